@@ -1,0 +1,116 @@
+# Shared build helpers: deliverables, tests, fuzzers and benchmarks.
+include_guard(GLOBAL)
+
+add_compile_options(-Wall -Wextra)
+
+if(QZ_SANITIZE)
+  set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${QZ_SAN_FLAGS})
+  add_link_options(${QZ_SAN_FLAGS})
+endif()
+if(QZ_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(QZ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QZ_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(QZ_FUZZ_SECONDS 5 CACHE STRING "How long each fuzzer runs under CTest in the fuzz build")
+set(QZ_TEST_ENV
+  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+
+foreach(agg qz_tests qz_tsan_tests qz_fuzzers qz_benches)
+  if(NOT TARGET ${agg})
+    add_custom_target(${agg})
+  endif()
+endforeach()
+
+# qz_add_library(<target> STATIC|SHARED|MODULE [DELIVERABLE] <sources>...)
+# Target names carry the "lib" prefix of the file they produce (libbookmodel -> libbookmodel.so).
+# DELIVERABLE marks a shared library or module that hosts load; the example host lists them.
+function(qz_add_library name kind)
+  cmake_parse_arguments(ARG "DELIVERABLE" "" "" ${ARGN})
+  add_library(${name} ${kind} ${ARG_UNPARSED_ARGUMENTS})
+  string(REGEX REPLACE "^lib" "" out "${name}")
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME "${out}")
+  if(kind STREQUAL "MODULE")
+    set_target_properties(${name} PROPERTIES PREFIX "")
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${name}")
+  endif()
+  if(ARG_DELIVERABLE)
+    set_property(GLOBAL APPEND PROPERTY QZ_DELIVERABLES ${name})
+  endif()
+endfunction()
+
+# qz_link_ion(<target> EXPORTED|HIDDEN): compiles the static Ion library into <target>.
+# EXPORTED keeps every ion_ function in the target's dynamic symbol table; HIDDEN makes
+# the copy private, so two loaded copies never interpose on each other.
+function(qz_link_ion target mode)
+  if(mode STREQUAL "EXPORTED")
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,libion>")
+    target_include_directories(${target} PUBLIC $<TARGET_PROPERTY:libion,INTERFACE_INCLUDE_DIRECTORIES>)
+  else()
+    target_link_libraries(${target} PRIVATE libion)
+    target_link_options(${target} PRIVATE "LINKER:--exclude-libs,libion.a")
+  endif()
+endfunction()
+
+# qz_add_test(<name> SOURCES <files>... [LIBS <targets>...] [TSAN])
+# A GoogleTest program registered with CTest. TSAN tests are also built in the
+# ThreadSanitizer build, which builds nothing else.
+function(qz_add_test name)
+  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QZ_TESTS OR QZ_FUZZ)
+    return()
+  endif()
+  if(QZ_TSAN AND NOT ARG_TSAN)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${QZ_TEST_ENV}")
+  if(QZ_TSAN)
+    add_dependencies(qz_tsan_tests ${name})
+  else()
+    add_dependencies(qz_tests ${name})
+  endif()
+endfunction()
+
+# qz_add_fuzzer(<name> SOURCES <files>... [LIBS <targets>...] CORPUS <dir>)
+# A libFuzzer target; CTest runs it for QZ_FUZZ_SECONDS over a copy of its seed corpus.
+function(qz_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT QZ_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(qz_fuzzers ${name})
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+  add_test(NAME fuzz_${name}
+    COMMAND ${CMAKE_COMMAND} -E env ${QZ_TEST_ENV}
+      sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${QZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${work}' '${ARG_CORPUS}'")
+endfunction()
+
+# qz_add_bench(<name> SOURCES <files>... [LIBS <targets>...])
+function(qz_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QZ_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  add_dependencies(qz_benches ${name})
+endfunction()

@@ -1,0 +1,28 @@
+#include "library_loader.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+
+namespace example {
+
+std::vector<std::string> readDeliverableList(const std::string& listFile) {
+    std::vector<std::string> paths;
+    std::ifstream in(listFile);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) paths.push_back(line);
+    }
+    return paths;
+}
+
+LoadedLibrary loadLibrary(const std::string& path, std::string& error) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : "unknown dlopen failure";
+        return {path, nullptr};
+    }
+    return {path, std::shared_ptr<void>(handle, [](void* h) { dlclose(h); })};
+}
+
+}  // namespace example

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace example {
+
+// One shared library opened with dlopen; closed when the handle goes.
+struct LoadedLibrary {
+    std::string path;
+    std::shared_ptr<void> handle;
+};
+
+// Reads the list of built deliverables (one path per line).
+std::vector<std::string> readDeliverableList(const std::string& listFile);
+
+// Opens a library as a device process would (RTLD_NOW, symbols kept local).
+// Returns an empty handle and fills |error| when the library cannot be loaded.
+LoadedLibrary loadLibrary(const std::string& path, std::string& error);
+
+}  // namespace example

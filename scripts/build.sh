@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Main job: installs what is missing, builds every deliverable and runs the example host.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TESTS=OFF
+cmake --build build
+exec build/examples/host/example_host "$@"
