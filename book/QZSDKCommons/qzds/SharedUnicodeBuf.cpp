@@ -6,6 +6,22 @@
 
 namespace qzds {
 
+namespace {
+
+// The length without a terminating zero character: one zero byte for UTF-8 and ASCII, a
+// zero unit for UTF-16 and UTF-32 (a single zero byte there is half of a real character).
+unsigned int withoutTerminator(unsigned char const* data, unsigned int length,
+                               EncodingType encoding) {
+    unsigned int unit = encoding == UTF16 ? 2 : encoding == UTF32 ? 4 : 1;
+    if (length < unit || length % unit != 0) return length;
+    for (unsigned int i = length - unit; i < length; ++i) {
+        if (data[i] != 0) return length;
+    }
+    return length - unit;
+}
+
+}  // namespace
+
 // ---- SharedUnicodeBufIter
 
 SharedUnicodeBufIter::SharedUnicodeBufIter(SharedUnicodeBuf const* buffer, unsigned int first,
@@ -48,7 +64,7 @@ SharedUnicodeBuf::SharedUnicodeBuf(unsigned char const* data, unsigned int lengt
                                    EncodingType encoding)
     : encoding_(encoding) {
     if (data == nullptr || length == 0) return;
-    if (data[length - 1] == 0) --length;
+    length = withoutTerminator(data, length, encoding);
     bytes_ = std::make_shared<std::vector<unsigned char>>(data, data + length);
     rangeLength_ = length;
 }
@@ -196,9 +212,9 @@ void SharedUnicodeBuf::makeExclusive() {
 
 void SharedUnicodeBuf::appendText(unsigned char const* data, unsigned int length) {
     if (data == nullptr || length == 0) return;
-    if (data[length - 1] == 0) --length;
-    if (length == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    length = withoutTerminator(data, length, encoding_);
+    if (length == 0) return;
     if (bytes_ == nullptr) {
         bytes_ = std::make_shared<std::vector<unsigned char>>(data, data + length);
         byteOffset_ = 0;

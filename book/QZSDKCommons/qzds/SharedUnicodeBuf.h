@@ -42,7 +42,7 @@ private:
 
 class SharedUnicodeBuf {
 public:
-    // Copies the bytes, leaving out a last byte of 0.
+    // Copies the bytes, leaving out a terminating zero character.
     SharedUnicodeBuf(unsigned char const* data = nullptr, unsigned int length = 0,
                      EncodingType encoding = UTF8);
     SharedUnicodeBuf(SharedUnicodeBuf const& other);
@@ -55,7 +55,7 @@ public:
 
     virtual unsigned int charLength() const;
     virtual unsigned int byteLength() const;
-    // Appends bytes of the buffer's encoding, leaving out a last byte of 0.
+    // Appends bytes of the buffer's encoding, leaving out a terminating zero character.
     virtual void appendText(unsigned char const* data, unsigned int length);
     virtual unsigned char const* getRawData() const;
     virtual bool needsBidi() const { return false; }
