@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     auto encoding = static_cast<EncodingType>(data[0] % 4);
     unsigned int start = data[1] % 16;
     unsigned int count = data[2] % 16;
+    bool inCharacters = (data[0] & 0x80) != 0;
     data += 3;
     size -= 3;
     // An exactly sized heap copy, so that a read past the text is caught.
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (!map.empty() && map.size() != chars + 1) std::abort();
     if (!map.empty() && map.back() > buffer.byteLength()) std::abort();
 
-    SharedUnicodeBuf view(buffer, start, count, data[0] & 0x80);
+    SharedUnicodeBuf view(buffer, start, count, inCharacters);
     if (view.byteLength() > buffer.byteLength()) std::abort();
     (void)view.charLength();
     SharedUnicodeBuf copy(buffer);
