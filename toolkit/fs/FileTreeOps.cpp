@@ -59,7 +59,7 @@ bool FileHandleBackendImpl::Move(const FileHandle& destination) {
 bool FileHandleBackendImpl::Rename(const std::string& newName) {
     if (!Exists()) return false;
     // A bare name has no directory part and is renamed where it is, in the working directory.
-    const std::string& directory = FilePath(path_).DirectoryPath();
+    const std::string directory = FilePath(path_).DirectoryPath();
     const std::string renamed = directory.empty() ? newName : directory + "/" + newName;
     if (::rename(path_.c_str(), renamed.c_str()) != 0) return false;
     path_ = renamed;
