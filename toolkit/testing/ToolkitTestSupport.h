@@ -114,21 +114,33 @@ class LogCapture {
     pndk::log::LogLevel previous_;
 };
 
-// Runs `work` on its own thread and reports whether it returned within `limit`. A thread that
-// does not return is left behind (the test has failed by then).
+// Runs `work` on its own thread and reports whether it returned within `limit`. The thread
+// is joined when it returns in time; one that does not is left behind (the test has failed
+// by then).
 inline bool completesWithin(std::function<void()> work,
                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    std::thread([work = std::move(work), done] {
+    std::thread runner([work = std::move(work), done] {
         work();
         done->set_value();
-    }).detach();
-    return finished.wait_for(limit) == std::future_status::ready;
+    });
+    if (finished.wait_for(limit) == std::future_status::ready) {
+        runner.join();
+        return true;
+    }
+    runner.detach();
+    return false;
 }
 
-// Number of threads of this process.
+// Number of threads of this process. The first use starts and joins a thread, since some
+// runtimes (ThreadSanitizer) add a helper thread of their own when the first one starts.
 inline std::size_t threadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     std::size_t n = 0;
     if (DIR* dir = ::opendir("/proc/self/task")) {
         while (const dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
