@@ -241,33 +241,37 @@ TEST(ExecutorStress, PriorityChangesWhileTasksWait) {
     EXPECT_EQ(ran.load(), 600);
 }
 
-TEST(ExecutorStress, ExecutorsComeAndGoWhileProducersSubmit) {
-    // Producers keep submitting to an executor that is being destroyed; every handle they
-    // got ends one way or the other and no submission is left hanging.
+TEST(ExecutorStress, QueueClosesWhileProducersSubmit) {
+    // Producers keep submitting while the queue closes (the first step of an executor's
+    // shutdown). Every handle they got ends, done or cancelled; none is left hanging.
     for (int round = 0; round < 20; ++round) {
-        auto executor = noStarveExecutor(2);
-        std::shared_ptr<pndk::concurrent::TaskExecutor> shared = executor;
+        auto queue =
+            std::make_shared<SubmittedTasksQueue>(std::make_shared<NoStarveTaskRankingStrategy>());
+        auto executor = std::make_shared<TaskExecutorImpl>(2, queue);
         std::vector<std::shared_ptr<TaskHandle>> handles[3];
+        std::atomic<int> started{0};
         std::vector<std::thread> producers;
         for (int p = 0; p < 3; ++p) {
             producers.emplace_back([&, p] {
+                started.fetch_add(1);
                 for (int i = 0; i < 50; ++i) {
-                    auto h = shared->submitTask([] { return Result::SUCCESS; }, priorityFor(i),
-                                                nullptr, "churn");
+                    auto h = executor->submitTask([] { return Result::SUCCESS; }, priorityFor(i),
+                                                  nullptr, "churn");
                     if (h) handles[p].push_back(h);
                 }
             });
         }
-        // Drop our strong reference from another thread while producers still run; the
-        // producers hold `shared`, the last reference, until they are joined.
-        executor.reset();
+        while (started.load() < 3) std::this_thread::yield();
+        queue->close();
         for (auto& t : producers) t.join();
-        shared.reset();
-        for (auto& list : handles) {
-            for (auto& h : list) {
-                ASSERT_TRUE(completesWithin([h] { h->waitForCompletion(); }));
-                ASSERT_TRUE(h->isDone());
+        ASSERT_TRUE(completesWithin([&] {
+            for (auto& list : handles) {
+                for (auto& h : list) h->waitForCompletion();
             }
+        }));
+        executor.reset();
+        for (auto& list : handles) {
+            for (auto& h : list) ASSERT_TRUE(h->isDone());
         }
     }
 }
