@@ -1,0 +1,290 @@
+#include "concurrent/SubmittedTask.h"
+
+#include <stdexcept>
+
+#include "log/Log.h"
+
+namespace pndk::concurrent {
+namespace {
+
+using State = Executable::State;
+using Result = Executable::Result;
+
+constexpr const char* kExecuteTag = "SubmittedTask::execute()";
+
+// Submissions made so far in this process; the first one gets age index 2147483646.
+std::atomic<std::uint64_t> g_submissionCount{0};
+
+const char* printableName(const char* name) {
+    return name != nullptr ? name : "unnamed";
+}
+
+}  // namespace
+
+SubmittedTask::LambdaFunctionTask::LambdaFunctionTask(const Function& function, const char* name)
+    : function_(function), name_(name) {}
+
+Executable::Result SubmittedTask::LambdaFunctionTask::execute() {
+    return function_();
+}
+
+std::int64_t SubmittedTask::takeAgeIndex() {
+    const std::uint64_t count = g_submissionCount.fetch_add(1) + 1;
+    return static_cast<std::int64_t>(HIGHEST_CURRENT_RANK_VALUE) - static_cast<std::int64_t>(count);
+}
+
+SubmittedTask::SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback)
+    : callback_(std::move(callback)),
+      future_(promise_.get_future().share()),
+      priority_(priority),
+      rank_(submittedTaskPriorityToInitialRank(priority)),
+      ageIndex_(ageIndex) {}
+
+SubmittedTask::SubmittedTask(std::shared_ptr<Task> task, TaskPriority priority, Callback callback)
+    : SubmittedTask(takeAgeIndex(), priority, std::move(callback)) {
+    task_ = std::move(task);
+    if (!task_) {
+        log::log(log::WARNING, "SubmittedTask::SubmittedTask", "Given a null pointer for a task.");
+    }
+}
+
+SubmittedTask::SubmittedTask(const Function& function, TaskPriority priority, Callback callback,
+                             const char* name)
+    : SubmittedTask(takeAgeIndex(), priority, std::move(callback)) {
+    task_ = std::make_shared<LambdaFunctionTask>(function, name);
+}
+
+SubmittedTask::~SubmittedTask() = default;
+
+std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
+    const std::weak_ptr<SubmittedTask>& task) {
+    auto proxy = std::make_shared<SubmittedTaskProxy>();
+    proxy->getState = [task]() {
+        const auto live = task.lock();
+        return live ? live->getState() : State::DONE;
+    };
+    proxy->getResult = [task]() {
+        const auto live = task.lock();
+        return live ? live->getResult() : Result::SUCCESS;
+    };
+    proxy->updatePriority = [task](TaskPriority priority) {
+        if (const auto live = task.lock()) live->setPriority(priority);
+    };
+    proxy->cancel = [task]() {
+        if (const auto live = task.lock()) live->cancel();
+    };
+    proxy->waitForCompletion = [task]() {
+        if (const auto live = task.lock()) {
+            // The strong reference keeps the signal's owner alive for the whole wait.
+            live->getFuture().wait();
+        }
+    };
+    return proxy;
+}
+
+void SubmittedTask::pushToHandle(bool pushState, bool pushResult) {
+    if (const auto handle = handle_.lock()) {
+        if (pushResult) handle->setResult(result_);
+        if (pushState) handle->setState(state_);
+    }
+}
+
+void SubmittedTask::setHandle(const std::shared_ptr<TaskHandle>& handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handle_ = handle;
+    if (handle) {
+        handle->setState(state_);
+        handle->setResult(result_);
+    }
+}
+
+std::weak_ptr<TaskHandle> SubmittedTask::getHandle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handle_;
+}
+
+const char* SubmittedTask::taskName() const {
+    return task_ ? task_->name() : "Null Task";
+}
+
+TaskPriority SubmittedTask::getPriority() const {
+    return priority_.load();
+}
+
+void SubmittedTask::setPriority(TaskPriority priority) {
+    priority_.store(priority);
+    setRank(submittedTaskPriorityToInitialRank(priority));
+}
+
+std::uint32_t SubmittedTask::getRank() const {
+    return rank_.load();
+}
+
+void SubmittedTask::setRank(const std::uint32_t& rank) {
+    const std::uint32_t capped =
+        rank > HIGHEST_CURRENT_RANK_VALUE ? HIGHEST_CURRENT_RANK_VALUE : rank;
+    const std::uint32_t floor = submittedTaskPriorityToInitialRank(getPriority());
+    rank_.store(capped < floor ? floor : capped);
+}
+
+Executable::State SubmittedTask::getState() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+}
+
+Executable::Result SubmittedTask::getResult() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return result_;
+}
+
+bool SubmittedTask::isCancelled() const {
+    return getState() == State::CANCELLED;
+}
+
+void SubmittedTask::setState(State state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = state;
+    pushToHandle(true, false);
+}
+
+void SubmittedTask::setResult(Result result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = result;
+    pushToHandle(false, true);
+}
+
+void SubmittedTask::updateTaskState(State state) {
+    setState(state);
+    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
+             printableName(taskName()), taskStateToName(state));
+}
+
+void SubmittedTask::cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ == State::DONE || state_ == State::CANCELLED) return;
+    state_ = State::CANCELLED;
+    pushToHandle(true, false);
+}
+
+bool SubmittedTask::isFinishedResult(Result result) {
+    return result == Result::SUCCESS || result == Result::FAILURE;
+}
+
+bool SubmittedTask::hasStarted() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+}
+
+Executable::Result SubmittedTask::execute() {
+    // Entering EXECUTING and testing for a cancellation are one step, so a cancel that lands
+    // just before the run is not overwritten.
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (state_ == State::CANCELLED) {
+            lock.unlock();
+            finishWithoutRunning();
+            return getResult();
+        }
+        state_ = State::EXECUTING;
+        started_ = true;
+        pushToHandle(true, false);
+    }
+    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
+             printableName(taskName()), taskStateToName(State::EXECUTING));
+
+    Result result = Result::PENDING;
+    for (;;) {
+        if (isCancelled()) {
+            result = Result::RUN_AGAIN;
+            break;
+        }
+        // A submission without a task has nothing to call: it ends unfinished at once.
+        if (!task_) {
+            result = Result::PENDING;
+            break;
+        }
+        try {
+            result = task_->execute();
+        } catch (const std::exception&) {
+            handleAndLogUnknownException(std::current_exception(), true);
+            result = Result::FAILURE;
+            break;
+        } catch (...) {
+            handleAndLogUnknownException(nullptr, true);
+            result = Result::FAILURE;
+            break;
+        }
+        if (result != Result::RUN_AGAIN) break;
+    }
+
+    // The final state and result are decided in one step: a cancellation either arrived in
+    // time and the state stays CANCELLED, or it comes after DONE and changes nothing.
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == State::CANCELLED) {
+            result_ = isFinishedResult(result) ? result : Result::CANCELLED;
+        } else {
+            result_ = result;
+            state_ = State::DONE;
+            done = true;
+        }
+        pushToHandle(true, true);
+    }
+    if (done) {
+        log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
+                 printableName(taskName()), taskStateToName(State::DONE));
+    }
+    setPromiseValue();
+    return getResult();
+}
+
+void SubmittedTask::performCallback() {
+    if (!callback_) return;
+    try {
+        callback_(task_);
+    } catch (const std::exception&) {
+        handleAndLogUnknownException(std::current_exception(), false);
+    } catch (...) {
+        log::log(log::WARNING, "SubmittedTask::performCallback()",
+                 "Caught unknown exception during running of '%s'.", printableName(taskName()));
+    }
+}
+
+void SubmittedTask::handleAndLogUnknownException(std::exception_ptr exception, bool storeOnHandle) {
+    if (!exception) exception = std::make_exception_ptr(std::runtime_error("Unknown exception"));
+    const char* what = "Unknown exception";
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        what = e.what();
+        log::log(log::WARNING, kExecuteTag, "Caught exception during running of '%s'. (%s)",
+                 printableName(taskName()), what);
+    } catch (...) {
+        log::log(log::WARNING, kExecuteTag, "Caught exception during running of '%s'. (%s)",
+                 printableName(taskName()), what);
+    }
+    if (storeOnHandle) {
+        if (const auto handle = getHandle().lock()) handle->setException(exception);
+    }
+}
+
+void SubmittedTask::finishWithoutRunning() {
+    if (promiseSet_.exchange(true)) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_ = State::CANCELLED;
+        result_ = Result::CANCELLED;
+        pushToHandle(true, true);
+    }
+    promise_.set_value(true);
+}
+
+void SubmittedTask::setPromiseValue() {
+    if (promiseSet_.exchange(true)) {
+        throw std::future_error(std::future_errc::promise_already_satisfied);
+    }
+    promise_.set_value(true);
+}
+
+}  // namespace pndk::concurrent

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "concurrent/Executable.h"
+#include "concurrent/TaskHandle.h"
+
+namespace pndk::concurrent {
+
+// The record an executor keeps for one submission: the work, its priority and rank, its
+// state and result, the completion signal, the completion callback and a weak link to the
+// caller's handle. The queue holds it while it waits and a worker while it runs.
+class SubmittedTask {
+  public:
+    using Callback = std::function<void(std::shared_ptr<Task>)>;
+    using Function = std::function<Executable::Result()>;
+
+    // Work given as a function. The name pointer is kept as given (it may be null) and must
+    // outlive the task.
+    class LambdaFunctionTask : public Task {
+      public:
+        LambdaFunctionTask(const Function& function, const char* name);
+        Executable::Result execute() override;
+        const char* name() const override { return name_; }
+
+      private:
+        Function function_;
+        const char* name_;
+    };
+
+    // The largest rank a submission can hold.
+    static constexpr std::uint32_t HIGHEST_CURRENT_RANK_VALUE = 2147483647u;
+
+    SubmittedTask(std::shared_ptr<Task> task, TaskPriority priority, Callback callback);
+    SubmittedTask(const Function& function, TaskPriority priority, Callback callback,
+                  const char* name);
+    virtual ~SubmittedTask();
+    SubmittedTask(const SubmittedTask&) = delete;
+    SubmittedTask& operator=(const SubmittedTask&) = delete;
+
+    static std::shared_ptr<SubmittedTaskProxy> provideProxy(
+        const std::weak_ptr<SubmittedTask>& task);
+
+    void setHandle(const std::shared_ptr<TaskHandle>& handle);
+    std::weak_ptr<TaskHandle> getHandle() const;
+
+    // The task's name; "Null Task" without a task. May be null for function tasks.
+    const char* taskName() const;
+
+    // Falls by one with every submission made in the process, so older ones are larger.
+    std::uint32_t getUniqueIndex() const { return static_cast<std::uint32_t>(ageIndex_); }
+    // The same index without the 32-bit wrap; it keeps ordering submissions by age after
+    // 2^31 of them.
+    std::int64_t getAgeIndex() const { return ageIndex_; }
+
+    virtual TaskPriority getPriority() const;
+    // Stores the priority and resets the rank to its initial rank.
+    void setPriority(TaskPriority priority);
+    virtual std::uint32_t getRank() const;
+    // Stores the rank, kept within [initial rank of the priority, 2147483647].
+    void setRank(const std::uint32_t& rank);
+
+    Executable::State getState() const;
+    Executable::Result getResult() const;
+    bool isCancelled() const;
+    virtual void setState(Executable::State state);
+    virtual void setResult(Executable::Result result);
+    void updateTaskState(Executable::State state);
+
+    // The cancellation asked for through a handle: it takes effect unless the submission has
+    // already ended (DONE or CANCELLED), so a finished run keeps its state.
+    void cancel();
+
+    static bool isFinishedResult(Executable::Result result);
+
+    // Runs the work on the calling worker thread and sets the completion signal. A
+    // cancellation that arrives before the run starts is honoured: the work is not called.
+    Executable::Result execute();
+    // True once execute() has entered EXECUTING, i.e. the work was (or is being) run.
+    bool hasStarted() const;
+    // Runs the completion callback; nothing escapes.
+    void performCallback();
+    void handleAndLogUnknownException(std::exception_ptr exception, bool storeOnHandle);
+
+    // Ends a submission that will never run (cancelled while queued, or dropped by a
+    // closing queue): state and result CANCELLED and every waiter released. Does nothing to
+    // one whose completion signal is already set.
+    void finishWithoutRunning();
+
+    // Sets the completion signal; a second call throws std::future_error.
+    void setPromiseValue();
+    // The completion signal. It may be obtained any number of times, and any number of
+    // threads may wait on it.
+    std::shared_future<bool> getFuture() const { return future_; }
+
+  private:
+    SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
+    void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
+    static std::int64_t takeAgeIndex();
+
+    std::shared_ptr<Task> task_;
+    std::weak_ptr<TaskHandle> handle_;
+    Callback callback_;
+    mutable std::mutex mutex_;
+    std::promise<bool> promise_;
+    std::shared_future<bool> future_;
+    std::atomic<bool> promiseSet_{false};
+    std::atomic<TaskPriority> priority_;
+    std::atomic<std::uint32_t> rank_;
+    Executable::State state_ = Executable::State::UNSCHEDULED;
+    Executable::Result result_ = Executable::Result::PENDING;
+    bool started_ = false;
+    const std::int64_t ageIndex_;
+};
+
+}  // namespace pndk::concurrent

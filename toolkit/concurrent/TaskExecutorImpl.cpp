@@ -1,0 +1,54 @@
+#include "concurrent/TaskExecutorImpl.h"
+
+#include <algorithm>
+
+namespace pndk::concurrent {
+
+TaskExecutorImpl::TaskExecutorImpl(unsigned int numberOfThreads,
+                                   const std::shared_ptr<SubmittedTasksQueue>& queue)
+    : queue_(queue) {
+    // If starting a worker throws, the workers already made are stopped by their
+    // destructors, which wake them from the queue before joining.
+    const unsigned int count = std::min(numberOfThreads, kMaxWorkers);
+    for (unsigned int i = 0; i < count; ++i) {
+        auto worker = std::make_shared<TaskExecutorWorker>(queue_);
+        worker->start();
+        workers_.push_front(std::move(worker));
+    }
+}
+
+TaskExecutorImpl::~TaskExecutorImpl() {
+    if (queue_) queue_->close();
+    for (const auto& worker : workers_) {
+        std::shared_ptr<TaskExecutorWorker> held = worker;
+        held->terminate();
+    }
+    workers_.clear();
+    queue_.reset();
+}
+
+std::shared_ptr<TaskHandle> TaskExecutorImpl::submitTask(const std::shared_ptr<Task>& task,
+                                                         TaskPriority priority,
+                                                         const Callback& callback) {
+    if (!task && !callback) return nullptr;
+    return addSubmittedTaskToQueue(std::make_shared<SubmittedTask>(task, priority, callback));
+}
+
+std::shared_ptr<TaskHandle> TaskExecutorImpl::submitTask(
+    const std::function<Executable::Result()>& function, TaskPriority priority,
+    const Callback& callback, const char* name) {
+    if (!function && !callback) return nullptr;
+    return addSubmittedTaskToQueue(
+        std::make_shared<SubmittedTask>(function, priority, callback, name));
+}
+
+std::shared_ptr<TaskHandle> TaskExecutorImpl::addSubmittedTaskToQueue(
+    const std::shared_ptr<SubmittedTask>& submitted) {
+    return queue_->addTask(submitted);
+}
+
+bool TaskExecutorImpl::isIdle() {
+    return queue_->isEmpty();
+}
+
+}  // namespace pndk::concurrent

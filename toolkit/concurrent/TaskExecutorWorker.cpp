@@ -1,0 +1,89 @@
+#include <pthread.h>
+
+#include <string>
+#include <system_error>
+
+#include "concurrent/TaskExecutorImpl.h"
+#include "log/Log.h"
+
+namespace pndk::concurrent {
+namespace {
+
+constexpr const char* kRunTag = "TaskExecutorWorker::run()";
+
+// Thread names hold at most 15 bytes; a longer one would be refused outright and leave the
+// previous task's name in place.
+void nameCurrentThread(const char* name) {
+    const std::string shortName = std::string(name != nullptr ? name : "unnamed").substr(0, 15);
+    [[maybe_unused]] const int rc = ::pthread_setname_np(::pthread_self(), shortName.c_str());
+}
+
+}  // namespace
+
+TaskExecutorWorker::TaskExecutorWorker(const std::shared_ptr<SubmittedTasksQueue>& queue)
+    : queue_(queue) {}
+
+TaskExecutorWorker::~TaskExecutorWorker() {
+    terminate();
+    queue_.reset();
+    currentTask_.reset();
+}
+
+void TaskExecutorWorker::start() {
+    thread_ = std::thread([this] {
+        run();
+        // Empty unless the worker was stopped from this very thread; then this is the last
+        // reference and the worker is destroyed here.
+        std::shared_ptr<TaskExecutorWorker> last = std::move(keepAlive_);
+    });
+}
+
+void TaskExecutorWorker::runTask(SubmittedTask& task) {
+    if (task.getState() == Executable::State::CANCELLED) {
+        task.finishWithoutRunning();
+        return;
+    }
+    nameCurrentThread(task.taskName());
+    task.execute();
+    if (task.hasStarted()) task.performCallback();
+}
+
+void TaskExecutorWorker::run() {
+    log::log(log::INFO, kRunTag, "Starting task executor worker thread.");
+    for (;;) {
+        if (terminateRequested_.load() == 1) break;
+        std::shared_ptr<SubmittedTasksQueue> queue = queue_.lock();
+        // Without its queue a worker has nothing left to do.
+        if (!queue) break;
+        currentTask_ = queue->getNextTask();
+        if (currentTask_) {
+            queue.reset();
+            runTask(*currentTask_);
+            currentTask_.reset();
+            continue;
+        }
+        const bool open = queue->waitForTask(terminateRequested_);
+        if (!open) break;
+    }
+    log::log(log::INFO, kRunTag, "Terminating task executor worker thread.");
+}
+
+void TaskExecutorWorker::terminate() {
+    int expected = 0;
+    if (!terminateRequested_.compare_exchange_strong(expected, 1)) return;
+    if (const auto queue = queue_.lock()) queue->wakeAll();
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        keepAlive_ = weak_from_this().lock();
+        thread_.detach();
+        return;
+    }
+    try {
+        thread_.join();
+    } catch (const std::system_error& e) {
+        log::log(log::ERROR, "~TaskExecutorWorker()", "Worker thread join failed due to '%s'!\n",
+                 e.what());
+    }
+}
+
+}  // namespace pndk::concurrent

@@ -1,0 +1,48 @@
+#include "concurrent/TaskHandle.h"
+
+namespace pndk::concurrent {
+namespace {
+
+Executable::State initialState(const std::shared_ptr<SubmittedTaskProxy>& proxy) {
+    return proxy && proxy->getState ? proxy->getState() : Executable::State::DONE;
+}
+
+Executable::Result initialResult(const std::shared_ptr<SubmittedTaskProxy>& proxy) {
+    return proxy && proxy->getResult ? proxy->getResult() : Executable::Result::SUCCESS;
+}
+
+}  // namespace
+
+TaskHandle::TaskHandle(const std::shared_ptr<SubmittedTaskProxy>& proxy)
+    : proxy_(proxy), state_(initialState(proxy)), result_(initialResult(proxy)) {}
+
+TaskHandle::~TaskHandle() = default;
+
+void TaskHandle::updatePriority(TaskPriority priority) {
+    if (proxy_ && proxy_->updatePriority) proxy_->updatePriority(priority);
+}
+
+void TaskHandle::cancel() {
+    if (proxy_ && proxy_->cancel) proxy_->cancel();
+}
+
+void TaskHandle::waitForCompletion() {
+    if (proxy_ && proxy_->waitForCompletion) proxy_->waitForCompletion();
+}
+
+bool TaskHandle::isDone() const {
+    const Executable::State state = getState();
+    return state == Executable::State::DONE || state == Executable::State::CANCELLED;
+}
+
+std::exception_ptr TaskHandle::getException() const {
+    std::lock_guard<std::mutex> lock(exceptionMutex_);
+    return exception_;
+}
+
+void TaskHandle::setException(const std::exception_ptr& exception) {
+    std::lock_guard<std::mutex> lock(exceptionMutex_);
+    exception_ = exception;
+}
+
+}  // namespace pndk::concurrent
