@@ -44,6 +44,9 @@ void readFromStream(png_structp png, png_bytep data, png_size_t length) {
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// Errors return to the caller's setjmp without a message.
+[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 bool checkSignature(const qzio::__ISimpleIStream& stream) {
     if (!stream.seekAbsolute(0) || stream.dataLength() < kSignatureSize) return false;
     png_byte signature[kSignatureSize];
@@ -100,7 +103,7 @@ bool prepareRows(png_structp png, png_infop info, PngPass& pass) {
 // back here through longjmp.
 bool runPass(PngPass& pass) {
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, ignoreWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
