@@ -366,7 +366,8 @@ bool __JpgDecoder::decode(DecodedImage& out, int mode, int rowAlignment, float s
     uint32_t w = 0;
     uint32_t h = 0;
     if (!jpeg::decodeJpeg(m_stream.get(), nullptr, &residual, true, &w, &h, nullptr)) return false;
-    const float factor = 1.0f / std::round(scale / residual);
+    // The codec reduced by denom = residual / scale (1, 2, 4 or 8).
+    const float factor = 1.0f / std::round(residual / scale);
 
     uint8_t* pixels = nullptr;
     uint32_t bw = 0;

@@ -162,7 +162,9 @@ void parseJpeg(JpegFile& f) {
         const uint8_t marker = b[pos + 1];
         const size_t len = be16(&b[pos + 2]);
         if (marker == 0xE4 && f.segmentOffset == 0) f.segmentOffset = pos;
-        if (marker == 0xC0 || marker == 0xC1) f.heightOffset = pos + 5;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                           marker != 0xCC;
+        if (frame) f.heightOffset = pos + 5;
         if (marker == 0xDA) {
             f.headerLength = pos + 2 + len;
             break;
@@ -197,11 +199,12 @@ JpegFile writeJpeg(const Pixels& pixels, const JpegSpec& spec) {
     cinfo.in_color_space = pixels.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) {
+    for (int c = 0; c < cinfo.num_components && !spec.subsampled; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
         cinfo.comp_info[c].v_samp_factor = 1;
     }
     cinfo.restart_in_rows = spec.restartRows;
+    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     if (spec.paddingBytes >= 0) {
         std::vector<uint8_t> pad(size_t(spec.paddingBytes), 0x20);
@@ -222,6 +225,24 @@ JpegFile writeJpeg(const Pixels& pixels, const JpegSpec& spec) {
     std::free(mem);
     parseJpeg(f);
     return f;
+}
+
+void moveBandSegment(JpegFile& file, size_t at) {
+    auto& b = file.bytes;
+    std::vector<uint8_t> segment(b.begin() + file.segmentOffset, b.begin() + file.segmentOffset + 52);
+    b.erase(b.begin() + file.segmentOffset, b.begin() + file.segmentOffset + 52);
+    size_t scan = 2;
+    while (b[scan + 1] != 0xDA) scan += 2 + be16(&b[scan + 2]);
+    if (at < scan + 4) throw std::runtime_error("band segment cannot start that early");
+    const size_t pad = at - scan - 4;
+    std::vector<uint8_t> insert = {0xFF, 0xE5, uint8_t((pad + 2) >> 8), uint8_t(pad + 2)};
+    insert.resize(4 + pad, 0x20);
+    insert.insert(insert.end(), segment.begin(), segment.end());
+    b.insert(b.begin() + scan, insert.begin(), insert.end());
+    JpegFile reparsed;
+    reparsed.bytes = std::move(b);
+    parseJpeg(reparsed);
+    file = std::move(reparsed);
 }
 
 void setBandSegment(JpegFile& file, int headerLength, int heightOffset, int rowsPerBand,

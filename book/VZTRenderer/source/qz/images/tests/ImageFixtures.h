@@ -34,6 +34,8 @@ struct JpegSpec {
     int restartRows = 0;     // restart interval in MCU rows (0 for none)
     int paddingBytes = -1;   // data bytes of an APP5 segment before the band segment (-1: none)
     bool bandSegment = false;
+    bool subsampled = false;  // 4:2:0 instead of 4:4:4
+    bool arithmetic = false;  // arithmetic coding: no Huffman tables in the header
 };
 struct JpegFile {
     std::vector<uint8_t> bytes;
@@ -43,8 +45,12 @@ struct JpegFile {
     // Entropy-coded intervals between restart markers (offset, length).
     std::vector<std::pair<size_t, size_t>> intervals;
 };
-// 4:4:4 sampling, so that every 8-row strip decodes on its own.
+// 4:4:4 sampling unless asked, so that every 8-row strip decodes on its own.
 JpegFile writeJpeg(const Pixels& pixels, const JpegSpec& spec);
+
+// Moves the band segment to just before the scan header, starting at file offset `at`, with a
+// padding segment in front of it (the frame header then lies before the band segment).
+void moveBandSegment(JpegFile& file, size_t at);
 
 // Fills the band segment of `file` (made with bandSegment) with the given fields.
 void setBandSegment(JpegFile& file, int headerLength, int heightOffset, int rowsPerBand,
