@@ -257,6 +257,10 @@ bool decodeJpeg(const qzio::__ISimpleIStream* stream, JPEG_BANDS* band, float* s
         return true;
     }
 
+    if (static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxSourcePixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     cinfo.out_color_space = outputColorSpace(band->pixelFormat);
     cinfo.dct_method = JDCT_IFAST;
     jpeg_start_decompress(&cinfo);

@@ -302,3 +302,44 @@ TEST(BandedJpegTable, FilesShorterThan512BytesHaveNoBands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the fuzzers' seed corpus into $QZ_WRITE_CORPUS (run by hand with
+// --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpus*').
+TEST(SeedCorpus, DISABLED_WriteSeedCorpus) {
+    const char* root = std::getenv("QZ_WRITE_CORPUS");
+    if (root == nullptr) GTEST_SKIP();
+    auto write = [&](const std::string& dir, const std::string& name, uint8_t option,
+                     const std::vector<uint8_t>& bytes) {
+        std::string path = std::string(root) + "/" + dir + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fputc(option, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    const std::string png = "png_decoder_fuzzer";
+    write(png, "gray8", 0x00, qztest::writePng(qztest::makePattern(9, 7, 1, 1), {0, 8}));
+    write(png, "gray2_interlaced_rgba", 0x01, qztest::writePng(qztest::makePattern(9, 7, 1, 1), {0, 2, true}));
+    write(png, "rgb16_half", 0x13, qztest::writePng(qztest::makePattern(12, 10, 3, 2), {2, 16}));
+    write(png, "rgba_scaled", 0x05, qztest::writePng(qztest::makePattern(11, 6, 4, 3), {6, 8}));
+    write(png, "palette_trns", 0x0F, qztest::writePng(qztest::makePattern(8, 8, 3, 4), {3, 4, false, true}));
+    write(png, "gray_alpha", 0x01, qztest::writePng(qztest::makePattern(5, 5, 3, 5), {4, 8}));
+
+    const std::string jpg = "jpeg_decoder_fuzzer";
+    JpegSpec plain;
+    write(jpg, "gray", 0x00, qztest::writeJpeg(qztest::makePattern(24, 16, 1, 1), plain).bytes);
+    write(jpg, "color_rgba_third", 0x05, qztest::writeJpeg(qztest::makePattern(24, 16, 3, 2), plain).bytes);
+    JpegSpec sub;
+    sub.subsampled = true;
+    write(jpg, "color420_eighth", 0x09, qztest::writeJpeg(qztest::makePattern(40, 24, 3, 3), sub).bytes);
+    BandedFile banded = makeBanded(32, 40, 1, 16);
+    describe(banded, 16, int(banded.bands.size()));
+    write(jpg, "banded_gray", 0x00, banded.bytes);
+    BandedFile bandedColor = makeBanded(24, 48, 3, 16);
+    describe(bandedColor, 16, int(bandedColor.bands.size()));
+    write(jpg, "banded_color_half", 0x03, bandedColor.bytes);
+}
+
+}  // namespace
