@@ -1,0 +1,41 @@
+// Preference lists of fallback families per script, per Unicode block class and per generic
+// family, each keyed further by language. Built at load; only the script table grows later.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qz/fonts/FontTraits.h"
+#include "qz/tables/FallbackGroups.h"
+
+namespace qz::fontaccess {
+
+// ICU's script number (UScriptCode).
+using ScriptCode = int32_t;
+
+using FamilyNameList = std::vector<std::string>;
+using FallbackTable = std::unordered_map<uint32_t, std::unordered_map<Lang, FamilyNameList>>;
+
+// The shared, permanently empty list returned by every failed lookup.
+const FamilyNameList& noFallbackFamilies();
+
+struct FontFallback {
+    // Exact lookups on both keys: no fallback to language 0 here.
+    static const FamilyNameList& getScriptFamilies(ScriptCode script, Lang lang);
+    static const FamilyNameList& getGroupFamilies(FallbackGroup group, Lang lang);
+    static const FamilyNameList& getGenericFamilies(FontGeneric generic, Lang lang);
+
+    // Appends a family to the script table's list for (script, language) when that list
+    // exists; the caller decides whether the family qualifies. Must not run concurrently with
+    // lookups. True when appended.
+    static bool appendScriptFamily(ScriptCode script, Lang lang, const std::string& family);
+};
+
+// The tables themselves, for inspection.
+const FallbackTable& scriptFallbackFamilies();
+const FallbackTable& fallbackGroupFamilies();
+const FallbackTable& genericFallbackFamilies();
+
+}  // namespace qz::fontaccess
