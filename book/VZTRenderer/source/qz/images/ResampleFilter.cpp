@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "qz/graphics/AtomicWorkList.h"
 #include "qz/images/ResampleWeights.h"
 
 namespace qz {
@@ -99,7 +100,7 @@ void resampleColumns(FILTER_DATA* job) {
 }
 
 unsigned workerCount() {
-    const unsigned reported = std::thread::hardware_concurrency();
+    const unsigned reported = hardwareConcurrency();
     return std::min(reported == 0 ? 1u : reported, 8u);
 }
 
