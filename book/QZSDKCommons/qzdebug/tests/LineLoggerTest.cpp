@@ -57,8 +57,7 @@ TEST(LineLogger, LevelLetters) {
 
 TEST(LineLogger, TagsAndLocation) {
     CaptureLogger log(kLogTags | kLogLocation | kLogMessage);
-    logMessageAt(log.logger, 4, "net", LogLocation{"connect", "/src/a\\b/client.cpp", 12},
-                 "up");
+    logMessageAt(log.logger, 4, "net", LogLocation{"connect", "/src/a\\b/client.cpp", 12}, "up");
     logMessageAt(log.logger, 4, "", LogLocation{"f", "g.cpp", -5}, "x");
     setProcessTag("proc");
     logMessage(log.logger, 4, "net", "y");
