@@ -9,12 +9,12 @@ namespace datacompressionsdk {
 
 // Result codes.
 constexpr int kCompressionOk = 0;
-constexpr int kCompressionFailed = 2;      // failed, or did not shrink the data
-constexpr int kUnsupported = 3;            // algorithm or header
-constexpr int kNoHeader = 4;               // no header, or an unknown type name
+constexpr int kCompressionFailed = 2;  // failed, or did not shrink the data
+constexpr int kUnsupported = 3;        // algorithm or header
+constexpr int kNoHeader = 4;           // no header, or an unknown type name
 constexpr int kNoInput = 5;
-constexpr int kInvalidArgument = 6;        // includes a caller buffer that is too small
-constexpr int kCorruptData = 7;            // empty or corrupt data
+constexpr int kInvalidArgument = 6;  // includes a caller buffer that is too small
+constexpr int kCorruptData = 7;      // empty or corrupt data
 constexpr int kChunkOutOfRange = 8;
 constexpr int kNothingCompressed = 9;
 
@@ -28,7 +28,7 @@ int getCompressionTypeName(int index, std::string& out);
 int getCompressionType(std::string const& name, int& out);
 
 class ICompressor {
-public:
+  public:
     // Keeps the caller's data (which must outlive the compression) and resets the chunk
     // size and the algorithm; 6 for no data or size 0.
     virtual int setInput(unsigned char const* data, unsigned int size) = 0;
@@ -45,7 +45,7 @@ public:
 };
 
 class IDecompressor {
-public:
+  public:
     virtual int setOutput(unsigned char* buffer, unsigned int size) = 0;
     // Restores an Lzma86 block of type 1 into out; *length holds out's capacity on entry
     // and the unpacked size on success.
@@ -55,7 +55,7 @@ public:
 };
 
 class Compressor : public ICompressor {
-public:
+  public:
     int setInput(unsigned char const* data, unsigned int size) override;
     int setChunkSize(unsigned int size) override;
     int setAlgorithm(int algorithm) override;
@@ -65,7 +65,7 @@ public:
 
     std::size_t chunkCount() const { return chunkOffsets_.size(); }
 
-private:
+  private:
     void freeResults();
     bool compressInChunks(unsigned char* buffer, unsigned int capacity);
 
@@ -81,12 +81,12 @@ private:
 };
 
 class Decompressor : public IDecompressor {
-public:
+  public:
     int setOutput(unsigned char* buffer, unsigned int size) override;
     int decompress(unsigned char const* data, unsigned int size, int type, unsigned char* out,
                    unsigned int* length) override;
 
-private:
+  private:
     unsigned char* output_ = nullptr;
     unsigned int outputSize_ = 0;
 };

@@ -125,8 +125,9 @@ int lzma86Decode(unsigned char const* block, std::size_t blockLength, unsigned c
 
     std::size_t inPosition = kLzma86HeaderSize;
     std::size_t outPosition = 0;
-    lzma_ret ret = lzma_raw_buffer_decode(filters, nullptr, block, &inPosition, blockLength, out,
-                                          &outPosition, static_cast<std::size_t>(header.unpackSize));
+    lzma_ret ret =
+        lzma_raw_buffer_decode(filters, nullptr, block, &inPosition, blockLength, out, &outPosition,
+                               static_cast<std::size_t>(header.unpackSize));
     if (ret == LZMA_MEM_ERROR) return kLzma86Failed;
     if (ret != LZMA_OK || outPosition != header.unpackSize) return kLzma86DataError;
     *outLength = outPosition;

@@ -9,7 +9,7 @@
 namespace qzdebug {
 
 class DebugClassInstanceCounter {
-public:
+  public:
     DebugClassInstanceCounter(char const* className, std::int64_t base);
     virtual ~DebugClassInstanceCounter() = default;
     DebugClassInstanceCounter(DebugClassInstanceCounter const&) = delete;
@@ -24,7 +24,7 @@ public:
     std::int64_t peak() const;
     std::int64_t total() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     char const* className_;
     std::int64_t current_ = 0;
@@ -35,7 +35,7 @@ private:
 
 // Owns the counters registered for one component.
 class ComponentClassMetricTracker {
-public:
+  public:
     ComponentClassMetricTracker();
     virtual ~ComponentClassMetricTracker();
     ComponentClassMetricTracker(ComponentClassMetricTracker const&) = delete;
@@ -45,7 +45,7 @@ public:
     void registerCounter(char const* className, DebugClassInstanceCounter** slot);
     std::size_t counterCount() const;
 
-private:
+  private:
     std::unique_ptr<std::vector<DebugClassInstanceCounter*>> counters_;
     mutable std::mutex mutex_;
 };

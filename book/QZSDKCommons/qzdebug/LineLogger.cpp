@@ -168,12 +168,15 @@ void writeDump(Logger const& logger, int level, char* start, char* message, char
 }
 
 void routedWriter(LogLine* line, void* userData) {
-    if (routedCallback != nullptr) routedCallback(line->level, line->start, line->textEnd, userData);
+    if (routedCallback != nullptr)
+        routedCallback(line->level, line->start, line->textEnd, userData);
 }
 
 }  // namespace
 
-Logger const& defaultLogger() { return theDefaultLogger; }
+Logger const& defaultLogger() {
+    return theDefaultLogger;
+}
 
 char levelLetter(int level) {
     static constexpr char kLetters[] = "-0+VDIWEF0123456789abcdef";
@@ -203,12 +206,12 @@ void vlogLine(Logger const& logger, int level, char const* tag, LogLocation cons
     }
 }
 
-#define QZ_LOG_FORWARD(logger, level, tag, where, data, length, format)   \
-    do {                                                                  \
-        va_list args;                                                     \
-        va_start(args, format);                                           \
+#define QZ_LOG_FORWARD(logger, level, tag, where, data, length, format)  \
+    do {                                                                 \
+        va_list args;                                                    \
+        va_start(args, format);                                          \
         vlogLine(logger, level, tag, where, data, length, format, args); \
-        va_end(args);                                                     \
+        va_end(args);                                                    \
     } while (0)
 
 void logMessage(int level, char const* tag, char const* format, ...) {
@@ -228,13 +231,13 @@ void logMessageAt(Logger const& logger, int level, char const* tag, LogLocation 
     QZ_LOG_FORWARD(logger, level, tag, &where, nullptr, 0, format);
 }
 
-void logDump(int level, char const* tag, void const* data, std::size_t length,
-             char const* format, ...) {
+void logDump(int level, char const* tag, void const* data, std::size_t length, char const* format,
+             ...) {
     QZ_LOG_FORWARD(theDefaultLogger, level, tag, nullptr, data, length, format);
 }
 
-void logDump(Logger const& logger, int level, char const* tag, void const* data,
-             std::size_t length, char const* format, ...) {
+void logDump(Logger const& logger, int level, char const* tag, void const* data, std::size_t length,
+             char const* format, ...) {
     QZ_LOG_FORWARD(logger, level, tag, nullptr, data, length, format);
 }
 
@@ -250,9 +253,13 @@ void logDumpAt(Logger const& logger, int level, char const* tag, LogLocation con
 
 #undef QZ_LOG_FORWARD
 
-void setProcessTag(char const* tag) { processTag.store(tag, std::memory_order_release); }
+void setProcessTag(char const* tag) {
+    processTag.store(tag, std::memory_order_release);
+}
 
-void setHexDumpWidth(unsigned int width) { defaultWidth = width; }
+void setHexDumpWidth(unsigned int width) {
+    defaultWidth = width;
+}
 
 void setDefaultSink(std::uint32_t flags, void* userData, LogWriter writer) {
     defaultSink = LogSink{flags, userData, writer};
@@ -266,7 +273,8 @@ void routeToCallback(std::uint32_t flags, void* userData, LogCallback callback) 
 void writeToStandardError(LogLine* line, void*) {
     if (line == nullptr) return;
     *line->textEnd = '\n';
-    ssize_t ignored = ::write(2, line->start, static_cast<std::size_t>(line->textEnd - line->start) + 1);
+    ssize_t ignored =
+        ::write(2, line->start, static_cast<std::size_t>(line->textEnd - line->start) + 1);
     (void)ignored;
 }
 
@@ -274,12 +282,23 @@ void writeToSyslog(int level, char* start, char* textEnd, void*) {
     int priority;
     switch (level) {
         case 1:
-        case 2: priority = LOG_DEBUG; break;
-        case 3: priority = LOG_INFO; break;
-        case 4: priority = LOG_WARNING; break;
-        case 5: priority = LOG_ERR; break;
-        case 6: priority = LOG_EMERG; break;
-        default: return;
+        case 2:
+            priority = LOG_DEBUG;
+            break;
+        case 3:
+            priority = LOG_INFO;
+            break;
+        case 4:
+            priority = LOG_WARNING;
+            break;
+        case 5:
+            priority = LOG_ERR;
+            break;
+        case 6:
+            priority = LOG_EMERG;
+            break;
+        default:
+            return;
     }
     *textEnd = '\0';
     syslog(priority, "%s", start);

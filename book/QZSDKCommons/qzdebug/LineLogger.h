@@ -61,10 +61,10 @@ void logMessageAt(int level, char const* tag, LogLocation const& where, char con
     __attribute__((format(printf, 4, 5)));
 void logMessageAt(Logger const& logger, int level, char const* tag, LogLocation const& where,
                   char const* format, ...) __attribute__((format(printf, 5, 6)));
-void logDump(int level, char const* tag, void const* data, std::size_t length,
-             char const* format, ...) __attribute__((format(printf, 5, 6)));
-void logDump(Logger const& logger, int level, char const* tag, void const* data,
-             std::size_t length, char const* format, ...) __attribute__((format(printf, 6, 7)));
+void logDump(int level, char const* tag, void const* data, std::size_t length, char const* format,
+             ...) __attribute__((format(printf, 5, 6)));
+void logDump(Logger const& logger, int level, char const* tag, void const* data, std::size_t length,
+             char const* format, ...) __attribute__((format(printf, 6, 7)));
 void logDumpAt(int level, char const* tag, LogLocation const& where, void const* data,
                std::size_t length, char const* format, ...) __attribute__((format(printf, 6, 7)));
 void logDumpAt(Logger const& logger, int level, char const* tag, LogLocation const& where,

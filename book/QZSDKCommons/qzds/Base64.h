@@ -5,9 +5,9 @@
 namespace qzds {
 
 struct Base64EncodeState {
-    int step;        // bytes of the current 3-byte group already consumed: 0, 1 or 2
-    char result;     // the 6-bit value pending for the next character
-    int stepCount;   // kept for layout; always 0
+    int step;       // bytes of the current 3-byte group already consumed: 0, 1 or 2
+    char result;    // the 6-bit value pending for the next character
+    int stepCount;  // kept for layout; always 0
 };
 
 struct Base64DecodeState {

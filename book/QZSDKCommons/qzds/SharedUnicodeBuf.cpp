@@ -136,8 +136,7 @@ unsigned int SharedUnicodeBuf::countFrom(unsigned int fromByte) const {
     if (bytes_ == nullptr) return 0;
     unsigned long long end = static_cast<unsigned long long>(byteOffset_) + rangeLength_;
     if (fromByte >= end) return 0;
-    return countCharacters(decoderFor(encoding_), bytes_->data() + fromByte,
-                           bytes_->data() + end);
+    return countCharacters(decoderFor(encoding_), bytes_->data() + fromByte, bytes_->data() + end);
 }
 
 unsigned int SharedUnicodeBuf::calculateCharCount(unsigned int fromByte) const {
@@ -201,8 +200,8 @@ void SharedUnicodeBuf::makeExclusive() {
     if (bytes_ == nullptr) return;
     // Copies are made only under the source's mutex, which the caller holds: a use count
     // of 1 means no other buffer or iterator can see these bytes.
-    bool alone = !shared_ && bytes_.use_count() == 1 && byteOffset_ == 0 &&
-                 rangeLength_ == bytes_->size();
+    bool alone =
+        !shared_ && bytes_.use_count() == 1 && byteOffset_ == 0 && rangeLength_ == bytes_->size();
     if (alone) return;
     bytes_ = std::make_shared<std::vector<unsigned char>>(rangeStart(), rangeEnd());
     shared_ = false;

@@ -15,7 +15,7 @@ class SharedUnicodeBuf;
 // Walks the characters of a buffer's range. Holds the buffer's bytes, so a change of the
 // buffer while iterating goes into a copy and the iterator stays valid.
 class SharedUnicodeBufIter {
-public:
+  public:
     SharedUnicodeBufIter() = default;
     // Iterates the bytes [first, end) of the buffer's storage.
     SharedUnicodeBufIter(SharedUnicodeBuf const* buffer, unsigned int first, unsigned int end);
@@ -28,7 +28,7 @@ public:
     // The byte offset of the current character from the range start.
     unsigned int byteOffset() const { return static_cast<unsigned int>(current_ - first_); }
 
-private:
+  private:
     void decode();
 
     std::shared_ptr<std::vector<unsigned char> const> bytes_;
@@ -41,7 +41,7 @@ private:
 };
 
 class SharedUnicodeBuf {
-public:
+  public:
     // Copies the bytes, leaving out a terminating zero character.
     SharedUnicodeBuf(unsigned char const* data = nullptr, unsigned int length = 0,
                      EncodingType encoding = UTF8);
@@ -83,7 +83,7 @@ public:
     // zero byte, null for code points above 0x7FFFFFFF.
     static unsigned char* utf32to8(unsigned int codePoint, unsigned char* out);
 
-private:
+  private:
     friend class SharedUnicodeBufIter;
 
     void copyFrom(SharedUnicodeBuf const& other);

@@ -18,18 +18,26 @@ bool qzstringEquals::operator()(qz_string const& a, qz_string const& b) const {
     return a.length == b.length && (a.length == 0 || std::memcmp(a.bytes, b.bytes, a.length) == 0);
 }
 
-IStringTable* IStringTable::createNewStringTable() { return new StringTable(); }
+IStringTable* IStringTable::createNewStringTable() {
+    return new StringTable();
+}
 
 std::shared_ptr<IStringTable> IStringTable::create() {
     return std::shared_ptr<IStringTable>(new StringTable(),
                                          [](IStringTable* table) { table->release(); });
 }
 
-StringTable::StringTable() : ids_(10) { ids_.max_load_factor(1.0f); }
+StringTable::StringTable() : ids_(10) {
+    ids_.max_load_factor(1.0f);
+}
 
-StringTable::~StringTable() { clear(); }
+StringTable::~StringTable() {
+    clear();
+}
 
-void StringTable::addRef() const { references_.fetch_add(1, std::memory_order_relaxed); }
+void StringTable::addRef() const {
+    references_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void StringTable::release() const {
     if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;

@@ -37,7 +37,7 @@ struct qzstringEquals {
 
 // A reference-counted table of interned strings.
 class IStringTable {
-public:
+  public:
     virtual ~IStringTable() = default;
 
     virtual void addRef() const = 0;
@@ -61,7 +61,7 @@ public:
 };
 
 class StringTable : public IStringTable {
-public:
+  public:
     StringTable();
     ~StringTable() override;
     StringTable(StringTable const&) = delete;
@@ -76,7 +76,7 @@ public:
     void clear() override;
     bool isValidIndex(qzstl::StringID id) const override;
 
-private:
+  private:
     struct Entry {
         std::int32_t length;
         char* text;  // from the C heap, zero-terminated
@@ -91,7 +91,7 @@ private:
 // A string value: a reference into a string table (holding one table reference) or a
 // private copy of its text.
 class ImmutableString {
-public:
+  public:
     ImmutableString() = default;
     ImmutableString(IStringTable const* table, qzstl::StringID id);
     ImmutableString(char const* text, unsigned int length);
@@ -110,7 +110,7 @@ public:
     bool operator==(ImmutableString const& other) const;
     bool operator==(char const* text) const;
 
-private:
+  private:
     IStringTable const* table_ = nullptr;
     qzstl::StringID id_ = 0;
     std::string text_;

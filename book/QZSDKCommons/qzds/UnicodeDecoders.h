@@ -31,7 +31,6 @@ unsigned char const* walkCharacters(Decoder decoder, unsigned char const* start,
                                     unsigned char const* end, unsigned long long count);
 
 // Counts the characters from start to end, stopping at a zero character.
-unsigned int countCharacters(Decoder decoder, unsigned char const* start,
-                             unsigned char const* end);
+unsigned int countCharacters(Decoder decoder, unsigned char const* start, unsigned char const* end);
 
 }  // namespace qzds

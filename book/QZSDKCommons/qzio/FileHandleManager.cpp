@@ -4,16 +4,15 @@
 
 namespace qzio {
 
-IFileHandleManager* IFileHandleManager::createFileHandleManager(
-    unsigned int capacity, qzds::IStringTable const* strings) {
+IFileHandleManager* IFileHandleManager::createFileHandleManager(unsigned int capacity,
+                                                                qzds::IStringTable const* strings) {
     return new FileHandleManager(capacity, strings);
 }
 
 FileHandleManager::FileHandleManager(unsigned int capacity, qzds::IStringTable const* strings)
     : cache_(std::make_shared<FileCache>(capacity)), strings_(strings) {}
 
-int FileHandleManager::getFileHandle(qzstl::StringID path,
-                                     std::shared_ptr<MultiAccessFile>& out) {
+int FileHandleManager::getFileHandle(qzstl::StringID path, std::shared_ptr<MultiAccessFile>& out) {
     std::shared_ptr<MultiAccessFile> file;
     if (cache_->get(path, file) && file != nullptr) {
         out = std::move(file);

@@ -17,11 +17,11 @@ struct StringIDEquals {
     bool operator()(qzstl::StringID a, qzstl::StringID b) const { return a == b; }
 };
 
-using FileCache =
-    qzstl::LRUCache<qzstl::StringID, std::shared_ptr<MultiAccessFile>, StringIDHash, StringIDEquals>;
+using FileCache = qzstl::LRUCache<qzstl::StringID, std::shared_ptr<MultiAccessFile>, StringIDHash,
+                                  StringIDEquals>;
 
 class IFileHandleManager {
-public:
+  public:
     virtual ~IFileHandleManager() = default;
     // 0 with out set to the open file, 1 when it cannot be opened (out unchanged).
     virtual int getFileHandle(qzstl::StringID path, std::shared_ptr<MultiAccessFile>& out) = 0;
@@ -33,14 +33,14 @@ public:
 };
 
 class FileHandleManager : public IFileHandleManager {
-public:
+  public:
     FileHandleManager(unsigned int capacity, qzds::IStringTable const* strings);
 
     int getFileHandle(qzstl::StringID path, std::shared_ptr<MultiAccessFile>& out) override;
 
     FileCache const& cache() const { return *cache_; }
 
-private:
+  private:
     std::shared_ptr<FileCache> cache_;
     qzds::IStringTable const* strings_;
 };

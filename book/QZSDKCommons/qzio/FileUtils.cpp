@@ -48,9 +48,13 @@ FILE* FilenameUtils::openFile(char const* path, char const* mode) {
     return SimpleInternalFilenameUtils::openFile(path, mode);
 }
 
-void FilenameUtils::pathToString(std::string& out, fs::path const& path) { out = path.string(); }
+void FilenameUtils::pathToString(std::string& out, fs::path const& path) {
+    out = path.string();
+}
 
-void FilenameUtils::stringToPath(fs::path& out, std::string const& text) { out = fs::path(text); }
+void FilenameUtils::stringToPath(fs::path& out, std::string const& text) {
+    out = fs::path(text);
+}
 
 void FilenameUtils::appendToPath(fs::path& path, std::string const& component) {
     path /= component;

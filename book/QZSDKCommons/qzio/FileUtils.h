@@ -13,13 +13,13 @@ namespace qzio {
 
 // The one place where the book SDK opens files.
 class SimpleInternalFilenameUtils {
-public:
+  public:
     static FILE* openFile(char const* path, char const* mode);
 };
 
 // Paths as boost::filesystem::path values.
 class FilenameUtils {
-public:
+  public:
     static FILE* openFile(char const* path, char const* mode);
     static void pathToString(std::string& out, boost::filesystem::path const& path);
     static void stringToPath(boost::filesystem::path& out, std::string const& text);
@@ -37,7 +37,7 @@ public:
 
 // C-string paths in buffers of 2048 bytes, stream copies, unique names, directory removal.
 class FileSystemUtils {
-public:
+  public:
     static constexpr unsigned int kPathBufferSize = 2048;
 
     // directory holds 2049 bytes, name 2048.

@@ -9,7 +9,7 @@ namespace qzio {
 // Reads, writes and seeks one FILE (not owned) with 64-bit offsets. Every operation is a
 // no-op returning 0 or false when the FILE is null.
 class FileWrapper {
-public:
+  public:
     explicit FileWrapper(FILE* file) : file_(file) {}
 
     unsigned int readBytes(unsigned char* buffer, unsigned int count);
@@ -19,14 +19,14 @@ public:
     // The end position of the file; the current position is kept.
     unsigned long long maxPosition();
 
-private:
+  private:
     FILE* file_;
 };
 
 // One open file read by many streams at once, each with its own cursor: every read seeks
 // and reads under the file's mutex. Owns and closes its FILE.
 class MultiAccessFile {
-public:
+  public:
     MultiAccessFile() = default;
     explicit MultiAccessFile(FILE* file);
     ~MultiAccessFile();
@@ -36,7 +36,7 @@ public:
     unsigned int readBytesAt(unsigned long long offset, unsigned char* buffer, unsigned int count);
     unsigned long long getLength();
 
-private:
+  private:
     std::mutex mutex_;
     FILE* file_ = nullptr;
     FileWrapper* wrapper_ = nullptr;
@@ -44,13 +44,13 @@ private:
 
 // The same shared reads over a wrapper it does not own.
 class MultiAccessFileWrapper {
-public:
+  public:
     explicit MultiAccessFileWrapper(FileWrapper* wrapper) : wrapper_(wrapper) {}
 
     unsigned int readBytesAt(unsigned long long offset, unsigned char* buffer, unsigned int count);
     unsigned long long getLength();
 
-private:
+  private:
     std::mutex mutex_;
     FileWrapper* wrapper_;
 };

@@ -43,7 +43,9 @@ unsigned int __SimpleIStream_File::readBytes(unsigned char* buffer, unsigned int
     return wrapper_->readBytes(buffer, count);
 }
 
-bool __SimpleIStream_File::isValid() const { return wrapper_ != nullptr; }
+bool __SimpleIStream_File::isValid() const {
+    return wrapper_ != nullptr;
+}
 
 bool __SimpleIStream_File::seekAbsolute(unsigned long long position) const {
     if (wrapper_ == nullptr || position > kMaxSeek) return false;
@@ -63,8 +65,7 @@ unsigned long long __SimpleIStream_File::dataLength() const {
 __SimpleIStream_LazyFileLoad::__SimpleIStream_LazyFileLoad(char const* path)
     : path_(path != nullptr ? path : "") {}
 
-__SimpleIStream_LazyFileLoad::__SimpleIStream_LazyFileLoad(std::string const& path)
-    : path_(path) {}
+__SimpleIStream_LazyFileLoad::__SimpleIStream_LazyFileLoad(std::string const& path) : path_(path) {}
 
 unsigned int __SimpleIStream_LazyFileLoad::readBytes(unsigned char* buffer,
                                                      unsigned int count) const {

@@ -14,7 +14,7 @@ class __SimpleOStream_Buffer;
 
 // Reads a whole FILE, owned or borrowed.
 class __SimpleIStream_File : public __ISimpleIStream {
-public:
+  public:
     __SimpleIStream_File(FILE* file, bool owns);
     explicit __SimpleIStream_File(char const* path);
     explicit __SimpleIStream_File(std::string const& path);
@@ -29,7 +29,7 @@ public:
     unsigned long long position() const override;
     unsigned long long dataLength() const override;
 
-private:
+  private:
     FILE* file_ = nullptr;
     bool owns_ = false;
     FileWrapper* wrapper_ = nullptr;
@@ -37,7 +37,7 @@ private:
 
 // Opens its file for each read and length query and keeps no descriptor open in between.
 class __SimpleIStream_LazyFileLoad : public __ISimpleIStream {
-public:
+  public:
     explicit __SimpleIStream_LazyFileLoad(char const* path);
     explicit __SimpleIStream_LazyFileLoad(std::string const& path);
 
@@ -48,14 +48,14 @@ public:
     unsigned long long position() const override { return cursor_; }
     unsigned long long dataLength() const override;
 
-private:
+  private:
     std::string path_;
     mutable unsigned long long cursor_ = 0;
 };
 
 // Reads a memory block, its own copy or the caller's (which must then outlive the stream).
 class __SimpleIStream_Buffer : public __ISimpleIStream {
-public:
+  public:
     __SimpleIStream_Buffer(unsigned char const* data, unsigned int length, bool copy);
     ~__SimpleIStream_Buffer() override;
     __SimpleIStream_Buffer(__SimpleIStream_Buffer const&) = delete;
@@ -68,7 +68,7 @@ public:
     unsigned long long position() const override { return cursor_ - start_; }
     unsigned long long dataLength() const override { return end_ - start_; }
 
-private:
+  private:
     unsigned char* copy_ = nullptr;
     unsigned char const* start_ = nullptr;
     mutable unsigned char const* cursor_ = nullptr;
@@ -78,7 +78,7 @@ private:
 
 // Reads back what an in-memory output buffer holds.
 class __SimpleIStream_Passthrough : public __ISimpleIStream {
-public:
+  public:
     __SimpleIStream_Passthrough(__SimpleOStream_Buffer const* buffer, bool owns);
     ~__SimpleIStream_Passthrough() override;
     __SimpleIStream_Passthrough(__SimpleIStream_Passthrough const&) = delete;
@@ -92,14 +92,14 @@ public:
     // Unknown: all bits set.
     unsigned long long dataLength() const override { return ~0ULL; }
 
-private:
+  private:
     __SimpleOStream_Buffer* buffer_;
     bool owns_;
 };
 
 // Reads a file shared with other streams, with a cursor of its own.
 class __SimpleIStream_SharedFile : public __ISimpleIStream {
-public:
+  public:
     explicit __SimpleIStream_SharedFile(std::shared_ptr<MultiAccessFile> const& file);
 
     using __ISimpleIStream::readBytes;
@@ -111,16 +111,16 @@ public:
     bool isCloneable() override { return true; }
     int clone(std::shared_ptr<__ISimpleIStream>& out) override;
 
-private:
+  private:
     std::shared_ptr<MultiAccessFile> file_;
     mutable unsigned long long cursor_ = 0;
 };
 
 // A window (offset, length) of a shared file or of another stream.
 class __SimpleIStream_Chunk : public __ISimpleIStream {
-public:
-    __SimpleIStream_Chunk(std::shared_ptr<__ISimpleIStream> const& source, unsigned long long offset,
-                          unsigned long long length);
+  public:
+    __SimpleIStream_Chunk(std::shared_ptr<__ISimpleIStream> const& source,
+                          unsigned long long offset, unsigned long long length);
     __SimpleIStream_Chunk(std::shared_ptr<MultiAccessFile> const& file, unsigned long long offset,
                           unsigned long long length);
 
@@ -131,7 +131,7 @@ public:
     unsigned long long position() const override { return cursor_; }
     unsigned long long dataLength() const override { return length_; }
 
-private:
+  private:
     std::shared_ptr<MultiAccessFile> file_;
     mutable unsigned long long cursor_ = 0;
     std::shared_ptr<__ISimpleIStream> stream_;

@@ -10,12 +10,12 @@ namespace qzstl {
 
 template <typename Key, typename Value, typename Hash, typename Equals>
 class LRUCache {
-public:
+  public:
     struct Node {
         Node(Key const& k, Value const& v) : key(k), value(v) {}
         Key key;
         Value value;
-        Node* next = nullptr;  // towards the tail (least recently used)
+        Node* next = nullptr;      // towards the tail (least recently used)
         Node* previous = nullptr;  // towards the head (most recently used)
     };
 
@@ -98,7 +98,7 @@ public:
         map_.emplace(key, std::move(node));
     }
 
-private:
+  private:
     std::unordered_map<Key, std::shared_ptr<Node>, Hash, Equals> map_;
     LRUCacheList list_;
     std::uint32_t capacity_;

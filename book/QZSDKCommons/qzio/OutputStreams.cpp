@@ -15,10 +15,10 @@ __SimpleOStream_File::__SimpleOStream_File(FILE* file, bool owns)
     : file_(file), owns_(owns), wrapper_(new FileWrapper(file)) {}
 
 __SimpleOStream_File::__SimpleOStream_File(char const* path)
-    : __SimpleOStream_File(
-          path != nullptr && *path != '\0' ? SimpleInternalFilenameUtils::openFile(path, "wb")
-                                           : nullptr,
-          true) {}
+    : __SimpleOStream_File(path != nullptr && *path != '\0'
+                               ? SimpleInternalFilenameUtils::openFile(path, "wb")
+                               : nullptr,
+                           true) {}
 
 __SimpleOStream_File::__SimpleOStream_File(std::string const& path)
     : __SimpleOStream_File(path.c_str()) {}
@@ -38,7 +38,9 @@ bool __SimpleOStream_File::seekAbsolute(unsigned long long position) {
     return wrapper_->seek(static_cast<long long>(position), SEEK_SET);
 }
 
-unsigned long long __SimpleOStream_File::position() const { return wrapper_->currentPosition(); }
+unsigned long long __SimpleOStream_File::position() const {
+    return wrapper_->currentPosition();
+}
 
 // ---- __SimpleOStream_Buffer
 

@@ -13,7 +13,7 @@ namespace qzio {
 
 // Writes a FILE, owned or borrowed.
 class __SimpleOStream_File : public __ISimpleOStream {
-public:
+  public:
     __SimpleOStream_File(FILE* file, bool owns);
     explicit __SimpleOStream_File(char const* path);
     explicit __SimpleOStream_File(std::string const& path);
@@ -26,7 +26,7 @@ public:
     bool seekAbsolute(unsigned long long position) override;
     unsigned long long position() const override;
 
-private:
+  private:
     FILE* file_;
     bool owns_;
     FileWrapper* wrapper_;
@@ -35,7 +35,7 @@ private:
 // In-memory output in chunks of 2048 bytes that never move. Each chunk holds at most 2047
 // data bytes; the last byte is room for the zero byte stored after every write.
 class __SimpleOStream_Buffer : public __ISimpleOStream {
-public:
+  public:
     static constexpr unsigned int kChunkSize = 2048;
     static constexpr unsigned int kChunkData = kChunkSize - 1;
 
@@ -54,7 +54,7 @@ public:
     // The number of bytes written, counted to the furthest position ever reached.
     unsigned long long dataLength() const { return dataEnd_; }
 
-private:
+  private:
     bool moveToChunk(long index);
 
     std::vector<unsigned char*> chunks_;
@@ -67,7 +67,7 @@ private:
 
 // Inserts bytes at its position into a vector shared with the caller.
 class __SimpleOStream_SharedBuffer : public __ISimpleOStream {
-public:
+  public:
     explicit __SimpleOStream_SharedBuffer(std::shared_ptr<std::vector<unsigned char>> bytes);
 
     unsigned int writeBytes(unsigned char const* data, unsigned int count) override;
@@ -76,7 +76,7 @@ public:
     bool seekAbsolute(unsigned long long position) override;
     unsigned long long position() const override { return position_; }
 
-private:
+  private:
     std::shared_ptr<std::vector<unsigned char>> bytes_;
     unsigned int position_ = 0;
 };

@@ -7,7 +7,7 @@ namespace qzio {
 
 // A seekable input stream. Positions and lengths are 64-bit; counts of one read are 32-bit.
 class __ISimpleIStream {
-public:
+  public:
     virtual ~__ISimpleIStream() = default;
 
     // Reads up to count bytes at the cursor and advances it; 0 at the end or on failure.
@@ -31,7 +31,7 @@ public:
 
 // A seekable output stream.
 class __ISimpleOStream {
-public:
+  public:
     virtual ~__ISimpleOStream() = default;
 
     virtual unsigned int writeBytes(unsigned char const* data, unsigned int count) = 0;

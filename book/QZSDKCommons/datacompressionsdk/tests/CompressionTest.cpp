@@ -128,8 +128,8 @@ TEST(Compression, TypeNames) {
         char const* name;
         int result;
         int index;
-    } cases[] = {{"NONE", 0, 0}, {"LZMA", 0, 1}, {"C2", 0, 2}, {"AUTO", 0, 3}, {"lzma", 4, -1},
-                 {"", 4, -1}};
+    } cases[] = {{"NONE", 0, 0}, {"LZMA", 0, 1},  {"C2", 0, 2},
+                 {"AUTO", 0, 3}, {"lzma", 4, -1}, {"", 4, -1}};
     for (auto const& c : cases) {
         int index = -1;
         EXPECT_EQ(getCompressionType(c.name, index), c.result) << c.name;

@@ -57,8 +57,7 @@ TEST(LineLogger, LevelLetters) {
 
 TEST(LineLogger, TagsAndLocation) {
     CaptureLogger log(kLogTags | kLogLocation | kLogMessage);
-    logMessageAt(log.logger, 4, "net", LogLocation{"connect", "/src/a\\b/client.cpp", 12},
-                 "up");
+    logMessageAt(log.logger, 4, "net", LogLocation{"connect", "/src/a\\b/client.cpp", 12}, "up");
     logMessageAt(log.logger, 4, "", LogLocation{"f", "g.cpp", -5}, "x");
     setProcessTag("proc");
     logMessage(log.logger, 4, "net", "y");
@@ -124,7 +123,10 @@ TEST(LineLogger, DefaultSinkRoutingAndStandardError) {
     routeToCallback(kLogTags | kLogMessage, nullptr, collect);
     logMessage(5, "r", "routed %s", "line");
     EXPECT_EQ(routed, (std::vector<std::string>{"5:r routed line"}));
-    writeToSyslog(9, nullptr, nullptr, nullptr);  // unknown level: dropped
+    writeToSyslog(9, nullptr, nullptr, nullptr);  // unknown level: dropped, nothing touched
+    char sysLine[8] = {'s', 'y', 's', 'X', 'X', 'X', 'X', 'X'};
+    writeToSyslog(3, sysLine, sysLine + 3, nullptr);  // terminated at the end of its text
+    EXPECT_STREQ(sysLine, "sys");
 
     // The standard-error writer: one line with a line feed.
     char path[] = "/tmp/qzlogXXXXXX";

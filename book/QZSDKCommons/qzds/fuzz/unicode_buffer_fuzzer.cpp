@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     (void)view.charLength();
     SharedUnicodeBuf copy(buffer);
     copy.deleteText(start, count + 1);
-    copy.insertText(bytes.empty() ? nullptr : bytes.data(),
-                    static_cast<unsigned int>(bytes.size()), count, encoding);
+    copy.insertText(bytes.empty() ? nullptr : bytes.data(), static_cast<unsigned int>(bytes.size()),
+                    count, encoding);
     (void)copy.charLength();
     if (buffer.charLength() != chars) std::abort();
     unsigned char utf8[7];

@@ -28,8 +28,8 @@ std::vector<unsigned int> codePoints(SharedUnicodeBuf const& buffer) {
 
 std::string text(SharedUnicodeBuf const& buffer) {
     unsigned char const* raw = buffer.getRawData();
-    return raw == nullptr ? std::string() : std::string(reinterpret_cast<char const*>(raw),
-                                                        buffer.byteLength());
+    return raw == nullptr ? std::string()
+                          : std::string(reinterpret_cast<char const*>(raw), buffer.byteLength());
 }
 
 }  // namespace
@@ -82,11 +82,8 @@ TEST(SharedUnicodeBuf, DecodersNeverReadPastTheirEnd) {
         Decoder decoder;
         Bytes bytes;
     } cases[] = {
-        {utf8to32, {0xF0, 0x9F}},
-        {utf8to32, {0xFC, 0x80, 0x80}},
-        {utf16to32, {0xD8}},
-        {utf16to32, {0xD8, 0x3D, 0xDE}},
-        {utf32to32, {0x00, 0x01, 0xF6}},
+        {utf8to32, {0xF0, 0x9F}},        {utf8to32, {0xFC, 0x80, 0x80}},  {utf16to32, {0xD8}},
+        {utf16to32, {0xD8, 0x3D, 0xDE}}, {utf32to32, {0x00, 0x01, 0xF6}},
     };
     for (auto const& c : cases) {
         auto* block = new unsigned char[c.bytes.size()];
@@ -127,12 +124,8 @@ TEST(SharedUnicodeBuf, SubRangeBounds) {
         char const* expected;
     } cases[] = {
         {0, 0, true, "abcdef"},  // a count of 0 from the start: everything
-        {0, 0, false, "abcdef"},
-        {2, 2, false, "cd"},
-        {4, 100, true, "ef"},
-        {6, 2, true, ""},
-        {9, 2, false, ""},
-        {3, 0, true, ""},
+        {0, 0, false, "abcdef"}, {2, 2, false, "cd"}, {4, 100, true, "ef"},
+        {6, 2, true, ""},        {9, 2, false, ""},   {3, 0, true, ""},
     };
     for (auto const& c : cases) {
         SharedUnicodeBuf view(source, c.start, c.count, c.chars);

@@ -9,8 +9,8 @@
 
 #include "qzio/FileUtils.h"
 
-using qzio::FileSystemUtils;
 using qzio::FilenameUtils;
+using qzio::FileSystemUtils;
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (size > 8192) return 0;

@@ -26,14 +26,10 @@ TEST(MakeCompleteFileName, JoinsDirectoryAndName) {
     std::string tooLongDir(2047, 'd');
     std::string longName(2047 - 2046 - 1, 'n');  // exactly fills the room after "/"
     CompleteNameCase cases[] = {
-        {"", "book", "./book"},
-        {"dir/", "/book", "dir/book"},
-        {"dir", "book", "dir/book"},
-        {"dir", nullptr, "dir"},
-        {"a\\\\b", "c", "a//b/c"},
-        {"dir", "/book", "dir/book"},
-        {nullptr, "book", nullptr},
-        {tooLongDir.c_str(), "x", nullptr},
+        {"", "book", "./book"},          {"dir/", "/book", "dir/book"},
+        {"dir", "book", "dir/book"},     {"dir", nullptr, "dir"},
+        {"a\\\\b", "c", "a//b/c"},       {"dir", "/book", "dir/book"},
+        {nullptr, "book", nullptr},      {tooLongDir.c_str(), "x", nullptr},
         {longDir.c_str(), "x", nullptr},
     };
     for (auto const& c : cases) {

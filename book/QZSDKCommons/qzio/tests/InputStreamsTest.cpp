@@ -128,7 +128,8 @@ TEST(SharedFileStream, ClonesReadIndependently) {
 TEST(Streams, OnlySharedFilesClone) {
     auto bytes = pattern(4);
     __SimpleIStream_Buffer in(bytes.data(), 4, false);
-    std::shared_ptr<__ISimpleIStream> out = std::make_shared<__SimpleIStream_Buffer>(nullptr, 0, false);
+    std::shared_ptr<__ISimpleIStream> out =
+        std::make_shared<__SimpleIStream_Buffer>(nullptr, 0, false);
     EXPECT_FALSE(in.isCloneable());
     EXPECT_EQ(in.clone(out), 1);
     EXPECT_EQ(out, nullptr);

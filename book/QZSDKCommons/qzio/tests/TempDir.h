@@ -10,7 +10,7 @@
 namespace qztest {
 
 class TempDir {
-public:
+  public:
     TempDir() { qzio::FileSystemUtils::getUniqueTempDirectory(path_); }
     ~TempDir() {
         if (!path_.empty()) qzio::FileSystemUtils::deleteDirectory(path_);
@@ -29,7 +29,7 @@ public:
         return full;
     }
 
-private:
+  private:
     std::string path_;
 };
 
