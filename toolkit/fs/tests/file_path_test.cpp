@@ -48,6 +48,10 @@ const PathCase kPathCases[] = {
     {"/a/../..", "/a/../..", "/a/../", "..", "..", "", true, "/.."},
     {"a/../..", "a/../..", "a/../", "..", "..", "", false, ".."},
     {"a//..", "a/..", "a/", "..", "..", "", false, "a"},
+    // Normalising never turns a relative path into an absolute one.
+    {".//x", "./x", "./", "x", "x", "", false, "x"},
+    {"a/..//b", "a/../b", "a/../", "b", "b", "", false, "b"},
+    {"x/../C:/y", "x/../C:/y", "x/../C:/", "y", "y", "", false, "./C:/y"},
     {"back\\slash/x", "back\\slash/x", "back\\slash/", "x", "x", "", false, "back\\slash/x"},
 };
 
