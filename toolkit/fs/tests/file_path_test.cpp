@@ -55,6 +55,10 @@ const PathCase kPathCases[] = {
     {"back\\slash/x", "back\\slash/x", "back\\slash/", "x", "x", "", false, "back\\slash/x"},
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << '"' << c.path << '"';
+}
+
 class FilePathParts : public testing::TestWithParam<PathCase> {};
 
 TEST_P(FilePathParts, SplitsAndNormalises) {
@@ -92,6 +96,10 @@ const JoinCase kJoinCases[] = {
     {"", "x", "/x", "/x"},           {"a", "/x", "/x", "/x"},   {"a", "C:/y", "C:/y", "C:/y"},
     {"/a/b", "..", "/a/b/..", "/a"}, {"/", "..", "/..", "/.."},
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << '"' << c.base << "\" + \"" << c.relative << '"';
+}
 
 class FilePathJoin : public testing::TestWithParam<JoinCase> {};
 
