@@ -78,6 +78,13 @@ TEST(TaskExecutor, NothingToRunGivesAnEmptyHandle) {
     EXPECT_TRUE(executor->isIdle());
 }
 
+TEST(TaskExecutor, WithoutAQueueNothingIsAccepted) {
+    auto executor = std::make_shared<TaskExecutorImpl>(2, nullptr);
+    EXPECT_EQ(executor->submitTask(succeed, TaskPriority::LOW, nullptr, "none"), nullptr);
+    EXPECT_TRUE(executor->isIdle());
+    EXPECT_TRUE(completesWithin([&] { executor.reset(); }));
+}
+
 TEST(TaskExecutor, RunsWorkThenCallbackOnTheWorker) {
     auto executor = executorWith(2);
     const std::thread::id caller = std::this_thread::get_id();
