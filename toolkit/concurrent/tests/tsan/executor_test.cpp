@@ -25,10 +25,6 @@ std::shared_ptr<SubmittedTasksQueue> strictQueue() {
         std::make_shared<HighestPriorityTaskRankingStrategy>());
 }
 
-std::shared_ptr<TaskExecutorImpl> executorWith(unsigned int threads) {
-    return std::make_shared<TaskExecutorImpl>(threads, strictQueue());
-}
-
 // Waits, with a bound, until the process has no more than `expected` threads again; a
 // detached thread cannot be joined, so this is the only way to see it end.
 bool threadCountReaches(std::size_t expected) {
@@ -38,6 +34,10 @@ bool threadCountReaches(std::size_t expected) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+std::shared_ptr<TaskExecutorImpl> executorWith(unsigned int threads) {
+    return std::make_shared<TaskExecutorImpl>(threads, strictQueue());
 }
 
 Result succeed() {
@@ -54,7 +54,8 @@ TEST(TaskExecutor, WorkerCountIsCappedAtTwelve) {
             auto executor = executorWith(asked);
             EXPECT_EQ(threadCount(), before + started);
         }
-        EXPECT_EQ(threadCount(), before);
+        // A joined thread can linger in the listing for a moment after the join returns.
+        EXPECT_TRUE(threadCountReaches(before));
     }
 }
 
