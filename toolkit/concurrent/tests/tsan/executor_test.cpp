@@ -244,6 +244,22 @@ TEST(TaskExecutor, ShutdownFinishesRunningTasksAndCancelsQueuedOnes) {
     EXPECT_EQ(capture.count("Terminating task executor worker thread."), 2u);
 }
 
+TEST(TaskExecutorWorker, StopsWhenToldWhileTheQueueStaysOpen) {
+    LogCapture capture(pndk::log::INFO);
+    auto queue = strictQueue();
+    auto worker = std::make_shared<pndk::concurrent::TaskExecutorWorker>(queue);
+    worker->start();
+    auto handle = queue->addTask(
+        std::make_shared<SubmittedTask>(succeed, TaskPriority::LOW, nullptr, "before stop"));
+    handle->waitForCompletion();
+    // The worker now sleeps on an open queue; terminate() must wake it to be able to join.
+    EXPECT_TRUE(completesWithin([&] { worker->terminate(); }));
+    worker->terminate();
+    EXPECT_FALSE(queue->isClosed());
+    EXPECT_EQ(capture.count("Terminating task executor worker thread."), 1u);
+    worker.reset();
+}
+
 TEST(TaskExecutor, DestroyedFromItsOwnWorker) {
     const std::size_t before = threadCount();
     Counter done;
