@@ -96,6 +96,10 @@ ion_error_code ion_symbol_table_get_system_table(_ion_symbol_table** out, int32_
 ion_error_code _ion_symbol_table_get_system_symbol_helper(_ion_symbol_table** out, int32_t version);
 ion_error_code _ion_symbol_table_local_make_system_symbol_table_helper(int32_t version);
 ion_error_code ion_symbol_table_free_system_table(void);
+// A table read from the reader's current value, a struct annotated as a symbol table.
+ion_error_code ion_symbol_table_load(_ion_reader* reader, void* owner, _ion_symbol_table** out);
+ion_error_code _ion_symbol_table_load_helper(_ion_reader* reader, void* owner,
+                                             _ion_symbol_table* system, _ion_symbol_table** out);
 
 // Properties.
 ion_error_code ion_symbol_table_get_type(_ion_symbol_table* table, ION_SYMBOL_TABLE_TYPE* type);
