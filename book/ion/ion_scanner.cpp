@@ -6,6 +6,7 @@
 
 #include "ion_alloc.h"
 #include "ion_helpers.h"
+#include "ion_reader.h"
 
 using ion::fail;
 
@@ -341,6 +342,12 @@ ion_error_code _ion_scanner_initialize_helper(_ion_scanner* s, _ion_stream* stre
     if (s->_value_buffer == nullptr) return fail(ION_ERR_NO_MEMORY);
     s->_value_buffer_size = value_buffer_size;
     return _ion_scanner_reset(s);
+}
+
+ion_error_code _ion_scanner_initialize(_ion_scanner* s, _ion_reader* reader) {
+    if (reader == nullptr) return fail(ION_ERR_INVALID_ARG);
+    return _ion_scanner_initialize_helper(s, reader->stream, reader,
+                                          reader->options.value_buffer_size);
 }
 
 ion_error_code _ion_scanner_reset_value(_ion_scanner* s) {

@@ -53,8 +53,9 @@ typedef const _ion_token* ION_SUB_TYPE;
 
 #define ION_TOKEN_KINDS(X)                                                                        \
     X(STRUCT)                                                                                     \
-    X(LIST) X(SEXP) X(BLOB) X(CLOB_LONG) X(CLOB_PLAIN) X(STRING_LONG) X(STRING_PLAIN) X(NAN)      \
-        X(MINUS_INF) X(PLUS_INF) X(SYMBOL_EXTENDED) X(SYMBOL_QUOTED) X(SYMBOL_PLAIN)              \
+    X(LIST)                                                                                       \
+    X(SEXP) X(BLOB) X(CLOB_LONG) X(CLOB_PLAIN) X(STRING_LONG) X(STRING_PLAIN) X(NAN) X(MINUS_INF) \
+        X(PLUS_INF) X(SYMBOL_EXTENDED) X(SYMBOL_QUOTED) X(SYMBOL_PLAIN)                           \
             X(TIMESTAMP_WITH_FRAC_SECS) X(TIMESTAMP_WITH_SECS) X(TIMESTAMP_TIME) X(TIMESTAMP_DAY) \
                 X(TIMESTAMP_MONTH) X(TIMESTAMP_YEAR) X(DECIMAL_D) X(DECIMAL) X(FLOAT_32)          \
                     X(FLOAT_64) X(INT_POS_HEX) X(INT_POS_DECIMAL) X(INT_NEG_HEX)                  \
@@ -99,7 +100,10 @@ typedef struct _ion_scanner {
     int32_t _saved_column;  // the column at the end of the previous line
 } _ion_scanner;
 
-// Life cycle. The value buffer is allocated in owner at value_buffer_size bytes.
+// Life cycle. The value buffer is allocated in owner at value_buffer_size bytes;
+// _ion_scanner_initialize takes the reader's stream, the reader as owner and the size of its
+// value_buffer_size option.
+ion_error_code _ion_scanner_initialize(_ion_scanner* scanner, _ion_reader* reader);
 ion_error_code _ion_scanner_initialize_helper(_ion_scanner* scanner, _ion_stream* stream,
                                               void* owner, int32_t value_buffer_size);
 ion_error_code _ion_scanner_reset(_ion_scanner* scanner);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ion_alloc.h"
+#include "ion_reader.h"
 
 namespace {
 
@@ -355,6 +356,27 @@ TEST(IonScanner, NullTypeNames) {
     }
     EXPECT_EQ(_ion_scanner_check_typename("integer", 7), nullptr);
     EXPECT_EQ(_ion_scanner_check_typename("in", 2), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IonScanner, InitialisesFromAReader) {
+    // The reader's stream, memory and value buffer size are the scanner's.
+    const char bytes[] = {'\xE0', '\x01', '\x00', '\xEA'};
+    _ion_reader_options options{};
+    options.value_buffer_size = 64;
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open_buffer(&reader, bytes, sizeof bytes, &options), 0);
+    _ion_scanner scanner;
+    ASSERT_EQ(_ion_scanner_initialize(&scanner, reader), 0);
+    EXPECT_EQ(scanner._stream, reader->stream);
+    EXPECT_EQ(scanner._value_buffer_size, 64);
+    EXPECT_EQ(scanner._line, 1);
+    EXPECT_EQ(scanner._unread_token, IST_NONE);
+    EXPECT_EQ(_ion_scanner_initialize(&scanner, nullptr), 2);
+    ion_reader_close(reader);
 }
 
 }  // namespace
