@@ -103,13 +103,32 @@ ion_error_code copy_to_pool(_ion_reader* r, const _ion_string* text, _ion_string
     return ion_string_copy_to_owner(r->temp_pool, out, text);
 }
 
+// The text of an id in the current table. An id without a text gets "$" and its digits, made
+// in the temporary pool: the table may be the process-wide system table, whose memory must not
+// grow with every unknown id the input names.
 ion_error_code text_of_sid(_ion_reader* r, int32_t sid, _ion_string** text) {
     if (sid < 1) return ion::fail(ION_ERR_INVALID_SYMBOL);
     if (r->current_symtab == nullptr) return ion::fail(ION_ERR_INVALID_STATE);
-    *text = nullptr;
-    ion_error_code err = _ion_symbol_table_find_by_sid_helper(r->current_symtab, sid, text);
+    _ion_symbol* symbol = nullptr;
+    ion_error_code err = _ion_symbol_table_local_find_by_sid(r->current_symtab, sid, &symbol);
     if (err != ION_OK) return err;
-    return *text == nullptr ? ion::fail(ION_ERR_INVALID_SYMBOL) : ION_OK;
+    if (symbol != nullptr && symbol->value.value != nullptr) {
+        *text = &symbol->value;
+        return ION_OK;
+    }
+    char digits[16] = {'$'};
+    if (_ion_itoa_10(sid, digits + 1, sizeof(digits) - 1) == nullptr) {
+        return ion::fail(ION_ERR_INVALID_SYMBOL);
+    }
+    auto* made =
+        static_cast<_ion_string*>(_ion_alloc_with_owner(r->temp_pool, sizeof(_ion_string)));
+    if (made == nullptr) return ion::fail(ION_ERR_NO_MEMORY);
+    _ion_string source;
+    ion_string_assign_cstr(&source, digits, static_cast<int32_t>(std::strlen(digits)));
+    err = ion_string_copy_to_owner(r->temp_pool, made, &source);
+    if (err != ION_OK) return err;
+    *text = made;
+    return ION_OK;
 }
 
 int32_t annotation_at(_ion_binary_reader* b, int32_t index) {

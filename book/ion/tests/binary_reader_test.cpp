@@ -392,6 +392,23 @@ Bytes local_table(const Bytes& fields) {
     return annotated(3, value(13, fields));
 }
 
+TEST_F(Reader, UnknownIdsDoNotGrowTheSystemTable) {
+    Bytes input = kMarker;
+    for (int i = 0; i < 200; i++) input.insert(input.end(), {0x71, 0x63});  // symbol 99
+    ASSERT_EQ(open(input), ION_OK);
+    _ion_symbol_table* system = nullptr;
+    ASSERT_EQ(ion_symbol_table_get_system_table(&system, 1), ION_OK);
+    auto* block = reinterpret_cast<_ion_block*>(reinterpret_cast<uint8_t*>(system) -
+                                                ION_ALLOC_BLOCK_HEADER_SIZE);
+    uint8_t* position = block->position;
+    for (int i = 0; i < 200; i++) {
+        ASSERT_EQ(next(), tid_SYMBOL);
+        ASSERT_EQ(read_string(), "$99");
+    }
+    EXPECT_EQ(block->position, position);
+    EXPECT_EQ(block->chain, nullptr);
+}
+
 TEST_F(Reader, LocalSymbolTableIsInstalled) {
     Bytes table = local_table(field(7, value(11, cat({str("a"), {0x21, 0x05}, str("b")}))));
     ASSERT_EQ(open(cat({kMarker, table, {0x71, 0x0A, 0x71, 0x0B, 0x71, 0x0C}})), ION_OK);
