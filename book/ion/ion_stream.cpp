@@ -94,6 +94,13 @@ ion_error_code step_into_previous_page(_ion_stream* s) {
             page = s->current_page;
         }
     }
+    int64_t base = static_cast<int64_t>(id) * s->page_size;
+    if (page != nullptr && page != s->current_page &&
+        base + page->start + page->length != old_position) {
+        // Its run stops short of the position: the bytes in between were passed over.
+        _ion_stream_page_release(s, page);
+        page = nullptr;
+    }
     if (page == nullptr) {
         // An empty run at the end of the page, to be filled backwards.
         ion_error_code err = _ion_stream_page_allocate(s, id, &page);
@@ -112,6 +119,47 @@ ion_error_code step_into_previous_page(_ion_stream* s) {
     uint8_t* at = s->buffer + (old_position - s->buffer_offset);
     if (at > s->limit) return ion::fail(ION_ERR_INVALID_ARG);
     s->current = at;
+    return ION_OK;
+}
+
+// After a skip ran into the end of a source that cannot seek, everything up to that end is
+// already consumed: the stream moves to the end instead of staying where the bytes are gone.
+ion_error_code land_at_source_end(_ion_stream* s) {
+    int64_t end = s->source_position;
+    if (end <= _ion_stream_position(s)) return ION_OK;
+    if (end <= valid_end(s)) {
+        s->current = s->buffer + (end - s->buffer_offset);
+        return ION_OK;
+    }
+    int64_t id = end / s->page_size;
+    if (id > INT32_MAX) return ion::fail(ION_ERR_SEEK);
+    int32_t start = static_cast<int32_t>(end - id * s->page_size);
+    _ion_stream_page* page = s->current_page;
+    if (page != nullptr && page->page_id == id) {
+        // The bytes between the page's valid run and the end were passed over: start afresh.
+        page->start = start;
+        page->length = 0;
+        s->current = s->limit = page->data + start;
+        return ION_OK;
+    }
+    _ion_stream_page_find(s, static_cast<int32_t>(id), &page);
+    if (page != nullptr && id * s->page_size + page->start + page->length == end) {
+        // Kept while caching: its bytes run up to the end.
+        ion_error_code err = _ion_stream_page_make_current(s, page);
+        if (err != ION_OK) return err;
+        s->current = s->limit;
+        return ION_OK;
+    }
+    if (page != nullptr) _ion_stream_page_release(s, page);
+    ion_error_code err = _ion_stream_page_allocate(s, static_cast<int32_t>(id), &page);
+    if (err != ION_OK) return err;
+    page->start = start;
+    err = _ion_stream_page_register(s, page);
+    if (err == ION_OK) err = _ion_stream_page_make_current(s, page);
+    if (err != ION_OK) {
+        _ion_stream_page_release(s, page);
+        return err;
+    }
     return ION_OK;
 }
 
@@ -385,6 +433,10 @@ ion_error_code _ion_stream_skip_helper(_ion_stream* s, int32_t distance, int32_t
         if (target < 0) target = 0;
         ion_error_code err = _ion_stream_fetch_position(s, target);
         if (err != ION_OK && err != ION_ERR_EOF && err != ION_ERR_SEEK) return err;
+        if (err != ION_OK && !_ion_stream_can_random_seek(s) && !_ion_stream_can_write(s)) {
+            err = land_at_source_end(s);
+            if (err != ION_OK) return err;
+        }
         // A reader cannot skip past the end of its input.
         if (!_ion_stream_can_write(s) && s->current > s->limit) s->current = s->limit;
     } else if (distance >= 0) {

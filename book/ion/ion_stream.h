@@ -69,6 +69,7 @@ struct _ion_stream {
     int32_t page_size;
     _ion_stream_page* free_pages;
     _ion_index page_index;
+    int64_t source_position;  // where the source is: the bytes taken from it so far
     // Handler streams.
     struct _ion_user_stream user_stream;
 };

@@ -70,17 +70,28 @@ ion_error_code append_from_source(_ion_stream* s, _ion_stream_page* page, int64_
     return ION_OK;
 }
 
+ion_error_code read_forward_discarding(_ion_stream* s, int64_t* done, int64_t position);
+
+// While caching, bytes read on the way are kept in their pages. A page whose valid run does not
+// end where the source is cannot take them; those bytes up to its end are passed over.
 ion_error_code read_forward_into_pages(_ion_stream* s, int64_t* done, int64_t position,
-                                       int32_t id) {
+                                       int64_t id) {
     while (*done < position) {
+        if (id > INT32_MAX) return ion::fail(ION_ERR_SEEK);
+        int64_t next_page = (id + 1) * s->page_size;
         _ion_stream_page* page = nullptr;
-        ion_error_code err = registered_page(s, id, &page);
+        ion_error_code err = registered_page(s, static_cast<int32_t>(id), &page);
         if (err != ION_OK) return err;
         if (page == s->current_page) sync_current_page(s);
         int64_t room = s->page_size - (page->start + page->length);
-        if (room <= 0 || page_end(s, page) != *done) {
+        if (room <= 0) {
             id++;
-            if (page_end(s, page) > *done) return ion::fail(ION_ERR_SEEK);
+            continue;
+        }
+        if (page_end(s, page) != *done) {
+            err = read_forward_discarding(s, done, position < next_page ? position : next_page);
+            if (err != ION_OK) return err;
+            id++;
             continue;
         }
         int64_t wanted = position - *done < room ? position - *done : room;
@@ -360,8 +371,24 @@ ion_error_code _ion_stream_console_read(_ion_stream* stream, uint8_t* first, uin
     return ION_OK;
 }
 
+namespace {
+
+ion_error_code read_source(_ion_stream* stream, uint8_t* first, uint8_t* last, int32_t* count);
+
+}  // namespace
+
 ion_error_code _ion_stream_fread(_ion_stream* stream, uint8_t* first, uint8_t* last,
                                  int32_t* count) {
+    ion_error_code err = read_source(stream, first, last, count);
+    if (err == ION_OK && *count > 0 && is_paged(stream)) stream->source_position += *count;
+    return err;
+}
+
+}  // extern "C"
+
+namespace {
+
+ion_error_code read_source(_ion_stream* stream, uint8_t* first, uint8_t* last, int32_t* count) {
     int64_t request = last - first;
     if (request <= 0 || request >= 0x7FFFFFFF) return ion::fail(ION_ERR_INVALID_ARG);
     uint32_t flags = stream->flags;
@@ -377,11 +404,15 @@ ion_error_code _ion_stream_fread(_ion_stream* stream, uint8_t* first, uint8_t* l
     return ION_OK;
 }
 
+}  // namespace
+
+extern "C" {
+
 ion_error_code _ion_stream_read_for_seek(_ion_stream* stream, int64_t position) {
-    _ion_stream_page* last = stream->last_page;
-    if (last != nullptr && last == stream->current_page) sync_current_page(stream);
-    int64_t done = last == nullptr ? 0 : page_end(stream, last);
-    int32_t id = last == nullptr ? 0 : last->page_id;
+    // The source cannot go back: only what lies ahead of it can be had.
+    if (stream->current_page != nullptr) sync_current_page(stream);
+    int64_t done = stream->source_position;
+    int64_t id = done / stream->page_size;
     if (done > position) return ion::fail(ION_ERR_SEEK);
     ion_error_code err = _ion_stream_is_caching(stream)
                              ? read_forward_into_pages(stream, &done, position, id)
@@ -396,11 +427,14 @@ ion_error_code _ion_stream_fseek(_ion_stream* stream, int64_t position) {
         if (::lseek(stream->source.fd, position, SEEK_SET) != position) {
             return ion::fail(ION_ERR_SEEK);
         }
+        stream->source_position = position;
         return ION_OK;
     }
     FILE* file = stream->source.file;
-    if (ftello(file) == position) return ION_OK;  // keeps the FILE's own buffer
-    if (fseeko(file, position, SEEK_SET) != 0) return ion::fail(ION_ERR_SEEK);
+    if (ftello(file) != position && fseeko(file, position, SEEK_SET) != 0) {
+        return ion::fail(ION_ERR_SEEK);
+    }
+    stream->source_position = position;
     return ION_OK;
 }
 
@@ -442,20 +476,28 @@ ion_error_code _ion_stream_fetch_position(_ion_stream* stream, int64_t position)
     }
     // Bytes before a page's valid run were never read: they cannot be handed out.
     if (position < page_base(stream, page) + page->start) return ion::fail(ION_ERR_SEEK);
-    if (position >= page_end(stream, page)) {
+    // One read may bring fewer bytes than asked (a handler hands out one window at a time):
+    // fill until the position is covered or the source gives nothing more.
+    const int32_t initial_length = page->length;
+    int32_t before = -1;
+    while (position >= page_end(stream, page) && page->length != before) {
+        before = page->length;
         ion_error_code err = _ion_stream_fetch_fill_page(stream, page, position);
-        // A writable stream may write past the end of its input.
-        if (err == ION_ERR_EOF && _ion_stream_can_write(stream)) err = ION_OK;
+        if (page == stream->current_page) stream->limit = page->data + page->start + page->length;
+        // A writable stream may write past the end of its input, and bytes this fetch has
+        // already taken from the source are kept.
+        if (err == ION_ERR_EOF &&
+            (_ion_stream_can_write(stream) || page->length > initial_length)) {
+            break;
+        }
         if (err != ION_OK) {
             if (page != stream->current_page && page->length == 0) {
                 _ion_stream_page_release(stream, page);
             }
             return err;
         }
-        if (page == stream->current_page) {
-            stream->limit = page->data + page->start + page->length;
-        }
     }
+    if (page == stream->current_page) stream->limit = page->data + page->start + page->length;
     if (is_new) {
         ion_error_code err = _ion_stream_page_register(stream, page);
         if (err != ION_OK) {

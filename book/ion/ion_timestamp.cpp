@@ -587,7 +587,8 @@ ion_error_code ion_timestamp_to_string(const _ion_timestamp* ts, char* buffer, i
             }
         }
     }
-    if (ts->precision & ION_TS_HAS_OFFSET) {
+    // A year or month ends with "T", after which text has no place for an offset.
+    if ((ts->precision & ION_TS_HAS_OFFSET) && (precision & ION_TS_DAY)) {
         int offset = ts->tz_offset;
         if (offset == 0) {
             err = put('Z');
@@ -700,7 +701,9 @@ ion_error_code ion_timestamp_binary_read(_ion_stream* stream, int length, decCon
     if (remaining > 0) {
         err = ion_binary_read_decimal(stream, static_cast<int32_t>(remaining), ctx, &t.fraction);
         if (err != ION_OK) return err;
-        precision = ION_TS_PREC_FRACTION;
+        // A plain zero (0 with exponent 0) has no digits and no body of its own: it is no
+        // fraction, so the timestamp stays at second precision and writes back as read.
+        if (ion_binary_len_ion_decimal(&t.fraction, ctx) != 0) precision = ION_TS_PREC_FRACTION;
     }
     const bool has_offset = !(negative && offset == 0);
     t.precision = static_cast<uint8_t>(precision | (has_offset ? ION_TS_HAS_OFFSET : 0));

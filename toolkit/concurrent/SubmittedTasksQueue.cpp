@@ -21,8 +21,10 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         // has already emptied, where nothing would ever end it.
         if (closed_.load()) return nullptr;
         tasks_.push_front(std::move(task));
-        condition_.notify_one();
     }
+    // Signalled after the unlock so the woken worker does not block again on the mutex; the
+    // worker tests for work under the mutex before it sleeps, so the signal cannot be missed.
+    condition_.notify_one();
     return handle;
 }
 

@@ -44,11 +44,11 @@ std::shared_ptr<TaskHandle> TaskExecutorImpl::submitTask(
 
 std::shared_ptr<TaskHandle> TaskExecutorImpl::addSubmittedTaskToQueue(
     const std::shared_ptr<SubmittedTask>& submitted) {
-    return queue_->addTask(submitted);
+    return queue_ ? queue_->addTask(submitted) : nullptr;
 }
 
 bool TaskExecutorImpl::isIdle() {
-    return queue_->isEmpty();
+    return !queue_ || queue_->isEmpty();
 }
 
 }  // namespace pndk::concurrent

@@ -163,6 +163,12 @@ std::string FilePath::Resolved() const {
             --removable;
             continue;
         }
+        if (!rooted && kept.empty()) {
+            // A relative path stays relative: an empty component at its head would read as
+            // the root ("a/..//b" must not become "/b"), and a drive-like name as a drive.
+            if (part.empty()) continue;
+            if (part.size() == 2 && part[1] == ':') kept.push_back(".");
+        }
         kept.push_back(part);
         const bool isRoot = rooted && i == 0;
         if (part != ".." && !isRoot) ++removable;

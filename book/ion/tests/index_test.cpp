@@ -25,7 +25,7 @@ int32_t hash_int(void* key, void* context) {
 }
 
 class Index : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         owner_ = _ion_alloc_owner(8);
         keys_.resize(1000);
@@ -113,8 +113,8 @@ TEST_F(Index, ResetReusesNodesAndKeepsBuckets) {
     _ion_index_reset(&index_);
     EXPECT_EQ(index_.count, 0);
     EXPECT_EQ(_ion_index_find(&index_, key(5)), nullptr);
-    auto* block = reinterpret_cast<_ion_block*>(static_cast<uint8_t*>(owner_) -
-                                                ION_ALLOC_BLOCK_HEADER_SIZE);
+    auto* block =
+        reinterpret_cast<_ion_block*>(static_cast<uint8_t*>(owner_) - ION_ALLOC_BLOCK_HEADER_SIZE);
     uint8_t* position = block->chain == nullptr ? block->position : block->chain->position;
     for (int i = 0; i < 70; i++) ASSERT_EQ(_ion_index_insert(&index_, key(i), key(i)), ION_OK);
     uint8_t* after = block->chain == nullptr ? block->position : block->chain->position;

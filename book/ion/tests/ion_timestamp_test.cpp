@@ -200,6 +200,29 @@ TEST(IonTimestamp, FormatFailures) {
     }
 }
 
+TEST(IonTimestamp, YearsAndMonthsFormatWithoutTheirOffset) {
+    // Binary bodies always carry an offset; the text of a year or month has none.
+    const struct {
+        int precision;
+        const char* text;
+    } cases[] = {
+        {ION_TS_PREC_YEAR, "2007T"},
+        {ION_TS_PREC_MONTH, "2007-02T"},
+        {ION_TS_PREC_DAY, "2007-02-23-00:49"},
+    };
+    for (const auto& c : cases) {
+        _ion_timestamp ts;
+        ion_timestamp_for_day(&ts, 2007, 2, 23);
+        ts.precision = static_cast<uint8_t>(c.precision);
+        ion_timestamp_set_local_offset(&ts, -49);
+        std::string text = format(&ts);
+        EXPECT_EQ(text, c.text);
+        _ion_timestamp back;
+        int used = 0;
+        EXPECT_EQ(parseExact(text, &back, &used), 0) << text;
+    }
+}
+
 TEST(IonTimestamp, FormatNeverWritesPastTheBuffer) {
     _ion_timestamp ts;
     int used;
@@ -443,6 +466,10 @@ TEST(IonTimestamp, MalformedBinaryBodies) {
     ion_timestamp_for_year(&ts, 2000);
     ASSERT_EQ(readBody({}, 0, &ts), 0);
     EXPECT_EQ(ts.precision, 0);
+    // A fraction body that is a plain zero leaves the timestamp at second precision.
+    ASSERT_EQ(readBody({0x80, 0x0F, 0xD7, 0x82, 0x97, 0x8C, 0x8E, 0xA1, 0x80}, 9, &ts), 0);
+    EXPECT_EQ(ts.precision, 0x80 | ION_TS_PREC_SECOND);
+    EXPECT_EQ(format(&ts), "2007-02-23T12:14:33Z");
 }
 
 }  // namespace

@@ -355,3 +355,74 @@ TEST(Stream, NullArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small pages and small handler windows, so that a fetch needs several handler calls.
+class SmallPages : public ::testing::Test {
+  protected:
+    void SetUp() override { g_Ion_Stream_Default_Page_Size = 21; }
+    void TearDown() override { g_Ion_Stream_Default_Page_Size = 8192; }
+};
+
+TEST_F(SmallPages, SkipAndSeekLandOnTheRightBytes) {
+    Source src;
+    src.data = pattern(300);
+    src.chunk = 8;
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &src, &s), ION_OK);
+    int32_t b = 0;
+    uint8_t buf[64];
+    int32_t n = 0;
+    ASSERT_EQ(ion_stream_read(s, buf, 41, &n), ION_OK);
+    ASSERT_EQ(ion_stream_unread_byte(s, src.data[40]), ION_OK);
+    int32_t moved = 0;
+    ASSERT_EQ(ion_stream_skip(s, 30, &moved), ION_OK);  // into a page one window cannot fill
+    EXPECT_EQ(moved, 30);
+    ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
+    EXPECT_EQ(b, src.data[70]);
+    ASSERT_EQ(ion_stream_seek(s, 100), ION_OK);
+    ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
+    EXPECT_EQ(b, src.data[100]);
+    ion_stream_close(s);
+}
+
+TEST_F(SmallPages, SkipPastTheEndOfAHandlerStandsAtTheEnd) {
+    Source src;
+    src.data = pattern(51);
+    src.chunk = 37;
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &src, &s), ION_OK);
+    int32_t moved = 0;
+    ASSERT_EQ(ion_stream_skip(s, 199, &moved), ION_OK);
+    EXPECT_EQ(moved, 51);
+    EXPECT_EQ(ion_stream_get_position(s), 51);
+    int32_t b = 0;
+    ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
+    EXPECT_EQ(b, -1);
+    // The bytes the handler already gave are gone: unread hands back what the caller says.
+    ASSERT_EQ(ion_stream_unread_byte(s, src.data[50]), ION_OK);
+    ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
+    EXPECT_EQ(b, src.data[50]);
+    ion_stream_close(s);
+}
+
+TEST_F(SmallPages, MarkedBytesSurviveSeeksForward) {
+    Source src;
+    src.data = pattern(200);
+    src.chunk = 5;
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &src, &s), ION_OK);
+    ASSERT_EQ(ion_stream_seek(s, 10), ION_OK);
+    ASSERT_EQ(ion_stream_mark(s), ION_OK);
+    ASSERT_EQ(ion_stream_seek(s, 150), ION_OK);
+    for (int64_t at : {10, 33, 63, 149, 120}) {
+        ASSERT_EQ(ion_stream_seek(s, at), ION_OK) << at;
+        int32_t b = 0;
+        ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
+        EXPECT_EQ(b, src.data[at]) << at;
+    }
+    ion_stream_close(s);
+}
+
+}  // namespace

@@ -65,6 +65,29 @@ TEST_F(DirectoryTest, EntryPathsPutOneSeparatorAfterTheGivenPath) {
     EXPECT_EQ(entry.rfind(dir / "three//", 0), 0u) << entry;
 }
 
+TEST_F(DirectoryTest, BackendCountsEveryStep) {
+    pndk::fs::FileIteratorBackendImpl backend(dir / "three");
+    for (int expected = 0; expected < 3; ++expected) {
+        ASSERT_TRUE(backend.Valid());
+        EXPECT_EQ(backend.Index(), expected);
+        EXPECT_FALSE(backend.Name().empty());
+        backend.Next();
+    }
+    EXPECT_FALSE(backend.Valid());
+    EXPECT_EQ(backend.Index(), 3);
+    EXPECT_EQ(backend.Name(), "");
+    backend.Next();
+    EXPECT_FALSE(backend.Valid());
+    EXPECT_EQ(backend.Index(), 4);
+    EXPECT_EQ(backend.Path(), dir / "three");
+
+    pndk::fs::FileIteratorBackendImpl unreadable(dir / "plain");
+    EXPECT_FALSE(unreadable.Valid());
+    EXPECT_EQ(unreadable.Index(), -1);
+    unreadable.Next();
+    EXPECT_EQ(unreadable.Index(), -1);
+}
+
 TEST(FileIterator, DefaultIteratorIsTheEnd) {
     FileIterator it;
     EXPECT_TRUE((*it).IsEmpty());

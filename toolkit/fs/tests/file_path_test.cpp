@@ -48,8 +48,16 @@ const PathCase kPathCases[] = {
     {"/a/../..", "/a/../..", "/a/../", "..", "..", "", true, "/.."},
     {"a/../..", "a/../..", "a/../", "..", "..", "", false, ".."},
     {"a//..", "a/..", "a/", "..", "..", "", false, "a"},
+    // Normalising never turns a relative path into an absolute one.
+    {".//x", "./x", "./", "x", "x", "", false, "x"},
+    {"a/..//b", "a/../b", "a/../", "b", "b", "", false, "b"},
+    {"x/../C:/y", "x/../C:/y", "x/../C:/", "y", "y", "", false, "./C:/y"},
     {"back\\slash/x", "back\\slash/x", "back\\slash/", "x", "x", "", false, "back\\slash/x"},
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << '"' << c.path << '"';
+}
 
 class FilePathParts : public testing::TestWithParam<PathCase> {};
 
@@ -88,6 +96,10 @@ const JoinCase kJoinCases[] = {
     {"", "x", "/x", "/x"},           {"a", "/x", "/x", "/x"},   {"a", "C:/y", "C:/y", "C:/y"},
     {"/a/b", "..", "/a/b/..", "/a"}, {"/", "..", "/..", "/.."},
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << '"' << c.base << "\" + \"" << c.relative << '"';
+}
 
 class FilePathJoin : public testing::TestWithParam<JoinCase> {};
 

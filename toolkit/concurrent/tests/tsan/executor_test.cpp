@@ -25,10 +25,6 @@ std::shared_ptr<SubmittedTasksQueue> strictQueue() {
         std::make_shared<HighestPriorityTaskRankingStrategy>());
 }
 
-std::shared_ptr<TaskExecutorImpl> executorWith(unsigned int threads) {
-    return std::make_shared<TaskExecutorImpl>(threads, strictQueue());
-}
-
 // Waits, with a bound, until the process has no more than `expected` threads again; a
 // detached thread cannot be joined, so this is the only way to see it end.
 bool threadCountReaches(std::size_t expected) {
@@ -38,6 +34,10 @@ bool threadCountReaches(std::size_t expected) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+std::shared_ptr<TaskExecutorImpl> executorWith(unsigned int threads) {
+    return std::make_shared<TaskExecutorImpl>(threads, strictQueue());
 }
 
 Result succeed() {
@@ -54,7 +54,8 @@ TEST(TaskExecutor, WorkerCountIsCappedAtTwelve) {
             auto executor = executorWith(asked);
             EXPECT_EQ(threadCount(), before + started);
         }
-        EXPECT_EQ(threadCount(), before);
+        // A joined thread can linger in the listing for a moment after the join returns.
+        EXPECT_TRUE(threadCountReaches(before));
     }
 }
 
@@ -76,6 +77,13 @@ TEST(TaskExecutor, NothingToRunGivesAnEmptyHandle) {
     EXPECT_EQ(executor->submitTask(SubmittedTask::Function(), TaskPriority::LOW, nullptr, "x"),
               nullptr);
     EXPECT_TRUE(executor->isIdle());
+}
+
+TEST(TaskExecutor, WithoutAQueueNothingIsAccepted) {
+    auto executor = std::make_shared<TaskExecutorImpl>(2, nullptr);
+    EXPECT_EQ(executor->submitTask(succeed, TaskPriority::LOW, nullptr, "none"), nullptr);
+    EXPECT_TRUE(executor->isIdle());
+    EXPECT_TRUE(completesWithin([&] { executor.reset(); }));
 }
 
 TEST(TaskExecutor, RunsWorkThenCallbackOnTheWorker) {
@@ -234,6 +242,22 @@ TEST(TaskExecutor, ShutdownFinishesRunningTasksAndCancelsQueuedOnes) {
     }
     EXPECT_EQ(capture.count("Starting task executor worker thread."), 2u);
     EXPECT_EQ(capture.count("Terminating task executor worker thread."), 2u);
+}
+
+TEST(TaskExecutorWorker, StopsWhenToldWhileTheQueueStaysOpen) {
+    LogCapture capture(pndk::log::INFO);
+    auto queue = strictQueue();
+    auto worker = std::make_shared<pndk::concurrent::TaskExecutorWorker>(queue);
+    worker->start();
+    auto handle = queue->addTask(
+        std::make_shared<SubmittedTask>(succeed, TaskPriority::LOW, nullptr, "before stop"));
+    handle->waitForCompletion();
+    // The worker now sleeps on an open queue; terminate() must wake it to be able to join.
+    EXPECT_TRUE(completesWithin([&] { worker->terminate(); }));
+    worker->terminate();
+    EXPECT_FALSE(queue->isClosed());
+    EXPECT_EQ(capture.count("Terminating task executor worker thread."), 1u);
+    worker.reset();
 }
 
 TEST(TaskExecutor, DestroyedFromItsOwnWorker) {

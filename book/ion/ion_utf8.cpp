@@ -1,0 +1,46 @@
+// UTF-8 checking of string and symbol bytes.
+#include "ion_utf8.h"
+
+#include "ion_helpers.h"
+
+namespace {
+
+// Continuation bytes that follow a lead byte; -1 for a byte that cannot start a character.
+int continuation_count(uint8_t lead) {
+    if (lead < 0x80) return 0;
+    if ((lead & 0xE0) == 0xC0) return 1;
+    if ((lead & 0xF0) == 0xE0) return 2;
+    if ((lead & 0xF8) == 0xF0) return 3;
+    return -1;
+}
+
+bool is_continuation(uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+extern "C" {
+
+ion_error_code _ion_reader_binary_validate_utf8(const uint8_t* bytes, int32_t length,
+                                                int32_t expected, int32_t* still_expected) {
+    if (still_expected == nullptr || length < 0 || (bytes == nullptr && length > 0)) {
+        return ion::fail(ION_ERR_INVALID_ARG);
+    }
+    int32_t owed = expected < 0 ? 0 : expected;
+    for (int32_t i = 0; i < length; i++) {
+        uint8_t b = bytes[i];
+        if (owed > 0) {
+            if (!is_continuation(b)) return ion::fail(ION_ERR_INVALID_UTF8);
+            owed--;
+            continue;
+        }
+        int n = continuation_count(b);
+        if (n < 0) return ion::fail(ION_ERR_INVALID_UTF8);
+        owed = n;
+    }
+    *still_expected = owed;
+    return ION_OK;
+}
+
+}  // extern "C"
