@@ -299,7 +299,9 @@ TEST(Utf8, CarriesExpectedBytesAcrossCalls) {
                  {"abcdefgh\xC3\xA9ijklmnopq", 0, ION_OK, 0},
                  {"abcdefghijklmnop\xFF", 0, ION_ERR_INVALID_UTF8, 0},
                  {"abcdefghijklmno\xE2\x82", 0, ION_OK, 1},
-                 {"\xA9abcdefghijklmnop", 1, ION_OK, 0},
+                 {"\xA9"
+                  "abcdefghijklmnop",
+                  1, ION_OK, 0},
                  {"abcdefghijklmnop", 1, ION_ERR_INVALID_UTF8, 0}};
     for (auto& c : cases) {
         int32_t out = -1;
