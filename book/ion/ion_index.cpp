@@ -128,7 +128,8 @@ int _ion_index_scan_bucket_helper(_ion_index* index, _ion_index_node* head, _ion
                                   _ion_index_node** found, _ion_index_node** previous) {
     _ion_index_node* prev = nullptr;
     for (_ion_index_node* node = head; node != nullptr; node = node->next) {
-        if (node->hash == probe->hash && index->compare(node->key, probe->key, index->context) == 0) {
+        if (node->hash == probe->hash &&
+            index->compare(node->key, probe->key, index->context) == 0) {
             *found = node;
             *previous = prev;
             return 1;
@@ -218,7 +219,8 @@ void _ion_index_delete(_ion_index* index, void* key, void** data) {
 void _ion_index_reset(_ion_index* index) {
     if (index == nullptr || index->count == 0) return;
     _ion_collection_reset(&index->nodes);
-    std::memset(index->buckets, 0, static_cast<size_t>(index->bucket_count) * sizeof(*index->buckets));
+    std::memset(index->buckets, 0,
+                static_cast<size_t>(index->bucket_count) * sizeof(*index->buckets));
     index->count = 0;
     index->used_buckets = 0;
 }

@@ -62,9 +62,8 @@ ion_error_code _ion_index_make_room(_ion_index* index, int32_t extra);
 ion_error_code _ion_index_grow_array(void** array, int32_t old_count, int32_t new_count,
                                      int32_t element_size, int copy, void* owner);
 _ion_index_node** _ion_index_get_bucket_helper(_ion_index* index, _ion_index_node* probe);
-int _ion_index_scan_bucket_helper(_ion_index* index, _ion_index_node* head,
-                                  _ion_index_node* probe, _ion_index_node** found,
-                                  _ion_index_node** previous);
+int _ion_index_scan_bucket_helper(_ion_index* index, _ion_index_node* head, _ion_index_node* probe,
+                                  _ion_index_node** found, _ion_index_node** previous);
 
 #ifdef __cplusplus
 }

@@ -19,6 +19,10 @@ constexpr int32_t kStateBefore = 1, kStateHeader = 2, kStateOnValue = 3;
 // Bytes read at once into pool memory when the input cannot tell how much it still holds.
 constexpr int32_t kChunk = 1 << 16;
 
+const ION_TYPE kTypeOfTid[16] = {
+    tid_NULL,   tid_BOOL, tid_INT,  tid_INT,  tid_FLOAT, tid_DECIMAL, tid_TIMESTAMP, tid_SYMBOL,
+    tid_STRING, tid_CLOB, tid_BLOB, tid_LIST, tid_SEXP,  tid_STRUCT,  tid_none,      tid_none};
+
 _ion_binary_reader* state_of(_ion_reader* r) {
     return &r->binary;
 }
@@ -28,8 +32,19 @@ int32_t tid_of(int32_t descriptor) {
 int32_t nibble_of(int32_t descriptor) {
     return descriptor & 0xF;
 }
-int64_t position(_ion_reader* r) {
-    return _ion_stream_position(r->stream);
+inline int64_t position(const _ion_reader* r) {
+    const _ion_stream* s = r->stream;
+    return s->buffer_offset + (s->current - s->buffer);
+}
+
+// Bytes that can be taken straight from the stream's buffer.
+inline int64_t buffered(const _ion_reader* r) {
+    return r->stream->limit - r->stream->current;
+}
+
+inline bool fits(const _ion_reader* r, int64_t n) {
+    int64_t end = r->binary.container_end;
+    return end < 0 || position(r) + n <= end;
 }
 
 bool is_null_value(const _ion_binary_reader* b) {
@@ -164,11 +179,30 @@ ion_error_code skip_padding(_ion_reader* r, int32_t descriptor) {
 ion_error_code skip_rest_of_value(_ion_reader* r) {
     _ion_binary_reader* b = state_of(r);
     if (b->state != kStateOnValue || b->length <= 0) return ION_OK;
+    if (buffered(r) >= b->length) {
+        r->stream->current += b->length;
+        b->length = 0;
+        return ION_OK;
+    }
     int32_t skipped = 0;
     ion_error_code err = ion_stream_skip(r->stream, b->length, &skipped);
     if (err != ION_OK) return err;
     if (skipped < b->length) return ion::fail(ION_ERR_UNEXPECTED_EOF);
     b->length = 0;
+    return ION_OK;
+}
+
+ion_error_code read_field_sid(_ion_reader* r) {
+    _ion_stream* s = r->stream;
+    if (s->current < s->limit && (*s->current & 0x80) != 0) {
+        r->binary.field_sid = *s->current++ & 0x7F;  // the common one-byte field id
+        return ION_OK;
+    }
+    uint32_t field = 0;
+    ion_error_code err = ion_binary_read_var_uint_32(s, &field);
+    if (err != ION_OK) return err;
+    if (field > static_cast<uint32_t>(INT32_MAX)) return ion::fail(ION_ERR_INVALID_SYMBOL);
+    r->binary.field_sid = static_cast<int32_t>(field);
     return ION_OK;
 }
 
@@ -374,13 +408,29 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     r->pending_utf8 = 0;
     for (;;) {
         if (b->container_end >= 0 && position(r) >= b->container_end) return at_end(r, type);
+        _ion_stream* stream = r->stream;
+        // The common case: a one-byte descriptor with its length in the nibble, in the buffer.
+        if (!b->in_struct && stream->current < stream->limit) {
+            int32_t d = *stream->current;
+            int32_t tid = tid_of(d), nibble = nibble_of(d);
+            if (tid >= kTidPosInt && tid <= kTidSexp && nibble < kVarLengthNibble && d != 0xE0 &&
+                fits(r, 1 + nibble)) {
+                if (b->annotations.count > 0) _ion_collection_reset(&b->annotations);
+                b->annotation_start = -1;
+                b->value_start = position(r);
+                stream->current++;
+                b->type_desc = d;
+                b->length = nibble;
+                b->state = kStateOnValue;
+                b->type = kTypeOfTid[tid];
+                *type = b->type;
+                return ION_OK;
+            }
+        }
         b->field_sid = -1;
         if (b->in_struct) {
-            uint32_t field = 0;
-            err = ion_binary_read_var_uint_32(r->stream, &field);
+            err = read_field_sid(r);
             if (err != ION_OK) return err;
-            if (field > static_cast<uint32_t>(INT32_MAX)) return ion::fail(ION_ERR_INVALID_SYMBOL);
-            b->field_sid = static_cast<int32_t>(field);
         }
         int32_t descriptor = 0;
         int64_t start = 0;
@@ -389,12 +439,13 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
             err = read_byte(r, &descriptor);
             if (err != ION_OK) return err;
             if (descriptor < 0) {
-                if (b->in_struct)
-                    return ion::fail(ION_ERR_UNEXPECTED_EOF);  // a field without a value
+                // A field id without its value is cut off.
+                if (b->in_struct) return ion::fail(ION_ERR_UNEXPECTED_EOF);
                 return at_end(r, type);
             }
-            _ion_collection_reset(&b->annotations);
+            if (b->annotations.count > 0) _ion_collection_reset(&b->annotations);
             b->annotation_start = -1;
+            if (descriptor != ION_VERSION_MARKER[0]) break;
             int is_marker = 0;
             err = _ion_reader_binary_local_process_possible_magic_cookie(r, descriptor, &is_marker);
             if (err != ION_OK) return err;
@@ -416,14 +467,18 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
         }
         b->state = kStateHeader;
         b->type_desc = descriptor;
-        int32_t length = 0;
-        err = _ion_reader_binary_local_read_length(r, descriptor, &length);
-        if (err != ION_OK) return err;
-        err = _ion_binary_reader_fits_container(r, length);
-        if (err != ION_OK) return err;
+        int32_t tid = tid_of(descriptor);
+        int32_t length = nibble_of(descriptor);
+        // Only lengths in a VarUInt, and the types whose nibble is not a length, need the
+        // full rules.
+        if (length >= kVarLengthNibble || tid <= kTidBool || tid >= kTidStruct) {
+            err = _ion_reader_binary_local_read_length(r, descriptor, &length);
+            if (err != ION_OK) return err;
+        }
+        if (!fits(r, length)) return ion::fail(ION_ERR_UNEXPECTED_EOF);
         b->length = length;
         b->state = kStateOnValue;
-        b->type = ion_helper_get_iontype_from_tid(tid_of(descriptor));
+        b->type = kTypeOfTid[tid];
         if (b->parent_tid == ION_BINARY_TOP_LEVEL_TID && b->annotation_start >= 0) {
             int consumed = 0;
             err = _ion_reader_binary_local_process_possible_symbol_table(r, descriptor, &consumed);
@@ -692,15 +747,23 @@ ion_error_code _ion_reader_binary_read_int64(_ion_reader* r, int64_t* value) {
     if (err != ION_OK) return err;
     _ion_binary_reader* b = state_of(r);
     if (b->length > 8) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
-    err = _ion_binary_reader_fits_container(r, b->length);
-    if (err != ION_OK) return err;
+    // next has checked that the value's bytes lie inside its container.
     uint64_t magnitude = 0;
-    err = ion_binary_read_uint_64(r->stream, b->length, &magnitude);
-    if (err != ION_OK) return err;
-    int64_t signed_value = 0;
-    err = cast_to_int64(magnitude, tid_of(b->type_desc) == kTidNegInt, &signed_value);
-    if (err != ION_OK) return err;
-    *value = signed_value;
+    if (buffered(r) >= b->length) {
+        const uint8_t* p = r->stream->current;
+        for (int32_t i = 0; i < b->length; i++) magnitude = magnitude << 8 | p[i];
+        r->stream->current += b->length;
+    } else {
+        err = ion_binary_read_uint_64(r->stream, b->length, &magnitude);
+        if (err != ION_OK) return err;
+    }
+    if (tid_of(b->type_desc) == kTidNegInt) {
+        if (magnitude > (uint64_t{1} << 63)) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
+        *value = static_cast<int64_t>(0 - magnitude);  // 2^63 wraps to the most negative value
+    } else {
+        if (magnitude >= (uint64_t{1} << 63)) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
+        *value = static_cast<int64_t>(magnitude);
+    }
     value_consumed(r);
     return ION_OK;
 }

@@ -1,6 +1,8 @@
 // UTF-8 checking of string and symbol bytes.
 #include "ion_utf8.h"
 
+#include <cstring>
+
 #include "ion_helpers.h"
 
 namespace {
@@ -29,6 +31,14 @@ ion_error_code _ion_reader_binary_validate_utf8(const uint8_t* bytes, int32_t le
     }
     int32_t owed = expected < 0 ? 0 : expected;
     for (int32_t i = 0; i < length; i++) {
+        // Runs of ASCII are passed eight bytes at a time.
+        while (owed == 0 && length - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0) break;
+            i += 8;
+        }
+        if (i >= length) break;
         uint8_t b = bytes[i];
         if (owed > 0) {
             if (!is_continuation(b)) return ion::fail(ION_ERR_INVALID_UTF8);

@@ -560,3 +560,118 @@ TEST(ReaderStream, HandlerInputChoosesTheBinaryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReaderStream, CallersStreamIsNotClosedWithTheReader) {
+    Bytes input = cat({kMarker, {0x21, 0x04}});
+    _ion_stream* stream = nullptr;
+    ASSERT_EQ(ion_stream_open_buffer(input.data(), static_cast<int32_t>(input.size()),
+                                     static_cast<int32_t>(input.size()), 1, &stream),
+              ION_OK);
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open(&reader, stream, nullptr), ION_OK);
+    EXPECT_EQ(ion_stream_get_position(stream), 0);  // the peeked bytes were put back
+    ION_TYPE t;
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    EXPECT_EQ(t, tid_INT);
+    ASSERT_EQ(ion_reader_close(reader), ION_OK);
+    EXPECT_EQ(ion_stream_get_position(stream), 5);  // after the descriptor of the int
+    EXPECT_EQ(ion_stream_close(stream), ION_OK);
+}
+
+TEST(ReaderStream, OfTypeAndResetWithALength) {
+    iontest::Source src;
+    src.data = {0x21, 0x01, 0x21, 0x02};  // no marker: the caller says it is binary
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open_stream_of_type(&reader, &src, iontest::Source::handler, nullptr, 1),
+              ION_OK);
+    ION_TYPE t;
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    EXPECT_EQ(t, tid_INT);
+    iontest::Source again;
+    again.data = {0x21, 0x05, 0x21, 0x06, 0x21, 0x07};
+    ASSERT_EQ(ion_reader_reset_stream_with_length(&reader, &again, iontest::Source::handler, 4),
+              ION_OK);
+    int v = 0;
+    for (int expected : {5, 6}) {
+        ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+        ASSERT_EQ(ion_reader_read_int(reader, &v), ION_OK);
+        EXPECT_EQ(v, expected);
+    }
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    EXPECT_EQ(t, tid_EOF);  // the limit stops it before the third value
+    ion_reader_close(reader);
+}
+
+TEST(ReaderStream, LongStringsArriveAcrossHandlerWindows) {
+    std::string text(200000, 'q');
+    iontest::Source src;
+    src.data = cat({kMarker, str(text)});
+    src.chunk = 333;
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open_stream(&reader, &src, iontest::Source::handler, nullptr), ION_OK);
+    ION_TYPE t;
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    _ion_string s;
+    ASSERT_EQ(ion_reader_read_string(reader, &s), ION_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s.value), s.length), text);
+    ion_reader_close(reader);
+}
+
+TEST(ReaderStream, HugeDeclaredStringFromAHandlerFailsCleanly) {
+    iontest::Source src;
+    src.data = cat({kMarker, {0x8E, 0x07, 0x7F, 0x7F, 0xFF}, Bytes(1000, 'a')});
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open_stream(&reader, &src, iontest::Source::handler, nullptr), ION_OK);
+    ION_TYPE t;
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    _ion_string s;
+    EXPECT_EQ(ion_reader_read_string(reader, &s), ION_ERR_UNEXPECTED_EOF);
+    ion_reader_close(reader);
+}
+
+TEST(ReaderStream, DeepNestingNeedsNoRecursion) {
+    Bytes nested = {0x20};
+    for (int i = 0; i < 2000; i++) nested = value(11, nested);
+    Bytes input = cat({kMarker, nested});
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(input.data()),
+                                     static_cast<int32_t>(input.size()), nullptr),
+              ION_OK);
+    ION_TYPE t;
+    for (int i = 0; i < 2000; i++) {
+        ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+        ASSERT_EQ(t, tid_LIST);
+        ASSERT_EQ(ion_reader_step_in(reader), ION_OK);
+    }
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    EXPECT_EQ(t, tid_INT);
+    for (int i = 0; i < 2000; i++) ASSERT_EQ(ion_reader_step_out(reader), ION_OK);
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    EXPECT_EQ(t, tid_EOF);
+    ion_reader_close(reader);
+}
+
+TEST(ReaderStream, SetSymbolTableUsesACopyInTheReader) {
+    Bytes input = cat({kMarker, {0x71, 0x0A}});
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(input.data()),
+                                     static_cast<int32_t>(input.size()), nullptr),
+              ION_OK);
+    _ion_symbol_table* mine = nullptr;
+    ASSERT_EQ(ion_symbol_table_open(&mine, nullptr), ION_OK);
+    _ion_string a = {5, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("alpha"))};
+    ASSERT_EQ(ion_symbol_table_add_symbol(mine, &a, nullptr), ION_OK);
+    ASSERT_EQ(ion_reader_seek(reader, 4, -1), ION_OK);  // past the marker, which resets tables
+    ASSERT_EQ(ion_reader_set_symbol_table(reader, mine), ION_OK);
+    ASSERT_EQ(ion_symbol_table_close(mine), ION_OK);  // the reader holds its own copy
+    ION_TYPE t;
+    ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+    _ion_string s;
+    ASSERT_EQ(ion_reader_read_string(reader, &s), ION_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s.value), s.length), "alpha");
+    ion_reader_close(reader);
+}
+
+}  // namespace

@@ -294,7 +294,15 @@ TEST(Utf8, CarriesExpectedBytesAcrossCalls) {
                  {"\xF0\x9F", 0, ION_OK, 2},
                  {"\xF8", 0, ION_ERR_INVALID_UTF8, 0},
                  {"\x80", 0, ION_ERR_INVALID_UTF8, 0},
-                 {"\xED\xA0\x80", 0, ION_OK, 0}};
+                 {"\xED\xA0\x80", 0, ION_OK, 0},
+                 // Long ASCII runs around multi-byte characters and bad bytes.
+                 {"abcdefgh\xC3\xA9ijklmnopq", 0, ION_OK, 0},
+                 {"abcdefghijklmnop\xFF", 0, ION_ERR_INVALID_UTF8, 0},
+                 {"abcdefghijklmno\xE2\x82", 0, ION_OK, 1},
+                 {"\xA9"
+                  "abcdefghijklmnop",
+                  1, ION_OK, 0},
+                 {"abcdefghijklmnop", 1, ION_ERR_INVALID_UTF8, 0}};
     for (auto& c : cases) {
         int32_t out = -1;
         auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes);
