@@ -1,0 +1,24 @@
+#include "qzio/UniqueIDGenerator.h"
+
+#include <boost/lexical_cast.hpp>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid.hpp>
+#include <boost/uuid/uuid_io.hpp>
+#include <mutex>
+
+namespace qzio {
+
+int UniqueIDGenerator::getUniqueID(std::string& out) {
+    // One generator for the process: a Mersenne twister seeded from system entropy.
+    static boost::uuids::random_generator_mt19937 generator;
+    static std::mutex mutex;
+    boost::uuids::uuid id;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        id = generator();  // sets the RFC 4122 variant and version 4
+    }
+    out = boost::lexical_cast<std::string>(id);
+    return 0;
+}
+
+}  // namespace qzio
