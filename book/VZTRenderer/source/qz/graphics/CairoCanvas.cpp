@@ -95,6 +95,8 @@ bool __CairoCanvas::setTargetContext(int width, int height, const AbstractGC& gc
     return true;
 }
 
+cairo_t* __CairoCanvas::cairo() const { return m_cr; }
+
 int __CairoCanvas::width() const {
     return m_surface ? cairo_image_surface_get_width(m_surface) : 0;
 }
