@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -503,6 +504,21 @@ TEST(CairoCanvasTarget, Factories) {
     auto own = qz::createCanvasForContext(6, 6, empty);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->width(), 6);
+}
+
+TEST(CairoCanvasTarget, UnusablePixelsGiveANullCanvas) {
+    std::vector<uint8_t> px(100);
+    auto c = qz::createCanvas(3, 10, 10, qz::kBufferRGB32, px.data(), 3, false);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->isNull());
+    EXPECT_EQ(c->width(), 0);
+    c->setColor(0xFFFFFFFF);
+    c->addRectangle(0, 0, 5, 5);
+    c->fill();
+    EXPECT_EQ(c->copyRgb(nullptr, nullptr), nullptr);
+    EXPECT_FALSE(c->writePng("/tmp/never.png"));
+    EXPECT_EQ(c->snapshot(), nullptr);
+    EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint8_t v) { return v == 0; }));
 }
 
 TEST(CairoCanvasTarget, OutsideContextSurvivesSetTarget) {
