@@ -58,6 +58,12 @@ void __CairoCanvas::buildTarget(int width, int height, ImageBufferFormat format,
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     }
     m_cr = cairo_create(m_surface);
+    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+        // Pixels Cairo cannot use (a bad stride or size): the canvas has no target, and its
+        // context, in error, draws nothing.
+        cairo_surface_destroy(m_surface);
+        m_surface = nullptr;
+    }
     m_ownsTarget = true;
     m_gc.setNative(m_cr);
 }
@@ -94,6 +100,8 @@ bool __CairoCanvas::setTargetContext(int width, int height, const AbstractGC& gc
     m_clipped = false;
     return true;
 }
+
+cairo_t* __CairoCanvas::cairo() const { return m_cr; }
 
 int __CairoCanvas::width() const {
     return m_surface ? cairo_image_surface_get_width(m_surface) : 0;

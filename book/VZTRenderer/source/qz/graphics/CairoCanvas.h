@@ -38,7 +38,8 @@ public:
     __CairoCanvas(const __CairoCanvas&) = delete;
     __CairoCanvas& operator=(const __CairoCanvas&) = delete;
 
-    cairo_t* cairo() const { return m_cr; }
+    // The canvas's Cairo context (exported for hosts that draw beside the renderer).
+    cairo_t* cairo() const;
     cairo_surface_t* surface() const { return m_surface; }
 
     bool setTarget(int width, int height, ImageBufferFormat format, uint8_t* pixels,

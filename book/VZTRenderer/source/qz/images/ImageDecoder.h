@@ -45,7 +45,7 @@ enum ImageColorType : int {
 // every buffer size is checked against this before it is allocated.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;
 // Largest source image a codec is asked to decode (it may reduce it while decoding).
-constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
+constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 26;
 
 class __ImageDecoder {
 public:

@@ -265,7 +265,7 @@ bool decodeJpeg(const qzio::__ISimpleIStream* stream, JPEG_BANDS* band, float* s
     cinfo.dct_method = JDCT_IFAST;
     jpeg_start_decompress(&cinfo);
     // The rows must fit the space given to this image or band exactly.
-    if (cinfo.output_width != band->width || cinfo.output_height > band->rows ||
+    if (cinfo.output_width != band->width || cinfo.output_height != band->rows ||
         cinfo.output_components != bytesPerPixel(band->pixelFormat) ||
         static_cast<uint64_t>(cinfo.output_width) * cinfo.output_components >
             static_cast<uint64_t>(band->stride)) {

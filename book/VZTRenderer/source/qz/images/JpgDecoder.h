@@ -13,7 +13,7 @@ struct JPEG_BANDS {
     int stride = 0;
     int pixelFormat = Gray8;
     bool result = false;
-    // What the band must decode to: its width and at most this many rows.
+    // What the band must decode to: exactly this width and this many rows.
     uint32_t width = 0;
     uint32_t rows = 0;
 };

@@ -10,7 +10,7 @@ target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_CAIRO)
 
 # The checks are made after this file is read; link them once the directory is done.
 function(qz_images_link_checks)
-  foreach(t render_images_tests render_graphics_tests png_decoder_fuzzer jpeg_decoder_fuzzer)
+  foreach(t render_images_tests render_images_tsan_tests render_graphics_tests png_decoder_fuzzer jpeg_decoder_fuzzer)
     if(TARGET ${t})
       target_link_libraries(${t} PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB Threads::Threads)
     endif()

@@ -6,6 +6,8 @@
 #include "../tests/MemoryStream.h"
 #include "qz/images/ImageDecoder.h"
 
+constexpr uint64_t kMaxFuzzPixels = 4u << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const float kScales[8] = {1.0f, 0.5f, 0.3f, 0.25f, 0.125f, 0.1f, 0.75f, 1.5f};
@@ -15,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto stream = qztest::streamOf(std::vector<uint8_t>(data + 1, data + size));
     auto decoder = qz::createImageDecoder(stream, qzsdk::kImageFormatJpg);
     if (!decoder) return 0;
+    // Huge images only cost time here: their limits are checked by the unit tests.
+    if (uint64_t(decoder->width()) * decoder->height() > kMaxFuzzPixels) return 0;
     qz::DecodedImage image;
     if (decoder->decode(image, mode, alignment, scale)) {
         // Touch every byte the decoder claims to have written.
