@@ -204,26 +204,40 @@ uint32_t CairoFontInstance::getVariantGlyphIndex(uint32_t codePoint, uint32_t se
 }
 
 bool CairoFontInstance::getGlyphOutline(uint32_t glyph, GlyphOutline& outline) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A1, 0, 0);
+    // A 1 x 1 surface: cairo collects no glyph path at all on an empty one.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A1, 1, 1);
     cairo_t* cr = cairo_create(surface);
     cairo_set_scaled_font(cr, scaledFont_);
     cairo_glyph_t g{glyph, 0, 0};
     cairo_glyph_path(cr, &g, 1);
     cairo_path_t* path = cairo_copy_path(cr);
     bool ok = path != nullptr && path->status == CAIRO_STATUS_SUCCESS;
+    // cairo repeats the start point as a move after every close; a move becomes a point
+    // only once something is drawn from it.
+    bool movePending = false;
+    cairo_path_data_t move{};
+    auto flushMove = [&] {
+        if (movePending) ok = moveTo(outline, float(move.point.x), float(move.point.y));
+        movePending = false;
+    };
     for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* d = &path->data[i];
         switch (d->header.type) {
             case CAIRO_PATH_MOVE_TO:
-                ok = moveTo(outline, float(d[1].point.x), float(d[1].point.y));
+                move = d[1];
+                movePending = true;
                 break;
             case CAIRO_PATH_LINE_TO:
-                ok = lineTo(outline, float(d[1].point.x), float(d[1].point.y));
+                flushMove();
+                if (ok) ok = lineTo(outline, float(d[1].point.x), float(d[1].point.y));
                 break;
             case CAIRO_PATH_CURVE_TO:
-                ok = cubicTo(outline, float(d[1].point.x), float(d[1].point.y),
-                             float(d[2].point.x), float(d[2].point.y), float(d[3].point.x),
-                             float(d[3].point.y));
+                flushMove();
+                if (ok) {
+                    ok = cubicTo(outline, float(d[1].point.x), float(d[1].point.y),
+                                 float(d[2].point.x), float(d[2].point.y), float(d[3].point.x),
+                                 float(d[3].point.y));
+                }
                 break;
             case CAIRO_PATH_CLOSE_PATH:
                 ok = closeContour(outline);
@@ -233,7 +247,8 @@ bool CairoFontInstance::getGlyphOutline(uint32_t glyph, GlyphOutline& outline) {
     if (path != nullptr) cairo_path_destroy(path);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    return true;
+    // False only when cairo fails or the outline cannot grow.
+    return ok;
 }
 
 bool CairoFontInstance::drawGlyphs(std::shared_ptr<GraphicsContext> context, uint32_t /*color*/,
