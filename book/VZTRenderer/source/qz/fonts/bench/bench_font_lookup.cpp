@@ -44,11 +44,11 @@ void BM_FallbackPerCodePoint(benchmark::State& state) {
 }
 BENCHMARK(BM_FallbackPerCodePoint);
 
-// fc-match's work for ":charset=<cp>" over a configuration of the same font folder.
+// fc-match's work for ":charset=<cp>".
 void BM_FontconfigMatchPerCodePoint(benchmark::State& state) {
-    FcConfig* config = FcConfigCreate();
+    // The machine's configuration, as fc-match uses it, with the same font folder added.
+    FcConfig* config = FcInitLoadConfigAndFonts();
     FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(QZ_DEVICE_FONT_DIR));
-    FcConfigBuildFonts(config);
     size_t i = 0;
     for (auto _ : state) {
         const uint32_t cp = kCodePoints[i++ % kCodePoints.size()];
