@@ -4,10 +4,13 @@
 
 #include <memory>
 #include <mutex>
+#include <list>
 #include <string>
 #include <vector>
 
+#include "qz/fonts/FontAccess.h"
 #include "qz/fonts/IFontFactory.h"
+#include "qz/tables/BuiltinFontConfig.h"
 
 namespace qzds {
 class IStringTable;
@@ -15,7 +18,39 @@ class IStringTable;
 
 namespace qz::fontaccess {
 
+class FontStream;
+
+struct ApplicationFont {
+    FamilyName family = kFamilyNone;
+    FontTraits traits;
+    std::shared_ptr<FontStream> stream;
+};
+
 struct FontSetup {
+    // Creates the string table, keeps factory (a Cairo factory when empty) and, with
+    // loadBuiltIn, installs the built-in configuration and registers its fonts.
+    static void initialize(std::shared_ptr<IFontFactory> factory, bool loadBuiltIn);
+    // Clears the registry, drops the factory and releases the string table.
+    static void shutdown();
+    // Empties the families, directories, font files, configured lists and substitutes.
+    static void clear();
+    static void resetToBuiltInConfiguration();
+    // Installs a configuration read from Ion data (swapping the lists in).
+    static void swapConfiguration(FontFamilyList& families, AlteredFontFamilyList& altered,
+                                  FontSubstituteMap& substitutes);
+    static void registerConfiguredFonts(bool skipExisting);
+    // Rescans every directory, then registers the configured fonts that are not there yet.
+    static void updateFontCache();
+    // False for 0 (nothing changes) and when the new default finds no face.
+    static bool setDefaultFont(FamilyName name);
+    static bool addApplicationFont(std::string family, FontTraits traits,
+                                   std::shared_ptr<FontStream> stream);
+    static bool addApplicationFonts(const std::list<ApplicationFont>& fonts);
+    // Replace the configuration with one read from Ion data; false (nothing changes) when
+    // it cannot be read.
+    static bool loadFontConfiguration(const char* path);
+    static bool loadFontConfiguration(std::shared_ptr<FontStream> stream);
+
     // Empty before the font start-up installs a factory; takes no lock.
     static std::shared_ptr<IFontFactory> getFactory();
     // Null before the font start-up creates the table; takes no lock.

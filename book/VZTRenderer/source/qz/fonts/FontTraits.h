@@ -47,6 +47,11 @@ enum FontGeneric : int32_t {
     kGenericNone = 3,
 };
 
+// The registry's document id: the identity of a document's text-wrapper object, kept at full
+// pointer width so that two documents never share a key; 0 stands for the faces every
+// document may use.
+using DocumentKey = uintptr_t;
+
 // The renderer's 8-bit language number (0: any language), as the text layout's language
 // records number them.
 using Lang = uint8_t;
@@ -72,10 +77,10 @@ struct FontMatch {
     std::shared_ptr<IFont> font;
     FontTraits traits;
     std::string familyName;
-    uint32_t documentId = 0;
+    DocumentKey documentId = 0;
 
     FontMatch() = default;
-    FontMatch(std::shared_ptr<IFont> f, FontTraits t, std::string family, uint32_t doc)
+    FontMatch(std::shared_ptr<IFont> f, FontTraits t, std::string family, DocumentKey doc)
         : font(std::move(f)), traits(t), familyName(std::move(family)), documentId(doc) {}
     FontMatch(FontMatch&&) noexcept = default;
     FontMatch& operator=(FontMatch&&) noexcept = default;

@@ -31,6 +31,26 @@ struct FontFallback {
     // exists; the caller decides whether the family qualifies. Must not run concurrently with
     // lookups. True when appended.
     static bool appendScriptFamily(ScriptCode script, Lang lang, const std::string& family);
+
+    // The face search over these lists (fonts/FontFallback.cpp). Each ranked search takes
+    // the registry's best face of every listed family and keeps the one nearest to the
+    // traits; the coverage forms accept only faces that show every code point given.
+    static FontMatch getFont(ScriptCode script, Lang lang, const FontTraits& traits);
+    static FontMatch getFont(const std::vector<uint32_t>& codePoints, ScriptCode script,
+                             Lang lang, const FontTraits& traits);
+    static FontMatch getFont(const std::vector<uint32_t>& codePoints, FallbackGroup group,
+                             Lang lang, const FontTraits& traits);
+    static FontMatch getFontForScript(Lang lang, ScriptCode script, const FontTraits& traits);
+    static FontMatch getFontForText(const std::vector<uint32_t>& codePoints, Lang lang,
+                                    ScriptCode script, const FontTraits& traits);
+    static FontMatch getFontForCodePoint(uint32_t codePoint, Lang lang,
+                                         const FontTraits& traits);
+    static FontMatch getFontForCodePoint(uint32_t codePoint, Lang lang, ScriptCode script,
+                                         const FontTraits& traits);
+    static FontMatch getGenericFont(FontGeneric generic, Lang lang, const FontTraits& traits);
+    static FontMatch getLanguageDefaultFont(const FontTraits& traits, Lang lang);
+    // Appends a registered family to an existing (script, language) list.
+    static bool addScriptFallbackFamily(ScriptCode script, Lang lang, const char* family);
 };
 
 // The tables themselves, for inspection.
