@@ -179,7 +179,9 @@ ion_error_code ion_temp_buffer_init(void* owner, _ion_temp_buffer* buffer, int32
 
 ion_error_code ion_temp_buffer_alloc(_ion_temp_buffer* buffer, int32_t length, void** out) {
     if (buffer == nullptr || out == nullptr || length < 0) return fail(ION_ERR_INVALID_ARG);
-    int64_t rounded = (static_cast<int64_t>(length) + 3) & ~static_cast<int64_t>(3);
+    // Rounded so that every block stays aligned for the pointers that arrays of texts hold.
+    constexpr int64_t align = static_cast<int64_t>(alignof(void*));
+    int64_t rounded = (static_cast<int64_t>(length) + align - 1) & ~(align - 1);
     if (buffer->position == nullptr || rounded >= buffer->end - buffer->position) {
         return fail(ION_ERR_NO_MEMORY);
     }

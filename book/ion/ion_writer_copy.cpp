@@ -151,8 +151,10 @@ ion_error_code copy_current(_ion_writer* w, _ion_reader* r, ION_TYPE type, bool*
 }
 
 // Copies values from the reader's position until its level ends, descending into every
-// container; with `levels` 1 the walk starts inside a container it entered itself.
+// container. With `levels` 1 the walk starts inside a container it entered itself and ends
+// when that container is closed.
 ion_error_code copy_until_level_ends(_ion_writer* w, _ion_reader* r, int64_t levels) {
+    const bool one_container = levels > 0;
     for (;;) {
         ION_TYPE type = tid_none;
         ion_error_code err = ion_reader_next(r, &type);
@@ -163,6 +165,7 @@ ion_error_code copy_until_level_ends(_ion_writer* w, _ion_reader* r, int64_t lev
             if (err == ION_OK) err = ion_reader_step_out(r);
             if (err != ION_OK) return err;
             levels--;
+            if (levels == 0 && one_container) return ION_OK;
             continue;
         }
         bool entered = false;

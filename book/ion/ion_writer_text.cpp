@@ -322,11 +322,20 @@ const char* typed_null_text(ION_TYPE type) {
     }
 }
 
-// The shortest text that reads back as exactly the same double, with an exponent always
-// present so that it reads as a float.
+// The "%g" form with six significant digits, or with as many more as the value needs to
+// read back as exactly the same double; an exponent is always present so that it reads as a
+// float.
 void format_double(double value, char* text, size_t size) {
-    std::to_chars_result r = std::to_chars(text, text + size - 4, value);
-    *r.ptr = '\0';
+    char* end = text;
+    for (int precision = 6; precision <= 17; precision++) {
+        std::to_chars_result r =
+            std::to_chars(text, text + size - 4, value, std::chars_format::general, precision);
+        end = r.ptr;
+        double back = 0;
+        std::from_chars(text, end, back);
+        if (back == value) break;
+    }
+    *end = '\0';
     if (std::strchr(text, 'e') == nullptr) std::strcat(text, "e+0");
 }
 
