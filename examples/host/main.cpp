@@ -4,6 +4,9 @@
 #include <string>
 
 #include "library_loader.h"
+#ifdef QZ_HOST_HAS_ION
+#include "ion_roundtrip.h"
+#endif
 
 int main() {
     const auto paths = example::readDeliverableList(QZ_DELIVERABLES_FILE);
@@ -19,5 +22,8 @@ int main() {
         }
     }
     std::printf("%zu libraries, %d failed to load\n", paths.size(), failures);
+#ifdef QZ_HOST_HAS_ION
+    if (example::runIonRoundTrip() != 0) ++failures;
+#endif
     return failures == 0 ? 0 : 1;
 }
