@@ -407,17 +407,20 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     b->state = kStateBefore;
     r->pending_utf8 = 0;
     for (;;) {
-        if (b->container_end >= 0 && position(r) >= b->container_end) return at_end(r, type);
+        int64_t here = position(r);
+        int64_t end = b->container_end;
+        if (end >= 0 && here >= end) return at_end(r, type);
         _ion_stream* stream = r->stream;
         // The common case: a one-byte descriptor with its length in the nibble, in the buffer.
         if (!b->in_struct && stream->current < stream->limit) {
             int32_t d = *stream->current;
             int32_t tid = tid_of(d), nibble = nibble_of(d);
             if (tid >= kTidPosInt && tid <= kTidSexp && nibble < kVarLengthNibble && d != 0xE0 &&
-                fits(r, 1 + nibble)) {
+                (end < 0 || here + 1 + nibble <= end)) {
                 if (b->annotations.count > 0) _ion_collection_reset(&b->annotations);
                 b->annotation_start = -1;
-                b->value_start = position(r);
+                b->field_sid = -1;
+                b->value_start = here;
                 stream->current++;
                 b->type_desc = d;
                 b->length = nibble;

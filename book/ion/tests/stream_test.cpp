@@ -426,3 +426,64 @@ TEST_F(SmallPages, MarkedBytesSurviveSeeksForward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryStream, TruncateDropsEverythingAfterThePosition) {
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_memory_only(&s), ION_OK);
+    std::vector<uint8_t> data = pattern(20000);
+    int32_t n = 0;
+    ASSERT_EQ(ion_stream_write(s, data.data(), 20000, &n), ION_OK);
+    ASSERT_EQ(ion_stream_seek(s, 5000), ION_OK);
+    ASSERT_EQ(ion_stream_truncate(s), ION_OK);
+    EXPECT_EQ(s->page_index.count, 1);
+    ASSERT_EQ(ion_stream_seek(s, 0), ION_OK);
+    std::vector<uint8_t> back(20000);
+    ASSERT_EQ(ion_stream_read(s, back.data(), 20000, &n), ION_OK);
+    EXPECT_EQ(n, 5000);
+    EXPECT_EQ(std::memcmp(back.data(), data.data(), 5000), 0);
+    ion_stream_close(s);
+}
+
+TEST(FileStream, ReadWriteOverwritesInPlace) {
+    std::vector<uint8_t> data = pattern(kPage + 100);
+    FILE* f = temp_file_with(data);
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_file_rw(f, nullptr, &s), ION_OK);
+    ASSERT_EQ(ion_stream_seek(s, kPage - 2), ION_OK);
+    int32_t n = 0;
+    const uint8_t patch[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    ASSERT_EQ(ion_stream_write(s, patch, 4, &n), ION_OK);
+    ASSERT_EQ(ion_stream_close(s), ION_OK);
+    std::memcpy(data.data() + kPage - 2, patch, 4);
+    rewind(f);
+    std::vector<uint8_t> back(data.size());
+    ASSERT_EQ(fread(back.data(), 1, back.size(), f), data.size());
+    EXPECT_EQ(back, data);
+    fclose(f);
+}
+
+TEST(HandlerStream, RemarkReleasesPagesBeforeTheNewMark) {
+    Source src;
+    src.data = pattern(40000);
+    _ion_stream* s = nullptr;
+    ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &src, &s), ION_OK);
+    ASSERT_EQ(ion_stream_mark(s), ION_OK);
+    std::vector<uint8_t> buf(40000);
+    int32_t n = 0;
+    ASSERT_EQ(ion_stream_read(s, buf.data(), 30000, &n), ION_OK);
+    EXPECT_EQ(s->page_index.count, 4);
+    ASSERT_EQ(ion_stream_mark_remark(s, 17000), ION_OK);
+    EXPECT_EQ(s->page_index.count, 2);  // pages 2 and 3 hold the new mark and the position
+    ASSERT_EQ(ion_stream_mark_rewind(s), ION_OK);
+    int32_t b = 0;
+    ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
+    EXPECT_EQ(b, src.data[17000]);
+    EXPECT_EQ(ion_stream_mark_remark(nullptr, 1), ION_ERR_INVALID_ARG);
+    ASSERT_EQ(ion_stream_mark_clear(s), ION_OK);
+    EXPECT_EQ(ion_stream_mark_remark(s, 1), ION_ERR_INVALID_ARG);
+    ion_stream_close(s);
+}
+
+}  // namespace
