@@ -132,6 +132,33 @@ void BM_Jpeg_Renderer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
+// libjpeg called directly into a fresh buffer, as any decoder that hands out whole images must.
+void BM_Jpeg_LibjpegDirect(benchmark::State& state) {
+    const auto& bytes = jpegFile(false);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.scale_denom = static_cast<unsigned>(8 / state.range(0));
+        cinfo.out_color_space = JCS_EXT_RGBA;
+        cinfo.dct_method = JDCT_IFAST;
+        jpeg_start_decompress(&cinfo);
+        const size_t stride = size_t(cinfo.output_width) * 4;
+        auto* out = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = out + cinfo.output_scanline * stride;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::free(out);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+
 void BM_Jpeg_Djpeg(benchmark::State& state) {
     const auto& bytes = jpegFile(false);
     const std::string path = "/tmp/qz_bench_12mp.jpg";
@@ -161,6 +188,7 @@ BENCHMARK(BM_Resample_Cairo)
 BENCHMARK(BM_Resample_ImageMagick)->Args({1, 500})->Args({4, 500})->Args({4, 300})->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(BM_Jpeg_Renderer)->Args({0, 1000})->Args({1, 1000})->Args({0, 500})->Args({1, 500})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Jpeg_LibjpegDirect)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Jpeg_Djpeg)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
