@@ -102,10 +102,10 @@ const std::vector<uint8_t>& jpegFile(bool banded) {
     static std::vector<uint8_t> bands;
     if (whole.empty()) {
         const auto pixels = qztest::makePattern(kWidth, kHeight, 3, 5);
-        qztest::JpegSpec spec;
-        spec.restartRows = 768 / 8;
-        spec.bandSegment = true;
-        qztest::JpegFile f = qztest::writeJpeg(pixels, spec);
+        qztest::JpegOptions options;
+        options.restartRows = 768 / 8;
+        options.bandSegment = true;
+        qztest::JpegFile f = qztest::writeJpeg(pixels, options);
         whole = f.bytes;
         // The same file with its four restart intervals declared as bands.
         std::vector<std::pair<uint32_t, uint32_t>> table;
