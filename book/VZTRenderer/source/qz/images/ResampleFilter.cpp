@@ -40,6 +40,57 @@ inline uint8_t clampSample(int32_t acc) {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// One output sample over a fixed run of `Taps` source samples. Coefficients past an entry's
+// last index are zero, so the run may cover them as long as it stays inside the row.
+template <int Taps>
+inline uint8_t filterGray(const int16_t* c, const uint8_t* s) {
+    int32_t acc = 512;
+    for (int k = 0; k < Taps; ++k) acc += c[k] * s[k];
+    return clampSample(acc);
+}
+
+template <int Taps>
+inline void filterRgba(const int16_t* c, const uint8_t* s, uint8_t* o) {
+    int32_t acc[4] = {512, 512, 512, 512};
+    for (int k = 0; k < Taps; ++k) {
+        for (int ch = 0; ch < 4; ++ch) acc[ch] += c[k] * s[k * 4 + ch];
+    }
+    for (int ch = 0; ch < 4; ++ch) o[ch] = clampSample(acc[ch]);
+}
+
+// Any window: exactly the samples first … last.
+inline void filterAny(const WeightEntry& e, const uint8_t* s, uint8_t* o, int ch) {
+    const int n = e.last - e.first + 1;
+    if (ch == 1) {
+        int32_t acc = 512;
+        for (int k = 0; k < n; ++k) acc += e.coefficients[k] * s[k];
+        o[0] = clampSample(acc);
+        return;
+    }
+    int32_t acc[4] = {512, 512, 512, 512};
+    for (int k = 0; k < n; ++k) {
+        for (int c = 0; c < 4; ++c) acc[c] += e.coefficients[k] * s[k * 4 + c];
+    }
+    for (int c = 0; c < 4; ++c) o[c] = clampSample(acc[c]);
+}
+
+template <int Taps>
+void filterRowFixed(const FilterWeights& w, const uint8_t* in, uint8_t* out, int srcWidth,
+                    int dstWidth, int ch) {
+    for (int x = 0; x < dstWidth; ++x) {
+        const WeightEntry& e = w.entries[static_cast<size_t>(x)];
+        const uint8_t* s = in + static_cast<size_t>(e.first) * ch;
+        uint8_t* o = out + static_cast<size_t>(x) * ch;
+        if (e.first + Taps > srcWidth) {
+            filterAny(e, s, o, ch);
+        } else if (ch == 1) {
+            o[0] = filterGray<Taps>(e.coefficients, s);
+        } else {
+            filterRgba<Taps>(e.coefficients, s, o);
+        }
+    }
+}
+
 // Horizontal pass over rows [firstLine, endLine): every channel rounds to nearest.
 void resampleRows(FILTER_DATA* job) {
     const FilterWeights& w = *job->weights;
@@ -47,29 +98,15 @@ void resampleRows(FILTER_DATA* job) {
     for (int r = job->firstLine; r < job->endLine; ++r) {
         const uint8_t* in = job->src + static_cast<size_t>(r) * job->srcStride;
         uint8_t* out = job->dst + static_cast<size_t>(r) * job->dstStride;
-        for (int x = 0; x < job->dstWidth; ++x) {
-            const WeightEntry& e = w.entries[static_cast<size_t>(x)];
-            const int n = e.last - e.first + 1;
-            const uint8_t* s = in + static_cast<size_t>(e.first) * ch;
-            uint8_t* o = out + static_cast<size_t>(x) * job->dstChannels;
-            if (ch == 1) {
-                int32_t acc = 512;
-                for (int k = 0; k < n; ++k) acc += e.coefficients[k] * s[k];
-                o[0] = clampSample(acc);
-            } else {
-                int32_t a0 = 512, a1 = 512, a2 = 512, a3 = 512;
-                for (int k = 0; k < n; ++k) {
-                    const int32_t c = e.coefficients[k];
-                    const uint8_t* p = s + static_cast<size_t>(k) * 4;
-                    a0 += c * p[0];
-                    a1 += c * p[1];
-                    a2 += c * p[2];
-                    a3 += c * p[3];
-                }
-                o[0] = clampSample(a0);
-                o[1] = clampSample(a1);
-                o[2] = clampSample(a2);
-                o[3] = clampSample(a3);
+        if (w.taps == 4) {
+            filterRowFixed<4>(w, in, out, job->srcWidth, job->dstWidth, ch);
+        } else if (w.taps == 8) {
+            filterRowFixed<8>(w, in, out, job->srcWidth, job->dstWidth, ch);
+        } else {
+            for (int x = 0; x < job->dstWidth; ++x) {
+                const WeightEntry& e = w.entries[static_cast<size_t>(x)];
+                filterAny(e, in + static_cast<size_t>(e.first) * ch,
+                          out + static_cast<size_t>(x) * ch, ch);
             }
         }
     }

@@ -102,10 +102,10 @@ const std::vector<uint8_t>& jpegFile(bool banded) {
     static std::vector<uint8_t> bands;
     if (whole.empty()) {
         const auto pixels = qztest::makePattern(kWidth, kHeight, 3, 5);
-        qztest::JpegSpec spec;
-        spec.restartRows = 768 / 8;
-        spec.bandSegment = true;
-        qztest::JpegFile f = qztest::writeJpeg(pixels, spec);
+        qztest::JpegOptions options;
+        options.restartRows = 768 / 8;
+        options.bandSegment = true;
+        qztest::JpegFile f = qztest::writeJpeg(pixels, options);
         whole = f.bytes;
         // The same file with its four restart intervals declared as bands.
         std::vector<std::pair<uint32_t, uint32_t>> table;
@@ -128,6 +128,33 @@ void BM_Jpeg_Renderer(benchmark::State& state) {
             break;
         }
         std::free(img.pixels);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+
+// libjpeg called directly into a fresh buffer, as any decoder that hands out whole images must.
+void BM_Jpeg_LibjpegDirect(benchmark::State& state) {
+    const auto& bytes = jpegFile(false);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.scale_denom = static_cast<unsigned>(8 / state.range(0));
+        cinfo.out_color_space = JCS_EXT_RGBA;
+        cinfo.dct_method = JDCT_IFAST;
+        jpeg_start_decompress(&cinfo);
+        const size_t stride = size_t(cinfo.output_width) * 4;
+        auto* out = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = out + cinfo.output_scanline * stride;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::free(out);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
@@ -161,6 +188,7 @@ BENCHMARK(BM_Resample_Cairo)
 BENCHMARK(BM_Resample_ImageMagick)->Args({1, 500})->Args({4, 500})->Args({4, 300})->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(BM_Jpeg_Renderer)->Args({0, 1000})->Args({1, 1000})->Args({0, 500})->Args({1, 500})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Jpeg_LibjpegDirect)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Jpeg_Djpeg)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

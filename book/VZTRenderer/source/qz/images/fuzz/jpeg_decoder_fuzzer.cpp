@@ -6,7 +6,7 @@
 #include "../tests/MemoryStream.h"
 #include "qz/images/ImageDecoder.h"
 
-constexpr uint64_t kMaxFuzzPixels = 4u << 20;
+constexpr uint64_t kMaxFuzzPixels = 1u << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

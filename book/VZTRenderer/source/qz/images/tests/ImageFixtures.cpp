@@ -60,25 +60,25 @@ int channelsOf(int colorType) {
 
 }  // namespace
 
-std::vector<uint8_t> writePng(const Pixels& pixels, const PngSpec& spec) {
+std::vector<uint8_t> writePng(const Pixels& pixels, const PngOptions& options) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) throw std::runtime_error("png write failed");
     png_set_write_fn(png, &out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, pixels.width, pixels.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, pixels.width, pixels.height, options.bitDepth, options.colorType,
+                 options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     png_byte alphas[256];
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+    if (options.colorType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < 256; ++i) {
             palette[i] = {png_byte(i), png_byte(255 - i), png_byte((i * 7) & 255)};
             alphas[i] = png_byte((i * 5) & 255);
         }
-        png_set_PLTE(png, info, palette, 1 << std::min(spec.bitDepth, 8));
-        if (spec.transparency) png_set_tRNS(png, info, alphas, 1 << std::min(spec.bitDepth, 8), nullptr);
-    } else if (spec.transparency) {
+        png_set_PLTE(png, info, palette, 1 << std::min(options.bitDepth, 8));
+        if (options.transparency) png_set_tRNS(png, info, alphas, 1 << std::min(options.bitDepth, 8), nullptr);
+    } else if (options.transparency) {
         png_color_16 key{};
         key.gray = 0;
         key.red = key.green = key.blue = 0;
@@ -86,10 +86,10 @@ std::vector<uint8_t> writePng(const Pixels& pixels, const PngSpec& spec) {
     }
     png_write_info(png, info);
     // Rows: pack samples to the bit depth.
-    const int ch = channelsOf(spec.colorType);
+    const int ch = channelsOf(options.colorType);
     const size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<uint8_t> row(rowBytes);
-    const int passes = spec.interlaced ? png_set_interlace_handling(png) : 1;
+    const int passes = options.interlaced ? png_set_interlace_handling(png) : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < pixels.height; ++y) {
             std::fill(row.begin(), row.end(), 0);
@@ -98,15 +98,15 @@ std::vector<uint8_t> writePng(const Pixels& pixels, const PngSpec& spec) {
                     const uint8_t v = pixels.data[(size_t(y) * pixels.width + x) * pixels.channels +
                                                   std::min(c, pixels.channels - 1)];
                     const size_t i = size_t(x) * ch + c;
-                    if (spec.bitDepth == 16) {
+                    if (options.bitDepth == 16) {
                         row[i * 2] = v;
                         row[i * 2 + 1] = uint8_t(v ^ 0x5A);
-                    } else if (spec.bitDepth == 8) {
+                    } else if (options.bitDepth == 8) {
                         row[i] = v;
                     } else {
-                        const int perByte = 8 / spec.bitDepth;
-                        const int shift = 8 - spec.bitDepth * (int(i % perByte) + 1);
-                        row[i / perByte] |= uint8_t((v >> (8 - spec.bitDepth)) << shift);
+                        const int perByte = 8 / options.bitDepth;
+                        const int shift = 8 - options.bitDepth * (int(i % perByte) + 1);
+                        row[i / perByte] |= uint8_t((v >> (8 - options.bitDepth)) << shift);
                     }
                 }
             png_write_row(png, row.data());
@@ -185,7 +185,7 @@ void parseJpeg(JpegFile& f) {
 
 }  // namespace
 
-JpegFile writeJpeg(const Pixels& pixels, const JpegSpec& spec) {
+JpegFile writeJpeg(const Pixels& pixels, const JpegOptions& options) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -198,19 +198,19 @@ JpegFile writeJpeg(const Pixels& pixels, const JpegSpec& spec) {
     cinfo.input_components = pixels.channels;
     cinfo.in_color_space = pixels.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    for (int c = 0; c < cinfo.num_components && !spec.subsampled; ++c) {
+    jpeg_set_quality(&cinfo, options.quality, TRUE);
+    for (int c = 0; c < cinfo.num_components && !options.subsampled; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
         cinfo.comp_info[c].v_samp_factor = 1;
     }
-    cinfo.restart_in_rows = spec.restartRows;
-    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
+    cinfo.restart_in_rows = options.restartRows;
+    cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
-    if (spec.paddingBytes >= 0) {
-        std::vector<uint8_t> pad(size_t(spec.paddingBytes), 0x20);
+    if (options.paddingBytes >= 0) {
+        std::vector<uint8_t> pad(size_t(options.paddingBytes), 0x20);
         jpeg_write_marker(&cinfo, JPEG_APP0 + 5, pad.data(), unsigned(pad.size()));
     }
-    if (spec.bandSegment) {
+    if (options.bandSegment) {
         uint8_t seg[48] = {'Q', 'U', 'O', 'R', '_', 'R', 'S', 'T'};
         jpeg_write_marker(&cinfo, JPEG_APP0 + 4, seg, sizeof seg);
     }

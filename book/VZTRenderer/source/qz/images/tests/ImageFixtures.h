@@ -18,18 +18,18 @@ struct Pixels {
 
 Pixels makePattern(int width, int height, int channels, unsigned seed);
 
-struct PngSpec {
+struct PngOptions {
     int colorType = 0;  // libpng colour type
     int bitDepth = 8;
     bool interlaced = false;
     bool transparency = false;  // adds a tRNS chunk
 };
 // Writes a PNG of `pixels` (samples in the layout of the colour type, 8-bit unless 16).
-std::vector<uint8_t> writePng(const Pixels& pixels, const PngSpec& spec);
+std::vector<uint8_t> writePng(const Pixels& pixels, const PngOptions& options);
 // Reads a PNG directly with libpng, with the decoder's expansions, as RGBA or as it stands.
 Pixels readPngDirect(const std::vector<uint8_t>& png, bool rgba);
 
-struct JpegSpec {
+struct JpegOptions {
     int quality = 85;
     int restartRows = 0;     // restart interval in MCU rows (0 for none)
     int paddingBytes = -1;   // data bytes of an APP5 segment before the band segment (-1: none)
@@ -46,7 +46,7 @@ struct JpegFile {
     std::vector<std::pair<size_t, size_t>> intervals;
 };
 // 4:4:4 sampling unless asked, so that every 8-row strip decodes on its own.
-JpegFile writeJpeg(const Pixels& pixels, const JpegSpec& spec);
+JpegFile writeJpeg(const Pixels& pixels, const JpegOptions& options);
 
 // Moves the band segment to just before the scan header, starting at file offset `at`, with a
 // padding segment in front of it (the frame header then lies before the band segment).

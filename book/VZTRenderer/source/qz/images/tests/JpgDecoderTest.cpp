@@ -11,7 +11,7 @@
 namespace {
 
 using qztest::JpegFile;
-using qztest::JpegSpec;
+using qztest::JpegOptions;
 using qztest::Pixels;
 
 std::shared_ptr<qz::__ImageDecoder> jpgDecoder(const std::vector<uint8_t>& bytes) {
@@ -84,9 +84,9 @@ class JpegDecodes : public ::testing::TestWithParam<JpegCase> {};
 TEST_P(JpegDecodes, EqualsDjpeg) {
     REQUIRE_DJPEG();
     const JpegCase& c = GetParam();
-    JpegSpec spec;
-    spec.subsampled = c.subsampled;
-    auto bytes = qztest::writeJpeg(qztest::makePattern(203, 117, c.channels, 4), spec).bytes;
+    JpegOptions options;
+    options.subsampled = c.subsampled;
+    auto bytes = qztest::writeJpeg(qztest::makePattern(203, 117, c.channels, 4), options).bytes;
     auto decoder = jpgDecoder(bytes);
     ASSERT_TRUE(decoder);
     EXPECT_EQ(decoder->colorType(), c.channels == 1 ? qz::ColorGray : qz::ColorOpaque);
@@ -164,13 +164,13 @@ struct BandedFile {
 // `segmentAt` moves the band segment in front of the scan header, at that file offset.
 BandedFile makeBanded(int w, int h, int channels, int rowsPerBand, int segmentAt = -1,
                       bool arithmetic = false) {
-    JpegSpec spec;
-    spec.restartRows = rowsPerBand / 8;
-    spec.bandSegment = true;
-    spec.arithmetic = arithmetic;
+    JpegOptions options;
+    options.restartRows = rowsPerBand / 8;
+    options.bandSegment = true;
+    options.arithmetic = arithmetic;
     BandedFile f;
-    f.layout = qztest::writeJpeg(qztest::makePattern(w, h, channels, 21), spec);
-    JpegFile b = qztest::writeJpeg(qztest::makePattern(w, h, channels, 22), spec);
+    f.layout = qztest::writeJpeg(qztest::makePattern(w, h, channels, 21), options);
+    JpegFile b = qztest::writeJpeg(qztest::makePattern(w, h, channels, 22), options);
     if (segmentAt >= 0) {
         qztest::moveBandSegment(f.layout, size_t(segmentAt));
         qztest::moveBandSegment(b, size_t(segmentAt));
@@ -328,10 +328,10 @@ TEST(SeedCorpus, DISABLED_WriteSeedCorpus) {
     write(png, "gray_alpha", 0x01, qztest::writePng(qztest::makePattern(5, 5, 3, 5), {4, 8}));
 
     const std::string jpg = "jpeg_decoder_fuzzer";
-    JpegSpec plain;
+    JpegOptions plain;
     write(jpg, "gray", 0x00, qztest::writeJpeg(qztest::makePattern(24, 16, 1, 1), plain).bytes);
     write(jpg, "color_rgba_third", 0x05, qztest::writeJpeg(qztest::makePattern(24, 16, 3, 2), plain).bytes);
-    JpegSpec sub;
+    JpegOptions sub;
     sub.subsampled = true;
     write(jpg, "color420_eighth", 0x09, qztest::writeJpeg(qztest::makePattern(40, 24, 3, 3), sub).bytes);
     BandedFile banded = makeBanded(32, 40, 1, 16);

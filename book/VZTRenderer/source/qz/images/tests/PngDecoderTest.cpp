@@ -15,7 +15,7 @@
 namespace {
 
 using qztest::Pixels;
-using qztest::PngSpec;
+using qztest::PngOptions;
 
 std::shared_ptr<qz::__ImageDecoder> pngDecoder(const std::vector<uint8_t>& bytes) {
     return qz::createImageDecoder(qztest::streamOf(bytes), qzsdk::kImageFormatPng);
@@ -34,7 +34,7 @@ Pixels packed(const qz::DecodedImage& img) {
 
 struct PngCase {
     const char* name;
-    PngSpec spec;
+    PngOptions options;
     int expectedColorType;
 };
 
@@ -60,8 +60,8 @@ class PngDecodes : public ::testing::TestWithParam<PngCase> {};
 // At scale 1 the decoder gives exactly what libpng gives, in the format the mode asks for.
 TEST_P(PngDecodes, EqualsDirectLibpngRead) {
     const PngCase& c = GetParam();
-    const int inChannels = c.spec.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
-    auto bytes = qztest::writePng(qztest::makePattern(37, 23, inChannels, 5), c.spec);
+    const int inChannels = c.options.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
+    auto bytes = qztest::writePng(qztest::makePattern(37, 23, inChannels, 5), c.options);
     auto decoder = pngDecoder(bytes);
     ASSERT_TRUE(decoder);
     EXPECT_EQ(decoder->width(), 37u);

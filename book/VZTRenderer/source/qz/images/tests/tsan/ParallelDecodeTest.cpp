@@ -37,10 +37,10 @@ TEST(ParallelResample, CallersShareTheWeightCache) {
 }
 
 TEST(ParallelJpeg, BandsDecodeOnTheirOwnThreads) {
-    qztest::JpegSpec spec;
-    spec.restartRows = 64 / 8;
-    spec.bandSegment = true;
-    qztest::JpegFile f = qztest::writeJpeg(qztest::makePattern(120, 250, 3, 4), spec);
+    qztest::JpegOptions options;
+    options.restartRows = 64 / 8;
+    options.bandSegment = true;
+    qztest::JpegFile f = qztest::writeJpeg(qztest::makePattern(120, 250, 3, 4), options);
     const std::vector<uint8_t> whole = f.bytes;
     std::vector<std::pair<uint32_t, uint32_t>> table;
     for (const auto& [off, len] : f.intervals) table.push_back({uint32_t(off), uint32_t(len)});
