@@ -100,6 +100,9 @@ ion_error_code ion_symbol_table_free_system_table(void);
 ion_error_code ion_symbol_table_load(_ion_reader* reader, void* owner, _ion_symbol_table** out);
 ion_error_code _ion_symbol_table_load_helper(_ion_reader* reader, void* owner,
                                              _ion_symbol_table* system, _ion_symbol_table** out);
+// Writes the table as an Ion value that ion_symbol_table_load reads back.
+ion_error_code ion_symbol_table_unload(_ion_symbol_table* table, _ion_writer* writer);
+ion_error_code _ion_symbol_table_unload_helper(_ion_symbol_table* table, _ion_writer* writer);
 
 // Properties.
 ion_error_code ion_symbol_table_get_type(_ion_symbol_table* table, ION_SYMBOL_TABLE_TYPE* type);
