@@ -236,8 +236,7 @@ bool FontSetup::addApplicationFonts(const std::list<ApplicationFont>& fonts) {
 // --- access ---
 
 std::shared_ptr<IFont> FontAccess::addDocumentFont(const std::string& family,
-                                                   const FontTraits& traits,
-                                                   DocumentKey documentId,
+                                                   const FontTraits& traits, DocumentKey documentId,
                                                    const std::string& path) {
     const auto factory = FontSetup::getFactory();
     if (!factory) return nullptr;
