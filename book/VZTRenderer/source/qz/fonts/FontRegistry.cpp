@@ -280,8 +280,9 @@ std::shared_ptr<FontFamily> FontAccess::getOrCreateFamily(std::string& name) {
     auto family = std::make_shared<FontFamily>(name);
     std::lock_guard lock(FontSetup::registryMutex());
     std::unique_lock write(registry().mapMutex);
-    registry().families[name] = family;
-    return family;
+    // Two threads creating the same family share the first one, so no face added to it
+    // is lost with a replaced entry.
+    return registry().families.emplace(name, std::move(family)).first->second;
 }
 
 FontMatch FontAccess::getFont(std::string name, FontTraits traits, DocumentKey documentId) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
+#include "qz/fonts/ShapingData.h"
 #include "qz/fonts/TableReader.h"
 
 namespace qz::fontaccess {
@@ -212,6 +213,26 @@ TEST_F(FontFaceTest, KerningReadsTheFontsKernTable) {
     EXPECT_EQ(font->getKerning(2, 1, value, overrides, inst), 0.0f);
     auto plain = face(testFont("face-plain.ttf"));
     EXPECT_EQ(plain->getKerning(1, 2, value, overrides, plain->getInstance(sized(10))), 0.0f);
+}
+
+TEST_F(FontFaceTest, ShapingObjectsAreMadeOncePerFaceAndInstance) {
+    auto font = face(testFont("face-plain.ttf"));
+    auto inst = font->getInstance(sized(10));
+    int faceMade = 0;
+    int fontMade = 0;
+    for (int i = 0; i < 3; ++i) {
+        attachedShapingObject<HBFaceData>(*font, [&] {
+            ++faceMade;
+            return std::shared_ptr<HBFace>();
+        });
+        attachedShapingObject<HBFontData>(*inst, [&] {
+            ++fontMade;
+            return std::shared_ptr<HBFont>();
+        });
+    }
+    EXPECT_EQ(faceMade, 1);
+    EXPECT_EQ(fontMade, 1);
+    EXPECT_NE(std::dynamic_pointer_cast<HBFaceData>(font->getUserData()), nullptr);
 }
 
 }  // namespace
