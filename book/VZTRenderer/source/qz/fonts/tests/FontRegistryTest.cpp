@@ -272,6 +272,16 @@ TEST_F(FallbackTest, GenericAndLanguageDefaults) {
     EXPECT_EQ(familyOf(FontFallback::getLanguageDefaultFont(FontTraits(), 80)), "tbmincho");
 }
 
+TEST_F(FallbackTest, ScriptListsGrowOnlyWithRegisteredFamilies) {
+    const size_t before = FontFallback::getScriptFamilies(USCRIPT_HEBREW, 0).size();
+    EXPECT_FALSE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 0, "no such family"));
+    EXPECT_FALSE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 45, "georgia"));
+    EXPECT_FALSE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 0, nullptr));
+    EXPECT_EQ(FontFallback::getScriptFamilies(USCRIPT_HEBREW, 0).size(), before);
+    EXPECT_TRUE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 0, "georgia"));
+    EXPECT_EQ(FontFallback::getScriptFamilies(USCRIPT_HEBREW, 0).back(), "georgia");
+}
+
 // A style as the render property lists hand it to the font code.
 struct FakeStyle : IRenderPropertyList {
     std::optional<std::string> family;
