@@ -4,27 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "decimal_test_support.h"
+
 #include <string>
 
 namespace {
 
-decContext quadContext() {
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    return ctx;
-}
-
-decQuad parse(const char* text) {
-    decContext ctx = quadContext();
-    decQuad q;
-    decQuadFromString(&q, text, &ctx);
-    return q;
-}
-
-std::string text(const decQuad& q) {
-    char buffer[DECQUAD_String];
-    return decQuadToString(&q, buffer);
-}
+using iontest::parse;
+using iontest::quadContext;
+using iontest::text;
 
 TEST(DecQuad, IsSixteenBytes) {
     EXPECT_EQ(sizeof(decQuad), 16u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "decimal_test_support.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -48,23 +50,9 @@ Bytes written(const std::function<ion_error_code(_ion_stream*)>& write, int room
     return Bytes(buffer.begin(), buffer.begin() + n);
 }
 
-decContext quadContext() {
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    return ctx;
-}
-
-decQuad parse(const char* text) {
-    decContext ctx = quadContext();
-    decQuad q;
-    decQuadFromString(&q, text, &ctx);
-    return q;
-}
-
-std::string text(const decQuad& q) {
-    char buffer[DECQUAD_String];
-    return decQuadToString(&q, buffer);
-}
+using iontest::parse;
+using iontest::quadContext;
+using iontest::text;
 
 TEST(IonBinary, VarUIntFields) {
     const struct {

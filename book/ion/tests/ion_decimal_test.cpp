@@ -4,29 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "decimal_test_support.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
 
 namespace {
 
-decContext quadContext() {
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    return ctx;
-}
-
-decQuad parse(const char* text) {
-    decContext ctx = quadContext();
-    decQuad q;
-    decQuadFromString(&q, text, &ctx);
-    return q;
-}
-
-std::string text(const decQuad& q) {
-    char buffer[DECQUAD_String];
-    return decQuadToString(&q, buffer);
-}
+using iontest::parse;
+using iontest::quadContext;
+using iontest::text;
 
 TEST(IonDecimal, FromDigitsAndExponent) {
     const struct {
