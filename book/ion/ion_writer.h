@@ -73,6 +73,7 @@ typedef struct _ion_writer_binary_state {
     int32_t marker_pending;      // a version marker was asked for at the document's start
     ION_TYPE open_lob;           // tid_none unless a lob is being written in pieces
     _ion_collection length_stack;  // pointers to patches, innermost at the head
+    _ion_writer_binary_patch* top;  // the head of the length stack, or null at top level
     _ion_collection patches;       // _ion_writer_binary_patch, in the order made
     _ion_stream* value_stream;     // buffered value bytes without container headers
 } _ion_writer_binary_state;
