@@ -458,8 +458,7 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
-ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
-                                              int32_t* out_sid) {
+ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
     _ion_symbol_table* system = nullptr;
     ion_error_code err = system_table(&system);
     if (err != ION_OK) return err;

@@ -37,15 +37,14 @@ _ion_writer_binary_patch* top(_ion_writer* w) {
 }
 
 void refresh_top(_ion_writer* w) {
-    auto* slot = static_cast<_ion_writer_binary_patch**>(
-        _ion_collection_head(&state_of(w)->length_stack));
+    auto* slot =
+        static_cast<_ion_writer_binary_patch**>(_ion_collection_head(&state_of(w)->length_stack));
     state_of(w)->top = slot == nullptr ? nullptr : *slot;
 }
 
 // Encoded size of a header's length field beyond the descriptor byte.
 int32_t length_field_size(int64_t length) {
-    return length > kMaxShortLength ? ion_binary_len_var_uint_64(static_cast<uint64_t>(length))
-                                    : 0;
+    return length > kMaxShortLength ? ion_binary_len_var_uint_64(static_cast<uint64_t>(length)) : 0;
 }
 
 // Size of a value of the given body length, descriptor and length field included.
@@ -117,7 +116,8 @@ ion_error_code write_annotation_ids(_ion_writer* w, int64_t total) {
     for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
         int32_t sid = 0;
         err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
-        if (err == ION_OK) err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
+        if (err == ION_OK)
+            err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
     }
     return err;
 }
@@ -310,9 +310,8 @@ struct TableSizes {
 TableSizes measure_table(_ion_symbol_table* t) {
     TableSizes z;
     for (_ion_collection_node* n = t->import_list.head; n != nullptr; n = n->next) {
-        z.imports_content += value_size(
-            ion_writer_binary_serialize_import_struct_length(
-                static_cast<_ion_import*>(ION_COLLECTION_PAYLOAD(n))));
+        z.imports_content += value_size(ion_writer_binary_serialize_import_struct_length(
+            static_cast<_ion_import*>(ION_COLLECTION_PAYLOAD(n))));
     }
     z.as_list = symbols_as_list(t);
     for (_ion_collection_node* n = t->symbols.head; n != nullptr; n = n->next) {
@@ -354,8 +353,8 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
                                                             import->version);
             }
             if (err == ION_OK && import->max_id > 0) {
-                err = ion_binary_write_int32_with_field_sid(out, ION_SYS_SID_MAX_ID,
-                                                            import->max_id);
+                err =
+                    ion_binary_write_int32_with_field_sid(out, ION_SYS_SID_MAX_ID, import->max_id);
             }
         }
     }
@@ -411,7 +410,8 @@ ion_error_code _ion_writer_binary_write_bool(_ion_writer* w, int32_t value) {
 }
 
 ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     uint8_t body[8];
     int32_t n = encode_uint(body, magnitude);
     return put_scalar(w, value < 0 ? 3 : 2, body + 8 - n, n);
@@ -452,7 +452,8 @@ ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) 
     if (!decQuadIsFinite(value)) return fail(ION_ERR_INVALID_ARG);
     int32_t n = ion_binary_len_ion_decimal(value, &w->deccontext);
     ion_error_code err = start_scalar(w, 5, n);
-    if (err == ION_OK && n > 0) err = ion_binary_write_decimal_value(values(w), value, &w->deccontext);
+    if (err == ION_OK && n > 0)
+        err = ion_binary_write_decimal_value(values(w), value, &w->deccontext);
     if (err != ION_OK) return err;
     end_scalar(w, n);
     return ION_OK;
@@ -654,8 +655,7 @@ ion_error_code _ion_writer_binary_serialize_symbol_table(_ion_symbol_table* t, _
     int64_t start = ion_stream_get_position(out);
     ion_error_code err = write_table(t, z, out);
     if (err != ION_OK) return err;
-    return ion_stream_get_position(out) - start == z.total ? ION_OK
-                                                           : fail(ION_ERR_INVALID_STATE);
+    return ion_stream_get_position(out) - start == z.total ? ION_OK : fail(ION_ERR_INVALID_STATE);
 }
 
 ion_error_code _ion_writer_binary_calc_serialized_symbol_table_length(_ion_writer* w,

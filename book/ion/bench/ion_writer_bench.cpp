@@ -86,7 +86,7 @@ const std::vector<int64_t>& ints() {
 // ---- Ion ----
 
 void ion_styles(_ion_writer* w) {
-    static const std::string keys[] = {"style_name", "font_size", "font_family",
+    static const std::string keys[] = {"style_name", "font_size",      "font_family",
                                        "margin_top", "text_alignment", "bold"};
     _ion_string k[6];
     for (int i = 0; i < 6; i++) k[i] = text(keys[i]);
@@ -170,7 +170,7 @@ void pack_str(msgpack_packer* pk, const std::string& s) {
 }
 
 void pack_styles(msgpack_packer* pk) {
-    static const std::string keys[] = {"style_name", "font_size", "font_family",
+    static const std::string keys[] = {"style_name", "font_size",      "font_family",
                                        "margin_top", "text_alignment", "bold"};
     msgpack_pack_array(pk, styles().size());
     for (const Style& s : styles()) {
@@ -229,14 +229,30 @@ void run_msgpack(benchmark::State& state, void (*body)(msgpack_packer*)) {
     state.SetBytesProcessed(bytes);
 }
 
-void BM_IonWriteStyles(benchmark::State& s) { run_ion(s, ion_styles); }
-void BM_MsgpackPackStyles(benchmark::State& s) { run_msgpack(s, pack_styles); }
-void BM_IonWriteStory(benchmark::State& s) { run_ion(s, ion_story); }
-void BM_MsgpackPackStory(benchmark::State& s) { run_msgpack(s, pack_story); }
-void BM_IonWriteInts(benchmark::State& s) { run_ion(s, ion_ints); }
-void BM_MsgpackPackInts(benchmark::State& s) { run_msgpack(s, pack_ints); }
-void BM_IonWriteNesting(benchmark::State& s) { run_ion(s, ion_nesting); }
-void BM_MsgpackPackNesting(benchmark::State& s) { run_msgpack(s, pack_nesting); }
+void BM_IonWriteStyles(benchmark::State& s) {
+    run_ion(s, ion_styles);
+}
+void BM_MsgpackPackStyles(benchmark::State& s) {
+    run_msgpack(s, pack_styles);
+}
+void BM_IonWriteStory(benchmark::State& s) {
+    run_ion(s, ion_story);
+}
+void BM_MsgpackPackStory(benchmark::State& s) {
+    run_msgpack(s, pack_story);
+}
+void BM_IonWriteInts(benchmark::State& s) {
+    run_ion(s, ion_ints);
+}
+void BM_MsgpackPackInts(benchmark::State& s) {
+    run_msgpack(s, pack_ints);
+}
+void BM_IonWriteNesting(benchmark::State& s) {
+    run_ion(s, ion_nesting);
+}
+void BM_MsgpackPackNesting(benchmark::State& s) {
+    run_msgpack(s, pack_nesting);
+}
 
 BENCHMARK(BM_IonWriteStyles);
 BENCHMARK(BM_MsgpackPackStyles);

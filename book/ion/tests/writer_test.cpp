@@ -31,7 +31,8 @@ TEST(Writer, ArgumentChecks) {
         ion_error_code expected;
     } cases[] = {
         {"null writer", ion_writer_write_int64(nullptr, 1), ION_ERR_NULL_WRITER},
-        {"open without out", ion_writer_open_buffer(nullptr, &byte, 1, nullptr), ION_ERR_INVALID_ARG},
+        {"open without out", ion_writer_open_buffer(nullptr, &byte, 1, nullptr),
+         ION_ERR_INVALID_ARG},
         {"negative buffer", ion_writer_open_buffer(&w, &byte, -1, nullptr), ION_ERR_INVALID_ARG},
         {"empty blob", ion_writer_write_blob(w, &byte, 0), ION_ERR_INVALID_ARG},
         {"negative clob", ion_writer_write_clob(w, &byte, -1), ION_ERR_INVALID_ARG},
