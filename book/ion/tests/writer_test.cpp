@@ -258,3 +258,23 @@ TEST(Writer, TempBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Writer, SettingTheWritersOwnTableKeepsItValidAcrossAFlush) {
+    iontest::Output out(iontest::text_options());
+    _ion_string a = iontest::str("a");
+    int32_t sid = 0;
+    ASSERT_EQ(ion_writer_make_symbol(out.writer, &a, &sid), ION_OK);
+    _ion_symbol_table* own = nullptr;
+    ASSERT_EQ(ion_writer_get_symbol_table(out.writer, &own), ION_OK);
+    ASSERT_EQ(ion_writer_set_symbol_table(out.writer, own), ION_OK);
+    ASSERT_EQ(ion_writer_flush(out.writer, nullptr), ION_OK);
+    _ion_symbol_table* now = nullptr;
+    ASSERT_EQ(ion_writer_get_symbol_table(out.writer, &now), ION_OK);
+    _ion_symbol_table* system = nullptr;
+    ASSERT_EQ(ion_symbol_table_get_system_table(&system, 1), ION_OK);
+    EXPECT_EQ(now, system);  // the table made in the old pool is gone, not dangling
+}
+
+}  // namespace
