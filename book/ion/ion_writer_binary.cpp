@@ -251,17 +251,70 @@ ion_error_code write_version_marker(_ion_stream* s) {
     return write_bytes(s, ION_VERSION_MARKER, 4);
 }
 
-ion_error_code copy_values(_ion_writer* w, _ion_stream* out, int64_t count) {
-    while (count > 0) {
-        int32_t step = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
-        int32_t written = 0;
-        ion_error_code err = ion_stream_write_stream(out, values(w), step, &written);
-        if (err != ION_OK) return err;
-        if (written != step) return fail(ION_ERR_WRITE);
-        count -= step;
+// Assembles the document's bytes: value bytes read from the value stream in large pieces,
+// with headers placed between them, go out to the output in large writes.
+class DocumentCopier {
+  public:
+    DocumentCopier(_ion_stream* values, _ion_stream* out) : values_(values), out_(out) {}
+
+    ion_error_code copy(int64_t count) {
+        while (count > 0) {
+            if (in_pos_ == in_len_) {
+                ion_error_code err = refill();
+                if (err != ION_OK) return err;
+            }
+            int64_t m = in_len_ - in_pos_;
+            if (m > count) m = count;
+            if (m > kSize - staged_) m = kSize - staged_;
+            std::memcpy(stage_ + staged_, in_ + in_pos_, static_cast<size_t>(m));
+            staged_ += static_cast<int32_t>(m);
+            in_pos_ += static_cast<int32_t>(m);
+            count -= m;
+            if (staged_ == kSize) {
+                ion_error_code err = drain();
+                if (err != ION_OK) return err;
+            }
+        }
+        return ION_OK;
     }
-    return ION_OK;
-}
+
+    ion_error_code header(int32_t type, int64_t length) {
+        if (length > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
+        if (staged_ + 16 > kSize) {
+            ion_error_code err = drain();
+            if (err != ION_OK) return err;
+        }
+        staged_ += encode_header(stage_ + staged_, type, length);
+        return ION_OK;
+    }
+
+    ion_error_code drain() {
+        ion_error_code err = write_bytes(out_, stage_, staged_);
+        staged_ = 0;
+        return err;
+    }
+
+  private:
+    static constexpr int32_t kSize = 16384;
+
+    ion_error_code refill() {
+        int32_t got = 0;
+        ion_error_code err = ion_stream_read(values_, in_, kSize, &got);
+        if (err != ION_OK && err != ION_ERR_EOF) return err;
+        if (got <= 0) return fail(ION_ERR_READ);
+        in_len_ = got;
+        in_pos_ = 0;
+        return ION_OK;
+    }
+
+    _ion_stream* values_;
+    _ion_stream* out_;
+    uint8_t in_[kSize];
+    uint8_t stage_[kSize];
+    int32_t in_len_ = 0;
+    int32_t in_pos_ = 0;
+    int32_t staged_ = 0;
+};
 
 ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
     ion_error_code err = start_value(w, -1);
@@ -589,14 +642,17 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
 
     int64_t end = position(w);
     err = ion_stream_seek(values(w), 0);
+    if (err != ION_OK) return err;
+    DocumentCopier copier(values(w), out);
     int64_t at = 0;
     for (_ion_collection_node* n = b->patches.head; err == ION_OK && n != nullptr; n = n->next) {
         auto* patch = static_cast<_ion_writer_binary_patch*>(ION_COLLECTION_PAYLOAD(n));
-        err = copy_values(w, out, patch->position - at);
-        if (err == ION_OK) err = write_header(out, patch->type, patch->length);
+        err = copier.copy(patch->position - at);
+        if (err == ION_OK) err = copier.header(patch->type, patch->length);
         at = patch->position;
     }
-    if (err == ION_OK) err = copy_values(w, out, end - at);
+    if (err == ION_OK) err = copier.copy(end - at);
+    if (err == ION_OK) err = copier.drain();
     if (err != ION_OK) return err;
 
     _ion_collection_reset(&b->patches);
