@@ -426,6 +426,7 @@ ion_error_code _ion_writer_set_symbol_table_helper(_ion_writer* w, _ion_symbol_t
     ION_SYMBOL_TABLE_TYPE type = ist_EMPTY;
     ion_error_code err = _ion_symbol_table_get_type_helper(table, &type);
     if (err != ION_OK) return err;
+    if (table == w->symbol_table) return ION_OK;  // already in use, with its ownership
     if (type == ist_LOCAL) {
         release_symbol_table(w);
         w->symbol_table = table;  // the caller's: neither owned nor dropped at flush
@@ -458,8 +459,7 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
-ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
-                                              int32_t* out_sid) {
+ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
     _ion_symbol_table* system = nullptr;
     ion_error_code err = system_table(&system);
     if (err != ION_OK) return err;

@@ -52,10 +52,10 @@ typedef struct _ion_temp_buffer {
 typedef struct _ion_writer_text_state {
     int32_t first_value;
     int32_t separator_pending;
-    int32_t separator;             // the current level's separator character, or 0
-    int32_t pending_blob_bytes;    // 0 to 2 bytes of an incomplete base64 group
-    int32_t pending_blob_value;    // those bytes, the first in the high position
-    int32_t depth;                 // open containers and lobs
+    int32_t separator;           // the current level's separator character, or 0
+    int32_t pending_blob_bytes;  // 0 to 2 bytes of an incomplete base64 group
+    int32_t pending_blob_value;  // those bytes, the first in the high position
+    int32_t depth;               // open containers and lobs
     int32_t stack_capacity;
     ION_TYPE* type_stack;
     uint8_t* flag_stack;  // bit 0: in-struct inside the entry; bit 1: separator pending outside
@@ -70,11 +70,12 @@ typedef struct _ion_writer_binary_patch {
 
 typedef struct _ion_writer_binary_state {
     int32_t version_marker_written;
-    int32_t marker_pending;      // a version marker was asked for at the document's start
-    ION_TYPE open_lob;           // tid_none unless a lob is being written in pieces
-    _ion_collection length_stack;  // pointers to patches, innermost at the head
-    _ion_collection patches;       // _ion_writer_binary_patch, in the order made
-    _ion_stream* value_stream;     // buffered value bytes without container headers
+    int32_t marker_pending;         // a version marker was asked for at the document's start
+    ION_TYPE open_lob;              // tid_none unless a lob is being written in pieces
+    _ion_collection length_stack;   // pointers to patches, innermost at the head
+    _ion_writer_binary_patch* top;  // the head of the length stack, or null at top level
+    _ion_collection patches;        // _ion_writer_binary_patch, in the order made
+    _ion_stream* value_stream;      // buffered value bytes without container headers
 } _ion_writer_binary_state;
 
 struct _ion_writer {
@@ -89,7 +90,7 @@ struct _ion_writer {
     _ion_temp_buffer temp_buffer;
     void* temp_pool;
     int32_t in_struct;
-    int32_t depth;  // open containers
+    int32_t depth;             // open containers
     ION_TYPE field_name_type;  // tid_none, tid_STRING (text) or tid_INT (symbol id)
     _ion_string field_name;    // the caller's text, not copied
     int32_t field_name_sid;
@@ -133,8 +134,7 @@ ion_error_code ion_writer_get_field_name_as_sid(_ion_writer* writer, int32_t* ou
 // Annotations of the next value.
 ion_error_code ion_writer_add_annotation(_ion_writer* writer, _ion_string* annotation);
 ion_error_code ion_writer_add_annotation_sid(_ion_writer* writer, int32_t sid);
-ion_error_code ion_writer_write_annotations(_ion_writer* writer, _ion_string** list,
-                                            int32_t count);
+ion_error_code ion_writer_write_annotations(_ion_writer* writer, _ion_string** list, int32_t count);
 ion_error_code ion_writer_write_annotation_sids(_ion_writer* writer, int32_t* list, int32_t count);
 ion_error_code ion_writer_clear_annotations(_ion_writer* writer);
 ion_error_code ion_writer_get_annotation_count(_ion_writer* writer, int32_t* out);
@@ -176,8 +176,7 @@ ion_error_code ion_writer_write_all_values(_ion_writer* writer, _ion_reader* rea
 ion_error_code ion_temp_buffer_init(void* owner, _ion_temp_buffer* buffer, int32_t size);
 ion_error_code ion_temp_buffer_alloc(_ion_temp_buffer* buffer, int32_t length, void** out);
 ion_error_code ion_temp_buffer_make_utf8_string(_ion_temp_buffer* buffer, const uint8_t* bytes,
-                                                int32_t length, uint8_t** out,
-                                                int32_t* out_length);
+                                                int32_t length, uint8_t** out, int32_t* out_length);
 ion_error_code ion_temp_buffer_make_string_copy(_ion_temp_buffer* buffer, _ion_string* out,
                                                 _ion_string* src);
 ion_error_code ion_temp_buffer_reset(_ion_temp_buffer* buffer);

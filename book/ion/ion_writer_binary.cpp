@@ -33,15 +33,18 @@ int64_t position(_ion_writer* w) {
 }
 
 _ion_writer_binary_patch* top(_ion_writer* w) {
-    auto* slot = static_cast<_ion_writer_binary_patch**>(
-        _ion_collection_head(&state_of(w)->length_stack));
-    return slot == nullptr ? nullptr : *slot;
+    return state_of(w)->top;
+}
+
+void refresh_top(_ion_writer* w) {
+    auto* slot =
+        static_cast<_ion_writer_binary_patch**>(_ion_collection_head(&state_of(w)->length_stack));
+    state_of(w)->top = slot == nullptr ? nullptr : *slot;
 }
 
 // Encoded size of a header's length field beyond the descriptor byte.
 int32_t length_field_size(int64_t length) {
-    return length > kMaxShortLength ? ion_binary_len_var_uint_64(static_cast<uint64_t>(length))
-                                    : 0;
+    return length > kMaxShortLength ? ion_binary_len_var_uint_64(static_cast<uint64_t>(length)) : 0;
 }
 
 // Size of a value of the given body length, descriptor and length field included.
@@ -64,6 +67,7 @@ ion_error_code push_record(_ion_writer* w, int32_t type) {
     patch->type = type;
     patch->length = 0;
     *slot = patch;
+    b->top = patch;
     return ION_OK;
 }
 
@@ -72,6 +76,7 @@ void pop_record(_ion_writer* w) {
     _ion_writer_binary_patch* t = top(w);
     if (t == nullptr) return;
     _ion_collection_pop_head(&state_of(w)->length_stack);
+    refresh_top(w);
     int64_t full = t->length + length_field_size(t->length);
     if (full > 0) credit(w, full);
 }
@@ -111,7 +116,8 @@ ion_error_code write_annotation_ids(_ion_writer* w, int64_t total) {
     for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
         int32_t sid = 0;
         err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
-        if (err == ION_OK) err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
+        if (err == ION_OK)
+            err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
     }
     return err;
 }
@@ -163,21 +169,152 @@ void end_scalar(_ion_writer* w, int64_t body) {
     close_value(w);
 }
 
+// Encodes v as a VarUInt at out; gives its length.
+int32_t encode_var_uint(uint8_t* out, uint64_t v) {
+    int32_t n = ion_binary_len_var_uint_64(v);
+    for (int32_t i = n - 1; i >= 0; i--) {
+        out[i] = static_cast<uint8_t>(v & 0x7F);
+        v >>= 7;
+    }
+    out[n - 1] |= 0x80;
+    return n;
+}
+
+// A descriptor with its length field at out; gives its length.
+int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
+    if (length <= kMaxShortLength) {
+        out[0] = static_cast<uint8_t>((type << 4) | length);
+        return 1;
+    }
+    out[0] = static_cast<uint8_t>((type << 4) | 14);
+    return 1 + encode_var_uint(out + 1, static_cast<uint64_t>(length));
+}
+
+// Writes a whole scalar: `head` (descriptor and length field) then `body`. Without
+// annotations the field id, head and a short body go out in one write.
+ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_length,
+                         const uint8_t* body, int32_t body_length) {
+    constexpr int32_t kInline = 48;
+    int64_t size = static_cast<int64_t>(head_length) + body_length;
+    if (w->annotation_count > 0 || state_of(w)->open_lob != tid_none) {
+        ion_error_code err = start_value(w, size);
+        if (err == ION_OK) err = write_bytes(values(w), head, head_length);
+        if (err == ION_OK) err = write_bytes(values(w), body, body_length);
+        if (err != ION_OK) return err;
+        credit(w, size);
+        close_value(w);
+        return ION_OK;
+    }
+    uint8_t buffer[16 + 16 + kInline];
+    int32_t n = 0;
+    if (w->in_struct) {
+        int32_t sid = 0;
+        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        if (err != ION_OK) return err;
+        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        n += encode_var_uint(buffer, static_cast<uint64_t>(sid));
+        _ion_writer_clear_field_name_helper(w);
+    }
+    std::memcpy(buffer + n, head, static_cast<size_t>(head_length));
+    n += head_length;
+    ion_error_code err = ION_OK;
+    if (body_length <= kInline) {
+        if (body_length > 0) std::memcpy(buffer + n, body, static_cast<size_t>(body_length));
+        err = write_bytes(values(w), buffer, n + body_length);
+    } else {
+        err = write_bytes(values(w), buffer, n);
+        if (err == ION_OK) err = write_bytes(values(w), body, body_length);
+    }
+    if (err != ION_OK) return err;
+    credit(w, n + body_length);
+    return ION_OK;
+}
+
+// A scalar of the given nibble whose body is given.
+ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int32_t length) {
+    uint8_t head[16];
+    int32_t n = encode_header(head, type, length);
+    return put_value(w, head, n, body, length);
+}
+
+// The big-endian magnitude bytes of v at the end of out[8]; gives their count.
+int32_t encode_uint(uint8_t* out, uint64_t v) {
+    int32_t n = ion_binary_len_uint_64(v);
+    for (int32_t i = 7; i >= 8 - n; i--) {
+        out[i] = static_cast<uint8_t>(v & 0xFF);
+        v >>= 8;
+    }
+    return n;
+}
+
 ion_error_code write_version_marker(_ion_stream* s) {
     return write_bytes(s, ION_VERSION_MARKER, 4);
 }
 
-ion_error_code copy_values(_ion_writer* w, _ion_stream* out, int64_t count) {
-    while (count > 0) {
-        int32_t step = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
-        int32_t written = 0;
-        ion_error_code err = ion_stream_write_stream(out, values(w), step, &written);
-        if (err != ION_OK) return err;
-        if (written != step) return fail(ION_ERR_WRITE);
-        count -= step;
+// Assembles the document's bytes: value bytes read from the value stream in large pieces,
+// with headers placed between them, go out to the output in large writes.
+class DocumentCopier {
+  public:
+    DocumentCopier(_ion_stream* values, _ion_stream* out) : values_(values), out_(out) {}
+
+    ion_error_code copy(int64_t count) {
+        while (count > 0) {
+            if (in_pos_ == in_len_) {
+                ion_error_code err = refill();
+                if (err != ION_OK) return err;
+            }
+            int64_t m = in_len_ - in_pos_;
+            if (m > count) m = count;
+            if (m > kSize - staged_) m = kSize - staged_;
+            std::memcpy(stage_ + staged_, in_ + in_pos_, static_cast<size_t>(m));
+            staged_ += static_cast<int32_t>(m);
+            in_pos_ += static_cast<int32_t>(m);
+            count -= m;
+            if (staged_ == kSize) {
+                ion_error_code err = drain();
+                if (err != ION_OK) return err;
+            }
+        }
+        return ION_OK;
     }
-    return ION_OK;
-}
+
+    ion_error_code header(int32_t type, int64_t length) {
+        if (length > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
+        if (staged_ + 16 > kSize) {
+            ion_error_code err = drain();
+            if (err != ION_OK) return err;
+        }
+        staged_ += encode_header(stage_ + staged_, type, length);
+        return ION_OK;
+    }
+
+    ion_error_code drain() {
+        ion_error_code err = write_bytes(out_, stage_, staged_);
+        staged_ = 0;
+        return err;
+    }
+
+  private:
+    static constexpr int32_t kSize = 16384;
+
+    ion_error_code refill() {
+        int32_t got = 0;
+        ion_error_code err = ion_stream_read(values_, in_, kSize, &got);
+        if (err != ION_OK && err != ION_ERR_EOF) return err;
+        if (got <= 0) return fail(ION_ERR_READ);
+        in_len_ = got;
+        in_pos_ = 0;
+        return ION_OK;
+    }
+
+    _ion_stream* values_;
+    _ion_stream* out_;
+    uint8_t in_[kSize];
+    uint8_t stage_[kSize];
+    int32_t in_len_ = 0;
+    int32_t in_pos_ = 0;
+    int32_t staged_ = 0;
+};
 
 ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
     ion_error_code err = start_value(w, -1);
@@ -226,9 +363,8 @@ struct TableSizes {
 TableSizes measure_table(_ion_symbol_table* t) {
     TableSizes z;
     for (_ion_collection_node* n = t->import_list.head; n != nullptr; n = n->next) {
-        z.imports_content += value_size(
-            ion_writer_binary_serialize_import_struct_length(
-                static_cast<_ion_import*>(ION_COLLECTION_PAYLOAD(n))));
+        z.imports_content += value_size(ion_writer_binary_serialize_import_struct_length(
+            static_cast<_ion_import*>(ION_COLLECTION_PAYLOAD(n))));
     }
     z.as_list = symbols_as_list(t);
     for (_ion_collection_node* n = t->symbols.head; n != nullptr; n = n->next) {
@@ -270,8 +406,8 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
                                                             import->version);
             }
             if (err == ION_OK && import->max_id > 0) {
-                err = ion_binary_write_int32_with_field_sid(out, ION_SYS_SID_MAX_ID,
-                                                            import->max_id);
+                err =
+                    ion_binary_write_int32_with_field_sid(out, ION_SYS_SID_MAX_ID, import->max_id);
             }
         }
     }
@@ -301,6 +437,7 @@ ion_error_code _ion_writer_binary_initialize(_ion_writer* w) {
     b->open_lob = tid_none;
     _ion_collection_initialize(w, &b->length_stack, sizeof(_ion_writer_binary_patch*));
     _ion_collection_initialize(w, &b->patches, sizeof(_ion_writer_binary_patch));
+    b->top = nullptr;
     return ion_stream_open_memory_only(&b->value_stream);
 }
 
@@ -316,29 +453,21 @@ ion_error_code _ion_writer_binary_write_null(_ion_writer* w) {
 ion_error_code _ion_writer_binary_write_typed_null(_ion_writer* w, ION_TYPE type) {
     int nibble = ion_helper_get_tid_from_ion_type(type);
     if (nibble < 0 || nibble > kStructNibble) return fail(ION_ERR_INVALID_STATE);
-    ion_error_code err = start_value(w, 1);
-    if (err == ION_OK) err = ion_stream_write_byte_no_checks(values(w), (nibble << 4) | 0x0F);
-    if (err != ION_OK) return err;
-    end_scalar(w, 0);
-    return ION_OK;
+    uint8_t head = static_cast<uint8_t>((nibble << 4) | 0x0F);
+    return put_value(w, &head, 1, nullptr, 0);
 }
 
 ion_error_code _ion_writer_binary_write_bool(_ion_writer* w, int32_t value) {
-    ion_error_code err = start_value(w, 1);
-    if (err == ION_OK) err = ion_stream_write_byte_no_checks(values(w), value ? 0x11 : 0x10);
-    if (err != ION_OK) return err;
-    end_scalar(w, 0);
-    return ION_OK;
+    uint8_t head = value ? 0x11 : 0x10;
+    return put_value(w, &head, 1, nullptr, 0);
 }
 
 ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    int32_t n = ion_binary_len_uint_64(magnitude);
-    ion_error_code err = start_scalar(w, value < 0 ? 3 : 2, n);
-    if (err == ION_OK && n > 0) err = ion_binary_write_uint_64(values(w), magnitude);
-    if (err != ION_OK) return err;
-    end_scalar(w, n);
-    return ION_OK;
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint8_t body[8];
+    int32_t n = encode_uint(body, magnitude);
+    return put_scalar(w, value < 0 ? 3 : 2, body + 8 - n, n);
 }
 
 ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
@@ -360,12 +489,14 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
 }
 
 ion_error_code _ion_writer_binary_write_double(_ion_writer* w, double value) {
+    uint8_t body[8];
     int32_t n = ion_binary_len_ion_float(value);
-    ion_error_code err = start_scalar(w, 4, n);
-    if (err == ION_OK && n > 0) err = ion_binary_write_float_value(values(w), value);
-    if (err != ION_OK) return err;
-    end_scalar(w, n);
-    return ION_OK;
+    if (n > 0) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        for (int i = 0; i < 8; i++) body[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    }
+    return put_scalar(w, 4, body, n);
 }
 
 ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) {
@@ -374,7 +505,8 @@ ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) 
     if (!decQuadIsFinite(value)) return fail(ION_ERR_INVALID_ARG);
     int32_t n = ion_binary_len_ion_decimal(value, &w->deccontext);
     ion_error_code err = start_scalar(w, 5, n);
-    if (err == ION_OK && n > 0) err = ion_binary_write_decimal_value(values(w), value, &w->deccontext);
+    if (err == ION_OK && n > 0)
+        err = ion_binary_write_decimal_value(values(w), value, &w->deccontext);
     if (err != ION_OK) return err;
     end_scalar(w, n);
     return ION_OK;
@@ -394,8 +526,6 @@ ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp
 
 ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
-    int32_t n = ion_binary_len_uint_64(static_cast<uint64_t>(sid));
-    if (n > kMaxShortLength) return fail(ION_ERR_INVALID_ARG);
     if (sid == ION_SYS_SID_VTM && b->length_stack.count == 0 && b->open_lob == tid_none &&
         w->annotation_count == 0) {
         // A version marker at top level starts a new document: what is buffered is written
@@ -408,11 +538,9 @@ ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
         b->marker_pending = 1;
         return ION_OK;
     }
-    ion_error_code err = start_scalar(w, 7, n);
-    if (err == ION_OK) err = ion_binary_write_uint_64(values(w), static_cast<uint64_t>(sid));
-    if (err != ION_OK) return err;
-    end_scalar(w, n);
-    return ION_OK;
+    uint8_t body[8];
+    int32_t n = encode_uint(body, static_cast<uint64_t>(sid));
+    return put_scalar(w, 7, body + 8 - n, n);
 }
 
 ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text) {
@@ -430,21 +558,13 @@ ion_error_code _ion_writer_binary_write_string(_ion_writer* w, _ion_string* text
         return _ion_writer_binary_write_typed_null(w, tid_STRING);
     }
     if (text->length < 0) return fail(ION_ERR_INVALID_ARG);
-    ion_error_code err = start_scalar(w, 8, text->length);
-    if (err == ION_OK) err = write_bytes(values(w), text->value, text->length);
-    if (err != ION_OK) return err;
-    end_scalar(w, text->length);
-    return ION_OK;
+    return put_scalar(w, 8, text->value, text->length);
 }
 
 static ion_error_code write_lob(_ion_writer* w, ION_TYPE type, uint8_t* data, int32_t length) {
     if (data == nullptr) return _ion_writer_binary_write_typed_null(w, type);
     if (length < 0) return fail(ION_ERR_INVALID_ARG);
-    ion_error_code err = start_scalar(w, ion_helper_get_tid_from_ion_type(type), length);
-    if (err == ION_OK) err = write_bytes(values(w), data, length);
-    if (err != ION_OK) return err;
-    end_scalar(w, length);
-    return ION_OK;
+    return put_scalar(w, ion_helper_get_tid_from_ion_type(type), data, length);
 }
 
 ion_error_code _ion_writer_binary_write_clob(_ion_writer* w, uint8_t* data, int32_t length) {
@@ -522,18 +642,22 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
 
     int64_t end = position(w);
     err = ion_stream_seek(values(w), 0);
+    if (err != ION_OK) return err;
+    DocumentCopier copier(values(w), out);
     int64_t at = 0;
     for (_ion_collection_node* n = b->patches.head; err == ION_OK && n != nullptr; n = n->next) {
         auto* patch = static_cast<_ion_writer_binary_patch*>(ION_COLLECTION_PAYLOAD(n));
-        err = copy_values(w, out, patch->position - at);
-        if (err == ION_OK) err = write_header(out, patch->type, patch->length);
+        err = copier.copy(patch->position - at);
+        if (err == ION_OK) err = copier.header(patch->type, patch->length);
         at = patch->position;
     }
-    if (err == ION_OK) err = copy_values(w, out, end - at);
+    if (err == ION_OK) err = copier.copy(end - at);
+    if (err == ION_OK) err = copier.drain();
     if (err != ION_OK) return err;
 
     _ion_collection_reset(&b->patches);
     _ion_collection_reset(&b->length_stack);
+    b->top = nullptr;
     err = ion_stream_seek(values(w), 0);
     if (err == ION_OK) err = ion_stream_truncate(values(w));
     if (err == ION_OK) {
@@ -587,8 +711,7 @@ ion_error_code _ion_writer_binary_serialize_symbol_table(_ion_symbol_table* t, _
     int64_t start = ion_stream_get_position(out);
     ion_error_code err = write_table(t, z, out);
     if (err != ION_OK) return err;
-    return ion_stream_get_position(out) - start == z.total ? ION_OK
-                                                           : fail(ION_ERR_INVALID_STATE);
+    return ion_stream_get_position(out) - start == z.total ? ION_OK : fail(ION_ERR_INVALID_STATE);
 }
 
 ion_error_code _ion_writer_binary_calc_serialized_symbol_table_length(_ion_writer* w,

@@ -31,8 +31,8 @@ ion_error_code _ion_writer_binary_finish_container(_ion_writer* writer);
 int _ion_writer_binary_has_open_container(_ion_writer* writer);
 ion_error_code _ion_writer_binary_close(_ion_writer* writer);
 ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* writer);
-ion_error_code _ion_writer_binary_serialize_symbol_table(_ion_symbol_table* table,
-                                                         _ion_stream* out, int32_t* length);
+ion_error_code _ion_writer_binary_serialize_symbol_table(_ion_symbol_table* table, _ion_stream* out,
+                                                         int32_t* length);
 ion_error_code _ion_writer_binary_calc_serialized_symbol_table_length(_ion_writer* writer,
                                                                       int32_t* length);
 int32_t ion_writer_binary_serialize_import_struct_length(_ion_import* import);

@@ -523,8 +523,10 @@ ion_error_code _ion_writer_text_write_blob(_ion_writer* w, uint8_t* data, int32_
 ion_error_code _ion_writer_text_start_lob(_ion_writer* w, ION_TYPE type) {
     if (type != tid_CLOB && type != tid_BLOB) return fail(ION_ERR_INVALID_ARG);
     ion_error_code err = start_value(w);
-    if (err == ION_OK) err = push(w, type, state_of(w)->separator_pending ? kFlagSeparatorPending : 0);
-    if (err == ION_OK) err = put(w->output, type == tid_CLOB ? "{{\"" : "{{", type == tid_CLOB ? 3 : 2);
+    if (err == ION_OK)
+        err = push(w, type, state_of(w)->separator_pending ? kFlagSeparatorPending : 0);
+    if (err == ION_OK)
+        err = put(w->output, type == tid_CLOB ? "{{\"" : "{{", type == tid_CLOB ? 3 : 2);
     return err;
 }
 
@@ -546,13 +548,17 @@ ion_error_code _ion_writer_text_finish_lob(_ion_writer* w) {
     uint8_t flags = 0;
     ion_error_code err = pop(w, &type, &flags);
     if (err == ION_OK && type == tid_BLOB) err = close_blob_contents(w);
-    if (err == ION_OK) err = put(w->output, type == tid_CLOB ? "\"}}" : "}}", type == tid_CLOB ? 3 : 2);
+    if (err == ION_OK)
+        err = put(w->output, type == tid_CLOB ? "\"}}" : "}}", type == tid_CLOB ? 3 : 2);
     if (err == ION_OK) err = close_value(w);
     return err;
 }
 
 ion_error_code _ion_writer_text_start_container(_ion_writer* w, ION_TYPE type) {
-    const char* opener = type == tid_STRUCT ? "{" : type == tid_LIST ? "[" : type == tid_SEXP ? "(" : nullptr;
+    const char* opener = type == tid_STRUCT ? "{"
+                         : type == tid_LIST ? "["
+                         : type == tid_SEXP ? "("
+                                            : nullptr;
     if (opener == nullptr) return fail(ION_ERR_INVALID_ARG);
     _ion_writer_text_state* t = state_of(w);
     ion_error_code err = start_value(w);
@@ -573,7 +579,10 @@ ion_error_code _ion_writer_text_start_container(_ion_writer* w, ION_TYPE type) {
 ion_error_code _ion_writer_text_finish_container(_ion_writer* w) {
     _ion_writer_text_state* t = state_of(w);
     ION_TYPE type = top_type(w);
-    const char* closer = type == tid_STRUCT ? "}" : type == tid_LIST ? "]" : type == tid_SEXP ? ")" : nullptr;
+    const char* closer = type == tid_STRUCT ? "}"
+                         : type == tid_LIST ? "]"
+                         : type == tid_SEXP ? ")"
+                                            : nullptr;
     if (t->depth == 0 || lob_is_open(w)) return fail(ION_ERR_INVALID_STATE);
     if (closer == nullptr) return fail(ION_ERR_INVALID_ARG);
     uint8_t flags = 0;
@@ -603,12 +612,12 @@ ion_error_code _ion_writer_text_close(_ion_writer* w) {
 }
 
 ion_error_code _ion_writer_text_append_escaped_string(_ion_stream* out, const _ion_string* text,
-                                                     int quote) {
+                                                      int quote) {
     return append_escaped(out, text, quote, true);
 }
 
 ion_error_code _ion_writer_text_append_escaped_string_utf8(_ion_stream* out,
-                                                          const _ion_string* text, int quote) {
+                                                           const _ion_string* text, int quote) {
     return append_escaped(out, text, quote, false);
 }
 

@@ -34,9 +34,9 @@ ion_error_code _ion_writer_text_close(_ion_writer* writer);
 ion_error_code _ion_writer_text_append_symbol_string(_ion_writer* writer, _ion_string* text,
                                                      int is_value);
 ion_error_code _ion_writer_text_append_escaped_string(_ion_stream* out, const _ion_string* text,
-                                                     int quote);
+                                                      int quote);
 ion_error_code _ion_writer_text_append_escaped_string_utf8(_ion_stream* out,
-                                                          const _ion_string* text, int quote);
+                                                           const _ion_string* text, int quote);
 ion_error_code _ion_writer_text_read_unicode_scalar(const uint8_t* at, const uint8_t* end,
                                                     int32_t* code_point, int32_t* used);
 ion_error_code _ion_writer_text_append_unicode_scalar(_ion_stream* out, int32_t code_point);

@@ -158,8 +158,8 @@ TEST(BinaryWriter, FlushesOneDocumentEach) {
     EXPECT_EQ(n, 4);
     ASSERT_EQ(ion_writer_write_symbol(out.writer, &a), ION_OK);  // made anew in a new table
     Bytes bytes = out.finish();
-    EXPECT_EQ(hex(bytes), hex(cat({kMarker, kTableA, {0x71, 0x0A}, kMarker, kMarker, kTableA,
-                                   {0x71, 0x0A}})));
+    EXPECT_EQ(hex(bytes),
+              hex(cat({kMarker, kTableA, {0x71, 0x0A}, kMarker, kMarker, kTableA, {0x71, 0x0A}})));
 }
 
 TEST(BinaryWriter, FlushOrCloseWithOpenContainerIsAStateError) {
@@ -321,8 +321,9 @@ TEST(BinaryWriter, TableOfAnotherKindIsRefused) {
 void write_sample(_ion_writer* w) {
     decContext ctx;
     decContextDefault(&ctx, DEC_INIT_DECIMAL128);
-    _ion_string name = str("name"), story = str("story"), text = str("Once upon a time, \xC3\xA9t\xC3\xA9."),
-                sym = str("bold"), ann = str("style");
+    _ion_string name = str("name"), story = str("story"),
+                text = str("Once upon a time, \xC3\xA9t\xC3\xA9."), sym = str("bold"),
+                ann = str("style");
     ion_writer_add_annotation(w, &ann);
     ion_writer_start_container(w, tid_STRUCT);
     ion_writer_write_field_name(w, &name);

@@ -31,7 +31,8 @@ TEST(Writer, ArgumentChecks) {
         ion_error_code expected;
     } cases[] = {
         {"null writer", ion_writer_write_int64(nullptr, 1), ION_ERR_NULL_WRITER},
-        {"open without out", ion_writer_open_buffer(nullptr, &byte, 1, nullptr), ION_ERR_INVALID_ARG},
+        {"open without out", ion_writer_open_buffer(nullptr, &byte, 1, nullptr),
+         ION_ERR_INVALID_ARG},
         {"negative buffer", ion_writer_open_buffer(&w, &byte, -1, nullptr), ION_ERR_INVALID_ARG},
         {"empty blob", ion_writer_write_blob(w, &byte, 0), ION_ERR_INVALID_ARG},
         {"negative clob", ion_writer_write_clob(w, &byte, -1), ION_ERR_INVALID_ARG},
@@ -254,6 +255,26 @@ TEST(Writer, TempBuffer) {
     EXPECT_EQ(tb.position, tb.base);
     EXPECT_EQ(ion_temp_buffer_init(nullptr, &tb, 8), ION_ERR_NULL_WRITER);
     _ion_free_owner(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Writer, SettingTheWritersOwnTableKeepsItValidAcrossAFlush) {
+    iontest::Output out(iontest::text_options());
+    _ion_string a = iontest::str("a");
+    int32_t sid = 0;
+    ASSERT_EQ(ion_writer_make_symbol(out.writer, &a, &sid), ION_OK);
+    _ion_symbol_table* own = nullptr;
+    ASSERT_EQ(ion_writer_get_symbol_table(out.writer, &own), ION_OK);
+    ASSERT_EQ(ion_writer_set_symbol_table(out.writer, own), ION_OK);
+    ASSERT_EQ(ion_writer_flush(out.writer, nullptr), ION_OK);
+    _ion_symbol_table* now = nullptr;
+    ASSERT_EQ(ion_writer_get_symbol_table(out.writer, &now), ION_OK);
+    _ion_symbol_table* system = nullptr;
+    ASSERT_EQ(ion_symbol_table_get_system_table(&system, 1), ION_OK);
+    EXPECT_EQ(now, system);  // the table made in the old pool is gone, not dangling
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ struct Output {
 
     explicit Output(_ion_writer_options options = {}, size_t capacity = 1 << 20)
         : buffer(capacity) {
-        EXPECT_EQ(ion_stream_open_buffer(buffer.data(), static_cast<int32_t>(capacity), 0, 0,
-                                         &stream),
-                  ION_OK);
+        EXPECT_EQ(
+            ion_stream_open_buffer(buffer.data(), static_cast<int32_t>(capacity), 0, 0, &stream),
+            ION_OK);
         EXPECT_EQ(ion_writer_open(&writer, stream, &options), ION_OK);
     }
     ~Output() {

@@ -80,131 +80,147 @@ void nested_struct(_ion_writer* w) {
 
 INSTANTIATE_TEST_SUITE_P(
     Separators, TextOutput,
-    ::testing::Values(
-        TextCase{"TopLevelValuesOnLines", [](_ion_writer* w) { ints(w, {1, 2}); }, "1\n2"},
-        TextCase{"SpaceAfterTopLevelContainer",
-                 [](_ion_writer* w) {
-                     container(w, tid_LIST, [&] { ints(w, {1}); });
-                     ints(w, {2});
-                 },
-                 "[1] 2"},
-        TextCase{"List", [](_ion_writer* w) { container(w, tid_LIST, [&] { ints(w, {1, 2, 3}); }); },
-                 "[1,2,3]"},
-        TextCase{"Sexp",
-                 [](_ion_writer* w) {
-                     container(w, tid_SEXP, [&] {
-                         symbol(w, "a");
-                         symbol(w, "b");
-                         symbol(w, "c");
-                     });
-                 },
-                 "(a b c)"},
-        TextCase{"EmptyStruct", [](_ion_writer* w) { container(w, tid_STRUCT, [] {}); }, "{}"},
-        TextCase{"NestedStruct", nested_struct, "{a:1,b:[1,2]}"},
-        TextCase{"PrettyNestedStruct", nested_struct, "{\n  a:1,\n  b:[\n    1,\n    2\n  ]\n}\n",
-                 1},
-        TextCase{"PrettyTopLevel", [](_ion_writer* w) { ints(w, {1, 2}); }, "1\n2\n", 1},
-        TextCase{"Annotations",
-                 [](_ion_writer* w) {
-                     _ion_string a = str("a"), b = str("b");
-                     ion_writer_add_annotation(w, &a);
-                     ion_writer_add_annotation(w, &b);
-                     ints(w, {5});
-                 },
-                 "a::b::5"},
-        TextCase{"AnnotationIdsAsText",
-                 [](_ion_writer* w) {
-                     ion_writer_add_annotation_sid(w, 3);
-                     container(w, tid_STRUCT, [&] {
-                         ion_writer_write_field_sid(w, 4);
-                         ints(w, {1});
-                     });
-                 },
-                 "$ion_symbol_table::{name:1}"}),
+    ::testing::Values(TextCase{"TopLevelValuesOnLines",
+                               [](_ion_writer* w) {
+                                   ints(w, {1, 2});
+                               },
+                               "1\n2"},
+                      TextCase{"SpaceAfterTopLevelContainer",
+                               [](_ion_writer* w) {
+                                   container(w, tid_LIST, [&] { ints(w, {1}); });
+                                   ints(w, {2});
+                               },
+                               "[1] 2"},
+                      TextCase{"List",
+                               [](_ion_writer* w) {
+                                   container(w, tid_LIST, [&] { ints(w, {1, 2, 3}); });
+                               },
+                               "[1,2,3]"},
+                      TextCase{"Sexp",
+                               [](_ion_writer* w) {
+                                   container(w, tid_SEXP, [&] {
+                                       symbol(w, "a");
+                                       symbol(w, "b");
+                                       symbol(w, "c");
+                                   });
+                               },
+                               "(a b c)"},
+                      TextCase{"EmptyStruct",
+                               [](_ion_writer* w) { container(w, tid_STRUCT, [] {}); }, "{}"},
+                      TextCase{"NestedStruct", nested_struct, "{a:1,b:[1,2]}"},
+                      TextCase{"PrettyNestedStruct", nested_struct,
+                               "{\n  a:1,\n  b:[\n    1,\n    2\n  ]\n}\n", 1},
+                      TextCase{"PrettyTopLevel",
+                               [](_ion_writer* w) {
+                                   ints(w, {1, 2});
+                               },
+                               "1\n2\n", 1},
+                      TextCase{"Annotations",
+                               [](_ion_writer* w) {
+                                   _ion_string a = str("a"), b = str("b");
+                                   ion_writer_add_annotation(w, &a);
+                                   ion_writer_add_annotation(w, &b);
+                                   ints(w, {5});
+                               },
+                               "a::b::5"},
+                      TextCase{"AnnotationIdsAsText",
+                               [](_ion_writer* w) {
+                                   ion_writer_add_annotation_sid(w, 3);
+                                   container(w, tid_STRUCT, [&] {
+                                       ion_writer_write_field_sid(w, 4);
+                                       ints(w, {1});
+                                   });
+                               },
+                               "$ion_symbol_table::{name:1}"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     SymbolsAndStrings, TextOutput,
-    ::testing::Values(
-        TextCase{"KeywordFieldIsQuoted",
-                 [](_ion_writer* w) {
-                     container(w, tid_STRUCT, [&] {
-                         field(w, "true");
-                         ints(w, {1});
-                         field(w, "x y");
-                         ints(w, {2});
-                     });
-                 },
-                 "{'true':1,'x y':2}"},
-        TextCase{"SymbolQuoting",
-                 [](_ion_writer* w) {
-                     symbol(w, "$10");
-                     symbol(w, "10a");
-                     symbol(w, "it's");
-                     symbol(w, "");
-                     symbol(w, "nan");
-                 },
-                 "$10\n'10a'\n'it\\'s'\n''\n'nan'"},
-        TextCase{"Utf8PassesThrough", [](_ion_writer* w) { string(w, "\xC3\xA9"); },
-                 "\"\xC3\xA9\""},
-        TextCase{"NonAsciiEscaped",
-                 [](_ion_writer* w) {
-                     string(w, "\xC3\xA9");
-                     string(w, "\xE2\x82\xAC");
-                     string(w, "\xF0\x9F\x98\x80");
-                     string(w, "\x7F");
-                 },
-                 "\"\\xE9\"\n\"\\u20AC\"\n\"\\U0001F600\"\n\"\x7F\"", 0, 1},
-        TextCase{"ControlEscapes", [](_ion_writer* w) { string(w, "a\tb\"c\\d\x01"); },
-                 "\"a\\tb\\\"c\\\\d\\x01\""},
-        TextCase{"SingleQuoteInStringIsPlain", [](_ion_writer* w) { string(w, "it's"); },
-                 "\"it's\""},
-        TextCase{"SymbolIds",
-                 [](_ion_writer* w) {
-                     ion_writer_write_symbol_sid(w, 4);
-                     ion_writer_write_symbol_sid(w, 99);
-                 },
-                 "name\n$99"}),
+    ::testing::Values(TextCase{"KeywordFieldIsQuoted",
+                               [](_ion_writer* w) {
+                                   container(w, tid_STRUCT, [&] {
+                                       field(w, "true");
+                                       ints(w, {1});
+                                       field(w, "x y");
+                                       ints(w, {2});
+                                   });
+                               },
+                               "{'true':1,'x y':2}"},
+                      TextCase{"SymbolQuoting",
+                               [](_ion_writer* w) {
+                                   symbol(w, "$10");
+                                   symbol(w, "10a");
+                                   symbol(w, "it's");
+                                   symbol(w, "");
+                                   symbol(w, "nan");
+                               },
+                               "$10\n'10a'\n'it\\'s'\n''\n'nan'"},
+                      TextCase{"Utf8PassesThrough", [](_ion_writer* w) { string(w, "\xC3\xA9"); },
+                               "\"\xC3\xA9\""},
+                      TextCase{"NonAsciiEscaped",
+                               [](_ion_writer* w) {
+                                   string(w, "\xC3\xA9");
+                                   string(w, "\xE2\x82\xAC");
+                                   string(w, "\xF0\x9F\x98\x80");
+                                   string(w, "\x7F");
+                               },
+                               "\"\\xE9\"\n\"\\u20AC\"\n\"\\U0001F600\"\n\"\x7F\"", 0, 1},
+                      TextCase{"ControlEscapes",
+                               [](_ion_writer* w) { string(w, "a\tb\"c\\d\x01"); },
+                               "\"a\\tb\\\"c\\\\d\\x01\""},
+                      TextCase{"SingleQuoteInStringIsPlain",
+                               [](_ion_writer* w) { string(w, "it's"); }, "\"it's\""},
+                      TextCase{"SymbolIds",
+                               [](_ion_writer* w) {
+                                   ion_writer_write_symbol_sid(w, 4);
+                                   ion_writer_write_symbol_sid(w, 99);
+                               },
+                               "name\n$99"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Lobs, TextOutput,
-    ::testing::Values(
-        TextCase{"Clob",
-                 [](_ion_writer* w) {
-                     uint8_t b[] = {0x00, 0x41, 0x22, 0xFF, 0x27};
-                     ion_writer_write_clob(w, b, 5);
-                 },
-                 "{{\"\\0A\\\"\\xFF'\"}}"},
-        TextCase{"EmptyClob",
-                 [](_ion_writer* w) {
-                     uint8_t b = 0;
-                     ion_writer_write_clob(w, &b, 0);
-                 },
-                 "{{\"\"}}"},
-        TextCase{"Blobs",
-                 [](_ion_writer* w) {
-                     uint8_t man[] = {'M', 'a', 'n'};
-                     ion_writer_write_blob(w, man, 3);
-                     ion_writer_write_blob(w, man, 2);
-                     ion_writer_write_blob(w, man, 1);
-                 },
-                 "{{TWFu}}\n{{TWE=}}\n{{TQ==}}"},
-        TextCase{"BlobInPieces",
-                 [](_ion_writer* w) {
-                     lob(w, tid_BLOB, {"M", "an"});
-                     lob(w, tid_BLOB, {"M", "a", "n"});
-                     lob(w, tid_BLOB, {"Ma"});
-                 },
-                 "{{TWFu}} {{TWFu}} {{TWE=}}"},
-        TextCase{"ClobInPieces", [](_ion_writer* w) { lob(w, tid_CLOB, {"a\n", "b"}); },
-                 "{{\"a\\nb\"}}"}),
+    ::testing::Values(TextCase{"Clob",
+                               [](_ion_writer* w) {
+                                   uint8_t b[] = {0x00, 0x41, 0x22, 0xFF, 0x27};
+                                   ion_writer_write_clob(w, b, 5);
+                               },
+                               "{{\"\\0A\\\"\\xFF'\"}}"},
+                      TextCase{"EmptyClob",
+                               [](_ion_writer* w) {
+                                   uint8_t b = 0;
+                                   ion_writer_write_clob(w, &b, 0);
+                               },
+                               "{{\"\"}}"},
+                      TextCase{"Blobs",
+                               [](_ion_writer* w) {
+                                   uint8_t man[] = {'M', 'a', 'n'};
+                                   ion_writer_write_blob(w, man, 3);
+                                   ion_writer_write_blob(w, man, 2);
+                                   ion_writer_write_blob(w, man, 1);
+                               },
+                               "{{TWFu}}\n{{TWE=}}\n{{TQ==}}"},
+                      TextCase{"BlobInPieces",
+                               [](_ion_writer* w) {
+                                   lob(w, tid_BLOB, {"M", "an"});
+                                   lob(w, tid_BLOB, {"M", "a", "n"});
+                                   lob(w, tid_BLOB, {"Ma"});
+                               },
+                               "{{TWFu}} {{TWFu}} {{TWE=}}"},
+                      TextCase{"ClobInPieces",
+                               [](_ion_writer* w) {
+                                   lob(w, tid_CLOB, {"a\n", "b"});
+                               },
+                               "{{\"a\\nb\"}}"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, TextOutput,
     ::testing::Values(
-        TextCase{"Ints", [](_ion_writer* w) { ints(w, {0, -7, INT64_MIN, INT64_MAX}); },
+        TextCase{"Ints",
+                 [](_ion_writer* w) {
+                     ints(w, {0, -7, INT64_MIN, INT64_MAX});
+                 },
                  "0\n-7\n-9223372036854775808\n9223372036854775807"},
         TextCase{"Floats",
                  [](_ion_writer* w) {
@@ -280,7 +296,8 @@ TEST(TextWriter, FloatsReadBackExactly) {
 
 TEST(TextWriter, NestingBeyondTheTempBufferFailsWithNoMemory) {
     Output out(text_options());
-    for (int i = 0; i < 80; i++) ASSERT_EQ(ion_writer_start_container(out.writer, tid_LIST), ION_OK);
+    for (int i = 0; i < 80; i++)
+        ASSERT_EQ(ion_writer_start_container(out.writer, tid_LIST), ION_OK);
     EXPECT_EQ(ion_writer_start_container(out.writer, tid_LIST), ION_ERR_NO_MEMORY);
     for (int i = 0; i < 80; i++) ASSERT_EQ(ion_writer_finish_container(out.writer), ION_OK);
     EXPECT_EQ(out.finish_text(), std::string(80, '[') + std::string(80, ']'));
@@ -330,8 +347,9 @@ TEST(TextWriter, WritesThroughAHandler) {
         uint8_t window[3];
         static ion_error_code handler(_ion_user_stream* us) {
             auto* self = static_cast<Sink*>(us->handler_state);
-            if (us->curr != nullptr) self->out.append(reinterpret_cast<char*>(self->window),
-                                                      reinterpret_cast<char*>(us->curr));
+            if (us->curr != nullptr)
+                self->out.append(reinterpret_cast<char*>(self->window),
+                                 reinterpret_cast<char*>(us->curr));
             us->curr = self->window;
             us->limit = self->window + sizeof(self->window);
             return ION_OK;

@@ -1,0 +1,268 @@
+// Binary writer throughput against the MessagePack packer on equivalent data: style-like
+// structs with symbol fields, a long-text story, a large int list and deep nesting. Each
+// benchmark reports the bytes it produced per second; the time ratio of the two on the same
+// data is the comparison.
+#include <benchmark/benchmark.h>
+#include <msgpack.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ion_writer.h"
+
+namespace {
+
+constexpr int kStyles = 2000;
+constexpr int kParagraphs = 300;
+constexpr int kInts = 100000;
+constexpr int kNestDepth = 200;
+constexpr int kNestRepeats = 50;
+constexpr int32_t kOutput = 8 << 20;
+
+_ion_string text(const std::string& s) {
+    _ion_string out;
+    out.length = static_cast<int32_t>(s.size());
+    out.value = reinterpret_cast<uint8_t*>(const_cast<char*>(s.data()));
+    return out;
+}
+
+struct Style {
+    std::string name;
+    int64_t font_size;
+    std::string family;
+    double margin;
+    std::string align;
+    bool bold;
+};
+
+const std::vector<Style>& styles() {
+    static const std::vector<Style> data = [] {
+        std::vector<Style> v;
+        const char* families[] = {"serif", "sans-serif", "monospace"};
+        const char* aligns[] = {"justify", "left", "center", "right"};
+        for (int i = 0; i < kStyles; i++) {
+            v.push_back({"style_" + std::to_string(i % 400), 8 + i % 30, families[i % 3],
+                         0.25 * (i % 9), aligns[i % 4], i % 5 == 0});
+        }
+        return v;
+    }();
+    return data;
+}
+
+const std::vector<std::string>& story() {
+    static const std::vector<std::string> data = [] {
+        std::vector<std::string> v;
+        const std::string words =
+            "It was a bright cold day in April, and the clocks were striking thirteen. "
+            "Caf\xC3\xA9 au lait, na\xC3\xAFve r\xC3\xA9sum\xC3\xA9s and other words went by. ";
+        for (int i = 0; i < kParagraphs; i++) {
+            std::string p;
+            while (p.size() < 600 + static_cast<size_t>(i % 7) * 200) p += words;
+            v.push_back(p);
+        }
+        return v;
+    }();
+    return data;
+}
+
+const std::vector<int64_t>& ints() {
+    static const std::vector<int64_t> data = [] {
+        std::vector<int64_t> v;
+        uint64_t x = 88172645463325252ull;
+        for (int i = 0; i < kInts; i++) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            int shift = static_cast<int>(x % 48);
+            int64_t value = static_cast<int64_t>(x >> (16 + shift));
+            v.push_back(i % 3 == 0 ? -value : value);
+        }
+        return v;
+    }();
+    return data;
+}
+
+// ---- Ion ----
+
+void ion_styles(_ion_writer* w) {
+    static const std::string keys[] = {"style_name", "font_size",      "font_family",
+                                       "margin_top", "text_alignment", "bold"};
+    _ion_string k[6];
+    for (int i = 0; i < 6; i++) k[i] = text(keys[i]);
+    static const std::string annotation = "style";
+    _ion_string ann = text(annotation);
+    ion_writer_start_container(w, tid_LIST);
+    for (const Style& s : styles()) {
+        ion_writer_add_annotation(w, &ann);
+        ion_writer_start_container(w, tid_STRUCT);
+        _ion_string v = text(s.name);
+        ion_writer_write_field_name(w, &k[0]);
+        ion_writer_write_symbol(w, &v);
+        ion_writer_write_field_name(w, &k[1]);
+        ion_writer_write_int64(w, s.font_size);
+        v = text(s.family);
+        ion_writer_write_field_name(w, &k[2]);
+        ion_writer_write_symbol(w, &v);
+        ion_writer_write_field_name(w, &k[3]);
+        ion_writer_write_double(w, s.margin);
+        v = text(s.align);
+        ion_writer_write_field_name(w, &k[4]);
+        ion_writer_write_symbol(w, &v);
+        ion_writer_write_field_name(w, &k[5]);
+        ion_writer_write_bool(w, s.bold);
+        ion_writer_finish_container(w);
+    }
+    ion_writer_finish_container(w);
+}
+
+void ion_story(_ion_writer* w) {
+    ion_writer_start_container(w, tid_LIST);
+    for (const std::string& p : story()) {
+        _ion_string s = text(p);
+        ion_writer_write_string(w, &s);
+    }
+    ion_writer_finish_container(w);
+}
+
+void ion_ints(_ion_writer* w) {
+    ion_writer_start_container(w, tid_LIST);
+    for (int64_t v : ints()) ion_writer_write_int64(w, v);
+    ion_writer_finish_container(w);
+}
+
+void ion_nesting(_ion_writer* w) {
+    for (int r = 0; r < kNestRepeats; r++) {
+        for (int d = 0; d < kNestDepth; d++) {
+            ion_writer_start_container(w, tid_LIST);
+            ion_writer_write_int64(w, d);
+        }
+        for (int d = 0; d < kNestDepth; d++) ion_writer_finish_container(w);
+    }
+}
+
+void run_ion(benchmark::State& state, void (*body)(_ion_writer*)) {
+    std::vector<uint8_t> buffer(kOutput);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        _ion_writer_options options{};
+        options.binary_output = 1;
+        _ion_writer* w = nullptr;
+        if (ion_writer_open_buffer(&w, buffer.data(), kOutput, &options) != ION_OK) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        body(w);
+        int32_t written = 0;
+        if (ion_writer_flush(w, &written) != ION_OK) state.SkipWithError("flush failed");
+        ion_writer_close(w);
+        bytes += written;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+// ---- MessagePack ----
+
+void pack_str(msgpack_packer* pk, const std::string& s) {
+    msgpack_pack_str(pk, s.size());
+    msgpack_pack_str_body(pk, s.data(), s.size());
+}
+
+void pack_styles(msgpack_packer* pk) {
+    static const std::string keys[] = {"style_name", "font_size",      "font_family",
+                                       "margin_top", "text_alignment", "bold"};
+    msgpack_pack_array(pk, styles().size());
+    for (const Style& s : styles()) {
+        msgpack_pack_map(pk, 6);
+        pack_str(pk, keys[0]);
+        pack_str(pk, s.name);
+        pack_str(pk, keys[1]);
+        msgpack_pack_int64(pk, s.font_size);
+        pack_str(pk, keys[2]);
+        pack_str(pk, s.family);
+        pack_str(pk, keys[3]);
+        msgpack_pack_double(pk, s.margin);
+        pack_str(pk, keys[4]);
+        pack_str(pk, s.align);
+        pack_str(pk, keys[5]);
+        if (s.bold) {
+            msgpack_pack_true(pk);
+        } else {
+            msgpack_pack_false(pk);
+        }
+    }
+}
+
+void pack_story(msgpack_packer* pk) {
+    msgpack_pack_array(pk, story().size());
+    for (const std::string& p : story()) pack_str(pk, p);
+}
+
+void pack_ints(msgpack_packer* pk) {
+    msgpack_pack_array(pk, ints().size());
+    for (int64_t v : ints()) msgpack_pack_int64(pk, v);
+}
+
+void pack_nesting(msgpack_packer* pk) {
+    for (int r = 0; r < kNestRepeats; r++) {
+        for (int d = 0; d < kNestDepth; d++) {
+            msgpack_pack_array(pk, d + 1 < kNestDepth ? 2 : 1);
+            msgpack_pack_int64(pk, d);
+        }
+    }
+}
+
+void run_msgpack(benchmark::State& state, void (*body)(msgpack_packer*)) {
+    int64_t bytes = 0;
+    msgpack_sbuffer sbuf;
+    msgpack_sbuffer_init(&sbuf);
+    for (auto _ : state) {
+        msgpack_sbuffer_clear(&sbuf);
+        msgpack_packer pk;
+        msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
+        body(&pk);
+        bytes += static_cast<int64_t>(sbuf.size);
+        benchmark::DoNotOptimize(sbuf.data);
+    }
+    msgpack_sbuffer_destroy(&sbuf);
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_IonWriteStyles(benchmark::State& s) {
+    run_ion(s, ion_styles);
+}
+void BM_MsgpackPackStyles(benchmark::State& s) {
+    run_msgpack(s, pack_styles);
+}
+void BM_IonWriteStory(benchmark::State& s) {
+    run_ion(s, ion_story);
+}
+void BM_MsgpackPackStory(benchmark::State& s) {
+    run_msgpack(s, pack_story);
+}
+void BM_IonWriteInts(benchmark::State& s) {
+    run_ion(s, ion_ints);
+}
+void BM_MsgpackPackInts(benchmark::State& s) {
+    run_msgpack(s, pack_ints);
+}
+void BM_IonWriteNesting(benchmark::State& s) {
+    run_ion(s, ion_nesting);
+}
+void BM_MsgpackPackNesting(benchmark::State& s) {
+    run_msgpack(s, pack_nesting);
+}
+
+BENCHMARK(BM_IonWriteStyles);
+BENCHMARK(BM_MsgpackPackStyles);
+BENCHMARK(BM_IonWriteStory);
+BENCHMARK(BM_MsgpackPackStory);
+BENCHMARK(BM_IonWriteInts);
+BENCHMARK(BM_MsgpackPackInts);
+BENCHMARK(BM_IonWriteNesting);
+BENCHMARK(BM_MsgpackPackNesting);
+
+}  // namespace
+
+BENCHMARK_MAIN();
