@@ -200,11 +200,12 @@ ion_error_code parse_int64(const char* text, int32_t length, bool hex, int64_t* 
     for (; p < end; p++) {
         int d = digit_value(*p, base);
         if (d < 0) return ion::fail(ION_ERR_INVALID_TOKEN);
-        if (magnitude > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) {
+        if (__builtin_mul_overflow(magnitude, static_cast<uint64_t>(base), &magnitude) ||
+            __builtin_add_overflow(magnitude, static_cast<uint64_t>(d), &magnitude)) {
             return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
         }
-        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     }
+    if (magnitude > limit) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
     if (!negative) {
         *value = static_cast<int64_t>(magnitude);
     } else if (magnitude == (uint64_t{1} << 63)) {
