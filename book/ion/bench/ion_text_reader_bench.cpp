@@ -1,0 +1,269 @@
+// Full traversal of Ion text by our text reader against RapidJSON's SAX reader on the
+// equivalent JSON, with a plain read-and-checksum pass over the same bytes as the ceiling.
+// Each data set comes in two spellings: JSON (which is also Ion text) and Ion text as our
+// writers would give it (symbols unquoted, floats with an exponent). Throughput is reported
+// as bytes per second of the input read.
+#include <benchmark/benchmark.h>
+#include <rapidjson/reader.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "decquad.h"
+#include "ion_reader.h"
+#include "ion_timestamp.h"
+
+namespace {
+
+struct DataSet {
+    std::string json;
+    std::string ion;
+};
+
+// Style-like structs: names and enumerations as symbols, sizes, flags and a small list.
+DataSet styles() {
+    DataSet d;
+    d.json = "[";
+    d.ion = "[";
+    const char* families[] = {"serif", "sans_serif", "monospace", "cursive"};
+    const char* weights[] = {"normal", "bold", "light"};
+    for (int i = 0; i < 4000; i++) {
+        char json[400], ion[400];
+        std::snprintf(json, sizeof json,
+                      "%s{\"name\":\"style_%d\",\"font_family\":\"%s\",\"font_weight\":\"%s\","
+                      "\"font_size\":%d,\"line_height\":%d.25,\"bold\":%s,"
+                      "\"margins\":[0,%d,0,%d],\"color\":%d}",
+                      i ? "," : "", i, families[i % 4], weights[i % 3], 8 + i % 20, 1 + i % 2,
+                      i % 2 ? "true" : "false", i % 7, i % 5,
+                      static_cast<int>(static_cast<uint32_t>(i) * 2654435u % 16777216u));
+        std::snprintf(ion, sizeof ion,
+                      "%s{name:style_%d,font_family:%s,font_weight:%s,font_size:%d,"
+                      "line_height:%d.25e0,bold:%s,margins:[0,%d,0,%d],color:%d}",
+                      i ? "," : "", i, families[i % 4], weights[i % 3], 8 + i % 20, 1 + i % 2,
+                      i % 2 ? "true" : "false", i % 7, i % 5,
+                      static_cast<int>(static_cast<uint32_t>(i) * 2654435u % 16777216u));
+        d.json += json;
+        d.ion += ion;
+    }
+    d.json += "]";
+    d.ion += "]";
+    return d;
+}
+
+// A story: a list of paragraphs of running text with the odd escape.
+DataSet story() {
+    const std::string words =
+        "It was a bright cold day in April, and the clocks were striking thirteen. "
+        "She said \\\"never\\\" twice,\\nthen walked on along the river path. ";
+    DataSet d;
+    d.json = "[";
+    for (int i = 0; i < 2500; i++) {
+        if (i) d.json += ",";
+        d.json += "\"";
+        for (int k = 0; k < 3; k++) d.json += words;
+        d.json += "\"";
+    }
+    d.json += "]";
+    d.ion = d.json;
+    return d;
+}
+
+DataSet int_list() {
+    DataSet d;
+    d.json = "[";
+    uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < 200000; i++) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        int64_t v = static_cast<int64_t>(x % 2000000000ULL) - 1000000000;
+        if (i % 3 == 0) v %= 1000;
+        if (i) d.json += ",";
+        d.json += std::to_string(v);
+    }
+    d.json += "]";
+    d.ion = d.json;
+    return d;
+}
+
+// Values nested 400 deep, a hundred of them.
+DataSet deep() {
+    DataSet d;
+    d.json = "[";
+    for (int i = 0; i < 100; i++) {
+        if (i) d.json += ",";
+        for (int k = 0; k < 400; k++) d.json += k % 2 ? "{\"a\":" : "[";
+        d.json += std::to_string(i);
+        for (int k = 399; k >= 0; k--) d.json += k % 2 ? "}" : "]";
+    }
+    d.json += "]";
+    d.ion = d.json;
+    return d;
+}
+
+const DataSet& data(int which) {
+    static const DataSet sets[] = {styles(), story(), int_list(), deep()};
+    return sets[which];
+}
+
+const char* const kNames[] = {"styles", "story", "int_list", "deep"};
+
+// Our reader: every value visited, every scalar read by its type.
+uint64_t walk(_ion_reader* r) {
+    uint64_t sum = 0;
+    for (;;) {
+        ION_TYPE type = tid_none;
+        if (ion_reader_next(r, &type) != ION_OK || type == tid_EOF) return sum;
+        int is_null = 0;
+        ion_reader_is_null(r, &is_null);
+        if (is_null) continue;
+        switch (type) {
+            case tid_STRUCT:
+            case tid_LIST:
+            case tid_SEXP:
+                ion_reader_step_in(r);
+                sum += walk(r);
+                ion_reader_step_out(r);
+                break;
+            case tid_INT: {
+                int64_t v = 0;
+                ion_reader_read_int64(r, &v);
+                sum += static_cast<uint64_t>(v);
+                break;
+            }
+            case tid_FLOAT: {
+                double v = 0;
+                ion_reader_read_double(r, &v);
+                sum += static_cast<uint64_t>(v);
+                break;
+            }
+            case tid_DECIMAL: {
+                decQuad q;
+                ion_reader_read_decimal(r, &q);
+                sum += 1;
+                break;
+            }
+            case tid_BOOL: {
+                int v = 0;
+                ion_reader_read_bool(r, &v);
+                sum += static_cast<uint64_t>(v);
+                break;
+            }
+            case tid_STRING:
+            case tid_SYMBOL: {
+                _ion_string s;
+                ion_reader_read_string(r, &s);
+                sum += static_cast<uint64_t>(s.length);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void ion_text(benchmark::State& state, bool json_spelling) {
+    const DataSet& d = data(static_cast<int>(state.range(0)));
+    const std::string& text = json_spelling ? d.json : d.ion;
+    for (auto _ : state) {
+        _ion_reader* r = nullptr;
+        if (ion_reader_open_buffer(&r, text.data(), static_cast<int32_t>(text.size()), nullptr) !=
+            ION_OK) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        benchmark::DoNotOptimize(walk(r));
+        ion_reader_close(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+    state.SetLabel(kNames[state.range(0)]);
+}
+
+void BM_IonTextReader_IonText(benchmark::State& state) {
+    ion_text(state, false);
+}
+void BM_IonTextReader_Json(benchmark::State& state) {
+    ion_text(state, true);
+}
+
+struct Handler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
+    uint64_t sum = 0;
+    bool Null() { return true; }
+    bool Bool(bool b) {
+        sum += b;
+        return true;
+    }
+    bool Int(int i) {
+        sum += static_cast<uint64_t>(i);
+        return true;
+    }
+    bool Uint(unsigned u) {
+        sum += u;
+        return true;
+    }
+    bool Int64(int64_t i) {
+        sum += static_cast<uint64_t>(i);
+        return true;
+    }
+    bool Uint64(uint64_t u) {
+        sum += u;
+        return true;
+    }
+    bool Double(double d) {
+        sum += static_cast<uint64_t>(d);
+        return true;
+    }
+    bool String(const char*, rapidjson::SizeType length, bool) {
+        sum += length;
+        return true;
+    }
+    bool Key(const char*, rapidjson::SizeType length, bool) {
+        sum += length;
+        return true;
+    }
+    bool StartObject() { return true; }
+    bool EndObject(rapidjson::SizeType) { return true; }
+    bool StartArray() { return true; }
+    bool EndArray(rapidjson::SizeType) { return true; }
+};
+
+void BM_RapidJsonSax(benchmark::State& state) {
+    const std::string& text = data(static_cast<int>(state.range(0))).json;
+    for (auto _ : state) {
+        rapidjson::Reader reader;
+        rapidjson::StringStream in(text.c_str());
+        Handler handler;
+        if (!reader.Parse(in, handler)) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        benchmark::DoNotOptimize(handler.sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+    state.SetLabel(kNames[state.range(0)]);
+}
+
+void BM_ReadAndChecksum(benchmark::State& state) {
+    const std::string& text = data(static_cast<int>(state.range(0))).json;
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (unsigned char c : text) sum = sum * 31 + c;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+    state.SetLabel(kNames[state.range(0)]);
+}
+
+BENCHMARK(BM_IonTextReader_IonText)->DenseRange(0, 3);
+BENCHMARK(BM_IonTextReader_Json)->DenseRange(0, 3);
+BENCHMARK(BM_RapidJsonSax)->DenseRange(0, 3);
+BENCHMARK(BM_ReadAndChecksum)->DenseRange(0, 3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
