@@ -47,11 +47,16 @@ int IonReaderPool::checkOutIonReader(_ion_reader** out, void* handlerState,
     _ion_reader* reader = nullptr;
     ion_error_code err = 0;
     if (!readers_.empty()) {
-        reader = readers_.back();
+        Pooled pooled = readers_.back();
         readers_.pop_back();
+        reader = pooled.reader;
         err = detectEachTime_
                   ? ion_reader_reset_stream(&reader, handlerState, handler)
                   : ion_reader_reset_stream_with_length(&reader, handlerState, handler, INT64_MAX);
+        if (err == 0 && isTextReader(reader)) {
+            _ion_symbol_table* table = pooled.ownTable != nullptr ? pooled.ownTable : symbolTable_;
+            if (table != nullptr) err = ion_reader_set_symbol_table(reader, table);
+        }
     } else {
         err = openReader(&reader, handlerState, handler);
         if (err == 0 && isTextReader(reader) && symbolTable_ != nullptr) {
@@ -71,9 +76,13 @@ int IonReaderPool::checkInIonReader(_ion_reader* reader) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readers_.size() >= capacity_) {
         ion_reader_close(reader);
-    } else {
-        readers_.push_back(reader);
+        return 0;
     }
+    // A table in the reader's own memory is its copy of the pool's table; a table the input
+    // brought is freed by the next reset and is not kept.
+    _ion_symbol_table* own = reader->current_symtab;
+    bool keep = isTextReader(reader) && own != nullptr && own->owner == reader;
+    readers_.push_back({reader, keep ? own : nullptr});
     return 0;
 }
 
@@ -99,7 +108,7 @@ int IonReaderPool::updateIonSymbolTable(_ion_symbol_table* table) {
 }
 
 void IonReaderPool::clearIonReaderPool() {
-    for (_ion_reader* reader : readers_) ion_reader_close(reader);
+    for (Pooled const& pooled : readers_) ion_reader_close(pooled.reader);
     readers_.clear();
 }
 

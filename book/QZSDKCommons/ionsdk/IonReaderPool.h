@@ -11,7 +11,9 @@ namespace ionsdk {
 // Keeps up to `capacity` readers that parsers have finished with and hands them out again
 // reset onto a new input. Text readers it opens get the pool's symbol table. Once the
 // format of the first input is known, later readers skip format detection, unless the
-// pool detects the format of each input. Check-out, check-in and update hold the mutex.
+// pool detects the format of each input. A reset drops a reader's symbol table, so a reused
+// text reader gets its copy of the pool's table back; the copy lives in the reader's memory
+// and is made once per reader. Check-out, check-in and update hold the mutex.
 class IonReaderPool {
   public:
     enum DetectedFormat : int { kFormatUnknown = 0, kFormatText = 1, kFormatBinary = 2 };
@@ -43,7 +45,13 @@ class IonReaderPool {
                    ion_error_code (*handler)(_ion_user_stream*));
 
     _ion_symbol_table* symbolTable_;
-    std::vector<_ion_reader*> readers_;
+    // A pooled reader with the copy of the pool's table that it holds in its own memory
+    // (text readers only), given back to it after each reset.
+    struct Pooled {
+        _ion_reader* reader;
+        _ion_symbol_table* ownTable;
+    };
+    std::vector<Pooled> readers_;
     _ion_reader_options options_;
     mutable std::mutex mutex_;
     unsigned short capacity_;

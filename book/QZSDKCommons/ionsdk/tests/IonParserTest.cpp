@@ -147,10 +147,19 @@ TEST(IonParser, MissingStreamIsRefused) {
     EXPECT_EQ(IonParser::getInstance(parser, nullptr, static_cast<ionsdk::IonReaderPool*>(nullptr)),
               4);
     EXPECT_FALSE(parser);
-    EXPECT_EQ(parser->getInstance(parser, streamOf({}), nullptr,
-                                  static_cast<_ion_symbol_table*>(nullptr)),
-              4);  // no bytes: no reader can be opened, but the parser is kept
-    EXPECT_TRUE(parser);
+    EXPECT_EQ(IonParser::getInstance(parser, nullptr, std::shared_ptr<IonParserConfig>()), 4);
+    EXPECT_FALSE(parser);
+}
+
+TEST(IonParser, EmptyStreamOnlyFinishes) {
+    for (Bytes const& input : {Bytes{}, kMarker}) {
+        auto parser = open(input);
+        ASSERT_TRUE(parser);
+        Recorder recorder;
+        recorder.finishedResult = 6;
+        EXPECT_EQ(parser->parseIonSequence(&recorder), 6);
+        EXPECT_EQ(recorder.events, Events{"finished"});
+    }
 }
 
 TEST(IonParser, AnnotationOfTheCurrentValue) {

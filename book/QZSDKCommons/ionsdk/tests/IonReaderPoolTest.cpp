@@ -86,9 +86,11 @@ TEST_F(Pool, LearnsTheFormatFromTheFirstInput) {
 TEST_F(Pool, FailedCheckOutGivesNoReader) {
     auto pool = makePool(5);
     _ion_reader* reader = reinterpret_cast<_ion_reader*>(0x1);
-    EXPECT_EQ(pool->checkOutIonReader(&reader, stateOver({}), ionsdk::ion_stream_reader_handler),
-              4);
+    EXPECT_EQ(pool->checkOutIonReader(&reader, stateOver(kMarker), nullptr), 4);
     EXPECT_EQ(reader, nullptr);
+    EXPECT_EQ(pool->checkOutIonReader(nullptr, stateOver(kMarker),
+                                      ionsdk::ion_stream_reader_handler),
+              4);
 }
 
 TEST_F(Pool, UpdateKeepsReadersUnlessTheTableGrowsOrChangesVersion) {
