@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "ion_writer.h"
 #include "ionsdk/IonStreamState.h"
+#include "ionsdk/SymbolTableIon.h"
 #include "ionsdk/SymbolText.h"
 
 namespace ionsdk {
@@ -198,6 +200,23 @@ int SymbolTable::loadFromIonStream(std::shared_ptr<qzio::__ISimpleIStream> strea
     loadReader_ = reader;
     loadState_ = std::move(state);
     return 0;
+}
+
+int SymbolTable::unloadToIonStream(std::shared_ptr<qzio::__ISimpleOStream> stream, bool binary) {
+    if (!stream || ionSymbolTable_ == nullptr) return kFailed;
+    auto state = std::make_unique<IonStreamState>();
+    state->outStream = std::move(stream);
+    _ion_writer_options options{};
+    options.binary_output = binary ? 1 : 0;
+    _ion_writer* writer = nullptr;
+    if (ion_writer_open_stream(&writer, ion_stream_writer_handler, state.get(), &options) != 0) {
+        return kFailed;
+    }
+    ion_error_code err = writeIonSymbolTable(ionSymbolTable_, writer);
+    int32_t written = 0;
+    if (err == 0) err = ion_writer_flush(writer, &written);
+    ion_error_code closed = ion_writer_close(writer);
+    return err != 0 || closed != 0 ? kFailed : 0;
 }
 
 void SymbolTable::print() const {

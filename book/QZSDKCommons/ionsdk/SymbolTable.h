@@ -53,6 +53,8 @@ class SymbolTable {
     // Reads the first value of the stream as a shared table, or (shared false) takes the
     // local table that precedes it. 0 or 1.
     virtual int loadFromIonStream(std::shared_ptr<qzio::__ISimpleIStream> stream, bool shared);
+    // Writes the table as one Ion value, binary or text. 0 or 4.
+    virtual int unloadToIonStream(std::shared_ptr<qzio::__ISimpleOStream> stream, bool binary);
     // Makes the Ion table read-only.
     virtual int lock();
     virtual int clone(IonAllocationChain const* chain, std::shared_ptr<SymbolTable>& out) const;

@@ -1,7 +1,7 @@
 // Any bytes through the Ion parser, with a handler that descends into every container,
 // takes some LOB buffers, asks for annotations and positions, and reads streamed blobs.
 // The first byte chooses the blob streaming mode, whether a reader pool is used and
-// whether the input can be cloned.
+// whether the input can be cloned, or has the bytes loaded as a symbol table instead.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -102,6 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     auto config = std::make_shared<ionsdk::IonParserConfig>();
     config->blobStreamConfig = &blobs;
     if (choice & 4) config->readerPool = &pool();
+    if (choice & 16) {
+        // The same bytes as a stored symbol table, shared or local, used once loaded.
+        ionsdk::IonAllocationChain chain;
+        std::shared_ptr<ionsdk::SymbolTable> table;
+        if (ionsdk::SymbolTable::createLocalSymbolTable(&chain, table) != 0) return 0;
+        if (table->loadFromIonStream(stream, (choice & 32) != 0) == 0) {
+            table->print();
+            table->registerSymbol("fuzz", 0);
+        }
+        return 0;
+    }
     std::shared_ptr<IonParser> parser;
     if (IonParser::getInstance(parser, stream, config) != 0) return 0;
     Walker walker;

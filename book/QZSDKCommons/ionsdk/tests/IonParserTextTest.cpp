@@ -59,17 +59,16 @@ TEST_F(TextParse, KnownNamesKeepTheirIds) {
                     table_.get()),
               0);
     std::string m = std::to_string(margin);
-    EXPECT_EQ(recorder.events, (Events{"struct 0", "  double " + m + " 2.5",
-                                       "  double " + m + " 12.5",
-                                       "  timestamp " + m + " 2024-1-2 3:4:5", "  finished",
-                                       "finished"}));
+    EXPECT_EQ(recorder.events,
+              (Events{"struct 0", "  double " + m + " 2.5", "  double " + m + " 12.5",
+                      "  timestamp " + m + " 2024-1-2 3:4:5", "  finished", "finished"}));
 }
 
 TEST_F(TextParse, TextValuesOfEveryKind) {
     Recorder recorder;
-    ASSERT_EQ(parse("true -3 'sym' \"s\" {{YWI=}} {{\"c\"}} [1, (2)] null.int null", recorder,
-                    nullptr),
-              0);
+    ASSERT_EQ(
+        parse("true -3 'sym' \"s\" {{YWI=}} {{\"c\"}} [1, (2)] null.int null", recorder, nullptr),
+        0);
     ASSERT_EQ(recorder.events.size(), 13u);
     EXPECT_EQ(recorder.events[0], "bool 0 true");
     EXPECT_EQ(recorder.events[1], "int 0 -3");
@@ -90,8 +89,8 @@ TEST_F(TextParse, GivenTableIsNeverChanged) {
     ASSERT_EQ(table_->lock(), 0);
     Recorder recorder;
     ASSERT_EQ(parse("{fresh: 1, known: 2}", recorder, table_.get()), 0);
-    EXPECT_EQ(recorder.events, (Events{"struct 0", "  int 11 1", "  int 10 2", "  finished",
-                                       "finished"}));
+    EXPECT_EQ(recorder.events,
+              (Events{"struct 0", "  int 11 1", "  int 10 2", "  finished", "finished"}));
     EXPECT_EQ(table_->stringToSymbol("fresh", 0), 0u);
 }
 

@@ -88,9 +88,8 @@ TEST_F(Pool, FailedCheckOutGivesNoReader) {
     _ion_reader* reader = reinterpret_cast<_ion_reader*>(0x1);
     EXPECT_EQ(pool->checkOutIonReader(&reader, stateOver(kMarker), nullptr), 4);
     EXPECT_EQ(reader, nullptr);
-    EXPECT_EQ(pool->checkOutIonReader(nullptr, stateOver(kMarker),
-                                      ionsdk::ion_stream_reader_handler),
-              4);
+    EXPECT_EQ(
+        pool->checkOutIonReader(nullptr, stateOver(kMarker), ionsdk::ion_stream_reader_handler), 4);
 }
 
 TEST_F(Pool, UpdateKeepsReadersUnlessTheTableGrowsOrChangesVersion) {
