@@ -208,3 +208,30 @@ TEST_F(Writer, LocalTableIsWrittenWithItsImports) {
 }
 
 }  // namespace
+
+namespace {
+
+class FullStream : public qzio::__ISimpleOStream {
+  public:
+    unsigned int writeBytes(unsigned char const*, unsigned int) override { return 0; }
+    bool isValid() const override { return true; }
+    bool seekAbsolute(unsigned long long) override { return false; }
+    unsigned long long position() const override { return 0; }
+};
+
+TEST(WriterShortWrite, FailedCloseLeavesTheWriterToItsDestructor) {
+    std::shared_ptr<IonWriter> writer;
+    ASSERT_EQ(IonWriter::createIonWriter(writer, nullptr, nullptr, std::make_shared<FullStream>(),
+                                         _ion_writer_options{}),
+              2);  // without a symbol table the writer cannot be set up
+    IonAllocationChain chain;
+    std::shared_ptr<SymbolTable> table;
+    ASSERT_EQ(SymbolTable::createLocalSymbolTable(&chain, table), 0);
+    ASSERT_EQ(IonWriter::createIonWriter(writer, table->accessIonSymbolTable(), nullptr,
+                                         std::make_shared<FullStream>(), _ion_writer_options{}),
+              0);
+    ASSERT_EQ(writer->writeInt64(0, 1), 0);
+    EXPECT_EQ(writer->close(false), 2);
+}
+
+}  // namespace
