@@ -10,8 +10,9 @@ namespace qzsdk {
 
 using SymbolID = std::uint32_t;
 using PropertyName = std::uint32_t;
-// The same numbering, used by the forms that store a property without special handling.
-using ElementTypeExt = std::uint32_t;
+// The same numbering as a distinct type: the property-list forms taking it store and remove
+// exactly the named property, without the handling of shorthands and font changes.
+enum ElementTypeExt : std::uint32_t {};
 using ElementID = std::uint32_t;
 
 // The vocabulary in table order.
