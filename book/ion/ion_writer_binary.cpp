@@ -1,0 +1,616 @@
+// The binary writer kind. Value bytes go to a private memory stream without container
+// headers; each open container or annotation wrapper keeps a patch record of where its
+// header belongs and how long its content has become. A flush copies the value bytes to the
+// output and inserts every header, now with its final length, as one Ion document: version
+// marker, local symbol table when there is one to write, values.
+#include "ion_writer_binary.h"
+
+#include <cstring>
+
+#include "ion_alloc.h"
+#include "ion_binary.h"
+#include "ion_helpers.h"
+
+namespace {
+
+using ion::fail;
+
+constexpr int32_t kAnnotationWrapper = 14;
+constexpr int32_t kStructNibble = 13;
+constexpr int32_t kMaxShortLength = 13;
+constexpr int32_t kIntChunk = 256;
+
+_ion_writer_binary_state* state_of(_ion_writer* w) {
+    return &w->state.binary;
+}
+
+_ion_stream* values(_ion_writer* w) {
+    return w->state.binary.value_stream;
+}
+
+int64_t position(_ion_writer* w) {
+    return ion_stream_get_position(values(w));
+}
+
+_ion_writer_binary_patch* top(_ion_writer* w) {
+    auto* slot = static_cast<_ion_writer_binary_patch**>(
+        _ion_collection_head(&state_of(w)->length_stack));
+    return slot == nullptr ? nullptr : *slot;
+}
+
+// Encoded size of a header's length field beyond the descriptor byte.
+int32_t length_field_size(int64_t length) {
+    return length > kMaxShortLength ? ion_binary_len_var_uint_64(static_cast<uint64_t>(length))
+                                    : 0;
+}
+
+// Size of a value of the given body length, descriptor and length field included.
+int64_t value_size(int64_t body) {
+    return 1 + length_field_size(body) + body;
+}
+
+void credit(_ion_writer* w, int64_t n) {
+    _ion_writer_binary_patch* t = top(w);
+    if (t != nullptr) t->length += n;
+}
+
+ion_error_code push_record(_ion_writer* w, int32_t type) {
+    _ion_writer_binary_state* b = state_of(w);
+    auto* patch = static_cast<_ion_writer_binary_patch*>(_ion_collection_append(&b->patches));
+    if (patch == nullptr) return fail(ION_ERR_NO_MEMORY);
+    auto* slot = static_cast<_ion_writer_binary_patch**>(_ion_collection_push(&b->length_stack));
+    if (slot == nullptr) return fail(ION_ERR_NO_MEMORY);
+    patch->position = position(w);
+    patch->type = type;
+    patch->length = 0;
+    *slot = patch;
+    return ION_OK;
+}
+
+// Pops the top record and credits its whole encoded content to the new top.
+void pop_record(_ion_writer* w) {
+    _ion_writer_binary_patch* t = top(w);
+    if (t == nullptr) return;
+    _ion_collection_pop_head(&state_of(w)->length_stack);
+    int64_t full = t->length + length_field_size(t->length);
+    if (full > 0) credit(w, full);
+}
+
+void close_value(_ion_writer* w) {
+    _ion_writer_binary_patch* t = top(w);
+    if (t != nullptr && t->type == kAnnotationWrapper) pop_record(w);
+}
+
+ion_error_code write_bytes(_ion_stream* s, const uint8_t* bytes, int32_t count) {
+    if (count == 0) return ION_OK;
+    int32_t written = 0;
+    ion_error_code err = ion_stream_write(s, bytes, count, &written);
+    if (err != ION_OK) return err;
+    return written == count ? ION_OK : fail(ION_ERR_WRITE);
+}
+
+ion_error_code write_header(_ion_stream* s, int32_t type, int64_t length) {
+    if (length > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
+    return ion_binary_write_type_desc_with_length(s, type, static_cast<int32_t>(length));
+}
+
+ion_error_code annotation_ids_length(_ion_writer* w, int64_t* total) {
+    *total = 0;
+    for (int32_t i = 0; i < w->annotation_count; i++) {
+        int32_t sid = 0;
+        ion_error_code err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        if (err != ION_OK) return err;
+        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        *total += ion_binary_len_var_uint_64(static_cast<uint64_t>(sid));
+    }
+    return ION_OK;
+}
+
+ion_error_code write_annotation_ids(_ion_writer* w, int64_t total) {
+    ion_error_code err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(total));
+    for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
+        int32_t sid = 0;
+        err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        if (err == ION_OK) err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
+    }
+    return err;
+}
+
+// Writes the field name and annotations of a value of encoded size `size` (-1: a container
+// or lob whose size is not known yet) and credits them.
+ion_error_code start_value(_ion_writer* w, int64_t size) {
+    if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
+    int64_t mark = position(w);
+    if (w->in_struct) {
+        int32_t sid = 0;
+        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        if (err != ION_OK) return err;
+        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
+        if (err != ION_OK) return err;
+        _ion_writer_clear_field_name_helper(w);
+    }
+    if (w->annotation_count > 0) {
+        int64_t ids = 0;
+        ion_error_code err = annotation_ids_length(w, &ids);
+        if (err != ION_OK) return err;
+        if (size < 0) {
+            credit(w, position(w) - mark + 1);  // the wrapper's header byte
+            err = push_record(w, kAnnotationWrapper);
+            mark = position(w);
+        } else {
+            int64_t wrapped = ion_binary_len_var_uint_64(static_cast<uint64_t>(ids)) + ids + size;
+            err = write_header(values(w), kAnnotationWrapper, wrapped);
+        }
+        if (err == ION_OK) err = write_annotation_ids(w, ids);
+        if (err != ION_OK) return err;
+        _ion_writer_clear_annotations_helper(w);
+    }
+    credit(w, position(w) - mark);
+    return ION_OK;
+}
+
+// A scalar whose descriptor nibble and body length are known: start, descriptor, and the
+// caller writes the body.
+ion_error_code start_scalar(_ion_writer* w, int32_t type, int64_t body) {
+    ion_error_code err = start_value(w, value_size(body));
+    if (err == ION_OK) err = write_header(values(w), type, body);
+    return err;
+}
+
+void end_scalar(_ion_writer* w, int64_t body) {
+    credit(w, value_size(body));
+    close_value(w);
+}
+
+ion_error_code write_version_marker(_ion_stream* s) {
+    return write_bytes(s, ION_VERSION_MARKER, 4);
+}
+
+ion_error_code copy_values(_ion_writer* w, _ion_stream* out, int64_t count) {
+    while (count > 0) {
+        int32_t step = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+        int32_t written = 0;
+        ion_error_code err = ion_stream_write_stream(out, values(w), step, &written);
+        if (err != ION_OK) return err;
+        if (written != step) return fail(ION_ERR_WRITE);
+        count -= step;
+    }
+    return ION_OK;
+}
+
+ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
+    ion_error_code err = start_value(w, -1);
+    if (err != ION_OK) return err;
+    credit(w, 1);  // the header byte
+    return push_record(w, nibble);
+}
+
+// ---- Local symbol table value ----
+
+int32_t string_value_size(const _ion_string* s) {
+    if (s == nullptr || s->value == nullptr) return 1;
+    return static_cast<int32_t>(value_size(s->length));
+}
+
+int32_t int_field_size(int32_t value) {
+    return 2 + ion_binary_len_uint_64(static_cast<uint64_t>(value < 0 ? -(int64_t)value : value));
+}
+
+bool is_own(_ion_symbol_table* t, _ion_symbol* s) {
+    return s->psymtab == t;
+}
+
+// Own symbols form a list when their ids rise by one from each to the next.
+bool symbols_as_list(_ion_symbol_table* t) {
+    int32_t previous = 0;
+    for (_ion_collection_node* n = t->symbols.head; n != nullptr; n = n->next) {
+        auto* s = static_cast<_ion_symbol*>(ION_COLLECTION_PAYLOAD(n));
+        if (!is_own(t, s)) continue;
+        if (previous != 0 && s->sid != previous + 1) return false;
+        previous = s->sid;
+    }
+    return true;
+}
+
+struct TableSizes {
+    int64_t imports_content = 0;
+    int64_t symbols_content = 0;
+    int32_t own_symbols = 0;
+    bool as_list = true;
+    int64_t struct_content = 0;
+    int64_t wrapper_content = 0;
+    int64_t total = 0;
+};
+
+TableSizes measure_table(_ion_symbol_table* t) {
+    TableSizes z;
+    for (_ion_collection_node* n = t->import_list.head; n != nullptr; n = n->next) {
+        z.imports_content += value_size(
+            ion_writer_binary_serialize_import_struct_length(
+                static_cast<_ion_import*>(ION_COLLECTION_PAYLOAD(n))));
+    }
+    z.as_list = symbols_as_list(t);
+    for (_ion_collection_node* n = t->symbols.head; n != nullptr; n = n->next) {
+        auto* s = static_cast<_ion_symbol*>(ION_COLLECTION_PAYLOAD(n));
+        if (!is_own(t, s)) continue;
+        z.own_symbols++;
+        z.symbols_content += ion_writer_binary_serialize_symbol_length(s);
+        if (!z.as_list) z.symbols_content += ion_binary_len_var_uint_64(s->sid);
+    }
+    if (t->import_list.count > 0) {
+        z.struct_content += 2 + length_field_size(z.imports_content) + z.imports_content;
+    }
+    if (z.own_symbols > 0) {
+        z.struct_content += 2 + length_field_size(z.symbols_content) + z.symbols_content;
+    }
+    z.wrapper_content = value_size(z.struct_content) + 2;
+    z.total = value_size(z.wrapper_content);
+    return z;
+}
+
+ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_stream* out) {
+    ion_error_code err = write_header(out, kAnnotationWrapper, z.wrapper_content);
+    const uint8_t annotation[2] = {0x81, 0x80 | ION_SYS_SID_SYMBOL_TABLE};
+    if (err == ION_OK) err = write_bytes(out, annotation, 2);
+    if (err == ION_OK) err = write_header(out, kStructNibble, z.struct_content);
+    if (err == ION_OK && t->import_list.count > 0) {
+        err = ion_stream_write_byte(out, 0x80 | ION_SYS_SID_IMPORTS);
+        if (err == ION_OK) err = write_header(out, 11, z.imports_content);
+        for (_ion_collection_node* n = t->import_list.head; err == ION_OK && n != nullptr;
+             n = n->next) {
+            auto* import = static_cast<_ion_import*>(ION_COLLECTION_PAYLOAD(n));
+            err = write_header(out, kStructNibble,
+                               ion_writer_binary_serialize_import_struct_length(import));
+            if (err == ION_OK) {
+                err = ion_binary_write_string_with_field_sid(out, ION_SYS_SID_NAME, &import->name);
+            }
+            if (err == ION_OK) {
+                err = ion_binary_write_int32_with_field_sid(out, ION_SYS_SID_VERSION,
+                                                            import->version);
+            }
+            if (err == ION_OK && import->max_id > 0) {
+                err = ion_binary_write_int32_with_field_sid(out, ION_SYS_SID_MAX_ID,
+                                                            import->max_id);
+            }
+        }
+    }
+    if (err == ION_OK && z.own_symbols > 0) {
+        err = ion_stream_write_byte(out, 0x80 | ION_SYS_SID_SYMBOLS);
+        if (err == ION_OK) err = write_header(out, z.as_list ? 11 : 13, z.symbols_content);
+        for (_ion_collection_node* n = t->symbols.head; err == ION_OK && n != nullptr;
+             n = n->next) {
+            auto* s = static_cast<_ion_symbol*>(ION_COLLECTION_PAYLOAD(n));
+            if (!is_own(t, s)) continue;
+            if (!z.as_list) err = ion_binary_write_var_uint_64(out, static_cast<uint64_t>(s->sid));
+            if (err == ION_OK) err = ion_binary_write_string_with_td_byte(out, &s->value);
+        }
+    }
+    return err;
+}
+
+}  // namespace
+
+extern "C" {
+
+ion_error_code _ion_writer_binary_initialize(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    w->in_struct = 0;
+    w->symbol_table_changed = 0;
+    b->version_marker_written = 0;
+    b->open_lob = tid_none;
+    _ion_collection_initialize(w, &b->length_stack, sizeof(_ion_writer_binary_patch*));
+    _ion_collection_initialize(w, &b->patches, sizeof(_ion_writer_binary_patch));
+    return ion_stream_open_memory_only(&b->value_stream);
+}
+
+int _ion_writer_binary_has_open_container(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    return b->length_stack.count > 0 || b->open_lob != tid_none;
+}
+
+ion_error_code _ion_writer_binary_write_null(_ion_writer* w) {
+    return _ion_writer_binary_write_typed_null(w, tid_NULL);
+}
+
+ion_error_code _ion_writer_binary_write_typed_null(_ion_writer* w, ION_TYPE type) {
+    int nibble = ion_helper_get_tid_from_ion_type(type);
+    if (nibble < 0 || nibble > kStructNibble) return fail(ION_ERR_INVALID_STATE);
+    ion_error_code err = start_value(w, 1);
+    if (err == ION_OK) err = ion_stream_write_byte_no_checks(values(w), (nibble << 4) | 0x0F);
+    if (err != ION_OK) return err;
+    end_scalar(w, 0);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_bool(_ion_writer* w, int32_t value) {
+    ion_error_code err = start_value(w, 1);
+    if (err == ION_OK) err = ion_stream_write_byte_no_checks(values(w), value ? 0x11 : 0x10);
+    if (err != ION_OK) return err;
+    end_scalar(w, 0);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    int32_t n = ion_binary_len_uint_64(magnitude);
+    ion_error_code err = start_scalar(w, value < 0 ? 3 : 2, n);
+    if (err == ION_OK && n > 0) err = ion_binary_write_uint_64(values(w), magnitude);
+    if (err != ION_OK) return err;
+    end_scalar(w, n);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
+    int zero = _ion_int_is_zero(value);
+    int32_t n = zero ? 0 : _ion_int_abs_bytes_length_helper(value);
+    ion_error_code err = start_scalar(w, value->_signum < 0 && !zero ? 3 : 2, n);
+    uint8_t chunk[kIntChunk];
+    for (int32_t done = 0; err == ION_OK && done < n;) {
+        int32_t written = 0;
+        int32_t want = n - done < kIntChunk ? n - done : kIntChunk;
+        err = ion_int_to_abs_bytes(value, done, chunk, want, &written);
+        if (err == ION_OK && written <= 0) err = fail(ION_ERR_INVALID_STATE);
+        if (err == ION_OK) err = write_bytes(values(w), chunk, written);
+        done += written;
+    }
+    if (err != ION_OK) return err;
+    end_scalar(w, n);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_double(_ion_writer* w, double value) {
+    int32_t n = ion_binary_len_ion_float(value);
+    ion_error_code err = start_scalar(w, 4, n);
+    if (err == ION_OK && n > 0) err = ion_binary_write_float_value(values(w), value);
+    if (err != ION_OK) return err;
+    end_scalar(w, n);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) {
+    if (value == nullptr) return _ion_writer_binary_write_typed_null(w, tid_DECIMAL);
+    // The binary decimal has no form for NaN or the infinities.
+    if (!decQuadIsFinite(value)) return fail(ION_ERR_INVALID_ARG);
+    int32_t n = ion_binary_len_ion_decimal(value, &w->deccontext);
+    ion_error_code err = start_scalar(w, 5, n);
+    if (err == ION_OK && n > 0) err = ion_binary_write_decimal_value(values(w), value, &w->deccontext);
+    if (err != ION_OK) return err;
+    end_scalar(w, n);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp* value) {
+    if (value == nullptr || value->precision == 0) {
+        return _ion_writer_binary_write_typed_null(w, tid_TIMESTAMP);
+    }
+    int32_t n = ion_binary_len_ion_timestamp(value, &w->deccontext);
+    ion_error_code err = start_scalar(w, 6, n);
+    if (err == ION_OK) err = ion_binary_write_timestamp_value(values(w), value, &w->deccontext);
+    if (err != ION_OK) return err;
+    end_scalar(w, n);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
+    _ion_writer_binary_state* b = state_of(w);
+    int32_t n = ion_binary_len_uint_64(static_cast<uint64_t>(sid));
+    if (n > kMaxShortLength) return fail(ION_ERR_INVALID_ARG);
+    if (sid == ION_SYS_SID_VTM && b->length_stack.count == 0 && b->open_lob == tid_none &&
+        w->annotation_count == 0) {
+        // A version marker at top level starts a new document: what is buffered is written
+        // out first, with its own symbol table, and the next flush begins with a marker.
+        if (position(w) > 0 || b->patches.count > 0) {
+            ion_error_code err = _ion_writer_binary_flush_to_output(w);
+            if (err != ION_OK) return err;
+        }
+        b->version_marker_written = 0;
+        b->marker_pending = 1;
+        return ION_OK;
+    }
+    ion_error_code err = start_scalar(w, 7, n);
+    if (err == ION_OK) err = ion_binary_write_uint_64(values(w), static_cast<uint64_t>(sid));
+    if (err != ION_OK) return err;
+    end_scalar(w, n);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text) {
+    if (text == nullptr || text->value == nullptr) {
+        return _ion_writer_binary_write_typed_null(w, tid_SYMBOL);
+    }
+    int32_t sid = 0;
+    ion_error_code err = _ion_writer_make_symbol_helper(w, text, &sid);
+    if (err != ION_OK) return err;
+    return _ion_writer_binary_write_symbol_id(w, sid);
+}
+
+ion_error_code _ion_writer_binary_write_string(_ion_writer* w, _ion_string* text) {
+    if (text == nullptr || text->value == nullptr) {
+        return _ion_writer_binary_write_typed_null(w, tid_STRING);
+    }
+    if (text->length < 0) return fail(ION_ERR_INVALID_ARG);
+    ion_error_code err = start_scalar(w, 8, text->length);
+    if (err == ION_OK) err = write_bytes(values(w), text->value, text->length);
+    if (err != ION_OK) return err;
+    end_scalar(w, text->length);
+    return ION_OK;
+}
+
+static ion_error_code write_lob(_ion_writer* w, ION_TYPE type, uint8_t* data, int32_t length) {
+    if (data == nullptr) return _ion_writer_binary_write_typed_null(w, type);
+    if (length < 0) return fail(ION_ERR_INVALID_ARG);
+    ion_error_code err = start_scalar(w, ion_helper_get_tid_from_ion_type(type), length);
+    if (err == ION_OK) err = write_bytes(values(w), data, length);
+    if (err != ION_OK) return err;
+    end_scalar(w, length);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_write_clob(_ion_writer* w, uint8_t* data, int32_t length) {
+    return write_lob(w, tid_CLOB, data, length);
+}
+
+ion_error_code _ion_writer_binary_write_blob(_ion_writer* w, uint8_t* data, int32_t length) {
+    return write_lob(w, tid_BLOB, data, length);
+}
+
+ion_error_code _ion_writer_binary_start_lob(_ion_writer* w, ION_TYPE type) {
+    if (type != tid_CLOB && type != tid_BLOB) return fail(ION_ERR_INVALID_ARG);
+    ion_error_code err = start_container_like(w, ion_helper_get_tid_from_ion_type(type));
+    if (err == ION_OK) state_of(w)->open_lob = type;
+    return err;
+}
+
+ion_error_code _ion_writer_binary_append_lob(_ion_writer* w, uint8_t* data, int32_t length) {
+    if (state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_STATE);
+    if (data == nullptr || length < 1) return fail(ION_ERR_INVALID_ARG);
+    ion_error_code err = write_bytes(values(w), data, length);
+    if (err != ION_OK) return err;
+    credit(w, length);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_finish_lob(_ion_writer* w) {
+    if (state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_ARG);
+    pop_record(w);
+    close_value(w);
+    state_of(w)->open_lob = tid_none;
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_start_container(_ion_writer* w, ION_TYPE type) {
+    int nibble = ion_helper_get_tid_from_ion_type(type);
+    if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) {
+        return fail(ION_ERR_INVALID_ARG);
+    }
+    ion_error_code err = start_container_like(w, nibble);
+    if (err == ION_OK) w->in_struct = type == tid_STRUCT;
+    return err;
+}
+
+ion_error_code _ion_writer_binary_finish_container(_ion_writer* w) {
+    _ion_writer_binary_patch* t = top(w);
+    if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
+    if (t == nullptr || t->type == kAnnotationWrapper) return fail(ION_ERR_INVALID_STATE);
+    pop_record(w);
+    close_value(w);
+    t = top(w);
+    w->in_struct = t != nullptr && t->type == kStructNibble;
+    if (t == nullptr && w->options.flush_each_value) return _ion_writer_binary_flush_to_output(w);
+    return ION_OK;
+}
+
+ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    _ion_stream* out = w->output;
+    if (out == nullptr) return fail(ION_ERR_INVALID_STATE);
+    int table = _ion_writer_symbol_table_needs_writing(w);
+    ion_error_code err = ION_OK;
+    if (table || !b->version_marker_written || b->marker_pending) {
+        err = write_version_marker(out);
+        if (err != ION_OK) return err;
+        b->version_marker_written = 1;
+    }
+    if (table) {
+        int32_t length = 0;
+        err = _ion_writer_binary_serialize_symbol_table(w->symbol_table, out, &length);
+        if (err != ION_OK) return err;
+    }
+    _ion_writer_drop_owned_symbol_table(w);
+    w->symbol_table_changed = 0;
+
+    int64_t end = position(w);
+    err = ion_stream_seek(values(w), 0);
+    int64_t at = 0;
+    for (_ion_collection_node* n = b->patches.head; err == ION_OK && n != nullptr; n = n->next) {
+        auto* patch = static_cast<_ion_writer_binary_patch*>(ION_COLLECTION_PAYLOAD(n));
+        err = copy_values(w, out, patch->position - at);
+        if (err == ION_OK) err = write_header(out, patch->type, patch->length);
+        at = patch->position;
+    }
+    if (err == ION_OK) err = copy_values(w, out, end - at);
+    if (err != ION_OK) return err;
+
+    _ion_collection_reset(&b->patches);
+    _ion_collection_reset(&b->length_stack);
+    err = ion_stream_seek(values(w), 0);
+    if (err == ION_OK) err = ion_stream_truncate(values(w));
+    if (err == ION_OK) {
+        b->version_marker_written = 0;
+        b->marker_pending = 0;
+    }
+    return err;
+}
+
+ion_error_code _ion_writer_binary_close(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    ion_error_code result = ION_OK;
+    if (b->value_stream != nullptr) {
+        if (_ion_writer_binary_has_open_container(w)) {
+            // Unfinished containers have no sound encoding: nothing buffered is written.
+            result = fail(ION_ERR_INVALID_STATE);
+        } else if (b->patches.count > 0 || position(w) > 0 || b->marker_pending) {
+            result = _ion_writer_binary_flush_to_output(w);
+        }
+    }
+    if (w->output != nullptr) {
+        ion_error_code err = ion_stream_flush(w->output);
+        if (result == ION_OK) result = err;
+    }
+    if (b->value_stream != nullptr) {
+        ion_error_code err = ion_stream_close(b->value_stream);
+        b->value_stream = nullptr;
+        if (result == ION_OK) result = err;
+    }
+    return result;
+}
+
+int32_t ion_writer_binary_serialize_import_struct_length(_ion_import* import) {
+    int32_t length = 1 + string_value_size(&import->name) + int_field_size(import->version);
+    if (import->max_id > 0) length += int_field_size(import->max_id);
+    return length;
+}
+
+int32_t ion_writer_binary_serialize_symbol_length(_ion_symbol* symbol) {
+    return string_value_size(&symbol->value);
+}
+
+ion_error_code _ion_writer_binary_serialize_symbol_table(_ion_symbol_table* t, _ion_stream* out,
+                                                         int32_t* length) {
+    if (t == nullptr || length == nullptr) return fail(ION_ERR_INVALID_ARG);
+    if (t->name.value != nullptr || t->version > 0) return fail(ION_ERR_INVALID_ARG);
+    TableSizes z = measure_table(t);
+    if (z.total > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
+    *length = static_cast<int32_t>(z.total);
+    if (out == nullptr) return ION_OK;
+    int64_t start = ion_stream_get_position(out);
+    ion_error_code err = write_table(t, z, out);
+    if (err != ION_OK) return err;
+    return ion_stream_get_position(out) - start == z.total ? ION_OK
+                                                           : fail(ION_ERR_INVALID_STATE);
+}
+
+ion_error_code _ion_writer_binary_calc_serialized_symbol_table_length(_ion_writer* w,
+                                                                      int32_t* length) {
+    if (w == nullptr || length == nullptr) return fail(ION_ERR_INVALID_ARG);
+    if (w->symbol_table == nullptr) {
+        *length = 0;
+        return ION_OK;
+    }
+    return _ion_writer_binary_serialize_symbol_table(w->symbol_table, nullptr, length);
+}
+
+ion_error_code _ion_writer_binary_write_one_value(_ion_writer* w, _ion_reader* r) {
+    if (w == nullptr) return fail(ION_ERR_NULL_WRITER);
+    if (r == nullptr) return fail(ION_ERR_INVALID_ARG);
+    return -1;
+}
+
+ion_error_code _ion_writer_binary_write_all_values(_ion_writer* w, _ion_reader* r) {
+    if (w == nullptr) return fail(ION_ERR_NULL_WRITER);
+    if (r == nullptr) return fail(ION_ERR_INVALID_ARG);
+    return -1;
+}
+
+}  // extern "C"
