@@ -6,6 +6,7 @@
 #include "ionsdk/IonReaderPool.h"
 #include "ionsdk/SymbolTable.h"
 #include "qzsdk/ElementNameTable.h"
+#include "qzsdk/IonWriterPool.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolManager.h"
 
@@ -125,6 +126,14 @@ TEST_F(FormatSymbolTablesTest, RegistrationOfNamespacedNames) {
     ASSERT_NE(manager.getSymbolTable(), nullptr);
     EXPECT_EQ(manager.getSymbolTable()->getSymbolString(789), "qz.renderer.pageMarginTop");
     EXPECT_EQ(manager.getLocalSymbolTable(), nullptr);
+    _ion_writer_options options{};
+    options.binary_output = 1;
+    auto strings = qzds::IStringTable::create();
+    IonWriterPool pool(options, manager.getSymbolTable().get(), strings.get(), &manager, nullptr);
+    EXPECT_EQ(pool.getSymbolManager(), &manager);
+    EXPECT_EQ(pool.getOptions().binary_output, 1);
+    EXPECT_EQ(pool.getStringTable(), strings.get());
+
     // Names registered after the manager was made are not in its copy.
     SymbolID later = 0;
     ASSERT_EQ(names->registerElementName(QualifiedName("qz.themes", "dark"), later), 0);
