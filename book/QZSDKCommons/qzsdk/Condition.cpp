@@ -1,6 +1,54 @@
 #include "qzsdk/Condition.h"
 
+#include <unordered_map>
+
 namespace qzsdk {
+
+namespace {
+
+// Absent until initialize; each owns what is registered in it.
+std::unordered_map<SymbolID, std::unique_ptr<ICondition::IFunctor>>* gFunctions = nullptr;
+std::unordered_map<SymbolID, std::unique_ptr<ICondition::IVariable>>* gVariables = nullptr;
+
+template <typename Map, typename T>
+int registerIn(Map* registry, SymbolID name, T* object) {
+    if (!registry || !object || registry->count(name)) return 3;
+    registry->emplace(name, std::unique_ptr<T>(object));
+    return 0;
+}
+
+template <typename Map>
+auto findIn(Map* registry, SymbolID name) -> decltype(registry->begin()->second.get()) {
+    if (!registry) return nullptr;
+    auto it = registry->find(name);
+    return it == registry->end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+int ICondition::registerFunctor(SymbolID name, IFunctor* function) {
+    return registerIn(gFunctions, name, function);
+}
+
+int ICondition::registerVariable(SymbolID name, IVariable* variable) {
+    return registerIn(gVariables, name, variable);
+}
+
+void Condition::initialize() {
+    if (!gFunctions) gFunctions = new std::unordered_map<SymbolID, std::unique_ptr<IFunctor>>();
+    if (!gVariables) gVariables = new std::unordered_map<SymbolID, std::unique_ptr<IVariable>>();
+}
+
+void Condition::terminate() {
+    delete gFunctions;
+    gFunctions = nullptr;
+    delete gVariables;
+    gVariables = nullptr;
+}
+
+ICondition::IFunctor* Condition::findFunctor(SymbolID name) { return findIn(gFunctions, name); }
+
+ICondition::IVariable* Condition::findVariable(SymbolID name) { return findIn(gVariables, name); }
 
 Condition::~Condition() { clear(); }
 

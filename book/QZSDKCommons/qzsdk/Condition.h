@@ -9,8 +9,37 @@
 
 namespace qzsdk {
 
+class IDigitalBook;
+
 class ICondition {
   public:
+    // The reading situation in which conditions are evaluated; supplied by the renderer.
+    class IConditionContext {
+      public:
+        virtual ~IConditionContext() = default;
+        virtual IDigitalBook* getBook() const = 0;
+        virtual bool isSupported(SymbolID type) const = 0;
+        virtual PropertyValue resolveValue(PropertyValue const& value) const = 0;
+    };
+    using ArgumentIterator = std::vector<ICondition*>::const_iterator;
+    // A function of condition expressions; it evaluates its own arguments.
+    class IFunctor {
+      public:
+        virtual ~IFunctor() = default;
+        virtual PropertyValue evaluate(IConditionContext const* context, ArgumentIterator first,
+                                       ArgumentIterator last) = 0;
+    };
+    class IVariable {
+      public:
+        virtual ~IVariable() = default;
+        virtual PropertyValue getValue(IConditionContext const* context) = 0;
+    };
+
+    // Take ownership of the object and return 0; 3 (caller keeps it) when the name is
+    // taken or the registries do not exist.
+    static int registerFunctor(SymbolID name, IFunctor* function);
+    static int registerVariable(SymbolID name, IVariable* variable);
+
     virtual ~ICondition() = default;
     // Appends a leaf holding a copy of the value; 0.
     virtual int pushParameter(PropertyValue const& value) = 0;
@@ -34,6 +63,12 @@ class Condition : public ICondition {
     int clear() override;
     // Appends an empty node owned by this one and returns it.
     Condition* pushNewExpression();
+
+    // Create and free the registries of functions and variables.
+    static void initialize();
+    static void terminate();
+    static ICondition::IFunctor* findFunctor(SymbolID name);
+    static ICondition::IVariable* findVariable(SymbolID name);
 
   private:
     std::unique_ptr<std::vector<ICondition*>> expression_;  // the nodes are owned
