@@ -67,6 +67,48 @@ Condition* Condition::pushNewExpression() {
     return node.release();
 }
 
+bool Condition::isEqual(ICondition const* other) const {
+    if (!other) return false;
+    std::vector<ICondition*> const* theirs = other->getExpression();
+    if (!expression_ || !theirs) {
+        return !expression_ && !theirs && value_ == other->getValue();
+    }
+    if (expression_->size() != theirs->size()) return false;
+    for (std::size_t i = 0; i < expression_->size(); ++i) {
+        ICondition const* mine = (*expression_)[i];
+        if (mine != (*theirs)[i] && !mine->isEqual((*theirs)[i])) return false;
+    }
+    return true;
+}
+
+PropertyValue Condition::evaluate(IConditionContext const* context) const {
+    if (!expression_) {
+        if (!value_.isSymbol()) return value_;
+        if (!context) return PropertyValue::Unset;
+        if (IVariable* variable = findVariable(value_.getPayload())) {
+            return variable->getValue(context);
+        }
+        return value_;
+    }
+    if (expression_->empty()) return PropertyValue::Unset;
+    PropertyValue op = expression_->front()->evaluate(context);
+    if (!op.isSymbol()) return op;
+    if (!context) return PropertyValue::Unset;
+    if (IFunctor* function = findFunctor(op.getPayload())) {
+        return function->evaluate(context, expression_->begin() + 1, expression_->end());
+    }
+    return context->resolveValue(value_);
+}
+
+bool Condition::simplify() {
+    if (!expression_) return false;
+    PropertyValue result = evaluate(nullptr);
+    if (result.isUnset()) return false;
+    clear();
+    value_ = result;
+    return true;
+}
+
 int Condition::clear() {
     if (expression_) {
         for (ICondition* node : *expression_) delete node;

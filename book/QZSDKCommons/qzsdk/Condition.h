@@ -41,6 +41,9 @@ class ICondition {
     static int registerVariable(SymbolID name, IVariable* variable);
 
     virtual ~ICondition() = default;
+    virtual bool isEqual(ICondition const* other) const = 0;
+    // The value of the tree in the context; the context may be null.
+    virtual PropertyValue evaluate(IConditionContext const* context) const = 0;
     // Appends a leaf holding a copy of the value; 0.
     virtual int pushParameter(PropertyValue const& value) = 0;
     // The ordered sub-conditions; null for a leaf.
@@ -57,12 +60,16 @@ class Condition : public ICondition {
     Condition(Condition const&) = delete;
     Condition& operator=(Condition const&) = delete;
 
+    bool isEqual(ICondition const* other) const override;
+    PropertyValue evaluate(IConditionContext const* context) const override;
     int pushParameter(PropertyValue const& value) override;
     std::vector<ICondition*> const* getExpression() const override { return expression_.get(); }
     PropertyValue getValue() const override { return value_; }
     int clear() override;
     // Appends an empty node owned by this one and returns it.
     Condition* pushNewExpression();
+    // Folds an expression that evaluates without a context into a leaf of its value.
+    bool simplify();
 
     // Create and free the registries of functions and variables.
     static void initialize();

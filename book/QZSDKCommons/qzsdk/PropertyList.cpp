@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "qzsdk/ConditionEvaluator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 
@@ -506,6 +507,23 @@ bool __PropertyList::hasConditionalExpressions() const {
                                       bitOf(qzSymbol("condition")) |
                                       bitOf(qzSymbol("exclude"));
     return (getLocalBits() & bits) != 0;
+}
+
+void __PropertyList::resolveConditionalProperties(ICondition::IConditionContext const* context) {
+    if (style_ && style_->hasConditionalProperties()) {
+        style_->resolveConditionalProperties(context);
+    }
+    Entry const* entry = findOwn(kConditionalProperties);
+    if (!entry) return;
+    std::vector<PV> items;
+    if (!entry->value.asListCopy(items)) return;
+    for (PV const& item : items) {
+        std::shared_ptr<__PropertyList> list = item.asPropertyList();
+        if (list && ConditionEvaluator::evaluate(list.get(), context)) {
+            applyPropertiesExcept(list.get(), nullptr, true);
+        }
+    }
+    unsetProperty(static_cast<ElementTypeExt>(kConditionalProperties), true);
 }
 
 void __PropertyList::getAllPropertyNames(std::set<PropertyName>& names,

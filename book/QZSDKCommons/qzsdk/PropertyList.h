@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qzds/StringTable.h"
+#include "qzsdk/Condition.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {
@@ -74,6 +75,9 @@ class __PropertyList {
 
     bool hasConditionalProperties() const;
     bool hasConditionalExpressions() const;
+    // Applies, in order, the conditional property lists whose conditions hold in the
+    // context, then removes the conditional properties.
+    void resolveConditionalProperties(ICondition::IConditionContext const* context);
 
     void getAllPropertyNames(std::set<PropertyName>& names, __PropertyList const* stop) const;
     static __PropertyList const* getLowestCommonParentPropertyList(__PropertyList const* a,
