@@ -8,6 +8,8 @@
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_reader_binary.h"
+#include "ion_reader_text.h"
+#include "ion_reader_text_dispatch.h"
 
 namespace {
 
@@ -17,8 +19,12 @@ bool is_binary(const _ion_reader* r) {
     return r->kind == ION_READER_KIND_BINARY;
 }
 
-// Every operation goes to the reader's kind. Only the binary kind is built here: a text
-// reader is refused at open, so any other kind is a state error.
+bool is_text(const _ion_reader* r) {
+    return r->kind == ION_READER_KIND_TEXT;
+}
+
+// Every operation goes to the reader's kind; any other kind (one still opening) is a state
+// error.
 ion_error_code wrong_kind() {
     return ion::fail(ION_ERR_INVALID_STATE);
 }
@@ -146,8 +152,8 @@ ion_error_code _ion_reader_initialize(_ion_reader* r, const char* first_bytes, i
     r->current_symtab = system;
     r->depth = 0;
     if (!ion_helper_is_ion_version_marker(first_bytes, count)) {
-        // Text input needs the text reader, which this library does not have.
-        return ion::fail(ION_ERR_INVALID_STATE);
+        r->kind = ION_READER_KIND_TEXT;
+        return _ion_reader_text_open(r);
     }
     r->kind = ION_READER_KIND_BINARY;
     return _ion_reader_binary_open(r);
@@ -247,6 +253,7 @@ ion_error_code ion_reader_open(_ion_reader** out, _ion_stream* stream,
 
 ion_error_code _ion_reader_close_helper(_ion_reader* r) {
     if (is_binary(r)) _ion_reader_binary_close(r);
+    if (is_text(r)) _ion_reader_text_close(r);
     if (r->owns_stream && r->stream != nullptr) ion_stream_close(r->stream);
     r->stream = nullptr;
     _ion_free_owner(r->temp_pool);
@@ -274,6 +281,7 @@ ion_error_code _ion_reader_reset_stream_helper(_ion_reader* r, void* state,
     if (err != ION_OK) return err;
     bool binary_input = ion_helper_is_ion_version_marker(first, count);
     if (binary_input != is_binary(r)) return ion::fail(ION_ERR_INVALID_STATE);
+    if (is_text(r)) return _ion_reader_text_reset_reader(r);
     return _ion_reader_binary_reset(r, ION_BINARY_TOP_LEVEL_TID, INT64_MAX);
 }
 
@@ -291,6 +299,7 @@ ion_error_code _ion_reader_reset_stream_with_length_helper(_ion_reader* r, void*
     _ion_stream* fresh = nullptr;
     ion_error_code err = reset_stream_common(r, state, handler, &fresh);
     if (err != ION_OK) return err;
+    if (is_text(r)) return _ion_reader_text_reset(r, tid_DATAGRAM);
     if (!is_binary(r)) return wrong_kind();
     return _ion_reader_binary_reset(r, ION_BINARY_TOP_LEVEL_TID, length < 0 ? -1 : length);
 }
@@ -336,11 +345,12 @@ ion_error_code _ion_reader_get_new_local_symbol_table_owner(_ion_reader* r, void
 // Moving.
 
 ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
-    if (!is_binary(r)) return wrong_kind();
+    if (!is_binary(r) && !is_text(r)) return wrong_kind();
     if (r->depth == 0) {
         ion_error_code err = _ion_reader_reset_temp_pool(r);
         if (err != ION_OK) return err;
     }
+    if (is_text(r)) return _ion_reader_text_next(r, type);
     return _ion_reader_binary_next(r, type);
 }
 
@@ -354,8 +364,8 @@ ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
 }
 
 ion_error_code _ion_reader_step_in_helper(_ion_reader* r) {
-    if (!is_binary(r)) return wrong_kind();
-    ion_error_code err = _ion_reader_binary_step_in(r);
+    if (!is_binary(r) && !is_text(r)) return wrong_kind();
+    ion_error_code err = is_text(r) ? _ion_reader_text_step_in(r) : _ion_reader_binary_step_in(r);
     if (err == ION_OK) r->depth++;
     return err;
 }
@@ -366,8 +376,8 @@ ion_error_code ion_reader_step_in(_ion_reader* r) {
 }
 
 ion_error_code _ion_reader_step_out_helper(_ion_reader* r) {
-    if (!is_binary(r)) return wrong_kind();
-    ion_error_code err = _ion_reader_binary_step_out(r);
+    if (!is_binary(r) && !is_text(r)) return wrong_kind();
+    ion_error_code err = is_text(r) ? _ion_reader_text_step_out(r) : _ion_reader_binary_step_out(r);
     if (err == ION_OK) {
         r->depth--;
         r->at_end = 0;
@@ -381,6 +391,7 @@ ion_error_code ion_reader_step_out(_ion_reader* r) {
 }
 
 ion_error_code _ion_reader_get_depth_helper(_ion_reader* r, int32_t* depth) {
+    if (is_text(r)) return _ion_reader_text_get_depth(r, depth);
     if (!is_binary(r)) return wrong_kind();
     return _ion_reader_binary_get_depth(r, depth);
 }
@@ -392,8 +403,9 @@ ion_error_code ion_reader_get_depth(_ion_reader* r, int32_t* depth) {
 
 // The current value: each public form checks its arguments and dispatches to the kind.
 
-#define ION_READER_DISPATCH(helper, binary_fn, ...) \
-    if (!is_binary(r)) return wrong_kind();         \
+#define ION_READER_DISPATCH(helper, binary_fn, ...)                   \
+    if (is_text(r)) return ion_text_dispatch::helper(r, __VA_ARGS__); \
+    if (!is_binary(r)) return wrong_kind();                           \
     return binary_fn(r, __VA_ARGS__)
 
 ion_error_code _ion_reader_get_type_helper(_ion_reader* r, ION_TYPE* type) {
@@ -522,6 +534,7 @@ ion_error_code ion_reader_get_annotation_sids(_ion_reader* r, int32_t* array, in
     if (r == nullptr || array == nullptr || count == nullptr || max < 0) {
         return ion::fail(ION_ERR_INVALID_ARG);
     }
+    if (is_text(r)) return _ion_reader_text_get_annotation_sids(r, array, max, count);
     if (!is_binary(r)) return wrong_kind();
     return _ion_reader_binary_get_annotation_sids(r, array, max, count);
 }
@@ -546,12 +559,14 @@ ion_error_code ion_reader_get_field_sid(_ion_reader* r, int32_t* sid) {
 
 ion_error_code ion_reader_get_value_offset(_ion_reader* r, int64_t* offset) {
     if (r == nullptr || offset == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (is_text(r)) return _ion_reader_text_get_value_offset(r, offset);
     if (!is_binary(r)) return wrong_kind();
     return _ion_reader_binary_get_value_offset(r, offset);
 }
 
 ion_error_code ion_reader_get_value_length(_ion_reader* r, int32_t* length) {
     if (r == nullptr || length == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (is_text(r)) return _ion_reader_text_get_value_length(r, length);
     if (!is_binary(r)) return wrong_kind();
     return _ion_reader_binary_get_value_length(r, length);
 }
@@ -662,6 +677,7 @@ ion_error_code ion_reader_read_lob_partial_bytes(_ion_reader* r, char* buffer, i
 
 ion_error_code _ion_reader_read_mixed_int_helper(_ion_reader* r) {
     if (r == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (is_text(r)) return _ion_reader_text_read_mixed_int_helper(r);
     if (!is_binary(r)) return wrong_kind();
     return _ion_binary_read_mixed_int_helper(r);
 }
@@ -680,6 +696,7 @@ ion_error_code ion_reader_get_symbol_table(_ion_reader* r, _ion_symbol_table** t
 
 ion_error_code ion_reader_set_symbol_table(_ion_reader* r, _ion_symbol_table* table) {
     if (r == nullptr || table == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (is_text(r)) return _ion_reader_text_set_symbol_table(r, table);
     if (!is_binary(r)) return wrong_kind();
     return _ion_reader_binary_set_symbol_table(r, table);
 }
@@ -696,6 +713,7 @@ ion_error_code ion_reader_get_catalog(_ion_reader* r, _ion_catalog** catalog) {
 
 ion_error_code _ion_reader_get_position_helper(_ion_reader* r, int64_t* offset, int32_t* line,
                                                int32_t* column) {
+    if (is_text(r)) return _ion_reader_text_get_position(r, offset, line, column);
     if (!is_binary(r)) return wrong_kind();
     *offset = ion_stream_get_position(r->stream);
     *line = -1;
@@ -719,7 +737,7 @@ ion_error_code ion_reader_get_position(_ion_reader* r, int64_t* offset, int32_t*
 
 ion_error_code ion_reader_seek(_ion_reader* r, int64_t offset, int32_t length) {
     if (r == nullptr || offset < 0) return ion::fail(ION_ERR_INVALID_ARG);
-    if (!is_binary(r)) return wrong_kind();
+    if (!is_binary(r) && !is_text(r)) return wrong_kind();
     ion_error_code err = ion_stream_seek(r->stream, offset);
     if (err != ION_OK) return err;
     r->at_end = 0;
@@ -727,6 +745,7 @@ ion_error_code ion_reader_seek(_ion_reader* r, int64_t offset, int32_t length) {
     if (err != ION_OK) return err;
     clear_int_cache(r);
     r->depth = 0;
+    if (is_text(r)) return _ion_reader_text_reset(r, tid_DATAGRAM);
     return _ion_reader_binary_reset(r, ION_BINARY_TOP_LEVEL_TID, length < 0 ? -1 : offset + length);
 }
 

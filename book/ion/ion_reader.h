@@ -8,6 +8,7 @@
 #include "ion_catalog.h"
 #include "ion_collection.h"
 #include "ion_int.h"
+#include "ion_reader_text_state.h"
 #include "ion_stream.h"
 #include "ion_string.h"
 #include "ion_symbol_table.h"
@@ -79,6 +80,7 @@ struct _ion_reader {
     _ion_int int_cache_big;
     int32_t int_cache_ready;  // the big integer is set up
     _ion_binary_reader binary;
+    _ion_text_reader text;
 };
 
 // Opening, resetting and closing.

@@ -87,10 +87,12 @@ TEST_F(Reader, VersionMarkersAreConsumed) {
     EXPECT_EQ(next(), tid_EOF);
 }
 
-TEST_F(Reader, TextInputIsRefusedWithoutATextReader) {
+TEST_F(Reader, InputWithoutTheMarkerOpensATextReader) {
     for (const Bytes& input : {Bytes{}, Bytes{0xE0, 0x01, 0x00}, Bytes{'{', '}'}}) {
-        EXPECT_EQ(open(input), ION_ERR_INVALID_STATE);
-        EXPECT_EQ(reader_, nullptr);
+        ASSERT_EQ(open(input), ION_OK);
+        EXPECT_EQ(reader_->kind, ION_READER_KIND_TEXT);
+        ion_reader_close(reader_);
+        reader_ = nullptr;
     }
 }
 

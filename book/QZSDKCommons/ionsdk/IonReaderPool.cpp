@@ -1,0 +1,125 @@
+#include "ionsdk/IonReaderPool.h"
+
+#include <cstdint>
+
+namespace ionsdk {
+
+namespace {
+
+constexpr int kFailed = 4;
+
+bool isTextReader(_ion_reader const* reader) {
+    return reader->kind == ION_READER_KIND_TEXT;
+}
+
+}  // namespace
+
+IonReaderPool::IonReaderPool(unsigned short capacity, _ion_symbol_table* table,
+                             _ion_reader_options options, bool detectEachTime)
+    : symbolTable_(table), options_(options), capacity_(capacity), detectEachTime_(detectEachTime) {
+    readers_.reserve(capacity);
+}
+
+IonReaderPool::~IonReaderPool() {
+    clearIonReaderPool();
+}
+
+int IonReaderPool::openReader(_ion_reader** out, void* handlerState,
+                              ion_error_code (*handler)(_ion_user_stream*)) {
+    if (detectEachTime_ || capacity_ == 0 || detectedFormat_ == kFormatUnknown) {
+        ion_error_code err = ion_reader_open_stream(out, handlerState, handler, &options_);
+        if (err != 0) return err;
+        if (!detectEachTime_ && capacity_ != 0) {
+            detectedFormat_ = isTextReader(*out) ? kFormatText : kFormatBinary;
+        }
+        return 0;
+    }
+    return ion_reader_open_stream_of_type(out, handlerState, handler, &options_,
+                                          detectedFormat_ == kFormatBinary ? 1 : 0);
+}
+
+int IonReaderPool::checkOutIonReader(_ion_reader** out, void* handlerState,
+                                     ion_error_code (*handler)(_ion_user_stream*)) {
+    if (out == nullptr) return kFailed;
+    *out = nullptr;
+    if (handler == nullptr) return kFailed;
+    std::lock_guard<std::mutex> lock(mutex_);
+    _ion_reader* reader = nullptr;
+    ion_error_code err = 0;
+    if (!readers_.empty()) {
+        Pooled pooled = readers_.back();
+        readers_.pop_back();
+        reader = pooled.reader;
+        err = detectEachTime_
+                  ? ion_reader_reset_stream(&reader, handlerState, handler)
+                  : ion_reader_reset_stream_with_length(&reader, handlerState, handler, INT64_MAX);
+        if (err == 0 && isTextReader(reader)) {
+            _ion_symbol_table* table = pooled.ownTable != nullptr ? pooled.ownTable : symbolTable_;
+            if (table != nullptr) err = ion_reader_set_symbol_table(reader, table);
+        }
+    } else {
+        err = openReader(&reader, handlerState, handler);
+        if (err == 0 && isTextReader(reader) && symbolTable_ != nullptr) {
+            err = ion_reader_set_symbol_table(reader, symbolTable_);
+        }
+    }
+    if (err != 0) {
+        if (reader != nullptr) ion_reader_close(reader);
+        return kFailed;
+    }
+    *out = reader;
+    return 0;
+}
+
+int IonReaderPool::checkInIonReader(_ion_reader* reader) {
+    if (reader == nullptr) return kFailed;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (readers_.size() >= capacity_) {
+        ion_reader_close(reader);
+        return 0;
+    }
+    // A table in the reader's own memory is its copy of the pool's table; a table the input
+    // brought is freed by the next reset and is not kept.
+    _ion_symbol_table* own = reader->current_symtab;
+    bool keep = isTextReader(reader) && own != nullptr && own->owner == reader;
+    readers_.push_back({reader, keep ? own : nullptr});
+    return 0;
+}
+
+int IonReaderPool::updateIonSymbolTable(_ion_symbol_table* table) {
+    if (table == nullptr) return kFailed;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (table == symbolTable_) return 0;
+    bool replace = symbolTable_ == nullptr;
+    if (!replace) {
+        int32_t oldVersion = 0, newVersion = 0, oldMax = 0, newMax = 0;
+        ion_symbol_table_get_version(symbolTable_, &oldVersion);
+        ion_symbol_table_get_version(table, &newVersion);
+        ion_symbol_table_get_max_sid(symbolTable_, &oldMax);
+        ion_symbol_table_get_max_sid(table, &newMax);
+        replace = oldVersion != newVersion || oldMax < newMax;
+    }
+    if (replace) {
+        symbolTable_ = table;
+        clearIonReaderPool();
+        readers_.reserve(capacity_);
+    }
+    return 0;
+}
+
+void IonReaderPool::clearIonReaderPool() {
+    for (Pooled const& pooled : readers_) ion_reader_close(pooled.reader);
+    readers_.clear();
+}
+
+int IonReaderPool::detectedFormat() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return detectedFormat_;
+}
+
+size_t IonReaderPool::pooledCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readers_.size();
+}
+
+}  // namespace ionsdk

@@ -1,0 +1,62 @@
+// Ion readers kept for reuse: building one is costly, resetting one is cheap.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "ion_reader.h"
+
+namespace ionsdk {
+
+// Keeps up to `capacity` readers that parsers have finished with and hands them out again
+// reset onto a new input. Text readers it opens get the pool's symbol table. Once the
+// format of the first input is known, later readers skip format detection, unless the
+// pool detects the format of each input. A reset drops a reader's symbol table, so a reused
+// text reader gets its copy of the pool's table back; the copy lives in the reader's memory
+// and is made once per reader. Check-out, check-in and update hold the mutex.
+class IonReaderPool {
+  public:
+    enum DetectedFormat : int { kFormatUnknown = 0, kFormatText = 1, kFormatBinary = 2 };
+
+    IonReaderPool(unsigned short capacity, _ion_symbol_table* table, _ion_reader_options options,
+                  bool detectEachTime);
+    ~IonReaderPool();
+    IonReaderPool(IonReaderPool const&) = delete;
+    IonReaderPool& operator=(IonReaderPool const&) = delete;
+
+    // A reader over the handler and its state: a pooled one reset, or a new one. 0, or 4
+    // with *out null.
+    int checkOutIonReader(_ion_reader** out, void* handlerState,
+                          ion_error_code (*handler)(_ion_user_stream*));
+    // Takes a reader back, or closes it when the pool is full. 4 for a null reader.
+    int checkInIonReader(_ion_reader* reader);
+    // Takes a newer or larger table and forgets the readers that used the old one.
+    int updateIonSymbolTable(_ion_symbol_table* table);
+    // Closes every pooled reader.
+    void clearIonReaderPool();
+
+    _ion_symbol_table* symbolTable() const { return symbolTable_; }
+    _ion_reader_options const& options() const { return options_; }
+    int detectedFormat() const;
+    size_t pooledCount() const;
+
+  private:
+    int openReader(_ion_reader** out, void* handlerState,
+                   ion_error_code (*handler)(_ion_user_stream*));
+
+    _ion_symbol_table* symbolTable_;
+    // A pooled reader with the copy of the pool's table that it holds in its own memory
+    // (text readers only), given back to it after each reset.
+    struct Pooled {
+        _ion_reader* reader;
+        _ion_symbol_table* ownTable;
+    };
+    std::vector<Pooled> readers_;
+    _ion_reader_options options_;
+    mutable std::mutex mutex_;
+    unsigned short capacity_;
+    int detectedFormat_ = kFormatUnknown;
+    bool detectEachTime_;
+};
+
+}  // namespace ionsdk
