@@ -301,6 +301,18 @@ TEST_F(BinaryStorageTest, FailedSecondContainerLeavesTheBookAsItWas) {
     EXPECT_EQ(storage->getObjectStream(object, kId1), 0);
 }
 
+TEST_F(BinaryStorageTest, OpeningAFileOfNoKnownKindLeavesAnEmptyContainerStorage) {
+    std::string path = dir_ + "/other";
+    ASSERT_TRUE(writeFile(path, Bytes{'%', 'P', 'D', 'F'}));
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    EXPECT_EQ(qzsdk::openBookStorage(storage, path.c_str()), 39);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->getStorageType(), 0);
+    EXPECT_EQ(static_cast<qzsdk::BinaryStorage*>(storage.get())->containerCount(), 0u);
+    ASSERT_TRUE(writeFile(path, Bytes{'C', 'O', 'N'}));
+    EXPECT_EQ(qzsdk::openBookStorage(storage, path.c_str()), 39);
+}
+
 TEST_F(BinaryStorageTest, WritingAndMissingFilesAreRefused) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
     EXPECT_EQ(qzsdk::openBinaryStorage(storage, (dir_ + "/missing").c_str()), 12);
@@ -317,6 +329,32 @@ TEST_F(BinaryStorageTest, WritingAndMissingFilesAreRefused) {
     EXPECT_EQ(storage->getIonReaderPool(), nullptr);
     EXPECT_EQ(storage->createIonReaderPool(), 0);
     EXPECT_NE(storage->getIonReaderPool(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the seed corpus of the container fuzzer when QZ_WRITE_FUZZ_SEEDS names a folder.
+TEST(BinaryContainerSeeds, WrittenOnRequest) {
+    char const* dir = std::getenv("QZ_WRITE_FUZZ_SEEDS");
+    if (dir == nullptr) GTEST_SKIP() << "QZ_WRITE_FUZZ_SEEDS not set";
+    qzsdk::BookFactory::initialize();
+    ContainerSpec plain = sample();
+    ContainerSpec symbols = sample();
+    symbols.documentSymbols = {"chapter-one", "chapter-two"};
+    symbols.entities.push_back({documentSymbolId(1), kSection, ionPayload("c1")});
+    ContainerSpec capabilities = sample();
+    capabilities.capabilities = {{"vztgen.textBlock", 1}};
+    ContainerSpec broken = sample();
+    broken.entities[0].entityHeaderLength = 1000;
+    std::pair<char const*, ContainerSpec const*> const seeds[] = {
+        {"plain", &plain}, {"symbols", &symbols}, {"capabilities", &capabilities},
+        {"broken_entity", &broken}};
+    for (auto const& [name, spec] : seeds) {
+        EXPECT_TRUE(writeFile(std::string(dir) + "/" + name, packContainer(*spec)));
+    }
+    qzsdk::BookFactory::terminate();
 }
 
 }  // namespace
