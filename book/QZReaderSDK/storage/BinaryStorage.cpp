@@ -1,6 +1,8 @@
 #include "storage/BinaryStorage.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 #include <cstring>
 #include <limits>
 
@@ -231,9 +233,59 @@ int BinaryStorage::resolveResourcePath(qzds::ImmutableString&, qzds::ImmutableSt
     return kNotFound;
 }
 
-int BinaryStorage::getContainerEntities(std::vector<qzds::ImmutableString>&, SymbolID const&,
-                                        int) {
-    return kFailed;
+int BinaryStorage::loadEntityMap() {
+    if (entityMapLoaded_) return 0;
+    ObjectStreams maps;
+    int result = getObjectStreamsByType(maps, qzSymbol("container_entity_map"));
+    if (result != 0 && result != kNotFound) return result;
+    if (!maps.empty()) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        if (int got = maps.front()->getStream(stream); got != 0) return got;
+        auto map = std::make_unique<ContainerEntityMap>();
+        result = ContainerEntityMapCreator::create(
+            stream, formatCatalog_,
+            [this](SymbolID id) { return symbolManager_.localToGlobal(id); }, stringTable_, *map);
+        if (result != 0) return result;
+        entityMap_ = std::move(map);
+    }
+    entityMapLoaded_ = true;
+    return 0;
+}
+
+int BinaryStorage::getContainerEntities(std::vector<qzds::ImmutableString>& names,
+                                        SymbolID const& id, int selector) {
+    std::lock_guard<std::mutex> lock(entityMapMutex_);
+    if (int result = loadEntityMap(); result != 0) return result;
+    if (!entityMap_) return kFailed;
+    std::vector<SymbolID> entities{id};
+    std::unordered_set<SymbolID> visited;
+    auto take = [&](std::unordered_map<SymbolID, std::vector<SymbolID>> const& from,
+                    SymbolID entity) {
+        auto found = from.find(entity);
+        if (found == from.end()) return;
+        for (SymbolID dependency : found->second) {
+            if (!visited.count(dependency)) entities.push_back(dependency);
+        }
+    };
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        SymbolID entity = entities[i];
+        // An entity met again has had its dependencies taken already.
+        if (!visited.insert(entity).second) continue;
+        if (selector == 0 || selector == 2) take(entityMap_->mandatory, entity);
+        if (selector == 1 || selector == 2) take(entityMap_->optional, entity);
+    }
+    std::vector<qzstl::StringID> containers;
+    for (SymbolID entity : entities) {
+        auto found = entityMap_->containerOf.find(entity);
+        if (found == entityMap_->containerOf.end()) continue;
+        if (std::find(containers.begin(), containers.end(), found->second) == containers.end()) {
+            containers.push_back(found->second);
+        }
+    }
+    for (qzstl::StringID container : containers) {
+        names.push_back(stringTable_->stringFromIndex(container));
+    }
+    return 0;
 }
 
 int BinaryStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&,

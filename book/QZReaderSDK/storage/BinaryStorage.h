@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ion_catalog.h"
+#include "fragments/ContainerEntityMapCreator.h"
 #include "storage/BinaryContainer.h"
 #include "storage/BinarySymbolManager.h"
 #include "storage/BookStorage.h"
@@ -66,6 +67,11 @@ class BinaryStorage : public BookStorage {
     std::mutex mutex_;
     std::shared_ptr<ContainerSource> source_;
     _ion_catalog* formatCatalog_ = nullptr;
+    // Loaded on first use; taken before the storage mutex, never inside it.
+    std::mutex entityMapMutex_;
+    bool entityMapLoaded_ = false;
+    std::unique_ptr<ContainerEntityMap> entityMap_;
+    int loadEntityMap();
 };
 
 // Creates a binary storage and adds `path` as its first container. `storage` receives the

@@ -313,6 +313,54 @@ TEST_F(BinaryStorageTest, OpeningAFileOfNoKnownKindLeavesAnEmptyContainerStorage
     EXPECT_EQ(qzsdk::openBookStorage(storage, path.c_str()), 39);
 }
 
+TEST_F(BinaryStorageTest, ContainerEntitiesFollowDependencies) {
+    SymbolID const a = qzSymbol("language"), b = qzSymbol("font_family"),
+                   c = qzSymbol("font_size"), d = qzSymbol("font_style");
+    ContainerSpec spec = sample();
+    spec.entities.push_back(
+        {qzSymbol("metadata"), qzSymbol("container_entity_map"),
+         entityMapPayload({{"c-one", {a, c}}, {"c-two", {b}}, {"c-three", {d}}},
+                          {{a, {b}, {d}}, {b, {a}, {}}})});
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    ASSERT_EQ(open(spec, storage), 0);
+    auto texts = [](std::vector<qzds::ImmutableString> const& names) {
+        std::vector<std::string> out;
+        for (auto const& name : names) out.emplace_back(name.cstring());
+        return out;
+    };
+    struct Case {
+        SymbolID id;
+        int selector;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {a, 0, {"c-one", "c-two"}},
+        {a, 1, {"c-one", "c-three"}},
+        {a, 2, {"c-one", "c-two", "c-three"}},
+        {a, 7, {"c-one"}},
+        {c, 2, {"c-one"}},
+        {qzSymbol("font_weight"), 2, {}},
+    };
+    for (auto const& entry : cases) {
+        std::vector<qzds::ImmutableString> names;
+        EXPECT_EQ(storage->getContainerEntities(names, entry.id, entry.selector), 0);
+        EXPECT_EQ(texts(names), entry.expected) << entry.id << " " << entry.selector;
+    }
+}
+
+TEST_F(BinaryStorageTest, ContainerEntitiesWithoutAMap) {
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    ASSERT_EQ(open(sample(), storage), 0);
+    std::vector<qzds::ImmutableString> names;
+    EXPECT_EQ(storage->getContainerEntities(names, kId1, 0), 1);
+
+    ContainerSpec broken = sample();
+    broken.entities.push_back({qzSymbol("metadata"), qzSymbol("container_entity_map"),
+                               Bytes{0xE0, 0x01, 0x00, 0xEA, 0x21, 0x05}});
+    ASSERT_EQ(open(broken, storage), 0);
+    EXPECT_EQ(storage->getContainerEntities(names, kId1, 0), 4);
+    EXPECT_TRUE(names.empty());
+}
+
 TEST_F(BinaryStorageTest, WritingAndMissingFilesAreRefused) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
     EXPECT_EQ(qzsdk::openBinaryStorage(storage, (dir_ + "/missing").c_str()), 12);

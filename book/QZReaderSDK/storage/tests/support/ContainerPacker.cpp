@@ -83,6 +83,38 @@ Bytes ionPayload(std::string const& text) {
     });
 }
 
+Bytes entityMapPayload(
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> const& containers,
+    std::vector<EntityDependencies> const& dependencies) {
+    auto symbols = [](ionsdk::IonWriter& writer, std::uint32_t field,
+                      std::vector<std::uint32_t> const& ids) {
+        writer.startContainer(field, tid_LIST);
+        for (std::uint32_t id : ids) writer.writeSymbol(0, id);
+        writer.finishContainer();
+    };
+    return writeIon([&](ionsdk::IonWriter& writer) {
+        writer.startContainer(0, tid_STRUCT);
+        writer.startContainer(qzSymbol("container_list"), tid_LIST);
+        for (auto const& [id, contains] : containers) {
+            writer.startContainer(0, tid_STRUCT);
+            writer.writeString(qzSymbol("id"), id.data(), static_cast<int>(id.size()));
+            symbols(writer, qzSymbol("contains"), contains);
+            writer.finishContainer();
+        }
+        writer.finishContainer();
+        writer.startContainer(qzSymbol("entity_dependencies"), tid_LIST);
+        for (auto const& entry : dependencies) {
+            writer.startContainer(0, tid_STRUCT);
+            writer.writeSymbol(qzSymbol("id"), entry.id);
+            symbols(writer, qzSymbol("mandatory_dependencies"), entry.mandatory);
+            symbols(writer, qzSymbol("optional_dependencies"), entry.optional);
+            writer.finishContainer();
+        }
+        writer.finishContainer();
+        writer.finishContainer();
+    });
+}
+
 Bytes packContainer(ContainerSpec const& spec) {
     Bytes capabilities;
     if (!spec.capabilities.empty()) {

@@ -47,6 +47,16 @@ std::uint32_t documentSymbolId(std::size_t n);
 // One Ion value, written with the book's own writer: a struct with `name` set to the text.
 Bytes ionPayload(std::string const& text);
 
+struct EntityDependencies {
+    std::uint32_t id = 0;
+    std::vector<std::uint32_t> mandatory, optional;
+};
+// The container entity map fragment: the entities of each container id, then the
+// dependencies of entities.
+Bytes entityMapPayload(
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> const& containers,
+    std::vector<EntityDependencies> const& dependencies);
+
 Bytes packContainer(ContainerSpec const& spec);
 // Writes bytes to a file; false on failure.
 bool writeFile(std::string const& path, Bytes const& bytes);
