@@ -58,7 +58,6 @@ class BinaryObjectStream : public IObjectStream {
     EntityIndexEntry entry_;
 };
 
-using ObjectStreams = std::vector<std::shared_ptr<IObjectStream>>;
 
 class BinaryContainer {
   public:

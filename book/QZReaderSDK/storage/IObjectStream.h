@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "qzio/SimpleStreams.h"
 #include "qzsdk/SymbolIDs.h"
@@ -16,5 +17,7 @@ class IObjectStream {
     virtual SymbolID getType() const = 0;
     virtual SymbolID getId() const = 0;
 };
+
+using ObjectStreams = std::vector<std::shared_ptr<IObjectStream>>;
 
 }  // namespace qzsdk
