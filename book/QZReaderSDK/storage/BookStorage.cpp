@@ -1,0 +1,87 @@
+#include "storage/BookStorage.h"
+
+#include "ionsdk/IonParser.h"
+#include "ionsdk/IonReaderPool.h"
+#include "qzsdk/SymbolManager.h"
+#include "qzsdk/SymbolTableImpl.h"
+
+namespace qzsdk {
+
+namespace {
+constexpr int kNotFound = 13;
+constexpr int kNotOffered = 15;
+constexpr int kNotPossible = 19;
+constexpr int kFailed = 1;
+constexpr unsigned short kReaderPoolSize = 5;
+}  // namespace
+
+BookStorage::BookStorage() : stringTable_(qzds::IStringTable::createNewStringTable()) {}
+
+BookStorage::~BookStorage() {
+    readerPool_.reset();
+    if (stringTable_) stringTable_->release();
+}
+
+int BookStorage::getObjectStreamByIdAndType(std::shared_ptr<IObjectStream>& stream, SymbolID type,
+                                            SymbolID const& id) {
+    std::vector<std::shared_ptr<IObjectStream>> found;
+    int result = getObjectStreamsByIdAndType(found, type, id);
+    if (result != 0) return result;
+    if (found.empty()) return kNotFound;
+    stream = found.front();
+    return 0;
+}
+
+int BookStorage::getObjectStreamByName(std::shared_ptr<IObjectStream>&, char const*) {
+    return kNotOffered;
+}
+
+int BookStorage::createIonReaderPool() {
+    SymbolManager* manager = getSymbolManager();
+    if (!manager) return kFailed;
+    std::shared_ptr<SymbolTableImpl> table = manager->getLocalSymbolTable();
+    if (!table) table = manager->getSymbolTable();
+    _ion_symbol_table* ionTable = table ? table->accessIonSymbolTable() : nullptr;
+    if (!ionTable) return kFailed;
+    readerPool_ = std::make_unique<ionsdk::IonReaderPool>(
+        kReaderPoolSize, ionTable, ionsdk::IonParser::defaultReaderOptions(), false);
+    return 0;
+}
+
+ionsdk::IonAllocationChain* BookStorage::getAllocationChain() {
+    SymbolManager* manager = getSymbolManager();
+    return manager ? manager->getIonAllocationChain() : nullptr;
+}
+
+ISymbolTable* BookStorage::getSymbolTable() {
+    SymbolManager* manager = getSymbolManager();
+    return manager ? manager->getSymbolTable().get() : nullptr;
+}
+
+int BookStorage::createPropertyIndex(std::shared_ptr<IIndexIdentifier> const&) {
+    return kNotPossible;
+}
+int BookStorage::queryPropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
+                                    std::vector<std::pair<std::string, std::string>>&) {
+    return kNotPossible;
+}
+int BookStorage::updatePropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
+                                     std::vector<std::pair<std::string, std::string>> const&) {
+    return kNotPossible;
+}
+int BookStorage::deleteFromPropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
+                                         std::vector<std::string> const&) {
+    return kNotPossible;
+}
+int BookStorage::listPropertyIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>&) {
+    return kNotPossible;
+}
+int BookStorage::listPropertyIndexesFor(std::string const&,
+                                        std::vector<std::shared_ptr<IIndexIdentifier>>&) {
+    return kNotPossible;
+}
+int BookStorage::dropPropertyIndex(std::shared_ptr<IIndexIdentifier> const&) {
+    return kNotPossible;
+}
+
+}  // namespace qzsdk

@@ -1,0 +1,45 @@
+// The part every book storage shares: the string table, the reader pool and the answers of
+// the operations that only some storages offer.
+#pragma once
+
+#include <memory>
+
+#include "storage/IBookStorage.h"
+
+namespace qzsdk {
+
+class BookStorage : public IBookStorage {
+  public:
+    BookStorage();
+    ~BookStorage() override;
+    BookStorage(BookStorage const&) = delete;
+    BookStorage& operator=(BookStorage const&) = delete;
+
+    int getObjectStreamByIdAndType(std::shared_ptr<IObjectStream>& stream, SymbolID type,
+                                   SymbolID const& id) override;
+    int getObjectStreamByName(std::shared_ptr<IObjectStream>& stream, char const* name) override;
+    int createIonReaderPool() override;
+    ionsdk::IonAllocationChain* getAllocationChain() override;
+    ISymbolTable* getSymbolTable() override;
+    qzds::IStringTable* getStringTable() override { return stringTable_; }
+    ionsdk::IonReaderPool* getIonReaderPool() override { return readerPool_.get(); }
+
+    int createPropertyIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
+    int queryPropertyIndex(std::shared_ptr<IIndexIdentifier> const& index,
+                           std::vector<std::pair<std::string, std::string>>& entries) override;
+    int updatePropertyIndex(
+        std::shared_ptr<IIndexIdentifier> const& index,
+        std::vector<std::pair<std::string, std::string>> const& entries) override;
+    int deleteFromPropertyIndex(std::shared_ptr<IIndexIdentifier> const& index,
+                                std::vector<std::string> const& ids) override;
+    int listPropertyIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) override;
+    int listPropertyIndexesFor(std::string const& nameSpace,
+                               std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) override;
+    int dropPropertyIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
+
+  protected:
+    std::unique_ptr<ionsdk::IonReaderPool> readerPool_;
+    qzds::IStringTable* stringTable_;
+};
+
+}  // namespace qzsdk

@@ -1,0 +1,56 @@
+// Opens arbitrary bytes as a binary container and reads whatever it says it holds.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/SymbolIDs.h"
+#include "storage/BinaryStorage.h"
+
+namespace {
+
+std::string const& scratchPath() {
+    static std::string const path = "/tmp/binary_container_fuzz." + std::to_string(getpid());
+    return path;
+}
+
+void readAll(std::shared_ptr<qzsdk::IObjectStream> const& object) {
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (object->getStream(stream) != 0) return;
+    unsigned char buffer[256];
+    while (stream->readBytes(buffer, sizeof buffer) > 0) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    static bool const started = (qzsdk::BookFactory::initialize(), true);
+    (void)started;
+    FILE* file = std::fopen(scratchPath().c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    qzsdk::openBinaryStorage(storage, scratchPath().c_str());
+    if (!storage) return 0;
+    for (qzsdk::SymbolID type : {qzsdk::qzSymbol("section"), qzsdk::qzSymbol("style"),
+                                 qzsdk::qzSymbol("storyline")}) {
+        qzsdk::ObjectStreams found;
+        storage->getObjectStreamsByType(found, type);
+        for (auto const& object : found) {
+            readAll(object);
+            std::shared_ptr<qzsdk::IObjectStream> byId;
+            if (storage->getObjectStream(byId, object->getId()) == 0) readAll(byId);
+        }
+    }
+    void* buffer = nullptr;
+    int length = 0;
+    if (storage->readResource(&buffer, &length, qzds::ImmutableString("language", 8)) == 0) {
+        std::free(buffer);
+    }
+    return 0;
+}
