@@ -54,12 +54,12 @@ bool emberWeightRequested() {
 
 }  // namespace
 
-CairoFont::CairoFont(const std::string& familyName, const FontTraits& traits,
-                     FT_Library library, const std::string& path)
+CairoFont::CairoFont(const std::string& familyName, const FontTraits& traits, FT_Library library,
+                     const std::string& path)
     : Font(familyName.c_str(), traits, path), holder_(newHolder(library)), library_(library) {}
 
-CairoFont::CairoFont(const std::string& familyName, const FontTraits& traits,
-                     FT_Library library, std::shared_ptr<FontStream> stream)
+CairoFont::CairoFont(const std::string& familyName, const FontTraits& traits, FT_Library library,
+                     std::shared_ptr<FontStream> stream)
     : Font(familyName.c_str(), traits, std::string()),
       holder_(newHolder(library)),
       library_(library),
@@ -185,7 +185,8 @@ const std::string& CairoFont::getFaceFamilyName() {
             f != nullptr ? FcFreeTypeQueryFace(f, reinterpret_cast<const FcChar8*>(""), 0, nullptr)
                          : nullptr;
         FcChar8* family = nullptr;
-        if (pattern != nullptr && FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+        if (pattern != nullptr &&
+            FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
             faceFamilyName_ = reinterpret_cast<const char*>(family);
         } else {
             faceFamilyName_ = "invalid";
@@ -317,7 +318,8 @@ std::shared_ptr<FontInstance> CairoFont::createInstance(const FontInstanceParams
         CAIRO_STATUS_SUCCESS) {
         releaseFaceHolder(holder_);
     }
-    cairo_scaled_font_t* scaled = cairo_scaled_font_create(fontFace, &fontMatrix, &identity, options);
+    cairo_scaled_font_t* scaled =
+        cairo_scaled_font_create(fontFace, &fontMatrix, &identity, options);
     cairo_font_face_destroy(fontFace);
     cairo_font_options_destroy(options);
     FcPatternDestroy(pattern);

@@ -60,8 +60,7 @@ std::shared_ptr<IFont> CairoFontFactory::createFontFromStream(const std::string&
     return std::make_shared<CairoFont>(familyName, traits, library_, std::move(stream));
 }
 
-std::shared_ptr<IFont> CairoFontFactory::createPlatformFont(const std::string&,
-                                                            const FontTraits&,
+std::shared_ptr<IFont> CairoFontFactory::createPlatformFont(const std::string&, const FontTraits&,
                                                             const std::string&, bool) {
     return nullptr;
 }

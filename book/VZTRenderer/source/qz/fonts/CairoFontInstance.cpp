@@ -16,7 +16,8 @@ CairoFontInstance::CairoFontInstance(cairo_scaled_font_t* scaledFont, float size
       size_(size),
       emboldenOffset_(emboldenOffset),
       hinted_(true) {
-    const int upem = withLockedFace([](FT_Face face) { return face ? int(face->units_per_EM) : 0; });
+    const int upem =
+        withLockedFace([](FT_Face face) { return face ? int(face->units_per_EM) : 0; });
     scale_ = upem > 0 ? size / float(upem) : 0.0f;
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_scaled_font_get_font_options(scaledFont_, options);

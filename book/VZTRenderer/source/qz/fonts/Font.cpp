@@ -221,9 +221,9 @@ std::shared_ptr<FontInstance> Font::getInstance(const FontInstanceParams& params
     const uint8_t mode = factory ? factory->getRenderMode() : 0;
     for (const InstanceCacheEntry& entry : instances_) {
         const FontInstanceParams& p = entry.params;
-        if (p.baselineStyle == params.baselineStyle &&
-            std::fabs(p.size - params.size) <= 0.0001f && p.settingValue == params.settingValue &&
-            entry.synthetic == style && p.dpi == params.dpi && entry.factoryMode == mode &&
+        if (p.baselineStyle == params.baselineStyle && std::fabs(p.size - params.size) <= 0.0001f &&
+            p.settingValue == params.settingValue && entry.synthetic == style &&
+            p.dpi == params.dpi && entry.factoryMode == mode &&
             p.orientation == params.orientation) {
             return entry.instance;
         }

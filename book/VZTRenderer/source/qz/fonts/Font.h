@@ -69,8 +69,7 @@ bool addPoint(GlyphOutline& outline, float x, float y, uint8_t tag);
 bool moveTo(GlyphOutline& outline, float x, float y);
 bool lineTo(GlyphOutline& outline, float x, float y);
 bool quadTo(GlyphOutline& outline, float cx, float cy, float x, float y);
-bool cubicTo(GlyphOutline& outline, float c1x, float c1y, float c2x, float c2y, float x,
-             float y);
+bool cubicTo(GlyphOutline& outline, float c1x, float c1y, float c2x, float c2y, float x, float y);
 bool closeContour(GlyphOutline& outline);
 
 // What a caller asks an instance for.
@@ -80,8 +79,8 @@ struct FontInstanceParams {
     int32_t settingValue = 0;
     int32_t baselineStyle = 0;  // 0 normal, 1 superscript, 2 subscript
     bool noHinting = false;
-    FontTraits traits;          // the traits asked for, possibly not the face's
-    int32_t orientation = 0;    // 0 horizontal, 1 vertical
+    FontTraits traits;        // the traits asked for, possibly not the face's
+    int32_t orientation = 0;  // 0 horizontal, 1 vertical
 };
 
 // How an instance imitates traits its face lacks.

@@ -32,8 +32,7 @@ const char* familyNameString(FamilyName name);
 struct FontAccess {
     // Makes a face of the file and registers it for the document.
     static std::shared_ptr<IFont> addDocumentFont(const std::string& family,
-                                                  const FontTraits& traits,
-                                                  DocumentKey documentId,
+                                                  const FontTraits& traits, DocumentKey documentId,
                                                   const std::string& path);
     static std::shared_ptr<IFont> addDocumentFontStream(
         const std::string& family, const FontTraits& traits, DocumentKey documentId,
@@ -41,8 +40,7 @@ struct FontAccess {
     // The face now registered under the family, traits and document (an earlier face of the
     // same key wins); empty when font is empty or cannot be opened.
     static std::shared_ptr<IFont> registerFont(std::string family, FontTraits traits,
-                                               std::shared_ptr<IFont> font,
-                                               DocumentKey documentId);
+                                               std::shared_ptr<IFont> font, DocumentKey documentId);
     // Both lower-case name in place and follow one substitute step.
     static std::shared_ptr<FontFamily> getFamily(std::string& name);
     static std::shared_ptr<FontFamily> getOrCreateFamily(std::string& name);

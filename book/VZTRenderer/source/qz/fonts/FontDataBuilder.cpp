@@ -92,8 +92,8 @@ class AlteredFontListHandler : public ListHandler {
     explicit AlteredFontListHandler(std::vector<AlteredFontFileEntry>& target) : target_(target) {}
 
     int finished(IonParser*) override {
-        for (const std::string* s : {&filename_, &weight_[0], &slant_[0], &stretch_[0],
-                                     &weight_[1], &slant_[1], &stretch_[1]}) {
+        for (const std::string* s : {&filename_, &weight_[0], &slant_[0], &stretch_[0], &weight_[1],
+                                     &slant_[1], &stretch_[1]}) {
             if (s->empty()) return 0;
         }
         FontTraits traits[2];

@@ -63,8 +63,7 @@ FontMatch FontFallback::getFont(const std::vector<uint32_t>& codePoints, Fallbac
     return rankedSearch(getGroupFamilies(group, lang), traits, covering(codePoints));
 }
 
-FontMatch FontFallback::getFontForScript(Lang lang, ScriptCode script,
-                                         const FontTraits& traits) {
+FontMatch FontFallback::getFontForScript(Lang lang, ScriptCode script, const FontTraits& traits) {
     if (script < 2) return {};
     FontMatch m = getFont(script, lang, traits);
     if (m.found()) return m;
@@ -104,8 +103,7 @@ FontMatch FontFallback::getFontForCodePoint(uint32_t codePoint, Lang lang, Scrip
     return getFontForText({codePoint}, lang, script, traits);
 }
 
-FontMatch FontFallback::getGenericFont(FontGeneric generic, Lang lang,
-                                       const FontTraits& traits) {
+FontMatch FontFallback::getGenericFont(FontGeneric generic, Lang lang, const FontTraits& traits) {
     for (Lang l : {lang, kAnyLanguage}) {
         for (const std::string& name : getGenericFamilies(generic, l)) {
             FontMatch m = FontAccess::getFont(name, traits, 0);

@@ -236,8 +236,7 @@ bool FontSetup::addApplicationFonts(const std::list<ApplicationFont>& fonts) {
 // --- access ---
 
 std::shared_ptr<IFont> FontAccess::addDocumentFont(const std::string& family,
-                                                   const FontTraits& traits,
-                                                   DocumentKey documentId,
+                                                   const FontTraits& traits, DocumentKey documentId,
                                                    const std::string& path) {
     const auto factory = FontSetup::getFactory();
     if (!factory) return nullptr;
@@ -281,8 +280,9 @@ std::shared_ptr<FontFamily> FontAccess::getOrCreateFamily(std::string& name) {
     auto family = std::make_shared<FontFamily>(name);
     std::lock_guard lock(FontSetup::registryMutex());
     std::unique_lock write(registry().mapMutex);
-    registry().families[name] = family;
-    return family;
+    // Two threads creating the same family share the first one, so no face added to it
+    // is lost with a replaced entry.
+    return registry().families.emplace(name, std::move(family)).first->second;
 }
 
 FontMatch FontAccess::getFont(std::string name, FontTraits traits, DocumentKey documentId) {

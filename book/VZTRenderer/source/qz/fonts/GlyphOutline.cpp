@@ -25,8 +25,7 @@ bool initOutline(GlyphOutline& outline) {
     outline.points = static_cast<GlyphOutline::Point*>(
         std::malloc(kInitialPoints * sizeof(GlyphOutline::Point)));
     outline.tags = static_cast<uint8_t*>(std::malloc(kInitialPoints));
-    outline.contourEnds =
-        static_cast<uint32_t*>(std::malloc(kInitialContours * sizeof(uint32_t)));
+    outline.contourEnds = static_cast<uint32_t*>(std::malloc(kInitialContours * sizeof(uint32_t)));
     if (outline.points == nullptr || outline.tags == nullptr || outline.contourEnds == nullptr) {
         freeOutline(outline);
         return false;
@@ -77,8 +76,7 @@ bool quadTo(GlyphOutline& outline, float cx, float cy, float x, float y) {
     return addPoint(outline, cx, cy, 0) && addPoint(outline, x, y, 1);
 }
 
-bool cubicTo(GlyphOutline& outline, float c1x, float c1y, float c2x, float c2y, float x,
-             float y) {
+bool cubicTo(GlyphOutline& outline, float c1x, float c1y, float c2x, float c2y, float x, float y) {
     return addPoint(outline, c1x, c1y, 0) && addPoint(outline, c2x, c2y, 0) &&
            addPoint(outline, x, y, 1);
 }

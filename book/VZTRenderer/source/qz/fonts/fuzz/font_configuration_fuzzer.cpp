@@ -13,10 +13,23 @@ using namespace qz::fontaccess;
 
 namespace {
 
-const char* const kNames[] = {"",       "font-families", "altered-font-families", "font-substitutes",
-                              "family_name", "filename", "weight", "slant", "key", "value",
-                              "weight-original", "slant-original", "stretch-original",
-                              "weight-altered", "slant-altered", "stretch-altered", "style",
+const char* const kNames[] = {"",
+                              "font-families",
+                              "altered-font-families",
+                              "font-substitutes",
+                              "family_name",
+                              "filename",
+                              "weight",
+                              "slant",
+                              "key",
+                              "value",
+                              "weight-original",
+                              "slant-original",
+                              "stretch-original",
+                              "weight-altered",
+                              "slant-altered",
+                              "stretch-altered",
+                              "style",
                               "faces"};
 constexpr uint32_t kNameCount = uint32_t(sizeof(kNames) / sizeof(kNames[0]));
 const char* const kTexts[] = {"", "bold", "Italic", "condensed", "a.ttf", "songti", "x"};
@@ -48,7 +61,8 @@ std::vector<Value> decode(const uint8_t* data, size_t size) {
                 if (open.size() > 1) open.pop_back();
                 break;
             case 3:
-                into.push_back({Value::String, arg % kNameCount, (arg / kNameCount) % kTextCount, {}});
+                into.push_back(
+                    {Value::String, arg % kNameCount, (arg / kNameCount) % kTextCount, {}});
                 break;
             case 4:
                 into.push_back({Value::Symbol, arg % kNameCount, 0, {}});
@@ -80,18 +94,29 @@ class TreeParser : public ionsdk::IonParser {
     bool atEnd() override { return index_ >= top_.size(); }
     int parseNestedContent(ionsdk::ParserHandler& handler) override {
         const Value* container = current_;
-        if (container == nullptr || (container->kind != Value::Struct && container->kind != Value::List)) {
+        if (container == nullptr ||
+            (container->kind != Value::Struct && container->kind != Value::List)) {
             return -1;
         }
         for (const Value& child : container->children) {
             current_ = &child;
             int rc = 0;
             switch (child.kind) {
-                case Value::String: rc = handler.handle(this, child.field, std::string(kTexts[child.text])); break;
-                case Value::Symbol: rc = handler.handleSymbol(this, child.field, 1); break;
-                case Value::Int: rc = handler.handle(this, child.field, int64_t(7)); break;
-                case Value::Struct: rc = handler.handleStruct(this, child.field); break;
-                case Value::List: rc = handler.handleList(this, child.field); break;
+                case Value::String:
+                    rc = handler.handle(this, child.field, std::string(kTexts[child.text]));
+                    break;
+                case Value::Symbol:
+                    rc = handler.handleSymbol(this, child.field, 1);
+                    break;
+                case Value::Int:
+                    rc = handler.handle(this, child.field, int64_t(7));
+                    break;
+                case Value::Struct:
+                    rc = handler.handleStruct(this, child.field);
+                    break;
+                case Value::List:
+                    rc = handler.handleList(this, child.field);
+                    break;
             }
             current_ = container;
             if (rc != 0) return rc;

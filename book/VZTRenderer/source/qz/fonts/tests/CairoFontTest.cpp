@@ -84,10 +84,8 @@ TEST_F(CairoFontTest, PrivateTableChoosesTheFaceSlot) {
         bool switchesWithEnvironment;
     };
     const Case cases[] = {
-        {"face-plain.ttf", false, false, false},
-        {"face-quor-v1.ttf", true, false, false},
-        {"face-quor-flag0.ttf", false, true, true},
-        {"face-quor-flag1.ttf", true, true, false},
+        {"face-plain.ttf", false, false, false},      {"face-quor-v1.ttf", true, false, false},
+        {"face-quor-flag0.ttf", false, true, true},   {"face-quor-flag1.ttf", true, true, false},
         {"face-quor-short.ttf", false, false, false},  // record count runs past the end
     };
     for (const Case& c : cases) {
@@ -108,8 +106,9 @@ TEST_F(CairoFontTest, PrivateTableChoosesTheFaceSlot) {
 TEST_F(CairoFontTest, StreamFontsOpenFromMemoryAndBadStreamsGiveNothing) {
     auto factory = FontSetup::getFactory();
     EXPECT_EQ(factory->createFontFromStream("x", FontTraits(), nullptr), nullptr);
-    EXPECT_EQ(factory->createFontFromStream("x", FontTraits(), std::make_shared<FakeStream>(false, 10)),
-              nullptr);
+    EXPECT_EQ(
+        factory->createFontFromStream("x", FontTraits(), std::make_shared<FakeStream>(false, 10)),
+        nullptr);
     // A stream claiming more than the size limit is refused before anything is read.
     auto huge = std::make_shared<FakeStream>(true, kMaxStreamFontBytes + 1);
     auto hugeFont = factory->createFontFromStream("x", FontTraits(), huge);

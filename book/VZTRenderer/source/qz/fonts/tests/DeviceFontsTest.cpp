@@ -34,7 +34,9 @@ const std::vector<Sample>& samples() {
         {"STHeitiMedium.ttf", "\xE4\xB8\xAD\xE6\x96\x87", {0x4E2D, 0x6587}},
         {"HYGothicMedium.ttf", "\xED\x95\x9C\xEA\xB8\x80", {0xD55C, 0xAE00}},
         {"TBMinchoMedium_213.ttf", "\xE3\x81\x8B\xE3\x81\xAA", {0x304B, 0x306A}},
-        {"NotoSansHebrew-Regular.ttf", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", {0x5E9, 0x5DC, 0x5D5, 0x5DD}},
+        {"NotoSansHebrew-Regular.ttf",
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+         {0x5E9, 0x5DC, 0x5D5, 0x5DD}},
         {"OpenDyslexic-Regular.otf", "Read", {'R', 'e', 'a', 'd'}},
     };
     return s;
@@ -43,7 +45,8 @@ const std::vector<Sample>& samples() {
 // The glyph ids of hb-shape's output "[a|b|c]", in visual order.
 std::vector<uint32_t> shapedGlyphs(const std::string& file, const char* text) {
     const std::string out = commandOutput(
-        "hb-shape --no-glyph-names --no-positions --no-clusters --features=-liga,-kern,-ccmp,-locl '" +
+        "hb-shape --no-glyph-names --no-positions --no-clusters --features=-liga,-kern,-ccmp,-locl "
+        "'" +
         file + "' '" + text + "'");
     std::vector<uint32_t> glyphs;
     std::string body = out.substr(out.find('[') + 1);
@@ -110,9 +113,11 @@ std::vector<bool> fcCoverage(const std::string& file, uint32_t from, uint32_t to
     while (in >> range) {
         const size_t dash = range.find('-');
         const uint32_t lo = uint32_t(std::stoul(range.substr(0, dash), nullptr, 16));
-        const uint32_t hi =
-            dash == std::string::npos ? lo : uint32_t(std::stoul(range.substr(dash + 1), nullptr, 16));
-        for (uint32_t cp = std::max(lo, from); cp <= std::min(hi, to); ++cp) covered[cp - from] = true;
+        const uint32_t hi = dash == std::string::npos
+                                ? lo
+                                : uint32_t(std::stoul(range.substr(dash + 1), nullptr, 16));
+        for (uint32_t cp = std::max(lo, from); cp <= std::min(hi, to); ++cp)
+            covered[cp - from] = true;
     }
     return covered;
 }

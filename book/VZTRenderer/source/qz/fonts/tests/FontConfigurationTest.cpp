@@ -77,12 +77,23 @@ class FakeParser : public ionsdk::IonParser {
             int rc = 0;
             current_ = &child;
             switch (child.kind) {
-                case Value::String: rc = handler.handle(this, field, child.text); break;
-                case Value::Symbol: rc = handler.handleSymbol(this, field, symbols_.id(child.text)); break;
-                case Value::Int: rc = handler.handle(this, field, int64_t(1)); break;
-                case Value::Struct: rc = handler.handleStruct(this, field); break;
-                case Value::List: rc = handler.handleList(this, field); break;
-                case Value::Null: break;
+                case Value::String:
+                    rc = handler.handle(this, field, child.text);
+                    break;
+                case Value::Symbol:
+                    rc = handler.handleSymbol(this, field, symbols_.id(child.text));
+                    break;
+                case Value::Int:
+                    rc = handler.handle(this, field, int64_t(1));
+                    break;
+                case Value::Struct:
+                    rc = handler.handleStruct(this, field);
+                    break;
+                case Value::List:
+                    rc = handler.handleList(this, field);
+                    break;
+                case Value::Null:
+                    break;
             }
             current_ = container;
             if (rc != 0) return rc;
@@ -112,11 +123,11 @@ class FontConfigurationTest : public ::testing::Test {
 
     // Loads a configuration whose top-level values are given.
     static bool load(std::vector<Value> top) {
-        ionsdk::setIonParserFactory(
-            [top](std::shared_ptr<ionsdk::IonParser>& out, std::shared_ptr<qzio::__ISimpleIStream>) {
-                out = std::make_shared<FakeParser>(top);
-                return 0;
-            });
+        ionsdk::setIonParserFactory([top](std::shared_ptr<ionsdk::IonParser>& out,
+                                          std::shared_ptr<qzio::__ISimpleIStream>) {
+            out = std::make_shared<FakeParser>(top);
+            return 0;
+        });
         return FontSetup::loadFontConfiguration(
             std::make_shared<SimpleFontStream>(testFont("face-plain.ttf").c_str()));
     }
@@ -149,9 +160,10 @@ TEST_F(FontConfigurationTest, AnEmptyConfigurationEmptiesTheRegistry) {
 }
 
 TEST_F(FontConfigurationTest, FacesAndKeywords) {
-    ASSERT_TRUE(load({st("", {list("font-families",
-                                   {family("mine", {face(testFont("face-plain.ttf"), "Bold", "italic"),
-                                                    face(testFont("face-cff.otf"), "black", "normal")})})})}));
+    ASSERT_TRUE(load(
+        {st("", {list("font-families",
+                      {family("mine", {face(testFont("face-plain.ttf"), "Bold", "italic"),
+                                       face(testFont("face-cff.otf"), "black", "normal")})})})}));
     // Paths that open are registered at once; keywords are lower-cased, unknown ones normal.
     EXPECT_EQ(fileOf("mine", traitsOf(kWeightBold, kSlantItalic)), "face-plain.ttf");
     EXPECT_EQ(FontAccess::getFont("mine", FontTraits(), 0).traits, traitsOf(kWeightNormal));
@@ -160,11 +172,12 @@ TEST_F(FontConfigurationTest, FacesAndKeywords) {
 
 TEST_F(FontConfigurationTest, IncompleteEntriesLendTheirValuesToTheNext) {
     const std::string plain = testFont("face-plain.ttf");
-    ASSERT_TRUE(load({st("", {list("font-families",
-                                   {family("", {face(testFont("face-cff.otf"), "light", "normal")}),
-                                    family("named", {st("", {str("filename", plain), sym("weight", "bold"),
-                                                             str("slant", "italic")}),
-                                                     st("", {str("weight", "bold")})})})})}));
+    ASSERT_TRUE(
+        load({st("", {list("font-families",
+                           {family("", {face(testFont("face-cff.otf"), "light", "normal")}),
+                            family("named", {st("", {str("filename", plain), sym("weight", "bold"),
+                                                     str("slant", "italic")}),
+                                             st("", {str("weight", "bold")})})})})}));
     // The nameless family's face went to the next named family.
     EXPECT_EQ(fileOf("named", traitsOf(kWeightLight)), "face-cff.otf");
     // The symbol weight left its struct incomplete; the next struct completed it.
@@ -174,26 +187,31 @@ TEST_F(FontConfigurationTest, IncompleteEntriesLendTheirValuesToTheNext) {
 }
 
 TEST_F(FontConfigurationTest, SubstitutesKeepTheFirstPairAndTheLastList) {
-    auto pair = [](const char* k, const char* v) { return st("", {str("key", k), str("value", v)}); };
-    ASSERT_TRUE(load({st("", {list("font-families", {family("STBShusong", {face(testFont("face-plain.ttf"), "normal", "normal")})}),
-                              list("font-substitutes", {pair("gone", "STBShusong")}),
-                              list("font-substitutes", {pair("songti", "STBShusong"), pair("songti", "x"),
-                                                        pair("Kaiti", "STBShusong")})})}));
+    auto pair = [](const char* k, const char* v) {
+        return st("", {str("key", k), str("value", v)});
+    };
+    ASSERT_TRUE(load({st(
+        "", {list("font-families",
+                  {family("STBShusong", {face(testFont("face-plain.ttf"), "normal", "normal")})}),
+             list("font-substitutes", {pair("gone", "STBShusong")}),
+             list("font-substitutes", {pair("songti", "STBShusong"), pair("songti", "x"),
+                                       pair("Kaiti", "STBShusong")})})}));
     EXPECT_EQ(fileOf("songti", FontTraits()), "face-plain.ttf");
     EXPECT_EQ(fileOf("gone", FontTraits()), "<none>");
     EXPECT_EQ(fileOf("kaiti", FontTraits()), "<none>");  // capitalised keys never match
 }
 
 TEST_F(FontConfigurationTest, AlteredFacesRegisterUnderTheAlteredTraits) {
-    ASSERT_TRUE(load({st("", {list("altered-font-families",
-                                   {st("", {str("family_name", "alt"),
-                                            list("faces", {st("", {str("filename", testFont("face-plain.ttf")),
-                                                                   str("weight-original", "book"),
-                                                                   str("slant-original", "normal"),
-                                                                   str("stretch-original", "condensed"),
-                                                                   str("weight-altered", "bold"),
-                                                                   str("slant-altered", "normal"),
-                                                                   str("stretch-altered", "normal")})})})})})}));
+    ASSERT_TRUE(load(
+        {st("", {list("altered-font-families",
+                      {st("", {str("family_name", "alt"),
+                               list("faces", {st("", {str("filename", testFont("face-plain.ttf")),
+                                                      str("weight-original", "book"),
+                                                      str("slant-original", "normal"),
+                                                      str("stretch-original", "condensed"),
+                                                      str("weight-altered", "bold"),
+                                                      str("slant-altered", "normal"),
+                                                      str("stretch-altered", "normal")})})})})})}));
     const FontMatch m = FontAccess::getFont("alt", traitsOf(kWeightBold), 0);
     ASSERT_TRUE(m.found());
     EXPECT_EQ(m.traits, traitsOf(kWeightBold));
@@ -203,7 +221,8 @@ TEST_F(FontConfigurationTest, AlteredFacesRegisterUnderTheAlteredTraits) {
 TEST_F(FontConfigurationTest, FailedLoadsChangeNothing) {
     const std::vector<std::vector<Value>> bad = {
         // An unknown string field fails the whole load.
-        {st("", {list("font-families", {family("x", {st("", {str("filename", "a.ttf"), str("style", "x")})})})})},
+        {st("", {list("font-families",
+                      {family("x", {st("", {str("filename", "a.ttf"), str("style", "x")})})})})},
         {st("", {list("font-substitutes", {st("", {str("key", "a"), str("colour", "b")})})})},
         // A top-level value that is not a container.
         {str("", "text")},
@@ -222,7 +241,8 @@ TEST_F(FontConfigurationTest, FailedLoadsChangeNothing) {
 }
 
 TEST(FontStreamAdapter, ForwardsToTheFontStream) {
-    FontStreamAdapter adapter(std::make_shared<SimpleFontStream>(testFont("face-plain.ttf").c_str()));
+    FontStreamAdapter adapter(
+        std::make_shared<SimpleFontStream>(testFont("face-plain.ttf").c_str()));
     EXPECT_TRUE(adapter.isValid());
     EXPECT_EQ(adapter.dataLength(), 808u);
     unsigned char tag[4];

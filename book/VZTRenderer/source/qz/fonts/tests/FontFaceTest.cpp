@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
+#include "qz/fonts/ShapingData.h"
 #include "qz/fonts/TableReader.h"
 
 namespace qz::fontaccess {
@@ -21,23 +22,50 @@ struct SyntheticCase {
 
 TEST(SyntheticStyle, ImitatesOnlyWhatTheFaceLacks) {
     const SyntheticCase cases[] = {
-        {"regular asked for bold", traitsOf(kWeightNormal), traitsOf(kWeightBold), false,
+        {"regular asked for bold",
+         traitsOf(kWeightNormal),
+         traitsOf(kWeightBold),
+         false,
          {300, 100, false, true}},
-        {"regular asked for medium (100 apart)", traitsOf(kWeightNormal), traitsOf(kWeightMedium),
-         false, {0, 100, false, true}},
-        {"bold asked for regular", traitsOf(kWeightBold), traitsOf(kWeightNormal), false,
+        {"regular asked for medium (100 apart)",
+         traitsOf(kWeightNormal),
+         traitsOf(kWeightMedium),
+         false,
          {0, 100, false, true}},
-        {"book asked for semibold (220 apart)", traitsOf(kWeightBook), traitsOf(kWeightSemiBold),
-         false, {220, 100, false, true}},
-        {"normal width asked for condensed", traitsOf(kWeightNormal),
-         traitsOf(kWeightNormal, kSlantNormal, kStretchCondensed), false, {0, 80, false, true}},
-        {"semicondensed asked for normal", traitsOf(kWeightNormal, kSlantNormal, kStretchSemiCondensed),
-         traitsOf(kWeightNormal), false, {0, 111, false, true}},
-        {"normal asked for oblique", traitsOf(kWeightNormal), traitsOf(kWeightNormal, kSlantOblique),
-         false, {0, 100, true, true}},
-        {"italic asked for italic", traitsOf(kWeightNormal, kSlantItalic),
-         traitsOf(kWeightNormal, kSlantItalic), false, {0, 100, false, true}},
-        {"no hinting", traitsOf(kWeightNormal), traitsOf(kWeightNormal), true,
+        {"bold asked for regular",
+         traitsOf(kWeightBold),
+         traitsOf(kWeightNormal),
+         false,
+         {0, 100, false, true}},
+        {"book asked for semibold (220 apart)",
+         traitsOf(kWeightBook),
+         traitsOf(kWeightSemiBold),
+         false,
+         {220, 100, false, true}},
+        {"normal width asked for condensed",
+         traitsOf(kWeightNormal),
+         traitsOf(kWeightNormal, kSlantNormal, kStretchCondensed),
+         false,
+         {0, 80, false, true}},
+        {"semicondensed asked for normal",
+         traitsOf(kWeightNormal, kSlantNormal, kStretchSemiCondensed),
+         traitsOf(kWeightNormal),
+         false,
+         {0, 111, false, true}},
+        {"normal asked for oblique",
+         traitsOf(kWeightNormal),
+         traitsOf(kWeightNormal, kSlantOblique),
+         false,
+         {0, 100, true, true}},
+        {"italic asked for italic",
+         traitsOf(kWeightNormal, kSlantItalic),
+         traitsOf(kWeightNormal, kSlantItalic),
+         false,
+         {0, 100, false, true}},
+        {"no hinting",
+         traitsOf(kWeightNormal),
+         traitsOf(kWeightNormal),
+         true,
          {0, 100, false, false}},
     };
     for (const auto& c : cases) {
@@ -185,6 +213,26 @@ TEST_F(FontFaceTest, KerningReadsTheFontsKernTable) {
     EXPECT_EQ(font->getKerning(2, 1, value, overrides, inst), 0.0f);
     auto plain = face(testFont("face-plain.ttf"));
     EXPECT_EQ(plain->getKerning(1, 2, value, overrides, plain->getInstance(sized(10))), 0.0f);
+}
+
+TEST_F(FontFaceTest, ShapingObjectsAreMadeOncePerFaceAndInstance) {
+    auto font = face(testFont("face-plain.ttf"));
+    auto inst = font->getInstance(sized(10));
+    int faceMade = 0;
+    int fontMade = 0;
+    for (int i = 0; i < 3; ++i) {
+        attachedShapingObject<HBFaceData>(*font, [&] {
+            ++faceMade;
+            return std::shared_ptr<HBFace>();
+        });
+        attachedShapingObject<HBFontData>(*inst, [&] {
+            ++fontMade;
+            return std::shared_ptr<HBFont>();
+        });
+    }
+    EXPECT_EQ(faceMade, 1);
+    EXPECT_EQ(fontMade, 1);
+    EXPECT_NE(std::dynamic_pointer_cast<HBFaceData>(font->getUserData()), nullptr);
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST_F(RegistryTest, ConfiguredFacesAreFoundByNameAndTraits) {
     const Case cases[] = {
         {"Georgia", traitsOf(kWeightBold), "Georgia-Bold.ttf"},
         {"GEORGIA", traitsOf(kWeightNormal, kSlantItalic), "Georgia-Italic.ttf"},
-        {"helvetica", traitsOf(kWeightNormal), "Helvetica.ttf"},      // a substitute
-        {"simsun", traitsOf(kWeightBold), "STSongBold.ttf"},          // substitute, CJK
+        {"helvetica", traitsOf(kWeightNormal), "Helvetica.ttf"},  // a substitute
+        {"simsun", traitsOf(kWeightBold), "STSongBold.ttf"},      // substitute, CJK
         {"quorin halden light", traitsOf(kWeightNormal), "QuorinHalden-Light.ttf"},  // altered
         {"quorin halden light", traitsOf(kWeightBold), "Quorin-Halden-Regular.ttf"},
         {"solvenda", traitsOf(kWeightNormal), "Solvenda-Regular.ttf"},  // altered from book
@@ -136,7 +136,8 @@ TEST_F(RegistryTest, ApplicationFonts) {
     // Number 0 is skipped; the rest must all succeed.
     std::list<ApplicationFont> list = {
         {kFamilyNone, FontTraits(), broken},
-        {FamilyName(18), traitsOf(kWeightLight), std::make_shared<SimpleFontStream>(testFont("face-cff.otf").c_str())},
+        {FamilyName(18), traitsOf(kWeightLight),
+         std::make_shared<SimpleFontStream>(testFont("face-cff.otf").c_str())},
     };
     EXPECT_TRUE(FontSetup::addApplicationFonts(list));
     const FontMatch light = FontAccess::getFont("exo", traitsOf(kWeightLight), 0);
@@ -149,29 +150,32 @@ TEST_F(RegistryTest, DocumentFontsStayWithTheirDocument) {
     const DocumentKey first = 0x1;
     const DocumentKey second = DocumentKey(1) << 32 | 0x1;
     static_assert(sizeof(DocumentKey) >= 8);
-    auto a = FontAccess::addDocumentFont("docfont", FontTraits(), first, testFont("face-plain.ttf"));
+    auto a =
+        FontAccess::addDocumentFont("docfont", FontTraits(), first, testFont("face-plain.ttf"));
     auto b = FontAccess::addDocumentFont("docfont", FontTraits(), second, testFont("face-cff.otf"));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(FontAccess::getFont("docfont", FontTraits(), first).font, a);
     EXPECT_EQ(FontAccess::getFont("docfont", FontTraits(), second).font, b);
     EXPECT_FALSE(FontAccess::getFont("docfont", FontTraits(), 0).found());
     // The first registration of a key wins.
-    EXPECT_EQ(FontAccess::addDocumentFont("docfont", FontTraits(), first, testFont("face-cff.otf")), a);
+    EXPECT_EQ(FontAccess::addDocumentFont("docfont", FontTraits(), first, testFont("face-cff.otf")),
+              a);
     releaseDocumentFonts(first);
     EXPECT_FALSE(FontAccess::getFont("docfont", FontTraits(), first).found());
     EXPECT_EQ(FontAccess::getFont("docfont", FontTraits(), second).font, b);
     // Through the document entry point: a stream, marked as not installed.
     const DocumentKey third = DocumentKey(7) << 40;
-    addDocumentFont(third, std::make_shared<qzio::__SimpleIStream_File>(testFont("face-sbix.ttf").c_str()),
-                    qzds::ImmutableString("docfont", 7), symbols::kBold, symbols::kNormal,
-                    symbols::kNormal);
+    addDocumentFont(
+        third, std::make_shared<qzio::__SimpleIStream_File>(testFont("face-sbix.ttf").c_str()),
+        qzds::ImmutableString("docfont", 7), symbols::kBold, symbols::kNormal, symbols::kNormal);
     const FontMatch bold = FontAccess::getFont("docfont", traitsOf(kWeightBold), third);
     ASSERT_TRUE(bold.found());
     EXPECT_EQ(bold.documentId, third);
     EXPECT_FALSE(bold.font->isInstalled());
     EXPECT_TRUE(bold.font->allowsSyntheticBold());
-    addDocumentFont(0, std::make_shared<qzio::__SimpleIStream_File>(testFont("face-sbix.ttf").c_str()),
-                    qzds::ImmutableString("zero", 4), symbols::kBold, symbols::kNormal, symbols::kNormal);
+    addDocumentFont(
+        0, std::make_shared<qzio::__SimpleIStream_File>(testFont("face-sbix.ttf").c_str()),
+        qzds::ImmutableString("zero", 4), symbols::kBold, symbols::kNormal, symbols::kNormal);
     EXPECT_FALSE(FontAccess::getFont("zero", FontTraits(), 0).found());
 }
 
@@ -229,9 +233,12 @@ std::string familyOf(const FontMatch& m) {
 
 TEST_F(FallbackTest, ScriptListsOfTheLanguageComeFirst) {
     const std::vector<uint32_t> han = {0x4E2D, 0x6587};
-    EXPECT_EQ(familyOf(FontFallback::getFontForText(han, 80, USCRIPT_HAN, FontTraits())), "tbgothic");
-    EXPECT_EQ(familyOf(FontFallback::getFontForText(han, 30, USCRIPT_HAN, FontTraits())), "stbshusong");
-    EXPECT_EQ(familyOf(FontFallback::getFontForText(han, 45, USCRIPT_HAN, FontTraits())), "tbgothic");
+    EXPECT_EQ(familyOf(FontFallback::getFontForText(han, 80, USCRIPT_HAN, FontTraits())),
+              "tbgothic");
+    EXPECT_EQ(familyOf(FontFallback::getFontForText(han, 30, USCRIPT_HAN, FontTraits())),
+              "stbshusong");
+    EXPECT_EQ(familyOf(FontFallback::getFontForText(han, 45, USCRIPT_HAN, FontTraits())),
+              "tbgothic");
     EXPECT_FALSE(FontFallback::getFontForText({}, 45, USCRIPT_HAN, FontTraits()).found());
     EXPECT_FALSE(FontFallback::getFontForScript(45, USCRIPT_COMMON, FontTraits()).found());
     EXPECT_FALSE(FontFallback::getFontForScript(45, USCRIPT_INHERITED, FontTraits()).found());
@@ -246,7 +253,8 @@ TEST_F(FallbackTest, EveryCodePointOfTheRunMustBeCovered) {
     ASSERT_TRUE(m.found());
     for (uint32_t cp : mixed) EXPECT_TRUE(m.font->hasGlyph(cp)) << familyOf(m);
     // A code point that no listed face shows finds nothing.
-    EXPECT_FALSE(FontFallback::getFontForText({0x4E2D, 0x10FFFD}, 45, USCRIPT_HAN, FontTraits()).found());
+    EXPECT_FALSE(
+        FontFallback::getFontForText({0x4E2D, 0x10FFFD}, 45, USCRIPT_HAN, FontTraits()).found());
     const FontMatch cp = FontFallback::getFontForCodePoint(0x5D0, 45, FontTraits());
     EXPECT_EQ(familyOf(cp), "noto sans hebrew");
 }
@@ -262,6 +270,16 @@ TEST_F(FallbackTest, GenericAndLanguageDefaults) {
     // Korean asks the serif lists first (none of its own, so the common one) before the default.
     EXPECT_EQ(familyOf(FontFallback::getLanguageDefaultFont(FontTraits(), 92)), "solvenda");
     EXPECT_EQ(familyOf(FontFallback::getLanguageDefaultFont(FontTraits(), 80)), "tbmincho");
+}
+
+TEST_F(FallbackTest, ScriptListsGrowOnlyWithRegisteredFamilies) {
+    const size_t before = FontFallback::getScriptFamilies(USCRIPT_HEBREW, 0).size();
+    EXPECT_FALSE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 0, "no such family"));
+    EXPECT_FALSE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 45, "georgia"));
+    EXPECT_FALSE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 0, nullptr));
+    EXPECT_EQ(FontFallback::getScriptFamilies(USCRIPT_HEBREW, 0).size(), before);
+    EXPECT_TRUE(FontFallback::addScriptFallbackFamily(USCRIPT_HEBREW, 0, "georgia"));
+    EXPECT_EQ(FontFallback::getScriptFamilies(USCRIPT_HEBREW, 0).back(), "georgia");
 }
 
 // A style as the render property lists hand it to the font code.
