@@ -52,6 +52,11 @@ public:
     void setAuxFlag(bool flag) override { m_auxFlag = flag; }
     bool auxFlag() const override { return m_auxFlag; }
     void drawImage(__AbstractImage* image, int x, int y, int option, int filterHint) override;
+    // Draws with the Cairo font instance's scaled font in the given colour; false for other
+    // font instances and for paints that stroke (those are drawn as outlines).
+    bool drawGlyphs(fontaccess::FontInstance* font, uint32_t color,
+                    const fontaccess::GlyphRecord* glyphs, int count,
+                    const TextPaint* paint) override;
     void setColorWithOpacity(uint32_t color, float factor) override;
     void setColor(uint32_t color) override;
     void setStrokeColor(uint32_t color) override { m_strokeColor = color; }
@@ -138,6 +143,12 @@ std::shared_ptr<__AbstractCanvas> createCanvas(AbstractGC::GCType type, int widt
                                                int stride, bool unused);
 std::shared_ptr<__AbstractCanvas> createCanvasForContext(int width, int height,
                                                          const AbstractGC& gc);
+
+// Draws a glyph run through the canvas's own glyph drawing, or else as the glyphs' outlines
+// filled and stroked as the paint says (filled in `color` without a paint).
+void drawGlyphRunOutlines(__AbstractCanvas* canvas, fontaccess::FontInstance* font, uint32_t color,
+                          const fontaccess::GlyphRecord* glyphs, int count,
+                          const TextPaint* paint);
 
 // Blurs an ARGB32 or A8 surface in place with a box of radius r (three boxes for the Gaussian).
 void boxBlur(cairo_surface_t* surface, int r);

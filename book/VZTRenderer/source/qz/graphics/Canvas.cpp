@@ -19,8 +19,8 @@ void __AbstractCanvas::clear() {
                   (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
 }
 
-bool __AbstractCanvas::drawGlyphs(fontaccess::FontInstance*, uint32_t, const void*, int,
-                                  const TextPaint*) {
+bool __AbstractCanvas::drawGlyphs(fontaccess::FontInstance*, uint32_t,
+                                  const fontaccess::GlyphRecord*, int, const TextPaint*) {
     return false;
 }
 

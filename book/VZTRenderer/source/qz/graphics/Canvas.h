@@ -8,15 +8,12 @@
 #include <mutex>
 #include <vector>
 
+#include "qz/fonts/Font.h"
 #include "qz/graphics/ColorTheme.h"
 #include "qz/graphics/Geometry.h"
+#include "qz/graphics/TextPaint.h"
 
 namespace qz {
-
-namespace fontaccess {
-class FontInstance;
-}
-struct TextPaint;
 
 class __AbstractCanvas;
 
@@ -191,8 +188,10 @@ public:
     virtual void setPixelSnap(bool snap) { m_pixelSnap = snap; }
     virtual bool pixelSnap() const { return m_pixelSnap; }
     virtual void drawImage(__AbstractImage* image, int x, int y, int option, int filterHint) = 0;
-    virtual bool drawGlyphs(fontaccess::FontInstance* font, uint32_t color, const void* glyphs,
-                            int count, const TextPaint* paint);
+    // Draws a glyph run; false when this canvas cannot draw it (the caller then draws outlines).
+    virtual bool drawGlyphs(fontaccess::FontInstance* font, uint32_t color,
+                            const fontaccess::GlyphRecord* glyphs, int count,
+                            const TextPaint* paint);
     virtual void setColorWithOpacity(uint32_t color, float factor) = 0;
     virtual void setColor(uint32_t color) = 0;
     virtual void setStrokeColor(uint32_t color) = 0;
