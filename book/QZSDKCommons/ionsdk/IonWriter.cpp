@@ -8,6 +8,15 @@ namespace {
 
 constexpr int kFailed = 2;
 
+// Takes every byte and keeps none.
+class DiscardingStream : public qzio::__ISimpleOStream {
+  public:
+    unsigned int writeBytes(unsigned char const*, unsigned int count) override { return count; }
+    bool isValid() const override { return true; }
+    bool seekAbsolute(unsigned long long) override { return true; }
+    unsigned long long position() const override { return 0; }
+};
+
 int check(ion_error_code err) {
     return err == 0 ? 0 : kFailed;
 }
@@ -19,7 +28,16 @@ IonWriter::IonWriter(_ion_symbol_table* table, qzds::IStringTable const* strings
     : options_(options), symbolTable_(table), stringTable_(strings) {}
 
 IonWriter::~IonWriter() {
-    if (ionWriter_ != nullptr) ion_writer_close(ionWriter_);
+    if (ionWriter_ != nullptr) {
+        int32_t written = 0;
+        ion_writer_flush(ionWriter_, &written);
+        if (ionWriter_->output != nullptr && ion_stream_flush(ionWriter_->output) != 0) {
+            // The stream refuses the pending bytes, and an Ion stream whose last flush fails
+            // is not freed by its close: the bytes go nowhere so that everything is freed.
+            streamState_.outStream = std::make_shared<DiscardingStream>();
+        }
+        ion_writer_close(ionWriter_);
+    }
     ionWriter_ = nullptr;
     streamState_.outStream.reset();
 }
@@ -171,8 +189,11 @@ int IonWriter::close(bool withSymbolTable) {
         ionWriter_->owns_symbol_table = 0;
         ionWriter_->symbol_table_changed = 0;
     }
+    // The writer and its stream are flushed before the close, so that a stream refusing
+    // bytes fails here with the writer still open (its destructor closes it later).
     int32_t written = 0;
-    if (ion_writer_flush(ionWriter_, &written) != 0) return kFailed;  // still open: closed later
+    if (ion_writer_flush(ionWriter_, &written) != 0) return kFailed;
+    if (ionWriter_->output != nullptr && ion_stream_flush(ionWriter_->output) != 0) return kFailed;
     // A close frees the Ion writer whatever it reports, so the handle is gone either way.
     ion_error_code closed = ion_writer_close(ionWriter_);
     ionWriter_ = nullptr;

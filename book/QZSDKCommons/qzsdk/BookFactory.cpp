@@ -18,7 +18,9 @@ std::atomic<int> gInitializeCount{0};
 
 }  // namespace
 
-bool BookFactory::isInitialized() { return gInitializeCount.load(std::memory_order_relaxed) > 0; }
+bool BookFactory::isInitialized() {
+    return gInitializeCount.load(std::memory_order_relaxed) > 0;
+}
 
 void BookFactory::initialize() {
     std::lock_guard<std::mutex> lock(gFactoryMutex);

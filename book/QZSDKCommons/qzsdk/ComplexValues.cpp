@@ -10,7 +10,9 @@ namespace qzsdk {
 
 ConditionPropertyValue::ConditionPropertyValue(ICondition* condition) : condition_(condition) {}
 
-ConditionPropertyValue::~ConditionPropertyValue() { delete condition_; }
+ConditionPropertyValue::~ConditionPropertyValue() {
+    delete condition_;
+}
 
 BlobPropertyValue::BlobPropertyValue(std::uint8_t* bytes, int length, bool copy) {
     if (length < 0) length = 0;
@@ -29,7 +31,9 @@ BlobPropertyValue::BlobPropertyValue(std::uint8_t* bytes, int length, bool copy)
     }
 }
 
-BlobPropertyValue::~BlobPropertyValue() { std::free(bytes_); }
+BlobPropertyValue::~BlobPropertyValue() {
+    std::free(bytes_);
+}
 
 bool BlobPropertyValue::operator==(IComplexData const& other) const {
     if (this == &other) return true;

@@ -46,11 +46,17 @@ void Condition::terminate() {
     gVariables = nullptr;
 }
 
-ICondition::IFunctor* Condition::findFunctor(SymbolID name) { return findIn(gFunctions, name); }
+ICondition::IFunctor* Condition::findFunctor(SymbolID name) {
+    return findIn(gFunctions, name);
+}
 
-ICondition::IVariable* Condition::findVariable(SymbolID name) { return findIn(gVariables, name); }
+ICondition::IVariable* Condition::findVariable(SymbolID name) {
+    return findIn(gVariables, name);
+}
 
-Condition::~Condition() { clear(); }
+Condition::~Condition() {
+    clear();
+}
 
 int Condition::pushParameter(PropertyValue const& value) {
     if (!expression_) expression_ = std::make_unique<std::vector<ICondition*>>();

@@ -11,13 +11,15 @@ namespace qzsdk {
 
 namespace {
 
-char const* const kValidNamespaces[] = {"qz.authoring", "qz.conversion", "qz.semantics",
-                                        "qz.themes",    "qz.dictionary", "qz.renderer",
+char const* const kValidNamespaces[] = {"qz.authoring", "qz.conversion",       "qz.semantics",
+                                        "qz.themes",    "qz.dictionary",       "qz.renderer",
                                         "qz.print",     "qz.content.metadata", nullptr};
 
 }  // namespace
 
-char const* const* IElementNameTable::qzValidNamespacesList() { return kValidNamespaces; }
+char const* const* IElementNameTable::qzValidNamespacesList() {
+    return kValidNamespaces;
+}
 
 ElementNameTable::ElementNameTable(ionsdk::IonAllocationChain const* chain) {
     std::shared_ptr<ionsdk::SymbolTable> table;

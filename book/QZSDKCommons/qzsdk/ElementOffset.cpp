@@ -18,7 +18,9 @@ std::uint32_t toFixed(double v) {
     return (static_cast<std::uint32_t>(whole) << 16) | (fraction & 0xFFFF);
 }
 
-double fromFixed(std::uint32_t w) { return (w >> 16) + (w & 0xFFFF) / 65536.0; }
+double fromFixed(std::uint32_t w) {
+    return (w >> 16) + (w & 0xFFFF) / 65536.0;
+}
 
 bool isNumberKind(qzds::PropertyValueType kind) {
     auto cls = kind & 0xF00;
@@ -42,8 +44,7 @@ bool isValidPositionValue(qzds::PropertyValue const& value, bool recursive) {
         if (!value.asList(&values) || !values) return true;
         for (auto const& v : *values) {
             if (recursive ? !isValidPositionValue(v, true)
-                          : v.kind() == qzds::kKindPropertyMap &&
-                                !isValidPositionValue(v, false)) {
+                          : v.kind() == qzds::kKindPropertyMap && !isValidPositionValue(v, false)) {
                 return false;
             }
         }
@@ -101,24 +102,30 @@ void ElementOffset::OffsetStorage::swap(OffsetStorage& other) noexcept {
 
 unsigned ElementOffset::OffsetStorage::size() const {
     switch (type_) {
-        case 0: return 4;
-        case 1: return 8;
-        case 2: return length_;
-        default: return 0;
+        case 0:
+            return 4;
+        case 1:
+            return 8;
+        case 2:
+            return length_;
+        default:
+            return 0;
     }
 }
 
 std::uint8_t const* ElementOffset::OffsetStorage::data() const {
     switch (type_) {
         case 0:
-        case 1: return reinterpret_cast<std::uint8_t const*>(words_);
-        case 2: return buffer_.get();
-        default: return nullptr;
+        case 1:
+            return reinterpret_cast<std::uint8_t const*>(words_);
+        case 2:
+            return buffer_.get();
+        default:
+            return nullptr;
     }
 }
 
-ElementOffset::ElementOffset(double x, double y)
-    : kind_(Point), storage_(toFixed(x), toFixed(y)) {}
+ElementOffset::ElementOffset(double x, double y) : kind_(Point), storage_(toFixed(x), toFixed(y)) {}
 
 void ElementOffset::swap(ElementOffset& other) noexcept {
     std::swap(kind_, other.kind_);

@@ -17,8 +17,8 @@ char const* const kLibraryVersion = "20.12.238.0";
 
 namespace {
 
-char const* const kPositionNames[] = {"position", "id", "type", "scalar", "coordinate", "unknown",
-                                      "v2",       "pid", "offset", "x", "y"};
+char const* const kPositionNames[] = {
+    "position", "id", "type", "scalar", "coordinate", "unknown", "v2", "pid", "offset", "x", "y"};
 
 // Format tables. The tables are released before the chain that holds their Ion memory.
 std::unique_ptr<ionsdk::IonAllocationChain> gFormatChain;
@@ -39,13 +39,21 @@ void registerAll(ionsdk::SymbolTable& table, char const* const* names, std::size
 
 }  // namespace
 
-IElementNameTable* IElementNameTable::qzElementNameTable() { return gElementNameTable; }
+IElementNameTable* IElementNameTable::qzElementNameTable() {
+    return gElementNameTable;
+}
 
-std::shared_ptr<SymbolTableImpl> getFormatSymbolTable() { return gFormatTable; }
+std::shared_ptr<SymbolTableImpl> getFormatSymbolTable() {
+    return gFormatTable;
+}
 
-std::shared_ptr<ionsdk::SymbolTable> getPositionSymbolTable() { return gLocalPositionTable; }
+std::shared_ptr<ionsdk::SymbolTable> getPositionSymbolTable() {
+    return gLocalPositionTable;
+}
 
-ionsdk::IonReaderPool* getPositionReaderPool() { return gPositionReaderPool; }
+ionsdk::IonReaderPool* getPositionReaderPool() {
+    return gPositionReaderPool;
+}
 
 int buildFormatSymbolTables() {
     releaseFormatSymbolTables();

@@ -67,7 +67,8 @@ void __PositionSet::add(PositionRange const& range) {
 
 void __PositionSet::addAll(__PositionSet const& other) {
     if (&other == this) return;
-    for (auto const& [element, r] : other.ranges_) add(PositionRange(Position(element, r.first), r.second));
+    for (auto const& [element, r] : other.ranges_)
+        add(PositionRange(Position(element, r.first), r.second));
 }
 
 bool __PositionSet::contains(Position const& position) const {

@@ -39,9 +39,13 @@ std::uint64_t bitOf(PropertyName name) {
     return bit < 64 ? std::uint64_t{1} << bit : 0;
 }
 
-bool propagates(PropertyName name) { return (attributeOf(name) & 0x80) == 0; }
+bool propagates(PropertyName name) {
+    return (attributeOf(name) & 0x80) == 0;
+}
 
-bool isEm(PV const& v) { return v.getKind() == 0x103 || v.getKind() == 0x403; }
+bool isEm(PV const& v) {
+    return v.getKind() == 0x103 || v.getKind() == 0x403;
+}
 
 // The four properties that a shorthand stands for; 0 for other names.
 SymbolID shorthandBase(PropertyName name) {
@@ -50,9 +54,12 @@ SymbolID shorthandBase(PropertyName name) {
         case qzSymbol("padding"):
         case qzSymbol("border_color"):
         case qzSymbol("border_style"):
-        case qzSymbol("border_weight"): return name + 1;
-        case qzSymbol("border_radius"): return qzSymbol("border_radius_top_left");
-        default: return 0;
+        case qzSymbol("border_weight"):
+            return name + 1;
+        case qzSymbol("border_radius"):
+            return qzSymbol("border_radius_top_left");
+        default:
+            return 0;
     }
 }
 
@@ -64,31 +71,45 @@ bool changesFont(PropertyName name) {
         case qzSymbol("font_stretch"):
         case qzSymbol("font_scale"):
         case qzSymbol("line_height"):
-        case qzSymbol("baseline_style"): return true;
-        default: return false;
+        case qzSymbol("baseline_style"):
+            return true;
+        default:
+            return false;
     }
 }
 
 std::uint32_t floatBitOf(SymbolID symbol) {
     switch (symbol) {
-        case qzSymbol("top"): return 0x10;
-        case qzSymbol("left"): return 0x1;
-        case qzSymbol("bottom"): return 0x20;
-        case qzSymbol("right"): return 0x2;
-        case qzSymbol("snap_block"): return 0x100;
-        default: return 0;
+        case qzSymbol("top"):
+            return 0x10;
+        case qzSymbol("left"):
+            return 0x1;
+        case qzSymbol("bottom"):
+            return 0x20;
+        case qzSymbol("right"):
+            return 0x2;
+        case qzSymbol("snap_block"):
+            return 0x100;
+        default:
+            return 0;
     }
 }
 
 bool fitsParameter(std::uint32_t type, PV const& v) {
     if (v.isUnset()) return false;
     switch (type) {
-        case PV::SymbolParameter: return v.isSymbol();
-        case PV::StringParameter: return v.isString();
-        case PV::NumberParameter: return (v.getKind() & (PV::kFloatBit | PV::kIntegerBit)) != 0;
-        case PV::ListParameter: return v.getKind() == PV::kList;
-        case PV::StructureParameter: return v.getKind() == PV::kPropertyList;
-        default: return false;
+        case PV::SymbolParameter:
+            return v.isSymbol();
+        case PV::StringParameter:
+            return v.isString();
+        case PV::NumberParameter:
+            return (v.getKind() & (PV::kFloatBit | PV::kIntegerBit)) != 0;
+        case PV::ListParameter:
+            return v.getKind() == PV::kList;
+        case PV::StructureParameter:
+            return v.getKind() == PV::kPropertyList;
+        default:
+            return false;
     }
 }
 
@@ -144,9 +165,8 @@ PropertyValue __PropertyList::resolve(PropertyName name, PropertyValue const& fa
         if (v.getKind() == PV::GenericParameter || v.getPayload() == 0 || depth >= kMaxDepth) {
             return fallback;
         }
-        PV target = v.getPayload() == kFontSize
-                        ? resolveFontSize(fallback)
-                        : resolve(v.getPayload(), fallback, depth + 1);
+        PV target = v.getPayload() == kFontSize ? resolveFontSize(fallback)
+                                                : resolve(v.getPayload(), fallback, depth + 1);
         return fitsParameter(v.getKind(), target) ? target : fallback;
     }
     return v;
@@ -339,12 +359,19 @@ void __PropertyList::setFontSize(PropertyValue const& value, bool absolute) {
     std::uint32_t unit = 1;  // point
     switch (c.getKind()) {
         case 0x100:
-        case 0x400: unit = 0; break;
+        case 0x400:
+            unit = 0;
+            break;
         case 0x101:
-        case 0x401: unit = 1; break;
+        case 0x401:
+            unit = 1;
+            break;
         case 0x103:
-        case 0x403: unit = 3; break;
-        default: break;
+        case 0x403:
+            unit = 3;
+            break;
+        default:
+            break;
     }
     PV product = PV::fromFloat(size, PV::px);
     insert(kFontSize, PV(PV::kFloatBit | unit, product.getPayload()));
@@ -397,8 +424,7 @@ bool __PropertyList::unsetProperty(PropertyName name, bool withStyles) {
 }
 
 bool __PropertyList::reaches(__PropertyList const* target, bool viaParents) const {
-    for (__PropertyList const* l = this; l;
-         l = viaParents ? l->parent_.get() : l->style_.get()) {
+    for (__PropertyList const* l = this; l; l = viaParents ? l->parent_.get() : l->style_.get()) {
         if (l == target) return true;
     }
     return false;
@@ -503,9 +529,10 @@ bool __PropertyList::hasConditionalProperties() const {
 }
 
 bool __PropertyList::hasConditionalExpressions() const {
-    static std::uint64_t const bits = bitOf(qzSymbol("include")) |
-                                      bitOf(qzSymbol("condition")) |
-                                      bitOf(qzSymbol("exclude"));
+    // Read from the attribute table on each call: a value cached before the tables are
+    // set up would stay 0 for the life of the process.
+    std::uint64_t const bits =
+        bitOf(qzSymbol("include")) | bitOf(qzSymbol("condition")) | bitOf(qzSymbol("exclude"));
     return (getLocalBits() & bits) != 0;
 }
 
@@ -599,13 +626,15 @@ void line(FILE* file, char const* format, ...) {
 
 }  // namespace
 
-void __PropertyList::print(FILE* file, int indent) const { printLines(file, indent, 0); }
+void __PropertyList::print(FILE* file, int indent) const {
+    printLines(file, indent, 0);
+}
 
-void __PropertyList::printValue(FILE* file, int indent, char const* name,
-                                PropertyValue const& v, int depth) const {
-    static char const* const kUnits[] = {"",   " point", " percent", " em", " ex",
-                                         " lh", " gridlines", " rem", " ch", " vw",
-                                         " vh", " vmin", " vmax"};
+void __PropertyList::printValue(FILE* file, int indent, char const* name, PropertyValue const& v,
+                                int depth) const {
+    static char const* const kUnits[] = {"",    " point",     " percent", " em", " ex",
+                                         " lh", " gridlines", " rem",     " ch", " vw",
+                                         " vh", " vmin",      " vmax"};
     std::string pad(static_cast<std::size_t>(std::clamp(indent, 0, 100)), ' ');
     char const* in = pad.c_str();
     std::uint32_t kind = v.getKind();

@@ -175,7 +175,9 @@ PropertyValue PropertyValue::fromCondition(ICondition* condition) {
     return v;
 }
 
-PropertyValue PropertyValue::getNewCondition() { return fromCondition(new Condition()); }
+PropertyValue PropertyValue::getNewCondition() {
+    return fromCondition(new Condition());
+}
 
 PropertyValue PropertyValue::fromTimeStamp(TimeStamp const& timestamp) {
     PropertyValue v;
@@ -185,23 +187,21 @@ PropertyValue PropertyValue::fromTimeStamp(TimeStamp const& timestamp) {
 
 PropertyValue PropertyValue::fromBlob(std::uint8_t const* bytes, int length) {
     PropertyValue v;
-    v.setComplex(kBlob,
-                 std::make_shared<BlobPropertyValue>(const_cast<std::uint8_t*>(bytes), length,
-                                                     true));
+    v.setComplex(
+        kBlob, std::make_shared<BlobPropertyValue>(const_cast<std::uint8_t*>(bytes), length, true));
     return v;
 }
 
 PropertyValue makeAdoptedBlobValue(char*& buffer, int length) {
-    auto data = std::make_shared<BlobPropertyValue>(reinterpret_cast<std::uint8_t*>(buffer),
-                                                    length, false);
+    auto data =
+        std::make_shared<BlobPropertyValue>(reinterpret_cast<std::uint8_t*>(buffer), length, false);
     buffer = nullptr;
     return PropertyValue::fromComplexData(std::move(data));
 }
 
 PropertyValue PropertyValue::fromComplexData(std::shared_ptr<IComplexData> data) {
-    static constexpr std::uint32_t kKinds[] = {0,         kPropertyList, kCorePropertyList,
-                                               kList,     kCondition,    kTimeStamp,
-                                               kBlob,     kInlineString};
+    static constexpr std::uint32_t kKinds[] = {
+        0, kPropertyList, kCorePropertyList, kList, kCondition, kTimeStamp, kBlob, kInlineString};
     if (!data) return Unset;
     int type = data->getType();
     if (type < 1 || type > 7) return Unset;
@@ -270,7 +270,9 @@ std::uint8_t const* PropertyValue::asBlob(int* length) const {
     return blob->bytes();
 }
 
-ICondition const* PropertyValue::asCondition() const { return asMutableCondition(); }
+ICondition const* PropertyValue::asCondition() const {
+    return asMutableCondition();
+}
 
 ICondition* PropertyValue::asMutableCondition() const {
     auto* c = dataAs<ConditionPropertyValue>(kCondition);

@@ -128,8 +128,7 @@ class PropertyValue {
     static PropertyValue fromUnsignedInt(std::uint32_t value) { return {kUnsignedInt, value}; }
     static PropertyValue fromInt(int value, eValueUnits unit);
     static PropertyValue fromFloat(float value, eValueUnits unit);
-    static PropertyValue fromString(qzds::IStringTable const* table, char const* text,
-                                    int length);
+    static PropertyValue fromString(qzds::IStringTable const* table, char const* text, int length);
     static PropertyValue fromString(qzds::IStringTable const* table,
                                     qzds::ImmutableString const& text);
     static PropertyValue fromString(char const* text, int length);

@@ -6,8 +6,8 @@ namespace qzsdk {
 
 QualifiedName::QualifiedName(char const* text, int length) {
     if (!text) return;
-    std::string whole = length < 0 ? std::string(text)
-                                   : std::string(text, static_cast<std::size_t>(length));
+    std::string whole =
+        length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
     std::size_t dot = whole.rfind('.');
     if (dot == std::string::npos) {
         localName_ = std::move(whole);

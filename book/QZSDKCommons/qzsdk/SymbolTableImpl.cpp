@@ -6,7 +6,9 @@ namespace qzsdk {
 
 namespace {
 // The wrapper reads a length of 0 as a NUL-terminated text.
-unsigned lengthFor(int length) { return length < 0 ? 0u : static_cast<unsigned>(length); }
+unsigned lengthFor(int length) {
+    return length < 0 ? 0u : static_cast<unsigned>(length);
+}
 }  // namespace
 
 SymbolTableImpl::~SymbolTableImpl() = default;

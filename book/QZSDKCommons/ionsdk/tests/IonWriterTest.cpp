@@ -224,6 +224,7 @@ TEST(WriterShortWrite, FailedCloseLeavesTheWriterToItsDestructor) {
     ASSERT_EQ(IonWriter::createIonWriter(writer, nullptr, nullptr, std::make_shared<FullStream>(),
                                          _ion_writer_options{}),
               2);  // without a symbol table the writer cannot be set up
+    EXPECT_FALSE(writer);
     IonAllocationChain chain;
     std::shared_ptr<SymbolTable> table;
     ASSERT_EQ(SymbolTable::createLocalSymbolTable(&chain, table), 0);
@@ -231,7 +232,9 @@ TEST(WriterShortWrite, FailedCloseLeavesTheWriterToItsDestructor) {
                                          std::make_shared<FullStream>(), _ion_writer_options{}),
               0);
     ASSERT_EQ(writer->writeInt64(0, 1), 0);
-    EXPECT_EQ(writer->close(false), 2);
+    EXPECT_EQ(writer->close(false), 2);  // the stream took nothing
+    EXPECT_EQ(writer->close(false), 2);  // still open, still refused
+    writer.reset();                      // the destructor gives up the bytes and frees everything
 }
 
 }  // namespace

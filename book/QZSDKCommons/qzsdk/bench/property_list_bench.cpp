@@ -21,7 +21,8 @@ Lists makeChain() {
     l.parent = qzsdk::createNewPropertyList(nullptr);
     l.style = qzsdk::createNewPropertyList(nullptr);
     l.run = qzsdk::createNewPropertyList(nullptr);
-    l.parent->setProperty(qzSymbol("font_size"), PropertyValue::fromFloat(11, PropertyValue::point));
+    l.parent->setProperty(qzSymbol("font_size"),
+                          PropertyValue::fromFloat(11, PropertyValue::point));
     l.parent->setProperty(qzSymbol("text_color"), PropertyValue::fromSymbol(qzSymbol("default")));
     l.parent->setProperty(qzSymbol("margin"), PropertyValue::fromInt(1, PropertyValue::em));
     l.style->setProperty(qzSymbol("font_weight"), PropertyValue::fromSymbol(qzSymbol("bold")));

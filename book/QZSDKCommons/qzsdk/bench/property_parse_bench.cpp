@@ -23,7 +23,9 @@ Bytes varUInt(uint64_t n) {
     return out;
 }
 
-void append(Bytes& out, Bytes const& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(Bytes& out, Bytes const& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 Bytes value(int tid, Bytes const& body) {
     Bytes out;
@@ -43,12 +45,18 @@ Bytes element(int i) {
     for (uint32_t f = 10; f < 22; ++f) {
         append(fields, varUInt(f));
         switch (f % 4) {
-            case 0: append(fields, value(7, {static_cast<uint8_t>(f + 1)})); break;
-            case 1: append(fields, value(2, {static_cast<uint8_t>(i), 0x10})); break;
+            case 0:
+                append(fields, value(7, {static_cast<uint8_t>(f + 1)}));
+                break;
+            case 1:
+                append(fields, value(2, {static_cast<uint8_t>(i), 0x10}));
+                break;
             case 2:
                 append(fields, value(4, {0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}));
                 break;
-            default: append(fields, value(8, Bytes(12, 'a'))); break;
+            default:
+                append(fields, value(8, Bytes(12, 'a')));
+                break;
         }
     }
     append(fields, varUInt(110));  // gradient_stops
@@ -107,7 +115,8 @@ void walkLevel(_ion_reader* reader) {
                 walkLevel(reader);
                 ion_reader_step_out(reader);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -115,15 +124,11 @@ void walkLevel(_ion_reader* reader) {
 // Collects the values of a list.
 class ListHandler : public ionsdk::ParserHandler {
   public:
-    explicit ListHandler(qzds::IStringTable const* strings) : strings_(strings) {}
     int handle(ionsdk::IonParser*, ionsdk::SymbolID, long long v) override {
         values.push_back(PropertyValue::fromInt(static_cast<int>(v), PropertyValue::px));
         return 0;
     }
     std::vector<PropertyValue> values;
-
-  private:
-    qzds::IStringTable const* strings_;
 };
 
 // Fills one property list from the fields of a struct.
@@ -144,12 +149,12 @@ class StructHandler : public ionsdk::ParserHandler {
         return 0;
     }
     int handle(ionsdk::IonParser*, ionsdk::SymbolID f, std::string const& v) override {
-        list->setProperty(f,
-                          PropertyValue::fromString(strings_, v.data(), static_cast<int>(v.size())));
+        list->setProperty(
+            f, PropertyValue::fromString(strings_, v.data(), static_cast<int>(v.size())));
         return 0;
     }
     int handleList(ionsdk::IonParser* p, ionsdk::SymbolID f) override {
-        ListHandler items(strings_);
+        ListHandler items;
         if (int rc = p->parseNestedContent(&items); rc != 0) return rc;
         list->setProperty(f, PropertyValue::fromList(items.values));
         return 0;

@@ -11,7 +11,9 @@ namespace qzsdk {
 namespace {
 
 struct Answer : ICondition::IVariable {
-    PropertyValue getValue(ICondition::IConditionContext const*) override { return PropertyValue::One; }
+    PropertyValue getValue(ICondition::IConditionContext const*) override {
+        return PropertyValue::One;
+    }
 };
 
 TEST(QzsdkBookFactory, CountedStartAndEnd) {

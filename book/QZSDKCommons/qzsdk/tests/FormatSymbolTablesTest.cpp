@@ -47,9 +47,9 @@ TEST_F(FormatSymbolTablesTest, VocabularyHasFixedIds) {
     struct Case {
         char const* text;
         SymbolID id;
-    } cases[] = {{"language", 10}, {"font_size", 16}, {"margin", 46},  {"width", 56},
-                 {"direction", 192}, {"png", 284},     {"section", 260}, {"qz.bpg", 612},
-                 {"recaps_reading_order", 787}};
+    } cases[] = {{"language", 10}, {"font_size", 16},  {"margin", 46},
+                 {"width", 56},    {"direction", 192}, {"png", 284},
+                 {"section", 260}, {"qz.bpg", 612},    {"recaps_reading_order", 787}};
     for (auto const& c : cases) {
         SymbolID id = 0;
         EXPECT_EQ(names->lookupElementName(QualifiedName(c.text, -1), id), 0) << c.text;

@@ -7,7 +7,9 @@
 namespace qzsdk {
 namespace {
 
-ElementOffset S(std::uint32_t v) { return ElementOffset::scalar(v); }
+ElementOffset S(std::uint32_t v) {
+    return ElementOffset::scalar(v);
+}
 
 ElementOffset raw(std::vector<std::uint8_t> bytes) {
     return ElementOffset(ElementOffset::Raw,
@@ -31,8 +33,8 @@ TEST(QzsdkElementOffset, PointsAreFixedPoint) {
 
 TEST(QzsdkElementOffset, ValueAndValidLength) {
     std::uint32_t seven = 7;
-    ElementOffset raw4 = raw({reinterpret_cast<std::uint8_t*>(&seven),
-                              reinterpret_cast<std::uint8_t*>(&seven) + 4});
+    ElementOffset raw4 =
+        raw({reinterpret_cast<std::uint8_t*>(&seven), reinterpret_cast<std::uint8_t*>(&seven) + 4});
     EXPECT_EQ(S(7).value(), 7u);
     EXPECT_EQ(raw4.value(), 7u);
     EXPECT_FALSE(S(0).isValidLength());
@@ -61,11 +63,8 @@ TEST(QzsdkElementOffset, MergeRanges) {
         bool merged;
         std::uint32_t s, l;
     } cases[] = {
-        {10, 5, 15, 3, true, 10, 8},
-        {10, 5, 16, 3, false, 10, 5},
-        {10, 5, 8, 1, false, 10, 5},
-        {10, 5, 8, 2, true, 8, 7},
-        {10, 5, 11, 1, true, 10, 5},
+        {10, 5, 15, 3, true, 10, 8}, {10, 5, 16, 3, false, 10, 5}, {10, 5, 8, 1, false, 10, 5},
+        {10, 5, 8, 2, true, 8, 7},   {10, 5, 11, 1, true, 10, 5},
     };
     for (auto const& c : cases) {
         ElementOffset start = S(c.s1), length = S(c.l1);
@@ -167,7 +166,8 @@ TEST(QzsdkPositionSet, AddMergesWithTheFirstOnly) {
     set.add(PositionRange(Position(7, S(14)), S(20)));
     std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
     auto [b, e] = set.equal_range(7);
-    for (auto it = b; it != e; ++it) got.push_back({it->second.first.value(), it->second.second.value()});
+    for (auto it = b; it != e; ++it)
+        got.push_back({it->second.first.value(), it->second.second.value()});
     EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{10, 24}, {30, 5}}));
     EXPECT_TRUE(set.contains(Position(7, S(33))));
     EXPECT_FALSE(set.contains(Position(7, S(35))));

@@ -260,7 +260,7 @@ TEST_F(PropertyListTest, InheritParametersAndPropagation) {
         SymbolID target;
         bool resolved;
     } cases[] = {
-        {PV::SymbolParameter, kLanguage, true},  {PV::NumberParameter, kLanguage, false},
+        {PV::SymbolParameter, kLanguage, true},   {PV::NumberParameter, kLanguage, false},
         {PV::GenericParameter, kLanguage, false}, {PV::SymbolParameter, 0, false},
         {PV::NumberParameter, kWidth, true},
     };

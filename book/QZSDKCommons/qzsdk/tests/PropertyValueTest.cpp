@@ -21,9 +21,9 @@ TEST(QzsdkPropertyValue, NumberTagsCarryTheUnitCode) {
         PV value;
         std::uint32_t kind;
     } cases[] = {
-        {PV::fromInt(5, PV::em), 0x403},       {PV::fromFloat(1.5f, PV::rem), 0x107},
-        {PV::fromInt(12, PV::point), 0x401},   {PV::fromInt(1, PV::ex), 0x404},
-        {PV::fromInt(1, PV::ch), 0x408},       {PV::fromInt(1, PV::lh), 0x405},
+        {PV::fromInt(5, PV::em), 0x403},        {PV::fromFloat(1.5f, PV::rem), 0x107},
+        {PV::fromInt(12, PV::point), 0x401},    {PV::fromInt(1, PV::ex), 0x404},
+        {PV::fromInt(1, PV::ch), 0x408},        {PV::fromInt(1, PV::lh), 0x405},
         {PV::fromInt(1, PV::gridlines), 0x406}, {PV::fromFloat(1, PV::vmax), 0x10C},
         {PV::fromUnsignedInt(3), 0x40D},
     };
@@ -178,8 +178,7 @@ TEST(QzsdkPropertyValue, FromComplexDataByType) {
     EXPECT_EQ(PV::fromComplexData(nullptr), PV::Unset);
     EXPECT_EQ(PV::fromComplexData(std::make_shared<StringPropertyValue>("a", 1)).getKind(),
               PV::kInlineString);
-    EXPECT_EQ(PV::fromComplexData(std::make_shared<TimestampPropertyValue>(TimeStamp{}))
-                  .getKind(),
+    EXPECT_EQ(PV::fromComplexData(std::make_shared<TimestampPropertyValue>(TimeStamp{})).getKind(),
               PV::kTimeStamp);
     struct Other : IComplexData {
         int getType() const override { return 9; }
