@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "ContainerPacker.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "qzsdk/SymbolTableImpl.h"
+#include "fragments/SDLVersionCreator.h"
 #include "storage/BinaryStorage.h"
 
 namespace {
@@ -359,6 +362,35 @@ TEST_F(BinaryStorageTest, ContainerEntitiesWithoutAMap) {
     ASSERT_EQ(open(broken, storage), 0);
     EXPECT_EQ(storage->getContainerEntities(names, kId1, 0), 4);
     EXPECT_TRUE(names.empty());
+}
+
+TEST_F(BinaryStorageTest, SDLVersionsOfABook) {
+    using Versions = std::vector<std::pair<std::string, std::int64_t>>;
+    struct Case {
+        char const* name;
+        std::map<std::string, unsigned> supported;
+        std::optional<Bytes> fragment;
+        int result;
+    } const cases[] = {
+        {"nothing required", {}, sdlVersionPayload(Versions{{"other", 1}}), 0},
+        {"book declares none", {{"sdl.a", 1}}, std::nullopt, 0},
+        {"only another name", {{"sdl.a", 1}}, sdlVersionPayload(Versions{{"sdl.b", 1}}), 18},
+        {"one of several", {{"sdl.a", 9}}, sdlVersionPayload(Versions{{"sdl.b", 1}, {"sdl.a", 1}}),
+         0},
+        {"broken fragment", {{"sdl.a", 1}}, Bytes{0xE0, 0x01, 0x00, 0xEA, 0x21, 0x05}, 4},
+    };
+    for (auto const& c : cases) {
+        ContainerSpec spec = sample();
+        if (c.fragment) {
+            spec.entities.push_back({qzSymbol("metadata"), qzSymbol("qz.sdl_version"), *c.fragment});
+        }
+        std::shared_ptr<qzsdk::IBookStorage> storage;
+        ASSERT_EQ(open(spec, storage), 0) << c.name;
+        auto* binary = static_cast<qzsdk::BinaryStorage*>(storage.get());
+        EXPECT_EQ(qzsdk::checkBookSDLVersions(*storage, c.supported, binary->formatCatalog()),
+                  c.result)
+            << c.name;
+    }
 }
 
 TEST_F(BinaryStorageTest, WritingAndMissingFilesAreRefused) {

@@ -115,6 +115,20 @@ Bytes entityMapPayload(
     });
 }
 
+Bytes sdlVersionPayload(std::vector<std::pair<std::string, std::int64_t>> const& versions) {
+    return writeIon([&](ionsdk::IonWriter& writer) {
+        writer.startContainer(0, tid_LIST);
+        for (auto const& [name, number] : versions) {
+            writer.startContainer(0, tid_STRUCT);
+            writer.writeString(qzSymbol("major_version"), name.data(),
+                               static_cast<int>(name.size()));
+            writer.writeInt64(qzSymbol("minor_version"), number);
+            writer.finishContainer();
+        }
+        writer.finishContainer();
+    });
+}
+
 Bytes packContainer(ContainerSpec const& spec) {
     Bytes capabilities;
     if (!spec.capabilities.empty()) {
