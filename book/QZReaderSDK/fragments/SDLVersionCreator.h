@@ -21,8 +21,8 @@ class SDLVersionCreator {
   public:
     // Parses the list of {major_version: name, minor_version: number} structs into
     // (string id of the name, number) pairs in file order. 0, or 4 with `out` cleared.
-    static int create(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                      _ion_catalog* catalog, qzds::IStringTable* strings, SDLVersionList& out);
+    static int create(std::shared_ptr<qzio::__ISimpleIStream> const& stream, _ion_catalog* catalog,
+                      qzds::IStringTable* strings, SDLVersionList& out);
 };
 
 // Whether a book declares one of the supported SDL names: 0 when none are required, the

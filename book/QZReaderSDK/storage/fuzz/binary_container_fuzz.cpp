@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
     qzsdk::openBinaryStorage(storage, scratchPath().c_str());
     if (!storage) return 0;
-    for (qzsdk::SymbolID type : {qzsdk::qzSymbol("section"), qzsdk::qzSymbol("style"),
-                                 qzsdk::qzSymbol("storyline")}) {
+    for (qzsdk::SymbolID type :
+         {qzsdk::qzSymbol("section"), qzsdk::qzSymbol("style"), qzsdk::qzSymbol("storyline")}) {
         qzsdk::ObjectStreams found;
         storage->getObjectStreamsByType(found, type);
         for (auto const& object : found) {
