@@ -439,10 +439,15 @@ TEST(BinaryContainerSeeds, WrittenOnRequest) {
     capabilities.capabilities = {{"vztgen.textBlock", 1}};
     ContainerSpec broken = sample();
     broken.entities[0].entityHeaderLength = 1000;
+    ContainerSpec maps = sample();
+    maps.entities.push_back({qzSymbol("metadata"), qzSymbol("container_entity_map"),
+                             entityMapPayload({{"c-one", {kId1}}}, {{kId1, {kId2}, {}}})});
+    maps.entities.push_back(
+        {qzSymbol("font_size"), qzSymbol("qz.sdl_version"), sdlVersionPayload({{"sdl.a", 1}})});
     std::pair<char const*, ContainerSpec const*> const seeds[] = {{"plain", &plain},
                                                                   {"symbols", &symbols},
                                                                   {"capabilities", &capabilities},
-                                                                  {"broken_entity", &broken}};
+                                                                  {"broken_entity", &broken}, {"maps", &maps}};
     for (auto const& [name, spec] : seeds) {
         EXPECT_TRUE(writeFile(std::string(dir) + "/" + name, packContainer(*spec)));
     }
