@@ -27,9 +27,9 @@ class ContainerEntityMapCreator {
     // Parses the fragment's Ion value into `out`: 0, or 4 when it is not the expected
     // structure. Symbol ids are passed through `translate`; container ids are registered in
     // `strings`. `out` is untouched on failure.
-    static int create(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                      _ion_catalog* catalog, Translate const& translate,
-                      qzds::IStringTable* strings, ContainerEntityMap& out);
+    static int create(std::shared_ptr<qzio::__ISimpleIStream> const& stream, _ion_catalog* catalog,
+                      Translate const& translate, qzds::IStringTable* strings,
+                      ContainerEntityMap& out);
 };
 
 }  // namespace qzsdk

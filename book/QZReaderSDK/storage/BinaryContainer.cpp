@@ -25,7 +25,9 @@ constexpr SymbolID kAnchorType = qzSymbol("anchor");
 constexpr SymbolID kKeyField = qzSymbol("key");
 constexpr SymbolID kVersionField = 5;  // Ion's own "version"
 
-std::uint16_t le16(unsigned char const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t le16(unsigned char const* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t le32(unsigned char const* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -90,15 +92,32 @@ int parseContainerInfo(std::vector<unsigned char> const& bytes, _ion_catalog* ca
                 parsed.containerId = id;
                 continue;
             }
-            case qzSymbol("bcComprType"): number = &parsed.compressionType; break;
-            case qzSymbol("bcChunkSize"): number = &parsed.chunkSize; break;
-            case qzSymbol("bcIndexTabOffset"): number = &parsed.indexOffset; break;
-            case qzSymbol("bcIndexTabLength"): number = &parsed.indexLength; break;
-            case qzSymbol("bcDocSymbolOffset"): number = &parsed.docSymbolOffset; break;
-            case qzSymbol("bcDocSymbolLength"): number = &parsed.docSymbolLength; break;
-            case qzSymbol("bcFCapabilitiesOffset"): number = &parsed.capabilitiesOffset; break;
-            case qzSymbol("bcFCapabilitiesLength"): number = &parsed.capabilitiesLength; break;
-            default: continue;
+            case qzSymbol("bcComprType"):
+                number = &parsed.compressionType;
+                break;
+            case qzSymbol("bcChunkSize"):
+                number = &parsed.chunkSize;
+                break;
+            case qzSymbol("bcIndexTabOffset"):
+                number = &parsed.indexOffset;
+                break;
+            case qzSymbol("bcIndexTabLength"):
+                number = &parsed.indexLength;
+                break;
+            case qzSymbol("bcDocSymbolOffset"):
+                number = &parsed.docSymbolOffset;
+                break;
+            case qzSymbol("bcDocSymbolLength"):
+                number = &parsed.docSymbolLength;
+                break;
+            case qzSymbol("bcFCapabilitiesOffset"):
+                number = &parsed.capabilitiesOffset;
+                break;
+            case qzSymbol("bcFCapabilitiesLength"):
+                number = &parsed.capabilitiesLength;
+                break;
+            default:
+                continue;
         }
         if (!readUnsigned(reader.get(), type, *number)) return kBadData;
     }
@@ -197,7 +216,8 @@ int BinaryContainer::readHeader() {
     if (int result = readBytes(info, header.infoOffset, header.infoLength); result != 0) {
         return result;
     }
-    if (int result = parseContainerInfo(info, storage_->formatCatalog(), info_); result != 0) return result;
+    if (int result = parseContainerInfo(info, storage_->formatCatalog(), info_); result != 0)
+        return result;
     header_ = header;
     return 0;
 }

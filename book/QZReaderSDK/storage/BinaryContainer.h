@@ -58,7 +58,6 @@ class BinaryObjectStream : public IObjectStream {
     EntityIndexEntry entry_;
 };
 
-
 class BinaryContainer {
   public:
     static constexpr std::size_t kHeaderSize = 18;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
-#include "ionsdk/IonReaderPool.h"
 #include "ionsdk/IonAllocationChain.h"
+#include "ionsdk/IonReaderPool.h"
 #include "qzsdk/FormatSymbolTables.h"
 #include "qzsdk/SymbolTableImpl.h"
 
@@ -222,8 +222,8 @@ int BinaryStorage::readResource(void** buffer, int* size, qzds::ImmutableString 
     void* data = std::malloc(static_cast<std::size_t>(length));
     if (data == nullptr) return kFailed;
     stream->seekAbsolute(0);
-    unsigned read = stream->readBytes(static_cast<unsigned char*>(data),
-                                      static_cast<unsigned>(length));
+    unsigned read =
+        stream->readBytes(static_cast<unsigned char*>(data), static_cast<unsigned>(length));
     *buffer = data;
     *size = static_cast<int>(read);
     return 0;
@@ -288,8 +288,7 @@ int BinaryStorage::getContainerEntities(std::vector<qzds::ImmutableString>& name
     return 0;
 }
 
-int BinaryStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&,
-                                     char const*) {
+int BinaryStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&, char const*) {
     return kNotPossible;
 }
 int BinaryStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int,
@@ -299,12 +298,15 @@ int BinaryStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8
     return kNotPossible;
 }
 int BinaryStorage::storeNotePayloads(std::shared_ptr<VZTObjectInfo> const&,
-                                     std::shared_ptr<std::vector<uint8_t>> const&,
-                                     ISymbolTable*) {
+                                     std::shared_ptr<std::vector<uint8_t>> const&, ISymbolTable*) {
     return kNotPossible;
 }
-int BinaryStorage::deleteObject(SymbolID const&) { return kNotPossible; }
-int BinaryStorage::deleteResource(char const*) { return kNotPossible; }
+int BinaryStorage::deleteObject(SymbolID const&) {
+    return kNotPossible;
+}
+int BinaryStorage::deleteResource(char const*) {
+    return kNotPossible;
+}
 
 int openBinaryStorage(std::shared_ptr<IBookStorage>& storage, char const* path) {
     auto binary = std::make_shared<BinaryStorage>();

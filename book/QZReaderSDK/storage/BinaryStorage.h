@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ion_catalog.h"
 #include "fragments/ContainerEntityMapCreator.h"
+#include "ion_catalog.h"
 #include "storage/BinaryContainer.h"
 #include "storage/BinarySymbolManager.h"
 #include "storage/BookStorage.h"
@@ -17,8 +17,8 @@ namespace qzsdk {
 
 class BinaryStorage : public BookStorage {
   public:
-    explicit BinaryStorage(std::shared_ptr<ContainerSource> source =
-                               std::make_shared<ContainerSource>());
+    explicit BinaryStorage(
+        std::shared_ptr<ContainerSource> source = std::make_shared<ContainerSource>());
     ~BinaryStorage() override;
 
     int getStorageType() const override { return kBinaryContainerStorage; }
@@ -36,8 +36,7 @@ class BinaryStorage : public BookStorage {
     int resolveResourcePath(qzds::ImmutableString&, qzds::ImmutableString const&) override;
     int getContainerEntities(std::vector<qzds::ImmutableString>& names, SymbolID const& id,
                              int selector) override;
-    int storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int,
-                         int) override;
+    int storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int, int) override;
     int storeNotePayloads(std::shared_ptr<VZTObjectInfo> const&,
                           std::shared_ptr<std::vector<uint8_t>> const&, ISymbolTable*) override;
     int deleteObject(SymbolID const&) override;

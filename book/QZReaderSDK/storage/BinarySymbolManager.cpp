@@ -146,7 +146,8 @@ int BinarySymbolManager::loadDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStr
             text.empty()) {
             return kFailed;
         }
-        if (text.size() > 1 && text[0] == '$' && std::isdigit(static_cast<unsigned char>(text[1]))) {
+        if (text.size() > 1 && text[0] == '$' &&
+            std::isdigit(static_cast<unsigned char>(text[1]))) {
             text[0] = '#';
         }
         SymbolID id = symbolTable_->registerSymbol(text.data(), static_cast<int>(text.size()));

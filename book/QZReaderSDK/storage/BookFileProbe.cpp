@@ -20,7 +20,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-bool isSpace(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool isSpace(int c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 // The text-storage rule from the current position, its first byte already read.
 bool probeTextFrom(FILE* file, int c) {

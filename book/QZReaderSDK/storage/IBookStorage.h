@@ -46,8 +46,7 @@ class IBookStorage {
                                             SymbolID type, SymbolID const& id) = 0;
     virtual int getObjectStreamByIdAndType(std::shared_ptr<IObjectStream>& stream, SymbolID type,
                                            SymbolID const& id) = 0;
-    virtual int getObjectStreamByName(std::shared_ptr<IObjectStream>& stream,
-                                      char const* name) = 0;
+    virtual int getObjectStreamByName(std::shared_ptr<IObjectStream>& stream, char const* name) = 0;
     virtual int createIonReaderPool() = 0;
     virtual ionsdk::IonAllocationChain* getAllocationChain() = 0;
     virtual ISymbolTable* getSymbolTable() = 0;
@@ -63,8 +62,8 @@ class IBookStorage {
                                   qzds::ImmutableString const& name) = 0;
     virtual int resolveResourcePath(qzds::ImmutableString& path,
                                     qzds::ImmutableString const& name) = 0;
-    virtual int getContainerEntities(std::vector<qzds::ImmutableString>& names,
-                                     SymbolID const& id, int selector) = 0;
+    virtual int getContainerEntities(std::vector<qzds::ImmutableString>& names, SymbolID const& id,
+                                     int selector) = 0;
     virtual int storeNotePayload(std::shared_ptr<VZTObjectInfo> const& info, uint8_t* data,
                                  int size, int kind) = 0;
     virtual int storeNotePayloads(std::shared_ptr<VZTObjectInfo> const& info,

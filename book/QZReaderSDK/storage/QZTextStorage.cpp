@@ -36,7 +36,9 @@ struct ReaderCloser {
     void operator()(_ion_reader* reader) const { ion_reader_close(reader); }
 };
 
-bool isSpace(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool isSpace(unsigned char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 std::string_view idFieldFor(SymbolID type) {
     static std::unordered_map<SymbolID, std::string_view> const fields = {
@@ -275,8 +277,8 @@ int QZTextStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
     return kNotFound;
 }
 
-int QZTextStorage::getObjectStreamsByIdAndType(
-    std::vector<std::shared_ptr<IObjectStream>>& streams, SymbolID type, SymbolID const& id) {
+int QZTextStorage::getObjectStreamsByIdAndType(std::vector<std::shared_ptr<IObjectStream>>& streams,
+                                               SymbolID type, SymbolID const& id) {
     std::size_t before = streams.size();
     for (auto const& entry : entries_) {
         if (entry.type == type && entry.id == id) streams.push_back(streamOf(entry));
@@ -340,14 +342,16 @@ int QZTextStorage::getIdToEidMap(std::shared_ptr<VZTIDToEIDMap>& map) {
     return 0;
 }
 
-int QZTextStorage::addContainer(char const*, qzds::ImmutableString&) { return kNotOffered; }
-bool QZTextStorage::isNewContainerId(char const*) { return false; }
-int QZTextStorage::getContainerEntities(std::vector<qzds::ImmutableString>&, SymbolID const&,
-                                        int) {
+int QZTextStorage::addContainer(char const*, qzds::ImmutableString&) {
     return kNotOffered;
 }
-int QZTextStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&,
-                                     char const*) {
+bool QZTextStorage::isNewContainerId(char const*) {
+    return false;
+}
+int QZTextStorage::getContainerEntities(std::vector<qzds::ImmutableString>&, SymbolID const&, int) {
+    return kNotOffered;
+}
+int QZTextStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&, char const*) {
     return kNotPossible;
 }
 int QZTextStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int,
@@ -356,12 +360,15 @@ int QZTextStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8
     return kNotPossible;
 }
 int QZTextStorage::storeNotePayloads(std::shared_ptr<VZTObjectInfo> const&,
-                                     std::shared_ptr<std::vector<uint8_t>> const&,
-                                     ISymbolTable*) {
+                                     std::shared_ptr<std::vector<uint8_t>> const&, ISymbolTable*) {
     return kNotPossible;
 }
-int QZTextStorage::deleteObject(SymbolID const&) { return kNotPossible; }
-int QZTextStorage::deleteResource(char const*) { return kNotPossible; }
+int QZTextStorage::deleteObject(SymbolID const&) {
+    return kNotPossible;
+}
+int QZTextStorage::deleteResource(char const*) {
+    return kNotPossible;
+}
 
 int openTextStorage(std::shared_ptr<IBookStorage>& storage, char const* path) {
     auto text = std::make_shared<QZTextStorage>(path);

@@ -77,8 +77,7 @@ class QZTextStorage : public BookStorage {
     int resolveResourcePath(qzds::ImmutableString& path,
                             qzds::ImmutableString const& name) override;
     int getContainerEntities(std::vector<qzds::ImmutableString>&, SymbolID const&, int) override;
-    int storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int,
-                         int) override;
+    int storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int, int) override;
     int storeNotePayloads(std::shared_ptr<VZTObjectInfo> const&,
                           std::shared_ptr<std::vector<uint8_t>> const&, ISymbolTable*) override;
     int deleteObject(SymbolID const&) override;

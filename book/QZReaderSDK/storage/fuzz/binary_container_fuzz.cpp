@@ -7,6 +7,7 @@
 
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
+#include "fragments/SDLVersionCreator.h"
 #include "storage/BinaryStorage.h"
 
 namespace {
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
     qzsdk::openBinaryStorage(storage, scratchPath().c_str());
     if (!storage) return 0;
-    for (qzsdk::SymbolID type : {qzsdk::qzSymbol("section"), qzsdk::qzSymbol("style"),
-                                 qzsdk::qzSymbol("storyline")}) {
+    for (qzsdk::SymbolID type :
+         {qzsdk::qzSymbol("section"), qzsdk::qzSymbol("style"), qzsdk::qzSymbol("storyline")}) {
         qzsdk::ObjectStreams found;
         storage->getObjectStreamsByType(found, type);
         for (auto const& object : found) {
@@ -47,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             if (storage->getObjectStream(byId, object->getId()) == 0) readAll(byId);
         }
     }
+    std::vector<qzds::ImmutableString> names;
+    storage->getContainerEntities(names, qzsdk::qzSymbol("language"), 2);
+    auto* binary = static_cast<qzsdk::BinaryStorage*>(storage.get());
+    qzsdk::checkBookSDLVersions(*storage, {{"sdl.a", 1}}, binary->formatCatalog());
     void* buffer = nullptr;
     int length = 0;
     if (storage->readResource(&buffer, &length, qzds::ImmutableString("language", 8)) == 0) {

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "ContainerPacker.h"
+#include "fragments/SDLVersionCreator.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "qzsdk/SymbolTableImpl.h"
@@ -147,14 +150,24 @@ TEST_F(BinaryStorageTest, BrokenContainersGiveTheirCodesAndLeaveNoFragments) {
         {"version 3", [](ContainerSpec& s) { s.version = 3; }, 18},
         {"info outside the file", [](ContainerSpec& s) { s.infoOffset = 0xFFFFFFF0u; }, 4},
         {"info length past the end", [](ContainerSpec& s) { s.infoLength = 100000; }, 4},
-        {"info not Ion", [](ContainerSpec& s) { s.rawInfo = Bytes{1, 2, 3}; }, 4},
+        {"info not Ion",
+         [](ContainerSpec& s) {
+             s.rawInfo = Bytes{1, 2, 3};
+         },
+         4},
         {"index outside the file", [](ContainerSpec& s) { s.indexOffset = 0x7FFFFFF0; }, 4},
         {"negative index length", [](ContainerSpec& s) { s.indexLength = -24; }, 4},
         {"index length above 32 bits", [](ContainerSpec& s) { s.indexLength = 1ll << 33; }, 4},
         {"unknown capability",
-         [](ContainerSpec& s) { s.capabilities = {{"vztgen.unknown", 1}}; }, 18},
+         [](ContainerSpec& s) {
+             s.capabilities = {{"vztgen.unknown", 1}};
+         },
+         18},
         {"newer capability",
-         [](ContainerSpec& s) { s.capabilities = {{"vztgen.positionMaps", 3}}; }, 18},
+         [](ContainerSpec& s) {
+             s.capabilities = {{"vztgen.positionMaps", 3}};
+         },
+         18},
         {"capabilities outside the file",
          [](ContainerSpec& s) {
              s.capabilities = {{"vztgen.textBlock", 1}};
@@ -187,8 +200,8 @@ TEST_F(BinaryStorageTest, BrokenContainersGiveTheirCodesAndLeaveNoFragments) {
 
 TEST_F(BinaryStorageTest, SupportedCapabilitiesAreAccepted) {
     ContainerSpec spec = sample();
-    spec.capabilities = {{"vztgen.textBlock", 1}, {"vztgen.positionMaps", 2},
-                         {"vztgen.pidMapWithOffset", 0}};
+    spec.capabilities = {
+        {"vztgen.textBlock", 1}, {"vztgen.positionMaps", 2}, {"vztgen.pidMapWithOffset", 0}};
     std::shared_ptr<qzsdk::IBookStorage> storage;
     EXPECT_EQ(open(spec, storage), 0);
 }
@@ -314,13 +327,12 @@ TEST_F(BinaryStorageTest, OpeningAFileOfNoKnownKindLeavesAnEmptyContainerStorage
 }
 
 TEST_F(BinaryStorageTest, ContainerEntitiesFollowDependencies) {
-    SymbolID const a = qzSymbol("language"), b = qzSymbol("font_family"),
-                   c = qzSymbol("font_size"), d = qzSymbol("font_style");
+    SymbolID const a = qzSymbol("language"), b = qzSymbol("font_family"), c = qzSymbol("font_size"),
+                   d = qzSymbol("font_style");
     ContainerSpec spec = sample();
-    spec.entities.push_back(
-        {qzSymbol("metadata"), qzSymbol("container_entity_map"),
-         entityMapPayload({{"c-one", {a, c}}, {"c-two", {b}}, {"c-three", {d}}},
-                          {{a, {b}, {d}}, {b, {a}, {}}})});
+    spec.entities.push_back({qzSymbol("metadata"), qzSymbol("container_entity_map"),
+                             entityMapPayload({{"c-one", {a, c}}, {"c-two", {b}}, {"c-three", {d}}},
+                                              {{a, {b}, {d}}, {b, {a}, {}}})});
     std::shared_ptr<qzsdk::IBookStorage> storage;
     ASSERT_EQ(open(spec, storage), 0);
     auto texts = [](std::vector<qzds::ImmutableString> const& names) {
@@ -361,6 +373,38 @@ TEST_F(BinaryStorageTest, ContainerEntitiesWithoutAMap) {
     EXPECT_TRUE(names.empty());
 }
 
+TEST_F(BinaryStorageTest, SDLVersionsOfABook) {
+    using Versions = std::vector<std::pair<std::string, std::int64_t>>;
+    struct Case {
+        char const* name;
+        std::map<std::string, unsigned> supported;
+        std::optional<Bytes> fragment;
+        int result;
+    } const cases[] = {
+        {"nothing required", {}, sdlVersionPayload(Versions{{"other", 1}}), 0},
+        {"book declares none", {{"sdl.a", 1}}, std::nullopt, 0},
+        {"only another name", {{"sdl.a", 1}}, sdlVersionPayload(Versions{{"sdl.b", 1}}), 18},
+        {"one of several",
+         {{"sdl.a", 9}},
+         sdlVersionPayload(Versions{{"sdl.b", 1}, {"sdl.a", 1}}),
+         0},
+        {"broken fragment", {{"sdl.a", 1}}, Bytes{0xE0, 0x01, 0x00, 0xEA, 0x21, 0x05}, 4},
+    };
+    for (auto const& c : cases) {
+        ContainerSpec spec = sample();
+        if (c.fragment) {
+            spec.entities.push_back(
+                {qzSymbol("metadata"), qzSymbol("qz.sdl_version"), *c.fragment});
+        }
+        std::shared_ptr<qzsdk::IBookStorage> storage;
+        ASSERT_EQ(open(spec, storage), 0) << c.name;
+        auto* binary = static_cast<qzsdk::BinaryStorage*>(storage.get());
+        EXPECT_EQ(qzsdk::checkBookSDLVersions(*storage, c.supported, binary->formatCatalog()),
+                  c.result)
+            << c.name;
+    }
+}
+
 TEST_F(BinaryStorageTest, WritingAndMissingFilesAreRefused) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
     EXPECT_EQ(qzsdk::openBinaryStorage(storage, (dir_ + "/missing").c_str()), 12);
@@ -368,8 +412,7 @@ TEST_F(BinaryStorageTest, WritingAndMissingFilesAreRefused) {
     EXPECT_EQ(storage->deleteObject(kId1), 19);
     EXPECT_EQ(storage->deleteResource("x"), 19);
     EXPECT_EQ(storage->putResourceStream(nullptr, "x"), 19);
-    EXPECT_EQ(storage->storeNotePayload(nullptr, static_cast<uint8_t*>(std::malloc(4)), 4, 0),
-              19);
+    EXPECT_EQ(storage->storeNotePayload(nullptr, static_cast<uint8_t*>(std::malloc(4)), 4, 0), 19);
     qzds::ImmutableString path;
     EXPECT_EQ(storage->resolveResourcePath(path, qzds::ImmutableString("x", 1)), 13);
     std::shared_ptr<qzsdk::IObjectStream> object;
@@ -396,9 +439,15 @@ TEST(BinaryContainerSeeds, WrittenOnRequest) {
     capabilities.capabilities = {{"vztgen.textBlock", 1}};
     ContainerSpec broken = sample();
     broken.entities[0].entityHeaderLength = 1000;
-    std::pair<char const*, ContainerSpec const*> const seeds[] = {
-        {"plain", &plain}, {"symbols", &symbols}, {"capabilities", &capabilities},
-        {"broken_entity", &broken}};
+    ContainerSpec maps = sample();
+    maps.entities.push_back({qzSymbol("metadata"), qzSymbol("container_entity_map"),
+                             entityMapPayload({{"c-one", {kId1}}}, {{kId1, {kId2}, {}}})});
+    maps.entities.push_back(
+        {qzSymbol("font_size"), qzSymbol("qz.sdl_version"), sdlVersionPayload({{"sdl.a", 1}})});
+    std::pair<char const*, ContainerSpec const*> const seeds[] = {{"plain", &plain},
+                                                                  {"symbols", &symbols},
+                                                                  {"capabilities", &capabilities},
+                                                                  {"broken_entity", &broken}, {"maps", &maps}};
     for (auto const& [name, spec] : seeds) {
         EXPECT_TRUE(writeFile(std::string(dir) + "/" + name, packContainer(*spec)));
     }

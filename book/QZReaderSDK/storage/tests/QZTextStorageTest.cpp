@@ -83,9 +83,9 @@ TEST_F(QZTextStorageTest, EntriesInFileOrderWithWindowsOnTheFile) {
     EXPECT_EQ(bytesOf(object), bytesOf(stories[0]));
 
     // A string id, and the last fragment running to the end of the file.
-    ASSERT_EQ(storage->getObjectStreamByIdAndType(object, qzSymbol("section"),
-                                                  symbol(*storage, "c2")),
-              0);
+    ASSERT_EQ(
+        storage->getObjectStreamByIdAndType(object, qzSymbol("section"), symbol(*storage, "c2")),
+        0);
     EXPECT_EQ(bytesOf(object), "{section_name: \"c2\"}");
 
     // A fragment without its id field is found by type only, with id 0.

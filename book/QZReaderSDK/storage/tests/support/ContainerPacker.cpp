@@ -51,7 +51,9 @@ void put32(Bytes& out, std::size_t at, std::uint32_t v) {
 void put64(Bytes& out, std::size_t at, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out[at + i] = (v >> (8 * i)) & 0xFF;
 }
-void append(Bytes& out, Bytes const& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(Bytes& out, Bytes const& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 Bytes documentSymbolTable(std::vector<std::string> const& texts) {
     auto format = qzsdk::getFormatSymbolTable();
@@ -115,6 +117,20 @@ Bytes entityMapPayload(
     });
 }
 
+Bytes sdlVersionPayload(std::vector<std::pair<std::string, std::int64_t>> const& versions) {
+    return writeIon([&](ionsdk::IonWriter& writer) {
+        writer.startContainer(0, tid_LIST);
+        for (auto const& [name, number] : versions) {
+            writer.startContainer(0, tid_STRUCT);
+            writer.writeString(qzSymbol("major_version"), name.data(),
+                               static_cast<int>(name.size()));
+            writer.writeInt64(qzSymbol("minor_version"), number);
+            writer.finishContainer();
+        }
+        writer.finishContainer();
+    });
+}
+
 Bytes packContainer(ContainerSpec const& spec) {
     Bytes capabilities;
     if (!spec.capabilities.empty()) {
@@ -129,7 +145,8 @@ Bytes packContainer(ContainerSpec const& spec) {
             writer.finishContainer();
         });
     }
-    Bytes symbols = spec.documentSymbols.empty() ? Bytes{} : documentSymbolTable(spec.documentSymbols);
+    Bytes symbols =
+        spec.documentSymbols.empty() ? Bytes{} : documentSymbolTable(spec.documentSymbols);
 
     // Entities, with their offsets from the header length.
     Bytes entities;
@@ -179,14 +196,17 @@ Bytes packContainer(ContainerSpec const& spec) {
             writer.writeInt64(qzSymbol("bcIndexTabLength"),
                               spec.indexLength.value_or(static_cast<std::int64_t>(index.size())));
             if (!symbols.empty() || spec.docSymbolLength) {
-                writer.writeInt64(qzSymbol("bcDocSymbolOffset"),
-                                  spec.docSymbolOffset.value_or(static_cast<std::int64_t>(symbolsAt)));
-                writer.writeInt64(qzSymbol("bcDocSymbolLength"),
-                                  spec.docSymbolLength.value_or(static_cast<std::int64_t>(symbols.size())));
+                writer.writeInt64(
+                    qzSymbol("bcDocSymbolOffset"),
+                    spec.docSymbolOffset.value_or(static_cast<std::int64_t>(symbolsAt)));
+                writer.writeInt64(
+                    qzSymbol("bcDocSymbolLength"),
+                    spec.docSymbolLength.value_or(static_cast<std::int64_t>(symbols.size())));
             }
             if (!capabilities.empty() || spec.capabilitiesLength) {
-                writer.writeInt64(qzSymbol("bcFCapabilitiesOffset"),
-                                  spec.capabilitiesOffset.value_or(static_cast<std::int64_t>(capsAt)));
+                writer.writeInt64(
+                    qzSymbol("bcFCapabilitiesOffset"),
+                    spec.capabilitiesOffset.value_or(static_cast<std::int64_t>(capsAt)));
                 writer.writeInt64(qzSymbol("bcFCapabilitiesLength"),
                                   spec.capabilitiesLength.value_or(
                                       static_cast<std::int64_t>(capabilities.size())));

@@ -57,6 +57,9 @@ Bytes entityMapPayload(
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> const& containers,
     std::vector<EntityDependencies> const& dependencies);
 
+// The SDL version fragment: one {major_version, minor_version} struct per name.
+Bytes sdlVersionPayload(std::vector<std::pair<std::string, std::int64_t>> const& versions);
+
 Bytes packContainer(ContainerSpec const& spec);
 // Writes bytes to a file; false on failure.
 bool writeFile(std::string const& path, Bytes const& bytes);
