@@ -3,47 +3,30 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ionsdk/SymbolTable.h"
 #include "qz/fonts/FontSetup.h"
 #include "qzio/InputStreams.h"
-
-namespace ionsdk {
-
-namespace {
-IonParserFactory& factoryHolder() {
-    static IonParserFactory factory;
-    return factory;
-}
-}  // namespace
-
-void setIonParserFactory(IonParserFactory factory) {
-    factoryHolder() = std::move(factory);
-}
-
-const IonParserFactory& ionParserFactory() {
-    return factoryHolder();
-}
-
-}  // namespace ionsdk
 
 namespace qz::fontaccess {
 
 using ionsdk::IonParser;
-using ionsdk::SymbolID;
 
-std::string fieldName(IonParser& parser, SymbolID field) {
+std::string fieldName(IonParser& parser, ionsdk::SymbolID field) {
     std::string text;
-    ionsdk::SymbolTable* table = parser.accessSymbolTable();
-    if (table == nullptr || !table->symbolToString(field, text)) text.clear();
+    _ion_symbol_table* table = parser.accessSymbolTable();
+    if (table == nullptr || ionsdk::SymbolTable::symbolToString(table, field, text) != 0) {
+        text.clear();
+    }
     return text;
 }
 
 // The face fields of a face struct: every field is a string slot.
 class ListHandler : public ionsdk::ParserHandler {
   public:
-    int handleStruct(IonParser* parser, SymbolID) override {
-        return parser != nullptr ? parser->parseNestedContent(*this) : kNoParser;
+    int handleStruct(IonParser* parser, ionsdk::SymbolID) override {
+        return parser != nullptr ? parser->parseNestedContent(this) : kNoParser;
     }
-    int handle(IonParser* parser, SymbolID field, const std::string& value) override {
+    int handle(IonParser* parser, ionsdk::SymbolID field, const std::string& value) override {
         if (parser == nullptr) return kNoParser;
         std::string* slot = slotFor(fieldName(*parser, field));
         if (slot == nullptr) return kUnknownField;
@@ -134,10 +117,10 @@ class AlteredFontListHandler : public ListHandler {
 // A family struct: its name and a list of faces.
 class FamilyHandler : public ionsdk::ParserHandler {
   public:
-    int handleStruct(IonParser* parser, SymbolID) override {
-        return parser != nullptr ? parser->parseNestedContent(*this) : kNoParser;
+    int handleStruct(IonParser* parser, ionsdk::SymbolID) override {
+        return parser != nullptr ? parser->parseNestedContent(this) : kNoParser;
     }
-    int handle(IonParser* parser, SymbolID field, const std::string& value) override {
+    int handle(IonParser* parser, ionsdk::SymbolID field, const std::string& value) override {
         if (parser == nullptr) return kNoParser;
         if (fieldName(*parser, field) != "family_name") return kUnknownField;
         name_ = value;
@@ -155,10 +138,10 @@ class FamilyListHandler : public FamilyHandler {
     using Target = std::vector<std::pair<std::string, std::vector<Entry>>>;
     explicit FamilyListHandler(Target& target) : target_(target) {}
 
-    int handleList(IonParser* parser, SymbolID) override {
+    int handleList(IonParser* parser, ionsdk::SymbolID) override {
         if (parser == nullptr) return kNoParser;
         FaceHandler faces(faces_);
-        return parser->parseNestedContent(faces);
+        return parser->parseNestedContent(&faces);
     }
     int finished(IonParser*) override {
         if (name_.empty() || faces_.empty()) return 0;
@@ -180,10 +163,10 @@ class FontSubstituteHandler : public ionsdk::ParserHandler {
   public:
     FontSubstituteHandler() { map.reserve(10); }
 
-    int handleStruct(IonParser* parser, SymbolID) override {
-        return parser != nullptr ? parser->parseNestedContent(*this) : kNoParser;
+    int handleStruct(IonParser* parser, ionsdk::SymbolID) override {
+        return parser != nullptr ? parser->parseNestedContent(this) : kNoParser;
     }
-    int handle(IonParser* parser, SymbolID field, const std::string& value) override {
+    int handle(IonParser* parser, ionsdk::SymbolID field, const std::string& value) override {
         if (parser == nullptr) return kNoParser;
         const std::string name = fieldName(*parser, field);
         if (name == "key") {
@@ -211,24 +194,54 @@ class FontSubstituteHandler : public ionsdk::ParserHandler {
     std::string value_;
 };
 
+// The top level of the stream: the content of every container is read by the builder; any
+// other non-null value is not a configuration and fails the load.
+class TopLevelHandler : public ionsdk::ParserHandler {
+  public:
+    explicit TopLevelHandler(FontDataBuilder& builder) : builder_(builder) {}
+
+    int handleStruct(IonParser* parser, ionsdk::SymbolID) override { return content(parser); }
+    int handleList(IonParser* parser, ionsdk::SymbolID) override { return content(parser); }
+    int handleSExp(IonParser* parser, ionsdk::SymbolID) override { return content(parser); }
+    int handle(IonParser*, ionsdk::SymbolID, long long) override { return kNotAContainer; }
+    int handle(IonParser*, ionsdk::SymbolID, std::string const&) override { return kNotAContainer; }
+    int handleSymbol(IonParser*, ionsdk::SymbolID, ionsdk::SymbolID) override {
+        return kNotAContainer;
+    }
+    int handle(IonParser*, ionsdk::SymbolID, bool) override { return kNotAContainer; }
+    int handle(IonParser*, ionsdk::SymbolID, double) override { return kNotAContainer; }
+    int handleLob(IonParser*, ionsdk::SymbolID, unsigned char const*, unsigned int) override {
+        return kNotAContainer;
+    }
+    int handleTimeStamp(IonParser*, ionsdk::SymbolID, _ion_timestamp const*) override {
+        return kNotAContainer;
+    }
+
+  private:
+    int content(IonParser* parser) {
+        return parser != nullptr ? parser->parseNestedContent(&builder_) : kNoParser;
+    }
+    FontDataBuilder& builder_;
+};
+
 FontDataBuilder::FontDataBuilder() {
     substitutes.reserve(10);
 }
 
-int FontDataBuilder::handleList(IonParser* parser, SymbolID field) {
+int FontDataBuilder::handleList(IonParser* parser, ionsdk::SymbolID field) {
     if (parser == nullptr) return kNoParser;
     const std::string name = fieldName(*parser, field);
     if (name == "font-families") {
         FontFamilyHandler handler(families);
-        return parser->parseNestedContent(handler);
+        return parser->parseNestedContent(&handler);
     }
     if (name == "altered-font-families") {
         AlteredFontFamilyHandler handler(alteredFamilies);
-        return parser->parseNestedContent(handler);
+        return parser->parseNestedContent(&handler);
     }
     if (name == "font-substitutes") {
         FontSubstituteHandler handler;
-        const int rc = parser->parseNestedContent(handler);
+        const int rc = parser->parseNestedContent(&handler);
         if (rc == 0) substitutes.swap(handler.map);
         return rc;
     }
@@ -240,14 +253,15 @@ bool FontDataBuilder::parse(std::shared_ptr<qzio::__ISimpleIStream> stream) {
     alteredFamilies.clear();
     substitutes.clear();
     if (!stream || !stream->isValid()) return false;
-    const auto& factory = ionsdk::ionParserFactory();
+    ionsdk::IonAllocationChain chain;  // outlives the parser, which keeps a pointer to it
     std::shared_ptr<IonParser> parser;
-    if (!factory || factory(parser, std::move(stream)) != 0 || !parser) return false;
-    for (;;) {
-        if (parser->parseNext() != 0) return false;
-        if (parser->atEnd()) return true;
-        if (parser->parseNestedContent(*this) != 0) return false;
+    if (IonParser::getInstance(parser, std::move(stream), &chain,
+                               static_cast<ionsdk::SymbolTable const*>(nullptr)) != 0 ||
+        !parser) {
+        return false;
     }
+    TopLevelHandler top(*this);
+    return parser->parseIonSequence(&top) == 0;
 }
 
 void FontDataBuilder::apply() {

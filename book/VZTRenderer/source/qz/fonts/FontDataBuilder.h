@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ionsdk/IonParser.h"
+#include "ionsdk/ParserHandler.h"
+#include "ionsdk/SymbolID.h"
 #include "qz/fonts/FontStream.h"
-#include "qz/fonts/IonParserServices.h"
 #include "qz/tables/BuiltinFontConfig.h"
 #include "qzio/SimpleStreams.h"
 
@@ -16,6 +18,7 @@ namespace qz::fontaccess {
 
 // Handler result codes.
 inline constexpr int kUnknownField = 2;
+inline constexpr int kNotAContainer = 4;
 inline constexpr int kNoParser = 8;
 
 class FontDataBuilder : public ionsdk::ParserHandler {

@@ -1,23 +1,30 @@
-// The font configuration reader over a parser double that walks a tree of Ion values.
+// The font configuration reader over Ion data written by the project's Ion writer, binary
+// and text, read back through the book SDK's Ion parser.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "FontTestSupport.h"
+#include "ion_stream.h"
+#include "ion_writer.h"
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontDataBuilder.h"
 #include "qz/fonts/SimpleFontStream.h"
+#include "qzio/InputStreams.h"
 
 namespace qz::fontaccess {
 namespace {
 
-using ionsdk::SymbolID;
 using testing::testFont;
 using testing::traitsOf;
 
+// A tree of Ion values; an empty field name writes no field name.
 struct Value {
-    enum Kind { String, Symbol, Int, Struct, List, Null } kind;
+    enum Kind { String, Symbol, Int, Struct, List } kind;
     std::string field;
     std::string text;
     std::vector<Value> children;
@@ -36,78 +43,57 @@ Value list(std::string field, std::vector<Value> children) {
     return {Value::List, std::move(field), "", std::move(children)};
 }
 
-class FakeSymbols : public ionsdk::SymbolTable {
-  public:
-    SymbolID id(const std::string& text) {
-        if (text.empty()) return 0;
-        auto [it, added] = ids_.emplace(text, SymbolID(ids_.size() + 10));
-        if (added) texts_[it->second] = text;
-        return it->second;
-    }
-    bool symbolToString(SymbolID id, std::string& text) const override {
-        const auto it = texts_.find(id);
-        if (it == texts_.end()) return false;
-        text = it->second;
-        return true;
-    }
+_ion_string ionText(const std::string& text) {
+    _ion_string out;
+    out.length = static_cast<int32_t>(text.size());
+    out.value = reinterpret_cast<uint8_t*>(const_cast<char*>(text.data()));
+    return out;
+}
 
-  private:
-    std::map<std::string, SymbolID> ids_;
-    std::map<SymbolID, std::string> texts_;
-};
-
-class FakeParser : public ionsdk::IonParser {
-  public:
-    explicit FakeParser(std::vector<Value> top) : top_(std::move(top)) {}
-
-    int parseNext() override {
-        ++index_;
-        current_ = index_ < top_.size() ? &top_[index_] : nullptr;
-        return 0;
+void writeValue(_ion_writer* w, const Value& v) {
+    if (!v.field.empty()) {
+        _ion_string name = ionText(v.field);
+        ASSERT_EQ(ion_writer_write_field_name(w, &name), ION_OK);
     }
-    bool atEnd() override { return index_ >= top_.size(); }
-    int parseNestedContent(ionsdk::ParserHandler& handler) override {
-        const Value* container = current_;
-        if (container == nullptr ||
-            (container->kind != Value::Struct && container->kind != Value::List)) {
-            return -1;
-        }
-        for (const Value& child : container->children) {
-            const SymbolID field = symbols_.id(child.field);
-            int rc = 0;
-            current_ = &child;
-            switch (child.kind) {
-                case Value::String:
-                    rc = handler.handle(this, field, child.text);
-                    break;
-                case Value::Symbol:
-                    rc = handler.handleSymbol(this, field, symbols_.id(child.text));
-                    break;
-                case Value::Int:
-                    rc = handler.handle(this, field, int64_t(1));
-                    break;
-                case Value::Struct:
-                    rc = handler.handleStruct(this, field);
-                    break;
-                case Value::List:
-                    rc = handler.handleList(this, field);
-                    break;
-                case Value::Null:
-                    break;
-            }
-            current_ = container;
-            if (rc != 0) return rc;
-        }
-        return handler.finished(this);
+    _ion_string text = ionText(v.text);
+    switch (v.kind) {
+        case Value::String:
+            ASSERT_EQ(ion_writer_write_string(w, &text), ION_OK);
+            break;
+        case Value::Symbol:
+            ASSERT_EQ(ion_writer_write_symbol(w, &text), ION_OK);
+            break;
+        case Value::Int:
+            ASSERT_EQ(ion_writer_write_int64(w, 7), ION_OK);
+            break;
+        case Value::Struct:
+        case Value::List:
+            ASSERT_EQ(
+                ion_writer_start_container(w, v.kind == Value::Struct ? tid_STRUCT : tid_LIST),
+                ION_OK);
+            for (const Value& child : v.children) writeValue(w, child);
+            ASSERT_EQ(ion_writer_finish_container(w), ION_OK);
+            break;
     }
-    ionsdk::SymbolTable* accessSymbolTable() override { return &symbols_; }
+}
 
-  private:
-    std::vector<Value> top_;
-    size_t index_ = size_t(-1);
-    const Value* current_ = nullptr;
-    FakeSymbols symbols_;
-};
+// The top-level values as Ion binary or Ion text.
+std::vector<uint8_t> ionBytes(const std::vector<Value>& top, bool binary) {
+    std::vector<uint8_t> buffer(1 << 16);
+    _ion_stream* stream = nullptr;
+    _ion_writer* w = nullptr;
+    EXPECT_EQ(
+        ion_stream_open_buffer(buffer.data(), static_cast<int32_t>(buffer.size()), 0, 0, &stream),
+        ION_OK);
+    _ion_writer_options options{};
+    options.binary_output = binary ? 1 : 0;
+    EXPECT_EQ(ion_writer_open(&w, stream, &options), ION_OK);
+    for (const Value& v : top) writeValue(w, v);
+    EXPECT_EQ(ion_writer_close(w), ION_OK);
+    buffer.resize(static_cast<size_t>(ion_stream_get_position(stream)));
+    ion_stream_close(stream);
+    return buffer;
+}
 
 class FontConfigurationTest : public ::testing::Test {
   protected:
@@ -116,20 +102,26 @@ class FontConfigurationTest : public ::testing::Test {
         FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
         FontSetup::updateFontCache();
     }
-    void TearDown() override {
-        ionsdk::setIonParserFactory(nullptr);
-        FontSetup::shutdown();
-    }
+    void TearDown() override { FontSetup::shutdown(); }
 
-    // Loads a configuration whose top-level values are given.
-    static bool load(std::vector<Value> top) {
-        ionsdk::setIonParserFactory([top](std::shared_ptr<ionsdk::IonParser>& out,
-                                          std::shared_ptr<qzio::__ISimpleIStream>) {
-            out = std::make_shared<FakeParser>(top);
-            return 0;
-        });
-        return FontSetup::loadFontConfiguration(
-            std::make_shared<SimpleFontStream>(testFont("face-plain.ttf").c_str()));
+    // Loads a configuration whose top-level values are given, through the stream loader.
+    static bool load(const std::vector<Value>& top, bool binary = true) {
+        return loadBytes(ionBytes(top, binary));
+    }
+    // A file of this test alone: the tests of this program may run at the same time.
+    static std::string scratchPath(const char* use) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return ::testing::TempDir() + "font-configuration-" + info->name() + "-" + use + "-" +
+               std::to_string(::getpid()) + ".ion";
+    }
+    static bool loadBytes(const std::vector<uint8_t>& bytes) {
+        const std::string path = scratchPath("stream");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const bool loaded =
+            FontSetup::loadFontConfiguration(std::make_shared<SimpleFontStream>(path.c_str()));
+        std::remove(path.c_str());
+        return loaded;
     }
     static Value face(std::string file, std::string weight, std::string slant) {
         return st("", {str("filename", std::move(file)), str("weight", std::move(weight)),
@@ -218,6 +210,25 @@ TEST_F(FontConfigurationTest, AlteredFacesRegisterUnderTheAlteredTraits) {
     EXPECT_EQ(m.font->getTraits(), traitsOf(kWeightBold));
 }
 
+TEST_F(FontConfigurationTest, TextAndFilePathInput) {
+    const std::vector<Value> top = {
+        st("", {list("font-families",
+                     {family("mine", {face(testFont("face-plain.ttf"), "bold", "normal")})}),
+                list("unrelated", {str("", "x")})})};
+    ASSERT_TRUE(load(top, false));
+    EXPECT_EQ(fileOf("mine", traitsOf(kWeightBold)), "face-plain.ttf");
+
+    FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+    const std::vector<uint8_t> bytes = ionBytes(top, true);
+    const std::string path = scratchPath("path");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(FontSetup::loadFontConfiguration(path.c_str()));
+    std::remove(path.c_str());
+    EXPECT_TRUE(FontSetup::fontDirs().empty());
+    EXPECT_EQ(fileOf("mine", traitsOf(kWeightBold)), "face-plain.ttf");
+}
+
 TEST_F(FontConfigurationTest, FailedLoadsChangeNothing) {
     const std::vector<std::vector<Value>> bad = {
         // An unknown string field fails the whole load.
@@ -232,9 +243,15 @@ TEST_F(FontConfigurationTest, FailedLoadsChangeNothing) {
         EXPECT_TRUE(FontAccess::getFont("georgia", FontTraits(), 0).found());
         EXPECT_FALSE(FontSetup::fontDirs().empty());
     }
-    ionsdk::setIonParserFactory(nullptr);  // no parser available
-    EXPECT_FALSE(FontSetup::loadFontConfiguration(
-        std::make_shared<SimpleFontStream>(testFont("face-plain.ttf").c_str())));
+    // Bytes that are not Ion, and Ion that ends inside a container.
+    std::vector<uint8_t> cut = ionBytes({st("", {list("font-families", {})})}, true);
+    cut.pop_back();
+    const std::string junk = "{ font-families: [ \"unterminated";
+    for (const std::vector<uint8_t>& bytes :
+         {std::vector<uint8_t>{0xE0, 0x01, 0x00, 0xEA, 0xFF, 0xFF}, cut,
+          std::vector<uint8_t>(junk.begin(), junk.end())}) {
+        EXPECT_FALSE(loadBytes(bytes));
+    }
     EXPECT_FALSE(FontSetup::loadFontConfiguration("/no/such/configuration.ion"));
     EXPECT_FALSE(FontSetup::loadFontConfiguration(static_cast<const char*>(nullptr)));
     EXPECT_TRUE(FontAccess::getFont("georgia", FontTraits(), 0).found());
