@@ -10,6 +10,7 @@
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_reader_text.h"
+#include "ion_utf8.h"
 
 namespace {
 
@@ -478,6 +479,13 @@ ion_error_code _ion_reader_text_read_string(_ion_reader* r, _ion_string* text) {
     if (t->type == tid_SYMBOL) {
         err = symbol_text(r, &result);
         if (err != ION_OK) return err;
+    } else {
+        // Ion text is UTF-8: a string with other bytes is refused here, as the binary
+        // reader does, so that nothing copied from it is written out unreadable.
+        int32_t owed = 0;
+        err = _ion_reader_binary_validate_utf8(result.value, result.length, 0, &owed);
+        if (err != ION_OK) return err;
+        if (owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
     }
     *text = result;
     return ION_OK;

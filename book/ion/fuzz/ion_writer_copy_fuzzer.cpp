@@ -61,12 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> first;
     if (copy(data, size, 1, 0, &first) != ION_OK || first.empty()) return 0;
     std::vector<uint8_t> second, third;
-    ion_error_code again = copy(first.data(), first.size(), 1, 0, &second);
-    // Known open fault: copying some malformed input can put a symbol text that is not
-    // valid UTF-8 into the written symbol table, which the reader then refuses. The input
-    // that shows it is kept in the seed corpus (invalid_utf8_symbol_table).
-    if (again == ION_ERR_INVALID_UTF8) return 0;
-    if (again != ION_OK) std::abort();
+    if (copy(first.data(), first.size(), 1, 0, &second) != ION_OK) std::abort();
     if (second.empty()) return 0;
     if (copy(second.data(), second.size(), 1, 0, &third) != ION_OK) std::abort();
     if (second != third) std::abort();

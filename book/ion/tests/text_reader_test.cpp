@@ -403,6 +403,24 @@ TEST_F(TextReader, WrongTypesAndNulls) {
     EXPECT_EQ(ion_reader_read_lob_bytes(reader_, buf, 4, &size), ION_ERR_INVALID_STATE);
 }
 
+TEST_F(TextReader, StringsMustBeUtf8) {
+    const struct {
+        std::string input;
+        ion_error_code expected;
+    } cases[] = {
+        {"\"caf\xC3\xA9\"", ION_OK},
+        {"\"qu\x05\x81\"", ION_ERR_INVALID_UTF8},  // lone continuation byte
+        {"\"ab\xC3\"", ION_ERR_INVALID_UTF8},      // cut sequence
+        {"'''x\xFF'''", ION_ERR_INVALID_UTF8},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(open(c.input), ION_OK) << c.input;
+        ASSERT_EQ(next(), tid_STRING) << c.input;
+        _ion_string s;
+        EXPECT_EQ(ion_reader_read_string(reader_, &s), c.expected) << c.input;
+    }
+}
+
 TEST_F(TextReader, StringsNeverWriteBeyondWhatTheyDeliver) {
     const std::string body(100, 'x');
     for (bool buffered : {false, true}) {
