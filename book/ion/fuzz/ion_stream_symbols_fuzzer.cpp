@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ion_catalog.h"
+#include "chunked_source.h"
 #include "ion_stream.h"
 #include "ion_symbol_table.h"
 
@@ -17,22 +18,8 @@ namespace {
         if (!(cond)) abort(); \
     } while (0)
 
-struct Source {
-    const uint8_t* data;
-    size_t size;
-    size_t next;
-    size_t chunk;
-};
-
-ion_error_code serve(_ion_user_stream* us) {
-    auto* src = static_cast<Source*>(us->handler_state);
-    if (src->next >= src->size) return ION_ERR_EOF;
-    size_t n = src->size - src->next < src->chunk ? src->size - src->next : src->chunk;
-    us->curr = const_cast<uint8_t*>(src->data + src->next);
-    us->limit = us->curr + n;
-    src->next += n;
-    return ION_OK;
-}
+using ionfuzz::serve;
+using ionfuzz::Source;
 
 void drive_stream(const uint8_t* ops, size_t op_count, const uint8_t* data, size_t size,
                   size_t chunk) {

@@ -6,28 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "chunked_source.h"
 #include "ion_reader.h"
 
 namespace {
 
 constexpr int kMaxDepth = 64;
 
-struct Source {
-    const uint8_t* data;
-    size_t size;
-    size_t next;
-    size_t chunk;
-};
-
-ion_error_code serve(_ion_user_stream* us) {
-    auto* src = static_cast<Source*>(us->handler_state);
-    if (src->next >= src->size) return ION_ERR_EOF;
-    size_t n = src->size - src->next < src->chunk ? src->size - src->next : src->chunk;
-    us->curr = const_cast<uint8_t*>(src->data + src->next);
-    us->limit = us->curr + n;
-    src->next += n;
-    return ION_OK;
-}
+using ionfuzz::serve;
+using ionfuzz::Source;
 
 void read_text(_ion_reader* r, ION_TYPE type, int variant) {
     if (variant % 3 == 0) {
