@@ -10,32 +10,18 @@
 
 #include "ion_reader.h"
 #include "ionsdk/IonParser.h"
+#include "ionsdk/tests/IonBytes.h"
 #include "qzio/InputStreams.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using iontest::Bytes;
 
-Bytes varUInt(uint64_t n) {
-    Bytes out{static_cast<uint8_t>(0x80 | (n & 0x7F))};
-    for (n >>= 7; n > 0; n >>= 7) out.insert(out.begin(), static_cast<uint8_t>(n & 0x7F));
-    return out;
-}
+using iontest::value;
+using iontest::varUInt;
 
 void append(Bytes& out, Bytes const& more) {
     out.insert(out.end(), more.begin(), more.end());
-}
-
-Bytes value(int tid, Bytes const& body) {
-    Bytes out;
-    if (body.size() < 14) {
-        out.push_back(static_cast<uint8_t>(tid << 4 | body.size()));
-    } else {
-        out.push_back(static_cast<uint8_t>(tid << 4 | 14));
-        append(out, varUInt(body.size()));
-    }
-    append(out, body);
-    return out;
 }
 
 // A style-like struct: symbols, integers, a float, a string and a short list.
