@@ -89,7 +89,8 @@ class IBookStorage {
 };
 
 // Opens the storage that fits a book file: a binary container, else a SQLite book store,
-// else a text storage. `storage` always receives the storage that was tried last.
+// else a text storage. `storage` receives the binary storage, or the text storage when
+// that was tried. A SQLite book store gives 15: this library does not open it.
 int openBookStorage(std::shared_ptr<IBookStorage>& storage, char const* path);
 
 }  // namespace qzsdk

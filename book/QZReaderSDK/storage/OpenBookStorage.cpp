@@ -4,11 +4,17 @@
 
 namespace qzsdk {
 
-// The binary container is tried first, then the text storage. SQLite book stores take
-// their road once the database-backed storage exists in this library.
+namespace {
+constexpr int kNotSupported = 15;
+}  // namespace
+
+// The binary container is tried first, then the SQLite book store, then the text storage.
 int openBookStorage(std::shared_ptr<IBookStorage>& storage, char const* path) {
     int result = openBinaryStorage(storage, path);
     if (result == 0) return 0;
+    bool isSQLite = false;
+    // SQLite book stores are recognised; this library does not open them.
+    if (probeSQLiteFile(path, isSQLite) == 0 && isSQLite) return kNotSupported;
     bool isText = false;
     if (probeTextStorageFile(path, isText) == 0 && isText) return openTextStorage(storage, path);
     return result;

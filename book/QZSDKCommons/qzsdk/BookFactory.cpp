@@ -1,20 +1,48 @@
 #include "qzsdk/BookFactory.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
+#include <boost/filesystem.hpp>
+
+#include "fragments/SDLVersionCreator.h"
 #include "ion_alloc.h"
+#include "ion_catalog.h"
 #include "qzdebug/LineLogger.h"
+#include "qzio/FileUtils.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/FormatSymbolTables.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "ionsdk/IonAllocationChain.h"
+#include "qzio/InputStreams.h"
+#include "qzsdk/SymbolIDs.h"
+#include "qzsdk/SymbolTableImpl.h"
+#include "storage/BookDirectory.h"
+#include "storage/IBookStorage.h"
+#include "storage/BookFileProbe.h"
 
 namespace qzsdk {
 
 namespace {
 
+constexpr int kFailed = 1;
+constexpr int kCannotOpen = 12;
+constexpr int kNotSupported = 15;
+constexpr int kManifestUnreadable = 34;
+
+using SDLVersions = std::map<std::string, unsigned int>;
+
+// Lock order: the factory mutex before the SDL mutex.
 std::mutex gFactoryMutex;
 std::atomic<int> gInitializeCount{0};
+std::mutex gSDLMutex;
+std::shared_ptr<SDLVersions const> gSupportedSDLVersions;
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
 
 }  // namespace
 
@@ -43,8 +71,119 @@ void BookFactory::terminate() {
         Condition::terminate();
         releaseFormatSymbolTables();
         releasePositionSymbolTables();
+        std::lock_guard<std::mutex> sdlLock(gSDLMutex);
+        gSupportedSDLVersions.reset();
     }
     if (count < 0) gInitializeCount.store(0);
+}
+
+bool BookFactory::canOpenBook(char const* path) {
+    return canOpenBookFile(path);
+}
+
+int BookFactory::setSupportedSDLVersions(SDLVersions const& versions) {
+    auto copy = std::make_shared<SDLVersions const>(versions);
+    std::lock_guard<std::mutex> lock(gSDLMutex);
+    gSupportedSDLVersions.swap(copy);
+    return 0;
+}
+
+namespace {
+
+constexpr int kBadData = 4;
+constexpr int kNotFound = 13;
+constexpr int kUnsupported = 18;
+constexpr unsigned long long kMaxFragmentLength = 16ull << 20;
+
+// Text fragments name their fields in text. A local symbol table that imports the
+// format's shared table, placed before the fragment, makes the reader resolve those names
+// to the format's ids, as it does for container fragments.
+std::string textImportPrefix() {
+    return "$ion_symbol_table::{imports:[{name:\"QZ_symbols\",version:10,max_id:" +
+           std::to_string(kQZSymbolCount) + "}]}\n";
+}
+
+int withTextImport(std::shared_ptr<qzio::__ISimpleIStream>& stream) {
+    unsigned long long length = stream->dataLength();
+    if (length == 0 || length > kMaxFragmentLength) return kBadData;
+    std::string prefix = textImportPrefix();
+    std::vector<unsigned char> bytes(prefix.begin(), prefix.end());
+    bytes.resize(prefix.size() + static_cast<std::size_t>(length));
+    stream->seekAbsolute(0);
+    if (stream->readBytes(bytes.data() + prefix.size(), static_cast<unsigned>(length)) != length) {
+        return kBadData;
+    }
+    stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
+        bytes.data(), static_cast<unsigned>(bytes.size()), true);
+    return 0;
+}
+
+// Runs with the SDL mutex held and a non-empty set of supported names.
+int checkStorageLocked(IBookStorage& storage) {
+    ObjectStreams fragments;
+    int found = storage.getObjectStreamsByType(fragments, qzSymbol("qz.sdl_version"));
+    if (found == kNotFound || fragments.empty()) return 0;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (fragments.front()->getStream(stream) != 0 || !stream) return kBadData;
+    if (storage.getStorageType() == kTextStorage) {
+        if (int result = withTextImport(stream); result != 0) return result;
+    }
+    // The fragments' symbols are those of the format's shared table.
+    auto format = getFormatSymbolTable();
+    ionsdk::IonAllocationChain chain;
+    _ion_catalog* catalog = nullptr;
+    if (!format || ion_catalog_open_with_owner(&catalog, chain.get()) != 0 ||
+        ion_catalog_add_symbol_table(catalog, format->accessIonSymbolTable()) != 0) {
+        return kFailed;
+    }
+    qzds::IStringTable* strings = storage.getStringTable();
+    SDLVersionList versions;
+    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0) return kBadData;
+    for (auto const& [name, number] : versions) {
+        int length = 0;
+        char const* text = strings->getString(name, &length);
+        if (text == nullptr) return kFailed;
+        if (gSupportedSDLVersions->count(std::string(text, static_cast<std::size_t>(length)))) {
+            return 0;
+        }
+    }
+    return kUnsupported;
+}
+
+}  // namespace
+
+int BookFactory::checkSDLVersions(IBookStorage& storage) {
+    std::lock_guard<std::mutex> lock(gSDLMutex);
+    if (!gSupportedSDLVersions || gSupportedSDLVersions->empty()) return 0;
+    return checkStorageLocked(storage);
+}
+
+int BookFactory::checkSDLVersions(IDigitalBook& book) {
+    std::lock_guard<std::mutex> lock(gSDLMutex);
+    if (!gSupportedSDLVersions || gSupportedSDLVersions->empty()) return 0;
+    std::shared_ptr<IBookStorage> storage;
+    if (int result = book.getBookStorage(storage); result != 0) return result;
+    if (!storage) return kFailed;
+    return checkStorageLocked(*storage);
+}
+
+int BookFactory::locateBookFile(char const* path, std::string& file) {
+    if (path == nullptr || *path == '\0') return kCannotOpen;
+    std::string target(path);
+    ManifestFields manifest;
+    if (readManifestFields(path, manifest) == 0 && manifest.storageType == "text") {
+        // The content name comes from the book: it must name a file in its directory.
+        if (!isPlainContentName(manifest.contentName)) return kManifestUnreadable;
+        target = (boost::filesystem::path(target) / manifest.contentName).string();
+    }
+    // A directory is a database book, which this library does not open.
+    boost::system::error_code error;
+    if (boost::filesystem::is_directory(target, error) && !error) return kNotSupported;
+    std::unique_ptr<FILE, FileCloser> opened(qzio::FilenameUtils::openFile(target.c_str(), "rb"));
+    if (!opened) return kCannotOpen;
+    if (!probeBookFile(opened.get())) return kFailed;
+    file = std::move(target);
+    return 0;
 }
 
 }  // namespace qzsdk

@@ -1,8 +1,16 @@
-// The process-wide start and end of the book library's shared state, counted so that
-// every initialize is matched by one terminate.
+// The process-wide entry point of the book library: the counted start and end of its
+// shared state, the probing of book files, the SDL names books must declare, and the
+// opening of books.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+
 namespace qzsdk {
+
+class IBookStorage;
+class IDigitalBook;
 
 class BookFactory {
   public:
@@ -11,9 +19,30 @@ class BookFactory {
     // The first call sets up the Ion page pool, the format and position symbol tables,
     // the condition registries, the property defaults and the logger; later ones count.
     static void initialize();
-    // The last matching call releases what initialize set up; the count stays at 0 or
-    // above.
+    // The last matching call releases what initialize set up and drops the supported SDL
+    // versions; the count stays at 0 or above.
     static void terminate();
+
+    // True when the file opens for reading and its first bytes are those of a container,
+    // a SQLite book store or a text storage. Does not initialise the library.
+    static bool canOpenBook(char const* path);
+
+    // Replaces the SDL names a book must declare (one of them) to be opened; the numbers
+    // are kept but never compared. Always 0.
+    static int setSupportedSDLVersions(std::map<std::string, unsigned int> const& versions);
+    // 0 when no SDL names are required, the book declares none, or one of its names is
+    // supported; 18 when none is; 4 when its SDL fragment does not parse; 1 when a name
+    // has no text; or the code of the book's storage lookup.
+    static int checkSDLVersions(IDigitalBook& book);
+    // The same check over a storage.
+    static int checkSDLVersions(IBookStorage& storage);
+
+    // Finds the book file behind a path: a directory whose manifest names a text storage
+    // gives the content file inside it. 0 with `file` set when the file opens and its first
+    // bytes are those of a book; 12 when it cannot be opened; 1 when it is no book file;
+    // 34 when the manifest's content name is not one plain file name; 15 for any other
+    // directory (a database book, which this library does not open).
+    static int locateBookFile(char const* path, std::string& file);
 };
 
 }  // namespace qzsdk

@@ -1,0 +1,245 @@
+// The book factory's road from a path to a book file, and the SDL names books must declare.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <boost/filesystem.hpp>
+
+#include "ContainerPacker.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/SymbolIDs.h"
+#include "storage/BookDirectory.h"
+#include "storage/IBookStorage.h"
+
+namespace {
+
+using namespace storagetest;
+using qzsdk::BookFactory;
+using qzsdk::qzSymbol;
+using Versions = std::vector<std::pair<std::string, std::int64_t>>;
+
+std::string const kTextBook = "QuorinDigitalBook\nsection::{section_name: c1}\n";
+
+std::string manifest(std::string const& type, std::string const& name) {
+    return "QuorinQZManifest\ndigital_content_manifest::{version: 1, storage_type: \"" + type +
+           "\", extra: [1, 2], digital_content_name: \"" + name + "\"}\n";
+}
+
+class BookFactoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        char pattern[] = "/tmp/factoryXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        BookFactory::setSupportedSDLVersions({});
+        std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        BookFactory::terminate();
+    }
+    std::string write(std::string const& name, std::string const& bytes) {
+        std::string path = dir_ + "/" + name;
+        boost::filesystem::create_directories(boost::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::string container(ContainerSpec const& spec, std::string const& name = "book.cont") {
+        std::string path = dir_ + "/" + name;
+        EXPECT_TRUE(writeFile(path, packContainer(spec)));
+        return path;
+    }
+    std::string dir_;
+};
+
+TEST_F(BookFactoryTest, PathsLeadToTheirBookFile) {
+    std::string const cont = container(ContainerSpec{});
+    std::string const sqlite = write("store.db", std::string("SQLite format 3\0", 16));
+    write("texts/book.txt", kTextBook);
+    write("texts/ManifestFile", manifest("text", "book.txt"));
+    write("dbdir/ManifestFile", manifest("sqlite", "book.db"));
+    write("plain/readme", "x");
+    write("broken/ManifestFile", "{{{");
+    write("nocontent/ManifestFile", manifest("text", "absent.txt"));
+    write("other/ManifestFile", manifest("text", "book.pdf"));
+    write("other/book.pdf", "%PDF-1.4");
+    boost::filesystem::create_directories(dir_ + "/subdir/inner");
+    write("subdir/ManifestFile", manifest("text", "inner"));
+
+    struct Case {
+        char const* name;
+        std::string path;
+        int result;
+        std::string file;
+    } const cases[] = {
+        {"container file", cont, 0, cont},
+        {"SQLite file", sqlite, 0, sqlite},
+        {"text storage through its manifest", dir_ + "/texts", 0, dir_ + "/texts/book.txt"},
+        {"text storage file itself", dir_ + "/texts/book.txt", 0, dir_ + "/texts/book.txt"},
+        {"manifest of another storage type", dir_ + "/dbdir", 15, ""},
+        {"directory without a manifest", dir_ + "/plain", 15, ""},
+        {"manifest that does not parse", dir_ + "/broken", 15, ""},
+        {"content file missing", dir_ + "/nocontent", 12, ""},
+        {"content of another kind", dir_ + "/other", 1, ""},
+        {"content is a directory", dir_ + "/subdir", 15, ""},
+        {"missing path", dir_ + "/absent", 12, ""},
+        {"file of another kind", dir_ + "/plain/readme", 1, ""},
+        {"empty path", "", 12, ""},
+    };
+    for (auto const& c : cases) {
+        std::string file = "untouched";
+        EXPECT_EQ(BookFactory::locateBookFile(c.path.c_str(), file), c.result) << c.name;
+        EXPECT_EQ(file, c.result == 0 ? c.file : "untouched") << c.name;
+    }
+    std::string file;
+    EXPECT_EQ(BookFactory::locateBookFile(nullptr, file), 12);
+}
+
+// The manifest comes with the book: its content name may only name a file inside the
+// book's directory.
+TEST_F(BookFactoryTest, ManifestContentNamesStayInTheBookDirectory) {
+    write("outside.txt", kTextBook);
+    write("book/inner/book.txt", kTextBook);
+    std::string const names[] = {"../outside.txt", "/etc/passwd", dir_ + "/outside.txt",
+                                 "inner/book.txt", "..", ".", ""};
+    for (std::string const& name : names) {
+        write("book/ManifestFile", manifest("text", name));
+        std::string file = "untouched";
+        EXPECT_EQ(BookFactory::locateBookFile((dir_ + "/book").c_str(), file), 34) << name;
+        EXPECT_EQ(file, "untouched") << name;
+    }
+    EXPECT_TRUE(qzsdk::isPlainContentName("book.txt"));
+    EXPECT_TRUE(qzsdk::isPlainContentName("..book"));
+    EXPECT_FALSE(qzsdk::isPlainContentName(std::string("a\0b", 3)));
+}
+
+TEST_F(BookFactoryTest, ManifestFields) {
+    write("book/ManifestFile", manifest("text", "b.txt"));
+    qzsdk::ManifestFields fields;
+    ASSERT_EQ(qzsdk::readManifestFields((dir_ + "/book").c_str(), fields), 0);
+    EXPECT_EQ(fields.version, 1);
+    EXPECT_EQ(fields.storageType, "text");
+    EXPECT_EQ(fields.contentName, "b.txt");
+    EXPECT_EQ(qzsdk::readManifestFields((dir_ + "/none").c_str(), fields), 13);
+    EXPECT_EQ(qzsdk::readManifestFields((dir_ + "/book/ManifestFile").c_str(), fields), 13);
+    write("empty/ManifestFile", "");
+    EXPECT_EQ(qzsdk::readManifestFields((dir_ + "/empty").c_str(), fields), 34);
+    write("bad/ManifestFile", "{version: 1, storage_type: \"text\"");
+    EXPECT_EQ(qzsdk::readManifestFields((dir_ + "/bad").c_str(), fields), 34);
+}
+
+TEST_F(BookFactoryTest, CanOpenBookLeavesTheLibraryAlone) {
+    BookFactory::terminate();
+    EXPECT_FALSE(BookFactory::isInitialized());
+    EXPECT_TRUE(BookFactory::canOpenBook(write("t.txt", kTextBook).c_str()));
+    EXPECT_TRUE(BookFactory::canOpenBook(write("c", "CONTgarbage").c_str()));
+    EXPECT_FALSE(BookFactory::canOpenBook(write("n", " CONT").c_str()));
+    EXPECT_FALSE(BookFactory::canOpenBook((dir_ + "/absent").c_str()));
+    EXPECT_FALSE(BookFactory::isInitialized());
+    BookFactory::initialize();
+}
+
+TEST_F(BookFactoryTest, SQLiteBookStoresAreRecognisedButNotOpened) {
+    std::string path = write("store.db", std::string("SQLite format 3\0rest", 20));
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    EXPECT_EQ(qzsdk::openBookStorage(storage, path.c_str()), 15);
+}
+
+ContainerSpec bookDeclaring(std::optional<Versions> const& versions) {
+    ContainerSpec spec;
+    spec.entities = {{qzSymbol("language"), qzSymbol("section"), ionPayload("s1")}};
+    if (versions) {
+        spec.entities.push_back(
+            {qzSymbol("metadata"), qzSymbol("qz.sdl_version"), sdlVersionPayload(*versions)});
+    }
+    return spec;
+}
+
+TEST_F(BookFactoryTest, BooksMustDeclareOneSupportedSDLName) {
+    struct Case {
+        char const* name;
+        std::optional<std::map<std::string, unsigned>> supported;
+        std::optional<Versions> declared;
+        int result;
+    } const cases[] = {
+        {"nothing set", std::nullopt, Versions{{"sdl.b", 1}}, 0},
+        {"empty set", std::map<std::string, unsigned>{}, Versions{{"sdl.b", 1}}, 0},
+        {"book declares none", std::map<std::string, unsigned>{{"sdl.a", 1}}, std::nullopt, 0},
+        {"only another name", std::map<std::string, unsigned>{{"sdl.a", 1}},
+         Versions{{"sdl.b", 1}}, 18},
+        {"numbers are not compared", std::map<std::string, unsigned>{{"sdl.a", 1}},
+         Versions{{"sdl.b", 1}, {"sdl.a", 99}}, 0},
+    };
+    for (auto const& c : cases) {
+        BookFactory::terminate();
+        BookFactory::initialize();
+        if (c.supported) BookFactory::setSupportedSDLVersions(*c.supported);
+        std::shared_ptr<qzsdk::IBookStorage> storage;
+        ASSERT_EQ(qzsdk::openBookStorage(storage, container(bookDeclaring(c.declared)).c_str()),
+                  0)
+            << c.name;
+        EXPECT_EQ(BookFactory::checkSDLVersions(*storage), c.result) << c.name;
+    }
+}
+
+TEST_F(BookFactoryTest, TextBooksDeclareSDLNamesToo) {
+    std::string const book = kTextBook +
+                             "'qz.sdl_version'::[{major_version: \"sdl.b\", minor_version: 2}]\n";
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    ASSERT_EQ(qzsdk::openBookStorage(storage, write("b.txt", book).c_str()), 0);
+    BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
+    EXPECT_EQ(BookFactory::checkSDLVersions(*storage), 18);
+    BookFactory::setSupportedSDLVersions({{"sdl.b", 1}});
+    EXPECT_EQ(BookFactory::checkSDLVersions(*storage), 0);
+}
+
+TEST_F(BookFactoryTest, SupportedSDLNamesLastUntilTheLibraryEnds) {
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    ASSERT_EQ(qzsdk::openBookStorage(
+                  storage, container(bookDeclaring(Versions{{"sdl.b", 1}})).c_str()),
+              0);
+    BookFactory::initialize();
+    BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
+    BookFactory::terminate();  // still started once
+    EXPECT_EQ(BookFactory::checkSDLVersions(*storage), 18);
+    BookFactory::terminate();
+    BookFactory::initialize();
+    EXPECT_EQ(BookFactory::checkSDLVersions(*storage), 0);
+}
+
+struct StoragelessBook : qzsdk::IDigitalBook {
+    int asked = 0;
+    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
+    int getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+        return 15;
+    }
+    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override {
+        ++asked;
+        return 13;
+    }
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>&) override { return 15; }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 15; }
+    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override {
+        return 15;
+    }
+    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
+    qzds::IStringTable* getStringTable() override { return nullptr; }
+};
+
+TEST_F(BookFactoryTest, SDLCheckOfABookAsksForItsStorageOnlyWhenNamesAreSet) {
+    StoragelessBook book;
+    EXPECT_EQ(BookFactory::checkSDLVersions(book), 0);
+    EXPECT_EQ(book.asked, 0);
+    BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
+    EXPECT_EQ(BookFactory::checkSDLVersions(book), 13);
+    EXPECT_EQ(book.asked, 1);
+}
+
+}  // namespace
