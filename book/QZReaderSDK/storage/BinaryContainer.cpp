@@ -1,8 +1,10 @@
 #include "storage/BinaryContainer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "ion_reader.h"
 #include "ionsdk/IonParser.h"
@@ -237,6 +239,7 @@ int BinaryContainer::readFormatCapabilities() {
         auto found = supported.find(key);
         if (found == supported.end() || found->second < version) return kUnsupported;
     }
+    formatCapabilities_ = std::move(needed);
     return 0;
 }
 
@@ -285,6 +288,16 @@ std::vector<SymbolID> BinaryContainer::ids() const {
     std::vector<SymbolID> out;
     out.reserve(idCount_);
     for (auto const& [id, entries] : idIndex_) out.insert(out.end(), entries.size(), id);
+    return out;
+}
+
+std::vector<EntityIndexEntry> BinaryContainer::entries() const {
+    std::vector<EntityIndexEntry> out;
+    out.reserve(idCount_);
+    for (auto const& [id, entries] : idIndex_) out.insert(out.end(), entries.begin(), entries.end());
+    std::sort(out.begin(), out.end(), [](EntityIndexEntry const& a, EntityIndexEntry const& b) {
+        return std::tie(a.type, a.id, a.offset) < std::tie(b.type, b.id, b.offset);
+    });
     return out;
 }
 

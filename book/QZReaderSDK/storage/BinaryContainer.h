@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "qzio/SimpleStreams.h"
@@ -89,6 +90,12 @@ class BinaryContainer {
     ContainerInfo const& info() const { return info_; }
     std::size_t idCount() const { return idCount_; }
     std::vector<SymbolID> ids() const;
+    // Every entry of the entity index, by type and then id.
+    std::vector<EntityIndexEntry> entries() const;
+    // The format capabilities the container declares needing, in file order.
+    std::vector<std::pair<std::string, std::uint32_t>> const& formatCapabilities() const {
+        return formatCapabilities_;
+    }
 
   private:
     using Index = std::unordered_map<SymbolID, std::vector<EntityIndexEntry>>;
@@ -105,6 +112,7 @@ class BinaryContainer {
     Index idIndex_, typeIndex_;
     Index pendingIds_, pendingTypes_;
     std::size_t idCount_ = 0, pendingCount_ = 0;
+    std::vector<std::pair<std::string, std::uint32_t>> formatCapabilities_;
 };
 
 }  // namespace qzsdk

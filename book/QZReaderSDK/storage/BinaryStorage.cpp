@@ -44,6 +44,21 @@ std::size_t BinaryStorage::containerCount() {
     return containers_.size();
 }
 
+std::vector<ContainerSummary> BinaryStorage::describeContainers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<ContainerSummary> out;
+    for (auto const& container : containers_) {
+        out.push_back({container->header(), container->info(), container->formatCapabilities(),
+                       container->entries()});
+    }
+    return out;
+}
+
+std::size_t BinaryStorage::documentSymbolCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return symbolManager_.documentSymbolCount();
+}
+
 int BinaryStorage::readContainerRange(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                       unsigned short container, unsigned long long offset,
                                       unsigned long long length) {

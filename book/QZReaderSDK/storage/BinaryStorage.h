@@ -15,6 +15,14 @@
 
 namespace qzsdk {
 
+// What one open container holds, for tools that show a book.
+struct ContainerSummary {
+    ContainerHeader header;
+    ContainerInfo info;
+    std::vector<std::pair<std::string, std::uint32_t>> formatCapabilities;
+    std::vector<EntityIndexEntry> entries;
+};
+
 class BinaryStorage : public BookStorage {
   public:
     explicit BinaryStorage(
@@ -50,6 +58,10 @@ class BinaryStorage : public BookStorage {
                                    unsigned long long length);
 
     std::size_t containerCount();
+    // The open containers, the default one first.
+    std::vector<ContainerSummary> describeContainers();
+    // How many document symbols the containers added to the book's symbols.
+    std::size_t documentSymbolCount();
     // A catalog holding the format's shared table, for reading the containers' own data.
     _ion_catalog* formatCatalog() const { return formatCatalog_; }
 

@@ -81,6 +81,7 @@ SymbolID BinarySymbolManager::localToGlobal(SymbolID const& id) const {
 
 void BinarySymbolManager::install(DocumentSymbols symbols) {
     map_ = std::move(symbols.map);
+    added_ = symbols.added;
     localSymbolTable_ = symbols.localTable ? symbols.localTable : symbolTable_;
 }
 
@@ -135,6 +136,7 @@ int BinarySymbolManager::loadDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStr
                              ? localMax - static_cast<std::int32_t>(kSystemSymbolCount)
                              : 0;
     result.map.assign(static_cast<std::size_t>(count) + 1, 0);
+    if (count > importMax) result.added = static_cast<std::size_t>(count - std::max(importMax, 0));
     for (std::int32_t i = 1; i <= count; ++i) {
         if (i <= common && common > 0) {
             result.map[i] = static_cast<SymbolID>(i);

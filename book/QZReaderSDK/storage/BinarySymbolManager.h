@@ -14,6 +14,7 @@ namespace qzsdk {
 struct DocumentSymbols {
     std::shared_ptr<SymbolTableImpl> localTable;
     std::vector<SymbolID> map;  // entry 0 unused; ids 1..count
+    std::size_t added = 0;      // symbols of the container's own, beyond its imports
 };
 
 class BinarySymbolManager : public SymbolManager {
@@ -28,6 +29,8 @@ class BinarySymbolManager : public SymbolManager {
     // The translation of a container id; the id itself outside the map.
     SymbolID localToGlobal(SymbolID const& id) const;
     std::size_t translationCount() const { return map_.empty() ? 0 : map_.size() - 1; }
+    // How many symbols of its own the installed document symbol table holds.
+    std::size_t documentSymbolCount() const { return added_; }
 
     // Reads a document symbol table that imports "QZ_symbols" and translates its symbols,
     // registering new texts in the main table. Nothing of the manager's current state
@@ -45,6 +48,7 @@ class BinarySymbolManager : public SymbolManager {
 
   private:
     std::vector<SymbolID> map_;
+    std::size_t added_ = 0;
 };
 
 }  // namespace qzsdk

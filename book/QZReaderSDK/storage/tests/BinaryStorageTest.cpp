@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -107,6 +108,31 @@ TEST_F(BinaryStorageTest, FragmentsByIdTypeAndBoth) {
     qzsdk::ObjectStreams none;
     EXPECT_EQ(storage->getObjectStreamsByType(none, qzSymbol("metadata")), 13);
     EXPECT_EQ(storage->getObjectStream(untouched, qzSymbol("metadata")), 13);
+}
+
+TEST_F(BinaryStorageTest, SummaryOfTheOpenContainers) {
+    ContainerSpec spec = sample();
+    spec.capabilities = {{"vztgen.textBlock", 1}};
+    spec.documentSymbols = {"chapter-one", "chapter-two"};
+    spec.entities.push_back({documentSymbolId(2), kSection, ionPayload("s2")});
+    std::shared_ptr<qzsdk::IBookStorage> storage;
+    ASSERT_EQ(open(spec, storage), 0);
+    auto* binary = static_cast<qzsdk::BinaryStorage*>(storage.get());
+    EXPECT_EQ(binary->documentSymbolCount(), 2u);
+    auto containers = binary->describeContainers();
+    ASSERT_EQ(containers.size(), 1u);
+    auto const& only = containers[0];
+    EXPECT_EQ(only.header.version, 2);
+    EXPECT_EQ(only.info.containerId, "container-1");
+    ASSERT_EQ(only.formatCapabilities.size(), 1u);
+    EXPECT_EQ(only.formatCapabilities[0].first, "vztgen.textBlock");
+    ASSERT_EQ(only.entries.size(), 5u);
+    for (std::size_t i = 1; i < only.entries.size(); ++i) {
+        EXPECT_LE(only.entries[i - 1].type, only.entries[i].type);
+    }
+    SymbolID translated = storage->getSymbolTable()->stringToSymbol("chapter-two", 0);
+    EXPECT_TRUE(std::any_of(only.entries.begin(), only.entries.end(),
+                            [&](auto const& e) { return e.id == translated && e.type == kSection; }));
 }
 
 TEST_F(BinaryStorageTest, LaterEntryWithTheSameIdWins) {
