@@ -6,4 +6,4 @@ cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TESTS=OFF
 cmake --build build
-exec build/examples/host/example_host "$@"
+exec build/examples/host/example_host "${@:-build/sample-book.cont}"

@@ -1,5 +1,6 @@
 // Example host: loads the platform's libraries as the device's processes do and walks
-// the main road of the book engine as far as it is built.
+// the main road of the book engine as far as it is built: it opens a book and shows what
+// its storage holds.
 #include <cstdio>
 #include <string>
 
@@ -7,8 +8,12 @@
 #ifdef QZ_HOST_HAS_ION
 #include "ion_roundtrip.h"
 #endif
+#ifdef QZ_HOST_HAS_BOOKS
+#include "book_listing.h"
+#endif
 
-int main() {
+// example_host [book]: without a book, the sample book that the build wrote is opened.
+int main(int argc, char** argv) {
     const auto paths = example::readDeliverableList(QZ_DELIVERABLES_FILE);
     int failures = 0;
     for (const auto& path : paths) {
@@ -24,6 +29,12 @@ int main() {
     std::printf("%zu libraries, %d failed to load\n", paths.size(), failures);
 #ifdef QZ_HOST_HAS_ION
     if (example::runIonRoundTrip() != 0) ++failures;
+#endif
+#ifdef QZ_HOST_HAS_BOOKS
+    if (example::listBook(argc > 1 ? argv[1] : QZ_SAMPLE_BOOK) != 0) ++failures;
+#else
+    (void)argc;
+    (void)argv;
 #endif
     return failures == 0 ? 0 : 1;
 }

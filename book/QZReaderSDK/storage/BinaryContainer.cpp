@@ -294,7 +294,8 @@ std::vector<SymbolID> BinaryContainer::ids() const {
 std::vector<EntityIndexEntry> BinaryContainer::entries() const {
     std::vector<EntityIndexEntry> out;
     out.reserve(idCount_);
-    for (auto const& [id, entries] : idIndex_) out.insert(out.end(), entries.begin(), entries.end());
+    for (auto const& [id, entries] : idIndex_)
+        out.insert(out.end(), entries.begin(), entries.end());
     std::sort(out.begin(), out.end(), [](EntityIndexEntry const& a, EntityIndexEntry const& b) {
         return std::tie(a.type, a.id, a.offset) < std::tie(b.type, b.id, b.offset);
     });

@@ -9,19 +9,19 @@
 #include "fragments/SDLVersionCreator.h"
 #include "ion_alloc.h"
 #include "ion_catalog.h"
+#include "ionsdk/IonAllocationChain.h"
 #include "qzdebug/LineLogger.h"
 #include "qzio/FileUtils.h"
+#include "qzio/InputStreams.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/FormatSymbolTables.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
-#include "ionsdk/IonAllocationChain.h"
-#include "qzio/InputStreams.h"
 #include "qzsdk/SymbolIDs.h"
 #include "qzsdk/SymbolTableImpl.h"
 #include "storage/BookDirectory.h"
-#include "storage/IBookStorage.h"
 #include "storage/BookFileProbe.h"
+#include "storage/IBookStorage.h"
 
 namespace qzsdk {
 

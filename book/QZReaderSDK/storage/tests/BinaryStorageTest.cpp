@@ -131,8 +131,9 @@ TEST_F(BinaryStorageTest, SummaryOfTheOpenContainers) {
         EXPECT_LE(only.entries[i - 1].type, only.entries[i].type);
     }
     SymbolID translated = storage->getSymbolTable()->stringToSymbol("chapter-two", 0);
-    EXPECT_TRUE(std::any_of(only.entries.begin(), only.entries.end(),
-                            [&](auto const& e) { return e.id == translated && e.type == kSection; }));
+    EXPECT_TRUE(std::any_of(only.entries.begin(), only.entries.end(), [&](auto const& e) {
+        return e.id == translated && e.type == kSection;
+    }));
 }
 
 TEST_F(BinaryStorageTest, LaterEntryWithTheSameIdWins) {
@@ -473,7 +474,8 @@ TEST(BinaryContainerSeeds, WrittenOnRequest) {
     std::pair<char const*, ContainerSpec const*> const seeds[] = {{"plain", &plain},
                                                                   {"symbols", &symbols},
                                                                   {"capabilities", &capabilities},
-                                                                  {"broken_entity", &broken}, {"maps", &maps}};
+                                                                  {"broken_entity", &broken},
+                                                                  {"maps", &maps}};
     for (auto const& [name, spec] : seeds) {
         EXPECT_TRUE(writeFile(std::string(dir) + "/" + name, packContainer(*spec)));
     }

@@ -107,8 +107,8 @@ TEST_F(BookFactoryTest, PathsLeadToTheirBookFile) {
 TEST_F(BookFactoryTest, ManifestContentNamesStayInTheBookDirectory) {
     write("outside.txt", kTextBook);
     write("book/inner/book.txt", kTextBook);
-    std::string const names[] = {"../outside.txt", "/etc/passwd", dir_ + "/outside.txt",
-                                 "inner/book.txt", "..", ".", ""};
+    std::string const names[] = {
+        "../outside.txt", "/etc/passwd", dir_ + "/outside.txt", "inner/book.txt", "..", ".", ""};
     for (std::string const& name : names) {
         write("book/ManifestFile", manifest("text", name));
         std::string file = "untouched";
@@ -172,8 +172,8 @@ TEST_F(BookFactoryTest, BooksMustDeclareOneSupportedSDLName) {
         {"nothing set", std::nullopt, Versions{{"sdl.b", 1}}, 0},
         {"empty set", std::map<std::string, unsigned>{}, Versions{{"sdl.b", 1}}, 0},
         {"book declares none", std::map<std::string, unsigned>{{"sdl.a", 1}}, std::nullopt, 0},
-        {"only another name", std::map<std::string, unsigned>{{"sdl.a", 1}},
-         Versions{{"sdl.b", 1}}, 18},
+        {"only another name", std::map<std::string, unsigned>{{"sdl.a", 1}}, Versions{{"sdl.b", 1}},
+         18},
         {"numbers are not compared", std::map<std::string, unsigned>{{"sdl.a", 1}},
          Versions{{"sdl.b", 1}, {"sdl.a", 99}}, 0},
     };
@@ -182,16 +182,15 @@ TEST_F(BookFactoryTest, BooksMustDeclareOneSupportedSDLName) {
         BookFactory::initialize();
         if (c.supported) BookFactory::setSupportedSDLVersions(*c.supported);
         std::shared_ptr<qzsdk::IBookStorage> storage;
-        ASSERT_EQ(qzsdk::openBookStorage(storage, container(bookDeclaring(c.declared)).c_str()),
-                  0)
+        ASSERT_EQ(qzsdk::openBookStorage(storage, container(bookDeclaring(c.declared)).c_str()), 0)
             << c.name;
         EXPECT_EQ(BookFactory::checkSDLVersions(*storage), c.result) << c.name;
     }
 }
 
 TEST_F(BookFactoryTest, TextBooksDeclareSDLNamesToo) {
-    std::string const book = kTextBook +
-                             "'qz.sdl_version'::[{major_version: \"sdl.b\", minor_version: 2}]\n";
+    std::string const book =
+        kTextBook + "'qz.sdl_version'::[{major_version: \"sdl.b\", minor_version: 2}]\n";
     std::shared_ptr<qzsdk::IBookStorage> storage;
     ASSERT_EQ(qzsdk::openBookStorage(storage, write("b.txt", book).c_str()), 0);
     BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
@@ -202,9 +201,9 @@ TEST_F(BookFactoryTest, TextBooksDeclareSDLNamesToo) {
 
 TEST_F(BookFactoryTest, SupportedSDLNamesLastUntilTheLibraryEnds) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
-    ASSERT_EQ(qzsdk::openBookStorage(
-                  storage, container(bookDeclaring(Versions{{"sdl.b", 1}})).c_str()),
-              0);
+    ASSERT_EQ(
+        qzsdk::openBookStorage(storage, container(bookDeclaring(Versions{{"sdl.b", 1}})).c_str()),
+        0);
     BookFactory::initialize();
     BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
     BookFactory::terminate();  // still started once
@@ -217,7 +216,8 @@ TEST_F(BookFactoryTest, SupportedSDLNamesLastUntilTheLibraryEnds) {
 struct StoragelessBook : qzsdk::IDigitalBook {
     int asked = 0;
     int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
-    int getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+    int getCategorisedMetadata(char const*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
         return 15;
     }
     int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override {
@@ -226,9 +226,7 @@ struct StoragelessBook : qzsdk::IDigitalBook {
     }
     int getBookContent(std::shared_ptr<qzsdk::IBookContent>&) override { return 15; }
     int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 15; }
-    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override {
-        return 15;
-    }
+    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 15; }
     qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
     qzds::IStringTable* getStringTable() override { return nullptr; }
 };

@@ -1,0 +1,12 @@
+// The small container book that the build writes for the example host.
+#pragma once
+
+#include "ContainerPacker.h"
+
+namespace example {
+
+// A book of two chapters: sections, story lines, a style, an anchor, its SDL names and a
+// container entity map, with document symbols of its own and one format capability.
+storagetest::ContainerSpec sampleBook();
+
+}  // namespace example

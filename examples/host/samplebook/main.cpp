@@ -1,0 +1,22 @@
+// Writes the example host's sample book: sample_book_writer <output file>.
+#include <cstdio>
+
+#include "ContainerPacker.h"
+#include "SampleBook.h"
+#include "qzsdk/BookFactory.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output file>\n", argv[0]);
+        return 2;
+    }
+    qzsdk::BookFactory::initialize();
+    storagetest::Bytes bytes = storagetest::packContainer(example::sampleBook());
+    bool written = !bytes.empty() && storagetest::writeFile(argv[1], bytes);
+    qzsdk::BookFactory::terminate();
+    if (!written) {
+        std::fprintf(stderr, "could not write the sample book to %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
