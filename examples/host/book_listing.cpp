@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qzsdk/BookFactory.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/BinaryStorage.h"
 #include "storage/IBookStorage.h"
@@ -105,14 +106,14 @@ int listBook(char const* path) {
     qzsdk::BookFactory::initialize();
     int result = 0;
     {
-        std::string file;
-        result = qzsdk::BookFactory::locateBookFile(path, file);
+        std::shared_ptr<qzsdk::IDigitalBook> book;
         std::shared_ptr<qzsdk::IBookStorage> storage;
-        if (result == 0) result = qzsdk::openBookStorage(storage, file.c_str());
+        result = qzsdk::BookFactory::getBook(path, book);
+        if (result == 0) result = book->getBookStorage(storage);
         if (result != 0) {
             std::printf("book %s: cannot be opened (%d)\n", path, result);
         } else {
-            std::printf("book %s\n", file.c_str());
+            std::printf("book %s in %s\n", book->getBookFileName(), book->getBookDirectory());
             unsigned caps = storage->getCapabilities();
             std::printf("storage: %s (type %d), capabilities %u%s, %s\n",
                         kindOf(storage->getStorageType()), storage->getStorageType(), caps,

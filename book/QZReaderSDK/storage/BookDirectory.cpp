@@ -13,6 +13,7 @@ namespace qzsdk {
 
 namespace {
 
+constexpr char kManifestFile[] = "ManifestFile";
 constexpr int kNotFound = 13;
 constexpr int kManifestUnreadable = 34;
 // A manifest holds three short fields; anything much larger is not one.
@@ -71,7 +72,7 @@ int readManifestFields(char const* directory, ManifestFields& out) {
     boost::system::error_code error;
     boost::filesystem::path dir(directory);
     if (!boost::filesystem::is_directory(dir, error) || error) return kNotFound;
-    boost::filesystem::path file = dir / kManifestFileName;
+    boost::filesystem::path file = dir / kManifestFile;
     if (!boost::filesystem::exists(file, error) || error) return kNotFound;
 
     std::vector<char> bytes;

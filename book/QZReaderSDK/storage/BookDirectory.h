@@ -8,9 +8,6 @@
 
 namespace qzsdk {
 
-// The name of the manifest file inside a book directory.
-inline constexpr char kManifestFileName[] = "ManifestFile";
-
 struct ManifestFields {
     std::int64_t version = 0;
     std::string storageType;

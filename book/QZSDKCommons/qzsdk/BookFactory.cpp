@@ -10,6 +10,7 @@
 #include "ion_alloc.h"
 #include "ion_catalog.h"
 #include "ionsdk/IonAllocationChain.h"
+#include "model/DigitalBook.h"
 #include "qzdebug/LineLogger.h"
 #include "qzio/FileUtils.h"
 #include "qzio/InputStreams.h"
@@ -184,6 +185,40 @@ int BookFactory::locateBookFile(char const* path, std::string& file) {
     if (!probeBookFile(opened.get())) return kFailed;
     file = std::move(target);
     return 0;
+}
+
+namespace {
+
+// Loads a book from a book file and checks its SDL names; `book` is set only when both
+// succeed.
+int loadAndCheck(char const* file, std::shared_ptr<IDigitalBook>& book) {
+    std::shared_ptr<IDigitalBook> opened;
+    if (int result = openBook(opened, file); result != 0) return result;
+    if (int result = BookFactory::checkSDLVersions(*opened); result != 0) return result;
+    book = std::move(opened);
+    return 0;
+}
+
+}  // namespace
+
+int BookFactory::getBook(char const* path, std::shared_ptr<IDigitalBook>& book) {
+    if (!isInitialized()) initialize();
+    std::string file;
+    if (int result = locateBookFile(path, file); result != 0) return result;
+    return loadAndCheck(file.c_str(), book);
+}
+
+int BookFactory::getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<IDBStorage> storage) {
+    return openBook(book, storage, std::string());
+}
+
+int BookFactory::getBookFromFile(char const* path, std::shared_ptr<IDigitalBook>& book) {
+    if (!isInitialized()) initialize();
+    if (path == nullptr) return kCannotOpen;
+    std::unique_ptr<FILE, FileCloser> opened(qzio::FilenameUtils::openFile(path, "rb"));
+    if (!opened) return kCannotOpen;
+    opened.reset();
+    return loadAndCheck(path, book);
 }
 
 }  // namespace qzsdk

@@ -10,6 +10,7 @@
 namespace qzsdk {
 
 class IBookStorage;
+class IDBStorage;
 class IDigitalBook;
 
 class BookFactory {
@@ -26,6 +27,22 @@ class BookFactory {
     // True when the file opens for reading and its first bytes are those of a container,
     // a SQLite book store or a text storage. Does not initialise the library.
     static bool canOpenBook(char const* path);
+
+    // Opens the book at a path: a book file, or a directory whose manifest names a text
+    // storage file inside it. Starts the library when it is not started (the caller's
+    // terminate balances that). `book` is set only on success. 12 when the file cannot be
+    // opened, 1 when it is no book file, 34 for a manifest whose content name is not one
+    // plain file name, 15 for a SQLite book store or a directory without a text-storage
+    // manifest (database books are not opened by this library), or the code of the load
+    // or of the SDL check.
+    static int getBook(char const* path, std::shared_ptr<IDigitalBook>& book);
+    // Opens the book kept in an open database storage; `book` is set whatever the result.
+    // This library opens no database storages: 19.
+    static int getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<IDBStorage> storage);
+    // The metadata extractor's road for a single file: no manifest and no probe. Starts the
+    // library when needed; 12 when the file cannot be opened for reading; otherwise the
+    // load's code or the SDL check's. `book` is set only on success.
+    static int getBookFromFile(char const* path, std::shared_ptr<IDigitalBook>& book);
 
     // Replaces the SDL names a book must declare (one of them) to be opened; the numbers
     // are kept but never compared. Always 0.

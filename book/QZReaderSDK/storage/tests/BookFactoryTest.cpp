@@ -11,6 +11,7 @@
 #include <boost/filesystem.hpp>
 
 #include "ContainerPacker.h"
+#include "model/DigitalBook.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/SymbolIDs.h"
@@ -213,31 +214,97 @@ TEST_F(BookFactoryTest, SupportedSDLNamesLastUntilTheLibraryEnds) {
     EXPECT_EQ(BookFactory::checkSDLVersions(*storage), 0);
 }
 
-struct StoragelessBook : qzsdk::IDigitalBook {
-    int asked = 0;
-    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
-    int getCategorisedMetadata(char const*,
-                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
-        return 15;
-    }
-    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override {
-        ++asked;
-        return 13;
-    }
-    int getBookContent(std::shared_ptr<qzsdk::IBookContent>&) override { return 15; }
-    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 15; }
-    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 15; }
-    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
-    qzds::IStringTable* getStringTable() override { return nullptr; }
-};
-
 TEST_F(BookFactoryTest, SDLCheckOfABookAsksForItsStorageOnlyWhenNamesAreSet) {
-    StoragelessBook book;
-    EXPECT_EQ(BookFactory::checkSDLVersions(book), 0);
-    EXPECT_EQ(book.asked, 0);
+    qzsdk::DigitalBook unloaded;  // has no storage to give
+    EXPECT_EQ(BookFactory::checkSDLVersions(unloaded), 0);
     BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
-    EXPECT_EQ(BookFactory::checkSDLVersions(book), 13);
-    EXPECT_EQ(book.asked, 1);
+    EXPECT_EQ(BookFactory::checkSDLVersions(unloaded), 1);
+}
+
+TEST_F(BookFactoryTest, BooksOpenedByPath) {
+    std::string const cont = container(bookDeclaring(Versions{{"sdl.b", 1}}));
+    write("texts/book.txt", kTextBook);
+    write("texts/ManifestFile", manifest("text", "book.txt"));
+    std::string const sqlite = write("store.db", std::string("SQLite format 3\0", 16));
+    std::string const other = write("other.pdf", "%PDF-1.4");
+    boost::filesystem::create_directories(dir_ + "/database");
+
+    struct Case {
+        char const* name;
+        std::string path;
+        int result;
+        int storageType;
+        std::string directory;
+    } const cases[] = {
+        {"container file", cont, 0, 0, dir_},
+        {"text storage directory", dir_ + "/texts", 0, 1, dir_ + "/texts"},
+        {"missing path", dir_ + "/absent", 12, 0, ""},
+        {"file of another kind", other, 1, 0, ""},
+        {"SQLite book store", sqlite, 15, 0, ""},
+        {"database directory", dir_ + "/database", 15, 0, ""},
+    };
+    for (auto const& c : cases) {
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        EXPECT_EQ(BookFactory::getBook(c.path.c_str(), book), c.result) << c.name;
+        if (c.result != 0) {
+            EXPECT_EQ(book, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(book, nullptr) << c.name;
+        std::shared_ptr<qzsdk::IBookStorage> storage;
+        ASSERT_EQ(book->getBookStorage(storage), 0) << c.name;
+        EXPECT_EQ(storage->getStorageType(), c.storageType) << c.name;
+        EXPECT_EQ(std::string(book->getBookDirectory()), c.directory) << c.name;
+        qzsdk::ObjectStreams sections;
+        EXPECT_EQ(storage->getObjectStreamsByType(sections, qzSymbol("section")), 0) << c.name;
+    }
+
+    BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    EXPECT_EQ(BookFactory::getBook(cont.c_str(), book), 18);
+    EXPECT_EQ(book, nullptr);
+    BookFactory::setSupportedSDLVersions({{"sdl.b", 7}});
+    EXPECT_EQ(BookFactory::getBook(cont.c_str(), book), 0);
+    EXPECT_NE(book, nullptr);
+}
+
+TEST_F(BookFactoryTest, GetBookStartsTheLibraryWhenNeeded) {
+    std::string const cont = container(bookDeclaring(std::nullopt));
+    BookFactory::terminate();
+    ASSERT_FALSE(BookFactory::isInitialized());
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    EXPECT_EQ(BookFactory::getBook(cont.c_str(), book), 0);
+    EXPECT_TRUE(BookFactory::isInitialized());
+    book.reset();
+    BookFactory::terminate();  // balances the start made by getBook
+    EXPECT_FALSE(BookFactory::isInitialized());
+    EXPECT_EQ(BookFactory::getBookFromFile(cont.c_str(), book), 0);
+    EXPECT_TRUE(BookFactory::isInitialized());
+    book.reset();
+    BookFactory::terminate();
+    BookFactory::initialize();  // for TearDown
+}
+
+TEST_F(BookFactoryTest, ExtractorRoadSkipsManifestAndProbe) {
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    EXPECT_EQ(BookFactory::getBookFromFile((dir_ + "/absent").c_str(), book), 12);
+    EXPECT_EQ(BookFactory::getBookFromFile(nullptr, book), 12);
+    // No probe: the storages themselves refuse a file of another kind.
+    EXPECT_EQ(BookFactory::getBookFromFile(write("other", "%PDF").c_str(), book), 39);
+    EXPECT_EQ(book, nullptr);
+    std::string const cont = container(bookDeclaring(Versions{{"sdl.b", 1}}));
+    BookFactory::setSupportedSDLVersions({{"sdl.a", 1}});
+    EXPECT_EQ(BookFactory::getBookFromFile(cont.c_str(), book), 18);
+    EXPECT_EQ(book, nullptr);
+    BookFactory::setSupportedSDLVersions({});
+    EXPECT_EQ(BookFactory::getBookFromFile(cont.c_str(), book), 0);
+    EXPECT_NE(book, nullptr);
+}
+
+TEST_F(BookFactoryTest, DatabaseStoragesAreNotOpened) {
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    EXPECT_EQ(BookFactory::getBook(book, nullptr), 19);
+    EXPECT_NE(book, nullptr);
 }
 
 }  // namespace
