@@ -2,6 +2,7 @@
 // resources beside the text file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -137,7 +138,16 @@ TEST_F(QZTextStorageTest, ResourcesStayInTheBookDirectory) {
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     EXPECT_EQ(storage->getResourceStream(stream, qzds::ImmutableString("cover.jpg", 9)), 0);
 
-    for (char const* name : {"/etc/passwd", "../outside", "a/../../b", ""}) {
+    ASSERT_EQ(mkdir((dir_ + "/images").c_str(), 0700), 0);
+    write("images/inner.png", "PNGDATA");
+    ASSERT_EQ(storage->readResource(&buffer, &size, qzds::ImmutableString("images/inner.png", 16)),
+              0);
+    EXPECT_EQ(std::string(static_cast<char*>(buffer), size), "PNGDATA");
+    std::free(buffer);
+
+    for (char const* name :
+         {"/etc/passwd", "../outside", "a/../../b", "./../outside", "images/../../outside",
+          "images\\..\\..\\outside", "\\etc\\passwd", ""}) {
         qzds::ImmutableString text(name, static_cast<unsigned>(std::strlen(name)));
         qzds::ImmutableString path;
         EXPECT_EQ(storage->resolveResourcePath(path, text), 13) << name;
