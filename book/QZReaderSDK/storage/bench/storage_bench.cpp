@@ -15,6 +15,7 @@
 
 #include "ContainerPacker.h"
 #include "qzsdk/BookFactory.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BinaryStorage.h"
@@ -122,6 +123,17 @@ void BM_OpenContainerBook(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenContainerBook)->Unit(benchmark::kMicrosecond);
+
+// The whole road a client takes: probe, storage, digital book and SDL check.
+void BM_GetBookThroughFactory(benchmark::State& state) {
+    std::string const& path = books().container;
+    for (auto _ : state) {
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        if (qzsdk::BookFactory::getBook(path.c_str(), book) != 0) state.SkipWithError("getBook");
+        benchmark::DoNotOptimize(book.get());
+    }
+}
+BENCHMARK(BM_GetBookThroughFactory)->Unit(benchmark::kMicrosecond);
 
 void BM_FetchByIdFromContainer(benchmark::State& state) {
     Books& b = books();
