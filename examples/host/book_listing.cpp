@@ -27,7 +27,7 @@ struct Fragment {
 std::string nameOf(qzsdk::IBookStorage& storage, qzsdk::SymbolID id) {
     if (id == 0) return "(none)";
     std::string text = storage.getSymbolTable()->getSymbolString(id);
-    return text.empty() ? "#" + std::to_string(id) : text;
+    return text.empty() ? std::to_string(id).insert(0, 1, '#') : text;
 }
 
 char const* kindOf(int type) {
