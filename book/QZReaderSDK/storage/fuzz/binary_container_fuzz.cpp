@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "fragments/SDLVersionCreator.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
-#include "fragments/SDLVersionCreator.h"
 #include "storage/BinaryStorage.h"
 
 namespace {
