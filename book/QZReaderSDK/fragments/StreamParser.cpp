@@ -374,6 +374,10 @@ bool StreamParser::isBinary() const {
     return reader_ != nullptr && reader_->kind == ION_READER_KIND_BINARY;
 }
 
+unsigned long long StreamParser::getInputLength() const {
+    return inputState_ ? inputState_->inputLength() : 0;
+}
+
 int StreamParser::readString(_ion_string& out) {
     if (reader_ == nullptr) return kNoReader;
     ion_string_init(&out);

@@ -113,6 +113,8 @@ class StreamParser {
     // The length of the current value's content (binary readers); -1 otherwise.
     int getValueContentLength();
     bool isBinary() const;
+    // The length of the input being read; no value inside it can be longer.
+    unsigned long long getInputLength() const;
 
     // The text of the current string or symbol value, valid until the reader moves.
     int readString(_ion_string& out);
