@@ -1,6 +1,7 @@
 #include "fragments/AbstractParserHandler.h"
 
 #include "fragments/IdRenameMap.h"
+#include "model/IDGenerator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 
@@ -107,8 +108,9 @@ int AbstractParserHandler::finished(StreamParser&) {
     return 0;
 }
 
-int AbstractParserHandler::generateNewId(std::string&) {
-    return kNoNewName;
+int AbstractParserHandler::generateNewId(std::string& id) {
+    IDGenerator generator(book_);
+    return generator.generateID("z", id) != 0 ? kNoNewName : 0;
 }
 
 int AbstractParserHandler::mapId(IdRenameMap* map, std::string const& name, std::string& out,

@@ -10,6 +10,7 @@
 #include "ion_decimal.h"
 #include "ionsdk/IonReaderPool.h"
 #include "ionsdk/IonParser.h"
+#include "model/VZTObjectInfo.h"
 #include "qzio/InputStreams.h"
 #include "qzsdk/ComplexValues.h"
 #include "qzsdk/IDigitalBook.h"
@@ -73,14 +74,24 @@ StreamParser::StreamParser(IDigitalBook* book,
                            IdRenameMap* renameMap)
     : book_(book) {
     IBookStorage* storage = storageOf(book);
-    if (storage != nullptr) {
-        symbolManager_ = storage->getSymbolManager();
-        if (!noPool) readerPool_ = storage->getIonReaderPool();
+    if (book != nullptr) {
+        symbolManager_ = book->getSymbolManager();
+        if (!noPool) readerPool_ = book->getIonReaderPool();
+        stringTable_ = book->getStringTable();
     }
-    if (book != nullptr) stringTable_ = book->getStringTable();
+    if (storage != nullptr) {
+        if (symbolManager_ == nullptr) symbolManager_ = storage->getSymbolManager();
+        if (!noPool && readerPool_ == nullptr) readerPool_ = storage->getIonReaderPool();
+    }
     setUp(stream);
     renameMap_ = renameMap;
 }
+
+StreamParser::StreamParser(IDigitalBook* book,
+                           std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                           SymbolID fragmentType, VZTObjectInfo const& info,
+                           IdRenameMap* renameMap)
+    : StreamParser(book, stream, fragmentType, info.getId(), renameMap) {}
 
 StreamParser::StreamParser(IDigitalBook* book,
                            std::shared_ptr<qzio::__ISimpleIStream> const& stream,
@@ -102,8 +113,13 @@ StreamParser::StreamParser(IDigitalBook* book,
                            std::shared_ptr<_stream_info> const& location)
     : book_(book) {
     IBookStorage* storage = storageOf(book);
-    if (storage != nullptr) symbolManager_ = storage->getSymbolManager();
-    if (book != nullptr) stringTable_ = book->getStringTable();
+    if (book != nullptr) {
+        symbolManager_ = book->getSymbolManager();
+        stringTable_ = book->getStringTable();
+    }
+    if (storage != nullptr && symbolManager_ == nullptr) {
+        symbolManager_ = storage->getSymbolManager();
+    }
     // The recorded value starts without an Ion version marker, so the reader is opened as
     // binary rather than by looking at the first bytes.
     binaryOnly_ = true;

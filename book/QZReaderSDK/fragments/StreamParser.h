@@ -22,6 +22,7 @@ class IDigitalBook;
 class IdRenameMap;
 class SymbolManager;
 class SymbolTableImpl;
+class VZTObjectInfo;
 
 // Where one value lies inside a fragment: the fragment's type and id, and the value's byte
 // offset and length (type descriptor and length field included).
@@ -78,13 +79,16 @@ class StreamParser {
     static constexpr int kUnnamedSymbol = 38;
 
     // A parser over the book's fragment; the reader comes from the book's reader pool
-    // unless `noPool`.
+    // (else its storage's) unless `noPool`. Symbols are translated by the book's symbol
+    // manager, else its storage's.
     StreamParser(IDigitalBook* book, std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                  bool noPool, IdRenameMap* renameMap);
     // The same, remembering the fragment's type and id so that values can record where
     // they lie (getValueLocation).
     StreamParser(IDigitalBook* book, std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                  SymbolID fragmentType, SymbolID fragmentID, IdRenameMap* renameMap);
+    StreamParser(IDigitalBook* book, std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                 SymbolID fragmentType, VZTObjectInfo const& info, IdRenameMap* renameMap);
     // A parser without a book.
     StreamParser(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                  qzds::IStringTable* stringTable, ionsdk::IonReaderPool* pool,

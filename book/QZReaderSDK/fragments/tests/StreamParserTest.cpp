@@ -8,6 +8,7 @@
 #include "FragmentIon.h"
 #include "RecordingHandler.h"
 #include "TestBook.h"
+#include "fragments/IdRenameMap.h"
 #include "fragments/StreamParser.h"
 #include "qzsdk/PropertyValue.h"
 
@@ -325,6 +326,35 @@ TEST(StreamParser, ParserWithoutBookReadsWithTheGivenTables) {
     ASSERT_EQ(parser.parseContainer(&handler), 0);
     EXPECT_EQ(handler.valueOf(qzSymbol("color")).getPayload(), 2u);
     EXPECT_EQ(book.stringText(handler.valueOf(qzSymbol("value")).getPayload()), "x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenameMap, NamesAreMappedAndNewOnesGenerated) {
+    TestBook book;
+    qzsdk::IdRenameMap map(book.getSymbolTable());
+    map.addMapping("known", "renamed");
+    fragtest::RecordingHandler handler(&book);
+    qzsdk::StreamParser parser(&book,
+                               fragtest::textFragment("{a: vzt_id::\"known\", b: vzt_id::\"fresh\"}"),
+                               false, &map);
+    ASSERT_EQ(parser.next(), 0);
+    ASSERT_EQ(parser.parseContainer(&handler), 0);
+    EXPECT_EQ(handler.valueOf(book.symbol("a")).getPayload(), book.symbol("renamed"));
+    ASSERT_TRUE(map.contains("fresh"));
+    EXPECT_EQ(map.mappedName("fresh").rfind("z", 0), 0u);
+    EXPECT_EQ(handler.valueOf(book.symbol("b")).getPayload(), book.symbol(map.mappedName("fresh")));
+}
+
+TEST(RenameMap, WithoutSourceTableSymbolsFail) {
+    TestBook book;
+    qzsdk::IdRenameMap map(nullptr);
+    fragtest::RecordingHandler handler(&book);
+    qzsdk::StreamParser parser(&book, fragtest::textFragment("{color: 1}"), false, &map);
+    ASSERT_EQ(parser.next(), 0);
+    EXPECT_EQ(parser.parseContainer(&handler), 38);
 }
 
 }  // namespace

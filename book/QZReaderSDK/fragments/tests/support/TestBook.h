@@ -51,6 +51,9 @@ class TestBook : public qzsdk::IDigitalBook {
     void setPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo> info) {
         positionInfo_ = std::move(info);
     }
+    void setVersionInfoProvider(std::shared_ptr<qzsdk::IVersionInfoProvider> provider) {
+        versions_ = std::move(provider);
+    }
 
     int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>& out) override;
     int getCategorisedMetadata(char const* category,
@@ -61,12 +64,22 @@ class TestBook : public qzsdk::IDigitalBook {
     int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>& out) override;
     qzsdk::ISymbolTable* getSymbolTable() override;
     qzds::IStringTable* getStringTable() override;
+    std::shared_ptr<qzsdk::IVersionInfoProvider> getVersionInfoProvider() override {
+        return versions_;
+    }
+    // Element ids counted from 1.
+    int nextElementId(unsigned& out) override {
+        out = ++lastElementId_;
+        return 0;
+    }
 
   private:
     std::shared_ptr<MemoryBookStorage> storage_;
     std::shared_ptr<TestBookContent> content_;
     std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
+    std::shared_ptr<qzsdk::IVersionInfoProvider> versions_;
     bool storageAvailable_ = true;
+    unsigned lastElementId_ = 0;
 };
 
 }  // namespace fragtest
