@@ -118,3 +118,18 @@ TEST(AuxiliaryData, UnsetRemoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextBlockElements, TextFromTheBooksBlock) {
+    TestBook book;
+    book.addTextFragment(qzSymbol("content"), book.symbol("tb1"), "{name: tb1, t: [\"a\", \"bc\"]}");
+    qzsdk::TextBlockElement second(&book, {book.symbol("tb1"), 1});
+    EXPECT_EQ(second.buffer().byteLength(), 2u);
+    qzsdk::TextBlockElement past(&book, {book.symbol("tb1"), 2});
+    EXPECT_EQ(past.buffer().byteLength(), 0u);
+    qzsdk::TextBlockElement missing(&book, {book.symbol("nowhere"), 0});
+    EXPECT_EQ(missing.buffer().byteLength(), 0u);
+}
+
+}  // namespace
