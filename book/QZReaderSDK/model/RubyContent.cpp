@@ -1,0 +1,88 @@
+#include "model/RubyContent.h"
+
+#include "qzsdk/PropertyList.h"
+
+#include <set>
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNotSupported = 15;
+
+unsigned rubyIdOf(std::shared_ptr<IStructure> const& element) {
+    if (!element) return 0;
+    return element->getRawPropertyList()->getProperty(qzSymbol("ruby_id")).asUnsignedInt();
+}
+
+}  // namespace
+
+RubyContent::RubyContent(IDigitalBook* book, SymbolID id, bool inlineStructures)
+    : VZTObject(book, std::make_shared<VZTIdBase>(id, book)),
+      structure_(std::make_shared<Structure>(book, 0)),
+      rubyName_(id),
+      inlineStructures_(inlineStructures) {
+    structure_->setType(qzSymbol("ruby_content"));
+    structure_->setAutoGenerateId(false);
+    structure_->setProperty(qzSymbol("ruby_name"), PropertyValue::fromBookSymbol(id));
+}
+
+RubyContent::~RubyContent() = default;
+
+std::shared_ptr<IStructure> RubyContent::getRubyElement(unsigned rubyId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto const& children = structure_->getChildList();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i == idIndex_.size()) idIndex_.push_back(rubyIdOf(children[i]));
+        if (idIndex_[i] == rubyId) return children[i];
+    }
+    return nullptr;
+}
+
+unsigned RubyContent::countRubyElements() const {
+    return static_cast<unsigned>(structure_->getChildList().size());
+}
+
+SymbolID RubyContent::getObjectType() {
+    return qzSymbol("ruby_content");
+}
+
+int RubyContent::getDependencies(VZTObjectInfoList& out) {
+    if (!inlineStructures_) {
+        int result = structure_->getDependencies(out);
+        if (result != 0) return result;
+        return appendAuxiliaryDataDependencies(out);
+    }
+    // Structures written inside this fragment are no fragments of their own: only what
+    // they name outside it counts.
+    VZTObjectInfoList all;
+    int result = structure_->getDependencies(all);
+    if (result != 0) return result;
+    std::vector<std::shared_ptr<IStructure>> below;
+    result = structure_->collectDescendants(below);
+    if (result != 0) return result;
+    for (auto const& structure : below) {
+        result = structure->getDependencies(all);
+        if (result != 0) return result;
+    }
+    std::set<std::pair<SymbolID, SymbolID>> seen;
+    for (auto const& info : all) {
+        if (info->getType() == qzSymbol("structure")) continue;
+        if (seen.emplace(info->getType(), info->getId()).second) out.push_back(info);
+    }
+    return appendAuxiliaryDataDependencies(out);
+}
+
+int RubyContent::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return kNotSupported;
+}
+
+int RubyContent::setProperty(PropertyName name, PropertyValue const& value) {
+    return structure_->setProperty(name, value);
+}
+
+int RubyContent::getProperty(PropertyName name, PropertyValue& out) {
+    return structure_->getProperty(name, out);
+}
+
+}  // namespace qzsdk
