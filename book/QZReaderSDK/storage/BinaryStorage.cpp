@@ -34,6 +34,7 @@ BinaryStorage::BinaryStorage(std::shared_ptr<ContainerSource> source)
 }
 
 BinaryStorage::~BinaryStorage() {
+    releaseIonReaderPool();
     std::lock_guard<std::mutex> lock(mutex_);
     containers_.clear();
     if (containerIds_) containerIds_->release();

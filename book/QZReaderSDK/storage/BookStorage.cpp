@@ -22,6 +22,8 @@ BookStorage::~BookStorage() {
     if (stringTable_) stringTable_->release();
 }
 
+void BookStorage::releaseIonReaderPool() { readerPool_.reset(); }
+
 int BookStorage::getObjectStreamByIdAndType(std::shared_ptr<IObjectStream>& stream, SymbolID type,
                                             SymbolID const& id) {
     std::vector<std::shared_ptr<IObjectStream>> found;

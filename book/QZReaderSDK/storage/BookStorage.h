@@ -38,6 +38,9 @@ class BookStorage : public IBookStorage {
     int dropPropertyIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
 
   protected:
+    // Derived storages own the symbol manager whose tables the pooled readers use, so their
+    // destructors close the pool first, while those tables still exist.
+    void releaseIonReaderPool();
     std::unique_ptr<ionsdk::IonReaderPool> readerPool_;
     qzds::IStringTable* stringTable_;
 };

@@ -236,7 +236,7 @@ QZTextStorage::QZTextStorage(char const* path) : idMap_(std::make_shared<VZTIDTo
     }
 }
 
-QZTextStorage::~QZTextStorage() = default;
+QZTextStorage::~QZTextStorage() { releaseIonReaderPool(); }
 
 int QZTextStorage::loadTextStorage() {
     symbolManager_.loadSymbols();
