@@ -217,7 +217,9 @@ int QZCanonicalIonWriter::writeEditingData() {
     writeTextFieldName("position_id_mvzt_id_map");
     ionsdk::IonWriter::startContainer(0, tid_STRUCT);
     for (SymbolID reference : referenceIds_) {
-        writeTextFieldName(std::to_string(reference).c_str());
+        // The Ion writer keeps the field name until the value is written.
+        std::string name = std::to_string(reference);
+        writeTextFieldName(name.c_str());
         SymbolID object = reference;
         if (SymbolID canonical = 0; canonicalObjectId(reference, canonical) == 0) {
             object = canonical;

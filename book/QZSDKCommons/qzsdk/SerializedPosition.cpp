@@ -294,7 +294,8 @@ int __SerializedPosition::deserialize(Position& position) {
     if (major == 2) {
         auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
             bytes_.data() + at, static_cast<unsigned>(size - at), false);
-        return deserializePositionIon(stream, position);
+        // Bytes whose Ion cannot be read are a broken serialized position like any other.
+        return deserializePositionIon(stream, position) == 0 ? 0 : kBroken;
     }
     position.setElementID(0);
     position.setElementOffset(ElementOffset::scalar(0));
