@@ -28,6 +28,12 @@ SymbolID positionTypeOf(ElementOffset::Kind kind) {
     }
 }
 
+// A float element id truncated; a value outside the 32-bit range (or not a number) gives 0.
+ElementID truncatedId(float f) {
+    if (!(f > -1.0f && f < 4294967296.0f)) return 0;
+    return static_cast<ElementID>(f);
+}
+
 // Values of a position's Ion form, each built as a data-structure value and handed to
 // setValue with its field.
 class GenericStructHandler : public ionsdk::ParserHandler {
@@ -115,9 +121,8 @@ class PositionV2Handler : public GenericStructHandler {
 
     int setValue(ionsdk::IonParser*, SymbolID field, qzds::PropertyValue const& value) override {
         if (field == kPositionId) {
-            element_ = (value.kind() & 0xF00) == qzds::kKindFloat
-                           ? static_cast<ElementID>(static_cast<std::int64_t>(value.asFloat()))
-                           : value.payload();
+            element_ = (value.kind() & 0xF00) == qzds::kKindFloat ? truncatedId(value.asFloat())
+                                                                   : value.payload();
         } else if (field == kPositionOffset) {
             ElementOffset::createComplexElementOffset(offset_, value, false);
         } else {
