@@ -40,6 +40,13 @@ ExportSymbolManager::ExportSymbolManager() : SymbolManager(true) {
 
 void ExportSymbolManager::attachMainTable(ISymbolTable* table) {
     main_ = table;
+    auto* impl = dynamic_cast<SymbolTableImpl*>(table);
+    attached_ = impl ? std::shared_ptr<SymbolTableImpl>(std::shared_ptr<SymbolTableImpl>(), impl)
+                     : nullptr;
+}
+
+std::shared_ptr<SymbolTableImpl> ExportSymbolManager::getSymbolTable() {
+    return attached_ ? attached_ : SymbolManager::getSymbolTable();
 }
 
 SymbolID ExportSymbolManager::toStorageSymbol(SymbolID const& id) {

@@ -23,8 +23,9 @@ class ExportSymbolManager : public SymbolManager {
     int loadSymbols() override { return 0; }
     SymbolID toStorageSymbol(SymbolID const& id) override;
     SymbolID fromStorageSymbol(SymbolID const& id) override;
-    // The table whose ids are translated: the book's.
+    // The table whose ids are translated, the book's: it becomes the main table.
     void attachMainTable(ISymbolTable* table);
+    std::shared_ptr<SymbolTableImpl> getSymbolTable() override;
     ISymbolTable* mainTable() const { return main_; }
     // Stores the local table as "$ion_symbol_table" and its largest id as "max_id" when it
     // has grown since the last save; 0, 1 when it cannot be serialised, or the store's code.
@@ -32,6 +33,7 @@ class ExportSymbolManager : public SymbolManager {
 
   private:
     ISymbolTable* main_ = nullptr;
+    std::shared_ptr<SymbolTableImpl> attached_;  // does not own the book's table
     std::int32_t savedMaxSymbolId_ = -1;
 };
 

@@ -61,6 +61,7 @@ int InMemoryDBStorage::putFragment(std::shared_ptr<qzsdk::IFragment> const& frag
             stored.properties.emplace_back(p->getPropertyKey(), p->getPropertyValue());
         }
     }
+    putOrder.push_back(fragment->getId());
     fragments[fragment->getId()] = std::move(stored);
     return 0;
 }

@@ -27,6 +27,8 @@ class InMemoryDBStorage : public qzsdk::IDBStorage {
 
     std::map<std::string, StoredFragment> fragments;
     std::vector<std::pair<std::string, int>> capabilities;
+    std::vector<std::string> putOrder;
+    qzsdk::eStorageType type = qzsdk::kLocalDBStorage;
     int commits = 0;
     int rollbacks = 0;
     bool inTransaction = false;
@@ -77,7 +79,7 @@ class InMemoryDBStorage : public qzsdk::IDBStorage {
     int getConfig(qzsdk::DBStorageConfig&) const override { return 10; }
     int setConfig(qzsdk::DBStorageConfig const&) override { return 10; }
     int moveContentTo(std::shared_ptr<IDBStorage>&, int) override { return 10; }
-    qzsdk::eStorageType getStorageType() const override { return qzsdk::kLocalDBStorage; }
+    qzsdk::eStorageType getStorageType() const override { return type; }
     int writeCapabilities(std::vector<std::pair<std::string, int>> const& values) override;
     int readCapabilities(std::vector<std::pair<std::string, int>>& values) override;
     int saveNoteIndex() override { return 10; }
