@@ -1,0 +1,372 @@
+#include "model/BookContent.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "model/ObjectCache.h"
+#include "model/ObjectFactory.h"
+#include "model/PathBundle.h"
+#include "model/PreviewImages.h"
+#include "model/VZTObject.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyList.h"
+#include "storage/IBookStorage.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNotBuilt = 15;
+
+}  // namespace
+
+BookContent::BookContent(IDigitalBook* book, std::shared_ptr<IBookStorage> const& storage)
+    : book_(book), storage_(storage), gradients_(10), styles_(10), resourceLocations_(10),
+      sections_(10), storyLines_(10) {
+    gradients_.max_load_factor(1.0f);
+    styles_.max_load_factor(1.0f);
+    resourceLocations_.max_load_factor(1.0f);
+    sections_.max_load_factor(1.0f);
+    storyLines_.max_load_factor(1.0f);
+}
+
+BookContent::~BookContent() = default;
+
+bool BookContent::readOnly() const {
+    return storage_ && (storage_->getCapabilities() & kStorageReadOnly) != 0;
+}
+
+int BookContent::lookupFragment(SymbolID type, SymbolID id,
+                                std::shared_ptr<qzio::__ISimpleIStream>& out) {
+    if (!storage_) return 1;
+    std::shared_ptr<IObjectStream> object;
+    int rc = storage_->getObjectStreamByIdAndType(object, type, id);
+    if (rc != 0) return rc;
+    if (!object) return 13;
+    return object->getStream(out);
+}
+
+template <class T>
+std::shared_ptr<T> BookContent::fromObjectCache(SymbolID id) {
+    std::shared_ptr<ObjectCache> cache;
+    if (!book_ || book_->getObjectCache(cache) != 0 || !cache) return nullptr;
+    std::shared_ptr<ICoreObject> object;
+    if (cache->get(std::make_shared<VZTIdBase>(id, book_), object) != 0) return nullptr;
+    return std::dynamic_pointer_cast<T>(object);
+}
+
+// ---- document data ----
+
+int BookContent::initialise() {
+    if (documentDataReady_.load()) return 0;
+    std::shared_ptr<IDocumentData> data;
+    getDocumentData(data);
+    documentDataReady_.store(true);
+    return 0;
+}
+
+int BookContent::getDocumentData(std::shared_ptr<IDocumentData>& out) {
+    (void)out;
+    return kNotBuilt;
+}
+
+// ---- reading orders ----
+
+int BookContent::getDefaultReadingOrder(std::shared_ptr<IReadingOrder>& out) {
+    (void)out;
+    return kNotBuilt;
+}
+
+unsigned BookContent::getReadingOrderCount() {
+    std::lock_guard lock(readingOrderMutex_);
+    return static_cast<unsigned>(readingOrders_.size());
+}
+
+int BookContent::getReadingOrderAt(unsigned index, std::shared_ptr<IReadingOrder>& out) {
+    (void)index;
+    (void)out;
+    return kNotBuilt;
+}
+
+int BookContent::getReadingOrder(SymbolID name, std::shared_ptr<IReadingOrder>& out) {
+    (void)name;
+    (void)out;
+    return kNotBuilt;
+}
+
+int BookContent::addReadingOrder(int index, std::shared_ptr<ReadingOrderWrapper> const& order) {
+    (void)index;
+    if (!order) return 38;
+    return kNotBuilt;
+}
+
+int BookContent::removeReadingOrder(SymbolID name) {
+    (void)name;
+    return kNotBuilt;
+}
+
+void BookContent::addReadingOrderEntry(SymbolID name, qzds::ImmutableString const& title,
+                                       std::vector<SymbolID> const& sections) {
+    (void)name;
+    (void)title;
+    (void)sections;
+}
+
+int BookContent::indexOfReadingOrder(SymbolID name) {
+    std::lock_guard lock(readingOrderMutex_);
+    for (std::size_t i = 0; i < readingOrders_.size(); ++i) {
+        if (readingOrders_[i].first == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int BookContent::findReadingOrderOfSection(SymbolID section, unsigned& index) {
+    (void)section;
+    (void)index;
+    return kNotBuilt;
+}
+
+int BookContent::getAllSectionIds(std::vector<SymbolID>& out) {
+    (void)out;
+    return kNotBuilt;
+}
+
+// ---- styles ----
+
+void BookContent::preloadStyles() {
+    if (stylesPreloaded_.load()) return;
+    std::lock_guard preload(stylePreloadMutex_);
+    if (stylesPreloaded_.load()) return;
+    stylesPreloaded_.store(true);
+}
+
+int BookContent::getStyle(std::shared_ptr<IStyle>& out, SymbolID id) {
+    (void)out;
+    if (id == 0) return 2;
+    preloadStyles();
+    return kNotBuilt;
+}
+
+int BookContent::getStyleProperties(std::shared_ptr<__PropertyList>& out, SymbolID id) {
+    std::shared_ptr<IStyle> style;
+    int rc = getStyle(style, id);
+    if (rc != 0) return rc;
+    out = style->getPropertyList();
+    return 0;
+}
+
+// ---- fonts ----
+
+int BookContent::getEmbeddedFont(std::shared_ptr<IEmbeddedFont>& out, SymbolID id) {
+    if (id == 0) return 2;
+    // Font objects are built from a fragment only for database-backed storages.
+    return 19;
+}
+
+int BookContent::getEmbeddedFontRecords(std::vector<EmbeddedFontRecord> const*& out) {
+    (void)out;
+    return kNotBuilt;
+}
+
+// ---- resources ----
+
+int BookContent::getResource(std::shared_ptr<IResource>& out, SymbolID id) {
+    (void)out;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getResourceIds(std::vector<SymbolID>& out) {
+    ObjectStreams streams;
+    int rc = storage_ ? storage_->getObjectStreamsByType(streams, qzSymbol("external_resource")) : 1;
+    if (rc != 0) return rc;
+    for (auto const& stream : streams) out.push_back(stream->getId());
+    return 0;
+}
+
+int BookContent::addResourceLocation(char const* location, SymbolID resource) {
+    qzds::IStringTable* table = book_ ? book_->getStringTable() : nullptr;
+    if (!location || !table) return 1;
+    std::string text(location);
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    unsigned index = table->registerString(text.c_str(), static_cast<int>(text.size())).id();
+    if (lower != text) {
+        unsigned lowerIndex = table->registerString(lower.c_str(), static_cast<int>(lower.size())).id();
+        std::lock_guard lock(locationMutex_);
+        resourceLocations_.emplace(index, resource);
+        resourceLocations_.emplace(lowerIndex, resource);
+    } else {
+        std::lock_guard lock(locationMutex_);
+        resourceLocations_[index] = resource;
+    }
+    return 0;
+}
+
+void BookContent::loadResourceLocations() {
+    if (locationsLoaded_.load()) return;
+    std::lock_guard preload(locationPreloadMutex_);
+    if (locationsLoaded_.load()) return;
+    locationsLoaded_.store(true);
+}
+
+int BookContent::findResourceByLocation(SymbolID& out, char const* location) {
+    if (!location) return 13;
+    loadResourceLocations();
+    qzds::IStringTable* table = book_ ? book_->getStringTable() : nullptr;
+    if (!table) return 13;
+    std::string text(location);
+    unsigned index = table->findStringIndex(text.c_str(), static_cast<int>(text.size()), false);
+    if (index == 0) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        index = table->findStringIndex(text.c_str(), static_cast<int>(text.size()), false);
+    }
+    if (index == 0) return 13;
+    std::lock_guard lock(locationMutex_);
+    auto it = resourceLocations_.find(index);
+    if (it == resourceLocations_.end()) return 13;
+    out = it->second;
+    return 0;
+}
+
+// ---- symbols ----
+
+int BookContent::lookupSymbol(SymbolID& out, char const* text) {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    out = table && text ? table->stringToSymbol(text, -1) : 0;
+    return out == 0 ? 13 : 0;
+}
+
+SymbolID BookContent::registerSymbol(char const* text, int length) {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    return table ? table->registerSymbol(text, length) : 0;
+}
+
+// ---- objects built by creators ----
+
+int BookContent::getComponentLayout(std::shared_ptr<ComponentLayoutImpl>& out, SymbolID id) {
+    (void)out;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getComponent(std::shared_ptr<IComponent>& out, SymbolID id) {
+    (void)out;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getGradient(std::shared_ptr<__GradientDefinition>& out, SymbolID id) {
+    (void)out;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getSectionMetadata(SymbolID id, std::shared_ptr<ISectionMetadata>& out) {
+    (void)id;
+    (void)out;
+    return kNotBuilt;
+}
+
+int BookContent::getStructure(std::shared_ptr<IStructure>& out, SymbolID id) {
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getPathBundle(SymbolID id, std::shared_ptr<IPathBundle>& out) {
+    if (id == 0) return 2;
+    if (auto cached = fromObjectCache<IPathBundle>(id)) {
+        out = cached;
+        return 0;
+    }
+    return kNotBuilt;
+}
+
+int BookContent::getPreviewImages(SymbolID section, SymbolID orientation,
+                                  std::shared_ptr<PreviewImages>& out) {
+    (void)section;
+    (void)orientation;
+    (void)out;
+    return kNotBuilt;
+}
+
+int BookContent::getTextBlock(std::shared_ptr<__TextBlock>& out, SymbolID id) {
+    (void)out;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getDocSection(std::shared_ptr<IDocSection>& out, SymbolID id, bool noCache) {
+    (void)noCache;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, bool noCache) {
+    (void)noCache;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id, bool* fromCache,
+                                bool noCache) {
+    (void)noCache;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::readWordBoundaries(std::pair<SymbolID, SymbolID> const& location,
+                                    std::vector<PropertyValue>& out) {
+    (void)location;
+    (void)out;
+    return kNotBuilt;
+}
+
+// ---- auxiliary data ----
+
+int BookContent::getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id, SymbolID owner) {
+    (void)owner;
+    if (id == 0) return 2;
+    return kNotBuilt;
+}
+
+int BookContent::getAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) {
+    if (object == 0) return 2;
+    SymbolID derived = derivedAuxiliaryDataId(book_, object);
+    if (derived == 0) return 1;
+    return getAuxiliaryData(out, derived, object);
+}
+
+int BookContent::getOrCreateAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) {
+    int rc = getAuxiliaryDataFor(object, out);
+    if (rc == 0) return 0;
+    std::shared_ptr<ObjectFactory> factory;
+    if (!book_ || book_->getObjectFactory(factory) != 0 || !factory) return rc;
+    return factory->createAuxiliaryData(object, out, false);
+}
+
+// ---- database books and position information ----
+
+int BookContent::getObjectIdsOfType(SymbolID type, std::vector<std::string>& out) {
+    (void)type;
+    (void)out;
+    // Only database-backed storages list objects by type.
+    return 19;
+}
+
+int BookContent::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
+    (void)anchor;
+    (void)out;
+    return kNotBuilt;
+}
+
+int BookContent::getSectionForPosition(Position const& position, SymbolID& section) {
+    (void)position;
+    (void)section;
+    return kNotBuilt;
+}
+
+}  // namespace qzsdk

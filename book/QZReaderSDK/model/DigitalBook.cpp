@@ -1,0 +1,334 @@
+#include "model/DigitalBook.h"
+
+#include <array>
+#include <cstring>
+
+#include "model/BookContent.h"
+#include "model/BookNotifier.h"
+#include "model/ContentFeatures.h"
+#include "model/ObjectCache.h"
+#include "model/ObjectFactory.h"
+#include "model/VersionInfo.h"
+#include "qzio/FileUtils.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyList.h"
+#include "storage/IBookStorage.h"
+
+namespace qzsdk {
+
+DigitalBook::DigitalBook() : categories_(10) {}
+
+DigitalBook::~DigitalBook() {
+    // Released in this order: what refers to the content and storage goes first.
+    bookMetadata_.reset();
+    navigationInfo_.reset();
+    positionInfo_.reset();
+    content_.reset();
+    storage_.reset();
+    contentFeatures_.reset();
+    supportedFeatures_.reset();
+    versionInfoProvider_.reset();
+    extraFeatureNamespaces_.clear();
+    conditionContext_.reset();
+    categories_.clear();
+    notifier_.reset();
+    objectFactory_.reset();
+}
+
+void DigitalBook::initialise() {
+    symbolTable_ = storage_->getSymbolTable();
+    symbolManager_ = storage_->getSymbolManager();
+    stringTable_ = storage_->getStringTable();
+    allocationChain_ = storage_->getAllocationChain();
+    storage_->createIonReaderPool();
+    readerPool_ = storage_->getIonReaderPool();
+    content_ = std::make_shared<BookContent>(this, storage_);
+    objectFactory_ = std::make_shared<ObjectFactory>(this);
+    notifier_ = std::make_shared<BookNotifier>();
+}
+
+int DigitalBook::loadFromPath(char const* path) {
+    if (!path || !*path) return 38;
+    std::shared_ptr<IBookStorage> storage;
+    int rc = openBookStorage(storage, path);
+    if (rc != 0) return rc;
+    return loadFromStorage(storage, path);
+}
+
+int DigitalBook::loadFromStorage(std::shared_ptr<IBookStorage> const& storage, char const* path) {
+    if (!storage) return 38;
+    if (storage_) return 3;  // a book is loaded once
+    storage_ = storage;
+    // Database-backed storages are not opened by this library.
+    if (storage_->getStorageType() == kDatabaseStorage) return 19;
+    initialise();
+    if (path && *path) {
+        // One byte more than the path helpers' buffers: they may fill all of them.
+        std::array<char, qzio::FileSystemUtils::kPathBufferSize + 1> directory{}, name{};
+        qzio::FileSystemUtils::splitCompletePath(directory.data(), name.data(), path);
+        bookDirectory_ = directory.data();
+        bookFileName_ = name.data();
+    }
+    if (stringTable_) sdkFeatureNamespace_ = stringTable_->registerString("vzt.sdk", -1);
+    return 0;
+}
+
+// ---- parts of the book ----
+
+int DigitalBook::getBookStorage(std::shared_ptr<IBookStorage>& out) {
+    if (!storage_) return 1;
+    out = storage_;
+    return 0;
+}
+
+int DigitalBook::loadMetadata() {
+    if (metadataLoaded_.load()) return metadataResult_;
+    std::lock_guard lock(metadataMutex_);
+    if (metadataLoaded_.load()) return metadataResult_;
+    metadataResult_ = 0;
+    metadataLoaded_.store(true);
+    return metadataResult_;
+}
+
+int DigitalBook::getBookContent(std::shared_ptr<IBookContent>& out) {
+    if (!content_) return 1;
+    int rc = 0;
+    if (!contentReady_.load()) {
+        rc = loadMetadata();
+        if (rc == 18) return rc;
+        rc = content_->initialise();
+        contentReady_.store(true);
+    }
+    out = content_;
+    return rc;
+}
+
+int DigitalBook::getBookPositionInfo(std::shared_ptr<IBookPositionInfo>& out) {
+    if (!positionInfo_) return 1;
+    out = positionInfo_;
+    return 0;
+}
+
+int DigitalBook::getBookNavigationInfo(std::shared_ptr<IBookNavigationInfo>& out) {
+    if (!navigationInfo_) return 1;
+    out = navigationInfo_;
+    return 0;
+}
+
+int DigitalBook::getBookMetadata(std::shared_ptr<IMetadata>& out) {
+    loadMetadata();
+    std::lock_guard lock(metadataMutex_);
+    if (!bookMetadata_) return 13;
+    out = bookMetadata_;
+    return 0;
+}
+
+int DigitalBook::getCategorisedMetadata(char const* category,
+                                        std::shared_ptr<ICategorisedMetadata>& out) {
+    if (!category || !stringTable_) return 17;
+    loadMetadata();
+    unsigned id = stringTable_->findStringIndex(category, -1, false);
+    std::lock_guard lock(metadataMutex_);
+    auto it = categories_.find(id);
+    if (id == 0 || it == categories_.end() || !it->second) return 13;
+    out = it->second;
+    return 0;
+}
+
+int DigitalBook::getContentFeatures(std::shared_ptr<IContentFeatures>& out) {
+    std::lock_guard lock(featuresMutex_);
+    if (!featuresLoaded_.load()) {
+        // A book without a content-features fragment has an empty set.
+        contentFeatures_ = std::make_shared<ContentFeatures>(this);
+        featuresLoaded_.store(true);
+    }
+    out = contentFeatures_;
+    return 0;
+}
+
+int DigitalBook::setSupportedFeatures(std::shared_ptr<IContentFeatures> const& features,
+                                      std::vector<qzds::ImmutableString> const& namespaces,
+                                      std::shared_ptr<IVersionInfoProvider> const& provider) {
+    std::lock_guard lock(featuresMutex_);
+    supportedFeatures_ = features;
+    extraFeatureNamespaces_ = namespaces;
+    versionInfoProvider_ = provider;
+    return 0;
+}
+
+std::shared_ptr<IVersionInfoProvider> DigitalBook::getVersionInfoProvider() {
+    std::lock_guard lock(featuresMutex_);
+    return versionInfoProvider_;
+}
+
+int DigitalBook::getObjectFactory(std::shared_ptr<ObjectFactory>& out) {
+    out = objectFactory_;
+    return 0;
+}
+
+int DigitalBook::getBookNotifier(std::shared_ptr<BookNotifier>& out) {
+    if (!notifier_) return 1;
+    out = notifier_;
+    return 0;
+}
+
+SymbolManager* DigitalBook::getSymbolManager() {
+    return storage_ ? storage_->getSymbolManager() : nullptr;
+}
+
+ConditionContextPtr DigitalBook::getConditionContext() {
+    std::lock_guard lock(contextMutex_);
+    return conditionContext_;
+}
+
+int DigitalBook::setConditionContext(ConditionContextPtr const& context) {
+    std::lock_guard lock(contextMutex_);
+    conditionContext_ = context;
+    return 0;
+}
+
+// ---- containers and resources ----
+
+int DigitalBook::attachContainer(char const* path) {
+    if (!storage_) return 1;
+    qzds::ImmutableString containerId;
+    int rc = storage_->addContainer(path, containerId);
+    auto data = createNewPropertyList(this);
+    data->setProperty(qzSymbol("asset_id"),
+                      PropertyValue::fromString(stringTable_, containerId.cstring(),
+                                                static_cast<int>(containerId.length())));
+    if (notifier_) notifier_->notify(rc, kContainerAttachedEvent, data);
+    return rc;
+}
+
+int DigitalBook::isNewContainerId(char const* containerId) {
+    if (!containerId) return 1;
+    if (!storage_) return 1;
+    return storage_->isNewContainerId(containerId) ? 1 : 0;
+}
+
+int DigitalBook::getContainerEntities(std::vector<qzds::ImmutableString>& out, SymbolID id,
+                                      int selector) {
+    if (!storage_) return 1;
+    return storage_->getContainerEntities(out, id, selector);
+}
+
+int DigitalBook::getResourceLocation(qzds::ImmutableString& out, SymbolID resource) {
+    if (!storage_ || resource == 0) return 1;
+    // The resource's own entity names its containers.
+    std::vector<qzds::ImmutableString> containers;
+    if (storage_->getContainerEntities(containers, resource, 2) != 0 || containers.empty()) return 1;
+    out = containers.front();
+    return 0;
+}
+
+void DigitalBook::addReadingOrder(SymbolID name, qzds::ImmutableString const& title,
+                                  std::vector<SymbolID> const& sections) {
+    if (content_) content_->addReadingOrderEntry(name, title, sections);
+}
+
+int DigitalBook::addResourceLocation(SymbolID resource, char const* location) {
+    if (!content_) return 1;
+    return content_->addResourceLocation(location, resource);
+}
+
+int DigitalBook::findFragmentsOfType(SymbolID type) {
+    if (!storage_) return 1;
+    ObjectStreams streams;
+    return storage_->getObjectStreamsByType(streams, type);
+}
+
+// ---- element ids ----
+
+int DigitalBook::nextElementId(unsigned& out) {
+    if (nextElementId_.load() == 0) {
+        std::lock_guard lock(elementIdMutex_);
+        (void)0;  // the stored maximum is read from the document data once it is built
+    }
+    out = nextElementId_.fetch_add(1);
+    return 0;
+}
+
+void DigitalBook::raiseDocumentMaxId(IDocumentData& data) { (void)data; }
+
+// ---- object lookup ----
+
+int DigitalBook::getObjectCache(std::shared_ptr<ObjectCache>& out) {
+    (void)out;
+    // Only database books keep an object cache.
+    return 1;
+}
+
+int DigitalBook::getObject(std::shared_ptr<VZTObjectInfo> const& info,
+                           std::shared_ptr<IVZTObject>& out) {
+    (void)info;
+    (void)out;
+    return 13;
+}
+
+int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,
+                               std::shared_ptr<IVZTObject>& out) {
+    (void)out;
+    std::string text;
+    if (id) id->toString(text);
+    if (text.empty()) return 38;
+    return 19;
+}
+
+int DigitalBook::purgeObjectCache(int mode) {
+    (void)mode;
+    return 1;
+}
+
+int DigitalBook::markDeleted(std::shared_ptr<IVZTObject> const& object, bool withDependencies) {
+    (void)object;
+    (void)withDependencies;
+    return 19;
+}
+
+// ---- operations of database books ----
+
+int DigitalBook::save(int) { return 19; }
+int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const&, bool, bool) { return 19; }
+int DigitalBook::exportCanonical(char const*, int) { return 19; }
+int DigitalBook::exportWithIntegerIds(char const*, int) { return 19; }
+int DigitalBook::countUnreferencedFragments(int&) { return 19; }
+int DigitalBook::collectGarbage(std::vector<std::string> const&) { return 19; }
+int DigitalBook::saveAs(std::shared_ptr<IDBStorage> const&) { return 19; }
+int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const&, bool, int) { return 19; }
+int DigitalBook::saveKeepingCache(int) { return 19; }
+int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>&) { return 17; }
+int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>&) { return 19; }
+int DigitalBook::saveObjects(std::vector<SymbolID> const&, int) { return 19; }
+int DigitalBook::saveObjects(std::vector<SymbolID> const&, std::vector<std::string> const&, int) {
+    return 19;
+}
+
+// ---- opening ----
+
+int openBook(std::shared_ptr<IDigitalBook>& out, char const* path) {
+    auto book = std::make_shared<DigitalBook>();
+    out = book;
+    return book->loadFromPath(path);
+}
+
+int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IBookStorage> const& storage,
+             char const* path) {
+    auto book = std::make_shared<DigitalBook>();
+    out = book;
+    return book->loadFromStorage(storage, path);
+}
+
+int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IDBStorage> const&,
+             std::string const&) {
+    out = std::make_shared<DigitalBook>();
+    return 19;
+}
+
+bool storageIsReadOnly(IDigitalBook* book) {
+    std::shared_ptr<IBookStorage> storage;
+    if (!book || book->getBookStorage(storage) != 0 || !storage) return false;
+    return (storage->getCapabilities() & kStorageReadOnly) != 0;
+}
+
+}  // namespace qzsdk

@@ -1,0 +1,159 @@
+// The one object through which clients and model objects reach an opened book: its
+// storage, content, tables, object factory, observers, metadata and content features.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qzsdk/IDigitalBook.h"
+
+namespace ionsdk {
+class IonAllocationChain;
+}
+
+namespace qzsdk {
+
+class BookContent;
+class BookNotifier;
+class IDocumentData;
+
+class DigitalBook : public IDigitalBook {
+  public:
+    DigitalBook();
+    ~DigitalBook() override;
+    DigitalBook(DigitalBook const&) = delete;
+    DigitalBook& operator=(DigitalBook const&) = delete;
+
+    // Opens the storage that fits the file and loads the book from it.
+    int loadFromPath(char const* path);
+    // Loads the book over a storage opened from `path` (its directory and file name are
+    // taken from the path; an empty path leaves them empty).
+    int loadFromStorage(std::shared_ptr<IBookStorage> const& storage, char const* path);
+
+    int getBookMetadata(std::shared_ptr<IMetadata>& out) override;
+    int getCategorisedMetadata(char const* category,
+                               std::shared_ptr<ICategorisedMetadata>& out) override;
+    int getBookStorage(std::shared_ptr<IBookStorage>& out) override;
+    int getBookContent(std::shared_ptr<IBookContent>& out) override;
+    int getBookPositionInfo(std::shared_ptr<IBookPositionInfo>& out) override;
+    int getBookNavigationInfo(std::shared_ptr<IBookNavigationInfo>& out) override;
+    ISymbolTable* getSymbolTable() override { return symbolTable_; }
+    qzds::IStringTable* getStringTable() override { return stringTable_; }
+    char const* getBookDirectory() override { return bookDirectory_.c_str(); }
+    char const* getBookFileName() override { return bookFileName_.c_str(); }
+    int attachContainer(char const* path) override;
+    int isNewContainerId(char const* containerId) override;
+    int getContainerEntities(std::vector<qzds::ImmutableString>& out, SymbolID id,
+                             int selector) override;
+    int getResourceLocation(qzds::ImmutableString& out, SymbolID resource) override;
+    int getObjectFactory(std::shared_ptr<ObjectFactory>& out) override;
+    int getBookNotifier(std::shared_ptr<BookNotifier>& out) override;
+    int setSupportedFeatures(std::shared_ptr<IContentFeatures> const& features,
+                             std::vector<qzds::ImmutableString> const& namespaces,
+                             std::shared_ptr<IVersionInfoProvider> const& provider) override;
+    int getContentFeatures(std::shared_ptr<IContentFeatures>& out) override;
+    int save(int binary) override;
+    int exportToDatabase(std::shared_ptr<IDBStorage> const& target, bool copyResources,
+                         bool binary) override;
+    int exportCanonical(char const* path, int copyResources) override;
+    int exportWithIntegerIds(char const* path, int copyResources) override;
+    int countUnreferencedFragments(int& count) override;
+    int collectGarbage(std::vector<std::string> const& keep) override;
+    int markDeleted(std::shared_ptr<IVZTObject> const& object, bool withDependencies) override;
+    int purgeObjectCache(int mode) override;
+    void visitObjectCache() override {}
+    int saveAs(std::shared_ptr<IDBStorage> const& target) override;
+    int copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) override;
+    bool isSaved() override { return true; }
+    int beginStaging() override { return 19; }
+    int saveKeepingCache(int binary) override;
+    int discardStaging() override { return 19; }
+    bool isLocalDatabaseBook() override { return false; }
+    int getInteractiveContent(std::shared_ptr<IEContent>& out) override;
+    int checkpoint() override { return 19; }
+    int getObjectById(std::shared_ptr<VZTIdBase> const& id, std::shared_ptr<IVZTObject>& out) override;
+    int getDatabaseStorage(std::shared_ptr<IDBStorage>& out) override;
+    ConditionContextPtr getConditionContext() override;
+    int setConditionContext(ConditionContextPtr const& context) override;
+    int saveObjects(std::vector<SymbolID> const& ids, int binary) override;
+    int saveObjects(std::vector<SymbolID> const& ids, std::vector<std::string> const& names,
+                    int binary) override;
+    int findFragmentsOfType(SymbolID type) override;
+    ionsdk::IonReaderPool* getIonReaderPool() override { return readerPool_; }
+    std::string getName() override { return name_; }
+
+    int getObjectCache(std::shared_ptr<ObjectCache>& out) override;
+    // The next element id: the stored `max_id` first, then one more each call; 0.
+    int nextElementId(unsigned& out) override;
+    // Raises the document data's `max_id` to the next element id; never lowers it.
+    void raiseDocumentMaxId(IDocumentData& data);
+    SymbolManager* getSymbolManager() override;
+    std::shared_ptr<IVersionInfoProvider> getVersionInfoProvider() override;
+    void addReadingOrder(SymbolID name, qzds::ImmutableString const& title,
+                         std::vector<SymbolID> const& sections) override;
+    int addResourceLocation(SymbolID resource, char const* location) override;
+    int getObject(std::shared_ptr<VZTObjectInfo> const& info,
+                  std::shared_ptr<IVZTObject>& out) override;
+    ionsdk::IonAllocationChain* getAllocationChain() const { return allocationChain_; }
+    std::shared_ptr<BookContent> getContent() const { return content_; }
+
+  private:
+    // Copies the storage's symbol context and creates the content, factory and notifier.
+    void initialise();
+    // The one-shot metadata load that guards the content; 0 or 18.
+    int loadMetadata();
+
+    std::shared_ptr<IBookStorage> storage_;
+    std::shared_ptr<BookContent> content_;
+    std::shared_ptr<IBookPositionInfo> positionInfo_;
+    std::shared_ptr<IBookNavigationInfo> navigationInfo_;
+    std::shared_ptr<ObjectFactory> objectFactory_;
+    std::shared_ptr<BookNotifier> notifier_;
+    std::shared_ptr<IMetadata> bookMetadata_;
+    std::shared_ptr<IContentFeatures> supportedFeatures_;
+    std::shared_ptr<IContentFeatures> contentFeatures_;
+    std::shared_ptr<IVersionInfoProvider> versionInfoProvider_;
+    std::unordered_map<unsigned, std::shared_ptr<ICategorisedMetadata>> categories_;
+
+    std::mutex metadataMutex_;
+    std::mutex featuresMutex_;
+    std::mutex elementIdMutex_;
+    std::mutex storeMutex_;
+    std::mutex contextMutex_;
+    std::atomic<unsigned> nextElementId_{0};
+    std::atomic<bool> featuresLoaded_{false};
+    std::atomic<bool> metadataLoaded_{false};
+    std::atomic<bool> contentReady_{false};
+    int metadataResult_ = 0;
+
+    ISymbolTable* symbolTable_ = nullptr;
+    SymbolManager* symbolManager_ = nullptr;
+    qzds::IStringTable* stringTable_ = nullptr;
+    ionsdk::IonAllocationChain* allocationChain_ = nullptr;
+    ionsdk::IonReaderPool* readerPool_ = nullptr;
+
+    ConditionContextPtr conditionContext_;
+    std::string bookDirectory_;
+    std::string bookFileName_;
+    std::string name_;
+    qzds::ImmutableString sdkFeatureNamespace_;
+    std::vector<qzds::ImmutableString> extraFeatureNamespaces_;
+};
+
+// Creates a book, hands it to `out` (also when loading fails) and loads it from the path.
+int openBook(std::shared_ptr<IDigitalBook>& out, char const* path);
+// Creates a book over an opened storage, hands it to `out` and loads it.
+int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IBookStorage> const& storage,
+             char const* path);
+// Creates a book for a database storage; this library opens no database storages: 19.
+int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IDBStorage> const& storage,
+             std::string const& name);
+
+// True when the book's storage accepts no writes; the content then keeps what it builds.
+bool storageIsReadOnly(IDigitalBook* book);
+
+}  // namespace qzsdk

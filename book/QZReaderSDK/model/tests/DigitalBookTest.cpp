@@ -1,0 +1,187 @@
+// A digital book over a text storage: its parts, tables, element ids, object factory,
+// observers and the content's own indexes.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "TextBook.h"
+#include "model/BookContent.h"
+#include "model/BookNotifier.h"
+#include "model/ContentFeatures.h"
+#include "model/ObjectFactory.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyList.h"
+#include "storage/IBookStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+
+class DigitalBookTest : public ::testing::Test {
+  protected:
+    void SetUp() override { BookFactory::initialize(); }
+    void TearDown() override { BookFactory::terminate(); }
+    modeltest::TextBookDir dir_;
+};
+
+std::string const kSmallBook =
+    "section::{section_name: c1}\n"
+    "external_resource::{resource_name: r1, location: \"Images/Cover.JPG\"}\n"
+    "external_resource::{resource_name: r2, location: \"a.png\"}\n";
+
+TEST_F(DigitalBookTest, OpensOverATextStorage) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    EXPECT_EQ(std::string(book->getBookDirectory()), dir_.path());
+    EXPECT_EQ(std::string(book->getBookFileName()), "book.txt");
+    std::shared_ptr<IBookStorage> storage;
+    ASSERT_EQ(book->getBookStorage(storage), 0);
+    EXPECT_EQ(storage->getStorageType(), kTextStorage);
+    EXPECT_EQ(book->getSymbolTable(), storage->getSymbolTable());
+    EXPECT_EQ(book->getStringTable(), storage->getStringTable());
+    EXPECT_EQ(book->getIonReaderPool(), storage->getIonReaderPool());
+    EXPECT_NE(book->getIonReaderPool(), nullptr);
+    EXPECT_TRUE(storageIsReadOnly(book.get()));
+
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    std::shared_ptr<IBookContent> again;
+    ASSERT_EQ(book->getBookContent(again), 0);
+    EXPECT_EQ(content, again);
+
+    std::shared_ptr<BookNotifier> notifier;
+    EXPECT_EQ(book->getBookNotifier(notifier), 0);
+    EXPECT_NE(notifier, nullptr);
+    std::shared_ptr<IEContent> interactive;
+    EXPECT_EQ(book->getInteractiveContent(interactive), 17);
+    EXPECT_EQ(interactive, nullptr);
+    EXPECT_EQ(book->isNewContainerId(nullptr), 1);
+    std::shared_ptr<ObjectCache> cache;
+    EXPECT_EQ(book->getObjectCache(cache), 1);
+    EXPECT_EQ(book->purgeObjectCache(0), 1);
+}
+
+TEST_F(DigitalBookTest, MissingFileLeavesAnEmptyBookInThePointer) {
+    std::shared_ptr<IDigitalBook> book;
+    std::string path = dir_.path() + "/absent";
+    EXPECT_NE(openBook(book, path.c_str()), 0);
+    ASSERT_NE(book, nullptr);
+    std::shared_ptr<IBookContent> content;
+    EXPECT_NE(book->getBookContent(content), 0);
+    EXPECT_EQ(content, nullptr);
+    std::shared_ptr<IBookStorage> storage;
+    EXPECT_EQ(book->getBookStorage(storage), 1);
+}
+
+TEST_F(DigitalBookTest, FactoryIdsAreRegisteredSymbols) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    std::shared_ptr<ObjectFactory> factory;
+    ASSERT_EQ(book->getObjectFactory(factory), 0);
+    std::set<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        std::shared_ptr<IVZTId> id;
+        ASSERT_EQ(factory->newId("s", id), 0);
+        std::string text;
+        id->toString(text);
+        EXPECT_EQ(text[0], 's');
+        SymbolID symbol = 0;
+        id->getSymbol(symbol);
+        EXPECT_EQ(book->getSymbolTable()->stringToSymbol(text.c_str(), -1), symbol);
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(DigitalBookTest, ResourceLocationsFoldCase) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    auto* digital = static_cast<DigitalBook*>(book.get());
+    auto content = digital->getContent();
+    SymbolID r1 = content->registerSymbol("r1", -1), r2 = content->registerSymbol("r2", -1);
+    SymbolID r3 = content->registerSymbol("r3", -1);
+    ASSERT_EQ(book->addResourceLocation(r1, "Images/Cover.JPG"), 0);
+    SymbolID found = 0;
+    ASSERT_EQ(content->findResourceByLocation(found, "Images/Cover.JPG"), 0);
+    EXPECT_EQ(found, r1);
+    ASSERT_EQ(content->findResourceByLocation(found, "images/cover.jpg"), 0);
+    EXPECT_EQ(found, r1);
+    // A mixed-case registration never replaces; an all-lower-case one does.
+    book->addResourceLocation(r2, "IMAGES/cover.jpg");
+    ASSERT_EQ(content->findResourceByLocation(found, "images/cover.jpg"), 0);
+    EXPECT_EQ(found, r1);
+    book->addResourceLocation(r3, "images/cover.jpg");
+    ASSERT_EQ(content->findResourceByLocation(found, "images/cover.jpg"), 0);
+    EXPECT_EQ(found, r3);
+    // A mixed-case text unknown to the table is looked up in lower case.
+    ASSERT_EQ(content->findResourceByLocation(found, "Images/COVER.jpg"), 0);
+    EXPECT_EQ(found, r3);
+    EXPECT_EQ(content->findResourceByLocation(found, "missing.png"), 13);
+    EXPECT_EQ(content->findResourceByLocation(found, nullptr), 13);
+}
+
+TEST_F(DigitalBookTest, ContentLooksUpSymbolsAndResourceIds) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    SymbolID found = 0;
+    EXPECT_EQ(content->lookupSymbol(found, "no-such-symbol"), 13);
+    EXPECT_EQ(found, 0u);
+    ASSERT_EQ(content->lookupSymbol(found, "c1"), 0);
+    EXPECT_EQ(book->getSymbolTable()->getSymbolString(found), "c1");
+    std::vector<SymbolID> ids;
+    ASSERT_EQ(content->getResourceIds(ids), 0);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(book->getSymbolTable()->getSymbolString(ids[0]), "r1");
+    EXPECT_EQ(book->getSymbolTable()->getSymbolString(ids[1]), "r2");
+    std::vector<std::string> names;
+    EXPECT_EQ(content->getObjectIdsOfType(qzSymbol("style"), names), 19);
+}
+
+TEST_F(DigitalBookTest, NullIdsAreRefused) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    std::shared_ptr<IStyle> style;
+    std::shared_ptr<IStructure> structure;
+    std::shared_ptr<IDocSection> section;
+    std::shared_ptr<IStoryLine> story;
+    std::shared_ptr<IPathBundle> bundle;
+    std::shared_ptr<IResource> resource;
+    std::shared_ptr<IEmbeddedFont> font;
+    std::shared_ptr<IAuxiliaryData> aux;
+    EXPECT_EQ(content->getStyle(style, 0), 2);
+    EXPECT_EQ(content->getStructure(structure, 0), 2);
+    EXPECT_EQ(content->getDocSection(section, 0), 2);
+    EXPECT_EQ(content->getStoryLine(story, 0), 2);
+    EXPECT_EQ(content->getPathBundle(0, bundle), 2);
+    EXPECT_EQ(content->getResource(resource, 0), 2);
+    EXPECT_EQ(content->getEmbeddedFont(font, 0), 2);
+    EXPECT_EQ(content->getAuxiliaryDataFor(0, aux), 2);
+    // Fonts are built from fragments only for database books.
+    EXPECT_EQ(content->getEmbeddedFont(font, qzSymbol("font")), 19);
+}
+
+TEST_F(DigitalBookTest, AttachingAContainerNotifiesObservers) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    struct Observer : IBookObserver {
+        std::vector<int> events;
+        void onBookEvent(int, int event, std::shared_ptr<__PropertyList>) override {
+            events.push_back(event);
+        }
+    };
+    auto observer = std::make_shared<Observer>();
+    std::shared_ptr<BookNotifier> notifier;
+    ASSERT_EQ(book->getBookNotifier(notifier), 0);
+    ASSERT_EQ(notifier->addObserver(observer, {0}), 0);
+    // The text storage takes no further containers; the observers still hear of it.
+    EXPECT_NE(book->attachContainer("/nonexistent"), 0);
+    EXPECT_EQ(observer->events, std::vector<int>{0});
+}
+
+}  // namespace
