@@ -67,7 +67,7 @@ TEST(WriterRoundTrip, PropertyValuesReadBackEqual) {
         when.year = 2024;
         when.month = 2;
         when.day = 29;
-        when.precision = 3;  // day
+        when.precision = 7;  // year, month and day
         std::vector<std::pair<SymbolID, PropertyValue>> const values = {
             {qzSymbol("width"), PropertyValue::fromInt(12, PropertyValue::em)},
             {qzSymbol("height"), PropertyValue::fromFloat(2.5f, PropertyValue::point)},
