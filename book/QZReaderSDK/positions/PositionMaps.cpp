@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/IBookPositionInfo.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/IBookStorage.h"
 
@@ -153,6 +154,24 @@ int PositionIdMap::getRangeForPid(std::int32_t pid, PidSectionRange& out) {
 
 int PositionIdMap::getRangeForSection(SymbolID section, PidSectionRange& out) {
     ensureLoaded();
+    return sectionRange(section, out);
+}
+
+int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange& out) {
+    ensureLoaded();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index_.empty() && ranges_.size() == 1) {
+            out = ranges_.front();
+            return 0;
+        }
+    }
+    std::shared_ptr<IBookPositionInfo> info;
+    SymbolID section = 0;
+    if (book_ == nullptr || book_->getBookPositionInfo(info) != 0 || !info ||
+        info->getSectionForPosition(position, section) != 0) {
+        return kNotFound;
+    }
     return sectionRange(section, out);
 }
 

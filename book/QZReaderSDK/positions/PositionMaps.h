@@ -64,6 +64,9 @@ class PositionIdMap : public LazyLoadedMap {
     // The first range whose first or last pid is not below the pid.
     int getRangeForPid(std::int32_t pid, PidSectionRange& out);
     int getRangeForSection(SymbolID section, PidSectionRange& out);
+    // The one range of a whole-book map, else the range of the section that the book's
+    // position information gives for the position; 13 when there is none.
+    int getRangeForPosition(Position const& position, PidSectionRange& out);
     // From the section's detailed map; 13 when it has none (or, for the last position,
     // only its end marker).
     int getFirstPositionOfSection(SymbolID section, Position& out);

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "../../fragments/tests/support/TestBook.h"
+#include "model/IBookPositionInfo.h"
 #include "positions/PositionMaps.h"
 
 namespace qzsdk {
@@ -59,6 +60,32 @@ TEST_F(SectionIndexBook, RangesAndSections) {
     EXPECT_EQ(range.lastPid, 6);
 }
 
+// Sections of positions by element: s1 holds 10 and 11, s2 holds 20 to 22.
+class SectionsByElement : public IBookPositionInfo {
+  public:
+    SectionsByElement(SymbolID s1, SymbolID s2) : s1_(s1), s2_(s2) {}
+    int getSectionForPosition(Position const& position, SymbolID& section) override {
+        ElementID e = position.getElementID();
+        if (e == 10 || e == 11) section = s1_;
+        else if (e >= 20 && e <= 22) section = s2_;
+        else return 13;
+        return 0;
+    }
+
+  private:
+    SymbolID s1_, s2_;
+};
+
+TEST_F(SectionIndexBook, RangeOfAPosition) {
+    PositionIdMap map(&book_);
+    PidSectionRange range;
+    EXPECT_EQ(map.getRangeForPosition(Position(21, ElementOffset::scalar(0)), range), 13);
+    book_.setPositionInfo(std::make_shared<SectionsByElement>(s1_, s2_));
+    ASSERT_EQ(map.getRangeForPosition(Position(21, ElementOffset::scalar(0)), range), 0);
+    EXPECT_EQ(range.section, s2_);
+    EXPECT_EQ(map.getRangeForPosition(Position(99, ElementOffset::scalar(0)), range), 13);
+}
+
 TEST_F(SectionIndexBook, FirstAndLastPositions) {
     PositionIdMap map(&book_);
     Position first, last;
@@ -94,6 +121,9 @@ TEST(WholeBookPositionIdMap, OneRangeOfAbsolutePids) {
     PidSectionRange range;
     ASSERT_EQ(map.getRangeForPid(50, range), 0);
     EXPECT_EQ(range.section, PidSectionRange::kWholeBook);
+    PidSectionRange anywhere;
+    ASSERT_EQ(map.getRangeForPosition(Position(77, ElementOffset::scalar(0)), anywhere), 0);
+    EXPECT_EQ(anywhere.lastPid, 109);
     EXPECT_EQ(map.loadSection(12345), 0);
     PositionIdMap::PidIterator it(map, 104, 109);
     std::vector<Entry> got;
