@@ -86,10 +86,9 @@ int BookExporter::exportSteps() {
 // Writing one fragment.
 
 int BookExporter::createWriter(std::shared_ptr<QZIonWriter>& out) {
-    return QZIonWriter::createQZIonWriter(out, writerPool_->getSymbolManager(),
-                                          writerPool_->getStringTable(), buffer_,
-                                          writerPool_->getOptions(), idMap_,
-                                          writerPool_->getContext());
+    return QZIonWriter::createQZIonWriter(
+        out, writerPool_->getSymbolManager(), writerPool_->getStringTable(), buffer_,
+        writerPool_->getOptions(), idMap_, writerPool_->getContext());
 }
 
 int BookExporter::openWriter() {
@@ -165,7 +164,8 @@ int BookExporter::exportContentFeatures() {
     if (int rc = book_.getContentFeatures(features); rc != 0) return rc;
     if (!features) return 0;
     std::shared_ptr<VZTObjectInfo> key;
-    if (int rc = features->getObjectInfo(key); rc != 0 || !key) return rc != 0 ? rc : kMissingObject;
+    if (int rc = features->getObjectInfo(key); rc != 0 || !key)
+        return rc != 0 ? rc : kMissingObject;
     return writeFragment(*features, key, false, book_.getSymbolTable());
 }
 
@@ -226,11 +226,21 @@ int BookExporter::exportPendingObjects() {
         if (!object) return kMissingObject;
         int rc = 0;
         switch (type) {
-            case qzSymbol("storyline"): rc = exportStoryLine(*object, key); break;
-            case qzSymbol("section"): rc = exportSection(*object, key); break;
-            case qzSymbol("external_resource"): rc = exportResource(*object, key); break;
-            case qzSymbol("ruby_content"): rc = exportRubyContent(*object, key); break;
-            default: rc = writeFragment(*object, key, false, book_.getSymbolTable()); break;
+            case qzSymbol("storyline"):
+                rc = exportStoryLine(*object, key);
+                break;
+            case qzSymbol("section"):
+                rc = exportSection(*object, key);
+                break;
+            case qzSymbol("external_resource"):
+                rc = exportResource(*object, key);
+                break;
+            case qzSymbol("ruby_content"):
+                rc = exportRubyContent(*object, key);
+                break;
+            default:
+                rc = writeFragment(*object, key, false, book_.getSymbolTable());
+                break;
         }
         if (rc != 0) return rc;
     }

@@ -73,9 +73,9 @@ class BookExporter {
     int exportRubyContent(IVZTObject& ruby, std::shared_ptr<VZTObjectInfo> const& key);
     int exportResource(IVZTObject& resource, std::shared_ptr<VZTObjectInfo> const& key);
     int exportFonts();
-    int storeResourceBytes(std::shared_ptr<qzio::__ISimpleIStream> const& bytes,
-                           std::string name, std::string const& location,
-                           std::string const& objectName, std::string& stored);
+    int storeResourceBytes(std::shared_ptr<qzio::__ISimpleIStream> const& bytes, std::string name,
+                           std::string const& location, std::string const& objectName,
+                           std::string& stored);
     int copyTiles(IVZTObject& resource);
 
     IExportSource& book_;

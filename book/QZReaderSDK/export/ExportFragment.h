@@ -19,9 +19,7 @@ class BytesPayload : public IPayload {
     std::uint8_t const* getData() const override {
         return bytes_ && !bytes_->empty() ? bytes_->data() : nullptr;
     }
-    unsigned getSize() const override {
-        return bytes_ ? static_cast<unsigned>(bytes_->size()) : 0;
-    }
+    unsigned getSize() const override { return bytes_ ? static_cast<unsigned>(bytes_->size()) : 0; }
     int getKind() const override { return kind_; }
 
   private:

@@ -41,8 +41,8 @@ ExportSymbolManager::ExportSymbolManager() : SymbolManager(true) {
 void ExportSymbolManager::attachMainTable(ISymbolTable* table) {
     main_ = table;
     auto* impl = dynamic_cast<SymbolTableImpl*>(table);
-    attached_ = impl ? std::shared_ptr<SymbolTableImpl>(std::shared_ptr<SymbolTableImpl>(), impl)
-                     : nullptr;
+    attached_ =
+        impl ? std::shared_ptr<SymbolTableImpl>(std::shared_ptr<SymbolTableImpl>(), impl) : nullptr;
 }
 
 std::shared_ptr<SymbolTableImpl> ExportSymbolManager::getSymbolTable() {
@@ -74,8 +74,8 @@ int ExportSymbolManager::saveSymbolTable(IDBStorage& store, bool binary) {
     if (localSymbolTable_->getIonSdkSymbolTable()->unloadToIonStream(stream, binary) != 0) {
         return kFailed;
     }
-    auto table = std::make_shared<ExportFragment>(
-        "$ion_symbol_table", std::make_shared<BytesPayload>(bytes, 0));
+    auto table = std::make_shared<ExportFragment>("$ion_symbol_table",
+                                                  std::make_shared<BytesPayload>(bytes, 0));
     if (int rc = store.putFragment(table); rc != 0) return dbStorageResultToError(rc);
     savedMaxSymbolId_ = maxId;
     // "max_id": the largest stored id as an Ion integer under the system field "max_id".
@@ -89,7 +89,8 @@ int ExportSymbolManager::saveSymbolTable(IDBStorage& store, bool binary) {
         writer->writeInt64(kMaxIdField, maxId) != 0 || writer->close(false) != 0) {
         return kFailed;
     }
-    auto max = std::make_shared<ExportFragment>("max_id", std::make_shared<BytesPayload>(maxBytes, 0));
+    auto max =
+        std::make_shared<ExportFragment>("max_id", std::make_shared<BytesPayload>(maxBytes, 0));
     return dbStorageResultToError(store.putFragment(max));
 }
 
@@ -121,7 +122,8 @@ int ExportTarget::storeFragment(SymbolID id, SymbolID type,
     if (table == nullptr) table = symbolManager_.mainTable();
     std::string name = textOf(table, id);
     if (name.empty()) return kFailed;
-    auto fragment = std::make_shared<ExportFragment>(name, std::make_shared<BytesPayload>(bytes, 0));
+    auto fragment =
+        std::make_shared<ExportFragment>(name, std::make_shared<BytesPayload>(bytes, 0));
     if (std::string typeText = textOf(table, type); !typeText.empty()) {
         fragment->addProperty(std::make_shared<TextProperty>("element_type", typeText));
     }

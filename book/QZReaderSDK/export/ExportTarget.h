@@ -53,13 +53,11 @@ class ExportTarget {
     // that has a text. 1 for a missing payload or an id without text; else the store's
     // code as an SDK code.
     int storeFragment(SymbolID id, SymbolID type, std::vector<SymbolID> const& dependencies,
-                      std::shared_ptr<std::vector<std::uint8_t>> const& bytes,
-                      ISymbolTable* table);
+                      std::shared_ptr<std::vector<std::uint8_t>> const& bytes, ISymbolTable* table);
     // Copies the bytes into the store's resource folder as "res/<name>" and records them
     // as a raw media fragment. The name must be one safe file name (1 otherwise); 28 when
     // the folder or file cannot be written.
-    int putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                          char const* name);
+    int putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const& stream, char const* name);
     int saveSymbolTable(bool binary) { return symbolManager_.saveSymbolTable(*db_, binary); }
 
   private:

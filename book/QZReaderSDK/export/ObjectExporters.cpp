@@ -159,9 +159,9 @@ int BookExporter::prepareResource(IVZTObject& resource, std::shared_ptr<VZTObjec
                 }
                 resourceNames_[where] = stored;
             }
-            resource.setProperty(kLocation, PropertyValue::fromString(
-                                                strings, stored.c_str(),
-                                                static_cast<int>(stored.size())));
+            resource.setProperty(kLocation,
+                                 PropertyValue::fromString(strings, stored.c_str(),
+                                                           static_cast<int>(stored.size())));
         }
     }
     if (copyResources_) {
@@ -194,8 +194,8 @@ int BookExporter::copyTiles(IVZTObject& resource) {
                 rc != 0) {
                 return rc;
             }
-            renamed.push_back(
-                PropertyValue::fromString(strings, stored.c_str(), static_cast<int>(stored.size())));
+            renamed.push_back(PropertyValue::fromString(strings, stored.c_str(),
+                                                        static_cast<int>(stored.size())));
         }
         renamedRows.push_back(PropertyValue::fromList(renamed));
     }

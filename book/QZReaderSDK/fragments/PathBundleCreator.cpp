@@ -15,8 +15,7 @@ int PathBundleParserHandler::setProperty(StreamParser&, SymbolID field,
 }
 
 int PathBundleCreator::createPathBundle(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                                        std::shared_ptr<IPathBundle>& out,
-                                        IdRenameMap* renameMap) {
+                                        std::shared_ptr<IPathBundle>& out, IdRenameMap* renameMap) {
     StreamParser parser(book_, stream, false, renameMap);
     auto properties = createNewPropertyList(book_);
     PathBundleParserHandler handler(book_, properties);

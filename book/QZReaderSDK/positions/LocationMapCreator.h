@@ -45,7 +45,9 @@ class LocationStructHandler : public AbstractParserHandler {
   public:
     using Map = std::unordered_map<SymbolID, std::shared_ptr<std::vector<Entry>>>;
     LocationStructHandler(IDigitalBook* book, Map* map)
-        : AbstractParserHandler(book), entries_(std::make_shared<std::vector<Entry>>()), map_(map) {}
+        : AbstractParserHandler(book),
+          entries_(std::make_shared<std::vector<Entry>>()),
+          map_(map) {}
     int setProperty(StreamParser&, SymbolID field, PropertyValue const& value) override {
         if (field == qzSymbol("reading_order_name") && value.isSymbol()) key_ = value.getPayload();
         return 0;

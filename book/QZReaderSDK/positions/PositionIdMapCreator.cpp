@@ -28,8 +28,8 @@ void PidAccessor::add(PidEntry const& entry) {
 // Pids are 32-bit counts; steps from the fragment wrap rather than overflow.
 void handler_PositionIdMapsList::add(PidEntry entry, std::uint32_t step, bool stepped) {
     if (stepped) {
-        entry.pid = static_cast<std::int32_t>(accessor_.entries.empty() ? step
-                                                                        : previousPid_ + step);
+        entry.pid =
+            static_cast<std::int32_t>(accessor_.entries.empty() ? step : previousPid_ + step);
     }
     accessor_.add(entry);
     previousPid_ = static_cast<std::uint32_t>(entry.pid);

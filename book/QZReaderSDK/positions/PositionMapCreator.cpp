@@ -28,8 +28,8 @@ void normaliseRuns(std::vector<ElementRun>& runs) {
             continue;
         }
         std::uint64_t end = std::max(endOf(previous), endOf(runs[i]));
-        previous.count = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(end - previous.first, 0xFFFFFFFFu));
+        previous.count =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(end - previous.first, 0xFFFFFFFFu));
     }
     runs.swap(merged);
 }

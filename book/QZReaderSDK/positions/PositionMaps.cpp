@@ -70,9 +70,9 @@ int PositionMap::load() {
 int PositionMap::findSection(ElementID element, SymbolID& section) {
     ensureLoaded();
     std::lock_guard<std::mutex> lock(mutex_);
-    auto after = std::upper_bound(
-        mappings_.begin(), mappings_.end(), element,
-        [](ElementID e, PositionMapping const& m) { return e < m.first; });
+    auto after =
+        std::upper_bound(mappings_.begin(), mappings_.end(), element,
+                         [](ElementID e, PositionMapping const& m) { return e < m.first; });
     if (after == mappings_.begin()) return kNotFound;
     auto const& mapping = *(after - 1);
     if (element > mapping.last) return kNotFound;
@@ -127,10 +127,9 @@ int PositionIdMap::loadSection(SymbolID section) {
 }
 
 std::size_t PositionIdMap::rangeIndexForPid(std::int32_t pid) const {
-    auto found = std::lower_bound(ranges_.begin(), ranges_.end(), pid,
-                                  [](PidSectionRange const& r, std::int32_t p) {
-                                      return r.firstPid < p && r.lastPid < p;
-                                  });
+    auto found = std::lower_bound(
+        ranges_.begin(), ranges_.end(), pid,
+        [](PidSectionRange const& r, std::int32_t p) { return r.firstPid < p && r.lastPid < p; });
     return static_cast<std::size_t>(found - ranges_.begin());
 }
 
@@ -196,7 +195,8 @@ int PositionIdMap::getFirstPositionOfSection(SymbolID section, Position& out) {
 int PositionIdMap::getLastPositionOfSection(SymbolID section, Position& out) {
     ensureLoaded();
     PidSectionRange range;
-    if (sectionRange(section, range) == 0 && range.accessor && range.accessor->entries.size() >= 2) {
+    if (sectionRange(section, range) == 0 && range.accessor &&
+        range.accessor->entries.size() >= 2) {
         auto const& entries = range.accessor->entries;
         PidEntry const& end = entries.back();
         PidEntry const& before = entries[entries.size() - 2];

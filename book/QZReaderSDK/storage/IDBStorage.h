@@ -76,7 +76,8 @@ class IDBStorage : public ICoreStorage {
     virtual int getStorageInfo(std::unordered_map<std::string, std::list<std::string>>& info) = 0;
     virtual int findFragmentsByProperty(std::shared_ptr<IFragmentProperty> const& property,
                                         std::vector<std::string>& ids) = 0;
-    virtual int getPropertyValues(char const* id, int keyKind, std::vector<std::string>& values) = 0;
+    virtual int getPropertyValues(char const* id, int keyKind,
+                                  std::vector<std::string>& values) = 0;
     virtual int hasIdTranslationTable(bool& exists) = 0;
     virtual int createIdTranslationTable() = 0;
     virtual int getVztIdForEid(int eid, std::string& vztId) = 0;
@@ -112,8 +113,9 @@ class IDBStorage : public ICoreStorage {
     virtual int createIndex(std::shared_ptr<IIndexIdentifier> const& index) = 0;
     virtual int readIndex(std::shared_ptr<IIndexIdentifier> const& index,
                           std::vector<std::pair<std::string, std::string>>& entries) = 0;
-    virtual int insertIndexEntries(std::shared_ptr<IIndexIdentifier> const& index,
-                                   std::vector<std::pair<std::string, std::string>> const& entries) = 0;
+    virtual int insertIndexEntries(
+        std::shared_ptr<IIndexIdentifier> const& index,
+        std::vector<std::pair<std::string, std::string>> const& entries) = 0;
     virtual int deleteIndexEntries(std::shared_ptr<IIndexIdentifier> const& index,
                                    std::vector<std::string> const& ids) = 0;
     virtual int getIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) = 0;
@@ -127,18 +129,30 @@ class IDBStorage : public ICoreStorage {
 inline int dbStorageResultToError(int code) {
     switch (code) {
         case 0:
-        case 1: return 0;
-        case 3: return 25;
-        case 4: return 31;
-        case 6: return 27;
-        case 7: return 28;
-        case 8: return 30;
-        case 9: return 32;
-        case 10: return 15;
-        case 11: return 3;
-        case 12: return 29;
-        case 14: return 13;
-        default: return 25;
+        case 1:
+            return 0;
+        case 3:
+            return 25;
+        case 4:
+            return 31;
+        case 6:
+            return 27;
+        case 7:
+            return 28;
+        case 8:
+            return 30;
+        case 9:
+            return 32;
+        case 10:
+            return 15;
+        case 11:
+            return 3;
+        case 12:
+            return 29;
+        case 14:
+            return 13;
+        default:
+            return 25;
     }
 }
 

@@ -30,9 +30,9 @@ constexpr SymbolID kSnapBlock = qzSymbol("snap_block");
 
 // Unit symbols of the unit codes 1 to 12 of numbers with a unit; 0 and others are px.
 constexpr SymbolID kUnitSymbols[13] = {
-    qzSymbol("px"),  qzSymbol("pt"), qzSymbol("percent"),   qzSymbol("em"),  qzSymbol("ex"),
-    qzSymbol("lh"),  qzSymbol("gridlines"), qzSymbol("rem"), qzSymbol("ch"),  qzSymbol("vw"),
-    qzSymbol("vh"),  qzSymbol("vmin"), qzSymbol("vmax")};
+    qzSymbol("px"), qzSymbol("pt"),        qzSymbol("percent"), qzSymbol("em"), qzSymbol("ex"),
+    qzSymbol("lh"), qzSymbol("gridlines"), qzSymbol("rem"),     qzSymbol("ch"), qzSymbol("vw"),
+    qzSymbol("vh"), qzSymbol("vmin"),      qzSymbol("vmax")};
 
 struct Shorthand {
     PropertyName shorthand;
@@ -50,11 +50,11 @@ constexpr Shorthand kShorthands[] = {
      {qzSymbol("border_weight_top"), qzSymbol("border_weight_left"),
       qzSymbol("border_weight_bottom"), qzSymbol("border_weight_right")}},
     {qzSymbol("border_color"),
-     {qzSymbol("border_color_top"), qzSymbol("border_color_left"),
-      qzSymbol("border_color_bottom"), qzSymbol("border_color_right")}},
+     {qzSymbol("border_color_top"), qzSymbol("border_color_left"), qzSymbol("border_color_bottom"),
+      qzSymbol("border_color_right")}},
     {qzSymbol("border_style"),
-     {qzSymbol("border_style_top"), qzSymbol("border_style_left"),
-      qzSymbol("border_style_bottom"), qzSymbol("border_style_right")}},
+     {qzSymbol("border_style_top"), qzSymbol("border_style_left"), qzSymbol("border_style_bottom"),
+      qzSymbol("border_style_right")}},
     {qzSymbol("border_radius"),
      {qzSymbol("border_radius_top_left"), qzSymbol("border_radius_top_right"),
       qzSymbol("border_radius_bottom_left"), qzSymbol("border_radius_bottom_right")}},
@@ -75,13 +75,20 @@ bool isMeasureKind(std::uint32_t kind, std::uint32_t base) {
 // The placement symbol of a float value with exactly one placement; 0 otherwise.
 SymbolID singlePlacement(int flags) {
     switch (flags) {
-        case 0x001: return kLeft;
-        case 0x002: return kRight;
-        case 0x010: return kTop;
-        case 0x020: return kBottom;
-        case 0x044: return kCenter;
-        case 0x100: return kSnapBlock;
-        default: return 0;
+        case 0x001:
+            return kLeft;
+        case 0x002:
+            return kRight;
+        case 0x010:
+            return kTop;
+        case 0x020:
+            return kBottom;
+        case 0x044:
+            return kCenter;
+        case 0x100:
+            return kSnapBlock;
+        default:
+            return 0;
     }
 }
 
@@ -237,7 +244,7 @@ int IonWriter::writeFloatFlags(SymbolID const& field, PropertyValue const& value
         int mask;
         SymbolID symbol;
     };
-    static constexpr Bit kOrder[] = {{0x10, kTop},   {0x20, kBottom},   {0x01, kLeft},
+    static constexpr Bit kOrder[] = {{0x10, kTop},   {0x20, kBottom}, {0x01, kLeft},
                                      {0x02, kRight}, {0x44, kCenter}, {0x100, kSnapBlock}};
     for (Bit const& bit : kOrder) {
         if ((flags & bit.mask) == 0) continue;
@@ -280,8 +287,8 @@ int IonWriter::writeCondition(SymbolID const& field, ICondition const* condition
     return ionResult(ion_writer_finish_container(ionWriter_));
 }
 
-int IonWriter::writePropertyList(SymbolID const& field,
-                                 std::shared_ptr<__PropertyList> const& list, bool asStruct) {
+int IonWriter::writePropertyList(SymbolID const& field, std::shared_ptr<__PropertyList> const& list,
+                                 bool asStruct) {
     Properties properties;
     if (list) list->getLocalProperties(properties);
     compactShorthandProperties(properties);

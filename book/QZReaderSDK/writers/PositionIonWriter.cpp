@@ -16,15 +16,14 @@ int PositionIonWriter::createPositionIonWriter(
     std::shared_ptr<PositionIonWriter>& out, ionsdk::SymbolTable* table,
     qzds::IStringTable const* strings, std::shared_ptr<qzio::__ISimpleOStream> const& stream,
     _ion_writer_options options) {
-    std::shared_ptr<PositionIonWriter> writer(new PositionIonWriter(
-        table ? table->accessIonSymbolTable() : nullptr, strings, options));
+    std::shared_ptr<PositionIonWriter> writer(
+        new PositionIonWriter(table ? table->accessIonSymbolTable() : nullptr, strings, options));
     if (writer->open(stream) != 0) return kWriteFailed;
     out = std::move(writer);
     return 0;
 }
 
-int PositionIonWriter::writePropertyValue(SymbolID const& field,
-                                          qzds::PropertyValue const& value) {
+int PositionIonWriter::writePropertyValue(SymbolID const& field, qzds::PropertyValue const& value) {
     qzds::PropertyValueType kind = value.kind();
     if (kind == qzds::kKindUnset) return 0;
     if ((kind & 0xF00) == qzds::kKindFloat) return writeResult(writeFloat(field, value.asFloat()));

@@ -25,11 +25,16 @@ constexpr SymbolID kMetadata = qzSymbol("metadata");
 constexpr unsigned kLongIdLength = 22;
 
 bool isIdentifiedType(SymbolID type) {
-    static constexpr SymbolID kTypes[] = {
-        qzSymbol("book_metadata"),     qzSymbol("structure"), qzSymbol("nav_unit"),
-        qzSymbol("nav_container"),     qzSymbol("section"),   qzSymbol("storyline"),
-        qzSymbol("external_resource"), qzSymbol("style"),     qzSymbol("anchor"),
-        qzSymbol("font")};
+    static constexpr SymbolID kTypes[] = {qzSymbol("book_metadata"),
+                                          qzSymbol("structure"),
+                                          qzSymbol("nav_unit"),
+                                          qzSymbol("nav_container"),
+                                          qzSymbol("section"),
+                                          qzSymbol("storyline"),
+                                          qzSymbol("external_resource"),
+                                          qzSymbol("style"),
+                                          qzSymbol("anchor"),
+                                          qzSymbol("font")};
     for (SymbolID t : kTypes) {
         if (t == type) return true;
     }
@@ -39,13 +44,20 @@ bool isIdentifiedType(SymbolID type) {
 // The field that names an object of the type; 0 when the type has none.
 SymbolID nameFieldOf(SymbolID type) {
     switch (type) {
-        case qzSymbol("nav_container"): return qzSymbol("nav_container_name");
-        case qzSymbol("section"): return qzSymbol("section_name");
-        case qzSymbol("storyline"): return qzSymbol("story_name");
-        case qzSymbol("external_resource"): return qzSymbol("resource_name");
-        case qzSymbol("style"): return qzSymbol("style_name");
-        case qzSymbol("anchor"): return qzSymbol("anchor_name");
-        default: return 0;
+        case qzSymbol("nav_container"):
+            return qzSymbol("nav_container_name");
+        case qzSymbol("section"):
+            return qzSymbol("section_name");
+        case qzSymbol("storyline"):
+            return qzSymbol("story_name");
+        case qzSymbol("external_resource"):
+            return qzSymbol("resource_name");
+        case qzSymbol("style"):
+            return qzSymbol("style_name");
+        case qzSymbol("anchor"):
+            return qzSymbol("anchor_name");
+        default:
+            return 0;
     }
 }
 
@@ -105,7 +117,8 @@ int QZCanonicalIonWriter::canonicalObjectId(SymbolID id, SymbolID& out) {
         return 0;
     }
     std::string uuid = generateUuidText();
-    SymbolID fresh = formatSymbolTable_->registerSymbol(uuid.c_str(), static_cast<int>(uuid.size()));
+    SymbolID fresh =
+        formatSymbolTable_->registerSymbol(uuid.c_str(), static_cast<int>(uuid.size()));
     if (fresh == 0) return 2;
     canonicalIds_[id] = fresh;
     out = fresh;

@@ -21,10 +21,14 @@ constexpr unsigned kElementIdBytes = 4;
 // The position-type symbol of an offset kind.
 SymbolID positionTypeOf(ElementOffset::Kind kind) {
     switch (kind) {
-        case ElementOffset::Scalar: return kPositionScalar;
-        case ElementOffset::Point: return kPositionCoordinate;
-        case ElementOffset::Raw: return kPositionUnknown;
-        default: return kPositionV2;
+        case ElementOffset::Scalar:
+            return kPositionScalar;
+        case ElementOffset::Point:
+            return kPositionCoordinate;
+        case ElementOffset::Raw:
+            return kPositionUnknown;
+        default:
+            return kPositionV2;
     }
 }
 
@@ -122,7 +126,7 @@ class PositionV2Handler : public GenericStructHandler {
     int setValue(ionsdk::IonParser*, SymbolID field, qzds::PropertyValue const& value) override {
         if (field == kPositionId) {
             element_ = (value.kind() & 0xF00) == qzds::kKindFloat ? truncatedId(value.asFloat())
-                                                                   : value.payload();
+                                                                  : value.payload();
         } else if (field == kPositionOffset) {
             ElementOffset::createComplexElementOffset(offset_, value, false);
         } else {
@@ -138,8 +142,7 @@ class PositionV2Handler : public GenericStructHandler {
 
 }  // namespace
 
-int deserializePositionIon(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                           Position& out) {
+int deserializePositionIon(std::shared_ptr<qzio::__ISimpleIStream> const& stream, Position& out) {
     ionsdk::IonReaderPool* pool = getPositionReaderPool();
     if (pool == nullptr) return kUnreadable;
     std::shared_ptr<ionsdk::IonParser> parser;
@@ -248,8 +251,8 @@ bool __SerializedPosition::serializeVersion2(Position const& position) {
     options.binary_output = 1;
     std::shared_ptr<PositionIonWriter> writer;
     if (PositionIonWriter::createPositionIonWriter(
-            writer, table.get(), nullptr,
-            std::make_shared<qzio::__SimpleOStream_SharedBuffer>(ion), options) != 0) {
+            writer, table.get(), nullptr, std::make_shared<qzio::__SimpleOStream_SharedBuffer>(ion),
+            options) != 0) {
         return false;
     }
     if (writePositionIon(position, *writer) != 0) return false;

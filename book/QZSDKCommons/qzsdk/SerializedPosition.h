@@ -56,8 +56,7 @@ class PositionIonWriter;
 int writePositionIon(Position const& position, PositionIonWriter& writer);
 
 // Reads the Ion form of a position; 0, or 4 when it cannot be parsed.
-int deserializePositionIon(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                           Position& out);
+int deserializePositionIon(std::shared_ptr<qzio::__ISimpleIStream> const& stream, Position& out);
 
 // The form the model's serialisers write: {id: element (a book symbol), offset: scalar}.
 // 20 when the struct or the offset cannot be written; the symbol write's own failure.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <boost/filesystem/operations.hpp>
+#include <functional>
 
 #include "ExportFixtures.h"
 #include "InMemoryDBStorage.h"
@@ -49,14 +49,14 @@ class Exporter : public ::testing::Test {
     void buildBook() {
         source_.contentFeatures = std::make_shared<ExportObject>(
             &book_, qzSymbol("content_features"), qzSymbol("content_features"));
-        source_.metadata = std::make_shared<ExportObject>(&book_, qzSymbol("metadata"),
-                                                          qzSymbol("metadata"));
+        source_.metadata =
+            std::make_shared<ExportObject>(&book_, qzSymbol("metadata"), qzSymbol("metadata"));
         source_.categorised = {{"title_length", 12}};
         source_.documentData = std::make_shared<ExportObject>(&book_, qzSymbol("document_data"),
                                                               qzSymbol("document_data"));
         source_.documentData->dependOn(sym("s1"), kStyle);
-        source_.add("s1", kStyle)->properties->setProperty(qzSymbol("width"),
-                                                           PropertyValue(0x400, 7));
+        source_.add("s1", kStyle)
+            ->properties->setProperty(qzSymbol("width"), PropertyValue(0x400, 7));
         source_.readingOrders = {{sym("sec1"), sym("sec2")}};
         auto sec1 = source_.add("sec1", kSection);
         sec1->dependOn(sym("st1"), kStoryline);
@@ -110,10 +110,27 @@ TEST_F(Exporter, StoresEveryObjectReachedFromTheRoots) {
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(db_->commits, 1);
     EXPECT_EQ(db_->rollbacks, 0);
-    for (char const* id :
-         {"content_features", "metadata", "book_metadata", "document_data", "sec1", "sec2", "st1",
-          "p2", "y1", "s1", "img1", "cover.jpg", "f1", "serif.ttf", "book_navigation", "n1", "a1",
-          "section_navigation", "location_map", "$ion_symbol_table", "max_id"}) {
+    for (char const* id : {"content_features",
+                           "metadata",
+                           "book_metadata",
+                           "document_data",
+                           "sec1",
+                           "sec2",
+                           "st1",
+                           "p2",
+                           "y1",
+                           "s1",
+                           "img1",
+                           "cover.jpg",
+                           "f1",
+                           "serif.ttf",
+                           "book_navigation",
+                           "n1",
+                           "a1",
+                           "section_navigation",
+                           "location_map",
+                           "$ion_symbol_table",
+                           "max_id"}) {
         EXPECT_EQ(db_->fragments.count(id), 1u) << id;
     }
     EXPECT_EQ(db_->fragments.count("qz.vztid_eid_map"), 0u);
@@ -186,12 +203,12 @@ TEST_F(Exporter, ResourceNamesNeverLeaveTheResourceFolder) {
         char const* stored;
     };
     Case const cases[] = {
-        {"images/..", "resource-1"},      // the file name part is ".."
-        {"../../.profile", "resource-2"}, // a hidden name
-        {"a/sec1", "a-sec1"},             // names a fragment of the store: the dashed location
-        {"/", "resource-3"},              // the root itself
+        {"images/..", "resource-1"},       // the file name part is ".."
+        {"../../.profile", "resource-2"},  // a hidden name
+        {"a/sec1", "a-sec1"},              // names a fragment of the store: the dashed location
+        {"/", "resource-3"},               // the root itself
         {"plain.png", "plain.png"},
-        {"../up/r6", "resource-4"},       // the object's own name, dashed it starts with '.'
+        {"../up/r6", "resource-4"},  // the object's own name, dashed it starts with '.'
     };
     db_->fragments["sec1"].bytes = {1};
     int n = 0;
@@ -257,8 +274,8 @@ TEST_F(Exporter, TextOutputCarriesNamesAsAnnotatedText) {
 // Each failure leaves the store as it was before the export.
 class FailingWriterExporter : public BookExporter {
   public:
-    FailingWriterExporter(IExportSource& book, int failAt) : BookExporter(book, true, true),
-                                                             failAt_(failAt) {}
+    FailingWriterExporter(IExportSource& book, int failAt)
+        : BookExporter(book, true, true), failAt_(failAt) {}
 
   protected:
     int createWriter(std::shared_ptr<QZIonWriter>& out) override {

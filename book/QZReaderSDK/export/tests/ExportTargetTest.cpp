@@ -70,10 +70,10 @@ class Target : public ::testing::Test {
 TEST_F(Target, FragmentsAreStoredUnderTheTextOfTheirIds) {
     SymbolID name = bookTable()->registerSymbol("chapter_one", -1);
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
-    ASSERT_EQ(target_->storeFragment(name, qzSymbol("section"),
-                                     {qzSymbol("storyline"), 99999, qzSymbol("style")}, bytes,
-                                     nullptr),
-              0);
+    ASSERT_EQ(
+        target_->storeFragment(name, qzSymbol("section"),
+                               {qzSymbol("storyline"), 99999, qzSymbol("style")}, bytes, nullptr),
+        0);
     ASSERT_EQ(db_->fragments.count("chapter_one"), 1u);
     auto const& stored = db_->fragments["chapter_one"];
     EXPECT_EQ(stored.bytes, *bytes);

@@ -30,8 +30,8 @@ TEST(PreviewImagesReader, ListsAndProperties) {
             "others: [e1], note: 5}";
         qzsdk::PreviewImagesCreator creator(&book);
         std::shared_ptr<qzsdk::PreviewImages> preview;
-        auto stream = binary ? fragtest::binaryFragment(book.storage(), ion)
-                             : fragtest::textFragment(ion);
+        auto stream =
+            binary ? fragtest::binaryFragment(book.storage(), ion) : fragtest::textFragment(ion);
         ASSERT_EQ(creator.createPreviewImages(stream, preview), 0);
         ASSERT_TRUE(preview);
         EXPECT_EQ(images(*preview, qzsdk::kThumbnailImages), (std::vector<SymbolID>{e1, e2, e3}));
@@ -69,8 +69,8 @@ TEST(PathBundleReader, NamedPropertiesAndNestedLists) {
         std::string ion = "{name: circles, paths: [[1, 2, 3], [4.5]], width: 3, width: 4}";
         qzsdk::PathBundleCreator creator(&book);
         std::shared_ptr<qzsdk::IPathBundle> bundle;
-        auto stream = binary ? fragtest::binaryFragment(book.storage(), ion)
-                             : fragtest::textFragment(ion);
+        auto stream =
+            binary ? fragtest::binaryFragment(book.storage(), ion) : fragtest::textFragment(ion);
         ASSERT_EQ(creator.createPathBundle(stream, bundle, nullptr), 0);
         ASSERT_TRUE(bundle);
         EXPECT_EQ(bundle->getName(), book.symbol("circles"));

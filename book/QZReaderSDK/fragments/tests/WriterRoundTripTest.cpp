@@ -38,11 +38,11 @@ std::shared_ptr<qzsdk::__PropertyList> roundTrip(TestBook& book, qzsdk::SymbolMa
     std::shared_ptr<qzsdk::QZIonWriter> writer;
     _ion_writer_options options{};
     options.binary_output = binary ? 1 : 0;
-    EXPECT_EQ(qzsdk::QZIonWriter::createQZIonWriter(
-                  writer, manager, book.getStringTable(),
-                  std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), options, nullptr,
-                  nullptr),
-              0);
+    EXPECT_EQ(
+        qzsdk::QZIonWriter::createQZIonWriter(
+            writer, manager, book.getStringTable(),
+            std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), options, nullptr, nullptr),
+        0);
     EXPECT_EQ(writer->startContainer(0, tid_STRUCT), 0);
     EXPECT_EQ(writer->writePropertyList(0, list, false), 0);
     EXPECT_EQ(writer->finishContainer(), 0);
@@ -105,7 +105,8 @@ TEST(WriterRoundTrip, PropertyValuesReadBackEqual) {
         EXPECT_EQ(elements[1].asInt(), 2);
         int length = 0;
         auto const* bytes =
-            read->getProperty(static_cast<qzsdk::ElementTypeExt>(book.symbol("own_blob"))).asBlob(&length);
+            read->getProperty(static_cast<qzsdk::ElementTypeExt>(book.symbol("own_blob")))
+                .asBlob(&length);
         ASSERT_EQ(length, 3);
         EXPECT_EQ(bytes[2], 3);
         EXPECT_EQ(read->getProperty(static_cast<qzsdk::ElementTypeExt>(qzSymbol("font_family")))
@@ -121,7 +122,8 @@ class VocabularyOnlyManager : public qzsdk::SymbolManager {
     explicit VocabularyOnlyManager(qzsdk::ISymbolTable* book) : SymbolManager(true) {
         localSymbolTable_ = symbolTable_->clone(allocationChain_.get());
         auto* impl = dynamic_cast<qzsdk::SymbolTableImpl*>(book);
-        if (impl) symbolTable_ = std::shared_ptr<qzsdk::SymbolTableImpl>(std::shared_ptr<void>(), impl);
+        if (impl)
+            symbolTable_ = std::shared_ptr<qzsdk::SymbolTableImpl>(std::shared_ptr<void>(), impl);
     }
     int loadSymbols() override { return 0; }
     SymbolID toStorageSymbol(SymbolID const& id) override { return id; }

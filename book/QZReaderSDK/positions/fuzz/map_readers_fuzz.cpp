@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         std::vector<PidSectionRange> ranges;
         PositionIdMapCreator(&book).createPositionIdMap(streamOf(data, size), index, ranges);
         std::shared_ptr<PidAccessor> accessor;
-        SectionPositionIDMapCreator(&book).createSectionPositionIDMap(streamOf(data, size), accessor);
+        SectionPositionIDMapCreator(&book).createSectionPositionIDMap(streamOf(data, size),
+                                                                      accessor);
         std::vector<PositionMapping> mappings;
         PositionMapCreator(&book).createPositionMap(streamOf(data, size), mappings);
         LocationMap locations;

@@ -20,8 +20,8 @@ TEST(LocationMapReader, PositionsPerReadingOrder) {
             "{reading_order_name: \"text\"}]";
         LocationMapCreator creator(&book);
         LocationMap map;
-        auto stream = binary ? fragtest::binaryFragment(book.storage(), ion)
-                             : fragtest::textFragment(ion);
+        auto stream =
+            binary ? fragtest::binaryFragment(book.storage(), ion) : fragtest::textFragment(ion);
         ASSERT_EQ(creator.createLocationMap(map, stream), 0);
         ASSERT_EQ(map.size(), 2u);
         auto const& defaults = *map.at(qzSymbol("default"));

@@ -66,9 +66,12 @@ class SectionsByElement : public IBookPositionInfo {
     SectionsByElement(SymbolID s1, SymbolID s2) : s1_(s1), s2_(s2) {}
     int getSectionForPosition(Position const& position, SymbolID& section) override {
         ElementID e = position.getElementID();
-        if (e == 10 || e == 11) section = s1_;
-        else if (e >= 20 && e <= 22) section = s2_;
-        else return 13;
+        if (e == 10 || e == 11)
+            section = s1_;
+        else if (e >= 20 && e <= 22)
+            section = s2_;
+        else
+            return 13;
         return 0;
     }
 
@@ -153,7 +156,7 @@ TEST(PositionMapObject, LoadsEveryFragmentOnce) {
     TestBook book;
     SymbolID a = book.symbol("a"), b = book.symbol("b");
     book.addBinaryFragment(qzSymbol("position_map"), book.symbol("pm1"),
-                         "[{section_name: a, contains: [[1, 10]]}]");
+                           "[{section_name: a, contains: [[1, 10]]}]");
     book.addBinaryFragment(qzSymbol("position_map"), book.symbol("pm2"),
                            "[{section_name: b, contains: [11, 12, 20]}]");
     PositionMap map(&book);

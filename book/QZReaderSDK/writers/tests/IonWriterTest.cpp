@@ -101,7 +101,8 @@ TEST(BookIonWriter, PropertyValuesInTheFormatsForm) {
 std::shared_ptr<__PropertyList> listOf(
     std::vector<std::pair<PropertyName, PropertyValue>> const& properties) {
     auto list = createNewPropertyList(nullptr);
-    for (auto const& [name, v] : properties) list->setProperty(static_cast<ElementTypeExt>(name), v);
+    for (auto const& [name, v] : properties)
+        list->setProperty(static_cast<ElementTypeExt>(name), v);
     return list;
 }
 
@@ -119,7 +120,11 @@ TEST(BookIonWriter, FourEqualSidesBecomeTheShorthandLast) {
         {"all equal", {{top, oneEm}, {left, oneEm}, {bottom, oneEm}, {right, oneEm}}, true},
         {"one differs", {{top, oneEm}, {left, twoEm}, {bottom, oneEm}, {right, oneEm}}, false},
         {"shorthand present",
-         {{top, oneEm}, {left, oneEm}, {bottom, oneEm}, {right, oneEm}, {qzSymbol("margin"), twoEm}},
+         {{top, oneEm},
+          {left, oneEm},
+          {bottom, oneEm},
+          {right, oneEm},
+          {qzSymbol("margin"), twoEm}},
          false},
         {"a side missing", {{top, oneEm}, {left, oneEm}, {bottom, oneEm}}, false},
     };
@@ -139,8 +144,8 @@ TEST(BookIonWriter, FourEqualSidesBecomeTheShorthandLast) {
 
     Written w = writeInStruct([&](IonWriter& writer, qzds::IStringTable*) {
         return writer.writePropertyList(
-            qzSymbol("style"), listOf({{top, oneEm}, {left, oneEm}, {bottom, oneEm}, {right, oneEm}}),
-            true);
+            qzSymbol("style"),
+            listOf({{top, oneEm}, {left, oneEm}, {bottom, oneEm}, {right, oneEm}}), true);
     });
     EXPECT_EQ(w.result, 0);
     EXPECT_EQ(w.text, "{style:{margin:{value:1,unit:em}}}");
@@ -174,8 +179,9 @@ TEST(BookIonWriter, ConditionsAsSExpressions) {
 }
 
 TEST(BookIonWriter, ListValueWithoutListAndMeasureOfAnotherKind) {
-    EXPECT_EQ(writeInStruct(value(qzSymbol("width"), PropertyValue(PropertyValue::kList, 0))).result,
-              IonWriter::kNoList);
+    EXPECT_EQ(
+        writeInStruct(value(qzSymbol("width"), PropertyValue(PropertyValue::kList, 0))).result,
+        IonWriter::kNoList);
     EXPECT_EQ(writeInStruct([](IonWriter& w, qzds::IStringTable*) {
                   return w.writeMeasure(qzSymbol("width"), PropertyValue::fromBool(true));
               }).result,

@@ -21,7 +21,8 @@ _ion_string text(char const* s) {
 TEST(ManifestWriterTest, WritesNamesAsText) {
     Output out;
     std::shared_ptr<ManifestWriter> writer;
-    ASSERT_EQ(ManifestWriter::createManifestWriter(writer, out.stream, writertest::textOptions()), 0);
+    ASSERT_EQ(ManifestWriter::createManifestWriter(writer, out.stream, writertest::textOptions()),
+              0);
     _ion_string annotation = text("digital_content_manifest"), version = text("version"),
                 type = text("storage_type"), name = text("digital_content_name"),
                 kind = text("kind");
@@ -42,7 +43,8 @@ TEST(ManifestWriterTest, WritesNamesAsText) {
 TEST(ManifestWriterTest, MissingNamesAndTextsFail) {
     Output out;
     std::shared_ptr<ManifestWriter> writer;
-    ASSERT_EQ(ManifestWriter::createManifestWriter(writer, out.stream, writertest::textOptions()), 0);
+    ASSERT_EQ(ManifestWriter::createManifestWriter(writer, out.stream, writertest::textOptions()),
+              0);
     EXPECT_EQ(writer->startContainer(tid_STRUCT), 0);
     EXPECT_EQ(writer->writeInt64(nullptr, 5), ManifestWriter::kWriteFailed);
     EXPECT_EQ(writer->writeString(nullptr, "x", 1), ManifestWriter::kWriteFailed);
@@ -62,8 +64,8 @@ TEST(ManifestWriterTest, DestructorClosesAnOpenWriter) {
     Output out;
     {
         std::shared_ptr<ManifestWriter> writer;
-        ASSERT_EQ(ManifestWriter::createManifestWriter(writer, out.stream, writertest::textOptions()),
-                  0);
+        ASSERT_EQ(
+            ManifestWriter::createManifestWriter(writer, out.stream, writertest::textOptions()), 0);
         EXPECT_EQ(writer->writeStringValue("kept", 4), 0);
     }
     EXPECT_EQ(out.text(), "\"kept\"");

@@ -18,10 +18,10 @@ using writertest::Output;
 std::string writeInStruct(std::function<int(PositionIonWriter&)> const& step, int& result) {
     Output out;
     std::shared_ptr<PositionIonWriter> writer;
-    EXPECT_EQ(PositionIonWriter::createPositionIonWriter(writer, getPositionSymbolTable().get(),
-                                                         nullptr, out.stream,
-                                                         writertest::textOptions()),
-              0);
+    EXPECT_EQ(
+        PositionIonWriter::createPositionIonWriter(writer, getPositionSymbolTable().get(), nullptr,
+                                                   out.stream, writertest::textOptions()),
+        0);
     if (!writer) return "";
     writer->startContainer(0, tid_STRUCT);
     result = step(*writer);
@@ -47,8 +47,7 @@ TEST(PositionWriter, ValuesListsAndPropertyMaps) {
         std::string expected;
     };
     Case const cases[] = {
-        {"empty list",
-         [](PositionIonWriter& w) { return w.writeList(kPositionOffset, {}); }, "{}"},
+        {"empty list", [](PositionIonWriter& w) { return w.writeList(kPositionOffset, {}); }, "{}"},
         {"list", [](PositionIonWriter& w) { return w.writeList(kPositionOffset, {integer(-1)}); },
          "{offset:[-1]}"},
         {"map as struct",

@@ -65,8 +65,8 @@ TEST_F(CanonicalWriter, StructureIdBecomesAnIntegerReference) {
 
 TEST_F(CanonicalWriter, LongIdsGetOneUuidEach) {
     auto writer = open();
-    SymbolID shortId = symbol("abcdefghijklmnopqrstu");   // 21 bytes
-    SymbolID longId = symbol("abcdefghijklmnopqrstuv");   // 22 bytes
+    SymbolID shortId = symbol("abcdefghijklmnopqrstu");  // 21 bytes
+    SymbolID longId = symbol("abcdefghijklmnopqrstuv");  // 22 bytes
     SymbolID out = 0;
     EXPECT_EQ(writer->canonicalObjectId(shortId, out), QZCanonicalIonWriter::kKeepsId);
     EXPECT_EQ(out, 0u);

@@ -89,12 +89,14 @@ TEST_F(StorageWriter, BookSymbolsAsLocalSymbolsOrAnnotatedText) {
     SymbolID unknown = mainSymbol("own_name");
     Written w = write([&](QZIonWriter& writer) {
         EXPECT_EQ(writer.writePropertyValue(kWidth, PropertyValue::fromBookSymbol(known)), 0);
-        return writer.writePropertyValue(qzSymbol("height"), PropertyValue::fromBookSymbol(unknown));
+        return writer.writePropertyValue(qzSymbol("height"),
+                                         PropertyValue::fromBookSymbol(unknown));
     });
     EXPECT_EQ(w.result, 0);
     EXPECT_EQ(w.text, "{width:shared_name,height:vzt_id::\"own_name\"}");
-    EXPECT_EQ(write([](QZIonWriter& writer) { return writer.writeSymbolField(kWidth, 99999); }).result,
-              IonWriter::kWriteFailed);
+    EXPECT_EQ(
+        write([](QZIonWriter& writer) { return writer.writeSymbolField(kWidth, 99999); }).result,
+        IonWriter::kWriteFailed);
 }
 
 TEST_F(StorageWriter, ElementIdsThroughTheIdMap) {

@@ -26,7 +26,8 @@ inline _ion_writer_options binaryOptions() {
 }
 
 struct Output {
-    std::shared_ptr<std::vector<unsigned char>> bytes = std::make_shared<std::vector<unsigned char>>();
+    std::shared_ptr<std::vector<unsigned char>> bytes =
+        std::make_shared<std::vector<unsigned char>>();
     std::shared_ptr<qzio::__SimpleOStream_SharedBuffer> stream =
         std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
     std::string text() const { return std::string(bytes->begin(), bytes->end()); }

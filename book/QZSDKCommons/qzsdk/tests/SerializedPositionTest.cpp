@@ -21,8 +21,9 @@ class SerializedPositions : public ::testing::Test {
 };
 
 ElementOffset raw(Bytes const& bytes) {
-    return ElementOffset(ElementOffset::Raw,
-                         ElementOffset::OffsetStorage(bytes.data(), static_cast<unsigned>(bytes.size())));
+    return ElementOffset(
+        ElementOffset::Raw,
+        ElementOffset::OffsetStorage(bytes.data(), static_cast<unsigned>(bytes.size())));
 }
 
 ElementOffset complexOffset() {
@@ -159,8 +160,8 @@ TEST_F(SerializedPositions, BrokenAndUnknownBytes) {
         // An element id given as a float far outside the id range reads as 0, not as
         // whatever the conversion happens to give.
         {"version 2 with a huge float id",
-         {0x11, 0xE0, 0x01, 0x00, 0xEA, 0xDE, 0xA0, 0x86, 0x11, 0x8B, 0x55, 0x9D, 0x91, 0xE0,
-          0x11, 0x43, 0xC7, 0x9C, 0x9C, 0x9C},
+         {0x11, 0xE0, 0x01, 0x00, 0xEA, 0xDE, 0xA0, 0x86, 0x11, 0x8B,
+          0x55, 0x9D, 0x91, 0xE0, 0x11, 0x43, 0xC7, 0x9C, 0x9C, 0x9C},
          -1},
     };
     for (Case const& c : cases) {

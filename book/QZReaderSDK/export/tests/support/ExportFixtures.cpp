@@ -37,7 +37,8 @@ int ExportObject::serialize(std::shared_ptr<IonWriter>& writer, bool flag) {
     std::shared_ptr<IVZTId> id;
     getVZTId(id);
     SymbolID symbol = 0;
-    if (id && id->getSymbol(symbol) == 0 && symbol != 0 && !properties->hasProperty(qzSymbol("vzt_id"), false)) {
+    if (id && id->getSymbol(symbol) == 0 && symbol != 0 &&
+        !properties->hasProperty(qzSymbol("vzt_id"), false)) {
         if (int rc = writer->writeSymbolField(qzSymbol("vzt_id"), symbol); rc != 0) return rc;
     }
     if (int rc = writer->writePropertyList(0, properties, false); rc != 0) return rc;

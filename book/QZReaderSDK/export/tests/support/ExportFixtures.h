@@ -25,7 +25,8 @@ class TableBook : public qzsdk::IDigitalBook {
     TableBook();
     ~TableBook() override;
     int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
-    int getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+    int getCategorisedMetadata(char const*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
         return 15;
     }
     int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
@@ -95,8 +96,7 @@ class FakeSource : public qzsdk::IExportSource {
     int generateID(char const* prefix, std::shared_ptr<qzsdk::IVZTId>& out) override;
     int getTemplateStructures(qzsdk::IVZTObject& section,
                               std::vector<std::shared_ptr<qzsdk::IVZTObject>>& out) override;
-    int getOwnStructure(qzsdk::IVZTObject& owner,
-                        std::shared_ptr<qzsdk::IVZTObject>& out) override;
+    int getOwnStructure(qzsdk::IVZTObject& owner, std::shared_ptr<qzsdk::IVZTObject>& out) override;
     int getDescendants(qzsdk::IVZTObject& structure,
                        std::vector<std::shared_ptr<qzsdk::IVZTObject>>& out) override;
     bool keepsStructuresInline(qzsdk::IVZTObject& storyLine) override;
