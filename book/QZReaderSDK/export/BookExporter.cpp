@@ -1,0 +1,307 @@
+#include "export/BookExporter.h"
+
+#include <utility>
+
+#include "writers/IonWriter.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kMissingObject = 1;
+constexpr int kNotFound = 13;
+constexpr int kWriteFailed = 20;
+constexpr int kTransactionNotCommitted = 10;
+
+std::shared_ptr<VZTObjectInfo> keyOf(SymbolID id, SymbolID type) {
+    return std::make_shared<VZTObjectInfo>(id, type);
+}
+
+}  // namespace
+
+int exportToDatabase(IExportSource& book, std::shared_ptr<IDBStorage> const& destination,
+                     bool copyResources, bool binaryOutput) {
+    BookExporter exporter(book, copyResources, binaryOutput);
+    return exporter.exportBook(destination);
+}
+
+int BookExporter::exportBook(std::shared_ptr<IDBStorage> const& destination) {
+    if (!destination) return kMissingObject;
+    if (destination->getStorageType() != kLocalDBStorage && book_.getStorageType() != 1) {
+        return kUnsupportedStorage;
+    }
+    destination_ = destination;
+    if (int rc = ExportTarget::create(target_, destination); rc != 0) return rc;
+    pendingObjects_.clear();
+    resourceNames_.clear();
+    target_->attachMainTable(book_.getSymbolTable());
+    target_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), binaryOutput_,
+                                 nullptr);
+    writerPool_ = target_->getIonWriterPool();
+    if (book_.getStorageType() == 1) idMap_ = book_.getIdMap();
+    bytes_ = std::make_shared<std::vector<unsigned char>>();
+    buffer_ = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes_);
+
+    int begun = destination_->beginTransaction();
+    if (begun != 0 && begun != kTransactionNotCommitted) return dbStorageResultToError(begun);
+    if (int rc = exportSteps(); rc != 0) {
+        destination_->rollbackTransaction();
+        return rc;
+    }
+    if (begun == 0) {
+        if (int rc = destination_->commitTransaction(); rc != 0) {
+            return dbStorageResultToError(rc);
+        }
+    }
+    return 0;
+}
+
+int BookExporter::exportSteps() {
+    if (int rc = exportReservedNames(); rc != 0) return rc;
+    if (int rc = exportContentFeatures(); rc != 0) return rc;
+    if (int rc = exportMetadata(); rc != 0) return rc;
+    if (int rc = exportDocumentData(); rc != 0) return rc;
+    std::vector<std::vector<SymbolID>> readingOrders;
+    if (int rc = book_.getReadingOrderSections(readingOrders); rc != 0) return rc;
+    for (auto const& sections : readingOrders) {
+        for (SymbolID section : sections) {
+            if (int rc = collectObject(pendingObjects_, keyOf(section, qzSymbol("section")));
+                rc != 0) {
+                return rc;
+            }
+        }
+    }
+    if (int rc = exportPendingObjects(); rc != 0) return rc;
+    pendingObjects_.clear();
+    if (int rc = exportFonts(); rc != 0) return rc;
+    if (int rc = exportBookNavigation(); rc != 0) return rc;
+    if (int rc = exportPendingObjects(); rc != 0) return rc;
+    pendingObjects_.clear();
+    if (int rc = exportDeferredObjects(); rc != 0) return rc;
+    if (int rc = exportSectionNavigation(); rc != 0) return rc;
+    if (int rc = exportLocationMap(); rc != 0) return rc;
+    return target_->saveSymbolTable(true);
+}
+
+// Writing one fragment.
+
+int BookExporter::createWriter(std::shared_ptr<QZIonWriter>& out) {
+    return QZIonWriter::createQZIonWriter(
+        out, writerPool_->getSymbolManager(), writerPool_->getStringTable(), buffer_,
+        writerPool_->getOptions(), idMap_, writerPool_->getContext());
+}
+
+int BookExporter::openWriter() {
+    buffer_->seekAbsolute(0);
+    writer_.reset();
+    // A writer that cannot be made would leave the object unwritten and the export
+    // reporting success: it fails the export instead.
+    int rc = createWriter(writer_);
+    if (rc != 0 || !writer_) return rc != 0 ? rc : kWriteFailed;
+    return 0;
+}
+
+int BookExporter::storeFragment(std::shared_ptr<VZTObjectInfo> const& key, ISymbolTable* table) {
+    // A fragment whose last bytes never reached the buffer is not stored.
+    if (writer_->close(false) != 0) return kWriteFailed;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(bytes_->begin(), bytes_->end());
+    return target_->storeFragment(key->id, key->type, key->dependencies, bytes, table);
+}
+
+int BookExporter::writeFragment(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& key,
+                                bool flag, ISymbolTable* table) {
+    if (int rc = openWriter(); rc != 0) return rc;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int rc = object.serialize(writer, flag); rc != 0) return rc;
+    return storeFragment(key, table);
+}
+
+// Collecting objects.
+
+int BookExporter::dependenciesOf(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& key,
+                                 VZTObjectInfoList* listed) {
+    VZTObjectInfoList dependencies;
+    if (int rc = object.getDependencies(dependencies); rc != 0) return rc;
+    key->dependencies.clear();
+    key->dependencies.reserve(dependencies.size());
+    for (auto const& dependency : dependencies) {
+        if (dependency) key->dependencies.push_back(dependency->id);
+    }
+    if (listed) *listed = std::move(dependencies);
+    return 0;
+}
+
+int BookExporter::collectObject(KeySet& set, std::shared_ptr<VZTObjectInfo> const& first) {
+    // Depth-first with an explicit stack: a book's dependency chains can be long.
+    std::vector<std::shared_ptr<VZTObjectInfo>> stack{first};
+    while (!stack.empty()) {
+        std::shared_ptr<VZTObjectInfo> key = stack.back();
+        stack.pop_back();
+        if (!key || !set.insert(key).second) continue;
+        std::shared_ptr<IVZTObject> object;
+        book_.getObject(key, object);
+        if (!object) continue;
+        VZTObjectInfoList dependencies;
+        if (int rc = dependenciesOf(*object, key, &dependencies); rc != 0) return rc;
+        for (auto it = dependencies.rbegin(); it != dependencies.rend(); ++it) {
+            if (*it && set.count(*it) == 0) stack.push_back(*it);
+        }
+    }
+    return 0;
+}
+
+// The roots.
+
+int BookExporter::exportReservedNames() {
+    // The format capabilities the store's content needs.
+    std::vector<std::pair<std::string, int>> names{{"db.schema", 1}};
+    int rc = destination_->writeCapabilities(names);
+    return rc == 0 || rc == kTransactionNotCommitted ? 0 : dbStorageResultToError(rc);
+}
+
+int BookExporter::exportContentFeatures() {
+    std::shared_ptr<IVZTObject> features;
+    if (int rc = book_.getContentFeatures(features); rc != 0) return rc;
+    if (!features) return 0;
+    std::shared_ptr<VZTObjectInfo> key;
+    if (int rc = features->getObjectInfo(key); rc != 0 || !key)
+        return rc != 0 ? rc : kMissingObject;
+    return writeFragment(*features, key, false, book_.getSymbolTable());
+}
+
+int BookExporter::exportMetadata() {
+    std::shared_ptr<IVZTObject> metadata;
+    if (int rc = book_.getMetadata(metadata); rc != 0) return rc;
+    if (!metadata) return kMissingObject;
+    ISymbolTable* table = book_.getSymbolTable();
+    if (int rc = writeFragment(*metadata, keyOf(qzSymbol("metadata"), qzSymbol("metadata")), false,
+                               table);
+        rc != 0) {
+        return rc;
+    }
+    if (int rc = openWriter(); rc != 0) return rc;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int rc = book_.writeCategorisedMetadata(writer); rc != 0) return rc;
+    if (int rc = storeFragment(keyOf(qzSymbol("book_metadata"), qzSymbol("book_metadata")), table);
+        rc != 0) {
+        return rc;
+    }
+    SymbolID cover = 0;
+    if (book_.getCoverImage(cover) == 0 && cover != 0) {
+        return collectObject(pendingObjects_, keyOf(cover, qzSymbol("external_resource")));
+    }
+    return 0;
+}
+
+int BookExporter::exportDocumentData() {
+    std::shared_ptr<IVZTObject> data;
+    if (int rc = book_.getDocumentData(data); rc != 0) return rc;
+    if (!data) return kMissingObject;
+    if (int rc = openWriter(); rc != 0) return rc;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int rc = data->serialize(writer, false); rc != 0) return rc;
+    VZTObjectInfoList dependencies;
+    if (int rc = data->getDependencies(dependencies); rc != 0) return rc;
+    auto key = keyOf(qzSymbol("document_data"), qzSymbol("document_data"));
+    for (auto const& dependency : dependencies) {
+        if (!dependency) continue;
+        collectObject(pendingObjects_, dependency);
+        key->dependencies.push_back(dependency->id);
+    }
+    return storeFragment(key, book_.getSymbolTable());
+}
+
+int BookExporter::exportPendingObjects() {
+    for (std::shared_ptr<VZTObjectInfo> const& key : pendingObjects_) {
+        SymbolID type = key->type;
+        if (type == qzSymbol("bcRawMedia") || type == qzSymbol("structure")) continue;
+        if (type == qzSymbol("anchor")) {
+            deferredObjects_.insert(key);
+            continue;
+        }
+        std::shared_ptr<IVZTObject> object;
+        int found = book_.getObject(key, object);
+        if (found == kNotFound && type == qzSymbol("auxiliary_data")) continue;
+        if (found != 0) return found;
+        if (!object) return kMissingObject;
+        int rc = 0;
+        switch (type) {
+            case qzSymbol("storyline"):
+                rc = exportStoryLine(*object, key);
+                break;
+            case qzSymbol("section"):
+                rc = exportSection(*object, key);
+                break;
+            case qzSymbol("external_resource"):
+                rc = exportResource(*object, key);
+                break;
+            case qzSymbol("ruby_content"):
+                rc = exportRubyContent(*object, key);
+                break;
+            default:
+                rc = writeFragment(*object, key, false, book_.getSymbolTable());
+                break;
+        }
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int BookExporter::exportDeferredObjects() {
+    for (std::shared_ptr<VZTObjectInfo> const& key : deferredObjects_) {
+        std::shared_ptr<IVZTObject> object;
+        if (int rc = book_.getObject(key, object); rc != 0) return rc;
+        if (!object) return kMissingObject;
+        if (int rc = writeFragment(*object, key, false, book_.getSymbolTable()); rc != 0) return rc;
+    }
+    return 0;
+}
+
+int BookExporter::exportBookNavigation() {
+    std::shared_ptr<IVZTObject> navigation;
+    int rc = book_.getBookNavigation(navigation);
+    // A book without navigation stores no navigation fragment.
+    if (rc == kNotFound || (rc == 0 && !navigation)) return 0;
+    if (rc != 0) return rc;
+    if (int w = openWriter(); w != 0) return w;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int s = navigation->serialize(writer, true); s != 0) return s;
+    VZTObjectInfoList dependencies;
+    if (int d = navigation->getDependencies(dependencies); d != 0) return d;
+    auto key = keyOf(qzSymbol("book_navigation"), qzSymbol("book_navigation"));
+    for (auto const& dependency : dependencies) {
+        if (!dependency) continue;
+        pendingObjects_.insert(dependency);
+        key->dependencies.push_back(dependency->id);
+    }
+    return storeFragment(key, nullptr);
+}
+
+int BookExporter::exportSectionNavigation() {
+    std::shared_ptr<IVZTObject> navigation;
+    int rc = book_.getSectionNavigation(navigation);
+    if (rc == kNotFound || (rc == 0 && !navigation)) return 0;
+    if (rc != 0) return rc;
+    if (int w = openWriter(); w != 0) return w;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int s = navigation->serialize(writer, true); s != 0) return s;
+    VZTObjectInfoList dependencies;
+    if (int d = navigation->getDependencies(dependencies); d != 0) return d;
+    auto key = keyOf(qzSymbol("section_navigation"), qzSymbol("section_navigation"));
+    for (auto const& dependency : dependencies) {
+        if (dependency) key->dependencies.push_back(dependency->id);
+    }
+    return storeFragment(key, nullptr);
+}
+
+int BookExporter::exportLocationMap() {
+    auto key = keyOf(qzSymbol("location_map"), qzSymbol("location_map"));
+    std::shared_ptr<IVZTObject> map;
+    int rc = book_.getObject(key, map);
+    if (rc == kNotFound) return 0;
+    if (rc != 0) return rc;
+    if (!map) return kMissingObject;
+    return writeFragment(*map, key, false, book_.getSymbolTable());
+}
+
+}  // namespace qzsdk

@@ -1,0 +1,103 @@
+// Copies a whole open book into a database store, inside one transaction of the store:
+// the roots of the book and everything they reach, one fragment per object, resource files
+// under safe names, and the store's symbol table.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/ExportSource.h"
+#include "export/ExportTarget.h"
+#include "qzio/OutputStreams.h"
+#include "storage/IDBStorage.h"
+#include "writers/QZIonWriter.h"
+
+namespace qzsdk {
+
+// Keys ordered by type, then id.
+struct KeyOrder {
+    bool operator()(std::shared_ptr<VZTObjectInfo> const& a,
+                    std::shared_ptr<VZTObjectInfo> const& b) const {
+        return a->type != b->type ? a->type < b->type : a->id < b->id;
+    }
+};
+using KeySet = std::set<std::shared_ptr<VZTObjectInfo>, KeyOrder>;
+
+class BookExporter {
+  public:
+    // Result when neither the destination nor the book's storage is of a kind the export
+    // serves.
+    static constexpr int kUnsupportedStorage = 19;
+
+    BookExporter(IExportSource& book, bool copyResources, bool binaryOutput)
+        : book_(book), copyResources_(copyResources), binaryOutput_(binaryOutput) {}
+    // An open writer refers to the target's symbol tables: it goes first.
+    virtual ~BookExporter() { writer_.reset(); }
+
+    // 0, or the first failure, after which the destination is rolled back.
+    int exportBook(std::shared_ptr<IDBStorage> const& destination);
+
+    // The object-exporting steps, public for their own tests.
+    int assignStructureId(IVZTObject& structure);
+    void assignStructureIds(std::vector<std::shared_ptr<IVZTObject>> const& structures);
+    int prepareResource(IVZTObject& resource, std::shared_ptr<VZTObjectInfo> const& key);
+
+  protected:
+    // Makes the writer of one fragment over the export buffer.
+    virtual int createWriter(std::shared_ptr<QZIonWriter>& out);
+
+  private:
+    int exportSteps();
+    int writeFragment(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& key, bool flag,
+                      ISymbolTable* table);
+    int openWriter();
+    int storeFragment(std::shared_ptr<VZTObjectInfo> const& key, ISymbolTable* table);
+    int collectObject(KeySet& set, std::shared_ptr<VZTObjectInfo> const& key);
+    int dependenciesOf(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& key,
+                       VZTObjectInfoList* listed);
+    int exportReservedNames();
+    int exportContentFeatures();
+    int exportMetadata();
+    int exportDocumentData();
+    int exportPendingObjects();
+    int exportDeferredObjects();
+    int exportBookNavigation();
+    int exportSectionNavigation();
+    int exportLocationMap();
+    int exportSection(IVZTObject& section, std::shared_ptr<VZTObjectInfo> const& key);
+    int exportStoryLine(IVZTObject& storyLine, std::shared_ptr<VZTObjectInfo> const& key);
+    int exportStructures(std::vector<std::shared_ptr<IVZTObject>> const& structures);
+    int exportRubyContent(IVZTObject& ruby, std::shared_ptr<VZTObjectInfo> const& key);
+    int exportResource(IVZTObject& resource, std::shared_ptr<VZTObjectInfo> const& key);
+    int exportFonts();
+    int storeResourceBytes(std::shared_ptr<qzio::__ISimpleIStream> const& bytes, std::string name,
+                           std::string const& location, std::string const& objectName,
+                           std::string& stored);
+    int copyTiles(IVZTObject& resource);
+
+    IExportSource& book_;
+    KeySet deferredObjects_;
+    KeySet pendingObjects_;
+    // The target outlives the pool and the writer, which use its symbol tables.
+    std::shared_ptr<IDBStorage> destination_;
+    std::shared_ptr<ExportTarget> target_;
+    std::shared_ptr<IonWriterPool> writerPool_;
+    std::shared_ptr<std::vector<unsigned char>> bytes_;
+    std::shared_ptr<qzio::__SimpleOStream_SharedBuffer> buffer_;
+    std::shared_ptr<QZIonWriter> writer_;
+    bool copyResources_;
+    bool binaryOutput_;
+    std::shared_ptr<VZTIDToEIDMap> idMap_;
+    // Source resource location -> the name its bytes were stored under.
+    std::map<std::string, std::string> resourceNames_;
+    unsigned generatedNames_ = 0;
+};
+
+// The book's export into a database store: the exporter over the book, run once.
+int exportToDatabase(IExportSource& book, std::shared_ptr<IDBStorage> const& destination,
+                     bool copyResources, bool binaryOutput);
+
+}  // namespace qzsdk

@@ -1,0 +1,139 @@
+#include "InMemoryDBStorage.h"
+
+#include <algorithm>
+
+#include "export/ExportFragment.h"
+
+namespace exporttest {
+
+namespace {
+
+constexpr int kNotFound = 14;
+constexpr int kError = 3;
+
+char const* keyName(int keyKind) {
+    return keyKind == 0 ? "child" : keyKind == 1 ? "element_type" : "";
+}
+
+}  // namespace
+
+std::vector<std::string> StoredFragment::values(std::string const& key) const {
+    std::vector<std::string> out;
+    for (auto const& [k, v] : properties) {
+        if (k == key) out.push_back(v);
+    }
+    return out;
+}
+
+int InMemoryDBStorage::getFragment(char const* id, std::shared_ptr<qzsdk::IFragment>& fragment) {
+    if (id == nullptr) return kError;
+    auto found = fragments.find(id);
+    if (found == fragments.end()) return kNotFound;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(found->second.bytes);
+    auto out = std::make_shared<qzsdk::ExportFragment>(
+        id, std::make_shared<qzsdk::BytesPayload>(bytes, found->second.kind));
+    for (auto const& [k, v] : found->second.properties) {
+        out->addProperty(std::make_shared<qzsdk::TextProperty>(k, v));
+    }
+    fragment = out;
+    return 0;
+}
+
+int InMemoryDBStorage::getFragment(char const* id, std::shared_ptr<qzsdk::IFragment>& fragment,
+                                   bool& flag) {
+    flag = false;
+    return getFragment(id, fragment);
+}
+
+int InMemoryDBStorage::putFragment(std::shared_ptr<qzsdk::IFragment> const& fragment) {
+    if (!fragment || fragment->getId() == nullptr) return kError;
+    if (failPutAfter && puts_ >= *failPutAfter) return failPutCode;
+    ++puts_;
+    StoredFragment stored;
+    if (auto payload = fragment->getPayload(); payload) {
+        stored.kind = payload->getKind();
+        if (payload->getData() != nullptr) {
+            stored.bytes.assign(payload->getData(), payload->getData() + payload->getSize());
+        }
+    }
+    if (auto properties = fragment->getProperties(); properties) {
+        for (auto const& p : *properties) {
+            stored.properties.emplace_back(p->getPropertyKey(), p->getPropertyValue());
+        }
+    }
+    putOrder.push_back(fragment->getId());
+    fragments[fragment->getId()] = std::move(stored);
+    return 0;
+}
+
+int InMemoryDBStorage::deleteFragment(char const* id) {
+    if (id == nullptr) return kError;
+    fragments.erase(id);
+    return 0;
+}
+
+int InMemoryDBStorage::getFragmentIds(std::vector<std::string>& ids) {
+    for (auto const& [id, f] : fragments) ids.push_back(id);
+    return 0;
+}
+
+int InMemoryDBStorage::findFragmentsByProperty(
+    std::shared_ptr<qzsdk::IFragmentProperty> const& property, std::vector<std::string>& ids) {
+    if (!property) return kError;
+    for (auto const& [id, f] : fragments) {
+        std::vector<std::string> values = f.values(property->getPropertyKey());
+        if (std::find(values.begin(), values.end(), property->getPropertyValue()) != values.end()) {
+            ids.push_back(id);
+        }
+    }
+    return 0;
+}
+
+int InMemoryDBStorage::getPropertyValues(char const* id, int keyKind,
+                                         std::vector<std::string>& values) {
+    if (id == nullptr) return kError;
+    auto found = fragments.find(id);
+    if (found == fragments.end()) return 0;
+    for (std::string const& v : found->second.values(keyName(keyKind))) values.push_back(v);
+    return 0;
+}
+
+int InMemoryDBStorage::beginTransaction() {
+    if (beginResult != 0) return beginResult;
+    if (inTransaction) return kError;
+    saved_ = fragments;
+    savedCapabilities_ = capabilities;
+    inTransaction = true;
+    return 0;
+}
+
+int InMemoryDBStorage::commitTransaction() {
+    if (!inTransaction) return kError;
+    inTransaction = false;
+    ++commits;
+    return 0;
+}
+
+int InMemoryDBStorage::rollbackTransaction() {
+    ++rollbacks;
+    if (!inTransaction) return kError;
+    fragments = saved_;
+    capabilities = savedCapabilities_;
+    inTransaction = false;
+    return 0;
+}
+
+int InMemoryDBStorage::writeCapabilities(std::vector<std::pair<std::string, int>> const& values) {
+    for (auto const& v : values) {
+        auto same = std::find(capabilities.begin(), capabilities.end(), v);
+        if (same == capabilities.end()) capabilities.push_back(v);
+    }
+    return 0;
+}
+
+int InMemoryDBStorage::readCapabilities(std::vector<std::pair<std::string, int>>& values) {
+    values.insert(values.end(), capabilities.begin(), capabilities.end());
+    return 0;
+}
+
+}  // namespace exporttest

@@ -1,0 +1,258 @@
+#include "positions/PositionMaps.h"
+
+#include <algorithm>
+
+#include "model/IBookPositionInfo.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/IBookStorage.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNone = 1;
+constexpr int kNotFound = 13;
+
+// Pids are 32-bit counts from outside input: sums wrap rather than overflow.
+std::int32_t addPids(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+ElementOffset emptyOffset() {
+    return ElementOffset(ElementOffset::Raw, ElementOffset::OffsetStorage(nullptr, 0));
+}
+
+int storageOf(IDigitalBook* book, std::shared_ptr<IBookStorage>& out) {
+    if (book == nullptr) return kNone;
+    if (int rc = book->getBookStorage(out); rc != 0) return rc;
+    return out ? 0 : kNone;
+}
+
+}  // namespace
+
+int LazyLoadedMap::ensureLoaded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loaded_) {
+        loadResult_ = load();
+        loaded_ = true;
+    }
+    return loadResult_;
+}
+
+bool LazyLoadedMap::isLoaded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loaded_;
+}
+
+// Position map.
+
+int PositionMap::load() {
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = storageOf(book_, storage); rc != 0) return rc;
+    ObjectStreams streams;
+    if (int rc = storage->getObjectStreamsByType(streams, qzSymbol("position_map")); rc != 0) {
+        return rc;
+    }
+    int result = 0;
+    PositionMapCreator creator(book_);
+    for (auto const& object : streams) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        if (!object || object->getStream(stream) != 0) continue;
+        std::vector<PositionMapping> read;
+        result = creator.createPositionMap(stream, read);
+        mappings_.insert(mappings_.end(), read.begin(), read.end());
+    }
+    std::sort(mappings_.begin(), mappings_.end(),
+              [](PositionMapping const& a, PositionMapping const& b) { return a.first < b.first; });
+    return result;
+}
+
+int PositionMap::findSection(ElementID element, SymbolID& section) {
+    ensureLoaded();
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto after =
+        std::upper_bound(mappings_.begin(), mappings_.end(), element,
+                         [](ElementID e, PositionMapping const& m) { return e < m.first; });
+    if (after == mappings_.begin()) return kNotFound;
+    auto const& mapping = *(after - 1);
+    if (element > mapping.last) return kNotFound;
+    section = mapping.section;
+    return 0;
+}
+
+// Position-id map.
+
+int PositionIdMap::load() {
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = storageOf(book_, storage); rc != 0) return rc;
+    ObjectStreams streams;
+    if (int rc = storage->getObjectStreamsByType(streams, qzSymbol("position_id_map")); rc != 0) {
+        return rc;
+    }
+    if (streams.empty() || !streams.front()) return 0;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (int rc = streams.front()->getStream(stream); rc != 0) return rc;
+    PositionIdMapCreator creator(book_);
+    return creator.createPositionIdMap(stream, index_, ranges_);
+}
+
+int PositionIdMap::loadSectionLocked(std::size_t at) {
+    if (at >= ranges_.size()) return kNotFound;
+    PidSectionRange& range = ranges_[at];
+    if (range.loaded) return 0;
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = storageOf(book_, storage); rc != 0) return rc;
+    std::shared_ptr<IObjectStream> object;
+    if (int rc = storage->getObjectStreamByIdAndType(object, qzSymbol("section_position_id_map"),
+                                                     range.section);
+        rc != 0) {
+        return rc;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (!object || object->getStream(stream) != 0 || !stream) return 0;
+    std::shared_ptr<PidAccessor> accessor;
+    SectionPositionIDMapCreator creator(book_);
+    if (int rc = creator.createSectionPositionIDMap(stream, accessor); rc != 0) return rc;
+    range.accessor = accessor;
+    range.loaded = true;
+    return 0;
+}
+
+int PositionIdMap::loadSection(SymbolID section) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index_.empty()) return ranges_.empty() ? kNotFound : 0;
+    auto found = index_.find(section);
+    std::size_t at = found == index_.end() ? 0 : found->second;
+    return loadSectionLocked(at);
+}
+
+std::size_t PositionIdMap::rangeIndexForPid(std::int32_t pid) const {
+    auto found = std::lower_bound(
+        ranges_.begin(), ranges_.end(), pid,
+        [](PidSectionRange const& r, std::int32_t p) { return r.firstPid < p && r.lastPid < p; });
+    return static_cast<std::size_t>(found - ranges_.begin());
+}
+
+int PositionIdMap::getLastPid(std::int32_t& out) {
+    ensureLoaded();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ranges_.empty()) return kNotFound;
+    out = ranges_.back().lastPid;
+    return 0;
+}
+
+int PositionIdMap::getRangeForPid(std::int32_t pid, PidSectionRange& out) {
+    ensureLoaded();
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t at = rangeIndexForPid(pid);
+    if (at >= ranges_.size()) return kNotFound;
+    if (!index_.empty() && loadSectionLocked(at) != 0) return kNotFound;
+    out = ranges_[at];
+    return 0;
+}
+
+int PositionIdMap::getRangeForSection(SymbolID section, PidSectionRange& out) {
+    ensureLoaded();
+    return sectionRange(section, out);
+}
+
+int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange& out) {
+    ensureLoaded();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index_.empty() && ranges_.size() == 1) {
+            out = ranges_.front();
+            return 0;
+        }
+    }
+    std::shared_ptr<IBookPositionInfo> info;
+    SymbolID section = 0;
+    if (book_ == nullptr || book_->getBookPositionInfo(info) != 0 || !info ||
+        info->getSectionForPosition(position, section) != 0) {
+        return kNotFound;
+    }
+    return sectionRange(section, out);
+}
+
+int PositionIdMap::sectionRange(SymbolID section, PidSectionRange& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = index_.find(section);
+    if (found == index_.end() || loadSectionLocked(found->second) != 0) return kNotFound;
+    out = ranges_[found->second];
+    return 0;
+}
+
+int PositionIdMap::getFirstPositionOfSection(SymbolID section, Position& out) {
+    ensureLoaded();
+    PidSectionRange range;
+    if (sectionRange(section, range) != 0 || !range.accessor || range.accessor->entries.empty()) {
+        return kNotFound;
+    }
+    out = Position(range.accessor->entries.front().elementId, emptyOffset());
+    return 0;
+}
+
+int PositionIdMap::getLastPositionOfSection(SymbolID section, Position& out) {
+    ensureLoaded();
+    PidSectionRange range;
+    if (sectionRange(section, range) == 0 && range.accessor &&
+        range.accessor->entries.size() >= 2) {
+        auto const& entries = range.accessor->entries;
+        PidEntry const& end = entries.back();
+        PidEntry const& before = entries[entries.size() - 2];
+        std::int32_t offset = addPids(addPids(before.offset, end.pid), -before.pid - 1);
+        out = Position(before.elementId, ElementOffset::scalar(static_cast<std::uint32_t>(offset)));
+        std::lock_guard<std::mutex> lock(mutex_);
+        sectionEnds_[section] = out;
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto cached = sectionEnds_.find(section); cached != sectionEnds_.end()) {
+        out = cached->second;
+        return 0;
+    }
+    return kNotFound;
+}
+
+PositionIdMap::PidIterator::PidIterator(PositionIdMap& map, std::int32_t firstPid,
+                                        std::int32_t lastPid)
+    : map_(map) {
+    map.ensureLoaded();
+    std::lock_guard<std::mutex> lock(map.mutex_);
+    std::size_t count = map.ranges_.size();
+    range_ = map.rangeIndexForPid(firstPid);
+    end_ = map.rangeIndexForPid(lastPid);
+    if (end_ < count) ++end_;
+    if (range_ >= end_ || range_ >= count) return;
+    if (!map.index_.empty() && map.loadSectionLocked(range_) != 0) return;
+    PidSectionRange const& range = map.ranges_[range_];
+    if (!range.accessor || range.accessor->entries.empty()) return;
+    std::int32_t relative = addPids(firstPid, -range.firstPid);
+    auto const& entries = range.accessor->entries;
+    entry_ = 0;
+    for (std::size_t i = 0; i < entries.size() && entries[i].pid <= relative; ++i) entry_ = i;
+    empty_ = false;
+}
+
+int PositionIdMap::PidIterator::next(PidEntry& out) {
+    if (empty_) return kNotFound;
+    std::lock_guard<std::mutex> lock(map_.mutex_);
+    while (range_ < end_) {
+        PidSectionRange const& range = map_.ranges_[range_];
+        std::size_t size = range.accessor ? range.accessor->entries.size() : 0;
+        // The end marker closes a range; only the last range yields its own.
+        std::size_t limit = range_ + 1 < end_ && size > 0 ? size - 1 : size;
+        if (entry_ < limit) {
+            out = range.accessor->entries[entry_++];
+            out.pid = addPids(range.firstPid, out.pid);
+            return 0;
+        }
+        ++range_;
+        entry_ = 0;
+        if (range_ < end_ && !map_.index_.empty() && map_.loadSectionLocked(range_) != 0) break;
+    }
+    empty_ = true;
+    return kNotFound;
+}
+
+}  // namespace qzsdk

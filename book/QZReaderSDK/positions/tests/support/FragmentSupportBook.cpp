@@ -1,0 +1,2 @@
+// See FragmentSupport.cpp.
+#include "../../../fragments/tests/support/TestBook.cpp"
