@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <boost/filesystem.hpp>
+#include <unicode/uclean.h>
 
 #include "fragments/SDLVersionCreator.h"
 #include "ion_alloc.h"
@@ -54,6 +55,11 @@ bool BookFactory::isInitialized() {
 void BookFactory::initialize() {
     std::lock_guard<std::mutex> lock(gFactoryMutex);
     if (gInitializeCount.load() == 0) {
+        // Loads the Unicode data the word iterator needs; Debian's ICU carries it built in, so
+        // no data directory is named. A failure here only shows later as iterators that cannot
+        // be made, as with a missing data file.
+        UErrorCode status = U_ZERO_ERROR;
+        u_init(&status);
         ion_initialize_page_pool(10240, 4);
         buildFormatSymbolTables();
         buildPositionSymbolTables();
