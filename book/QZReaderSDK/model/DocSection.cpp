@@ -1,7 +1,10 @@
 #include "model/DocSection.h"
 
+#include <set>
+
 #include "model/ComponentLayoutImpl.h"
 #include "model/LayoutImpl.h"
+#include "model/Structure.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
@@ -147,9 +150,84 @@ int DocSection::setNewVztID() {
     return setProperty(qzSymbol("section_name"), PropertyValue::fromSymbol(symbol));
 }
 
+namespace {
+
+using DependencySet = std::set<std::pair<SymbolID, SymbolID>>;  // (type, id)
+
+// Conditions name anchors as (anchor <name>); the walk stops at a depth no fragment reaches.
+void walkCondition(ICondition const* condition, VZTObjectInfoList& out, int depth) {
+    if (!condition || depth > 256) return;
+    auto const* operands = condition->getExpression();
+    if (!operands) return;
+    for (std::size_t i = 0; i < operands->size(); ++i) {
+        ICondition const* operand = (*operands)[i];
+        if (!operand) continue;
+        if (operand->getExpression()) walkCondition(operand, out, depth + 1);
+        PropertyValue value = operand->getValue();
+        if (value.getKind() == PropertyValue::kCondition) {
+            walkCondition(value.asCondition(), out, depth + 1);
+        } else if (value.isSymbol() && value.getPayload() == qzSymbol("anchor") &&
+                   i + 1 < operands->size() && (*operands)[i + 1]) {
+            PropertyValue next = (*operands)[i + 1]->getValue();
+            if (next.isSymbol()) {
+                out.push_back(std::make_shared<VZTObjectInfo>(next.getPayload(), qzSymbol("anchor")));
+            }
+        }
+    }
+}
+
+// Every dependency of the structure and of the structures below it, each once. A
+// structure met again below itself is not visited twice.
+int collectStructureDependencies(std::shared_ptr<IStructure> const& structure, DependencySet& set,
+                                 std::set<IStructure const*>& visited) {
+    if (!structure || !visited.insert(structure.get()).second) return 0;
+    VZTObjectInfoList own;
+    int rc = structure->getDependencies(own);
+    if (rc != 0) return rc;
+    for (auto const& info : own) {
+        if (info) set.emplace(info->getType(), info->getId());
+    }
+    for (auto const& child : structure->getChildList()) {
+        rc = collectStructureDependencies(child, set, visited);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int DocSection::getDependencies(VZTObjectInfoList& out) {
-    // The references of the own page templates' structures are listed by the structures;
-    // the section adds its auxiliary data.
+    static constexpr std::pair<PropertyName, SymbolID> kReferences[] = {
+        {qzSymbol("story_name"), qzSymbol("storyline")},
+        {qzSymbol("resource_name"), qzSymbol("external_resource")},
+        {qzSymbol("style"), qzSymbol("style")},
+    };
+    for (auto const& layout : pageTemplates_) {
+        std::shared_ptr<IStructure> structure = layout ? layout->getStructure() : nullptr;
+        if (!structure) continue;
+        if (__PropertyList* list = structure->getRawPropertyList()) {
+            for (auto const& [property, type] : kReferences) {
+                if (!list->hasProperty(property, true)) continue;
+                out.push_back(std::make_shared<VZTObjectInfo>(
+                    list->getProperty(property).getPayload(), type));
+            }
+            PropertyValue condition = list->getProperty(qzSymbol("condition"));
+            if (condition.getKind() == PropertyValue::kCondition) {
+                walkCondition(condition.asCondition(), out, 0);
+            }
+        }
+        for (auto const& child : structure->getChildList()) {
+            DependencySet set;
+            std::set<IStructure const*> visited{structure.get()};
+            int rc = collectStructureDependencies(child, set, visited);
+            if (rc != 0) return rc;
+            for (auto const& [type, id] : set) {
+                if (type != qzSymbol("structure")) {
+                    out.push_back(std::make_shared<VZTObjectInfo>(id, type));
+                }
+            }
+        }
+    }
     int rc = appendDerivedAuxiliaryDataInfo(out);
     if (rc != 0) return rc;
     return appendAuxiliaryDataDependencies(out);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/AuxiliaryData.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -103,10 +104,21 @@ int SectionMetadata::getPropertyByName(char const* name, PropertyValue& out) {
     return 0;
 }
 
-int SectionMetadata::lookupAuxiliaryValue(std::string const& /*key*/, PropertyValue& /*out*/) {
-    // The section's auxiliary data is reached through the book content; without it there
-    // is nothing to fall back on and the value stays as it was.
-    return 0;
+int SectionMetadata::lookupAuxiliaryValue(std::string const& key, PropertyValue& out) {
+    if (!auxiliaryData_) {
+        if (!book_) return 0;
+        std::shared_ptr<IBookContent> content;
+        int rc = book_->getBookContent(content);
+        if (rc != 0) return rc;
+        if (!content) return 0;
+        std::shared_ptr<IAuxiliaryData> data;
+        rc = content->getAuxiliaryDataFor(id_, data);
+        if (rc != 0) return rc;
+        // Only the book's own auxiliary data is kept; it answers for the section from now on.
+        if (std::dynamic_pointer_cast<AuxiliaryData>(data)) auxiliaryData_ = std::move(data);
+    }
+    if (!auxiliaryData_) return 0;
+    return auxiliaryData_->getValue(key.c_str(), out);
 }
 
 }  // namespace qzsdk

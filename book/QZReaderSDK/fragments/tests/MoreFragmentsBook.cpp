@@ -2,6 +2,7 @@
 
 #include "FragmentIon.h"
 #include "fragments/StyleCreator.h"
+#include "model/AuxiliaryData.h"
 #include "model/Style.h"
 #include "qzsdk/PropertyList.h"
 
@@ -38,6 +39,15 @@ int RecordingContent::getResource(std::shared_ptr<qzsdk::IResource>& out, Symbol
     ++resourceRequests;
     auto it = resources.find(id);
     if (it == resources.end()) return 13;
+    out = it->second;
+    return 0;
+}
+
+int RecordingContent::getAuxiliaryDataFor(SymbolID object,
+                                          std::shared_ptr<qzsdk::IAuxiliaryData>& out) {
+    ++auxiliaryRequests;
+    auto it = auxiliaryData.find(object);
+    if (it == auxiliaryData.end()) return 13;
     out = it->second;
     return 0;
 }

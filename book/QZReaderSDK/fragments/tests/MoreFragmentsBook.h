@@ -28,6 +28,8 @@ class RecordingContent : public fragtest::TestBookContent {
     std::map<SymbolID, std::shared_ptr<qzsdk::IResource>> resources;
     std::vector<SymbolID> knownReadingOrders;
     int resourceRequests = 0;
+    std::map<SymbolID, std::shared_ptr<qzsdk::IAuxiliaryData>> auxiliaryData;
+    int auxiliaryRequests = 0;
     // When set, a style that was not given is read from the storage's style fragment, as
     // the book content does; styleLoads counts those reads.
     bool loadStylesFromStorage = false;
@@ -38,6 +40,7 @@ class RecordingContent : public fragtest::TestBookContent {
     int getComponentLayout(std::shared_ptr<qzsdk::ComponentLayoutImpl>& out, SymbolID id) override;
     int getResource(std::shared_ptr<qzsdk::IResource>& out, SymbolID id) override;
     int indexOfReadingOrder(SymbolID name) override;
+    int getAuxiliaryDataFor(SymbolID object, std::shared_ptr<qzsdk::IAuxiliaryData>& out) override;
 };
 
 class RecordingBook : public fragtest::TestBook {

@@ -2,6 +2,7 @@
 
 #include "MoreFragmentsBook.h"
 #include "fragments/SectionMetadataCreator.h"
+#include "model/AuxiliaryData.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/PropertyList.h"
 
@@ -73,6 +74,35 @@ TEST_P(SectionMetadataCreatorTest, FieldsBecomeMetadata) {
     PropertyValue untouched = PropertyValue::True;
     EXPECT_EQ(metadata->getPropertyByName("section_kicker", untouched), 13);
     EXPECT_EQ(untouched, PropertyValue::True);
+}
+
+TEST_P(SectionMetadataCreatorTest, AuxiliaryDataFillsWhatTheFragmentLacks) {
+    auto data = std::make_shared<qzsdk::AuxiliaryData>(&book, book.symbol("sec1"));
+    data->setValue("section_kicker", PropertyValue::fromString(book.getStringTable(), "K", 1));
+    data->setValue("mime", PropertyValue::fromString(book.getStringTable(), "text/html", 9));
+    data->setValue("has_video", PropertyValue::True);
+    book.recording->auxiliaryData[book.symbol("sec1")] = data;
+    std::shared_ptr<SectionMetadata> metadata;
+    ASSERT_EQ(read("{section_title: \"T\"}", metadata), 0);
+
+    qzds::ImmutableString out;
+    // `mime` does not load the auxiliary data itself.
+    EXPECT_EQ(metadata->getMime(out), 7);
+    EXPECT_EQ(book.recording->auxiliaryRequests, 0);
+    EXPECT_EQ(metadata->getSectionTitle(out), 0);
+    EXPECT_EQ(book.recording->auxiliaryRequests, 0);
+    EXPECT_EQ(metadata->getSectionKicker(out), 0);
+    EXPECT_EQ(text(out), "K");
+    EXPECT_EQ(metadata->getMime(out), 0);
+    EXPECT_EQ(text(out), "text/html");
+    bool video = false;
+    EXPECT_EQ(metadata->hasVideo(video), 0);
+    EXPECT_TRUE(video);
+    EXPECT_EQ(metadata->getSectionDescription(out), 7);
+    EXPECT_EQ(book.recording->auxiliaryRequests, 1);
+    // The fragment's own properties only.
+    PropertyValue kicker;
+    EXPECT_EQ(metadata->getPropertyByName("section_kicker", kicker), 13);
 }
 
 TEST_P(SectionMetadataCreatorTest, StringsAreNotRenamed) {
