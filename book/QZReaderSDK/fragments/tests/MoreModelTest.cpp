@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "MoreFragmentsBook.h"
+#include "model/ComponentImpl.h"
 #include "model/ComponentLayoutImpl.h"
 #include "model/DocSection.h"
 #include "model/EmbeddedFont.h"
 #include "model/LayoutImpl.h"
 #include "model/Plugin.h"
 #include "model/Resource.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
 #include "model/Style.h"
 #include "qzsdk/PropertyList.h"
 
@@ -131,6 +134,33 @@ TEST_F(MoreModelTest, EmbeddedFontFromARecord) {
     EXPECT_EQ(font.getDependencies(dependencies), 0);
     ASSERT_EQ(dependencies.size(), 1u);
     EXPECT_EQ(dependencies.front()->getType(), qzSymbol("bcRawFont"));
+}
+
+TEST_F(MoreModelTest, LayoutConditionLivesInItsStructure) {
+    qzsdk::LayoutImpl layout(&book, 0);
+    EXPECT_TRUE(layout.evaluate(nullptr).asBool());
+    PropertyValue condition = PropertyValue::getNewCondition();
+    EXPECT_EQ(layout.setCondition(condition), 0);
+    EXPECT_EQ(layout.getStructure()->getPropertyList()->getProperty(qzSymbol("condition")),
+              condition);
+    qzsdk::ComponentLayoutImpl components(&book);
+    EXPECT_EQ(components.getLayoutCount(), 0u);
+    EXPECT_FALSE(components.getLayout(0));
+}
+
+TEST_F(MoreModelTest, ComponentParametersInlineBeforeReferences) {
+    qzsdk::ComponentImpl component(&book);
+    auto inlineStory = component.getOrCreateParameterStoryLine(book.symbol("caption"));
+    ASSERT_TRUE(inlineStory);
+    EXPECT_EQ(component.getOrCreateParameterStoryLine(book.symbol("caption")), inlineStory);
+    component.getPropertyList()->setProperty(book.symbol("caption"),
+                                             PropertyValue::fromSymbol(book.symbol("st1")));
+    EXPECT_EQ(component.getParameterStoryLine(book.symbol("caption")), inlineStory);
+    // A reference the book content cannot resolve gives nothing, as does an unknown name.
+    component.getPropertyList()->setProperty(book.symbol("footer"),
+                                             PropertyValue::fromSymbol(book.symbol("st2")));
+    EXPECT_FALSE(component.getParameterStoryLine(book.symbol("footer")));
+    EXPECT_FALSE(component.getParameterStoryLine(book.symbol("nothing")));
 }
 
 }  // namespace
