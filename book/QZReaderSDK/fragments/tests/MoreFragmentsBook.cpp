@@ -3,6 +3,7 @@
 #include "FragmentIon.h"
 #include "fragments/StyleCreator.h"
 #include "model/AuxiliaryData.h"
+#include "model/IBookPositionInfo.h"
 #include "model/Style.h"
 #include "qzsdk/PropertyList.h"
 
@@ -67,11 +68,7 @@ std::shared_ptr<qzio::__ISimpleIStream> RecordingBook::fragment(Form form, std::
 }
 
 void RecordingBook::givePositionInfo() {
-    // The readers only ask whether the book has position information; the object itself is
-    // never used, so a marker stands in for it.
-    static int marker;
-    setPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>(
-        std::shared_ptr<void>(), reinterpret_cast<qzsdk::IBookPositionInfo*>(&marker)));
+    setPositionInfo(std::make_shared<qzsdk::IBookPositionInfo>());
 }
 
 void RecordingBook::addReadingOrder(SymbolID name, qzds::ImmutableString const& title,
