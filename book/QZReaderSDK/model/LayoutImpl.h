@@ -35,6 +35,7 @@ class LayoutImpl : public IConditionalLayout {
     PropertyValue evaluate(ICondition::IConditionContext const* context) override;
     int setCondition(PropertyValue const& condition) override;
     __PropertyList* getRawPropertyList() override;
+    IDigitalBook* getBook() const { return book_; }
 
   private:
     std::shared_ptr<IStructure> structure_;
