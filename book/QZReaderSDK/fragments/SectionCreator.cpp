@@ -84,11 +84,15 @@ int PositionPairsListStructHandler::handleStruct(StreamParser& parser, SymbolID)
 }
 
 int PositionPairsListStructHandler::handleList(StreamParser& parser, SymbolID) {
-    return parser.parseContainer(this);
+    ++listDepth_;
+    int rc = parser.parseContainer(this);
+    --listDepth_;
+    return rc;
 }
 
 int PositionPairsListStructHandler::finished(StreamParser&) {
     constexpr int kDropped = 50;
+    if (listDepth_ > 0) return 0;
     if (targetReadingOrder_ == 0 || pairs_->empty() || !book_) return kDropped;
     std::shared_ptr<IBookPositionInfo> positions;
     if (book_->getBookPositionInfo(positions) != 0 || !positions) return kDropped;

@@ -48,14 +48,17 @@ class PositionPairsListStructHandler : public AbstractParserHandler {
     int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
     int handleStruct(StreamParser& parser, SymbolID field) override;
     int handleList(StreamParser& parser, SymbolID field) override;
-    // 50 (the entry is dropped) without a target reading order, without pairs, or in a
-    // book without position information.
+    // At the end of the struct: 50 (the entry is dropped) without a target reading order,
+    // without pairs, or in a book without position information.
     int finished(StreamParser& parser) override;
     SymbolID targetReadingOrder() const { return targetReadingOrder_; }
 
   private:
     SymbolID targetReadingOrder_ = 0;
     PositionPairs* pairs_;
+    // Depth of the pair lists being read into this same handler: the entry is judged at
+    // the end of its struct, not at the end of each list.
+    int listDepth_ = 0;
 };
 
 // One pair struct: `source_position` and `target_position`.

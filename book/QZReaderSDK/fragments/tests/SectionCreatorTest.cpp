@@ -117,6 +117,23 @@ TEST_P(SectionCreatorTest, SwitchMapEntries) {
     EXPECT_EQ(r3[0]->second.getElementID(), 3u);
 }
 
+TEST_P(SectionCreatorTest, SwitchFieldsInAnyOrder) {
+    book.givePositionInfo();
+    for (char const* name : {"r1"}) book.symbol(name);
+    std::shared_ptr<IDocSection> section;
+    ASSERT_EQ(read("{section_name: c1, reading_order_switch_map: [{switch_map: ["
+                   "{target_position: {id: 4}, source_position: {id: 3}}],"
+                   " target_reading_order: r1}]}",
+                   section),
+              0);
+    auto& map = switches(section);
+    ASSERT_EQ(map.size(), 1u);
+    auto const& pairs = *map.at(book.symbol("r1"));
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0]->first.getElementID(), 3u);
+    EXPECT_EQ(pairs[0]->second.getElementID(), 4u);
+}
+
 TEST_P(SectionCreatorTest, UnboundedNestingEndsInAnError) {
     std::string setParameters, lists;
     for (int i = 0; i < 3000; ++i) setParameters += "{set_parameters: ";
