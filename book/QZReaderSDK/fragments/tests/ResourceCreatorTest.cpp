@@ -76,6 +76,12 @@ TEST_P(ResourceCreatorTest, ReferredResourcesOfTheWrongKindAreDropped) {
     }
 }
 
+TEST_P(ResourceCreatorTest, ReferredResourcesMustBeAList) {
+    std::shared_ptr<IResource> resource;
+    EXPECT_EQ(read("{resource_name: e0, referred_resources: e1}", resource), 4);
+    EXPECT_FALSE(resource);
+}
+
 TEST_P(ResourceCreatorTest, TilesAndVariantsAreLists) {
     std::shared_ptr<IResource> resource;
     ASSERT_EQ(read("{resource_name: e0, 'qz.tiles': [[\"t00\", \"t01\"], [{x: 1}]], "
