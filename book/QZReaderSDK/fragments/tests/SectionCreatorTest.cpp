@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MoreFragmentsBook.h"
 #include "fragments/SectionCreator.h"
 #include "model/ComponentLayoutImpl.h"
@@ -77,6 +79,28 @@ TEST_P(SectionCreatorTest, BrokenTemplateLeavesAnEmptyVector) {
     EXPECT_EQ(borrowing->getPageTemplates().size(), 1u);
     EXPECT_EQ(borrowing->getPageTemplate(chosen, nullptr), 0);
     EXPECT_EQ(chosen, borrowed->getLayouts()[0]);
+}
+
+TEST_P(SectionCreatorTest, DependenciesOfTheOwnTemplates) {
+    for (char const* name : {"st1", "e1", "s1", "a1", "fn"}) book.symbol(name);
+    std::shared_ptr<IDocSection> section;
+    ASSERT_EQ(read("{section_name: c1, page_templates: [{type: container, story_name: st1,"
+                   " resource_name: e1, style: s1, condition: (fn anchor a1)}]}",
+                   section),
+              0);
+    qzsdk::VZTObjectInfoList dependencies;
+    ASSERT_EQ(section->getDependencies(dependencies), 0);
+    std::vector<std::pair<SymbolID, SymbolID>> found;
+    for (auto const& info : dependencies) found.emplace_back(info->getType(), info->getId());
+    auto contains = [&](SymbolID type, SymbolID id) {
+        return std::find(found.begin(), found.end(), std::make_pair(type, id)) != found.end();
+    };
+    EXPECT_TRUE(contains(qzSymbol("storyline"), book.symbol("st1")));
+    EXPECT_TRUE(contains(qzSymbol("external_resource"), book.symbol("e1")));
+    EXPECT_TRUE(contains(qzSymbol("style"), book.symbol("s1")));
+    EXPECT_TRUE(contains(qzSymbol("anchor"), book.symbol("a1")));
+    // And the section's own auxiliary data.
+    EXPECT_TRUE(contains(qzSymbol("auxiliary_data"), book.symbol("c1-ad")));
 }
 
 TEST_P(SectionCreatorTest, SwitchMapsNeedPositionInformation) {
