@@ -260,8 +260,14 @@ int StreamParser::registerText(_ion_string const& text, SymbolID& out) {
 int StreamParser::translateSymbol(int32_t raw, bool isField, SymbolID& out) {
     SymbolID id = raw > 0 ? static_cast<SymbolID>(raw) : 0;
     bool text = reader_->kind == ION_READER_KIND_TEXT;
-    if (raw <= 0 && text) {
-        // A name the text reader's table does not know: give it an id in the local table.
+    if (text && raw > 0 && renameMap_ != nullptr && renameMap_->getSourceTable() == nullptr) {
+        // Names read for another book need the table that names their ids.
+        return kUnnamedSymbol;
+    }
+    if (text) {
+        // A text reader numbers names it meets for the first time in a table of its own, so
+        // its ids for them say nothing about the book's; every name is looked up by its text
+        // and a new one is given an id in the local table.
         _ion_string name;
         ion_string_init(&name);
         ion_error_code err = isField ? ion_reader_get_field_name(reader_, &name)

@@ -110,6 +110,31 @@ TEST(StreamParser, UnknownFieldNamesGetBookIds) {
     }
 }
 
+// Names new to the book that come back later in the same fragment keep the id they were
+// given the first time, as values and as field names, in both forms.
+TEST(StreamParser, NewNamesSeenTwiceKeepTheirIds) {
+    for (Form form : {Form::Text, Form::Binary}) {
+        TestBook book;
+        RecordingHandler handler(&book);
+        ASSERT_EQ(fragtest::parseTop(&book,
+                                     fragment(book, form,
+                                              "{value: new_one, other: new_two, third: new_one,"
+                                              " fourth: new_two, new_two: 1, new_one: 2}"),
+                                     handler),
+                  0);
+        SymbolID one = book.symbol("new_one");
+        SymbolID two = book.symbol("new_two");
+        ASSERT_NE(one, two);
+        ASSERT_EQ(handler.values.size(), 6u);
+        EXPECT_EQ(handler.values[0].second.getPayload(), one);
+        EXPECT_EQ(handler.values[1].second.getPayload(), two);
+        EXPECT_EQ(handler.values[2].second.getPayload(), one);
+        EXPECT_EQ(handler.values[3].second.getPayload(), two);
+        EXPECT_EQ(handler.values[4].first, two);
+        EXPECT_EQ(handler.values[5].first, one);
+    }
+}
+
 TEST(StreamParser, StringsAreInternedInTheBook) {
     for (Form form : {Form::Text, Form::Binary}) {
         TestBook book;
