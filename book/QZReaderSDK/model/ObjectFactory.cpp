@@ -1,0 +1,121 @@
+#include "model/ObjectFactory.h"
+
+#include "model/VZTIdBase.h"
+#include "model/VZTObject.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/IBookStorage.h"
+
+namespace qzsdk {
+
+ObjectFactory::ObjectFactory(IDigitalBook* book) : book_(book), generator_(book) {}
+
+int ObjectFactory::newId(char const* prefix, std::shared_ptr<IVZTId>& out) {
+    std::string text;
+    int rc = generator_.generateID(prefix, text);
+    if (rc != 0) return rc;
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    if (!table) return 50;
+    SymbolID symbol = table->registerSymbol(text.c_str(), static_cast<int>(text.size()));
+    if (symbol == 0) return 50;
+    out = std::make_shared<VZTIdBase>(symbol, book_);
+    return 0;
+}
+
+SymbolID ObjectFactory::newIdSymbol(char const* prefix) {
+    std::shared_ptr<IVZTId> id;
+    SymbolID symbol = 0;
+    if (newId(prefix, id) == 0) id->getSymbol(symbol);
+    return symbol;
+}
+
+qzds::IStringTable* ObjectFactory::createStringTable() {
+    return qzds::IStringTable::createNewStringTable();
+}
+
+int ObjectFactory::storeNewResource(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                    std::string& name) {
+    std::shared_ptr<IVZTId> id;
+    int rc = newId("rsrc", id);
+    if (rc != 0) return rc;
+    std::string text;
+    id->toString(text);
+    rc = storeResource(stream, text.c_str());
+    if (rc == 0) name = text;
+    return rc;
+}
+
+int ObjectFactory::storeResource(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                 char const* name) {
+    std::shared_ptr<IBookStorage> storage;
+    int rc = book_ ? book_->getBookStorage(storage) : 1;
+    if (rc != 0) return rc;
+    if (!storage) return 1;
+    return storage->putResourceStream(stream, name);
+}
+
+int ObjectFactory::createObjectById(std::shared_ptr<IVZTId> const& id,
+                                    std::shared_ptr<IVZTObject>& out) {
+    (void)out;
+    if (!id) return 38;
+    // Objects are recreated by id only from a database-backed storage, which this
+    // library does not open.
+    return 19;
+}
+
+// Kinds whose model classes are built elsewhere; filled in as those classes arrive.
+std::shared_ptr<IStructure> ObjectFactory::createStructure() { return nullptr; }
+int ObjectFactory::createLayout(std::shared_ptr<LayoutImpl>&) { return 15; }
+int ObjectFactory::createDocSection(std::shared_ptr<IDocSection>&) { return 15; }
+int ObjectFactory::createReadingOrder(qzds::ImmutableString const&,
+                                      std::shared_ptr<ReadingOrderWrapper>&) {
+    return 15;
+}
+int ObjectFactory::createStoryLine(std::shared_ptr<IStoryLine>&, bool) { return 15; }
+int ObjectFactory::createRubyContent(std::shared_ptr<IRubyContent>&, bool) { return 15; }
+int ObjectFactory::createResource(std::shared_ptr<IResource>&, char const*) { return 15; }
+int ObjectFactory::createAnchor(std::shared_ptr<IAnchor>&) { return 15; }
+int ObjectFactory::createEmbeddedFont(std::shared_ptr<IEmbeddedFont>&) { return 15; }
+int ObjectFactory::createEmbeddedFont(EmbeddedFontRecord const&, std::shared_ptr<IEmbeddedFont>&) {
+    return 15;
+}
+int ObjectFactory::createCategorisedMetadatum(std::shared_ptr<ICategorisedMetadatum>&,
+                                              char const*, PropertyValue const&) {
+    return 15;
+}
+int ObjectFactory::createAuxiliaryDataFor(std::shared_ptr<IVZTObject> const&,
+                                          std::shared_ptr<IAuxiliaryData>&) {
+    return 15;
+}
+int ObjectFactory::createStyle(std::shared_ptr<IStyle>&) { return 15; }
+int ObjectFactory::createAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out) {
+    return createAuxiliaryData(SymbolID{0}, out, true);
+}
+int ObjectFactory::createAuxiliaryData(SymbolID const& owner, std::shared_ptr<IAuxiliaryData>& out,
+                                       bool fresh) {
+    SymbolID id = fresh ? newIdSymbol("d") : derivedAuxiliaryDataId(book_, owner);
+    if (id == 0) return 1;
+    return createAuxiliaryData(id, owner, out);
+}
+int ObjectFactory::createAuxiliaryData(SymbolID const& id, SymbolID const&,
+                                       std::shared_ptr<IAuxiliaryData>&) {
+    if (id == 0) return 1;
+    return 15;
+}
+int ObjectFactory::createNavigationContainer(std::shared_ptr<INavigationContainer>&, SymbolID) {
+    return 15;
+}
+int ObjectFactory::createNavigationUnit(std::shared_ptr<INavigationUnit>&, Position const&) {
+    return 15;
+}
+int ObjectFactory::createConditionalNavigationGroupUnit(
+    std::shared_ptr<IConditionalNavigationGroupUnit>&) {
+    return 15;
+}
+int ObjectFactory::createConditionalNavigationGroupUnitEntry(
+    std::shared_ptr<IConditionalNavigationGroupUnitEntry>&) {
+    return 15;
+}
+int ObjectFactory::createPathBundle(std::shared_ptr<IPathBundle>&) { return 15; }
+
+}  // namespace qzsdk
