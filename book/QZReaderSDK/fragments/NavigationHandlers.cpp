@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "fragments/AnchorCreator.h"
 #include "fragments/NavigationCreators.h"
-#include "fragments/StreamReaderUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/IBookStorage.h"
 #include "storage/IObjectStream.h"
@@ -66,34 +66,6 @@ int readContainer(IDigitalBook* book, NavigationContainerTable& table, SymbolID 
     NavigationContainerCreator creator(book, &table);
     return creator.createNavigationContainer(out, bytes, nullptr) == 0 ? 0 : kUnreadable;
 }
-
-// The element id and offset of a unit's target position. A position id cannot be resolved
-// here, so a target given by `pid` stops the unit with 50.
-class TargetPositionHandler : public AbstractParserHandler {
-  public:
-    explicit TargetPositionHandler(IDigitalBook* book) : AbstractParserHandler(book) {}
-
-    int setProperty(StreamParser& /*parser*/, SymbolID field, PropertyValue const& value) override {
-        if (field == qzSymbol("id")) {
-            if (value.isInteger() || value.isSymbol()) {
-                element_ = value.getPayload();
-            } else if (value.isFloat()) {
-                element_ = static_cast<ElementID>(value.asInt());
-            }
-        } else if (field == qzSymbol("offset")) {
-            ElementOffset offset;
-            if (StreamReaderUtils::toElementOffset(value, offset, false) == 0) offset_ = offset;
-        } else if (field == qzSymbol("pid")) {
-            return kUnreadable;
-        }
-        return 0;
-    }
-    Position position() const { return Position(element_, offset_); }
-
-  private:
-    ElementID element_ = 0;
-    ElementOffset offset_;
-};
 
 // Files the container under its navigation type; the first container of a type stays.
 void fileContainer(NavigationContainerMap& containers,
@@ -316,10 +288,10 @@ int handler_NavigationUnitStruct::handleStruct(StreamParser& parser, SymbolID fi
         return parser.parseContainer(&handler);
     }
     if (field == qzSymbol("target_position")) {
-        TargetPositionHandler handler(book_);
+        handler_PositionStruct handler(book_);
         int result = parser.parseContainer(&handler);
         if (result != 0) return result;
-        (*unit_)->setTargetPosition(handler.position());
+        (*unit_)->setTargetPosition(Position(handler.elementId(), handler.offset()));
         return 0;
     }
     return AbstractParserHandler::handleStruct(parser, field);

@@ -176,6 +176,7 @@ TEST_P(UnitFaults, EndInAnError) {
         {"a child whose fragment does not parse", {{"u_bad", "{entries: [u_missing]}"}},
          "{entries: [u_bad]}"},
         {"an empty string naming an object", {}, "{representation: {label: vzt_id::\"\"}}"},
+        {"a target position id the book cannot resolve", {}, "{target_position: {pid: 3}}"},
     };
     // Every case names its own fragments, so one book holds them all.
     for (auto const& c : cases) {
