@@ -1,8 +1,8 @@
 #include "fragments/MetadataCreator.h"
 
 #include <utility>
-#include <vector>
 
+#include "fragments/ReadingOrderHandlers.h"
 #include "fragments/StreamParser.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -17,65 +17,6 @@ constexpr int kListFailed = 5;
 bool hasStringTable(IDigitalBook* book) {
     return book != nullptr && book->getStringTable() != nullptr;
 }
-
-// The section ids of a reading order: its symbol elements.
-class SectionIdsHandler : public AbstractParserHandler {
-  public:
-    SectionIdsHandler(IDigitalBook* book, std::vector<SymbolID>& ids)
-        : AbstractParserHandler(book), ids_(ids) {}
-    int setProperty(StreamParser& /*parser*/, SymbolID /*field*/,
-                    PropertyValue const& value) override {
-        if (value.isSymbol()) ids_.push_back(value.getPayload());
-        return 0;
-    }
-
-  private:
-    std::vector<SymbolID>& ids_;
-};
-
-// One reading order, added to the book once its struct is read.
-class ReadingOrderHandler : public AbstractParserHandler {
-  public:
-    explicit ReadingOrderHandler(IDigitalBook* book) : AbstractParserHandler(book) {}
-    int setProperty(StreamParser& /*parser*/, SymbolID field,
-                    PropertyValue const& value) override {
-        if (field == qzSymbol("reading_order_name")) {
-            name_ = value.getPayload();
-        } else if (field == qzSymbol("title") && value.isString()) {
-            qzds::ImmutableString title;
-            if (value.asString(book_->getStringTable(), title) == 0) title_ = title;
-        }
-        return 0;
-    }
-    int handleList(StreamParser& parser, SymbolID field) override {
-        if (field != qzSymbol("sections")) return 0;
-        std::vector<SymbolID> ids;
-        SectionIdsHandler handler(book_, ids);
-        int result = parser.parseContainer(&handler);
-        if (result == 0) sections_.insert(sections_.end(), ids.begin(), ids.end());
-        return result;
-    }
-    int finished(StreamParser& /*parser*/) override {
-        book_->addReadingOrder(name_, title_, sections_);
-        return 0;
-    }
-
-  private:
-    SymbolID name_ = qzSymbol("default");
-    qzds::ImmutableString title_;
-    std::vector<SymbolID> sections_;
-};
-
-// The reading orders: each struct one reading order; one that fails is left out.
-class ReadingOrderListHandler : public AbstractParserHandler {
-  public:
-    explicit ReadingOrderListHandler(IDigitalBook* book) : AbstractParserHandler(book) {}
-    int handleStruct(StreamParser& parser, SymbolID /*field*/) override {
-        ReadingOrderHandler handler(book_);
-        parser.parseContainer(&handler);
-        return 0;
-    }
-};
 
 }  // namespace
 
@@ -94,10 +35,11 @@ int MetadataParserHandler::handleList(StreamParser& parser, SymbolID field) {
 
 int MetadataParserHandler::readReadingOrders(StreamParser& parser) {
     if (book_ == nullptr) return 0;
-    ReadingOrderListHandler handler(book_);
-    // Failed reading orders are left out inside; only a failure of the list itself, which
-    // leaves no sound place to go on from, stops the metadata.
-    return parser.parseContainer(&handler);
+    ReadingOrderListParserHandler handler(book_);
+    // A reading order that cannot be read is left out; the metadata goes on with its next
+    // field, the parser having stepped back out of the list.
+    parser.parseContainer(&handler);
+    return 0;
 }
 
 int MetadataParserHandler::finished(StreamParser& /*parser*/) {

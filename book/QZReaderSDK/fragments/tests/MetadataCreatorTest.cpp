@@ -97,7 +97,7 @@ TEST_P(MetadataTest, ReadingOrdersOfTheMetadataAreAddedToTheBook) {
     auto s3 = orderBook.symbol("s3");
     std::string ion =
         "{reading_orders: [{sections: [s1, \"text\", s2], sections: [s3], title: \"Main\"},"
-        " {reading_order_name: r_broken, sections: [vzt_id::\"\"]},"
+        " {reading_order_name: r_broken, title: vzt_id::\"\"},"
         " {reading_order_name: r_other}], title: \"T\"}";
     auto stream = GetParam() == Form::Text ? fragtest::textFragment(ion)
                                            : fragtest::binaryFragment(orderBook.storage(), ion);
