@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fragments/NavigationCreators.h"
+#include "model/ReadingOrderWrapper.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/IBookStorage.h"
 #include "storage/IObjectStream.h"
@@ -126,10 +127,13 @@ int BookNavigationInfo::getBookNavigation(std::shared_ptr<INavigationProvider>& 
         content->getReadingOrder(readingOrder, order) != 0) {
         return kFailed;
     }
+    // The reading order's own name is the key: asked for `default`, the book may answer
+    // with its first reading order of another name.
+    SymbolID key = order ? order->getName() : readingOrder;
     std::shared_ptr<NavigationContainerMap> containers;
-    if (bookNavigation_->find(readingOrder, containers) != 0) {
+    if (bookNavigation_->find(key, containers) != 0) {
         containers = std::make_shared<NavigationContainerMap>(10);
-        bookNavigation_->insert(readingOrder, containers);
+        bookNavigation_->insert(key, containers);
     }
     out = std::make_shared<NavigationProvider>(containers);
     return 0;

@@ -11,6 +11,7 @@
 #include "TestBook.h"
 #include "fragments/NavigationCreators.h"
 #include "model/BookNavigationInfo.h"
+#include "model/ReadingOrderWrapper.h"
 
 namespace {
 
@@ -468,6 +469,64 @@ TEST_P(NavigationTest, NavigationInfoLoadsEveryFragmentOnceAndRefusesLoops) {
     EXPECT_EQ(containers->at(qzSymbol("toc")), entry->container);
     qzsdk::VZTObjectInfoList dependencies;
     EXPECT_EQ(info.getDependencies(dependencies), 0);
+}
+
+// A book whose content knows reading orders.
+class ReadingOrderContent : public qzsdk::IBookContent {
+  public:
+    int getReadingOrder(SymbolID name, std::shared_ptr<qzsdk::IReadingOrder>& out) override {
+        for (auto const& order : orders) {
+            if (order->getName() == name || name == qzSymbol("default")) {
+                out = order;
+                return 0;
+            }
+        }
+        return 13;
+    }
+    std::vector<std::shared_ptr<qzsdk::IReadingOrder>> orders;
+};
+
+class ReadingOrderTestBook : public TestBook {
+  public:
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
+        out = content;
+        return 0;
+    }
+    std::shared_ptr<ReadingOrderContent> content = std::make_shared<ReadingOrderContent>();
+};
+
+TEST(NavigationInfo, ProvidersOfAReadingOrderShareItsContainers) {
+    fragtest::initBookLibrary();
+    ReadingOrderTestBook book;
+    SymbolID main = book.symbol("r_main");
+    book.content->orders.push_back(
+        std::make_shared<qzsdk::ReadingOrderWrapper>(main, qzds::ImmutableString(),
+                                                     std::vector<SymbolID>{}));
+    book.addTextFragment(qzSymbol("nav_container"), book.symbol("c_main"),
+                         "{nav_container_name: c_main, nav_type: toc}");
+    book.addTextFragment(qzSymbol("book_navigation"), book.symbol("bn"),
+                         "[{reading_order_name: r_main, nav_containers: [c_main]}]");
+    qzsdk::BookNavigationInfo info(&book);
+    info.ensureLoaded();
+
+    std::shared_ptr<qzsdk::INavigationProvider> byDefault;
+    std::shared_ptr<qzsdk::INavigationProvider> byName;
+    ASSERT_EQ(info.getBookNavigation(byDefault), 0);
+    ASSERT_EQ(info.getBookNavigation(byName, main), 0);
+    std::shared_ptr<qzsdk::INavigationContainer> toc;
+    ASSERT_EQ(byDefault->getNavigationContainer(toc, qzSymbol("toc")), 0);
+    // A container set through one provider is seen through the other.
+    auto pages = std::make_shared<__NavigationContainer>(&book, 0);
+    pages->setProperty(qzSymbol("nav_type"), PropertyValue::fromSymbol(qzSymbol("page_list")));
+    ASSERT_EQ(byDefault->setNavigationContainer(pages), 0);
+    EXPECT_TRUE(byName->hasNavigationContainer(qzSymbol("page_list")));
+    EXPECT_EQ(byName->removeNavigationContainer(qzSymbol("page_list")), 0);
+    EXPECT_EQ(byDefault->removeNavigationContainer(qzSymbol("page_list")), 13);
+
+    std::shared_ptr<qzsdk::INavigationProvider> unknown;
+    book.content->orders.clear();
+    EXPECT_EQ(info.getBookNavigation(unknown, book.symbol("r_none")), 1);
+    EXPECT_EQ(unknown, nullptr);
 }
 
 TEST(NavigationInfo, BookWithoutNavigationHasNone) {
