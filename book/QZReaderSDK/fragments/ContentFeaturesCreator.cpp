@@ -44,7 +44,8 @@ int FeatureHandler::setProperty(StreamParser& parser, SymbolID field, PropertyVa
 }
 
 int FeatureHandler::handleStruct(StreamParser& parser, SymbolID field) {
-    if (field != qzSymbol("version_info")) return AbstractParserHandler::handleStruct(parser, field);
+    if (field != qzSymbol("version_info"))
+        return AbstractParserHandler::handleStruct(parser, field);
     auto info = std::make_shared<VersionInfo>();
     VersionInfoStructHandler handler(book_, info.get(), qzSymbol("namespace"));
     int result = parser.parseContainer(&handler);

@@ -74,8 +74,7 @@ class ConditionalNavGroupUnitCreator : public NavigationCreatorBase {
 
 class SectionNavigationCreator : public NavigationCreatorBase {
   public:
-    explicit SectionNavigationCreator(IDigitalBook* book,
-                                      NavigationContainerTable* table = nullptr)
+    explicit SectionNavigationCreator(IDigitalBook* book, NavigationContainerTable* table = nullptr)
         : NavigationCreatorBase(book, table) {}
     int createSectionNavigation(std::shared_ptr<SectionNavigationMap>& out,
                                 std::shared_ptr<qzio::__ISimpleIStream> const& stream);

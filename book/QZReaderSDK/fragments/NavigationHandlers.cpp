@@ -220,8 +220,7 @@ int handler_NavigationContainerEntriesList::setProperty(StreamParser& /*parser*/
     return 0;
 }
 
-int handler_NavigationContainerEntriesList::handleStruct(StreamParser& parser,
-                                                         SymbolID /*field*/) {
+int handler_NavigationContainerEntriesList::handleStruct(StreamParser& parser, SymbolID /*field*/) {
     std::shared_ptr<__NavigationContainerEntry> entry;
     handler_NavigationContainerEntry handler(book_, table_, entry);
     int result = parseNested(parser, handler, table_);
@@ -359,8 +358,8 @@ void handler_NavigationContainerEntry::makeGroup() {
         return;
     }
     entryUnit_.reset();
-    entry_ = __NavigationContainerEntry::ofGroup(
-        std::make_shared<__ConditionalNavigationGroupUnit>());
+    entry_ =
+        __NavigationContainerEntry::ofGroup(std::make_shared<__ConditionalNavigationGroupUnit>());
 }
 
 int handler_NavigationContainerEntry::setProperty(StreamParser& /*parser*/, SymbolID field,

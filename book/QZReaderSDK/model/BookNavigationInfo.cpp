@@ -182,8 +182,7 @@ int BookNavigationInfo::getBookNavigationObject(std::shared_ptr<BookNavigation>&
     return 0;
 }
 
-int BookNavigationInfo::getSectionNavigationObject(
-    std::shared_ptr<SectionNavigation>& out) const {
+int BookNavigationInfo::getSectionNavigationObject(std::shared_ptr<SectionNavigation>& out) const {
     if (!sectionNavigation_) return kNotFound;
     out = sectionNavigation_;
     return 0;

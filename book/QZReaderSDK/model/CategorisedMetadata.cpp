@@ -26,7 +26,9 @@ int CategorisedMetadatum::getValue(PropertyValue& out) const {
     return 0;
 }
 
-int CategorisedMetadatum::getPriority() const { return metadatum_ ? metadatum_->priority : -1; }
+int CategorisedMetadatum::getPriority() const {
+    return metadatum_ ? metadatum_->priority : -1;
+}
 
 CategorisedMetadata::CategorisedMetadata(IDigitalBook* book) : book_(book) {
     qzstl::StringID id = keyId(kBookIdKey, sizeof kBookIdKey - 1, true);

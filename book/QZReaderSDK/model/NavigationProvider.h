@@ -33,8 +33,7 @@ class NavigationProvider : public INavigationProvider {
         : containers_(std::move(containers)) {}
 
     bool hasNavigationContainer(eNavType type) override;
-    int getNavigationContainer(std::shared_ptr<INavigationContainer>& out,
-                               eNavType type) override;
+    int getNavigationContainer(std::shared_ptr<INavigationContainer>& out, eNavType type) override;
     int getNavigationContainers(
         std::vector<std::pair<eNavType, std::shared_ptr<INavigationContainer>>>& out) override;
     int setNavigationContainer(std::shared_ptr<INavigationContainer> const& container) override;

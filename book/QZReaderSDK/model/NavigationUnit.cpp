@@ -135,8 +135,8 @@ int __NavigationUnit::collectDependencies(VZTObjectInfoList& out,
     if (!visited.insert(this).second) return 0;
     int result = appendAuxiliaryDataDependencies(out);
     if (result != 0) return result;
-    PropertyValue icon = representation_ ? representation_->getProperty(qzSymbol("icon"))
-                                         : PropertyValue::Unset;
+    PropertyValue icon =
+        representation_ ? representation_->getProperty(qzSymbol("icon")) : PropertyValue::Unset;
     if (icon.getKind() == PropertyValue::kBookSymbol) {
         out.push_back(
             std::make_shared<VZTObjectInfo>(icon.getPayload(), qzSymbol("external_resource")));

@@ -10,8 +10,7 @@
 
 namespace qzsdk {
 
-using SectionNavigationMap =
-    std::unordered_map<SymbolID, std::shared_ptr<NavigationContainerMap>>;
+using SectionNavigationMap = std::unordered_map<SymbolID, std::shared_ptr<NavigationContainerMap>>;
 
 class SectionNavigation {
   public:

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case 2: {
             std::shared_ptr<qzsdk::__ConditionalNavigationGroupUnit> group;
             qzsdk::ConditionalNavGroupUnitCreator(&book).createConditionalNavGroupUnit(group,
-                                                                                      stream);
+                                                                                       stream);
             break;
         }
         case 3: {

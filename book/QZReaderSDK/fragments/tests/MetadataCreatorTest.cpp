@@ -84,8 +84,8 @@ class ReadingOrderBook : public TestBook {
     };
     void addReadingOrder(qzsdk::SymbolID name, qzds::ImmutableString const& title,
                          std::vector<qzsdk::SymbolID> const& sections) override {
-        orders.push_back({name, title.cstring() ? std::string(title.cstring(), title.length()) : "",
-                          sections});
+        orders.push_back(
+            {name, title.cstring() ? std::string(title.cstring(), title.length()) : "", sections});
     }
     std::vector<Order> orders;
 };

@@ -174,7 +174,8 @@ TEST_P(UnitFaults, EndInAnError) {
         {"the same child twice", {{"u_c", "{nav_unit_name: u_c}"}}, "{entries: [u_c, u_c]}"},
         {"a child id the storage lacks", {}, "{entries: [u_missing]}"},
         {"an empty stream", {}, ""},
-        {"a child whose fragment does not parse", {{"u_bad", "{entries: [u_missing]}"}},
+        {"a child whose fragment does not parse",
+         {{"u_bad", "{entries: [u_missing]}"}},
          "{entries: [u_bad]}"},
         {"an empty string naming an object", {}, "{representation: {label: vzt_id::\"\"}}"},
         {"a target position id the book cannot resolve", {}, "{target_position: {pid: 3}}"},
@@ -234,8 +235,9 @@ TEST_P(NavigationTest, SharedChildUnderTwoParentsIsReadOnce) {
 
 TEST_P(NavigationTest, ContainerReadsEntriesByKindAndItsName) {
     storeUnit("u_one", "{nav_unit_name: u_one, representation: {label: \"one\"}}");
-    storeGroup("g_one", "{nav_unit_name: g_one, entry_set: [{orientation: portrait, entries: "
-                        "[{representation: {label: \"p\"}}]}]}");
+    storeGroup("g_one",
+               "{nav_unit_name: g_one, entry_set: [{orientation: portrait, entries: "
+               "[{representation: {label: \"p\"}}]}]}");
     store(qzSymbol("style"), "s_other", "{}");
     std::shared_ptr<__NavigationContainer> container;
     ASSERT_EQ(readContainer("{nav_container_name: c_toc, nav_type: toc, entries: [u_one, g_one, "
@@ -271,8 +273,9 @@ TEST_P(NavigationTest, ContainerWithoutNavTypeIsOfTypeNull) {
 }
 
 TEST_P(NavigationTest, ContainerImportsTheEntriesOfOthers) {
-    storeContainer("c_base", "{nav_container_name: c_base, nav_type: toc, entries: "
-                             "[{representation: {label: \"x\"}}]}");
+    storeContainer("c_base",
+                   "{nav_container_name: c_base, nav_type: toc, entries: "
+                   "[{representation: {label: \"x\"}}]}");
     std::shared_ptr<__NavigationContainer> container;
     ASSERT_EQ(readContainer("{nav_type: landmarks, imports: [c_base, c_absent]}", container), 0);
     auto const& entries = container->getEntries();
@@ -370,8 +373,8 @@ TEST_P(NavigationTest, GroupKeepsOrientationsInFileOrder) {
     EXPECT_EQ(creator.createConditionalNavGroupUnit(
                   failed, fragment("{entry_set: [{entries: [u_p, u_p]}]}")),
               4);
-    EXPECT_EQ(creator.createConditionalNavGroupUnit(
-                  failed, fragment("{entry_set: [{entries: [u_gone]}]}")),
+    EXPECT_EQ(creator.createConditionalNavGroupUnit(failed,
+                                                    fragment("{entry_set: [{entries: [u_gone]}]}")),
               4);
     EXPECT_EQ(failed, nullptr);
 }
@@ -406,8 +409,9 @@ TEST_P(NavigationTest, BookNavigationFilesContainersByReadingOrderAndType) {
 
 TEST_P(NavigationTest, BookNavigationStopsAtAMissingFragment) {
     for (char const* ion : {"[{nav_containers: [{nav_type: toc, entries: [u_nowhere]}]}]",
-                            "[{nav_containers: [c_nowhere]}]", "[{nav_containers: [{nav_type: "
-                                                               "toc, entries: [vzt_id::\"\"]}]}]"}) {
+                            "[{nav_containers: [c_nowhere]}]",
+                            "[{nav_containers: [{nav_type: "
+                            "toc, entries: [vzt_id::\"\"]}]}]"}) {
         std::shared_ptr<BookNavigation> navigation;
         EXPECT_EQ(readBookNavigation(ion, navigation), 4) << ion;
         EXPECT_EQ(navigation, nullptr) << ion;
@@ -447,8 +451,7 @@ TEST_P(NavigationTest, NavigationInfoLoadsEveryFragmentOnceAndRefusesLoops) {
     storeContainer("c_self", "{nav_container_name: c_self, nav_type: toc, imports: [c_self]}");
     storeContainer("c_main", "{nav_container_name: c_main, nav_type: toc, entries: [u_top]}");
     store(qzSymbol("book_navigation"), "bn", "[{nav_containers: [c_main]}]");
-    store(qzSymbol("section_navigation"), "sn",
-          "[{section_name: s9, nav_containers: [c_main]}]");
+    store(qzSymbol("section_navigation"), "sn", "[{section_name: s9, nav_containers: [c_main]}]");
     qzsdk::BookNavigationInfo info(&book);
     EXPECT_EQ(info.ensureLoaded(), 0);
     EXPECT_TRUE(info.isLoaded());
@@ -499,9 +502,8 @@ TEST(NavigationInfo, ProvidersOfAReadingOrderShareItsContainers) {
     fragtest::initBookLibrary();
     ReadingOrderTestBook book;
     SymbolID main = book.symbol("r_main");
-    book.content->orders.push_back(
-        std::make_shared<qzsdk::ReadingOrderWrapper>(main, qzds::ImmutableString(),
-                                                     std::vector<SymbolID>{}));
+    book.content->orders.push_back(std::make_shared<qzsdk::ReadingOrderWrapper>(
+        main, qzds::ImmutableString(), std::vector<SymbolID>{}));
     book.addTextFragment(qzSymbol("nav_container"), book.symbol("c_main"),
                          "{nav_container_name: c_main, nav_type: toc}");
     book.addTextFragment(qzSymbol("book_navigation"), book.symbol("bn"),
@@ -548,8 +550,8 @@ TEST(NavigationModel, TableFindAddAndReadMarks) {
     NavigationContainerTable table;
     std::shared_ptr<__NavigationContainerEntry> entry;
     EXPECT_EQ(table.find(5, entry), 1);
-    auto first = __NavigationContainerEntry::ofGroup(
-        std::make_shared<__ConditionalNavigationGroupUnit>());
+    auto first =
+        __NavigationContainerEntry::ofGroup(std::make_shared<__ConditionalNavigationGroupUnit>());
     table.add(5, first);
     table.add(5, __NavigationContainerEntry::ofGroup(nullptr));
     EXPECT_EQ(table.find(6, entry), 2);
@@ -591,7 +593,8 @@ TEST(NavigationModel, OrientationGroupRemovesUnits) {
     }
     EXPECT_EQ(group.removeUnit(3), 2);
     EXPECT_EQ(group.removeUnit(0), 0);
-    EXPECT_EQ(group.getUnits(), (std::vector<std::shared_ptr<INavigationUnit>>{units[1], units[2]}));
+    EXPECT_EQ(group.getUnits(),
+              (std::vector<std::shared_ptr<INavigationUnit>>{units[1], units[2]}));
 }
 
 }  // namespace
