@@ -37,7 +37,9 @@ class ConditionTest : public ::testing::Test {
         Condition::initialize();
         __PropertyList::initialize();
         ASSERT_EQ(ICondition::registerVariable(qzSymbol("isLandscape"), new IsLandscape), 0);
-        ASSERT_EQ(ICondition::registerFunctor(qzSymbol("not"), new Not), 0);
+        // The built-in "not" is in force; a second one is refused and stays the caller's.
+        Not extra;
+        ASSERT_EQ(ICondition::registerFunctor(qzSymbol("not"), &extra), 3);
     }
     void TearDown() override {
         __PropertyList::terminate();
