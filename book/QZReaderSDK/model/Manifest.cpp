@@ -50,12 +50,14 @@ bool readFields(_ion_reader* reader, Manifest& manifest) {
     return ion_reader_step_out(reader) == 0;
 }
 
-bool parseManifest(std::vector<char> const& bytes, Manifest& manifest) {
+}  // namespace
+
+int parseManifest(char const* bytes, std::size_t length, Manifest& manifest) {
+    if (!bytes || length > kMaxManifestSize) return kUnreadable;
     _ion_reader* reader = nullptr;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
-    if (ion_reader_open_buffer(&reader, bytes.data(), static_cast<int32_t>(bytes.size()),
-                               &options) != 0) {
-        return false;
+    if (ion_reader_open_buffer(&reader, bytes, static_cast<int32_t>(length), &options) != 0) {
+        return kUnreadable;
     }
     bool ok = true;
     for (;;) {
@@ -71,10 +73,8 @@ bool parseManifest(std::vector<char> const& bytes, Manifest& manifest) {
         }
     }
     ion_reader_close(reader);
-    return ok;
+    return ok ? 0 : kUnreadable;
 }
-
-}  // namespace
 
 int readManifest(char const* directory, std::shared_ptr<Manifest>& manifest) {
     namespace fs = boost::filesystem;
@@ -88,7 +88,7 @@ int readManifest(char const* directory, std::shared_ptr<Manifest>& manifest) {
     if (!in) return kUnreadable;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     manifest = std::make_shared<Manifest>();
-    return parseManifest(bytes, *manifest) ? 0 : kUnreadable;
+    return parseManifest(bytes.data(), bytes.size(), *manifest);
 }
 
 namespace {
