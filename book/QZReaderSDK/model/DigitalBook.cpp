@@ -81,13 +81,40 @@ int DigitalBook::getBookStorage(std::shared_ptr<IBookStorage>& out) {
     return 0;
 }
 
+int DigitalBook::ensureContentFeatures() {
+    std::lock_guard lock(featuresMutex_);
+    if (featuresLoaded_.load()) return 0;
+    int rc = readContentFeatures();
+    // A failed read is reported once; later calls see no features.
+    featuresLoaded_.store(true);
+    return rc;
+}
+
+bool DigitalBook::isUnsupported() {
+    std::shared_ptr<IContentFeatures> required, supported;
+    std::vector<qzds::ImmutableString> namespaces;
+    {
+        std::lock_guard lock(featuresMutex_);
+        required = contentFeatures_;
+        supported = supportedFeatures_;
+        namespaces = extraFeatureNamespaces_;
+    }
+    if (!required || !supported) return false;
+    if (areFeaturesSupported(required, supported, sdkFeatureNamespace_)) return true;
+    return areFeaturesSupportedInNamespaces(required, supported, namespaces);
+}
+
 int DigitalBook::loadMetadata() {
-    if (metadataLoaded_.load()) return metadataResult_;
     std::lock_guard lock(metadataMutex_);
-    if (metadataLoaded_.load()) return metadataResult_;
-    metadataResult_ = 0;
+    if (metadataLoaded_.load()) return 0;
+    int rc = ensureContentFeatures();
+    if (rc != 0) return rc;
+    // Nothing is marked, so a client that declares more features later can load the book.
+    if (isUnsupported()) return 18;
+    rc = readMetadata();
+    if (rc == kMetadataReadFailed) return rc;
     metadataLoaded_.store(true);
-    return metadataResult_;
+    return rc;
 }
 
 int DigitalBook::getBookContent(std::shared_ptr<IBookContent>& out) {
@@ -116,11 +143,13 @@ int DigitalBook::getBookNavigationInfo(std::shared_ptr<IBookNavigationInfo>& out
 }
 
 int DigitalBook::getBookMetadata(std::shared_ptr<IMetadata>& out) {
-    loadMetadata();
+    int rc = loadMetadata();
     std::lock_guard lock(metadataMutex_);
-    if (!bookMetadata_) return 13;
-    out = bookMetadata_;
-    return 0;
+    if (bookMetadata_ || rc == 18) {
+        out = bookMetadata_;
+        return rc;
+    }
+    return 13;
 }
 
 int DigitalBook::getCategorisedMetadata(char const* category,
@@ -136,15 +165,18 @@ int DigitalBook::getCategorisedMetadata(char const* category,
 }
 
 int DigitalBook::getContentFeatures(std::shared_ptr<IContentFeatures>& out) {
+    int rc = ensureContentFeatures();
+    if (rc != 0) return rc;
     std::lock_guard lock(featuresMutex_);
-    if (!featuresLoaded_.load()) {
-        // A book without a content-features fragment has an empty set.
-        contentFeatures_ = std::make_shared<ContentFeatures>(this);
-        featuresLoaded_.store(true);
-    }
+    // A book without a content-features fragment has an empty set.
+    if (!contentFeatures_) contentFeatures_ = std::make_shared<ContentFeatures>(this);
     out = contentFeatures_;
     return 0;
 }
+
+int DigitalBook::readContentFeatures() { return 0; }
+
+int DigitalBook::readMetadata() { return 0; }
 
 int DigitalBook::setSupportedFeatures(std::shared_ptr<IContentFeatures> const& features,
                                       std::vector<qzds::ImmutableString> const& namespaces,

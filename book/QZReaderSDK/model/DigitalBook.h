@@ -104,8 +104,17 @@ class DigitalBook : public IDigitalBook {
   private:
     // Copies the storage's symbol context and creates the content, factory and notifier.
     void initialise();
-    // The one-shot metadata load that guards the content; 0 or 18.
+    // The one-shot metadata load that guards the content; 18 while the client lacks a
+    // feature the book needs.
     int loadMetadata();
+    // The one-shot read of the book's content features.
+    int ensureContentFeatures();
+    // True when the client's declared features do not cover the book's.
+    bool isUnsupported();
+    // Fragment reads behind the two loads; their codes are returned.
+    int readContentFeatures();
+    int readMetadata();
+    static constexpr int kMetadataReadFailed = 4;
 
     std::shared_ptr<IBookStorage> storage_;
     std::shared_ptr<BookContent> content_;
@@ -128,7 +137,6 @@ class DigitalBook : public IDigitalBook {
     std::atomic<bool> featuresLoaded_{false};
     std::atomic<bool> metadataLoaded_{false};
     std::atomic<bool> contentReady_{false};
-    int metadataResult_ = 0;
 
     ISymbolTable* symbolTable_ = nullptr;
     SymbolManager* symbolManager_ = nullptr;

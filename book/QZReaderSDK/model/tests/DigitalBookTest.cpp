@@ -166,6 +166,36 @@ TEST_F(DigitalBookTest, NullIdsAreRefused) {
     EXPECT_EQ(content->getEmbeddedFont(font, qzSymbol("font")), 19);
 }
 
+TEST_F(DigitalBookTest, ContentNeedsTheFeaturesTheBookDeclares) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    auto text = [&](char const* s) { return book->getStringTable()->registerString(s, -1); };
+    auto feature = [&](int major, int minor) {
+        std::shared_ptr<IFeature> out;
+        createFeature(text("vzt.sdk"), text("tables"), out);
+        out->setVersionInfo(std::make_shared<VersionInfo>(std::make_shared<Version>(major, minor)));
+        return out;
+    };
+    std::shared_ptr<IContentFeatures> needed;
+    ASSERT_EQ(book->getContentFeatures(needed), 0);
+    ASSERT_EQ(needed->addFeature(feature(2, 0)), 0);
+
+    auto old = std::make_shared<ContentFeatures>(book.get());
+    old->addFeature(feature(1, 5));
+    ASSERT_EQ(book->setSupportedFeatures(old, {}, nullptr), 0);
+    std::shared_ptr<IBookContent> content;
+    EXPECT_EQ(book->getBookContent(content), 18);
+    EXPECT_EQ(content, nullptr);
+    std::shared_ptr<IMetadata> metadata;
+    EXPECT_EQ(book->getBookMetadata(metadata), 18);
+
+    auto current = std::make_shared<ContentFeatures>(book.get());
+    current->addFeature(feature(2, 3));
+    ASSERT_EQ(book->setSupportedFeatures(current, {}, nullptr), 0);
+    EXPECT_EQ(book->getBookContent(content), 0);
+    EXPECT_NE(content, nullptr);
+}
+
 TEST_F(DigitalBookTest, AttachingAContainerNotifiesObservers) {
     std::shared_ptr<IDigitalBook> book;
     ASSERT_EQ(dir_.open(kSmallBook, book), 0);
