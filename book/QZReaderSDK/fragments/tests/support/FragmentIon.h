@@ -1,0 +1,26 @@
+// Fragments for tests, written as Ion text with the format's symbol names, e.g.
+// `{anchor_name: a1, position: {id: 5}}`, and the same values as binary Ion.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "MemoryBookStorage.h"
+#include "qzio/SimpleStreams.h"
+
+namespace fragtest {
+
+// The Ion text as it stands.
+Bytes textBytes(std::string const& ion);
+std::shared_ptr<qzio::__ISimpleIStream> textFragment(std::string const& ion);
+
+// The values of the Ion text as one binary Ion document written by the book's own Ion
+// writer. Field names, annotations and symbols are numbered as in the storage's symbol
+// table; names new to it are added first. Floats and decimals are written as 32-bit
+// floats, clobs as blobs, and nulls are left out (a reader skips them anyway). Empty
+// when the text does not parse.
+Bytes binaryBytes(MemoryBookStorage& storage, std::string const& ion);
+std::shared_ptr<qzio::__ISimpleIStream> binaryFragment(MemoryBookStorage& storage,
+                                                       std::string const& ion);
+
+}  // namespace fragtest

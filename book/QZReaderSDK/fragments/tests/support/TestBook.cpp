@@ -1,0 +1,87 @@
+#include "TestBook.h"
+
+#include <mutex>
+
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/ISymbolTable.h"
+
+namespace fragtest {
+
+namespace {
+constexpr int kNone = 1;
+constexpr int kNotFound = 13;
+}  // namespace
+
+void initBookLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { qzsdk::BookFactory::initialize(); });
+}
+
+int TestBookContent::getStyle(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStyle>& out) {
+    auto it = styles_.find(id);
+    if (it == styles_.end()) return kNotFound;
+    out = it->second;
+    return 0;
+}
+
+TestBook::TestBook(int storageType) {
+    initBookLibrary();
+    storage_ = std::make_shared<MemoryBookStorage>(storageType);
+    content_ = std::make_shared<TestBookContent>(this);
+}
+
+TestBook::~TestBook() = default;
+
+std::string TestBook::stringText(qzstl::StringID id) {
+    int length = 0;
+    char const* text = getStringTable()->getString(id, &length);
+    return text ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+void TestBook::addTextFragment(qzsdk::SymbolID type, qzsdk::SymbolID id, std::string const& ion) {
+    storage_->addFragment(type, id, textBytes(ion));
+}
+
+void TestBook::addBinaryFragment(qzsdk::SymbolID type, qzsdk::SymbolID id,
+                                 std::string const& ion) {
+    storage_->addFragment(type, id, binaryBytes(*storage_, ion));
+}
+
+int TestBook::getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) {
+    return kNotFound;
+}
+
+int TestBook::getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) {
+    return kNotFound;
+}
+
+int TestBook::getBookStorage(std::shared_ptr<qzsdk::IBookStorage>& out) {
+    if (!storageAvailable_) return kNone;
+    out = storage_;
+    return 0;
+}
+
+int TestBook::getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) {
+    out = content_;
+    return 0;
+}
+
+int TestBook::getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>& out) {
+    if (!positionInfo_) return kNone;
+    out = positionInfo_;
+    return 0;
+}
+
+int TestBook::getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) {
+    return kNotFound;
+}
+
+qzsdk::ISymbolTable* TestBook::getSymbolTable() {
+    return storage_->getSymbolTable();
+}
+
+qzds::IStringTable* TestBook::getStringTable() {
+    return storage_->getStringTable();
+}
+
+}  // namespace fragtest

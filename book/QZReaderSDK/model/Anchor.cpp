@@ -1,0 +1,70 @@
+#include "model/Anchor.h"
+
+#include "qzsdk/PropertyList.h"
+
+namespace qzsdk {
+
+namespace {
+constexpr int kNoPosition = 10;
+constexpr int kNotSupported = 15;
+}  // namespace
+
+Anchor::Anchor(SymbolID const& name, std::shared_ptr<__PropertyList> const& properties,
+               IDigitalBook* book)
+    : VZTObject(book, std::make_shared<VZTIdBase>(name, book)),
+      properties_(properties),
+      book_(book),
+      position_(0, ElementOffset::scalar(0)) {
+    setAnchorName(name);
+}
+
+Anchor::Anchor(std::shared_ptr<__PropertyList> const& properties, IDigitalBook* book)
+    : VZTObject(book), properties_(properties), book_(book), position_(0, ElementOffset::scalar(0)) {}
+
+Anchor::~Anchor() = default;
+
+int Anchor::getPosition(Position& out) const {
+    if (position_.getElementID() == 0) return kNoPosition;
+    out = position_;
+    return 0;
+}
+
+int Anchor::setPosition(Position const& position) {
+    position_ = position;
+    return 0;
+}
+
+int Anchor::setPropertyList(std::shared_ptr<__PropertyList> const& list) {
+    properties_ = list;
+    return 0;
+}
+
+void Anchor::setAnchorName(SymbolID const& name) {
+    name_ = name;
+    setProperty(qzSymbol("anchor_name"), PropertyValue::fromBookSymbol(name));
+}
+
+SymbolID Anchor::getObjectType() {
+    return qzSymbol("anchor");
+}
+
+int Anchor::getDependencies(VZTObjectInfoList&) {
+    return 0;
+}
+
+int Anchor::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return kNotSupported;
+}
+
+int Anchor::setProperty(PropertyName name, PropertyValue const& value) {
+    if (!properties_) properties_ = std::make_shared<__PropertyList>(book_);
+    properties_->setProperty(name, value);
+    return 0;
+}
+
+int Anchor::getProperty(PropertyName name, PropertyValue& out) {
+    if (properties_) out = properties_->getProperty(name);
+    return 0;
+}
+
+}  // namespace qzsdk

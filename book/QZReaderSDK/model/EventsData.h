@@ -1,0 +1,40 @@
+// A style event: a range inside a structure's text (an offset and a length, in characters
+// or as a rectangle) with properties of its own.
+#pragma once
+
+#include <memory>
+
+#include "qzsdk/ElementOffset.h"
+
+namespace qzsdk {
+
+class IDigitalBook;
+class IStructure;
+class __PropertyList;
+
+class EventsData {
+  public:
+    // An event with an empty property list bound to the book and both offsets empty.
+    explicit EventsData(IDigitalBook* book);
+    EventsData(EventsData const& other) = default;
+    EventsData& operator=(EventsData const& other) = default;
+    virtual ~EventsData();
+
+    // The event's property list, made when it has none (bound to the target's book).
+    __PropertyList* setProperties();
+    std::shared_ptr<__PropertyList> const& getProperties() const { return properties_; }
+    std::shared_ptr<IStructure> const& getTarget() const { return target_; }
+    void setTarget(std::shared_ptr<IStructure> target) { target_ = std::move(target); }
+    ElementOffset const& getOffset() const { return offset_; }
+    ElementOffset const& getLength() const { return length_; }
+    void setOffset(ElementOffset const& offset) { offset_ = offset; }
+    void setLength(ElementOffset const& length) { length_ = length; }
+
+  private:
+    std::shared_ptr<IStructure> target_;
+    std::shared_ptr<__PropertyList> properties_;
+    ElementOffset offset_;
+    ElementOffset length_;
+};
+
+}  // namespace qzsdk

@@ -1,0 +1,64 @@
+#include "model/RubyContent.h"
+
+#include "qzsdk/PropertyList.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNotSupported = 15;
+
+unsigned rubyIdOf(std::shared_ptr<IStructure> const& element) {
+    if (!element) return 0;
+    return element->getRawPropertyList()->getProperty(qzSymbol("ruby_id")).asUnsignedInt();
+}
+
+}  // namespace
+
+RubyContent::RubyContent(IDigitalBook* book, SymbolID id, bool inlineStructures)
+    : VZTObject(book, std::make_shared<VZTIdBase>(id, book)),
+      structure_(std::make_shared<Structure>(book, 0)),
+      rubyName_(id),
+      inlineStructures_(inlineStructures) {
+    structure_->setType(qzSymbol("ruby_content"));
+    structure_->setAutoGenerateId(false);
+    structure_->setProperty(qzSymbol("ruby_name"), PropertyValue::fromBookSymbol(id));
+}
+
+RubyContent::~RubyContent() = default;
+
+std::shared_ptr<IStructure> RubyContent::getRubyElement(unsigned rubyId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto const& children = structure_->getChildList();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i == idIndex_.size()) idIndex_.push_back(rubyIdOf(children[i]));
+        if (idIndex_[i] == rubyId) return children[i];
+    }
+    return nullptr;
+}
+
+unsigned RubyContent::countRubyElements() const {
+    return static_cast<unsigned>(structure_->getChildList().size());
+}
+
+SymbolID RubyContent::getObjectType() {
+    return qzSymbol("ruby_content");
+}
+
+int RubyContent::getDependencies(VZTObjectInfoList&) {
+    return 0;
+}
+
+int RubyContent::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return kNotSupported;
+}
+
+int RubyContent::setProperty(PropertyName name, PropertyValue const& value) {
+    return structure_->setProperty(name, value);
+}
+
+int RubyContent::getProperty(PropertyName name, PropertyValue& out) {
+    return structure_->getProperty(name, out);
+}
+
+}  // namespace qzsdk

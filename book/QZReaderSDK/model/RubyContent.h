@@ -1,0 +1,48 @@
+// The ruby annotations of a book's text, kept apart from it: a structure whose children
+// are the ruby elements, each with its `ruby_id`.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/Structure.h"
+
+namespace qzsdk {
+
+class IRubyContent : public virtual IVZTObject {
+  public:
+    ~IRubyContent() override = default;
+    virtual std::shared_ptr<IStructure> getStructure() const = 0;
+    virtual SymbolID getRubyName() const = 0;
+    // The element with that `ruby_id`; empty when there is none.
+    virtual std::shared_ptr<IStructure> getRubyElement(unsigned rubyId) const = 0;
+    virtual unsigned countRubyElements() const = 0;
+};
+
+class RubyContent : public IRubyContent, public VZTObject {
+  public:
+    RubyContent(IDigitalBook* book, SymbolID id, bool inlineStructures);
+    ~RubyContent() override;
+
+    std::shared_ptr<IStructure> getStructure() const override { return structure_; }
+    SymbolID getRubyName() const override { return rubyName_; }
+    std::shared_ptr<IStructure> getRubyElement(unsigned rubyId) const override;
+    unsigned countRubyElements() const override;
+    bool structuresInline() const { return inlineStructures_; }
+
+    SymbolID getObjectType() override;
+    int getDependencies(VZTObjectInfoList& out) override;
+    int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
+    int setProperty(PropertyName name, PropertyValue const& value) override;
+    int getProperty(PropertyName name, PropertyValue& out) override;
+
+  private:
+    mutable std::vector<unsigned> idIndex_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<IStructure> structure_;
+    SymbolID rubyName_;
+    bool inlineStructures_;
+};
+
+}  // namespace qzsdk

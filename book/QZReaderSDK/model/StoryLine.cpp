@@ -1,0 +1,50 @@
+#include "model/StoryLine.h"
+
+namespace qzsdk {
+
+namespace {
+constexpr int kNotSupported = 15;
+}
+
+StoryLine::StoryLine(IDigitalBook* book, SymbolID id, bool inlineStructures)
+    : VZTObject(book, std::make_shared<VZTIdBase>(id, book)),
+      structure_(std::make_shared<Structure>(book, 0)),
+      storyName_(id),
+      inlineStructures_(inlineStructures) {
+    structure_->setType(qzSymbol("storyline"));
+    structure_->setAutoGenerateId(false);
+    structure_->setProperty(qzSymbol("story_name"), PropertyValue::fromBookSymbol(id));
+}
+
+StoryLine::~StoryLine() = default;
+
+SymbolID StoryLine::getStoryName() {
+    if (storyName_ == 0) {
+        PropertyValue name;
+        structure_->getProperty(qzSymbol("story_name"), name);
+        storyName_ = name.isSymbol() ? name.getPayload() : 0;
+    }
+    return storyName_;
+}
+
+SymbolID StoryLine::getObjectType() {
+    return qzSymbol("storyline");
+}
+
+int StoryLine::getDependencies(VZTObjectInfoList&) {
+    return 0;
+}
+
+int StoryLine::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return kNotSupported;
+}
+
+int StoryLine::setProperty(PropertyName name, PropertyValue const& value) {
+    return structure_->setProperty(name, value);
+}
+
+int StoryLine::getProperty(PropertyName name, PropertyValue& out) {
+    return structure_->getProperty(name, out);
+}
+
+}  // namespace qzsdk

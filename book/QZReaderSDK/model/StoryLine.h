@@ -1,0 +1,58 @@
+// A flow of content named by its `story_name`: its properties and content live in a
+// structure of its own.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "model/Structure.h"
+
+namespace qzsdk {
+
+class IStoryLine : public virtual IVZTObject {
+  public:
+    ~IStoryLine() override = default;
+    virtual std::shared_ptr<IStructure> getStructure() const = 0;
+    virtual void getChildren(std::vector<std::shared_ptr<IStructure>>& out) = 0;
+    // Appends to the story line's own list of child structures.
+    virtual void appendChild(std::shared_ptr<IStructure> const& child) = 0;
+    virtual IStructure* getParent() = 0;
+    virtual SymbolID getStoryName() = 0;
+    // True while the story line's structures are written inside its own fragment.
+    virtual bool structuresInline() = 0;
+    virtual void setStructuresInline(bool inlineStructures) = 0;
+};
+
+class StoryLine : public IStoryLine, public VZTObject {
+  public:
+    StoryLine(IDigitalBook* book, SymbolID id, bool inlineStructures);
+    ~StoryLine() override;
+
+    std::shared_ptr<IStructure> getStructure() const override { return structure_; }
+    void getChildren(std::vector<std::shared_ptr<IStructure>>& out) override { out = children_; }
+    void appendChild(std::shared_ptr<IStructure> const& child) override {
+        children_.push_back(child);
+    }
+    IStructure* getParent() override { return structure_->getParent(); }
+    SymbolID getStoryName() override;
+    bool structuresInline() override { return inlineStructures_; }
+    void setStructuresInline(bool inlineStructures) override {
+        inlineStructures_ = inlineStructures;
+    }
+    // The story name; the story-line reader names the object after it.
+    SymbolID getIdSymbol() { return getStoryName(); }
+
+    SymbolID getObjectType() override;
+    int getDependencies(VZTObjectInfoList& out) override;
+    int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
+    int setProperty(PropertyName name, PropertyValue const& value) override;
+    int getProperty(PropertyName name, PropertyValue& out) override;
+
+  private:
+    std::shared_ptr<IStructure> structure_;
+    SymbolID storyName_;
+    std::vector<std::shared_ptr<IStructure>> children_;
+    bool inlineStructures_;
+};
+
+}  // namespace qzsdk
