@@ -1,5 +1,10 @@
 #include "model/BookContent.h"
 
+#include "model/AuxiliaryData.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -273,6 +278,10 @@ int BookContent::getSectionMetadata(SymbolID id, std::shared_ptr<ISectionMetadat
 
 int BookContent::getStructure(std::shared_ptr<IStructure>& out, SymbolID id) {
     if (id == 0) return 2;
+    if (auto cached = fromObjectCache<IStructure>(id)) {
+        out = cached;
+        return 0;
+    }
     return kNotBuilt;
 }
 
@@ -308,6 +317,10 @@ int BookContent::getDocSection(std::shared_ptr<IDocSection>& out, SymbolID id, b
 int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, bool noCache) {
     (void)noCache;
     if (id == 0) return 2;
+    if (auto cached = fromObjectCache<StoryLine>(id)) {
+        out = cached;
+        return 0;
+    }
     return kNotBuilt;
 }
 
@@ -315,6 +328,11 @@ int BookContent::getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id,
                                 bool noCache) {
     (void)noCache;
     if (id == 0) return 2;
+    if (auto cached = fromObjectCache<IRubyContent>(id)) {
+        out = cached;
+        if (fromCache) *fromCache = true;
+        return 0;
+    }
     return kNotBuilt;
 }
 
@@ -330,6 +348,10 @@ int BookContent::readWordBoundaries(std::pair<SymbolID, SymbolID> const& locatio
 int BookContent::getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id, SymbolID owner) {
     (void)owner;
     if (id == 0) return 2;
+    if (auto cached = fromObjectCache<IAuxiliaryData>(id)) {
+        out = cached;
+        return 0;
+    }
     return kNotBuilt;
 }
 

@@ -1,5 +1,12 @@
 #include "model/ObjectFactory.h"
 
+#include "model/Anchor.h"
+#include "model/AuxiliaryData.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "qzsdk/PropertyList.h"
+
 #include "model/VZTIdBase.h"
 #include "model/VZTObject.h"
 #include "qzsdk/IDigitalBook.h"
@@ -63,28 +70,54 @@ int ObjectFactory::createObjectById(std::shared_ptr<IVZTId> const& id,
     return 19;
 }
 
+std::shared_ptr<IStructure> ObjectFactory::createStructure() {
+    return std::make_shared<Structure>(book_, newIdSymbol("i"));
+}
+
+int ObjectFactory::createStoryLine(std::shared_ptr<IStoryLine>& out, bool inlineStructures) {
+    out = std::make_shared<StoryLine>(book_, newIdSymbol("l"), inlineStructures);
+    return 0;
+}
+
+int ObjectFactory::createRubyContent(std::shared_ptr<IRubyContent>& out, bool inlineStructures) {
+    out = std::make_shared<RubyContent>(book_, newIdSymbol("b"), inlineStructures);
+    return 0;
+}
+
+int ObjectFactory::createAnchor(std::shared_ptr<IAnchor>& out) {
+    out = std::make_shared<Anchor>(newIdSymbol("a"), createNewPropertyList(book_), book_);
+    return 0;
+}
+
+int ObjectFactory::createAuxiliaryDataFor(std::shared_ptr<IVZTObject> const& owner,
+                                          std::shared_ptr<IAuxiliaryData>& out) {
+    if (!owner) return 17;
+    std::shared_ptr<IVZTId> ownerId;
+    SymbolID ownerSymbol = 0;
+    if (owner->getVZTId(ownerId) == 0 && ownerId) ownerId->getSymbol(ownerSymbol);
+    int rc = createAuxiliaryData(ownerSymbol, out, true);
+    if (rc != 0) return rc;
+    SymbolID dataSymbol = 0;
+    auxiliaryDataSymbol(out, dataSymbol);
+    // The owner names only the new data, whatever it named before.
+    owner->setProperty(qzSymbol("auxiliary_data"), PropertyValue::fromBookSymbol(dataSymbol));
+    return rc;
+}
+
 // Kinds whose model classes are built elsewhere; filled in as those classes arrive.
-std::shared_ptr<IStructure> ObjectFactory::createStructure() { return nullptr; }
 int ObjectFactory::createLayout(std::shared_ptr<LayoutImpl>&) { return 15; }
 int ObjectFactory::createDocSection(std::shared_ptr<IDocSection>&) { return 15; }
 int ObjectFactory::createReadingOrder(qzds::ImmutableString const&,
                                       std::shared_ptr<ReadingOrderWrapper>&) {
     return 15;
 }
-int ObjectFactory::createStoryLine(std::shared_ptr<IStoryLine>&, bool) { return 15; }
-int ObjectFactory::createRubyContent(std::shared_ptr<IRubyContent>&, bool) { return 15; }
 int ObjectFactory::createResource(std::shared_ptr<IResource>&, char const*) { return 15; }
-int ObjectFactory::createAnchor(std::shared_ptr<IAnchor>&) { return 15; }
 int ObjectFactory::createEmbeddedFont(std::shared_ptr<IEmbeddedFont>&) { return 15; }
 int ObjectFactory::createEmbeddedFont(EmbeddedFontRecord const&, std::shared_ptr<IEmbeddedFont>&) {
     return 15;
 }
 int ObjectFactory::createCategorisedMetadatum(std::shared_ptr<ICategorisedMetadatum>&,
                                               char const*, PropertyValue const&) {
-    return 15;
-}
-int ObjectFactory::createAuxiliaryDataFor(std::shared_ptr<IVZTObject> const&,
-                                          std::shared_ptr<IAuxiliaryData>&) {
     return 15;
 }
 int ObjectFactory::createStyle(std::shared_ptr<IStyle>&) { return 15; }
@@ -97,10 +130,13 @@ int ObjectFactory::createAuxiliaryData(SymbolID const& owner, std::shared_ptr<IA
     if (id == 0) return 1;
     return createAuxiliaryData(id, owner, out);
 }
-int ObjectFactory::createAuxiliaryData(SymbolID const& id, SymbolID const&,
-                                       std::shared_ptr<IAuxiliaryData>&) {
+int ObjectFactory::createAuxiliaryData(SymbolID const& id, SymbolID const& owner,
+                                       std::shared_ptr<IAuxiliaryData>& out) {
     if (id == 0) return 1;
-    return 15;
+    auto data = std::make_shared<AuxiliaryData>(book_, owner);
+    data->setVZTId(std::make_shared<VZTIdBase>(id, book_));
+    out = data;
+    return 0;
 }
 int ObjectFactory::createNavigationContainer(std::shared_ptr<INavigationContainer>&, SymbolID) {
     return 15;

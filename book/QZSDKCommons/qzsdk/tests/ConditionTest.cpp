@@ -89,7 +89,7 @@ TEST_F(ConditionTest, EvaluationAndSimplification) {
 TEST_F(ConditionTest, PropertyListGateAndConditionalProperties) {
     auto list = createNewPropertyList(nullptr);
     EXPECT_TRUE(ConditionEvaluator::evaluate(list.get(), &landscape));
-    EXPECT_FALSE(ConditionEvaluator::evaluate(nullptr, &landscape));
+    EXPECT_FALSE(ConditionEvaluator::evaluate(static_cast<__PropertyList const*>(nullptr), &landscape));
     list->setProperty(qzSymbol("include"), notLandscape());
     EXPECT_FALSE(ConditionEvaluator::evaluate(list.get(), &landscape));
     EXPECT_TRUE(ConditionEvaluator::evaluate(list.get(), nullptr));

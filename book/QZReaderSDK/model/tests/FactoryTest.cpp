@@ -1,0 +1,121 @@
+// New objects of the object factory with fresh ids, auxiliary data for owners, and the
+// condition gates of structures and style events.
+#include <gtest/gtest.h>
+
+#include "FakeBook.h"
+#include "TestObject.h"
+#include "model/Anchor.h"
+#include "model/AuxiliaryData.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/ConditionEvaluator.h"
+#include "qzsdk/PropertyList.h"
+
+namespace {
+
+using namespace qzsdk;
+using modeltest::FakeBook;
+using modeltest::TestObject;
+
+class FactoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        book.counter = 32;
+    }
+    void TearDown() override { BookFactory::terminate(); }
+    std::string idText(IVZTObject& object) {
+        std::shared_ptr<IVZTId> id;
+        object.getVZTId(id);
+        std::string text;
+        if (id) id->toString(text);
+        return text;
+    }
+    FakeBook book;
+};
+
+TEST_F(FactoryTest, ObjectsGetIdsWithTheirPrefixes) {
+    auto& factory = *book.factory;
+    auto structure = factory.createStructure();
+    ASSERT_NE(structure, nullptr);
+    EXPECT_EQ(idText(*structure), "i10");
+    std::shared_ptr<IStoryLine> story;
+    ASSERT_EQ(factory.createStoryLine(story, true), 0);
+    EXPECT_EQ(idText(*story), "l11");
+    std::shared_ptr<IRubyContent> ruby;
+    ASSERT_EQ(factory.createRubyContent(ruby, false), 0);
+    EXPECT_EQ(idText(*ruby), "b12");
+    std::shared_ptr<IAnchor> anchor;
+    ASSERT_EQ(factory.createAnchor(anchor), 0);
+    EXPECT_EQ(anchor->getAnchorName(), book.symbol("a13"));
+    EXPECT_NE(anchor->getPropertyList(), nullptr);
+    std::shared_ptr<IAuxiliaryData> data;
+    ASSERT_EQ(factory.createAuxiliaryData(data), 0);
+    EXPECT_EQ(idText(*data), "d14");
+    qzds::IStringTable* table = factory.createStringTable();
+    ASSERT_NE(table, nullptr);
+    table->release();
+}
+
+TEST_F(FactoryTest, AuxiliaryDataForOwners) {
+    auto& factory = *book.factory;
+    auto owner = std::make_shared<TestObject>(&book, book.symbol("c7"));
+    std::shared_ptr<IAuxiliaryData> derived;
+    ASSERT_EQ(factory.createAuxiliaryData(book.symbol("c7"), derived, false), 0);
+    EXPECT_EQ(idText(*derived), "c7-ad");
+    EXPECT_EQ(static_cast<AuxiliaryData&>(*derived).getOwnerId(), book.symbol("c7"));
+    std::shared_ptr<IAuxiliaryData> none;
+    EXPECT_EQ(factory.createAuxiliaryData(SymbolID{0}, none, false), 1);
+    EXPECT_EQ(factory.createAuxiliaryData(SymbolID{0}, book.symbol("c7"), none), 1);
+
+    // A list of named entries is replaced by the single new id.
+    owner->setAuxiliaryDataId(book.symbol("x"), book.symbol("old"));
+    std::shared_ptr<IAuxiliaryData> fresh;
+    ASSERT_EQ(factory.createAuxiliaryDataFor(owner, fresh), 0);
+    PropertyValue value;
+    owner->getProperty(qzSymbol("auxiliary_data"), value);
+    ASSERT_TRUE(value.isSymbol());
+    EXPECT_EQ(book.text(value.getPayload()), idText(*fresh));
+    EXPECT_EQ(owner->getAuxiliaryDataId(book.symbol("anything")), value.getPayload());
+
+    // Recording data under a name uses the data's own id.
+    auto other = std::make_shared<TestObject>(&book, book.symbol("c8"));
+    ASSERT_EQ(other->setAuxiliaryData(book.symbol("notes"), fresh), 0);
+    EXPECT_EQ(book.text(other->getAuxiliaryDataId(book.symbol("notes"))), idText(*fresh));
+}
+
+class Portrait : public ICondition::IConditionContext {
+  public:
+    IDigitalBook* getBook() const override { return nullptr; }
+    bool isSupported(SymbolID type) const override { return type != qzSymbol("image"); }
+    PropertyValue resolveValue(PropertyValue const& value) const override { return value; }
+};
+
+TEST_F(FactoryTest, StructureAndEventGates) {
+    Portrait context;
+    auto structure = std::make_shared<Structure>(&book, book.symbol("i1"));
+    EXPECT_TRUE(ConditionEvaluator::evaluate(structure.get(), &context));
+    EXPECT_FALSE(ConditionEvaluator::evaluate(structure.get(), nullptr));
+    EXPECT_FALSE(ConditionEvaluator::evaluate(static_cast<IStructure const*>(nullptr), &context));
+    structure->getPropertyList()->setProperty(qzSymbol("type"), PropertyValue::fromSymbol(qzSymbol("image")));
+    structure->setType(qzSymbol("image"));
+    EXPECT_FALSE(ConditionEvaluator::evaluate(structure.get(), &context));
+
+    EventsData event(&book);
+    event.setProperties();
+    EXPECT_TRUE(ConditionEvaluator::evaluate(event, &context));
+    EXPECT_FALSE(ConditionEvaluator::evaluate(event, nullptr));
+    PropertyValue condition = PropertyValue::getNewCondition();
+    condition.asMutableCondition()->pushParameter(PropertyValue::False);
+    event.setProperties()->setProperty(qzSymbol("condition"), condition);
+    EXPECT_FALSE(ConditionEvaluator::evaluate(event, &context));
+
+    event.setProperties()->setProperty(qzSymbol("font_size"), PropertyValue::fromFloat(9, PropertyValue::point));
+    EventsData resolved = ConditionEvaluator::cloneAndResolve(event, &context);
+    EXPECT_NE(resolved.getProperties(), event.getProperties());
+    EXPECT_EQ(resolved.getProperties()->getProperty(qzSymbol("font_size")).asFloat(), 9.0f);
+}
+
+}  // namespace
