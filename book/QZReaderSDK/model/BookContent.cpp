@@ -13,7 +13,9 @@
 #include "model/ObjectFactory.h"
 #include "model/PathBundle.h"
 #include "model/PreviewImages.h"
+#include "model/TextBlock.h"
 #include "model/VZTObject.h"
+#include "fragments/TextBlockCreator.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"
@@ -303,9 +305,30 @@ int BookContent::getPreviewImages(SymbolID section, SymbolID orientation,
 }
 
 int BookContent::getTextBlock(std::shared_ptr<__TextBlock>& out, SymbolID id) {
-    (void)out;
     if (id == 0) return 2;
-    return kNotBuilt;
+    {
+        std::lock_guard lock(textBlockMutex_);
+        for (auto const& [blockId, block] : textBlocks_) {
+            if (blockId == id) {
+                out = block;
+                return 0;
+            }
+        }
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("content"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<__TextBlock> block;
+    TextBlockCreator(book_).createTextBlock(stream, block);
+    if (!block) return 13;
+    {
+        // Only the two most recently loaded blocks are kept.
+        std::lock_guard lock(textBlockMutex_);
+        while (textBlocks_.size() >= 2) textBlocks_.erase(textBlocks_.begin());
+        textBlocks_.emplace_back(id, block);
+    }
+    out = block;
+    return 0;
 }
 
 int BookContent::getDocSection(std::shared_ptr<IDocSection>& out, SymbolID id, bool noCache) {

@@ -10,6 +10,7 @@
 #include "model/BookNotifier.h"
 #include "model/ContentFeatures.h"
 #include "model/ObjectFactory.h"
+#include "model/TextBlock.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -194,6 +195,32 @@ TEST_F(DigitalBookTest, ContentNeedsTheFeaturesTheBookDeclares) {
     ASSERT_EQ(book->setSupportedFeatures(current, {}, nullptr), 0);
     EXPECT_EQ(book->getBookContent(content), 0);
     EXPECT_NE(content, nullptr);
+}
+
+TEST_F(DigitalBookTest, TextBlockCacheKeepsTheTwoLatest) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open("content::{name: tA, content_list: [\"one\", \"two\"]}\n"
+                        "content::{name: tB, content_list: [\"three\"]}\n"
+                        "content::{name: tC, content_list: []}\n",
+                        book),
+              0);
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    auto id = [&](char const* text) { return book->getSymbolTable()->stringToSymbol(text, -1); };
+    std::shared_ptr<__TextBlock> a, again, b, c, later;
+    ASSERT_EQ(content->getTextBlock(a, id("tA")), 0);
+    EXPECT_EQ(a->getTextCount(), 2u);
+    ASSERT_EQ(content->getTextBlock(again, id("tA")), 0);
+    EXPECT_EQ(again, a);
+    ASSERT_EQ(content->getTextBlock(b, id("tB")), 0);
+    ASSERT_EQ(content->getTextBlock(c, id("tC")), 0);
+    EXPECT_EQ(c->getTextCount(), 0u);
+    ASSERT_EQ(content->getTextBlock(later, id("tA")), 0);
+    EXPECT_NE(later, a);  // read again: only B and C were kept
+    ASSERT_EQ(content->getTextBlock(again, id("tC")), 0);
+    EXPECT_EQ(again, c);
+    EXPECT_EQ(content->getTextBlock(again, 0), 2);
+    EXPECT_EQ(content->getTextBlock(again, id("c1") ? id("c1") : 999999), 13);
 }
 
 TEST_F(DigitalBookTest, AttachingAContainerNotifiesObservers) {
