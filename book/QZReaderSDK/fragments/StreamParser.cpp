@@ -25,6 +25,17 @@ namespace {
 
 constexpr ion_error_code kStreamEnd = 4;
 
+// Containers being parsed on this thread, by every parser together.
+thread_local int tOpenContainers = 0;
+
+class OpenContainer {
+  public:
+    OpenContainer() { ++tOpenContainers; }
+    ~OpenContainer() { --tOpenContainers; }
+    OpenContainer(OpenContainer const&) = delete;
+    OpenContainer& operator=(OpenContainer const&) = delete;
+};
+
 // The Ion user-stream handler: refills the window from the parser's input state.
 ion_error_code readStreamCallback(_ion_user_stream* userStream) {
     auto* state = static_cast<StreamParserInputStreamState*>(userStream->handler_state);
@@ -195,7 +206,10 @@ int StreamParser::depth() const {
 int StreamParser::parseContainer(AbstractParserHandler* handler) {
     if (reader_ == nullptr) return kNoReader;
     int level = depth();
-    if (level < 0 || level >= kMaxNestingDepth) return kTooDeep;
+    if (level < 0 || level >= kMaxNestingDepth || tOpenContainers >= kMaxOpenContainers) {
+        return kTooDeep;
+    }
+    OpenContainer open;
     ion_error_code err = ion_reader_step_in(reader_);
     if (err != 0) return err;
     int result = parseValues(handler);

@@ -73,6 +73,9 @@ class StreamParser {
     // Containers nested deeper than this are refused rather than followed, so that a
     // fragment cannot drive the handlers' recursion without end.
     static constexpr int kMaxNestingDepth = 100;
+    // Containers open at once on one thread across every parser: a fragment whose reading
+    // reads further fragments (a content list naming structures) adds their depths.
+    static constexpr int kMaxOpenContainers = 256;
     static constexpr int kNoReader = 2;
     static constexpr int kEndOfStream = 4;
     static constexpr int kTooDeep = 4;

@@ -44,6 +44,9 @@ class TextBlockElement : public ParagraphElement {
     IDigitalBook const* getBook() const { return book_; }
     SymbolID getTextBlockId() const { return block_; }
     unsigned getIndex() const { return index_; }
+    // The text, through the book content's text block; empty when the block or the index
+    // is not there.
+    qzds::SharedUnicodeBuf buffer() const;
 
   private:
     IDigitalBook const* book_;

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "fragments/StructureCreator.h"
+#include "fragments/TextBlockCreator.h"
+#include "model/VZTObjectInfo.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 
@@ -22,6 +25,28 @@ int TestBookContent::getStyle(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStyle>
     if (it == styles_.end()) return kNotFound;
     out = it->second;
     return 0;
+}
+
+int TestBookContent::getStructure(std::shared_ptr<qzsdk::IStructure>& out, qzsdk::SymbolID id) {
+    ++structureRequests_;
+    std::shared_ptr<qzsdk::IObjectStream> object;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (book_->storage().getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
+        return kNotFound;
+    }
+    qzsdk::StructureCreator creator(book_);
+    return creator.createStructure(stream, out, qzsdk::VZTObjectInfo(id, qzsdk::qzSymbol("structure")),
+                                   nullptr);
+}
+
+int TestBookContent::getTextBlock(std::shared_ptr<qzsdk::__TextBlock>& out, qzsdk::SymbolID id) {
+    std::shared_ptr<qzsdk::IObjectStream> object;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (book_->storage().getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
+        return kNotFound;
+    }
+    qzsdk::TextBlockCreator creator(book_);
+    return creator.createTextBlock(stream, out);
 }
 
 TestBook::TestBook(int storageType) {

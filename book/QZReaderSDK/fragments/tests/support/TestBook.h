@@ -17,16 +17,21 @@ void initBookLibrary();
 
 class TestBook;
 
-// The book content of a test book: styles given by the test.
+// The book content of a test book: styles given by the test; structures and text blocks
+// read from the storage's fragments each time they are asked for (no cache).
 class TestBookContent : public qzsdk::IBookContent {
   public:
     explicit TestBookContent(TestBook* book) : book_(book) {}
     void addStyle(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStyle> style) { styles_[id] = style; }
     int getStyle(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStyle>& out) override;
+    int getStructure(std::shared_ptr<qzsdk::IStructure>& out, qzsdk::SymbolID id) override;
+    int getTextBlock(std::shared_ptr<qzsdk::__TextBlock>& out, qzsdk::SymbolID id) override;
+    int structureRequests() const { return structureRequests_; }
 
   protected:
     TestBook* book_;
     std::map<qzsdk::SymbolID, std::shared_ptr<qzsdk::IStyle>> styles_;
+    int structureRequests_ = 0;
 };
 
 class TestBook : public qzsdk::IDigitalBook {

@@ -1,0 +1,279 @@
+#include "fragments/StructureCreator.h"
+
+#include <utility>
+
+#include "fragments/StreamReaderUtils.h"
+#include "fragments/StyleEventHandlers.h"
+#include "fragments/VersionInfoReader.h"
+#include "model/VZTObjectInfo.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+#include "storage/IBookStorage.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kWordBoundariesUnreadable = 50;
+
+// The structure fragments being read on this thread, innermost last. A content list that
+// names a structure already being read would read it again without end.
+thread_local std::vector<std::pair<IDigitalBook const*, SymbolID>> tReading;
+
+class NestedRead {
+  public:
+    NestedRead(IDigitalBook const* book, SymbolID id) {
+        if (tReading.size() >= static_cast<std::size_t>(StructureCreator::kMaxNestedReads)) {
+            return;
+        }
+        for (auto const& [b, i] : tReading) {
+            if (id != 0 && b == book && i == id) return;
+        }
+        tReading.emplace_back(book, id);
+        admitted_ = true;
+    }
+    ~NestedRead() {
+        if (admitted_) tReading.pop_back();
+    }
+    NestedRead(NestedRead const&) = delete;
+    NestedRead& operator=(NestedRead const&) = delete;
+    bool admitted() const { return admitted_; }
+
+  private:
+    bool admitted_ = false;
+};
+
+qzds::SharedUnicodeBuf utf8(std::string const& text) {
+    return qzds::SharedUnicodeBuf(reinterpret_cast<unsigned char const*>(text.data()),
+                                  static_cast<unsigned>(text.size()), qzds::UTF8);
+}
+
+// The `vzt_id` symbol of a structure's property list; 0 when it has none.
+SymbolID vztIdOf(IStructure& structure) {
+    PropertyValue id = structure.getRawPropertyList()->getProperty(qzSymbol("vzt_id"));
+    return id.isSymbol() ? id.getPayload() : 0;
+}
+
+}  // namespace
+
+// Structures.
+
+StructureHandler::StructureHandler(IDigitalBook* book, std::shared_ptr<IStructure> structure,
+                                   IStoryLine* owner)
+    : AbstractParserHandler(book), structure_(std::move(structure)), owner_(owner) {}
+
+int StructureHandler::handleStringValue(StreamParser& parser, qzds::IStringTable const* table,
+                                        SymbolID field) {
+    std::string text;
+    int result = readStringValue(parser, text);
+    if (result != 0) return result;
+    if (field == qzSymbol("content")) {
+        elements_.push_back(std::make_shared<TextElement>(utf8(text)));
+        return 0;
+    }
+    int length = static_cast<int>(text.size());
+    PropertyValue value = table != nullptr ? PropertyValue::fromString(table, text.data(), length)
+                                           : PropertyValue::fromString(text.data(), length);
+    return setProperty(parser, field, value);
+}
+
+int StructureHandler::setProperty(StreamParser&, SymbolID field, PropertyValue const& value) {
+    // An id that is not a symbol names nothing; it is kept as a property only.
+    if (field == qzSymbol("vzt_id") && value.isSymbol()) {
+        structure_->setVZTId(std::make_shared<VZTIdBase>(value.getPayload(), book_));
+    }
+    return StreamReaderUtils::copyPropertyInto(field, value, structure_->getRawPropertyList());
+}
+
+int StructureHandler::handleStruct(StreamParser& parser, SymbolID field) {
+    if (field == qzSymbol("set_parameters")) {
+        // The struct's fields belong to this structure; the end of the struct is not the
+        // end of the structure.
+        ++parameterDepth_;
+        int result = parser.parseContainer(this);
+        --parameterDepth_;
+        return result;
+    }
+    if (field == qzSymbol("content")) {
+        ContentStructHandler reference(book_);
+        if (parser.parseContainer(&reference) == 0) {
+            elements_.push_back(std::make_shared<TextBlockElement>(
+                book_, std::make_pair(reference.name(), reference.index())));
+        }
+        return 0;
+    }
+    if (field == qzSymbol("version_info")) {
+        structure_->setVersion(readVersionInfo(book_, structure_->getType(), parser));
+        return 0;
+    }
+    return AbstractParserHandler::handleStruct(parser, field);
+}
+
+int StructureHandler::handleList(StreamParser& parser, SymbolID field) {
+    if (field == qzSymbol("content_list")) {
+        ContentListHandler children(book_, structure_, owner_);
+        int result = parser.parseContainer(&children);
+        for (auto& element : children.elements()) elements_.push_back(std::move(element));
+        return result;
+    }
+    if (field == qzSymbol("style_events")) {
+        if (!events_) events_ = std::make_shared<std::vector<EventsData>>();
+        StyleEventListHandler events(book_, events_.get());
+        parser.parseContainer(&events);
+        return 0;
+    }
+    if (field == qzSymbol("word_boundary_list")) return readWordBoundaries(parser);
+    if (field > kLastQZSymbol) {
+        // Lists under names of the book's own keep their strings out of the string table.
+        bool interning = parser.internsStrings();
+        parser.setInternStrings(false);
+        int result = readListValue(parser, field, true);
+        parser.setInternStrings(interning);
+        return result;
+    }
+    return AbstractParserHandler::handleList(parser, field);
+}
+
+int StructureHandler::readWordBoundaries(StreamParser& parser) {
+    __PropertyList* properties = structure_->getRawPropertyList();
+    std::shared_ptr<IBookStorage> storage;
+    bool noStorage = book_ == nullptr || book_->getBookStorage(storage) != 0 || !storage;
+    bool deferrable =
+        (noStorage || storage->getStorageType() == kBinaryContainerStorage) && parser.isBinary();
+    if (deferrable) {
+        auto location = std::make_shared<_stream_info>();
+        structure_->setWordBoundaryLocation(location);
+        properties->setProperty(qzSymbol("word_boundary_list"), PropertyValue::Unset);
+        if (parser.getValueLocation(*location) == 0) return 0;
+        // Without a location the list is read now; no stale location is left behind.
+        structure_->setWordBoundaryLocation(nullptr);
+    }
+    std::vector<PropertyValue> values;
+    WordBoundaryCreator reader(book_);
+    if (reader.readWordBoundaries(parser, values) != 0) return kWordBoundariesUnreadable;
+    properties->setProperty(qzSymbol("word_boundary_list"), PropertyValue::fromList(values));
+    return 0;
+}
+
+int StructureHandler::finished(StreamParser&) {
+    if (parameterDepth_ > 0) return 0;
+    for (auto const& element : elements_) structure_->appendContentElement(element);
+    if (events_ && !events_->empty()) structure_->setEvents(events_);
+    return StreamReaderUtils::applyStyleReferences(structure_->getRawPropertyList(), false);
+}
+
+// Content lists.
+
+int ContentListHandler::handleStringValue(StreamParser& parser, qzds::IStringTable const*,
+                                          SymbolID) {
+    std::string text;
+    int result = readStringValue(parser, text);
+    if (result != 0) return result;
+    elements_.push_back(std::make_shared<TextElement>(utf8(text)));
+    return 0;
+}
+
+int ContentListHandler::setProperty(StreamParser&, SymbolID, PropertyValue const& value) {
+    if (!value.isSymbol()) return 0;
+    // The same structure named twice would be its own sibling.
+    if (!named_.insert(value.getPayload()).second) return kBadChild;
+    std::shared_ptr<IBookContent> content;
+    std::shared_ptr<IStructure> child;
+    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content ||
+        content->getStructure(child, value.getPayload()) != 0 || !child) {
+        return kBadChild;
+    }
+    int result = addChild(child);
+    if (result != 0) return result;
+    if (owner_ != nullptr) owner_->setStructuresInline(false);
+    return 0;
+}
+
+int ContentListHandler::handleStruct(StreamParser& parser, SymbolID) {
+    auto child = std::make_shared<Structure>(book_, 0);
+    StructureHandler handler(book_, child, owner_);
+    if (parser.parseContainer(&handler) == 0) addChild(child);
+    if (SymbolID id = vztIdOf(*child); id != 0) {
+        child->setVZTId(std::make_shared<VZTIdBase>(id, book_));
+    }
+    return 0;
+}
+
+int ContentListHandler::addChild(std::shared_ptr<IStructure> const& child) {
+    // A structure is not its own child, and a child is not its own sibling.
+    if (child.get() == parent_.get() || !added_.insert(child.get()).second) return kBadChild;
+    parent_->appendChild(child);
+    bool embed = !elements_.empty();
+    if (!embed) {
+        PropertyValue render = child->getRawPropertyList()->getProperty(qzSymbol("render"));
+        embed = render.isNumber() && (render.asInt() & 1) != 0;
+    }
+    if (embed) elements_.push_back(std::make_shared<EmbeddedElement>(child));
+    return 0;
+}
+
+int ContentStructHandler::setProperty(StreamParser&, SymbolID field, PropertyValue const& value) {
+    if (field == 4 && value.isSymbol()) {  // `name`, the Ion system symbol
+        name_ = value.getPayload();
+    } else if (field == qzSymbol("index") && value.isNumber()) {
+        index_ = value.asUnsignedInt();
+    }
+    return 0;
+}
+
+// Creators.
+
+int StructureCreator::createStructure(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                      std::shared_ptr<IStructure>& out, VZTObjectInfo const& info,
+                                      IdRenameMap* renameMap) {
+    NestedRead guard(book_, info.getId());
+    if (!guard.admitted()) return AbstractParserHandler::kReadFailed;
+    StreamParser parser(book_, stream, qzSymbol("structure"), info, renameMap);
+    auto structure = std::make_shared<Structure>(book_, 0);
+    StructureHandler handler(book_, structure, nullptr);
+    if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
+        parser.close();
+        return AbstractParserHandler::kReadFailed;
+    }
+    if (SymbolID id = vztIdOf(*structure); id != 0) {
+        structure->setVZTId(std::make_shared<VZTIdBase>(id, book_));
+    }
+    out = std::move(structure);
+    return 0;
+}
+
+int StoryLineCreator::createStoryLine(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                      std::shared_ptr<IStoryLine>& out, VZTObjectInfo const& info,
+                                      IdRenameMap* renameMap) {
+    StreamParser parser(book_, stream, qzSymbol("storyline"), info, renameMap);
+    // Named by the fragment's `story_name`, else by the id it was asked for.
+    auto storyLine = std::make_shared<StoryLine>(book_, 0, true);
+    StoryLineHandler handler(book_, storyLine.get());
+    if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
+        parser.close();
+        return AbstractParserHandler::kReadFailed;
+    }
+    if (storyLine->getStoryName() == 0 && info.getId() != 0) {
+        storyLine->setProperty(qzSymbol("story_name"), PropertyValue::fromBookSymbol(info.getId()));
+    }
+    storyLine->setVZTId(std::make_shared<VZTIdBase>(storyLine->getIdSymbol(), book_));
+    out = std::move(storyLine);
+    return 0;
+}
+
+int RubyContentCreator::createRubyContent(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                          std::shared_ptr<IRubyContent>& out,
+                                          VZTObjectInfo const& info, IdRenameMap* renameMap) {
+    StreamParser parser(book_, stream, qzSymbol("ruby_content"), info, renameMap);
+    auto ruby = std::make_shared<RubyContent>(book_, info.getId(), true);
+    RubyContentHandler handler(book_, ruby.get());
+    if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
+        parser.close();
+        return AbstractParserHandler::kReadFailed;
+    }
+    ruby->setVZTId(std::make_shared<VZTIdBase>(ruby->getRubyName(), book_));
+    out = std::move(ruby);
+    return 0;
+}
+
+}  // namespace qzsdk

@@ -1,0 +1,123 @@
+// Readers of the three fragments that hold structures: structures, story lines and ruby
+// content. One handler assembles a structure's properties, text, embedded elements,
+// children, style events and word boundaries.
+#pragma once
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "fragments/AbstractParserHandler.h"
+#include "model/EventsData.h"
+#include "model/ParagraphElement.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+
+namespace qzsdk {
+
+class VZTObjectInfo;
+
+class StructureHandler : public AbstractParserHandler {
+  public:
+    // `owner` is the story line the structure belongs to (null outside story lines).
+    StructureHandler(IDigitalBook* book, std::shared_ptr<IStructure> structure,
+                     IStoryLine* owner);
+    int handleStringValue(StreamParser& parser, qzds::IStringTable const* table,
+                          SymbolID field) override;
+    int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
+    int handleStruct(StreamParser& parser, SymbolID field) override;
+    int handleList(StreamParser& parser, SymbolID field) override;
+    int finished(StreamParser& parser) override;
+
+  private:
+    int readWordBoundaries(StreamParser& parser);
+
+    std::shared_ptr<IStructure> structure_;
+    IStoryLine* owner_;
+    std::vector<std::shared_ptr<ParagraphElement>> elements_;
+    std::shared_ptr<std::vector<EventsData>> events_;
+    // Depth of `set_parameters` structs being read into this same handler.
+    int parameterDepth_ = 0;
+};
+
+class StoryLineHandler : public StructureHandler {
+  public:
+    StoryLineHandler(IDigitalBook* book, StoryLine* storyLine)
+        : StructureHandler(book, storyLine->getStructure(), storyLine) {}
+};
+
+class RubyContentHandler : public StructureHandler {
+  public:
+    RubyContentHandler(IDigitalBook* book, RubyContent* ruby)
+        : StructureHandler(book, ruby->getStructure(), nullptr) {}
+};
+
+// The children of a structure: strings are text, symbols name structures of the book,
+// structs are structures read in place.
+class ContentListHandler : public AbstractParserHandler {
+  public:
+    ContentListHandler(IDigitalBook* book, std::shared_ptr<IStructure> parent, IStoryLine* owner)
+        : AbstractParserHandler(book), parent_(std::move(parent)), owner_(owner) {}
+    int handleStringValue(StreamParser& parser, qzds::IStringTable const* table,
+                          SymbolID field) override;
+    int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
+    int handleStruct(StreamParser& parser, SymbolID field) override;
+    std::vector<std::shared_ptr<ParagraphElement>>& elements() { return elements_; }
+
+    // A content list that names a structure twice, or its own structure.
+    static constexpr int kBadChild = 5;
+
+  private:
+    int addChild(std::shared_ptr<IStructure> const& child);
+
+    std::shared_ptr<IStructure> parent_;
+    IStoryLine* owner_;
+    std::vector<std::shared_ptr<ParagraphElement>> elements_;
+    std::unordered_set<IStructure const*> added_;
+    std::unordered_set<SymbolID> named_;
+};
+
+// The struct form of `content`: a text block's name and the index of a text in it.
+class ContentStructHandler : public AbstractParserHandler {
+  public:
+    explicit ContentStructHandler(IDigitalBook* book) : AbstractParserHandler(book) {}
+    int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
+    SymbolID name() const { return name_; }
+    unsigned index() const { return index_; }
+
+  private:
+    SymbolID name_ = 0;
+    unsigned index_ = 0;
+};
+
+class StructureCreator : public AbstractCreator {
+  public:
+    using AbstractCreator::AbstractCreator;
+    // Reads a structure fragment: 0 with the new structure, or 4 (`out` unchanged). A
+    // structure that comes back to itself through the structures its content lists name,
+    // or that sits below more than kMaxNestedReads such structures, fails.
+    int createStructure(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                        std::shared_ptr<IStructure>& out, VZTObjectInfo const& info,
+                        IdRenameMap* renameMap);
+
+    static constexpr int kMaxNestedReads = 64;
+};
+
+class StoryLineCreator : public AbstractCreator {
+  public:
+    using AbstractCreator::AbstractCreator;
+    int createStoryLine(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                        std::shared_ptr<IStoryLine>& out, VZTObjectInfo const& info,
+                        IdRenameMap* renameMap);
+};
+
+class RubyContentCreator : public AbstractCreator {
+  public:
+    using AbstractCreator::AbstractCreator;
+    int createRubyContent(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                          std::shared_ptr<IRubyContent>& out, VZTObjectInfo const& info,
+                          IdRenameMap* renameMap);
+};
+
+}  // namespace qzsdk

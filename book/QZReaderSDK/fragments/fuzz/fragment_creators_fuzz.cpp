@@ -1,0 +1,100 @@
+// Feeds arbitrary bytes as one fragment to every fragment creator through the stream
+// parser: structures, story lines, ruby content, anchors, auxiliary data, text blocks,
+// word-boundary lists, version information and serialized positions. The same bytes are
+// also stored as the structure `s1`, so that content lists naming it read it again.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "FragmentIon.h"
+#include "TestBook.h"
+#include "fragments/AnchorCreator.h"
+#include "fragments/AuxiliaryDataCreator.h"
+#include "fragments/PositionReaderUtils.h"
+#include "fragments/StructureCreator.h"
+#include "fragments/StyleEventHandlers.h"
+#include "fragments/TextBlockCreator.h"
+#include "fragments/VersionInfoReader.h"
+#include "model/IBookPositionInfo.h"
+#include "model/VZTObjectInfo.h"
+
+namespace {
+
+using qzsdk::qzSymbol;
+
+class AnyPid : public qzsdk::IBookPositionInfo {
+  public:
+    int getPositionForPID(unsigned pid, qzsdk::Position& out) override {
+        if (pid % 2 != 0) return 13;
+        out = qzsdk::Position(pid, qzsdk::ElementOffset::scalar(pid / 2));
+        return 0;
+    }
+};
+
+void readAll(fragtest::TestBook& book, fragtest::Bytes const& bytes) {
+    auto stream = [&] { return fragtest::streamOver(bytes); };
+    qzsdk::SymbolID s1 = book.symbol("s1");
+    {
+        std::shared_ptr<qzsdk::IStructure> out;
+        qzsdk::StructureCreator(&book).createStructure(
+            stream(), out, qzsdk::VZTObjectInfo(s1, qzSymbol("structure")), nullptr);
+        if (out) {
+            std::vector<std::shared_ptr<qzsdk::IStructure>> all;
+            out->collectDescendants(all);
+            if (auto location = out->getWordBoundaryLocation()) {
+                std::vector<qzsdk::PropertyValue> values;
+                qzsdk::WordBoundaryCreator(&book).create(stream(), location, values);
+            }
+        }
+    }
+    {
+        std::shared_ptr<qzsdk::IStoryLine> out;
+        qzsdk::StoryLineCreator(&book).createStoryLine(
+            stream(), out, qzsdk::VZTObjectInfo(s1, qzSymbol("storyline")), nullptr);
+    }
+    {
+        std::shared_ptr<qzsdk::IRubyContent> out;
+        qzsdk::RubyContentCreator(&book).createRubyContent(
+            stream(), out, qzsdk::VZTObjectInfo(s1, qzSymbol("ruby_content")), nullptr);
+        if (out) out->getRubyElement(1);
+    }
+    {
+        std::shared_ptr<qzsdk::IAnchor> out;
+        qzsdk::AnchorCreator(&book).createAnchor(stream(), out, nullptr);
+    }
+    {
+        std::shared_ptr<qzsdk::IAuxiliaryData> out;
+        qzsdk::AuxiliaryDataCreator(&book).createAuxiliaryData(s1, stream(), out);
+    }
+    {
+        std::shared_ptr<qzsdk::__TextBlock> out;
+        qzsdk::TextBlockCreator(&book).createTextBlock(stream(), out);
+    }
+    {
+        qzsdk::StreamParser parser(&book, stream(), false, nullptr);
+        if (parser.next() == 0) {
+            std::vector<qzsdk::PropertyValue> values;
+            qzsdk::WordBoundaryCreator(&book).readWordBoundaries(parser, values);
+        }
+    }
+    {
+        qzsdk::StreamParser parser(&book, stream(), false, nullptr);
+        if (parser.next() == 0) qzsdk::readVersionInfo(&book, qzSymbol("anchor"), parser);
+    }
+    {
+        qzsdk::Position position;
+        qzsdk::PositionReaderUtils::deserializePosition(stream(), position);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    fragtest::Bytes bytes(data, data + size);
+    fragtest::TestBook book;
+    book.setPositionInfo(std::make_shared<AnyPid>());
+    book.storage().addFragment(qzSymbol("structure"), book.symbol("s1"), bytes);
+    readAll(book, bytes);
+    return 0;
+}
