@@ -1,0 +1,109 @@
+#include "model/BookMetadata.h"
+
+#include <cstring>
+#include <vector>
+
+#include "model/CategorisedMetadata.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kValueNotFound = 7;
+constexpr int kWrongKind = 8;
+
+}  // namespace
+
+BookMetadata::BookMetadata(IDigitalBook* book, std::shared_ptr<__PropertyList> properties)
+    : properties_(std::move(properties)), book_(book) {}
+
+int BookMetadata::lookup(char const* key, PropertyName fallback, PropertyValue& out,
+                         bool& fromCategory) {
+    fromCategory = false;
+    std::shared_ptr<ICategorisedMetadata> category;
+    if (book_->getCategorisedMetadata(kTitleCategory, category) == 0 && category) {
+        std::vector<std::shared_ptr<ICategorisedMetadatum>> found;
+        PropertyValue value;
+        if (category->getMetadata(key, found) == 0 && !found.empty() && found.front() &&
+            found.front()->getValue(value) == 0) {
+            out = value;
+            fromCategory = true;
+            return 0;
+        }
+    }
+    out = properties_->getProperty(fallback);
+    return out.isUnset() ? kValueNotFound : 0;
+}
+
+int BookMetadata::getString(char const* key, PropertyName fallback, qzds::ImmutableString& out) {
+    if (!properties_ || book_ == nullptr) return kFailed;
+    PropertyValue value;
+    bool fromCategory = false;
+    int result = lookup(key, fallback, value, fromCategory);
+    if (result != 0) return result;
+    if (!value.isString()) return kWrongKind;
+    return value.asString(book_->getStringTable(), out);
+}
+
+int BookMetadata::getTitle(qzds::ImmutableString& out) {
+    return getString("title", qzSymbol("title"), out);
+}
+
+int BookMetadata::getLanguage(qzds::ImmutableString& out) {
+    return getString("language", qzSymbol("language"), out);
+}
+
+int BookMetadata::getCoverImage(int& out) {
+    if (!properties_ || book_ == nullptr) return kFailed;
+    PropertyValue value;
+    bool fromCategory = false;
+    int result = lookup("cover_image", qzSymbol("cover_image"), value, fromCategory);
+    if (result != 0) return result;
+    if (fromCategory) {
+        // The category spells the resource id as text.
+        if (!value.isString()) return kWrongKind;
+        int length = 0;
+        char const* text = value.asRawString(book_->getStringTable(), length);
+        ISymbolTable* symbols = book_->getSymbolTable();
+        if (text == nullptr || symbols == nullptr) return kWrongKind;
+        out = static_cast<int>(symbols->registerSymbol(text, length));
+        return 0;
+    }
+    if (!value.isSymbol()) return kWrongKind;
+    out = static_cast<int>(value.getPayload());
+    return 0;
+}
+
+int BookMetadata::getMetadataValue(char const* name, PropertyValue& value, bool fromCategorised) {
+    value = PropertyValue::Unset;
+    if (!properties_ || book_ == nullptr || name == nullptr) return kFailed;
+    if (!fromCategorised) {
+        ISymbolTable* symbols = book_->getSymbolTable();
+        SymbolID id = symbols != nullptr ? symbols->stringToSymbol(name, -1) : 0;
+        if (id != 0) value = properties_->getProperty(id);
+        return value.isUnset() ? kValueNotFound : 0;
+    }
+    std::shared_ptr<ICategorisedMetadata> category;
+    std::vector<std::shared_ptr<ICategorisedMetadatum>> found;
+    if (book_->getCategorisedMetadata(kTitleCategory, category) != 0 || !category ||
+        category->getMetadata(name, found) != 0 || found.empty() || !found.front()) {
+        return kValueNotFound;
+    }
+    PropertyValue read;
+    if (found.front()->getValue(read) != 0) return kValueNotFound;
+    if (std::strcmp(name, "page_progression_direction") == 0) {
+        if (!read.isString()) return kWrongKind;
+        int length = 0;
+        char const* text = read.asRawString(book_->getStringTable(), length);
+        ISymbolTable* symbols = book_->getSymbolTable();
+        if (text == nullptr || symbols == nullptr) return kWrongKind;
+        read = PropertyValue::fromSymbol(symbols->registerSymbol(text, length));
+    }
+    value = read;
+    return 0;
+}
+
+}  // namespace qzsdk

@@ -1,0 +1,188 @@
+#include "model/BookNavigationInfo.h"
+
+#include <vector>
+
+#include "fragments/NavigationCreators.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/IBookStorage.h"
+#include "storage/IObjectStream.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kNotFound = 13;
+
+std::shared_ptr<qzio::__ISimpleIStream> bytesOf(IObjectStream const& object) {
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (object.getStream(stream) != 0) return nullptr;
+    return stream;
+}
+
+int containerDependencies(NavigationContainerMap const& containers, VZTObjectInfoList& out) {
+    for (auto const& entry : containers) {
+        if (!entry.second) continue;
+        VZTObjectInfoList own;
+        int result = entry.second->getDependencies(own);
+        if (result != 0) return result;
+        out.splice(out.end(), own);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool BookNavigationInfo::isLoaded() const {
+    std::lock_guard<std::mutex> lock(loadMutex_);
+    return loaded_;
+}
+
+int BookNavigationInfo::ensureLoaded() {
+    std::lock_guard<std::mutex> lock(loadMutex_);
+    if (loaded_) return 0;
+    loadObjects(qzSymbol("nav_unit"));
+    loadObjects(qzSymbol("conditional_nav_group_unit"));
+    loadObjects(qzSymbol("nav_container"));
+    loadSectionNavigation();
+    loadBookNavigation();
+    loaded_ = true;
+    return 0;
+}
+
+void BookNavigationInfo::loadObjects(SymbolID type) {
+    std::shared_ptr<IBookStorage> storage;
+    if (book_ == nullptr || book_->getBookStorage(storage) != 0 || !storage) return;
+    std::vector<std::shared_ptr<IObjectStream>> streams;
+    if (storage->getObjectStreamsByType(streams, type) != 0) return;
+    for (auto const& object : streams) {
+        if (!object) continue;
+        SymbolID id = object->getId();
+        std::shared_ptr<__NavigationContainerEntry> known;
+        if (navigationObjects_.find(id, known) == 0) continue;
+        // A fragment already read while resolving an earlier one is not read again.
+        NavigationReadMark mark(navigationObjects_, id);
+        auto bytes = bytesOf(*object);
+        if (!mark.held() || !bytes) continue;
+        if (type == qzSymbol("nav_unit")) {
+            std::shared_ptr<__NavigationUnit> unit;
+            NavigationUnitCreator creator(book_, &navigationObjects_);
+            if (creator.createNavigationUnit(unit, bytes) != 0) continue;
+            SymbolID name = unit->getName() != 0 ? unit->getName() : id;
+            navigationObjects_.add(name, __NavigationContainerEntry::ofUnit(unit));
+        } else if (type == qzSymbol("conditional_nav_group_unit")) {
+            std::shared_ptr<__ConditionalNavigationGroupUnit> group;
+            ConditionalNavGroupUnitCreator creator(book_, &navigationObjects_);
+            if (creator.createConditionalNavGroupUnit(group, bytes) != 0) continue;
+            navigationObjects_.add(id, __NavigationContainerEntry::ofGroup(group));
+        } else {
+            std::shared_ptr<__NavigationContainer> container;
+            NavigationContainerCreator creator(book_, &navigationObjects_);
+            if (creator.createNavigationContainer(container, bytes, nullptr) != 0) continue;
+            SymbolID name = container->getName() != 0 ? container->getName() : id;
+            navigationObjects_.add(name, __NavigationContainerEntry::ofContainer(container));
+        }
+    }
+}
+
+void BookNavigationInfo::loadSectionNavigation() {
+    std::shared_ptr<IBookStorage> storage;
+    if (book_ == nullptr || book_->getBookStorage(storage) != 0 || !storage) return;
+    std::vector<std::shared_ptr<IObjectStream>> streams;
+    if (storage->getObjectStreamsByType(streams, qzSymbol("section_navigation")) != 0 ||
+        streams.empty() || !streams.front()) {
+        return;
+    }
+    auto bytes = bytesOf(*streams.front());
+    if (!bytes) return;
+    SectionNavigationCreator creator(book_, &navigationObjects_);
+    creator.createSectionNavigation(sectionNavigation_, bytes);
+}
+
+void BookNavigationInfo::loadBookNavigation() {
+    std::shared_ptr<IBookStorage> storage;
+    if (book_ == nullptr || book_->getBookStorage(storage) != 0 || !storage) return;
+    std::vector<std::shared_ptr<IObjectStream>> streams;
+    if (storage->getObjectStreamsByType(streams, qzSymbol("book_navigation")) != 0 ||
+        streams.empty() || !streams.front()) {
+        return;
+    }
+    auto bytes = bytesOf(*streams.front());
+    if (!bytes) return;
+    BookNavigationCreator creator(book_, &navigationObjects_);
+    creator.createBookNavigation(bytes, bookNavigation_);
+}
+
+int BookNavigationInfo::getBookNavigation(std::shared_ptr<INavigationProvider>& out) {
+    return getBookNavigation(out, qzSymbol("default"));
+}
+
+int BookNavigationInfo::getBookNavigation(std::shared_ptr<INavigationProvider>& out,
+                                          SymbolID const& readingOrder) {
+    if (!bookNavigation_) bookNavigation_ = std::make_shared<BookNavigation>();
+    std::shared_ptr<IBookContent> content;
+    std::shared_ptr<IReadingOrder> order;
+    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content ||
+        content->getReadingOrder(readingOrder, order) != 0) {
+        return kFailed;
+    }
+    std::shared_ptr<NavigationContainerMap> containers;
+    if (bookNavigation_->find(readingOrder, containers) != 0) {
+        containers = std::make_shared<NavigationContainerMap>(10);
+        bookNavigation_->insert(readingOrder, containers);
+    }
+    out = std::make_shared<NavigationProvider>(containers);
+    return 0;
+}
+
+int BookNavigationInfo::removeBookNavigation(SymbolID const& readingOrder) {
+    if (!bookNavigation_) return kNotFound;
+    return bookNavigation_->erase(readingOrder);
+}
+
+int BookNavigationInfo::getSectionNavigation(std::shared_ptr<INavigationProvider>& out,
+                                             SymbolID const& section) {
+    if (!sectionNavigation_) sectionNavigation_ = std::make_shared<SectionNavigation>();
+    std::shared_ptr<NavigationContainerMap> containers;
+    if (sectionNavigation_->findSection(section, containers) != 0) {
+        containers = std::make_shared<NavigationContainerMap>(10);
+        int result = sectionNavigation_->addSection(section, containers);
+        if (result != 0) return result;
+    }
+    out = std::make_shared<NavigationProvider>(containers);
+    return 0;
+}
+
+int BookNavigationInfo::getDependencies(VZTObjectInfoList& out) {
+    if (bookNavigation_) {
+        for (SymbolID name : bookNavigation_->names()) {
+            std::shared_ptr<NavigationContainerMap> containers;
+            if (bookNavigation_->find(name, containers) != 0 || !containers) continue;
+            int result = containerDependencies(*containers, out);
+            if (result != 0) return result;
+        }
+    }
+    if (sectionNavigation_) {
+        for (auto const& section : sectionNavigation_->sections()) {
+            if (!section.second) continue;
+            int result = containerDependencies(*section.second, out);
+            if (result != 0) return result;
+        }
+    }
+    return 0;
+}
+
+int BookNavigationInfo::getBookNavigationObject(std::shared_ptr<BookNavigation>& out) const {
+    if (!bookNavigation_) return kNotFound;
+    out = bookNavigation_;
+    return 0;
+}
+
+int BookNavigationInfo::getSectionNavigationObject(
+    std::shared_ptr<SectionNavigation>& out) const {
+    if (!sectionNavigation_) return kNotFound;
+    out = sectionNavigation_;
+    return 0;
+}
+
+}  // namespace qzsdk

@@ -1,0 +1,99 @@
+// Metadata of a book grouped by category: each category maps keys to one or more metadata
+// entries, each with a value and a priority.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "qzds/StringTable.h"
+#include "qzsdk/PropertyValue.h"
+
+namespace qzsdk {
+
+class IDigitalBook;
+
+// One metadata entry as read from a book.
+struct __Metadatum {
+    qzds::ImmutableString key;
+    PropertyValue value;
+    int refines = -1;
+    int priority = -1;
+    int id = -1;
+};
+
+class ICategorisedMetadatum {
+  public:
+    virtual ~ICategorisedMetadatum() = default;
+    // Copies the value; 7 when it is unset.
+    virtual int getValue(PropertyValue& out) const = 0;
+    virtual int getPriority() const = 0;
+};
+
+class CategorisedMetadatum : public ICategorisedMetadatum {
+  public:
+    explicit CategorisedMetadatum(std::shared_ptr<__Metadatum> metadatum);
+
+    int getValue(PropertyValue& out) const override;
+    int getPriority() const override;
+    std::shared_ptr<__Metadatum> const& getMetadatum() const { return metadatum_; }
+
+  private:
+    std::shared_ptr<__Metadatum> metadatum_;
+};
+
+class ICategorisedMetadata {
+  public:
+    virtual ~ICategorisedMetadata() = default;
+    // The category name; 1 when it has no text.
+    virtual int getCategory(qzds::ImmutableString& out) const = 0;
+    // Clears `out` and fills it with the entries of the key; 13 when there are none.
+    virtual int getMetadata(char const* key,
+                            std::vector<std::shared_ptr<ICategorisedMetadatum>>& out) const = 0;
+    // Replaces every entry of the key; 19 for a protected key.
+    virtual int setMetadata(char const* key,
+                            std::vector<std::shared_ptr<ICategorisedMetadatum>> const& list) = 0;
+    // Appends every distinct key once, in the order of their string ids.
+    virtual int getKeys(std::vector<qzds::ImmutableString>& out) const = 0;
+    virtual int setCategory(qzds::ImmutableString const& name) = 0;
+    // Files the entry under the key by priority: a higher priority replaces the key's
+    // entries, an equal one joins them, a lower one is dropped.
+    virtual int addMetadatum(qzds::ImmutableString const& key,
+                             std::shared_ptr<ICategorisedMetadatum> const& metadatum) = 0;
+};
+
+class CategorisedMetadata : public ICategorisedMetadata {
+  public:
+    explicit CategorisedMetadata(IDigitalBook* book);
+
+    int getCategory(qzds::ImmutableString& out) const override;
+    int getMetadata(char const* key,
+                    std::vector<std::shared_ptr<ICategorisedMetadatum>>& out) const override;
+    int setMetadata(char const* key,
+                    std::vector<std::shared_ptr<ICategorisedMetadatum>> const& list) override;
+    int getKeys(std::vector<qzds::ImmutableString>& out) const override;
+    int setCategory(qzds::ImmutableString const& name) override;
+    int addMetadatum(qzds::ImmutableString const& key,
+                     std::shared_ptr<ICategorisedMetadatum> const& metadatum) override;
+
+    // Number of entries under all keys.
+    std::size_t size() const { return entries_.size(); }
+
+  private:
+    qzds::IStringTable* strings() const;
+    // The string id of a key in the book's string table, added when `add`; 0 when none.
+    qzstl::StringID keyId(char const* text, unsigned length, bool add) const;
+
+    qzds::ImmutableString name_;
+    std::multimap<qzstl::StringID, std::shared_ptr<ICategorisedMetadatum>> entries_;
+    IDigitalBook* book_;
+    std::set<qzstl::StringID> protectedKeys_;
+};
+
+// Categories of a book by the string id of their name.
+using CategorisedMetadataMap =
+    std::unordered_map<qzstl::StringID, std::shared_ptr<ICategorisedMetadata>>;
+
+}  // namespace qzsdk

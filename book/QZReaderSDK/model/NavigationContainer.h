@@ -1,0 +1,70 @@
+// A navigation container of a reading order or section (table of contents, landmarks, page
+// list, ...): an ordered list of entries, each a navigation unit, a conditional navigation
+// group or a nested container.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "model/NavigationContainerTable.h"
+#include "model/NavigationTypes.h"
+#include "model/VZTObject.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qzsdk {
+
+class INavigationContainer : public virtual IVZTObject {
+  public:
+    // The nav_type symbol: 0; `null` and 1 when the container has no symbol nav_type.
+    virtual int getNavType(eNavType& out) = 0;
+    virtual bool hasConditionalGroups() const = 0;
+    virtual std::shared_ptr<INavigationContainer> duplicate() const { return nullptr; }
+    virtual unsigned getEntryCount() const = 0;
+    // 2 when the index is out of range.
+    virtual int removeEntry(unsigned index) = 0;
+    virtual int clearEntries() = 0;
+};
+
+class __NavigationContainer : public INavigationContainer, public VZTObject {
+  public:
+    using Entries = std::vector<std::shared_ptr<__NavigationContainerEntry>>;
+
+    // A container of the book whose id and name are `name`, with no entries and a new
+    // property list; a non-zero name is also set as its nav_container_name property.
+    __NavigationContainer(IDigitalBook* book, SymbolID name);
+
+    int getNavType(eNavType& out) override;
+    bool hasConditionalGroups() const override { return hasConditionalGroups_; }
+    unsigned getEntryCount() const override { return static_cast<unsigned>(entries_.size()); }
+    int removeEntry(unsigned index) override;
+    int clearEntries() override;
+
+    // 1 with an unset value when the property is not set.
+    int getProperty(PropertyName name, PropertyValue& out) override;
+    int setProperty(PropertyName name, PropertyValue const& value) override;
+    SymbolID getObjectType() override { return qzSymbol("nav_container"); }
+    int getDependencies(VZTObjectInfoList& out) override;
+    // Writing containers back is not offered by this reader-side model: 15.
+    int serialize(std::shared_ptr<IonWriter>& writer, bool flag) override;
+
+    // Appends the entry; a conditional group, or a container that has one, raises the
+    // conditional-groups flag.
+    void addEntry(std::shared_ptr<__NavigationContainerEntry> const& entry);
+    Entries const& getEntries() const { return entries_; }
+    // Whether an entry holds the same unit, group or container as `entry`.
+    bool holdsObjectOf(__NavigationContainerEntry const& entry) const;
+    // The nav_container_name symbol, read once and kept; 0 when there is none.
+    SymbolID getName();
+    void setName(SymbolID name) { name_ = name; }
+    // Copies the properties of the list into the container's own.
+    void applyProperties(__PropertyList const* list);
+    std::shared_ptr<__PropertyList> const& getPropertyList() const { return properties_; }
+
+  private:
+    SymbolID name_ = 0;
+    Entries entries_;
+    bool hasConditionalGroups_ = false;
+    std::shared_ptr<__PropertyList> properties_;
+};
+
+}  // namespace qzsdk

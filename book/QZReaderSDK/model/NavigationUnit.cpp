@@ -1,0 +1,154 @@
+#include "model/NavigationUnit.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "qzsdk/IDigitalBook.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kNotOffered = 15;
+
+bool isRepresentationProperty(PropertyName name) {
+    return name >= qzSymbol("designation") && name <= qzSymbol("icon");
+}
+
+int lockUnit(std::weak_ptr<INavigationUnit> const& link, std::shared_ptr<INavigationUnit>& out) {
+    out = link.lock();
+    return out ? 0 : kFailed;
+}
+
+}  // namespace
+
+__NavigationUnit::__NavigationUnit(IDigitalBook* book)
+    : VZTObject(book),
+      representation_(createNewPropertyList(book)),
+      properties_(createNewPropertyList(book)) {}
+
+int __NavigationUnit::representationText(PropertyName name, qzds::ImmutableString& out) {
+    if (!representation_ || !representation_->hasProperty(name, false)) return kFailed;
+    PropertyValue value = representation_->getProperty(name);
+    return value.asString(book_ != nullptr ? book_->getStringTable() : nullptr, out);
+}
+
+int __NavigationUnit::getDesignation(qzds::ImmutableString& out) {
+    return representationText(qzSymbol("designation"), out);
+}
+
+int __NavigationUnit::getEnumeration(qzds::ImmutableString& out) {
+    return representationText(qzSymbol("enumeration"), out);
+}
+
+int __NavigationUnit::getLabel(qzds::ImmutableString& out) {
+    return representationText(qzSymbol("label"), out);
+}
+
+int __NavigationUnit::getDescription(qzds::ImmutableString& out) {
+    if (!properties_ || !properties_->hasProperty(qzSymbol("description"), false)) return kFailed;
+    PropertyValue value = properties_->getProperty(qzSymbol("description"));
+    return value.asString(book_ != nullptr ? book_->getStringTable() : nullptr, out);
+}
+
+int __NavigationUnit::getIcon(SymbolID& out) {
+    if (!representation_) return kFailed;
+    PropertyValue value = representation_->getProperty(qzSymbol("icon"));
+    if (!value.isSymbol()) return kFailed;
+    out = value.getPayload();
+    return 0;
+}
+
+int __NavigationUnit::getTargetPosition(Position& out) {
+    if (targetPosition_.getElementID() == 0) return kFailed;
+    out = targetPosition_;
+    return 0;
+}
+
+int __NavigationUnit::setTargetPosition(Position const& position) {
+    targetPosition_ = position;
+    positionId_ = -1;
+    return 0;
+}
+
+int __NavigationUnit::getParent(std::shared_ptr<INavigationUnit>& out) {
+    return lockUnit(parent_, out);
+}
+
+int __NavigationUnit::getNext(std::shared_ptr<INavigationUnit>& out) {
+    return lockUnit(next_, out);
+}
+
+int __NavigationUnit::getPrevious(std::shared_ptr<INavigationUnit>& out) {
+    return lockUnit(previous_, out);
+}
+
+int __NavigationUnit::getChildren(std::vector<std::shared_ptr<INavigationUnit>>& out) {
+    out.clear();
+    if (children_.empty()) return kFailed;
+    out.assign(children_.begin(), children_.end());
+    return 0;
+}
+
+void __NavigationUnit::addChild(std::shared_ptr<__NavigationUnit> const& child) {
+    if (!children_.empty()) {
+        children_.back()->next_ = child;
+        child->previous_ = children_.back();
+    }
+    children_.push_back(child);
+}
+
+bool __NavigationUnit::hasChild(__NavigationUnit const* unit) const {
+    return unit == this || std::any_of(children_.begin(), children_.end(),
+                                       [unit](auto const& child) { return child.get() == unit; });
+}
+
+int __NavigationUnit::getProperty(PropertyName name, PropertyValue& out) {
+    if (representation_ && representation_->hasProperty(name, false)) {
+        out = representation_->getProperty(name);
+        return 0;
+    }
+    if (properties_ && properties_->hasProperty(name, false)) {
+        out = properties_->getProperty(name);
+        return 0;
+    }
+    out = PropertyValue::Unset;
+    return kFailed;
+}
+
+int __NavigationUnit::setProperty(PropertyName name, PropertyValue const& value) {
+    auto& list = isRepresentationProperty(name) ? representation_ : properties_;
+    if (!list) return kFailed;
+    list->setProperty(name, value);
+    return 0;
+}
+
+int __NavigationUnit::getDependencies(VZTObjectInfoList& out) {
+    std::unordered_set<__NavigationUnit const*> visited;
+    return collectDependencies(out, visited);
+}
+
+int __NavigationUnit::collectDependencies(VZTObjectInfoList& out,
+                                          std::unordered_set<__NavigationUnit const*>& visited) {
+    // Units shared by several parents are listed once.
+    if (!visited.insert(this).second) return 0;
+    int result = appendAuxiliaryDataDependencies(out);
+    if (result != 0) return result;
+    PropertyValue icon = representation_ ? representation_->getProperty(qzSymbol("icon"))
+                                         : PropertyValue::Unset;
+    if (icon.getKind() == PropertyValue::kBookSymbol) {
+        out.push_back(
+            std::make_shared<VZTObjectInfo>(icon.getPayload(), qzSymbol("external_resource")));
+    }
+    for (auto const& child : children_) child->collectDependencies(out, visited);
+    return 0;
+}
+
+int __NavigationUnit::serialize(std::shared_ptr<IonWriter>& writer, bool flag) {
+    (void)writer;
+    (void)flag;
+    return kNotOffered;
+}
+
+}  // namespace qzsdk
