@@ -15,6 +15,10 @@
 #include "model/PreviewImages.h"
 #include "model/TextBlock.h"
 #include "model/VZTObject.h"
+#include "fragments/AuxiliaryDataCreator.h"
+#include "fragments/StructureCreator.h"
+#include "fragments/StyleEventHandlers.h"
+#include "fragments/StreamParser.h"
 #include "fragments/TextBlockCreator.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -284,7 +288,11 @@ int BookContent::getStructure(std::shared_ptr<IStructure>& out, SymbolID id) {
         out = cached;
         return 0;
     }
-    return kNotBuilt;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("structure"), id, stream);
+    if (rc != 0) return rc;
+    return StructureCreator(book_).createStructure(stream, out,
+                                                   VZTObjectInfo(id, qzSymbol("structure")), nullptr);
 }
 
 int BookContent::getPathBundle(SymbolID id, std::shared_ptr<IPathBundle>& out) {
@@ -338,44 +346,99 @@ int BookContent::getDocSection(std::shared_ptr<IDocSection>& out, SymbolID id, b
 }
 
 int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, bool noCache) {
-    (void)noCache;
     if (id == 0) return 2;
     if (auto cached = fromObjectCache<StoryLine>(id)) {
         out = cached;
         return 0;
     }
-    return kNotBuilt;
+    bool keep = !noCache && readOnly();
+    if (keep) {
+        std::lock_guard lock(storyLineMutex_);
+        auto it = storyLines_.find(id);
+        if (it != storyLines_.end()) {
+            if (auto alive = it->second.lock()) {
+                out = alive;
+                return 0;
+            }
+        }
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("storyline"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<IStoryLine> story;
+    rc = StoryLineCreator(book_).createStoryLine(stream, story,
+                                                 VZTObjectInfo(id, qzSymbol("storyline")), nullptr);
+    if (rc != 0) return rc;
+    if (!story) return 13;
+    if (keep) {
+        std::lock_guard lock(storyLineMutex_);
+        storyLines_[id] = story;
+    }
+    out = story;
+    return 0;
 }
 
 int BookContent::getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id, bool* fromCache,
                                 bool noCache) {
-    (void)noCache;
     if (id == 0) return 2;
     if (auto cached = fromObjectCache<IRubyContent>(id)) {
         out = cached;
         if (fromCache) *fromCache = true;
         return 0;
     }
-    return kNotBuilt;
+    if (!noCache) {
+        std::lock_guard lock(rubyMutex_);
+        for (auto it = rubyContents_.begin(); it != rubyContents_.end(); ++it) {
+            if ((*it)->getRubyName() == id) {
+                auto hit = *it;
+                rubyContents_.erase(it);
+                rubyContents_.insert(rubyContents_.begin(), hit);
+                out = hit;
+                if (fromCache) *fromCache = true;
+                return 0;
+            }
+        }
+    }
+    if (fromCache) *fromCache = false;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("ruby_content"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<IRubyContent> ruby;
+    rc = RubyContentCreator(book_).createRubyContent(
+        stream, ruby, VZTObjectInfo(id, qzSymbol("ruby_content")), nullptr);
+    if (rc != 0) return rc;
+    if (!ruby) return 13;
+    if (!noCache) {
+        // The three most recently used ruby contents are kept.
+        std::lock_guard lock(rubyMutex_);
+        if (rubyContents_.size() >= 3) rubyContents_.pop_back();
+        rubyContents_.insert(rubyContents_.begin(), ruby);
+    }
+    out = ruby;
+    return 0;
 }
 
-int BookContent::readWordBoundaries(std::pair<SymbolID, SymbolID> const& location,
+int BookContent::readWordBoundaries(std::shared_ptr<_stream_info> const& location,
                                     std::vector<PropertyValue>& out) {
-    (void)location;
-    (void)out;
-    return kNotBuilt;
+    if (!location) return 17;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(location->fragmentType, location->fragmentID, stream);
+    if (rc != 0) return rc;
+    return WordBoundaryCreator(book_).create(stream, location, out);
 }
 
 // ---- auxiliary data ----
 
 int BookContent::getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id, SymbolID owner) {
-    (void)owner;
     if (id == 0) return 2;
     if (auto cached = fromObjectCache<IAuxiliaryData>(id)) {
         out = cached;
         return 0;
     }
-    return kNotBuilt;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("auxiliary_data"), id, stream);
+    if (rc != 0) return rc;
+    return AuxiliaryDataCreator(book_).createAuxiliaryData(owner, stream, out);
 }
 
 int BookContent::getAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) {

@@ -22,6 +22,7 @@ namespace qzsdk {
 class DocSection;
 class StoryLine;
 class IObjectStream;
+struct _stream_info;
 
 class BookContent : public IBookContent {
   public:
@@ -75,8 +76,8 @@ class BookContent : public IBookContent {
     int getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id, bool* fromCache,
                        bool noCache) override;
 
-    // Reads the word-boundary list of a fragment named by (type, id).
-    int readWordBoundaries(std::pair<SymbolID, SymbolID> const& location,
+    // Reads the word-boundary list that a structure left in its fragment.
+    int readWordBoundaries(std::shared_ptr<_stream_info> const& location,
                            std::vector<PropertyValue>& out);
 
     // Prepares the document data once; 0.

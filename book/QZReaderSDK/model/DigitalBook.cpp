@@ -3,7 +3,12 @@
 #include <array>
 #include <cstring>
 
+#include "fragments/ContentFeaturesCreator.h"
+#include "fragments/MetadataCreator.h"
 #include "model/BookContent.h"
+#include "model/BookMetadata.h"
+#include "model/BookNavigationInfo.h"
+#include "model/CategorisedMetadata.h"
 #include "model/BookNotifier.h"
 #include "model/ContentFeatures.h"
 #include "model/ObjectCache.h"
@@ -43,6 +48,7 @@ void DigitalBook::initialise() {
     storage_->createIonReaderPool();
     readerPool_ = storage_->getIonReaderPool();
     content_ = std::make_shared<BookContent>(this, storage_);
+    navigationInfo_ = std::make_shared<BookNavigationInfo>(this);
     objectFactory_ = std::make_shared<ObjectFactory>(this);
     notifier_ = std::make_shared<BookNotifier>();
 }
@@ -138,6 +144,8 @@ int DigitalBook::getBookPositionInfo(std::shared_ptr<IBookPositionInfo>& out) {
 
 int DigitalBook::getBookNavigationInfo(std::shared_ptr<IBookNavigationInfo>& out) {
     if (!navigationInfo_) return 1;
+    // Loaded on first use; what cannot be read is left out.
+    navigationInfo_->ensureLoaded();
     out = navigationInfo_;
     return 0;
 }
@@ -149,18 +157,27 @@ int DigitalBook::getBookMetadata(std::shared_ptr<IMetadata>& out) {
         out = bookMetadata_;
         return rc;
     }
-    return 13;
+    bookMetadata_ = std::make_shared<BookMetadata>(this, createNewPropertyList(this));
+    out = bookMetadata_;
+    return 0;
 }
 
 int DigitalBook::getCategorisedMetadata(char const* category,
                                         std::shared_ptr<ICategorisedMetadata>& out) {
     if (!category || !stringTable_) return 17;
     loadMetadata();
-    unsigned id = stringTable_->findStringIndex(category, -1, false);
+    qzds::ImmutableString name = stringTable_->registerString(category, -1);
     std::lock_guard lock(metadataMutex_);
-    auto it = categories_.find(id);
-    if (id == 0 || it == categories_.end() || !it->second) return 13;
-    out = it->second;
+    auto it = categories_.find(name.id());
+    if (name.id() != 0 && it != categories_.end() && it->second) {
+        out = it->second;
+        return 0;
+    }
+    // A category the book lacks is made empty.
+    auto created = std::make_shared<CategorisedMetadata>(this);
+    created->setCategory(name);
+    categories_[name.id()] = created;
+    out = created;
     return 0;
 }
 
@@ -174,9 +191,55 @@ int DigitalBook::getContentFeatures(std::shared_ptr<IContentFeatures>& out) {
     return 0;
 }
 
-int DigitalBook::readContentFeatures() { return 0; }
+int DigitalBook::readContentFeatures() {
+    if (!storage_) return 0;
+    ObjectStreams streams;
+    if (storage_->getObjectStreamsByType(streams, qzSymbol("content_features")) != 0 ||
+        streams.empty()) {
+        return 0;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = streams.front()->getStream(stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<IContentFeatures> features;
+    rc = ContentFeaturesCreator(this).create(features, stream);
+    if (features) contentFeatures_ = features;
+    return rc;
+}
 
-int DigitalBook::readMetadata() { return 0; }
+int DigitalBook::readMetadata() {
+    if (bookMetadata_) return 0;
+    int result = 13;
+    ObjectStreams streams;
+    if (storage_) result = storage_->getObjectStreamsByType(streams, qzSymbol("metadata"));
+    if (result == 0 && !streams.empty()) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        result = streams.front()->getStream(stream);
+        std::shared_ptr<BookMetadata> metadata;
+        if (result == 0) result = MetadataCreator(this).createBookMetadata(metadata, stream);
+        // A failed read is reported and tried again on the next request.
+        if (result != 0) return kMetadataReadFailed;
+        bookMetadata_ = metadata;
+    } else if (result == 0) {
+        result = 13;
+    }
+    ObjectStreams categories;
+    if (storage_ && storage_->getObjectStreamsByType(categories, qzSymbol("book_metadata")) == 0 &&
+        !categories.empty()) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        result = categories.front()->getStream(stream);
+        if (result == 0) result = MetadataCreator(this).createCategorisedMetadata(categories_, stream);
+    }
+    if (stringTable_) {
+        qzds::ImmutableString title = stringTable_->registerString("pruvet_title_metadata", -1);
+        if (!categories_.count(title.id())) {
+            auto category = std::make_shared<CategorisedMetadata>(this);
+            category->setCategory(title);
+            categories_[title.id()] = category;
+        }
+    }
+    return result;
+}
 
 int DigitalBook::setSupportedFeatures(std::shared_ptr<IContentFeatures> const& features,
                                       std::vector<qzds::ImmutableString> const& namespaces,

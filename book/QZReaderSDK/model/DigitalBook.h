@@ -18,6 +18,7 @@ class IonAllocationChain;
 namespace qzsdk {
 
 class BookContent;
+class BookNavigationInfo;
 class BookNotifier;
 class IDocumentData;
 
@@ -119,7 +120,7 @@ class DigitalBook : public IDigitalBook {
     std::shared_ptr<IBookStorage> storage_;
     std::shared_ptr<BookContent> content_;
     std::shared_ptr<IBookPositionInfo> positionInfo_;
-    std::shared_ptr<IBookNavigationInfo> navigationInfo_;
+    std::shared_ptr<BookNavigationInfo> navigationInfo_;
     std::shared_ptr<ObjectFactory> objectFactory_;
     std::shared_ptr<BookNotifier> notifier_;
     std::shared_ptr<IMetadata> bookMetadata_;
