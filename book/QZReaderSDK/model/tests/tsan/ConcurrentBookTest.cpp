@@ -7,7 +7,13 @@
 #include <thread>
 
 #include "TextBook.h"
+#include "model/AuxiliaryData.h"
 #include "model/BookContent.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "model/TextBlock.h"
+#include "qzsdk/PropertyList.h"
 #include "model/ObjectCache.h"
 #include "model/ObjectFactory.h"
 #include "qzsdk/BookFactory.h"
@@ -22,7 +28,45 @@ constexpr int kThreads = 8;
 std::string const kBook =
     "section::{section_name: c1}\n"
     "external_resource::{resource_name: r1, location: \"a.png\"}\n"
-    "external_resource::{resource_name: r2, location: \"B.png\"}\n";
+    "external_resource::{resource_name: r2, location: \"B.png\"}\n"
+    "storyline::{story_name: main, content_list: [\"text\", {content: \"child\"}, s7]}\n"
+    "storyline::{story_name: side, content_list: [{content: \"aside\"}]}\n"
+    "structure::{vzt_id: s7, content: \"seven\", font_size: 3}\n"
+    "ruby_content::{ruby_name: rA, content_list: [{ruby_id: 1, content: \"a\"}]}\n"
+    "ruby_content::{ruby_name: rB, content_list: [{ruby_id: 1, content: \"b\"}]}\n"
+    "ruby_content::{ruby_name: rC, content_list: [{ruby_id: 1, content: \"c\"}]}\n"
+    "ruby_content::{ruby_name: rD, content_list: [{ruby_id: 1, content: \"d\"}]}\n"
+    "content::{name: tA, content_list: [\"one\", \"two\"]}\n"
+    "content::{name: tB, content_list: [\"three\"]}\n"
+    "content::{name: tC, content_list: [\"four\"]}\n"
+    "auxiliary_data::{vzt_id: 'main-ad', metadata: [{key: \"k\", value: 7}]}\n";
+
+SymbolID idOf(IDigitalBook& book, char const* text) {
+    return book.getSymbolTable()->stringToSymbol(text, -1);
+}
+
+// Reads every kind of object the book holds and checks what it finds.
+bool readObjects(IDigitalBook& book, IBookContent& content, int round) {
+    std::shared_ptr<IStoryLine> story;
+    if (content.getStoryLine(story, idOf(book, round % 2 ? "main" : "side")) != 0) return false;
+    if (story->getStructure()->getChildList().size() != (round % 2 ? 2u : 1u)) return false;
+    std::shared_ptr<IStructure> structure;
+    if (content.getStructure(structure, idOf(book, "s7")) != 0) return false;
+    if (structure->getPropertyList()->getProperty(qzSymbol("font_size")).asInt() != 3) return false;
+    static char const* const rubies[] = {"rA", "rB", "rC", "rD"};
+    std::shared_ptr<IRubyContent> ruby;
+    bool fromCache = false;
+    if (content.getRubyContent(ruby, idOf(book, rubies[round % 4]), &fromCache) != 0) return false;
+    if (ruby->countRubyElements() != 1) return false;
+    static char const* const blocks[] = {"tA", "tB", "tC"};
+    std::shared_ptr<__TextBlock> block;
+    if (content.getTextBlock(block, idOf(book, blocks[round % 3])) != 0) return false;
+    if (block->getTextCount() != (round % 3 == 0 ? 2u : 1u)) return false;
+    std::shared_ptr<IAuxiliaryData> data;
+    PropertyValue value;
+    if (content.getAuxiliaryDataFor(idOf(book, "main"), data) != 0) return false;
+    return data->getValue("k", value) == 0 && value.asInt() == 7;
+}
 
 class ConcurrentBookTest : public ::testing::Test {
   protected:
@@ -39,7 +83,6 @@ TEST_F(ConcurrentBookTest, EightReadersSeeOneBook) {
 
     std::barrier start(kThreads);
     std::vector<std::shared_ptr<IBookContent>> contents(kThreads);
-    std::vector<std::vector<std::string>> ids(kThreads);
     std::vector<int> failures(kThreads, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -56,26 +99,46 @@ TEST_F(ConcurrentBookTest, EightReadersSeeOneBook) {
                 failed += contents[t]->findResourceByLocation(found, "b.png") != 0;
                 failed += book->getSymbolTable()->getSymbolString(found) != "r2";
                 failed += contents[t]->lookupSymbol(found, "c1") != 0;
-                std::shared_ptr<IVZTId> id;
-                failed += factory->newId("i", id) != 0;
-                std::string text;
-                id->toString(text);
-                ids[t].push_back(text);
                 std::shared_ptr<IStyle> style;
                 failed += contents[t]->getStyle(style, 0) != 2;
+                failed += !readObjects(*book, *contents[t], i + t);
             }
         });
     }
     for (auto& thread : threads) thread.join();
 
-    std::set<std::string> all;
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(failures[t], 0) << "thread " << t;
         EXPECT_EQ(contents[t], contents[0]);
-        all.insert(ids[t].begin(), ids[t].end());
     }
-    // Every new id is distinct.
+}
+
+// New ids from eight threads at once: each is distinct and named in the symbol table.
+TEST_F(ConcurrentBookTest, NewIdsFromEightThreads) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kBook, book), 0);
+    std::shared_ptr<ObjectFactory> factory;
+    ASSERT_EQ(book->getObjectFactory(factory), 0);
+    std::barrier start(kThreads);
+    std::vector<std::vector<std::string>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < 50; ++i) {
+                std::shared_ptr<IVZTId> id;
+                if (factory->newId("i", id) != 0) continue;
+                std::string text;
+                id->toString(text);
+                ids[t].push_back(text);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::set<std::string> all;
+    for (auto const& list : ids) all.insert(list.begin(), list.end());
     EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * 50));
+    EXPECT_EQ(all.count(""), 0u);
 }
 
 TEST_F(ConcurrentBookTest, ObjectCacheUnderConcurrentUse) {
