@@ -2,6 +2,10 @@
 
 #include "model/Anchor.h"
 #include "model/AuxiliaryData.h"
+#include "model/CategorisedMetadata.h"
+#include "model/ConditionalNavigationGroupUnit.h"
+#include "model/NavigationContainer.h"
+#include "model/NavigationUnit.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
@@ -116,9 +120,15 @@ int ObjectFactory::createEmbeddedFont(std::shared_ptr<IEmbeddedFont>&) { return 
 int ObjectFactory::createEmbeddedFont(EmbeddedFontRecord const&, std::shared_ptr<IEmbeddedFont>&) {
     return 15;
 }
-int ObjectFactory::createCategorisedMetadatum(std::shared_ptr<ICategorisedMetadatum>&,
-                                              char const*, PropertyValue const&) {
-    return 15;
+int ObjectFactory::createCategorisedMetadatum(std::shared_ptr<ICategorisedMetadatum>& out,
+                                              char const* key, PropertyValue const& value) {
+    qzds::IStringTable* strings = book_ ? book_->getStringTable() : nullptr;
+    if (!key || !strings) return 17;
+    auto metadatum = std::make_shared<__Metadatum>();
+    metadatum->key = strings->registerString(key, -1);
+    metadatum->value = value;
+    out = std::make_shared<CategorisedMetadatum>(metadatum);
+    return 0;
 }
 int ObjectFactory::createStyle(std::shared_ptr<IStyle>&) { return 15; }
 int ObjectFactory::createAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out) {
@@ -138,19 +148,29 @@ int ObjectFactory::createAuxiliaryData(SymbolID const& id, SymbolID const& owner
     out = data;
     return 0;
 }
-int ObjectFactory::createNavigationContainer(std::shared_ptr<INavigationContainer>&, SymbolID) {
-    return 15;
+int ObjectFactory::createNavigationContainer(std::shared_ptr<INavigationContainer>& out,
+                                             SymbolID type) {
+    auto container = std::make_shared<__NavigationContainer>(book_, newIdSymbol("n"));
+    container->setProperty(qzSymbol("nav_type"), PropertyValue::fromSymbol(type));
+    out = container;
+    return 0;
 }
-int ObjectFactory::createNavigationUnit(std::shared_ptr<INavigationUnit>&, Position const&) {
-    return 15;
+int ObjectFactory::createNavigationUnit(std::shared_ptr<INavigationUnit>& out,
+                                        Position const& target) {
+    auto unit = std::make_shared<__NavigationUnit>(book_);
+    unit->setTargetPosition(target);
+    out = unit;
+    return 0;
 }
 int ObjectFactory::createConditionalNavigationGroupUnit(
-    std::shared_ptr<IConditionalNavigationGroupUnit>&) {
-    return 15;
+    std::shared_ptr<IConditionalNavigationGroupUnit>& out) {
+    out = std::make_shared<__ConditionalNavigationGroupUnit>();
+    return 0;
 }
 int ObjectFactory::createConditionalNavigationGroupUnitEntry(
-    std::shared_ptr<IConditionalNavigationGroupUnitEntry>&) {
-    return 15;
+    std::shared_ptr<IConditionalNavigationGroupUnitEntry>& out) {
+    out = std::make_shared<__ConditionalNavigationGroupUnitEntry>();
+    return 0;
 }
 int ObjectFactory::createPathBundle(std::shared_ptr<IPathBundle>&) { return 15; }
 

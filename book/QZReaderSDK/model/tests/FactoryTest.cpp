@@ -6,6 +6,10 @@
 #include "TestObject.h"
 #include "model/Anchor.h"
 #include "model/AuxiliaryData.h"
+#include "model/CategorisedMetadata.h"
+#include "model/ConditionalNavigationGroupUnit.h"
+#include "model/NavigationContainer.h"
+#include "model/NavigationUnit.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
@@ -57,6 +61,32 @@ TEST_F(FactoryTest, ObjectsGetIdsWithTheirPrefixes) {
     qzds::IStringTable* table = factory.createStringTable();
     ASSERT_NE(table, nullptr);
     table->release();
+}
+
+TEST_F(FactoryTest, NavigationAndMetadataObjects) {
+    auto& factory = *book.factory;
+    std::shared_ptr<INavigationContainer> container;
+    ASSERT_EQ(factory.createNavigationContainer(container, qzSymbol("toc")), 0);
+    EXPECT_EQ(idText(*container), "n10");
+    PropertyValue type;
+    ASSERT_EQ(container->getProperty(qzSymbol("nav_type"), type), 0);
+    EXPECT_EQ(type, PropertyValue::fromSymbol(qzSymbol("toc")));
+    std::shared_ptr<INavigationUnit> unit;
+    ASSERT_EQ(factory.createNavigationUnit(unit, Position(42, ElementOffset())), 0);
+    EXPECT_EQ(idText(*unit), "");  // units get no id of their own
+    std::shared_ptr<IConditionalNavigationGroupUnit> group;
+    ASSERT_EQ(factory.createConditionalNavigationGroupUnit(group), 0);
+    EXPECT_EQ(group->getId(), 0u);
+    std::shared_ptr<IConditionalNavigationGroupUnitEntry> entry;
+    ASSERT_EQ(factory.createConditionalNavigationGroupUnitEntry(entry), 0);
+    EXPECT_EQ(entry->getOrientation(), qzSymbol("null"));
+    EXPECT_TRUE(entry->getUnits().empty());
+    std::shared_ptr<ICategorisedMetadatum> metadatum;
+    ASSERT_EQ(factory.createCategorisedMetadatum(metadatum, "title", PropertyValue::fromBool(true)), 0);
+    PropertyValue value;
+    ASSERT_EQ(metadatum->getValue(value), 0);
+    EXPECT_EQ(value, PropertyValue::True);
+    EXPECT_EQ(metadatum->getPriority(), -1);
 }
 
 TEST_F(FactoryTest, AuxiliaryDataForOwners) {
