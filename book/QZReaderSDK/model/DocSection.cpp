@@ -1,0 +1,238 @@
+#include "model/DocSection.h"
+
+#include <set>
+
+#include "model/ComponentLayoutImpl.h"
+#include "model/LayoutImpl.h"
+#include "model/Structure.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNoContent = 1;
+constexpr int kInvalidPosition = 10;
+constexpr int kNotFound = 13;
+constexpr int kUnknownReadingOrder = 38;
+
+}  // namespace
+
+int ReadingOrderSwitchMapWrapper::addSwitch(SymbolID readingOrder, Position const& source,
+                                            Position const& target) {
+    std::lock_guard lock(mutex_);
+    auto& pairs = map_[readingOrder];
+    if (!pairs) pairs = std::make_shared<PositionPairs>();
+    pairs->push_back(std::make_shared<PositionPair>(source, target));
+    return 0;
+}
+
+int ReadingOrderSwitchMapWrapper::removeSwitches(SymbolID readingOrder) {
+    std::lock_guard lock(mutex_);
+    return map_.erase(readingOrder) == 0 ? kNotFound : 0;
+}
+
+DocSection::DocSection(IDigitalBook* book, SymbolID const& name)
+    : VZTObject(book, std::make_shared<VZTIdBase>(name, book)), name_(name) {
+    if (name != 0) setProperty(qzSymbol("section_name"), PropertyValue::fromSymbol(name));
+}
+
+DocSection::DocSection(DocSection const& other)
+    : IVZTObject(other),
+      IDocSection(other),
+      VZTObject(other),
+      layoutCache_(other.layoutCache_),
+      pageTemplates_(other.pageTemplates_),
+      properties_(other.properties_ ? other.properties_->duplicate() : nullptr),
+      name_(other.name_),
+      compatibility_(other.compatibility_) {}
+
+std::shared_ptr<IDocSection> DocSection::duplicate() const {
+    return std::shared_ptr<DocSection>(new DocSection(*this));
+}
+
+SymbolID DocSection::getSectionName() const {
+    if (name_ == 0 && properties_) {
+        PropertyValue value = properties_->getProperty(qzSymbol("section_name"));
+        if (value.isSymbol()) name_ = value.getPayload();
+    }
+    return name_;
+}
+
+PropertyValue DocSection::getProperty(PropertyName name) const {
+    return properties_ ? properties_->getProperty(name) : PropertyValue::Unset;
+}
+
+int DocSection::getProperty(PropertyName name, PropertyValue& out) {
+    if (properties_) out = properties_->getProperty(name);
+    return 0;
+}
+
+int DocSection::setProperty(PropertyName name, PropertyValue const& value) {
+    getMutablePropertyList()->setProperty(name, value);
+    return 0;
+}
+
+std::shared_ptr<__PropertyList> DocSection::getMutablePropertyList() {
+    if (!properties_) properties_ = createNewPropertyList(book_);
+    return properties_;
+}
+
+std::vector<std::shared_ptr<IConditionalLayout>>& DocSection::getPageTemplates() {
+    if (!pageTemplates_.empty() || !properties_) return pageTemplates_;
+    PropertyValue layout = properties_->getProperty(qzSymbol("layout"));
+    if (!layout.isSymbol()) return pageTemplates_;
+    SymbolID name = layout.getPayload();
+    for (auto const& [cached, componentLayout] : layoutCache_) {
+        if (cached == name) return componentLayout ? componentLayout->getLayouts() : pageTemplates_;
+    }
+    layoutCache_.emplace_back(name, nullptr);
+    std::shared_ptr<IBookContent> content;
+    if (book_ && book_->getBookContent(content) == 0 && content) {
+        content->getComponentLayout(layoutCache_.back().second, name);
+    }
+    auto const& fetched = layoutCache_.back().second;
+    return fetched ? fetched->getLayouts() : pageTemplates_;
+}
+
+int DocSection::getPageTemplate(std::shared_ptr<IConditionalLayout>& out,
+                                ICondition::IConditionContext const* context) {
+    for (auto const& layout : getPageTemplates()) {
+        if (!layout) continue;
+        PropertyValue applies = layout->evaluate(context);
+        if (!applies.isUnset() && applies.getPayload() != 0) {
+            out = layout;
+            return 0;
+        }
+    }
+    if (!pageTemplates_.empty()) out = pageTemplates_.back();
+    return kNotFound;
+}
+
+int DocSection::setPageTemplates(std::vector<std::shared_ptr<IConditionalLayout>> const& t) {
+    pageTemplates_ = t;
+    return 0;
+}
+
+int DocSection::addPageTemplate(std::shared_ptr<IConditionalLayout> const& layout) {
+    pageTemplates_.push_back(layout);
+    return 0;
+}
+
+int DocSection::addReadingOrderSwitch(SymbolID readingOrder, Position const& source,
+                                      Position const& target) {
+    if (source.getElementID() == 0 || target.getElementID() == 0) return kInvalidPosition;
+    std::shared_ptr<IBookContent> content;
+    int rc = book_ ? book_->getBookContent(content) : kNoContent;
+    if (rc != 0) return rc;
+    if (!content) return kNoContent;
+    if (content->indexOfReadingOrder(readingOrder) < 0) return kUnknownReadingOrder;
+    return switchMaps_.addSwitch(readingOrder, source, target);
+}
+
+int DocSection::removeReadingOrderSwitches(SymbolID readingOrder) {
+    return switchMaps_.removeSwitches(readingOrder);
+}
+
+void DocSection::setReadingOrderSwitchMaps(ReadingOrderSwitchMap const& map) {
+    switchMaps_.setSwitchMaps(map);
+}
+
+int DocSection::setNewVztID() {
+    std::shared_ptr<IVZTId> id;
+    int rc = setNewVZTIDInternal(id);
+    if (rc != 0) return rc;
+    SymbolID symbol = 0;
+    rc = id->getSymbol(symbol);
+    if (rc != 0) return rc;
+    name_ = symbol;
+    return setProperty(qzSymbol("section_name"), PropertyValue::fromSymbol(symbol));
+}
+
+namespace {
+
+using DependencySet = std::set<std::pair<SymbolID, SymbolID>>;  // (type, id)
+
+// Conditions name anchors as (anchor <name>); the walk stops at a depth no fragment reaches.
+void walkCondition(ICondition const* condition, VZTObjectInfoList& out, int depth) {
+    if (!condition || depth > 256) return;
+    auto const* operands = condition->getExpression();
+    if (!operands) return;
+    for (std::size_t i = 0; i < operands->size(); ++i) {
+        ICondition const* operand = (*operands)[i];
+        if (!operand) continue;
+        if (operand->getExpression()) walkCondition(operand, out, depth + 1);
+        PropertyValue value = operand->getValue();
+        if (value.getKind() == PropertyValue::kCondition) {
+            walkCondition(value.asCondition(), out, depth + 1);
+        } else if (value.isSymbol() && value.getPayload() == qzSymbol("anchor") &&
+                   i + 1 < operands->size() && (*operands)[i + 1]) {
+            PropertyValue next = (*operands)[i + 1]->getValue();
+            if (next.isSymbol()) {
+                out.push_back(std::make_shared<VZTObjectInfo>(next.getPayload(), qzSymbol("anchor")));
+            }
+        }
+    }
+}
+
+// Every dependency of the structure and of the structures below it, each once. A
+// structure met again below itself is not visited twice.
+int collectStructureDependencies(std::shared_ptr<IStructure> const& structure, DependencySet& set,
+                                 std::set<IStructure const*>& visited) {
+    if (!structure || !visited.insert(structure.get()).second) return 0;
+    VZTObjectInfoList own;
+    int rc = structure->getDependencies(own);
+    if (rc != 0) return rc;
+    for (auto const& info : own) {
+        if (info) set.emplace(info->getType(), info->getId());
+    }
+    for (auto const& child : structure->getChildList()) {
+        rc = collectStructureDependencies(child, set, visited);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DocSection::getDependencies(VZTObjectInfoList& out) {
+    static constexpr std::pair<PropertyName, SymbolID> kReferences[] = {
+        {qzSymbol("story_name"), qzSymbol("storyline")},
+        {qzSymbol("resource_name"), qzSymbol("external_resource")},
+        {qzSymbol("style"), qzSymbol("style")},
+    };
+    for (auto const& layout : pageTemplates_) {
+        std::shared_ptr<IStructure> structure = layout ? layout->getStructure() : nullptr;
+        if (!structure) continue;
+        if (__PropertyList* list = structure->getRawPropertyList()) {
+            for (auto const& [property, type] : kReferences) {
+                if (!list->hasProperty(property, true)) continue;
+                out.push_back(std::make_shared<VZTObjectInfo>(
+                    list->getProperty(property).getPayload(), type));
+            }
+            PropertyValue condition = list->getProperty(qzSymbol("condition"));
+            if (condition.getKind() == PropertyValue::kCondition) {
+                walkCondition(condition.asCondition(), out, 0);
+            }
+        }
+        for (auto const& child : structure->getChildList()) {
+            DependencySet set;
+            std::set<IStructure const*> visited{structure.get()};
+            int rc = collectStructureDependencies(child, set, visited);
+            if (rc != 0) return rc;
+            for (auto const& [type, id] : set) {
+                if (type != qzSymbol("structure")) {
+                    out.push_back(std::make_shared<VZTObjectInfo>(id, type));
+                }
+            }
+        }
+    }
+    int rc = appendDerivedAuxiliaryDataInfo(out);
+    if (rc != 0) return rc;
+    return appendAuxiliaryDataDependencies(out);
+}
+
+int DocSection::serialize(std::shared_ptr<IonWriter>&, bool) { return 15; }
+
+}  // namespace qzsdk

@@ -1,0 +1,27 @@
+#include "model/LayoutImpl.h"
+
+#include "model/Structure.h"
+#include "qzsdk/ConditionEvaluator.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qzsdk {
+
+LayoutImpl::LayoutImpl(IDigitalBook* book, SymbolID const& id)
+    : structure_(std::make_shared<Structure>(book, id)), book_(book) {}
+
+std::shared_ptr<__PropertyList> LayoutImpl::getPropertyList() {
+    return structure_->getPropertyList();
+}
+
+__PropertyList* LayoutImpl::getRawPropertyList() { return structure_->getPropertyList().get(); }
+
+PropertyValue LayoutImpl::evaluate(ICondition::IConditionContext const* context) {
+    return PropertyValue::fromBool(ConditionEvaluator::evaluate(getRawPropertyList(), context));
+}
+
+int LayoutImpl::setCondition(PropertyValue const& condition) {
+    if (__PropertyList* list = getRawPropertyList()) list->setProperty(qzSymbol("condition"), condition);
+    return 0;
+}
+
+}  // namespace qzsdk
