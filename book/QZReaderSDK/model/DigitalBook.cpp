@@ -10,7 +10,18 @@
 #include "model/BookNavigationInfo.h"
 #include "model/CategorisedMetadata.h"
 #include "model/BookNotifier.h"
+#include "model/Anchor.h"
+#include "model/AuxiliaryData.h"
 #include "model/ContentFeatures.h"
+#include "model/DocSection.h"
+#include "model/DocumentData.h"
+#include "model/EmbeddedFont.h"
+#include "model/PathBundle.h"
+#include "model/Resource.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "model/Style.h"
 #include "model/ObjectCache.h"
 #include "model/ObjectFactory.h"
 #include "model/VersionInfo.h"
@@ -20,6 +31,13 @@
 #include "storage/IBookStorage.h"
 
 namespace qzsdk {
+
+namespace {
+
+// Ion's own system symbol "max_id", under which the document data keeps the element count.
+constexpr PropertyName kMaxId = 8;
+
+}  // namespace
 
 DigitalBook::DigitalBook() : categories_(10) {}
 
@@ -338,13 +356,32 @@ int DigitalBook::findFragmentsOfType(SymbolID type) {
 int DigitalBook::nextElementId(unsigned& out) {
     if (nextElementId_.load() == 0) {
         std::lock_guard lock(elementIdMutex_);
-        (void)0;  // the stored maximum is read from the document data once it is built
+        std::shared_ptr<IDocumentData> data;
+        std::shared_ptr<__PropertyList> list;
+        if (nextElementId_.load() == 0 && content_ && content_->getDocumentData(data) == 0 && data &&
+            data->getPropertyList(list) == 0 && list) {
+            PropertyValue stored = list->getProperty(kMaxId);
+            std::uint32_t kind = stored.getKind();
+            if ((kind & (PropertyValue::kIntegerBit | PropertyValue::kFloatBit)) != 0 &&
+                (kind & PropertyValue::kComplexBit) == 0) {
+                nextElementId_.store(stored.asUnsignedInt());
+            }
+        }
     }
     out = nextElementId_.fetch_add(1);
     return 0;
 }
 
-void DigitalBook::raiseDocumentMaxId(IDocumentData& data) { (void)data; }
+void DigitalBook::raiseDocumentMaxId(IDocumentData& data) {
+    std::shared_ptr<__PropertyList> list;
+    if (data.getPropertyList(list) != 0 || !list) return;
+    PropertyValue stored = list->getPropertyDefault(
+        kMaxId, PropertyValue::fromUnsignedInt(0));
+    unsigned next = nextElementId_.load();
+    if (stored.asUnsignedInt() < next) {
+        list->setProperty(kMaxId, PropertyValue::fromUnsignedInt(next));
+    }
+}
 
 // ---- object lookup ----
 
@@ -356,9 +393,63 @@ int DigitalBook::getObjectCache(std::shared_ptr<ObjectCache>& out) {
 
 int DigitalBook::getObject(std::shared_ptr<VZTObjectInfo> const& info,
                            std::shared_ptr<IVZTObject>& out) {
-    (void)info;
-    (void)out;
-    return 13;
+    if (!info) return 17;
+    std::shared_ptr<ObjectCache> cache;
+    if (getObjectCache(cache) == 0 && cache) {
+        std::shared_ptr<ICoreObject> cached;
+        cache->get(std::make_shared<VZTIdBase>(info->id, this), cached);
+        if (auto object = std::dynamic_pointer_cast<IVZTObject>(cached)) {
+            out = object;
+            return 0;
+        }
+    }
+    std::shared_ptr<IBookContent> content;
+    int rc = getBookContent(content);
+    if (rc != 0) return rc;
+    std::shared_ptr<IVZTObject> found;
+    SymbolID const id = info->id, type = info->type;
+    if (type == qzSymbol("style")) {
+        std::shared_ptr<IStyle> style;
+        content->getStyle(style, id);
+        found = std::dynamic_pointer_cast<IVZTObject>(style);
+    } else if (type == qzSymbol("external_resource")) {
+        std::shared_ptr<IResource> resource;
+        content->getResource(resource, id);
+        found = resource;
+    } else if (type == qzSymbol("storyline")) {
+        std::shared_ptr<IStoryLine> story;
+        content->getStoryLine(story, id);
+        found = story;
+    } else if (type == qzSymbol("section")) {
+        std::shared_ptr<IDocSection> section;
+        content->getDocSection(section, id);
+        found = section;
+    } else if (type == qzSymbol("font")) {
+        std::shared_ptr<IEmbeddedFont> font;
+        content->getEmbeddedFont(font, id);
+        found = font;
+    } else if (type == qzSymbol("auxiliary_data")) {
+        std::shared_ptr<IAuxiliaryData> data;
+        content->getAuxiliaryData(data, id, 0);
+        found = data;
+    } else if (type == qzSymbol("structure")) {
+        std::shared_ptr<IStructure> structure;
+        content->getStructure(structure, id);
+        found = structure;
+    } else if (type == qzSymbol("path_bundle")) {
+        std::shared_ptr<IPathBundle> bundle;
+        rc = content->getPathBundle(id, bundle);
+        if (rc != 0) return rc;
+        found = bundle;
+    } else if (type == qzSymbol("ruby_content")) {
+        std::shared_ptr<IRubyContent> ruby;
+        rc = content->getRubyContent(ruby, id, nullptr);
+        if (rc != 0) return rc;
+        found = ruby;
+    }
+    if (!found) return 13;
+    out = found;
+    return 0;
 }
 
 int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,
