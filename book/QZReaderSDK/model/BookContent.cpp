@@ -239,9 +239,15 @@ int BookContent::getAllSectionIds(std::vector<SymbolID>& out) {
 void BookContent::preloadStyles() {
     if (stylesPreloaded_.load()) return;
     std::lock_guard preload(stylePreloadMutex_);
-    if (stylesPreloaded_.load()) return;
-    // Set first: a failing preload is not repeated.
+    // Set first: a failing preload is not repeated, and the loading thread's own lookups
+    // of based-on styles come back here and return at once.
+    if (stylesPreloadStarted_) return;
+    stylesPreloadStarted_ = true;
+    loadStyleGroups();
     stylesPreloaded_.store(true);
+}
+
+void BookContent::loadStyleGroups() {
     if (!storage_) return;
     ObjectStreams groups;
     if (storage_->getObjectStreamsByType(groups, qzSymbol("style_group")) != 0) return;
@@ -254,13 +260,13 @@ void BookContent::preloadStyles() {
         for (auto const& list : lists) {
             PropertyValue name = list ? list->getProperty(qzSymbol("style_name")) : PropertyValue();
             if (!name.isSymbol()) continue;
+            auto style = std::make_shared<Style>(name.getPayload(), list, book_);
             std::lock_guard lock(styleMutex_);
-            styles_[name.getPayload()] = list;
+            styles_[name.getPayload()] = style;
             named.push_back(list);
         }
     }
-    // Based-on styles are resolved once every style of the groups is known. The preload
-    // flag is set, so the lookups these make do not come back here.
+    // Based-on styles are resolved once every style of the groups is known.
     for (auto const& list : named) {
         PropertyValue parent = list->getProperty(qzSymbol("parent_style"));
         std::vector<PropertyValue> parents;
@@ -283,7 +289,7 @@ int BookContent::getStyle(std::shared_ptr<IStyle>& out, SymbolID id) {
         std::lock_guard lock(styleMutex_);
         auto it = styles_.find(id);
         if (it != styles_.end()) {
-            out = std::make_shared<Style>(id, it->second, book_);
+            out = it->second;
             return 0;
         }
     }
@@ -293,12 +299,13 @@ int BookContent::getStyle(std::shared_ptr<IStyle>& out, SymbolID id) {
     auto list = createNewPropertyList(book_);
     rc = StyleCreator(book_).readStyle(stream, list, nullptr);
     if (rc != 0) return rc;
-    std::shared_ptr<IStyle> style;
-    {
-        // Made under the map's lock: the style names itself in the shared list.
+    auto style = std::make_shared<Style>(id, list, book_);
+    if (readOnly()) {
+        // Two threads may read the same style; the first one kept wins.
         std::lock_guard lock(styleMutex_);
-        style = std::make_shared<Style>(id, list, book_);
-        if (readOnly()) styles_[id] = list;
+        auto [it, added] = styles_.emplace(id, style);
+        out = it->second;
+        return 0;
     }
     out = style;
     return 0;

@@ -111,8 +111,8 @@ TEST_F(BookContentObjectsTest, StylesFromGroupsAndSingleFragments) {
     std::shared_ptr<IStyle> child, again, single;
     ASSERT_EQ(content_->getStyle(child, id("child")), 0);
     ASSERT_EQ(content_->getStyle(again, id("child")), 0);
-    EXPECT_NE(child, again);
-    EXPECT_EQ(child->getPropertyList(), again->getPropertyList());  // one list, shared
+    // One style object per name: made once, it can be shared by readers on every thread.
+    EXPECT_EQ(child, again);
     // The based-on style is attached while the groups load.
     EXPECT_EQ(child->getPropertyList()->getProperty(qzSymbol("font_size")).asInt(), 3);
     ASSERT_EQ(content_->getStyle(single, id("single")), 0);

@@ -9,6 +9,8 @@
 #include "TextBook.h"
 #include "model/AuxiliaryData.h"
 #include "model/BookContent.h"
+#include "model/DocSection.h"
+#include "model/ReadingOrderWrapper.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
@@ -39,7 +41,12 @@ std::string const kBook =
     "content::{name: tA, content_list: [\"one\", \"two\"]}\n"
     "content::{name: tB, content_list: [\"three\"]}\n"
     "content::{name: tC, content_list: [\"four\"]}\n"
-    "auxiliary_data::{vzt_id: 'main-ad', metadata: [{key: \"k\", value: 7}]}\n";
+    "auxiliary_data::{vzt_id: 'main-ad', metadata: [{key: \"k\", value: 7}]}\n"
+    "anchor::{anchor_name: base}\n"
+    "anchor::{anchor_name: child}\n"
+    "document_data::{max_id: 10, reading_orders: [{reading_order_name: ro, sections: [c1]}]}\n"
+    "style_group::[{style_name: base, font_size: 3}, {style_name: child, parent_style: base}]\n"
+    "style::{style_name: single, color: 7}\n";
 
 SymbolID idOf(IDigitalBook& book, char const* text) {
     return book.getSymbolTable()->stringToSymbol(text, -1);
@@ -62,6 +69,20 @@ bool readObjects(IDigitalBook& book, IBookContent& content, int round) {
     std::shared_ptr<__TextBlock> block;
     if (content.getTextBlock(block, idOf(book, blocks[round % 3])) != 0) return false;
     if (block->getTextCount() != (round % 3 == 0 ? 2u : 1u)) return false;
+    static char const* const styles[] = {"child", "single"};
+    std::shared_ptr<IStyle> style;
+    if (content.getStyle(style, idOf(book, styles[round % 2])) != 0) return false;
+    std::shared_ptr<__PropertyList> list = style->getPropertyList();
+    PropertyName checked = round % 2 ? qzSymbol("color") : qzSymbol("font_size");
+    if (list->getProperty(checked).asInt() != (round % 2 ? 7 : 3)) {
+        return false;
+    }
+    std::shared_ptr<IDocSection> section;
+    if (content.getDocSection(section, idOf(book, "c1")) != 0) return false;
+    std::shared_ptr<IReadingOrder> order;
+    if (content.getReadingOrder(idOf(book, "ro"), order) != 0 || order->getSectionCount() != 1) {
+        return false;
+    }
     std::shared_ptr<IAuxiliaryData> data;
     PropertyValue value;
     if (content.getAuxiliaryDataFor(idOf(book, "main"), data) != 0) return false;
