@@ -52,16 +52,23 @@ int WordBoundaryCreator::create(std::shared_ptr<qzio::__ISimpleIStream> const& s
 
 int WordBoundaryCreator::readWordBoundaries(StreamParser& parser,
                                             std::vector<PropertyValue>& out) {
+    // Read aside, so that a list that fails part way leaves the caller's vector as it was.
+    std::vector<PropertyValue> values;
     if (parser.isBinary()) {
         int length = parser.getValueContentLength();
         // Two elements for every three bytes; a length beyond the input is not believed.
         if (length > 0 && static_cast<unsigned long long>(length) <= parser.getInputLength()) {
-            out.reserve(out.size() + static_cast<std::size_t>(length) / 3 * 2);
+            values.reserve(static_cast<std::size_t>(length) / 3 * 2);
         }
     }
-    WordBoundaryListHandler handler(book_, &out);
+    WordBoundaryListHandler handler(book_, &values);
     if (parser.parseContainer(&handler) != 0) return AbstractParserHandler::kReadFailed;
-    if (out.capacity() > out.size()) out.shrink_to_fit();
+    if (values.capacity() > values.size()) values.shrink_to_fit();
+    if (out.empty()) {
+        out.swap(values);
+    } else {
+        out.insert(out.end(), values.begin(), values.end());
+    }
     return 0;
 }
 

@@ -48,8 +48,8 @@ SymbolID Anchor::getObjectType() {
     return qzSymbol("anchor");
 }
 
-int Anchor::getDependencies(VZTObjectInfoList&) {
-    return 0;
+int Anchor::getDependencies(VZTObjectInfoList& out) {
+    return appendAuxiliaryDataDependencies(out);
 }
 
 int Anchor::serialize(std::shared_ptr<IonWriter>&, bool) {

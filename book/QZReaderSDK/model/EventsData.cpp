@@ -17,4 +17,19 @@ __PropertyList* EventsData::setProperties() {
     return properties_.get();
 }
 
+int EventsData::getEventDependencies(VZTObjectInfoList& out) const {
+    static constexpr std::pair<SymbolID, SymbolID> kReferences[] = {
+        {qzSymbol("style"), qzSymbol("style")},
+        {qzSymbol("link_to"), qzSymbol("anchor")},
+        {qzSymbol("ruby_name"), qzSymbol("ruby_content")}};
+    if (!properties_) return 0;
+    for (auto const& [property, type] : kReferences) {
+        if (properties_->hasProperty(property, true)) {
+            out.push_back(std::make_shared<VZTObjectInfo>(
+                properties_->getProperty(property).getPayload(), type));
+        }
+    }
+    return 0;
+}
+
 }  // namespace qzsdk

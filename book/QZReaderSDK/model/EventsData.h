@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "model/VZTObjectInfo.h"
 #include "qzsdk/ElementOffset.h"
 
 namespace qzsdk {
@@ -29,6 +30,9 @@ class EventsData {
     ElementOffset const& getLength() const { return length_; }
     void setOffset(ElementOffset const& offset) { offset_ = offset; }
     void setLength(ElementOffset const& length) { length_ = length; }
+    // Appends (type, id) for each object the event names: its style, link target and ruby
+    // content; 0.
+    int getEventDependencies(VZTObjectInfoList& out) const;
 
   private:
     std::shared_ptr<IStructure> target_;

@@ -2,6 +2,8 @@
 
 #include "qzsdk/PropertyList.h"
 
+#include <set>
+
 namespace qzsdk {
 
 namespace {
@@ -45,8 +47,30 @@ SymbolID RubyContent::getObjectType() {
     return qzSymbol("ruby_content");
 }
 
-int RubyContent::getDependencies(VZTObjectInfoList&) {
-    return 0;
+int RubyContent::getDependencies(VZTObjectInfoList& out) {
+    if (!inlineStructures_) {
+        int result = structure_->getDependencies(out);
+        if (result != 0) return result;
+        return appendAuxiliaryDataDependencies(out);
+    }
+    // Structures written inside this fragment are no fragments of their own: only what
+    // they name outside it counts.
+    VZTObjectInfoList all;
+    int result = structure_->getDependencies(all);
+    if (result != 0) return result;
+    std::vector<std::shared_ptr<IStructure>> below;
+    result = structure_->collectDescendants(below);
+    if (result != 0) return result;
+    for (auto const& structure : below) {
+        result = structure->getDependencies(all);
+        if (result != 0) return result;
+    }
+    std::set<std::pair<SymbolID, SymbolID>> seen;
+    for (auto const& info : all) {
+        if (info->getType() == qzSymbol("structure")) continue;
+        if (seen.emplace(info->getType(), info->getId()).second) out.push_back(info);
+    }
+    return appendAuxiliaryDataDependencies(out);
 }
 
 int RubyContent::serialize(std::shared_ptr<IonWriter>&, bool) {

@@ -1,5 +1,7 @@
 #include "model/StoryLine.h"
 
+#include <set>
+
 namespace qzsdk {
 
 namespace {
@@ -31,8 +33,30 @@ SymbolID StoryLine::getObjectType() {
     return qzSymbol("storyline");
 }
 
-int StoryLine::getDependencies(VZTObjectInfoList&) {
-    return 0;
+int StoryLine::getDependencies(VZTObjectInfoList& out) {
+    if (!inlineStructures_) {
+        int result = structure_->getDependencies(out);
+        if (result != 0) return result;
+        return appendAuxiliaryDataDependencies(out);
+    }
+    // Structures written inside this fragment are no fragments of their own: only what
+    // they name outside it counts.
+    VZTObjectInfoList all;
+    int result = structure_->getDependencies(all);
+    if (result != 0) return result;
+    std::vector<std::shared_ptr<IStructure>> below;
+    result = structure_->collectDescendants(below);
+    if (result != 0) return result;
+    for (auto const& structure : below) {
+        result = structure->getDependencies(all);
+        if (result != 0) return result;
+    }
+    std::set<std::pair<SymbolID, SymbolID>> seen;
+    for (auto const& info : all) {
+        if (info->getType() == qzSymbol("structure")) continue;
+        if (seen.emplace(info->getType(), info->getId()).second) out.push_back(info);
+    }
+    return appendAuxiliaryDataDependencies(out);
 }
 
 int StoryLine::serialize(std::shared_ptr<IonWriter>&, bool) {

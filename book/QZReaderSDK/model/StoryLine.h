@@ -39,6 +39,8 @@ class StoryLine : public IStoryLine, public VZTObject {
     void setStructuresInline(bool inlineStructures) override {
         inlineStructures_ = inlineStructures;
     }
+    // Whether the story line writes its structures inside its own fragment.
+    bool keepsStructuresInline() { return structuresInline(); }
     // The story name; the story-line reader names the object after it.
     SymbolID getIdSymbol() { return getStoryName(); }
 

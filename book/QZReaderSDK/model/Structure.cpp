@@ -135,8 +135,73 @@ SymbolID Structure::getObjectType() {
     return qzSymbol("structure");
 }
 
-int Structure::getDependencies(VZTObjectInfoList&) {
-    return 0;
+namespace {
+
+using Reference = std::pair<SymbolID, SymbolID>;  // property, fragment type it names
+
+constexpr Reference kStructureReferences[] = {
+    {qzSymbol("resource_name"), qzSymbol("external_resource")},
+    {qzSymbol("story_name"), qzSymbol("storyline")},
+    {qzSymbol("style"), qzSymbol("style")},
+    {qzSymbol("backdrop_style"), qzSymbol("style")},
+    {qzSymbol("alt_content"), qzSymbol("storyline")},
+    {qzSymbol("link_to"), qzSymbol("anchor")}};
+constexpr Reference kNestedStyleReferences[] = {{qzSymbol("style_name"), qzSymbol("style")}};
+constexpr SymbolID kNestedProperties[] = {qzSymbol("qz.first_line_style"),
+                                          qzSymbol("list_style_image"), qzSymbol("annotations")};
+
+template <std::size_t N>
+void appendReferences(__PropertyList const& list, Reference const (&table)[N],
+                      VZTObjectInfoList& out) {
+    for (auto const& [property, type] : table) {
+        if (list.hasProperty(property, true)) {
+            out.push_back(
+                std::make_shared<VZTObjectInfo>(list.getProperty(property).getPayload(), type));
+        }
+    }
+}
+
+SymbolID idSymbolOf(std::shared_ptr<IStructure> const& structure) {
+    std::shared_ptr<IVZTId> id;
+    SymbolID symbol = 0;
+    if (structure && structure->getVZTId(id) == 0 && id) id->getSymbol(symbol);
+    return symbol;
+}
+
+}  // namespace
+
+int Structure::getDependencies(VZTObjectInfoList& out) {
+    appendReferences(*properties_, kStructureReferences, out);
+    for (SymbolID name : kNestedProperties) {
+        PropertyValue nested = properties_->getProperty(name);
+        if (auto list = nested.asPropertyList()) {
+            appendReferences(*list, kNestedStyleReferences, out);
+            appendReferences(*list, kStructureReferences, out);
+        } else if (std::vector<PropertyValue> const* elements = nullptr;
+                   nested.asList(&elements) && elements != nullptr) {
+            for (PropertyValue const& element : *elements) {
+                auto entry = element.asPropertyList();
+                if (entry && entry->hasProperty(qzSymbol("alt_content"), false)) {
+                    appendReferences(*entry, kStructureReferences, out);
+                }
+            }
+        }
+    }
+    for (auto const& child : children_) {
+        out.push_back(std::make_shared<VZTObjectInfo>(idSymbolOf(child), qzSymbol("structure")));
+    }
+    for (auto const& element : elements_) {
+        if (element->myType() != ParagraphElement::kEmbedded) continue;
+        auto const& embedded = static_cast<EmbeddedElement const&>(*element).getStructure();
+        out.push_back(std::make_shared<VZTObjectInfo>(idSymbolOf(embedded), qzSymbol("structure")));
+    }
+    if (events_) {
+        for (EventsData const& event : *events_) {
+            int result = event.getEventDependencies(out);
+            if (result != 0) return result;
+        }
+    }
+    return appendAuxiliaryDataDependencies(out);
 }
 
 int Structure::serialize(std::shared_ptr<IonWriter>&, bool) {

@@ -320,3 +320,51 @@ TEST(Structures, ListsUnderBookNamesKeepStringsInline) {
 }
 
 }  // namespace
+
+namespace {
+
+bool hasInfo(qzsdk::VZTObjectInfoList const& list, qzsdk::SymbolID type, qzsdk::SymbolID id) {
+    for (auto const& info : list) {
+        if (info->getType() == type && info->getId() == id) return true;
+    }
+    return false;
+}
+
+TEST(Dependencies, StructuresNameWhatTheyReferTo) {
+    TestBook book;
+    std::shared_ptr<IStructure> s;
+    ASSERT_EQ(readStructure(book,
+                            fragtest::textFragment(
+                                "{style: st1, link_to: a1, content_list: [\"t\", {vzt_id: c1}], "
+                                "style_events: [{offset: 0, length: 1, ruby_name: r1}], "
+                                "annotations: [{alt_content: alt1}]}"),
+                            s),
+              0);
+    qzsdk::VZTObjectInfoList deps;
+    ASSERT_EQ(s->getDependencies(deps), 0);
+    EXPECT_TRUE(hasInfo(deps, qzSymbol("style"), book.symbol("st1")));
+    EXPECT_TRUE(hasInfo(deps, qzSymbol("anchor"), book.symbol("a1")));
+    EXPECT_TRUE(hasInfo(deps, qzSymbol("structure"), book.symbol("c1")));
+    EXPECT_TRUE(hasInfo(deps, qzSymbol("ruby_content"), book.symbol("r1")));
+    EXPECT_TRUE(hasInfo(deps, qzSymbol("storyline"), book.symbol("alt1")));
+}
+
+TEST(Dependencies, InlineStoryLinesNameNoStructures) {
+    TestBook book;
+    book.addTextFragment(qzSymbol("structure"), book.symbol("s7"), "{vzt_id: s7, style: st7}");
+    qzsdk::StoryLineCreator creator(&book);
+    for (bool named : {false, true}) {
+        std::shared_ptr<qzsdk::IStoryLine> story;
+        std::string list = named ? "[{vzt_id: c1, style: st1}, s7]" : "[{vzt_id: c1, style: st1}]";
+        ASSERT_EQ(creator.createStoryLine(fragtest::textFragment("{story_name: m, content_list: " +
+                                                                 list + "}"),
+                                          story, VZTObjectInfo(0, qzSymbol("storyline")), nullptr),
+                  0);
+        qzsdk::VZTObjectInfoList deps;
+        ASSERT_EQ(story->getDependencies(deps), 0);
+        EXPECT_EQ(hasInfo(deps, qzSymbol("structure"), book.symbol("c1")), named);
+        EXPECT_TRUE(hasInfo(deps, qzSymbol("style"), book.symbol("st1")) || named);
+    }
+}
+
+}  // namespace
