@@ -4,6 +4,14 @@
 #include "model/AuxiliaryData.h"
 #include "model/CategorisedMetadata.h"
 #include "model/ConditionalNavigationGroupUnit.h"
+#include "model/DocSection.h"
+#include "model/EmbeddedFont.h"
+#include "model/EmbeddedFontRecord.h"
+#include "model/LayoutImpl.h"
+#include "model/PathBundle.h"
+#include "model/ReadingOrderWrapper.h"
+#include "model/Resource.h"
+#include "model/Style.h"
 #include "model/NavigationContainer.h"
 #include "model/NavigationUnit.h"
 #include "model/RubyContent.h"
@@ -108,18 +116,54 @@ int ObjectFactory::createAuxiliaryDataFor(std::shared_ptr<IVZTObject> const& own
     return rc;
 }
 
-// Kinds whose model classes are built elsewhere; filled in as those classes arrive.
-int ObjectFactory::createLayout(std::shared_ptr<LayoutImpl>&) { return 15; }
-int ObjectFactory::createDocSection(std::shared_ptr<IDocSection>&) { return 15; }
-int ObjectFactory::createReadingOrder(qzds::ImmutableString const&,
-                                      std::shared_ptr<ReadingOrderWrapper>&) {
-    return 15;
+int ObjectFactory::createLayout(std::shared_ptr<LayoutImpl>& out) {
+    out = std::make_shared<LayoutImpl>(book_, newIdSymbol("t"));
+    return 0;
 }
-int ObjectFactory::createResource(std::shared_ptr<IResource>&, char const*) { return 15; }
-int ObjectFactory::createEmbeddedFont(std::shared_ptr<IEmbeddedFont>&) { return 15; }
-int ObjectFactory::createEmbeddedFont(EmbeddedFontRecord const&, std::shared_ptr<IEmbeddedFont>&) {
-    return 15;
+
+int ObjectFactory::createDocSection(std::shared_ptr<IDocSection>& out) {
+    out = std::make_shared<DocSection>(book_, newIdSymbol("c"));
+    return 0;
 }
+
+int ObjectFactory::createReadingOrder(qzds::ImmutableString const& name,
+                                      std::shared_ptr<ReadingOrderWrapper>& out) {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    SymbolID symbol = 0;
+    if (name.length() > 0 && name.cstring() && table) {
+        symbol = table->registerSymbol(name.cstring(), static_cast<int>(name.length()));
+    } else {
+        symbol = newIdSymbol("r");
+    }
+    out = std::make_shared<ReadingOrderWrapper>(symbol, qzds::ImmutableString(),
+                                                std::vector<SymbolID>{});
+    return 0;
+}
+
+int ObjectFactory::createResource(std::shared_ptr<IResource>& out, char const* name) {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    SymbolID symbol = name && *name && table ? table->registerSymbol(name, -1) : newIdSymbol("e");
+    out = std::make_shared<Resource>(symbol, createNewPropertyList(book_), book_);
+    return 0;
+}
+
+int ObjectFactory::createEmbeddedFont(std::shared_ptr<IEmbeddedFont>& out) {
+    out = std::make_shared<EmbeddedFont>(newIdSymbol("f"), createNewPropertyList(book_), book_);
+    return 0;
+}
+
+int ObjectFactory::createEmbeddedFont(EmbeddedFontRecord const& record,
+                                      std::shared_ptr<IEmbeddedFont>& out) {
+    out = std::make_shared<EmbeddedFont>(newIdSymbol("f"), createNewPropertyList(book_), record,
+                                         book_);
+    return 0;
+}
+
+int ObjectFactory::createStyle(std::shared_ptr<IStyle>& out) {
+    out = std::make_shared<Style>(newIdSymbol("s"), createNewPropertyList(book_), book_);
+    return 0;
+}
+
 int ObjectFactory::createCategorisedMetadatum(std::shared_ptr<ICategorisedMetadatum>& out,
                                               char const* key, PropertyValue const& value) {
     qzds::IStringTable* strings = book_ ? book_->getStringTable() : nullptr;
@@ -130,7 +174,6 @@ int ObjectFactory::createCategorisedMetadatum(std::shared_ptr<ICategorisedMetada
     out = std::make_shared<CategorisedMetadatum>(metadatum);
     return 0;
 }
-int ObjectFactory::createStyle(std::shared_ptr<IStyle>&) { return 15; }
 int ObjectFactory::createAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out) {
     return createAuxiliaryData(SymbolID{0}, out, true);
 }
@@ -172,6 +215,9 @@ int ObjectFactory::createConditionalNavigationGroupUnitEntry(
     out = std::make_shared<__ConditionalNavigationGroupUnitEntry>();
     return 0;
 }
-int ObjectFactory::createPathBundle(std::shared_ptr<IPathBundle>&) { return 15; }
+int ObjectFactory::createPathBundle(std::shared_ptr<IPathBundle>& out) {
+    out = std::make_shared<PathBundle>(book_, newIdSymbol("p"));
+    return 0;
+}
 
 }  // namespace qzsdk

@@ -7,6 +7,13 @@
 #include "model/Anchor.h"
 #include "model/AuxiliaryData.h"
 #include "model/CategorisedMetadata.h"
+#include "model/DocSection.h"
+#include "model/EmbeddedFont.h"
+#include "model/LayoutImpl.h"
+#include "model/PathBundle.h"
+#include "model/ReadingOrderWrapper.h"
+#include "model/Resource.h"
+#include "model/Style.h"
 #include "model/ConditionalNavigationGroupUnit.h"
 #include "model/NavigationContainer.h"
 #include "model/NavigationUnit.h"
@@ -61,6 +68,41 @@ TEST_F(FactoryTest, ObjectsGetIdsWithTheirPrefixes) {
     qzds::IStringTable* table = factory.createStringTable();
     ASSERT_NE(table, nullptr);
     table->release();
+}
+
+TEST_F(FactoryTest, SectionsStylesResourcesAndOthers) {
+    auto& factory = *book.factory;
+    std::shared_ptr<LayoutImpl> layout;
+    ASSERT_EQ(factory.createLayout(layout), 0);
+    std::shared_ptr<IDocSection> section;
+    ASSERT_EQ(factory.createDocSection(section), 0);
+    EXPECT_EQ(book.text(section->getSectionName()), "c11");
+    std::shared_ptr<ReadingOrderWrapper> order;
+    ASSERT_EQ(factory.createReadingOrder(qzds::ImmutableString(), order), 0);
+    EXPECT_EQ(book.text(order->getName()), "r12");
+    EXPECT_EQ(order->getSectionCount(), 0u);
+    ASSERT_EQ(factory.createReadingOrder(qzds::ImmutableString("main", 4), order), 0);
+    EXPECT_EQ(order->getName(), book.symbol("main"));
+    std::shared_ptr<IResource> resource;
+    ASSERT_EQ(factory.createResource(resource, "cover"), 0);
+    EXPECT_EQ(resource->getResourceName(), book.symbol("cover"));
+    ASSERT_EQ(factory.createResource(resource, nullptr), 0);
+    EXPECT_EQ(book.text(resource->getResourceName()), "e13");
+    std::shared_ptr<IEmbeddedFont> font;
+    ASSERT_EQ(factory.createEmbeddedFont(font), 0);
+    EXPECT_EQ(idText(*font), "f14");
+    EmbeddedFontRecord record;
+    ASSERT_EQ(factory.createEmbeddedFont(record, font), 0);
+    EXPECT_EQ(idText(*font), "f15");
+    std::shared_ptr<IStyle> style;
+    ASSERT_EQ(factory.createStyle(style), 0);
+    EXPECT_EQ(book.text(style->getPropertyList()->getProperty(qzSymbol("style_name")).getPayload()),
+              "s16");
+    std::shared_ptr<IPathBundle> bundle;
+    ASSERT_EQ(factory.createPathBundle(bundle), 0);
+    EXPECT_EQ(book.text(bundle->getName()), "p17");
+    std::shared_ptr<IVZTObject> object;
+    EXPECT_EQ(factory.createObjectById(nullptr, object), 38);
 }
 
 TEST_F(FactoryTest, NavigationAndMetadataObjects) {
