@@ -1,6 +1,7 @@
 #include "model/BookContent.h"
 
 #include "model/AuxiliaryData.h"
+#include "model/IBookPositionInfo.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
@@ -187,8 +188,33 @@ int BookContent::addReadingOrder(int index, std::shared_ptr<ReadingOrderWrapper>
 }
 
 int BookContent::removeReadingOrder(SymbolID name) {
-    (void)name;
-    return kNotBuilt;
+    {
+        std::lock_guard lock(readingOrderMutex_);
+        auto it = std::find_if(readingOrders_.begin(), readingOrders_.end(),
+                               [name](auto const& entry) { return entry.first == name; });
+        if (it == readingOrders_.end()) return 13;
+        readingOrders_.erase(it);
+    }
+    // The sections of the remaining orders lose their switches into the removed one and
+    // have their positions counted again.
+    for (unsigned i = 0; i < getReadingOrderCount(); ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (getReadingOrderAt(i, order) != 0) break;
+        std::vector<SymbolID> sections = order->getSections();
+        for (SymbolID id : sections) {
+            std::shared_ptr<IDocSection> section;
+            int rc = getDocSection(section, id);
+            if (rc != 0) return rc;
+            rc = section->removeReadingOrderSwitches(name);
+            if (rc != 0 && rc != 13) return rc;
+            std::shared_ptr<IBookPositionInfo> positions;
+            rc = book_ ? book_->getBookPositionInfo(positions) : 1;
+            if (rc != 0) return rc;
+            // The position information of a file book cannot count positions again.
+            return 19;
+        }
+    }
+    return 0;
 }
 
 void BookContent::addReadingOrderEntry(SymbolID name, qzds::ImmutableString const& title,
@@ -736,9 +762,10 @@ int BookContent::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
 }
 
 int BookContent::getSectionForPosition(Position const& position, SymbolID& section) {
-    (void)position;
-    (void)section;
-    return kNotBuilt;
+    std::shared_ptr<IBookPositionInfo> positions;
+    int rc = book_ ? book_->getBookPositionInfo(positions) : 1;
+    if (rc != 0) return rc;
+    return positions->getSectionForPosition(position, section);
 }
 
 }  // namespace qzsdk

@@ -327,10 +327,29 @@ int DigitalBook::getContainerEntities(std::vector<qzds::ImmutableString>& out, S
 }
 
 int DigitalBook::getResourceLocation(qzds::ImmutableString& out, SymbolID resource) {
-    if (!storage_ || resource == 0) return 1;
-    // The resource's own entity names its containers.
+    if (!storage_ || !content_) return 1;
+    SymbolID entity = resource;
+    std::shared_ptr<IResource> found;
+    if (content_->getResource(found, resource) == 0 && found) {
+        // The entity that holds the resource's data: its location, else its first tile.
+        char const* location = found->getLocation();
+        std::string text;
+        if (location && *location) {
+            text = location;
+        } else {
+            auto* concrete = dynamic_cast<Resource*>(found.get());
+            std::vector<qzstl::StringID> tiles;
+            if (!concrete || concrete->getTileStringIDs(tiles) != 0 || tiles.empty() || !stringTable_) {
+                return 1;
+            }
+            qzds::ImmutableString tile = stringTable_->stringFromIndex(tiles.front());
+            if (tile.cstring()) text.assign(tile.cstring(), tile.length());
+        }
+        entity = symbolTable_ && !text.empty() ? symbolTable_->stringToSymbol(text.c_str(), -1) : 0;
+    }
+    if (entity == 0) return 1;
     std::vector<qzds::ImmutableString> containers;
-    if (storage_->getContainerEntities(containers, resource, 2) != 0 || containers.empty()) return 1;
+    if (storage_->getContainerEntities(containers, entity, 2) != 0 || containers.empty()) return 1;
     out = containers.front();
     return 0;
 }

@@ -86,6 +86,13 @@ TEST_F(BookContentObjectsTest, ReadingOrdersFromTheDocumentData) {
                                                        std::vector<SymbolID>{});
     ASSERT_EQ(content_->addReadingOrder(99, added), 0);
     EXPECT_EQ(content_->indexOfReadingOrder(id("late")), 2);
+
+    // Removing an order touches the sections of the others; this book cannot count their
+    // positions again, and the order stays removed.
+    EXPECT_EQ(content_->removeReadingOrder(id("nothing")), 13);
+    EXPECT_NE(content_->removeReadingOrder(id("extra")), 0);
+    EXPECT_EQ(content_->indexOfReadingOrder(id("extra")), -1);
+    EXPECT_EQ(content_->getReadingOrderCount(), 2u);
 }
 
 TEST_F(BookContentObjectsTest, ElementIdsStartAtTheStoredMaximum) {
