@@ -8,6 +8,8 @@
 #include "TextBook.h"
 #include "model/BookContent.h"
 #include "model/BookNotifier.h"
+#include "model/BookMetadata.h"
+#include "model/CategorisedMetadata.h"
 #include "model/ContentFeatures.h"
 #include "model/ObjectFactory.h"
 #include "model/TextBlock.h"
@@ -221,6 +223,51 @@ TEST_F(DigitalBookTest, TextBlockCacheKeepsTheTwoLatest) {
     EXPECT_EQ(again, c);
     EXPECT_EQ(content->getTextBlock(again, 0), 2);
     EXPECT_EQ(content->getTextBlock(again, id("c1") ? id("c1") : 999999), 13);
+}
+
+TEST_F(DigitalBookTest, MetadataAndCategories) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    // A book without metadata fragments gets empty objects.
+    std::shared_ptr<IMetadata> metadata, again;
+    ASSERT_EQ(book->getBookMetadata(metadata), 0);
+    ASSERT_NE(metadata, nullptr);
+    ASSERT_EQ(book->getBookMetadata(again), 0);
+    EXPECT_EQ(metadata, again);
+    std::shared_ptr<ICategorisedMetadata> title, other, otherAgain;
+    ASSERT_EQ(book->getCategorisedMetadata("pruvet_title_metadata", title), 0);
+    ASSERT_NE(title, nullptr);
+    std::vector<qzds::ImmutableString> keys;
+    title->getKeys(keys);
+    EXPECT_TRUE(keys.empty());
+    ASSERT_EQ(book->getCategorisedMetadata("made_up", other), 0);
+    ASSERT_EQ(book->getCategorisedMetadata("made_up", otherAgain), 0);
+    EXPECT_EQ(other, otherAgain);
+    EXPECT_EQ(book->getCategorisedMetadata(nullptr, other), 17);
+}
+
+TEST_F(DigitalBookTest, ReadMetadataAndCategories) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open("metadata::{title: \"A Title\", language: \"en\"}\n", book), 0);
+    std::shared_ptr<IMetadata> metadata;
+    ASSERT_EQ(book->getBookMetadata(metadata), 0);
+    qzds::ImmutableString title;
+    ASSERT_EQ(metadata->getTitle(title), 0);
+    EXPECT_TRUE(title == "A Title");
+}
+
+TEST_F(DigitalBookTest, ObjectsByIdNeedADatabaseBook) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    std::shared_ptr<IVZTObject> object;
+    EXPECT_EQ(book->getObjectById(nullptr, object), 38);
+    EXPECT_EQ(book->getObjectById(std::make_shared<VZTIdBase>(0, book.get()), object), 38);
+    SymbolID c1 = book->getSymbolTable()->stringToSymbol("c1", -1);
+    EXPECT_EQ(book->getObjectById(std::make_shared<VZTIdBase>(c1, book.get()), object), 19);
+    EXPECT_EQ(book->save(0), 19);
+    std::shared_ptr<IDBStorage> database;
+    EXPECT_EQ(book->getDatabaseStorage(database), 19);
+    EXPECT_FALSE(book->isLocalDatabaseBook());
 }
 
 TEST_F(DigitalBookTest, AttachingAContainerNotifiesObservers) {
