@@ -10,7 +10,9 @@
 #include <string>
 
 #include "InMemoryDBStorage.h"
+#include "model/ContentFeatures.h"
 #include "model/DigitalBook.h"
+#include "model/Feature.h"
 #include "model/IVZTObject.h"
 #include "model/VZTIdBase.h"
 #include "qzio/SimpleStreams.h"
@@ -186,8 +188,8 @@ TEST_F(BookExportSourceTest, IdsAndResourceBytes) {
 // cannot, after the metadata went in, and takes everything back out of the store.
 TEST_F(BookExportSourceTest, ExportStopsAtAnUnwritableObjectAndRollsBack) {
     auto db = std::make_shared<SnapshotStore>();
-    int rc = exportBookToStorage(*book_, db, true, false);
-    EXPECT_NE(rc, 0);
+    // The document data is the first object that cannot write itself.
+    EXPECT_EQ(exportBookToStorage(*book_, db, true, false), 15);
     EXPECT_EQ(db->commits, 0);
     EXPECT_GE(db->rollbacks, 1);
     EXPECT_FALSE(db->inTransaction);
@@ -207,6 +209,30 @@ TEST_F(BookExportSourceTest, StoreFailureRollsBack) {
     EXPECT_GE(db->rollbacks, 1);
     EXPECT_TRUE(db->fragments.empty());
     EXPECT_EQ(exportBookToStorage(*book_, nullptr, false, true), 1);
+}
+
+// The features written leave out the marker of the open book; the book keeps its own.
+TEST(BookExportSourceFeatures, MarkerIsLeftOutOfTheWrittenFeatures) {
+    BookDir dir;
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir.open("content_features::{features: [{namespace: \"SDK.Marker\", key: "
+                       "\"CanonicalFormat\"}, {namespace: \"n\", key: \"k\"}]}\n",
+                       book),
+              0);
+    BookExportSource source(*book);
+    std::shared_ptr<IVZTObject> written;
+    ASSERT_EQ(source.getContentFeatures(written), 0);
+    auto features = std::dynamic_pointer_cast<IContentFeatures>(written);
+    ASSERT_NE(features, nullptr);
+    qzds::ImmutableString const marker("SDK.Marker", 10), canonical("CanonicalFormat", 15);
+    std::shared_ptr<IFeature> feature;
+    EXPECT_EQ(features->getFeature(marker, canonical, feature), 13);
+    EXPECT_EQ(
+        features->getFeature(qzds::ImmutableString("n", 1), qzds::ImmutableString("k", 1), feature),
+        0);
+    std::shared_ptr<IContentFeatures> own;
+    ASSERT_EQ(book->getContentFeatures(own), 0);
+    EXPECT_EQ(own->getFeature(marker, canonical, feature), 0);
 }
 
 // Categorised metadata the view cannot write back stops the export instead of being lost.
