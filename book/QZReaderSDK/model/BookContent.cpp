@@ -1,5 +1,11 @@
 #include "model/BookContent.h"
 
+#include "model/AuxiliaryData.h"
+#include "model/IBookPositionInfo.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -8,7 +14,32 @@
 #include "model/ObjectFactory.h"
 #include "model/PathBundle.h"
 #include "model/PreviewImages.h"
+#include "model/TextBlock.h"
 #include "model/VZTObject.h"
+#include "fragments/AuxiliaryDataCreator.h"
+#include "fragments/StructureCreator.h"
+#include "fragments/StyleEventHandlers.h"
+#include "fragments/StreamParser.h"
+#include "fragments/ComponentCreator.h"
+#include "fragments/DocumentDataCreator.h"
+#include "fragments/LayoutsCreator.h"
+#include "fragments/SectionCreator.h"
+#include "fragments/FontCreator.h"
+#include "fragments/GradientCreator.h"
+#include "fragments/ResourceCreator.h"
+#include "fragments/SectionMetadataCreator.h"
+#include "fragments/StyleCreator.h"
+#include "fragments/TextBlockCreator.h"
+#include "model/ComponentImpl.h"
+#include "model/ComponentLayoutImpl.h"
+#include "model/DocSection.h"
+#include "model/DocumentData.h"
+#include "model/EmbeddedFont.h"
+#include "model/GradientDefinition.h"
+#include "model/ReadingOrderWrapper.h"
+#include "model/Resource.h"
+#include "model/SectionMetadata.h"
+#include "model/Style.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"
@@ -67,15 +98,53 @@ int BookContent::initialise() {
 }
 
 int BookContent::getDocumentData(std::shared_ptr<IDocumentData>& out) {
-    (void)out;
-    return kNotBuilt;
+    std::lock_guard lock(documentDataMutex_);
+    int rc = 0;
+    if (!documentData_ && storage_) {
+        ObjectStreams streams;
+        rc = storage_->getObjectStreamsByType(streams, qzSymbol("document_data"));
+        if (rc == 0 && !streams.empty()) {
+            std::shared_ptr<qzio::__ISimpleIStream> stream;
+            rc = streams.front()->getStream(stream);
+            std::shared_ptr<DocumentData> data;
+            if (rc == 0) rc = DocumentDataCreator(book_).createDocumentData(data, stream);
+            if (data) documentData_ = data;
+        } else {
+            rc = 0;  // a book without document data gets an empty one
+        }
+    }
+    bool loaded = documentData_ != nullptr;
+    if (!documentData_) documentData_ = std::make_shared<DocumentData>(book_);
+    out = documentData_;
+    return loaded ? rc : 0;
 }
 
 // ---- reading orders ----
 
 int BookContent::getDefaultReadingOrder(std::shared_ptr<IReadingOrder>& out) {
-    (void)out;
-    return kNotBuilt;
+    {
+        std::lock_guard lock(readingOrderMutex_);
+        if (readingOrders_.size() == 1) {
+            out = readingOrders_.front().second;
+            return 0;
+        }
+        if (readingOrders_.size() > 1) {
+            for (auto const& [name, order] : readingOrders_) {
+                if (name == qzSymbol("default")) {
+                    out = order;
+                    return 0;
+                }
+            }
+            out = readingOrders_.front().second;
+            return 0;
+        }
+    }
+    // A book without reading orders gets an empty one named `default`.
+    if (book_) book_->addReadingOrder(qzSymbol("default"), qzds::ImmutableString(), {});
+    else addReadingOrderEntry(qzSymbol("default"), qzds::ImmutableString(), {});
+    std::lock_guard lock(readingOrderMutex_);
+    if (!readingOrders_.empty()) out = readingOrders_.front().second;
+    return 0;
 }
 
 unsigned BookContent::getReadingOrderCount() {
@@ -84,33 +153,78 @@ unsigned BookContent::getReadingOrderCount() {
 }
 
 int BookContent::getReadingOrderAt(unsigned index, std::shared_ptr<IReadingOrder>& out) {
-    (void)index;
-    (void)out;
-    return kNotBuilt;
+    std::lock_guard lock(readingOrderMutex_);
+    if (index >= readingOrders_.size()) return 2;
+    out = readingOrders_[index].second;
+    return 0;
 }
 
 int BookContent::getReadingOrder(SymbolID name, std::shared_ptr<IReadingOrder>& out) {
-    (void)name;
-    (void)out;
-    return kNotBuilt;
+    {
+        std::lock_guard lock(readingOrderMutex_);
+        for (auto const& [orderName, order] : readingOrders_) {
+            if (orderName == name) {
+                out = order;
+                return 0;
+            }
+        }
+    }
+    if (name == qzSymbol("default")) return getDefaultReadingOrder(out);
+    return 13;
 }
 
 int BookContent::addReadingOrder(int index, std::shared_ptr<ReadingOrderWrapper> const& order) {
-    (void)index;
     if (!order) return 38;
-    return kNotBuilt;
+    std::lock_guard lock(readingOrderMutex_);
+    SymbolID name = order->getName();
+    for (auto const& entry : readingOrders_) {
+        if (entry.first == name) return 3;
+    }
+    auto at = index < 0 || static_cast<std::size_t>(index) >= readingOrders_.size()
+                  ? readingOrders_.end()
+                  : readingOrders_.begin() + index;
+    readingOrders_.emplace(at, name, order);
+    return 0;
 }
 
 int BookContent::removeReadingOrder(SymbolID name) {
-    (void)name;
-    return kNotBuilt;
+    {
+        std::lock_guard lock(readingOrderMutex_);
+        auto it = std::find_if(readingOrders_.begin(), readingOrders_.end(),
+                               [name](auto const& entry) { return entry.first == name; });
+        if (it == readingOrders_.end()) return 13;
+        readingOrders_.erase(it);
+    }
+    // The sections of the remaining orders lose their switches into the removed one and
+    // have their positions counted again.
+    for (unsigned i = 0; i < getReadingOrderCount(); ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (getReadingOrderAt(i, order) != 0) break;
+        std::vector<SymbolID> sections = order->getSections();
+        for (SymbolID id : sections) {
+            std::shared_ptr<IDocSection> section;
+            int rc = getDocSection(section, id);
+            if (rc != 0) return rc;
+            rc = section->removeReadingOrderSwitches(name);
+            if (rc != 0 && rc != 13) return rc;
+            std::shared_ptr<IBookPositionInfo> positions;
+            rc = book_ ? book_->getBookPositionInfo(positions) : 1;
+            if (rc != 0) return rc;
+            // The position information of a file book cannot count positions again.
+            return 19;
+        }
+    }
+    return 0;
 }
 
 void BookContent::addReadingOrderEntry(SymbolID name, qzds::ImmutableString const& title,
                                        std::vector<SymbolID> const& sections) {
-    (void)name;
-    (void)title;
-    (void)sections;
+    auto order = std::make_shared<ReadingOrderWrapper>(name, title, sections);
+    std::lock_guard lock(readingOrderMutex_);
+    for (auto const& entry : readingOrders_) {
+        if (entry.first == name) return;
+    }
+    readingOrders_.emplace_back(name, order);
 }
 
 int BookContent::indexOfReadingOrder(SymbolID name) {
@@ -122,14 +236,28 @@ int BookContent::indexOfReadingOrder(SymbolID name) {
 }
 
 int BookContent::findReadingOrderOfSection(SymbolID section, unsigned& index) {
-    (void)section;
-    (void)index;
-    return kNotBuilt;
+    unsigned count = getReadingOrderCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (getReadingOrderAt(i, order) != 0 || !order) return 1;
+        if (order->getSectionIndex(section) >= 0) {
+            index = i;
+            return 0;
+        }
+    }
+    return 13;
 }
 
 int BookContent::getAllSectionIds(std::vector<SymbolID>& out) {
-    (void)out;
-    return kNotBuilt;
+    unsigned count = getReadingOrderCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        int rc = getReadingOrderAt(i, order);
+        if (rc != 0) return rc;
+        std::vector<SymbolID> sections = order->getSections();
+        out.insert(out.end(), sections.begin(), sections.end());
+    }
+    return 0;
 }
 
 // ---- styles ----
@@ -137,15 +265,76 @@ int BookContent::getAllSectionIds(std::vector<SymbolID>& out) {
 void BookContent::preloadStyles() {
     if (stylesPreloaded_.load()) return;
     std::lock_guard preload(stylePreloadMutex_);
-    if (stylesPreloaded_.load()) return;
+    // Set first: a failing preload is not repeated, and the loading thread's own lookups
+    // of based-on styles come back here and return at once.
+    if (stylesPreloadStarted_) return;
+    stylesPreloadStarted_ = true;
+    loadStyleGroups();
     stylesPreloaded_.store(true);
 }
 
+void BookContent::loadStyleGroups() {
+    if (!storage_) return;
+    ObjectStreams groups;
+    if (storage_->getObjectStreamsByType(groups, qzSymbol("style_group")) != 0) return;
+    std::vector<std::shared_ptr<__PropertyList>> named;
+    for (auto const& group : groups) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        if (group->getStream(stream) != 0) continue;
+        std::vector<std::shared_ptr<__PropertyList>> lists;
+        if (StyleCreator(book_).readStyleGroup(stream, lists) != 0) continue;
+        for (auto const& list : lists) {
+            PropertyValue name = list ? list->getProperty(qzSymbol("style_name")) : PropertyValue();
+            if (!name.isSymbol()) continue;
+            auto style = std::make_shared<Style>(name.getPayload(), list, book_);
+            std::lock_guard lock(styleMutex_);
+            styles_[name.getPayload()] = style;
+            named.push_back(list);
+        }
+    }
+    // Based-on styles are resolved once every style of the groups is known.
+    for (auto const& list : named) {
+        PropertyValue parent = list->getProperty(qzSymbol("parent_style"));
+        std::vector<PropertyValue> parents;
+        if (parent.isSymbol()) parents.push_back(parent);
+        else parent.asListCopy(parents);
+        for (auto const& each : parents) {
+            if (each.isSymbol()) list->setBasedOnStyle(each.getPayload());
+        }
+    }
+}
+
 int BookContent::getStyle(std::shared_ptr<IStyle>& out, SymbolID id) {
-    (void)out;
     if (id == 0) return 2;
     preloadStyles();
-    return kNotBuilt;
+    if (auto cached = fromObjectCache<IStyle>(id)) {
+        out = cached;
+        return 0;
+    }
+    {
+        std::lock_guard lock(styleMutex_);
+        auto it = styles_.find(id);
+        if (it != styles_.end()) {
+            out = it->second;
+            return 0;
+        }
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("style"), id, stream);
+    if (rc != 0) return rc;
+    auto list = createNewPropertyList(book_);
+    rc = StyleCreator(book_).readStyle(stream, list, nullptr);
+    if (rc != 0) return rc;
+    auto style = std::make_shared<Style>(id, list, book_);
+    if (readOnly()) {
+        // Two threads may read the same style; the first one kept wins.
+        std::lock_guard lock(styleMutex_);
+        auto [it, added] = styles_.emplace(id, style);
+        out = it->second;
+        return 0;
+    }
+    out = style;
+    return 0;
 }
 
 int BookContent::getStyleProperties(std::shared_ptr<__PropertyList>& out, SymbolID id) {
@@ -160,21 +349,65 @@ int BookContent::getStyleProperties(std::shared_ptr<__PropertyList>& out, Symbol
 
 int BookContent::getEmbeddedFont(std::shared_ptr<IEmbeddedFont>& out, SymbolID id) {
     if (id == 0) return 2;
-    // Font objects are built from a fragment only for database-backed storages.
-    return 19;
+    if (auto cached = fromObjectCache<IEmbeddedFont>(id)) {
+        out = cached;
+        return 0;
+    }
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return 19;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("font"), id, stream);
+    if (rc != 0) return rc;
+    EmbeddedFontRecord record;
+    rc = FontCreator(book_).createEmbeddedFont(record, stream);
+    if (rc != 0) return rc;
+    out = std::make_shared<EmbeddedFont>(id, createNewPropertyList(book_), record, book_);
+    return 0;
 }
 
 int BookContent::getEmbeddedFontRecords(std::vector<EmbeddedFontRecord> const*& out) {
-    (void)out;
-    return kNotBuilt;
+    if (!storage_) return 1;
+    bool database = storage_->getStorageType() == kDatabaseStorage;
+    if (!fontRecordsLoaded_.load()) {
+        std::lock_guard preload(fontRecordPreloadMutex_);
+        if (!fontRecordsLoaded_.load()) {
+            ObjectStreams fonts;
+            if (!database && storage_->getObjectStreamsByType(fonts, qzSymbol("font")) == 0) {
+                for (auto const& font : fonts) {
+                    std::shared_ptr<qzio::__ISimpleIStream> stream;
+                    if (font->getStream(stream) != 0) continue;
+                    EmbeddedFontRecord record;
+                    if (FontCreator(book_).createEmbeddedFont(record, stream) != 0) continue;
+                    std::lock_guard lock(fontRecordMutex_);
+                    fontRecords_.push_back(record);
+                }
+            }
+            fontRecordsLoaded_.store(true);
+        }
+    }
+    std::lock_guard lock(fontRecordMutex_);
+    out = &fontRecords_;
+    return 0;
 }
 
 // ---- resources ----
 
 int BookContent::getResource(std::shared_ptr<IResource>& out, SymbolID id) {
-    (void)out;
     if (id == 0) return 2;
-    return kNotBuilt;
+    if (auto cached = fromObjectCache<IResource>(id)) {
+        out = cached;
+        return 0;
+    }
+    if (!storage_) return 1;
+    std::shared_ptr<IObjectStream> object;
+    int rc = storage_->getObjectStream(object, id);
+    if (rc != 0) return rc;
+    if (!object) return 13;
+    SymbolID type = object->getType();
+    if (type != qzSymbol("external_resource") && type != qzSymbol("plugin") && type != 0) return 1;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    rc = object->getStream(stream);
+    if (rc != 0) return rc;
+    return ResourceCreator(book_).createResource(out, stream, nullptr);
 }
 
 int BookContent::getResourceIds(std::vector<SymbolID>& out) {
@@ -210,6 +443,20 @@ void BookContent::loadResourceLocations() {
     std::lock_guard preload(locationPreloadMutex_);
     if (locationsLoaded_.load()) return;
     locationsLoaded_.store(true);
+    if (!storage_) return;
+    ResourcePathCreator reader(book_);
+    ObjectStreams paths;
+    if (storage_->getObjectStreamsByType(paths, qzSymbol("resource_path")) != 0 || paths.empty()) {
+        ObjectStreams resources;
+        if (storage_->getObjectStreamsByType(resources, qzSymbol("external_resource")) != 0) return;
+        for (auto const& resource : resources) {
+            std::shared_ptr<qzio::__ISimpleIStream> stream;
+            if (resource->getStream(stream) == 0) reader.readResourcePathEntry(stream);
+        }
+        return;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (paths.front()->getStream(stream) == 0) reader.readResourcePath(stream);
 }
 
 int BookContent::findResourceByLocation(SymbolID& out, char const* location) {
@@ -248,32 +495,67 @@ SymbolID BookContent::registerSymbol(char const* text, int length) {
 // ---- objects built by creators ----
 
 int BookContent::getComponentLayout(std::shared_ptr<ComponentLayoutImpl>& out, SymbolID id) {
-    (void)out;
     if (id == 0) return 2;
-    return kNotBuilt;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("component_layout"), id, stream);
+    if (rc != 0) return rc;
+    return LayoutsCreator(book_).createComponentLayout(out, stream);
 }
 
 int BookContent::getComponent(std::shared_ptr<IComponent>& out, SymbolID id) {
-    (void)out;
     if (id == 0) return 2;
-    return kNotBuilt;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("component"), id, stream);
+    if (rc != 0) return rc;
+    return ComponentCreator(book_).create(out, stream);
 }
 
 int BookContent::getGradient(std::shared_ptr<__GradientDefinition>& out, SymbolID id) {
-    (void)out;
     if (id == 0) return 2;
-    return kNotBuilt;
+    {
+        std::lock_guard lock(gradientMutex_);
+        auto it = gradients_.find(id);
+        if (it != gradients_.end()) {
+            out = it->second;
+            return 0;
+        }
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("gradient"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<__GradientDefinition> gradient;
+    GradientCreator(book_).createGradient(gradient, stream);
+    if (!gradient) return 13;
+    {
+        std::lock_guard lock(gradientMutex_);
+        gradients_[id] = gradient;
+    }
+    out = gradient;
+    return 0;
 }
 
 int BookContent::getSectionMetadata(SymbolID id, std::shared_ptr<ISectionMetadata>& out) {
-    (void)id;
-    (void)out;
-    return kNotBuilt;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (lookupFragment(qzSymbol("section_metadata"), id, stream) != 0) return 13;
+    std::shared_ptr<SectionMetadata> metadata;
+    int rc = SectionMetadataCreator(book_).createSectionMetadata(
+        VZTObjectInfo(id, qzSymbol("section_metadata")), metadata, stream);
+    if (rc != 0) return rc;
+    out = metadata;
+    return 0;
 }
 
 int BookContent::getStructure(std::shared_ptr<IStructure>& out, SymbolID id) {
     if (id == 0) return 2;
-    return kNotBuilt;
+    if (auto cached = fromObjectCache<IStructure>(id)) {
+        out = cached;
+        return 0;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("structure"), id, stream);
+    if (rc != 0) return rc;
+    return StructureCreator(book_).createStructure(stream, out,
+                                                   VZTObjectInfo(id, qzSymbol("structure")), nullptr);
 }
 
 int BookContent::getPathBundle(SymbolID id, std::shared_ptr<IPathBundle>& out) {
@@ -294,43 +576,159 @@ int BookContent::getPreviewImages(SymbolID section, SymbolID orientation,
 }
 
 int BookContent::getTextBlock(std::shared_ptr<__TextBlock>& out, SymbolID id) {
-    (void)out;
     if (id == 0) return 2;
-    return kNotBuilt;
+    {
+        std::lock_guard lock(textBlockMutex_);
+        for (auto const& [blockId, block] : textBlocks_) {
+            if (blockId == id) {
+                out = block;
+                return 0;
+            }
+        }
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("content"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<__TextBlock> block;
+    TextBlockCreator(book_).createTextBlock(stream, block);
+    if (!block) return 13;
+    {
+        // Only the two most recently loaded blocks are kept.
+        std::lock_guard lock(textBlockMutex_);
+        while (textBlocks_.size() >= 2) textBlocks_.erase(textBlocks_.begin());
+        textBlocks_.emplace_back(id, block);
+    }
+    out = block;
+    return 0;
 }
 
 int BookContent::getDocSection(std::shared_ptr<IDocSection>& out, SymbolID id, bool noCache) {
-    (void)noCache;
     if (id == 0) return 2;
-    return kNotBuilt;
+    if (auto cached = fromObjectCache<DocSection>(id)) {
+        out = cached;
+        return 0;
+    }
+    bool keep = !noCache && readOnly();
+    if (keep) {
+        std::lock_guard lock(sectionMutex_);
+        auto it = sections_.find(id);
+        if (it != sections_.end()) {
+            if (auto alive = it->second.lock()) {
+                out = alive;
+                return 0;
+            }
+        }
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("section"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<IDocSection> section;
+    rc = SectionCreator(book_).createDocSection(section, stream,
+                                                VZTObjectInfo(id, qzSymbol("section")), nullptr);
+    if (rc != 0) return rc;
+    if (!section) return 13;
+    if (keep) {
+        std::lock_guard lock(sectionMutex_);
+        sections_[id] = section;
+    }
+    out = section;
+    return 0;
 }
 
 int BookContent::getStoryLine(std::shared_ptr<IStoryLine>& out, SymbolID id, bool noCache) {
-    (void)noCache;
     if (id == 0) return 2;
-    return kNotBuilt;
+    if (auto cached = fromObjectCache<StoryLine>(id)) {
+        out = cached;
+        return 0;
+    }
+    bool keep = !noCache && readOnly();
+    if (keep) {
+        std::lock_guard lock(storyLineMutex_);
+        auto it = storyLines_.find(id);
+        if (it != storyLines_.end()) {
+            if (auto alive = it->second.lock()) {
+                out = alive;
+                return 0;
+            }
+        }
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("storyline"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<IStoryLine> story;
+    rc = StoryLineCreator(book_).createStoryLine(stream, story,
+                                                 VZTObjectInfo(id, qzSymbol("storyline")), nullptr);
+    if (rc != 0) return rc;
+    if (!story) return 13;
+    if (keep) {
+        std::lock_guard lock(storyLineMutex_);
+        storyLines_[id] = story;
+    }
+    out = story;
+    return 0;
 }
 
 int BookContent::getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id, bool* fromCache,
                                 bool noCache) {
-    (void)noCache;
     if (id == 0) return 2;
-    return kNotBuilt;
+    if (auto cached = fromObjectCache<IRubyContent>(id)) {
+        out = cached;
+        if (fromCache) *fromCache = true;
+        return 0;
+    }
+    if (!noCache) {
+        std::lock_guard lock(rubyMutex_);
+        for (auto it = rubyContents_.begin(); it != rubyContents_.end(); ++it) {
+            if ((*it)->getRubyName() == id) {
+                auto hit = *it;
+                rubyContents_.erase(it);
+                rubyContents_.insert(rubyContents_.begin(), hit);
+                out = hit;
+                if (fromCache) *fromCache = true;
+                return 0;
+            }
+        }
+    }
+    if (fromCache) *fromCache = false;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("ruby_content"), id, stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<IRubyContent> ruby;
+    rc = RubyContentCreator(book_).createRubyContent(
+        stream, ruby, VZTObjectInfo(id, qzSymbol("ruby_content")), nullptr);
+    if (rc != 0) return rc;
+    if (!ruby) return 13;
+    if (!noCache) {
+        // The three most recently used ruby contents are kept.
+        std::lock_guard lock(rubyMutex_);
+        if (rubyContents_.size() >= 3) rubyContents_.pop_back();
+        rubyContents_.insert(rubyContents_.begin(), ruby);
+    }
+    out = ruby;
+    return 0;
 }
 
-int BookContent::readWordBoundaries(std::pair<SymbolID, SymbolID> const& location,
+int BookContent::readWordBoundaries(std::shared_ptr<_stream_info> const& location,
                                     std::vector<PropertyValue>& out) {
-    (void)location;
-    (void)out;
-    return kNotBuilt;
+    if (!location) return 17;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(location->fragmentType, location->fragmentID, stream);
+    if (rc != 0) return rc;
+    return WordBoundaryCreator(book_).create(stream, location, out);
 }
 
 // ---- auxiliary data ----
 
 int BookContent::getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id, SymbolID owner) {
-    (void)owner;
     if (id == 0) return 2;
-    return kNotBuilt;
+    if (auto cached = fromObjectCache<IAuxiliaryData>(id)) {
+        out = cached;
+        return 0;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("auxiliary_data"), id, stream);
+    if (rc != 0) return rc;
+    return AuxiliaryDataCreator(book_).createAuxiliaryData(owner, stream, out);
 }
 
 int BookContent::getAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) {
@@ -364,9 +762,10 @@ int BookContent::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
 }
 
 int BookContent::getSectionForPosition(Position const& position, SymbolID& section) {
-    (void)position;
-    (void)section;
-    return kNotBuilt;
+    std::shared_ptr<IBookPositionInfo> positions;
+    int rc = book_ ? book_->getBookPositionInfo(positions) : 1;
+    if (rc != 0) return rc;
+    return positions->getSectionForPosition(position, section);
 }
 
 }  // namespace qzsdk

@@ -22,6 +22,7 @@ namespace qzsdk {
 class DocSection;
 class StoryLine;
 class IObjectStream;
+struct _stream_info;
 
 class BookContent : public IBookContent {
   public:
@@ -75,8 +76,8 @@ class BookContent : public IBookContent {
     int getRubyContent(std::shared_ptr<IRubyContent>& out, SymbolID id, bool* fromCache,
                        bool noCache) override;
 
-    // Reads the word-boundary list of a fragment named by (type, id).
-    int readWordBoundaries(std::pair<SymbolID, SymbolID> const& location,
+    // Reads the word-boundary list that a structure left in its fragment.
+    int readWordBoundaries(std::shared_ptr<_stream_info> const& location,
                            std::vector<PropertyValue>& out);
 
     // Prepares the document data once; 0.
@@ -95,6 +96,7 @@ class BookContent : public IBookContent {
     std::shared_ptr<T> fromObjectCache(SymbolID id);
     bool readOnly() const;
     void preloadStyles();
+    void loadStyleGroups();
     void loadResourceLocations();
 
     IDigitalBook* const book_;
@@ -104,9 +106,14 @@ class BookContent : public IBookContent {
     std::unordered_map<SymbolID, std::shared_ptr<__GradientDefinition>> gradients_;
 
     std::mutex styleMutex_;
-    std::mutex stylePreloadMutex_;
+    // Recursive: resolving based-on styles during the preload asks for styles again on
+    // the loading thread, while other threads wait until the preload is complete.
+    std::recursive_mutex stylePreloadMutex_;
+    bool stylesPreloadStarted_ = false;
     std::atomic<bool> stylesPreloaded_{false};
-    std::unordered_map<SymbolID, std::shared_ptr<__PropertyList>> styles_;
+    // One style object per name over the style's shared property list: a style object
+    // names itself in its list when made, so it is made once, before others can read it.
+    std::unordered_map<SymbolID, std::shared_ptr<IStyle>> styles_;
 
     std::mutex readingOrderMutex_;
     std::vector<std::pair<SymbolID, std::shared_ptr<ReadingOrderWrapper>>> readingOrders_;

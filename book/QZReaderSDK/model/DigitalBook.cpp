@@ -3,9 +3,25 @@
 #include <array>
 #include <cstring>
 
+#include "fragments/ContentFeaturesCreator.h"
+#include "fragments/MetadataCreator.h"
 #include "model/BookContent.h"
+#include "model/BookMetadata.h"
+#include "model/BookNavigationInfo.h"
+#include "model/CategorisedMetadata.h"
 #include "model/BookNotifier.h"
+#include "model/Anchor.h"
+#include "model/AuxiliaryData.h"
 #include "model/ContentFeatures.h"
+#include "model/DocSection.h"
+#include "model/DocumentData.h"
+#include "model/EmbeddedFont.h"
+#include "model/PathBundle.h"
+#include "model/Resource.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "model/Style.h"
 #include "model/ObjectCache.h"
 #include "model/ObjectFactory.h"
 #include "model/VersionInfo.h"
@@ -15,6 +31,13 @@
 #include "storage/IBookStorage.h"
 
 namespace qzsdk {
+
+namespace {
+
+// Ion's own system symbol "max_id", under which the document data keeps the element count.
+constexpr PropertyName kMaxId = 8;
+
+}  // namespace
 
 DigitalBook::DigitalBook() : categories_(10) {}
 
@@ -43,6 +66,7 @@ void DigitalBook::initialise() {
     storage_->createIonReaderPool();
     readerPool_ = storage_->getIonReaderPool();
     content_ = std::make_shared<BookContent>(this, storage_);
+    navigationInfo_ = std::make_shared<BookNavigationInfo>(this);
     objectFactory_ = std::make_shared<ObjectFactory>(this);
     notifier_ = std::make_shared<BookNotifier>();
 }
@@ -81,13 +105,40 @@ int DigitalBook::getBookStorage(std::shared_ptr<IBookStorage>& out) {
     return 0;
 }
 
+int DigitalBook::ensureContentFeatures() {
+    std::lock_guard lock(featuresMutex_);
+    if (featuresLoaded_.load()) return 0;
+    int rc = readContentFeatures();
+    // A failed read is reported once; later calls see no features.
+    featuresLoaded_.store(true);
+    return rc;
+}
+
+bool DigitalBook::isUnsupported() {
+    std::shared_ptr<IContentFeatures> required, supported;
+    std::vector<qzds::ImmutableString> namespaces;
+    {
+        std::lock_guard lock(featuresMutex_);
+        required = contentFeatures_;
+        supported = supportedFeatures_;
+        namespaces = extraFeatureNamespaces_;
+    }
+    if (!required || !supported) return false;
+    if (areFeaturesSupported(required, supported, sdkFeatureNamespace_)) return true;
+    return areFeaturesSupportedInNamespaces(required, supported, namespaces);
+}
+
 int DigitalBook::loadMetadata() {
-    if (metadataLoaded_.load()) return metadataResult_;
     std::lock_guard lock(metadataMutex_);
-    if (metadataLoaded_.load()) return metadataResult_;
-    metadataResult_ = 0;
+    if (metadataLoaded_.load()) return 0;
+    int rc = ensureContentFeatures();
+    if (rc != 0) return rc;
+    // Nothing is marked, so a client that declares more features later can load the book.
+    if (isUnsupported()) return 18;
+    rc = readMetadata();
+    if (rc == kMetadataReadFailed) return rc;
     metadataLoaded_.store(true);
-    return metadataResult_;
+    return rc;
 }
 
 int DigitalBook::getBookContent(std::shared_ptr<IBookContent>& out) {
@@ -111,14 +162,20 @@ int DigitalBook::getBookPositionInfo(std::shared_ptr<IBookPositionInfo>& out) {
 
 int DigitalBook::getBookNavigationInfo(std::shared_ptr<IBookNavigationInfo>& out) {
     if (!navigationInfo_) return 1;
+    // Loaded on first use; what cannot be read is left out.
+    navigationInfo_->ensureLoaded();
     out = navigationInfo_;
     return 0;
 }
 
 int DigitalBook::getBookMetadata(std::shared_ptr<IMetadata>& out) {
-    loadMetadata();
+    int rc = loadMetadata();
     std::lock_guard lock(metadataMutex_);
-    if (!bookMetadata_) return 13;
+    if (bookMetadata_ || rc == 18) {
+        out = bookMetadata_;
+        return rc;
+    }
+    bookMetadata_ = std::make_shared<BookMetadata>(this, createNewPropertyList(this));
     out = bookMetadata_;
     return 0;
 }
@@ -127,23 +184,79 @@ int DigitalBook::getCategorisedMetadata(char const* category,
                                         std::shared_ptr<ICategorisedMetadata>& out) {
     if (!category || !stringTable_) return 17;
     loadMetadata();
-    unsigned id = stringTable_->findStringIndex(category, -1, false);
+    qzds::ImmutableString name = stringTable_->registerString(category, -1);
     std::lock_guard lock(metadataMutex_);
-    auto it = categories_.find(id);
-    if (id == 0 || it == categories_.end() || !it->second) return 13;
-    out = it->second;
+    auto it = categories_.find(name.id());
+    if (name.id() != 0 && it != categories_.end() && it->second) {
+        out = it->second;
+        return 0;
+    }
+    // A category the book lacks is made empty.
+    auto created = std::make_shared<CategorisedMetadata>(this);
+    created->setCategory(name);
+    categories_[name.id()] = created;
+    out = created;
     return 0;
 }
 
 int DigitalBook::getContentFeatures(std::shared_ptr<IContentFeatures>& out) {
+    int rc = ensureContentFeatures();
+    if (rc != 0) return rc;
     std::lock_guard lock(featuresMutex_);
-    if (!featuresLoaded_.load()) {
-        // A book without a content-features fragment has an empty set.
-        contentFeatures_ = std::make_shared<ContentFeatures>(this);
-        featuresLoaded_.store(true);
-    }
+    // A book without a content-features fragment has an empty set.
+    if (!contentFeatures_) contentFeatures_ = std::make_shared<ContentFeatures>(this);
     out = contentFeatures_;
     return 0;
+}
+
+int DigitalBook::readContentFeatures() {
+    if (!storage_) return 0;
+    ObjectStreams streams;
+    if (storage_->getObjectStreamsByType(streams, qzSymbol("content_features")) != 0 ||
+        streams.empty()) {
+        return 0;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = streams.front()->getStream(stream);
+    if (rc != 0) return rc;
+    std::shared_ptr<IContentFeatures> features;
+    rc = ContentFeaturesCreator(this).create(features, stream);
+    if (features) contentFeatures_ = features;
+    return rc;
+}
+
+int DigitalBook::readMetadata() {
+    if (bookMetadata_) return 0;
+    int result = 13;
+    ObjectStreams streams;
+    if (storage_) result = storage_->getObjectStreamsByType(streams, qzSymbol("metadata"));
+    if (result == 0 && !streams.empty()) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        result = streams.front()->getStream(stream);
+        std::shared_ptr<BookMetadata> metadata;
+        if (result == 0) result = MetadataCreator(this).createBookMetadata(metadata, stream);
+        // A failed read is reported and tried again on the next request.
+        if (result != 0) return kMetadataReadFailed;
+        bookMetadata_ = metadata;
+    } else if (result == 0) {
+        result = 13;
+    }
+    ObjectStreams categories;
+    if (storage_ && storage_->getObjectStreamsByType(categories, qzSymbol("book_metadata")) == 0 &&
+        !categories.empty()) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        result = categories.front()->getStream(stream);
+        if (result == 0) result = MetadataCreator(this).createCategorisedMetadata(categories_, stream);
+    }
+    if (stringTable_) {
+        qzds::ImmutableString title = stringTable_->registerString("pruvet_title_metadata", -1);
+        if (!categories_.count(title.id())) {
+            auto category = std::make_shared<CategorisedMetadata>(this);
+            category->setCategory(title);
+            categories_[title.id()] = category;
+        }
+    }
+    return result;
 }
 
 int DigitalBook::setSupportedFeatures(std::shared_ptr<IContentFeatures> const& features,
@@ -214,10 +327,29 @@ int DigitalBook::getContainerEntities(std::vector<qzds::ImmutableString>& out, S
 }
 
 int DigitalBook::getResourceLocation(qzds::ImmutableString& out, SymbolID resource) {
-    if (!storage_ || resource == 0) return 1;
-    // The resource's own entity names its containers.
+    if (!storage_ || !content_) return 1;
+    SymbolID entity = resource;
+    std::shared_ptr<IResource> found;
+    if (content_->getResource(found, resource) == 0 && found) {
+        // The entity that holds the resource's data: its location, else its first tile.
+        char const* location = found->getLocation();
+        std::string text;
+        if (location && *location) {
+            text = location;
+        } else {
+            auto* concrete = dynamic_cast<Resource*>(found.get());
+            std::vector<qzstl::StringID> tiles;
+            if (!concrete || concrete->getTileStringIDs(tiles) != 0 || tiles.empty() || !stringTable_) {
+                return 1;
+            }
+            qzds::ImmutableString tile = stringTable_->stringFromIndex(tiles.front());
+            if (tile.cstring()) text.assign(tile.cstring(), tile.length());
+        }
+        entity = symbolTable_ && !text.empty() ? symbolTable_->stringToSymbol(text.c_str(), -1) : 0;
+    }
+    if (entity == 0) return 1;
     std::vector<qzds::ImmutableString> containers;
-    if (storage_->getContainerEntities(containers, resource, 2) != 0 || containers.empty()) return 1;
+    if (storage_->getContainerEntities(containers, entity, 2) != 0 || containers.empty()) return 1;
     out = containers.front();
     return 0;
 }
@@ -243,13 +375,32 @@ int DigitalBook::findFragmentsOfType(SymbolID type) {
 int DigitalBook::nextElementId(unsigned& out) {
     if (nextElementId_.load() == 0) {
         std::lock_guard lock(elementIdMutex_);
-        (void)0;  // the stored maximum is read from the document data once it is built
+        std::shared_ptr<IDocumentData> data;
+        std::shared_ptr<__PropertyList> list;
+        if (nextElementId_.load() == 0 && content_ && content_->getDocumentData(data) == 0 && data &&
+            data->getPropertyList(list) == 0 && list) {
+            PropertyValue stored = list->getProperty(kMaxId);
+            std::uint32_t kind = stored.getKind();
+            if ((kind & (PropertyValue::kIntegerBit | PropertyValue::kFloatBit)) != 0 &&
+                (kind & PropertyValue::kComplexBit) == 0) {
+                nextElementId_.store(stored.asUnsignedInt());
+            }
+        }
     }
     out = nextElementId_.fetch_add(1);
     return 0;
 }
 
-void DigitalBook::raiseDocumentMaxId(IDocumentData& data) { (void)data; }
+void DigitalBook::raiseDocumentMaxId(IDocumentData& data) {
+    std::shared_ptr<__PropertyList> list;
+    if (data.getPropertyList(list) != 0 || !list) return;
+    PropertyValue stored = list->getPropertyDefault(
+        kMaxId, PropertyValue::fromUnsignedInt(0));
+    unsigned next = nextElementId_.load();
+    if (stored.asUnsignedInt() < next) {
+        list->setProperty(kMaxId, PropertyValue::fromUnsignedInt(next));
+    }
+}
 
 // ---- object lookup ----
 
@@ -261,9 +412,63 @@ int DigitalBook::getObjectCache(std::shared_ptr<ObjectCache>& out) {
 
 int DigitalBook::getObject(std::shared_ptr<VZTObjectInfo> const& info,
                            std::shared_ptr<IVZTObject>& out) {
-    (void)info;
-    (void)out;
-    return 13;
+    if (!info) return 17;
+    std::shared_ptr<ObjectCache> cache;
+    if (getObjectCache(cache) == 0 && cache) {
+        std::shared_ptr<ICoreObject> cached;
+        cache->get(std::make_shared<VZTIdBase>(info->id, this), cached);
+        if (auto object = std::dynamic_pointer_cast<IVZTObject>(cached)) {
+            out = object;
+            return 0;
+        }
+    }
+    std::shared_ptr<IBookContent> content;
+    int rc = getBookContent(content);
+    if (rc != 0) return rc;
+    std::shared_ptr<IVZTObject> found;
+    SymbolID const id = info->id, type = info->type;
+    if (type == qzSymbol("style")) {
+        std::shared_ptr<IStyle> style;
+        content->getStyle(style, id);
+        found = std::dynamic_pointer_cast<IVZTObject>(style);
+    } else if (type == qzSymbol("external_resource")) {
+        std::shared_ptr<IResource> resource;
+        content->getResource(resource, id);
+        found = resource;
+    } else if (type == qzSymbol("storyline")) {
+        std::shared_ptr<IStoryLine> story;
+        content->getStoryLine(story, id);
+        found = story;
+    } else if (type == qzSymbol("section")) {
+        std::shared_ptr<IDocSection> section;
+        content->getDocSection(section, id);
+        found = section;
+    } else if (type == qzSymbol("font")) {
+        std::shared_ptr<IEmbeddedFont> font;
+        content->getEmbeddedFont(font, id);
+        found = font;
+    } else if (type == qzSymbol("auxiliary_data")) {
+        std::shared_ptr<IAuxiliaryData> data;
+        content->getAuxiliaryData(data, id, 0);
+        found = data;
+    } else if (type == qzSymbol("structure")) {
+        std::shared_ptr<IStructure> structure;
+        content->getStructure(structure, id);
+        found = structure;
+    } else if (type == qzSymbol("path_bundle")) {
+        std::shared_ptr<IPathBundle> bundle;
+        rc = content->getPathBundle(id, bundle);
+        if (rc != 0) return rc;
+        found = bundle;
+    } else if (type == qzSymbol("ruby_content")) {
+        std::shared_ptr<IRubyContent> ruby;
+        rc = content->getRubyContent(ruby, id, nullptr);
+        if (rc != 0) return rc;
+        found = ruby;
+    }
+    if (!found) return 13;
+    out = found;
+    return 0;
 }
 
 int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,

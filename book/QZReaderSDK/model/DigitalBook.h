@@ -18,6 +18,7 @@ class IonAllocationChain;
 namespace qzsdk {
 
 class BookContent;
+class BookNavigationInfo;
 class BookNotifier;
 class IDocumentData;
 
@@ -104,13 +105,22 @@ class DigitalBook : public IDigitalBook {
   private:
     // Copies the storage's symbol context and creates the content, factory and notifier.
     void initialise();
-    // The one-shot metadata load that guards the content; 0 or 18.
+    // The one-shot metadata load that guards the content; 18 while the client lacks a
+    // feature the book needs.
     int loadMetadata();
+    // The one-shot read of the book's content features.
+    int ensureContentFeatures();
+    // True when the client's declared features do not cover the book's.
+    bool isUnsupported();
+    // Fragment reads behind the two loads; their codes are returned.
+    int readContentFeatures();
+    int readMetadata();
+    static constexpr int kMetadataReadFailed = 4;
 
     std::shared_ptr<IBookStorage> storage_;
     std::shared_ptr<BookContent> content_;
     std::shared_ptr<IBookPositionInfo> positionInfo_;
-    std::shared_ptr<IBookNavigationInfo> navigationInfo_;
+    std::shared_ptr<BookNavigationInfo> navigationInfo_;
     std::shared_ptr<ObjectFactory> objectFactory_;
     std::shared_ptr<BookNotifier> notifier_;
     std::shared_ptr<IMetadata> bookMetadata_;
@@ -128,7 +138,6 @@ class DigitalBook : public IDigitalBook {
     std::atomic<bool> featuresLoaded_{false};
     std::atomic<bool> metadataLoaded_{false};
     std::atomic<bool> contentReady_{false};
-    int metadataResult_ = 0;
 
     ISymbolTable* symbolTable_ = nullptr;
     SymbolManager* symbolManager_ = nullptr;

@@ -2,6 +2,7 @@
 // the content file inside the directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -50,6 +51,9 @@ inline constexpr char kManifestFileName[] = "ManifestFile";
 // Reads "ManifestFile" of the directory: 13 when there is no directory or no file, 34
 // when it cannot be read or parsed (a partly filled manifest is still handed out); 0.
 int readManifest(char const* directory, std::shared_ptr<Manifest>& manifest);
+
+// Fills the manifest from the bytes of a manifest file; 34 when they cannot be read.
+int parseManifest(char const* bytes, std::size_t length, Manifest& manifest);
 
 // Writes "ManifestFile" into the directory from a storage description with the keys
 // "storage_type" and "digital_content_name", each holding exactly one value: 1 when a key

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "model/CoreObject.h"
+#include "model/VZTIdBase.h"
 
 namespace qzsdk {
 
@@ -17,6 +18,7 @@ class IVZTId;
 using CoreObjectMap = std::unordered_map<std::string, std::shared_ptr<ICoreObject>>;
 
 // A locked view for walking the cache: the cache's mutex is held while the view lives.
+// The view must be released on the thread that took it.
 class __IterableObjectMap {
   public:
     __IterableObjectMap(CoreObjectMap* map, std::recursive_mutex* lock) : map_(map), lock_(lock) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/IDGenerator.h"
+#include "model/VZTIdBase.h"
 #include "qzds/StringTable.h"
 #include "qzio/SimpleStreams.h"
 #include "qzsdk/PropertyValue.h"

@@ -54,8 +54,9 @@ int VZTObject::getType(std::shared_ptr<ICoreObjectType>& out) {
 int VZTObject::addToObjectCache() {
     std::shared_ptr<ObjectCache> cache;
     if (!book_ || book_->getObjectCache(cache) != 0 || !cache) return 1;
-    // Throws bad_weak_ptr for an object that no shared pointer owns.
-    std::shared_ptr<VZTObject> self = shared_from_this();
+    // An object that no shared pointer owns cannot be shared with the cache.
+    std::shared_ptr<VZTObject> self = weak_from_this().lock();
+    if (!self) return 1;
     std::shared_ptr<IVZTId> id;
     getVZTId(id);
     int rc = cache->put(id, std::static_pointer_cast<IVZTObject>(self));

@@ -1,5 +1,6 @@
 #include "qzsdk/Condition.h"
 
+#include <limits>
 #include <unordered_map>
 
 namespace qzsdk {
@@ -24,7 +25,184 @@ auto findIn(Map* registry, SymbolID name) -> decltype(registry->begin()->second.
     return it == registry->end() ? nullptr : it->second.get();
 }
 
+// How deep the current thread is inside evaluate or isEqual.
+thread_local unsigned tDepth = 0;
+
+class DepthGuard {
+  public:
+    DepthGuard() { ++tDepth; }
+    ~DepthGuard() { --tDepth; }
+    bool tooDeep() const { return tDepth > kMaxConditionDepth; }
+};
+
+bool isFalse(PropertyValue const& value) { return value == PropertyValue::False; }
+
+bool isNumeric(PropertyValue const& value) {
+    std::uint32_t kind = value.getKind();
+    if (value.isUnset() || (kind & PropertyValue::kComplexBit) != 0) return false;
+    return (kind & (PropertyValue::kIntegerBit | PropertyValue::kFloatBit)) != 0;
+}
+
+PropertyValue plainFloat(double value) {
+    return PropertyValue::fromFloat(static_cast<float>(value), PropertyValue::px);
+}
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
 }  // namespace
+
+PropertyValue Function_Or::evaluate(ICondition::IConditionContext const* context,
+                                    ICondition::ArgumentIterator first,
+                                    ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue result = PropertyValue::False;
+    for (auto it = first; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (value.isUnset()) result = PropertyValue::Unset;
+        else if (!isFalse(value)) return PropertyValue::True;
+    }
+    return result;
+}
+
+PropertyValue Function_And::evaluate(ICondition::IConditionContext const* context,
+                                     ICondition::ArgumentIterator first,
+                                     ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue result = PropertyValue::True;
+    for (auto it = first; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (value.isUnset()) result = PropertyValue::Unset;
+        else if (isFalse(value)) return PropertyValue::False;
+    }
+    return result;
+}
+
+PropertyValue Function_Not::evaluate(ICondition::IConditionContext const* context,
+                                     ICondition::ArgumentIterator first,
+                                     ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue result = PropertyValue::True;
+    for (auto it = first; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (value.isUnset()) result = PropertyValue::Unset;
+        else if (!isFalse(value)) return PropertyValue::False;
+    }
+    return result;
+}
+
+PropertyValue Function_Equal::evaluate(ICondition::IConditionContext const* context,
+                                       ICondition::ArgumentIterator first,
+                                       ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue reference = (*first)->evaluate(context);
+    if (reference.isUnset()) return PropertyValue::Unset;
+    for (auto it = first + 1; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (value.isUnset()) return PropertyValue::Unset;
+        if (!(value == reference)) return PropertyValue::False;
+    }
+    return PropertyValue::True;
+}
+
+PropertyValue Function_NotEqual::evaluate(ICondition::IConditionContext const* context,
+                                          ICondition::ArgumentIterator first,
+                                          ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue reference = (*first)->evaluate(context);
+    if (reference.isUnset()) return PropertyValue::Unset;
+    for (auto it = first + 1; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (value.isUnset()) return PropertyValue::Unset;
+        if (value == reference) return PropertyValue::False;
+    }
+    return PropertyValue::True;
+}
+
+PropertyValue Function_NumCompare::evaluate(ICondition::IConditionContext const* context,
+                                            ICondition::ArgumentIterator first,
+                                            ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue previous = (*first)->evaluate(context);
+    if (!isNumeric(previous)) return PropertyValue::Unset;
+    float left = previous.asFloat();
+    for (auto it = first + 1; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (!isNumeric(value)) return PropertyValue::Unset;
+        float right = value.asFloat();
+        bool passed = false;
+        switch (comparison_) {
+            case Greater: passed = left > right; break;
+            case GreaterOrEqual: passed = left >= right; break;
+            case Less: passed = left < right; break;
+            case LessOrEqual: passed = left <= right; break;
+        }
+        if (!passed) return PropertyValue::False;
+        left = right;
+    }
+    return PropertyValue::True;
+}
+
+PropertyValue Function_Plus::evaluate(ICondition::IConditionContext const* context,
+                                      ICondition::ArgumentIterator first,
+                                      ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    double sum = 0;
+    for (auto it = first; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (!isNumeric(value)) return PropertyValue::Unset;
+        sum += value.asFloat();
+    }
+    return plainFloat(sum);
+}
+
+PropertyValue Function_Minus::evaluate(ICondition::IConditionContext const* context,
+                                       ICondition::ArgumentIterator first,
+                                       ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue head = (*first)->evaluate(context);
+    if (!isNumeric(head)) return PropertyValue::Unset;
+    double result = head.asFloat();
+    if (first + 1 == last) return plainFloat(-result);
+    for (auto it = first + 1; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (!isNumeric(value)) return PropertyValue::Unset;
+        result -= value.asFloat();
+    }
+    return plainFloat(result);
+}
+
+PropertyValue Function_Times::evaluate(ICondition::IConditionContext const* context,
+                                       ICondition::ArgumentIterator first,
+                                       ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    double product = 1;
+    for (auto it = first; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (!isNumeric(value)) return PropertyValue::Unset;
+        product *= value.asFloat();
+    }
+    return plainFloat(product);
+}
+
+PropertyValue Function_Divide::evaluate(ICondition::IConditionContext const* context,
+                                        ICondition::ArgumentIterator first,
+                                        ICondition::ArgumentIterator last) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue head = (*first)->evaluate(context);
+    if (!isNumeric(head)) return PropertyValue::Unset;
+    double result = head.asFloat();
+    if (first + 1 == last) {
+        return result == 0 ? plainFloat(kLargestFloat) : plainFloat(1.0 / result);
+    }
+    for (auto it = first + 1; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (!isNumeric(value)) return PropertyValue::Unset;
+        double divisor = value.asFloat();
+        if (divisor == 0) return plainFloat(kLargestFloat);
+        result /= divisor;
+    }
+    return plainFloat(result);
+}
 
 int ICondition::registerFunctor(SymbolID name, IFunctor* function) {
     return registerIn(gFunctions, name, function);
@@ -35,7 +213,23 @@ int ICondition::registerVariable(SymbolID name, IVariable* variable) {
 }
 
 void Condition::initialize() {
-    if (!gFunctions) gFunctions = new std::unordered_map<SymbolID, std::unique_ptr<IFunctor>>();
+    if (!gFunctions) {
+        gFunctions = new std::unordered_map<SymbolID, std::unique_ptr<IFunctor>>();
+        registerFunctor(qzSymbol("or"), new Function_Or);
+        registerFunctor(qzSymbol("and"), new Function_And);
+        registerFunctor(qzSymbol("not"), new Function_Not);
+        registerFunctor(qzSymbol("=="), new Function_Equal);
+        registerFunctor(qzSymbol("!="), new Function_NotEqual);
+        registerFunctor(qzSymbol(">"), new Function_NumCompare(Function_NumCompare::Greater));
+        registerFunctor(qzSymbol(">="),
+                        new Function_NumCompare(Function_NumCompare::GreaterOrEqual));
+        registerFunctor(qzSymbol("<"), new Function_NumCompare(Function_NumCompare::Less));
+        registerFunctor(qzSymbol("<="), new Function_NumCompare(Function_NumCompare::LessOrEqual));
+        registerFunctor(qzSymbol("+"), new Function_Plus);
+        registerFunctor(qzSymbol("-"), new Function_Minus);
+        registerFunctor(qzSymbol("*"), new Function_Times);
+        registerFunctor(qzSymbol("/"), new Function_Divide);
+    }
     if (!gVariables) gVariables = new std::unordered_map<SymbolID, std::unique_ptr<IVariable>>();
 }
 
@@ -74,7 +268,8 @@ Condition* Condition::pushNewExpression() {
 }
 
 bool Condition::isEqual(ICondition const* other) const {
-    if (!other) return false;
+    DepthGuard guard;
+    if (!other || guard.tooDeep()) return false;
     std::vector<ICondition*> const* theirs = other->getExpression();
     if (!expression_ || !theirs) {
         return !expression_ && !theirs && value_ == other->getValue();
@@ -88,6 +283,8 @@ bool Condition::isEqual(ICondition const* other) const {
 }
 
 PropertyValue Condition::evaluate(IConditionContext const* context) const {
+    DepthGuard guard;
+    if (guard.tooDeep()) return PropertyValue::Unset;
     if (!expression_) {
         if (!value_.isSymbol()) return value_;
         if (!context) return PropertyValue::Unset;
@@ -117,8 +314,19 @@ bool Condition::simplify() {
 
 int Condition::clear() {
     if (expression_) {
-        for (ICondition* node : *expression_) delete node;
+        // Deleted without recursion, however deep the tree: each node's children are
+        // taken over before the node goes.
+        std::vector<ICondition*> pending = std::move(*expression_);
         expression_.reset();
+        while (!pending.empty()) {
+            ICondition* node = pending.back();
+            pending.pop_back();
+            if (auto* inner = dynamic_cast<Condition*>(node); inner && inner->expression_) {
+                for (ICondition* child : *inner->expression_) pending.push_back(child);
+                inner->expression_->clear();
+            }
+            delete node;
+        }
     }
     value_ = PropertyValue::Unset;
     return 0;

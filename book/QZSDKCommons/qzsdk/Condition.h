@@ -82,4 +82,86 @@ class Condition : public ICondition {
     PropertyValue value_;
 };
 
+// The built-in functions of condition expressions. Each evaluates its arguments in order
+// and stops at the first that decides the result; each gives Unset without arguments.
+class Function_Or : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+class Function_And : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+class Function_Not : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+class Function_Equal : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+class Function_NotEqual : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+// ">", ">=", "<" and "<=" over a chain of numbers.
+class Function_NumCompare : public ICondition::IFunctor {
+  public:
+    enum Comparison { Greater, GreaterOrEqual, Less, LessOrEqual };
+    explicit Function_NumCompare(Comparison comparison) : comparison_(comparison) {}
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+
+  private:
+    Comparison const comparison_;
+};
+
+class Function_Plus : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+class Function_Minus : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+class Function_Times : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+class Function_Divide : public ICondition::IFunctor {
+  public:
+    PropertyValue evaluate(ICondition::IConditionContext const* context,
+                           ICondition::ArgumentIterator first,
+                           ICondition::ArgumentIterator last) override;
+};
+
+// Expressions nested deeper than this evaluate to Unset and compare unequal, so that book
+// data cannot exhaust the stack.
+inline constexpr unsigned kMaxConditionDepth = 200;
+
 }  // namespace qzsdk

@@ -1,5 +1,7 @@
 #include "qzsdk/ConditionEvaluator.h"
 
+#include "model/EventsData.h"
+#include "model/Structure.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qzsdk {
@@ -32,6 +34,36 @@ bool ConditionEvaluator::evaluate(__PropertyList const* list,
     if (conditionResult(list, qzSymbol("exclude"), context, result) && result) return false;
     if (conditionResult(list, qzSymbol("condition"), context, result)) return result;
     return true;
+}
+
+bool ConditionEvaluator::evaluate(IStructure const* structure,
+                                  ICondition::IConditionContext const* context) {
+    if (!structure || !context) return false;
+    // The structure's accessors are not const; reading them changes nothing.
+    auto* readable = const_cast<IStructure*>(structure);
+    if (!context->isSupported(readable->getType())) return false;
+    return evaluate(readable->getRawPropertyList(), context);
+}
+
+bool ConditionEvaluator::evaluate(EventsData const& event,
+                                  ICondition::IConditionContext const* context) {
+    if (!context) return false;
+    return evaluate(event.getProperties().get(), context);
+}
+
+EventsData ConditionEvaluator::cloneAndResolve(EventsData const& event,
+                                               ICondition::IConditionContext const* context) {
+    auto const& list = event.getProperties();
+    if (!list) return event;
+    // A new event of the same range whose own list receives the resolved properties, so
+    // that the original event's list stays as it was.
+    EventsData copy(const_cast<IDigitalBook*>(list->getBook()));
+    copy.setTarget(event.getTarget());
+    copy.setOffset(event.getOffset());
+    copy.setLength(event.getLength());
+    auto resolved = cloneAndResolve(list.get(), context);
+    copy.setProperties()->applyPropertiesExcept(resolved.get(), nullptr, true);
+    return copy;
 }
 
 std::shared_ptr<__PropertyList> ConditionEvaluator::cloneAndResolve(

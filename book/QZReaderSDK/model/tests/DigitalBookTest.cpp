@@ -8,8 +8,11 @@
 #include "TextBook.h"
 #include "model/BookContent.h"
 #include "model/BookNotifier.h"
+#include "model/BookMetadata.h"
+#include "model/CategorisedMetadata.h"
 #include "model/ContentFeatures.h"
 #include "model/ObjectFactory.h"
+#include "model/TextBlock.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -164,6 +167,107 @@ TEST_F(DigitalBookTest, NullIdsAreRefused) {
     EXPECT_EQ(content->getAuxiliaryDataFor(0, aux), 2);
     // Fonts are built from fragments only for database books.
     EXPECT_EQ(content->getEmbeddedFont(font, qzSymbol("font")), 19);
+}
+
+TEST_F(DigitalBookTest, ContentNeedsTheFeaturesTheBookDeclares) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    auto text = [&](char const* s) { return book->getStringTable()->registerString(s, -1); };
+    auto feature = [&](int major, int minor) {
+        std::shared_ptr<IFeature> out;
+        createFeature(text("vzt.sdk"), text("tables"), out);
+        out->setVersionInfo(std::make_shared<VersionInfo>(std::make_shared<Version>(major, minor)));
+        return out;
+    };
+    std::shared_ptr<IContentFeatures> needed;
+    ASSERT_EQ(book->getContentFeatures(needed), 0);
+    ASSERT_EQ(needed->addFeature(feature(2, 0)), 0);
+
+    auto old = std::make_shared<ContentFeatures>(book.get());
+    old->addFeature(feature(1, 5));
+    ASSERT_EQ(book->setSupportedFeatures(old, {}, nullptr), 0);
+    std::shared_ptr<IBookContent> content;
+    EXPECT_EQ(book->getBookContent(content), 18);
+    EXPECT_EQ(content, nullptr);
+    std::shared_ptr<IMetadata> metadata;
+    EXPECT_EQ(book->getBookMetadata(metadata), 18);
+
+    auto current = std::make_shared<ContentFeatures>(book.get());
+    current->addFeature(feature(2, 3));
+    ASSERT_EQ(book->setSupportedFeatures(current, {}, nullptr), 0);
+    EXPECT_EQ(book->getBookContent(content), 0);
+    EXPECT_NE(content, nullptr);
+}
+
+TEST_F(DigitalBookTest, TextBlockCacheKeepsTheTwoLatest) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open("content::{name: tA, content_list: [\"one\", \"two\"]}\n"
+                        "content::{name: tB, content_list: [\"three\"]}\n"
+                        "content::{name: tC, content_list: []}\n",
+                        book),
+              0);
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    auto id = [&](char const* text) { return book->getSymbolTable()->stringToSymbol(text, -1); };
+    std::shared_ptr<__TextBlock> a, again, b, c, later;
+    ASSERT_EQ(content->getTextBlock(a, id("tA")), 0);
+    EXPECT_EQ(a->getTextCount(), 2u);
+    ASSERT_EQ(content->getTextBlock(again, id("tA")), 0);
+    EXPECT_EQ(again, a);
+    ASSERT_EQ(content->getTextBlock(b, id("tB")), 0);
+    ASSERT_EQ(content->getTextBlock(c, id("tC")), 0);
+    EXPECT_EQ(c->getTextCount(), 0u);
+    ASSERT_EQ(content->getTextBlock(later, id("tA")), 0);
+    EXPECT_NE(later, a);  // read again: only B and C were kept
+    ASSERT_EQ(content->getTextBlock(again, id("tC")), 0);
+    EXPECT_EQ(again, c);
+    EXPECT_EQ(content->getTextBlock(again, 0), 2);
+    EXPECT_EQ(content->getTextBlock(again, id("c1") ? id("c1") : 999999), 13);
+}
+
+TEST_F(DigitalBookTest, MetadataAndCategories) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    // A book without metadata fragments gets empty objects.
+    std::shared_ptr<IMetadata> metadata, again;
+    ASSERT_EQ(book->getBookMetadata(metadata), 0);
+    ASSERT_NE(metadata, nullptr);
+    ASSERT_EQ(book->getBookMetadata(again), 0);
+    EXPECT_EQ(metadata, again);
+    std::shared_ptr<ICategorisedMetadata> title, other, otherAgain;
+    ASSERT_EQ(book->getCategorisedMetadata("pruvet_title_metadata", title), 0);
+    ASSERT_NE(title, nullptr);
+    std::vector<qzds::ImmutableString> keys;
+    title->getKeys(keys);
+    EXPECT_TRUE(keys.empty());
+    ASSERT_EQ(book->getCategorisedMetadata("made_up", other), 0);
+    ASSERT_EQ(book->getCategorisedMetadata("made_up", otherAgain), 0);
+    EXPECT_EQ(other, otherAgain);
+    EXPECT_EQ(book->getCategorisedMetadata(nullptr, other), 17);
+}
+
+TEST_F(DigitalBookTest, ReadMetadataAndCategories) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open("metadata::{title: \"A Title\", language: \"en\"}\n", book), 0);
+    std::shared_ptr<IMetadata> metadata;
+    ASSERT_EQ(book->getBookMetadata(metadata), 0);
+    qzds::ImmutableString title;
+    ASSERT_EQ(metadata->getTitle(title), 0);
+    EXPECT_TRUE(title == "A Title");
+}
+
+TEST_F(DigitalBookTest, ObjectsByIdNeedADatabaseBook) {
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open(kSmallBook, book), 0);
+    std::shared_ptr<IVZTObject> object;
+    EXPECT_EQ(book->getObjectById(nullptr, object), 38);
+    EXPECT_EQ(book->getObjectById(std::make_shared<VZTIdBase>(0, book.get()), object), 38);
+    SymbolID c1 = book->getSymbolTable()->stringToSymbol("c1", -1);
+    EXPECT_EQ(book->getObjectById(std::make_shared<VZTIdBase>(c1, book.get()), object), 19);
+    EXPECT_EQ(book->save(0), 19);
+    std::shared_ptr<IDBStorage> database;
+    EXPECT_EQ(book->getDatabaseStorage(database), 19);
+    EXPECT_FALSE(book->isLocalDatabaseBook());
 }
 
 TEST_F(DigitalBookTest, AttachingAContainerNotifiesObservers) {

@@ -102,7 +102,7 @@ TEST_F(ModelBaseTest, CachingNeedsACacheAndASharedOwner) {
 
     FakeBook book(true);
     TestObject unowned(&book, book.symbol("i2"));
-    EXPECT_THROW(unowned.addToObjectCache(), std::bad_weak_ptr);
+    EXPECT_EQ(unowned.addToObjectCache(), 1);
     EXPECT_TRUE(unowned.isUnchanged());
     EXPECT_EQ(book.cache->size(), 0u);
 }

@@ -37,7 +37,9 @@ class ConditionTest : public ::testing::Test {
         Condition::initialize();
         __PropertyList::initialize();
         ASSERT_EQ(ICondition::registerVariable(qzSymbol("isLandscape"), new IsLandscape), 0);
-        ASSERT_EQ(ICondition::registerFunctor(qzSymbol("not"), new Not), 0);
+        // The built-in "not" is in force; a second one is refused and stays the caller's.
+        Not extra;
+        ASSERT_EQ(ICondition::registerFunctor(qzSymbol("not"), &extra), 3);
     }
     void TearDown() override {
         __PropertyList::terminate();
@@ -87,7 +89,7 @@ TEST_F(ConditionTest, EvaluationAndSimplification) {
 TEST_F(ConditionTest, PropertyListGateAndConditionalProperties) {
     auto list = createNewPropertyList(nullptr);
     EXPECT_TRUE(ConditionEvaluator::evaluate(list.get(), &landscape));
-    EXPECT_FALSE(ConditionEvaluator::evaluate(nullptr, &landscape));
+    EXPECT_FALSE(ConditionEvaluator::evaluate(static_cast<__PropertyList const*>(nullptr), &landscape));
     list->setProperty(qzSymbol("include"), notLandscape());
     EXPECT_FALSE(ConditionEvaluator::evaluate(list.get(), &landscape));
     EXPECT_TRUE(ConditionEvaluator::evaluate(list.get(), nullptr));

@@ -1,0 +1,116 @@
+// The book content over a text storage: objects built by their creators, the caches of
+// each kind, and objects that refer to themselves.
+#include <gtest/gtest.h>
+
+#include "TextBook.h"
+#include "model/AuxiliaryData.h"
+#include "model/BookContent.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/ISymbolTable.h"
+
+namespace {
+
+using namespace qzsdk;
+
+std::string const kBook =
+    "storyline::{story_name: main, content_list: [\"text\", {content: \"child\"}, s7]}\n"
+    "structure::{vzt_id: s7, content: \"seven\"}\n"
+    "structure::{vzt_id: loop, content_list: [loop]}\n"
+    "ruby_content::{ruby_name: rA, content_list: [{ruby_id: 1, content: \"a\"}]}\n"
+    "ruby_content::{ruby_name: rB, content_list: [{ruby_id: 1, content: \"b\"}]}\n"
+    "ruby_content::{ruby_name: rC, content_list: [{ruby_id: 1, content: \"c\"}]}\n"
+    "ruby_content::{ruby_name: rD, content_list: [{ruby_id: 1, content: \"d\"}]}\n"
+    "auxiliary_data::{vzt_id: 'main-ad', metadata: [{key: \"k\", value: 7}]}\n";
+
+class BookContentTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        ASSERT_EQ(dir_.open(kBook, book_), 0);
+        ASSERT_EQ(book_->getBookContent(content_), 0);
+    }
+    void TearDown() override {
+        content_.reset();
+        book_.reset();
+        BookFactory::terminate();
+    }
+    SymbolID id(char const* text) { return book_->getSymbolTable()->registerSymbol(text, -1); }
+
+    modeltest::TextBookDir dir_;
+    std::shared_ptr<IDigitalBook> book_;
+    std::shared_ptr<IBookContent> content_;
+};
+
+TEST_F(BookContentTest, StoryLinesAreSharedWhileInUse) {
+    std::shared_ptr<IStoryLine> first, second, fresh;
+    ASSERT_EQ(content_->getStoryLine(first, id("main")), 0);
+    EXPECT_EQ(first->getStoryName(), id("main"));
+    EXPECT_EQ(first->getStructure()->getChildList().size(), 2u);
+    ASSERT_EQ(content_->getStoryLine(second, id("main")), 0);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(content_->getStoryLine(fresh, id("main"), true), 0);
+    EXPECT_NE(fresh, first);
+    std::weak_ptr<IStoryLine> old = first;
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(old.expired());
+    ASSERT_EQ(content_->getStoryLine(first, id("main")), 0);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(content_->getStoryLine(first, id("absent")), 13);
+    EXPECT_EQ(content_->getStoryLine(first, 0), 2);
+}
+
+TEST_F(BookContentTest, StructuresAndSelfReference) {
+    std::shared_ptr<IStructure> structure;
+    ASSERT_EQ(content_->getStructure(structure, id("s7")), 0);
+    ASSERT_EQ(structure->getContentElements().size(), 1u);
+    std::shared_ptr<IStructure> loop;
+    EXPECT_EQ(content_->getStructure(loop, id("loop")), 4);  // a structure that contains itself
+    EXPECT_EQ(loop, nullptr);
+    EXPECT_EQ(content_->getStructure(loop, id("nowhere")), 13);
+}
+
+TEST_F(BookContentTest, RubyContentsKeepTheThreeLatest) {
+    auto get = [&](char const* name, bool& fromCache) {
+        std::shared_ptr<IRubyContent> ruby;
+        EXPECT_EQ(content_->getRubyContent(ruby, id(name), &fromCache), 0) << name;
+        return ruby;
+    };
+    bool fromCache = true;
+    auto a = get("rA", fromCache);
+    EXPECT_FALSE(fromCache);
+    get("rB", fromCache);
+    get("rC", fromCache);
+    get("rD", fromCache);  // A is dropped
+    auto again = get("rA", fromCache);
+    EXPECT_FALSE(fromCache);
+    EXPECT_NE(again, a);
+    get("rC", fromCache);
+    EXPECT_TRUE(fromCache);
+    std::shared_ptr<IRubyContent> uncached;
+    ASSERT_EQ(content_->getRubyContent(uncached, id("rC"), &fromCache, true), 0);
+    EXPECT_FALSE(fromCache);
+}
+
+TEST_F(BookContentTest, AuxiliaryDataOfAnObject) {
+    std::shared_ptr<IAuxiliaryData> data;
+    ASSERT_EQ(content_->getAuxiliaryDataFor(id("main"), data), 0);
+    PropertyValue value;
+    ASSERT_EQ(data->getValue("k", value), 0);
+    EXPECT_EQ(value.asInt(), 7);
+    EXPECT_EQ(static_cast<AuxiliaryData&>(*data).getOwnerId(), id("main"));
+
+    std::shared_ptr<IAuxiliaryData> made;
+    EXPECT_EQ(content_->getAuxiliaryDataFor(id("s7"), made), 13);
+    ASSERT_EQ(content_->getOrCreateAuxiliaryDataFor(id("s7"), made), 0);
+    std::shared_ptr<IVZTId> madeId;
+    made->getVZTId(madeId);
+    std::string text;
+    madeId->toString(text);
+    EXPECT_EQ(text, "s7-ad");
+}
+
+}  // namespace
