@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "book_content.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -120,6 +121,8 @@ int listBook(char const* path) {
                         caps & qzsdk::kStorageReadOnly ? " (read-only)" : "",
                         storage->isWritable() ? "writable" : "not writable");
             result = printFragments(*storage, describeStorage(*storage));
+            int shown = printContent(*book);
+            if (result == 0) result = shown;
         }
     }
     qzsdk::BookFactory::terminate();

@@ -65,6 +65,11 @@ class BinaryStorage : public BookStorage {
     // A catalog holding the format's shared table, for reading the containers' own data.
     _ion_catalog* formatCatalog() const { return formatCatalog_; }
 
+  protected:
+    // Fragments whose own symbol table imports the format's table are read through it.
+    _ion_catalog* readerCatalog() const override { return formatCatalog_; }
+
+  public:
   private:
     bool isNewContainerIdLocked(char const* containerId) const;
     void rebuildIdMap();

@@ -22,7 +22,9 @@ BookStorage::~BookStorage() {
     if (stringTable_) stringTable_->release();
 }
 
-void BookStorage::releaseIonReaderPool() { readerPool_.reset(); }
+void BookStorage::releaseIonReaderPool() {
+    readerPool_.reset();
+}
 
 int BookStorage::getObjectStreamByIdAndType(std::shared_ptr<IObjectStream>& stream, SymbolID type,
                                             SymbolID const& id) {
@@ -45,8 +47,10 @@ int BookStorage::createIonReaderPool() {
     if (!table) table = manager->getSymbolTable();
     _ion_symbol_table* ionTable = table ? table->accessIonSymbolTable() : nullptr;
     if (!ionTable) return kFailed;
-    readerPool_ = std::make_unique<ionsdk::IonReaderPool>(
-        kReaderPoolSize, ionTable, ionsdk::IonParser::defaultReaderOptions(), false);
+    _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
+    options.catalog = readerCatalog();
+    readerPool_ =
+        std::make_unique<ionsdk::IonReaderPool>(kReaderPoolSize, ionTable, options, false);
     return 0;
 }
 

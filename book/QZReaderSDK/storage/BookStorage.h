@@ -6,6 +6,8 @@
 
 #include "storage/IBookStorage.h"
 
+struct _ion_catalog;
+
 namespace qzsdk {
 
 class BookStorage : public IBookStorage {
@@ -38,6 +40,9 @@ class BookStorage : public IBookStorage {
     int dropPropertyIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
 
   protected:
+    // The catalog that pooled readers resolve a fragment's shared-table imports in; none by
+    // default.
+    virtual _ion_catalog* readerCatalog() const { return nullptr; }
     // Derived storages own the symbol manager whose tables the pooled readers use, so their
     // destructors close the pool first, while those tables still exist.
     void releaseIonReaderPool();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "FragmentIon.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace example {
@@ -27,18 +28,49 @@ storagetest::ContainerSpec sampleBook() {
     spec.containerId = "sample-book";
     spec.capabilities = {{"vztgen.textBlock", 1}};
     // Local ids of the book's own symbols follow the format's.
-    spec.documentSymbols = {"chapter-1", "chapter-2",  "story-1",
-                            "story-2",   "body-style", "opening"};
+    spec.documentSymbols = {"chapter-1",  "chapter-2", "story-1", "story-2",
+                            "body-style", "opening",   "main"};
     std::uint32_t const chapter1 = documentSymbolId(1), chapter2 = documentSymbolId(2),
                         story1 = documentSymbolId(3), story2 = documentSymbolId(4),
                         body = documentSymbolId(5), start = documentSymbolId(6);
+    // Fragments are written from Ion text: the format's names take the format's ids and
+    // the book's own names their document-symbol ids.
+    auto numbering = [&spec](std::string const& name) -> qzsdk::SymbolID {
+        for (std::size_t i = 0; i < spec.documentSymbols.size(); ++i) {
+            if (spec.documentSymbols[i] == name) return documentSymbolId(i + 1);
+        }
+        for (std::size_t i = 0; i < qzsdk::kQZSymbolCount; ++i) {
+            if (qzsdk::kQZSymbolNames[i] == name) {
+                return qzsdk::kFirstQZSymbol + static_cast<qzsdk::SymbolID>(i);
+            }
+        }
+        return 0;
+    };
+    auto payload = [&numbering](std::string const& ion) {
+        return storagetest::writePayload(
+            [&](ionsdk::IonWriter& writer) { return fragtest::copyText(ion, numbering, writer); });
+    };
     spec.entities = {
-        entity(chapter1, qzSymbol("section"), ionPayload("Chapter One")),
-        entity(chapter2, qzSymbol("section"), ionPayload("Chapter Two")),
-        entity(story1, qzSymbol("storyline"), ionPayload("It was a bright cold day in April.")),
-        entity(story2, qzSymbol("storyline"), ionPayload("The clocks were striking thirteen.")),
-        entity(body, qzSymbol("style"), ionPayload("body text")),
-        entity(start, qzSymbol("anchor"), ionPayload("beginning of the book")),
+        entity(qzSymbol("metadata"), qzSymbol("metadata"),
+               payload("{title: \"The Voyage Out\", language: \"en\", reading_orders: "
+                       "[{reading_order_name: main, title: \"Main\", "
+                       "sections: ['chapter-1', 'chapter-2']}]}")),
+        entity(chapter1, qzSymbol("section"),
+               payload("{section_name: 'chapter-1', page_templates: [{type: text, "
+                       "story_name: 'story-1'}]}")),
+        entity(chapter2, qzSymbol("section"),
+               payload("{section_name: 'chapter-2', page_templates: [{type: text, "
+                       "story_name: 'story-2'}]}")),
+        entity(story1, qzSymbol("storyline"),
+               payload("{story_name: 'story-1', content_list: [{type: text, content: "
+                       "\"It was a bright cold day in April.\"}, {type: text, content: "
+                       "\"The clocks were striking thirteen.\"}]}")),
+        entity(story2, qzSymbol("storyline"),
+               payload("{story_name: 'story-2', content_list: [{type: text, content: "
+                       "\"Outside, even through the shut window-pane, the world looked "
+                       "cold.\"}]}")),
+        entity(body, qzSymbol("style"), payload("{style_name: 'body-style', font_size: 1.5}")),
+        entity(start, qzSymbol("anchor"), payload("{anchor_name: opening, position: {id: 5}}")),
         entity(qzSymbol("metadata"), qzSymbol("qz.sdl_version"),
                storagetest::sdlVersionPayload({{"sdl.sample", 1}})),
         entity(

@@ -5,8 +5,8 @@
 
 namespace example {
 
-// A book of two chapters: sections, story lines, a style, an anchor, its SDL names and a
-// container entity map, with document symbols of its own and one format capability.
+// A book of two chapters: metadata with its reading order, sections, story lines, a style,
+// an anchor, its SDL names and a container entity map, with document symbols of its own and one format capability.
 storagetest::ContainerSpec sampleBook();
 
 }  // namespace example

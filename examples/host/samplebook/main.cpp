@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     qzsdk::BookFactory::initialize();
-    storagetest::Bytes bytes = storagetest::packContainer(example::sampleBook());
+    storagetest::ContainerSpec spec = example::sampleBook();
+    bool complete = true;
+    for (auto const& entity : spec.entities) complete = complete && !entity.payload.empty();
+    storagetest::Bytes bytes = complete ? storagetest::packContainer(spec) : storagetest::Bytes{};
     bool written = !bytes.empty() && storagetest::writeFile(argv[1], bytes);
     qzsdk::BookFactory::terminate();
     if (!written) {

@@ -21,8 +21,8 @@ struct ReaderCloser {
 // writer is given, writes each value.
 class Copier {
   public:
-    Copier(_ion_reader* reader, MemoryBookStorage& storage, ionsdk::IonWriter* writer)
-        : r_(reader), storage_(storage), w_(writer) {}
+    Copier(_ion_reader* reader, SymbolNumbering const& numbering, ionsdk::IonWriter* writer)
+        : r_(reader), numbering_(numbering), w_(writer) {}
 
     bool level() {
         for (;;) {
@@ -36,8 +36,8 @@ class Copier {
   private:
     qzsdk::SymbolID idOf(_ion_string const& text) {
         if (text.value == nullptr || text.length <= 0) return 0;
-        return storage_.symbol(
-            std::string(reinterpret_cast<char const*>(text.value), static_cast<size_t>(text.length)));
+        return numbering_(std::string(reinterpret_cast<char const*>(text.value),
+                                      static_cast<size_t>(text.length)));
     }
 
     bool value(ION_TYPE type) {
@@ -102,8 +102,8 @@ class Copier {
                 if (ion_reader_get_lob_size(r_, &size) != 0 || size < 0) return false;
                 std::vector<unsigned char> bytes(static_cast<size_t>(size) + 1);
                 int32_t got = 0;
-                if (size > 0 && (ion_reader_read_lob_bytes(r_, reinterpret_cast<char*>(bytes.data()),
-                                                           size, &got) != 0 ||
+                if (size > 0 && (ion_reader_read_lob_bytes(
+                                     r_, reinterpret_cast<char*>(bytes.data()), size, &got) != 0 ||
                                  got != size)) {
                     return false;
                 }
@@ -124,22 +124,32 @@ class Copier {
     }
 
     _ion_reader* r_;
-    MemoryBookStorage& storage_;
+    SymbolNumbering const& numbering_;
     ionsdk::IonWriter* w_;
 };
 
-bool walk(std::string const& ion, MemoryBookStorage& storage, ionsdk::IonWriter* writer) {
+bool walk(std::string const& ion, SymbolNumbering const& numbering, ionsdk::IonWriter* writer) {
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     _ion_reader* raw = nullptr;
-    if (ion_reader_open_buffer(&raw, ion.data(), static_cast<int32_t>(ion.size()), &options) !=
-        0) {
+    if (ion_reader_open_buffer(&raw, ion.data(), static_cast<int32_t>(ion.size()), &options) != 0) {
         return false;
     }
     std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
-    return Copier(reader.get(), storage, writer).level();
+    return Copier(reader.get(), numbering, writer).level();
+}
+
+bool walk(std::string const& ion, MemoryBookStorage& storage, ionsdk::IonWriter* writer) {
+    SymbolNumbering numbering = [&storage](std::string const& name) {
+        return storage.symbol(name);
+    };
+    return walk(ion, numbering, writer);
 }
 
 }  // namespace
+
+bool copyText(std::string const& ion, SymbolNumbering const& numbering, ionsdk::IonWriter& writer) {
+    return walk(ion, numbering, &writer);
+}
 
 Bytes textBytes(std::string const& ion) {
     return Bytes(ion.begin(), ion.end());

@@ -2,13 +2,25 @@
 // `{anchor_name: a1, position: {id: 5}}`, and the same values as binary Ion.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "MemoryBookStorage.h"
 #include "qzio/SimpleStreams.h"
 
+namespace ionsdk {
+class IonWriter;
+}
+
 namespace fragtest {
+
+// The id a name is written with.
+using SymbolNumbering = std::function<qzsdk::SymbolID(std::string const&)>;
+
+// Writes the values of the Ion text into `writer`, numbering field names, annotations and
+// symbols with `numbering`; false when the text does not parse or the writer fails.
+bool copyText(std::string const& ion, SymbolNumbering const& numbering, ionsdk::IonWriter& writer);
 
 // The Ion text as it stands.
 Bytes textBytes(std::string const& ion);

@@ -77,6 +77,12 @@ std::uint32_t documentSymbolId(std::size_t n) {
     return static_cast<std::uint32_t>(qzsdk::kQZSymbolCount + n);
 }
 
+Bytes writePayload(std::function<bool(ionsdk::IonWriter&)> const& write) {
+    bool written = false;
+    Bytes bytes = writeIon([&](ionsdk::IonWriter& writer) { written = write(writer); });
+    return written ? bytes : Bytes{};
+}
+
 Bytes ionPayload(std::string const& text) {
     return writeIon([&](ionsdk::IonWriter& writer) {
         writer.startContainer(0, tid_STRUCT);

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace ionsdk {
+class IonWriter;
+}
 
 namespace storagetest {
 
@@ -43,6 +48,10 @@ struct ContainerSpec {
 
 // The container-local id under which the n-th (from 1) document symbol is stored.
 std::uint32_t documentSymbolId(std::size_t n);
+
+// Ion values written by `write` into one payload with the book's own writer, symbols by
+// their ids; empty when `write` fails.
+Bytes writePayload(std::function<bool(ionsdk::IonWriter&)> const& write);
 
 // One Ion value, written with the book's own writer: a struct with `name` set to the text.
 Bytes ionPayload(std::string const& text);

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace qzsdk {
+class IDigitalBook;
+}
+
+namespace example {
+
+// Prints what the loaded book holds as a reader sees it: its metadata, its reading orders,
+// and for each section the story line its page template shows with the text of its
+// structures. Returns 0, or the code of the first step that failed.
+int printContent(qzsdk::IDigitalBook& book);
+
+}  // namespace example
