@@ -11,9 +11,14 @@
 #include <boost/filesystem.hpp>
 
 #include "ContainerPacker.h"
+#include "ionsdk/IonWriter.h"
+#include "model/BookMetadata.h"
 #include "model/DigitalBook.h"
+#include "model/DocSection.h"
+#include "model/ReadingOrderWrapper.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BookDirectory.h"
 #include "storage/IBookStorage.h"
@@ -266,6 +271,51 @@ TEST_F(BookFactoryTest, BooksOpenedByPath) {
     BookFactory::setSupportedSDLVersions({{"sdl.b", 7}});
     EXPECT_EQ(BookFactory::getBook(cont.c_str(), book), 0);
     EXPECT_NE(book, nullptr);
+}
+
+// A container's fragments carry their own symbol table importing the format's table, as
+// our writer makes them; the loaded book reads its model objects from them.
+TEST_F(BookFactoryTest, LoadedContainerBookReadsItsObjects) {
+    ContainerSpec spec;
+    spec.containerId = "objects";
+    spec.documentSymbols = {"c1"};
+    std::uint32_t const c1 = documentSymbolId(1);
+    spec.entities = {
+        {qzSymbol("metadata"), qzSymbol("metadata"), writePayload([&](ionsdk::IonWriter& w) {
+             return w.startContainer(0, tid_STRUCT) == 0 &&
+                    w.writeString(qzSymbol("title"), "T", 1) == 0 &&
+                    w.startContainer(qzSymbol("reading_orders"), tid_LIST) == 0 &&
+                    w.startContainer(0, tid_STRUCT) == 0 &&
+                    w.startContainer(qzSymbol("sections"), tid_LIST) == 0 &&
+                    w.writeSymbol(0, c1) == 0 && w.finishContainer() == 0 &&
+                    w.finishContainer() == 0 && w.finishContainer() == 0 &&
+                    w.finishContainer() == 0;
+         })},
+        {c1, qzSymbol("section"), writePayload([&](ionsdk::IonWriter& w) {
+             return w.startContainer(0, tid_STRUCT) == 0 &&
+                    w.writeSymbol(qzSymbol("section_name"), c1) == 0 && w.finishContainer() == 0;
+         })},
+    };
+    ASSERT_FALSE(spec.entities[0].payload.empty());
+    std::string const cont = container(spec);
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    ASSERT_EQ(BookFactory::getBook(cont.c_str(), book), 0);
+
+    std::shared_ptr<qzsdk::IMetadata> metadata;
+    ASSERT_EQ(book->getBookMetadata(metadata), 0);
+    qzds::ImmutableString title;
+    ASSERT_EQ(metadata->getTitle(title), 0);
+    EXPECT_EQ(std::string(title.cstring(), title.length()), "T");
+
+    std::shared_ptr<qzsdk::IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    ASSERT_EQ(content->getReadingOrderCount(), 1u);
+    std::shared_ptr<qzsdk::IReadingOrder> order;
+    ASSERT_EQ(content->getReadingOrderAt(0, order), 0);
+    ASSERT_EQ(order->getSectionCount(), 1u);
+    std::shared_ptr<qzsdk::IDocSection> section;
+    ASSERT_EQ(content->getDocSection(section, order->getFirstSection()), 0);
+    EXPECT_EQ(book->getSymbolTable()->getSymbolString(section->getSectionName()), "c1");
 }
 
 TEST_F(BookFactoryTest, GetBookStartsTheLibraryWhenNeeded) {
