@@ -3,27 +3,28 @@
 #include <array>
 #include <cstring>
 
+#include "export/BookExportSource.h"
 #include "fragments/ContentFeaturesCreator.h"
 #include "fragments/MetadataCreator.h"
+#include "model/Anchor.h"
+#include "model/AuxiliaryData.h"
 #include "model/BookContent.h"
 #include "model/BookMetadata.h"
 #include "model/BookNavigationInfo.h"
-#include "model/CategorisedMetadata.h"
 #include "model/BookNotifier.h"
-#include "model/Anchor.h"
-#include "model/AuxiliaryData.h"
+#include "model/CategorisedMetadata.h"
 #include "model/ContentFeatures.h"
 #include "model/DocSection.h"
 #include "model/DocumentData.h"
 #include "model/EmbeddedFont.h"
+#include "model/ObjectCache.h"
+#include "model/ObjectFactory.h"
 #include "model/PathBundle.h"
 #include "model/Resource.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/Style.h"
-#include "model/ObjectCache.h"
-#include "model/ObjectFactory.h"
 #include "model/VersionInfo.h"
 #include "qzio/FileUtils.h"
 #include "qzsdk/ISymbolTable.h"
@@ -246,7 +247,8 @@ int DigitalBook::readMetadata() {
         !categories.empty()) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         result = categories.front()->getStream(stream);
-        if (result == 0) result = MetadataCreator(this).createCategorisedMetadata(categories_, stream);
+        if (result == 0)
+            result = MetadataCreator(this).createCategorisedMetadata(categories_, stream);
     }
     if (stringTable_) {
         qzds::ImmutableString title = stringTable_->registerString("pruvet_title_metadata", -1);
@@ -339,7 +341,8 @@ int DigitalBook::getResourceLocation(qzds::ImmutableString& out, SymbolID resour
         } else {
             auto* concrete = dynamic_cast<Resource*>(found.get());
             std::vector<qzstl::StringID> tiles;
-            if (!concrete || concrete->getTileStringIDs(tiles) != 0 || tiles.empty() || !stringTable_) {
+            if (!concrete || concrete->getTileStringIDs(tiles) != 0 || tiles.empty() ||
+                !stringTable_) {
                 return 1;
             }
             qzds::ImmutableString tile = stringTable_->stringFromIndex(tiles.front());
@@ -377,8 +380,8 @@ int DigitalBook::nextElementId(unsigned& out) {
         std::lock_guard lock(elementIdMutex_);
         std::shared_ptr<IDocumentData> data;
         std::shared_ptr<__PropertyList> list;
-        if (nextElementId_.load() == 0 && content_ && content_->getDocumentData(data) == 0 && data &&
-            data->getPropertyList(list) == 0 && list) {
+        if (nextElementId_.load() == 0 && content_ && content_->getDocumentData(data) == 0 &&
+            data && data->getPropertyList(list) == 0 && list) {
             PropertyValue stored = list->getProperty(kMaxId);
             std::uint32_t kind = stored.getKind();
             if ((kind & (PropertyValue::kIntegerBit | PropertyValue::kFloatBit)) != 0 &&
@@ -394,8 +397,7 @@ int DigitalBook::nextElementId(unsigned& out) {
 void DigitalBook::raiseDocumentMaxId(IDocumentData& data) {
     std::shared_ptr<__PropertyList> list;
     if (data.getPropertyList(list) != 0 || !list) return;
-    PropertyValue stored = list->getPropertyDefault(
-        kMaxId, PropertyValue::fromUnsignedInt(0));
+    PropertyValue stored = list->getPropertyDefault(kMaxId, PropertyValue::fromUnsignedInt(0));
     unsigned next = nextElementId_.load();
     if (stored.asUnsignedInt() < next) {
         list->setProperty(kMaxId, PropertyValue::fromUnsignedInt(next));
@@ -493,18 +495,45 @@ int DigitalBook::markDeleted(std::shared_ptr<IVZTObject> const& object, bool wit
 
 // ---- operations of database books ----
 
-int DigitalBook::save(int) { return 19; }
-int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const&, bool, bool) { return 19; }
-int DigitalBook::exportCanonical(char const*, int) { return 19; }
-int DigitalBook::exportWithIntegerIds(char const*, int) { return 19; }
-int DigitalBook::countUnreferencedFragments(int&) { return 19; }
-int DigitalBook::collectGarbage(std::vector<std::string> const&) { return 19; }
-int DigitalBook::saveAs(std::shared_ptr<IDBStorage> const&) { return 19; }
-int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const&, bool, int) { return 19; }
-int DigitalBook::saveKeepingCache(int) { return 19; }
-int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>&) { return 17; }
-int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>&) { return 19; }
-int DigitalBook::saveObjects(std::vector<SymbolID> const&, int) { return 19; }
+int DigitalBook::save(int) {
+    return 19;
+}
+int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const& target, bool copyResources,
+                                  bool binary) {
+    // One export of the book at a time; the exporter reads the book through its content.
+    std::lock_guard lock(exportMutex_);
+    return exportBookToStorage(*this, target, copyResources, binary);
+}
+int DigitalBook::exportCanonical(char const*, int) {
+    return 19;
+}
+int DigitalBook::exportWithIntegerIds(char const*, int) {
+    return 19;
+}
+int DigitalBook::countUnreferencedFragments(int&) {
+    return 19;
+}
+int DigitalBook::collectGarbage(std::vector<std::string> const&) {
+    return 19;
+}
+int DigitalBook::saveAs(std::shared_ptr<IDBStorage> const&) {
+    return 19;
+}
+int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const&, bool, int) {
+    return 19;
+}
+int DigitalBook::saveKeepingCache(int) {
+    return 19;
+}
+int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>&) {
+    return 17;
+}
+int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>&) {
+    return 19;
+}
+int DigitalBook::saveObjects(std::vector<SymbolID> const&, int) {
+    return 19;
+}
 int DigitalBook::saveObjects(std::vector<SymbolID> const&, std::vector<std::string> const&, int) {
     return 19;
 }

@@ -134,6 +134,7 @@ class DigitalBook : public IDigitalBook {
     std::mutex elementIdMutex_;
     std::mutex storeMutex_;
     std::mutex contextMutex_;
+    std::mutex exportMutex_;
     std::atomic<unsigned> nextElementId_{0};
     std::atomic<bool> featuresLoaded_{false};
     std::atomic<bool> metadataLoaded_{false};

@@ -188,8 +188,9 @@ TEST_F(BookExportSourceTest, IdsAndResourceBytes) {
 // cannot, after the metadata went in, and takes everything back out of the store.
 TEST_F(BookExportSourceTest, ExportStopsAtAnUnwritableObjectAndRollsBack) {
     auto db = std::make_shared<SnapshotStore>();
-    // The document data is the first object that cannot write itself.
-    EXPECT_EQ(exportBookToStorage(*book_, db, true, false), 15);
+    // The document data is the first object that cannot write itself. The book's own
+    // entry point runs the same export.
+    EXPECT_EQ(book_->exportToDatabase(db, true, false), 15);
     EXPECT_EQ(db->commits, 0);
     EXPECT_GE(db->rollbacks, 1);
     EXPECT_FALSE(db->inTransaction);
