@@ -183,7 +183,12 @@ TEST_F(BookObjectsRoundTripTest, ContentFeaturesWrittenAndReadBack) {
     };
     std::vector<Spec> const specs = {
         {"vzt.sdk", "tables", 2, 1, {std::make_shared<Version>(1, -1)}, {}},
-        {"vzt.sdk", "ruby", 1, -1, {}, {std::make_shared<Version>(1, 3), std::make_shared<Version>(1, 4)}},
+        {"vzt.sdk",
+         "ruby",
+         1,
+         -1,
+         {},
+         {std::make_shared<Version>(1, 3), std::make_shared<Version>(1, 4)}},
         {"vzt.render", "vertical", 3, 0, {}, {}},
     };
     for (auto const& s : specs) {
@@ -199,6 +204,15 @@ TEST_F(BookObjectsRoundTripTest, ContentFeaturesWrittenAndReadBack) {
     ASSERT_TRUE(stream);
     std::shared_ptr<IContentFeatures> read;
     ASSERT_EQ(ContentFeaturesCreator(book_.get()).create(read, stream), 0) << text_;
+    // The stored form: only set minor versions and non-empty version lists are written.
+    EXPECT_EQ(text_,
+              "content_features::{vzt_id:content_features,features:["
+              "{namespace:\"vzt.sdk\",key:\"tables\",version_info:{version:{major_version:2,"
+              "minor_version:1},include:[{major_version:1}]}},"
+              "{namespace:\"vzt.sdk\",key:\"ruby\",version_info:{version:{major_version:1},"
+              "exclude:[{major_version:1,minor_version:3},{major_version:1,minor_version:4}]}},"
+              "{namespace:\"vzt.render\",key:\"vertical\",version_info:{version:{"
+              "major_version:3,minor_version:0}}}]}");
     ASSERT_TRUE(read);
 
     auto sameVersions = [](VersionList const& a, VersionList const& b) {
