@@ -149,7 +149,9 @@ int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& te
 
 int writeFeature(IonWriter& writer, IFeature const& feature) {
     if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
-    if (int rc = writeText(writer, qzSymbol("namespace"), feature.getNamespace()); rc != 0) return rc;
+    if (int rc = writeText(writer, qzSymbol("namespace"), feature.getNamespace()); rc != 0) {
+        return rc;
+    }
     if (int rc = writeText(writer, qzSymbol("key"), feature.getKey()); rc != 0) return rc;
     if (auto const& info = feature.getVersionInfo()) {
         if (writer.startContainer(qzSymbol("version_info"), tid_STRUCT) != 0) return kWriteFailed;
