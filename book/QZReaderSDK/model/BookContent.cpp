@@ -17,6 +17,8 @@
 #include "model/TextBlock.h"
 #include "model/VZTObject.h"
 #include "fragments/AuxiliaryDataCreator.h"
+#include "fragments/PathBundleCreator.h"
+#include "fragments/PreviewImagesCreator.h"
 #include "fragments/StructureCreator.h"
 #include "fragments/StyleEventHandlers.h"
 #include "fragments/StreamParser.h"
@@ -564,15 +566,38 @@ int BookContent::getPathBundle(SymbolID id, std::shared_ptr<IPathBundle>& out) {
         out = cached;
         return 0;
     }
-    return kNotBuilt;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    int rc = lookupFragment(qzSymbol("path_bundle"), id, stream);
+    if (rc != 0) return rc;
+    return PathBundleCreator(book_).createPathBundle(stream, out, nullptr);
 }
 
 int BookContent::getPreviewImages(SymbolID section, SymbolID orientation,
                                   std::shared_ptr<PreviewImages>& out) {
-    (void)section;
-    (void)orientation;
-    (void)out;
-    return kNotBuilt;
+    if (!storage_) return 13;
+    std::vector<std::shared_ptr<IObjectStream>> objects;
+    if (storage_->getObjectStreamsByIdAndType(objects, qzSymbol("preview_images"), section) != 0 ||
+        objects.empty()) {
+        return 13;
+    }
+    for (auto const& object : objects) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        if (!object || object->getStream(stream) != 0 || !stream) continue;
+        std::shared_ptr<PreviewImages> images;
+        // A fragment that cannot be read is skipped; a later one may still match.
+        if (PreviewImagesCreator(book_).createPreviewImages(stream, images) != 0 || !images) {
+            continue;
+        }
+        SymbolID name = 0;
+        SymbolID imageOrientation = 0;
+        images->getSectionName(name);
+        images->getOrientation(imageOrientation);
+        if (name == section && imageOrientation == orientation) {
+            out = images;
+            return 0;
+        }
+    }
+    return 13;
 }
 
 int BookContent::getTextBlock(std::shared_ptr<__TextBlock>& out, SymbolID id) {

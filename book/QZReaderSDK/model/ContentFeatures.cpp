@@ -1,6 +1,7 @@
 #include "model/ContentFeatures.h"
 
 #include "qzsdk/IDigitalBook.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
@@ -113,7 +114,86 @@ int ContentFeatures::setNewVztID() {
     return setNewVZTIDInternal(id);
 }
 
-int ContentFeatures::serialize(std::shared_ptr<IonWriter>&, bool) { return 15; }
+namespace {
+
+constexpr int kWriteFailed = 20;
+
+int writeVersion(IonWriter& writer, SymbolID field, IVersion const& version) {
+    if (writer.startContainer(field, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer.writeInt64(qzSymbol("major_version"), version.getMajorVersion()) != 0) {
+        return kWriteFailed;
+    }
+    // An unset minor version is left out.
+    if (version.getMinorVersion() >= 0 &&
+        writer.writeInt64(qzSymbol("minor_version"), version.getMinorVersion()) != 0) {
+        return kWriteFailed;
+    }
+    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int writeVersionList(IonWriter& writer, SymbolID field, VersionList const& versions) {
+    if (versions.empty()) return 0;
+    if (writer.startContainer(field, tid_LIST) != 0) return kWriteFailed;
+    for (auto const& version : versions) {
+        if (!version) continue;
+        if (int rc = writeVersion(writer, 0, *version); rc != 0) return rc;
+    }
+    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& text) {
+    char const* bytes = text.cstring() ? text.cstring() : "";
+    return writer.writeString(field, bytes, static_cast<int>(text.length())) == 0 ? 0
+                                                                                  : kWriteFailed;
+}
+
+int writeFeature(IonWriter& writer, IFeature const& feature) {
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (int rc = writeText(writer, qzSymbol("namespace"), feature.getNamespace()); rc != 0) {
+        return rc;
+    }
+    if (int rc = writeText(writer, qzSymbol("key"), feature.getKey()); rc != 0) return rc;
+    if (auto const& info = feature.getVersionInfo()) {
+        if (writer.startContainer(qzSymbol("version_info"), tid_STRUCT) != 0) return kWriteFailed;
+        Version any;
+        IVersion const& version = info->getVersion() ? *info->getVersion() : any;
+        // Ion's own system symbol "version".
+        if (int rc = writeVersion(writer, 5, version); rc != 0) return rc;
+        if (int rc = writeVersionList(writer, qzSymbol("exclude"), info->getExcludedVersions());
+            rc != 0) {
+            return rc;
+        }
+        if (int rc = writeVersionList(writer, qzSymbol("include"), info->getIncludedVersions());
+            rc != 0) {
+            return rc;
+        }
+        if (writer.finishContainer() != 0) return kWriteFailed;
+    }
+    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+}  // namespace
+
+int ContentFeatures::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    if (!writer) return 17;
+    std::shared_ptr<IVZTId> id;
+    getVZTId(id);
+    SymbolID idSymbol = 0;
+    if (id) {
+        int rc = id->getSymbol(idSymbol);
+        if (rc != 0) return rc;
+    }
+    if (writer->addAnnotation(kContentFeatures) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (int rc = writer->writeSymbolField(qzSymbol("vzt_id"), idSymbol); rc != 0) return rc;
+    if (writer->startContainer(qzSymbol("features"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& feature : allFeatures()) {
+        if (!feature) continue;
+        if (int rc = writeFeature(*writer, *feature); rc != 0) return rc;
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
 
 int ContentFeatures::setProperty(PropertyName, PropertyValue const&) { return 19; }
 int ContentFeatures::getProperty(PropertyName, PropertyValue&) { return 19; }
