@@ -1,7 +1,5 @@
 #include "model/StoryLine.h"
 
-#include <set>
-
 namespace qzsdk {
 
 namespace {
@@ -34,28 +32,8 @@ SymbolID StoryLine::getObjectType() {
 }
 
 int StoryLine::getDependencies(VZTObjectInfoList& out) {
-    if (!inlineStructures_) {
-        int result = structure_->getDependencies(out);
-        if (result != 0) return result;
-        return appendAuxiliaryDataDependencies(out);
-    }
-    // Structures written inside this fragment are no fragments of their own: only what
-    // they name outside it counts.
-    VZTObjectInfoList all;
-    int result = structure_->getDependencies(all);
+    int result = getOwnedStructureDependencies(*structure_, inlineStructures_, out);
     if (result != 0) return result;
-    std::vector<std::shared_ptr<IStructure>> below;
-    result = structure_->collectDescendants(below);
-    if (result != 0) return result;
-    for (auto const& structure : below) {
-        result = structure->getDependencies(all);
-        if (result != 0) return result;
-    }
-    std::set<std::pair<SymbolID, SymbolID>> seen;
-    for (auto const& info : all) {
-        if (info->getType() == qzSymbol("structure")) continue;
-        if (seen.emplace(info->getType(), info->getId()).second) out.push_back(info);
-    }
     return appendAuxiliaryDataDependencies(out);
 }
 

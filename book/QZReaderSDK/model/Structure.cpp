@@ -1,6 +1,7 @@
 #include "model/Structure.h"
 
 #include <algorithm>
+#include <set>
 
 #include "fragments/StreamParser.h"
 #include "qzsdk/PropertyList.h"
@@ -215,6 +216,27 @@ int Structure::setProperty(PropertyName name, PropertyValue const& value) {
 
 int Structure::getProperty(PropertyName name, PropertyValue& out) {
     out = properties_->getProperty(name);
+    return 0;
+}
+
+int getOwnedStructureDependencies(IStructure& structure, bool inlineStructures,
+                                  VZTObjectInfoList& out) {
+    if (!inlineStructures) return structure.getDependencies(out);
+    VZTObjectInfoList all;
+    int result = structure.getDependencies(all);
+    if (result != 0) return result;
+    std::vector<std::shared_ptr<IStructure>> below;
+    result = structure.collectDescendants(below);
+    if (result != 0) return result;
+    for (auto const& child : below) {
+        result = child->getDependencies(all);
+        if (result != 0) return result;
+    }
+    std::set<std::pair<SymbolID, SymbolID>> seen;
+    for (auto const& info : all) {
+        if (info->getType() == qzSymbol("structure")) continue;
+        if (seen.emplace(info->getType(), info->getId()).second) out.push_back(info);
+    }
     return 0;
 }
 

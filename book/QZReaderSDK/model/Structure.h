@@ -125,4 +125,10 @@ class Structure : public IStructure, public VZTObject {
     int version_ = 0;
 };
 
+// The dependencies of an object that owns `structure` (a story line or ruby content). With
+// `inlineStructures` the structures below it are written inside the owner's fragment, so
+// they are no fragments of their own: only what they name outside it counts, once each.
+int getOwnedStructureDependencies(IStructure& structure, bool inlineStructures,
+                                  VZTObjectInfoList& out);
+
 }  // namespace qzsdk

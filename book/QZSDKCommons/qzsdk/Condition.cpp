@@ -35,7 +35,9 @@ class DepthGuard {
     bool tooDeep() const { return tDepth > kMaxConditionDepth; }
 };
 
-bool isFalse(PropertyValue const& value) { return value == PropertyValue::False; }
+bool isFalse(PropertyValue const& value) {
+    return value == PropertyValue::False;
+}
 
 bool isNumeric(PropertyValue const& value) {
     std::uint32_t kind = value.getKind();
@@ -49,73 +51,67 @@ PropertyValue plainFloat(double value) {
 
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
+// The logical functions: an unset argument makes the result unset unless a later one ends
+// the walk; the first argument whose truth is `stopOnTrue` gives `stopResult`.
+PropertyValue foldTruth(ICondition::IConditionContext const* context,
+                        ICondition::ArgumentIterator first, ICondition::ArgumentIterator last,
+                        PropertyValue result, bool stopOnTrue, PropertyValue stopResult) {
+    if (first == last) return PropertyValue::Unset;
+    for (auto it = first; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (value.isUnset())
+            result = PropertyValue::Unset;
+        else if (!isFalse(value) == stopOnTrue)
+            return stopResult;
+    }
+    return result;
+}
+
+// Equality of every argument with the first (`wantEqual`) or inequality; unset when any is.
+PropertyValue compareWithFirst(ICondition::IConditionContext const* context,
+                               ICondition::ArgumentIterator first,
+                               ICondition::ArgumentIterator last, bool wantEqual) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue reference = (*first)->evaluate(context);
+    if (reference.isUnset()) return PropertyValue::Unset;
+    for (auto it = first + 1; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (value.isUnset()) return PropertyValue::Unset;
+        if ((value == reference) != wantEqual) return PropertyValue::False;
+    }
+    return PropertyValue::True;
+}
+
 }  // namespace
 
 PropertyValue Function_Or::evaluate(ICondition::IConditionContext const* context,
                                     ICondition::ArgumentIterator first,
                                     ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    PropertyValue result = PropertyValue::False;
-    for (auto it = first; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (value.isUnset()) result = PropertyValue::Unset;
-        else if (!isFalse(value)) return PropertyValue::True;
-    }
-    return result;
+    return foldTruth(context, first, last, PropertyValue::False, true, PropertyValue::True);
 }
 
 PropertyValue Function_And::evaluate(ICondition::IConditionContext const* context,
                                      ICondition::ArgumentIterator first,
                                      ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    PropertyValue result = PropertyValue::True;
-    for (auto it = first; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (value.isUnset()) result = PropertyValue::Unset;
-        else if (isFalse(value)) return PropertyValue::False;
-    }
-    return result;
+    return foldTruth(context, first, last, PropertyValue::True, false, PropertyValue::False);
 }
 
 PropertyValue Function_Not::evaluate(ICondition::IConditionContext const* context,
                                      ICondition::ArgumentIterator first,
                                      ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    PropertyValue result = PropertyValue::True;
-    for (auto it = first; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (value.isUnset()) result = PropertyValue::Unset;
-        else if (!isFalse(value)) return PropertyValue::False;
-    }
-    return result;
+    return foldTruth(context, first, last, PropertyValue::True, true, PropertyValue::False);
 }
 
 PropertyValue Function_Equal::evaluate(ICondition::IConditionContext const* context,
                                        ICondition::ArgumentIterator first,
                                        ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    PropertyValue reference = (*first)->evaluate(context);
-    if (reference.isUnset()) return PropertyValue::Unset;
-    for (auto it = first + 1; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (value.isUnset()) return PropertyValue::Unset;
-        if (!(value == reference)) return PropertyValue::False;
-    }
-    return PropertyValue::True;
+    return compareWithFirst(context, first, last, true);
 }
 
 PropertyValue Function_NotEqual::evaluate(ICondition::IConditionContext const* context,
                                           ICondition::ArgumentIterator first,
                                           ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    PropertyValue reference = (*first)->evaluate(context);
-    if (reference.isUnset()) return PropertyValue::Unset;
-    for (auto it = first + 1; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (value.isUnset()) return PropertyValue::Unset;
-        if (value == reference) return PropertyValue::False;
-    }
-    return PropertyValue::True;
+    return compareWithFirst(context, first, last, false);
 }
 
 PropertyValue Function_NumCompare::evaluate(ICondition::IConditionContext const* context,
@@ -131,10 +127,18 @@ PropertyValue Function_NumCompare::evaluate(ICondition::IConditionContext const*
         float right = value.asFloat();
         bool passed = false;
         switch (comparison_) {
-            case Greater: passed = left > right; break;
-            case GreaterOrEqual: passed = left >= right; break;
-            case Less: passed = left < right; break;
-            case LessOrEqual: passed = left <= right; break;
+            case Greater:
+                passed = left > right;
+                break;
+            case GreaterOrEqual:
+                passed = left >= right;
+                break;
+            case Less:
+                passed = left < right;
+                break;
+            case LessOrEqual:
+                passed = left <= right;
+                break;
         }
         if (!passed) return PropertyValue::False;
         left = right;
