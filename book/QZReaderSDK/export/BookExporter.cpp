@@ -260,36 +260,31 @@ int BookExporter::exportDeferredObjects() {
 int BookExporter::exportBookNavigation() {
     std::shared_ptr<IVZTObject> navigation;
     int rc = book_.getBookNavigation(navigation);
-    // A book without navigation stores no navigation fragment.
-    if (rc == kNotFound || (rc == 0 && !navigation)) return 0;
-    if (rc != 0) return rc;
-    if (int w = openWriter(); w != 0) return w;
-    std::shared_ptr<IonWriter> writer = writer_;
-    if (int s = navigation->serialize(writer, true); s != 0) return s;
-    VZTObjectInfoList dependencies;
-    if (int d = navigation->getDependencies(dependencies); d != 0) return d;
-    auto key = keyOf(qzSymbol("book_navigation"), qzSymbol("book_navigation"));
-    for (auto const& dependency : dependencies) {
-        if (!dependency) continue;
-        pendingObjects_.insert(dependency);
-        key->dependencies.push_back(dependency->id);
-    }
-    return storeFragment(key, nullptr);
+    // The objects the book navigation names are exported too.
+    return exportNavigation(navigation, rc, qzSymbol("book_navigation"), true);
 }
 
 int BookExporter::exportSectionNavigation() {
     std::shared_ptr<IVZTObject> navigation;
     int rc = book_.getSectionNavigation(navigation);
-    if (rc == kNotFound || (rc == 0 && !navigation)) return 0;
-    if (rc != 0) return rc;
+    return exportNavigation(navigation, rc, qzSymbol("section_navigation"), false);
+}
+
+int BookExporter::exportNavigation(std::shared_ptr<IVZTObject> const& navigation, int found,
+                                   SymbolID name, bool exportDependencies) {
+    // A book without that navigation stores no fragment for it.
+    if (found == kNotFound || (found == 0 && !navigation)) return 0;
+    if (found != 0) return found;
     if (int w = openWriter(); w != 0) return w;
     std::shared_ptr<IonWriter> writer = writer_;
     if (int s = navigation->serialize(writer, true); s != 0) return s;
     VZTObjectInfoList dependencies;
     if (int d = navigation->getDependencies(dependencies); d != 0) return d;
-    auto key = keyOf(qzSymbol("section_navigation"), qzSymbol("section_navigation"));
+    auto key = keyOf(name, name);
     for (auto const& dependency : dependencies) {
-        if (dependency) key->dependencies.push_back(dependency->id);
+        if (!dependency) continue;
+        if (exportDependencies) pendingObjects_.insert(dependency);
+        key->dependencies.push_back(dependency->id);
     }
     return storeFragment(key, nullptr);
 }

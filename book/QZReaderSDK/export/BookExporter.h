@@ -66,6 +66,9 @@ class BookExporter {
     int exportDeferredObjects();
     int exportBookNavigation();
     int exportSectionNavigation();
+    // Writes one navigation object as the fragment `name`; `found` is the result of getting it.
+    int exportNavigation(std::shared_ptr<IVZTObject> const& navigation, int found, SymbolID name,
+                         bool exportDependencies);
     int exportLocationMap();
     int exportSection(IVZTObject& section, std::shared_ptr<VZTObjectInfo> const& key);
     int exportStoryLine(IVZTObject& storyLine, std::shared_ptr<VZTObjectInfo> const& key);
