@@ -37,23 +37,9 @@ std::string const kBook =
     "section_metadata::{section_name: c1, title: \"First\"}\n"
     "component_layout::{layout_name: lay1, layouts: [{type: text}]}\n";
 
-class BookContentObjectsTest : public ::testing::Test {
+class BookContentObjectsTest : public modeltest::LoadedTextBookTest {
   protected:
-    void SetUp() override {
-        BookFactory::initialize();
-        ASSERT_EQ(dir_.open(kBook, book_), 0);
-        ASSERT_EQ(book_->getBookContent(content_), 0);
-    }
-    void TearDown() override {
-        content_.reset();
-        book_.reset();
-        BookFactory::terminate();
-    }
-    SymbolID id(char const* text) { return book_->getSymbolTable()->registerSymbol(text, -1); }
-
-    modeltest::TextBookDir dir_;
-    std::shared_ptr<IDigitalBook> book_;
-    std::shared_ptr<IBookContent> content_;
+    BookContentObjectsTest() : LoadedTextBookTest(kBook) {}
 };
 
 TEST_F(BookContentObjectsTest, ReadingOrdersFromTheDocumentData) {
@@ -180,9 +166,9 @@ TEST_F(BookContentObjectsTest, ObjectsByKey) {
         SymbolID type;
         int result;
     } const cases[] = {
-        {"child", qzSymbol("style"), 0},       {"c1", qzSymbol("section"), 0},
+        {"child", qzSymbol("style"), 0},          {"c1", qzSymbol("section"), 0},
         {"r1", qzSymbol("external_resource"), 0}, {"g1", qzSymbol("gradient"), 13},
-        {"absent", qzSymbol("style"), 13},     {"absent", qzSymbol("ruby_content"), 13},
+        {"absent", qzSymbol("style"), 13},        {"absent", qzSymbol("ruby_content"), 13},
     };
     for (auto const& c : cases) {
         std::shared_ptr<IVZTObject> object;

@@ -25,23 +25,9 @@ std::string const kBook =
     "ruby_content::{ruby_name: rD, content_list: [{ruby_id: 1, content: \"d\"}]}\n"
     "auxiliary_data::{vzt_id: 'main-ad', metadata: [{key: \"k\", value: 7}]}\n";
 
-class BookContentTest : public ::testing::Test {
+class BookContentTest : public modeltest::LoadedTextBookTest {
   protected:
-    void SetUp() override {
-        BookFactory::initialize();
-        ASSERT_EQ(dir_.open(kBook, book_), 0);
-        ASSERT_EQ(book_->getBookContent(content_), 0);
-    }
-    void TearDown() override {
-        content_.reset();
-        book_.reset();
-        BookFactory::terminate();
-    }
-    SymbolID id(char const* text) { return book_->getSymbolTable()->registerSymbol(text, -1); }
-
-    modeltest::TextBookDir dir_;
-    std::shared_ptr<IDigitalBook> book_;
-    std::shared_ptr<IBookContent> content_;
+    BookContentTest() : LoadedTextBookTest(kBook) {}
 };
 
 TEST_F(BookContentTest, StoryLinesAreSharedWhileInUse) {

@@ -29,19 +29,9 @@ std::string const kBook =
     "preview_images::{section_name: c2, orientation: landscape, thumbnails: [r4]}\n"
     "path_bundle::{name: pb1, path_list: [[0, 1, 2], [3, 4]]}\n";
 
-class BookObjectsRoundTripTest : public ::testing::Test {
+class BookObjectsRoundTripTest : public modeltest::LoadedTextBookTest {
   protected:
-    void SetUp() override {
-        BookFactory::initialize();
-        ASSERT_EQ(dir_.open(kBook, book_), 0);
-        ASSERT_EQ(book_->getBookContent(content_), 0);
-    }
-    void TearDown() override {
-        content_.reset();
-        book_.reset();
-        BookFactory::terminate();
-    }
-    SymbolID id(char const* text) { return book_->getSymbolTable()->registerSymbol(text, -1); }
+    BookObjectsRoundTripTest() : LoadedTextBookTest(kBook) {}
     qzds::ImmutableString text(char const* s) {
         return book_->getStringTable()->registerString(s, -1);
     }
@@ -63,10 +53,6 @@ class BookObjectsRoundTripTest : public ::testing::Test {
         return std::make_shared<qzio::__SimpleIStream_Buffer>(
             bytes->data(), static_cast<unsigned>(bytes->size()), true);
     }
-
-    modeltest::TextBookDir dir_;
-    std::shared_ptr<IDigitalBook> book_;
-    std::shared_ptr<IBookContent> content_;
     std::string text_;
 };
 

@@ -153,7 +153,7 @@ TEST_F(ConditionFunctionsTest, UnsetArgumentsInLogic) {
         char const* expression;
         char const* result;
     } const cases[] = {
-        {"(or x true)", "true"},  {"(or x false)", "unset"},  {"(and x false)", "false"},
+        {"(or x true)", "true"},   {"(or x false)", "unset"},  {"(and x false)", "false"},
         {"(and x true)", "unset"}, {"(not x false)", "unset"}, {"(== x 1)", "unset"},
         {"(== 1 x)", "unset"},
     };

@@ -7,8 +7,8 @@
 
 #include "TextBook.h"
 #include "model/BookContent.h"
-#include "model/BookNotifier.h"
 #include "model/BookMetadata.h"
+#include "model/BookNotifier.h"
 #include "model/CategorisedMetadata.h"
 #include "model/ContentFeatures.h"
 #include "model/ObjectFactory.h"

@@ -7,19 +7,19 @@
 #include "model/Anchor.h"
 #include "model/AuxiliaryData.h"
 #include "model/CategorisedMetadata.h"
+#include "model/ConditionalNavigationGroupUnit.h"
 #include "model/DocSection.h"
 #include "model/EmbeddedFont.h"
 #include "model/LayoutImpl.h"
+#include "model/NavigationContainer.h"
+#include "model/NavigationUnit.h"
 #include "model/PathBundle.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
-#include "model/Style.h"
-#include "model/ConditionalNavigationGroupUnit.h"
-#include "model/NavigationContainer.h"
-#include "model/NavigationUnit.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
+#include "model/Style.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ConditionEvaluator.h"
 #include "qzsdk/PropertyList.h"
@@ -124,7 +124,8 @@ TEST_F(FactoryTest, NavigationAndMetadataObjects) {
     EXPECT_EQ(entry->getOrientation(), qzSymbol("null"));
     EXPECT_TRUE(entry->getUnits().empty());
     std::shared_ptr<ICategorisedMetadatum> metadatum;
-    ASSERT_EQ(factory.createCategorisedMetadatum(metadatum, "title", PropertyValue::fromBool(true)), 0);
+    ASSERT_EQ(factory.createCategorisedMetadatum(metadatum, "title", PropertyValue::fromBool(true)),
+              0);
     PropertyValue value;
     ASSERT_EQ(metadatum->getValue(value), 0);
     EXPECT_EQ(value, PropertyValue::True);
@@ -171,7 +172,8 @@ TEST_F(FactoryTest, StructureAndEventGates) {
     EXPECT_TRUE(ConditionEvaluator::evaluate(structure.get(), &context));
     EXPECT_FALSE(ConditionEvaluator::evaluate(structure.get(), nullptr));
     EXPECT_FALSE(ConditionEvaluator::evaluate(static_cast<IStructure const*>(nullptr), &context));
-    structure->getPropertyList()->setProperty(qzSymbol("type"), PropertyValue::fromSymbol(qzSymbol("image")));
+    structure->getPropertyList()->setProperty(qzSymbol("type"),
+                                              PropertyValue::fromSymbol(qzSymbol("image")));
     structure->setType(qzSymbol("image"));
     EXPECT_FALSE(ConditionEvaluator::evaluate(structure.get(), &context));
 
@@ -184,7 +186,8 @@ TEST_F(FactoryTest, StructureAndEventGates) {
     event.setProperties()->setProperty(qzSymbol("condition"), condition);
     EXPECT_FALSE(ConditionEvaluator::evaluate(event, &context));
 
-    event.setProperties()->setProperty(qzSymbol("font_size"), PropertyValue::fromFloat(9, PropertyValue::point));
+    event.setProperties()->setProperty(qzSymbol("font_size"),
+                                       PropertyValue::fromFloat(9, PropertyValue::point));
     EventsData resolved = ConditionEvaluator::cloneAndResolve(event, &context);
     EXPECT_NE(resolved.getProperties(), event.getProperties());
     EXPECT_EQ(resolved.getProperties()->getProperty(qzSymbol("font_size")).asFloat(), 9.0f);

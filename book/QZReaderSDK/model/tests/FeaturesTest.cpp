@@ -29,7 +29,9 @@ TEST(VersionTest, Matching) {
     }
 }
 
-std::shared_ptr<IVersion> v(int major, int minor) { return std::make_shared<Version>(major, minor); }
+std::shared_ptr<IVersion> v(int major, int minor) {
+    return std::make_shared<Version>(major, minor);
+}
 
 VersionInfo info(int major, int minor, VersionList include = {}, VersionList exclude = {}) {
     VersionInfo result(v(major, minor));
@@ -52,7 +54,8 @@ TEST(VersionTest, SupportOfARequiredVersion) {
         {"book excluded by client", info(2, 0), info(2, 3, {}, {v(2, 0)}), 1},
         {"exact even when excluded", info(2, 0, {}, {v(2, 0)}), info(2, 0), 0},
     };
-    for (auto const& c : cases) EXPECT_EQ(isVersionSupported(c.required, c.supported), c.result) << c.name;
+    for (auto const& c : cases)
+        EXPECT_EQ(isVersionSupported(c.required, c.supported), c.result) << c.name;
     VersionInfo target;
     EXPECT_EQ(setVersionList(target, qzSymbol("include"), {v(1, 1)}), 0);
     EXPECT_EQ(target.getIncludedVersions().size(), 1u);
@@ -65,7 +68,9 @@ class FeaturesTest : public ::testing::Test {
   protected:
     void SetUp() override { BookFactory::initialize(); }
     void TearDown() override { BookFactory::terminate(); }
-    qzds::ImmutableString text(char const* s) { return book.getStringTable()->registerString(s, -1); }
+    qzds::ImmutableString text(char const* s) {
+        return book.getStringTable()->registerString(s, -1);
+    }
     std::shared_ptr<IFeature> feature(char const* ns, char const* key, int major, int minor) {
         std::shared_ptr<IFeature> out;
         createFeature(text(ns), text(key), out);

@@ -67,7 +67,8 @@ TEST_F(ManifestTest, ReadingCases) {
         std::remove(path.c_str());
         if (c.file) dir_.write("ManifestFile", c.file);
         std::shared_ptr<Manifest> manifest;
-        EXPECT_EQ(readManifest(dir_.path().c_str(), manifest), c.result) << (c.file ? c.file : "none");
+        EXPECT_EQ(readManifest(dir_.path().c_str(), manifest), c.result)
+            << (c.file ? c.file : "none");
         if (manifest) {
             std::string type;
             manifest->getStorageType(type);

@@ -197,7 +197,12 @@ TEST(Base32, Digits) {
     struct Case {
         std::uint32_t n;
         char const* text;
-    } const cases[] = {{0, "0"}, {10, "A"}, {31, "Z"}, {32, "10"}, {1000, "Z8"}, {18, "J"},
+    } const cases[] = {{0, "0"},
+                       {10, "A"},
+                       {31, "Z"},
+                       {32, "10"},
+                       {1000, "Z8"},
+                       {18, "J"},
                        {0xFFFFFFFF, "3ZZZZZZ"}};
     for (auto const& c : cases) EXPECT_EQ(IDGenerator::toBase32(c.n), c.text) << c.n;
     for (std::uint32_t n = 0; n < 2000; ++n) {
@@ -235,9 +240,9 @@ TEST(IDGeneratorTest, UnboundGeneratorsUseARandomPrefix) {
     shortOne.generateID(nullptr, s2);
     EXPECT_EQ(s1, s1.substr(0, 8) + "0");
     EXPECT_EQ(s1.substr(0, 8), s2.substr(0, 8));
-    EXPECT_EQ(s1.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-              std::string::npos);
+    EXPECT_EQ(
+        s1.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
 
     std::string l;
     longOne.generateID(nullptr, l);

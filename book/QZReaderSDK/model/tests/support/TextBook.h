@@ -1,10 +1,15 @@
 // Books written as text storage files in a temporary directory, opened as digital books.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/DigitalBook.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/ISymbolTable.h"
 
 namespace modeltest {
 
@@ -23,6 +28,33 @@ class TextBookDir {
 
   private:
     std::string dir_;
+};
+
+// A test over the text book made of the given fragments, loaded with the library started,
+// and its book content.
+class LoadedTextBookTest : public ::testing::Test {
+  protected:
+    explicit LoadedTextBookTest(std::string fragments) : fragments_(std::move(fragments)) {}
+    void SetUp() override {
+        qzsdk::BookFactory::initialize();
+        ASSERT_EQ(dir_.open(fragments_, book_), 0);
+        ASSERT_EQ(book_->getBookContent(content_), 0);
+    }
+    void TearDown() override {
+        content_.reset();
+        book_.reset();
+        qzsdk::BookFactory::terminate();
+    }
+    qzsdk::SymbolID id(char const* text) {
+        return book_->getSymbolTable()->registerSymbol(text, -1);
+    }
+
+    TextBookDir dir_;
+    std::shared_ptr<qzsdk::IDigitalBook> book_;
+    std::shared_ptr<qzsdk::IBookContent> content_;
+
+  private:
+    std::string fragments_;
 };
 
 }  // namespace modeltest
