@@ -140,12 +140,8 @@ void DocSection::setReadingOrderSwitchMaps(ReadingOrderSwitchMap const& map) {
 }
 
 int DocSection::setNewVztID() {
-    std::shared_ptr<IVZTId> id;
-    int rc = setNewVZTIDInternal(id);
-    if (rc != 0) return rc;
     SymbolID symbol = 0;
-    rc = id->getSymbol(symbol);
-    if (rc != 0) return rc;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
     name_ = symbol;
     return setProperty(qzSymbol("section_name"), PropertyValue::fromSymbol(symbol));
 }
@@ -170,7 +166,8 @@ void walkCondition(ICondition const* condition, VZTObjectInfoList& out, int dept
                    i + 1 < operands->size() && (*operands)[i + 1]) {
             PropertyValue next = (*operands)[i + 1]->getValue();
             if (next.isSymbol()) {
-                out.push_back(std::make_shared<VZTObjectInfo>(next.getPayload(), qzSymbol("anchor")));
+                out.push_back(
+                    std::make_shared<VZTObjectInfo>(next.getPayload(), qzSymbol("anchor")));
             }
         }
     }
@@ -233,6 +230,8 @@ int DocSection::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int DocSection::serialize(std::shared_ptr<IonWriter>&, bool) { return 15; }
+int DocSection::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return 15;
+}
 
 }  // namespace qzsdk

@@ -103,12 +103,8 @@ EmbeddedFontRecord EmbeddedFont::getFontRecord() {
 }
 
 int EmbeddedFont::setNewVztID() {
-    std::shared_ptr<IVZTId> id;
-    int rc = setNewVZTIDInternal(id);
-    if (rc != 0) return rc;
     SymbolID symbol = 0;
-    rc = id->getSymbol(symbol);
-    if (rc != 0) return rc;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
     return setProperty(qzSymbol("vzt_id"), PropertyValue::fromSymbol(symbol));
 }
 
@@ -131,6 +127,8 @@ int EmbeddedFont::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int EmbeddedFont::serialize(std::shared_ptr<IonWriter>&, bool) { return 15; }
+int EmbeddedFont::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return 15;
+}
 
 }  // namespace qzsdk

@@ -162,12 +162,8 @@ int Resource::getTileStringIDs(std::vector<qzstl::StringID>& out) const {
 }
 
 int Resource::setNewVztID() {
-    std::shared_ptr<IVZTId> id;
-    int rc = setNewVZTIDInternal(id);
-    if (rc != 0) return rc;
     SymbolID symbol = 0;
-    rc = id->getSymbol(symbol);
-    if (rc != 0) return rc;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
     return setProperty(qzSymbol("resource_name"), PropertyValue::fromSymbol(symbol));
 }
 
@@ -189,7 +185,8 @@ int Resource::getDependencies(VZTObjectInfoList& out) {
     auto symbolsOf = [&](PropertyName name) {
         std::vector<PropertyValue> const* elements = nullptr;
         PropertyValue value = properties_->getProperty(name);
-        if (value.getKind() != PropertyValue::kList || !value.asList(&elements) || !elements) return;
+        if (value.getKind() != PropertyValue::kList || !value.asList(&elements) || !elements)
+            return;
         for (PropertyValue const& element : *elements) {
             if (element.isSymbol()) {
                 out.push_back(std::make_shared<VZTObjectInfo>(element.getPayload(),
@@ -224,6 +221,8 @@ int Resource::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int Resource::serialize(std::shared_ptr<IonWriter>&, bool) { return 15; }
+int Resource::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return 15;
+}
 
 }  // namespace qzsdk

@@ -7,7 +7,8 @@ namespace qzsdk {
 Style::Style(SymbolID const& name, std::shared_ptr<__PropertyList> const& properties,
              IDigitalBook* book)
     : VZTObject(book, std::make_shared<VZTIdBase>(name, book)), properties_(properties) {
-    if (properties_) properties_->setProperty(qzSymbol("style_name"), PropertyValue::fromSymbol(name));
+    if (properties_)
+        properties_->setProperty(qzSymbol("style_name"), PropertyValue::fromSymbol(name));
 }
 
 Style::Style(Style const& other)
@@ -52,15 +53,13 @@ int Style::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int Style::serialize(std::shared_ptr<IonWriter>&, bool) { return 15; }
+int Style::serialize(std::shared_ptr<IonWriter>&, bool) {
+    return 15;
+}
 
 int Style::setNewVztID() {
-    std::shared_ptr<IVZTId> id;
-    int rc = setNewVZTIDInternal(id);
-    if (rc != 0) return rc;
     SymbolID symbol = 0;
-    rc = id->getSymbol(symbol);
-    if (rc != 0) return rc;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
     return setProperty(qzSymbol("style_name"), PropertyValue::fromSymbol(symbol));
 }
 

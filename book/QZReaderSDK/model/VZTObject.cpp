@@ -135,7 +135,6 @@ int VZTObject::setAuxiliaryData(PropertyName name, std::shared_ptr<IAuxiliaryDat
 }
 
 int VZTObject::setAuxiliaryDataId(PropertyName name, SymbolID symbol) {
-
     PropertyValue value = readAuxiliaryData(*this);
     if (value.isUnset()) {
         value = PropertyValue::fromPropertyList(createNewPropertyList(book_));
@@ -190,6 +189,13 @@ int VZTObject::appendAuxiliaryDataDependencies(VZTObjectInfoList& out) {
         }
     }
     return 0;
+}
+
+int VZTObject::setNewVZTIDSymbol(SymbolID& out) {
+    std::shared_ptr<IVZTId> id;
+    int rc = setNewVZTIDInternal(id);
+    if (rc != 0) return rc;
+    return id->getSymbol(out);
 }
 
 int VZTObject::setNewVZTIDInternal(std::shared_ptr<IVZTId>& out) {

@@ -51,6 +51,8 @@ class VZTObject : public virtual IVZTObject, public std::enable_shared_from_this
     virtual int appendAuxiliaryDataDependencies(VZTObjectInfoList& out);
     // Gives the object a new id with the prefix "z" from the book's object factory.
     virtual int setNewVZTIDInternal(std::shared_ptr<IVZTId>& out);
+    // The same, handing back the new id's symbol.
+    int setNewVZTIDSymbol(SymbolID& out);
 
     // The id's symbol, 0 without an id.
     SymbolID getIdSymbol() const;
