@@ -12,6 +12,7 @@
 #include "model/EmbeddedFontRecord.h"
 #include "model/LayoutImpl.h"
 #include "model/ObjectFactory.h"
+#include "model/PropertyStructWriter.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
 #include "model/RubyContent.h"
@@ -39,12 +40,7 @@ class MetadataObject : public VZTObject {
     int getDependencies(VZTObjectInfoList&) override { return 0; }
     int serialize(std::shared_ptr<IonWriter>& writer, bool) override {
         if (!writer) return BookExportSource::kMissing;
-        if (int rc = writer->addAnnotation(qzSymbol("metadata")); rc != 0) return rc;
-        if (writer->startContainer(0, tid_STRUCT) != 0) return 20;
-        if (properties_) {
-            if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
-        }
-        return writer->finishContainer() == 0 ? 0 : 20;
+        return writePropertyStruct(writer, qzSymbol("metadata"), properties_);
     }
     int setProperty(PropertyName, PropertyValue const&) override { return 19; }
     int getProperty(PropertyName, PropertyValue&) override { return 19; }

@@ -1,5 +1,6 @@
 #include "model/PathBundle.h"
 
+#include "model/PropertyStructWriter.h"
 #include "qzsdk/PropertyList.h"
 #include "writers/IonWriter.h"
 
@@ -78,13 +79,7 @@ int PathBundle::setProperty(PropertyName name, PropertyValue const& value) {
 int PathBundle::getDependencies(VZTObjectInfoList& out) { return appendAuxiliaryDataDependencies(out); }
 
 int PathBundle::serialize(std::shared_ptr<IonWriter>& writer, bool) {
-    if (!writer) return 17;
-    if (writer->addAnnotation(qzSymbol("path_bundle")) != 0) return 20;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return 20;
-    if (auto list = getPropertyList()) {
-        if (int rc = writer->writePropertyList(0, list, false); rc != 0) return rc;
-    }
-    return writer->finishContainer() == 0 ? 0 : 20;
+    return writePropertyStruct(writer, qzSymbol("path_bundle"), getPropertyList());
 }
 
 }  // namespace qzsdk
