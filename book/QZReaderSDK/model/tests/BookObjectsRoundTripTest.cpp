@@ -35,25 +35,6 @@ class BookObjectsRoundTripTest : public modeltest::LoadedTextBookTest {
     qzds::ImmutableString text(char const* s) {
         return book_->getStringTable()->registerString(s, -1);
     }
-
-    // The object written by its serialize as one text Ion value, and a stream over it.
-    std::shared_ptr<qzio::__ISimpleIStream> written(IVZTObject& object) {
-        auto bytes = std::make_shared<std::vector<unsigned char>>();
-        auto out = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
-        _ion_writer_options options{};
-        options.binary_output = 0;
-        std::shared_ptr<IonWriter> writer;
-        EXPECT_EQ(IonWriter::createIonWriter(writer, book_->getSymbolTable(),
-                                             book_->getStringTable(), out, options),
-                  0);
-        if (!writer) return nullptr;
-        EXPECT_EQ(object.serialize(writer, false), 0);
-        EXPECT_EQ(writer->close(false), 0);
-        text_ = std::string(bytes->begin(), bytes->end());
-        return std::make_shared<qzio::__SimpleIStream_Buffer>(
-            bytes->data(), static_cast<unsigned>(bytes->size()), true);
-    }
-    std::string text_;
 };
 
 std::vector<SymbolID> images(PreviewImages& preview, int kind) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "model/DigitalBook.h"
+#include "qzio/InputStreams.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 
@@ -49,9 +50,16 @@ class LoadedTextBookTest : public ::testing::Test {
         return book_->getSymbolTable()->registerSymbol(text, -1);
     }
 
+    // The object written by its serialize (with `writeInline`) as text Ion over the book's
+    // tables, kept in text_, and a stream over those bytes for the fragment readers. An
+    // empty pointer when writing failed (the failure is reported).
+    std::shared_ptr<qzio::__ISimpleIStream> written(qzsdk::IVZTObject& object,
+                                                    bool writeInline = false);
+
     TextBookDir dir_;
     std::shared_ptr<qzsdk::IDigitalBook> book_;
     std::shared_ptr<qzsdk::IBookContent> content_;
+    std::string text_;
 
   private:
     std::string fragments_;
