@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "export/BookExporter.h"
+#include "fragments/AnchorCreator.h"
 #include "model/BookMetadata.h"
+#include "model/BookNavigation.h"
 #include "model/BookNavigationInfo.h"
 #include "model/ContentFeatures.h"
 #include "model/DocSection.h"
@@ -16,12 +18,14 @@
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
 #include "model/RubyContent.h"
+#include "model/SectionNavigation.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/VZTObject.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"
+#include "storage/IObjectStream.h"
 #include "storage/QZTextStorage.h"
 #include "writers/IonWriter.h"
 
@@ -75,7 +79,28 @@ std::shared_ptr<VZTIDToEIDMap> BookExportSource::getIdMap() {
 int BookExportSource::getObject(std::shared_ptr<VZTObjectInfo> const& key,
                                 std::shared_ptr<IVZTObject>& out) {
     if (!key) return kMissing;
-    return book_.getObject(key, out);
+    int rc = book_.getObject(key, out);
+    // A book without position information finds no anchors; the anchors a book stores
+    // are exported all the same, read from their fragments.
+    if (rc == kNotFound && key->type == qzSymbol("anchor")) return readAnchor(key->id, out);
+    return rc;
+}
+
+int BookExportSource::readAnchor(SymbolID id, std::shared_ptr<IVZTObject>& out) {
+    std::shared_ptr<IBookStorage> storage;
+    if (book_.getBookStorage(storage) != 0 || !storage) return kNotFound;
+    std::vector<std::shared_ptr<IObjectStream>> streams;
+    if (storage->getObjectStreamsByIdAndType(streams, qzSymbol("anchor"), id) != 0 ||
+        streams.empty() || !streams.front()) {
+        return kNotFound;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (int rc = streams.front()->getStream(stream); rc != 0 || !stream) return kNotFound;
+    std::shared_ptr<IAnchor> anchor;
+    if (int rc = AnchorCreator(&book_).createAnchor(stream, anchor, nullptr); rc != 0) return rc;
+    if (!anchor) return kNotFound;
+    out = anchor;
+    return 0;
 }
 
 int BookExportSource::getContentFeatures(std::shared_ptr<IVZTObject>& out) {
@@ -161,26 +186,28 @@ int BookExportSource::getEmbeddedFonts(std::vector<std::shared_ptr<IVZTObject>>&
     return 0;
 }
 
-int BookExportSource::getBookNavigation(std::shared_ptr<IVZTObject>&) {
+int BookExportSource::getBookNavigation(std::shared_ptr<IVZTObject>& out) {
     std::shared_ptr<IBookNavigationInfo> info;
     if (book_.getBookNavigationInfo(info) != 0 || !info) return kNotFound;
     auto navigation = std::dynamic_pointer_cast<BookNavigationInfo>(info);
     if (!navigation) return kNotSupported;
     navigation->ensureLoaded();
     std::shared_ptr<BookNavigation> object;
-    // The navigation the book holds is not a model object that writes itself.
-    return navigation->getBookNavigationObject(object) == 0 && object ? kNotSupported : kNotFound;
+    if (navigation->getBookNavigationObject(object) != 0 || !object) return kNotFound;
+    out = object;
+    return 0;
 }
 
-int BookExportSource::getSectionNavigation(std::shared_ptr<IVZTObject>&) {
+int BookExportSource::getSectionNavigation(std::shared_ptr<IVZTObject>& out) {
     std::shared_ptr<IBookNavigationInfo> info;
     if (book_.getBookNavigationInfo(info) != 0 || !info) return kNotFound;
     auto navigation = std::dynamic_pointer_cast<BookNavigationInfo>(info);
     if (!navigation) return kNotSupported;
     navigation->ensureLoaded();
     std::shared_ptr<SectionNavigation> object;
-    return navigation->getSectionNavigationObject(object) == 0 && object ? kNotSupported
-                                                                         : kNotFound;
+    if (navigation->getSectionNavigationObject(object) != 0 || !object) return kNotFound;
+    out = object;
+    return 0;
 }
 
 int BookExportSource::generateID(char const* prefix, std::shared_ptr<IVZTId>& out) {

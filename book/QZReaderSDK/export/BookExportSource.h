@@ -50,6 +50,8 @@ class BookExportSource : public IExportSource {
                  std::shared_ptr<qzio::__ISimpleIStream>& out) override;
 
   private:
+    // The anchor of the id read from the book's storage; 13 when it holds none.
+    int readAnchor(SymbolID id, std::shared_ptr<IVZTObject>& out);
     // True when the book's storage holds a fragment of the type.
     bool storageHolds(SymbolID type);
 

@@ -46,6 +46,8 @@ int BookExporter::exportBook(std::shared_ptr<IDBStorage> const& destination) {
     if (begun != 0 && begun != kTransactionNotCommitted) return dbStorageResultToError(begun);
     if (int rc = exportSteps(); rc != 0) {
         destination_->rollbackTransaction();
+        // The fragments naming the copied files are gone: the files go too.
+        target_->removeCreatedFiles();
         return rc;
     }
     if (begun == 0) {

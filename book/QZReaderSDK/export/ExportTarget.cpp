@@ -144,15 +144,32 @@ int ExportTarget::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> cons
     if (!boost::filesystem::is_directory(directory, error)) {
         boost::filesystem::create_directories(directory, error);
         if (error) return kFileSystemFailed;
+        createdFolder_ = directory;
     }
     boost::filesystem::path file;
     if (qzio::FilenameUtils::joinUnderRoot(file, directory, name) != 0) return kFailed;
+    bool const existed = boost::filesystem::exists(file, error);
     stream->seekAbsolute(0);
-    if (!qzio::FileSystemUtils::copyInStreamToFile(stream, file)) return kFileSystemFailed;
+    bool const copied = qzio::FileSystemUtils::copyInStreamToFile(stream, file);
+    if (!existed && boost::filesystem::exists(file, error)) createdFiles_.push_back(file);
+    if (!copied) return kFileSystemFailed;
     auto fragment = std::make_shared<ExportFragment>(
         name, std::make_shared<BytesPayload>(textBytes(std::string("res/") + name), kPathPayload));
     fragment->addProperty(std::make_shared<TextProperty>("element_type", "bcRawMedia"));
     return dbStorageResultToError(db_->putFragment(fragment));
+}
+
+void ExportTarget::removeCreatedFiles() {
+    boost::system::error_code error;
+    for (boost::filesystem::path const& file : createdFiles_) {
+        boost::filesystem::remove(file, error);
+    }
+    createdFiles_.clear();
+    // The folder goes only when it is empty: it may hold files of others by now.
+    if (!createdFolder_.empty() && boost::filesystem::is_empty(createdFolder_, error) && !error) {
+        boost::filesystem::remove(createdFolder_, error);
+    }
+    createdFolder_.clear();
 }
 
 }  // namespace qzsdk

@@ -2,6 +2,7 @@
 // the text of their ids, with the store's own local symbol table and resource folder.
 #pragma once
 
+#include <boost/filesystem/path.hpp>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,6 +59,9 @@ class ExportTarget {
     // as a raw media fragment. The name must be one safe file name (1 otherwise); 28 when
     // the folder or file cannot be written.
     int putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const& stream, char const* name);
+    // Removes the resource files (and the resource folder) that this target created: the
+    // store's fragments naming them were rolled back.
+    void removeCreatedFiles();
     int saveSymbolTable(bool binary) { return symbolManager_.saveSymbolTable(*db_, binary); }
 
   private:
@@ -66,6 +70,9 @@ class ExportTarget {
     std::shared_ptr<IDBStorage> db_;
     ExportSymbolManager symbolManager_;
     std::shared_ptr<IonWriterPool> pool_;
+    // Files and the folder that were not there before this target wrote them.
+    std::vector<boost::filesystem::path> createdFiles_;
+    boost::filesystem::path createdFolder_;
 };
 
 }  // namespace qzsdk

@@ -1,0 +1,471 @@
+// A whole open book exported into a database store: one transaction that commits, every
+// object stored once, the resource files under safe names, the stored fragments opened
+// again as a book equal to the source object by object, and a failure at any point
+// leaving the store as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "InMemoryDBStorage.h"
+#include "WholeBook.h"
+#include "export/BookExportSource.h"
+#include "export/BookExporter.h"
+#include "model/BookMetadata.h"
+#include "model/BookNavigationInfo.h"
+#include "model/ContentFeatures.h"
+#include "model/DocSection.h"
+#include "model/DocumentData.h"
+#include "model/EmbeddedFontRecord.h"
+#include "model/LayoutImpl.h"
+#include "model/ParagraphElement.h"
+#include "model/ReadingOrderWrapper.h"
+#include "model/Resource.h"
+#include "model/RubyContent.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyList.h"
+#include "storage/IBookStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+using exporttest::InMemoryDBStorage;
+using exporttest::StoredFragment;
+using exporttest::TempDir;
+
+// The objects of the whole book by fragment type, as the book's own lookup reaches them.
+struct Expected {
+    char const* type;
+    char const* id;
+};
+Expected const kObjects[] = {
+    {"style", "base"},
+    {"style", "heading"},
+    {"section", "c1"},
+    {"section", "c2"},
+    {"section", "c3"},
+    {"storyline", "main"},
+    {"storyline", "second"},
+    {"storyline", "aside"},
+    {"structure", "s_named"},
+    {"ruby_content", "rb1"},
+    {"anchor", "a_end"},
+    {"anchor", "a_web"},
+    {"auxiliary_data", "main-ad"},
+    {"external_resource", "cover"},
+    {"external_resource", "pic"},
+};
+
+SymbolID symbol(IDigitalBook& book, char const* text) {
+    return book.getSymbolTable()->registerSymbol(text, -1);
+}
+
+// Through the book's export view, as the exporter asks for it.
+std::shared_ptr<IVZTObject> objectOf(IDigitalBook& book, char const* type, char const* id) {
+    auto key = std::make_shared<VZTObjectInfo>(symbol(book, id), symbol(book, type));
+    std::shared_ptr<IVZTObject> out;
+    BookExportSource(book).getObject(key, out);
+    return out;
+}
+
+std::string text(IDigitalBook& book, PropertyValue const& value) {
+    if (value.isString()) {
+        qzds::ImmutableString s;
+        if (value.asString(book.getStringTable(), s) == 0 && s.cstring()) return s.cstring();
+        return {};
+    }
+    if (value.isSymbol()) return book.getSymbolTable()->getSymbolString(value.getPayload());
+    if (value.isInteger()) return std::to_string(value.asInt());
+    return value.isUnset() ? std::string() : std::string("?");
+}
+
+// What a structure holds, without the ids the export gives or takes: its type, text,
+// the names it refers to, its style events and, in order, its children.
+std::string shape(IDigitalBook& book, IStructure& structure, int depth = 0) {
+    if (depth > 32) return "...";
+    __PropertyList* list = structure.getRawPropertyList();
+    std::string out = "(" + book.getSymbolTable()->getSymbolString(structure.getType());
+    for (char const* name : {"content", "style", "resource_name", "story_name", "link_to"}) {
+        PropertyValue value = list->getProperty(book.getSymbolTable()->registerSymbol(name, -1));
+        if (!value.isUnset()) out += std::string(" ") + name + "=" + text(book, value);
+    }
+    for (auto const& element : structure.getContentElements()) {
+        if (element && element->myType() == ParagraphElement::kText) {
+            auto const& buffer = static_cast<TextElement const&>(*element).getText();
+            char const* bytes = reinterpret_cast<char const*>(buffer.getRawData());
+            out += " \"" + std::string(bytes ? bytes : "", bytes ? buffer.byteLength() : 0) + "\"";
+        } else if (element) {
+            out += " element" + std::to_string(element->myType());
+        }
+    }
+    if (auto events = structure.getEvents()) {
+        for (EventsData const& event : *events) {
+            out += " event@" + std::to_string(event.getOffset().value()) + "+" +
+                   std::to_string(event.getLength().value());
+        }
+    }
+    for (auto const& child : structure.getChildList()) {
+        if (child) out += " " + shape(book, *child, depth + 1);
+    }
+    return out + ")";
+}
+
+std::vector<std::string> readingOrders(IDigitalBook& book) {
+    std::vector<std::string> out;
+    std::shared_ptr<IBookContent> content;
+    if (book.getBookContent(content) != 0) return out;
+    for (unsigned i = 0; i < content->getReadingOrderCount(); ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (content->getReadingOrderAt(i, order) != 0 || !order) continue;
+        std::string sections;
+        for (SymbolID section : order->getSections()) {
+            sections += book.getSymbolTable()->getSymbolString(section) + " ";
+        }
+        out.push_back(sections);
+    }
+    return out;
+}
+
+std::vector<EmbeddedFontRecord> fontRecords(IDigitalBook& book) {
+    std::shared_ptr<IBookContent> content;
+    std::vector<EmbeddedFontRecord> const* records = nullptr;
+    if (book.getBookContent(content) != 0 || content->getEmbeddedFontRecords(records) != 0 ||
+        !records) {
+        return {};
+    }
+    return *records;
+}
+
+std::string metadataTitle(IDigitalBook& book) {
+    std::shared_ptr<IMetadata> metadata;
+    if (book.getBookMetadata(metadata) != 0) return {};
+    auto own = std::dynamic_pointer_cast<BookMetadata>(metadata);
+    if (!own || !own->getPropertyList()) return {};
+    return text(book, own->getPropertyList()->getProperty(qzSymbol("title")));
+}
+
+class WholeBookExport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(exporttest::openWholeBook(bookDir_, book_), 0);
+        db_ = std::make_shared<InMemoryDBStorage>(boost::filesystem::path(storeDir_.path()));
+    }
+
+    int exportBook(bool copyResources = true, bool binary = false) {
+        return book_->exportToDatabase(db_, copyResources, binary);
+    }
+    std::vector<std::string> storedOfType(char const* type) const {
+        std::vector<std::string> out;
+        for (auto const& [id, fragment] : db_->fragments) {
+            auto types = fragment.values("element_type");
+            if (std::find(types.begin(), types.end(), type) != types.end()) out.push_back(id);
+        }
+        return out;
+    }
+
+    TempDir bookDir_, storeDir_, reopenedDir_;
+    std::shared_ptr<IDigitalBook> book_;
+    std::shared_ptr<InMemoryDBStorage> db_;
+};
+
+// The fixture holds what it says: every object the export walks is there to be read, so
+// that a fragment missing from the store is the export's fault.
+TEST_F(WholeBookExport, FixtureHoldsEveryKindOfFragment) {
+    for (Expected const& e : kObjects) {
+        EXPECT_NE(objectOf(*book_, e.type, e.id), nullptr) << e.type << " " << e.id;
+    }
+    EXPECT_EQ(readingOrders(*book_), (std::vector<std::string>{"c1 c2 ", "c3 "}));
+    EXPECT_EQ(metadataTitle(*book_), "Whole Book");
+    std::shared_ptr<ICategorisedMetadata> categorised;
+    EXPECT_EQ(book_->getCategorisedMetadata("pruvet_title_metadata", categorised), 0);
+
+    BookExportSource source(*book_);
+    std::shared_ptr<IVZTObject> features;
+    ASSERT_EQ(source.getContentFeatures(features), 0);
+    EXPECT_NE(features, nullptr);
+    ASSERT_EQ(fontRecords(*book_).size(), 1u);
+
+    std::shared_ptr<IBookNavigationInfo> info;
+    ASSERT_EQ(book_->getBookNavigationInfo(info), 0);
+    auto navigation = std::dynamic_pointer_cast<BookNavigationInfo>(info);
+    ASSERT_NE(navigation, nullptr);
+    navigation->ensureLoaded();
+    std::shared_ptr<BookNavigation> bookNavigation;
+    std::shared_ptr<SectionNavigation> sectionNavigation;
+    EXPECT_EQ(navigation->getBookNavigationObject(bookNavigation), 0);
+    EXPECT_NE(bookNavigation, nullptr);
+    EXPECT_EQ(navigation->getSectionNavigationObject(sectionNavigation), 0);
+    EXPECT_NE(sectionNavigation, nullptr);
+
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book_->getBookContent(content), 0);
+    std::shared_ptr<IPathBundle> bundle;
+    EXPECT_EQ(content->getPathBundle(symbol(*book_, "pb1"), bundle), 0);
+
+    // The first section's page template is a structure with a child; the main story line
+    // has text with style events, a nested structure, an embedded one and a named one.
+    auto c1 = std::dynamic_pointer_cast<IDocSection>(objectOf(*book_, "section", "c1"));
+    ASSERT_NE(c1, nullptr);
+    ASSERT_EQ(c1->getPageTemplates().size(), 1u);
+    auto templateStructure = c1->getPageTemplates()[0]->getStructure();
+    ASSERT_NE(templateStructure, nullptr);
+    EXPECT_EQ(templateStructure->getChildList().size(), 1u);
+    auto main = std::dynamic_pointer_cast<IStoryLine>(objectOf(*book_, "storyline", "main"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(shape(*book_, *main->getStructure()),
+              "(storyline story_name=main (text style=heading \"Call me Ishmael.\" event@0+4 "
+              "event@5+2 event@8+7) (container (text \"nested\") (text \"Look: \" element2 "
+              "\" there.\" (image resource_name=pic))) (text link_to=a_web \"A structure of "
+              "its own.\"))");
+}
+
+// The files under the store's resource folder, by name.
+std::map<std::string, std::string> resourceFolder(TempDir const& dir) {
+    std::map<std::string, std::string> out;
+    boost::filesystem::path folder = boost::filesystem::path(dir.path()) / "res";
+    boost::system::error_code ec;
+    if (!boost::filesystem::is_directory(folder, ec)) return out;
+    for (auto const& entry : boost::filesystem::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path().string(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        out[entry.path().filename().string()] = bytes.str();
+    }
+    return out;
+}
+
+// The model objects of the book do not all write themselves yet: the whole-book export
+// stops at the first that cannot. The cases below wait for them.
+
+TEST_F(WholeBookExport, DISABLED_CommitsEveryObjectOnce) {
+    ASSERT_EQ(exportBook(), 0);
+    EXPECT_EQ(db_->commits, 1);
+    EXPECT_EQ(db_->rollbacks, 0);
+    EXPECT_FALSE(db_->inTransaction);
+
+    std::set<std::string> seen;
+    for (std::string const& id : db_->putOrder) EXPECT_TRUE(seen.insert(id).second) << id;
+    for (Expected const& e : kObjects) {
+        ASSERT_EQ(db_->fragments.count(e.id), 1u) << e.id;
+        EXPECT_EQ(db_->fragments[e.id].values("element_type"), std::vector<std::string>{e.type})
+            << e.id;
+    }
+    for (char const* root : {"metadata", "book_metadata", "document_data", "book_navigation",
+                             "section_navigation", "$ion_symbol_table", "max_id"}) {
+        EXPECT_EQ(db_->fragments.count(root), 1u) << root;
+    }
+    EXPECT_EQ(storedOfType("content_features").size(), 1u);
+    EXPECT_EQ(storedOfType("font").size(), 1u);
+    // A section names its story line and style; a story line its structures and what
+    // they name.
+    EXPECT_EQ(db_->fragments["c2"].values("child"), std::vector<std::string>{"second"});
+
+    // Anchors go in after every other object of the book.
+    auto position = [&](std::string const& id) {
+        return std::find(db_->putOrder.begin(), db_->putOrder.end(), id) - db_->putOrder.begin();
+    };
+    for (Expected const& e : kObjects) {
+        if (std::string(e.type) == "anchor") continue;
+        EXPECT_LT(position(e.id), position("a_end")) << e.id;
+        EXPECT_LT(position(e.id), position("a_web")) << e.id;
+    }
+
+    // Each file once, under its plain file name, with its bytes; the resources point at it.
+    std::map<std::string, std::string> expected;
+    for (auto const& [location, bytes] : exporttest::wholeBookFiles()) {
+        expected[boost::filesystem::path(location).filename().string()] = bytes;
+    }
+    EXPECT_EQ(resourceFolder(storeDir_), expected);
+    for (auto const& [name, bytes] : expected) {
+        ASSERT_EQ(db_->fragments.count(name), 1u) << name;
+        EXPECT_EQ(db_->fragments[name].kind, kPathPayload) << name;
+        EXPECT_EQ(db_->fragments[name].text(), "res/" + name);
+    }
+}
+
+TEST_F(WholeBookExport, DISABLED_StoredFragmentsOpenAsTheSameBook) {
+    ASSERT_EQ(exportBook(), 0);
+    std::shared_ptr<IDigitalBook> copy;
+    ASSERT_EQ(exporttest::reopenStoredBook(*db_, reopenedDir_, copy), 0);
+
+    // Object by object: what each holds, as its own writing gives it.
+    for (Expected const& e : kObjects) {
+        auto source = objectOf(*book_, e.type, e.id);
+        auto read = objectOf(*copy, e.type, e.id);
+        ASSERT_NE(source, nullptr) << e.id;
+        ASSERT_NE(read, nullptr) << e.id;
+        int sourceResult = -1, readResult = -1;
+        std::string const written = exporttest::objectText(*book_, *source, false, sourceResult);
+        EXPECT_EQ(sourceResult, 0) << e.id;
+        EXPECT_EQ(exporttest::objectText(*copy, *read, false, readResult), written) << e.id;
+        EXPECT_EQ(readResult, 0) << e.id;
+    }
+    // Story lines and page templates by their structures.
+    for (char const* story : {"main", "second", "aside"}) {
+        auto source = std::dynamic_pointer_cast<IStoryLine>(objectOf(*book_, "storyline", story));
+        auto read = std::dynamic_pointer_cast<IStoryLine>(objectOf(*copy, "storyline", story));
+        ASSERT_TRUE(source && read) << story;
+        EXPECT_EQ(shape(*copy, *read->getStructure()), shape(*book_, *source->getStructure()))
+            << story;
+    }
+    for (char const* name : {"c1", "c2", "c3"}) {
+        auto source = std::dynamic_pointer_cast<IDocSection>(objectOf(*book_, "section", name));
+        auto read = std::dynamic_pointer_cast<IDocSection>(objectOf(*copy, "section", name));
+        ASSERT_TRUE(source && read) << name;
+        ASSERT_EQ(read->getPageTemplates().size(), source->getPageTemplates().size()) << name;
+        for (std::size_t i = 0; i < source->getPageTemplates().size(); ++i) {
+            EXPECT_EQ(shape(*copy, *read->getPageTemplates()[i]->getStructure()),
+                      shape(*book_, *source->getPageTemplates()[i]->getStructure()))
+                << name;
+        }
+    }
+
+    // The roots.
+    EXPECT_EQ(readingOrders(*copy), readingOrders(*book_));
+    EXPECT_EQ(metadataTitle(*copy), "Whole Book");
+    std::shared_ptr<ICategorisedMetadata> categorised;
+    EXPECT_EQ(copy->getCategorisedMetadata("pruvet_title_metadata", categorised), 0);
+    BookExportSource sourceView(*book_), copyView(*copy);
+    auto rootText = [](IDigitalBook& book, IExportSource& view,
+                       int (IExportSource::*get)(std::shared_ptr<IVZTObject>&)) {
+        std::shared_ptr<IVZTObject> object;
+        if ((view.*get)(object) != 0 || !object) return std::string("none");
+        int result = -1;
+        std::string out = exporttest::objectText(book, *object, false, result);
+        return result == 0 ? out : "failed " + std::to_string(result);
+    };
+    for (auto get : {&IExportSource::getContentFeatures, &IExportSource::getDocumentData,
+                     &IExportSource::getMetadata}) {
+        EXPECT_EQ(rootText(*copy, copyView, get), rootText(*book_, sourceView, get));
+    }
+    // The navigation is written inline, as the exporter writes it.
+    for (auto get : {&IExportSource::getBookNavigation, &IExportSource::getSectionNavigation}) {
+        std::string texts[2];
+        IExportSource* views[2] = {&sourceView, &copyView};
+        IDigitalBook* books[2] = {book_.get(), copy.get()};
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<IVZTObject> object;
+            ASSERT_EQ((views[i]->*get)(object), 0);
+            ASSERT_NE(object, nullptr);
+            int result = -1;
+            texts[i] = exporttest::objectText(*books[i], *object, true, result);
+            EXPECT_EQ(result, 0);
+        }
+        EXPECT_EQ(texts[1], texts[0]);
+    }
+
+    // The bytes behind resources and fonts come back through the copy's own storage.
+    for (auto const& [name, location] : std::vector<std::pair<char const*, char const*>>{
+             {"cover", "images/cover.jpg"}, {"pic", "images/pic.png"}}) {
+        auto resource =
+            std::dynamic_pointer_cast<IResource>(objectOf(*copy, "external_resource", name));
+        ASSERT_NE(resource, nullptr) << name;
+        std::shared_ptr<qzio::__ISimpleIStream> bytes;
+        ASSERT_EQ(resource->getResourceStream(bytes), 0) << name;
+        EXPECT_EQ(exporttest::readAll(bytes), exporttest::wholeBookFiles().at(location)) << name;
+    }
+    auto fonts = fontRecords(*copy);
+    ASSERT_EQ(fonts.size(), 1u);
+    auto sourceFonts = fontRecords(*book_);
+    ASSERT_EQ(sourceFonts.size(), 1u);
+    EXPECT_STREQ(fonts[0].family.cstring(), sourceFonts[0].family.cstring());
+    EXPECT_EQ(fonts[0].style, sourceFonts[0].style);
+    EXPECT_EQ(fonts[0].weight, sourceFonts[0].weight);
+    std::shared_ptr<IBookStorage> storage;
+    ASSERT_EQ(copy->getBookStorage(storage), 0);
+    std::shared_ptr<qzio::__ISimpleIStream> fontBytes;
+    ASSERT_EQ(storage->getResourceStream(fontBytes, fonts[0].location), 0);
+    EXPECT_EQ(exporttest::readAll(fontBytes), exporttest::wholeBookFiles().at("fonts/serif.ttf"));
+}
+
+TEST_F(WholeBookExport, DISABLED_BinaryOutputStoresTheSameObjects) {
+    ASSERT_EQ(exportBook(true, true), 0);
+    EXPECT_EQ(db_->commits, 1);
+    std::map<std::string, std::vector<std::string>> binary;
+    for (auto const& [id, fragment] : db_->fragments) {
+        if (fragment.kind == kPathPayload) continue;
+        EXPECT_TRUE(exporttest::isBinaryIon(fragment)) << id;
+        binary[id] = fragment.values("element_type");
+    }
+
+    TempDir otherBook, otherStore;
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(exporttest::openWholeBook(otherBook, book), 0);
+    auto textStore =
+        std::make_shared<InMemoryDBStorage>(boost::filesystem::path(otherStore.path()));
+    ASSERT_EQ(book->exportToDatabase(textStore, true, false), 0);
+    std::map<std::string, std::vector<std::string>> text;
+    for (auto const& [id, fragment] : textStore->fragments) {
+        if (fragment.kind != kPathPayload) text[id] = fragment.values("element_type");
+    }
+    EXPECT_EQ(binary, text);
+}
+
+// Makes one writer fewer than the export needs: the writer at `failAt` cannot be made.
+class FailingWriterExporter : public BookExporter {
+  public:
+    FailingWriterExporter(IExportSource& book, int failAt)
+        : BookExporter(book, true, false), failAt_(failAt) {}
+    int made() const { return made_; }
+
+  protected:
+    int createWriter(std::shared_ptr<QZIonWriter>& out) override {
+        if (++made_ == failAt_) return 20;
+        return BookExporter::createWriter(out);
+    }
+
+  private:
+    int failAt_;
+    int made_ = 0;
+};
+
+// Whatever object of the whole book the export stops at, the store and its resource
+// folder are left as they were.
+TEST_F(WholeBookExport, DISABLED_AFailureAnywhereLeavesTheStoreAsItWas) {
+    BookExportSource counting(*book_);
+    FailingWriterExporter all(counting, 0);
+    ASSERT_EQ(all.exportBook(db_), 0);
+    int const writers = all.made();
+    std::size_t const puts = db_->putOrder.size();
+    ASSERT_GT(writers, 10);
+
+    struct Failure {
+        char const* what;
+        int count;
+    };
+    for (Failure const& f :
+         {Failure{"writer", writers}, Failure{"store", static_cast<int>(puts)}}) {
+        for (int at = f.what == std::string("writer") ? 1 : 0; at < f.count; ++at) {
+            TempDir bookDir, storeDir;
+            std::shared_ptr<IDigitalBook> book;
+            ASSERT_EQ(exporttest::openWholeBook(bookDir, book), 0);
+            auto db = std::make_shared<InMemoryDBStorage>(boost::filesystem::path(storeDir.path()));
+            db->fragments["kept"].bytes = {1};
+            int rc = 0;
+            if (f.what == std::string("writer")) {
+                BookExportSource source(*book);
+                FailingWriterExporter exporter(source, at);
+                rc = exporter.exportBook(db);
+            } else {
+                db->failPutAfter = static_cast<std::size_t>(at);
+                rc = book->exportToDatabase(db, true, false);
+            }
+            EXPECT_NE(rc, 0) << f.what << " " << at;
+            EXPECT_EQ(db->commits, 0) << f.what << " " << at;
+            EXPECT_FALSE(db->inTransaction) << f.what << " " << at;
+            EXPECT_EQ(db->fragments.size(), 1u) << f.what << " " << at;
+            EXPECT_TRUE(db->capabilities.empty()) << f.what << " " << at;
+            EXPECT_TRUE(resourceFolder(storeDir).empty()) << f.what << " " << at;
+        }
+    }
+}
+
+}  // namespace
