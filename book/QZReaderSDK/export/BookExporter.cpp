@@ -145,9 +145,29 @@ int BookExporter::collectObject(KeySet& set, std::shared_ptr<VZTObjectInfo> cons
         if (!object) continue;
         VZTObjectInfoList dependencies;
         if (int rc = dependenciesOf(*object, key, &dependencies); rc != 0) return rc;
+        if (int rc = structureDependencies(*object, key->type, dependencies); rc != 0) return rc;
         for (auto it = dependencies.rbegin(); it != dependencies.rend(); ++it) {
             if (*it && set.count(*it) == 0) stack.push_back(*it);
         }
+    }
+    return 0;
+}
+
+int BookExporter::structureDependencies(IVZTObject& owner, SymbolID type, VZTObjectInfoList& out) {
+    // A story line or ruby content that names structures of their own lists only what its
+    // top structure names; the structures written inside its fragment have no name the
+    // book can find them by. What they name is collected from them here, or it would be
+    // left out of the store.
+    if (type != qzSymbol("storyline") && type != qzSymbol("ruby_content")) return 0;
+    std::shared_ptr<IVZTObject> root;
+    if (book_.getOwnStructure(owner, root) != 0 || !root) return 0;
+    std::vector<std::shared_ptr<IVZTObject>> descendants;
+    if (int rc = book_.getDescendants(*root, descendants); rc != 0) return rc;
+    for (auto const& structure : descendants) {
+        if (!structure) continue;
+        VZTObjectInfoList own;
+        if (int rc = structure->getDependencies(own); rc != 0) return rc;
+        out.splice(out.end(), own);
     }
     return 0;
 }

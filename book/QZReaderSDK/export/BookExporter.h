@@ -56,6 +56,8 @@ class BookExporter {
     int openWriter();
     int storeFragment(std::shared_ptr<VZTObjectInfo> const& key, ISymbolTable* table);
     int collectObject(KeySet& set, std::shared_ptr<VZTObjectInfo> const& key);
+    // What the structures below a story line's or ruby content's own structure name.
+    int structureDependencies(IVZTObject& owner, SymbolID type, VZTObjectInfoList& out);
     int dependenciesOf(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& key,
                        VZTObjectInfoList* listed);
     int exportReservedNames();

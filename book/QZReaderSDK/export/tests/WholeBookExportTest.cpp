@@ -62,6 +62,7 @@ Expected const kObjects[] = {
     {"auxiliary_data", "main-ad"},
     {"external_resource", "cover"},
     {"external_resource", "pic"},
+    {"external_resource", "icon1"},
 };
 
 SymbolID symbol(IDigitalBook& book, char const* text) {
@@ -278,11 +279,15 @@ TEST_F(WholeBookExport, DISABLED_CommitsEveryObjectOnce) {
         EXPECT_LT(position(e.id), position("a_web")) << e.id;
     }
 
-    // Each file once, under its plain file name, with its bytes; the resources point at it.
-    std::map<std::string, std::string> expected;
-    for (auto const& [location, bytes] : exporttest::wholeBookFiles()) {
-        expected[boost::filesystem::path(location).filename().string()] = bytes;
-    }
+    // Each file once, under its plain file name, with its bytes; a second file of the same
+    // name goes under its whole location.
+    auto const& files = exporttest::wholeBookFiles();
+    std::map<std::string, std::string> const expected{
+        {"cover.jpg", files.at("images/cover.jpg")},
+        {"pic.png", files.at("images/pic.png")},
+        {"serif.ttf", files.at("fonts/serif.ttf")},
+        {"icons-pic.png", files.at("icons/pic.png")},
+    };
     EXPECT_EQ(resourceFolder(storeDir_), expected);
     for (auto const& [name, bytes] : expected) {
         ASSERT_EQ(db_->fragments.count(name), 1u) << name;
@@ -363,8 +368,10 @@ TEST_F(WholeBookExport, DISABLED_StoredFragmentsOpenAsTheSameBook) {
     }
 
     // The bytes behind resources and fonts come back through the copy's own storage.
-    for (auto const& [name, location] : std::vector<std::pair<char const*, char const*>>{
-             {"cover", "images/cover.jpg"}, {"pic", "images/pic.png"}}) {
+    for (auto const& [name, location] :
+         std::vector<std::pair<char const*, char const*>>{{"cover", "images/cover.jpg"},
+                                                          {"pic", "images/pic.png"},
+                                                          {"icon1", "icons/pic.png"}}) {
         auto resource =
             std::dynamic_pointer_cast<IResource>(objectOf(*copy, "external_resource", name));
         ASSERT_NE(resource, nullptr) << name;

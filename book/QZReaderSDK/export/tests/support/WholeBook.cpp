@@ -16,8 +16,9 @@ namespace exporttest {
 // has children and a switch map to the other reading order; story lines with text, nested
 // and embedded structures, style events naming a style, ruby content and an anchor; a
 // structure of its own fragment; auxiliary data; a style with a parent; resources with
-// bytes, one the cover; a font; a path bundle; book navigation with nested units and a
-// section navigation.
+// bytes, one the cover and one an icon only the navigation names, of the same file name
+// as another; a font; a path bundle; book navigation with nested units and a section
+// navigation.
 char const* const kWholeBookFragments =
     "content_features::{features: [{namespace: \"com.example\", key: \"reflow\"}, "
     "{namespace: \"com.example\", key: \"columns\"}]}\n"
@@ -59,10 +60,11 @@ char const* const kWholeBookFragments =
     "external_resource::{resource_name: cover, location: \"images/cover.jpg\", format: jpg, "
     "width: 10, height: 20}\n"
     "external_resource::{resource_name: pic, location: \"images/pic.png\", format: png}\n"
+    "external_resource::{resource_name: icon1, location: \"icons/pic.png\", format: png}\n"
     "font::{font_family: \"Serif\", font_style: italic, location: \"fonts/serif.ttf\"}\n"
     "path_bundle::{name: pb1, path_list: [[0, 1, 2], [3, 4]]}\n"
     "nav_container::{nav_container_name: c_toc, nav_type: toc, entries: [u_one, u_two]}\n"
-    "nav_unit::{nav_unit_name: u_one, representation: {label: \"One\"}, "
+    "nav_unit::{nav_unit_name: u_one, representation: {label: \"One\", icon: icon1}, "
     "target_position: {id: 101, offset: 0}, entries: [{representation: {label: "
     "\"Nested\"}, target_position: {id: 103}}]}\n"
     "nav_unit::{nav_unit_name: u_two, representation: {label: \"Two\"}, "
@@ -78,6 +80,7 @@ std::map<std::string, std::string> const& wholeBookFiles() {
         {"images/cover.jpg", std::string("\xFF\xD8\xFF\xE0 cover bytes", 16)},
         {"images/pic.png", std::string("\x89PNG\r\n\x1A\n picture", 16)},
         {"fonts/serif.ttf", std::string("\0\1\0\0 font data", 14)},
+        {"icons/pic.png", "an icon, named as the picture"},
     };
     return files;
 }
