@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -297,18 +298,23 @@ TEST_F(WholeBookExport, DISABLED_CommitsEveryObjectOnce) {
 }
 
 TEST_F(WholeBookExport, DISABLED_StoredFragmentsOpenAsTheSameBook) {
+    // The objects held while the export runs are the ones it prepares (new structure ids,
+    // resource locations in the store): as exported, they are what the store holds.
+    std::vector<std::shared_ptr<IVZTObject>> exported;
+    for (Expected const& e : kObjects) exported.push_back(objectOf(*book_, e.type, e.id));
     ASSERT_EQ(exportBook(), 0);
     std::shared_ptr<IDigitalBook> copy;
     ASSERT_EQ(exporttest::reopenStoredBook(*db_, reopenedDir_, copy), 0);
 
     // Object by object: what each holds, as its own writing gives it.
-    for (Expected const& e : kObjects) {
-        auto source = objectOf(*book_, e.type, e.id);
+    for (std::size_t i = 0; i < std::size(kObjects); ++i) {
+        Expected const& e = kObjects[i];
         auto read = objectOf(*copy, e.type, e.id);
-        ASSERT_NE(source, nullptr) << e.id;
+        ASSERT_NE(exported[i], nullptr) << e.id;
         ASSERT_NE(read, nullptr) << e.id;
         int sourceResult = -1, readResult = -1;
-        std::string const written = exporttest::objectText(*book_, *source, false, sourceResult);
+        std::string const written =
+            exporttest::objectText(*book_, *exported[i], false, sourceResult);
         EXPECT_EQ(sourceResult, 0) << e.id;
         EXPECT_EQ(exporttest::objectText(*copy, *read, false, readResult), written) << e.id;
         EXPECT_EQ(readResult, 0) << e.id;
