@@ -107,7 +107,9 @@ int DigitalBook::getBookStorage(std::shared_ptr<IBookStorage>& out) {
 }
 
 int DigitalBook::ensureContentFeatures() {
-    std::lock_guard lock(featuresMutex_);
+    // The read runs outside featuresMutex_: reading a feature's version information asks the
+    // book for its version-info provider, which takes that mutex.
+    std::lock_guard lock(featuresLoadMutex_);
     if (featuresLoaded_.load()) return 0;
     int rc = readContentFeatures();
     // A failed read is reported once; later calls see no features.
@@ -222,7 +224,10 @@ int DigitalBook::readContentFeatures() {
     if (rc != 0) return rc;
     std::shared_ptr<IContentFeatures> features;
     rc = ContentFeaturesCreator(this).create(features, stream);
-    if (features) contentFeatures_ = features;
+    if (features) {
+        std::lock_guard lock(featuresMutex_);
+        contentFeatures_ = features;
+    }
     return rc;
 }
 

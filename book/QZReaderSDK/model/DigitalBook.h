@@ -76,7 +76,8 @@ class DigitalBook : public IDigitalBook {
     bool isLocalDatabaseBook() override { return false; }
     int getInteractiveContent(std::shared_ptr<IEContent>& out) override;
     int checkpoint() override { return 19; }
-    int getObjectById(std::shared_ptr<VZTIdBase> const& id, std::shared_ptr<IVZTObject>& out) override;
+    int getObjectById(std::shared_ptr<VZTIdBase> const& id,
+                      std::shared_ptr<IVZTObject>& out) override;
     int getDatabaseStorage(std::shared_ptr<IDBStorage>& out) override;
     ConditionContextPtr getConditionContext() override;
     int setConditionContext(ConditionContextPtr const& context) override;
@@ -131,6 +132,7 @@ class DigitalBook : public IDigitalBook {
 
     std::mutex metadataMutex_;
     std::mutex featuresMutex_;
+    std::mutex featuresLoadMutex_;
     std::mutex elementIdMutex_;
     std::mutex storeMutex_;
     std::mutex contextMutex_;

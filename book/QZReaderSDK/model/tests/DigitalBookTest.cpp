@@ -199,6 +199,25 @@ TEST_F(DigitalBookTest, ContentNeedsTheFeaturesTheBookDeclares) {
     EXPECT_NE(content, nullptr);
 }
 
+TEST_F(DigitalBookTest, StoredFeaturesWithVersionsAreReadWithTheContent) {
+    // Reading a feature's version information asks the book for its version-info provider
+    // while the book loads its features: the load must not hold the lock that answer takes.
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(dir_.open("content_features::{features: [{namespace: \"n\", key: \"k\", "
+                        "version_info: {version: {major_version: 2}}}]}\n" +
+                            kSmallBook,
+                        book),
+              0);
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    std::shared_ptr<IContentFeatures> features;
+    ASSERT_EQ(book->getContentFeatures(features), 0);
+    std::shared_ptr<IFeature> feature;
+    auto text = [&](char const* s) { return book->getStringTable()->registerString(s, -1); };
+    ASSERT_EQ(features->getFeature(text("n"), text("k"), feature), 0);
+    ASSERT_TRUE(feature);
+}
+
 TEST_F(DigitalBookTest, TextBlockCacheKeepsTheTwoLatest) {
     std::shared_ptr<IDigitalBook> book;
     ASSERT_EQ(dir_.open("content::{name: tA, content_list: [\"one\", \"two\"]}\n"
