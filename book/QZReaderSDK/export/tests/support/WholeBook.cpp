@@ -21,7 +21,8 @@ namespace exporttest {
 // navigation.
 char const* const kWholeBookFragments =
     "content_features::{features: [{namespace: \"com.example\", key: \"reflow\"}, "
-    "{namespace: \"com.example\", key: \"columns\"}]}\n"
+    "{namespace: \"com.example\", key: \"columns\", version_info: {version: "
+    "{major_version: 2, minor_version: 1}}}]}\n"
     "document_data::{max_id: 900, direction: ltr, font_size: 10, reading_orders: ["
     "{reading_order_name: main, title: \"Main\", sections: [c1, c2]}, "
     "{reading_order_name: side, sections: [c3]}]}\n"
