@@ -1,12 +1,14 @@
 #include "model/AuxiliaryData.h"
 
 #include "qzsdk/IDigitalBook.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 constexpr int kNotFound = 13;
-constexpr int kNotSupported = 15;
+constexpr int kMissing = 17;
+constexpr int kWriteFailed = IonWriter::kWriteFailed;
 constexpr std::size_t kBucketHint = 10;
 }  // namespace
 
@@ -53,8 +55,32 @@ int AuxiliaryData::getDependencies(VZTObjectInfoList&) {
     return 0;
 }
 
-int AuxiliaryData::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return kNotSupported;
+int AuxiliaryData::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    // Data without values is no fragment.
+    if (values_.empty()) return 0;
+    if (!writer) return kMissing;
+    qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
+    if (strings == nullptr) return kMissing;
+    if (writer->addAnnotation(qzSymbol("auxiliary_data")) != 0 ||
+        writer->startContainer(0, tid_STRUCT) != 0) {
+        return kWriteFailed;
+    }
+    if (int rc = writer->writeSymbolField(qzSymbol("vzt_id"), getIdSymbol()); rc != 0) return rc;
+    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& [key, value] : values_) {
+        int length = 0;
+        char const* text = strings->getString(key, &length);
+        // A key that is no longer in the table cannot be written under its name.
+        if (text == nullptr || length < 0) return kMissing;
+        if (writer->startContainer(0, tid_STRUCT) != 0 ||
+            writer->writeString(qzSymbol("key"), text, length) != 0 ||
+            writer->writePropertyValue(qzSymbol("value"), value) != 0 ||
+            writer->finishContainer() != 0) {
+            return kWriteFailed;
+        }
+    }
+    if (writer->finishContainer() != 0 || writer->finishContainer() != 0) return kWriteFailed;
+    return 0;
 }
 
 int AuxiliaryData::setProperty(PropertyName, PropertyValue const&) {
