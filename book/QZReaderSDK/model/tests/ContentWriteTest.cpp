@@ -50,7 +50,8 @@ std::string const kBook =
     "ruby_content::{ruby_name: rb1, content_list: [{ruby_id: 1, content: \"ka\"},"
     " {ruby_id: 2, content: \"na\"}]}\n"
     "auxiliary_data::{vzt_id: 'main-ad', metadata: [{key: \"k\", value: 7},"
-    " {key: \"s\", value: \"text\"}, {key: \"l\", value: [1, x]}]}\n";
+    " {key: \"s\", value: \"text\"}, {key: \"l\", value: [1, x]}]}\n"
+    "section_metadata::{section_name: main, title: \"Main\"}\n";
 
 class ContentWriteTest : public modeltest::LoadedTextBookTest {
   protected:
@@ -408,6 +409,46 @@ TEST_F(ContentWriteTest, AuxiliaryDataWrittenAndReadBack) {
     AuxiliaryData empty(book_.get(), id("main"));
     ASSERT_TRUE(written(empty));
     EXPECT_EQ(text_, "");
+}
+
+TEST_F(ContentWriteTest, AuxiliaryDataFallsBackToSectionMetadataAndCopiesDeeply) {
+    std::shared_ptr<IAuxiliaryData> data;
+    ASSERT_EQ(content_->getAuxiliaryData(data, id("main-ad"), id("main")), 0);
+    struct Case {
+        char const* key;
+        bool fallback;
+        int result;
+    } const cases[] = {
+        {"k", false, 0},    {"k", true, 0},       {"title", false, 13},
+        {"title", true, 0}, {"absent", true, 13},
+    };
+    for (auto const& c : cases) {
+        PropertyValue value;
+        EXPECT_EQ(data->getValue(c.key, value, c.fallback), c.result) << c.key << c.fallback;
+    }
+    PropertyValue title;
+    ASSERT_EQ(data->getValue("title", title, true), 0);
+    EXPECT_STREQ(title.asRawString(book_->getStringTable()), "Main");
+
+    std::vector<qzds::ImmutableString> names;
+    ASSERT_EQ(data->getNames(names), 0);
+    EXPECT_EQ(names.size(), 3u);
+
+    auto copy = data->duplicate();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(idOf(*copy), id("main-ad"));
+    PropertyValue list;
+    ASSERT_EQ(copy->getValue("l", list), 0);
+    std::vector<PropertyValue>* elements = nullptr;
+    ASSERT_TRUE(list.asList(&elements) && elements);
+    elements->push_back(PropertyValue::fromUnsignedInt(9));
+    ASSERT_EQ(copy->setValue("k", PropertyValue()), 0);
+    PropertyValue original;
+    EXPECT_EQ(data->getValue("k", original), 0);
+    ASSERT_EQ(data->getValue("l", original), 0);
+    std::vector<PropertyValue> kept;
+    ASSERT_TRUE(original.asListCopy(kept));
+    EXPECT_EQ(kept.size(), 2u);
 }
 
 // A writer whose every operation fails from the n-th one on.
