@@ -50,6 +50,13 @@ void Anchor::setAnchorName(SymbolID const& name) {
     setProperty(qzSymbol("anchor_name"), PropertyValue::fromBookSymbol(name));
 }
 
+int Anchor::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    setAnchorName(symbol);
+    return 0;
+}
+
 SymbolID Anchor::getObjectType() {
     return qzSymbol("anchor");
 }

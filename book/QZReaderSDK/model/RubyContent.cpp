@@ -42,6 +42,13 @@ unsigned RubyContent::countRubyElements() const {
     return static_cast<unsigned>(structure_->getChildList().size());
 }
 
+int RubyContent::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    rubyName_ = symbol;
+    return setProperty(qzSymbol("ruby_name"), PropertyValue::fromBookSymbol(symbol));
+}
+
 SymbolID RubyContent::getObjectType() {
     return qzSymbol("ruby_content");
 }

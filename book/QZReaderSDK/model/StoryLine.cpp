@@ -29,6 +29,13 @@ SymbolID StoryLine::getStoryName() {
     return storyName_;
 }
 
+int StoryLine::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    storyName_ = symbol;
+    return setProperty(qzSymbol("story_name"), PropertyValue::fromBookSymbol(symbol));
+}
+
 SymbolID StoryLine::getObjectType() {
     return qzSymbol("storyline");
 }

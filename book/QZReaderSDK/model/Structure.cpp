@@ -296,6 +296,13 @@ int Structure::writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline
     return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
+int Structure::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    if (!properties_->hasProperty(kVztId, false)) return 0;
+    return setProperty(kVztId, PropertyValue::fromBookSymbol(symbol));
+}
+
 int Structure::generateNewID() {
     IDigitalBook* book = getBook();
     ISymbolTable* symbols = book != nullptr ? book->getSymbolTable() : nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,48 @@ TEST_F(ContentWriteTest, AuxiliaryDataFallsBackToSectionMetadataAndCopiesDeeply)
     std::vector<PropertyValue> kept;
     ASSERT_TRUE(original.asListCopy(kept));
     EXPECT_EQ(kept.size(), 2u);
+}
+
+TEST_F(ContentWriteTest, NewIdsRenameTheObject) {
+    std::shared_ptr<IStoryLine> story;
+    ASSERT_EQ(content_->getStoryLine(story, id("named"), true), 0);
+    std::shared_ptr<IRubyContent> ruby;
+    ASSERT_EQ(content_->getRubyContent(ruby, id("rb1"), nullptr, true), 0);
+    std::shared_ptr<IAnchor> anchor;
+    ASSERT_EQ(AnchorCreator(book_.get())
+                  .createAnchor(stream("anchor::{anchor_name: a1}"), anchor, nullptr),
+              0);
+    auto named = structure("t1");
+    auto unnamed = std::make_shared<Structure>(book_.get(), 0);
+    struct Case {
+        char const* name;
+        IVZTObject* object;
+        PropertyName property;  // holds the new id afterwards; 0 for none
+        std::function<SymbolID()> name_;
+    } const cases[] = {
+        {"story line", story.get(), qzSymbol("story_name"), [&] { return story->getStoryName(); }},
+        {"ruby content", ruby.get(), qzSymbol("ruby_name"), [&] { return ruby->getRubyName(); }},
+        {"anchor", anchor.get(), qzSymbol("anchor_name"), [&] { return anchor->getAnchorName(); }},
+        {"structure with vzt_id", named.get(), qzSymbol("vzt_id"), nullptr},
+        {"structure without", unnamed.get(), 0, nullptr},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        SymbolID before = idOf(*c.object);
+        ASSERT_EQ(c.object->setNewVztID(), 0);
+        SymbolID after = idOf(*c.object);
+        EXPECT_NE(after, before);
+        EXPECT_NE(after, 0u);
+        PropertyValue value;
+        if (c.property != 0) {
+            ASSERT_EQ(c.object->getProperty(c.property, value), 0);
+            EXPECT_EQ(value.getPayload(), after);
+        } else {
+            c.object->getProperty(qzSymbol("vzt_id"), value);
+            EXPECT_TRUE(value.isUnset());
+        }
+        if (c.name_) EXPECT_EQ(c.name_(), after);
+    }
 }
 
 // A writer whose every operation fails from the n-th one on.
