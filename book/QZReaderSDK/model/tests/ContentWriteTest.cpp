@@ -3,16 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <climits>
-
 #include "TextBook.h"
 #include "fragments/AnchorCreator.h"
 #include "fragments/AuxiliaryDataCreator.h"
+#include "fragments/StreamParser.h"
 #include "fragments/StructureCreator.h"
 #include "model/Anchor.h"
 #include "model/AuxiliaryData.h"
@@ -544,6 +544,32 @@ class FailingWriter : public IonWriter {
     bool fails() { return ++calls >= failAt_; }
     int failAt_;
 };
+
+TEST_F(ContentWriteTest, WordBoundariesLeftInTheFragmentAreReadBeforeWriting) {
+    struct Case {
+        char const* name;
+        SymbolID type, fragment;
+        int result;
+    } const cases[] = {
+        {"no fragment recorded", 0, 0, 0},
+        {"a fragment the book lacks", qzSymbol("structure"), id("nowhere"), 13},
+        {"a fragment without the list", qzSymbol("structure"), id("t3"), 4},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto original = structure("t1");
+        auto location = std::make_shared<_stream_info>();
+        location->fragmentType = c.type;
+        location->fragmentID = c.fragment;
+        location->length = 4;
+        original->setWordBoundaryLocation(location);
+        std::shared_ptr<IonWriter> writer = std::make_shared<FailingWriter>(*book_, INT_MAX);
+        EXPECT_EQ(original->serialize(writer, false), c.result);
+        PropertyValue list;
+        EXPECT_EQ(original->getProperty(qzSymbol("word_boundary_list"), list), c.result);
+        EXPECT_TRUE(list.isUnset());
+    }
+}
 
 TEST_F(ContentWriteTest, EveryWriterFailureGives20) {
     std::shared_ptr<IStoryLine> flow;
