@@ -36,6 +36,7 @@ std::string const kBook =
     "structure::{vzt_id: t1, content: \"seven\"}\n"
     "structure::{vzt_id: t2, type: text, content_list: [\"a \", e1, \" b\"]}\n"
     "structure::{vzt_id: t3, content_list: [e1, e2]}\n"
+    "structure::{vzt_id: mix, content_list: [e1, \"after\"]}\n"
     "structure::{vzt_id: e1, content: \"E\"}\n"
     "structure::{vzt_id: e2, type: image, resource_name: r1}\n"
     "structure::{vzt_id: rich, type: text, style: st1, word_boundary_list: [0, 2, 1, 3],"
@@ -194,6 +195,8 @@ TEST_F(ContentWriteTest, StructureContentLayouts) {
          "structure::{vzt_id:t2,type:text,content_list:[\"a \","
          "structure::{vzt_id:e1,content:\"E\"},\" b\"]}"},
         {"t3", false, "structure::{vzt_id:t3,content_list:[e1,e2]}"},
+        // A child read before the text is not shown inline, but is kept.
+        {"mix", false, "structure::{vzt_id:mix,content_list:[e1,\"after\"]}"},
         {"t3", true,
          "structure::{vzt_id:t3,content_list:[structure::{vzt_id:e1,content:\"E\"},"
          "structure::{vzt_id:e2,type:image,resource_name:r1}]}"},
