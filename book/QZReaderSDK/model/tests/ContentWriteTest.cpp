@@ -37,6 +37,8 @@ std::string const kBook =
     "structure::{vzt_id: t2, type: text, content_list: [\"a \", e1, \" b\"]}\n"
     "structure::{vzt_id: t3, content_list: [e1, e2]}\n"
     "structure::{vzt_id: mix, content_list: [e1, \"after\"]}\n"
+    "structure::{vzt_id: tbs, content: {name: tb1, index: 1}}\n"
+    "content::{name: tb1, content_list: [\"one\", \"two\"]}\n"
     "structure::{vzt_id: e1, content: \"E\"}\n"
     "structure::{vzt_id: e2, type: image, resource_name: r1}\n"
     "structure::{vzt_id: rich, type: text, style: st1, word_boundary_list: [0, 2, 1, 3],"
@@ -210,6 +212,21 @@ TEST_F(ContentWriteTest, StructureContentLayouts) {
         ASSERT_TRUE(read);
         expectSameStructure(*original, *read, c.name);
     }
+}
+
+TEST_F(ContentWriteTest, TextOfATextBlockIsWrittenAsText) {
+    // The block is not written with the book, so the text it holds goes in its place.
+    auto original = structure("tbs");
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->getContentElements().size(), 1u);
+    ASSERT_EQ(original->getContentElements()[0]->myType(), ParagraphElement::kTextBlock);
+    auto read = readStructure(written(*original));
+    EXPECT_EQ(text_, "structure::{vzt_id:tbs,content:\"two\"}");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->getContentElements().size(), 1u);
+    auto const& element = *read->getContentElements()[0];
+    ASSERT_EQ(element.myType(), ParagraphElement::kText);
+    EXPECT_EQ(bytesOf(static_cast<TextElement const&>(element).getText()), "two");
 }
 
 TEST_F(ContentWriteTest, StructureWithEventsNestedPropertiesAndEmbeddedStructure) {
