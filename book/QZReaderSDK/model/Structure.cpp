@@ -25,6 +25,19 @@ constexpr PropertyName kVztId = qzSymbol("vzt_id");
 // and a tree that is not one (a structure below itself) cannot run the walk without end.
 constexpr int kMaxDescendantDepth = 256;
 
+// How deep the structures being written on this thread sit inside each other. A structure
+// that contains itself would otherwise be written without end.
+thread_local int tWriteDepth = 0;
+
+class WriteDepth {
+  public:
+    WriteDepth() { ++tWriteDepth; }
+    ~WriteDepth() { --tWriteDepth; }
+    WriteDepth(WriteDepth const&) = delete;
+    WriteDepth& operator=(WriteDepth const&) = delete;
+    bool tooDeep() const { return tWriteDepth > kMaxDescendantDepth; }
+};
+
 std::shared_ptr<std::vector<EventsData>> const& noEvents() {
     static auto const empty = std::make_shared<std::vector<EventsData>>();
     return empty;
@@ -245,6 +258,8 @@ int Structure::getDependencies(VZTObjectInfoList& out) {
 
 int Structure::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
     if (!writer) return kNoWriter;
+    WriteDepth depth;
+    if (depth.tooDeep()) return kOutOfRange;
     // A story line writes its own annotation in place of this one.
     if (getType() != qzSymbol("storyline") && writer->addAnnotation(qzSymbol("structure")) != 0) {
         return kWriteFailed;

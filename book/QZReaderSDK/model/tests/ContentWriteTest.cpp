@@ -185,6 +185,57 @@ void expectSameStructure(IStructure& expected, IStructure& actual, std::string c
     }
 }
 
+// A writer whose every operation fails from the n-th one on.
+class FailingWriter : public IonWriter {
+  public:
+    FailingWriter(IDigitalBook& book, int failAt)
+        : IonWriter(book.getSymbolTable(), book.getStringTable(), textOptions(), nullptr),
+          failAt_(failAt) {
+        open(std::make_shared<qzio::__SimpleOStream_SharedBuffer>(
+            std::make_shared<std::vector<unsigned char>>()));
+    }
+    using IonWriter::addAnnotation;
+    using IonWriter::writeFieldName;
+    int addAnnotation(ionsdk::SymbolID a) override {
+        return fails() ? 2 : IonWriter::addAnnotation(a);
+    }
+    int startContainer(ionsdk::SymbolID f, ION_TYPE t) override {
+        return fails() ? 2 : IonWriter::startContainer(f, t);
+    }
+    int finishContainer() override { return fails() ? 2 : IonWriter::finishContainer(); }
+    int writeFieldName(ionsdk::SymbolID f) override {
+        return fails() ? 2 : IonWriter::writeFieldName(f);
+    }
+    int writeFloat(ionsdk::SymbolID f, float v) override {
+        return fails() ? 2 : IonWriter::writeFloat(f, v);
+    }
+    int writeInt64(ionsdk::SymbolID f, long long v) override {
+        return fails() ? 2 : IonWriter::writeInt64(f, v);
+    }
+    int writeString(ionsdk::SymbolID f, char const* t, int n) override {
+        return fails() ? 2 : IonWriter::writeString(f, t, n);
+    }
+    int writeBlob(ionsdk::SymbolID f, unsigned char const* d, int n) override {
+        return fails() ? 2 : IonWriter::writeBlob(f, d, n);
+    }
+    int writeSymbolField(SymbolID const& f, SymbolID const& v) override {
+        return fails() ? kWriteFailed : IonWriter::writeSymbolField(f, v);
+    }
+    int writeSharedSymbol(SymbolID const& f, SymbolID const& v) override {
+        return fails() ? kWriteFailed : IonWriter::writeSharedSymbol(f, v);
+    }
+    int calls = 0;
+
+  private:
+    static _ion_writer_options textOptions() {
+        _ion_writer_options options{};
+        options.binary_output = 0;
+        return options;
+    }
+    bool fails() { return ++calls >= failAt_; }
+    int failAt_;
+};
+
 TEST_F(ContentWriteTest, StructureContentLayouts) {
     struct Case {
         char const* name;
@@ -212,6 +263,20 @@ TEST_F(ContentWriteTest, StructureContentLayouts) {
         ASSERT_TRUE(read);
         expectSameStructure(*original, *read, c.name);
     }
+}
+
+TEST_F(ContentWriteTest, StructureInsideItselfIsRefusedNotWrittenWithoutEnd) {
+    auto outer = std::make_shared<Structure>(book_.get(), id("outer"));
+    auto inner = std::make_shared<Structure>(book_.get(), id("inner"));
+    outer->appendChild(inner);
+    inner->appendChild(outer);
+    std::shared_ptr<IonWriter> writer = std::make_shared<FailingWriter>(*book_, INT_MAX);
+    // Refused by the writer's nesting limit or by the structure's own, whichever is lower.
+    EXPECT_NE(outer->serialize(writer, true), 0);
+    // By name each one is written once.
+    EXPECT_TRUE(written(*outer));
+    EXPECT_EQ(text_, "structure::{vzt_id:outer,content_list:[inner]}");
+    inner->removeAllChildren();  // the two no longer keep each other alive
 }
 
 TEST_F(ContentWriteTest, TextOfATextBlockIsWrittenAsText) {
@@ -513,57 +578,6 @@ TEST_F(ContentWriteTest, NewIdsRenameTheObject) {
         if (c.name_) EXPECT_EQ(c.name_(), after);
     }
 }
-
-// A writer whose every operation fails from the n-th one on.
-class FailingWriter : public IonWriter {
-  public:
-    FailingWriter(IDigitalBook& book, int failAt)
-        : IonWriter(book.getSymbolTable(), book.getStringTable(), textOptions(), nullptr),
-          failAt_(failAt) {
-        open(std::make_shared<qzio::__SimpleOStream_SharedBuffer>(
-            std::make_shared<std::vector<unsigned char>>()));
-    }
-    using IonWriter::addAnnotation;
-    using IonWriter::writeFieldName;
-    int addAnnotation(ionsdk::SymbolID a) override {
-        return fails() ? 2 : IonWriter::addAnnotation(a);
-    }
-    int startContainer(ionsdk::SymbolID f, ION_TYPE t) override {
-        return fails() ? 2 : IonWriter::startContainer(f, t);
-    }
-    int finishContainer() override { return fails() ? 2 : IonWriter::finishContainer(); }
-    int writeFieldName(ionsdk::SymbolID f) override {
-        return fails() ? 2 : IonWriter::writeFieldName(f);
-    }
-    int writeFloat(ionsdk::SymbolID f, float v) override {
-        return fails() ? 2 : IonWriter::writeFloat(f, v);
-    }
-    int writeInt64(ionsdk::SymbolID f, long long v) override {
-        return fails() ? 2 : IonWriter::writeInt64(f, v);
-    }
-    int writeString(ionsdk::SymbolID f, char const* t, int n) override {
-        return fails() ? 2 : IonWriter::writeString(f, t, n);
-    }
-    int writeBlob(ionsdk::SymbolID f, unsigned char const* d, int n) override {
-        return fails() ? 2 : IonWriter::writeBlob(f, d, n);
-    }
-    int writeSymbolField(SymbolID const& f, SymbolID const& v) override {
-        return fails() ? kWriteFailed : IonWriter::writeSymbolField(f, v);
-    }
-    int writeSharedSymbol(SymbolID const& f, SymbolID const& v) override {
-        return fails() ? kWriteFailed : IonWriter::writeSharedSymbol(f, v);
-    }
-    int calls = 0;
-
-  private:
-    static _ion_writer_options textOptions() {
-        _ion_writer_options options{};
-        options.binary_output = 0;
-        return options;
-    }
-    bool fails() { return ++calls >= failAt_; }
-    int failAt_;
-};
 
 TEST_F(ContentWriteTest, WordBoundariesLeftInTheFragmentAreReadBeforeWriting) {
     struct Case {
