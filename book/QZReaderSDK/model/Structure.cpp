@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "fragments/StreamParser.h"
 #include "model/BookContent.h"
@@ -23,6 +24,19 @@ constexpr PropertyName kVztId = qzSymbol("vzt_id");
 // Descendants deeper than this are not listed; content trees of books are far shallower,
 // and a tree that is not one (a structure below itself) cannot run the walk without end.
 constexpr int kMaxDescendantDepth = 256;
+
+// How deep the structures being written on this thread sit inside each other. A structure
+// that contains itself would otherwise be written without end.
+thread_local int tWriteDepth = 0;
+
+class WriteDepth {
+  public:
+    WriteDepth() { ++tWriteDepth; }
+    ~WriteDepth() { --tWriteDepth; }
+    WriteDepth(WriteDepth const&) = delete;
+    WriteDepth& operator=(WriteDepth const&) = delete;
+    bool tooDeep() const { return tWriteDepth > kMaxDescendantDepth; }
+};
 
 std::shared_ptr<std::vector<EventsData>> const& noEvents() {
     static auto const empty = std::make_shared<std::vector<EventsData>>();
@@ -244,6 +258,8 @@ int Structure::getDependencies(VZTObjectInfoList& out) {
 
 int Structure::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
     if (!writer) return kNoWriter;
+    WriteDepth depth;
+    if (depth.tooDeep()) return kOutOfRange;
     // A story line writes its own annotation in place of this one.
     if (getType() != qzSymbol("storyline") && writer->addAnnotation(qzSymbol("structure")) != 0) {
         return kWriteFailed;
@@ -271,29 +287,43 @@ int Structure::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
 }
 
 int Structure::writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (elements_.empty()) {
-        if (children_.empty()) return 0;
-        if (writer->startContainer(qzSymbol("content_list"), tid_LIST) != 0) return kWriteFailed;
-        // Over a copy: writing a child may run code that edits this list.
-        std::vector<std::shared_ptr<IStructure>> const children = children_;
-        for (auto const& child : children) {
-            if (!child) return kNoWriter;
-            int rc = writeInline ? child->serialize(writer, true)
-                                 : writer->writeSymbolField(0, idSymbolOf(child));
-            if (rc != 0) return rc;
+    // Children that no element shows inline: all of them without elements; with elements,
+    // those read before the first one. They lead the list, so that none is lost.
+    std::unordered_set<IStructure const*> shown;
+    for (auto const& element : elements_) {
+        if (element->myType() == ParagraphElement::kEmbedded) {
+            shown.insert(static_cast<EmbeddedElement const&>(*element).getStructure().get());
         }
-        return writer->finishContainer() == 0 ? 0 : kWriteFailed;
     }
+    std::vector<std::shared_ptr<IStructure>> loose;
+    for (auto const& child : children_) {
+        if (shown.count(child.get()) == 0) loose.push_back(child);
+    }
+    if (elements_.empty() && loose.empty()) return 0;
     // A lone text (or text-block text, written as text) is the structure's `content`.
-    if (elements_.size() == 1 && elements_.front()->myType() != ParagraphElement::kEmbedded) {
+    if (loose.empty() && elements_.size() == 1 &&
+        elements_.front()->myType() != ParagraphElement::kEmbedded) {
         if (writer->writeFieldName(qzSymbol("content")) != 0) return kWriteFailed;
         return elements_.front()->serialize(writer, writeInline);
     }
     if (writer->startContainer(qzSymbol("content_list"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& child : loose) {
+        if (!child) return kNoWriter;
+        int rc = writeInline ? child->serialize(writer, true)
+                             : writer->writeSymbolField(0, idSymbolOf(child));
+        if (rc != 0) return rc;
+    }
     for (auto const& element : elements_) {
         if (int rc = element->serialize(writer, writeInline); rc != 0) return rc;
     }
     return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int Structure::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    if (!properties_->hasProperty(kVztId, false)) return 0;
+    return setProperty(kVztId, PropertyValue::fromBookSymbol(symbol));
 }
 
 int Structure::generateNewID() {

@@ -121,6 +121,8 @@ class Structure : public IStructure, public VZTObject {
     // Gives the structure a new id "i..." from the book's generator, kept as its object id
     // and its `vzt_id`; 1 when the book gives no symbol for it.
     int generateNewID();
+    // A new object id from the book's factory; a structure that has a `vzt_id` takes it.
+    int setNewVztID() override;
 
   private:
     int writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline);
