@@ -98,6 +98,7 @@ class PositionedBook : public qzsdk::IDigitalBook {
 };
 
 // A text writer over the book's tables whose failAt-th write call fails (0: none fails).
+// Objects write their children inline, as the exporter has sections do.
 // Calls made by a counted call do not count themselves, so each step an object takes is
 // one call.
 class FailingWriter : public qzsdk::IonWriter {
@@ -113,7 +114,7 @@ class FailingWriter : public qzsdk::IonWriter {
             return -1;
         }
         std::shared_ptr<qzsdk::IonWriter> writer = failing;
-        int rc = object.serialize(writer, false);
+        int rc = object.serialize(writer, true);
         if (calls) *calls = failing->calls_;
         return rc;
     }

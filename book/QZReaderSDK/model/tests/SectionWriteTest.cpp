@@ -16,7 +16,9 @@
 #include "model/DocSection.h"
 #include "model/EmbeddedFont.h"
 #include "model/EmbeddedFontRecord.h"
+#include "model/LayoutImpl.h"
 #include "model/Resource.h"
+#include "model/Structure.h"
 #include "model/Style.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/PropertyList.h"
@@ -32,6 +34,11 @@ std::string const kBook =
     "style::{style_name: child, parent_style: base, color: 5, background_image: r1}\n"
     "section::{section_name: c1, layout: lay1}\n"
     "section::{section_name: c3, width: 5}\n"
+    "section::{section_name: c2, layout: lay1, page_templates: ["
+    "{type: container, story_name: st1, condition: (and true false)},"
+    " {type: container, style: base, content_list: [{type: text, content: \"Hello\"},"
+    " {type: container, resource_name: r2}]},"
+    " {type: text, content: \"Only\"}]}\n"
     "component_layout::{layout_name: lay1, layouts: [{type: text}, {type: container}]}\n"
     "external_resource::{resource_name: r1, location: \"Images/Cover.jpg\", format: jpg, "
     "referred_resources: [r2], \"qz.tiles\": [[\"t00.jpg\", \"t01.jpg\"], [\"t10.jpg\"]]}\n"
@@ -83,6 +90,40 @@ TEST_F(SectionWriteTest, SectionWithoutTemplatesWritesOnlyItsProperties) {
     EXPECT_EQ(read->getSectionName(), id("c3"));
     EXPECT_EQ(differingProperties(*read->getPropertyList(), *c3->getPropertyList()), "");
     EXPECT_TRUE(read->getPageTemplates().empty());
+}
+
+// The written text of one structure and everything below it, children by their properties.
+std::string describe(IStructure& structure, qzds::IStringTable const* strings, int depth = 0) {
+    std::string out = std::to_string(structure.getContentElements().size()) + " elements";
+    for (auto const& child : structure.getChildList()) {
+        out += " [" + (child && depth < 8 ? describe(*child, strings, depth + 1) : "?") + "]";
+    }
+    return out;
+}
+
+// A section is exported with its templates' structures written inline.
+TEST_F(SectionWriteTest, PageTemplatesWrittenAndReadBack) {
+    auto c2 = section("c2");
+    ASSERT_TRUE(c2);
+    auto& own = c2->getPageTemplates();
+    ASSERT_EQ(own.size(), 3u);
+    auto read = readSection(written(*c2, true), book_.get());
+    ASSERT_TRUE(read) << text_;
+    EXPECT_EQ(differingProperties(*read->getPropertyList(), *c2->getPropertyList()), "");
+    auto& back = read->getPageTemplates();
+    ASSERT_EQ(back.size(), own.size()) << text_;
+    auto const* strings = book_->getStringTable();
+    for (size_t i = 0; i < own.size(); ++i) {
+        auto structure = own[i]->getStructure();
+        auto again = back[i]->getStructure();
+        EXPECT_EQ(differingProperties(*again->getPropertyList(), *structure->getPropertyList()), "")
+            << i << " " << text_;
+        EXPECT_EQ(describe(*again, strings), describe(*structure, strings)) << i << " " << text_;
+    }
+    // The condition is among the properties compared; it comes back as a condition.
+    EXPECT_EQ(back[0]->getPropertyList()->getProperty(qzSymbol("condition")).getKind(),
+              PropertyValue::kCondition);
+    EXPECT_EQ(dependencies(*read), dependencies(*c2)) << text_;
 }
 
 TEST_F(SectionWriteTest, SwitchMapsWrittenAndReadBack) {
@@ -235,12 +276,15 @@ TEST_F(SectionWriteTest, WriterFailureGivesTwentyAtEveryStep) {
     ASSERT_EQ(c3->addReadingOrderSwitch(id("extra"), Position(id("e1"), ElementOffset::scalar(2)),
                                         Position(id("e2"), ElementOffset::scalar(0))),
               0);
+    auto c2 = section("c2");
+    ASSERT_TRUE(c2);
     std::shared_ptr<IStyle> child;
     ASSERT_EQ(content_->getStyle(child, id("child")), 0);
     struct Case {
         char const* name;
         IVZTObject& object;
     } const cases[] = {{"section with switch maps", *c3},
+                       {"section with page templates", *c2},
                        {"style", dynamic_cast<IVZTObject&>(*child)}};
     for (auto const& c : cases) {
         int calls = FailingWriter::countCalls(*book_, c.object);
