@@ -81,6 +81,7 @@ int BookExporter::exportSteps() {
     pendingObjects_.clear();
     if (int rc = exportDeferredObjects(); rc != 0) return rc;
     if (int rc = exportSectionNavigation(); rc != 0) return rc;
+    if (int rc = storeDocumentData(); rc != 0) return rc;
     if (int rc = exportIdMap(); rc != 0) return rc;
     if (int rc = exportLocationMap(); rc != 0) return rc;
     return target_->saveSymbolTable(true);
@@ -220,9 +221,6 @@ int BookExporter::exportDocumentData() {
     std::shared_ptr<IVZTObject> data;
     if (int rc = book_.getDocumentData(data); rc != 0) return rc;
     if (!data) return kMissingObject;
-    if (int rc = openWriter(); rc != 0) return rc;
-    std::shared_ptr<IonWriter> writer = writer_;
-    if (int rc = data->serialize(writer, false); rc != 0) return rc;
     VZTObjectInfoList dependencies;
     if (int rc = data->getDependencies(dependencies); rc != 0) return rc;
     auto key = keyOf(qzSymbol("document_data"), qzSymbol("document_data"));
@@ -231,7 +229,20 @@ int BookExporter::exportDocumentData() {
         collectObject(pendingObjects_, dependency);
         key->dependencies.push_back(dependency->id);
     }
-    return storeFragment(key, book_.getSymbolTable());
+    documentData_ = std::move(data);
+    documentDataKey_ = std::move(key);
+    return 0;
+}
+
+int BookExporter::storeDocumentData() {
+    // Written once every object has its name: the names given on the way come from the
+    // book's element counter, whose new maximum the stored document data must hold, or
+    // the stored book would hand out those names again.
+    if (!documentData_ || !documentDataKey_) return kMissingObject;
+    if (int rc = openWriter(); rc != 0) return rc;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int rc = documentData_->serialize(writer, false); rc != 0) return rc;
+    return storeFragment(documentDataKey_, book_.getSymbolTable());
 }
 
 int BookExporter::exportPendingObjects() {

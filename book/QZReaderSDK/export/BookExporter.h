@@ -67,7 +67,10 @@ class BookExporter {
     int exportReservedNames();
     int exportContentFeatures();
     int exportMetadata();
+    // Collects what the document data names; storeDocumentData writes it after every other
+    // object.
     int exportDocumentData();
+    int storeDocumentData();
     int exportPendingObjects();
     int exportDeferredObjects();
     int exportBookNavigation();
@@ -102,6 +105,8 @@ class BookExporter {
     bool copyResources_;
     bool binaryOutput_;
     std::shared_ptr<VZTIDToEIDMap> idMap_;
+    std::shared_ptr<IVZTObject> documentData_;
+    std::shared_ptr<VZTObjectInfo> documentDataKey_;
     // Source resource location -> the name its bytes were stored under.
     std::map<std::string, std::string> resourceNames_;
     unsigned generatedNames_ = 0;

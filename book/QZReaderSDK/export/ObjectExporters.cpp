@@ -37,6 +37,9 @@ bool elementIdOf(IVZTObject& structure, std::int64_t& out) {
 int BookExporter::assignStructureId(IVZTObject& structure) {
     std::shared_ptr<IVZTId> id;
     structure.getVZTId(id);
+    // A structure read without a name carries an id with no symbol: it has none.
+    SymbolID named = 0;
+    if (id && (id->getSymbol(named) != 0 || named == 0)) id.reset();
     if (!id) {
         if (book_.generateID("y", id) == 0 && id) {
             structure.setVZTId(id);

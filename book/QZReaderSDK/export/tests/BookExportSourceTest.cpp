@@ -188,11 +188,12 @@ TEST_F(BookExportSourceTest, IdsAndResourceBytes) {
 }
 
 // The metadata and the document data write themselves, each with the book's reading
-// orders. Whether the rest of the book can be written too, the two go into the store first.
+// orders.
 TEST_F(BookExportSourceTest, MetadataAndDocumentDataWriteThemselves) {
     auto db = std::make_shared<SnapshotStore>();
     // The book's own entry point runs the same export.
-    int const result = book_->exportToDatabase(db, true, false);
+    int const result = book_->exportToDatabase(db, false, false);
+    EXPECT_EQ(result, 0);
     EXPECT_FALSE(db->inTransaction);
     if (result != 0) {
         EXPECT_EQ(db->commits, 0);
@@ -210,7 +211,8 @@ TEST_F(BookExportSourceTest, MetadataAndDocumentDataWriteThemselves) {
         "sections:[vzt_id::\"c1\",vzt_id::\"c2\"]}]";
     EXPECT_NE(metadata.find(order), std::string::npos) << metadata;
     std::string const data = held.at("document_data").text();
-    EXPECT_NE(data.find("max_id:500"), std::string::npos) << data;
+    // Written after every object: the two structures named on the way count.
+    EXPECT_NE(data.find("max_id:502"), std::string::npos) << data;
     EXPECT_NE(data.find(order), std::string::npos) << data;
     // The book stores no categorised metadata: its fragment holds no value.
     ASSERT_EQ(held.count("book_metadata"), 1u);
