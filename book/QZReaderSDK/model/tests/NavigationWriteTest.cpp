@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TextBook.h"
+#include "fragments/NavigationCreators.h"
 #include "model/BookNavigation.h"
 #include "model/BookNavigationInfo.h"
 #include "model/ConditionalNavigationGroupUnit.h"
@@ -303,6 +304,33 @@ TEST_F(NavigationWriteTest, WrittenNavigationReadsBackEqual) {
         EXPECT_EQ(dependencies(other, *bookRead), dependencies(book, *bookNavigation_));
         EXPECT_EQ(dependencies(other, *sectionRead), dependencies(book, *sectionNavigation_));
     }
+}
+
+TEST_F(NavigationWriteTest, ACopyWithANewIdIsWrittenUnderItsNewName) {
+    std::shared_ptr<NavigationContainerMap> main;
+    ASSERT_EQ(bookNavigation_->find(id("main"), main), 0);
+    auto original = main->at(qzSymbol("landmarks"));
+    ASSERT_EQ(original->getName(), id("lm1"));
+    auto copy = std::dynamic_pointer_cast<__NavigationContainer>(original->duplicate());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->setNewVztID(), 0);
+    SymbolID fresh = copy->getName();
+    EXPECT_NE(fresh, id("lm1"));
+    EXPECT_EQ(copy->getIdSymbol(), fresh);
+    EXPECT_EQ(original->getName(), id("lm1"));
+    PropertyValue named;
+    ASSERT_EQ(original->getProperty(qzSymbol("nav_container_name"), named), 0);
+    EXPECT_EQ(named.getPayload(), id("lm1"));
+    EXPECT_EQ(copy->getEntries(), original->getEntries());
+
+    auto stream = written(*copy);
+    ASSERT_TRUE(stream);
+    std::shared_ptr<__NavigationContainer> read;
+    ASSERT_EQ(
+        NavigationContainerCreator(book_.get()).createNavigationContainer(read, stream, nullptr), 0)
+        << text_;
+    EXPECT_EQ(read->getName(), fresh);
+    EXPECT_EQ(containerText(book_.get(), *read), containerText(book_.get(), *copy));
 }
 
 TEST_F(NavigationWriteTest, DependenciesAreTheObjectsTheWrittenUnitsName) {
