@@ -348,6 +348,22 @@ TEST_F(NavigationWriteTest, DependenciesAreTheObjectsTheWrittenUnitsName) {
     EXPECT_EQ(all.size(), 6u);
 }
 
+TEST_F(NavigationWriteTest, NavigationInfoWritesTheBookNavigationThenTheSections) {
+    ASSERT_TRUE(written(*bookNavigation_, true));
+    std::string const expected = text_ + " ";
+    ASSERT_TRUE(written(*sectionNavigation_, true));
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    std::shared_ptr<IonWriter> writer;
+    ASSERT_EQ(
+        IonWriter::createIonWriter(writer, book_->getSymbolTable(), book_->getStringTable(),
+                                   std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes),
+                                   FailingWriter::textOptions()),
+        0);
+    ASSERT_EQ(info_->serialize(writer, true), 0);
+    ASSERT_EQ(writer->close(false), 0);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), expected + text_);
+}
+
 TEST_F(NavigationWriteTest, StoredFormOfSmallCases) {
     IDigitalBook* book = book_.get();
     auto toc = [book](SymbolID name) {
