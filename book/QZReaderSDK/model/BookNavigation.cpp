@@ -2,13 +2,22 @@
 
 #include <algorithm>
 
+#include "model/NavigationContainer.h"
+#include "writers/IonWriter.h"
+
 namespace qzsdk {
 
 namespace {
 
+constexpr int kFailed = 1;
 constexpr int kNotFound = 13;
+constexpr int kNoWriter = 17;
+constexpr int kWriteFailed = 20;
 
 }  // namespace
+
+BookNavigation::BookNavigation()
+    : VZTObject(nullptr, std::make_shared<VZTIdBase>(qzSymbol("book_navigation"), nullptr)) {}
 
 int BookNavigation::find(SymbolID name, std::shared_ptr<NavigationContainerMap>& out) const {
     auto it = tables_.find(name);
@@ -31,6 +40,49 @@ int BookNavigation::erase(SymbolID name) {
     if (tables_.erase(name) == 0) return kNotFound;
     order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
     return 0;
+}
+
+int BookNavigation::getDependencies(VZTObjectInfoList& out) {
+    for (SymbolID name : order_) {
+        auto it = tables_.find(name);
+        if (it == tables_.end() || !it->second) continue;
+        if (int rc = appendContainerDependencies(*it->second, out); rc != 0) return rc;
+    }
+    return 0;
+}
+
+int BookNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (!writer) return kNoWriter;
+    auto hasContainers = [this](SymbolID name) {
+        auto it = tables_.find(name);
+        return it != tables_.end() && it->second && !it->second->empty();
+    };
+    if (std::none_of(order_.begin(), order_.end(), hasContainers)) return 0;
+    if (writer->addAnnotation(qzSymbol("book_navigation")) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_LIST) != 0) return kWriteFailed;
+    std::vector<std::shared_ptr<__NavigationContainer>> named;
+    for (SymbolID name : order_) {
+        if (!hasContainers(name)) continue;
+        if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+        if (int rc = writer->writeSymbolField(qzSymbol("reading_order_name"), name); rc != 0) {
+            return rc;
+        }
+        if (int rc = writeNavContainers(writer, *tables_.at(name), writeInline, named); rc != 0) {
+            return rc;
+        }
+        if (writer->finishContainer() != 0) return kWriteFailed;
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writeNamedContainers(writer, named);
+}
+
+int BookNavigation::setProperty(PropertyName /*name*/, PropertyValue const& /*value*/) {
+    return kFailed;
+}
+
+int BookNavigation::getProperty(PropertyName /*name*/, PropertyValue& out) {
+    out = PropertyValue::Unset;
+    return kFailed;
 }
 
 }  // namespace qzsdk

@@ -21,17 +21,6 @@ std::shared_ptr<qzio::__ISimpleIStream> bytesOf(IObjectStream const& object) {
     return stream;
 }
 
-int containerDependencies(NavigationContainerMap const& containers, VZTObjectInfoList& out) {
-    for (auto const& entry : containers) {
-        if (!entry.second) continue;
-        VZTObjectInfoList own;
-        int result = entry.second->getDependencies(own);
-        if (result != 0) return result;
-        out.splice(out.end(), own);
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool BookNavigationInfo::isLoaded() const {
@@ -157,22 +146,19 @@ int BookNavigationInfo::getSectionNavigation(std::shared_ptr<INavigationProvider
     return 0;
 }
 
+int BookNavigationInfo::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (bookNavigation_) {
+        if (int rc = bookNavigation_->serialize(writer, writeInline); rc != 0) return rc;
+    }
+    if (sectionNavigation_) return sectionNavigation_->serialize(writer, writeInline);
+    return 0;
+}
+
 int BookNavigationInfo::getDependencies(VZTObjectInfoList& out) {
     if (bookNavigation_) {
-        for (SymbolID name : bookNavigation_->names()) {
-            std::shared_ptr<NavigationContainerMap> containers;
-            if (bookNavigation_->find(name, containers) != 0 || !containers) continue;
-            int result = containerDependencies(*containers, out);
-            if (result != 0) return result;
-        }
+        if (int rc = bookNavigation_->getDependencies(out); rc != 0) return rc;
     }
-    if (sectionNavigation_) {
-        for (auto const& section : sectionNavigation_->sections()) {
-            if (!section.second) continue;
-            int result = containerDependencies(*section.second, out);
-            if (result != 0) return result;
-        }
-    }
+    if (sectionNavigation_) return sectionNavigation_->getDependencies(out);
     return 0;
 }
 

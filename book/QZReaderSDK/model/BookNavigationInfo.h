@@ -16,6 +16,7 @@
 namespace qzsdk {
 
 class IDigitalBook;
+class IonWriter;
 
 class IBookNavigationInfo {
   public:
@@ -29,6 +30,8 @@ class IBookNavigationInfo {
                                   SymbolID const& readingOrder) = 0;
     virtual int getSectionNavigation(std::shared_ptr<INavigationProvider>& out,
                                      SymbolID const& section) = 0;
+    // Writes the book navigation and then the section navigation, those that exist.
+    virtual int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) = 0;
     virtual int getDependencies(VZTObjectInfoList& out) = 0;
 };
 
@@ -46,6 +49,11 @@ class BookNavigationInfo : public IBookNavigationInfo {
                           SymbolID const& readingOrder) override;
     int getSectionNavigation(std::shared_ptr<INavigationProvider>& out,
                              SymbolID const& section) override;
+    // The book navigation's writing (its error returned), then the section navigation's,
+    // whose result is returned; 0 when neither exists.
+    int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
+    // The book navigation's dependencies, then the section navigation's; the first error
+    // stops.
     int getDependencies(VZTObjectInfoList& out) override;
 
     // 13 while the navigation does not exist.

@@ -10,6 +10,8 @@
 
 namespace qzsdk {
 
+class IonWriter;
+
 class IConditionalNavigationGroupUnitEntry {
   public:
     virtual ~IConditionalNavigationGroupUnitEntry() = default;
@@ -66,6 +68,11 @@ class __ConditionalNavigationGroupUnit : public IConditionalNavigationGroupUnit 
     SymbolID getName() const { return id_; }
     Entries& getEntries() { return entries_; }
     Entries const& getEntries() const { return entries_; }
+
+    // Writes the group as a `conditional_nav_group_unit` struct: its name and one struct
+    // per orientation with that orientation's units. A group without entries writes
+    // nothing. 17 without a writer, 20 on a writer failure, else a unit's own code.
+    int serialize(std::shared_ptr<IonWriter>& writer) const;
 
   private:
     SymbolID id_ = 0;

@@ -4,6 +4,7 @@
 
 #include "model/ConditionalNavigationGroupUnit.h"
 #include "model/NavigationUnit.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
@@ -11,7 +12,9 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kOutOfRange = 2;
-constexpr int kNotOffered = 15;
+constexpr int kTooDeep = 1;
+constexpr int kNoWriter = 17;
+constexpr int kWriteFailed = 20;
 
 bool sameObject(__NavigationContainerEntry const& a, __NavigationContainerEntry const& b) {
     if (a.kind != b.kind) return false;
@@ -35,6 +38,28 @@ __NavigationContainer::__NavigationContainer(IDigitalBook* book, SymbolID name)
         properties_->setProperty(qzSymbol("nav_container_name"),
                                  PropertyValue::fromBookSymbol(name));
     }
+}
+
+__NavigationContainer::__NavigationContainer(__NavigationContainer const& other)
+    : IVZTObject(other),
+      INavigationContainer(other),
+      VZTObject(other),
+      name_(other.name_),
+      entries_(other.entries_),
+      hasConditionalGroups_(other.hasConditionalGroups_),
+      properties_(other.properties_ ? other.properties_->duplicate() : nullptr) {}
+
+std::shared_ptr<INavigationContainer> __NavigationContainer::duplicate() const {
+    return std::shared_ptr<__NavigationContainer>(new __NavigationContainer(*this));
+}
+
+int __NavigationContainer::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    if (!properties_) properties_ = createNewPropertyList(book_);
+    properties_->setProperty(qzSymbol("nav_container_name"), PropertyValue::fromBookSymbol(symbol));
+    name_ = symbol;
+    return 0;
 }
 
 int __NavigationContainer::getNavType(eNavType& out) {
@@ -102,6 +127,12 @@ void __NavigationContainer::applyProperties(__PropertyList const* list) {
 }
 
 int __NavigationContainer::getDependencies(VZTObjectInfoList& out) {
+    if (int rc = entryDependencies(out, 0); rc != 0) return rc;
+    return appendAuxiliaryDataDependencies(out);
+}
+
+int __NavigationContainer::entryDependencies(VZTObjectInfoList& out, std::size_t depth) {
+    if (depth >= NavigationContainerTable::kMaxNesting) return kTooDeep;
     for (auto const& entry : entries_) {
         if (!entry) continue;
         if (entry->kind == __NavigationContainerEntry::kUnit && entry->unit) {
@@ -122,15 +153,87 @@ int __NavigationContainer::getDependencies(VZTObjectInfoList& out) {
                 VZTObjectInfoList own;
                 if (unit->getDependencies(own) == 0) out.splice(out.end(), own);
             }
+        } else if (entry->kind == __NavigationContainerEntry::kContainer && entry->container) {
+            // A nested container's units are written in this container's place.
+            int result = entry->container->entryDependencies(out, depth + 1);
+            if (result != 0) return result;
         }
     }
-    return appendAuxiliaryDataDependencies(out);
+    return 0;
 }
 
-int __NavigationContainer::serialize(std::shared_ptr<IonWriter>& writer, bool flag) {
-    (void)writer;
-    (void)flag;
-    return kNotOffered;
+int __NavigationContainer::serialize(std::shared_ptr<IonWriter>& writer, bool /*flag*/) {
+    if (!writer) return kNoWriter;
+    if (writer->addAnnotation(qzSymbol("nav_container")) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
+    // A container named through setName alone still carries its name.
+    SymbolID nameField = qzSymbol("nav_container_name");
+    SymbolID name = getName();
+    if (name != 0 && !(properties_ && properties_->hasProperty(nameField, false))) {
+        if (int rc = writer->writeSymbolField(nameField, name); rc != 0) return rc;
+    }
+    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0) return kWriteFailed;
+    if (int rc = writeEntries(writer, 0); rc != 0) return rc;
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int __NavigationContainer::writeEntries(std::shared_ptr<IonWriter>& writer, std::size_t depth) {
+    // A container nested in itself would be written without end.
+    if (depth >= NavigationContainerTable::kMaxNesting) return kTooDeep;
+    for (auto const& entry : entries_) {
+        if (!entry) continue;
+        int rc = 0;
+        if (entry->kind == __NavigationContainerEntry::kUnit && entry->unit) {
+            rc = entry->unit->serialize(writer, false);
+        } else if (entry->kind == __NavigationContainerEntry::kConditionalGroup && entry->group) {
+            rc = entry->group->serialize(writer);
+        } else if (entry->kind == __NavigationContainerEntry::kContainer && entry->container) {
+            // An inline entry that is a container would read back as a unit with children:
+            // the nested container's entries go in its place, giving the same units.
+            rc = entry->container->writeEntries(writer, depth + 1);
+        }
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMap const& containers,
+                       bool writeInline,
+                       std::vector<std::shared_ptr<__NavigationContainer>>& named) {
+    if (writer->startContainer(qzSymbol("nav_containers"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& [type, container] : containers) {
+        if (!container) continue;
+        SymbolID name = writeInline ? 0 : container->getName();
+        if (name == 0) {
+            if (int rc = container->serialize(writer, true); rc != 0) return rc;
+            continue;
+        }
+        if (writer->writeSymbolField(0, name) != 0) return kWriteFailed;
+        if (std::find(named.begin(), named.end(), container) == named.end()) {
+            named.push_back(container);
+        }
+    }
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int writeNamedContainers(std::shared_ptr<IonWriter>& writer,
+                         std::vector<std::shared_ptr<__NavigationContainer>> const& named) {
+    for (auto const& container : named) {
+        if (int rc = container->serialize(writer, false); rc != 0) return rc;
+    }
+    return 0;
+}
+
+int appendContainerDependencies(NavigationContainerMap const& containers, VZTObjectInfoList& out) {
+    for (auto const& entry : containers) {
+        if (!entry.second) continue;
+        VZTObjectInfoList own;
+        if (int rc = entry.second->getDependencies(own); rc != 0) return rc;
+        out.splice(out.end(), own);
+    }
+    return 0;
 }
 
 }  // namespace qzsdk

@@ -3,6 +3,7 @@
 // group or a nested container.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,12 @@ class __NavigationContainer : public INavigationContainer, public VZTObject {
 
     int getNavType(eNavType& out) override;
     bool hasConditionalGroups() const override { return hasConditionalGroups_; }
+    // A copy with the same book, id, name, flag and entries (the entries shared) and its
+    // own copy of the property list.
+    std::shared_ptr<INavigationContainer> duplicate() const override;
+    // Takes a new id and makes its symbol the container's name, in the cached name and in
+    // nav_container_name; the error of taking the id is returned.
+    int setNewVztID() override;
     unsigned getEntryCount() const override { return static_cast<unsigned>(entries_.size()); }
     int removeEntry(unsigned index) override;
     int clearEntries() override;
@@ -43,8 +50,14 @@ class __NavigationContainer : public INavigationContainer, public VZTObject {
     int getProperty(PropertyName name, PropertyValue& out) override;
     int setProperty(PropertyName name, PropertyValue const& value) override;
     SymbolID getObjectType() override { return qzSymbol("nav_container"); }
+    // The dependencies of the units the container writes (its own units, those of its
+    // conditional groups and of its nested containers), then its auxiliary data.
     int getDependencies(VZTObjectInfoList& out) override;
-    // Writing containers back is not offered by this reader-side model: 15.
+    // Writes the container as a `nav_container` struct: its properties (with its name) and
+    // its entries in order. A nested container is written as its entries in its place, the
+    // form the readers take nested entries in. The flag changes nothing. 17 without a
+    // writer, 20 on a writer failure, 1 for containers nested deeper than the readers
+    // accept, else an entry's own code.
     int serialize(std::shared_ptr<IonWriter>& writer, bool flag) override;
 
     // Appends the entry; a conditional group, or a container that has one, raises the
@@ -61,10 +74,31 @@ class __NavigationContainer : public INavigationContainer, public VZTObject {
     std::shared_ptr<__PropertyList> const& getPropertyList() const { return properties_; }
 
   private:
+    __NavigationContainer(__NavigationContainer const& other);
+
+    int writeEntries(std::shared_ptr<IonWriter>& writer, std::size_t depth);
+    int entryDependencies(VZTObjectInfoList& out, std::size_t depth);
+
     SymbolID name_ = 0;
     Entries entries_;
     bool hasConditionalGroups_ = false;
     std::shared_ptr<__PropertyList> properties_;
 };
+
+// Writes the containers of one reading order or section as the list `nav_containers`. With
+// `writeInline` each container is written in place; otherwise a named container is written
+// as its name and appended to `named` (once) to be written after the list, while a container
+// without a name, which could not be found by name, is written in place. 20 on a writer
+// failure, else a container's own code.
+int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMap const& containers,
+                       bool writeInline,
+                       std::vector<std::shared_ptr<__NavigationContainer>>& named);
+
+// Writes each container as a value of its own, in order; the first error is returned.
+int writeNamedContainers(std::shared_ptr<IonWriter>& writer,
+                         std::vector<std::shared_ptr<__NavigationContainer>> const& named);
+
+// Appends the dependencies of every container of the map; the first error is returned.
+int appendContainerDependencies(NavigationContainerMap const& containers, VZTObjectInfoList& out);
 
 }  // namespace qzsdk

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "model/NavigationContainerTable.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/SerializedPosition.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kNotOffered = 15;
+constexpr int kTooDeep = 1;
+constexpr int kNoWriter = 17;
+constexpr int kWriteFailed = 20;
 
 bool isRepresentationProperty(PropertyName name) {
     return name >= qzSymbol("designation") && name <= qzSymbol("icon");
@@ -145,10 +150,44 @@ int __NavigationUnit::collectDependencies(VZTObjectInfoList& out,
     return 0;
 }
 
-int __NavigationUnit::serialize(std::shared_ptr<IonWriter>& writer, bool flag) {
-    (void)writer;
-    (void)flag;
-    return kNotOffered;
+int __NavigationUnit::serialize(std::shared_ptr<IonWriter>& writer, bool /*flag*/) {
+    if (!writer) return kNoWriter;
+    return writeUnit(*writer, 0);
+}
+
+int __NavigationUnit::writeUnit(IonWriter& writer, std::size_t depth) const {
+    // Deeper nesting would not be read back; a unit that is its own descendant would be
+    // written without end.
+    if (depth >= NavigationContainerTable::kMaxNesting) return kTooDeep;
+    if (writer.addAnnotation(qzSymbol("nav_unit")) != 0) return kWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (properties_) {
+        if (int rc = writer.writePropertyList(0, properties_, false); rc != 0) return rc;
+    }
+    // A unit named through setName alone still carries its name.
+    SymbolID nameField = qzSymbol("nav_unit_name");
+    if (id_ != 0 && !(properties_ && properties_->hasProperty(nameField, false))) {
+        if (int rc = writer.writeSymbolField(nameField, id_); rc != 0) return rc;
+    }
+    if (int rc = writer.writePropertyList(qzSymbol("representation"), representation_, true);
+        rc != 0) {
+        return rc;
+    }
+    // Without a target there is no element to name: the field is left out, which reads
+    // back as no target.
+    if (targetPosition_.getElementID() != 0) {
+        if (writer.writeFieldName(qzSymbol("target_position")) != 0) return kWriteFailed;
+        if (int rc = writePosition(targetPosition_, writer); rc != 0) return rc;
+    }
+    if (!children_.empty()) {
+        if (writer.startContainer(qzSymbol("entries"), tid_LIST) != 0) return kWriteFailed;
+        for (auto const& child : children_) {
+            if (!child) continue;
+            if (int rc = child->writeUnit(writer, depth + 1); rc != 0) return rc;
+        }
+        if (writer.finishContainer() != 0) return kWriteFailed;
+    }
+    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
 }  // namespace qzsdk

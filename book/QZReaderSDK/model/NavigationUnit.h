@@ -2,6 +2,7 @@
 // icon, ...) and, for nested tables of contents, child units.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -59,7 +60,10 @@ class __NavigationUnit : public INavigationUnit, public VZTObject {
     int setProperty(PropertyName name, PropertyValue const& value) override;
     SymbolID getObjectType() override { return qzSymbol("nav_unit"); }
     int getDependencies(VZTObjectInfoList& out) override;
-    // Writing units back is not offered by this reader-side model: 15.
+    // Writes the unit as a `nav_unit` struct: its properties, its representation, its
+    // target (when it has one) and its children in order. The flag changes nothing.
+    // 17 without a writer, 20 on a writer failure, 1 for children nested deeper than the
+    // readers accept (a unit that is its own descendant).
     int serialize(std::shared_ptr<IonWriter>& writer, bool flag) override;
 
     void setName(SymbolID name) { id_ = name; }
@@ -82,6 +86,7 @@ class __NavigationUnit : public INavigationUnit, public VZTObject {
     bool hasChild(__NavigationUnit const* unit) const;
 
   private:
+    int writeUnit(IonWriter& writer, std::size_t depth) const;
     int collectDependencies(VZTObjectInfoList& out,
                             std::unordered_set<__NavigationUnit const*>& visited);
     int representationText(PropertyName name, qzds::ImmutableString& out);

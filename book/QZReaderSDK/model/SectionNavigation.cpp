@@ -1,12 +1,29 @@
 #include "model/SectionNavigation.h"
 
+#include <vector>
+
+#include "model/NavigationContainer.h"
+#include "writers/IonWriter.h"
+
 namespace qzsdk {
 
 namespace {
 
+constexpr int kFailed = 1;
 constexpr int kNotFound = 13;
+constexpr int kNoWriter = 17;
+constexpr int kWriteFailed = 20;
+
+std::shared_ptr<VZTIdBase> navigationId() {
+    return std::make_shared<VZTIdBase>(qzSymbol("section_navigation"), nullptr);
+}
 
 }  // namespace
+
+SectionNavigation::SectionNavigation() : VZTObject(nullptr, navigationId()) {}
+
+SectionNavigation::SectionNavigation(SectionNavigationMap sections)
+    : VZTObject(nullptr, navigationId()), sections_(std::move(sections)) {}
 
 int SectionNavigation::findSection(SymbolID section,
                                    std::shared_ptr<NavigationContainerMap>& out) const {
@@ -20,6 +37,44 @@ int SectionNavigation::addSection(SymbolID section,
                                   std::shared_ptr<NavigationContainerMap> const& containers) {
     sections_.emplace(section, containers);
     return 0;
+}
+
+int SectionNavigation::getDependencies(VZTObjectInfoList& out) {
+    for (auto const& [section, containers] : sections_) {
+        if (!containers) continue;
+        if (int rc = appendContainerDependencies(*containers, out); rc != 0) return rc;
+    }
+    return 0;
+}
+
+int SectionNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (!writer) return kNoWriter;
+    if (writer->addAnnotation(qzSymbol("section_navigation")) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_LIST) != 0) return kWriteFailed;
+    std::vector<std::shared_ptr<__NavigationContainer>> named;
+    for (auto const& [section, containers] : sections_) {
+        if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+        if (int rc = writer->writeSymbolField(qzSymbol("section_name"), section); rc != 0) {
+            return rc;
+        }
+        if (containers && !containers->empty()) {
+            if (int rc = writeNavContainers(writer, *containers, writeInline, named); rc != 0) {
+                return rc;
+            }
+        }
+        if (writer->finishContainer() != 0) return kWriteFailed;
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writeNamedContainers(writer, named);
+}
+
+int SectionNavigation::setProperty(PropertyName /*name*/, PropertyValue const& /*value*/) {
+    return kFailed;
+}
+
+int SectionNavigation::getProperty(PropertyName /*name*/, PropertyValue& out) {
+    out = PropertyValue::Unset;
+    return kFailed;
 }
 
 }  // namespace qzsdk
