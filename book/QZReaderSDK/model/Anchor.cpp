@@ -1,12 +1,15 @@
 #include "model/Anchor.h"
 
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/SerializedPosition.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 constexpr int kNoPosition = 10;
-constexpr int kNotSupported = 15;
+constexpr int kMissing = 17;
+constexpr int kWriteFailed = IonWriter::kWriteFailed;
 }  // namespace
 
 Anchor::Anchor(SymbolID const& name, std::shared_ptr<__PropertyList> const& properties,
@@ -19,7 +22,10 @@ Anchor::Anchor(SymbolID const& name, std::shared_ptr<__PropertyList> const& prop
 }
 
 Anchor::Anchor(std::shared_ptr<__PropertyList> const& properties, IDigitalBook* book)
-    : VZTObject(book), properties_(properties), book_(book), position_(0, ElementOffset::scalar(0)) {}
+    : VZTObject(book),
+      properties_(properties),
+      book_(book),
+      position_(0, ElementOffset::scalar(0)) {}
 
 Anchor::~Anchor() = default;
 
@@ -44,6 +50,13 @@ void Anchor::setAnchorName(SymbolID const& name) {
     setProperty(qzSymbol("anchor_name"), PropertyValue::fromBookSymbol(name));
 }
 
+int Anchor::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    setAnchorName(symbol);
+    return 0;
+}
+
 SymbolID Anchor::getObjectType() {
     return qzSymbol("anchor");
 }
@@ -52,8 +65,23 @@ int Anchor::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int Anchor::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return kNotSupported;
+int Anchor::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    if (!writer) return kMissing;
+    if (writer->addAnnotation(qzSymbol("anchor")) != 0 ||
+        writer->startContainer(0, tid_STRUCT) != 0) {
+        return kWriteFailed;
+    }
+    // The name goes into the list before it is written: a list given to the anchor after
+    // it was named would otherwise be written without it, and read back nameless.
+    setProperty(qzSymbol("anchor_name"), PropertyValue::fromBookSymbol(name_));
+    // A property that cannot be written does not keep the position from being written.
+    int held = writer->writePropertyList(0, properties_, false);
+    if (position_.getElementID() != 0) {
+        if (writer->writeFieldName(qzSymbol("position")) != 0) return kWriteFailed;
+        if (int rc = writePosition(position_, *writer); rc != 0) return rc;
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return held;
 }
 
 int Anchor::setProperty(PropertyName name, PropertyValue const& value) {

@@ -43,6 +43,8 @@ class Anchor : public IAnchor, public VZTObject {
     void setAnchorName(SymbolID const& name);
     void setCompatibility(unsigned compatibility) { compatibility_ = compatibility; }
 
+    // A new object id from the book's factory, which becomes the anchor name.
+    int setNewVztID() override;
     SymbolID getObjectType() override;
     int getDependencies(VZTObjectInfoList& out) override;
     int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;

@@ -1,19 +1,79 @@
 #include "model/AuxiliaryData.h"
 
+#include "model/SectionMetadata.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 constexpr int kNotFound = 13;
-constexpr int kNotSupported = 15;
+constexpr int kMissing = 17;
+constexpr int kWriteFailed = IonWriter::kWriteFailed;
 constexpr std::size_t kBucketHint = 10;
+
+// A value that shares no list, property list or blob with the one it copies.
+PropertyValue copyValue(PropertyValue const& value) {
+    switch (value.getKind()) {
+        case PropertyValue::kList: {
+            std::vector<PropertyValue> elements;
+            value.asListCopy(elements);
+            for (PropertyValue& element : elements) element = copyValue(element);
+            return PropertyValue::fromList(elements);
+        }
+        case PropertyValue::kPropertyList: {
+            auto list = value.asPropertyList();
+            return list ? PropertyValue::fromPropertyList(list->duplicate()) : value;
+        }
+        case PropertyValue::kBlob: {
+            int length = 0;
+            std::uint8_t const* bytes = value.asBlob(&length);
+            return PropertyValue::fromBlob(bytes, length);
+        }
+        default:
+            return value;
+    }
+}
+
 }  // namespace
 
 AuxiliaryData::AuxiliaryData(IDigitalBook* book, SymbolID owner)
     : VZTObject(book), values_(kBucketHint), book_(book), owner_(owner) {}
 
 AuxiliaryData::~AuxiliaryData() = default;
+
+std::shared_ptr<IAuxiliaryData> AuxiliaryData::duplicate() const {
+    auto copy = std::make_shared<AuxiliaryData>(book_, owner_);
+    if (SymbolID id = getIdSymbol(); id != 0)
+        copy->setVZTId(std::make_shared<VZTIdBase>(id, book_));
+    for (auto const& [key, value] : values_) copy->values_.emplace(key, copyValue(value));
+    return copy;
+}
+
+int AuxiliaryData::getValue(char const* name, PropertyValue& value, bool useSectionMetadata) {
+    int rc = getValue(name, value);
+    if (rc != kNotFound || !useSectionMetadata || owner_ == 0 || book_ == nullptr) return rc;
+    std::shared_ptr<IBookContent> content;
+    if (int got = book_->getBookContent(content); got != 0) return got;
+    std::shared_ptr<ISectionMetadata> metadata;
+    if (!content || content->getSectionMetadata(owner_, metadata) != 0 || !metadata) {
+        return kNotFound;
+    }
+    return metadata->getPropertyByName(name, value);
+}
+
+int AuxiliaryData::getNames(std::vector<qzds::ImmutableString>& out) {
+    qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
+    if (strings == nullptr) return kMissing;
+    for (auto const& [key, value] : values_) out.push_back(strings->stringFromIndex(key));
+    return 0;
+}
+
+int AuxiliaryData::setNewVztID() {
+    std::shared_ptr<IVZTId> id;
+    return setNewVZTIDInternal(id);
+}
 
 int AuxiliaryData::getValue(char const* name, PropertyValue& value) {
     qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
@@ -53,8 +113,32 @@ int AuxiliaryData::getDependencies(VZTObjectInfoList&) {
     return 0;
 }
 
-int AuxiliaryData::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return kNotSupported;
+int AuxiliaryData::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    // Data without values is no fragment.
+    if (values_.empty()) return 0;
+    if (!writer) return kMissing;
+    qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
+    if (strings == nullptr) return kMissing;
+    if (writer->addAnnotation(qzSymbol("auxiliary_data")) != 0 ||
+        writer->startContainer(0, tid_STRUCT) != 0) {
+        return kWriteFailed;
+    }
+    if (int rc = writer->writeSymbolField(qzSymbol("vzt_id"), getIdSymbol()); rc != 0) return rc;
+    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& [key, value] : values_) {
+        int length = 0;
+        char const* text = strings->getString(key, &length);
+        // A key that is no longer in the table cannot be written under its name.
+        if (text == nullptr || length < 0) return kMissing;
+        if (writer->startContainer(0, tid_STRUCT) != 0 ||
+            writer->writeString(qzSymbol("key"), text, length) != 0 ||
+            writer->writePropertyValue(qzSymbol("value"), value) != 0 ||
+            writer->finishContainer() != 0) {
+            return kWriteFailed;
+        }
+    }
+    if (writer->finishContainer() != 0 || writer->finishContainer() != 0) return kWriteFailed;
+    return 0;
 }
 
 int AuxiliaryData::setProperty(PropertyName, PropertyValue const&) {

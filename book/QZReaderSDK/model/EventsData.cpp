@@ -1,8 +1,49 @@
 #include "model/EventsData.h"
 
 #include "qzsdk/PropertyList.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
+
+namespace {
+
+constexpr int kMissing = 17;
+constexpr int kWriteFailed = IonWriter::kWriteFailed;
+
+int writeOffset(IonWriter& writer, SymbolID field, ElementOffset const& offset, SymbolID first,
+                SymbolID second) {
+    switch (offset.kind()) {
+        case ElementOffset::Scalar:
+            return writer.writeInt64(field, static_cast<long long>(offset.value())) == 0
+                       ? 0
+                       : kWriteFailed;
+        case ElementOffset::Point: {
+            double x = 0, y = 0;
+            offset.asPoint(x, y);
+            if (writer.startContainer(field, tid_STRUCT) != 0 ||
+                writer.writeFloat(first, static_cast<float>(x)) != 0 ||
+                writer.writeFloat(second, static_cast<float>(y)) != 0 ||
+                writer.finishContainer() != 0) {
+                return kWriteFailed;
+            }
+            return 0;
+        }
+        default: {
+            // Raw bytes are kept as they were read; other kinds store none.
+            ElementOffset::OffsetStorage const& storage = offset.storage();
+            static unsigned char const kNone = 0;
+            unsigned char const* bytes = storage.data();
+            int length = static_cast<int>(storage.size());
+            if (bytes == nullptr) {
+                bytes = &kNone;
+                length = 0;
+            }
+            return writer.writeBlob(field, bytes, length) == 0 ? 0 : kWriteFailed;
+        }
+    }
+}
+
+}  // namespace
 
 EventsData::EventsData(IDigitalBook* book)
     : properties_(std::make_shared<__PropertyList>(book)),
@@ -15,6 +56,25 @@ __PropertyList* EventsData::setProperties() {
     // Without a target there is no book to bind a new list to.
     if (!properties_) properties_ = std::make_shared<__PropertyList>(nullptr);
     return properties_.get();
+}
+
+int EventsData::writeEvent(std::shared_ptr<IonWriter>& writer) const {
+    if (!writer) return kMissing;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (int rc =
+            writeOffset(*writer, qzSymbol("offset"), offset_, qzSymbol("left"), qzSymbol("top"));
+        rc != 0) {
+        return rc;
+    }
+    if (int rc = writeOffset(*writer, qzSymbol("length"), length_, qzSymbol("width"),
+                             qzSymbol("height"));
+        rc != 0) {
+        return rc;
+    }
+    if (properties_) {
+        if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
+    }
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
 int EventsData::getEventDependencies(VZTObjectInfoList& out) const {

@@ -11,6 +11,7 @@ namespace qzsdk {
 
 class IDigitalBook;
 class IStructure;
+class IonWriter;
 class __PropertyList;
 
 class EventsData {
@@ -33,6 +34,10 @@ class EventsData {
     // Appends (type, id) for each object the event names: its style, link target and ruby
     // content; 0.
     int getEventDependencies(VZTObjectInfoList& out) const;
+    // Writes the event as one struct: `offset` and `length` (an integer for a count, a
+    // struct of `left`/`top` or `width`/`height` floats for a point, the stored bytes as
+    // a blob otherwise), then its properties. 20 on a writer failure.
+    int writeEvent(std::shared_ptr<IonWriter>& writer) const;
 
   private:
     std::shared_ptr<IStructure> target_;

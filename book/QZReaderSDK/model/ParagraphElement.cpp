@@ -1,21 +1,69 @@
 #include "model/ParagraphElement.h"
 
+#include <string>
+
+#include "model/Structure.h"
 #include "model/TextBlock.h"
 #include "qzsdk/IDigitalBook.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
+
 constexpr int kNotSupported = 15;
+constexpr int kMissing = 17;
+
+// Writes the text as an Ion string (UTF-8), also when it is empty or held in another
+// encoding.
+int writeText(IonWriter& writer, qzds::SharedUnicodeBuf const& text) {
+    static char const kEmpty[] = "";
+    if (text.encoding() == qzds::UTF8 || text.encoding() == qzds::ASCII) {
+        auto const* bytes = reinterpret_cast<char const*>(text.getRawData());
+        unsigned length = text.byteLength();
+        if (bytes == nullptr || length == 0) {
+            bytes = kEmpty;
+            length = 0;
+        }
+        return writer.writeString(0, bytes, static_cast<int>(length)) == 0
+                   ? 0
+                   : IonWriter::kWriteFailed;
+    }
+    std::string utf8;
+    for (auto it = text.begin(); !it.end(); ++it) {
+        unsigned char encoded[7];
+        unsigned char* stop = qzds::SharedUnicodeBuf::utf32to8(*it, encoded);
+        if (stop != nullptr) utf8.append(reinterpret_cast<char*>(encoded), stop - encoded);
+    }
+    return writer.writeString(0, utf8.c_str(), static_cast<int>(utf8.size())) == 0
+               ? 0
+               : IonWriter::kWriteFailed;
 }
+
+}  // namespace
 
 int ParagraphElement::serialize(std::shared_ptr<IonWriter>&, bool) {
     return kNotSupported;
 }
 
-}  // namespace qzsdk
+int TextElement::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    if (!writer) return kMissing;
+    return writeText(*writer, text_);
+}
 
-namespace qzsdk {
+int TextBlockElement::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    if (!writer) return kMissing;
+    return writeText(*writer, buffer());
+}
+
+int EmbeddedElement::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (!writer || !structure_) return kMissing;
+    if (writeInline) return structure_->serialize(writer, true);
+    std::shared_ptr<IVZTId> id;
+    SymbolID symbol = 0;
+    if (structure_->getVZTId(id) == 0 && id) id->getSymbol(symbol);
+    return writer->writeSymbolField(0, symbol);
+}
 
 qzds::SharedUnicodeBuf TextBlockElement::buffer() const {
     // The book hands out its content only through its non-const interface.

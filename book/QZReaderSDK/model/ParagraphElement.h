@@ -20,8 +20,8 @@ class ParagraphElement {
 
     virtual ~ParagraphElement() = default;
     virtual int myType() const = 0;
-    // Writes the element as one value of the structure's content; 15 until the element
-    // kinds learn to write themselves.
+    // Writes the element as one value of the structure's content: 20 on a writer
+    // failure; 15 for a kind that cannot be written.
     virtual int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline);
 };
 
@@ -30,6 +30,8 @@ class TextElement : public ParagraphElement {
     explicit TextElement(qzds::SharedUnicodeBuf const& text) : text_(text) {}
     int myType() const override { return kText; }
     qzds::SharedUnicodeBuf const& getText() const { return text_; }
+    // The text as a string.
+    int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
 
   private:
     qzds::SharedUnicodeBuf text_;
@@ -47,6 +49,9 @@ class TextBlockElement : public ParagraphElement {
     // The text, through the book content's text block; empty when the block or the index
     // is not there.
     qzds::SharedUnicodeBuf buffer() const;
+    // The text it refers to, as a string: the block itself is no object that is written
+    // with the book, so a reference to it would be left pointing nowhere.
+    int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
 
   private:
     IDigitalBook const* book_;
@@ -60,6 +65,8 @@ class EmbeddedElement : public ParagraphElement {
         : structure_(std::move(structure)) {}
     int myType() const override { return kEmbedded; }
     std::shared_ptr<IStructure> const& getStructure() const { return structure_; }
+    // The structure itself with `writeInline`, else its id symbol; 17 without a structure.
+    int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
 
   private:
     std::shared_ptr<IStructure> structure_;

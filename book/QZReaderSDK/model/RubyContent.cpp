@@ -1,12 +1,13 @@
 #include "model/RubyContent.h"
 
 #include "qzsdk/PropertyList.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kNotSupported = 15;
+constexpr int kMissing = 17;
 
 unsigned rubyIdOf(std::shared_ptr<IStructure> const& element) {
     if (!element) return 0;
@@ -41,6 +42,13 @@ unsigned RubyContent::countRubyElements() const {
     return static_cast<unsigned>(structure_->getChildList().size());
 }
 
+int RubyContent::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    rubyName_ = symbol;
+    return setProperty(qzSymbol("ruby_name"), PropertyValue::fromBookSymbol(symbol));
+}
+
 SymbolID RubyContent::getObjectType() {
     return qzSymbol("ruby_content");
 }
@@ -51,8 +59,11 @@ int RubyContent::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int RubyContent::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return kNotSupported;
+int RubyContent::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (!writer) return kMissing;
+    // The structure adds its own `structure` annotation after this one.
+    if (writer->addAnnotation(qzSymbol("ruby_content")) != 0) return IonWriter::kWriteFailed;
+    return structure_->serialize(writer, writeInline || inlineStructures_);
 }
 
 int RubyContent::setProperty(PropertyName name, PropertyValue const& value) {

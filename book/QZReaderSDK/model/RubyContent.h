@@ -31,6 +31,8 @@ class RubyContent : public IRubyContent, public VZTObject {
     unsigned countRubyElements() const override;
     bool structuresInline() const { return inlineStructures_; }
 
+    // A new object id from the book's factory, which becomes the ruby name.
+    int setNewVztID() override;
     SymbolID getObjectType() override;
     int getDependencies(VZTObjectInfoList& out) override;
     int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;

@@ -1,9 +1,11 @@
 #include "model/StoryLine.h"
 
+#include "writers/IonWriter.h"
+
 namespace qzsdk {
 
 namespace {
-constexpr int kNotSupported = 15;
+constexpr int kMissing = 17;
 }
 
 StoryLine::StoryLine(IDigitalBook* book, SymbolID id, bool inlineStructures)
@@ -27,6 +29,13 @@ SymbolID StoryLine::getStoryName() {
     return storyName_;
 }
 
+int StoryLine::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    storyName_ = symbol;
+    return setProperty(qzSymbol("story_name"), PropertyValue::fromBookSymbol(symbol));
+}
+
 SymbolID StoryLine::getObjectType() {
     return qzSymbol("storyline");
 }
@@ -37,8 +46,11 @@ int StoryLine::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int StoryLine::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return kNotSupported;
+int StoryLine::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (!writer) return kMissing;
+    // The structure's type is `storyline`, so this is the value's only annotation.
+    if (writer->addAnnotation(qzSymbol("storyline")) != 0) return IonWriter::kWriteFailed;
+    return structure_->serialize(writer, writeInline || inlineStructures_);
 }
 
 int StoryLine::setProperty(PropertyName name, PropertyValue const& value) {

@@ -44,6 +44,8 @@ class StoryLine : public IStoryLine, public VZTObject {
     // The story name; the story-line reader names the object after it.
     SymbolID getIdSymbol() { return getStoryName(); }
 
+    // A new object id from the book's factory, which becomes the story name.
+    int setNewVztID() override;
     SymbolID getObjectType() override;
     int getDependencies(VZTObjectInfoList& out) override;
     int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;

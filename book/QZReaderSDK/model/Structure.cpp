@@ -2,19 +2,41 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "fragments/StreamParser.h"
+#include "model/BookContent.h"
+#include "model/IDGenerator.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
 namespace {
 
 constexpr int kOutOfRange = 1;
-constexpr int kNotSupported = 15;
+constexpr int kNoWriter = 17;
+constexpr int kWriteFailed = IonWriter::kWriteFailed;
+constexpr PropertyName kWordBoundaryList = qzSymbol("word_boundary_list");
+constexpr PropertyName kVztId = qzSymbol("vzt_id");
 // Descendants deeper than this are not listed; content trees of books are far shallower,
 // and a tree that is not one (a structure below itself) cannot run the walk without end.
 constexpr int kMaxDescendantDepth = 256;
+
+// How deep the structures being written on this thread sit inside each other. A structure
+// that contains itself would otherwise be written without end.
+thread_local int tWriteDepth = 0;
+
+class WriteDepth {
+  public:
+    WriteDepth() { ++tWriteDepth; }
+    ~WriteDepth() { --tWriteDepth; }
+    WriteDepth(WriteDepth const&) = delete;
+    WriteDepth& operator=(WriteDepth const&) = delete;
+    bool tooDeep() const { return tWriteDepth > kMaxDescendantDepth; }
+};
 
 std::shared_ptr<std::vector<EventsData>> const& noEvents() {
     static auto const empty = std::make_shared<std::vector<EventsData>>();
@@ -162,6 +184,23 @@ void appendReferences(__PropertyList const& list, Reference const (&table)[N],
     }
 }
 
+// The path bundle a shape or clip path draws: the `name` of its `path` property list.
+void appendPathBundle(PropertyValue const& element, VZTObjectInfoList& out) {
+    auto entry = element.asPropertyList();
+    if (!entry) return;
+    auto path = entry->getProperty(qzSymbol("path")).asPropertyList();
+    if (!path) return;
+    PropertyValue name = path->getProperty(4);  // `name`, the Ion system symbol
+    if (name.getKind() == PropertyValue::kBookSymbol) {
+        out.push_back(std::make_shared<VZTObjectInfo>(name.getPayload(), qzSymbol("path_bundle")));
+    }
+}
+
+std::vector<PropertyValue> const* listOf(PropertyValue const& value) {
+    std::vector<PropertyValue> const* elements = nullptr;
+    return value.asList(&elements) ? elements : nullptr;
+}
+
 SymbolID idSymbolOf(std::shared_ptr<IStructure> const& structure) {
     std::shared_ptr<IVZTId> id;
     SymbolID symbol = 0;
@@ -202,11 +241,121 @@ int Structure::getDependencies(VZTObjectInfoList& out) {
             if (result != 0) return result;
         }
     }
+    if (auto const* shapes = listOf(properties_->getProperty(qzSymbol("shape_list")))) {
+        for (PropertyValue const& shape : *shapes) appendPathBundle(shape, out);
+    }
+    if (auto const* clips = listOf(properties_->getProperty(qzSymbol("clip_path_list")))) {
+        for (PropertyValue const& element : *clips) {
+            auto entry = element.asPropertyList();
+            if (!entry || !entry->hasProperty(qzSymbol("clip_path"), false)) continue;
+            auto const* paths = listOf(entry->getProperty(qzSymbol("clip_path")));
+            if (paths == nullptr) continue;
+            for (PropertyValue const& path : *paths) appendPathBundle(path, out);
+        }
+    }
     return appendAuxiliaryDataDependencies(out);
 }
 
-int Structure::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return kNotSupported;
+int Structure::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (!writer) return kNoWriter;
+    WriteDepth depth;
+    if (depth.tooDeep()) return kOutOfRange;
+    // A story line writes its own annotation in place of this one.
+    if (getType() != qzSymbol("storyline") && writer->addAnnotation(qzSymbol("structure")) != 0) {
+        return kWriteFailed;
+    }
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (autoGenerateId_) {
+        PropertyValue id = properties_->getProperty(kVztId);
+        if (!id.isSymbol() || id.getPayload() == 0) {
+            if (int rc = generateNewID(); rc != 0) return rc;
+        }
+    }
+    // A word-boundary list left in the fragment is read now, so that it is written too.
+    PropertyValue boundaries;
+    if (int rc = getProperty(kWordBoundaryList, boundaries); rc != 0) return rc;
+    if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
+    if (events_ && !events_->empty()) {
+        if (writer->startContainer(qzSymbol("style_events"), tid_LIST) != 0) return kWriteFailed;
+        for (EventsData const& event : *events_) {
+            if (int rc = event.writeEvent(writer); rc != 0) return rc;
+        }
+        if (writer->finishContainer() != 0) return kWriteFailed;
+    }
+    if (int rc = writeContent(writer, writeInline); rc != 0) return rc;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int Structure::writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    // Children that no element shows inline: all of them without elements; with elements,
+    // those read before the first one. They lead the list, so that none is lost.
+    std::unordered_set<IStructure const*> shown;
+    for (auto const& element : elements_) {
+        if (element->myType() == ParagraphElement::kEmbedded) {
+            shown.insert(static_cast<EmbeddedElement const&>(*element).getStructure().get());
+        }
+    }
+    std::vector<std::shared_ptr<IStructure>> loose;
+    for (auto const& child : children_) {
+        if (shown.count(child.get()) == 0) loose.push_back(child);
+    }
+    if (elements_.empty() && loose.empty()) return 0;
+    // A lone text (or text-block text, written as text) is the structure's `content`.
+    if (loose.empty() && elements_.size() == 1 &&
+        elements_.front()->myType() != ParagraphElement::kEmbedded) {
+        if (writer->writeFieldName(qzSymbol("content")) != 0) return kWriteFailed;
+        return elements_.front()->serialize(writer, writeInline);
+    }
+    if (writer->startContainer(qzSymbol("content_list"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& child : loose) {
+        if (!child) return kNoWriter;
+        int rc = writeInline ? child->serialize(writer, true)
+                             : writer->writeSymbolField(0, idSymbolOf(child));
+        if (rc != 0) return rc;
+    }
+    for (auto const& element : elements_) {
+        if (int rc = element->serialize(writer, writeInline); rc != 0) return rc;
+    }
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int Structure::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    if (!properties_->hasProperty(kVztId, false)) return 0;
+    return setProperty(kVztId, PropertyValue::fromBookSymbol(symbol));
+}
+
+int Structure::generateNewID() {
+    IDigitalBook* book = getBook();
+    ISymbolTable* symbols = book != nullptr ? book->getSymbolTable() : nullptr;
+    if (symbols == nullptr) return kOutOfRange;
+    std::string text;
+    if (int rc = IDGenerator(book).generateID("i", text); rc != 0) return rc;
+    SymbolID symbol = symbols->registerSymbol(text.c_str(), static_cast<int>(text.size()));
+    setVZTId(std::make_shared<VZTIdBase>(symbol, book));
+    if (symbol == 0) return kOutOfRange;
+    properties_->setProperty(kVztId, PropertyValue::fromBookSymbol(symbol));
+    return 0;
+}
+
+int Structure::loadWordBoundaryList(PropertyValue& out) {
+    std::lock_guard<std::mutex> lock(wordBoundaryMutex_);
+    out = properties_->getProperty(kWordBoundaryList);
+    if (!out.isUnset() || !wordBoundaryLocation_ || wordBoundaryLocation_->fragmentType == 0) {
+        return 0;
+    }
+    IDigitalBook* book = getBook();
+    std::shared_ptr<IBookContent> content;
+    if (book == nullptr || book->getBookContent(content) != 0) return 0;
+    // Only the library's own book content knows where a structure's fragment lies.
+    auto* own = dynamic_cast<BookContent*>(content.get());
+    if (own == nullptr) return 0;
+    std::vector<PropertyValue> values;
+    if (int rc = own->readWordBoundaries(wordBoundaryLocation_, values); rc != 0) return rc;
+    out = PropertyValue::fromList(values);
+    properties_->setProperty(kWordBoundaryList, out);
+    return 0;
 }
 
 int Structure::setProperty(PropertyName name, PropertyValue const& value) {
@@ -215,6 +364,7 @@ int Structure::setProperty(PropertyName name, PropertyValue const& value) {
 }
 
 int Structure::getProperty(PropertyName name, PropertyValue& out) {
+    if (name == kWordBoundaryList) return loadWordBoundaryList(out);
     out = properties_->getProperty(name);
     return 0;
 }

@@ -110,9 +110,23 @@ class Structure : public IStructure, public VZTObject {
     int getDependencies(VZTObjectInfoList& out) override;
     int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
     int setProperty(PropertyName name, PropertyValue const& value) override;
+    // `word_boundary_list` is answered by loadWordBoundaryList; any other name by the
+    // property list (unset when absent).
     int getProperty(PropertyName name, PropertyValue& out) override;
 
+    // The word-boundary list; one left in the fragment is read once through the book
+    // content and then kept as the `word_boundary_list` property. The reader's code on
+    // failure; unset when there is none.
+    int loadWordBoundaryList(PropertyValue& out);
+    // Gives the structure a new id "i..." from the book's generator, kept as its object id
+    // and its `vzt_id`; 1 when the book gives no symbol for it.
+    int generateNewID();
+    // A new object id from the book's factory; a structure that has a `vzt_id` takes it.
+    int setNewVztID() override;
+
   private:
+    int writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline);
+
     std::shared_ptr<__PropertyList> properties_;
     std::vector<std::shared_ptr<IStructure>> children_;
     std::shared_ptr<std::vector<EventsData>> events_;
