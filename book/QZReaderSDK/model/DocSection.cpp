@@ -7,6 +7,8 @@
 #include "model/Structure.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "qzsdk/SerializedPosition.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
@@ -15,6 +17,8 @@ namespace {
 constexpr int kNoContent = 1;
 constexpr int kInvalidPosition = 10;
 constexpr int kNotFound = 13;
+constexpr int kNoWriter = 17;
+constexpr int kWriteFailed = 20;
 constexpr int kUnknownReadingOrder = 38;
 
 }  // namespace
@@ -33,9 +37,51 @@ int ReadingOrderSwitchMapWrapper::removeSwitches(SymbolID readingOrder) {
     return map_.erase(readingOrder) == 0 ? kNotFound : 0;
 }
 
+namespace {
+
+// {source_position: {...}, target_position: {...}}
+int writePositionPair(IonWriter& writer, PositionPair const& pair) {
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer.writeFieldName(qzSymbol("source_position")) != 0) return kWriteFailed;
+    if (int rc = writePosition(pair.first, writer); rc != 0) return rc;
+    if (writer.writeFieldName(qzSymbol("target_position")) != 0) return kWriteFailed;
+    if (int rc = writePosition(pair.second, writer); rc != 0) return rc;
+    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+// {target_reading_order: <order>, switch_map: [pairs...]}
+int writeSwitchEntry(IonWriter& writer, SymbolID readingOrder, PositionPairs const* pairs) {
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer.writeSymbolField(qzSymbol("target_reading_order"), readingOrder) != 0) {
+        return kWriteFailed;
+    }
+    if (writer.startContainer(qzSymbol("switch_map"), tid_LIST) != 0) return kWriteFailed;
+    if (pairs) {
+        for (auto const& pair : *pairs) {
+            if (!pair) continue;
+            if (int rc = writePositionPair(writer, *pair); rc != 0) return rc;
+        }
+    }
+    if (writer.finishContainer() != 0) return kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+}  // namespace
+
+int ReadingOrderSwitchMapWrapper::serialize(std::shared_ptr<IonWriter>& writer) {
+    if (!writer) return kNoWriter;
+    if (writer->startContainer(qzSymbol("reading_order_switch_map"), tid_LIST) != 0) {
+        return kWriteFailed;
+    }
+    for (auto const& [readingOrder, pairs] : map_) {
+        if (int rc = writeSwitchEntry(*writer, readingOrder, pairs.get()); rc != 0) return rc;
+    }
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
 DocSection::DocSection(IDigitalBook* book, SymbolID const& name)
     : VZTObject(book, std::make_shared<VZTIdBase>(name, book)), name_(name) {
-    if (name != 0) setProperty(qzSymbol("section_name"), PropertyValue::fromSymbol(name));
+    if (name != 0) setProperty(qzSymbol("section_name"), PropertyValue::fromBookSymbol(name));
 }
 
 DocSection::DocSection(DocSection const& other)
@@ -143,7 +189,7 @@ int DocSection::setNewVztID() {
     SymbolID symbol = 0;
     if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
     name_ = symbol;
-    return setProperty(qzSymbol("section_name"), PropertyValue::fromSymbol(symbol));
+    return setProperty(qzSymbol("section_name"), PropertyValue::fromBookSymbol(symbol));
 }
 
 namespace {
@@ -230,8 +276,30 @@ int DocSection::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int DocSection::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return 15;
+// The section as one struct: its own properties, its own page templates (a template
+// borrowed through `layout` belongs to the component layout and is not written) and its
+// switch maps.
+int DocSection::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    if (!writer) return kNoWriter;
+    if (writer->addAnnotation(qzSymbol("section")) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (properties_) {
+        if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
+    }
+    if (!pageTemplates_.empty()) {
+        if (writer->startContainer(qzSymbol("page_templates"), tid_LIST) != 0) {
+            return kWriteFailed;
+        }
+        for (auto const& layout : pageTemplates_) {
+            if (!layout) continue;
+            if (int rc = layout->writeBody(writer, writeInline); rc != 0) return rc;
+        }
+        if (writer->finishContainer() != 0) return kWriteFailed;
+    }
+    if (!switchMaps_.getSwitchMaps().empty()) {
+        if (int rc = switchMaps_.serialize(writer); rc != 0) return rc;
+    }
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
 }  // namespace qzsdk

@@ -37,6 +37,9 @@ class ReadingOrderSwitchMapWrapper {
     virtual int addSwitch(SymbolID readingOrder, Position const& source, Position const& target);
     // 13 when the reading order has no entry.
     virtual int removeSwitches(SymbolID readingOrder);
+    // Writes the field `reading_order_switch_map` into the struct being written: per target
+    // reading order its pairs of positions. 20 on a writer failure.
+    virtual int serialize(std::shared_ptr<IonWriter>& writer);
 
   private:
     ReadingOrderSwitchMap map_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/PropertyStructWriter.h"
 #include "qzio/FileUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -105,7 +106,7 @@ EmbeddedFontRecord EmbeddedFont::getFontRecord() {
 int EmbeddedFont::setNewVztID() {
     SymbolID symbol = 0;
     if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
-    return setProperty(qzSymbol("vzt_id"), PropertyValue::fromSymbol(symbol));
+    return setProperty(qzSymbol("vzt_id"), PropertyValue::fromBookSymbol(symbol));
 }
 
 int EmbeddedFont::getDependencies(VZTObjectInfoList& out) {
@@ -127,8 +128,9 @@ int EmbeddedFont::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int EmbeddedFont::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return 15;
+// The annotated struct of the properties; the flag is unused, there are no children to write.
+int EmbeddedFont::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    return writePropertyStruct(writer, qzSymbol("font"), properties_);
 }
 
 }  // namespace qzsdk

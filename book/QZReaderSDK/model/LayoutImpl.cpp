@@ -13,15 +13,22 @@ std::shared_ptr<__PropertyList> LayoutImpl::getPropertyList() {
     return structure_->getPropertyList();
 }
 
-__PropertyList* LayoutImpl::getRawPropertyList() { return structure_->getPropertyList().get(); }
+__PropertyList* LayoutImpl::getRawPropertyList() {
+    return structure_->getPropertyList().get();
+}
 
 PropertyValue LayoutImpl::evaluate(ICondition::IConditionContext const* context) {
     return PropertyValue::fromBool(ConditionEvaluator::evaluate(getRawPropertyList(), context));
 }
 
 int LayoutImpl::setCondition(PropertyValue const& condition) {
-    if (__PropertyList* list = getRawPropertyList()) list->setProperty(qzSymbol("condition"), condition);
+    if (__PropertyList* list = getRawPropertyList())
+        list->setProperty(qzSymbol("condition"), condition);
     return 0;
+}
+
+int LayoutImpl::writeBody(std::shared_ptr<IonWriter>& writer, bool writeInline) {
+    return structure_->serialize(writer, writeInline);
 }
 
 }  // namespace qzsdk

@@ -11,6 +11,7 @@ namespace qzsdk {
 
 class __PropertyList;
 class IDigitalBook;
+class IonWriter;
 class IStructure;
 
 class IConditionalLayout {
@@ -23,6 +24,9 @@ class IConditionalLayout {
     // Sets the structure's `condition`; 0.
     virtual int setCondition(PropertyValue const& condition) = 0;
     virtual __PropertyList* getRawPropertyList() = 0;
+    // Writes the template: its structure, condition included, with children written inline
+    // when `writeInline` is set.
+    virtual int writeBody(std::shared_ptr<IonWriter>& writer, bool writeInline) = 0;
 };
 
 class LayoutImpl : public IConditionalLayout {
@@ -35,6 +39,7 @@ class LayoutImpl : public IConditionalLayout {
     PropertyValue evaluate(ICondition::IConditionContext const* context) override;
     int setCondition(PropertyValue const& condition) override;
     __PropertyList* getRawPropertyList() override;
+    int writeBody(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
     IDigitalBook* getBook() const { return book_; }
 
   private:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/PropertyStructWriter.h"
 #include "qzio/FileUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -27,7 +28,7 @@ bool isRelativeName(std::string const& text) {
 Resource::Resource(SymbolID const& name, std::shared_ptr<__PropertyList> const& properties,
                    IDigitalBook* book)
     : VZTObject(book, std::make_shared<VZTIdBase>(name, book)), properties_(properties) {
-    setProperty(qzSymbol("resource_name"), PropertyValue::fromSymbol(name));
+    setProperty(qzSymbol("resource_name"), PropertyValue::fromBookSymbol(name));
 }
 
 Resource::Resource(std::shared_ptr<__PropertyList> const& properties, IDigitalBook* book)
@@ -164,7 +165,7 @@ int Resource::getTileStringIDs(std::vector<qzstl::StringID>& out) const {
 int Resource::setNewVztID() {
     SymbolID symbol = 0;
     if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
-    return setProperty(qzSymbol("resource_name"), PropertyValue::fromSymbol(symbol));
+    return setProperty(qzSymbol("resource_name"), PropertyValue::fromBookSymbol(symbol));
 }
 
 int Resource::appendMediaDependency(PropertyValue const& value, VZTObjectInfoList& out) const {
@@ -221,8 +222,9 @@ int Resource::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int Resource::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return 15;
+// The annotated struct of the properties; the flag is unused, there are no children to write.
+int Resource::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    return writePropertyStruct(writer, qzSymbol("external_resource"), properties_);
 }
 
 }  // namespace qzsdk

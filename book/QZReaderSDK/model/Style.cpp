@@ -1,5 +1,6 @@
 #include "model/Style.h"
 
+#include "model/PropertyStructWriter.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qzsdk {
@@ -8,7 +9,7 @@ Style::Style(SymbolID const& name, std::shared_ptr<__PropertyList> const& proper
              IDigitalBook* book)
     : VZTObject(book, std::make_shared<VZTIdBase>(name, book)), properties_(properties) {
     if (properties_)
-        properties_->setProperty(qzSymbol("style_name"), PropertyValue::fromSymbol(name));
+        properties_->setProperty(qzSymbol("style_name"), PropertyValue::fromBookSymbol(name));
 }
 
 Style::Style(Style const& other)
@@ -53,14 +54,15 @@ int Style::getDependencies(VZTObjectInfoList& out) {
     return appendAuxiliaryDataDependencies(out);
 }
 
-int Style::serialize(std::shared_ptr<IonWriter>&, bool) {
-    return 15;
+// The annotated struct of the properties; the flag is unused, there are no children to write.
+int Style::serialize(std::shared_ptr<IonWriter>& writer, bool) {
+    return writePropertyStruct(writer, qzSymbol("style"), properties_);
 }
 
 int Style::setNewVztID() {
     SymbolID symbol = 0;
     if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
-    return setProperty(qzSymbol("style_name"), PropertyValue::fromSymbol(symbol));
+    return setProperty(qzSymbol("style_name"), PropertyValue::fromBookSymbol(symbol));
 }
 
 }  // namespace qzsdk
