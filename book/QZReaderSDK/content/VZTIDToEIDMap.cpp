@@ -1,15 +1,21 @@
 #include "content/VZTIDToEIDMap.h"
 
+#include "writers/IonWriter.h"
+
 namespace qzsdk {
 
 namespace {
+
 constexpr int kNotFound = 13;
-}
+constexpr int kWriteFailed = 20;
+
+}  // namespace
 
 int VZTIDToEIDMap::add(std::string const& text, std::int64_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (byText_.count(text) != 0 || byId_.count(id) != 0) return 0;
     byText_.emplace(text, id);
-    byId_.emplace(id, text);
+    byId_.emplace(id, Mapping{text, true});
     return 0;
 }
 
@@ -25,13 +31,71 @@ int VZTIDToEIDMap::getVZTID(std::int64_t id, std::string& text) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = byId_.find(id);
     if (found == byId_.end()) return kNotFound;
-    text = found->second;
+    text = found->second.text;
     return 0;
 }
 
 std::size_t VZTIDToEIDMap::size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return byText_.size();
+}
+
+int VZTIDToEIDMap::addMapping(std::string const& text, std::int64_t id, bool referenced) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The counter is a 32-bit element id: the id is compared as one.
+    auto element = static_cast<std::uint32_t>(id);
+    if (element > counter_) counter_ = element;
+    if (auto own = byText_.find(text); own != byText_.end()) {
+        byId_.erase(own->second);
+        byText_.erase(own);
+    }
+    if (byId_.count(id) != 0) return 0;
+    byText_.emplace(text, id);
+    byId_.emplace(id, Mapping{text, referenced});
+    return 0;
+}
+
+int VZTIDToEIDMap::find(std::string const& text, Entry& out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = byText_.find(text);
+    if (found == byText_.end()) return kNotFound;
+    auto mapping = byId_.find(found->second);
+    out = Entry{text, found->second, mapping != byId_.end() && mapping->second.referenced};
+    return 0;
+}
+
+std::uint32_t VZTIDToEIDMap::getCounter() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counter_;
+}
+
+void VZTIDToEIDMap::forEachEntry(std::function<void(Entry const&)> const& visit) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto const& [id, mapping] : byId_) visit(Entry{mapping.text, id, mapping.referenced});
+}
+
+int VZTIDToEIDMap::serialize(std::shared_ptr<IonWriter>& writer) const {
+    if (!writer) return 17;
+    constexpr SymbolID kMapType = qzSymbol("qz.vztid_eid_map");
+    constexpr SymbolID kVztId = qzSymbol("vzt_id");
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writer->addAnnotation(kMapType) != 0 || writer->startContainer(0, tid_STRUCT) != 0) {
+        return kWriteFailed;
+    }
+    if (int rc = writer->writeSymbolField(kVztId, kMapType); rc != 0) return rc;
+    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& [id, mapping] : byId_) {
+        if (!mapping.referenced) continue;
+        if (writer->startContainer(0, tid_STRUCT) != 0 ||
+            writer->writeInt64(qzSymbol("id"), static_cast<long long>(id)) != 0 ||
+            writer->writeString(kVztId, mapping.text.data(),
+                                static_cast<int>(mapping.text.size())) != 0 ||
+            writer->finishContainer() != 0) {
+            return kWriteFailed;
+        }
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
 }  // namespace qzsdk

@@ -1,10 +1,13 @@
 #include "export/BookExportSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "export/BookExporter.h"
+#include "fragments/MetadataCreator.h"
 #include "model/BookMetadata.h"
 #include "model/BookNavigationInfo.h"
+#include "model/CategorisedMetadata.h"
 #include "model/ContentFeatures.h"
 #include "model/DocSection.h"
 #include "model/DocumentData.h"
@@ -29,24 +32,24 @@ namespace qzsdk {
 
 namespace {
 
-// The book's metadata as a model object: the metadata value is the annotated struct of
-// its properties.
+// The book's metadata as a model object: the metadata writes its own value, its properties
+// and the book's reading orders.
 class MetadataObject : public VZTObject {
   public:
-    MetadataObject(IDigitalBook* book, std::shared_ptr<__PropertyList> properties)
-        : VZTObject(book), properties_(std::move(properties)) {}
+    MetadataObject(IDigitalBook* book, std::shared_ptr<IMetadata> metadata)
+        : VZTObject(book), metadata_(std::move(metadata)) {}
 
     SymbolID getObjectType() override { return qzSymbol("metadata"); }
     int getDependencies(VZTObjectInfoList&) override { return 0; }
     int serialize(std::shared_ptr<IonWriter>& writer, bool) override {
         if (!writer) return BookExportSource::kMissing;
-        return writePropertyStruct(writer, qzSymbol("metadata"), properties_);
+        return metadata_->writeMetadata(writer);
     }
     int setProperty(PropertyName, PropertyValue const&) override { return 19; }
     int getProperty(PropertyName, PropertyValue&) override { return 19; }
 
   private:
-    std::shared_ptr<__PropertyList> properties_;
+    std::shared_ptr<IMetadata> metadata_;
 };
 
 qzds::ImmutableString text(char const* value) {
@@ -98,16 +101,51 @@ int BookExportSource::getContentFeatures(std::shared_ptr<IVZTObject>& out) {
 int BookExportSource::getMetadata(std::shared_ptr<IVZTObject>& out) {
     std::shared_ptr<IMetadata> metadata;
     if (int rc = book_.getBookMetadata(metadata); rc != 0) return rc;
-    auto bookMetadata = std::dynamic_pointer_cast<BookMetadata>(metadata);
-    if (!bookMetadata) return metadata ? kNotSupported : kMissing;
-    out = std::make_shared<MetadataObject>(&book_, bookMetadata->getPropertyList());
+    if (!metadata) return kMissing;
+    out = std::make_shared<MetadataObject>(&book_, std::move(metadata));
     return 0;
 }
 
-int BookExportSource::writeCategorisedMetadata(std::shared_ptr<IonWriter>&) {
-    // A book without categorised metadata writes no value. The categories of a book that
-    // has them cannot be listed or written back yet: refusing keeps them from being lost.
-    return storageHolds(qzSymbol("book_metadata")) ? kNotSupported : 0;
+int BookExportSource::getCategories(std::vector<std::shared_ptr<ICategorisedMetadata>>& out) {
+    out.clear();
+    // The names of the categories the book stores, then the title category, which every
+    // book has; each category itself comes from the open book, with its changes.
+    std::vector<qzds::ImmutableString> names;
+    if (std::shared_ptr<qzio::__ISimpleIStream> stream =
+            storedFragment(qzSymbol("book_metadata"))) {
+        CategorisedMetadataMap stored;
+        if (int rc = MetadataCreator(&book_).createCategorisedMetadata(stored, stream); rc != 0) {
+            return rc;
+        }
+        for (auto const& entry : stored) {
+            qzds::ImmutableString name;
+            if (entry.second && entry.second->getCategory(name) == 0) names.push_back(name);
+        }
+        // The stored order of the map is not the file's: name order keeps exports alike.
+        std::sort(names.begin(), names.end(),
+                  [](qzds::ImmutableString const& a, qzds::ImmutableString const& b) {
+                      return std::strcmp(a.cstring(), b.cstring()) < 0;
+                  });
+    }
+    qzds::ImmutableString title = text(BookMetadata::kTitleCategory);
+    if (std::none_of(names.begin(), names.end(), [&](qzds::ImmutableString const& name) {
+            return std::strcmp(name.cstring(), title.cstring()) == 0;
+        })) {
+        names.push_back(title);
+    }
+    for (auto const& name : names) {
+        std::shared_ptr<ICategorisedMetadata> category;
+        if (int rc = book_.getCategorisedMetadata(name.cstring(), category); rc != 0) return rc;
+        if (category) out.push_back(category);
+    }
+    return 0;
+}
+
+int BookExportSource::writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer) {
+    std::vector<std::shared_ptr<ICategorisedMetadata>> categories;
+    if (int rc = getCategories(categories); rc != 0) return rc;
+    // A book without categorised metadata writes no value.
+    return qzsdk::writeCategorisedMetadata(writer, categories);
 }
 
 int BookExportSource::getCoverImage(SymbolID& out) {
@@ -244,6 +282,19 @@ int BookExportSource::openTile(IVZTObject& resource, int row, int column,
     if (row < 0 || column < 0) return kNotFound;
     return own->getTileResourceStream(out, static_cast<unsigned>(row),
                                       static_cast<unsigned>(column));
+}
+
+std::shared_ptr<qzio::__ISimpleIStream> BookExportSource::storedFragment(SymbolID type) {
+    std::shared_ptr<IBookStorage> storage;
+    if (book_.getBookStorage(storage) != 0 || !storage) return nullptr;
+    std::vector<std::shared_ptr<IObjectStream>> streams;
+    if (storage->getObjectStreamsByType(streams, type) != 0 || streams.empty() ||
+        !streams.front()) {
+        return nullptr;
+    }
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (streams.front()->getStream(stream) != 0) return nullptr;
+    return stream;
 }
 
 bool BookExportSource::storageHolds(SymbolID type) {

@@ -12,6 +12,8 @@
 
 namespace qzsdk {
 
+class ICategorisedMetadata;
+
 class BookExportSource : public IExportSource {
   public:
     static constexpr int kMissing = 1;
@@ -52,6 +54,10 @@ class BookExportSource : public IExportSource {
   private:
     // True when the book's storage holds a fragment of the type.
     bool storageHolds(SymbolID type);
+    // The bytes of the first stored fragment of the type; empty when there is none.
+    std::shared_ptr<qzio::__ISimpleIStream> storedFragment(SymbolID type);
+    // The book's categories: those it stores, by name, and its title category.
+    int getCategories(std::vector<std::shared_ptr<ICategorisedMetadata>>& out);
 
     IDigitalBook& book_;
 };

@@ -79,6 +79,7 @@ int BookExporter::exportSteps() {
     pendingObjects_.clear();
     if (int rc = exportDeferredObjects(); rc != 0) return rc;
     if (int rc = exportSectionNavigation(); rc != 0) return rc;
+    if (int rc = exportIdMap(); rc != 0) return rc;
     if (int rc = exportLocationMap(); rc != 0) return rc;
     return target_->saveSymbolTable(true);
 }
@@ -287,6 +288,29 @@ int BookExporter::exportNavigation(std::shared_ptr<IVZTObject> const& navigation
         key->dependencies.push_back(dependency->id);
     }
     return storeFragment(key, nullptr);
+}
+
+int BookExporter::createIdMapWriter(std::shared_ptr<IonWriterPool> const& pool,
+                                    std::shared_ptr<QZIonWriter>& out) {
+    return QZIonWriter::createQZIonWriter(out, pool->getSymbolManager(), pool->getStringTable(),
+                                          buffer_, pool->getOptions(), nullptr, pool->getContext());
+}
+
+int BookExporter::exportIdMap() {
+    // Only a book from the text storage has an object-id map.
+    if (book_.getStorageType() != 1 || !idMap_) return 0;
+    // The map goes out in binary whatever the other fragments use, through a pool of its own.
+    target_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), true, nullptr);
+    std::shared_ptr<IonWriterPool> pool = target_->getIonWriterPool();
+    if (!pool) return kMissingObject;
+    buffer_->seekAbsolute(0);
+    writer_.reset();
+    int rc = createIdMapWriter(pool, writer_);
+    if (rc != 0 || !writer_) return rc != 0 ? rc : kWriteFailed;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int written = idMap_->serialize(writer); written != 0) return written;
+    return storeFragment(keyOf(qzSymbol("qz.vztid_eid_map"), qzSymbol("qz.vztid_eid_map")),
+                         book_.getSymbolTable());
 }
 
 int BookExporter::exportLocationMap() {

@@ -48,6 +48,10 @@ class BookExporter {
   protected:
     // Makes the writer of one fragment over the export buffer.
     virtual int createWriter(std::shared_ptr<QZIonWriter>& out);
+    // Makes the writer of the object-id map over the export buffer, from the pool given:
+    // without the id map, so that the map's element ids stay numbers.
+    virtual int createIdMapWriter(std::shared_ptr<IonWriterPool> const& pool,
+                                  std::shared_ptr<QZIonWriter>& out);
 
   private:
     int exportSteps();
@@ -69,6 +73,8 @@ class BookExporter {
     // Writes one navigation object as the fragment `name`; `found` is the result of getting it.
     int exportNavigation(std::shared_ptr<IVZTObject> const& navigation, int found, SymbolID name,
                          bool exportDependencies);
+    // Writes the text storage's object-id map, in binary, as the fragment `qz.vztid_eid_map`.
+    int exportIdMap();
     int exportLocationMap();
     int exportSection(IVZTObject& section, std::shared_ptr<VZTObjectInfo> const& key);
     int exportStoryLine(IVZTObject& storyLine, std::shared_ptr<VZTObjectInfo> const& key);

@@ -1,11 +1,15 @@
 #include "model/BookMetadata.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "model/CategorisedMetadata.h"
+#include "model/ReadingOrderWrapper.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
@@ -14,6 +18,7 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kValueNotFound = 7;
 constexpr int kWrongKind = 8;
+constexpr int kWriteFailed = 20;
 
 }  // namespace
 
@@ -56,14 +61,14 @@ int BookMetadata::getLanguage(qzds::ImmutableString& out) {
     return getString("language", qzSymbol("language"), out);
 }
 
-int BookMetadata::getCoverImage(int& out) {
+int BookMetadata::getSymbol(char const* key, PropertyName fallback, int& out) {
     if (!properties_ || book_ == nullptr) return kFailed;
     PropertyValue value;
     bool fromCategory = false;
-    int result = lookup("cover_image", qzSymbol("cover_image"), value, fromCategory);
+    int result = lookup(key, fallback, value, fromCategory);
     if (result != 0) return result;
     if (fromCategory) {
-        // The category spells the resource id as text.
+        // The category spells the symbol as text.
         if (!value.isString()) return kWrongKind;
         int length = 0;
         char const* text = value.asRawString(book_->getStringTable(), length);
@@ -75,6 +80,46 @@ int BookMetadata::getCoverImage(int& out) {
     if (!value.isSymbol()) return kWrongKind;
     out = static_cast<int>(value.getPayload());
     return 0;
+}
+
+int BookMetadata::getDimension(char const* key, PropertyName fallback, int& out) {
+    if (!properties_ || book_ == nullptr) return kFailed;
+    PropertyValue value;
+    bool fromCategory = false;
+    int result = lookup(key, fallback, value, fromCategory);
+    if (result != 0) return result;
+    if (value.isInteger()) {
+        out = value.asInt();
+        return 0;
+    }
+    if (!value.isFloat()) return kWrongKind;
+    double number = std::trunc(static_cast<double>(value.asFloat()));
+    // A float outside the integers has no dimension to give.
+    if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())) {
+        return kWrongKind;
+    }
+    out = static_cast<int>(number);
+    return 0;
+}
+
+int BookMetadata::getCoverImage(int& out) {
+    return getSymbol("cover_image", qzSymbol("cover_image"), out);
+}
+
+int BookMetadata::getHyphens(int& out) {
+    return getSymbol("hyphens", qzSymbol("hyphens"), out);
+}
+
+int BookMetadata::getOrientation(int& out) {
+    return getSymbol("orientation", qzSymbol("orientation"), out);
+}
+
+int BookMetadata::getTargetWideDimension(int& out) {
+    return getDimension("target_WideDimension", qzSymbol("target_WideDimension"), out);
+}
+
+int BookMetadata::getTargetNarrowDimension(int& out) {
+    return getDimension("target_NarrowDimension", qzSymbol("target_NarrowDimension"), out);
 }
 
 int BookMetadata::getMetadataValue(char const* name, PropertyValue& value, bool fromCategorised) {
@@ -104,6 +149,23 @@ int BookMetadata::getMetadataValue(char const* name, PropertyValue& value, bool 
     }
     value = read;
     return 0;
+}
+
+int BookMetadata::writeMetadata(std::shared_ptr<IonWriter>& writer) {
+    if (!writer) return 17;
+    if (!properties_ || book_ == nullptr) return kFailed;
+    if (writer->addAnnotation(qzSymbol("metadata")) != 0 ||
+        writer->startContainer(0, tid_STRUCT) != 0) {
+        return kWriteFailed;
+    }
+    if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
+    std::shared_ptr<IBookContent> content;
+    if (int rc = book_->getBookContent(content); rc != 0) return rc;
+    if (!content) return kFailed;
+    if (writer->startContainer(qzSymbol("reading_orders"), tid_LIST) != 0) return kWriteFailed;
+    if (int rc = writeReadingOrders(*content, writer); rc != 0) return rc;
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
 }  // namespace qzsdk

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "qzsdk/IDigitalBook.h"
+#include "writers/IonWriter.h"
 
 namespace qzsdk {
 
@@ -13,7 +14,22 @@ constexpr int kFailed = 1;
 constexpr int kValueNotFound = 7;
 constexpr int kNotFound = 13;
 constexpr int kNotOffered = 19;
+constexpr int kWriteFailed = 20;
 constexpr char kBookIdKey[] = "book_id";
+
+int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& text) {
+    char const* chars = text.cstring();
+    return writer.writeString(field, chars != nullptr ? chars : "",
+                              static_cast<int>(chars != nullptr ? text.length() : 0)) == 0
+               ? 0
+               : kWriteFailed;
+}
+
+// An optional number of an entry: -1 is absent and not written.
+int writeOptional(IonWriter& writer, SymbolID field, int value) {
+    if (value == -1) return 0;
+    return writer.writeInt64(field, value) == 0 ? 0 : kWriteFailed;
+}
 
 }  // namespace
 
@@ -28,6 +44,27 @@ int CategorisedMetadatum::getValue(PropertyValue& out) const {
 
 int CategorisedMetadatum::getPriority() const {
     return metadatum_ ? metadatum_->priority : -1;
+}
+
+int CategorisedMetadatum::write(std::shared_ptr<IonWriter>& writer) const {
+    if (!writer) return 17;
+    if (!metadatum_) return kFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (int rc = writeText(*writer, qzSymbol("key"), metadatum_->key); rc != 0) return rc;
+    if (!metadatum_->value.isUnset()) {
+        if (int rc = writer->writePropertyValue(qzSymbol("value"), metadatum_->value); rc != 0) {
+            return rc;
+        }
+    }
+    // Refinement, priority and id are read back with the entry: they are kept.
+    if (int rc = writeOptional(*writer, qzSymbol("refines"), metadatum_->refines); rc != 0) {
+        return rc;
+    }
+    if (int rc = writeOptional(*writer, qzSymbol("priority"), metadatum_->priority); rc != 0) {
+        return rc;
+    }
+    if (int rc = writeOptional(*writer, qzSymbol("id"), metadatum_->id); rc != 0) return rc;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
 CategorisedMetadata::CategorisedMetadata(IDigitalBook* book) : book_(book) {
@@ -107,6 +144,41 @@ int CategorisedMetadata::addMetadatum(qzds::ImmutableString const& key,
         entries_.emplace(id, metadatum);
     }
     return 0;
+}
+
+int CategorisedMetadata::write(std::shared_ptr<IonWriter>& writer) const {
+    if (!writer) return 17;
+    if (entries_.empty()) return 0;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (name_.cstring() != nullptr) {
+        if (int rc = writeText(*writer, qzSymbol("category"), name_); rc != 0) return rc;
+    }
+    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0) return kWriteFailed;
+    for (auto const& [key, metadatum] : entries_) {
+        if (!metadatum) continue;
+        if (int rc = metadatum->write(writer); rc != 0) return rc;
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
+                             std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories) {
+    if (!writer) return 17;
+    bool any = false;
+    for (auto const& category : categories) any = any || (category && !category->empty());
+    if (!any) return 0;
+    if (writer->addAnnotation(qzSymbol("book_metadata")) != 0 ||
+        writer->startContainer(0, tid_STRUCT) != 0 ||
+        writer->startContainer(qzSymbol("categorised_metadata"), tid_LIST) != 0) {
+        return kWriteFailed;
+    }
+    for (auto const& category : categories) {
+        if (!category) continue;
+        if (int rc = category->write(writer); rc != 0) return rc;
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
 }  // namespace qzsdk

@@ -14,6 +14,7 @@
 namespace qzsdk {
 
 class IDigitalBook;
+class IonWriter;
 
 // One metadata entry as read from a book.
 struct __Metadatum {
@@ -30,6 +31,9 @@ class ICategorisedMetadatum {
     // Copies the value; 7 when it is unset.
     virtual int getValue(PropertyValue& out) const = 0;
     virtual int getPriority() const = 0;
+    // Writes the entry as a struct: its key and value, and its refines, priority and id
+    // where set. 20 on a writer failure.
+    virtual int write(std::shared_ptr<IonWriter>& writer) const = 0;
 };
 
 class CategorisedMetadatum : public ICategorisedMetadatum {
@@ -38,6 +42,7 @@ class CategorisedMetadatum : public ICategorisedMetadatum {
 
     int getValue(PropertyValue& out) const override;
     int getPriority() const override;
+    int write(std::shared_ptr<IonWriter>& writer) const override;
     std::shared_ptr<__Metadatum> const& getMetadatum() const { return metadatum_; }
 
   private:
@@ -62,6 +67,10 @@ class ICategorisedMetadata {
     // entries, an equal one joins them, a lower one is dropped.
     virtual int addMetadatum(qzds::ImmutableString const& key,
                              std::shared_ptr<ICategorisedMetadatum> const& metadatum) = 0;
+    // Writes nothing when the category holds no entries; otherwise a struct of its name and
+    // its entries, by key and then in the order filed. 20 on a writer failure.
+    virtual int write(std::shared_ptr<IonWriter>& writer) const = 0;
+    virtual bool empty() const = 0;
 };
 
 class CategorisedMetadata : public ICategorisedMetadata {
@@ -77,6 +86,8 @@ class CategorisedMetadata : public ICategorisedMetadata {
     int setCategory(qzds::ImmutableString const& name) override;
     int addMetadatum(qzds::ImmutableString const& key,
                      std::shared_ptr<ICategorisedMetadatum> const& metadatum) override;
+    int write(std::shared_ptr<IonWriter>& writer) const override;
+    bool empty() const override { return entries_.empty(); }
 
     // Number of entries under all keys.
     std::size_t size() const { return entries_.size(); }
@@ -95,5 +106,11 @@ class CategorisedMetadata : public ICategorisedMetadata {
 // Categories of a book by the string id of their name.
 using CategorisedMetadataMap =
     std::unordered_map<qzstl::StringID, std::shared_ptr<ICategorisedMetadata>>;
+
+// Writes the `book_metadata` value: a struct whose `categorised_metadata` list holds each
+// category in the given order. Nothing is written when no category holds an entry. The
+// first failing category's code is returned; 20 on a writer failure.
+int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
+                             std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories);
 
 }  // namespace qzsdk

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "qzsdk/IDigitalBook.h"
+#include "writers/IonWriter.h"
+
 namespace qzsdk {
 
 ReadingOrderWrapper::ReadingOrderWrapper(SymbolID name, qzds::ImmutableString const& title,
@@ -64,6 +67,43 @@ int ReadingOrderWrapper::removeSection(SymbolID section) {
     auto it = std::find(sections_.begin(), sections_.end(), section);
     if (it == sections_.end()) return 13;
     sections_.erase(it);
+    return 0;
+}
+
+int ReadingOrderWrapper::writeBody(std::shared_ptr<IonWriter>& writer) {
+    constexpr int kWriteFailed = 20;
+    if (!writer) return 17;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (title_.length() > 0 && writer->writeString(qzSymbol("title"), title_.cstring(),
+                                                   static_cast<int>(title_.length())) != 0) {
+        return kWriteFailed;
+    }
+    if (name_ != 0) {
+        if (int rc = writer->writeSymbolField(qzSymbol("reading_order_name"), name_); rc != 0) {
+            return rc;
+        }
+    }
+    if (writer->startContainer(qzSymbol("sections"), tid_LIST) != 0) return kWriteFailed;
+    {
+        std::lock_guard lock(mutex_);
+        for (SymbolID section : sections_) {
+            if (int rc = writer->writeSymbolField(0, section); rc != 0) return rc;
+        }
+    }
+    if (writer->finishContainer() != 0) return kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
+// Each order of the content, by index, writes itself.
+int writeReadingOrders(IBookContent& content, std::shared_ptr<IonWriter>& writer) {
+    unsigned const count = content.getReadingOrderCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (int rc = content.getReadingOrderAt(i, order); rc != 0) return rc;
+        auto* own = dynamic_cast<ReadingOrderWrapper*>(order.get());
+        if (own == nullptr) return 19;
+        if (int rc = own->writeBody(writer); rc != 0) return rc;
+    }
     return 0;
 }
 

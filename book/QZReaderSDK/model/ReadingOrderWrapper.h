@@ -2,6 +2,7 @@
 // orders live inside the document data and the book metadata, not in fragments of their own.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
+
+class IBookContent;
+class IonWriter;
 
 class IReadingOrder {
   public:
@@ -50,6 +54,9 @@ class ReadingOrderWrapper : public IReadingOrder {
     std::vector<SymbolID>& getSections() override { return sections_; }
     int insertSection(SymbolID section, int index) override;
     int removeSection(SymbolID section) override;
+    // Writes the order as one struct: its title and name when set, then its sections.
+    // 20 on a writer failure (a symbol write's own code is returned as it is).
+    int writeBody(std::shared_ptr<IonWriter>& writer);
 
   private:
     qzds::ImmutableString title_;
@@ -57,6 +64,11 @@ class ReadingOrderWrapper : public IReadingOrder {
     SymbolID name_;
     std::mutex mutex_;
 };
+
+// Writes every reading order of the content, in index order, each as its own struct: the
+// content's codes are returned as they are, 19 for an order that is missing or is not a
+// ReadingOrderWrapper, else the order's writing code.
+int writeReadingOrders(IBookContent& content, std::shared_ptr<IonWriter>& writer);
 
 // The name under which the book files its reading orders.
 using ReadingOrder = ReadingOrderWrapper;

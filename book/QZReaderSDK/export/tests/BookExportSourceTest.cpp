@@ -10,11 +10,14 @@
 #include <string>
 
 #include "InMemoryDBStorage.h"
+#include "fragments/MetadataCreator.h"
+#include "model/CategorisedMetadata.h"
 #include "model/ContentFeatures.h"
 #include "model/DigitalBook.h"
 #include "model/Feature.h"
 #include "model/IVZTObject.h"
 #include "model/VZTIdBase.h"
+#include "qzio/InputStreams.h"
 #include "qzio/SimpleStreams.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/IBookStorage.h"
@@ -184,22 +187,34 @@ TEST_F(BookExportSourceTest, IdsAndResourceBytes) {
     EXPECT_EQ(source_->openTile(*resource, 0, 0, bytes), 13);  // not tiled
 }
 
-// The model objects do not write themselves yet: the export stops at the first that
-// cannot, after the metadata went in, and takes everything back out of the store.
-TEST_F(BookExportSourceTest, ExportStopsAtAnUnwritableObjectAndRollsBack) {
+// The metadata and the document data write themselves, each with the book's reading
+// orders. Whether the rest of the book can be written too, the two go into the store first.
+TEST_F(BookExportSourceTest, MetadataAndDocumentDataWriteThemselves) {
     auto db = std::make_shared<SnapshotStore>();
-    // The document data is the first object that cannot write itself. The book's own
-    // entry point runs the same export.
-    EXPECT_EQ(book_->exportToDatabase(db, true, false), 15);
-    EXPECT_EQ(db->commits, 0);
-    EXPECT_GE(db->rollbacks, 1);
+    // The book's own entry point runs the same export.
+    int const result = book_->exportToDatabase(db, true, false);
     EXPECT_FALSE(db->inTransaction);
-    EXPECT_TRUE(db->fragments.empty());
-    ASSERT_EQ(db->beforeRollback.count("metadata"), 1u);
-    std::string const metadata = db->beforeRollback["metadata"].text();
+    if (result != 0) {
+        EXPECT_EQ(db->commits, 0);
+        EXPECT_TRUE(db->fragments.empty());
+    }
+    auto const& held = result == 0 ? db->fragments : db->beforeRollback;
+    ASSERT_EQ(held.count("metadata"), 1u) << result;
+    ASSERT_EQ(held.count("document_data"), 1u) << result;
+    std::string const metadata = held.at("metadata").text();
     EXPECT_NE(metadata.find("A Title"), std::string::npos) << metadata;
-    EXPECT_NE(metadata.find("r1"), std::string::npos) << metadata;
-    EXPECT_EQ(db->beforeRollback.count("book_metadata"), 1u);
+    // Object names go out as annotated text.
+    EXPECT_NE(metadata.find("cover_image:vzt_id::\"r1\""), std::string::npos) << metadata;
+    std::string const order =
+        "reading_orders:[{title:\"Main\",reading_order_name:vzt_id::\"main\","
+        "sections:[vzt_id::\"c1\",vzt_id::\"c2\"]}]";
+    EXPECT_NE(metadata.find(order), std::string::npos) << metadata;
+    std::string const data = held.at("document_data").text();
+    EXPECT_NE(data.find("max_id:500"), std::string::npos) << data;
+    EXPECT_NE(data.find(order), std::string::npos) << data;
+    // The book stores no categorised metadata: its fragment holds no value.
+    ASSERT_EQ(held.count("book_metadata"), 1u);
+    EXPECT_TRUE(held.at("book_metadata").bytes.empty());
 }
 
 TEST_F(BookExportSourceTest, StoreFailureRollsBack) {
@@ -236,20 +251,65 @@ TEST(BookExportSourceFeatures, MarkerIsLeftOutOfTheWrittenFeatures) {
     EXPECT_EQ(own->getFeature(marker, canonical, feature), 0);
 }
 
-// Categorised metadata the view cannot write back stops the export instead of being lost.
-TEST(BookExportSourceMetadata, CategorisedMetadataIsNotDroppedSilently) {
+// The categories of the open book, with the changes made to them since it was opened, go
+// into the store and read back.
+TEST(BookExportSourceMetadata, CategorisedMetadataIsExported) {
     BookDir dir;
     std::shared_ptr<IDigitalBook> book;
     ASSERT_EQ(
         dir.open("book_metadata::{categorised_metadata: [{category: \"pruvet_title_metadata\", "
-                 "metadata: [{key: \"title\", value: \"T\"}]}]}\n"
+                 "metadata: [{key: \"title\", value: \"T\", priority: 2}, "
+                 "{key: \"title\", value: \"U\", priority: 2}]}, "
+                 "{category: \"series\", metadata: [{key: \"name\", value: \"Tales\"}]}]}\n"
                  "metadata::{title: \"A Title\"}\n",
                  book),
         0);
+    qzds::IStringTable* strings = book->getStringTable();
+    std::shared_ptr<ICategorisedMetadata> series;
+    ASSERT_EQ(book->getCategorisedMetadata("series", series), 0);
+    auto entry = std::make_shared<__Metadatum>();
+    entry->key = strings->registerString("volume", -1);
+    entry->value = PropertyValue::fromInt(3, PropertyValue::px);
+    entry->priority = 1;
+    ASSERT_EQ(series->addMetadatum(entry->key, std::make_shared<CategorisedMetadatum>(entry)), 0);
+
     auto db = std::make_shared<SnapshotStore>();
-    EXPECT_EQ(exportBookToStorage(*book, db, false, false), 15);
-    EXPECT_TRUE(db->fragments.empty());
-    EXPECT_EQ(db->beforeRollback.count("book_metadata"), 0u);
+    ASSERT_EQ(exportBookToStorage(*book, db, false, false), 0);
+    EXPECT_EQ(db->commits, 1);
+    ASSERT_EQ(db->fragments.count("book_metadata"), 1u);
+    StoredFragment const& stored = db->fragments["book_metadata"];
+    auto bytes = std::make_shared<std::vector<unsigned char>>(stored.bytes);
+    auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
+        bytes->data(), static_cast<unsigned>(bytes->size()), true);
+    CategorisedMetadataMap read;
+    ASSERT_EQ(MetadataCreator(book.get()).createCategorisedMetadata(read, stream), 0)
+        << stored.text();
+    ASSERT_EQ(read.size(), 2u) << stored.text();
+    struct Expected {
+        char const* category;
+        char const* key;
+        std::vector<std::string> values;
+        int priority;
+    } const expected[] = {
+        {"pruvet_title_metadata", "title", {"T", "U"}, 2},
+        {"series", "name", {"Tales"}, -1},
+        {"series", "volume", {"3"}, 1},
+    };
+    for (auto const& e : expected) {
+        auto found = read.find(strings->registerString(e.category, -1).id());
+        ASSERT_NE(found, read.end()) << e.category;
+        std::vector<std::shared_ptr<ICategorisedMetadatum>> entries;
+        ASSERT_EQ(found->second->getMetadata(e.key, entries), 0) << e.key;
+        std::vector<std::string> values;
+        for (auto const& m : entries) {
+            PropertyValue value;
+            ASSERT_EQ(m->getValue(value), 0);
+            values.push_back(value.isString() ? value.asRawString(strings)
+                                              : std::to_string(value.asInt()));
+            EXPECT_EQ(m->getPriority(), e.priority) << e.key;
+        }
+        EXPECT_EQ(values, e.values) << e.key;
+    }
 }
 
 }  // namespace

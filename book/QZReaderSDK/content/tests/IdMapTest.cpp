@@ -1,0 +1,252 @@
+// The object-id to element-id map: its mappings, its written form and the fragment reader
+// that reads it back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/IntegerVZTIDMapCreator.h"
+#include "content/VZTIDToEIDMap.h"
+#include "model/DigitalBook.h"
+#include "qzio/InputStreams.h"
+#include "qzio/OutputStreams.h"
+#include "qzsdk/BookFactory.h"
+#include "writers/IonWriter.h"
+
+namespace {
+
+using namespace qzsdk;
+using Entry = VZTIDToEIDMap::Entry;
+
+std::vector<Entry> entriesOf(VZTIDToEIDMap const& map) {
+    std::vector<Entry> out;
+    map.forEachEntry([&](Entry const& entry) { out.push_back(entry); });
+    return out;
+}
+
+std::string describe(std::vector<Entry> const& entries) {
+    std::string out;
+    for (auto const& e : entries) {
+        out += e.text + "=" + std::to_string(e.id) + (e.referenced ? "*" : "") + " ";
+    }
+    return out;
+}
+
+TEST(IdMap, MappingsKeepBothDirectionsOneToOne) {
+    struct Case {
+        char const* name;
+        void (*fill)(VZTIDToEIDMap&);
+        char const* entries;
+        std::uint32_t counter;
+    } const cases[] = {
+        {"a mapping raises the counter",
+         [](VZTIDToEIDMap& m) {
+             m.addMapping("a", 100, false);
+             m.addMapping("b", 7, true);
+         },
+         "b=7* a=100 ", 100},
+        {"a text mapped again leaves its old id",
+         [](VZTIDToEIDMap& m) {
+             m.addMapping("a", 5, false);
+             m.addMapping("a", 9, true);
+         },
+         "a=9* ", 9},
+        {"an id another text holds stays with it; the text loses its old one",
+         [](VZTIDToEIDMap& m) {
+             m.addMapping("a", 1, false);
+             m.addMapping("b", 2, false);
+             m.addMapping("b", 1, true);
+         },
+         "a=1 ", 2},
+        {"pairs the book uses keep their first partners",
+         [](VZTIDToEIDMap& m) {
+             m.add("a", 3);
+             m.add("a", 4);
+             m.add("b", 3);
+         },
+         "a=3* ", 0},
+        {"element ids compare as 32-bit unsigned numbers",
+         [](VZTIDToEIDMap& m) {
+             m.addMapping("big", 0xFFFFFFF0LL, false);
+             m.addMapping("small", 3, false);
+         },
+         "small=3 big=4294967280 ", 0xFFFFFFF0u},
+    };
+    for (auto const& c : cases) {
+        VZTIDToEIDMap map;
+        c.fill(map);
+        EXPECT_EQ(describe(entriesOf(map)), c.entries) << c.name;
+        EXPECT_EQ(map.getCounter(), c.counter) << c.name;
+        // Both directions agree on every entry.
+        for (auto const& entry : entriesOf(map)) {
+            std::int64_t id = 0;
+            std::string text;
+            EXPECT_EQ(map.getEID(entry.text, id), 0) << c.name;
+            EXPECT_EQ(id, entry.id) << c.name;
+            EXPECT_EQ(map.getVZTID(entry.id, text), 0) << c.name;
+            EXPECT_EQ(text, entry.text) << c.name;
+            Entry found;
+            EXPECT_EQ(map.find(entry.text, found), 0) << c.name;
+            EXPECT_EQ(found.referenced, entry.referenced) << c.name;
+        }
+    }
+    VZTIDToEIDMap empty;
+    Entry none;
+    EXPECT_EQ(empty.find("x", none), 13);
+}
+
+// A writer whose `failAt`-th container, field or annotation write fails; it counts them.
+class FailingWriter : public IonWriter {
+  public:
+    FailingWriter(IDigitalBook& book, int failAt)
+        : IonWriter(book.getSymbolTable(), book.getStringTable(), {}, nullptr), failAt_(failAt) {}
+    int calls = 0;
+    int addAnnotation(ionsdk::SymbolID annotation) override {
+        return fail() ? 20 : IonWriter::addAnnotation(annotation);
+    }
+    int startContainer(ionsdk::SymbolID field, ION_TYPE type) override {
+        return fail() ? 20 : IonWriter::startContainer(field, type);
+    }
+    int finishContainer() override { return fail() ? 20 : IonWriter::finishContainer(); }
+    int writeInt64(ionsdk::SymbolID field, long long value) override {
+        return fail() ? 20 : IonWriter::writeInt64(field, value);
+    }
+    int writeString(ionsdk::SymbolID field, char const* text, int length) override {
+        return fail() ? 20 : IonWriter::writeString(field, text, length);
+    }
+    int writeSymbolValue(SymbolID const& field, SymbolID const& value) override {
+        return fail() ? 20 : IonWriter::writeSymbolValue(field, value);
+    }
+
+  private:
+    bool fail() { return ++calls == failAt_; }
+    int failAt_;
+};
+
+class IdMapFragment : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        char pattern[] = "/tmp/idmapbookXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::string path = dir_ + "/book.txt";
+        std::ofstream(path) << "QuorinDigitalBook\nsection::{section_name: s0}\n";
+        ASSERT_EQ(openBook(book_, path.c_str()), 0);
+    }
+    void TearDown() override {
+        book_.reset();
+        BookFactory::terminate();
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(dir_, ec);
+    }
+
+    // The map written by its serialize in text or binary; empty when it failed.
+    std::shared_ptr<qzio::__ISimpleIStream> written(VZTIDToEIDMap const& map, bool binary,
+                                                    int* result = nullptr) {
+        auto bytes = std::make_shared<std::vector<unsigned char>>();
+        auto out = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
+        _ion_writer_options options{};
+        options.binary_output = binary ? 1 : 0;
+        std::shared_ptr<IonWriter> writer;
+        EXPECT_EQ(IonWriter::createIonWriter(writer, book_->getSymbolTable(),
+                                             book_->getStringTable(), out, options),
+                  0);
+        if (!writer) return nullptr;
+        int rc = map.serialize(writer);
+        if (result) *result = rc;
+        EXPECT_EQ(writer->close(false), 0);
+        text_ = std::string(bytes->begin(), bytes->end());
+        if (rc != 0) return nullptr;
+        return std::make_shared<qzio::__SimpleIStream_Buffer>(
+            bytes->data(), static_cast<unsigned>(bytes->size()), true);
+    }
+
+    std::string dir_;
+    std::shared_ptr<IDigitalBook> book_;
+    std::string text_;
+};
+
+TEST_F(IdMapFragment, OnlyReferencedMappingsAreWrittenAndReadBack) {
+    VZTIDToEIDMap map;
+    map.addMapping("unused", 4, false);
+    map.add("c1", 12);
+    map.addMapping("p\"quoted\"", 7, true);
+    map.add("vzt_id", 0xFFFFFFFFLL);
+    for (bool binary : {false, true}) {
+        auto stream = written(map, binary);
+        ASSERT_TRUE(stream) << binary;
+        if (!binary) {
+            EXPECT_EQ(text_,
+                      "'qz.vztid_eid_map'::{vzt_id:'qz.vztid_eid_map',entries:["
+                      "{id:7,vzt_id:\"p\\\"quoted\\\"\"},{id:12,vzt_id:\"c1\"},"
+                      "{id:4294967295,vzt_id:\"vzt_id\"}]}");
+        }
+        VZTIDToEIDMap read;
+        ASSERT_EQ(IntegerVZTIDMapCreator(book_.get()).read(read, stream), 0) << text_;
+        // Read mappings start unreferenced.
+        EXPECT_EQ(describe(entriesOf(read)), "p\"quoted\"=7 c1=12 vzt_id=4294967295 ") << binary;
+        EXPECT_EQ(read.getCounter(), 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(IdMapFragment, AMapWithNothingReferencedWritesNoEntries) {
+    VZTIDToEIDMap map;
+    map.addMapping("a", 1, false);
+    ASSERT_TRUE(written(map, false));
+    EXPECT_EQ(text_, "'qz.vztid_eid_map'::{vzt_id:'qz.vztid_eid_map',entries:[]}");
+}
+
+TEST_F(IdMapFragment, ReadingStoredForms) {
+    struct Case {
+        char const* name;
+        char const* text;
+        int result;
+        char const* entries;
+    } const cases[] = {
+        {"entries lacking a field map nothing",
+         "'qz.vztid_eid_map'::{vzt_id:'qz.vztid_eid_map',entries:[{id:3,vzt_id:\"a\"},{id:5},"
+         "{vzt_id:b},{vzt_id:c,id:9}]}",
+         0, "a=3 c=9 "},
+        {"float ids are truncated", "{entries:[{id:6.75e0,vzt_id:\"x\"}]}", 0, "x=6 "},
+        {"other lists are skipped", "{other:[{id:1,vzt_id:\"no\"}],entries:[]}", 0, ""},
+        {"not Ion", "{entries:[{id:", 4, ""},
+        {"nothing", "", 4, ""},
+    };
+    for (auto const& c : cases) {
+        std::string text = c.text;
+        auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
+            reinterpret_cast<unsigned char const*>(text.data()), static_cast<unsigned>(text.size()),
+            true);
+        VZTIDToEIDMap read;
+        EXPECT_EQ(IntegerVZTIDMapCreator(book_.get()).read(read, stream), c.result) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(describe(entriesOf(read)), c.entries) << c.name;
+        }
+    }
+}
+
+TEST_F(IdMapFragment, WriterFailuresGive20) {
+    VZTIDToEIDMap map;
+    map.add("a", 1);
+    map.add("b", 2);
+    auto sink = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(
+        std::make_shared<std::vector<unsigned char>>());
+    auto counting = std::make_shared<FailingWriter>(*book_, 0);
+    ASSERT_EQ(counting->open(sink), 0);
+    std::shared_ptr<IonWriter> writer = counting;
+    ASSERT_EQ(map.serialize(writer), 0);
+    ASSERT_GT(counting->calls, 10);
+    for (int failAt = 1; failAt <= counting->calls; ++failAt) {
+        auto failing = std::make_shared<FailingWriter>(*book_, failAt);
+        ASSERT_EQ(failing->open(sink), 0);
+        std::shared_ptr<IonWriter> w = failing;
+        EXPECT_EQ(map.serialize(w), 20) << failAt;
+    }
+}
+
+}  // namespace
