@@ -14,13 +14,12 @@ constexpr int kReadFailed = 4;
 
 }  // namespace
 
-int IntegerVZTIDMapHandler::setProperty(StreamParser&, SymbolID field,
-                                        PropertyValue const& value) {
+int IntegerVZTIDMapHandler::setProperty(StreamParser&, SymbolID field, PropertyValue const& value) {
     if (field == qzSymbol("id")) {
         haveId_ = value.isInteger() || value.isFloat();
         if (value.isInteger()) {
-            id_ = value.getKind() == PropertyValue::kUnsignedInt ? value.getPayload()
-                                                                 : value.asInt();
+            id_ =
+                value.getKind() == PropertyValue::kUnsignedInt ? value.getPayload() : value.asInt();
         } else if (value.isFloat()) {
             float number = std::trunc(value.asFloat());
             // Element ids are 32-bit: a float outside them gives none.

@@ -136,7 +136,8 @@ int BookExportSource::getCategories(std::vector<std::shared_ptr<ICategorisedMeta
     // The names of the categories the book stores, then the title category, which every
     // book has; each category itself comes from the open book, with its changes.
     std::vector<qzds::ImmutableString> names;
-    if (std::shared_ptr<qzio::__ISimpleIStream> stream = storedFragment(qzSymbol("book_metadata"))) {
+    if (std::shared_ptr<qzio::__ISimpleIStream> stream =
+            storedFragment(qzSymbol("book_metadata"))) {
         CategorisedMetadataMap stored;
         if (int rc = MetadataCreator(&book_).createCategorisedMetadata(stored, stream); rc != 0) {
             return rc;
@@ -314,7 +315,8 @@ std::shared_ptr<qzio::__ISimpleIStream> BookExportSource::storedFragment(SymbolI
     std::shared_ptr<IBookStorage> storage;
     if (book_.getBookStorage(storage) != 0 || !storage) return nullptr;
     std::vector<std::shared_ptr<IObjectStream>> streams;
-    if (storage->getObjectStreamsByType(streams, type) != 0 || streams.empty() || !streams.front()) {
+    if (storage->getObjectStreamsByType(streams, type) != 0 || streams.empty() ||
+        !streams.front()) {
         return nullptr;
     }
     std::shared_ptr<qzio::__ISimpleIStream> stream;

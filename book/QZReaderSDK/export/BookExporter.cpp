@@ -326,8 +326,7 @@ int BookExporter::exportNavigation(std::shared_ptr<IVZTObject> const& navigation
 int BookExporter::createIdMapWriter(std::shared_ptr<IonWriterPool> const& pool,
                                     std::shared_ptr<QZIonWriter>& out) {
     return QZIonWriter::createQZIonWriter(out, pool->getSymbolManager(), pool->getStringTable(),
-                                          buffer_, pool->getOptions(), nullptr,
-                                          pool->getContext());
+                                          buffer_, pool->getOptions(), nullptr, pool->getContext());
 }
 
 int BookExporter::exportIdMap() {

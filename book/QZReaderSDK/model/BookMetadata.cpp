@@ -106,7 +106,9 @@ int BookMetadata::getCoverImage(int& out) {
     return getSymbol("cover_image", qzSymbol("cover_image"), out);
 }
 
-int BookMetadata::getHyphens(int& out) { return getSymbol("hyphens", qzSymbol("hyphens"), out); }
+int BookMetadata::getHyphens(int& out) {
+    return getSymbol("hyphens", qzSymbol("hyphens"), out);
+}
 
 int BookMetadata::getOrientation(int& out) {
     return getSymbol("orientation", qzSymbol("orientation"), out);

@@ -141,8 +141,8 @@ int DocumentData::getTargetWideDimension(int& out) {
 }
 
 int DocumentData::getTargetNarrowDimension(int& out) {
-    return borrowDimension(qzSymbol("target_NarrowDimension"),
-                           &IMetadata::getTargetNarrowDimension, out);
+    return borrowDimension(qzSymbol("target_NarrowDimension"), &IMetadata::getTargetNarrowDimension,
+                           out);
 }
 
 int DocumentData::getPropertyList(std::shared_ptr<__PropertyList>& out) {

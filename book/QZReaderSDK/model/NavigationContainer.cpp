@@ -40,6 +40,28 @@ __NavigationContainer::__NavigationContainer(IDigitalBook* book, SymbolID name)
     }
 }
 
+__NavigationContainer::__NavigationContainer(__NavigationContainer const& other)
+    : IVZTObject(other),
+      INavigationContainer(other),
+      VZTObject(other),
+      name_(other.name_),
+      entries_(other.entries_),
+      hasConditionalGroups_(other.hasConditionalGroups_),
+      properties_(other.properties_ ? other.properties_->duplicate() : nullptr) {}
+
+std::shared_ptr<INavigationContainer> __NavigationContainer::duplicate() const {
+    return std::shared_ptr<__NavigationContainer>(new __NavigationContainer(*this));
+}
+
+int __NavigationContainer::setNewVztID() {
+    SymbolID symbol = 0;
+    if (int rc = setNewVZTIDSymbol(symbol); rc != 0) return rc;
+    if (!properties_) properties_ = createNewPropertyList(book_);
+    properties_->setProperty(qzSymbol("nav_container_name"), PropertyValue::fromBookSymbol(symbol));
+    name_ = symbol;
+    return 0;
+}
+
 int __NavigationContainer::getNavType(eNavType& out) {
     PropertyValue value = properties_->getProperty(qzSymbol("nav_type"));
     if (value.getKind() != PropertyValue::kSymbol) {

@@ -36,6 +36,12 @@ class __NavigationContainer : public INavigationContainer, public VZTObject {
 
     int getNavType(eNavType& out) override;
     bool hasConditionalGroups() const override { return hasConditionalGroups_; }
+    // A copy with the same book, id, name, flag and entries (the entries shared) and its
+    // own copy of the property list.
+    std::shared_ptr<INavigationContainer> duplicate() const override;
+    // Takes a new id and makes its symbol the container's name, in the cached name and in
+    // nav_container_name; the error of taking the id is returned.
+    int setNewVztID() override;
     unsigned getEntryCount() const override { return static_cast<unsigned>(entries_.size()); }
     int removeEntry(unsigned index) override;
     int clearEntries() override;
@@ -68,6 +74,8 @@ class __NavigationContainer : public INavigationContainer, public VZTObject {
     std::shared_ptr<__PropertyList> const& getPropertyList() const { return properties_; }
 
   private:
+    __NavigationContainer(__NavigationContainer const& other);
+
     int writeEntries(std::shared_ptr<IonWriter>& writer, std::size_t depth);
     int entryDependencies(VZTObjectInfoList& out, std::size_t depth);
 

@@ -74,9 +74,8 @@ int ReadingOrderWrapper::writeBody(std::shared_ptr<IonWriter>& writer) {
     constexpr int kWriteFailed = 20;
     if (!writer) return 17;
     if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
-    if (title_.length() > 0 &&
-        writer->writeString(qzSymbol("title"), title_.cstring(),
-                            static_cast<int>(title_.length())) != 0) {
+    if (title_.length() > 0 && writer->writeString(qzSymbol("title"), title_.cstring(),
+                                                   static_cast<int>(title_.length())) != 0) {
         return kWriteFailed;
     }
     if (name_ != 0) {

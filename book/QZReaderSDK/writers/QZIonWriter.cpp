@@ -90,8 +90,10 @@ int QZIonWriter::writeSymbolField(SymbolID const& field, SymbolID const& value) 
     if (specialFields_.count(field) != 0) return 0;
     if (field == kId && idMap_) {
         std::string text;
-        idMap_->getVZTID(value, text);
-        return writeAnnotatedText(field, text.c_str(), static_cast<int>(text.size()));
+        if (idMap_->getVZTID(value, text) == 0 && !text.empty())
+            return writeAnnotatedText(field, text.c_str(), static_cast<int>(text.size()));
+        // Not an element id of the map: the value already names the object, and is written
+        // by that name below rather than as an empty one.
     }
     _ion_string* text = findSymbolText(value, main);
     if (text == nullptr || text->length <= 0 || text->value == nullptr) return kWriteFailed;

@@ -37,8 +37,8 @@ qzsdk::IDigitalBook* book() {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     qzsdk::IDigitalBook* target = book();
     if (target == nullptr) return 0;
-    auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
-        data, static_cast<unsigned>(size), true);
+    auto stream =
+        std::make_shared<qzio::__SimpleIStream_Buffer>(data, static_cast<unsigned>(size), true);
     qzsdk::VZTIDToEIDMap map;
     if (qzsdk::IntegerVZTIDMapCreator(target).read(map, stream) != 0) return 0;
     // Every mapping read writes again; mark them used so that all are written.

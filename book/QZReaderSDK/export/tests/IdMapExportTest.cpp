@@ -77,9 +77,10 @@ TEST_F(IdMapExport, TextStorageBooksStoreTheirMapInBinary) {
         VZTIDToEIDMap read;
         ASSERT_EQ(IntegerVZTIDMapCreator(&book_).read(read, stream), 0);
         std::vector<std::pair<std::string, std::int64_t>> entries;
-        read.forEachEntry([&](VZTIDToEIDMap::Entry const& e) { entries.emplace_back(e.text, e.id); });
-        EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::int64_t>>{{"c1", 12},
-                                                                               {"story", 30}}));
+        read.forEachEntry(
+            [&](VZTIDToEIDMap::Entry const& e) { entries.emplace_back(e.text, e.id); });
+        EXPECT_EQ(entries,
+                  (std::vector<std::pair<std::string, std::int64_t>>{{"c1", 12}, {"story", 30}}));
     }
 }
 

@@ -203,7 +203,9 @@ TEST_F(DocumentWriteTest, ReadingOrdersWriteOnlyWhatTheyHave) {
         std::vector<SymbolID> sections;
         char const* text;
     } const cases[] = {
-        {id("main"), title("Main"), {id("c1"), id("c2"), id("c1")},
+        {id("main"),
+         title("Main"),
+         {id("c1"), id("c2"), id("c1")},
          "{title:\"Main\",reading_order_name:main,sections:[c1,c2,c1]}"},
         {id("alt"), qzds::ImmutableString(), {id("c2")}, "{reading_order_name:alt,sections:[c2]}"},
         {0, title("Untitled"), {}, "{title:\"Untitled\",sections:[]}"},
@@ -213,6 +215,77 @@ TEST_F(DocumentWriteTest, ReadingOrdersWriteOnlyWhatTheyHave) {
         ReadingOrderWrapper order(c.name, c.title, c.sections);
         ASSERT_TRUE(writtenBy([&](auto& w) { return order.writeBody(w); })) << c.text;
         EXPECT_EQ(text_, c.text);
+    }
+}
+
+// A content whose reading orders are given: some missing, some of another kind, or failing.
+class GivenOrders : public IBookContent {
+  public:
+    std::vector<std::shared_ptr<IReadingOrder>> orders;
+    int failAt = -1;
+    unsigned getReadingOrderCount() override { return static_cast<unsigned>(orders.size()); }
+    int getReadingOrderAt(unsigned index, std::shared_ptr<IReadingOrder>& out) override {
+        if (static_cast<int>(index) == failAt) return 13;
+        out = orders[index];
+        return 0;
+    }
+};
+
+// Answers like a reading order but cannot write itself.
+class ForeignOrder : public IReadingOrder {
+  public:
+    int getTitle(qzds::ImmutableString&) override { return 0; }
+    SymbolID getName() override { return 0; }
+    unsigned getSectionCount() override { return 0; }
+    SymbolID getFirstSection() override { return 0; }
+    SymbolID getNextSection(SymbolID) override { return 0; }
+    SymbolID getPreviousSection(SymbolID) override { return 0; }
+    SymbolID getSection(int) override { return 0; }
+    int getSectionIndex(SymbolID) override { return -1; }
+    std::vector<SymbolID>& getSections() override { return sections_; }
+    int insertSection(SymbolID, int) override { return 0; }
+    int removeSection(SymbolID) override { return 13; }
+
+  private:
+    std::vector<SymbolID> sections_;
+};
+
+TEST_F(DocumentWriteTest, OnlyReadingOrdersThatWriteThemselvesAreWritten) {
+    auto good = std::make_shared<ReadingOrderWrapper>(id("main"), qzds::ImmutableString(),
+                                                      std::vector<SymbolID>{id("c1")});
+    struct Case {
+        char const* name;
+        std::vector<std::shared_ptr<IReadingOrder>> orders;
+        int failAt;
+        int result;
+        char const* text;
+    } const cases[] = {
+        {"two orders",
+         {good, good},
+         -1,
+         0,
+         "[{reading_order_name:main,sections:[c1]},{reading_order_name:main,sections:[c1]}]"},
+        {"no orders", {}, -1, 0, "[]"},
+        {"a missing order", {good, nullptr}, -1, 19, ""},
+        {"an order of another kind", {std::make_shared<ForeignOrder>()}, -1, 19, ""},
+        {"the content fails", {good, good}, 1, 13, ""},
+    };
+    for (auto const& c : cases) {
+        GivenOrders content;
+        content.orders = c.orders;
+        content.failAt = c.failAt;
+        auto bytes = std::make_shared<std::vector<unsigned char>>();
+        std::shared_ptr<IonWriter> writer;
+        ASSERT_EQ(IonWriter::createIonWriter(
+                      writer, book_->getSymbolTable(), book_->getStringTable(),
+                      std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), {}),
+                  0);
+        ASSERT_EQ(writer->startContainer(0, tid_LIST), 0);
+        EXPECT_EQ(writeReadingOrders(content, writer), c.result) << c.name;
+        if (c.result != 0) continue;
+        ASSERT_EQ(writer->finishContainer(), 0);
+        ASSERT_EQ(writer->close(false), 0);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.text) << c.name;
     }
 }
 
@@ -342,9 +415,11 @@ TEST_F(DocumentWriteTest, MetadataRoundTripWithReadingOrders) {
 
 // Every category of the book, its keys and entries (value, priority, refines, id).
 using CategoryText =
-    std::map<std::string, std::map<std::string, std::vector<std::tuple<std::string, int, int, int>>>>;
+    std::map<std::string,
+             std::map<std::string, std::vector<std::tuple<std::string, int, int, int>>>>;
 
-CategoryText describe(IDigitalBook& book, std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories) {
+CategoryText describe(IDigitalBook& book,
+                      std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories) {
     CategoryText out;
     for (auto const& category : categories) {
         qzds::ImmutableString name;
@@ -360,10 +435,10 @@ CategoryText describe(IDigitalBook& book, std::vector<std::shared_ptr<ICategoris
                 auto own = std::dynamic_pointer_cast<CategorisedMetadatum>(entry);
                 PropertyValue value;
                 entry->getValue(value);
-                std::string valueText =
-                    value.isString()    ? std::string(value.asRawString(book.getStringTable()))
-                    : value.isInteger() ? std::to_string(value.asInt())
-                                        : std::to_string(value.asFloat());
+                std::string valueText = value.isString()
+                                            ? std::string(value.asRawString(book.getStringTable()))
+                                        : value.isInteger() ? std::to_string(value.asInt())
+                                                            : std::to_string(value.asFloat());
                 keys[keyText].emplace_back(valueText, entry->getPriority(),
                                            own ? own->getMetadatum()->refines : -9,
                                            own ? own->getMetadatum()->id : -9);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TextBook.h"
+#include "fragments/NavigationCreators.h"
 #include "model/BookNavigation.h"
 #include "model/BookNavigationInfo.h"
 #include "model/ConditionalNavigationGroupUnit.h"
@@ -305,6 +306,33 @@ TEST_F(NavigationWriteTest, WrittenNavigationReadsBackEqual) {
     }
 }
 
+TEST_F(NavigationWriteTest, ACopyWithANewIdIsWrittenUnderItsNewName) {
+    std::shared_ptr<NavigationContainerMap> main;
+    ASSERT_EQ(bookNavigation_->find(id("main"), main), 0);
+    auto original = main->at(qzSymbol("landmarks"));
+    ASSERT_EQ(original->getName(), id("lm1"));
+    auto copy = std::dynamic_pointer_cast<__NavigationContainer>(original->duplicate());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->setNewVztID(), 0);
+    SymbolID fresh = copy->getName();
+    EXPECT_NE(fresh, id("lm1"));
+    EXPECT_EQ(copy->getIdSymbol(), fresh);
+    EXPECT_EQ(original->getName(), id("lm1"));
+    PropertyValue named;
+    ASSERT_EQ(original->getProperty(qzSymbol("nav_container_name"), named), 0);
+    EXPECT_EQ(named.getPayload(), id("lm1"));
+    EXPECT_EQ(copy->getEntries(), original->getEntries());
+
+    auto stream = written(*copy);
+    ASSERT_TRUE(stream);
+    std::shared_ptr<__NavigationContainer> read;
+    ASSERT_EQ(
+        NavigationContainerCreator(book_.get()).createNavigationContainer(read, stream, nullptr), 0)
+        << text_;
+    EXPECT_EQ(read->getName(), fresh);
+    EXPECT_EQ(containerText(book_.get(), *read), containerText(book_.get(), *copy));
+}
+
 TEST_F(NavigationWriteTest, DependenciesAreTheObjectsTheWrittenUnitsName) {
     IDigitalBook* book = book_.get();
     // The named unit's auxiliary data and icon, the group's icon and that of the imported
@@ -318,6 +346,22 @@ TEST_F(NavigationWriteTest, DependenciesAreTheObjectsTheWrittenUnitsName) {
     VZTObjectInfoList all;
     ASSERT_EQ(info_->getDependencies(all), 0);
     EXPECT_EQ(all.size(), 6u);
+}
+
+TEST_F(NavigationWriteTest, NavigationInfoWritesTheBookNavigationThenTheSections) {
+    ASSERT_TRUE(written(*bookNavigation_, true));
+    std::string const expected = text_ + " ";
+    ASSERT_TRUE(written(*sectionNavigation_, true));
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    std::shared_ptr<IonWriter> writer;
+    ASSERT_EQ(
+        IonWriter::createIonWriter(writer, book_->getSymbolTable(), book_->getStringTable(),
+                                   std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes),
+                                   FailingWriter::textOptions()),
+        0);
+    ASSERT_EQ(info_->serialize(writer, true), 0);
+    ASSERT_EQ(writer->close(false), 0);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), expected + text_);
 }
 
 TEST_F(NavigationWriteTest, StoredFormOfSmallCases) {

@@ -114,6 +114,11 @@ TEST_F(StorageWriter, ElementIdsThroughTheIdMap) {
     EXPECT_EQ(write([](QZIonWriter& writer) { return writer.writeInt64(kTarget, 17); }).text,
               "{target:para17}");
 
+    // An id the map does not hold is already an object's name: it is written by that name.
+    SymbolID named = mainSymbol("yW6");
+    EXPECT_EQ(write([&](QZIonWriter& writer) { return writer.writeSymbolField(kId, named); }).text,
+              "{id:vzt_id::\"yW6\"}");
+
     // An element id without an object name is not written.
     Written missing = write([](QZIonWriter& writer) { return writer.writeInt64(kTarget, 18); });
     EXPECT_EQ(missing.result, 2);
