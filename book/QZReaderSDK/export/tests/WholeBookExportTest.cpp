@@ -474,10 +474,9 @@ TEST_F(WholeBookExport, BinaryOutputStoresTheSameObjects) {
     EXPECT_EQ(binary, text);
 }
 
-// A position names its structure in the store. The book made from the store reads that
-// name back, but its own export writes the position with an empty name: the store's writer
-// looks the position up among element ids only. Enabled once the writer keeps the name.
-TEST_F(WholeBookExport, DISABLED_PositionsKeepTheirTargetsThroughACopy) {
+// A position names its structure in the store: the book made from the store reads that
+// name back and, exported in its turn, writes the same positions.
+TEST_F(WholeBookExport, PositionsKeepTheirTargetsThroughACopy) {
     ASSERT_EQ(exportBook(), 0);
     std::shared_ptr<IDigitalBook> copy;
     ASSERT_EQ(exporttest::reopenStoredBook(*db_, reopenedDir_, copy), 0);
