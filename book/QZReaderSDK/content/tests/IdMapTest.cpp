@@ -12,6 +12,7 @@
 #include "content/IntegerVZTIDMapCreator.h"
 #include "content/VZTIDToEIDMap.h"
 #include "model/DigitalBook.h"
+#include "model/tests/support/FailingWriter.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
 #include "qzsdk/BookFactory.h"
@@ -98,34 +99,6 @@ TEST(IdMap, MappingsKeepBothDirectionsOneToOne) {
     Entry none;
     EXPECT_EQ(empty.find("x", none), 13);
 }
-
-// A writer whose `failAt`-th container, field or annotation write fails; it counts them.
-class FailingWriter : public IonWriter {
-  public:
-    FailingWriter(IDigitalBook& book, int failAt)
-        : IonWriter(book.getSymbolTable(), book.getStringTable(), {}, nullptr), failAt_(failAt) {}
-    int calls = 0;
-    int addAnnotation(ionsdk::SymbolID annotation) override {
-        return fail() ? 20 : IonWriter::addAnnotation(annotation);
-    }
-    int startContainer(ionsdk::SymbolID field, ION_TYPE type) override {
-        return fail() ? 20 : IonWriter::startContainer(field, type);
-    }
-    int finishContainer() override { return fail() ? 20 : IonWriter::finishContainer(); }
-    int writeInt64(ionsdk::SymbolID field, long long value) override {
-        return fail() ? 20 : IonWriter::writeInt64(field, value);
-    }
-    int writeString(ionsdk::SymbolID field, char const* text, int length) override {
-        return fail() ? 20 : IonWriter::writeString(field, text, length);
-    }
-    int writeSymbolValue(SymbolID const& field, SymbolID const& value) override {
-        return fail() ? 20 : IonWriter::writeSymbolValue(field, value);
-    }
-
-  private:
-    bool fail() { return ++calls == failAt_; }
-    int failAt_;
-};
 
 class IdMapFragment : public ::testing::Test {
   protected:
@@ -234,19 +207,10 @@ TEST_F(IdMapFragment, WriterFailuresGive20) {
     VZTIDToEIDMap map;
     map.add("a", 1);
     map.add("b", 2);
-    auto sink = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(
-        std::make_shared<std::vector<unsigned char>>());
-    auto counting = std::make_shared<FailingWriter>(*book_, 0);
-    ASSERT_EQ(counting->open(sink), 0);
-    std::shared_ptr<IonWriter> writer = counting;
-    ASSERT_EQ(map.serialize(writer), 0);
-    ASSERT_GT(counting->calls, 10);
-    for (int failAt = 1; failAt <= counting->calls; ++failAt) {
-        auto failing = std::make_shared<FailingWriter>(*book_, failAt);
-        ASSERT_EQ(failing->open(sink), 0);
-        std::shared_ptr<IonWriter> w = failing;
-        EXPECT_EQ(map.serialize(w), 20) << failAt;
-    }
+    std::vector<int> results = modeltest::resultsOfEachFailure(
+        *book_, [&](std::shared_ptr<IonWriter>& writer) { return map.serialize(writer); });
+    ASSERT_GT(results.size(), 10u);
+    EXPECT_EQ(results, std::vector<int>(results.size(), 20));
 }
 
 }  // namespace

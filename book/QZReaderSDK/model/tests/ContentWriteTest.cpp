@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingWriter.h"
 #include "TextBook.h"
 #include "fragments/AnchorCreator.h"
 #include "fragments/AuxiliaryDataCreator.h"
@@ -185,57 +186,6 @@ void expectSameStructure(IStructure& expected, IStructure& actual, std::string c
     }
 }
 
-// A writer whose every operation fails from the n-th one on.
-class FailingWriter : public IonWriter {
-  public:
-    FailingWriter(IDigitalBook& book, int failAt)
-        : IonWriter(book.getSymbolTable(), book.getStringTable(), textOptions(), nullptr),
-          failAt_(failAt) {
-        open(std::make_shared<qzio::__SimpleOStream_SharedBuffer>(
-            std::make_shared<std::vector<unsigned char>>()));
-    }
-    using IonWriter::addAnnotation;
-    using IonWriter::writeFieldName;
-    int addAnnotation(ionsdk::SymbolID a) override {
-        return fails() ? 2 : IonWriter::addAnnotation(a);
-    }
-    int startContainer(ionsdk::SymbolID f, ION_TYPE t) override {
-        return fails() ? 2 : IonWriter::startContainer(f, t);
-    }
-    int finishContainer() override { return fails() ? 2 : IonWriter::finishContainer(); }
-    int writeFieldName(ionsdk::SymbolID f) override {
-        return fails() ? 2 : IonWriter::writeFieldName(f);
-    }
-    int writeFloat(ionsdk::SymbolID f, float v) override {
-        return fails() ? 2 : IonWriter::writeFloat(f, v);
-    }
-    int writeInt64(ionsdk::SymbolID f, long long v) override {
-        return fails() ? 2 : IonWriter::writeInt64(f, v);
-    }
-    int writeString(ionsdk::SymbolID f, char const* t, int n) override {
-        return fails() ? 2 : IonWriter::writeString(f, t, n);
-    }
-    int writeBlob(ionsdk::SymbolID f, unsigned char const* d, int n) override {
-        return fails() ? 2 : IonWriter::writeBlob(f, d, n);
-    }
-    int writeSymbolField(SymbolID const& f, SymbolID const& v) override {
-        return fails() ? kWriteFailed : IonWriter::writeSymbolField(f, v);
-    }
-    int writeSharedSymbol(SymbolID const& f, SymbolID const& v) override {
-        return fails() ? kWriteFailed : IonWriter::writeSharedSymbol(f, v);
-    }
-    int calls = 0;
-
-  private:
-    static _ion_writer_options textOptions() {
-        _ion_writer_options options{};
-        options.binary_output = 0;
-        return options;
-    }
-    bool fails() { return ++calls >= failAt_; }
-    int failAt_;
-};
-
 TEST_F(ContentWriteTest, StructureContentLayouts) {
     struct Case {
         char const* name;
@@ -270,7 +220,7 @@ TEST_F(ContentWriteTest, StructureInsideItselfIsRefusedNotWrittenWithoutEnd) {
     auto inner = std::make_shared<Structure>(book_.get(), id("inner"));
     outer->appendChild(inner);
     inner->appendChild(outer);
-    std::shared_ptr<IonWriter> writer = std::make_shared<FailingWriter>(*book_, INT_MAX);
+    std::shared_ptr<IonWriter> writer = std::make_shared<modeltest::FailingWriter>(*book_, 0);
     // Refused by the writer's nesting limit or by the structure's own, whichever is lower.
     EXPECT_NE(outer->serialize(writer, true), 0);
     // By name each one is written once.
@@ -597,7 +547,7 @@ TEST_F(ContentWriteTest, WordBoundariesLeftInTheFragmentAreReadBeforeWriting) {
         location->fragmentID = c.fragment;
         location->length = 4;
         original->setWordBoundaryLocation(location);
-        std::shared_ptr<IonWriter> writer = std::make_shared<FailingWriter>(*book_, INT_MAX);
+        std::shared_ptr<IonWriter> writer = std::make_shared<modeltest::FailingWriter>(*book_, 0);
         EXPECT_EQ(original->serialize(writer, false), c.result);
         PropertyValue list;
         EXPECT_EQ(original->getProperty(qzSymbol("word_boundary_list"), list), c.result);
@@ -642,13 +592,14 @@ TEST_F(ContentWriteTest, EveryWriterFailureGives20) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.object, nullptr);
-        auto counting = std::make_shared<FailingWriter>(*book_, INT_MAX);
-        std::shared_ptr<IonWriter> writer = counting;
-        ASSERT_EQ(c.object->serialize(writer, c.writeInline), 0);
-        for (int failAt = 1; failAt <= counting->calls; ++failAt) {
-            std::shared_ptr<IonWriter> failing = std::make_shared<FailingWriter>(*book_, failAt);
-            EXPECT_EQ(c.object->serialize(failing, c.writeInline), 20) << "failing at " << failAt;
-        }
+        std::vector<int> results = modeltest::resultsOfEachFailure(
+            *book_,
+            [&](std::shared_ptr<IonWriter>& writer) {
+                return c.object->serialize(writer, c.writeInline);
+            },
+            true);
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results, std::vector<int>(results.size(), 20));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingWriter.h"
 #include "TextBook.h"
 #include "fragments/DocumentDataCreator.h"
 #include "fragments/MetadataCreator.h"
@@ -27,64 +28,17 @@ namespace {
 
 using namespace qzsdk;
 
-// A writer whose `failAt`-th call fails (0: none fails); it counts every call.
-class FailingWriter : public IonWriter {
-  public:
-    FailingWriter(IDigitalBook& book, int failAt)
-        : IonWriter(book.getSymbolTable(), book.getStringTable(), textOptions(), nullptr),
-          failAt_(failAt) {}
-    static _ion_writer_options textOptions() {
-        _ion_writer_options options{};
-        return options;
-    }
-
-    int calls = 0;
-
-    int addAnnotation(ionsdk::SymbolID annotation) override {
-        return fail() ? 20 : IonWriter::addAnnotation(annotation);
-    }
-    int startContainer(ionsdk::SymbolID field, ION_TYPE type) override {
-        return fail() ? 20 : IonWriter::startContainer(field, type);
-    }
-    int finishContainer() override { return fail() ? 20 : IonWriter::finishContainer(); }
-    int writeInt64(ionsdk::SymbolID field, long long value) override {
-        return fail() ? 20 : IonWriter::writeInt64(field, value);
-    }
-    int writeString(ionsdk::SymbolID field, char const* text, int length) override {
-        return fail() ? 20 : IonWriter::writeString(field, text, length);
-    }
-    int writeSymbolValue(SymbolID const& field, SymbolID const& value) override {
-        return fail() ? 20 : IonWriter::writeSymbolValue(field, value);
-    }
-
-  private:
-    bool fail() { return ++calls == failAt_; }
-    int failAt_;
-};
-
 // Every write of `write` made to fail in turn: each failure ends the writing with a
 // non-zero code, one of the writer's own (20) at least at both ends.
-void expectEveryWriterFailureReported(IDigitalBook& book,
-                                      std::function<int(std::shared_ptr<IonWriter>&)> const& write,
+void expectEveryWriterFailureReported(IDigitalBook& book, modeltest::WriteStep const& write,
                                       char const* name) {
-    auto counting = std::make_shared<FailingWriter>(book, 0);
-    auto sink = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(
-        std::make_shared<std::vector<unsigned char>>());
-    ASSERT_EQ(counting->open(sink), 0);
-    std::shared_ptr<IonWriter> writer = counting;
-    ASSERT_EQ(write(writer), 0) << name;
-    int const total = counting->calls;
-    ASSERT_GT(total, 2) << name;
-    for (int failAt = 1; failAt <= total; ++failAt) {
-        auto failing = std::make_shared<FailingWriter>(book, failAt);
-        ASSERT_EQ(failing->open(sink), 0);
-        std::shared_ptr<IonWriter> w = failing;
-        int rc = write(w);
-        EXPECT_NE(rc, 0) << name << " failing at " << failAt;
-        if (failAt == 1 || failAt == total) {
-            EXPECT_EQ(rc, 20) << name << " failing at " << failAt;
-        }
+    std::vector<int> results = modeltest::resultsOfEachFailure(book, write);
+    ASSERT_GT(results.size(), 2u) << name;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_NE(results[i], 0) << name << " failing at " << i + 1;
     }
+    EXPECT_EQ(results.front(), 20) << name;
+    EXPECT_EQ(results.back(), 20) << name;
 }
 
 std::string const kBook =

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "FailingWriter.h"
 #include "TextBook.h"
 #include "fragments/NavigationCreators.h"
 #include "model/BookNavigation.h"
@@ -69,38 +70,11 @@ std::string const kNavigation =
     "nav_unit::{representation: {label: \"Sec\", icon: img4}, target_position: {id: e4, offset: "
     "0}}]}\n";
 
-// A writer that fails its `failAt`-th structural operation (annotation, container start or
-// end, integer) with the Ion wrapper's failure, and counts them.
-class FailingWriter : public IonWriter {
-  public:
-    FailingWriter(ISymbolTable* table, qzds::IStringTable const* strings, int failAt)
-        : IonWriter(table, strings, textOptions(), nullptr), failAt_(failAt) {}
-
-    static _ion_writer_options textOptions() {
-        _ion_writer_options options{};
-        options.binary_output = 0;
-        return options;
-    }
-
-    using IonWriter::addAnnotation;
-    int addAnnotation(ionsdk::SymbolID annotation) override {
-        return fails() ? 1 : IonWriter::addAnnotation(annotation);
-    }
-    int startContainer(ionsdk::SymbolID field, ION_TYPE type) override {
-        return fails() ? 1 : IonWriter::startContainer(field, type);
-    }
-    int finishContainer() override { return fails() ? 1 : IonWriter::finishContainer(); }
-    int writeInt64(ionsdk::SymbolID field, long long value) override {
-        return fails() ? 1 : IonWriter::writeInt64(field, value);
-    }
-    int calls() const { return calls_; }
-
-  private:
-    bool fails() { return ++calls_ == failAt_; }
-
-    int failAt_;
-    int calls_ = 0;
-};
+_ion_writer_options textOptions() {
+    _ion_writer_options options{};
+    options.binary_output = 0;
+    return options;
+}
 
 class NavigationWriteTest : public modeltest::LoadedTextBookTest {
   protected:
@@ -354,11 +328,10 @@ TEST_F(NavigationWriteTest, NavigationInfoWritesTheBookNavigationThenTheSections
     ASSERT_TRUE(written(*sectionNavigation_, true));
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     std::shared_ptr<IonWriter> writer;
-    ASSERT_EQ(
-        IonWriter::createIonWriter(writer, book_->getSymbolTable(), book_->getStringTable(),
-                                   std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes),
-                                   FailingWriter::textOptions()),
-        0);
+    ASSERT_EQ(IonWriter::createIonWriter(
+                  writer, book_->getSymbolTable(), book_->getStringTable(),
+                  std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), textOptions()),
+              0);
     ASSERT_EQ(info_->serialize(writer, true), 0);
     ASSERT_EQ(writer->close(false), 0);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), expected + text_);
@@ -456,22 +429,13 @@ TEST_F(NavigationWriteTest, AWriterFailureGives20) {
         {"section navigation with named containers", sectionNavigation_.get(), false},
     };
     for (auto const& c : cases) {
-        auto count =
-            std::make_shared<FailingWriter>(book_->getSymbolTable(), book_->getStringTable(), 0);
-        auto bytes = std::make_shared<std::vector<unsigned char>>();
-        ASSERT_EQ(count->open(std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes)), 0);
-        std::shared_ptr<IonWriter> writer = count;
-        ASSERT_EQ(c.object->serialize(writer, c.writeInline), 0) << c.name;
-        ASSERT_GT(count->calls(), 20) << c.name;
         // Every single failure, wherever it falls, fails the whole write.
-        for (int failAt = 1; failAt <= count->calls(); ++failAt) {
-            auto failing = std::make_shared<FailingWriter>(book_->getSymbolTable(),
-                                                           book_->getStringTable(), failAt);
-            ASSERT_EQ(failing->open(std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes)),
-                      0);
-            writer = failing;
-            EXPECT_EQ(c.object->serialize(writer, c.writeInline), 20) << c.name << " " << failAt;
-        }
+        std::vector<int> results =
+            modeltest::resultsOfEachFailure(*book_, [&](std::shared_ptr<IonWriter>& writer) {
+                return c.object->serialize(writer, c.writeInline);
+            });
+        ASSERT_GT(results.size(), 20u) << c.name;
+        EXPECT_EQ(results, std::vector<int>(results.size(), 20)) << c.name;
     }
     std::shared_ptr<IonWriter> none;
     EXPECT_EQ(bookNavigation_->serialize(none, true), 17);
@@ -490,11 +454,10 @@ TEST_F(NavigationWriteTest, UnitsNestedDeeperThanTheReadersTakeAreRefused) {
         }
         auto bytes = std::make_shared<std::vector<unsigned char>>();
         std::shared_ptr<IonWriter> writer;
-        ASSERT_EQ(
-            IonWriter::createIonWriter(writer, book_->getSymbolTable(), book_->getStringTable(),
-                                       std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes),
-                                       FailingWriter::textOptions()),
-            0);
+        ASSERT_EQ(IonWriter::createIonWriter(
+                      writer, book_->getSymbolTable(), book_->getStringTable(),
+                      std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), textOptions()),
+                  0);
         int rc = top->serialize(writer, false);
         if (depth > NavigationContainerTable::kMaxNesting) {
             EXPECT_NE(rc, 0) << depth;

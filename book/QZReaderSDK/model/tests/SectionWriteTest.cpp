@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingWriter.h"
 #include "SectionWriteSupport.h"
 #include "TextBook.h"
 #include "fragments/FontCreator.h"
@@ -287,15 +288,16 @@ TEST_F(SectionWriteTest, WriterFailureGivesTwentyAtEveryStep) {
                        {"section with page templates", *c2},
                        {"style", dynamic_cast<IVZTObject&>(*child)}};
     for (auto const& c : cases) {
-        int calls = FailingWriter::countCalls(*book_, c.object);
-        ASSERT_GT(calls, 3) << c.name;
-        for (int failAt = 1; failAt <= calls; ++failAt) {
-            int rc = FailingWriter::writeFailingAt(*book_, c.object, failAt);
-            EXPECT_NE(rc, 0) << c.name << " failing at call " << failAt;
-            if (failAt == 1 || failAt == calls) {
-                EXPECT_EQ(rc, 20) << c.name << " " << failAt;
-            }
+        // Objects write their children inline, as the exporter has sections do.
+        std::vector<int> results = modeltest::resultsOfEachFailure(
+            *book_,
+            [&](std::shared_ptr<IonWriter>& writer) { return c.object.serialize(writer, true); });
+        ASSERT_GT(results.size(), 3u) << c.name;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_NE(results[i], 0) << c.name << " failing at call " << i + 1;
         }
+        EXPECT_EQ(results.front(), 20) << c.name;
+        EXPECT_EQ(results.back(), 20) << c.name;
     }
     std::shared_ptr<IonWriter> none;
     EXPECT_EQ(c3->serialize(none, false), 17);
