@@ -16,6 +16,7 @@ namespace qzsdk {
 namespace {
 
 using exporttest::ExportObject;
+using exporttest::FailingWriterExporter;
 using exporttest::FakeSource;
 using exporttest::InMemoryDBStorage;
 using exporttest::TableBook;
@@ -49,11 +50,8 @@ class Exporter : public ::testing::Test {
     void buildBook() {
         source_.contentFeatures = std::make_shared<ExportObject>(
             &book_, qzSymbol("content_features"), qzSymbol("content_features"));
-        source_.metadata =
-            std::make_shared<ExportObject>(&book_, qzSymbol("metadata"), qzSymbol("metadata"));
+        source_.addMetadataAndDocumentData();
         source_.categorised = {{"title_length", 12}};
-        source_.documentData = std::make_shared<ExportObject>(&book_, qzSymbol("document_data"),
-                                                              qzSymbol("document_data"));
         source_.documentData->dependOn(sym("s1"), kStyle);
         source_.add("s1", kStyle)
             ->properties->setProperty(qzSymbol("width"), PropertyValue(0x400, 7));
@@ -271,23 +269,6 @@ TEST_F(Exporter, TextOutputCarriesNamesAsAnnotatedText) {
     EXPECT_EQ(db_->fragments["s1"].text(), "style::{vzt_id:vzt_id::\"s1\",width:7}");
 }
 
-// Each failure leaves the store as it was before the export.
-class FailingWriterExporter : public BookExporter {
-  public:
-    FailingWriterExporter(IExportSource& book, int failAt)
-        : BookExporter(book, true, true), failAt_(failAt) {}
-
-  protected:
-    int createWriter(std::shared_ptr<QZIonWriter>& out) override {
-        if (++made_ == failAt_) return 20;
-        return BookExporter::createWriter(out);
-    }
-
-  private:
-    int failAt_;
-    int made_ = 0;
-};
-
 TEST_F(Exporter, FailuresRollTheStoreBack) {
     struct Case {
         char const* name;
@@ -315,13 +296,13 @@ TEST_F(Exporter, FailuresRollTheStoreBack) {
          20},
         {"a writer cannot be made",
          [](Exporter& t) {
-             FailingWriterExporter exporter(t.source_, 5);
+             FailingWriterExporter exporter(t.source_, 5, true, true);
              return exporter.exportBook(t.db_);
          },
          20},
         {"the first writer cannot be made",
          [](Exporter& t) {
-             FailingWriterExporter exporter(t.source_, 1);
+             FailingWriterExporter exporter(t.source_, 1, true, true);
              return exporter.exportBook(t.db_);
          },
          20},

@@ -25,10 +25,7 @@ constexpr char kMapName[] = "qz.vztid_eid_map";
 class IdMapExport : public ::testing::Test {
   protected:
     void SetUp() override {
-        source_.metadata =
-            std::make_shared<ExportObject>(&book_, qzSymbol("metadata"), qzSymbol("metadata"));
-        source_.documentData = std::make_shared<ExportObject>(&book_, qzSymbol("document_data"),
-                                                              qzSymbol("document_data"));
+        source_.addMetadataAndDocumentData();
         source_.sectionNavigation = std::make_shared<ExportObject>(
             &book_, qzSymbol("section_navigation"), qzSymbol("section_navigation"));
         source_.addObject(qzSymbol("location_map"), qzSymbol("location_map"));

@@ -30,10 +30,7 @@ std::string fileText(boost::filesystem::path const& file) {
 class ExportFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        source_.metadata =
-            std::make_shared<ExportObject>(&book_, qzSymbol("metadata"), qzSymbol("metadata"));
-        source_.documentData = std::make_shared<ExportObject>(&book_, qzSymbol("document_data"),
-                                                              qzSymbol("document_data"));
+        source_.addMetadataAndDocumentData();
         source_.readingOrders = {{book_.symbol("sec1")}};
         auto section = source_.add("sec1", qzSymbol("section"));
         for (char const* name : {"img1", "img2"}) {

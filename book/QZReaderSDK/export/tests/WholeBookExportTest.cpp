@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportFixtures.h"
 #include "InMemoryDBStorage.h"
 #include "WholeBook.h"
 #include "export/BookExportSource.h"
@@ -39,6 +40,7 @@
 namespace {
 
 using namespace qzsdk;
+using exporttest::FailingWriterExporter;
 using exporttest::InMemoryDBStorage;
 using exporttest::StoredFragment;
 using exporttest::TempDir;
@@ -488,24 +490,6 @@ TEST_F(WholeBookExport, PositionsKeepTheirTargetsThroughACopy) {
         EXPECT_EQ(again->fragments.at(id).text(), db_->fragments.at(id).text()) << id;
     }
 }
-
-// Makes one writer fewer than the export needs: the writer at `failAt` cannot be made.
-class FailingWriterExporter : public BookExporter {
-  public:
-    FailingWriterExporter(IExportSource& book, int failAt)
-        : BookExporter(book, true, false), failAt_(failAt) {}
-    int made() const { return made_; }
-
-  protected:
-    int createWriter(std::shared_ptr<QZIonWriter>& out) override {
-        if (++made_ == failAt_) return 20;
-        return BookExporter::createWriter(out);
-    }
-
-  private:
-    int failAt_;
-    int made_ = 0;
-};
 
 // Whatever object of the whole book the export stops at, the store and its resource
 // folder are left as they were.

@@ -69,6 +69,12 @@ std::shared_ptr<ExportObject> FakeSource::addObject(SymbolID id, SymbolID type) 
     return object;
 }
 
+void FakeSource::addMetadataAndDocumentData() {
+    metadata = std::make_shared<ExportObject>(&book_, qzSymbol("metadata"), qzSymbol("metadata"));
+    documentData = std::make_shared<ExportObject>(&book_, qzSymbol("document_data"),
+                                                  qzSymbol("document_data"));
+}
+
 int FakeSource::getObject(std::shared_ptr<VZTObjectInfo> const& key,
                           std::shared_ptr<IVZTObject>& out) {
     auto found = objects.find({key->type, key->id});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/BookExporter.h"
 #include "export/ExportSource.h"
 #include "ionsdk/IonAllocationChain.h"
 #include "model/VZTObject.h"
@@ -77,6 +78,8 @@ class FakeSource : public qzsdk::IExportSource {
 
     std::shared_ptr<ExportObject> add(char const* name, SymbolID type);
     std::shared_ptr<ExportObject> addObject(SymbolID id, SymbolID type);
+    // The two objects every export writes: the metadata and the document data.
+    void addMetadataAndDocumentData();
 
     qzsdk::ISymbolTable* getSymbolTable() override { return book_.getSymbolTable(); }
     qzds::IStringTable* getStringTable() override { return book_.getStringTable(); }
@@ -124,6 +127,25 @@ class FakeSource : public qzsdk::IExportSource {
   private:
     TableBook& book_;
     unsigned nextId_ = 0;
+};
+
+// An exporter that cannot make its `failAt`-th writer (0: makes them all); it counts them.
+class FailingWriterExporter : public qzsdk::BookExporter {
+  public:
+    FailingWriterExporter(qzsdk::IExportSource& book, int failAt, bool copyResources = true,
+                          bool binaryOutput = false)
+        : BookExporter(book, copyResources, binaryOutput), failAt_(failAt) {}
+    int made() const { return made_; }
+
+  protected:
+    int createWriter(std::shared_ptr<qzsdk::QZIonWriter>& out) override {
+        if (++made_ == failAt_) return 20;
+        return BookExporter::createWriter(out);
+    }
+
+  private:
+    int failAt_;
+    int made_ = 0;
 };
 
 }  // namespace exporttest
