@@ -77,27 +77,6 @@ class DocumentWriteTest : public modeltest::LoadedTextBookTest {
   protected:
     DocumentWriteTest() : LoadedTextBookTest(kBook) {}
 
-    // The value `write` writes, as text Ion over the book's tables (kept in text_), and a
-    // stream over it; empty when writing failed.
-    std::shared_ptr<qzio::__ISimpleIStream> writtenBy(
-        std::function<int(std::shared_ptr<IonWriter>&)> const& write) {
-        auto bytes = std::make_shared<std::vector<unsigned char>>();
-        auto out = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
-        _ion_writer_options options{};
-        std::shared_ptr<IonWriter> writer;
-        EXPECT_EQ(IonWriter::createIonWriter(writer, book_->getSymbolTable(),
-                                             book_->getStringTable(), out, options),
-                  0);
-        if (!writer) return nullptr;
-        int rc = write(writer);
-        EXPECT_EQ(rc, 0);
-        EXPECT_EQ(writer->close(false), 0);
-        text_ = std::string(bytes->begin(), bytes->end());
-        if (rc != 0) return nullptr;
-        return std::make_shared<qzio::__SimpleIStream_Buffer>(
-            bytes->data(), static_cast<unsigned>(bytes->size()), true);
-    }
-
     static std::vector<OrderText> orders(IDigitalBook& book) {
         std::shared_ptr<IBookContent> content;
         EXPECT_EQ(book.getBookContent(content), 0);

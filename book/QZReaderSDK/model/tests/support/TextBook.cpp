@@ -35,6 +35,13 @@ int TextBookDir::open(std::string const& fragments, std::shared_ptr<qzsdk::IDigi
 
 std::shared_ptr<qzio::__ISimpleIStream> LoadedTextBookTest::written(qzsdk::IVZTObject& object,
                                                                     bool writeInline) {
+    return writtenBy([&](std::shared_ptr<qzsdk::IonWriter>& writer) {
+        return object.serialize(writer, writeInline);
+    });
+}
+
+std::shared_ptr<qzio::__ISimpleIStream> LoadedTextBookTest::writtenBy(
+    std::function<int(std::shared_ptr<qzsdk::IonWriter>&)> const& write) {
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     auto out = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
     _ion_writer_options options{};
@@ -44,7 +51,7 @@ std::shared_ptr<qzio::__ISimpleIStream> LoadedTextBookTest::written(qzsdk::IVZTO
                                                 book_->getStringTable(), out, options),
               0);
     if (!writer) return nullptr;
-    int rc = object.serialize(writer, writeInline);
+    int rc = write(writer);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(writer->close(false), 0);
     text_ = std::string(bytes->begin(), bytes->end());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,10 @@
 #include "qzio/InputStreams.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
+
+namespace qzsdk {
+class IonWriter;
+}
 
 namespace modeltest {
 
@@ -55,6 +60,9 @@ class LoadedTextBookTest : public ::testing::Test {
     // empty pointer when writing failed (the failure is reported).
     std::shared_ptr<qzio::__ISimpleIStream> written(qzsdk::IVZTObject& object,
                                                     bool writeInline = false);
+    // The same for whatever `write` writes with the writer it is given.
+    std::shared_ptr<qzio::__ISimpleIStream> writtenBy(
+        std::function<int(std::shared_ptr<qzsdk::IonWriter>&)> const& write);
 
     TextBookDir dir_;
     std::shared_ptr<qzsdk::IDigitalBook> book_;
