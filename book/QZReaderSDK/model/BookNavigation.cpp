@@ -63,14 +63,11 @@ int BookNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInli
     std::vector<std::shared_ptr<__NavigationContainer>> named;
     for (SymbolID name : order_) {
         if (!hasContainers(name)) continue;
-        if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
-        if (int rc = writer->writeSymbolField(qzSymbol("reading_order_name"), name); rc != 0) {
+        if (int rc = writeNavigationStruct(writer, qzSymbol("reading_order_name"), name,
+                                           tables_.at(name).get(), writeInline, named);
+            rc != 0) {
             return rc;
         }
-        if (int rc = writeNavContainers(writer, *tables_.at(name), writeInline, named); rc != 0) {
-            return rc;
-        }
-        if (writer->finishContainer() != 0) return kWriteFailed;
     }
     if (writer->finishContainer() != 0) return kWriteFailed;
     return writeNamedContainers(writer, named);

@@ -218,6 +218,19 @@ int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMa
     return writer->finishContainer() == 0 ? 0 : kWriteFailed;
 }
 
+int writeNavigationStruct(std::shared_ptr<IonWriter>& writer, SymbolID nameField, SymbolID name,
+                          NavigationContainerMap const* containers, bool writeInline,
+                          std::vector<std::shared_ptr<__NavigationContainer>>& named) {
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (int rc = writer->writeSymbolField(nameField, name); rc != 0) return rc;
+    if (containers && !containers->empty()) {
+        if (int rc = writeNavContainers(writer, *containers, writeInline, named); rc != 0) {
+            return rc;
+        }
+    }
+    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+}
+
 int writeNamedContainers(std::shared_ptr<IonWriter>& writer,
                          std::vector<std::shared_ptr<__NavigationContainer>> const& named) {
     for (auto const& container : named) {

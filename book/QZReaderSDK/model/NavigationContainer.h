@@ -94,6 +94,12 @@ int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMa
                        bool writeInline,
                        std::vector<std::shared_ptr<__NavigationContainer>>& named);
 
+// Writes one struct of a book or a section navigation: `nameField` holding `name`, then, when
+// there are containers, their list as writeNavContainers does. 20 on a writer failure.
+int writeNavigationStruct(std::shared_ptr<IonWriter>& writer, SymbolID nameField, SymbolID name,
+                          NavigationContainerMap const* containers, bool writeInline,
+                          std::vector<std::shared_ptr<__NavigationContainer>>& named);
+
 // Writes each container as a value of its own, in order; the first error is returned.
 int writeNamedContainers(std::shared_ptr<IonWriter>& writer,
                          std::vector<std::shared_ptr<__NavigationContainer>> const& named);

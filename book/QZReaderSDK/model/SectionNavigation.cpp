@@ -53,16 +53,11 @@ int SectionNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeI
     if (writer->startContainer(0, tid_LIST) != 0) return kWriteFailed;
     std::vector<std::shared_ptr<__NavigationContainer>> named;
     for (auto const& [section, containers] : sections_) {
-        if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
-        if (int rc = writer->writeSymbolField(qzSymbol("section_name"), section); rc != 0) {
+        if (int rc = writeNavigationStruct(writer, qzSymbol("section_name"), section,
+                                           containers.get(), writeInline, named);
+            rc != 0) {
             return rc;
         }
-        if (containers && !containers->empty()) {
-            if (int rc = writeNavContainers(writer, *containers, writeInline, named); rc != 0) {
-                return rc;
-            }
-        }
-        if (writer->finishContainer() != 0) return kWriteFailed;
     }
     if (writer->finishContainer() != 0) return kWriteFailed;
     return writeNamedContainers(writer, named);
