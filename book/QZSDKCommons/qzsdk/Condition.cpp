@@ -1,6 +1,7 @@
 #include "qzsdk/Condition.h"
 
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace qzsdk {
@@ -82,6 +83,26 @@ PropertyValue compareWithFirst(ICondition::IConditionContext const* context,
     return PropertyValue::True;
 }
 
+// The arithmetic functions: Unset without arguments or as soon as one is not a number; one
+// argument answers `single` of its number; more fold the later numbers into the first's with
+// `step`, in order, which may end the fold early with an answer of its own.
+template <class Single, class Step>
+PropertyValue foldNumbers(ICondition::IConditionContext const* context,
+                          ICondition::ArgumentIterator first, ICondition::ArgumentIterator last,
+                          Single single, Step step) {
+    if (first == last) return PropertyValue::Unset;
+    PropertyValue head = (*first)->evaluate(context);
+    if (!isNumeric(head)) return PropertyValue::Unset;
+    double result = head.asFloat();
+    if (first + 1 == last) return single(result);
+    for (auto it = first + 1; it != last; ++it) {
+        PropertyValue value = (*it)->evaluate(context);
+        if (!isNumeric(value)) return PropertyValue::Unset;
+        if (std::optional<PropertyValue> early = step(result, value.asFloat())) return *early;
+    }
+    return plainFloat(result);
+}
+
 }  // namespace
 
 PropertyValue Function_Or::evaluate(ICondition::IConditionContext const* context,
@@ -149,63 +170,48 @@ PropertyValue Function_NumCompare::evaluate(ICondition::IConditionContext const*
 PropertyValue Function_Plus::evaluate(ICondition::IConditionContext const* context,
                                       ICondition::ArgumentIterator first,
                                       ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    double sum = 0;
-    for (auto it = first; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (!isNumeric(value)) return PropertyValue::Unset;
-        sum += value.asFloat();
-    }
-    return plainFloat(sum);
+    return foldNumbers(
+        context, first, last, [](double x) { return plainFloat(x); },
+        [](double& sum, double x) -> std::optional<PropertyValue> {
+            sum += x;
+            return std::nullopt;
+        });
 }
 
 PropertyValue Function_Minus::evaluate(ICondition::IConditionContext const* context,
                                        ICondition::ArgumentIterator first,
                                        ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    PropertyValue head = (*first)->evaluate(context);
-    if (!isNumeric(head)) return PropertyValue::Unset;
-    double result = head.asFloat();
-    if (first + 1 == last) return plainFloat(-result);
-    for (auto it = first + 1; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (!isNumeric(value)) return PropertyValue::Unset;
-        result -= value.asFloat();
-    }
-    return plainFloat(result);
+    return foldNumbers(
+        context, first, last, [](double x) { return plainFloat(-x); },
+        [](double& result, double x) -> std::optional<PropertyValue> {
+            result -= x;
+            return std::nullopt;
+        });
 }
 
 PropertyValue Function_Times::evaluate(ICondition::IConditionContext const* context,
                                        ICondition::ArgumentIterator first,
                                        ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    double product = 1;
-    for (auto it = first; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (!isNumeric(value)) return PropertyValue::Unset;
-        product *= value.asFloat();
-    }
-    return plainFloat(product);
+    return foldNumbers(
+        context, first, last, [](double x) { return plainFloat(x); },
+        [](double& product, double x) -> std::optional<PropertyValue> {
+            product *= x;
+            return std::nullopt;
+        });
 }
 
 PropertyValue Function_Divide::evaluate(ICondition::IConditionContext const* context,
                                         ICondition::ArgumentIterator first,
                                         ICondition::ArgumentIterator last) {
-    if (first == last) return PropertyValue::Unset;
-    PropertyValue head = (*first)->evaluate(context);
-    if (!isNumeric(head)) return PropertyValue::Unset;
-    double result = head.asFloat();
-    if (first + 1 == last) {
-        return result == 0 ? plainFloat(kLargestFloat) : plainFloat(1.0 / result);
-    }
-    for (auto it = first + 1; it != last; ++it) {
-        PropertyValue value = (*it)->evaluate(context);
-        if (!isNumeric(value)) return PropertyValue::Unset;
-        double divisor = value.asFloat();
-        if (divisor == 0) return plainFloat(kLargestFloat);
-        result /= divisor;
-    }
-    return plainFloat(result);
+    // Division by zero answers the largest float rather than an infinity.
+    return foldNumbers(
+        context, first, last,
+        [](double x) { return x == 0 ? plainFloat(kLargestFloat) : plainFloat(1.0 / x); },
+        [](double& result, double divisor) -> std::optional<PropertyValue> {
+            if (divisor == 0) return plainFloat(kLargestFloat);
+            result /= divisor;
+            return std::nullopt;
+        });
 }
 
 int ICondition::registerFunctor(SymbolID name, IFunctor* function) {
