@@ -92,13 +92,12 @@ int BookExportSource::getObject(std::shared_ptr<VZTObjectInfo> const& key,
 int BookExportSource::readAnchor(SymbolID id, std::shared_ptr<IVZTObject>& out) {
     std::shared_ptr<IBookStorage> storage;
     if (book_.getBookStorage(storage) != 0 || !storage) return kNotFound;
-    std::vector<std::shared_ptr<IObjectStream>> streams;
-    if (storage->getObjectStreamsByIdAndType(streams, qzSymbol("anchor"), id) != 0 ||
-        streams.empty() || !streams.front()) {
+    std::shared_ptr<IObjectStream> object;
+    if (storage->getObjectStreamByIdAndType(object, qzSymbol("anchor"), id) != 0 || !object) {
         return kNotFound;
     }
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (int rc = streams.front()->getStream(stream); rc != 0 || !stream) return kNotFound;
+    if (int rc = object->getStream(stream); rc != 0 || !stream) return kNotFound;
     std::shared_ptr<IAnchor> anchor;
     if (int rc = AnchorCreator(&book_).createAnchor(stream, anchor, nullptr); rc != 0) return rc;
     if (!anchor) return kNotFound;
