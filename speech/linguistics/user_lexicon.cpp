@@ -17,6 +17,13 @@ const char* skip_comment(ufw_tokenstream* ts) {
     }
 }
 
+// Whether a pronunciation holds a phone and not only syllable separators.
+bool has_phone(const ufw_value* phones) {
+    for (const ufw_value* l = phones; l; l = ufw_list_rest(l))
+        if (strcmp(ufw_value_string(ufw_list_first(l)), "-") != 0) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -51,7 +58,8 @@ ufw_value* user_lexicon_load(const char* path) {
         char* key = ufw_strdup(tok);
         const char* pron = ufw_ts_eof(ts) ? "" : ufw_ts_get_token(ts);
         ufw_value* phones = *pron ? phone_list_from_text(pron) : nullptr;
-        if (!phones) {
+        if (!has_phone(phones)) {
+            ufw_value_release(phones);
             ufw_warn("TAVRI_Lexicon: Incorrect token at line %d\n", ts->line);
             ufw_free(key);
             failed = true;
