@@ -205,7 +205,7 @@ private:
             if (*p_ == '-') {
                 ++p_;
                 if (*p_ == ']' || *p_ == 0) {
-                    member['-'] = true;
+                    member[static_cast<unsigned char>('-')] = true;
                 } else {
                     unsigned char lo = static_cast<unsigned char>(p_[-2]);
                     unsigned char hi = static_cast<unsigned char>(*p_++);

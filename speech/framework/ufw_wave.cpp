@@ -257,7 +257,7 @@ int ufw_wave_save_riff(const ufw_wave* w, FILE* stream) {
     put_u16(h + 20, 1);
     put_u16(h + 22, static_cast<uint16_t>(channels));
     put_u32(h + 24, static_cast<uint32_t>(rate));
-    put_u32(h + 28, static_cast<uint32_t>(channels * rate * 2));
+    put_u32(h + 28, static_cast<uint32_t>(channels) * static_cast<uint32_t>(rate) * 2u);
     put_u16(h + 32, static_cast<uint16_t>(channels * 2));
     put_u16(h + 34, 16);
     memcpy(h + 36, "data", 4);
