@@ -11,7 +11,8 @@ namespace {
 
 std::vector<int16_t> sine(int rate, double freq) {
     std::vector<int16_t> s(static_cast<size_t>(rate));
-    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * freq * i / rate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * freq * i / rate));
     return s;
 }
 
@@ -36,16 +37,25 @@ void soxr_convert(benchmark::State& state, int from, int to) {
     soxr_quality_spec_t q = soxr_quality_spec(SOXR_MQ, 0);
     for (auto _ : state) {
         size_t done = 0;
-        soxr_oneshot(from, to, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io, &q, nullptr);
+        soxr_oneshot(from, to, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io,
+                     &q, nullptr);
         benchmark::DoNotOptimize(out[100]);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 
-void BM_Engine_22k_to_16k(benchmark::State& s) { engine_convert(s, 22050, 16000); }
-void BM_Soxr_22k_to_16k(benchmark::State& s) { soxr_convert(s, 22050, 16000); }
-void BM_Engine_8k_to_16k(benchmark::State& s) { engine_convert(s, 8000, 16000); }
-void BM_Soxr_8k_to_16k(benchmark::State& s) { soxr_convert(s, 8000, 16000); }
+void BM_Engine_22k_to_16k(benchmark::State& s) {
+    engine_convert(s, 22050, 16000);
+}
+void BM_Soxr_22k_to_16k(benchmark::State& s) {
+    soxr_convert(s, 22050, 16000);
+}
+void BM_Engine_8k_to_16k(benchmark::State& s) {
+    engine_convert(s, 8000, 16000);
+}
+void BM_Soxr_8k_to_16k(benchmark::State& s) {
+    soxr_convert(s, 8000, 16000);
+}
 
 BENCHMARK(BM_Engine_22k_to_16k);
 BENCHMARK(BM_Soxr_22k_to_16k);

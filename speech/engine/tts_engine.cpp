@@ -10,8 +10,12 @@ int g_instances = 0;
 
 // Language-data files are read whole into the cache; the set-up built from them belongs to the
 // language libraries that read them.
-void* langdat_load(const char* path, void*) { return ufw_read_whole_file(path); }
-void langdat_release(void* data) { ufw_whole_file_free(static_cast<ufw_whole_file*>(data)); }
+void* langdat_load(const char* path, void*) {
+    return ufw_read_whole_file(path);
+}
+void langdat_release(void* data) {
+    ufw_whole_file_free(static_cast<ufw_whole_file*>(data));
+}
 
 }  // namespace
 
@@ -67,6 +71,8 @@ int tts_destroy(tts_instance* in) {
     return 1;
 }
 
-int tts_instance_count(void) { return g_instances; }
+int tts_instance_count(void) {
+    return g_instances;
+}
 
 }  // extern "C"

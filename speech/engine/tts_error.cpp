@@ -12,15 +12,24 @@ char g_error_message[256] = "";
 
 const char* code_text(int code) {
     switch (code) {
-        case 0: return "Success";
-        case 4: return "Failed to load voice";
-        case 5: return "Format error";
-        case 6: return "Argument out of range";
-        case 7: return "Aborted by client";
-        case 8: return "Invalid argument";
-        case 9: return "Operating system error";
-        case 10: return "Internal error";
-        default: return "Unknown error";
+        case 0:
+            return "Success";
+        case 4:
+            return "Failed to load voice";
+        case 5:
+            return "Format error";
+        case 6:
+            return "Argument out of range";
+        case 7:
+            return "Aborted by client";
+        case 8:
+            return "Invalid argument";
+        case 9:
+            return "Operating system error";
+        case 10:
+            return "Internal error";
+        default:
+            return "Unknown error";
     }
 }
 
@@ -49,11 +58,17 @@ void store_plain(const char* format, ...) {
 
 extern "C" {
 
-int tts_errno(void) { return g_error_code; }
+int tts_errno(void) {
+    return g_error_code;
+}
 
-const char* tts_errmsg(void) { return g_error_message[0] ? g_error_message : code_text(g_error_code); }
+const char* tts_errmsg(void) {
+    return g_error_message[0] ? g_error_message : code_text(g_error_code);
+}
 
-const char* tts_vendor_tag(void) { return "TAVRI Text-To-Speech\ntavri-" TTS_ENGINE_VERSION "\nApril 2015\n"; }
+const char* tts_vendor_tag(void) {
+    return "TAVRI Text-To-Speech\ntavri-" TTS_ENGINE_VERSION "\nApril 2015\n";
+}
 
 void tts_set_error(int code) {
     g_error_code = code;
@@ -96,8 +111,10 @@ void tts_set_error_os(int errno_value, const char* function) {
 #else
     const char* t = strerror_r(errno_value, text, sizeof text);
 #endif
-    if (function) tts_set_error_fmt(9, "%s() failed: %s", function, t);
-    else tts_set_error_fmt(9, "%s", t);
+    if (function)
+        tts_set_error_fmt(9, "%s() failed: %s", function, t);
+    else
+        tts_set_error_fmt(9, "%s", t);
 }
 
 }  // extern "C"

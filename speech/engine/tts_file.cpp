@@ -33,9 +33,15 @@ file_buffer* file_buffer_from_bytes(const void* bytes, size_t length) {
     return b;
 }
 
-size_t file_buffer_available(const file_buffer* b) { return b->bytes.length - b->offset; }
-const char* file_buffer_current(const file_buffer* b) { return b->bytes.storage ? b->bytes.storage + b->offset : ""; }
-size_t file_buffer_consumed(const file_buffer* b) { return b->consumed; }
+size_t file_buffer_available(const file_buffer* b) {
+    return b->bytes.length - b->offset;
+}
+const char* file_buffer_current(const file_buffer* b) {
+    return b->bytes.storage ? b->bytes.storage + b->offset : "";
+}
+size_t file_buffer_consumed(const file_buffer* b) {
+    return b->consumed;
+}
 
 size_t file_buffer_fill(file_buffer* b, size_t n) {
     if (!b->file) return 0;
@@ -86,8 +92,8 @@ line_reader* line_reader_new(file_buffer* buffer, const char* encoding) {
     if (encoding) {
         if (!strcmp(encoding, "UTF-16LE") || !strcmp(encoding, "UTF16LE")) {
             r->unit_size = 2;
-        } else if (!strcmp(encoding, "UTF-16BE") || !strcmp(encoding, "UTF16BE") || !strcmp(encoding, "UTF-16") ||
-                   !strcmp(encoding, "UTF16")) {
+        } else if (!strcmp(encoding, "UTF-16BE") || !strcmp(encoding, "UTF16BE") ||
+                   !strcmp(encoding, "UTF-16") || !strcmp(encoding, "UTF16")) {
             r->unit_size = 2;
             r->char_byte = 1;
         }
@@ -95,7 +101,9 @@ line_reader* line_reader_new(file_buffer* buffer, const char* encoding) {
     return r;
 }
 
-void line_reader_free(line_reader* r) { ufw_free(r); }
+void line_reader_free(line_reader* r) {
+    ufw_free(r);
+}
 
 // The character a unit carries, or -1 when its other byte is not zero.
 static int unit_char(const line_reader* r, const unsigned char* u) {
@@ -142,8 +150,12 @@ int line_reader_next(line_reader* r) {
     return avail > 0;
 }
 
-size_t line_reader_length(const line_reader* r) { return r->line_length; }
-int line_reader_count(const line_reader* r) { return r->line_count; }
+size_t line_reader_length(const line_reader* r) {
+    return r->line_length;
+}
+int line_reader_count(const line_reader* r) {
+    return r->line_count;
+}
 
 char* line_reader_copy(const line_reader* r) {
     return ufw_strndup(file_buffer_current(r->buffer), r->line_length);
@@ -267,7 +279,11 @@ void mutex_free(pthread_mutex_t* m) {
     pthread_mutex_destroy(m);
     ufw_free(m);
 }
-void mutex_lock(pthread_mutex_t* m) { pthread_mutex_lock(m); }
-void mutex_unlock(pthread_mutex_t* m) { pthread_mutex_unlock(m); }
+void mutex_lock(pthread_mutex_t* m) {
+    pthread_mutex_lock(m);
+}
+void mutex_unlock(pthread_mutex_t* m) {
+    pthread_mutex_unlock(m);
+}
 
 }  // extern "C"

@@ -20,7 +20,8 @@ char* next_token(char** cursor, bool* last) {
     return start;
 }
 
-ufw_item* apply_step(ufw_item* item, const char* tok, char** cursor, bool* last, const char** relname) {
+ufw_item* apply_step(ufw_item* item, const char* tok, char** cursor, bool* last,
+                     const char** relname) {
     *relname = nullptr;
     switch (tok[0]) {
         case 'n':
@@ -44,7 +45,8 @@ ufw_item* apply_step(ufw_item* item, const char* tok, char** cursor, bool* last,
                 return ufw_item_as(item, name);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return item;
 }
@@ -91,7 +93,9 @@ ufw_value* ufw_path_value(const ufw_item* item, const char* path) {
     return static_cast<ufw_value*>(const_cast<void*>(path_eval(item, path, false)));
 }
 
-int ufw_path_int(const ufw_item* item, const char* path) { return ufw_value_to_int(ufw_path_value(item, path)); }
+int ufw_path_int(const ufw_item* item, const char* path) {
+    return ufw_value_to_int(ufw_path_value(item, path));
+}
 float ufw_path_float(const ufw_item* item, const char* path) {
     return ufw_value_to_float(ufw_path_value(item, path));
 }
@@ -106,7 +110,9 @@ ufw_item* ufw_path_item(const ufw_item* item, const char* path) {
 void ufw_ffunc_register(ufw_featset* table, const char* name, ufw_ffunc function) {
     ufw_featset_put(table, name, ufw_value_new_ffunc(function));
 }
-int ufw_ffunc_remove(ufw_featset* table, const char* name) { return ufw_featset_remove(table, name); }
+int ufw_ffunc_remove(ufw_featset* table, const char* name) {
+    return ufw_featset_remove(table, name);
+}
 ufw_value* ufw_value_new_ffunc(ufw_ffunc function) {
     return ufw_value_new_user(UFW_KIND_FFUNC, reinterpret_cast<void*>(function));
 }

@@ -32,7 +32,8 @@ void build_taps(ufw_rateconv* c) {
 
 int32_t dot(const int32_t* taps, const int32_t* in, int len, int stride) {
     int32_t sum = 0;
-    for (int k = 0; k < len; ++k) sum = wrap_add(sum, static_cast<int64_t>(taps[k]) * in[k * stride]);
+    for (int k = 0; k < len; ++k)
+        sum = wrap_add(sum, static_cast<int64_t>(taps[k]) * in[k * stride]);
     return sum;
 }
 
@@ -63,7 +64,8 @@ ufw_rateconv* ufw_rateconv_new(int up, int down, int channels) {
         if (len > 1 << 20) ufw_fatal("new_rateconv: ratio too large\n");
         c->len = static_cast<int>(len);
     }
-    c->coefficients = static_cast<int32_t*>(ufw_calloc(static_cast<size_t>(up) * c->len, sizeof(int32_t)));
+    c->coefficients =
+        static_cast<int32_t*>(ufw_calloc(static_cast<size_t>(up) * c->len, sizeof(int32_t)));
     build_taps(c);
     c->lag = channels * (c->len - 1);
     c->insize = channels * (2 * c->len - 1);
@@ -94,7 +96,8 @@ int ufw_rateconv_out(ufw_rateconv* c, int16_t* out, int max) {
         if (c->inbaseidx + c->inoffset + ch * c->len > total) {
             // The window runs past the input: keep the last lag values as history.
             c->inbaseidx -= total - c->lag;
-            memmove(c->input, c->input + total - c->lag, static_cast<size_t>(c->lag) * sizeof(int32_t));
+            memmove(c->input, c->input + total - c->lag,
+                    static_cast<size_t>(c->lag) * sizeof(int32_t));
             c->incount = 0;
             return 0;
         }

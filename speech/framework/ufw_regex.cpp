@@ -32,7 +32,7 @@ struct Program {
 
 // Translates the classic syntax, checking it as the classic compiler does.
 class Translator {
-public:
+  public:
     explicit Translator(const char* p) : p_(p) {}
 
     std::string run() {
@@ -49,7 +49,7 @@ public:
     bool unbounded = false;
     std::string longest;
 
-private:
+  private:
     enum { kHasWidth = 1, kSimple = 2 };
 
     static void hex(std::string& out, unsigned char c) {
@@ -167,10 +167,12 @@ private:
             }
             case '|':
             case ')':
-            case '\n': regex_fail("internal urp");
+            case '\n':
+                regex_fail("internal urp");
             case '?':
             case '+':
-            case '*': regex_fail("?+* follows nothing");
+            case '*':
+                regex_fail("?+* follows nothing");
             case '\\':
                 if (*p_ == 0) regex_fail("trailing \\");
                 c = *p_++;
@@ -236,10 +238,13 @@ private:
 ufw_regex* compile_translated(const std::string& pcre_pattern, const Translator& t) {
     const char* err = nullptr;
     int erroff = 0;
-    pcre* code = pcre_compile(pcre_pattern.c_str(), PCRE_DOTALL | PCRE_DOLLAR_ENDONLY, &err, &erroff, nullptr);
+    pcre* code = pcre_compile(pcre_pattern.c_str(), PCRE_DOTALL | PCRE_DOLLAR_ENDONLY, &err,
+                              &erroff, nullptr);
     if (!code) regex_fail("internal urp");
     pcre_extra* extra = pcre_study(code, 0, &err);
-    if (!extra) extra = static_cast<pcre_extra*>(pcre_malloc(sizeof(pcre_extra))), memset(extra, 0, sizeof(pcre_extra));
+    if (!extra)
+        extra = static_cast<pcre_extra*>(pcre_malloc(sizeof(pcre_extra))),
+        memset(extra, 0, sizeof(pcre_extra));
     extra->flags |= PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
     extra->match_limit = kMatchLimit;
     extra->match_limit_recursion = kRecursionLimit;
@@ -295,19 +300,26 @@ ufw_regex* ufw_regex_compile_whole(const char* pattern) {
                 ++p;
                 continue;
             }
-            if (d == '(') ++open_groups, out += '(';
-            else if (d == ')') --open_groups, out += ')';
+            if (d == '(')
+                ++open_groups, out += '(';
+            else if (d == ')')
+                --open_groups, out += ')';
             else if (d == '|') {
                 if (open_groups <= 0) exit(-1);
                 out += '|';
-            } else if (d == '<' || d == '>') out += '\\', out += d;
-            else out += '\\', out += d;
+            } else if (d == '<' || d == '>')
+                out += '\\', out += d;
+            else
+                out += '\\', out += d;
             p += 2;
             continue;
         }
-        if (strchr("^$*+?].", c)) out += c;
-        else if (strchr("()|\n<>", c)) out += '\\', out += c;
-        else out += c;
+        if (strchr("^$*+?].", c))
+            out += c;
+        else if (strchr("()|\n<>", c))
+            out += '\\', out += c;
+        else
+            out += c;
         ++p;
     }
     size_t n = strlen(pattern);
@@ -354,6 +366,8 @@ ufw_regex* ufw_regex_table_entry(int index) {
     return index == 0 ? table[0] : nullptr;
 }
 
-int ufw_regex_table_size(void) { return 1; }
+int ufw_regex_table_size(void) {
+    return 1;
+}
 
 }  // extern "C"

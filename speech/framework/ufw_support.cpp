@@ -40,7 +40,9 @@ void* ufw_calloc(size_t count, size_t size) {
     return p;
 }
 
-void* ufw_alloc(size_t count, size_t size) { return ufw_calloc(count, size); }
+void* ufw_alloc(size_t count, size_t size) {
+    return ufw_calloc(count, size);
+}
 
 void* ufw_realloc_array(void* block, size_t count, size_t size) {
     if (!block) return ufw_calloc(count, size);
@@ -83,17 +85,28 @@ FILE* ufw_fopen(const char* path, int mode) {
     const char* m;
     bool w = mode & UFW_FILE_WRITE, r = mode & UFW_FILE_READ, a = mode & UFW_FILE_APPEND;
     bool b = mode & UFW_FILE_BINARY;
-    if (w && r) m = b ? "r+b" : "r+";
-    else if (r && a) m = b ? "a+b" : "a+";
-    else if (w) m = b ? "wb" : "w";
-    else if (a) m = b ? "ab" : "a";
-    else m = b ? "rb" : "r";
+    if (w && r)
+        m = b ? "r+b" : "r+";
+    else if (r && a)
+        m = b ? "a+b" : "a+";
+    else if (w)
+        m = b ? "wb" : "w";
+    else if (a)
+        m = b ? "ab" : "a";
+    else
+        m = b ? "rb" : "r";
     return fopen(path, m);
 }
 
-int ufw_fclose(FILE* stream) { return fclose(stream); }
-long ufw_ftell(FILE* stream) { return ftell(stream); }
-int ufw_fgetc(FILE* stream) { return fgetc(stream); }
+int ufw_fclose(FILE* stream) {
+    return fclose(stream);
+}
+long ufw_ftell(FILE* stream) {
+    return ftell(stream);
+}
+int ufw_fgetc(FILE* stream) {
+    return fgetc(stream);
+}
 size_t ufw_fread(FILE* stream, void* buffer, size_t size, size_t count) {
     return fread(buffer, size, count, stream);
 }
@@ -141,7 +154,9 @@ ufw_mapped_file* ufw_mmap_file(const char* path, size_t offset, size_t size) {
     return m;
 }
 
-ufw_mapped_file* ufw_mmap_whole(const char* path) { return ufw_mmap_file(path, 0, 0); }
+ufw_mapped_file* ufw_mmap_whole(const char* path) {
+    return ufw_mmap_file(path, 0, 0);
+}
 
 int ufw_munmap_file(ufw_mapped_file* m) {
     if (munmap(m->address, m->length) != 0) return -1;
@@ -247,8 +262,12 @@ int ufw_parse_int_base(const char* text, size_t n, int base, int* out) {
     return 1;
 }
 
-int ufw_parse_int(const char* text, size_t n, int* out) { return ufw_parse_int_base(text, n, 10, out); }
-int ufw_parse_hex(const char* text, size_t n, int* out) { return ufw_parse_int_base(text, n, 16, out); }
+int ufw_parse_int(const char* text, size_t n, int* out) {
+    return ufw_parse_int_base(text, n, 10, out);
+}
+int ufw_parse_hex(const char* text, size_t n, int* out) {
+    return ufw_parse_int_base(text, n, 16, out);
+}
 int ufw_parse_hex_string(const char* text, int* out) {
     return text ? ufw_parse_int_base(text, strlen(text), 16, out) : 0;
 }
@@ -324,7 +343,9 @@ int ufw_parse_unsigned_float_with_suffix(const char* text, const char* suffix, f
     return 1;
 }
 
-double ufw_strtod(const char* text) { return strtod(text, nullptr); }
+double ufw_strtod(const char* text) {
+    return strtod(text, nullptr);
+}
 
 int ufw_roman_to_int(const char* text) {
     int v = 0;
@@ -332,32 +353,52 @@ int ufw_roman_to_int(const char* text) {
         char c = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
         char d = static_cast<char>(toupper(static_cast<unsigned char>(p[1])));
         switch (c) {
-            case 'M': v += 1000; break;
-            case 'D': v += 500; break;
+            case 'M':
+                v += 1000;
+                break;
+            case 'D':
+                v += 500;
+                break;
             case 'C':
-                if (d == 'M') v += 900, ++p;
-                else if (d == 'D') v += 400, ++p;
-                else v += 100;
+                if (d == 'M')
+                    v += 900, ++p;
+                else if (d == 'D')
+                    v += 400, ++p;
+                else
+                    v += 100;
                 break;
-            case 'L': v += 50; break;
+            case 'L':
+                v += 50;
+                break;
             case 'X':
-                if (d == 'C') v += 90, ++p;
-                else if (d == 'L') v += 40, ++p;
-                else v += 10;
+                if (d == 'C')
+                    v += 90, ++p;
+                else if (d == 'L')
+                    v += 40, ++p;
+                else
+                    v += 10;
                 break;
-            case 'V': v += 5; break;
+            case 'V':
+                v += 5;
+                break;
             case 'I':
-                if (d == 'X') v += 9, ++p;
-                else if (d == 'V') v += 4, ++p;
-                else v += 1;
+                if (d == 'X')
+                    v += 9, ++p;
+                else if (d == 'V')
+                    v += 4, ++p;
+                else
+                    v += 1;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return v;
 }
 
-char* ufw_roman_to_decimal(const char* text) { return ufw_strprintf("%d", ufw_roman_to_int(text)); }
+char* ufw_roman_to_decimal(const char* text) {
+    return ufw_strprintf("%d", ufw_roman_to_int(text));
+}
 
 // ---------------------------------------------------------------- strings
 
@@ -381,7 +422,9 @@ char* ufw_substring(const char* text, size_t offset, size_t n) {
     return ufw_strndup(text + offset, n);
 }
 
-char* ufw_str_concat(const char* a, const char* b) { return ufw_str_concat3(a, b, ""); }
+char* ufw_str_concat(const char* a, const char* b) {
+    return ufw_str_concat3(a, b, "");
+}
 
 char* ufw_str_concat3(const char* a, const char* b, const char* c) {
     a = a ? a : "";
@@ -453,7 +496,9 @@ int ufw_str_suffix_cmp(const char* text, const char* suffix) {
     if (lt < ls) return -1;
     return strcmp(text + lt - ls, suffix);
 }
-int ufw_str_has_suffix(const char* text, const char* suffix) { return ufw_str_suffix_cmp(text, suffix) == 0; }
+int ufw_str_has_suffix(const char* text, const char* suffix) {
+    return ufw_str_suffix_cmp(text, suffix) == 0;
+}
 int ufw_str_has_suffix_nocase(const char* text, const char* suffix) {
     size_t lt = strlen(text), ls = strlen(suffix);
     return lt >= ls && strcasecmp(text + lt - ls, suffix) == 0;
@@ -616,7 +661,9 @@ char* ufw_str_before(const char* text, const char* pattern) {
     return ufw_strndup(text, q ? static_cast<size_t>(q - text) : strlen(text));
 }
 
-const char* ufw_strrchr(const char* text, int c) { return strrchr(text, c); }
+const char* ufw_strrchr(const char* text, int c) {
+    return strrchr(text, c);
+}
 
 ufw_value* ufw_str_split_chars(const char* text, const char* separators) {
     ufw_value* list = nullptr;
@@ -669,15 +716,20 @@ void ufw_array_delete_at(void* array_pointer, size_t) {
     ufw_array_delete(*static_cast<ufw_array**>(array_pointer));
 }
 
-int ufw_array_size(const ufw_array* a) { return a->count; }
-void* ufw_array_at(ufw_array* a, int i) { return a->storage + static_cast<size_t>(i) * a->element_size; }
+int ufw_array_size(const ufw_array* a) {
+    return a->count;
+}
+void* ufw_array_at(ufw_array* a, int i) {
+    return a->storage + static_cast<size_t>(i) * a->element_size;
+}
 const void* ufw_array_at_const(const ufw_array* a, int i) {
     return a->storage + static_cast<size_t>(i) * a->element_size;
 }
 
 void ufw_array_reserve(ufw_array* a, int n) {
     if (a->capacity >= n) return;
-    a->storage = static_cast<unsigned char*>(ufw_realloc_array(a->storage, static_cast<size_t>(n), a->element_size));
+    a->storage = static_cast<unsigned char*>(
+        ufw_realloc_array(a->storage, static_cast<size_t>(n), a->element_size));
     a->capacity = n;
 }
 
@@ -693,7 +745,8 @@ int ufw_array_push(ufw_array* a, const void* element) {
 
 void ufw_array_insert(ufw_array* a, int i, const void* element) {
     grow_for_one(a);
-    memmove(ufw_array_at(a, i + 1), ufw_array_at(a, i), static_cast<size_t>(a->count - i) * a->element_size);
+    memmove(ufw_array_at(a, i + 1), ufw_array_at(a, i),
+            static_cast<size_t>(a->count - i) * a->element_size);
     a->copy(ufw_array_at(a, i), element, a->element_size);
     ++a->count;
 }
@@ -709,13 +762,20 @@ void ufw_array_erase(ufw_array* a, int i, int n) {
     if (i + n > a->count) n = a->count - i;
     if (a->del)
         for (int k = i; k < i + n; ++k) a->del(ufw_array_at(a, k), a->element_size);
-    memmove(ufw_array_at(a, i), ufw_array_at(a, i + n), static_cast<size_t>(a->count - i - n) * a->element_size);
+    memmove(ufw_array_at(a, i), ufw_array_at(a, i + n),
+            static_cast<size_t>(a->count - i - n) * a->element_size);
     a->count -= n;
 }
 
-void ufw_array_pop_front(ufw_array* a) { ufw_array_erase(a, 0, 1); }
-void ufw_array_pop_back(ufw_array* a) { ufw_array_erase(a, a->count - 1, 1); }
-void ufw_array_clear(ufw_array* a) { ufw_array_erase(a, 0, a->count); }
+void ufw_array_pop_front(ufw_array* a) {
+    ufw_array_erase(a, 0, 1);
+}
+void ufw_array_pop_back(ufw_array* a) {
+    ufw_array_erase(a, a->count - 1, 1);
+}
+void ufw_array_clear(ufw_array* a) {
+    ufw_array_erase(a, 0, a->count);
+}
 
 void ufw_array_append_all(ufw_array* a, const ufw_array* b) {
     ufw_array_reserve(a, a->count + b->count);
@@ -740,8 +800,10 @@ int ufw_array_lower_bound(const ufw_array* a, const void* key, ufw_array_cmp_fn 
         int mid = lo + (hi - lo) / 2;
         int c = cmp(ufw_array_at_const(a, mid), key);
         if (c == 0) return mid;
-        if (c < 0) lo = mid + 1;
-        else hi = mid;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -772,8 +834,12 @@ void ufw_array_reverse(ufw_array* a) {
 
 // ---------------------------------------------------------------- string buffers
 
-void ufw_strbuf_init(ufw_strbuf* b) { memset(b, 0, sizeof(*b)); }
-ufw_strbuf* ufw_strbuf_new(void) { return static_cast<ufw_strbuf*>(ufw_calloc(1, sizeof(ufw_strbuf))); }
+void ufw_strbuf_init(ufw_strbuf* b) {
+    memset(b, 0, sizeof(*b));
+}
+ufw_strbuf* ufw_strbuf_new(void) {
+    return static_cast<ufw_strbuf*>(ufw_calloc(1, sizeof(ufw_strbuf)));
+}
 void ufw_strbuf_release(ufw_strbuf* b) {
     ufw_free(b->storage);
     ufw_strbuf_init(b);
@@ -783,7 +849,9 @@ void ufw_strbuf_delete(ufw_strbuf* b) {
     ufw_free(b->storage);
     ufw_free(b);
 }
-char* ufw_strbuf_text(ufw_strbuf* b) { return b->storage; }
+char* ufw_strbuf_text(ufw_strbuf* b) {
+    return b->storage;
+}
 void ufw_strbuf_clear(ufw_strbuf* b) {
     b->length = 0;
     if (b->storage) b->storage[0] = 0;
@@ -800,7 +868,9 @@ void ufw_strbuf_append_bytes(ufw_strbuf* b, const void* bytes, size_t n) {
     b->length += n;
     b->storage[b->length] = 0;
 }
-void ufw_strbuf_append(ufw_strbuf* b, const char* text) { ufw_strbuf_append_bytes(b, text, strlen(text)); }
+void ufw_strbuf_append(ufw_strbuf* b, const char* text) {
+    ufw_strbuf_append_bytes(b, text, strlen(text));
+}
 void ufw_strbuf_set_length(ufw_strbuf* b, size_t n) {
     ufw_strbuf_reserve(b, n + 1);
     b->length = n;

@@ -13,9 +13,15 @@ const char kSingleChars[] = "(){}[]";
 const char kPrePunct[] = "\"'`({[";
 const char kPostPunct[] = "\"'`.,:;!?(){}[]";
 
-int byte_length(int c) { return c == -1 ? 0 : 1; }
-const char* byte_in_set(const char* set, int c) { return c > 0 ? strchr(set, c) : nullptr; }
-size_t byte_span(const char* text, const char* set) { return strspn(text, set); }
+int byte_length(int c) {
+    return c == -1 ? 0 : 1;
+}
+const char* byte_in_set(const char* set, int c) {
+    return c > 0 ? strchr(set, c) : nullptr;
+}
+size_t byte_span(const char* text, const char* set) {
+    return strspn(text, set);
+}
 int byte_read(const char* text, int* length) {
     *length = 1;
     return static_cast<unsigned char>(*text);
@@ -25,10 +31,18 @@ int byte_write(int c, char* buffer) {
     return 1;
 }
 
-int utf8_length(int c) { return c == -1 ? 0 : ufw_utf8_length(c); }
-const char* utf8_in_set(const char* set, int c) { return c > 0 ? ufw_utf8_strchr(set, c) : nullptr; }
-size_t utf8_span(const char* text, const char* set) { return ufw_utf8_span(text, set, 0); }
-int utf8_read(const char* text, int* length) { return ufw_utf8_next_normalized(text, length); }
+int utf8_length(int c) {
+    return c == -1 ? 0 : ufw_utf8_length(c);
+}
+const char* utf8_in_set(const char* set, int c) {
+    return c > 0 ? ufw_utf8_strchr(set, c) : nullptr;
+}
+size_t utf8_span(const char* text, const char* set) {
+    return ufw_utf8_span(text, set, 0);
+}
+int utf8_read(const char* text, int* length) {
+    return ufw_utf8_next_normalized(text, length);
+}
 
 char* new_buffer(int* capacity) {
     *capacity = 256;
@@ -78,7 +92,9 @@ void buffer_add(ufw_tokenstream* ts, char** buf, int* capacity, int* len, int c)
     *len += n;
 }
 
-bool is_single(const ufw_tokenstream* ts, int c) { return ts->is_in_set(ts->singlechar_set, c) != nullptr; }
+bool is_single(const ufw_tokenstream* ts, int c) {
+    return ts->is_in_set(ts->singlechar_set, c) != nullptr;
+}
 
 void read_while(ufw_tokenstream* ts, const char* set, char** buf, int* cap) {
     int len = 0;
@@ -116,8 +132,12 @@ bool all_in(const ufw_tokenstream* ts, const char* text, const char* set) {
 
 extern "C" {
 
-ufw_tokenstream* ufw_ts_new(void) { return ts_alloc(false); }
-ufw_tokenstream* ufw_ts_new_utf8(void) { return ts_alloc(true); }
+ufw_tokenstream* ufw_ts_new(void) {
+    return ts_alloc(false);
+}
+ufw_tokenstream* ufw_ts_new_utf8(void) {
+    return ts_alloc(true);
+}
 
 ufw_tokenstream* ufw_ts_open_string(const char* text) {
     ufw_tokenstream* ts = ufw_ts_new();
@@ -146,7 +166,9 @@ ufw_tokenstream* ufw_ts_open_file(const char* path) {
     return ufw_ts_open_stream(f);
 }
 
-int ufw_ts_eof(const ufw_tokenstream* ts) { return ts->current == -1; }
+int ufw_ts_eof(const ufw_tokenstream* ts) {
+    return ts->current == -1;
+}
 
 void ufw_ts_read_char(ufw_tokenstream* ts) {
     int len = 1;
@@ -216,12 +238,14 @@ const char* ufw_ts_get_token(ufw_tokenstream* ts) {
         int len;
         for (const char* p = ts->token; *p; p += len) {
             int c = ts->read_char(p, &len);
-            if (!ts->is_in_set(ts->postpunctuation_set, c)) keep = static_cast<size_t>(p - ts->token) + len;
+            if (!ts->is_in_set(ts->postpunctuation_set, c))
+                keep = static_cast<size_t>(p - ts->token) + len;
         }
         if (keep == 0) ts->read_char(ts->token, &len), keep = static_cast<size_t>(len);
         size_t rest = strlen(ts->token + keep), tl = strlen(ts->tail);
         if (rest + tl + 1 > static_cast<size_t>(ts->postpunctuation_capacity)) {
-            ts->postpunctuation = static_cast<char*>(ufw_realloc_array(ts->postpunctuation, rest + tl + 1, 1));
+            ts->postpunctuation =
+                static_cast<char*>(ufw_realloc_array(ts->postpunctuation, rest + tl + 1, 1));
             ts->postpunctuation_capacity = static_cast<int>(rest + tl);
         }
         memcpy(ts->postpunctuation, ts->token + keep, rest);
@@ -275,9 +299,15 @@ void ufw_ts_close(ufw_tokenstream* ts) {
     ufw_free(ts);
 }
 
-void ufw_ts_set_whitespace(ufw_tokenstream* ts, const char* set) { set_class(&ts->whitespace_set, set); }
-void ufw_ts_set_singlechar(ufw_tokenstream* ts, const char* set) { set_class(&ts->singlechar_set, set); }
-void ufw_ts_set_prepunctuation(ufw_tokenstream* ts, const char* set) { set_class(&ts->prepunctuation_set, set); }
+void ufw_ts_set_whitespace(ufw_tokenstream* ts, const char* set) {
+    set_class(&ts->whitespace_set, set);
+}
+void ufw_ts_set_singlechar(ufw_tokenstream* ts, const char* set) {
+    set_class(&ts->singlechar_set, set);
+}
+void ufw_ts_set_prepunctuation(ufw_tokenstream* ts, const char* set) {
+    set_class(&ts->prepunctuation_set, set);
+}
 void ufw_ts_set_postpunctuation(ufw_tokenstream* ts, const char* set) {
     set_class(&ts->postpunctuation_set, set);
 }
@@ -299,7 +329,8 @@ ufw_value* ufw_string_tokens(const char* text) {
 
 // ---------------------------------------------------------------- tokenizer objects
 
-ufw_tokenizer* ufw_tokenizer_new(void* user, ufw_tokenizer_next_fn next, ufw_tokenizer_delete_fn del) {
+ufw_tokenizer* ufw_tokenizer_new(void* user, ufw_tokenizer_next_fn next,
+                                 ufw_tokenizer_delete_fn del) {
     auto* t = static_cast<ufw_tokenizer*>(ufw_calloc(1, sizeof(ufw_tokenizer)));
     t->user = user;
     t->next = next;
@@ -307,7 +338,9 @@ ufw_tokenizer* ufw_tokenizer_new(void* user, ufw_tokenizer_next_fn next, ufw_tok
     return t;
 }
 
-ufw_tokenizer* ufw_tokenizer_next(ufw_tokenizer* t) { return t->next ? t->next(t->user, t) : nullptr; }
+ufw_tokenizer* ufw_tokenizer_next(ufw_tokenizer* t) {
+    return t->next ? t->next(t->user, t) : nullptr;
+}
 
 void ufw_tokenizer_delete(ufw_tokenizer* t, void* argument) {
     if (!t) return;
@@ -328,13 +361,18 @@ static ufw_tokenizer* stream_next(void* user, ufw_tokenizer* t) {
     return t;
 }
 
-static void stream_delete(void* user, void*) { ufw_ts_close(static_cast<ufw_tokenstream*>(user)); }
+static void stream_delete(void* user, void*) {
+    ufw_ts_close(static_cast<ufw_tokenstream*>(user));
+}
 
 ufw_tokenizer* ufw_tokenizer_from_stream(ufw_tokenstream* ts, ufw_featset* features) {
     const char* s;
-    if ((s = ufw_featset_get_string_or(features, "text_whitespace", nullptr))) ufw_ts_set_whitespace(ts, s);
-    if ((s = ufw_featset_get_string_or(features, "text_singlecharsymbols", nullptr))) ufw_ts_set_singlechar(ts, s);
-    if ((s = ufw_featset_get_string_or(features, "text_prepunctuation", nullptr))) ufw_ts_set_prepunctuation(ts, s);
+    if ((s = ufw_featset_get_string_or(features, "text_whitespace", nullptr)))
+        ufw_ts_set_whitespace(ts, s);
+    if ((s = ufw_featset_get_string_or(features, "text_singlecharsymbols", nullptr)))
+        ufw_ts_set_singlechar(ts, s);
+    if ((s = ufw_featset_get_string_or(features, "text_prepunctuation", nullptr)))
+        ufw_ts_set_prepunctuation(ts, s);
     if ((s = ufw_featset_get_string_or(features, "text_postpunctuation", nullptr)))
         ufw_ts_set_postpunctuation(ts, s);
     ts->max_word_length = ufw_featset_get_int_or(features, "text_maxwordlength", 179);
@@ -359,7 +397,8 @@ ufw_value* ufw_value_new_tokenizer_factory(ufw_tokenizer_factory f) {
     return ufw_value_new_user(UFW_KIND_TOKENIZER_FACTORY, reinterpret_cast<void*>(f));
 }
 ufw_tokenizer_factory ufw_value_tokenizer_factory(const ufw_value* v) {
-    return reinterpret_cast<ufw_tokenizer_factory>(ufw_value_of_kind(v, UFW_KIND_TOKENIZER_FACTORY));
+    return reinterpret_cast<ufw_tokenizer_factory>(
+        ufw_value_of_kind(v, UFW_KIND_TOKENIZER_FACTORY));
 }
 ufw_value* ufw_value_new_expand_func(ufw_expand_func f) {
     return ufw_value_new_user(UFW_KIND_EXPAND_FUNC, reinterpret_cast<void*>(f));

@@ -77,7 +77,8 @@ struct ufw_tokenizer {
 typedef ufw_tokenizer* (*ufw_tokenizer_factory)(const char* text, ufw_featset* features);
 typedef ufw_value* (*ufw_expand_func)(const char* text, ufw_featset* features);
 
-ufw_tokenizer* ufw_tokenizer_new(void* user, ufw_tokenizer_next_fn next, ufw_tokenizer_delete_fn del);
+ufw_tokenizer* ufw_tokenizer_new(void* user, ufw_tokenizer_next_fn next,
+                                 ufw_tokenizer_delete_fn del);
 ufw_tokenizer* ufw_tokenizer_next(ufw_tokenizer* t);
 void ufw_tokenizer_delete(ufw_tokenizer* t, void* argument);
 ufw_tokenizer* ufw_tokenizer_for_text(const char* text, ufw_featset* features);

@@ -21,7 +21,9 @@ const char* ufw_ascii_replacement(uint32_t cp) {
     return kAsciiTexts[kAsciiStage3[row * 16 + (cp & 0xF)]];
 }
 
-static bool is_cont(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+static bool is_cont(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
+}
 
 int ufw_utf8_decode(const char* text, int* length) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -45,7 +47,9 @@ int ufw_utf8_decode(const char* text, int* length) {
     return cp;
 }
 
-static int plain_decoder(const char* text, int* length, void*) { return ufw_utf8_decode(text, length); }
+static int plain_decoder(const char* text, int* length, void*) {
+    return ufw_utf8_decode(text, length);
+}
 
 int ufw_utf8_decode_mapped(const char* text, int* length, ufw_utf8_decoder decoder, void* context) {
     if (!decoder) decoder = plain_decoder;

@@ -20,7 +20,8 @@ void contents_unref(ufw_item* item) {
     ufw_item_contents* c = item->contents;
     if (!c) return;
     ufw_value* mine = ufw_featset_lookup(c->relations, item->relation->name);
-    if (mine && ufw_value_item(mine) == item) ufw_featset_remove(c->relations, item->relation->name);
+    if (mine && ufw_value_item(mine) == item)
+        ufw_featset_remove(c->relations, item->relation->name);
     if (ufw_featset_count(c->relations) == 0) {
         ufw_featset_delete(c->features);
         ufw_featset_delete(c->relations);
@@ -38,8 +39,12 @@ bool already_in(const ufw_relation* r, const ufw_item* other) {
 
 extern "C" {
 
-ufw_item* ufw_item_following(const ufw_item* item) { return item ? item->next : nullptr; }
-ufw_item* ufw_item_preceding(const ufw_item* item) { return item ? item->prev : nullptr; }
+ufw_item* ufw_item_following(const ufw_item* item) {
+    return item ? item->next : nullptr;
+}
+ufw_item* ufw_item_preceding(const ufw_item* item) {
+    return item ? item->prev : nullptr;
+}
 
 ufw_item* ufw_item_parent(const ufw_item* item) {
     if (!item) return nullptr;
@@ -47,7 +52,9 @@ ufw_item* ufw_item_parent(const ufw_item* item) {
     return item->up;
 }
 
-ufw_item* ufw_item_first_daughter(const ufw_item* item) { return item ? item->down : nullptr; }
+ufw_item* ufw_item_first_daughter(const ufw_item* item) {
+    return item ? item->down : nullptr;
+}
 
 ufw_item* ufw_item_last_daughter(const ufw_item* item) {
     ufw_item* d = ufw_item_first_daughter(item);
@@ -67,7 +74,9 @@ ufw_item* ufw_item_as(const ufw_item* item, const char* relation) {
     return v ? ufw_value_item(v) : nullptr;
 }
 
-ufw_featset* ufw_item_features(const ufw_item* item) { return item ? item->contents->features : nullptr; }
+ufw_featset* ufw_item_features(const ufw_item* item) {
+    return item ? item->contents->features : nullptr;
+}
 
 ufw_utterance* ufw_item_utterance(const ufw_item* item) {
     return item && item->relation ? item->relation->utterance : nullptr;
@@ -209,9 +218,15 @@ ufw_relation* ufw_relation_new(const char* name, ufw_utterance* utterance) {
     return r;
 }
 
-ufw_item* ufw_relation_first(const ufw_relation* r) { return r ? r->head : nullptr; }
-ufw_item* ufw_relation_last(const ufw_relation* r) { return r ? r->tail : nullptr; }
-const char* ufw_relation_name(const ufw_relation* r) { return r ? r->name : "NoName"; }
+ufw_item* ufw_relation_first(const ufw_relation* r) {
+    return r ? r->head : nullptr;
+}
+ufw_item* ufw_relation_last(const ufw_relation* r) {
+    return r ? r->tail : nullptr;
+}
+const char* ufw_relation_name(const ufw_relation* r) {
+    return r ? r->name : "NoName";
+}
 
 void ufw_relation_delete(ufw_relation* r) {
     if (!r) return;
@@ -235,12 +250,15 @@ void ufw_utterance_delete(ufw_utterance* u) {
     u->features = nullptr;
     ufw_featset_delete(u->ffuncs);
     u->ffuncs = nullptr;
-    for (ufw_featset_entry* e = u->relations->head; e; e = e->next) ufw_relation_delete(ufw_value_relation(e->value));
+    for (ufw_featset_entry* e = u->relations->head; e; e = e->next)
+        ufw_relation_delete(ufw_value_relation(e->value));
     ufw_featset_delete(u->relations);
     ufw_free(u);
 }
 
-void ufw_utterance_delete_payload(void* payload) { ufw_utterance_delete(static_cast<ufw_utterance*>(payload)); }
+void ufw_utterance_delete_payload(void* payload) {
+    ufw_utterance_delete(static_cast<ufw_utterance*>(payload));
+}
 
 ufw_relation* ufw_utterance_add_relation(ufw_utterance* u, const char* name) {
     ufw_value* old = ufw_featset_lookup(u->relations, name);
@@ -276,7 +294,8 @@ static void rekey_items(ufw_item* item, const char* key) {
     }
 }
 
-ufw_relation* ufw_utterance_rename_relation(ufw_utterance* u, const char* old_name, const char* new_name) {
+ufw_relation* ufw_utterance_rename_relation(ufw_utterance* u, const char* old_name,
+                                            const char* new_name) {
     ufw_utterance_remove_relation(u, new_name);
     ufw_featset_entry* e = ufw_featset_find(u->relations, old_name);
     if (!e) exit(-1);
@@ -302,9 +321,15 @@ ufw_featset* ufw_utterance_take_metrics(ufw_utterance* u) {
     return set;
 }
 
-ufw_value* ufw_value_new_utterance(ufw_utterance* u) { return ufw_value_new_user(UFW_KIND_UTTERANCE, u); }
-ufw_value* ufw_value_new_relation(ufw_relation* r) { return ufw_value_new_user(UFW_KIND_RELATION, r); }
-ufw_value* ufw_value_new_item(ufw_item* item) { return ufw_value_new_user(UFW_KIND_ITEM, item); }
+ufw_value* ufw_value_new_utterance(ufw_utterance* u) {
+    return ufw_value_new_user(UFW_KIND_UTTERANCE, u);
+}
+ufw_value* ufw_value_new_relation(ufw_relation* r) {
+    return ufw_value_new_user(UFW_KIND_RELATION, r);
+}
+ufw_value* ufw_value_new_item(ufw_item* item) {
+    return ufw_value_new_user(UFW_KIND_ITEM, item);
+}
 ufw_value* ufw_value_new_itemfunc(ufw_itemfunc f) {
     return ufw_value_new_user(UFW_KIND_ITEMFUNC, reinterpret_cast<void*>(f));
 }
@@ -317,7 +342,9 @@ ufw_utterance* ufw_value_utterance(const ufw_value* v) {
 ufw_relation* ufw_value_relation(const ufw_value* v) {
     return static_cast<ufw_relation*>(ufw_value_of_kind(v, UFW_KIND_RELATION));
 }
-ufw_item* ufw_value_item(const ufw_value* v) { return static_cast<ufw_item*>(ufw_value_of_kind(v, UFW_KIND_ITEM)); }
+ufw_item* ufw_value_item(const ufw_value* v) {
+    return static_cast<ufw_item*>(ufw_value_of_kind(v, UFW_KIND_ITEM));
+}
 ufw_itemfunc ufw_value_itemfunc(const ufw_value* v) {
     return reinterpret_cast<ufw_itemfunc>(ufw_value_of_kind(v, UFW_KIND_ITEMFUNC));
 }
@@ -350,7 +377,9 @@ void ufw_item_dump(FILE* stream, const ufw_item* item, const char* prefix) {
     }
 }
 
-void ufw_item_dump_chain(FILE* stream, const ufw_item* item) { ufw_item_dump(stream, item, ""); }
+void ufw_item_dump_chain(FILE* stream, const ufw_item* item) {
+    ufw_item_dump(stream, item, "");
+}
 
 void ufw_utterance_dump_relations(FILE* stream, const ufw_utterance* u) {
     for (ufw_featset_entry* e = u->relations->head; e; e = e->next) {

@@ -88,7 +88,8 @@ int ufw_utterance_has_relation(const ufw_utterance* u, const char* name);
 int ufw_utterance_remove_relation(ufw_utterance* u, const char* name);
 // Files relation old_name under new_name (a caller's literal) and renames the relation itself,
 // keeping the items' contents pointing at it under the new name.
-ufw_relation* ufw_utterance_rename_relation(ufw_utterance* u, const char* old_name, const char* new_name);
+ufw_relation* ufw_utterance_rename_relation(ufw_utterance* u, const char* old_name,
+                                            const char* new_name);
 ufw_featset* ufw_utterance_take_metrics(ufw_utterance* u);
 
 ufw_value* ufw_value_new_utterance(ufw_utterance* u);

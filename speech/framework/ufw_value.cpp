@@ -18,30 +18,48 @@ struct KindSlot {
     ufw_kind_delete_fn del;
 };
 
-void delete_features(void* p) { ufw_featset_delete(static_cast<ufw_featset*>(p)); }
+void delete_features(void* p) {
+    ufw_featset_delete(static_cast<ufw_featset*>(p));
+}
 
 KindSlot g_kinds[32] = {
-    {"int", nullptr},          {"float", nullptr},
-    {"string", nullptr},       {"utterance", ufw_utterance_delete_payload},
-    {"wave", ufw_wave_free_payload}, {"track", nullptr},
-    {"", nullptr},             {"uttfunc", nullptr},
-    {"ffunc", nullptr},        {"relation", nullptr},
-    {"item", nullptr},         {"cart", nullptr},
-    {"phoneset", nullptr},     {"lexicon", nullptr},
-    {"dur_stats", nullptr},    {"diphonedb", nullptr},
-    {nullptr, nullptr},        {"wavesynth", nullptr},
-    {"audiotag", nullptr},     {nullptr, nullptr},
-    {"userdata", nullptr},     {"itemfunc", nullptr},
-    {"features", delete_features}, {"phonefunc", nullptr},
-    {"xsampafunc", nullptr},   {"allwordposfunc", nullptr},
-    {"zdur_cart", nullptr},    {"valfunc", nullptr},
-    {"string_tokenizer_new_func", nullptr}, {"join_cost_func", nullptr},
-    {"blacklist", nullptr},    {"tokenizer_expand_str_func", nullptr},
+    {"int", nullptr},
+    {"float", nullptr},
+    {"string", nullptr},
+    {"utterance", ufw_utterance_delete_payload},
+    {"wave", ufw_wave_free_payload},
+    {"track", nullptr},
+    {"", nullptr},
+    {"uttfunc", nullptr},
+    {"ffunc", nullptr},
+    {"relation", nullptr},
+    {"item", nullptr},
+    {"cart", nullptr},
+    {"phoneset", nullptr},
+    {"lexicon", nullptr},
+    {"dur_stats", nullptr},
+    {"diphonedb", nullptr},
+    {nullptr, nullptr},
+    {"wavesynth", nullptr},
+    {"audiotag", nullptr},
+    {nullptr, nullptr},
+    {"userdata", nullptr},
+    {"itemfunc", nullptr},
+    {"features", delete_features},
+    {"phonefunc", nullptr},
+    {"xsampafunc", nullptr},
+    {"allwordposfunc", nullptr},
+    {"zdur_cart", nullptr},
+    {"valfunc", nullptr},
+    {"string_tokenizer_new_func", nullptr},
+    {"join_cost_func", nullptr},
+    {"blacklist", nullptr},
+    {"tokenizer_expand_str_func", nullptr},
 };
 
 ufw_value g_const_ints[20];
 ufw_value g_const_strings[20];
-const char* const kDigits[20] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+const char* const kDigits[20] = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",
                                  "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"};
 
 struct ConstInit {
@@ -62,13 +80,19 @@ ufw_value* new_atom(int kind) {
     return v;
 }
 
-bool is_atom(const ufw_value* v) { return v && !ufw_value_is_pair(v); }
-bool is_number_kind(int k) { return k == UFW_KIND_INT || k == UFW_KIND_FLOAT || k == UFW_KIND_STRING; }
+bool is_atom(const ufw_value* v) {
+    return v && !ufw_value_is_pair(v);
+}
+bool is_number_kind(int k) {
+    return k == UFW_KIND_INT || k == UFW_KIND_FLOAT || k == UFW_KIND_STRING;
+}
 }  // namespace
 
 extern "C" {
 
-int ufw_value_is_pair(const ufw_value* v) { return (v->head.atom.kind & 1) == 0; }
+int ufw_value_is_pair(const ufw_value* v) {
+    return (v->head.atom.kind & 1) == 0;
+}
 
 int ufw_value_kind(const ufw_value* v) {
     if (!v) return -1;
@@ -101,7 +125,9 @@ ufw_value* ufw_value_new_float(float f) {
     return v;
 }
 
-ufw_value* ufw_value_new_string(const char* text) { return ufw_value_new_string_owned(ufw_strdup(text ? text : "")); }
+ufw_value* ufw_value_new_string(const char* text) {
+    return ufw_value_new_string_owned(ufw_strdup(text ? text : ""));
+}
 
 ufw_value* ufw_value_new_string_owned(char* text) {
     ufw_value* v = new_atom(UFW_KIND_STRING);
@@ -110,17 +136,22 @@ ufw_value* ufw_value_new_string_owned(char* text) {
 }
 
 ufw_value* ufw_value_new_user(int kind, void* pointer) {
-    if (kind <= UFW_KIND_STRING || !(kind & 1) || kind >= 64) ufw_fatal("VAL: bad kind for a user value\n");
+    if (kind <= UFW_KIND_STRING || !(kind & 1) || kind >= 64)
+        ufw_fatal("VAL: bad kind for a user value\n");
     ufw_value* v = new_atom(kind);
     v->body.p = pointer;
     return v;
 }
 
-ufw_value* ufw_value_new_userdata(void* p) { return ufw_value_new_user(UFW_KIND_USERDATA, p); }
+ufw_value* ufw_value_new_userdata(void* p) {
+    return ufw_value_new_user(UFW_KIND_USERDATA, p);
+}
 ufw_value* ufw_value_new_valfunc(ufw_valfunc f) {
     return ufw_value_new_user(UFW_KIND_VALFUNC, reinterpret_cast<void*>(f));
 }
-ufw_value* ufw_value_new_features(ufw_featset* set) { return ufw_value_new_user(UFW_KIND_FEATURES, set); }
+ufw_value* ufw_value_new_features(ufw_featset* set) {
+    return ufw_value_new_user(UFW_KIND_FEATURES, set);
+}
 
 ufw_value* ufw_pair_new(ufw_value* first, ufw_value* rest) {
     auto* p = static_cast<ufw_value*>(ufw_calloc(1, sizeof(ufw_value)));
@@ -137,29 +168,37 @@ const char* ufw_value_string(const ufw_value* v) {
 int ufw_value_to_int(const ufw_value* v) {
     if (!is_atom(v)) exit(-1);
     switch (v->head.atom.kind) {
-        case UFW_KIND_INT: return v->body.i;
+        case UFW_KIND_INT:
+            return v->body.i;
         case UFW_KIND_FLOAT: {
             float f = v->body.f;
             if (!(f > -2147483648.0f && f < 2147483648.0f)) return f > 0 ? INT32_MAX : INT32_MIN;
             return static_cast<int>(f);
         }
-        case UFW_KIND_STRING: return static_cast<int>(strtol(static_cast<const char*>(v->body.p), nullptr, 10));
-        default: exit(-1);
+        case UFW_KIND_STRING:
+            return static_cast<int>(strtol(static_cast<const char*>(v->body.p), nullptr, 10));
+        default:
+            exit(-1);
     }
 }
 
 float ufw_value_to_float(const ufw_value* v) {
     if (!is_atom(v)) exit(-1);
     switch (v->head.atom.kind) {
-        case UFW_KIND_INT: return static_cast<float>(v->body.i);
-        case UFW_KIND_FLOAT: return v->body.f;
-        case UFW_KIND_STRING: return static_cast<float>(strtod(static_cast<const char*>(v->body.p), nullptr));
-        default: exit(-1);
+        case UFW_KIND_INT:
+            return static_cast<float>(v->body.i);
+        case UFW_KIND_FLOAT:
+            return v->body.f;
+        case UFW_KIND_STRING:
+            return static_cast<float>(strtod(static_cast<const char*>(v->body.p), nullptr));
+        default:
+            exit(-1);
     }
 }
 
 void* ufw_value_pointer(const ufw_value* v) {
-    if (!is_atom(v) || v->head.atom.kind == UFW_KIND_INT || v->head.atom.kind == UFW_KIND_FLOAT) exit(-1);
+    if (!is_atom(v) || v->head.atom.kind == UFW_KIND_INT || v->head.atom.kind == UFW_KIND_FLOAT)
+        exit(-1);
     return v->body.p;
 }
 
@@ -168,7 +207,9 @@ void* ufw_value_of_kind(const ufw_value* v, int kind) {
     return v->body.p;
 }
 
-void* ufw_value_userdata(const ufw_value* v) { return ufw_value_of_kind(v, UFW_KIND_USERDATA); }
+void* ufw_value_userdata(const ufw_value* v) {
+    return ufw_value_of_kind(v, UFW_KIND_USERDATA);
+}
 ufw_valfunc ufw_value_valfunc(const ufw_value* v) {
     return reinterpret_cast<ufw_valfunc>(ufw_value_of_kind(v, UFW_KIND_VALFUNC));
 }
@@ -179,24 +220,33 @@ ufw_featset* ufw_value_features(const ufw_value* v) {
 int ufw_value_greater(const ufw_value* a, const ufw_value* b) {
     return ufw_value_to_float(a) > ufw_value_to_float(b);
 }
-int ufw_value_less(const ufw_value* a, const ufw_value* b) { return ufw_value_to_float(a) < ufw_value_to_float(b); }
+int ufw_value_less(const ufw_value* a, const ufw_value* b) {
+    return ufw_value_to_float(a) < ufw_value_to_float(b);
+}
 
 int ufw_value_equal(const ufw_value* a, const ufw_value* b) {
     if (a == b) return 1;
     if (!a || !b) return 0;
     bool pa = ufw_value_is_pair(a), pb = ufw_value_is_pair(b);
-    if (pa && pb) return ufw_value_equal(a->head.first, b->head.first) && ufw_value_equal(a->body.rest, b->body.rest);
+    if (pa && pb)
+        return ufw_value_equal(a->head.first, b->head.first) &&
+               ufw_value_equal(a->body.rest, b->body.rest);
     if (pa || pb) return 0;
     int ka = a->head.atom.kind, kb = b->head.atom.kind;
     if (ka == kb) {
         switch (ka) {
-            case UFW_KIND_INT: return a->body.i == b->body.i;
-            case UFW_KIND_FLOAT: return a->body.f == b->body.f;
-            case UFW_KIND_STRING: return strcmp(static_cast<char*>(a->body.p), static_cast<char*>(b->body.p)) == 0;
-            default: return a->body.p == b->body.p;
+            case UFW_KIND_INT:
+                return a->body.i == b->body.i;
+            case UFW_KIND_FLOAT:
+                return a->body.f == b->body.f;
+            case UFW_KIND_STRING:
+                return strcmp(static_cast<char*>(a->body.p), static_cast<char*>(b->body.p)) == 0;
+            default:
+                return a->body.p == b->body.p;
         }
     }
-    if (is_number_kind(ka) && is_number_kind(kb)) return ufw_value_to_float(a) == ufw_value_to_float(b);
+    if (is_number_kind(ka) && is_number_kind(kb))
+        return ufw_value_to_float(a) == ufw_value_to_float(b);
     return 0;
 }
 
@@ -345,7 +395,8 @@ ufw_value* ufw_list_assoc_string(const ufw_value* l, const char* key) {
         ufw_value* e = l->head.first;
         if (e && ufw_value_is_pair(e)) {
             ufw_value* k = e->head.first;
-            if (is_atom(k) && k->head.atom.kind == UFW_KIND_STRING && strcmp(static_cast<char*>(k->body.p), key) == 0)
+            if (is_atom(k) && k->head.atom.kind == UFW_KIND_STRING &&
+                strcmp(static_cast<char*>(k->body.p), key) == 0)
                 return e;
         }
     }
@@ -378,8 +429,10 @@ void ufw_value_release(ufw_value* v) {
         }
         if (ufw_value_unref(v) != 0) return;
         int kind = v->head.atom.kind;
-        if (kind == UFW_KIND_STRING) ufw_free(v->body.p);
-        else if (kind > 6 && kind < 64 && g_kinds[kind / 2].del) g_kinds[kind / 2].del(v->body.p);
+        if (kind == UFW_KIND_STRING)
+            ufw_free(v->body.p);
+        else if (kind > 6 && kind < 64 && g_kinds[kind / 2].del)
+            g_kinds[kind / 2].del(v->body.p);
         ufw_free(v);
         return;
     }
@@ -400,9 +453,15 @@ void ufw_value_print(FILE* stream, const ufw_value* v) {
         return;
     }
     switch (v->head.atom.kind) {
-        case UFW_KIND_INT: fprintf(stream, "%d", v->body.i); break;
-        case UFW_KIND_FLOAT: fprintf(stream, "%f", static_cast<double>(v->body.f)); break;
-        case UFW_KIND_STRING: fputs(static_cast<char*>(v->body.p), stream); break;
+        case UFW_KIND_INT:
+            fprintf(stream, "%d", v->body.i);
+            break;
+        case UFW_KIND_FLOAT:
+            fprintf(stream, "%f", static_cast<double>(v->body.f));
+            break;
+        case UFW_KIND_STRING:
+            fputs(static_cast<char*>(v->body.p), stream);
+            break;
         default: {
             const char* name = ufw_kind_name(v->head.atom.kind);
             fprintf(stream, "[Val %s %p]", name ? name : "", v->body.p);
@@ -420,18 +479,26 @@ int ufw_bsearch(const void* key, const void* base, int n, size_t size,
         memcpy(&entry, bytes + static_cast<size_t>(mid) * size, sizeof(entry));
         int c = cmp(key, entry);
         if (c == 0) return mid;
-        if (c < 0) hi = mid - 1;
-        else lo = mid + 1;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
     }
     return -1;
 }
 
-ufw_value* ufw_const_int(int n) { return &g_const_ints[n < 0 ? 0 : n > 19 ? 19 : n]; }
-ufw_value* ufw_const_string(int n) { return &g_const_strings[n < 0 ? 0 : n > 19 ? 19 : n]; }
+ufw_value* ufw_const_int(int n) {
+    return &g_const_ints[n < 0 ? 0 : n > 19 ? 19 : n];
+}
+ufw_value* ufw_const_string(int n) {
+    return &g_const_strings[n < 0 ? 0 : n > 19 ? 19 : n];
+}
 
 // ---------------------------------------------------------------- feature sets
 
-ufw_featset* ufw_featset_new(void) { return ufw_featset_new_in(nullptr); }
+ufw_featset* ufw_featset_new(void) {
+    return ufw_featset_new_in(nullptr);
+}
 
 ufw_featset* ufw_featset_new_in(void* context) {
     auto* s = static_cast<ufw_featset*>(ufw_calloc(1, sizeof(ufw_featset)));
@@ -493,7 +560,9 @@ ufw_value* ufw_featset_lookup(const ufw_featset* set, const char* name) {
     return e ? e->value : nullptr;
 }
 
-int ufw_featset_has(const ufw_featset* set, const char* name) { return ufw_featset_find(set, name) != nullptr; }
+int ufw_featset_has(const ufw_featset* set, const char* name) {
+    return ufw_featset_find(set, name) != nullptr;
+}
 
 const char* ufw_featset_get_string(const ufw_featset* set, const char* name) {
     return ufw_value_string(ufw_featset_lookup(set, name));
@@ -524,7 +593,8 @@ int ufw_featset_get_int_or(const ufw_featset* set, const char* name, int def) {
     ufw_value* v = ufw_featset_lookup(set, name);
     return v ? ufw_value_to_int(v) : def;
 }
-ufw_featset* ufw_featset_get_features_or(const ufw_featset* set, const char* name, ufw_featset* def) {
+ufw_featset* ufw_featset_get_features_or(const ufw_featset* set, const char* name,
+                                         ufw_featset* def) {
     ufw_value* v = ufw_featset_lookup(set, name);
     return v ? ufw_value_features(v) : def;
 }
@@ -574,10 +644,17 @@ void ufw_featset_print(FILE* stream, const ufw_featset* set) {
     for (ufw_featset_entry* e = set ? set->head : nullptr; e; e = e->next) {
         const ufw_value* v = e->value;
         switch (ufw_value_kind(v)) {
-            case UFW_KIND_STRING: fprintf(stream, "%s %s\n", e->name, ufw_value_string(v)); break;
-            case UFW_KIND_INT: fprintf(stream, "%s %d\n", e->name, v->body.i); break;
-            case UFW_KIND_FLOAT: fprintf(stream, "%s %f\n", e->name, static_cast<double>(v->body.f)); break;
-            default: fprintf(stream, "%s %p\n", e->name, ufw_value_is_pair(v) ? (void*)v : v->body.p);
+            case UFW_KIND_STRING:
+                fprintf(stream, "%s %s\n", e->name, ufw_value_string(v));
+                break;
+            case UFW_KIND_INT:
+                fprintf(stream, "%s %d\n", e->name, v->body.i);
+                break;
+            case UFW_KIND_FLOAT:
+                fprintf(stream, "%s %f\n", e->name, static_cast<double>(v->body.f));
+                break;
+            default:
+                fprintf(stream, "%s %p\n", e->name, ufw_value_is_pair(v) ? (void*)v : v->body.p);
         }
     }
 }

@@ -150,7 +150,8 @@ ufw_value* ufw_featset_lookup_or(const ufw_featset* set, const char* name, ufw_v
 const char* ufw_featset_get_string_or(const ufw_featset* set, const char* name, const char* def);
 float ufw_featset_get_float_or(const ufw_featset* set, const char* name, float def);
 int ufw_featset_get_int_or(const ufw_featset* set, const char* name, int def);
-ufw_featset* ufw_featset_get_features_or(const ufw_featset* set, const char* name, ufw_featset* def);
+ufw_featset* ufw_featset_get_features_or(const ufw_featset* set, const char* name,
+                                         ufw_featset* def);
 ufw_value* ufw_featset_take(ufw_featset* set, const char* name);
 int ufw_featset_remove(ufw_featset* set, const char* name);
 int ufw_featset_count(const ufw_featset* set);

@@ -7,7 +7,8 @@
 
 namespace {
 
-const char* const kSkippable[] = {"fact", "LIST", "CSET", "INFO", "JUNK", "cue ", "labl", "note", "ltxt"};
+const char* const kSkippable[] = {"fact", "LIST", "CSET", "INFO", "JUNK",
+                                  "cue ", "labl", "note", "ltxt"};
 
 bool read_u32(FILE* f, uint32_t* v) {
     unsigned char b[4];
@@ -68,11 +69,14 @@ void ufw_wave_free(ufw_wave* w) {
     ufw_free(w);
 }
 
-void ufw_wave_free_payload(void* payload) { ufw_wave_free(static_cast<ufw_wave*>(payload)); }
+void ufw_wave_free_payload(void* payload) {
+    ufw_wave_free(static_cast<ufw_wave*>(payload));
+}
 
 void ufw_wave_resize(ufw_wave* w, int n, int channels) {
     if (!w || n < 0 || channels < 0) ufw_fatal(nullptr);
-    auto* fresh = static_cast<int16_t*>(ufw_calloc(static_cast<size_t>(n) * channels, sizeof(int16_t)));
+    auto* fresh =
+        static_cast<int16_t*>(ufw_calloc(static_cast<size_t>(n) * channels, sizeof(int16_t)));
     if (w->samples && channels == w->num_channels) {
         int keep = n < w->num_samples ? n : w->num_samples;
         memcpy(fresh, w->samples, static_cast<size_t>(keep) * channels * sizeof(int16_t));
@@ -122,7 +126,8 @@ void ufw_wave_resample(ufw_wave* w, int new_rate) {
     if (total > INT32_MAX / 2) ufw_fatal("ufw: resampled wave too long\n");
     int out_count = static_cast<int>(total);
     int ch = w->num_channels;
-    auto* out = static_cast<int16_t*>(ufw_calloc(static_cast<size_t>(out_count) * ch, sizeof(int16_t)));
+    auto* out =
+        static_cast<int16_t*>(ufw_calloc(static_cast<size_t>(out_count) * ch, sizeof(int16_t)));
     int in_left = w->num_samples * ch, in_pos = 0, out_pos = 0, out_cap = out_count * ch;
     for (;;) {
         int k = ufw_rateconv_in(c, w->samples + in_pos, in_left);
@@ -177,7 +182,8 @@ int ufw_wave_load_riff(ufw_wave* w, FILE* f) {
         return -1;
     }
     uint32_t rate;
-    if (!read_u32(f, &rate) || !read_u32(f, &len32) || !read_u16(f, &v16) || !read_u16(f, &v16)) return -1;
+    if (!read_u32(f, &rate) || !read_u32(f, &len32) || !read_u16(f, &v16) || !read_u16(f, &v16))
+        return -1;
     if (fmt_len < 16 || fmt_start < 0 ||
         fseek(f, fmt_start + static_cast<long>(fmt_len), SEEK_SET) != 0)
         return -1;
@@ -195,7 +201,8 @@ int ufw_wave_load_riff(ufw_wave* w, FILE* f) {
     long avail = remaining_bytes(f);
     if (avail < 0) avail = 0;
     uint32_t n = data_len / 2;
-    if (static_cast<unsigned long>(n) > static_cast<unsigned long>(avail / 2)) n = static_cast<uint32_t>(avail / 2);
+    if (static_cast<unsigned long>(n) > static_cast<unsigned long>(avail / 2))
+        n = static_cast<uint32_t>(avail / 2);
     if (n > static_cast<uint32_t>(INT32_MAX / 2)) return -1;
     w->sample_rate = static_cast<int32_t>(rate > INT32_MAX ? INT32_MAX : rate);
     ufw_wave_resize(w, static_cast<int>(n), 1);
@@ -247,7 +254,8 @@ int ufw_wave_save_raw(const ufw_wave* w, FILE* stream) {
 int ufw_wave_save_riff(const ufw_wave* w, FILE* stream) {
     int channels = w ? w->num_channels : 0;
     int rate = w ? w->sample_rate : 0;
-    uint32_t samples = w ? static_cast<uint32_t>(w->num_samples) * static_cast<uint32_t>(channels) : 0;
+    uint32_t samples =
+        w ? static_cast<uint32_t>(w->num_samples) * static_cast<uint32_t>(channels) : 0;
     uint32_t data_bytes = samples * 2;
     unsigned char h[44];
     memcpy(h, "RIFF", 4);
@@ -293,7 +301,11 @@ int ufw_wave_save_file(const ufw_wave* w, const char* path, const char* type) {
     return -1;
 }
 
-ufw_value* ufw_value_new_wave(ufw_wave* w) { return ufw_value_new_user(UFW_KIND_WAVE, w); }
-ufw_wave* ufw_value_wave(const ufw_value* v) { return static_cast<ufw_wave*>(ufw_value_of_kind(v, UFW_KIND_WAVE)); }
+ufw_value* ufw_value_new_wave(ufw_wave* w) {
+    return ufw_value_new_user(UFW_KIND_WAVE, w);
+}
+ufw_wave* ufw_value_wave(const ufw_value* v) {
+    return static_cast<ufw_wave*>(ufw_value_of_kind(v, UFW_KIND_WAVE));
+}
 
 }  // extern "C"

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(nodes.data(), rest.data(), rest.size() / 6 * 6);
     nodes.back() = lts_node{255, 1, {0, 0}, {0, 0}};
     std::vector<int> starts(26);
-    for (int i = 0; i < 26; ++i) starts[i] = rest.empty() ? 0 : rest[i % rest.size()] % static_cast<int>(nodes.size() + 3);
+    for (int i = 0; i < 26; ++i)
+        starts[i] = rest.empty() ? 0 : rest[i % rest.size()] % static_cast<int>(nodes.size() + 3);
     lts_rules rules = *testlang::rules();
     rules.nodes = nodes.data();
     rules.num_nodes = static_cast<int>(nodes.size());

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     text = text.c_str();
     for (int utf8 = 0; utf8 < 2; ++utf8) {
-        ufw_tokenstream* ts = utf8 ? ufw_ts_open_string_utf8(text.c_str()) : ufw_ts_open_string(text.c_str());
+        ufw_tokenstream* ts =
+            utf8 ? ufw_ts_open_string_utf8(text.c_str()) : ufw_ts_open_string(text.c_str());
         ts->max_word_length = size > 0 ? data[0] % 8 : -1;
         for (int n = 0; !ufw_ts_eof(ts) && n < 10000; ++n) {
             std::string tok = ufw_ts_get_token(ts);

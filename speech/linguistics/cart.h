@@ -8,8 +8,14 @@
 
 extern "C" {
 
-enum cart_operator : uint8_t { CART_IS = 0, CART_IN = 1, CART_LESS = 2, CART_GREATER = 3, CART_MATCHES = 4,
-                               CART_LEAF = 255 };
+enum cart_operator : uint8_t {
+    CART_IS = 0,
+    CART_IN = 1,
+    CART_LESS = 2,
+    CART_GREATER = 3,
+    CART_MATCHES = 4,
+    CART_LEAF = 255
+};
 
 struct cart_node {
     uint8_t feature;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr float kEdgePause = 0.050004f;
 
-float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+float clamp(float v, float lo, float hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 const zdur_stat* zdur_stat_for(const zdur_cart* tree, const char* name) {
     for (const zdur_stat* s = tree->stats; s->name_index != 0xFF; ++s)
@@ -22,17 +24,21 @@ const zdur_stat* zdur_stat_for(const zdur_cart* tree, const char* name) {
 
 float pause_duration(ufw_utterance* u, ufw_item* seg) {
     ufw_featset* f = u->features;
-    if (!seg->prev) return clamp(ufw_featset_get_float_or(f, "pause_start_len", kEdgePause), 0.01f, kEdgePause);
-    const char* brk = ufw_path_string(seg->prev, "R:SylStructure.parent.parent.R:Phrase.parent.name");
+    if (!seg->prev)
+        return clamp(ufw_featset_get_float_or(f, "pause_start_len", kEdgePause), 0.01f, kEdgePause);
+    const char* brk =
+        ufw_path_string(seg->prev, "R:SylStructure.parent.parent.R:Phrase.parent.name");
     if (!strcmp(brk, "BB")) {
-        float d = clamp(ufw_featset_get_float_or(f, "pause_end_len", kEdgePause), 0.01f, kEdgePause) +
-                  ufw_featset_get_float_or(f, "pause_base_len", 0.35f);
+        float d =
+            clamp(ufw_featset_get_float_or(f, "pause_end_len", kEdgePause), 0.01f, kEdgePause) +
+            ufw_featset_get_float_or(f, "pause_base_len", 0.35f);
         if (seg->next) d += 0.1f;
         return d;
     }
     if (!strcmp(brk, "SB")) return 0.25f;
     ufw_value* tree = ufw_featset_lookup(f, "break_dur_cart");
-    if (ufw_featset_has(f, "break_dur_model") && ufw_featset_get_int(f, "break_dur_model") == 1 && tree) {
+    if (ufw_featset_has(f, "break_dur_model") && ufw_featset_get_int(f, "break_dur_model") == 1 &&
+        tree) {
         ufw_item* word = ufw_path_item(seg, "p.R:SylStructure.parent.parent.R:Word");
         return ufw_value_to_float(cart_evaluate(word, ufw_value_cart(tree)));
     }

@@ -42,7 +42,9 @@ void decode_key(const lexicon* lex, int p, char* out) {
     out[len] = 0;
 }
 
-const char* word_of(const char* key) { return *key ? key + 1 : key; }
+const char* word_of(const char* key) {
+    return *key ? key + 1 : key;
+}
 
 int next_start(const lexicon* lex, int s) {
     int i = s;
@@ -107,7 +109,8 @@ bool addenda_matches(const char* const* entry, const char* word, const char* pos
 
 // Appends the phone named by code to list, when the code is in the phone table.
 ufw_value* add_phone(const lexicon* lex, int nphones, uint8_t code, ufw_value* list) {
-    if (code < nphones && lex->phones[code]) list = ufw_pair_new(ufw_value_new_string(lex->phones[code]), list);
+    if (code < nphones && lex->phones[code])
+        list = ufw_pair_new(ufw_value_new_string(lex->phones[code]), list);
     return list;
 }
 
@@ -115,8 +118,12 @@ ufw_value* add_phone(const lexicon* lex, int nphones, uint8_t code, ufw_value* l
 
 extern "C" {
 
-lexicon* lexicon_record_new(void) { return static_cast<lexicon*>(ufw_calloc(1, sizeof(lexicon))); }
-lts_rules* lts_rules_new(void) { return static_cast<lts_rules*>(ufw_calloc(1, sizeof(lts_rules))); }
+lexicon* lexicon_record_new(void) {
+    return static_cast<lexicon*>(ufw_calloc(1, sizeof(lexicon)));
+}
+lts_rules* lts_rules_new(void) {
+    return static_cast<lts_rules*>(ufw_calloc(1, sizeof(lts_rules)));
+}
 
 int lexicon_entry_key(const lexicon* lex, int start, char* out, int size) {
     char k[kKeyMax];
@@ -192,7 +199,8 @@ ufw_value* lexicon_lookup(const lexicon* lex, const char* word, const char* pos)
         uint8_t b = lex->entries[i];
         if (lex->phone_codes) {
             const char* codes = lex->phone_codes[b];
-            for (const char* c = codes; c && *c; ++c) list = add_phone(lex, nphones, static_cast<uint8_t>(*c), list);
+            for (const char* c = codes; c && *c; ++c)
+                list = add_phone(lex, nphones, static_cast<uint8_t>(*c), list);
         } else {
             list = add_phone(lex, nphones, b, list);
         }
@@ -208,8 +216,9 @@ int lexicon_has_word(const lexicon* lex, const char* word, const char* pos) {
     ufw_free(key);
     if (s < 0) return 0;
     if (p == '0') return 1;
-    return lex->entries[s] == static_cast<uint8_t>(p) ||
-           (lex->key_codes && lex->key_codes[lex->entries[s]] && lex->key_codes[lex->entries[s]][0] == p);
+    char k[kKeyMax];
+    decode_key(lex, s, k);
+    return k[0] == p;
 }
 
 int lexicon_word_pos_list(const lexicon* lex, const char* word, char* buffer, int capacity) {
@@ -251,7 +260,8 @@ static int letter_code(const lts_rules* rules, unsigned char letter) {
     if (rules->letters) {
         int n = table_count(rules->letters, rules->num_letters);
         for (int k = 3; k < n; ++k)
-            if (rules->letters[k] && static_cast<unsigned char>(rules->letters[k][0]) == letter) return k - 3;
+            if (rules->letters[k] && static_cast<unsigned char>(rules->letters[k][0]) == letter)
+                return k - 3;
         return -1;
     }
     return letter >= 'a' && letter <= 'z' ? letter - 'a' : -1;
@@ -263,7 +273,9 @@ static int letter_count(const lts_rules* rules) {
     return n > 3 ? n - 3 : 0;
 }
 
-static uint16_t le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+static uint16_t le16(const uint8_t* b) {
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
 
 // Walks the letter's tree; returns the leaf's phone index, or -1 when the data is inconsistent.
 static int lts_walk(const lts_rules* rules, int root, const char* features, int nfeatures) {
@@ -273,8 +285,9 @@ static int lts_walk(const lts_rules* rules, int root, const char* features, int 
         const lts_node& n = rules->nodes[node];
         if (n.feature == 255) return n.value;
         if (n.feature >= nfeatures) return -1;
-        int next = static_cast<unsigned char>(features[n.feature]) == n.value ? le16(n.true_branch)
-                                                                               : le16(n.false_branch);
+        int next = static_cast<unsigned char>(features[n.feature]) == n.value
+                       ? le16(n.true_branch)
+                       : le16(n.false_branch);
         node = rules->relative ? root + next : next;
     }
     return -1;  // a cycle
@@ -294,7 +307,8 @@ ufw_value* lts_apply(const char* word, const char* extra, const lts_rules* rules
     extra = extra ? extra : "";
     char* padded = ufw_strprintf("%.*s#%s#%.*s", w - 1, "00000000", word, w - 1, "00000000");
     int len = static_cast<int>(strlen(word));
-    if (static_cast<int>(strlen(padded)) != len + 2 * w) {  // the word did not fit the format buffer
+    if (static_cast<int>(strlen(padded)) !=
+        len + 2 * w) {  // the word did not fit the format buffer
         ufw_free(padded);
         return nullptr;
     }
@@ -309,7 +323,8 @@ ufw_value* lts_apply(const char* word, const char* extra, const lts_rules* rules
         memcpy(fv + 2 * w, extra, extra_len + 1);
         int code = letter_code(rules, static_cast<unsigned char>(padded[i]));
         if (code < 0 || code >= nletters) continue;
-        int phone = lts_walk(rules, rules->letter_start[code], fv, 2 * w + static_cast<int>(extra_len));
+        int phone =
+            lts_walk(rules, rules->letter_start[code], fv, 2 * w + static_cast<int>(extra_len));
         if (phone < 0 || phone >= nphones || !rules->phones[phone]) continue;
         const char* s = rules->phones[phone];
         if (!strcmp(s, "epsilon")) continue;
@@ -351,6 +366,13 @@ ufw_value* lts_apply_letters(const ufw_value* letters, const char* extra, const 
 ufw_value* ufw_value_new_lexicon(const lexicon* lex) {
     return ufw_value_new_user(UFW_KIND_LEXICON, const_cast<lexicon*>(lex));
 }
+ufw_value* ufw_value_new_allwordposfunc(void* routine) {
+    return ufw_value_new_user(UFW_KIND_ALLWORDPOSFUNC, routine);
+}
+void* ufw_value_allwordposfunc(const ufw_value* v) {
+    return ufw_value_of_kind(v, UFW_KIND_ALLWORDPOSFUNC);
+}
+
 const lexicon* ufw_value_lexicon(const ufw_value* v) {
     return static_cast<const lexicon*>(ufw_value_of_kind(v, UFW_KIND_LEXICON));
 }

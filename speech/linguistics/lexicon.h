@@ -9,8 +9,8 @@
 extern "C" {
 
 struct lts_node {
-    uint8_t feature;  // 255 marks a leaf
-    uint8_t value;    // byte compared, or the phone index at a leaf
+    uint8_t feature;          // 255 marks a leaf
+    uint8_t value;            // byte compared, or the phone index at a leaf
     uint8_t true_branch[2];   // little-endian
     uint8_t false_branch[2];  // little-endian
 };
@@ -41,7 +41,7 @@ struct lexicon {
     const char* const* const* addenda;
     const char* const* phone_codes;  // NULL or 256 entries, one per entry byte
     const char* const* key_codes;    // NULL or 256 entries, one per key byte
-    int num_phones;  // 0: the phone table is NULL-terminated
+    int num_phones;                  // 0: the phone table is NULL-terminated
 };
 
 lexicon* lexicon_record_new(void);
@@ -62,5 +62,8 @@ int lexicon_entry_key(const lexicon* lex, int start, char* out, int size);
 
 ufw_value* ufw_value_new_lexicon(const lexicon* lex);
 const lexicon* ufw_value_lexicon(const ufw_value* v);
+// A language's part-of-speech routine, held like the other routine values.
+ufw_value* ufw_value_new_allwordposfunc(void* routine);
+void* ufw_value_allwordposfunc(const ufw_value* v);
 
 }  // extern "C"

@@ -8,7 +8,9 @@
 
 extern "C" {
 
-phoneset* phoneset_record_new(void) { return static_cast<phoneset*>(ufw_calloc(1, sizeof(phoneset))); }
+phoneset* phoneset_record_new(void) {
+    return static_cast<phoneset*>(ufw_calloc(1, sizeof(phoneset)));
+}
 
 int phoneset_phone_index(const phoneset* set, const char* name) {
     if (!set || !name) return -1;
@@ -18,8 +20,10 @@ int phoneset_phone_index(const phoneset* set, const char* name) {
             int mid = (lo + hi) / 2;
             int c = strcmp(name, set->phone_names[mid]);
             if (c == 0) return mid;
-            if (c < 0) hi = mid - 1;
-            else lo = mid + 1;
+            if (c < 0)
+                hi = mid - 1;
+            else
+                lo = mid + 1;
         }
         return -1;
     }
@@ -85,14 +89,30 @@ const phoneset* utt_phoneset(const ufw_item* item) {
 static int feature_is(const phoneset* set, const ufw_value* e, const char* f, const char* v) {
     return !strcmp(phone_feature(set, e, f), v);
 }
-int phone_is_liquid(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "ctype", "r"); }
-int phone_is_stop(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "ctype", "p"); }
-int phone_is_fricative(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "ctype", "f"); }
-int phone_is_nasal(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "ctype", "n"); }
-int phone_is_glide(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "ctype", "g"); }
-int phone_is_short_vowel(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "vlng", "n"); }
-int phone_is_long_vowel(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "vlng", "l"); }
-int phone_is_vowel(const phoneset* s, const ufw_value* e) { return feature_is(s, e, "vc", "+"); }
+int phone_is_liquid(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "ctype", "r");
+}
+int phone_is_stop(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "ctype", "p");
+}
+int phone_is_fricative(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "ctype", "f");
+}
+int phone_is_nasal(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "ctype", "n");
+}
+int phone_is_glide(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "ctype", "g");
+}
+int phone_is_short_vowel(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "vlng", "n");
+}
+int phone_is_long_vowel(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "vlng", "l");
+}
+int phone_is_vowel(const phoneset* s, const ufw_value* e) {
+    return feature_is(s, e, "vc", "+");
+}
 
 ufw_value* ufw_value_new_phoneset(const phoneset* set) {
     return ufw_value_new_user(UFW_KIND_PHONESET, const_cast<phoneset*>(set));

@@ -26,11 +26,11 @@ int phone_is_syllabic(const phoneset* set, const ufw_value* element);
 int phone_is_silence(const phoneset* set, const ufw_value* element);
 int phone_sonority(const phoneset* set, const ufw_value* element);
 const phoneset* utt_phoneset(const ufw_item* item);
-int phone_is_liquid(const phoneset* set, const ufw_value* element);     // ctype r
-int phone_is_stop(const phoneset* set, const ufw_value* element);       // ctype p
-int phone_is_fricative(const phoneset* set, const ufw_value* element);  // ctype f
-int phone_is_nasal(const phoneset* set, const ufw_value* element);      // ctype n
-int phone_is_glide(const phoneset* set, const ufw_value* element);      // ctype g
+int phone_is_liquid(const phoneset* set, const ufw_value* element);       // ctype r
+int phone_is_stop(const phoneset* set, const ufw_value* element);         // ctype p
+int phone_is_fricative(const phoneset* set, const ufw_value* element);    // ctype f
+int phone_is_nasal(const phoneset* set, const ufw_value* element);        // ctype n
+int phone_is_glide(const phoneset* set, const ufw_value* element);        // ctype g
 int phone_is_short_vowel(const phoneset* set, const ufw_value* element);  // vlng n
 int phone_is_long_vowel(const phoneset* set, const ufw_value* element);   // vlng l
 int phone_is_vowel(const phoneset* set, const ufw_value* element);        // vc +

@@ -16,7 +16,9 @@ bool ends_with_tone_mark(const char* name, const char* mark) {
 
 // Splits "?^" and "?_" tone requests off a token's name.
 void apply_tone_suffix(ufw_item* token, const char* name) {
-    const char* tone = ends_with_tone_mark(name, "?^") ? "H" : ends_with_tone_mark(name, "?_") ? "L" : nullptr;
+    const char* tone = ends_with_tone_mark(name, "?^")   ? "H"
+                       : ends_with_tone_mark(name, "?_") ? "L"
+                                                         : nullptr;
     if (!tone) return;
     char* cut = ufw_strndup(name, strlen(name) - 2);
     ufw_item_put_string(token, "endtone", tone);
@@ -32,8 +34,9 @@ ufw_value* words_of_token(ufw_utterance* u, ufw_item* token) {
     if (!name_v || !*ufw_value_string(name_v)) return nullptr;
     apply_tone_suffix(token, ufw_value_string(name_v));
     ufw_value* hook = ufw_featset_lookup(u->features, "tokentowords_func");
-    ufw_value* words = hook ? ufw_value_itemfunc(hook)(token)
-                            : ufw_pair_new(ufw_value_new_string(ufw_item_get_string(token, "name")), nullptr);
+    ufw_value* words =
+        hook ? ufw_value_itemfunc(hook)(token)
+             : ufw_pair_new(ufw_value_new_string(ufw_item_get_string(token, "name")), nullptr);
     ufw_value* make = ufw_featset_lookup(u->features, "makewordwithfeats_func");
     if (words && make) {
         ufw_valfunc f = ufw_value_valfunc(make);
@@ -61,7 +64,9 @@ void add_word(ufw_relation* words, ufw_item* token, ufw_value* element) {
 }
 
 // The token's last word daughter, as seen in the Word relation.
-ufw_item* last_word_of(ufw_item* token) { return ufw_item_as(ufw_item_last_daughter(token), "Word"); }
+ufw_item* last_word_of(ufw_item* token) {
+    return ufw_item_as(ufw_item_last_daughter(token), "Word");
+}
 
 }  // namespace
 
@@ -141,12 +146,14 @@ ufw_utterance* pause_insertion_module(ufw_utterance* u) {
     ufw_relation* old = ufw_utterance_rename_relation(u, "Phrase", "PhrPun");
     ufw_relation* phrases = ufw_utterance_add_relation(u, "Phrase");
     const char* (*breaker)(ufw_item*) = nullptr;
-    if (ufw_featset_has(u->features, "phrasing_model") && ufw_featset_get_int(u->features, "phrasing_model") == 1)
+    if (ufw_featset_has(u->features, "phrasing_model") &&
+        ufw_featset_get_int(u->features, "phrasing_model") == 1)
         breaker = cart_phrase_break;
     const char* silence = ufw_featset_get_string(u->features, "silence");
     ufw_relation* segments = ufw_utterance_relation(u, "Segment");
     ufw_item* first = ufw_relation_first(segments);
-    ufw_item* lead = first ? ufw_item_prepend(first, nullptr) : ufw_relation_add_item(segments, nullptr);
+    ufw_item* lead =
+        first ? ufw_item_prepend(first, nullptr) : ufw_relation_add_item(segments, nullptr);
     ufw_item_put_string(lead, "name", silence);
     for (ufw_item* p = ufw_relation_first(old); p; p = p->next) {
         const char* pname = ufw_featset_get_string_or(ufw_item_features(p), "name", "BB");

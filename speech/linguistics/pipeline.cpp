@@ -47,9 +47,12 @@ template <size_t N>
 ufw_utterance* run_steps(ufw_utterance* u, const module_step (&steps)[N]) {
     for (const module_step& step : steps) {
         ufw_value* hook = ufw_featset_lookup(u->features, step.hook);
-        if (hook) u = ufw_value_uttfunc(hook)(u);
-        else if (step.builtin) u = step.builtin(u);
-        else continue;
+        if (hook)
+            u = ufw_value_uttfunc(hook)(u);
+        else if (step.builtin)
+            u = step.builtin(u);
+        else
+            continue;
         if (!u) return nullptr;
     }
     return u;
@@ -64,10 +67,13 @@ int utt_set_input_text(ufw_utterance* u, const char* text) {
     return 0;
 }
 
-const char* utt_input_text(const ufw_utterance* u) { return ufw_featset_get_string(u->features, "input_text"); }
+const char* utt_input_text(const ufw_utterance* u) {
+    return ufw_featset_get_string(u->features, "input_text");
+}
 
 static void copy_referenced(const ufw_featset* from, ufw_featset* to) {
-    for (ufw_featset_entry* e = from ? from->head : nullptr; e; e = e->next) ufw_featset_put(to, e->name, e->value);
+    for (ufw_featset_entry* e = from ? from->head : nullptr; e; e = e->next)
+        ufw_featset_put(to, e->name, e->value);
 }
 
 ufw_utterance* utt_prepare_for_voice(ufw_utterance* u, const utt_voice_source* voice) {
@@ -79,15 +85,22 @@ ufw_utterance* utt_prepare_for_voice(ufw_utterance* u, const utt_voice_source* v
     return u;
 }
 
-ufw_utterance* utt_run_token_modules(ufw_utterance* u) { return run_steps(u, kTokenSteps); }
-ufw_utterance* utt_run_text_modules(ufw_utterance* u) { return run_steps(u, kTextSteps); }
-ufw_utterance* utt_run_phone_modules(ufw_utterance* u) { return run_steps(u, kPhoneSteps); }
+ufw_utterance* utt_run_token_modules(ufw_utterance* u) {
+    return run_steps(u, kTokenSteps);
+}
+ufw_utterance* utt_run_text_modules(ufw_utterance* u) {
+    return run_steps(u, kTextSteps);
+}
+ufw_utterance* utt_run_phone_modules(ufw_utterance* u) {
+    return run_steps(u, kPhoneSteps);
+}
 
 ufw_utterance* tokenizer_module(ufw_utterance* u) {
     const char* text = utt_input_text(u);
     ufw_relation* tokens = ufw_utterance_add_relation(u, "Token");
     ufw_tokenizer* t = ufw_tokenizer_for_text(text, u->features);
-    for (ufw_tokenizer* r = ufw_tokenizer_next(t); r && r->token && *r->token; r = ufw_tokenizer_next(t)) {
+    for (ufw_tokenizer* r = ufw_tokenizer_next(t); r && r->token && *r->token;
+         r = ufw_tokenizer_next(t)) {
         ufw_item* item = ufw_relation_add_item(tokens, nullptr);
         ufw_item_put_string(item, "name", r->token);
         ufw_item_put_string(item, "whitespace", r->whitespace ? r->whitespace : "");

@@ -9,8 +9,12 @@
 
 namespace {
 
-const char* cell_text(const ufw_value* cell) { return ufw_value_string(ufw_list_first(cell)); }
-bool is_boundary(const ufw_value* cell) { return !strcmp(cell_text(cell), "-"); }
+const char* cell_text(const ufw_value* cell) {
+    return ufw_value_string(ufw_list_first(cell));
+}
+bool is_boundary(const ufw_value* cell) {
+    return !strcmp(cell_text(cell), "-");
+}
 
 void set_cell_text(ufw_value* cell, char* text) {
     ufw_value* old = ufw_list_first(cell);
@@ -71,8 +75,10 @@ struct SyllableBuilder {
         while (n > 0 && strchr("0123?", name[n - 1])) {
             char c = name[--n];
             name[n] = 0;
-            if (c == '?') glottal = counter;
-            else stress = c - '0';
+            if (c == '?')
+                glottal = counter;
+            else
+                stress = c - '0';
         }
         ufw_item_put_string(seg, "name", name);
         ufw_free(name);
@@ -97,11 +103,14 @@ ufw_value* find_phones(ufw_utterance* u, ufw_item* word) {
     ufw_value* p = nullptr;
     ufw_value* given = token_or_word_phones(word);
     if (given) {
-        p = ufw_value_is_pair(given) ? copy_strings(given) : phone_list_from_text(ufw_value_string(given));
+        p = ufw_value_is_pair(given) ? copy_strings(given)
+                                     : phone_list_from_text(ufw_value_string(given));
         if (p && !has_boundary(p)) {
             ufw_value* sb = ufw_featset_lookup(f, "syl_boundaries_func");
-            if (sb) p = ufw_value_phonefunc(sb)(p);
-            else p = syllabify_default(ufw_value_phoneset(ufw_featset_lookup(f, "phoneset")), p);
+            if (sb)
+                p = ufw_value_phonefunc(sb)(p);
+            else
+                p = syllabify_default(ufw_value_phoneset(ufw_featset_lookup(f, "phoneset")), p);
         }
     }
     const char* name = ufw_featset_get_string_or(ufw_item_features(word), "name", "");
@@ -144,7 +153,9 @@ ufw_value* user_lexicon_lookup(const ufw_value* lexicon, const char* word, const
     ufw_value* found = nullptr;
     for (const ufw_value* l = lexicon; l && !found; l = ufw_list_rest(l)) {
         ufw_value* entry = ufw_list_first(l);
-        if (entry && ufw_value_is_pair(entry) && !strcmp(ufw_value_string(ufw_list_first(entry)), key)) found = entry;
+        if (entry && ufw_value_is_pair(entry) &&
+            !strcmp(ufw_value_string(ufw_list_first(entry)), key))
+            found = entry;
     }
     ufw_free(key);
     return found;
@@ -167,15 +178,20 @@ ufw_value* syllabify(const phoneset* set, ufw_value* list, syllable_predicate pr
         ufw_value* m = ufw_list_rest(n);
         ufw_value* en = ufw_list_first(n);
         ufw_value* em = ufw_list_first(m);
-        if (is_boundary(n)) seen = false;
-        else if (phone_is_syllabic(set, en)) seen = true;
+        if (is_boundary(n))
+            seen = false;
+        else if (phone_is_syllabic(set, en))
+            seen = true;
         bool boundary = false;
         if (phone_is_silence(set, em)) {
             boundary = true;
         } else if (vowel_ahead(set, m) && seen) {
-            if (phone_is_syllabic(set, em)) boundary = true;
-            else if (!ufw_list_rest(m)) boundary = false;
-            else if (predicate) boundary = predicate(set, en) != 0;
+            if (phone_is_syllabic(set, em))
+                boundary = true;
+            else if (!ufw_list_rest(m))
+                boundary = false;
+            else if (predicate)
+                boundary = predicate(set, en) != 0;
             else {
                 int a = phone_sonority(set, en), b = phone_sonority(set, em);
                 int c = phone_sonority(set, ufw_list_first(ufw_list_rest(m)));
@@ -193,7 +209,9 @@ ufw_value* syllabify(const phoneset* set, ufw_value* list, syllable_predicate pr
     return list;
 }
 
-ufw_value* syllabify_default(const phoneset* set, ufw_value* list) { return syllabify(set, list, nullptr); }
+ufw_value* syllabify_default(const phoneset* set, ufw_value* list) {
+    return syllabify(set, list, nullptr);
+}
 
 ufw_utterance* lettertosound_module(ufw_utterance* u) {
     ufw_relation* sylstructure = ufw_utterance_add_relation(u, "SylStructure");
@@ -203,7 +221,8 @@ ufw_utterance* lettertosound_module(ufw_utterance* u) {
         ufw_item* s = ufw_relation_add_item(sylstructure, w);
         ufw_value* p = find_phones(u, w);
         SyllableBuilder b{syllables, segments, s};
-        for (ufw_value* l = p; l; l = ufw_list_rest(l)) b.add(cell_text(l), ufw_list_rest(l) == nullptr);
+        for (ufw_value* l = p; l; l = ufw_list_rest(l))
+            b.add(cell_text(l), ufw_list_rest(l) == nullptr);
         b.close();
         ufw_value_release(p);
     }
@@ -220,13 +239,17 @@ static char* stripped_copy(const char* s) {
     return ufw_strdup(name);
 }
 
-void phone_strip_stress(ufw_value* cell) { set_cell_text(cell, stripped_copy(cell_text(cell))); }
+void phone_strip_stress(ufw_value* cell) {
+    set_cell_text(cell, stripped_copy(cell_text(cell)));
+}
 
 void phone_strip_stress_range(ufw_value* from, const ufw_value* to) {
     for (ufw_value* l = from; l && l != to; l = ufw_list_rest(l)) phone_strip_stress(l);
 }
 
-void phone_strip_stress_all(ufw_value* list) { phone_strip_stress_range(list, nullptr); }
+void phone_strip_stress_all(ufw_value* list) {
+    phone_strip_stress_range(list, nullptr);
+}
 
 void phone_add_stress(ufw_value* cell, int n) {
     if (n <= 0) return;
@@ -251,7 +274,9 @@ void phone_keep_first_stress_range(ufw_value* from, const ufw_value* to) {
     }
 }
 
-void phone_keep_first_stress(ufw_value* list) { phone_keep_first_stress_range(list, nullptr); }
+void phone_keep_first_stress(ufw_value* list) {
+    phone_keep_first_stress_range(list, nullptr);
+}
 
 ufw_value* phone_find_stress(ufw_value* list, const char* digit) {
     for (ufw_value* l = list; l; l = ufw_list_rest(l))
@@ -269,8 +294,10 @@ int phone_syllable_count(const ufw_value* list) {
     int count = 0;
     bool open = false;
     for (const ufw_value* l = list; l; l = ufw_list_rest(l)) {
-        if (is_boundary(l)) open = false;
-        else if (!open) open = true, ++count;
+        if (is_boundary(l))
+            open = false;
+        else if (!open)
+            open = true, ++count;
     }
     return count;
 }
@@ -282,7 +309,8 @@ void syllable_add_stress(const phoneset* set, ufw_value* list, int n, int k) {
             ++syl;
             continue;
         }
-        if (syl == k && !strcmp(phone_feature(set, ufw_list_first(l), "vc"), "+")) phone_add_stress(l, n);
+        if (syl == k && !strcmp(phone_feature(set, ufw_list_first(l), "vc"), "+"))
+            phone_add_stress(l, n);
     }
 }
 

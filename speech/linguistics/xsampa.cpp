@@ -17,10 +17,10 @@ struct Tone {
     int flag;
     const char* name;
 };
-const Tone kTones[] = {{1, "_1"},     {4, "_2"},     {8, "_3"},      {16, "_4"},      {32, "_5"},    {64, "_6"},
-                       {128, "_/"},   {256, "_R"},   {512, "_R_F"},  {1024, "_\\"},   {2048, "_F"},  {4096, "_B"},
-                       {8192, "_L"},  {16384, "_B_L"}, {32768, "_M"}, {65536, "_H"},  {131072, "_H_T"},
-                       {262144, "_T"}};
+const Tone kTones[] = {
+    {1, "_1"},    {4, "_2"},       {8, "_3"},     {16, "_4"},    {32, "_5"},       {64, "_6"},
+    {128, "_/"},  {256, "_R"},     {512, "_R_F"}, {1024, "_\\"}, {2048, "_F"},     {4096, "_B"},
+    {8192, "_L"}, {16384, "_B_L"}, {32768, "_M"}, {65536, "_H"}, {131072, "_H_T"}, {262144, "_T"}};
 
 struct Symbol {
     const char* text;
@@ -29,20 +29,23 @@ struct Symbol {
 
 // Longer symbols first so the longest match wins.
 const Symbol kSymbols[] = {
-    {"3\\", 1}, {"@\\", 1}, {"3`", 1}, {"@`", 1}, {"I\\", 1}, {"U\\", 1},
-    {"|\\|\\", 2}, {"r\\`", 2}, {"!\\", 2}, {"<\\", 2}, {"=\\", 2}, {">\\", 2}, {"?\\", 2}, {"B\\", 2},
-    {"G\\", 2}, {"H\\", 2}, {"J\\", 2}, {"K\\", 2}, {"L\\", 2}, {"M\\", 2}, {"N\\", 2}, {"O\\", 2},
-    {"R\\", 2}, {"X\\", 2}, {"h\\", 2}, {"j\\", 2}, {"l\\", 2}, {"p\\", 2}, {"r\\", 2}, {"s\\", 2},
-    {"v\\", 2}, {"x\\", 2}, {"z\\", 2}, {"|\\", 2}, {"d`", 2}, {"l`", 2}, {"n`", 2}, {"r`", 2}, {"s`", 2},
-    {"t`", 2}, {"z`", 2}, {"-\\", 4}, {"||", 4},
-    {"&", 1}, {"1", 1}, {"2", 1}, {"3", 1}, {"6", 1}, {"7", 1}, {"8", 1}, {"9", 1}, {"@", 1}, {"A", 1},
-    {"E", 1}, {"I", 1}, {"M", 1}, {"O", 1}, {"Q", 1}, {"U", 1}, {"V", 1}, {"Y", 1}, {"a", 1}, {"e", 1},
-    {"i", 1}, {"o", 1}, {"u", 1}, {"y", 1}, {"{", 1}, {"}", 1},
-    {"4", 2}, {"5", 2}, {"?", 2}, {"B", 2}, {"C", 2}, {"D", 2}, {"F", 2}, {"G", 2}, {"H", 2}, {"J", 2},
-    {"K", 2}, {"L", 2}, {"N", 2}, {"P", 2}, {"R", 2}, {"S", 2}, {"T", 2}, {"W", 2}, {"X", 2}, {"Z", 2},
-    {"b", 2}, {"c", 2}, {"d", 2}, {"f", 2}, {"g", 2}, {"h", 2}, {"j", 2}, {"k", 2}, {"l", 2}, {"m", 2},
-    {"n", 2}, {"p", 2}, {"q", 2}, {"r", 2}, {"s", 2}, {"t", 2}, {"v", 2}, {"w", 2}, {"x", 2}, {"z", 2},
-    {"!", 4}, {"\"", 4}, {"$", 4}, {"%", 4}, {"*", 4}, {"-", 4}, {".", 4}, {"<", 4}, {">", 4}, {"^", 4},
+    {"3\\", 1},  {"@\\", 1}, {"3`", 1},  {"@`", 1},  {"I\\", 1}, {"U\\", 1}, {"|\\|\\", 2},
+    {"r\\`", 2}, {"!\\", 2}, {"<\\", 2}, {"=\\", 2}, {">\\", 2}, {"?\\", 2}, {"B\\", 2},
+    {"G\\", 2},  {"H\\", 2}, {"J\\", 2}, {"K\\", 2}, {"L\\", 2}, {"M\\", 2}, {"N\\", 2},
+    {"O\\", 2},  {"R\\", 2}, {"X\\", 2}, {"h\\", 2}, {"j\\", 2}, {"l\\", 2}, {"p\\", 2},
+    {"r\\", 2},  {"s\\", 2}, {"v\\", 2}, {"x\\", 2}, {"z\\", 2}, {"|\\", 2}, {"d`", 2},
+    {"l`", 2},   {"n`", 2},  {"r`", 2},  {"s`", 2},  {"t`", 2},  {"z`", 2},  {"-\\", 4},
+    {"||", 4},   {"&", 1},   {"1", 1},   {"2", 1},   {"3", 1},   {"6", 1},   {"7", 1},
+    {"8", 1},    {"9", 1},   {"@", 1},   {"A", 1},   {"E", 1},   {"I", 1},   {"M", 1},
+    {"O", 1},    {"Q", 1},   {"U", 1},   {"V", 1},   {"Y", 1},   {"a", 1},   {"e", 1},
+    {"i", 1},    {"o", 1},   {"u", 1},   {"y", 1},   {"{", 1},   {"}", 1},   {"4", 2},
+    {"5", 2},    {"?", 2},   {"B", 2},   {"C", 2},   {"D", 2},   {"F", 2},   {"G", 2},
+    {"H", 2},    {"J", 2},   {"K", 2},   {"L", 2},   {"N", 2},   {"P", 2},   {"R", 2},
+    {"S", 2},    {"T", 2},   {"W", 2},   {"X", 2},   {"Z", 2},   {"b", 2},   {"c", 2},
+    {"d", 2},    {"f", 2},   {"g", 2},   {"h", 2},   {"j", 2},   {"k", 2},   {"l", 2},
+    {"m", 2},    {"n", 2},   {"p", 2},   {"q", 2},   {"r", 2},   {"s", 2},   {"t", 2},
+    {"v", 2},    {"w", 2},   {"x", 2},   {"z", 2},   {"!", 4},   {"\"", 4},  {"$", 4},
+    {"%", 4},    {"*", 4},   {"-", 4},   {".", 4},   {"<", 4},   {">", 4},   {"^", 4},
     {"|", 4},
 };
 
@@ -51,13 +54,14 @@ struct Diacritic {
     int classes;  // 1 vowels, 2 consonants, 3 both
 };
 const Diacritic kDiacritics[] = {
-    {"_B_L", 3}, {"_H_T", 3}, {"_R_F", 3}, {"<F>", 3}, {"<R>", 3}, {"_?\\", 3}, {":\\", 1}, {"_\"", 1},
-    {"_+", 1},   {"_-", 1},   {"_/", 3},   {"_0", 3},  {"_1", 3},  {"_2", 3},   {"_3", 3},  {"_4", 3},
-    {"_5", 3},   {"_6", 3},   {"_<", 2},   {"_=", 2},  {"_>", 2},  {"_A", 1},   {"_B", 3},  {"_F", 3},
-    {"_G", 2},   {"_H", 3},   {"_L", 3},   {"_M", 3},  {"_N", 2},  {"_O", 1},   {"_R", 3},  {"_T", 3},
-    {"_X", 3},   {"_\\", 3},  {"_^", 1},   {"_a", 2},  {"_c", 1},  {"_d", 2},   {"_e", 3},  {"_h", 2},
-    {"_j", 2},   {"_k", 3},   {"_l", 2},   {"_m", 2},  {"_n", 2},  {"_o", 3},   {"_q", 1},  {"_r", 3},
-    {"_t", 3},   {"_v", 3},   {"_w", 2},   {"_x", 1},  {"_}", 2},  {"_~", 3},   {"'", 2},   {"/", 1},
+    {"_B_L", 3}, {"_H_T", 3}, {"_R_F", 3}, {"<F>", 3}, {"<R>", 3}, {"_?\\", 3}, {":\\", 1},
+    {"_\"", 1},  {"_+", 1},   {"_-", 1},   {"_/", 3},  {"_0", 3},  {"_1", 3},   {"_2", 3},
+    {"_3", 3},   {"_4", 3},   {"_5", 3},   {"_6", 3},  {"_<", 2},  {"_=", 2},   {"_>", 2},
+    {"_A", 1},   {"_B", 3},   {"_F", 3},   {"_G", 2},  {"_H", 3},  {"_L", 3},   {"_M", 3},
+    {"_N", 2},   {"_O", 1},   {"_R", 3},   {"_T", 3},  {"_X", 3},  {"_\\", 3},  {"_^", 1},
+    {"_a", 2},   {"_c", 1},   {"_d", 2},   {"_e", 3},  {"_h", 2},  {"_j", 2},   {"_k", 3},
+    {"_l", 2},   {"_m", 2},   {"_n", 2},   {"_o", 3},  {"_q", 1},  {"_r", 3},   {"_t", 3},
+    {"_v", 3},   {"_w", 2},   {"_x", 1},   {"_}", 2},  {"_~", 3},  {"'", 2},    {"/", 1},
     {":", 3},    {"=", 2},    {"~", 3},
 };
 constexpr int kNumDiacritics = sizeof(kDiacritics) / sizeof(kDiacritics[0]);
@@ -70,12 +74,16 @@ bool is_operator(rewrite_set set, const char** op) {
     return false;
 }
 
-bool set_ends(const rewrite_set* ctx, size_t k) { return !ctx || !ctx[k] || !ctx[k][0]; }
+bool set_ends(const rewrite_set* ctx, size_t k) {
+    return !ctx || !ctx[k] || !ctx[k][0];
+}
 
-bool match_right(const rewrite_set* ctx, size_t k, const char* t, size_t pos, size_t n, bool repeating);
+bool match_right(const rewrite_set* ctx, size_t k, const char* t, size_t pos, size_t n,
+                 bool repeating);
 
 // One set at k (with its operator, if any) followed by the rest of the context.
-bool match_right(const rewrite_set* ctx, size_t k, const char* t, size_t pos, size_t n, bool repeating) {
+bool match_right(const rewrite_set* ctx, size_t k, const char* t, size_t pos, size_t n,
+                 bool repeating) {
     if (set_ends(ctx, k)) return true;
     const char* op = nullptr;
     bool has_op = !set_ends(ctx, k + 1) && is_operator(ctx[k + 1], &op);
@@ -85,7 +93,8 @@ bool match_right(const rewrite_set* ctx, size_t k, const char* t, size_t pos, si
     for (rewrite_set alt = ctx[k]; *alt; ++alt) {
         size_t l = strlen(*alt);
         if (l == 0 || pos + l > n || strncmp(t + pos, *alt, l) != 0) continue;
-        if (has_op ? match_right(ctx, k, t, pos + l, n, true) : match_right(ctx, after, t, pos + l, n, false))
+        if (has_op ? match_right(ctx, k, t, pos + l, n, true)
+                   : match_right(ctx, after, t, pos + l, n, false))
             return true;
     }
     return false;
@@ -103,7 +112,8 @@ bool match_left(const rewrite_set* ctx, long count, const char* t, size_t pos, b
     for (rewrite_set alt = ctx[set_index]; *alt; ++alt) {
         size_t l = strlen(*alt);
         if (l == 0 || l > pos || strncmp(t + pos - l, *alt, l) != 0) continue;
-        if (has_op ? match_left(ctx, count, t, pos - l, true) : match_left(ctx, set_index, t, pos - l, false))
+        if (has_op ? match_left(ctx, count, t, pos - l, true)
+                   : match_left(ctx, set_index, t, pos - l, false))
             return true;
     }
     return false;
@@ -131,7 +141,9 @@ const stress_info_entry* stress_entry(const stress_info_entry* table, int stress
     return nullptr;
 }
 
-bool is_last_daughter(const ufw_item* item) { return item && !item->next; }
+bool is_last_daughter(const ufw_item* item) {
+    return item && !item->next;
+}
 
 bool in_list(const char* const* list, const std::string& s) {
     for (; list && *list; ++list)
@@ -140,7 +152,8 @@ bool in_list(const char* const* list, const std::string& s) {
 }
 
 // Moves stress digits after the phone names they belong to.
-std::string move_stress(const std::string& in, const char* const* first_names, const stress_info_entry* table) {
+std::string move_stress(const std::string& in, const char* const* first_names,
+                        const stress_info_entry* table) {
     std::string out;
     char pending = 0;
     bool hold = false;
@@ -156,7 +169,8 @@ std::string move_stress(const std::string& in, const char* const* first_names, c
         } else if (c == '*') {
             hold = true;
             ++i;
-        } else if (c == '@' && i + 1 < in.size() && isdigit(static_cast<unsigned char>(in[i + 1]))) {
+        } else if (c == '@' && i + 1 < in.size() &&
+                   isdigit(static_cast<unsigned char>(in[i + 1]))) {
             if (out.size() >= 2 && isdigit(static_cast<unsigned char>(out[out.size() - 2])))
                 out[out.size() - 2] = in[i + 1];
             i += 2;
@@ -192,7 +206,8 @@ std::string check_boundaries(const std::string& in, const char* const* second_na
         }
         if (i == 0) continue;
         size_t next = in.find('-', i + 1);
-        std::string seg = in.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
+        std::string seg =
+            in.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
         bool keep = false;
         for (size_t k = 0; k < seg.size() && !keep;) {
             if (!islower(static_cast<unsigned char>(seg[k]))) {
@@ -225,8 +240,8 @@ int tone_mark_flag(const char* name) {
     return 0;
 }
 
-void rewrite_apply(const char* text, size_t start, size_t length, const rewrite_rule* rules, char* out,
-                   size_t size) {
+void rewrite_apply(const char* text, size_t start, size_t length, const rewrite_rule* rules,
+                   char* out, size_t size) {
     Out o{out, size};
     if (size) out[0] = 0;
     size_t n = strlen(text), end = start + length > n ? n : start + length;
@@ -271,9 +286,12 @@ char* segment_to_xsampa(const ufw_item* g) {
     int stress = y ? ufw_featset_get_int_or(ufw_item_features(y), "stress", 0) : 0;
     const stress_info_entry* e = stress_entry(table, stress);
     if (ufw_item_first_daughter(y) == gs) {
-        if (e && e->mark == 1) out += '"';
-        else if (e && e->mark == 2) out += '%';
-        else if (!word_first) out += '.';
+        if (e && e->mark == 1)
+            out += '"';
+        else if (e && e->mark == 2)
+            out += '%';
+        else if (!word_first)
+            out += '.';
     }
     std::string ctx;
     ufw_item* wp = ufw_item_as(w, "Phrase");
@@ -282,7 +300,8 @@ char* segment_to_xsampa(const ufw_item* g) {
     size_t own_start = 0, own_len = 0;
     for (ufw_item* syl = ufw_item_first_daughter(w); syl; syl = syl->next) {
         for (ufw_item* s = ufw_item_first_daughter(syl); s; s = s->next) {
-            std::string piece = std::string("[") + ufw_featset_get_string_or(ufw_item_features(s), "name", "") + "]";
+            std::string piece = std::string("[") +
+                                ufw_featset_get_string_or(ufw_item_features(s), "name", "") + "]";
             if (s == gs) own_start = ctx.size(), own_len = piece.size();
             ctx += piece;
         }
@@ -352,10 +371,12 @@ ufw_value* xsampa_to_xtavri(const char* x, const rewrite_rule* rules, const char
         }
         br += std::string("[") + sym->text + "]";
         for (int d = 0; d < kNumDiacritics; ++d)
-            if (seen[d] && (kDiacritics[d].classes & sym->cls) && in_list(allowed, kDiacritics[d].text))
+            if (seen[d] && (kDiacritics[d].classes & sym->cls) &&
+                in_list(allowed, kDiacritics[d].text))
                 br += kDiacritics[d].text;
         for (int d = 0; d < kNumDiacritics; ++d)
-            if (seen[d] && (kDiacritics[d].classes & sym->cls) && tones && tone_mark_flag(kDiacritics[d].text))
+            if (seen[d] && (kDiacritics[d].classes & sym->cls) && tones &&
+                tone_mark_flag(kDiacritics[d].text))
                 br += std::string("[") + kDiacritics[d].text + "]";
     }
     br += "[$]";

@@ -28,12 +28,12 @@ struct stress_info_entry {
 
 char* segment_to_xsampa(const ufw_item* segment);
 // Writes the rewritten span into out, which holds size bytes (the result is cut to fit).
-void rewrite_apply(const char* text, size_t start, size_t length, const rewrite_rule* rules, char* out,
-                   size_t size);
+void rewrite_apply(const char* text, size_t start, size_t length, const rewrite_rule* rules,
+                   char* out, size_t size);
 void rewrite_apply_all(const char* text, const rewrite_rule* rules, char* out, size_t size);
-ufw_value* xsampa_to_xtavri(const char* xsampa, const rewrite_rule* rules, const char* const* allowed,
-                            const char* const* first_names, const char* const* second_names,
-                            const stress_info_entry* stress);
+ufw_value* xsampa_to_xtavri(const char* xsampa, const rewrite_rule* rules,
+                            const char* const* allowed, const char* const* first_names,
+                            const char* const* second_names, const stress_info_entry* stress);
 const char* tone_mark_name(int flag);
 int tone_mark_flag(const char* name);
 

@@ -19,10 +19,11 @@ struct PhoneRow {
 };
 
 const PhoneRow kPhones[] = {
-    {"a", "+", "0", "+", "l"}, {"e", "+", "0", "+", "n"}, {"h", "-", "f", "-", "0"}, {"i", "+", "0", "+", "n"},
-    {"k", "-", "p", "-", "0"}, {"l", "-", "l", "+", "0"}, {"m", "-", "n", "+", "0"}, {"n", "-", "n", "+", "0"},
-    {"o", "+", "0", "+", "l"}, {"p", "-", "p", "-", "0"}, {"pau", "-", "0", "-", "0"}, {"r", "-", "r", "+", "0"},
-    {"s", "-", "f", "-", "0"}, {"t", "-", "p", "-", "0"}, {"u", "+", "0", "+", "l"},
+    {"a", "+", "0", "+", "l"}, {"e", "+", "0", "+", "n"},   {"h", "-", "f", "-", "0"},
+    {"i", "+", "0", "+", "n"}, {"k", "-", "p", "-", "0"},   {"l", "-", "l", "+", "0"},
+    {"m", "-", "n", "+", "0"}, {"n", "-", "n", "+", "0"},   {"o", "+", "0", "+", "l"},
+    {"p", "-", "p", "-", "0"}, {"pau", "-", "0", "-", "0"}, {"r", "-", "r", "+", "0"},
+    {"s", "-", "f", "-", "0"}, {"t", "-", "p", "-", "0"},   {"u", "+", "0", "+", "l"},
 };
 constexpr int kNumPhones = sizeof(kPhones) / sizeof(kPhones[0]);
 
@@ -118,12 +119,15 @@ struct LexiconData {
         lex.addenda = addenda.data();
     }
 
-    static lts_node leaf(int phone) { return lts_node{255, static_cast<uint8_t>(phone), {0, 0}, {0, 0}}; }
+    static lts_node leaf(int phone) {
+        return lts_node{255, static_cast<uint8_t>(phone), {0, 0}, {0, 0}};
+    }
 
     void build_rules() {
         // Letter to phone, a..z; e before the word end is silent; x is k-s.
-        static const char* const map[26] = {"a", "p", "k", "t", "e", "h", "k", "h", "i", "i", "k", "l", "m",
-                                            "n", "o", "p", "k", "r", "s", "t", "u", "p", "u", "x", "i", "s"};
+        static const char* const map[26] = {"a", "p", "k", "t", "e", "h", "k", "h", "i",
+                                            "i", "k", "l", "m", "n", "o", "p", "k", "r",
+                                            "s", "t", "u", "p", "u", "x", "i", "s"};
         for (int c = 0; c < 26; ++c) {
             starts.push_back(static_cast<int>(nodes.size()));
             char letter = static_cast<char>('a' + c);
@@ -162,8 +166,11 @@ struct DurationData {
     ufw_value* shorter = ufw_value_new_float(-0.5f);
     cart_node nodes[3];
     cart tree{};
-    dur_stat vowel_stats[5] = {{"a", 0.09f, 0.02f}, {"e", 0.08f, 0.02f}, {"i", 0.07f, 0.02f},
-                               {"o", 0.09f, 0.02f}, {"u", 0.09f, 0.02f}};
+    dur_stat vowel_stats[5] = {{"a", 0.09f, 0.02f},
+                               {"e", 0.08f, 0.02f},
+                               {"i", 0.07f, 0.02f},
+                               {"o", 0.09f, 0.02f},
+                               {"u", 0.09f, 0.02f}};
     dur_stat consonant{"k", 0.06f, 0.015f};
     const dur_stat* stats[7];
 
@@ -193,7 +200,9 @@ DurationData& dur_data() {
     return d;
 }
 
-ufw_utterance* duration_step(ufw_utterance* u) { return duration_module(u); }
+ufw_utterance* duration_step(ufw_utterance* u) {
+    return duration_module(u);
+}
 
 }  // namespace
 
@@ -216,11 +225,21 @@ std::vector<uint8_t> compile_entries(std::vector<LexEntry> entries) {
     return out;
 }
 
-const phoneset* phones() { return &phone_data().set; }
-const lexicon* lex() { return &lex_data().lex; }
-const lts_rules* rules() { return &lex_data().rules; }
-const cart* duration_tree() { return &dur_data().tree; }
-const dur_stat* const* duration_stats() { return dur_data().stats; }
+const phoneset* phones() {
+    return &phone_data().set;
+}
+const lexicon* lex() {
+    return &lex_data().lex;
+}
+const lts_rules* rules() {
+    return &lex_data().rules;
+}
+const cart* duration_tree() {
+    return &dur_data().tree;
+}
+const dur_stat* const* duration_stats() {
+    return dur_data().stats;
+}
 
 utt_voice_source* make_voice() {
     auto* v = new utt_voice_source{ufw_featset_new(), ufw_featset_new(), nullptr};

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool matches(ufw_regex* re, const char* text) { return regex_match_string(re, text) == 1; }
+bool matches(ufw_regex* re, const char* text) {
+    return regex_match_string(re, text) == 1;
+}
 
 TEST(Regex, AbbreviationTableEntry) {
     ufw_regex* re = ufw_regex_table_entry(0);
@@ -25,11 +27,14 @@ TEST(Regex, SyntaxAndLeftmostMatch) {
         const char* text;
         bool match;
     } cases[] = {
-        {"ab*c", "xxacyy", true},  {"ab+c", "xxacyy", false}, {"colou?r", "color", true},
-        {"a|b", "zzb", true},      {"^ab$", "ab\n", false},   {"[^0-9]x", "1x", false},
-        {"[]a]", "]", true},       {"[a-]", "-", true},       {"\\<cat\\>", "a cat!", true},
-        {"\\<cat\\>", "concat", false}, {"a.c", "a\nc", true}, {"(ab)+$", "xabab", true},
-        {"\\.", "a.b", true},      {"x\ny", "y", true},       {"[.]", "a", false},
+        {"ab*c", "xxacyy", true},      {"ab+c", "xxacyy", false},
+        {"colou?r", "color", true},    {"a|b", "zzb", true},
+        {"^ab$", "ab\n", false},       {"[^0-9]x", "1x", false},
+        {"[]a]", "]", true},           {"[a-]", "-", true},
+        {"\\<cat\\>", "a cat!", true}, {"\\<cat\\>", "concat", false},
+        {"a.c", "a\nc", true},         {"(ab)+$", "xabab", true},
+        {"\\.", "a.b", true},          {"x\ny", "y", true},
+        {"[.]", "a", false},
     };
     for (const Case& c : cases) {
         ufw_regex* re = ufw_regex_compile(c.pattern);
@@ -78,15 +83,21 @@ TEST(RegexDeathTest, CompileErrors) {
     struct Case {
         std::string pattern;
         const char* message;
-    } cases[] = {{twenty, "too many ()"},       {"(ab", "unmatched ()"},   {"ab)", "unmatched ()"},
-                 {"*a", "?+* follows nothing"}, {"(a*)*", "*+ operand could be empty"},
-                 {"a**", "nested *?+"},         {"[ab", "unmatched []"},   {"[z-a]", "invalid [] range"},
+    } cases[] = {{twenty, "too many ()"},
+                 {"(ab", "unmatched ()"},
+                 {"ab)", "unmatched ()"},
+                 {"*a", "?+* follows nothing"},
+                 {"(a*)*", "*+ operand could be empty"},
+                 {"a**", "nested *?+"},
+                 {"[ab", "unmatched []"},
+                 {"[z-a]", "invalid [] range"},
                  {"ab\\", "trailing \\"}};
     for (const Case& c : cases)
         EXPECT_EXIT(ufw_regex_compile(c.pattern.c_str()), testing::ExitedWithCode(255),
                     testing::HasSubstr(std::string("regexp failure: ") + c.message))
             << c.pattern;
-    EXPECT_EXIT(ufw_regex_exec(nullptr, "x"), testing::ExitedWithCode(255), "regexp failure: NULL parameter");
+    EXPECT_EXIT(ufw_regex_exec(nullptr, "x"), testing::ExitedWithCode(255),
+                "regexp failure: NULL parameter");
 }
 
 int g_ffunc_calls = 0;
@@ -102,7 +113,8 @@ TEST(Cart, EvaluatesQuestionsWithACache) {
     ufw_ffunc_register(u->ffuncs, "count", counted);
     ufw_value* three = ufw_value_new_string("3");
     ufw_value* empty_list = nullptr;
-    ufw_value* list = ufw_pair_new(ufw_value_new_string("x"), ufw_pair_new(ufw_value_new_int(3), nullptr));
+    ufw_value* list =
+        ufw_pair_new(ufw_value_new_string("x"), ufw_pair_new(ufw_value_new_int(3), nullptr));
     ufw_value* re0 = ufw_value_new_int(0);
     ufw_value* leaves[6];
     for (int i = 0; i < 6; ++i) leaves[i] = ufw_value_new_int(i);
@@ -110,10 +122,12 @@ TEST(Cart, EvaluatesQuestionsWithACache) {
     // 0: count IS "3" ? 1 : 9 ; 1: count IN () ? 2 : 3 ; 3: count > "2" ? 4 : 10
     // 4: name MATCHES 0 ? 5 : 8 ; 5: count IN ("x" 3) ? 6 : 7
     cart_node nodes[] = {
-        {0, CART_IS, 9, three},       {0, CART_IN, 3, empty_list},  {0, CART_LEAF, 0, leaves[0]},
-        {0, CART_GREATER, 10, ufw_const_string(2)}, {1, CART_MATCHES, 8, re0}, {0, CART_IN, 7, list},
-        {0, CART_LEAF, 0, leaves[5]}, {0, CART_LEAF, 0, leaves[1]}, {0, CART_LEAF, 0, leaves[2]},
-        {0, CART_LEAF, 0, leaves[3]}, {0, CART_LEAF, 0, leaves[4]},
+        {0, CART_IS, 9, three},       {0, CART_IN, 3, empty_list},
+        {0, CART_LEAF, 0, leaves[0]}, {0, CART_GREATER, 10, ufw_const_string(2)},
+        {1, CART_MATCHES, 8, re0},    {0, CART_IN, 7, list},
+        {0, CART_LEAF, 0, leaves[5]}, {0, CART_LEAF, 0, leaves[1]},
+        {0, CART_LEAF, 0, leaves[2]}, {0, CART_LEAF, 0, leaves[3]},
+        {0, CART_LEAF, 0, leaves[4]},
     };
     cart tree{nodes, features};
     g_ffunc_calls = 0;

@@ -23,9 +23,16 @@ TEST(Engine, ErrorTextsAndMessages) {
     struct Case {
         int code;
         const char* text;
-    } cases[] = {{0, "Success"}, {4, "Failed to load voice"}, {5, "Format error"}, {6, "Argument out of range"},
-                 {7, "Aborted by client"}, {8, "Invalid argument"}, {9, "Operating system error"},
-                 {10, "Internal error"}, {11, "Unknown error"}, {-1, "Unknown error"}};
+    } cases[] = {{0, "Success"},
+                 {4, "Failed to load voice"},
+                 {5, "Format error"},
+                 {6, "Argument out of range"},
+                 {7, "Aborted by client"},
+                 {8, "Invalid argument"},
+                 {9, "Operating system error"},
+                 {10, "Internal error"},
+                 {11, "Unknown error"},
+                 {-1, "Unknown error"}};
     for (const Case& c : cases) {
         tts_set_error(c.code);
         EXPECT_STREQ(tts_errmsg(), c.text);
@@ -156,7 +163,9 @@ TEST(FileCache, SharesByPathAndModificationTime) {
     void* b = file_cache_acquire(c, path.c_str(), nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(g_loads, 1);
-    struct utimbuf times{1000000, 1000000};
+    struct utimbuf times {
+        1000000, 1000000
+    };
     utime(path.c_str(), &times);
     void* d = file_cache_acquire(c, path.c_str(), nullptr);
     EXPECT_NE(d, a);

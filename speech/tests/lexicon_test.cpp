@@ -26,7 +26,7 @@ TEST(PhoneSets, FeaturesOfListElements) {
         const char* element;
         const char* feature;
         const char* value;
-    } cases[] = {{"a1", "vc", "+"}, {"e?0", "vc", "+"}, {"s", "ctype", "f"}, {"-", "vc", ""},
+    } cases[] = {{"a1", "vc", "+"}, {"e?0", "vc", "+"},   {"s", "ctype", "f"}, {"-", "vc", ""},
                  {"zz", "vc", "0"}, {"a", "nosuch", "0"}, {"m", "cvox", "+"}};
     for (const Case& c : cases) {
         ufw_value* e = ufw_value_new_string(c.element);
@@ -49,7 +49,8 @@ TEST(PhoneSets, FeaturesOfListElements) {
         EXPECT_EQ(phone_sonority(ps, e), s.sonority) << s.element;
         ufw_value_release(e);
     }
-    ufw_value* long_name = ufw_value_new_string("pau12345678");  // looked up by its first 8 characters
+    ufw_value* long_name =
+        ufw_value_new_string("pau12345678");  // looked up by its first 8 characters
     EXPECT_STREQ(phone_feature(ps, long_name, "vc"), "0");
     ufw_value_release(long_name);
 }
@@ -61,12 +62,13 @@ TEST(Lexicon, LookupWithPartsOfSpeechAndAddenda) {
         const char* pos;
         const char* phones;
     } cases[] = {
-        {"sun", nullptr, "s u1 n"},  {"hello", nullptr, "h e - l o1"}, {"talk", "v", "t a1 k"},
-        {"talk", "n", "t o1 k"},     {"talk", nullptr, "t o1 k"},      {"ok", "v", "o1 k e"},
-        {"a", "0", "a1"},            {"test", nullptr, "t e1 s t"},   {"max", nullptr, "m a k s"},
-        {"cake", nullptr, "k a k"},  {"Sun", nullptr, "u n"},             {"moon", nullptr, "m u1 n"},
+        {"sun", nullptr, "s u1 n"}, {"hello", nullptr, "h e - l o1"}, {"talk", "v", "t a1 k"},
+        {"talk", "n", "t o1 k"},    {"talk", nullptr, "t o1 k"},      {"ok", "v", "o1 k e"},
+        {"a", "0", "a1"},           {"test", nullptr, "t e1 s t"},    {"max", nullptr, "m a k s"},
+        {"cake", nullptr, "k a k"}, {"Sun", nullptr, "u n"},          {"moon", nullptr, "m u1 n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(joined(lexicon_lookup(lex, c.word, c.pos)), c.phones) << c.word;
+    for (const Case& c : cases)
+        EXPECT_EQ(joined(lexicon_lookup(lex, c.word, c.pos)), c.phones) << c.word;
     EXPECT_TRUE(lexicon_has_word(lex, "talk", "v"));
     EXPECT_FALSE(lexicon_has_word(lex, "talk", "x"));
     EXPECT_TRUE(lexicon_has_word(lex, "ok", "q"));
@@ -114,15 +116,17 @@ TEST(LetterToSound, WindowFeaturesAndLeaves) {
     // Window 4; the tree for "b" checks that its features are 00#a, #000 and the extra string.
     const char* phones[] = {"?", "ok", "bad", "k-s0", "epsilon", "x1", nullptr};
     auto q = [](int f, char v, int t, int n) {
-        return lts_node{static_cast<uint8_t>(f), static_cast<uint8_t>(v), {static_cast<uint8_t>(t), 0},
+        return lts_node{static_cast<uint8_t>(f),
+                        static_cast<uint8_t>(v),
+                        {static_cast<uint8_t>(t), 0},
                         {static_cast<uint8_t>(n), 0}};
     };
     auto leaf = [](int p) { return lts_node{255, static_cast<uint8_t>(p), {0, 0}, {0, 0}}; };
     std::vector<lts_node> nodes = {
-        leaf(3),                                    // a: k-s0
+        leaf(3),                                                              // a: k-s0
         q(2, '#', 2, 5), q(3, 'a', 3, 5), q(8, 'X', 4, 5), leaf(1), leaf(2),  // b
-        leaf(5),                                    // c: x1
-        q(0, 'z', 7, 7),                            // d: a cycle
+        leaf(5),                                                              // c: x1
+        q(0, 'z', 7, 7),                                                      // d: a cycle
     };
     std::vector<int> starts(26, 4);
     starts[0] = 0;
@@ -138,7 +142,7 @@ TEST(LetterToSound, WindowFeaturesAndLeaves) {
     EXPECT_EQ(joined(lts_apply("ab", "X", &rules)), "k s ok");
     EXPECT_EQ(joined(lts_apply("ab", "Y", &rules)), "k s bad");
     EXPECT_EQ(joined(lts_apply("c", "", &rules)), "x1");
-    EXPECT_EQ(joined(lts_apply("d", "", &rules)), "");   // cycle: no phone
+    EXPECT_EQ(joined(lts_apply("d", "", &rules)), "");    // cycle: no phone
     EXPECT_EQ(joined(lts_apply("AB", "X", &rules)), "");  // upper case has no letter code
     EXPECT_EQ(lts_apply("", "", &rules), nullptr);
     nodes[0] = leaf(200);  // phone index outside the table
@@ -160,7 +164,8 @@ TEST(LetterToSound, LetterTableAndLetterLists) {
     rules.letters = letters;
     rules.num_nodes = 2;
     EXPECT_EQ(joined(lts_apply("abz", "", &rules)), "A B");
-    ufw_value* list = ufw_pair_new(ufw_value_new_string("b"), ufw_pair_new(ufw_value_new_string("a"), nullptr));
+    ufw_value* list =
+        ufw_pair_new(ufw_value_new_string("b"), ufw_pair_new(ufw_value_new_string("a"), nullptr));
     // Elements become their indexes in the letter table, which are then read as letters.
     ufw_value_release(lts_apply_letters(list, "", &rules));
     ufw_value_release(list);
@@ -171,8 +176,11 @@ TEST(Syllables, BoundariesFromSonority) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"a s t r a", "a s - t r a"}, {"k a t o", "k a t - o"}, {"a pau a", "a - pau a"},
-                 {"s t a", "s t a"},          {"a n a", "a n - a"}};
+    } cases[] = {{"a s t r a", "a s - t r a"},
+                 {"k a t o", "k a t - o"},
+                 {"a pau a", "a - pau a"},
+                 {"s t a", "s t a"},
+                 {"a n a", "a n - a"}};
     for (const Case& c : cases) {
         ufw_value* p = phone_list_from_text(c.in);
         EXPECT_EQ(joined(syllabify_default(ps, p)), c.out) << c.in;

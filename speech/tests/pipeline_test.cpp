@@ -33,8 +33,8 @@ ufw_utterance* prepared(const char* text) {
 TEST(Pipeline, TextToSegmentsWithDurations) {
     ufw_utterance* u = testlang::synthesize_text("hello, sun is max.");
     ASSERT_NE(u, nullptr);
-    std::vector<std::string> expected = {"pau", "h", "e", "l", "o", "pau", "s", "u", "n", "i", "s",
-                                         "m",   "a", "k", "s", "pau"};
+    std::vector<std::string> expected = {"pau", "h", "e", "l", "o", "pau", "s", "u",
+                                         "n",   "i", "s", "m", "a", "k",   "s", "pau"};
     EXPECT_EQ(names(u, "Segment"), expected);
     EXPECT_EQ(names(u, "Word"), (std::vector<std::string>{"hello", "sun", "is", "max"}));
     EXPECT_EQ(names(u, "Phrase"), (std::vector<std::string>{"B", "BB"}));
@@ -50,18 +50,23 @@ TEST(Pipeline, TextToSegmentsWithDurations) {
     // h: unstressed syllable (-0.5) and not in the statistics (the first entry: 60 ms, 15 ms).
     EXPECT_NEAR(ufw_item_get_float(first->next, "end") - 0.050004f, 0.0525f, 1e-5);
     ufw_item* pause = ufw_path_item(first, "n.n.n.n.n");
-    EXPECT_NEAR(ufw_item_get_float(pause, "end") - ufw_item_get_float(pause->prev, "end"), 0.2f, 1e-5);
+    EXPECT_NEAR(ufw_item_get_float(pause, "end") - ufw_item_get_float(pause->prev, "end"), 0.2f,
+                1e-5);
     ufw_item* tail = ufw_relation_last(ufw_utterance_relation(u, "Segment"));
-    EXPECT_NEAR(ufw_item_get_float(tail, "end") - ufw_item_get_float(tail->prev, "end"), 0.050004f + 0.35f, 1e-5);
+    EXPECT_NEAR(ufw_item_get_float(tail, "end") - ufw_item_get_float(tail->prev, "end"),
+                0.050004f + 0.35f, 1e-5);
     // Stressed vowel of "sun": z 1.0 with u's statistics (90 ms, 20 ms).
     ufw_item* vowel = ufw_path_item(pause, "n.n");
-    EXPECT_NEAR(ufw_item_get_float(vowel, "end") - ufw_item_get_float(vowel->prev, "end"), 0.11f, 1e-5);
+    EXPECT_NEAR(ufw_item_get_float(vowel, "end") - ufw_item_get_float(vowel->prev, "end"), 0.11f,
+                1e-5);
     EXPECT_EQ(names(u, "Syllable").size(), 5u);
     EXPECT_STREQ(ufw_path_string(ufw_path_item(tail, "p"), "R:SylStructure.parent.endtone"), "L");
     ufw_utterance_delete(u);
 }
 
-ufw_utterance* stop_here(ufw_utterance*) { return nullptr; }
+ufw_utterance* stop_here(ufw_utterance*) {
+    return nullptr;
+}
 
 TEST(Pipeline, HooksReplaceAndStopSteps) {
     ufw_utterance* u = prepared("sun");
@@ -86,7 +91,8 @@ TEST(Pipeline, HooksReplaceAndStopSteps) {
     u = prepared("sun");
     ufw_featset_put_int(u->features, "x", 1);
     ufw_featset_put(u->features, "tokenizer_func", ufw_value_new_int(3));
-    EXPECT_EXIT(utt_run_text_modules(u), testing::ExitedWithCode(255), "VAL: tried to access uttfunc in 1 type val");
+    EXPECT_EXIT(utt_run_text_modules(u), testing::ExitedWithCode(255),
+                "VAL: tried to access uttfunc in 1 type val");
     ufw_utterance_delete(u);
 }
 
@@ -116,7 +122,11 @@ TEST(Phrasing, BreaksTonesAndTokenFeatures) {
         const char* name;
         const char* punc;
         const char* whitespace;
-    } toks[] = {{"is", "", ""}, {"sun?^", "", " "}, {"moon", "", " "}, {"a", "", " "}, {"test", "", "\n \n"}};
+    } toks[] = {{"is", "", ""},
+                {"sun?^", "", " "},
+                {"moon", "", " "},
+                {"a", "", " "},
+                {"test", "", "\n \n"}};
     for (const T& t : toks) {
         ufw_item* i = ufw_relation_add_item(tokens, nullptr);
         ufw_item_put_string(i, "name", t.name);
@@ -149,8 +159,8 @@ TEST(Phrasing, TreeSplitsPhrasesWithPauses) {
     ASSERT_EQ(utt_run_text_modules(u), u);
     EXPECT_EQ(names(u, "PhrPun"), std::vector<std::string>{"BB"});
     EXPECT_EQ(names(u, "Phrase"), (std::vector<std::string>{"B", "B", "BB"}));
-    EXPECT_EQ(names(u, "Segment"),
-              (std::vector<std::string>{"pau", "s", "u", "n", "pau", "i", "s", "pau", "m", "u", "n", "pau"}));
+    EXPECT_EQ(names(u, "Segment"), (std::vector<std::string>{"pau", "s", "u", "n", "pau", "i", "s",
+                                                             "pau", "m", "u", "n", "pau"}));
     ufw_utterance_delete(u);
 }
 
@@ -158,7 +168,10 @@ TEST(Durations, CompactTreeAndPauseLimits) {
     static const char strings[][64] = {"=name", "a", "<R:SylStructure.parent.stress", "1", "t"};
     zdur_stat stats[] = {{4, 0, 50, 10}, {1, 0, 80, 30}, {0xFF, 0, 0, 0}};
     // name = "a" ? (stress < 1 ? -1500 : 1500) : 0
-    zdur_node nodes[] = {{0, 1, 4}, {2, 3, 3}, {0xFF, 0, static_cast<uint16_t>(-1500)}, {0xFF, 0, 1500},
+    zdur_node nodes[] = {{0, 1, 4},
+                         {2, 3, 3},
+                         {0xFF, 0, static_cast<uint16_t>(-1500)},
+                         {0xFF, 0, 1500},
                          {0xFF, 0, 0}};
     zdur_cart z{stats, strings, nodes};
     ufw_utterance* u = prepared("a a");
@@ -177,7 +190,8 @@ TEST(Durations, CompactTreeAndPauseLimits) {
     u = prepared("a");
     ufw_featset_put_float(u->features, "pause_start_len", 0.001f);
     ASSERT_EQ(utt_run_text_modules(u), u);
-    EXPECT_FLOAT_EQ(ufw_item_get_float(ufw_relation_first(ufw_utterance_relation(u, "Segment")), "end"), 0.01f);
+    EXPECT_FLOAT_EQ(
+        ufw_item_get_float(ufw_relation_first(ufw_utterance_relation(u, "Segment")), "end"), 0.01f);
     ufw_utterance_delete(u);
 
     const dur_stat* const* st = testlang::duration_stats();
@@ -194,8 +208,9 @@ std::string write_file(const char* name, const std::string& text) {
 }
 
 TEST(UserLexicon, FilesAndPrecedence) {
-    std::string good = write_file("speech_user.lex",
-                                  "TAVRI_Lexicon\n0sun s|o1|n # a comment here\n0moon m|a-n|a1\n# whole line\n0max m|e1\n");
+    std::string good = write_file(
+        "speech_user.lex",
+        "TAVRI_Lexicon\n0sun s|o1|n # a comment here\n0moon m|a-n|a1\n# whole line\n0max m|e1\n");
     ufw_value* lex = user_lexicon_load(good.c_str());
     ASSERT_EQ(ufw_list_length(lex), 3);
     ufw_value* entry = user_lexicon_lookup(lex, "moon", nullptr);
@@ -206,14 +221,17 @@ TEST(UserLexicon, FilesAndPrecedence) {
     ufw_utterance* u = prepared("sun max");
     ufw_featset_put(u->features, "user_lexicon", lex);
     ASSERT_EQ(utt_run_text_modules(u), u);
-    EXPECT_EQ(names(u, "Segment"), (std::vector<std::string>{"pau", "s", "o", "n", "m", "e", "pau"}));
+    EXPECT_EQ(names(u, "Segment"),
+              (std::vector<std::string>{"pau", "s", "o", "n", "m", "e", "pau"}));
     ufw_utterance_delete(u);
 
     struct Bad {
         const char* text;
     } bad[] = {{"NOT_A_Lexicon\n0a a\n"}, {"TAVRI_Lexicon\n0a\n"}, {"TAVRI_Lexicon\n0a |-|\n"}};
-    for (const Bad& b : bad) EXPECT_EQ(user_lexicon_load(write_file("speech_bad.lex", b.text).c_str()), nullptr);
-    EXPECT_EQ(user_lexicon_load(write_file("speech_empty.lex", "TAVRI_Lexicon\n").c_str()), nullptr);
+    for (const Bad& b : bad)
+        EXPECT_EQ(user_lexicon_load(write_file("speech_bad.lex", b.text).c_str()), nullptr);
+    EXPECT_EQ(user_lexicon_load(write_file("speech_empty.lex", "TAVRI_Lexicon\n").c_str()),
+              nullptr);
     EXPECT_EQ(user_lexicon_load("/nonexistent/user.lex"), nullptr);
 }
 

@@ -21,8 +21,12 @@ TEST(SupportNumbers, IntegerParsing) {
         const char* text;
         int ok;
         int value;
-    } cases[] = {{"007", 1, 7}, {"0", 1, 0}, {"", 0, 0}, {"12a", 0, 0},
-                 {"123456789012345678901234567890123", 0, 0}, {"000000000000000000000000000000000000042", 1, 42}};
+    } cases[] = {{"007", 1, 7},
+                 {"0", 1, 0},
+                 {"", 0, 0},
+                 {"12a", 0, 0},
+                 {"123456789012345678901234567890123", 0, 0},
+                 {"000000000000000000000000000000000000042", 1, 42}};
     for (const Case& c : cases) {
         int out = -1;
         EXPECT_EQ(ufw_parse_int(c.text, strlen(c.text), &out), c.ok) << c.text;
@@ -43,7 +47,8 @@ TEST(SupportNumbers, DecimalParsingIgnoresLocaleAndExponents) {
         const char* text;
         int ok;
         float value;
-    } cases[] = {{".5", 1, 0.5f}, {"5.", 1, 5.0f}, {".", 0, 0}, {"1e3", 0, 0}, {"-2.25", 1, -2.25f}, {" 1", 0, 0}};
+    } cases[] = {{".5", 1, 0.5f}, {"5.", 1, 5.0f},      {".", 0, 0},
+                 {"1e3", 0, 0},   {"-2.25", 1, -2.25f}, {" 1", 0, 0}};
     for (const Case& c : cases) {
         float out = -99;
         EXPECT_EQ(ufw_parse_float(c.text, &out), c.ok) << c.text;
@@ -69,9 +74,14 @@ TEST(SupportUtf8, DecodingRejectsMalformedSequences) {
         const char* bytes;
         int cp;
         int len;
-    } cases[] = {{"\xED\xA0\x80", 0xFFFD, 3}, {"\xC0\x80", 0xFFFD, 1}, {"\xE2\x82\xAC", 0x20AC, 3},
-                 {"\xF0\x9F\x98\x80", 0x1F600, 4}, {"\x80", 0xFFFD, 1}, {"\xE2\x82", 0xFFFD, 1},
-                 {"\xF4\x90\x80\x80", 0xFFFD, 4}, {"A", 'A', 1}};
+    } cases[] = {{"\xED\xA0\x80", 0xFFFD, 3},
+                 {"\xC0\x80", 0xFFFD, 1},
+                 {"\xE2\x82\xAC", 0x20AC, 3},
+                 {"\xF0\x9F\x98\x80", 0x1F600, 4},
+                 {"\x80", 0xFFFD, 1},
+                 {"\xE2\x82", 0xFFFD, 1},
+                 {"\xF4\x90\x80\x80", 0xFFFD, 4},
+                 {"A", 'A', 1}};
     for (const Case& c : cases) {
         int len = 0;
         EXPECT_EQ(ufw_utf8_decode(c.bytes, &len), c.cp);
@@ -88,30 +98,39 @@ TEST(SupportUtf8, WidthMapping) {
     EXPECT_EQ(ufw_utf8_next_normalized("\xEF\xBE\x8A\xEF\xBE\x9F", &len), 0x30CF);  // U+FF8A U+FF9F
     EXPECT_EQ(len, 3);
     EXPECT_EQ(ufw_utf8_next_normalized("\xEF\xBD\xB6\xE3\x82\x99", &len), 0x30AC);  // U+FF76 U+3099
-    EXPECT_EQ(ufw_utf8_next_normalized("\xEF\xBF\xA0", &len), 0xA2);                 // U+FFE0
+    EXPECT_EQ(ufw_utf8_next_normalized("\xEF\xBF\xA0", &len), 0xA2);                // U+FFE0
 }
 
 TEST(SupportUtf8, AsciiReplacements) {
     struct Case {
         uint32_t cp;
         const char* text;
-    } cases[] = {{0xDF, "ss"},   {0xE9, "e"},     {0x201C, ""},   {0x414, ""},     {0x1000E9, "e"}, {0xA0, " "},
-                 {0x20AC, " "},  {0x3000, " "},   {0xC5, "A"},    {0xC6, "AE"},    {0xD8, "O"},     {0xFF, "y"},
-                 {0x110, "D"},   {0x141, "L"},    {0x152, "OE"},  {0x17F, "s"},    {0xBC, "1/4"},   {0xBD, "1/2"},
-                 {0x2153, "1/3"}, {0x2013, "-"},  {0x2014, "-"},  {0x2026, "..."}, {0x2122, "TM"},  {0x2160, "I"},
-                 {0x2460, "1"},  {0xFB01, "fi"},  {0xFF01, "!"},  {0xFF21, "A"},   {0x1D400, "A"},  {0xAB, ""},
-                 {0xD0, ""},     {0xDE, ""},      {0xF0, ""},     {0xFE, ""},      {0x131, ""},     {0x2019, ""},
-                 {0x41, ""}};
-    for (const Case& c : cases) EXPECT_STREQ(ufw_ascii_replacement(c.cp), c.text) << std::hex << c.cp;
+    } cases[] = {{0xDF, "ss"},   {0xE9, "e"},     {0x201C, ""},   {0x414, ""},     {0x1000E9, "e"},
+                 {0xA0, " "},    {0x20AC, " "},   {0x3000, " "},  {0xC5, "A"},     {0xC6, "AE"},
+                 {0xD8, "O"},    {0xFF, "y"},     {0x110, "D"},   {0x141, "L"},    {0x152, "OE"},
+                 {0x17F, "s"},   {0xBC, "1/4"},   {0xBD, "1/2"},  {0x2153, "1/3"}, {0x2013, "-"},
+                 {0x2014, "-"},  {0x2026, "..."}, {0x2122, "TM"}, {0x2160, "I"},   {0x2460, "1"},
+                 {0xFB01, "fi"}, {0xFF01, "!"},   {0xFF21, "A"},  {0x1D400, "A"},  {0xAB, ""},
+                 {0xD0, ""},     {0xDE, ""},      {0xF0, ""},     {0xFE, ""},      {0x131, ""},
+                 {0x2019, ""},   {0x41, ""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(ufw_ascii_replacement(c.cp), c.text) << std::hex << c.cp;
 }
 
 TEST(SupportUtf8, EncodingSubstringsAndSplitting) {
     char buf[8];
     EXPECT_EQ(ufw_utf8_encode(0x20AC, buf), 3);
     EXPECT_EQ(memcmp(buf, "\xE2\x82\xAC", 3), 0);
-    EXPECT_EQ(ufw_utf8_char_count("a\xE2\x82\xAC" "b"), 3);
-    Owned sub(ufw_utf8_substring("a\xE2\x82\xAC" "bc", 1, 2));
-    EXPECT_STREQ(sub.p, "\xE2\x82\xAC" "b");
+    EXPECT_EQ(ufw_utf8_char_count("a\xE2\x82\xAC"
+                                  "b"),
+              3);
+    Owned sub(
+        ufw_utf8_substring("a\xE2\x82\xAC"
+                           "bc",
+                           1, 2));
+    EXPECT_STREQ(sub.p,
+                 "\xE2\x82\xAC"
+                 "b");
     EXPECT_EQ(ufw_utf8_substring("ab", 3, 1), nullptr);
     EXPECT_EQ(ufw_utf8_span("aab", "a", 1), 2u);
     ufw_value* kept = ufw_utf8_split(",a,,b", ",", 1);
@@ -147,7 +166,9 @@ TEST(SupportArrays, SetEraseAndSearch) {
     int nine = 9;
     ufw_array_set(a, -1, &nine);
     EXPECT_EQ(*static_cast<int*>(ufw_array_at(a, 3)), 9);
-    auto cmp = [](const void* e, const void* k) { return *static_cast<const int*>(e) - *static_cast<const int*>(k); };
+    auto cmp = [](const void* e, const void* k) {
+        return *static_cast<const int*>(e) - *static_cast<const int*>(k);
+    };
     int key = 5, missing = 4;
     EXPECT_EQ(ufw_array_bsearch(a, &key, cmp), 2);
     EXPECT_EQ(ufw_array_bsearch(a, &missing, cmp), -1);
@@ -183,12 +204,14 @@ TEST(SupportClock, MonotonicSixtyFourBit) {
     EXPECT_LE(a, b);
     // A 32-bit microsecond count would wrap every 71 minutes; the clock keeps its full range.
     EXPECT_EQ(sizeof(ufw_clock_usec()), 8u);
-    EXPECT_NEAR(static_cast<double>(ufw_clock_msec()), static_cast<double>(ufw_clock_usec() / 1000), 5.0);
+    EXPECT_NEAR(static_cast<double>(ufw_clock_msec()), static_cast<double>(ufw_clock_usec() / 1000),
+                5.0);
 }
 
 TEST(SupportMemoryDeathTest, OverflowingAllocationEndsTheProcess) {
     EXPECT_EXIT(ufw_calloc(0x10000, 0x10000), testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(ufw_calloc(static_cast<size_t>(INT32_MAX) + 1, 1), testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(ufw_calloc(static_cast<size_t>(INT32_MAX) + 1, 1), testing::ExitedWithCode(255),
+                "");
 }
 
 }  // namespace

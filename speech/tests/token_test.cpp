@@ -28,7 +28,8 @@ TEST(TokenStreams, PunctuationTable) {
         const char* text;
         std::vector<Tok> expected;
     } cases[] = {
-        {"\"Hello,\" she said", {{"", "\"", "Hello", ",\""}, {" ", "", "she", ""}, {" ", "", "said", ""}}},
+        {"\"Hello,\" she said",
+         {{"", "\"", "Hello", ",\""}, {" ", "", "she", ""}, {" ", "", "said", ""}}},
         {"(a)", {{"", "", "(", ""}, {"", "", "a", ""}, {"", "", ")", ""}}},
         {"...", {{"", "", ".", ".."}}},
         {"\" x", {{"", "", "\"", ""}, {" ", "", "x", ""}}},
@@ -50,7 +51,8 @@ TEST(TokenStreams, PunctuationTable) {
 }
 
 TEST(TokenStreams, Utf8StreamMapsFullWidthForms) {
-    std::vector<Tok> got = tokens_of(ufw_ts_open_string_utf8("\xEF\xBC\xA1\xEF\xBC\xA2\xC2\xA0x\xEF\xBC\x81"));
+    std::vector<Tok> got =
+        tokens_of(ufw_ts_open_string_utf8("\xEF\xBC\xA1\xEF\xBC\xA2\xC2\xA0x\xEF\xBC\x81"));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].token, "AB");
     EXPECT_EQ(got[1].whitespace, "\xC2\xA0");
@@ -121,7 +123,8 @@ ufw_tokenizer* one_token_factory(const char*, ufw_featset*) {
 
 TEST(Tokenizers, InstalledFactoryWins) {
     ufw_featset* f = ufw_featset_new();
-    ufw_featset_put(f, "string_tokenizer_new_func", ufw_value_new_tokenizer_factory(one_token_factory));
+    ufw_featset_put(f, "string_tokenizer_new_func",
+                    ufw_value_new_tokenizer_factory(one_token_factory));
     ufw_tokenizer* t = ufw_tokenizer_for_text("ignored words", f);
     EXPECT_STREQ(ufw_tokenizer_next(t)->token, "custom");
     EXPECT_EQ(ufw_tokenizer_next(t), nullptr);

@@ -25,6 +25,7 @@ struct Built {
         for (int s = 0; s < 2; ++s) {
             ufw_item* syl = ufw_item_add_daughter(w, nullptr);
             ufw_item_put_int(syl, "stress", s);
+            ufw_item_put_string(syl, "name", s ? "syl1" : "syl0");
             for (int k = 0; k < 2; ++k) {
                 ufw_item* p = ufw_relation_add_item(seg, nullptr);
                 ufw_item_put_string(p, "name", names[2 * s + k]);
@@ -106,6 +107,8 @@ TEST(FeaturePaths, Table) {
         const char* value;
     } cases[] = {
         {seg, "name", "t"},
+        {seg, "R:SylStructure.parent.name", "syl1"},
+        {b.segs[1], "R:SylStructure.parent.name", "syl0"},
         {seg, "p.name", "a"},
         {seg, "n.name", "o"},
         {seg, "n.n.name", "0"},
@@ -113,7 +116,8 @@ TEST(FeaturePaths, Table) {
         {b.segs[0], "nn.name", "t"},
         {seg, "R:SylStructure.parent.parent.name", "kato"},
         {seg, "R:SylStructure.parent.parent.R:Word.name", "kato"},
-        {b.segs[3], "R:SylStructure.parent.parent.name", "kato"},  // second daughter reaches the parent
+        {b.segs[3], "R:SylStructure.parent.parent.name",
+         "kato"},  // second daughter reaches the parent
         {seg, "R:Phrase.name", "0"},
         {seg, "bogus.name", "t"},
         {seg, "parent", "0"},
@@ -133,6 +137,21 @@ TEST(FeaturePaths, Table) {
     ufw_ffunc_register(b.u->ffuncs, "name", upper_name);
     EXPECT_STREQ(ufw_path_string(seg, "name"), "FROM-FUNCTION");
     EXPECT_EQ(ufw_ffunc_remove(b.u->ffuncs, "name"), 1);
+}
+
+TEST(Utterances, DumpsNameEveryRelation) {
+    Built b;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    ufw_utterance_dump_relations(f, b.u);
+    fclose(f);
+    std::string dump(text, size);
+    free(text);
+    EXPECT_NE(dump.find("*** RELATION: Segment\n\n"), std::string::npos);
+    EXPECT_NE(dump.find("\tname => kato\n"), std::string::npos);
+    EXPECT_NE(dump.find("\tR:SylStructure => [Val item "), std::string::npos);
+    EXPECT_NE(dump.find("\tdaughters {\n"), std::string::npos);
 }
 
 TEST(FeaturePaths, LengthLimit) {

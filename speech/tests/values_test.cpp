@@ -39,7 +39,8 @@ TEST(Values, EqualityAcrossKinds) {
         {ufw_value_new_int(3), item, 0},
         {ufw_value_new_int(1), nullptr, 0},
         {ufw_value_new_string("a"), ufw_value_new_string("b"), 0},
-        {ufw_pair_new(ufw_value_new_int(1), nullptr), ufw_pair_new(ufw_value_new_float(1.0f), nullptr), 1},
+        {ufw_pair_new(ufw_value_new_int(1), nullptr),
+         ufw_pair_new(ufw_value_new_float(1.0f), nullptr), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(ufw_value_equal(c.a, c.b), c.equal);
     for (const Case& c : cases) {
@@ -76,7 +77,8 @@ TEST(Values, ListSurgery) {
     ufw_value_release(flat);
     ufw_value_release(joined);
 
-    ufw_value* assoc = ufw_pair_new(ufw_pair_new(ufw_value_new_string("k"), int_list({7})), nullptr);
+    ufw_value* assoc =
+        ufw_pair_new(ufw_pair_new(ufw_value_new_string("k"), int_list({7})), nullptr);
     ufw_value* hit = ufw_list_assoc_string(assoc, "k");
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(ufw_list_assoc_string(assoc, "x"), nullptr);

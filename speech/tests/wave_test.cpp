@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string temp_path(const char* name) { return testing::TempDir() + name; }
+std::string temp_path(const char* name) {
+    return testing::TempDir() + name;
+}
 
 std::vector<unsigned char> read_file(const std::string& path) {
     std::vector<unsigned char> bytes;
@@ -33,8 +35,9 @@ void le16(std::string& s, uint16_t v) {
 }
 
 // A RIFF file with the given format chunk fields, extra chunks and data.
-std::string riff(uint16_t format, uint16_t channels, uint32_t fmt_len, const std::string& extra_chunks,
-                 const std::string& data, uint32_t claimed_data = 0xFFFFFFFF) {
+std::string riff(uint16_t format, uint16_t channels, uint32_t fmt_len,
+                 const std::string& extra_chunks, const std::string& data,
+                 uint32_t claimed_data = 0xFFFFFFFF) {
     std::string s = "RIFF";
     le32(s, 0);
     s += "WAVEfmt ";
@@ -107,11 +110,13 @@ TEST(RiffFiles, ReadByPythonsWaveModule) {
     ufw_wave* w = ramp_wave(100, 16000);
     std::string path = temp_path("speech_python.wav");
     ASSERT_EQ(ufw_wave_save_riff_file(w, path.c_str()), 0);
-    std::string cmd = "python3 -c \"import wave,sys; f=wave.open(sys.argv[1]); "
-                      "d=f.readframes(f.getnframes()); "
-                      "print(f.getnchannels(), f.getsampwidth(), f.getframerate(), f.getnframes(), "
-                      "int.from_bytes(d[0:2],'little',signed=True), int.from_bytes(d[-2:],'little',signed=True))\" " +
-                      path;
+    std::string cmd =
+        "python3 -c \"import wave,sys; f=wave.open(sys.argv[1]); "
+        "d=f.readframes(f.getnframes()); "
+        "print(f.getnchannels(), f.getsampwidth(), f.getframerate(), f.getnframes(), "
+        "int.from_bytes(d[0:2],'little',signed=True), "
+        "int.from_bytes(d[-2:],'little',signed=True))\" " +
+        path;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[256] = {};
@@ -200,7 +205,8 @@ ufw_wave* sine_wave(double freq, int rate, int n) {
     ufw_wave_resize(w, n, 1);
     // The converter works in steps of 1000 Hz: a 22050 Hz wave is converted as 22000 Hz.
     double effective = rate / 1000 * 1000;
-    for (int i = 0; i < n; ++i) w->samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * freq * i / effective));
+    for (int i = 0; i < n; ++i)
+        w->samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * freq * i / effective));
     return w;
 }
 
@@ -208,7 +214,8 @@ TEST(RateConversion, SinePeakStaysAtItsFrequency) {
     struct Case {
         int from, to;
         double freq;
-    } cases[] = {{22050, 16000, 1000}, {8000, 16000, 440}, {16000, 11000, 2500}, {16000, 16000, 1200}};
+    } cases[] = {
+        {22050, 16000, 1000}, {8000, 16000, 440}, {16000, 11000, 2500}, {16000, 16000, 1200}};
     for (const Case& c : cases) {
         int n = 8000;
         ufw_wave* w = sine_wave(c.freq, c.from, n);
@@ -221,7 +228,8 @@ TEST(RateConversion, SinePeakStaysAtItsFrequency) {
         const int16_t* x = w->samples + start;
         double peak = goertzel(x, len, c.freq, c.to);
         for (double other : {c.freq * 0.5, c.freq * 1.5, c.freq + 300}) {
-            EXPECT_GT(peak, 100 * goertzel(x, len, other, c.to)) << c.from << "->" << c.to << " at " << other;
+            EXPECT_GT(peak, 100 * goertzel(x, len, other, c.to))
+                << c.from << "->" << c.to << " at " << other;
         }
         double amplitude = 2 * std::sqrt(peak) / len;  // the filter's gain is about 0.8
         EXPECT_NEAR(amplitude, 8000 * 0.8, 8000 * 0.05) << c.from << "->" << c.to;
@@ -249,14 +257,16 @@ TEST(RateConversion, BlocksLimitsAndDcGain) {
             out.insert(out.end(), block, block + n);
         }
         if (fed >= dc.size()) break;
-        fed += static_cast<size_t>(ufw_rateconv_in(c, dc.data() + fed, static_cast<int>(dc.size() - fed)));
+        fed += static_cast<size_t>(
+            ufw_rateconv_in(c, dc.data() + fed, static_cast<int>(dc.size() - fed)));
     }
     ASSERT_GT(out.size(), 1000u);
     EXPECT_NEAR(out[800], 800, 20);  // the filter's DC gain is about 0.8
     ufw_rateconv_flush(c);
     EXPECT_EQ(ufw_rateconv_out(c, block, 10), 10);  // a short read drops the rest of the block
     ufw_rateconv_free(c);
-    EXPECT_EXIT(ufw_rateconv_new(1, 1, 3), testing::ExitedWithCode(255), "new_rateconv: channels must be 1 or 2");
+    EXPECT_EXIT(ufw_rateconv_new(1, 1, 3), testing::ExitedWithCode(255),
+                "new_rateconv: channels must be 1 or 2");
 }
 
 }  // namespace

@@ -23,11 +23,12 @@ const rewrite_set kBeforeT[] = {kBrackets, kStar, kT, nullptr};
 
 const rewrite_rule kRules[] = {
     {kAfterWordStart, "[s]", kEmpty, "S"},  // word-initial s only
-    {kEmpty, "[h]", kEmpty, "h"},  {kEmpty, "[e]", kEmpty, "e"}, {kEmpty, "[l]", kEmpty, "l"},
-    {kEmpty, "[o]", kEmpty, "o"},  {kEmpty, "[s]", kEmpty, "s"}, {kEmpty, "[u]", kEmpty, "u"},
-    {kEmpty, "[n]", kEmpty, "n"},  {kEmpty, "[k]", kBeforeT, "K"}, {kEmpty, "[k]", kEmpty, "k"},
-    {kEmpty, "[a]", kEmpty, "a"},  {kEmpty, "[t]", kEmpty, "t"},
-    {nullptr, nullptr, nullptr, nullptr},
+    {kEmpty, "[h]", kEmpty, "h"},          {kEmpty, "[e]", kEmpty, "e"},
+    {kEmpty, "[l]", kEmpty, "l"},          {kEmpty, "[o]", kEmpty, "o"},
+    {kEmpty, "[s]", kEmpty, "s"},          {kEmpty, "[u]", kEmpty, "u"},
+    {kEmpty, "[n]", kEmpty, "n"},          {kEmpty, "[k]", kBeforeT, "K"},
+    {kEmpty, "[k]", kEmpty, "k"},          {kEmpty, "[a]", kEmpty, "a"},
+    {kEmpty, "[t]", kEmpty, "t"},          {nullptr, nullptr, nullptr, nullptr},
 };
 const stress_info_entry kStress[] = {{1, 1, 65536, 0}, {2, 2, 0, 0}, {0, 0, 0, 0}};
 
@@ -40,7 +41,8 @@ std::string xs(const ufw_item* seg) {
 
 ufw_utterance* run(const char* text, bool phones) {
     utt_voice_source* voice = testlang::make_voice();
-    ufw_featset_put(voice->features, "xtavri_to_xsampa_rules", ufw_value_new_userdata(const_cast<rewrite_rule*>(kRules)));
+    ufw_featset_put(voice->features, "xtavri_to_xsampa_rules",
+                    ufw_value_new_userdata(const_cast<rewrite_rule*>(kRules)));
     ufw_featset_put(voice->features, "xtavri_stress_info",
                     ufw_value_new_userdata(const_cast<stress_info_entry*>(kStress)));
     ufw_utterance* u = ufw_utterance_new();
@@ -57,7 +59,8 @@ TEST(Rewrite, ContextsAndSpans) {
     EXPECT_STREQ(out, "Sun");
     rewrite_apply_all("[u][s]", kRules, out, sizeof out);
     EXPECT_STREQ(out, "us");
-    rewrite_apply_all("[k][a][k][t]", kRules, out, sizeof out);  // k followed by k/a repeats, then t
+    rewrite_apply_all("[k][a][k][t]", kRules, out,
+                      sizeof out);  // k followed by k/a repeats, then t
     EXPECT_STREQ(out, "KaKt");
     rewrite_apply_all("[k][a][k]", kRules, out, sizeof out);
     EXPECT_STREQ(out, "kak");
@@ -71,13 +74,15 @@ TEST(Rewrite, ContextsAndSpans) {
 TEST(SegmentToXsampa, StressToneAndSyllableMarks) {
     ufw_utterance* u = run("hello sun", false);
     std::string all;
-    for (ufw_item* s = ufw_relation_first(ufw_utterance_relation(u, "Segment")); s; s = s->next) all += xs(s) + "|";
+    for (ufw_item* s = ufw_relation_first(ufw_utterance_relation(u, "Segment")); s; s = s->next)
+        all += xs(s) + "|";
     EXPECT_EQ(all, "| h|e|\"l|o_H| \"S|u_H|n||");
     ufw_utterance_delete(u);
 
     u = run("k|a?-t|o", true);
     all.clear();
-    for (ufw_item* s = ufw_relation_first(ufw_utterance_relation(u, "Segment")); s; s = s->next) all += xs(s) + "|";
+    for (ufw_item* s = ufw_relation_first(ufw_utterance_relation(u, "Segment")); s; s = s->next)
+        all += xs(s) + "|";
     EXPECT_EQ(all, "| K|a?|.t|o||");
     ufw_utterance_delete(u);
 
@@ -98,23 +103,27 @@ TEST(Tones, NamesAndFlags) {
 
 std::string joined(ufw_value* list) {
     std::string s;
-    for (ufw_value* l = list; l; l = ufw_list_rest(l)) s += std::string(s.empty() ? "" : " ") + ufw_value_string(ufw_list_first(l));
+    for (ufw_value* l = list; l; l = ufw_list_rest(l))
+        s += std::string(s.empty() ? "" : " ") + ufw_value_string(ufw_list_first(l));
     ufw_value_release(list);
     return s;
 }
 
 TEST(XsampaToPhones, BracketsRulesStressAndBoundaries) {
     const rewrite_rule rules[] = {
-        {kEmpty, "[h]", kEmpty, "h "}, {kEmpty, "[E]", kEmpty, "e "}, {kEmpty, "[l]", kEmpty, "l "},
-        {kEmpty, "[o]:", kEmpty, "oo "}, {kEmpty, "[o]", kEmpty, "o "}, {kEmpty, "[\"]", kEmpty, "1"},
-        {kEmpty, "[.]", kEmpty, "-"},  {kEmpty, "[_H]", kEmpty, ""},
+        {kEmpty, "[h]", kEmpty, "h "},        {kEmpty, "[E]", kEmpty, "e "},
+        {kEmpty, "[l]", kEmpty, "l "},        {kEmpty, "[o]:", kEmpty, "oo "},
+        {kEmpty, "[o]", kEmpty, "o "},        {kEmpty, "[\"]", kEmpty, "1"},
+        {kEmpty, "[.]", kEmpty, "-"},         {kEmpty, "[_H]", kEmpty, ""},
         {nullptr, nullptr, nullptr, nullptr},
     };
     const char* const vowels[] = {"e", "o", "oo", nullptr};
     const char* const allowed[] = {":", nullptr};
     const stress_info_entry stress[] = {{1, 1, 0, 0}, {0, 0, 0, 0}};
-    EXPECT_EQ(joined(xsampa_to_xtavri("\"hE.lo", rules, kNone, vowels, vowels, stress)), "h e1 - l o");
-    EXPECT_EQ(joined(xsampa_to_xtavri("hE.lo:", rules, allowed, vowels, vowels, stress)), "h e - l oo");
+    EXPECT_EQ(joined(xsampa_to_xtavri("\"hE.lo", rules, kNone, vowels, vowels, stress)),
+              "h e1 - l o");
+    EXPECT_EQ(joined(xsampa_to_xtavri("hE.lo:", rules, allowed, vowels, vowels, stress)),
+              "h e - l oo");
     EXPECT_EQ(joined(xsampa_to_xtavri(".h\"E.", rules, kNone, vowels, vowels, stress)), "h e1");
     EXPECT_EQ(joined(xsampa_to_xtavri("hE_H#", rules, kNone, vowels, vowels, stress)), "h e");
     EXPECT_EQ(joined(xsampa_to_xtavri("\"hE", rules, kNone, vowels, vowels, nullptr)), "1h e");
