@@ -71,14 +71,11 @@ const char* utt_input_text(const ufw_utterance* u) {
     return ufw_featset_get_string(u->features, "input_text");
 }
 
-static void copy_referenced(const ufw_featset* from, ufw_featset* to) {
-    for (ufw_featset_entry* e = from ? from->head : nullptr; e; e = e->next)
-        ufw_featset_put(to, e->name, e->value);
-}
-
 ufw_utterance* utt_prepare_for_voice(ufw_utterance* u, const utt_voice_source* voice) {
-    copy_referenced(voice->features, u->features);
-    copy_referenced(voice->ffuncs, u->ffuncs);
+    // Atoms gain a reference; list cells are copied, since pairs carry no count and the
+    // utterance's deletion must not free lists the voice still holds.
+    ufw_featset_copy_into(voice->features, u->features);
+    ufw_featset_copy_into(voice->ffuncs, u->ffuncs);
     if (voice->init) voice->init(u, voice);
     if (ufw_featset_get_int_or(u->features, "deterministic_path", 1) == 0)
         srand(static_cast<unsigned>(time(nullptr)));

@@ -225,6 +225,19 @@ TEST(UserLexicon, FilesAndPrecedence) {
               (std::vector<std::string>{"pau", "s", "o", "n", "m", "e", "pau"}));
     ufw_utterance_delete(u);
 
+    // Held by a voice, the list serves every utterance prepared for it.
+    utt_voice_source* voice = testlang::make_voice();
+    ufw_featset_put(voice->features, "user_lexicon", user_lexicon_load(good.c_str()));
+    for (int round = 0; round < 2; ++round) {
+        ufw_utterance* v = ufw_utterance_new();
+        utt_set_input_text(v, "moon");
+        utt_prepare_for_voice(v, voice);
+        ASSERT_EQ(utt_run_text_modules(v), v);
+        EXPECT_EQ(names(v, "Segment"), (std::vector<std::string>{"pau", "m", "a", "n", "a", "pau"}));
+        ufw_utterance_delete(v);
+    }
+    testlang::free_voice(voice);
+
     struct Bad {
         const char* text;
     } bad[] = {{"NOT_A_Lexicon\n0a a\n"}, {"TAVRI_Lexicon\n0a\n"}, {"TAVRI_Lexicon\n0a |-|\n"}};
