@@ -52,7 +52,7 @@ ufw_item* apply_step(ufw_item* item, const char* tok, char** cursor, bool* last,
 }
 
 // Shared walk: value mode returns the feature value, item mode the item reached.
-const void* path_eval(const ufw_item* start, const char* path, bool item_mode) {
+const void* ufw_path_eval(const ufw_item* start, const char* path, bool item_mode) {
     size_t len = strlen(path);
     if (len > kMaxPath) exit(-1);
     char buf[kMaxPath + 1];
@@ -90,7 +90,7 @@ extern "C" {
 
 ufw_value* ufw_path_value(const ufw_item* item, const char* path) {
     if (!item) return ufw_const_string(0);
-    return static_cast<ufw_value*>(const_cast<void*>(path_eval(item, path, false)));
+    return static_cast<ufw_value*>(const_cast<void*>(ufw_path_eval(item, path, false)));
 }
 
 int ufw_path_int(const ufw_item* item, const char* path) {
@@ -104,7 +104,7 @@ const char* ufw_path_string(const ufw_item* item, const char* path) {
 }
 ufw_item* ufw_path_item(const ufw_item* item, const char* path) {
     if (!item) return nullptr;
-    return static_cast<ufw_item*>(const_cast<void*>(path_eval(item, path, true)));
+    return static_cast<ufw_item*>(const_cast<void*>(ufw_path_eval(item, path, true)));
 }
 
 void ufw_ffunc_register(ufw_featset* table, const char* name, ufw_ffunc function) {

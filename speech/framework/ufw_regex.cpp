@@ -359,7 +359,7 @@ void ufw_regex_delete(ufw_regex* re) {
     ufw_free(re);
 }
 
-ufw_regex* ufw_regex_table_entry(int index) {
+ufw_regex* ufw_regex_table(int index) {
     static ufw_regex* table[1];
     static std::once_flag once;
     std::call_once(once, [] { table[0] = ufw_regex_compile("^([A-Za-z]\\.)*[A-Za-z]$"); });

@@ -26,7 +26,7 @@ ufw_regex* ufw_regex_compile_whole(const char* pattern);
 ufw_regex_match* ufw_regex_exec(const ufw_regex* re, const char* text);
 void ufw_regex_delete(ufw_regex* re);
 // The built-in table: entry 0 matches dotted abbreviations (A, a.b, U.S.A).
-ufw_regex* ufw_regex_table_entry(int index);
+ufw_regex* ufw_regex_table(int index);
 int ufw_regex_table_size(void);
 
 }  // extern "C"

@@ -117,6 +117,9 @@ char* ufw_list_join_strings(const ufw_value* list, const char* separator);
 
 // UTF-8.
 const char* ufw_ascii_replacement(uint32_t cp);
+// The width map entry of a code point U+FF5F..U+FFEE: its replacement (0 keeps it) and its
+// (following, combined) pairs; 0 outside that range.
+int ufw_utf8_width_map(int cp, int* replacement, const uint32_t (**pairs)[2], int* pair_count);
 typedef int (*ufw_utf8_decoder)(const char* text, int* length, void* context);
 int ufw_utf8_decode(const char* text, int* length);
 int ufw_utf8_decode_mapped(const char* text, int* length, ufw_utf8_decoder decoder, void* context);

@@ -15,6 +15,15 @@ struct WidthEntry {
 
 extern "C" {
 
+int ufw_utf8_width_map(int cp, int* replacement, const uint32_t (**pairs)[2], int* pair_count) {
+    if (cp < 0xFF5F || cp > 0xFFEE) return 0;
+    const WidthEntry& e = kWidthMap[cp - 0xFF5F];
+    *replacement = static_cast<int>(e.replacement);
+    *pairs = e.pair_count ? &kWidthPairs[e.first_pair] : nullptr;
+    *pair_count = e.pair_count;
+    return 1;
+}
+
 const char* ufw_ascii_replacement(uint32_t cp) {
     unsigned block = kAsciiStage1[(cp >> 12) & 0xFF];
     unsigned row = kAsciiStage2[block * 256 + ((cp >> 4) & 0xFF)];

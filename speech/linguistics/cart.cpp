@@ -50,7 +50,7 @@ static bool answer(const cart_node& node, const ufw_value* f) {
             return ufw_value_to_float(f) > ufw_value_to_float(v);
         case CART_MATCHES: {
             const char* text = ufw_value_string(f);
-            return regex_match_string(ufw_regex_table_entry(ufw_value_to_int(v)), text);
+            return regex_match_string(ufw_regex_table(ufw_value_to_int(v)), text);
         }
         default:
             exit(-1);

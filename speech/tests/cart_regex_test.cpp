@@ -14,11 +14,11 @@ bool matches(ufw_regex* re, const char* text) {
 }
 
 TEST(Regex, AbbreviationTableEntry) {
-    ufw_regex* re = ufw_regex_table_entry(0);
+    ufw_regex* re = ufw_regex_table(0);
     ASSERT_NE(re, nullptr);
     for (const char* yes : {"A", "a.b", "U.S.A"}) EXPECT_TRUE(matches(re, yes)) << yes;
     for (const char* no : {"U.S.", "AB", "", "a..b"}) EXPECT_FALSE(matches(re, no)) << no;
-    EXPECT_EQ(ufw_regex_table_entry(1), nullptr);
+    EXPECT_EQ(ufw_regex_table(1), nullptr);
 }
 
 TEST(Regex, SyntaxAndLeftmostMatch) {
