@@ -15,14 +15,17 @@ ufw_item_contents* contents_new() {
     return c;
 }
 
-// Drops item's entry from its contents; frees the contents when no relation holds them.
+// Drops item's entry from its contents; frees the contents when no relation holds them and no
+// item still points at them (an item displaced from its entry by a later one of the same
+// relation keeps its contents until it goes too).
 void contents_unref(ufw_item* item) {
     ufw_item_contents* c = item->contents;
     if (!c) return;
     ufw_value* mine = ufw_featset_lookup(c->relations, item->relation->name);
     if (mine && ufw_value_item(mine) == item)
         ufw_featset_remove(c->relations, item->relation->name);
-    if (ufw_featset_count(c->relations) == 0) {
+    --c->holders;
+    if (ufw_featset_count(c->relations) == 0 && c->holders == 0) {
         ufw_featset_delete(c->features);
         ufw_featset_delete(c->relations);
         ufw_free(c);
@@ -123,6 +126,7 @@ void ufw_item_contents_set(ufw_item* item, ufw_item* other) {
     if (c == item->contents) return;
     contents_unref(item);
     item->contents = c;
+    ++c->holders;
     ufw_featset_put(c->relations, item->relation->name, ufw_value_new_item(item));
 }
 

@@ -13,6 +13,7 @@ struct ufw_utterance;
 struct ufw_item_contents {
     ufw_featset* features;
     ufw_featset* relations;  // relation name -> "item" value
+    int holders;             // items pointing here, reachable through relations or not
 };
 
 struct ufw_item {

@@ -233,7 +233,8 @@ TEST(UserLexicon, FilesAndPrecedence) {
         utt_set_input_text(v, "moon");
         utt_prepare_for_voice(v, voice);
         ASSERT_EQ(utt_run_text_modules(v), v);
-        EXPECT_EQ(names(v, "Segment"), (std::vector<std::string>{"pau", "m", "a", "n", "a", "pau"}));
+        EXPECT_EQ(names(v, "Segment"),
+                  (std::vector<std::string>{"pau", "m", "a", "n", "a", "pau"}));
         ufw_utterance_delete(v);
     }
     testlang::free_voice(voice);

@@ -51,6 +51,22 @@ TEST(Utterances, ContentsAreSharedAndFreedWithTheLastItem) {
     EXPECT_EQ(ufw_relation_last(ufw_utterance_relation(b.u, "Word")), nullptr);
 }
 
+TEST(Utterances, DisplacedItemKeepsItsContents) {
+    ufw_utterance* u = ufw_utterance_new();
+    ufw_relation* r = ufw_utterance_add_relation(u, "Word");
+    ufw_item* a = ufw_relation_add_item(r, nullptr);
+    ufw_item_put_string(a, "name", "shared");
+    ufw_item* b = ufw_relation_add_item(r, a);  // the contents now name b under "Word"
+    EXPECT_EQ(ufw_item_as(a, "Word"), b);
+    ufw_item_delete(b);
+    EXPECT_STREQ(ufw_item_get_string(a, "name"), "shared");
+    ufw_relation* other = ufw_utterance_add_relation(u, "Other");
+    ufw_relation_prepend_item(other, a);
+    ufw_relation_prepend_item(other, nullptr);
+    EXPECT_EQ(ufw_relation_last(other)->contents, a->contents);
+    ufw_utterance_delete(u);
+}
+
 TEST(Utterances, DaughtersAndParents) {
     Built b;
     ufw_item* syl = ufw_item_first_daughter(ufw_item_as(b.word, "SylStructure"));
