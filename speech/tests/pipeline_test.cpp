@@ -149,6 +149,44 @@ TEST(Phrasing, BreaksTonesAndTokenFeatures) {
     ufw_utterance_delete(u);
 }
 
+// "12" becomes two words: ("twelve" . features) and "a".
+ufw_value* number_words(ufw_item* token) {
+    if (std::string(ufw_item_get_string(token, "name")) != "12")
+        return ufw_pair_new(ufw_value_new_string(ufw_item_get_string(token, "name")), nullptr);
+    ufw_featset* f = ufw_featset_new();
+    ufw_featset_put_string(f, "pos", "num");
+    ufw_value* word = ufw_pair_new(ufw_value_new_string("twelve"), ufw_value_new_features(f));
+    return ufw_pair_new(word, ufw_pair_new(ufw_value_new_string("a"), nullptr));
+}
+
+// Leaves pairs as they are and turns plain names into (name . features).
+ufw_value* with_features(ufw_value* v) {
+    if (ufw_value_is_pair(v)) return v;
+    ufw_featset* f = ufw_featset_new();
+    ufw_featset_put_string(f, "pos", "plain");
+    return ufw_pair_new(ufw_value_new_string(ufw_value_string(v)), ufw_value_new_features(f));
+}
+
+ufw_value* high_tone(ufw_item*) {
+    return ufw_value_new_string("H");
+}
+
+TEST(Phrasing, WordAndToneHooks) {
+    ufw_utterance* u = prepared("12 sun");
+    ufw_featset_put(u->features, "tokentowords_func", ufw_value_new_itemfunc(number_words));
+    ufw_featset_put(u->features, "makewordwithfeats_func", ufw_value_new_valfunc(with_features));
+    ufw_featset_put(u->features, "phrasesylendtone_func", ufw_value_new_itemfunc(high_tone));
+    ASSERT_EQ(utt_run_text_modules(u), u);
+    EXPECT_EQ(names(u, "Word"), (std::vector<std::string>{"twelve", "a", "sun"}));
+    ufw_item* w = ufw_relation_first(ufw_utterance_relation(u, "Word"));
+    EXPECT_STREQ(ufw_item_get_string(w, "pos"), "num");
+    EXPECT_STREQ(ufw_item_get_string(w->next, "pos"), "plain");
+    EXPECT_STREQ(ufw_path_string(w, "R:Token.parent.name"), "12");
+    ufw_item* phrase = ufw_relation_first(ufw_utterance_relation(u, "Phrase"));
+    EXPECT_STREQ(ufw_path_string(phrase, "daughtern.R:SylStructure.daughtern.endtone"), "H");
+    ufw_utterance_delete(u);
+}
+
 TEST(Phrasing, TreeSplitsPhrasesWithPauses) {
     ufw_utterance* u = prepared("sun is moon.");
     cart_node nodes[] = {{0, CART_LEAF, 0, ufw_const_int(1)}};
