@@ -2,6 +2,8 @@
 // string buffers, strings and the clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -206,6 +208,42 @@ TEST(SupportClock, MonotonicSixtyFourBit) {
     EXPECT_EQ(sizeof(ufw_clock_usec()), 8u);
     EXPECT_NEAR(static_cast<double>(ufw_clock_msec()), static_cast<double>(ufw_clock_usec() / 1000),
                 5.0);
+}
+
+TEST(SupportFiles, WholeFilesPipesAndMappings) {
+    std::string path = testing::TempDir() + "speech_whole.bin";
+    std::string content(10000, 'q');
+    FILE* f = ufw_fopen(path.c_str(), UFW_FILE_WRITE | UFW_FILE_BINARY);
+    ASSERT_NE(f, nullptr);
+    ufw_fwrite(f, content.data(), 1, content.size());
+    ufw_fclose(f);
+    ufw_whole_file* whole = ufw_read_whole_file(path.c_str());
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(std::string(whole->data, whole->size), content);
+    ufw_whole_file_free(whole);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string fifo = "/dev/fd/" + std::to_string(fds[0]);
+    std::string piped(20000, 'p');
+    ASSERT_EQ(write(fds[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+    close(fds[1]);
+    whole = ufw_read_whole_file(fifo.c_str());
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->size, piped.size());
+    ufw_whole_file_free(whole);
+    close(fds[0]);
+
+    ufw_mapped_file* m = ufw_mmap_whole(path.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->length % 4096, 0u);
+    EXPECT_EQ(static_cast<const char*>(m->address)[9999], 'q');
+    EXPECT_EQ(ufw_munmap_file(m), 0);
+    EXPECT_EQ(ufw_mmap_whole("/nonexistent/speech"), nullptr);
+    ufw_file_info* info = ufw_file_open_info(path.c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->size, 10000);
+    EXPECT_EQ(ufw_file_close_info(info), 0);
 }
 
 TEST(SupportMemoryDeathTest, OverflowingAllocationEndsTheProcess) {
