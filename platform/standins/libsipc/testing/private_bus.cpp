@@ -2,6 +2,7 @@
 #include "private_bus.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -26,7 +27,7 @@ std::string writeConfig(const std::string& dir) {
            "<busconfig><type>session</type><listen>unix:dir="
         << dir
         << "</listen><auth>EXTERNAL</auth>"
-           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+           "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/>"
            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     return path;
 }
@@ -37,6 +38,7 @@ PrivateBus::PrivateBus() {
     char tmpl[] = "/tmp/sipcbus.XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
+    chmod(tmpl, 0755);  // tests may connect as another user
     std::string config = writeConfig(dir_);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
