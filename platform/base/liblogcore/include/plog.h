@@ -79,8 +79,8 @@ const char* plog_signal_name(int value);
  * strings; a host registers them with register_printf_specifier. */
 int _printf_obfuscate(FILE* stream, const struct printf_info* info, const void* const* args)
     __attribute__((weak));
-int _printf_partial_obfuscate(FILE* stream, const struct printf_info* info,
-                              const void* const* args) __attribute__((weak));
+int _printf_partial_obfuscate(FILE* stream, const struct printf_info* info, const void* const* args)
+    __attribute__((weak));
 int _printf_arg_info_size(const struct printf_info* info, size_t n, int* argtypes, int* size)
     __attribute__((weak));
 
@@ -89,8 +89,8 @@ int _printf_arg_info_size(const struct printf_info* info, size_t n, int* argtype
 #endif
 
 /* Log lines: "<letter> component:event:key=value,...:text", made only when the bit is on. */
-#define PLOG_LINE(word, bit, priority, letter, format, ...)                  \
-    do {                                                                   \
+#define PLOG_LINE(word, bit, priority, letter, format, ...)                       \
+    do {                                                                          \
         if ((word) & (bit)) syslog((priority), letter " " format, ##__VA_ARGS__); \
     } while (0)
 

@@ -9,13 +9,17 @@ namespace {
 constexpr const char kPlaceholder[] = " \xc2\xaf\\_(\xe3\x83\x84)_/\xc2\xaf ";
 static_assert(sizeof kPlaceholder - 1 == 15);
 
-const char* argument(const void* const* args) { return *static_cast<const char* const*>(args[0]); }
+const char* argument(const void* const* args) {
+    return *static_cast<const char* const*>(args[0]);
+}
 
 int plain(FILE* stream, const printf_info* info, const char* s) {
     return fprintf(stream, info->left ? "%-*s" : "%*s", info->width, s ? s : "(null)");
 }
 
-bool verbose() { return (g_vexo33_log_mask & PLOG_VERBOSE_BITS) != 0; }
+bool verbose() {
+    return (g_vexo33_log_mask & PLOG_VERBOSE_BITS) != 0;
+}
 
 }  // namespace
 

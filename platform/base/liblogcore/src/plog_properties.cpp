@@ -149,8 +149,8 @@ extern "C" {
 
 int PlogInitLogProperties(SipcHandleStruct* handle, uint32_t* mask) {
     g_process_log_mask = mask;
-    SipcStatus st = SipcRegisterStringProperty(handle, "logLevel", getLogLevel, setLogLevel,
-                                               nullptr);
+    SipcStatus st =
+        SipcRegisterStringProperty(handle, "logLevel", getLogLevel, setLogLevel, nullptr);
     if (st != sipcErrNone) {
         plog_error("def:pl01:status=%d:Could not register string property: %s", st, "logLevel");
         return 1;

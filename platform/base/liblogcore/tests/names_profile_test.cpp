@@ -15,17 +15,28 @@ TEST(PlogNames, ErrnoSignalAndHostErrorTables) {
         int value;
         const char* name;
     } cases[] = {
-        {plog_errno_name, 0, "[no error]"},        {plog_errno_name, 1, "EPERM"},
-        {plog_errno_name, 11, "EAGAIN"},           {plog_errno_name, 35, "EDEADLK"},
-        {plog_errno_name, 40, "ELOOP"},            {plog_errno_name, 41, "[unknown errno]"},
-        {plog_errno_name, 42, "ENOMSG"},           {plog_errno_name, 58, "[unknown errno]"},
-        {plog_errno_name, 59, "EBFONT"},           {plog_errno_name, 95, "EOPNOTSUPP"},
-        {plog_errno_name, 133, "EHWPOISON"},       {plog_errno_name, 134, "[unknown errno]"},
-        {plog_errno_name, -1, "[unknown errno]"},  {plog_h_errno_name, 4, "NO_ADDRESS/NO_DATA"},
-        {plog_h_errno_name, 1, "HOST_NOT_FOUND"},  {plog_h_errno_name, 0, "[unknown h_errno]"},
-        {plog_signal_name, 0, "[no signal]"},      {plog_signal_name, 1, "SIGHUP"},
-        {plog_signal_name, 17, "SIGCLD"},          {plog_signal_name, 29, "SIGPOLL"},
-        {plog_signal_name, 31, "SIGSYS"},          {plog_signal_name, 8192, "SIGSTKSZ"},
+        {plog_errno_name, 0, "[no error]"},
+        {plog_errno_name, 1, "EPERM"},
+        {plog_errno_name, 11, "EAGAIN"},
+        {plog_errno_name, 35, "EDEADLK"},
+        {plog_errno_name, 40, "ELOOP"},
+        {plog_errno_name, 41, "[unknown errno]"},
+        {plog_errno_name, 42, "ENOMSG"},
+        {plog_errno_name, 58, "[unknown errno]"},
+        {plog_errno_name, 59, "EBFONT"},
+        {plog_errno_name, 95, "EOPNOTSUPP"},
+        {plog_errno_name, 133, "EHWPOISON"},
+        {plog_errno_name, 134, "[unknown errno]"},
+        {plog_errno_name, -1, "[unknown errno]"},
+        {plog_h_errno_name, 4, "NO_ADDRESS/NO_DATA"},
+        {plog_h_errno_name, 1, "HOST_NOT_FOUND"},
+        {plog_h_errno_name, 0, "[unknown h_errno]"},
+        {plog_signal_name, 0, "[no signal]"},
+        {plog_signal_name, 1, "SIGHUP"},
+        {plog_signal_name, 17, "SIGCLD"},
+        {plog_signal_name, 29, "SIGPOLL"},
+        {plog_signal_name, 31, "SIGSYS"},
+        {plog_signal_name, 8192, "SIGSTKSZ"},
         {plog_signal_name, -3, "[unknown signal]"},
     };
     for (const Case& c : cases) EXPECT_STREQ(c.fn(c.value), c.name) << c.value;
@@ -81,9 +92,8 @@ TEST(PlogProfile, SlotsMeasureAndASkewedClockIsReported) {
     EXPECT_EQ(g_printed.calls, 2);
     EXPECT_EQ(g_printed.slot, "PLogProfiler");
     ASSERT_EQ(syslogcap::texts().size(), 1u);
-    EXPECT_EQ(syslogcap::texts()[0],
-              "W reader:profTimeSkew:elapsed=" + std::to_string(elapsed) +
-                  ":Time skew while Profiling");
+    EXPECT_EQ(syslogcap::texts()[0], "W reader:profTimeSkew:elapsed=" + std::to_string(elapsed) +
+                                         ":Time skew while Profiling");
     EXPECT_EQ(LogProfileMark(b, &p), 0);
     EXPECT_EQ(LogProfileMark(7, &p), 1);
     EXPECT_EQ(LogProfileTearDown(&p), 0);

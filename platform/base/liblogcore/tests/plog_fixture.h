@@ -9,7 +9,7 @@
 #include <string>
 
 class TestRoot {
-public:
+  public:
     TestRoot() {
         char tmpl[] = "/tmp/plogroot.XXXXXX";
         dir_ = mkdtemp(tmpl);
@@ -38,6 +38,6 @@ public:
     }
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
 };

@@ -1,6 +1,7 @@
-// The logLevel and logMask properties: level names, mask texts, level files and who may change them.
-#include <plog.h>
+// The logLevel and logMask properties: level names, mask texts, level files and who may change
+// them.
 #include <fcntl.h>
+#include <plog.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ constexpr const char* kHelp =
     "p_crit, p_none)";
 
 class LogProperties : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_vexo33_log_mask = PLOG_INFO_LEVEL;
         service_ = SipcOpen(kService);
@@ -78,10 +79,14 @@ TEST_F(LogProperties, MaskTextsParseAsHexadecimal) {
         SipcStatus status;
         uint32_t mask;
     } cases[] = {
-        {"0x4000000", 0, 0x4000000},  {"0X4000000", 0, 0x4000000},
-        {"4000000", 0, 0x4000000},    {"4000000zz", 0, 0x4000000},
-        {"0x", 0, 0x0},               {"123456789", 0, 0x23456789},
-        {"", sipcErrInvalidArg, 0x1}, {"xyz", sipcErrInvalidArg, 0x1},
+        {"0x4000000", 0, 0x4000000},
+        {"0X4000000", 0, 0x4000000},
+        {"4000000", 0, 0x4000000},
+        {"4000000zz", 0, 0x4000000},
+        {"0x", 0, 0x0},
+        {"123456789", 0, 0x23456789},
+        {"", sipcErrInvalidArg, 0x1},
+        {"xyz", sipcErrInvalidArg, 0x1},
         {"0xg", sipcErrInvalidArg, 0x1},
     };
     for (const Case& c : cases) {
@@ -100,16 +105,17 @@ TEST_F(LogProperties, GettersAnswerASmallBufferWithTheNeededSize) {
         size_t size;
         SipcStatus status;
         size_t sizeAfter;
-    } cases[] = {{true, 216, sipcErrBufferTooSmall, 217}, {true, 217, 0, 217},
-                 {false, 15, sipcErrBufferTooSmall, 16}, {false, 16, 0, 16}};
+    } cases[] = {{true, 216, sipcErrBufferTooSmall, 217},
+                 {true, 217, 0, 217},
+                 {false, 15, sipcErrBufferTooSmall, 16},
+                 {false, 16, 0, 16}};
     for (const Case& c : cases) {
         char buffer[300];
         memset(buffer, '#', sizeof buffer);
         size_t size = c.size;
-        SipcStatus st = c.level ? plog_detail::getLogLevel(service_, "logLevel", buffer, &size,
-                                                           nullptr)
-                                : plog_detail::getLogMask(service_, "logMask", buffer, &size,
-                                                          nullptr);
+        SipcStatus st = c.level
+                            ? plog_detail::getLogLevel(service_, "logLevel", buffer, &size, nullptr)
+                            : plog_detail::getLogMask(service_, "logMask", buffer, &size, nullptr);
         EXPECT_EQ(st, c.status) << c.size;
         EXPECT_EQ(size, c.sizeAfter) << c.size;
         if (st == 0) EXPECT_LT(strlen(buffer), c.size);
@@ -160,16 +166,18 @@ TEST(LogLevelFile, StartReadsItAndAMissingFolderIsLogged) {
     update_logLevel_configfile("com.vexo33.x", 0x80000000);
     auto lines = syslogcap::lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, "E def:plog_sipc::Error writing logLevel for ../escape - Error: "
-                             "Invalid argument");
+    EXPECT_EQ(lines[0].text,
+              "E def:plog_sipc::Error writing logLevel for ../escape - Error: "
+              "Invalid argument");
     EXPECT_EQ(lines[1].priority, LOG_ERR);
-    EXPECT_EQ(lines[1].text, "E def:plog_sipc::Error writing logLevel for com.vexo33.x - Error: "
-                             "No such file or directory");
+    EXPECT_EQ(lines[1].text,
+              "E def:plog_sipc::Error writing logLevel for com.vexo33.x - Error: "
+              "No such file or directory");
     g_vexo33_log_mask = PLOG_INFO_LEVEL;
 }
 
 class TwoProcesses : public ::testing::Test {
-protected:
+  protected:
     TestRoot root_;
     sipc_testing::PrivateBus bus_;
 };

@@ -61,10 +61,16 @@ char* devcap_get_string(const char* group, const char* key) {
     return strdup(v.c_str());
 }
 
-int devcap_is_available(const char* feature) { return flag("features", feature); }
+int devcap_is_available(const char* feature) {
+    return flag("features", feature);
+}
 
-int isLowRamDevice(void) { return flag("device", "low_ram"); }
+int isLowRamDevice(void) {
+    return flag("device", "low_ram");
+}
 
-int isLowVarLocalDevice(void) { return flag("device", "low_var_local"); }
+int isLowVarLocalDevice(void) {
+    return flag("device", "low_var_local");
+}
 
 }  // extern "C"

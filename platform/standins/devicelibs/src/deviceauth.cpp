@@ -47,8 +47,8 @@ int libdeviceauth_getProxyHeaders(GHashTable** headers, const char* path, const 
     SHA256(reinterpret_cast<const unsigned char*>(body ? body : ""), length, digest);
     std::string when = std::to_string(static_cast<long long>(time(nullptr)));
     std::string customer = customerId ? customerId : "";
-    std::string message = std::string(method) + "\n" + path + "\n" + when + "\n" + customer +
-                          "\n" + hex(digest, sizeof digest);
+    std::string message = std::string(method) + "\n" + path + "\n" + when + "\n" + customer + "\n" +
+                          hex(digest, sizeof digest);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLength = 0;
     if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),

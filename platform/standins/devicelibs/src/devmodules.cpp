@@ -10,7 +10,9 @@ namespace {
 constexpr const char* kOptionsFile = "/var/local/devmodules.conf";
 std::mutex g_mutex;
 
-bool usable(const char* name, const char* key) { return name && *name && key && *key; }
+bool usable(const char* name, const char* key) {
+    return name && *name && key && *key;
+}
 
 int store(const char* name, const char* key, int value, bool keepExisting) {
     if (!usable(name, key)) return -1;

@@ -24,9 +24,9 @@ namespace {
 constexpr const char* kKeyDatabase = "/var/local/keydb.conf";
 
 bool below(const std::string& group, const std::string& parent) {
-    return group == parent || (group.size() > parent.size() &&
-                               group.compare(0, parent.size(), parent) == 0 &&
-                               group[parent.size()] == '/');
+    return group == parent ||
+           (group.size() > parent.size() && group.compare(0, parent.size(), parent) == 0 &&
+            group[parent.size()] == '/');
 }
 
 }  // namespace
@@ -46,9 +46,13 @@ int krClose(KrDB* db) {
     return 0;
 }
 
-KrKeySet* krKeySetNew(void) { return new KrKeySet; }
+KrKeySet* krKeySetNew(void) {
+    return new KrKeySet;
+}
 
-void krKeySetDel(KrKeySet* set) { delete set; }
+void krKeySetDel(KrKeySet* set) {
+    delete set;
+}
 
 int krGet(KrDB* db, KrKeySet* set, const char* parent) {
     if (!db || !set || !parent) return -1;
@@ -72,7 +76,9 @@ int krGet(KrDB* db, KrKeySet* set, const char* parent) {
     return count;
 }
 
-size_t krKeySetSize(const KrKeySet* set) { return set ? set->keys.size() : 0; }
+size_t krKeySetSize(const KrKeySet* set) {
+    return set ? set->keys.size() : 0;
+}
 
 const KrKey* krLookupByName(const KrKeySet* set, const char* name) {
     if (!set || !name) return nullptr;
@@ -80,10 +86,16 @@ const KrKey* krLookupByName(const KrKeySet* set, const char* name) {
     return it == set->keys.end() ? nullptr : &it->second;
 }
 
-const char* krKeyName(const KrKey* key) { return key ? key->name.c_str() : nullptr; }
+const char* krKeyName(const KrKey* key) {
+    return key ? key->name.c_str() : nullptr;
+}
 
-size_t krKeyValueSize(const KrKey* key) { return key ? key->value.size() + 1 : 0; }
+size_t krKeyValueSize(const KrKey* key) {
+    return key ? key->value.size() + 1 : 0;
+}
 
-const char* krKeyString(const KrKey* key) { return key ? key->value.c_str() : nullptr; }
+const char* krKeyString(const KrKey* key) {
+    return key ? key->value.c_str() : nullptr;
+}
 
 }  // extern "C"

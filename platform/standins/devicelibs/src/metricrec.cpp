@@ -50,8 +50,8 @@ bool recordCounter(const char* program, const char* source, const char* metric, 
     if (type != METRIC_TYPE_COUNTER && type != METRIC_TYPE_TIMER) return false;
     std::string line = header(priority == METRIC_PRIORITY_HIGH ? "high" : "generic");
     line += type == METRIC_TYPE_TIMER ? ",timer," : ",counter,";
-    line += field(program) + "," + field(source) + "," + field(metric) + "," +
-            std::to_string(value);
+    line +=
+        field(program) + "," + field(source) + "," + field(metric) + "," + std::to_string(value);
     appendEntries(line, metadata);
     return append(priority == METRIC_PRIORITY_HIGH ? "/var/log/metrics_high_priority"
                                                    : "/var/log/metrics_generic",
@@ -62,7 +62,9 @@ bool recordCounter(const char* program, const char* source, const char* metric, 
 
 extern "C" {
 
-int init_metrics(SipcHandleStruct*) { return 0; }
+int init_metrics(SipcHandleStruct*) {
+    return 0;
+}
 
 int record_device_metric(const char* program, const char* source, const char* metric, int value,
                          GHashTable* metadata, int priority, int type) {
@@ -90,8 +92,8 @@ int record_device_metric_with_extras(const char* program, const char* source, co
 int record_clickstream_metric_user_opt(const char* program, const char* source,
                                        GHashTable* clickstream, GHashTable* discrete) {
     if (!program || !source || !*program || !*source) return 1;
-    std::string line = header("clickstream") + ",clickstream," + field(program) + "," +
-                       field(source);
+    std::string line =
+        header("clickstream") + ",clickstream," + field(program) + "," + field(source);
     appendEntries(line, clickstream);
     if (discrete && g_hash_table_size(discrete) > 0) {
         line += ",discrete";

@@ -18,9 +18,13 @@ int readInt(const char* key) {
 
 extern "C" {
 
-int get_control_status(void) { return readInt("control_status"); }
+int get_control_status(void) {
+    return readInt("control_status");
+}
 
-int is_device_bricked(void) { return readInt("bricked") != 0; }
+int is_device_bricked(void) {
+    return readInt("bricked") != 0;
+}
 
 int get_control_status_for_action(int action, int) {
     GKeyFile* kf = standins::loadKeyFile(kPolicyFile);

@@ -3,4 +3,6 @@
 
 #include <malloc.h>
 
-extern "C" int release_freed_memory(void) { return malloc_trim(0); }
+extern "C" int release_freed_memory(void) {
+    return malloc_trim(0);
+}

@@ -17,7 +17,7 @@
 namespace {
 
 class DeviceLibs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/standinroot.XXXXXX";
         root_ = mkdtemp(tmpl);
@@ -59,9 +59,8 @@ TEST_F(DeviceLibs, MetricsAreWrittenInTheMetricLogFormat) {
     GHashTable* meta = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(meta, (gpointer) "reason", (gpointer) "a,b");
     EXPECT_EQ(record_device_metric("dmld", "outbox", "sent", 3, meta, 1, METRIC_TYPE_TIMER), 0);
-    EXPECT_EQ(record_device_metric_with_extras("conutils", "ensure", "counter", 1, nullptr, 0, 0,
-                                               4),
-              0);
+    EXPECT_EQ(
+        record_device_metric_with_extras("conutils", "ensure", "counter", 1, nullptr, 0, 0, 4), 0);
     EXPECT_EQ(record_device_metric("", "x", "y", 1, nullptr, 0, 0), 1);
     EXPECT_EQ(record_clickstream_metric_user_opt("EMP", "AppUsageReporter", meta, nullptr), 0);
     g_hash_table_destroy(meta);
@@ -76,7 +75,8 @@ TEST_F(DeviceLibs, MetricsAreWrittenInTheMetricLogFormat) {
     std::getline(generic, l2);
     EXPECT_EQ(body(l1), "counter,certman,CertmanCheckStatus,certificate-revoked,1");
     EXPECT_EQ(body(l2), "counter,conutils,ensure,counter,1,count=4");
-    EXPECT_EQ(body(read("/var/log/metrics_high_priority")), "timer,dmld,outbox,sent,3,reason=a_b\n");
+    EXPECT_EQ(body(read("/var/log/metrics_high_priority")),
+              "timer,dmld,outbox,sent,3,reason=a_b\n");
     EXPECT_EQ(body(read("/var/log/non_anonymous_clickstream_metrics")),
               "clickstream,EMP,AppUsageReporter,reason=a_b\n");
     EXPECT_EQ(body(read("/var/log/fast_metrics")),

@@ -18,8 +18,8 @@ SipcStatus getNumber(SipcHandleStruct*, const char*, int* value, void*) {
     return sipcErrNone;
 }
 
-void onBareCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+void onBareCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                GDBusMethodInvocation* invocation, gpointer) {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(i)", 42));
 }
 
@@ -107,12 +107,13 @@ BENCHMARK(BM_BusIntGet)->UseRealTime();
 void BM_BareGDBusCall(benchmark::State& state) {
     BusWorld& w = world();
     for (auto _ : state) {
-        GVariant* r = g_dbus_connection_call_sync(w.bare, "com.vexo33.bare", "/bare",
-                                                  "com.vexo33.Bare", "Get", nullptr,
-                                                  G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE,
-                                                  -1, nullptr, nullptr);
-        if (!r) state.SkipWithError("call failed");
-        else g_variant_unref(r);
+        GVariant* r = g_dbus_connection_call_sync(
+            w.bare, "com.vexo33.bare", "/bare", "com.vexo33.Bare", "Get", nullptr,
+            G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (!r)
+            state.SkipWithError("call failed");
+        else
+            g_variant_unref(r);
     }
 }
 BENCHMARK(BM_BareGDBusCall)->UseRealTime();

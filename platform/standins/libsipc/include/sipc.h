@@ -104,10 +104,10 @@ SipcStatus SipcGetStringProperty(SipcHandleStruct* handle, const char* service,
                                  const char* property, char** value);
 SipcStatus SipcSetStringProperty(SipcHandleStruct* handle, const char* service,
                                  const char* property, const char* value);
-SipcStatus SipcGetIntProperty(SipcHandleStruct* handle, const char* service,
-                              const char* property, int* value);
-SipcStatus SipcSetIntProperty(SipcHandleStruct* handle, const char* service,
-                              const char* property, int value);
+SipcStatus SipcGetIntProperty(SipcHandleStruct* handle, const char* service, const char* property,
+                              int* value);
+SipcStatus SipcSetIntProperty(SipcHandleStruct* handle, const char* service, const char* property,
+                              int value);
 SipcStatus SipcAccessHasharrayProperty(SipcHandleStruct* handle, const char* service,
                                        const char* property, SipcHasharrayHandleStruct* input,
                                        SipcHasharrayHandleStruct** output);
@@ -115,10 +115,9 @@ void SipcFreeString(char* value);
 
 /* Own properties. */
 SipcStatus SipcRegisterStringProperty(SipcHandleStruct* handle, const char* name,
-                                      SipcStringGetter getter, SipcStringSetter setter,
-                                      void* data);
-SipcStatus SipcRegisterIntProperty(SipcHandleStruct* handle, const char* name,
-                                   SipcIntGetter getter, SipcIntSetter setter, void* data);
+                                      SipcStringGetter getter, SipcStringSetter setter, void* data);
+SipcStatus SipcRegisterIntProperty(SipcHandleStruct* handle, const char* name, SipcIntGetter getter,
+                                   SipcIntSetter setter, void* data);
 SipcStatus SipcRegisterHasharrayProperty(SipcHandleStruct* handle, const char* name,
                                          SipcHasharrayCallback callback, void* data);
 SipcStatus SipcRegisterHasharrayPropertyNew(SipcHandleStruct* handle, const char* name,

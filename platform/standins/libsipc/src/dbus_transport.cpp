@@ -47,7 +47,9 @@ struct BusHandle {
     std::map<std::string, std::string> owners;  // service -> unique name last seen
 };
 
-BusHandle* busOf(SipcHandleStruct* h) { return static_cast<BusHandle*>(h->transportData); }
+BusHandle* busOf(SipcHandleStruct* h) {
+    return static_cast<BusHandle*>(h->transportData);
+}
 
 SipcStatus statusOf(const GError* error) {
     if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT) return sipcErrTimedOut;
@@ -68,17 +70,17 @@ SipcStatus statusOf(const GError* error) {
                 break;
         }
     }
-    if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CLOSED) return sipcErrInvalidHandle;
+    if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CLOSED)
+        return sipcErrInvalidHandle;
     return sipcErrInternal;
 }
 
 // A call to the bus daemon itself, which never calls back.
 GVariant* callDaemon(GDBusConnection* c, const char* method, GVariant* params,
                      const char* replyType) {
-    return g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", method, params,
-                                       G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, -1,
-                                       nullptr, nullptr);
+    return g_dbus_connection_call_sync(
+        c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, params,
+        G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
 }
 
 std::string nameOwner(GDBusConnection* c, const std::string& service) {
@@ -95,12 +97,12 @@ SipcStatus requestName(GDBusConnection* c, const std::string& name) {
     GError* error = nullptr;
     // Flag 4: do not queue; a second owner is refused.
     GVariant* r = g_dbus_connection_call_sync(
-        c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+        nullptr, &error);
     if (!r) {
-        SipcStatus st = error->code == G_DBUS_ERROR_ACCESS_DENIED ? sipcErrAccessNotAllowed
-                                                                  : sipcErrInitDbus;
+        SipcStatus st =
+            error->code == G_DBUS_ERROR_ACCESS_DENIED ? sipcErrAccessNotAllowed : sipcErrInitDbus;
         g_error_free(error);
         return st;
     }
@@ -114,8 +116,8 @@ SipcStatus requestName(GDBusConnection* c, const std::string& name) {
 void resolveSender(GDBusConnection* c, const std::string& sender, const std::string& claimed,
                    CallerInfo& info) {
     info.uid = static_cast<uid_t>(-1);
-    GVariant* r = callDaemon(c, "GetConnectionUnixUser", g_variant_new("(s)", sender.c_str()),
-                             "(u)");
+    GVariant* r =
+        callDaemon(c, "GetConnectionUnixUser", g_variant_new("(s)", sender.c_str()), "(u)");
     if (r) {
         guint32 uid = 0;
         g_variant_get(r, "(u)", &uid);
@@ -174,10 +176,8 @@ void onMethodCall(GDBusConnection* c, const gchar* sender, const gchar*, const g
     g_variant_get_child(params, 0, "&s", &claimed);
     g_variant_get_child(params, 1, "&s", &property);
     CallerInfo caller;
-    caller.resolve = [c, s = std::string(sender ? sender : ""),
-                      cl = std::string(claimed)](CallerInfo& info) {
-        resolveSender(c, s, cl, info);
-    };
+    caller.resolve = [c, s = std::string(sender ? sender : ""), cl = std::string(claimed)](
+                         CallerInfo& info) { resolveSender(c, s, cl, info); };
     CallerScope scope(&caller);
     std::string name = method;
     GVariant* reply = nullptr;
@@ -255,7 +255,9 @@ GVariant* callService(SipcHandleStruct* h, const std::string& service, const cha
     return call.result;
 }
 
-const char* callerName(SipcHandleStruct* h) { return h->name.c_str(); }
+const char* callerName(SipcHandleStruct* h) {
+    return h->name.c_str();
+}
 
 struct SignalContext {
     SipcHandleStruct* handle;
@@ -306,7 +308,7 @@ void onSignal(GDBusConnection* c, const gchar* sender, const gchar*, const gchar
 }
 
 class BusTransport : public Transport {
-public:
+  public:
     explicit BusTransport(std::string address) : address_(std::move(address)) {}
 
     SipcStatus open(SipcHandleStruct* h) override {
@@ -337,8 +339,8 @@ public:
         }
         h->transportData = bh;
         runOnMessagingThread([&] {
-            bh->objectId = g_dbus_connection_register_object(c, kPath, interfaceInfo(), &kVTable,
-                                                             h, nullptr, nullptr);
+            bh->objectId = g_dbus_connection_register_object(c, kPath, interfaceInfo(), &kVTable, h,
+                                                             nullptr, nullptr);
         });
         return sipcErrNone;
     }
@@ -356,7 +358,8 @@ public:
         }
         runOnMessagingThread([&] {
             if (bh->objectId) g_dbus_connection_unregister_object(bh->connection, bh->objectId);
-            for (auto& sub : subs) g_dbus_connection_signal_unsubscribe(bh->connection, sub.transportId);
+            for (auto& sub : subs)
+                g_dbus_connection_signal_unsubscribe(bh->connection, sub.transportId);
         });
         g_dbus_connection_flush_sync(bh->connection, nullptr, nullptr);
         g_dbus_connection_close_sync(bh->connection, nullptr, nullptr);
@@ -371,9 +374,9 @@ public:
     SipcStatus getString(SipcHandleStruct* h, const std::string& service,
                          const std::string& property, std::string& value) override {
         SipcStatus st;
-        GVariant* r = callService(h, service, "GetString",
-                                  g_variant_new("(ss)", callerName(h), property.c_str()), "(us)",
-                                  st);
+        GVariant* r =
+            callService(h, service, "GetString",
+                        g_variant_new("(ss)", callerName(h), property.c_str()), "(us)", st);
         if (!r) return st;
         if (st == sipcErrNone) {
             const char* text = nullptr;
@@ -394,12 +397,12 @@ public:
         return st;
     }
 
-    SipcStatus getInt(SipcHandleStruct* h, const std::string& service,
-                      const std::string& property, int& value) override {
+    SipcStatus getInt(SipcHandleStruct* h, const std::string& service, const std::string& property,
+                      int& value) override {
         SipcStatus st;
-        GVariant* r = callService(h, service, "GetInt",
-                                  g_variant_new("(ss)", callerName(h), property.c_str()), "(ui)",
-                                  st);
+        GVariant* r =
+            callService(h, service, "GetInt",
+                        g_variant_new("(ss)", callerName(h), property.c_str()), "(ui)", st);
         if (!r) return st;
         if (st == sipcErrNone) {
             gint32 v = 0;
@@ -410,19 +413,18 @@ public:
         return st;
     }
 
-    SipcStatus setInt(SipcHandleStruct* h, const std::string& service,
-                      const std::string& property, int value) override {
+    SipcStatus setInt(SipcHandleStruct* h, const std::string& service, const std::string& property,
+                      int value) override {
         SipcStatus st;
-        GVariant* r = callService(h, service, "SetInt",
-                                  g_variant_new("(ssi)", callerName(h), property.c_str(), value),
-                                  "(u)", st);
+        GVariant* r =
+            callService(h, service, "SetInt",
+                        g_variant_new("(ssi)", callerName(h), property.c_str(), value), "(u)", st);
         if (r) g_variant_unref(r);
         return st;
     }
 
     SipcStatus accessHasharray(SipcHandleStruct* h, const std::string& service,
-                               const std::string& property,
-                               const SipcHasharrayHandleStruct* input,
+                               const std::string& property, const SipcHasharrayHandleStruct* input,
                                std::unique_ptr<SipcHasharrayHandleStruct>& output) override {
         SipcStatus st;
         GVariant* r = callService(h, service, "AccessHasharray",
@@ -483,7 +485,7 @@ public:
             [&] { g_dbus_connection_signal_unsubscribe(bh->connection, sub.transportId); });
     }
 
-private:
+  private:
     std::string address_;
 };
 

@@ -1,4 +1,5 @@
-// In-process transport: every service lives in this process; events go through the messaging thread.
+// In-process transport: every service lives in this process; events go through the messaging
+// thread.
 #include <unistd.h>
 
 #include "sipc_internal.h"
@@ -7,7 +8,7 @@ namespace sipc_internal {
 namespace {
 
 class InProcessTransport : public Transport {
-public:
+  public:
     SipcStatus open(SipcHandleStruct*) override { return sipcErrNone; }
     SipcStatus requestAlias(SipcHandleStruct*, const std::string&) override { return sipcErrNone; }
     void close(SipcHandleStruct*) override {}

@@ -70,13 +70,19 @@ gboolean runJob(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void freeJob(gpointer data) { delete static_cast<Job*>(data); }
+void freeJob(gpointer data) {
+    delete static_cast<Job*>(data);
+}
 
 }  // namespace
 
-GMainContext* messagingContext() { return instance().context; }
+GMainContext* messagingContext() {
+    return instance().context;
+}
 
-bool onMessagingThread() { return std::this_thread::get_id() == instance().id; }
+bool onMessagingThread() {
+    return std::this_thread::get_id() == instance().id;
+}
 
 void postToMessagingThread(std::function<void()> fn) {
     GSource* source = g_idle_source_new();

@@ -80,9 +80,15 @@ CallerInfo localCaller(SipcHandleStruct* caller) {
 
 }  // namespace
 
-CallerScope::CallerScope(CallerInfo* info) : previous_(tlsCaller) { tlsCaller = info; }
-CallerScope::~CallerScope() { tlsCaller = previous_; }
-CallerInfo* currentCaller() { return tlsCaller; }
+CallerScope::CallerScope(CallerInfo* info) : previous_(tlsCaller) {
+    tlsCaller = info;
+}
+CallerScope::~CallerScope() {
+    tlsCaller = previous_;
+}
+CallerInfo* currentCaller() {
+    return tlsCaller;
+}
 
 bool validServiceName(const std::string& name) {
     // Dot-separated elements of letters, digits, '_' and '-', not starting with a digit.
@@ -279,9 +285,13 @@ SipcHandleStruct* SipcOpenEx(const char* name, SipcStatus* status) {
     return h.get();
 }
 
-SipcHandleStruct* SipcOpen(const char* name) { return SipcOpenEx(name, nullptr); }
+SipcHandleStruct* SipcOpen(const char* name) {
+    return SipcOpenEx(name, nullptr);
+}
 
-SipcHandleStruct* SipcInit(const char* name) { return SipcOpenEx(name, nullptr); }
+SipcHandleStruct* SipcInit(const char* name) {
+    return SipcOpenEx(name, nullptr);
+}
 
 SipcHandleStruct* SipcOpenNoName(void) {
     Transport* transport = chooseTransport();
@@ -421,8 +431,8 @@ SipcStatus SipcSetStringProperty(SipcHandleStruct* handle, const char* service,
         [&] { return handle->transport->setString(handle, service, property, value); });
 }
 
-SipcStatus SipcGetIntProperty(SipcHandleStruct* handle, const char* service,
-                              const char* property, int* value) {
+SipcStatus SipcGetIntProperty(SipcHandleStruct* handle, const char* service, const char* property,
+                              int* value) {
     if (!value) return sipcErrInvalidArg;
     return request(
         handle, service, property,
@@ -430,8 +440,8 @@ SipcStatus SipcGetIntProperty(SipcHandleStruct* handle, const char* service,
         [&] { return handle->transport->getInt(handle, service, property, *value); });
 }
 
-SipcStatus SipcSetIntProperty(SipcHandleStruct* handle, const char* service,
-                              const char* property, int value) {
+SipcStatus SipcSetIntProperty(SipcHandleStruct* handle, const char* service, const char* property,
+                              int value) {
     return request(
         handle, service, property,
         [&](SipcHandleStruct* owner) { return serveSetInt(owner, property, value); },
@@ -452,7 +462,9 @@ SipcStatus SipcAccessHasharrayProperty(SipcHandleStruct* handle, const char* ser
     return st;
 }
 
-void SipcFreeString(char* value) { free(value); }
+void SipcFreeString(char* value) {
+    free(value);
+}
 
 SipcStatus SipcRegisterStringProperty(SipcHandleStruct* handle, const char* name,
                                       SipcStringGetter getter, SipcStringSetter setter,
@@ -466,8 +478,8 @@ SipcStatus SipcRegisterStringProperty(SipcHandleStruct* handle, const char* name
     return registerProperty(handle, name, p);
 }
 
-SipcStatus SipcRegisterIntProperty(SipcHandleStruct* handle, const char* name,
-                                   SipcIntGetter getter, SipcIntSetter setter, void* data) {
+SipcStatus SipcRegisterIntProperty(SipcHandleStruct* handle, const char* name, SipcIntGetter getter,
+                                   SipcIntSetter setter, void* data) {
     if (!getter && !setter) return sipcErrInvalidArg;
     Property p;
     p.kind = Property::Kind::Int;

@@ -84,20 +84,20 @@ struct CallerInfo {
 
 // Sets the caller for the length of one callback, restoring the outer one afterwards.
 class CallerScope {
-public:
+  public:
     explicit CallerScope(CallerInfo* info);
     ~CallerScope();
     CallerScope(const CallerScope&) = delete;
     CallerScope& operator=(const CallerScope&) = delete;
 
-private:
+  private:
     CallerInfo* previous_;
 };
 CallerInfo* currentCaller();
 
 // How a handle reaches services of other processes.
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
     virtual SipcStatus open(SipcHandleStruct* h) = 0;
     virtual SipcStatus requestAlias(SipcHandleStruct* h, const std::string& name) = 0;

@@ -2,10 +2,10 @@
 #include "private_bus.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +27,8 @@ std::string writeConfig(const std::string& dir) {
            "<busconfig><type>session</type><listen>unix:dir="
         << dir
         << "</listen><auth>EXTERNAL</auth>"
-           "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+           "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
+           "eavesdrop=\"true\"/>"
            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     return path;
 }

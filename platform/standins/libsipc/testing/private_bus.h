@@ -9,8 +9,8 @@
 namespace sipc_testing {
 
 class PrivateBus {
-public:
-    PrivateBus();  // starts the daemon and points the bus transport at it
+  public:
+    PrivateBus();   // starts the daemon and points the bus transport at it
     ~PrivateBus();  // stops it and clears the address, so later handles are in-process
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -18,7 +18,7 @@ public:
     const std::string& address() const { return address_; }
     bool running() const { return pid_ > 0; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string dir_;
     std::string address_;

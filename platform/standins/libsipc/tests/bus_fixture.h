@@ -2,8 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sipc.h>
 #include <signal.h>
+#include <sipc.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -35,7 +35,7 @@ struct Received {
 };
 
 class Collector {
-public:
+  public:
     static void callback(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event,
                          void* data) {
         auto* self = static_cast<Collector*>(data);
@@ -70,7 +70,7 @@ public:
     }
     std::function<void(const Received&)> onEvent;
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Received> events_;
@@ -81,7 +81,7 @@ inline SipcStatus clientText(SipcHandleStruct*, const char*, char* buffer, size_
 }
 
 class PeerTest : public ::testing::TestWithParam<Mode> {
-protected:
+  protected:
     void SetUp() override {
         peer::g_text = "initial";
         peer::g_number = 7;

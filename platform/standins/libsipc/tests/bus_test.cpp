@@ -8,7 +8,9 @@ using namespace sipc_test;
 
 namespace {
 
-std::string uidText() { return std::to_string(getuid()); }
+std::string uidText() {
+    return std::to_string(getuid());
+}
 
 }  // namespace
 

@@ -19,9 +19,13 @@ TEST(Hasharray, LookupsTellAbsentFromMismatched) {
         bool asInt;
         SipcStatus expected;
     } cases[] = {
-        {0, "n", true, 0},  {0, "s", false, 0},  {1, "n", true, sipcErrNoSuchHash},
-        {-1, "n", true, sipcErrNoSuchHash}, {0, "x", true, sipcErrNoSuchKey},
-        {0, "s", true, sipcErrWrongValueType}, {0, "n", false, sipcErrWrongValueType},
+        {0, "n", true, 0},
+        {0, "s", false, 0},
+        {1, "n", true, sipcErrNoSuchHash},
+        {-1, "n", true, sipcErrNoSuchHash},
+        {0, "x", true, sipcErrNoSuchKey},
+        {0, "s", true, sipcErrWrongValueType},
+        {0, "n", false, sipcErrWrongValueType},
     };
     for (const Case& c : cases) {
         SipcStatus st = c.asInt ? SipcHasharrayGetInt(a, c.index, c.key, &v)
@@ -90,9 +94,9 @@ TEST(Handles, NamesAndRecordTables) {
     auto setter = [](SipcHandleStruct*, const char*, const char*, void*) -> SipcStatus {
         return 0;
     };
-    SipcStringPropertyRecord records[] = {
-        {"one", nullptr, setter, nullptr}, {"two", nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr, nullptr}};
+    SipcStringPropertyRecord records[] = {{"one", nullptr, setter, nullptr},
+                                          {"two", nullptr, nullptr, nullptr},
+                                          {nullptr, nullptr, nullptr, nullptr}};
     int failed = 0;
     EXPECT_EQ(SipcRegisterStringProperties(h, records, &failed), sipcErrInvalidArg);
     EXPECT_EQ(failed, 1);

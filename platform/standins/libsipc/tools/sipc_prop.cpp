@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "sipc-prop: cannot open a handle\n");
         return 1;
     }
-    SipcStatus st = run(h, integer, argv[optind], argv[optind + 1],
-                        rest == 3 ? argv[optind + 2] : nullptr);
+    SipcStatus st =
+        run(h, integer, argv[optind], argv[optind + 1], rest == 3 ? argv[optind + 2] : nullptr);
     SipcClose(h);
     if (st != sipcErrNone) {
         fprintf(stderr, "sipc-prop: %s (%u)\n", SipcGetErrorString(st), st);

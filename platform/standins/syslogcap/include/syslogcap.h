@@ -8,7 +8,7 @@
 namespace syslogcap {
 
 struct Line {
-    int priority = 0;  // as passed to syslog
+    int priority = 0;   // as passed to syslog
     std::string ident;  // identity, options and facility given to openlog
     int option = 0;
     int facility = 0;

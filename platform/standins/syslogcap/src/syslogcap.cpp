@@ -78,7 +78,9 @@ void openlog(const char* ident, int option, int facility) {
 
 void closelog(void) {}
 
-void vsyslog(int priority, const char* format, va_list args) { record(priority, format, args); }
+void vsyslog(int priority, const char* format, va_list args) {
+    record(priority, format, args);
+}
 
 void syslog(int priority, const char* format, ...) {
     va_list args;

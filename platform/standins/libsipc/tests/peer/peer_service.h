@@ -53,7 +53,7 @@ inline SipcStatus setNumber(SipcHandleStruct*, const char*, int value, void*) {
 }
 
 inline SipcStatus echo(SipcHandleStruct*, const char*, SipcHasharrayHandleStruct* in,
-                SipcHasharrayHandleStruct* out, void*) {
+                       SipcHasharrayHandleStruct* out, void*) {
     int count = in ? SipcHasharrayGetHashCount(in) : 0;
     for (int i = 0; i < count; ++i) {
         int index = 0;
@@ -88,7 +88,9 @@ inline SipcStatus getSlow(SipcHandleStruct*, const char*, char* buffer, size_t* 
     return putText("late", buffer, size);
 }
 
-inline SipcStatus setCustom(SipcHandleStruct*, const char*, const char*, void*) { return 4711; }
+inline SipcStatus setCustom(SipcHandleStruct*, const char*, const char*, void*) {
+    return 4711;
+}
 
 inline SipcStatus getRelay(SipcHandleStruct* h, const char*, char* buffer, size_t* size, void*) {
     if (!g_relayTarget) return sipcErrNoSuchSource;
@@ -113,7 +115,6 @@ inline SipcStatus setQuit(SipcHandleStruct*, const char*, int, void*) {
     g_quit = true;
     return sipcErrNone;
 }
-
 
 inline void registerPeerProperties(SipcHandleStruct* h) {
     SipcRegisterStringProperty(h, "text", getText, setText, nullptr);

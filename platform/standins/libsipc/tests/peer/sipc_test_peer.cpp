@@ -2,7 +2,6 @@
 //   sipc_test_peer SERVICE [RELAY_TARGET]
 #include "peer_service.h"
 
-
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     if (argc > 2) peer::g_relayTarget = argv[2];
