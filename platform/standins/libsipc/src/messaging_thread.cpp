@@ -2,6 +2,7 @@
 #include <glib.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -13,17 +14,8 @@ namespace {
 struct MessagingThread {
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
-    GThread* thread = nullptr;
     std::thread::id id;
 };
-
-gpointer runLoop(gpointer data) {
-    auto* mt = static_cast<MessagingThread*>(data);
-    g_main_context_push_thread_default(mt->context);
-    g_main_loop_run(mt->loop);
-    g_main_context_pop_thread_default(mt->context);
-    return nullptr;
-}
 
 MessagingThread& instance() {
     // Lives for the whole process: callbacks may still be queued at exit.
@@ -31,47 +23,41 @@ MessagingThread& instance() {
         auto* m = new MessagingThread;
         m->context = g_main_context_new();
         m->loop = g_main_loop_new(m->context, FALSE);
-        std::mutex started;
-        std::condition_variable cv;
-        bool ready = false;
-        m->thread = g_thread_new("sipc", runLoop, m);
-        // Learn the thread's id from inside it.
-        struct Probe {
-            MessagingThread* m;
-            std::mutex* mu;
-            std::condition_variable* cv;
-            bool* ready;
-        } probe{m, &started, &cv, &ready};
-        g_main_context_invoke(
-            m->context,
-            [](gpointer p) -> gboolean {
-                auto* pr = static_cast<Probe*>(p);
-                std::lock_guard lock(*pr->mu);
-                pr->m->id = std::this_thread::get_id();
-                *pr->ready = true;
-                pr->cv->notify_all();
-                return G_SOURCE_REMOVE;
-            },
-            &probe);
-        std::unique_lock lock(started);
-        cv.wait(lock, [&] { return ready; });
+        std::thread thread([m] {
+            g_main_context_push_thread_default(m->context);
+            g_main_loop_run(m->loop);
+            g_main_context_pop_thread_default(m->context);
+        });
+        m->id = thread.get_id();
+        thread.detach();
         return m;
     }();
     return *mt;
 }
 
-struct Job {
-    std::function<void()> fn;
+// Jobs wait in a queue of ours; an idle source per job wakes the thread to run the next one, so
+// the hand-over between threads is visible to race checkers.
+struct JobQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;
 };
 
-gboolean runJob(gpointer data) {
-    auto* job = static_cast<Job*>(data);
-    job->fn();
-    return G_SOURCE_REMOVE;
+JobQueue& jobQueue() {
+    static JobQueue* q = new JobQueue;  // the messaging thread may outlive static destructors
+    return *q;
 }
 
-void freeJob(gpointer data) {
-    delete static_cast<Job*>(data);
+gboolean runNextJob(gpointer) {
+    std::function<void()> job;
+    {
+        JobQueue& q = jobQueue();
+        std::lock_guard lock(q.mutex);
+        if (q.jobs.empty()) return G_SOURCE_REMOVE;
+        job = std::move(q.jobs.front());
+        q.jobs.pop_front();
+    }
+    job();
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -85,9 +71,14 @@ bool onMessagingThread() {
 }
 
 void postToMessagingThread(std::function<void()> fn) {
+    {
+        JobQueue& q = jobQueue();
+        std::lock_guard lock(q.mutex);
+        q.jobs.push_back(std::move(fn));
+    }
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runJob, new Job{std::move(fn)}, freeJob);
+    g_source_set_callback(source, runNextJob, nullptr, nullptr);
     g_source_attach(source, instance().context);
     g_source_unref(source);
 }
