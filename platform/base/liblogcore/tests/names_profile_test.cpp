@@ -43,7 +43,9 @@ TEST(PlogNames, ErrnoSignalAndHostErrorTables) {
     // Every errno the system library names agrees with the table.
     for (int e = 1; e <= 133; ++e) {
         const char* name = plog_errno_name(e);
-        if (std::string(name) != "[unknown errno]") EXPECT_STREQ(name, strerrorname_np(e)) << e;
+        if (std::string(name) != "[unknown errno]") {
+            EXPECT_STREQ(name, strerrorname_np(e)) << e;
+        }
     }
     EXPECT_STREQ(plog_signal_name(SIGRTMIN), "SIGRTMIN");
     EXPECT_STREQ(plog_signal_name(SIGRTMAX), "SIGRTMAX");

@@ -118,7 +118,9 @@ TEST_F(LogProperties, GettersAnswerASmallBufferWithTheNeededSize) {
                             : plog_detail::getLogMask(service_, "logMask", buffer, &size, nullptr);
         EXPECT_EQ(st, c.status) << c.size;
         EXPECT_EQ(size, c.sizeAfter) << c.size;
-        if (st == 0) EXPECT_LT(strlen(buffer), c.size);
+        if (st == 0) {
+            EXPECT_LT(strlen(buffer), c.size);
+        }
     }
 }
 
