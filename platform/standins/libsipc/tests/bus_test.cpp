@@ -1,4 +1,5 @@
 // Properties, events, hash arrays and names of the bus library, on both transports.
+#include <gio/gio.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -206,6 +207,61 @@ TEST_P(BusOnlyTest, CommandLineToolsReachTheBus) {
     EXPECT_EQ(r.params, (std::vector<std::string>{"i:5", "s:12", "s:word"}));
     // A service owned by someone else cannot be spoken for.
     EXPECT_EQ(run(send + " com.vexo33.peer fake 2>/dev/null").first, 1);
+}
+
+TEST_P(BusOnlyTest, EventsFromAnotherSenderThanTheServiceAreDropped) {
+    Collector events;
+    ASSERT_EQ(SipcSubscribeExt(client_, kPeer, "changed", Collector::callback, &events), 0u);
+    GDBusConnection* raw = g_dbus_connection_new_for_address_sync(
+        bus_->address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(raw, nullptr);
+    GVariant* owner = g_dbus_connection_call_sync(
+        raw, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", kClient), G_VARIANT_TYPE("(s)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const char* clientUnique = nullptr;
+    g_variant_get(owner, "(&s)", &clientUnique);
+    // A forged event, sent straight to the subscriber and to everyone.
+    for (const char* destination : {clientUnique, static_cast<const char*>(nullptr)}) {
+        GVariantBuilder params;
+        g_variant_builder_init(&params, G_VARIANT_TYPE("av"));
+        g_variant_builder_add(&params, "v", g_variant_new_string("forged"));
+        ASSERT_TRUE(g_dbus_connection_emit_signal(
+            raw, destination, "/com/vexo33/sipc", "com.vexo33.sipc", "Event",
+            g_variant_new("(sav)", "changed", &params), nullptr));
+    }
+    g_dbus_connection_flush_sync(raw, nullptr, nullptr);
+    g_variant_unref(owner);
+    ASSERT_EQ(SipcSetStringProperty(client_, kPeer, "text", "real"), 0u);
+    ASSERT_TRUE(events.waitFor(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(events.events().size(), 1u);
+    EXPECT_EQ(events.events()[0].params, (std::vector<std::string>{"s:real", "i:4"}));
+    g_object_unref(raw);
+}
+
+TEST_P(BusOnlyTest, AliasesAndSubscriptionTables) {
+    ASSERT_EQ(SipcRequestAlias(client_, "com.vexo33.clientalias"), 0u);
+    FILE* p = popen((std::string(SIPC_PROP) + " com.vexo33.clientalias text").c_str(), "r");
+    char buf[64] = {0};
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(fgets(buf, sizeof buf, p), nullptr);
+    pclose(p);
+    EXPECT_STREQ(buf, "from-client\n");
+
+    Collector a, b;
+    SipcSubscriptionEntry entries[] = {{kPeer, "changed", Collector::callback, &a, 0},
+                                       {kPeer, "other", Collector::callback, &b, 0},
+                                       {nullptr, nullptr, nullptr, nullptr, 0}};
+    ASSERT_EQ(SipcSubscribeExtMulti(client_, entries), 0u);
+    EXPECT_EQ(SipcSubscribeExtMulti(client_, entries), sipcErrDupSubscript);
+    ASSERT_EQ(SipcSetStringProperty(client_, kPeer, "text", "m"), 0u);
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(b.events().size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, BusOnlyTest, ::testing::Values(Mode::Bus), modeName);
