@@ -52,6 +52,24 @@ TEST(PlogNames, ErrnoSignalAndHostErrorTables) {
     EXPECT_STREQ(plog_signal_name(SIGRTMIN + 1), "[unknown signal]");
 }
 
+TEST(PlogLevels, TransientNamesFirstThenTheirPersistentForms) {
+    int count = 0;
+    while (level_mask_map[count].name) ++count;
+    ASSERT_EQ(count, 35);
+    EXPECT_STREQ(level_mask_map[3].name, "perfnodebug");
+    EXPECT_EQ(level_mask_map[3].mask, 0xfff0020u);
+    EXPECT_EQ(level_mask_map[15].mask, PLOG_WARN);  // "warn" is the warning bit alone
+    // Every persistent entry is its transient namesake with the marker added.
+    for (int i = 18; i < count; ++i) {
+        std::string name = level_mask_map[i].name;
+        ASSERT_EQ(name.rfind("p_", 0), 0u) << name;
+        int j = 0;
+        while (j < 18 && name.substr(2) != level_mask_map[j].name) ++j;
+        ASSERT_LT(j, 18) << name;
+        EXPECT_EQ(level_mask_map[i].mask, level_mask_map[j].mask | PLOG_PERSISTENT) << name;
+    }
+}
+
 namespace {
 
 struct Printed {
