@@ -1,0 +1,251 @@
+// The logLevel and logMask properties: level names, mask texts, level files and who may change
+// them.
+#include <fcntl.h>
+#include <plog.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "plog_fixture.h"
+#include "plog_properties.h"
+#include "private_bus.h"
+#include "syslogcap.h"
+
+namespace {
+
+constexpr const char* kService = "com.vexo33.logtest";
+constexpr const char* kHelp =
+    "\n(Possible transient levels: all, perf, debug[9-0], info, warn, error, crit, none)"
+    "\n(Possible persistent levels: p_all, p_perf, p_debug[0-9], p_info, p_warn, p_error, "
+    "p_crit, p_none)";
+
+class LogProperties : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_vexo33_log_mask = PLOG_INFO_LEVEL;
+        service_ = SipcOpen(kService);
+        client_ = SipcOpenNoName();
+        ASSERT_NE(service_, nullptr);
+        ASSERT_EQ(PlogInitLogProperties(service_, &mask_), 0);
+        syslogcap::clear();
+    }
+    void TearDown() override {
+        PlogSetMaskedChangedCallback(nullptr);
+        SipcClose(client_);
+        SipcClose(service_);
+    }
+    SipcStatus set(const char* property, const char* value) {
+        return SipcSetStringProperty(client_, kService, property, value);
+    }
+    std::string get(const char* property) {
+        char* v = nullptr;
+        EXPECT_EQ(SipcGetStringProperty(client_, kService, property, &v), 0u);
+        std::string out = v ? v : "";
+        SipcFreeString(v);
+        return out;
+    }
+
+    TestRoot root_;
+    uint32_t mask_ = PLOG_INFO_LEVEL;
+    SipcHandleStruct* service_ = nullptr;
+    SipcHandleStruct* client_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LogProperties, PersistentLevelsAloneWriteTheLevelFile) {
+    static uint32_t seen = 0;
+    PlogSetMaskedChangedCallback([](uint32_t m) { seen = m; });
+    ASSERT_EQ(set("logLevel", "p_debug3"), 0u);
+    EXPECT_EQ(mask_, 0x8ffff000u);
+    EXPECT_EQ(seen, 0x8ffff000u);
+    EXPECT_EQ(root_.read(root_.levelFile(kService)), "8ffff000");
+    ASSERT_EQ(set("logLevel", "info"), 0u);
+    EXPECT_EQ(mask_, 0xfff0000u);
+    EXPECT_EQ(root_.read(root_.levelFile(kService)), "8ffff000");
+    EXPECT_EQ(get("logMask"), "0x0fff0000");
+    EXPECT_EQ(get("logLevel"), std::string("Current log level=info") + kHelp);
+
+    // Names are matched exactly.
+    EXPECT_EQ(set("logLevel", "Info"), sipcErrInvalidArg);
+    EXPECT_EQ(set("logLevel", ""), sipcErrInvalidArg);
+    EXPECT_EQ(mask_, 0xfff0000u);
+}
+
+TEST_F(LogProperties, MaskTextsParseAsHexadecimal) {
+    struct Case {
+        const char* text;
+        SipcStatus status;
+        uint32_t mask;
+    } cases[] = {
+        {"0x4000000", 0, 0x4000000},
+        {"0X4000000", 0, 0x4000000},
+        {"4000000", 0, 0x4000000},
+        {"4000000zz", 0, 0x4000000},
+        {"0x", 0, 0x0},
+        {"123456789", 0, 0x23456789},
+        {"", sipcErrInvalidArg, 0x1},
+        {"xyz", sipcErrInvalidArg, 0x1},
+        {"0xg", sipcErrInvalidArg, 0x1},
+    };
+    for (const Case& c : cases) {
+        mask_ = 0x1;
+        EXPECT_EQ(set("logMask", c.text), c.status) << c.text;
+        EXPECT_EQ(mask_, c.mask) << c.text;
+    }
+    ASSERT_EQ(set("logMask", "0x12345"), 0u);
+    EXPECT_EQ(get("logLevel"), std::string("Current log level=unknown") + kHelp);
+    EXPECT_EQ(get("logMask"), "0x00012345");
+}
+
+TEST_F(LogProperties, GettersAnswerASmallBufferWithTheNeededSize) {
+    struct Case {
+        bool level;
+        size_t size;
+        SipcStatus status;
+        size_t sizeAfter;
+    } cases[] = {{true, 216, sipcErrBufferTooSmall, 217},
+                 {true, 217, 0, 217},
+                 {false, 15, sipcErrBufferTooSmall, 16},
+                 {false, 16, 0, 16}};
+    for (const Case& c : cases) {
+        char buffer[300];
+        memset(buffer, '#', sizeof buffer);
+        size_t size = c.size;
+        SipcStatus st = c.level
+                            ? plog_detail::getLogLevel(service_, "logLevel", buffer, &size, nullptr)
+                            : plog_detail::getLogMask(service_, "logMask", buffer, &size, nullptr);
+        EXPECT_EQ(st, c.status) << c.size;
+        EXPECT_EQ(size, c.sizeAfter) << c.size;
+        if (st == 0) {
+            EXPECT_LT(strlen(buffer), c.size);
+        }
+    }
+}
+
+TEST_F(LogProperties, SettersCalledOutsideTheBusAreRefused) {
+    // No caller is known outside a messaging callback, so the change is not allowed.
+    EXPECT_EQ(plog_detail::setLogLevel(service_, "logLevel", "all", nullptr),
+              sipcErrAccessNotAllowed);
+    EXPECT_EQ(plog_detail::setLogMask(service_, "logMask", "0", nullptr), sipcErrAccessNotAllowed);
+    EXPECT_EQ(mask_, PLOG_INFO_LEVEL);
+}
+
+TEST(LogLevelFile, StartReadsItAndAMissingFolderIsLogged) {
+    TestRoot root;
+    g_vexo33_log_mask = PLOG_INFO_LEVEL;
+    root.write(root.levelFile("com.vexo33.reader"), "86000000");
+    SipcHandleStruct* h = SipcOpen("com.vexo33.reader");
+    uint32_t mask = PLOG_INFO_LEVEL;
+    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
+    EXPECT_EQ(mask, 0x86000000u);
+    SipcClose(h);
+
+    // A file without a number leaves the mask; a missing file gives a debug line.
+    root.write(root.levelFile("com.vexo33.reader"), "none");
+    h = SipcOpen("com.vexo33.reader");
+    mask = 0x1234;
+    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
+    EXPECT_EQ(mask, 0x1234u);
+    SipcClose(h);
+
+    g_vexo33_log_mask = 0xfff8000;  // debug0
+    syslogcap::clear();
+    h = SipcOpen("com.vexo33.fresh");
+    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
+    EXPECT_EQ(syslogcap::texts(),
+              std::vector<std::string>{"D def:plog_sipc::logLevel config file is not present for "
+                                       "com.vexo33.fresh - Error: No such file or directory"});
+    SipcClose(h);
+
+    syslogcap::clear();
+    update_logLevel_configfile("../escape", 0x80000000);
+    update_logLevel_configfile("com.vexo33.x", 0x80000000);
+    EXPECT_EQ(root.read(root.levelFile("com.vexo33.x")), "80000000");
+    std::string cmd = "rm -rf '" + root.dir() + "/var/local/logLevel.conf'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    update_logLevel_configfile("com.vexo33.x", 0x80000000);
+    auto lines = syslogcap::lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text,
+              "E def:plog_sipc::Error writing logLevel for ../escape - Error: "
+              "Invalid argument");
+    EXPECT_EQ(lines[1].priority, LOG_ERR);
+    EXPECT_EQ(lines[1].text,
+              "E def:plog_sipc::Error writing logLevel for com.vexo33.x - Error: "
+              "No such file or directory");
+    g_vexo33_log_mask = PLOG_INFO_LEVEL;
+}
+
+class TwoProcesses : public ::testing::Test {
+  protected:
+    TestRoot root_;
+    sipc_testing::PrivateBus bus_;
+};
+
+TEST_F(TwoProcesses, ChangeEachOthersLevelAndPersistentLevelsSurviveARestart) {
+    uint32_t mask = PLOG_INFO_LEVEL;
+    SipcHandleStruct* h = SipcOpen(kService);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
+    const char* peer = "com.vexo33.logpeer";
+    pid_t pid = sipc_testing::spawn(PLOG_TEST_PEER, {peer, kService, "p_debug3"});
+
+    // The helper changes this process's level...
+    for (int i = 0; i < 500 && mask != 0x8ffff000u; ++i) usleep(10 * 1000);
+    EXPECT_EQ(mask, 0x8ffff000u);
+    EXPECT_EQ(root_.read(root_.levelFile(kService)), "8ffff000");
+    // ...and this process changes the helper's.
+    ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "p_warn"), 0u);
+    char* text = nullptr;
+    ASSERT_EQ(SipcGetStringProperty(h, peer, "logMask", &text), 0u);
+    EXPECT_STREQ(text, "0x81000000");
+    SipcFreeString(text);
+    EXPECT_EQ(root_.read(root_.levelFile(peer)), "81000000");
+    ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
+    EXPECT_EQ(sipc_testing::waitExit(pid, 5000), 0);
+
+    // Restarted, the helper begins with the persistent level from its file.
+    pid = sipc_testing::spawn(PLOG_TEST_PEER, {peer, kService, "warn"});
+    text = nullptr;
+    for (int i = 0; i < 500; ++i) {
+        if (SipcGetStringProperty(h, peer, "logMask", &text) == 0) break;
+        usleep(10 * 1000);
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "0x81000000");
+    SipcFreeString(text);
+    for (int i = 0; i < 500 && mask != 0x1000000u; ++i) usleep(10 * 1000);
+    EXPECT_EQ(mask, 0x1000000u);
+    ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
+    EXPECT_EQ(sipc_testing::waitExit(pid, 5000), 0);
+    SipcClose(h);
+}
+
+TEST_F(TwoProcesses, AnotherUserMayReadButNotChangeTheLevel) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    uint32_t mask = PLOG_INFO_LEVEL;
+    SipcHandleStruct* h = SipcOpen(kService);
+    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
+    auto asNobody = [](std::vector<std::string> args) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+            std::vector<char*> argv{const_cast<char*>(SIPC_PROP)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execv(SIPC_PROP, argv.data());
+            _exit(101);
+        }
+        return sipc_testing::waitExit(pid, 10000);
+    };
+    EXPECT_EQ(asNobody({kService, "logLevel"}), 0);
+    EXPECT_EQ(asNobody({kService, "logLevel", "all"}), 1);
+    EXPECT_EQ(asNobody({kService, "logMask", "0"}), 1);
+    EXPECT_EQ(mask, PLOG_INFO_LEVEL);
+    SipcClose(h);
+}

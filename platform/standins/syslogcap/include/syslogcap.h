@@ -1,0 +1,22 @@
+// Test seam for the system log: a program linked with this library keeps every line that it and
+// its libraries send to the system log, so tests read the exact text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace syslogcap {
+
+struct Line {
+    int priority = 0;   // as passed to syslog
+    std::string ident;  // identity, options and facility given to openlog
+    int option = 0;
+    int facility = 0;
+    std::string text;
+};
+
+std::vector<Line> lines();
+std::vector<std::string> texts();
+void clear();
+
+}  // namespace syslogcap
