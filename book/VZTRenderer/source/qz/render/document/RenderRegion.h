@@ -20,7 +20,7 @@ struct RenderRegion {
     }
     bool operator!=(const RenderRegion& other) const { return !(*this == other); }
 
-private:
+  private:
     static bool sameArea(const Rectangle& a, const Rectangle& b) {
         return a.left() == b.left() && a.right() == b.right() && a.top() == b.top() &&
                a.bottom() == b.bottom();
