@@ -22,7 +22,7 @@ enum eColorTheme : int32_t {
 };
 
 class IColorTheme {
-public:
+  public:
     // Colours are 0xAARRGGBB; color0 is the text colour and color1 the page background.
     virtual uint32_t getColor0() const = 0;
     virtual void setColor0(uint32_t color) = 0;

@@ -8,7 +8,7 @@
 namespace qz {
 
 class ColorThemeFactory {
-public:
+  public:
     // A new theme from rows 0 to 6; empty for eColorThemeNone and for any id without a row.
     static std::shared_ptr<IColorTheme> getColorTheme(eColorTheme id);
 };

@@ -18,12 +18,14 @@ constexpr float kLuminanceDistance = 0.25f;
 constexpr float kSoftLuminanceDistance = 0.063f;
 
 double luminance(uint32_t c) {
-    return 0.299 * ((c >> 16) & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * (c & 0xFF);
+    // In thousandths first, so a grey's luminance is exactly its level.
+    const uint32_t scaled = 299 * ((c >> 16) & 0xFF) + 587 * ((c >> 8) & 0xFF) + 114 * (c & 0xFF);
+    return scaled / 1000.0;
 }
 
 uint32_t greyWithAlpha(double level, uint32_t alphaFrom) {
     const double clamped = std::fmin(255.0, std::fmax(0.0, level));
-    const uint32_t g = static_cast<uint32_t>(clamped);
+    const uint32_t g = static_cast<uint32_t>(std::lround(clamped));
     return (alphaFrom & 0xFF000000u) | (g << 16) | (g << 8) | g;
 }
 

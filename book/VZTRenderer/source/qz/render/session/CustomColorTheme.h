@@ -11,7 +11,7 @@
 namespace qz {
 
 class CustomColorTheme : public IColorTheme {
-public:
+  public:
     static constexpr int kColorCount = 14;
 
     // A theme from a table row: each value without an alpha byte is made opaque.
@@ -68,7 +68,7 @@ public:
     // The colour kept at least 255·distance grey levels of luminance away from the reference.
     static uint32_t luminanceDistance(uint32_t color, uint32_t reference, float distance);
 
-private:
+  private:
     eColorTheme m_themeId;
     std::array<uint32_t, kColorCount> m_colors{};
     float m_contrastRatio = 4.0f;

@@ -15,13 +15,19 @@ constexpr double kReservedBottomPoints = 70.0;
 constexpr uint32_t kFnvOffset = 0x811C9DC5u;
 constexpr uint32_t kFnvPrime = 16777619u;
 
-bool isSide(Margin::en m) { return m >= Margin::Left && m <= Margin::Bottom; }
-bool isFirstPart(Margin::en m) { return m >= Margin::LeftFirst && m <= Margin::BottomFirst; }
-bool isSecondPart(Margin::en m) { return m >= Margin::LeftSecond && m <= Margin::BottomSecond; }
+bool isSide(Margin::en m) {
+    return m >= Margin::Left && m <= Margin::Bottom;
+}
+bool isFirstPart(Margin::en m) {
+    return m >= Margin::LeftFirst && m <= Margin::BottomFirst;
+}
+bool isSecondPart(Margin::en m) {
+    return m >= Margin::LeftSecond && m <= Margin::BottomSecond;
+}
 
 // Writes one field of the settings text, each followed by "|".
 class HashText {
-public:
+  public:
     void integer(const OptionalInteger& v) {
         if (v.set) m_out << v.value;
         bar();
@@ -43,7 +49,7 @@ public:
     void bar() { m_out << '|'; }
     std::ostringstream& out() { return m_out; }
 
-private:
+  private:
     std::ostringstream m_out;
 };
 
@@ -231,9 +237,9 @@ std::string LayoutSettings::hashText(bool forCacheKey) const {
     t.flag(locale.flag);
     t.number(auxInteger3);
     t.number(columnCount);
-    for (bool b : {columnsEnabled, columnsInPortrait, columnBalance, adaptiveLayout, largeTables,
-                   switchE, switchF, switchG, switchH, switchI, illustratedLayout, switchJ,
-                   switchK}) {
+    for (bool b :
+         {columnsEnabled, columnsInPortrait, columnBalance, adaptiveLayout, largeTables, switchE,
+          switchF, switchG, switchH, switchI, illustratedLayout, switchJ, switchK}) {
         t.flag(b);
     }
     if (!forCacheKey) t.flag(startIndexingNearFocus);
@@ -270,13 +276,13 @@ bool LayoutSettings::isLayoutEquivalent(const LayoutSettings& o, bool relaxed) c
         hangPunctuationSet == o.hangPunctuationSet &&
         (!hangPunctuationSet || hangPunctuation == o.hangPunctuation) && columnGap == o.columnGap;
     if (!typography) return false;
-    const bool page =
-        marginFirstPart == o.marginFirstPart && marginSecondPart == o.marginSecondPart &&
-        auxMeasure4 == o.auxMeasure4 && auxMeasure5 == o.auxMeasure5 &&
-        readingOrderSet == o.readingOrderSet && (!readingOrderSet || readingOrder == o.readingOrder) &&
-        dpi == o.dpi && auxInteger2 == o.auxInteger2 && scaleFactor == o.scaleFactor &&
-        scaleSwitch == o.scaleSwitch && locale == o.locale && auxInteger3 == o.auxInteger3 &&
-        columnCount == o.columnCount;
+    const bool page = marginFirstPart == o.marginFirstPart &&
+                      marginSecondPart == o.marginSecondPart && auxMeasure4 == o.auxMeasure4 &&
+                      auxMeasure5 == o.auxMeasure5 && readingOrderSet == o.readingOrderSet &&
+                      (!readingOrderSet || readingOrder == o.readingOrder) && dpi == o.dpi &&
+                      auxInteger2 == o.auxInteger2 && scaleFactor == o.scaleFactor &&
+                      scaleSwitch == o.scaleSwitch && locale == o.locale &&
+                      auxInteger3 == o.auxInteger3 && columnCount == o.columnCount;
     if (!page) return false;
     const bool switches =
         columnsEnabled == o.columnsEnabled && columnsInPortrait == o.columnsInPortrait &&

@@ -32,7 +32,7 @@ struct SettingsLocale {
 using StyleOverrideList = std::vector<std::pair<uint32_t, std::shared_ptr<qzsdk::__PropertyList>>>;
 
 class LayoutSettings {
-public:
+  public:
     static constexpr std::array<uint8_t, 11> kFeatureBytesAllOn{1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0};
     static constexpr std::array<uint8_t, 11> kFeatureBytesAllOff{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1};
     // The feature that isFeatureEnabled reports on.

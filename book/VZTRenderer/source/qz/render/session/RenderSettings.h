@@ -10,7 +10,7 @@
 namespace qz {
 
 class RenderSettings {
-public:
+  public:
     RenderSettings();
     RenderSettings(const RenderSettings& other) = default;
     RenderSettings& operator=(const RenderSettings& other) = default;
