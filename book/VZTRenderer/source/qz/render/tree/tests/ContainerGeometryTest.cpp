@@ -38,12 +38,14 @@ struct SmallTree {
     Container* image;
 
     SmallTree() {
-        block = page->adoptChild(make<StandardContainer>({{qzSymbol("PRIVATE_is_storyline_content"),
-                                                           qzsdk::PropertyValue::True}}));
+        block = page->adoptChild(make<StandardContainer>(
+            {{qzSymbol("PRIVATE_is_storyline_content"), qzsdk::PropertyValue::True}}));
         block->setParent(page.get());
-        line = block->adoptChild(make<TextLine>({{qzSymbol("PRIVATE_is_storyline_content"), qzsdk::PropertyValue::True}}));
+        line = block->adoptChild(make<TextLine>(
+            {{qzSymbol("PRIVATE_is_storyline_content"), qzsdk::PropertyValue::True}}));
         line->setParent(block);
-        image = block->adoptChild(make<ImageContent>({{qzSymbol("PRIVATE_is_storyline_content"), qzsdk::PropertyValue::True}}));
+        image = block->adoptChild(make<ImageContent>(
+            {{qzSymbol("PRIVATE_is_storyline_content"), qzsdk::PropertyValue::True}}));
         image->setParent(block);
         setBox(*block, 10, 2, 5, 100, 50);
         line->setSize(100, 20);
@@ -113,7 +115,8 @@ TEST_F(ContainerTest, TreeSearchesCollectionAndConversion) {
     EXPECT_EQ(getAncestor(nullptr, always), nullptr);
     EXPECT_EQ(getDescendant(t.page.get(), always, true), t.block);
     EXPECT_EQ(getDescendant(t.page.get(), always, false), t.line);
-    EXPECT_EQ(getDescendants(t.page.get(), always), (std::vector<Container*>{t.block, t.line, t.image}));
+    EXPECT_EQ(getDescendants(t.page.get(), always),
+              (std::vector<Container*>{t.block, t.line, t.image}));
     EXPECT_EQ(getAncestors(t.image, always), (std::vector<Container*>{t.block, t.page.get()}));
     EXPECT_EQ(getAncestorByType(t.line, 0), t.block);
     EXPECT_EQ(getDescendantsByType(t.page.get(), 2), (std::vector<Container*>{t.image}));
@@ -168,7 +171,7 @@ TEST_F(ContainerTest, WritingRotationsAndRectangleTransforms) {
         Point in, out;
     };
     const Case cases[] = {
-        {0, {3, 4}, {3, 4}}, {1, {0, 0}, {50, 0}}, {1, {100, 50}, {0, 100}},
+        {0, {3, 4}, {3, 4}},    {1, {0, 0}, {50, 0}},  {1, {100, 50}, {0, 100}},
         {2, {0, 0}, {100, 50}}, {3, {0, 0}, {0, 100}}, {3, {10, 5}, {5, 90}},
     };
     for (const Case& c : cases) {
@@ -177,7 +180,8 @@ TEST_F(ContainerTest, WritingRotationsAndRectangleTransforms) {
         EXPECT_NEAR(v.y, c.out.y, 1e-6) << c.turns;
     }
     expectRect(transformRect({0, 0, 100, 50}, getWritingMatrix(1, 100, 50)), 0, 0, 50, 100);
-    expectRect(transformRect({5, 5, -5, -5}, GenericMatrix33<double>()), 5, 5, -5, -5, "identity keeps it");
+    expectRect(transformRect({5, 5, -5, -5}, GenericMatrix33<double>()), 5, 5, -5, -5,
+               "identity keeps it");
 }
 
 TEST_F(ContainerTest, SmallPredicatesOfTheUtilities) {
@@ -189,10 +193,13 @@ TEST_F(ContainerTest, SmallPredicatesOfTheUtilities) {
     EXPECT_EQ(getTapZone(page.get(), {300, 0}), 2);
 
     const float extras = getHorizontalExtras(
-        [](qzsdk::PropertyName n) { return n == qzSymbol("margin_left") ? pct(10) : qzsdk::PropertyValue::Unset; },
+        [](qzsdk::PropertyName n) {
+            return n == qzSymbol("margin_left") ? pct(10) : qzsdk::PropertyValue::Unset;
+        },
         [](qzsdk::PropertyName, uint32_t) { return 0.0f; }, 900);
     EXPECT_FLOAT_EQ(extras, 100);
-    EXPECT_THROW(getHorizontalExtras([](qzsdk::PropertyName) { return qzsdk::PropertyValue::Unset; }, {}, 10),
+    EXPECT_THROW(getHorizontalExtras(
+                     [](qzsdk::PropertyName) { return qzsdk::PropertyValue::Unset; }, {}, 10),
                  std::bad_function_call);
 
     EXPECT_FALSE(BorderStyle::isContinuous(qzSymbol("dashed")));
@@ -209,7 +216,8 @@ TEST_F(ContainerTest, SmallPredicatesOfTheUtilities) {
     EXPECT_FALSE(takesPartInVerticalWriting(make<ButtonContainer>().get()));
 
     auto holder = make();
-    holder->adoptChild(make<ImageContent>({{qzSymbol("width"), pct(100)}, {qzSymbol("height"), pct(100)}}));
+    holder->adoptChild(
+        make<ImageContent>({{qzSymbol("width"), pct(100)}, {qzSymbol("height"), pct(100)}}));
     EXPECT_TRUE(isSingleFullImage(holder.get()));
     EXPECT_TRUE(Container::isStructureEmpty(holder.get()));
 }

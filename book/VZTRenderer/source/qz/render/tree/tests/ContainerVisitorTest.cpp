@@ -15,8 +15,10 @@ namespace {
 // Records the class of each visit it receives; every visit is overridden.
 struct ExactVisitor : ContainerVisitor {
     std::string seen;
-#define QZ_EXACT(Class) \
-    void visit(const Class&) override { seen = #Class; }
+#define QZ_EXACT(Class)                 \
+    void visit(const Class&) override { \
+        seen = #Class;                  \
+    }
     QZ_EXACT(Container)
     QZ_EXACT(ComponentContent)
     QZ_EXACT(DropcapContainer)
@@ -216,7 +218,9 @@ TEST_F(ContainerTest, TraversalVisitorsDoNotForward) {
         QZ_IGNORE(ContentView)
         QZ_IGNORE(VirtualPanelContentView)
 #undef QZ_IGNORE
-        void visit(const TextContent&) override { accepted = 1; }
+        void visit(const TextContent&) override {
+            accepted = 1;
+        }
     } v;
     make<ListItem>()->accept(v);
     EXPECT_EQ(v.accepted, 0);
