@@ -1,6 +1,7 @@
 // Registration of the renderer's own property names.
 #include "qz/render/session/RendererProperties.h"
 
+#include "qz/render/content/OrientedPropertyList.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/QualifiedName.h"
@@ -78,6 +79,9 @@ int registerRendererPropertyNames() {
         if (result != 0) return result;
         gIds.push_back(*entry.id);
     }
+    // Views rotate the page margins like the other sides.
+    registerPageMarginNames(RendererProperty::pageMarginTop, RendererProperty::pageMarginRight,
+                            RendererProperty::pageMarginBottom, RendererProperty::pageMarginLeft);
     return 0;
 }
 

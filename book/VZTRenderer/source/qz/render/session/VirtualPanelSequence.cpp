@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "qz/render/session/PropertyAccess.h"
+#include "qz/render/tree/Container.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {
@@ -13,6 +15,12 @@ namespace {
 
 constexpr uint32_t kVerticalLr = qzsdk::qzSymbol("vertical_lr");
 constexpr uint32_t kVerticalRl = qzsdk::qzSymbol("vertical_rl");
+constexpr uint32_t kVirtualPanel = qzsdk::qzSymbol("virtual_panel");
+constexpr uint32_t kDisabled = qzsdk::qzSymbol("disabled");
+constexpr uint32_t kLayout = qzsdk::qzSymbol("layout");
+constexpr uint32_t kSpreadLayouts[] = {qzsdk::qzSymbol("page_spread"),
+                                       qzsdk::qzSymbol("facing_page"),
+                                       qzsdk::qzSymbol("qz.connected_page_spread")};
 constexpr float kZoomedScale = 1.6f;
 constexpr float kSplitFirstShare = 0.75f;
 constexpr float kSameOffset = 0.0001f;
@@ -44,6 +52,28 @@ void VirtualPanelSequence::add(std::vector<VirtualPanel>& out, const VirtualPane
         return;
     }
     out.push_back(panel);
+}
+
+VirtualPanelPage VirtualPanelSequence::describe(const Container& page) {
+    VirtualPanelPage out;
+    const OrientedPropertyList view = getPropertyAccessor(page);
+    const qzsdk::PropertyValue panels =
+        getProperty(view, kVirtualPanel, qzsdk::PropertyValue::fromSymbol(kDisabled));
+    out.virtualPanels = !(panels.isSymbol() && panels.getPayload() == kDisabled);
+    const qzsdk::PropertyValue layout =
+        getProperty(view, kLayout, qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("null")));
+    for (uint32_t spread : kSpreadLayouts) {
+        if (layout.isSymbol() && layout.getPayload() == spread) out.spread = true;
+    }
+    out.marginRect = page.getMarginRect(nullptr, true);
+    for (const Container* child : page.getChildren()) {
+        if (child) out.childMarginRects.push_back(child->getMarginRect(nullptr, true));
+    }
+    return out;
+}
+
+bool VirtualPanelSequence::build(const Container& page, std::vector<VirtualPanel>& out) {
+    return build(describe(page), out);
 }
 
 bool VirtualPanelSequence::build(const VirtualPanelPage& page, std::vector<VirtualPanel>& out) {

@@ -10,6 +10,8 @@
 
 namespace qz {
 
+class Container;
+
 struct VirtualPanel {
     float offsetX = 0.0f;
     float offsetY = 0.0f;
@@ -43,6 +45,11 @@ class VirtualPanelSequence {
 
     // Appends the page's panels; false when the page asks for none or has no content.
     bool build(const VirtualPanelPage& page, std::vector<VirtualPanel>& out);
+    // The same for a page container: its "virtual_panel" and "layout" properties, and the
+    // margin rectangles of the page and its children in page coordinates.
+    bool build(const Container& page, std::vector<VirtualPanel>& out);
+    // What build reads of a page container.
+    static VirtualPanelPage describe(const Container& page);
     float scale() const { return m_scale; }
 
   private:
