@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace qz {
+class RenderPropertyList;
+}
+
 namespace qz::fontaccess {
 
 class IFont;
@@ -127,6 +131,10 @@ struct StyleWeight {
 // (each absent when the style does not set it). The generic family stays none.
 FontTraits traitsFromStyleValues(const std::optional<StyleWeight>& weight,
                                  std::optional<SymbolID> style, std::optional<SymbolID> stretch);
+
+// The traits of a style's font_weight, font_style and font_stretch, inherited values
+// included; the default traits for a null list.
+FontTraits traitsFromStyle(const RenderPropertyList* list);
 
 // "serif" 0; "sans-serif", "sans", "sans serif", "hvl" 1; "monospace", "mono" 2; else 3.
 // Exact comparison: callers pass lower-case names.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,6 +13,12 @@
 #include "qz/fonts/Font.h"
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/SectionSettings.h"
+#include "qz/render/content/StyleSymbols.h"
+#include "qz/render/text/Language.h"
 #include "qz/tables/FontTraitNames.h"
 
 namespace qz::fontaccess {
@@ -100,6 +107,22 @@ std::shared_ptr<IFont> fontForFamilyName(DocumentKey key, const std::string& nam
     return nullptr;
 }
 
+Lang languageCodeOf(const Language* language) {
+    return language != nullptr ? language->getCode() : Language::kEnglish;
+}
+
+// The text of a font_family string value ("" when empty); none for other values.
+std::optional<std::string> familyListOf(qzsdk::PropertyValue const& value,
+                                        RenderPropertyList const& owner) {
+    if (!value.isString()) return std::nullopt;
+    int length = 0;
+    const auto& properties = owner.getProperties();
+    const char* text =
+        value.asRawString(properties ? properties->getStringTable() : nullptr, length);
+    if (text == nullptr || length <= 0) return std::string();
+    return std::string(text, static_cast<size_t>(length));
+}
+
 }  // namespace
 
 void setFontLogGate(std::function<bool(int)> gate) {
@@ -136,20 +159,22 @@ bool hasFamilyFont(const qzds::ImmutableString& family, DocumentKey key) {
     return FontAccess::getFont(name != nullptr ? name : "", FontTraits(), key).found();
 }
 
-FontMatch fallbackFontForText(const std::vector<uint32_t>& codePoints,
-                              const LanguageRecord& language, ScriptCode script,
-                              const void* further, const FontTraits& traits) {
-    FontMatch m = FontFallback::getFontForText(codePoints, language.code, script, traits);
+FontMatch fallbackFontForText(const std::vector<uint32_t>& codePoints, const Language* language,
+                              ScriptCode script, const void* further, const FontTraits& traits) {
+    const Lang code = languageCodeOf(language);
+    FontMatch m = FontFallback::getFontForText(codePoints, code, script, traits);
     if (m.found()) return m;
     if (const auto factory = FontSetup::getFactory()) {
-        m.font = factory->createFallbackFont(codePoints, traits, further, language.firstField);
+        // The factory's language word carries the record's code: a record's tag pointer does
+        // not fit in it.
+        m.font = factory->createFallbackFont(codePoints, traits, further, code);
     }
     return m;
 }
 
-FontMatch fallbackFontForScript(const LanguageRecord& language, ScriptCode script,
+FontMatch fallbackFontForScript(const Language* language, ScriptCode script,
                                 const FontTraits& traits) {
-    return FontFallback::getFontForScript(language.code, script, traits);
+    return FontFallback::getFontForScript(languageCodeOf(language), script, traits);
 }
 
 std::shared_ptr<IFont> fontForFamilyList(DocumentKey key, const char* list,
@@ -182,41 +207,47 @@ std::shared_ptr<IFont> resolveFamilyList(DocumentKey key, const char* list,
     return FontFallback::getLanguageDefaultFont(traits, language).font;
 }
 
-std::shared_ptr<IFont> fontForStyle(IRenderPropertyList& style) {
-    const std::string list = style.fontFamily().value_or("serif");
-    std::string defaultFamily;
-    if (list.find(kDefaultFamilyKeyword) != std::string::npos && style.inSection()) {
-        defaultFamily = style.sectionBaseFontFamily().value_or("serif");
-    }
-    return resolveFamilyList(style.documentKey(), list.c_str(), style.traits(),
-                             defaultFamily.empty() ? nullptr : defaultFamily.c_str(),
-                             style.language().code);
+DocumentKey documentKeyOf(RenderPropertyList const& style) {
+    return reinterpret_cast<DocumentKey>(style.getTextWrapper());
 }
 
-std::shared_ptr<FontInstance> instanceForStyle(IRenderPropertyList& style, int orientation) {
-    const float dpi = style.dpi();
-    if (const auto factory = FontSetup::getFactory()) factory->setDpi(dpi);
+std::shared_ptr<IFont> fontForStyle(RenderPropertyList const& style) {
+    const std::string list =
+        familyListOf(style.getProperty(sym::kFontFamily), style).value_or("serif");
+    std::string defaultFamily;
+    RenderDocSection* section = style.getRenderContext();
+    if (list.find(kDefaultFamilyKeyword) != std::string::npos && section != nullptr) {
+        std::optional<std::string> base;
+        if (const auto& baseList = section->getPropertyList()) {
+            base = familyListOf(baseList->getProperty(sym::kFontFamily), *baseList);
+        }
+        defaultFamily = base.value_or("serif");
+    }
+    return resolveFamilyList(documentKeyOf(style), list.c_str(), traitsFromStyle(&style),
+                             defaultFamily.empty() ? nullptr : defaultFamily.c_str(),
+                             languageCodeOf(style.getLanguage()));
+}
+
+std::shared_ptr<FontInstance> instanceForStyle(RenderPropertyList const& style, int orientation) {
+    const int dpi = style.getDpi();
+    if (const auto factory = FontSetup::getFactory()) factory->setDpi(static_cast<float>(dpi));
     const auto face = fontForStyle(style);
     if (!face) return nullptr;
-    float size = style.computeFontSize();
-    if (style.inSection()) size = std::min(size, style.sectionThirdOfContentExtent());
+    float size = RunFontInfo::computeFontSize(style);
+    RenderDocSection* section = style.getRenderContext();
+    if (section != nullptr) size = std::min(size, section->getThirdOfContentExtent(1));
     FontInstanceParams params;
     params.size = size;
-    params.dpi = dpi;
-    const auto pair = style.layoutSettingPair();
-    params.settingValue = pair ? pair->second : 0;
-    switch (style.baselineStyle()) {
-        case IRenderPropertyList::BaselineStyle::Superscript:
-            params.baselineStyle = 1;
-            break;
-        case IRenderPropertyList::BaselineStyle::Subscript:
-            params.baselineStyle = 2;
-            break;
-        default:
-            params.baselineStyle = 0;
+    params.dpi = static_cast<float>(dpi);
+    params.settingValue = section != nullptr ? sectionSettingPairValue(*section).value_or(0) : 0;
+    const qzsdk::PropertyValue baseline = style.getProperty(sym::kBaselineStyle);
+    params.baselineStyle = 0;
+    if (baseline.getKind() == qzsdk::PropertyValue::kSymbol) {
+        if (baseline.getPayload() == sym::kSuperscript) params.baselineStyle = 1;
+        if (baseline.getPayload() == sym::kSubscript) params.baselineStyle = 2;
     }
     params.noHinting = orientation == 1;
-    params.traits = style.traits();
+    params.traits = traitsFromStyle(&style);
     params.orientation = orientation;
     return face->getInstance(params);
 }

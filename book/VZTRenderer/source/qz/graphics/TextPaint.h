@@ -1,9 +1,12 @@
-// The fill and stroke with which the glyphs of a text run are painted.
+// The fill and stroke with which the glyphs of a text run are painted, resolved from the
+// style and its colour theme.
 #pragma once
 
 #include <cstdint>
 
 namespace qz {
+
+class RenderPropertyList;
 
 struct TextPaint {
     uint32_t strokeColor = 0xFF000000u;  // outline colour, ARGB
@@ -12,6 +15,16 @@ struct TextPaint {
     float opacity = 1.0f;                // the style's fill opacity
     int32_t rotation = 0;                // glyph rotation in degrees (0, or 90 for rotated text)
     int32_t mode = 0;  // 0 nothing visible, 1 fill, 3 stroke only, 4 fill and stroke
+
+    static constexpr int32_t kModeNone = 0;
+    static constexpr int32_t kModeFill = 1;
+    static constexpr int32_t kModeStroke = 3;
+    static constexpr int32_t kModeFillAndStroke = 4;
+
+    // Stroke, fill, width, opacity and mode from the style; the rotation is left as it is.
+    static void fromStyle(TextPaint& paint, float fontSize, RenderPropertyList const& list);
+    // The colour with its alpha byte replaced: 255 when x >= 1 or x < 0, else x × 255 cut.
+    static uint32_t applyAlpha(uint32_t color, float x);
 };
 
 }  // namespace qz

@@ -13,6 +13,8 @@
 #include "qz/fonts/SimpleFontStream.h"
 #include "qz/fonts/StyleFonts.h"
 #include "qz/fonts/TableReader.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/RenderDocSection.h"
 #include "qzio/InputStreams.h"
 
 namespace qz::fontaccess {
@@ -282,43 +284,42 @@ TEST_F(FallbackTest, ScriptListsGrowOnlyWithRegisteredFamilies) {
     EXPECT_EQ(FontFallback::getScriptFamilies(USCRIPT_HEBREW, 0).back(), "georgia");
 }
 
-// A style as the render property lists hand it to the font code.
-struct FakeStyle : IRenderPropertyList {
-    std::optional<std::string> family;
-    bool section = false;
-    std::optional<std::string> baseFamily;
-    FontTraits wanted;
-    DocumentKey key = 0x42;
-    LanguageRecord lang;
-    float size = 20;
-    float third = 1000;
-    BaselineStyle baseline = BaselineStyle::Normal;
+// A style as a render property list: its own family list, a document key, and optionally a
+// section whose base style names the default family.
+struct StyleFixture {
+    std::shared_ptr<RenderPropertyList> base =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    RenderDocSection section{base};
+    std::shared_ptr<RenderPropertyList> list =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    int documentObject = 0;
 
-    std::optional<std::string> fontFamily() override { return family; }
-    bool inSection() override { return section; }
-    std::optional<std::string> sectionBaseFontFamily() override { return baseFamily; }
-    FontTraits traits() override { return wanted; }
-    DocumentKey documentKey() override { return key; }
-    LanguageRecord language() override { return lang; }
-    float dpi() override { return 72; }
-    float computeFontSize() override { return size; }
-    float sectionThirdOfContentExtent() override { return third; }
-    BaselineStyle baselineStyle() override { return baseline; }
-    std::optional<std::pair<int32_t, int32_t>> layoutSettingPair() override { return std::nullopt; }
+    StyleFixture() {
+        qzsdk::__PropertyList::initialize();
+        list->setTextWrapper(&documentObject);
+    }
+    static qzsdk::PropertyValue text(const char* value) {
+        return qzsdk::PropertyValue::fromString(qzsdk::__PropertyList::gApplicationWideStringTable,
+                                                value, -1);
+    }
+    void setFamily(RenderPropertyList& l, const char* family) {
+        l.setProperty(qzsdk::qzSymbol("font_family"), text(family), false);
+    }
 };
 
 class StyleFontsTest : public RegistryTest {};
 
 TEST_F(StyleFontsTest, FamilyListsAreTriedInOrder) {
-    FakeStyle style;
-    style.family = "No Such Face, default, serif";
-    style.section = true;
-    style.baseFamily = "palatino";
-    EXPECT_EQ(fileName(fontForStyle(style)), "Palatino-Regular.ttf");
-    style.section = false;  // no default family: "default" stays a missing name
-    EXPECT_EQ(fileName(fontForStyle(style)), "Solvenda-Regular.ttf");  // generic serif
-    style.family.reset();  // no font_family at all: serif
-    EXPECT_EQ(fileName(fontForStyle(style)), "Solvenda-Regular.ttf");
+    StyleFixture style;
+    style.setFamily(*style.list, "No Such Face, default, serif");
+    style.setFamily(*style.base, "palatino");
+    style.list->setRenderContext(&style.section);
+    EXPECT_EQ(fileName(fontForStyle(*style.list)), "Palatino-Regular.ttf");
+    // No section, no default family: "default" stays a missing name, and generic serif answers.
+    style.list->setRenderContext(nullptr);
+    EXPECT_EQ(fileName(fontForStyle(*style.list)), "Solvenda-Regular.ttf");
+    style.list->getProperties()->unsetProperty(qzsdk::qzSymbol("font_family"), true);
+    EXPECT_EQ(fileName(fontForStyle(*style.list)), "Solvenda-Regular.ttf");
 }
 
 TEST_F(StyleFontsTest, MissingFamiliesAreRememberedPerDocument) {
@@ -356,17 +357,19 @@ TEST_F(StyleFontsTest, EmptyListsAreReportedAndFallBackToTheLanguageDefault) {
 }
 
 TEST_F(StyleFontsTest, InstancesTakeTheStylesSizeAndBaseline) {
-    FakeStyle style;
-    style.family = "georgia";
-    style.section = true;
-    style.size = 200;
-    style.third = 150;
-    style.baseline = IRenderPropertyList::BaselineStyle::Subscript;
-    auto inst = instanceForStyle(style, 0);
+    StyleFixture style;
+    style.setFamily(*style.list, "georgia");
+    style.list->setProperty(qzsdk::qzSymbol("font_size"),
+                            qzsdk::PropertyValue::fromFloat(200, qzsdk::PropertyValue::px), false);
+    style.list->setProperty(qzsdk::qzSymbol("baseline_style"),
+                            qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("subscript")), false);
+    style.section.setContentExtent(1000, 455);  // a third: 150.15
+    style.list->setRenderContext(&style.section);
+    auto inst = instanceForStyle(*style.list, 0);
     ASSERT_TRUE(inst);
-    EXPECT_FLOAT_EQ(inst->getSize(), 150.0f);
+    EXPECT_FLOAT_EQ(inst->getSize(), 0.33f * 455.0f);
     EXPECT_FLOAT_EQ(inst->getBaselineShift(), 0.33f * inst->getAscent());
-    auto vertical = instanceForStyle(style, 1);
+    auto vertical = instanceForStyle(*style.list, 1);
     EXPECT_TRUE(vertical->isVertical());
     EXPECT_FALSE(vertical->synthetic().hinting);
 }

@@ -10,6 +10,7 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/images/ResampleFilter.h"
+#include "qz/render/session/ColorThemeFactory.h"
 
 namespace {
 
@@ -561,14 +562,11 @@ TEST(CairoCanvasTarget, MatrixAndClipExtents) {
     EXPECT_NEAR(turned.y, 10, 1e-5);
 }
 
-struct Theme : qz::IColorTheme {
-    uint32_t textColor() const override { return 0xFF000000; }
-    uint32_t pageColor() const override { return 0xFF102030; }
-};
-
 TEST(CairoCanvasTarget, ClearPaintsThePageColourOrTransparent) {
     Pair p;
-    p.canvas->setColorTheme(std::make_shared<Theme>());
+    auto theme = qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite);
+    theme->setColor1(0xFF102030);
+    p.canvas->setColorTheme(theme);
     p.canvas->clear();
     cairo_surface_flush(p.cairoCanvas().surface());
     EXPECT_EQ(p.mine[0], 0x30);

@@ -1,0 +1,70 @@
+// Result codes: the exception message, throwIfError and the gate of error lines.
+#include "qz/render/session/SessionResult.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace qz {
+
+namespace {
+
+constexpr int kUnsetLevel = -1;
+constexpr int kDefaultLevel = 2;
+constexpr int kErrorLevel = 2;
+constexpr unsigned kHighestLevel = 6;
+constexpr int kTagLimit = 250;
+constexpr char kErrorPrefix[] = "QZ-ERROR:   ";
+
+std::atomic<int> gLogLevel{kUnsetLevel};
+
+}  // namespace
+
+std::string formatExceptionMessage(const char* tag, int line) {
+    // Sized for the longest tag and line number, so the line number is never cut off.
+    char buffer[kTagLimit + 16];
+    std::snprintf(buffer, sizeof buffer, "%.*s:%d", kTagLimit, tag ? tag : "", line);
+    return buffer;
+}
+
+void throwIfError(int code, const char* tag, int line) {
+    if (code == 0) return;
+    throw QZException(code, formatExceptionMessage(tag, line));
+}
+
+bool isLogLevelEnabled(int level) {
+    int stored = gLogLevel.load(std::memory_order_relaxed);
+    if (stored == kUnsetLevel) stored = kDefaultLevel;
+    return stored >= level;
+}
+
+void setLogLevel(int level) {
+    if (static_cast<unsigned>(level) <= kHighestLevel) {
+        gLogLevel.store(level, std::memory_order_relaxed);
+    }
+}
+
+void logError(const char* text) {
+    if (!isLogLevelEnabled(kErrorLevel)) return;
+    std::printf("%s%s\n", kErrorPrefix, text);
+}
+
+void logErrorf(const char* format, ...) {
+    if (!isLogLevelEnabled(kErrorLevel)) return;
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length >= 0) {
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(length));
+        logError(text.c_str());
+    }
+    va_end(again);
+}
+
+}  // namespace qz
