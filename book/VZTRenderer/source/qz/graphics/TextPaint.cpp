@@ -22,8 +22,7 @@ uint32_t alphaOf(uint32_t color) {
 
 // A style colour number as ARGB, made opaque when it has no alpha byte.
 uint32_t styleColor(PropertyValue const& v) {
-    const uint32_t c =
-        v.isFloat() ? static_cast<uint32_t>(static_cast<int64_t>(v.asFloat())) : v.getPayload();
+    const uint32_t c = v.isFloat() ? v.asUnsignedInt() : v.getPayload();
     return alphaOf(c) == 0 ? c | 0xff000000u : c;
 }
 

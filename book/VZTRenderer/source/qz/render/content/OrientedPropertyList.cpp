@@ -203,8 +203,7 @@ bool OrientedPropertyList::existsIncludingAncestor(PropertyName name) const {
 uint32_t OrientedPropertyList::getColor(PropertyName name, PropertyValue const& fallback) const {
     const PropertyValue v = getProperty(name, fallback);
     if (v.isNumber()) {
-        const uint32_t c =
-            v.isFloat() ? static_cast<uint32_t>(static_cast<int64_t>(v.asFloat())) : v.getPayload();
+        const uint32_t c = v.isFloat() ? v.asUnsignedInt() : v.getPayload();
         return c < 0x1000000u ? c | 0xff000000u : c;
     }
     if (v.getKind() == PropertyValue::kSymbol && v.getPayload() == sym::kNone) return 0;
