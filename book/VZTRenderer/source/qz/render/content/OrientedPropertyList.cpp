@@ -145,7 +145,8 @@ OrientedPropertyList::OrientedPropertyList(RenderPropertyList* list, int turns)
     : list_(sharedOf(list)), turns_(turns) {}
 
 PropertyName OrientedPropertyList::mapName(PropertyName name) const {
-    const int turns = turns_.value();
+    // Four turns bring every name back: a count outside 0-3 maps like its remainder.
+    const int turns = turns_.value() & 3;
     for (int i = 0; i < turns; ++i) name = turnOnce(name);
     return name;
 }
@@ -156,7 +157,7 @@ bool OrientedPropertyList::isOrientationDependent(PropertyName name) {
 
 PropertyValue OrientedPropertyList::convertAspect(PropertyName name, PropertyValue value) const {
     if (!isAspectRatio(name)) return value;
-    for (int i = 0; i < turns_.value() && value.isFloat(); ++i) {
+    for (int i = 0; i < (turns_.value() & 3) && value.isFloat(); ++i) {
         const float x = value.asFloat();
         // An aspect ratio of 0 has no inverse; it stays 0 rather than becoming infinite.
         value = PropertyValue::fromFloat(x != 0.0f ? 1.0f / x : 0.0f, PropertyValue::px);

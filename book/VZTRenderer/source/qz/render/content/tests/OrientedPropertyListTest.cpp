@@ -196,3 +196,20 @@ TEST(OrientedPropertyList, WidthOrMinWidth) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace qz::testing;
+
+TEST(OrientedPropertyList, TurnCountsOutsideTheCircleMapByTheirRemainder) {
+    auto list = newList();
+    set(*list, qzSymbol("margin_right"), px(1));
+    set(*list, qzSymbol("margin_left"), px(3));
+    EXPECT_EQ(OrientedPropertyList(list, 5).getProperty(qzSymbol("margin_top")), px(1));
+    EXPECT_EQ(OrientedPropertyList(list, -1).getProperty(qzSymbol("margin_top")), px(3));
+    EXPECT_EQ(OrientedPropertyList(list, 1 << 30).getProperty(qzSymbol("margin_left")), px(3));
+}
+
+}  // namespace
+}  // namespace qz
