@@ -300,3 +300,47 @@ TEST(FitLengthsInto, ScalesDownToTheAvailableLength) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace qz::testing;
+
+// Lengths of a list inside a section: the section's dpi for points, the view size inherited
+// from the section's page list, and defaults for absent properties.
+TEST(AsMeasure, InheritedValuesInsideASection) {
+    for (int dpi : {96, 167, 300}) {
+        SectionWithSettings section(dpi);
+        auto page = newList();
+        page->setRenderContext(&section.section);
+        set(*page, qzSymbol("PRIVATE_view_width"), px(758));
+        set(*page, qzSymbol("PRIVATE_view_height"), px(1024));
+        auto block = newList();
+        block->setParent(page);
+        const OrientedPropertyList view(block);
+        const MeasureContext context(block, 400.0f);
+        struct Case {
+            PropertyValue value;
+            float expected;
+        } cases[] = {
+            {pt(12), static_cast<float>(12.0 * (1.0 / 72.0) * dpi)},
+            {px(12), 12},
+            {pct(25), 100},
+            {PropertyValue::fromFloat(10, PropertyValue::vw), 75.8f},
+            {PropertyValue::fromFloat(10, PropertyValue::vh), 102.4f},
+            {PropertyValue::fromFloat(10, PropertyValue::vmin), 75.8f},
+            {PropertyValue::fromFloat(10, PropertyValue::vmax), 102.4f},
+        };
+        for (const Case& c : cases) {
+            EXPECT_FLOAT_EQ(asMeasure(c.value, context), c.expected)
+                << dpi << " dpi, kind " << c.value.getKind();
+        }
+        // An absent length reads as the stated default.
+        EXPECT_FLOAT_EQ(asMeasure(view.getProperty(qzSymbol("width"), pt(36)), context),
+                        static_cast<float>(36.0 * (1.0 / 72.0) * dpi));
+        EXPECT_FLOAT_EQ(asMeasure(view.getProperty(qzSymbol("width")), context), 0.0f);
+    }
+}
+
+}  // namespace
+}  // namespace qz

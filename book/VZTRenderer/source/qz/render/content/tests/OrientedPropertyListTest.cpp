@@ -213,3 +213,36 @@ TEST(OrientedPropertyList, TurnCountsOutsideTheCircleMapByTheirRemainder) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace qz::testing;
+
+// A vertical block reads its logical sides from the physical sides its writing mode turns
+// them to; writing through the view lands on the same physical side.
+TEST(OrientedPropertyList, WritingModesChooseTheTurns) {
+    struct Case {
+        const char* mode;
+        int base;
+        const char* physicalOfTop;
+    } cases[] = {
+        {"horizontal_tb", 0, "margin_top"},  {"vertical_rl", 0, "margin_right"},
+        {"vertical_lr", 0, "margin_left"},   {"vertical_rl", 1, "margin_top"},
+        {"horizontal_tb", 1, "margin_left"},
+    };
+    for (const Case& c : cases) {
+        auto list = newList();
+        set(*list, qzSymbol("writing_mode"), symbol(c.mode));
+        const QuarterTurns turns = QuarterTurns::fromWritingMode(
+            list->getProperty(qzSymbol("writing_mode")).getPayload(), c.base);
+        const OrientedPropertyList view(list, turns.value());
+        view.setProperty(qzSymbol("margin_top"), px(11), true);
+        EXPECT_EQ(list->getProperty(symbol(c.physicalOfTop).getPayload()), px(11))
+            << c.mode << " over " << c.base;
+        EXPECT_EQ(view.getProperty(qzSymbol("margin_top")), px(11));
+    }
+}
+
+}  // namespace
+}  // namespace qz
