@@ -1,0 +1,33 @@
+// The container kinds of text layout: text content, text lines and drop caps.
+#pragma once
+
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerVisitor.h"
+
+namespace qz {
+
+class TextContent : public Container {
+  public:
+    using Container::Container;
+    ~TextContent() override = default;
+    int getContentType() const override { return 18; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class TextLine : public Container {
+  public:
+    using Container::Container;
+    ~TextLine() override = default;
+    int getContentType() const override { return 19; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class DropcapContainer : public Container {
+  public:
+    using Container::Container;
+    ~DropcapContainer() override = default;
+    int getContentType() const override { return 21; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+}  // namespace qz

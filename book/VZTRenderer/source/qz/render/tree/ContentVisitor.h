@@ -1,0 +1,141 @@
+// Visitors over the layout tree: the visitor interface, the child harvesters, the node-kind
+// visitor, the callables that steer a tree walk, and the opacity and child-order helpers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "qz/render/tree/LayoutContent.h"
+
+namespace qzlayout {
+
+// The property under which a node's list carries its container's index among its siblings.
+inline constexpr qzsdk::PropertyName kChildOrderProperty = 14;
+
+class ContentVisitor {
+  public:
+    virtual ~ContentVisitor() = default;
+    virtual void visit(const IContainer&) {}
+    virtual void visit(const ITable&) {}
+    virtual void visit(const ITableRow&) {}
+    virtual void visit(const ITableCell&) {}
+    virtual void visit(const IText&) {}
+    virtual void visit(const IColumn&) {}
+    virtual void visit(const ITextLine&) {}
+    virtual void visit(const IRun&) {}
+    virtual void visit(const IExternalResource&) {}
+    virtual void visit(const IPluginResource&) {}
+    virtual void visit(const IZRVResource&) {}
+    virtual void visit(const ITableAffordance&) {}
+    virtual void visit(const IIcon&) {}
+};
+
+template <typename I>
+void AcceptsVisitor<I>::accept(ContentVisitor& visitor) const {
+    visitor.visit(static_cast<const I&>(*this));
+}
+
+// Collects the children of one node that pass the filter.
+class BaseChildHarvester : public ContentVisitor {
+  public:
+    using Filter = std::function<bool(const IContent&)>;
+
+    BaseChildHarvester(const IContent& node, Filter filter);
+
+    void visit(const IContainer& n) override { harvest(n); }
+    void visit(const ITable& n) override { harvest(n); }
+    void visit(const ITableRow& n) override { harvest(n); }
+    void visit(const ITableCell& n) override { harvest(n); }
+    void visit(const IText& n) override { harvest(n); }
+    void visit(const IColumn& n) override { harvest(n); }
+    void visit(const ITextLine& n) override { harvest(n); }
+    // A run's children are not walked.
+    void visit(const IRun&) override { children.clear(); }
+    void visit(const IExternalResource& n) override { harvest(n); }
+    void visit(const IPluginResource& n) override { harvest(n); }
+    void visit(const ITableAffordance& n) override { harvest(n); }
+
+    std::vector<const IContent*> children;
+    Filter filter;
+
+  protected:
+    // For subclasses that install their filter before harvesting.
+    explicit BaseChildHarvester(Filter f) : filter(std::move(f)) {}
+    void run(const IContent& node);
+
+  private:
+    void harvest(const IContent& node);
+};
+
+class RenderChildHarvester : public BaseChildHarvester {
+  public:
+    explicit RenderChildHarvester(const IContent& node);
+    // The children with positive opacity of a node with positive opacity, in child order.
+    static std::vector<const IContent*> harvest(const IContent& node);
+};
+
+// A visitor with one optional callable per node interface.
+class LambdaVisitor : public ContentVisitor {
+  public:
+    std::function<void(const IContainer&)> onContainer;
+    std::function<void(const ITable&)> onTable;
+    std::function<void(const ITableRow&)> onTableRow;
+    std::function<void(const ITableCell&)> onTableCell;
+    std::function<void(const IText&)> onText;
+    std::function<void(const IColumn&)> onColumn;
+    std::function<void(const ITextLine&)> onTextLine;
+    std::function<void(const IRun&)> onRun;
+    std::function<void(const IExternalResource&)> onExternalResource;
+    std::function<void(const IPluginResource&)> onPluginResource;
+    std::function<void(const IZRVResource&)> onZRVResource;
+    std::function<void(const ITableAffordance&)> onTableAffordance;
+    std::function<void(const IIcon&)> onIcon;
+
+    void visit(const IContainer& n) override { call(onContainer, n); }
+    void visit(const ITable& n) override { call(onTable, n); }
+    void visit(const ITableRow& n) override { call(onTableRow, n); }
+    void visit(const ITableCell& n) override { call(onTableCell, n); }
+    void visit(const IText& n) override { call(onText, n); }
+    void visit(const IColumn& n) override { call(onColumn, n); }
+    void visit(const ITextLine& n) override { call(onTextLine, n); }
+    void visit(const IRun& n) override { call(onRun, n); }
+    void visit(const IExternalResource& n) override { call(onExternalResource, n); }
+    void visit(const IPluginResource& n) override { call(onPluginResource, n); }
+    void visit(const IZRVResource& n) override { call(onZRVResource, n); }
+    void visit(const ITableAffordance& n) override { call(onTableAffordance, n); }
+    void visit(const IIcon& n) override { call(onIcon, n); }
+
+  private:
+    template <typename F, typename N>
+    static void call(const F& f, const N& n) {
+        if (f) f(n);
+    }
+};
+
+// Tells, after one accept, whether a node is a run, a text line or vector graphics.
+class LayoutNodeInfoVisitor : public LambdaVisitor {
+  public:
+    LayoutNodeInfoVisitor();
+    uint8_t isRun = 0;
+    uint8_t isTextLine = 0;
+    uint8_t isVectorGraphics = 0;
+};
+
+struct TraversalCallbacks {
+    std::function<bool(const IContent*)> stop = [](const IContent*) { return false; };
+    std::function<bool(const IContent*)> skipChildren = [](const IContent*) { return false; };
+    std::function<void(const IContent*)> enter = [](const IContent*) {};
+    std::function<void(const IContent*)> leave = [](const IContent*) {};
+};
+
+float getNodeOpacity(const IContent& node);
+bool isChildOrderBefore(const IContent& a, const IContent& b);
+
+struct LayoutTreeUtils {
+    // Walks the tree below node; true when a stop callback ended the walk.
+    static bool walkTree(const IContent* node, ContentVisitor& visitor, bool sortChildren,
+                         bool preOrder, const TraversalCallbacks& callbacks);
+};
+
+}  // namespace qzlayout

@@ -1,0 +1,89 @@
+// The container kinds of the tree itself: standard, flexible, component, button, scale-to-fit
+// and scroll containers, the note component, the page root and its content views. Each keeps
+// its content type and its place in the container visitor.
+#pragma once
+
+#include "qz/render/content/FixedFrameContent.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerVisitor.h"
+
+namespace qz {
+
+class StandardContainer : public Container {
+  public:
+    using Container::Container;
+    ~StandardContainer() override = default;
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class FlexContainer : public Container {
+  public:
+    using Container::Container;
+    ~FlexContainer() override = default;
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class ComponentContent : public Container {
+  public:
+    using Container::Container;
+    ~ComponentContent() override = default;
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class NoteComponentContainer : public Container {
+  public:
+    using Container::Container;
+    ~NoteComponentContainer() override = default;
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class ButtonContainer : public FixedFrameContent {
+  public:
+    using FixedFrameContent::FixedFrameContent;
+    ~ButtonContainer() override = default;
+    int getContentType() const override { return 15; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class Scale2FitContainer : public FlexContainer {
+  public:
+    using FlexContainer::FlexContainer;
+    ~Scale2FitContainer() override = default;
+    bool acceptsCoordinatePositions() const override { return true; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class ScrollContainer : public FlexContainer {
+  public:
+    using FlexContainer::FlexContainer;
+    ~ScrollContainer() override = default;
+    int getContentType() const override { return 1; }
+    bool isInScrollContainer() const override { return true; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class RenderDocPage : public StandardContainer {
+  public:
+    using StandardContainer::StandardContainer;
+    ~RenderDocPage() override = default;
+    Container* getRootContainer() const override { return const_cast<RenderDocPage*>(this); }
+    Container* getPageRoot() const override { return const_cast<RenderDocPage*>(this); }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class ContentView : public RenderDocPage {
+  public:
+    using RenderDocPage::RenderDocPage;
+    ~ContentView() override = default;
+    int getContentType() const override { return 20; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+class VirtualPanelContentView : public ContentView {
+  public:
+    using ContentView::ContentView;
+    ~VirtualPanelContentView() override = default;
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+};
+
+}  // namespace qz
