@@ -18,6 +18,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/SectionSettings.h"
 #include "qz/render/content/StyleSymbols.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/text/Language.h"
 #include "qz/tables/FontTraitNames.h"
 
@@ -36,7 +37,7 @@ MissingFamilies& missing() {
 }
 
 std::function<bool(int)>& logGate() {
-    static std::function<bool(int)> gate = [](int level) { return level <= 2; };
+    static std::function<bool(int)> gate = [](int level) { return isLogLevelEnabled(level); };
     return gate;
 }
 

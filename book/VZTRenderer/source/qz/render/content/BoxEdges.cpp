@@ -34,7 +34,8 @@ constexpr unsigned char kStoredUnit[13] = {
 bool viewDimension(OrientedPropertyList const& view, qzsdk::PropertyName name, float& out) {
     const PropertyValue v = view.getProperty(name);
     if (v.isUnset()) return false;
-    out = static_cast<float>(static_cast<long long>(v.asFloat()));
+    // Cut toward zero; asInt saturates values beyond the integers and gives 0 for NaN.
+    out = v.isFloat() ? static_cast<float>(v.asInt()) : v.asFloat();
     return true;
 }
 

@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "qz/render/session/SessionResult.h"
+
 namespace qz {
 
 bool isContentLogEnabled(int level) {
-    return level <= 2;
+    return isLogLevelEnabled(level);
 }
 
 void logContentError(const char* format, ...) {

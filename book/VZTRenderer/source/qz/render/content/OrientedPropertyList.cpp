@@ -145,7 +145,8 @@ OrientedPropertyList::OrientedPropertyList(RenderPropertyList* list, int turns)
     : list_(sharedOf(list)), turns_(turns) {}
 
 PropertyName OrientedPropertyList::mapName(PropertyName name) const {
-    const int turns = turns_.value();
+    // Four turns bring every name back: a count outside 0-3 maps like its remainder.
+    const int turns = turns_.value() & 3;
     for (int i = 0; i < turns; ++i) name = turnOnce(name);
     return name;
 }
@@ -156,7 +157,7 @@ bool OrientedPropertyList::isOrientationDependent(PropertyName name) {
 
 PropertyValue OrientedPropertyList::convertAspect(PropertyName name, PropertyValue value) const {
     if (!isAspectRatio(name)) return value;
-    for (int i = 0; i < turns_.value() && value.isFloat(); ++i) {
+    for (int i = 0; i < (turns_.value() & 3) && value.isFloat(); ++i) {
         const float x = value.asFloat();
         // An aspect ratio of 0 has no inverse; it stays 0 rather than becoming infinite.
         value = PropertyValue::fromFloat(x != 0.0f ? 1.0f / x : 0.0f, PropertyValue::px);
@@ -203,8 +204,7 @@ bool OrientedPropertyList::existsIncludingAncestor(PropertyName name) const {
 uint32_t OrientedPropertyList::getColor(PropertyName name, PropertyValue const& fallback) const {
     const PropertyValue v = getProperty(name, fallback);
     if (v.isNumber()) {
-        const uint32_t c =
-            v.isFloat() ? static_cast<uint32_t>(static_cast<int64_t>(v.asFloat())) : v.getPayload();
+        const uint32_t c = v.isFloat() ? v.asUnsignedInt() : v.getPayload();
         return c < 0x1000000u ? c | 0xff000000u : c;
     }
     if (v.getKind() == PropertyValue::kSymbol && v.getPayload() == sym::kNone) return 0;

@@ -97,8 +97,7 @@ bool resolveShadow(ShadowRecord& shadow, float referenceLength,
         return shadowProperties ? shadowProperties->getPropertyDefault(name, fallback) : fallback;
     };
     const PropertyValue c = read(sym::kColor, PropertyValue::fromUnsignedInt(0x55000000u));
-    uint32_t color =
-        c.isFloat() ? static_cast<uint32_t>(static_cast<int64_t>(c.asFloat())) : c.getPayload();
+    uint32_t color = c.isFloat() ? c.asUnsignedInt() : c.getPayload();
     if ((color >> 24) == 0) color |= 0xff000000u;
     shadow.color = color;
     shadow.horizontalOffset = asMeasure(read(sym::kHorizontalOffset, PropertyValue::Zero), context);

@@ -3,6 +3,7 @@
 
 #include <hb-ot.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "qz/fonts/Font.h"
@@ -38,8 +39,9 @@ HBFont::HBFont(fontaccess::FontInstance* instance, hb_face_t* face)
     hb_ot_font_set_funcs(font_);
     // Positions in 26.6 fixed point of the instance's pixel size.
     const float size = instance != nullptr ? instance->getSize() : 0.0f;
-    const int scale =
-        std::isfinite(size) && size > 0 ? static_cast<int>(std::lround(size * 64)) : 0;
+    // Sizes beyond any page are capped so that the scale stays an int.
+    const float capped = std::isfinite(size) && size > 0 ? std::min(size, 1.0e6f) : 0.0f;
+    const int scale = static_cast<int>(std::lround(capped * 64));
     hb_font_set_scale(font_, scale, scale);
 }
 
