@@ -1,0 +1,173 @@
+// The multi-thread supervisor: starts its workers and its supervisor thread, hands out the
+// provider's items, and passes pause, resume, reset, cancel and stop on to the workers.
+#include "qz/render/document/MultiThreadSupervisor.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "qz/render/session/SessionResult.h"
+
+namespace qz {
+
+MultiThreadSupervisor::MultiThreadSupervisor(WorkProvider* provider, uint32_t workerCount)
+    : m_provider(provider), m_workerCount(workerCount) {}
+
+MultiThreadSupervisor::~MultiThreadSupervisor() {
+    stop();
+}
+
+std::shared_ptr<Worker> MultiThreadSupervisor::createWorker() {
+    return std::make_shared<Worker>();
+}
+
+std::vector<std::shared_ptr<Worker>> MultiThreadSupervisor::workersSnapshot() {
+    std::lock_guard<std::mutex> lock(m_workersLock);
+    return m_workers;
+}
+
+void MultiThreadSupervisor::start() {
+    if (m_paused) {
+        resume();
+    } else {
+        ensureStarted();
+    }
+}
+
+bool MultiThreadSupervisor::doWork() {
+    if (m_paused) resume();
+    return true;
+}
+
+void MultiThreadSupervisor::resume() {
+    ensureStarted();
+    for (const auto& worker : workersSnapshot()) worker->resume();
+    m_paused = false;
+    wakeUp();
+}
+
+void MultiThreadSupervisor::ensureStarted() {
+    std::lock_guard<std::mutex> lock(m_workersLock);
+    if (!m_workers.empty()) return;
+    for (uint32_t i = 0; i < m_workerCount; ++i) m_workers.push_back(createWorker());
+    for (const auto& worker : m_workers) worker->start(this);
+    m_thread = std::thread(&MultiThreadSupervisor::supervisorMain, this);
+}
+
+void MultiThreadSupervisor::pause(bool wait) {
+    const auto workers = workersSnapshot();
+    if (workers.empty()) return;
+    m_paused = true;
+    std::vector<std::future<bool>> stopped;
+    for (const auto& worker : workers) {
+        std::promise<bool> done;
+        stopped.push_back(done.get_future());
+        worker->pause(std::move(done));
+    }
+    if (wait) {
+        for (auto& f : stopped) f.wait();
+    }
+}
+
+void MultiThreadSupervisor::reset() {
+    m_resetPending = true;
+    for (const auto& worker : workersSnapshot()) worker->cancelCurrent();
+}
+
+void MultiThreadSupervisor::cancel(const WorkItemList& items, bool wait) {
+    if (items.empty()) return;
+    for (const auto& item : items) {
+        if (item) item->cancel();
+    }
+    std::vector<std::future<bool>> released;
+    for (const auto& worker : workersSnapshot()) {
+        std::promise<bool> done;
+        released.push_back(done.get_future());
+        worker->cancelItems(items, std::move(done));
+    }
+    if (wait) {
+        for (auto& f : released) f.wait();
+    }
+}
+
+void MultiThreadSupervisor::stop() {
+    std::thread supervisorThread;
+    {
+        std::lock_guard<std::mutex> lock(m_workersLock);
+        if (!m_thread.joinable()) return;
+        supervisorThread = std::move(m_thread);
+    }
+    m_quit = true;
+    wakeUp();
+    supervisorThread.join();
+}
+
+bool MultiThreadSupervisor::isRunning() {
+    std::lock_guard<std::mutex> lock(m_workersLock);
+    return !m_workers.empty();
+}
+
+bool MultiThreadSupervisor::needsRestart() {
+    std::lock_guard<std::mutex> lock(m_workersLock);
+    return !m_workers.empty() && !m_thread.joinable();
+}
+
+void MultiThreadSupervisor::wakeUp() {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_wakeFlag = true;
+    }
+    m_wakeCondition.notify_all();
+}
+
+void MultiThreadSupervisor::supervisorMain() {
+    pthread_setname_np(pthread_self(), "Supervisor");
+    while (!m_quit) {
+        dispatch();
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        m_wakeCondition.wait(lock, [this] { return m_wakeFlag; });
+        m_wakeFlag = false;
+    }
+    reset();
+    for (const auto& worker : workersSnapshot()) worker->stop();
+}
+
+void MultiThreadSupervisor::dispatch() {
+    if (m_paused) return;
+    const auto workers = workersSnapshot();
+    if (m_resetPending) {
+        for (const auto& worker : workers) {
+            if (worker->isBusy()) return;  // the last one to let go wakes us again
+        }
+        m_resetPending = false;
+    }
+    WorkItemList batch;
+    try {
+        if (m_provider) m_provider->getWork(m_workerCount, batch);
+    } catch (const std::exception& e) {
+        logErrorf("Supervisor: no work from the provider: %s", e.what());
+        return;
+    }
+    std::vector<std::shared_ptr<Worker>> free;
+    for (const auto& worker : workers) {
+        worker->clearAssignment();
+        const auto current = worker->currentItem();
+        const auto kept = current ? std::find(batch.begin(), batch.end(), current) : batch.end();
+        if (kept != batch.end()) {
+            batch.erase(kept);
+        } else {
+            free.push_back(worker);
+        }
+    }
+    for (const auto& worker : free) {
+        if (batch.empty()) {
+            worker->assign(nullptr);
+        } else {
+            worker->assign(batch.front());
+            batch.erase(batch.begin());
+        }
+    }
+}
+
+}  // namespace qz

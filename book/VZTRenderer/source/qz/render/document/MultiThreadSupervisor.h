@@ -1,0 +1,123 @@
+// The supervisor that owns a "Supervisor" thread and a fixed pool of "Worker %d" threads: the
+// supervisor thread hands out the provider's items, and each worker steps its item until it
+// is finished, cancelled, paused or replaced. Every decision is taken between two steps.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "qz/render/document/Supervisor.h"
+
+namespace qz {
+
+class MultiThreadSupervisor;
+
+enum class WorkerState : int32_t {
+    Created = 0,
+    Idle = 1,
+    Running = 2,
+    PauseRequested = 3,
+    Paused = 4,
+    StopRequested = 5,
+    Stopped = 6,
+};
+
+class Worker {
+  public:
+    Worker() = default;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    // Stops the thread when its owner has not.
+    ~Worker();
+
+    // Takes the next number of the process-wide worker counter, starts the thread and
+    // returns once it runs.
+    void start(MultiThreadSupervisor* supervisor);
+    // Hands over an item (or nothing, which takes the worker off its item).
+    void assign(std::shared_ptr<WorkItem> item);
+    void clearAssignment();
+    bool isBusy();
+    std::shared_ptr<WorkItem> currentItem();
+    void cancelCurrent();
+    // The promise is set once the worker stands still between two steps.
+    void pause(std::promise<bool> done);
+    void resume();
+    // Cancels the listed items the worker holds; the promise is set once it has let go.
+    void cancelItems(const WorkItemList& items, std::promise<bool> done);
+    void stop();
+
+    int32_t number() const { return m_number; }
+    WorkerState state();
+
+  private:
+    void threadMain();
+    // Waits until there is something to run; false when the worker is asked to stop.
+    bool waitForWork(std::unique_lock<std::mutex>& lock);
+    // Steps the current item; true when it finished.
+    bool stepCurrent(const std::shared_ptr<WorkItem>& item);
+    // Under the worker lock: reaches the pause point and waits while paused.
+    void pausePoint(std::unique_lock<std::mutex>& lock);
+    void releasePauseWaiter();
+    void releaseCancelWaiters();
+
+    MultiThreadSupervisor* m_supervisor = nullptr;
+    std::thread m_thread;
+    int32_t m_number = -1;
+    std::promise<bool> m_started;
+    std::optional<std::promise<bool>> m_pausePromise;
+    std::vector<std::promise<bool>> m_cancelWaiters;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    WorkerState m_state = WorkerState::Created;
+    std::shared_ptr<WorkItem> m_current;
+    std::shared_ptr<WorkItem> m_assigned;
+    bool m_hasAssignment = false;
+    bool m_running = false;
+};
+
+class MultiThreadSupervisor : public Supervisor {
+  public:
+    // The provider is not owned and must outlive the supervisor.
+    MultiThreadSupervisor(WorkProvider* provider, uint32_t workerCount);
+    // Stops the threads when the owner has not.
+    ~MultiThreadSupervisor() override;
+
+    void start() override;
+    bool doWork() override;
+    void pause(bool wait) override;
+    void reset() override;
+    void cancel(const WorkItemList& items, bool wait) override;
+    void stop() override;
+    bool isRunning() override;
+    bool needsRestart() override;
+    void wakeUp() override;
+    virtual std::shared_ptr<Worker> createWorker();
+
+  private:
+    void resume();
+    void ensureStarted();
+    void supervisorMain();
+    void dispatch();
+    std::vector<std::shared_ptr<Worker>> workersSnapshot();
+
+    WorkProvider* m_provider;
+    bool m_wakeFlag = false;
+    std::condition_variable m_wakeCondition;
+    std::mutex m_wakeLock;
+    std::thread m_thread;
+    std::mutex m_workersLock;
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_resetPending{false};
+    std::vector<std::shared_ptr<Worker>> m_workers;
+    uint32_t m_workerCount;
+};
+
+}  // namespace qz

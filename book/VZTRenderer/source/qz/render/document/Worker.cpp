@@ -1,0 +1,223 @@
+// A worker thread of the multi-thread supervisor: waits for an item, steps it, and pauses,
+// lets go or stops only between two steps.
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "qz/render/document/MultiThreadSupervisor.h"
+
+namespace qz {
+
+namespace {
+
+std::atomic<int32_t> gWorkerCounter{0};
+
+void setPromise(std::promise<bool>& p) {
+    try {
+        p.set_value(true);
+    } catch (const std::future_error&) {
+        // Already satisfied: nothing more to tell.
+    }
+}
+
+bool listed(const WorkItemList& items, const std::shared_ptr<WorkItem>& item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+}  // namespace
+
+Worker::~Worker() {
+    if (m_thread.joinable()) stop();
+}
+
+WorkerState Worker::state() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_state;
+}
+
+void Worker::start(MultiThreadSupervisor* supervisor) {
+    m_supervisor = supervisor;
+    m_number = gWorkerCounter.fetch_add(1);
+    std::future<bool> started = m_started.get_future();
+    m_thread = std::thread(&Worker::threadMain, this);
+    started.wait();
+}
+
+void Worker::assign(std::shared_ptr<WorkItem> item) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_assigned = std::move(item);
+        m_hasAssignment = true;
+        if (m_state == WorkerState::Idle) m_state = WorkerState::Running;
+    }
+    m_wake.notify_all();
+}
+
+void Worker::clearAssignment() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_assigned.reset();
+    m_hasAssignment = false;
+}
+
+bool Worker::isBusy() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return (m_current && !m_current->isDone()) || (m_hasAssignment && m_assigned);
+}
+
+std::shared_ptr<WorkItem> Worker::currentItem() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_current;
+}
+
+void Worker::cancelCurrent() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_current) m_current->cancel();
+    if (m_assigned) m_assigned->cancel();
+}
+
+void Worker::pause(std::promise<bool> done) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_state == WorkerState::Idle) {
+        m_state = WorkerState::Paused;
+        setPromise(done);
+    } else if (m_state == WorkerState::Running) {
+        m_state = WorkerState::PauseRequested;
+        releasePauseWaiter();  // an earlier request is answered as well
+        m_pausePromise.emplace(std::move(done));
+    } else {
+        setPromise(done);
+    }
+}
+
+void Worker::resume() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_state == WorkerState::PauseRequested || m_state == WorkerState::Paused) {
+            m_state = WorkerState::Running;
+        }
+        releasePauseWaiter();  // nobody waits for a pause that no longer comes
+    }
+    m_wake.notify_all();
+}
+
+void Worker::cancelItems(const WorkItemList& items, std::promise<bool> done) {
+    if (items.empty()) {
+        setPromise(done);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_state == WorkerState::Stopped) {
+        setPromise(done);
+        return;
+    }
+    bool cancelledCurrent = false;
+    if (m_current && !m_current->isDone() && listed(items, m_current)) {
+        m_current->cancel();
+        cancelledCurrent = true;
+    }
+    if (m_assigned && !m_assigned->isDone() && listed(items, m_assigned)) m_assigned->cancel();
+    if (cancelledCurrent && m_running) {
+        m_cancelWaiters.push_back(std::move(done));
+    } else {
+        setPromise(done);
+    }
+}
+
+void Worker::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_state = WorkerState::StopRequested;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_current.reset();
+    m_assigned.reset();
+    m_hasAssignment = false;
+    releaseCancelWaiters();
+    releasePauseWaiter();
+    m_state = WorkerState::Stopped;
+}
+
+void Worker::releasePauseWaiter() {
+    if (m_pausePromise) setPromise(*m_pausePromise);
+    m_pausePromise.reset();
+}
+
+void Worker::releaseCancelWaiters() {
+    for (auto& waiter : m_cancelWaiters) setPromise(waiter);
+    m_cancelWaiters.clear();
+}
+
+void Worker::pausePoint(std::unique_lock<std::mutex>& lock) {
+    if (m_state == WorkerState::PauseRequested) {
+        m_state = WorkerState::Paused;
+        releasePauseWaiter();
+    }
+    m_wake.wait(lock, [this] { return m_state != WorkerState::Paused; });
+}
+
+bool Worker::waitForWork(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+        if (m_hasAssignment || (m_current && !m_current->isDone())) return true;
+        if (m_state == WorkerState::StopRequested) return false;
+        if (m_state == WorkerState::PauseRequested) {
+            m_state = WorkerState::Paused;
+            releasePauseWaiter();
+        }
+        if (m_state != WorkerState::Paused) m_state = WorkerState::Idle;
+        m_wake.wait(lock);
+    }
+}
+
+bool Worker::stepCurrent(const std::shared_ptr<WorkItem>& item) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            pausePoint(lock);
+            // A new assignment preempts the item (it stays undone); a stop ends stepping.
+            if (m_hasAssignment || m_state == WorkerState::StopRequested) return false;
+        }
+        if (!item->runStep()) return true;
+    }
+}
+
+void Worker::threadMain() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_state == WorkerState::StopRequested) {
+            setPromise(m_started);
+            return;
+        }
+        m_state = WorkerState::Running;
+    }
+    char name[16];  // the kernel keeps at most 15 characters of a thread name
+    std::snprintf(name, sizeof name, "Worker %d", m_number);
+    pthread_setname_np(pthread_self(), name);
+    setPromise(m_started);
+
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (m_state != WorkerState::StopRequested) {
+        if (!waitForWork(lock)) break;
+        if (m_hasAssignment) {
+            m_current = std::move(m_assigned);
+            m_assigned.reset();
+            m_hasAssignment = false;
+        }
+        std::shared_ptr<WorkItem> item = m_current;
+        if (!item || item->isDone()) continue;
+        m_running = true;
+        lock.unlock();
+        const bool finished = stepCurrent(item);
+        if (finished) {
+            item->markDone();
+            if (m_supervisor) m_supervisor->wakeUp();
+        }
+        lock.lock();
+        releaseCancelWaiters();
+        m_running = false;
+    }
+}
+
+}  // namespace qz

@@ -1,0 +1,243 @@
+// The multi-thread supervisor with several workers: items run to the end on worker threads
+// with their names, and pause, resume, reset, cancel, preemption and stop take effect between
+// two steps, also while items run and when an item throws.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "WorkTestSupport.h"
+#include "qz/render/document/MultiThreadSupervisor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using worktest::eventually;
+using worktest::QueueProvider;
+using worktest::StepItem;
+
+std::set<std::string> threadNames() {
+    std::set<std::string> names;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return names;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+std::set<std::string> newNames(const std::set<std::string>& before) {
+    std::set<std::string> out;
+    for (const auto& n : threadNames()) {
+        if (!before.count(n)) out.insert(n);
+    }
+    return out;
+}
+
+int workerNumber(const std::string& name) {
+    return std::stoi(name.substr(7));
+}
+
+std::vector<std::shared_ptr<StepItem>> addItems(QueueProvider& provider, int count, int steps,
+                                                std::chrono::microseconds stepTime = {}) {
+    std::vector<std::shared_ptr<StepItem>> items;
+    for (int i = 0; i < count; ++i) {
+        items.push_back(std::make_shared<StepItem>("item" + std::to_string(i), steps, stepTime));
+        provider.add(items.back());
+    }
+    return items;
+}
+
+bool allDone(const std::vector<std::shared_ptr<StepItem>>& items) {
+    for (const auto& i : items) {
+        if (!i->isDone()) return false;
+    }
+    return true;
+}
+
+TEST(MultiThreadSupervisor, RunsEveryItemOnNamedThreads) {
+    QueueProvider provider;
+    const auto items = addItems(provider, 6, 4);
+    const auto before = threadNames();
+    qz::MultiThreadSupervisor first(&provider, 2);
+    EXPECT_FALSE(first.isRunning());
+    first.start();
+    EXPECT_TRUE(first.isRunning());
+    ASSERT_TRUE(eventually([&] { return allDone(items); }));
+    for (const auto& i : items) EXPECT_EQ(i->stepsRun, 4);
+
+    const auto names = newNames(before);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(names.count("Supervisor"));
+    std::vector<int> numbers;
+    for (const auto& n : names) {
+        if (n.rfind("Worker ", 0) == 0) numbers.push_back(workerNumber(n));
+    }
+    ASSERT_EQ(numbers.size(), 2u);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers[1], numbers[0] + 1);
+
+    // A later supervisor continues the numbering.
+    const auto beforeSecond = threadNames();
+    QueueProvider none;
+    qz::MultiThreadSupervisor second(&none, 2);
+    second.start();
+    EXPECT_EQ(newNames(beforeSecond),
+              (std::set<std::string>{"Worker " + std::to_string(numbers[1] + 1),
+                                     "Worker " + std::to_string(numbers[1] + 2)}));
+    first.stop();
+    second.stop();
+}
+
+TEST(MultiThreadSupervisor, PauseWaitsForTheStepsInProgress) {
+    QueueProvider provider;
+    const auto items = addItems(provider, 3, 400, 300us);
+    qz::MultiThreadSupervisor supervisor(&provider, 3);
+    supervisor.pause(true);  // never started: nothing to wait for
+    EXPECT_FALSE(supervisor.isRunning());
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 3 && items[2]->stepsRun > 3; }));
+
+    supervisor.pause(true);
+    int steps = 0;
+    for (const auto& i : items) {
+        EXPECT_FALSE(i->inStep);
+        steps += i->stepsRun;
+    }
+    std::this_thread::sleep_for(20ms);
+    int later = 0;
+    for (const auto& i : items) later += i->stepsRun;
+    EXPECT_EQ(later, steps);
+    EXPECT_FALSE(allDone(items));
+
+    supervisor.doWork();  // resumes
+    ASSERT_TRUE(eventually([&] { return allDone(items); }));
+    supervisor.stop();
+}
+
+TEST(MultiThreadSupervisor, StartingARunningSupervisorChangesNothing) {
+    QueueProvider provider;
+    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return provider.calls == 1; }));
+    supervisor.start();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(provider.calls, 1);
+    supervisor.wakeUp();
+    ASSERT_TRUE(eventually([&] { return provider.calls == 2; }));
+    supervisor.stop();
+}
+
+TEST(MultiThreadSupervisor, AThrowingItemFailsAloneAndTheWorkersGoOn) {
+    QueueProvider provider;
+    auto broken = std::make_shared<StepItem>("broken", 10, 0us, 3);
+    provider.add(broken);
+    const auto items = addItems(provider, 4, 5);
+    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    testing::internal::CaptureStdout();
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return allDone(items) && broken->isDone(); }));
+    supervisor.stop();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(broken->isFailed());
+    EXPECT_EQ(broken->stepsRun, 3);
+    for (const auto& i : items) EXPECT_FALSE(i->isFailed());
+}
+
+TEST(MultiThreadSupervisor, ResetCancelsAndWaitsForTheWorkersToLetGo) {
+    QueueProvider provider;
+    const auto running = addItems(provider, 2, 100000, 200us);
+    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return running[0]->stepsRun > 0 && running[1]->stepsRun > 0; }));
+    supervisor.reset();
+    auto next = std::make_shared<StepItem>("next", 3);
+    provider.add(next);
+    ASSERT_TRUE(eventually([&] { return allDone(running) && next->isDone(); }));
+    for (const auto& i : running) {
+        EXPECT_TRUE(i->isDone());
+        EXPECT_LT(i->stepsRun, 100000);
+    }
+    EXPECT_EQ(next->stepsRun, 3);
+    supervisor.stop();
+}
+
+TEST(MultiThreadSupervisor, CancelWithWaitReturnsOnceTheItemIsLetGo) {
+    QueueProvider provider;
+    const auto items = addItems(provider, 2, 100000, 200us);
+    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    supervisor.cancel({}, true);  // nothing to do
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0 && items[1]->stepsRun > 0; }));
+    supervisor.cancel({items[0]}, true);
+    EXPECT_FALSE(items[0]->inStep);
+    const int steps = items[0]->stepsRun;
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(items[0]->stepsRun, steps);
+    EXPECT_TRUE(items[0]->isCancelled() || items[0]->isDone());
+    EXPECT_FALSE(items[1]->isCancelled());
+    supervisor.stop();
+}
+
+TEST(MultiThreadSupervisor, WorkersWithoutAnItemLetGoOfTheirOld) {
+    QueueProvider provider;
+    const auto items = addItems(provider, 2, 100000, 200us);
+    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0 && items[1]->stepsRun > 0; }));
+    provider.remove(items[1]);
+    supervisor.wakeUp();
+    ASSERT_TRUE(eventually([&] {
+        const int s = items[1]->stepsRun;
+        std::this_thread::sleep_for(5ms);
+        return s == items[1]->stepsRun;
+    }));
+    EXPECT_FALSE(items[1]->isDone());  // preempted, not finished
+    const int first = items[0]->stepsRun;
+    ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > first; }));
+
+    // Still wanted later: it comes back and goes on where it stopped.
+    const int stoppedAt = items[1]->stepsRun;
+    provider.add(items[1]);
+    supervisor.wakeUp();
+    ASSERT_TRUE(eventually([&] { return items[1]->stepsRun > stoppedAt; }));
+    supervisor.stop();
+}
+
+TEST(MultiThreadSupervisor, StopWhileItemsRun) {
+    QueueProvider provider;
+    const auto items = addItems(provider, 3, 100000, 200us);
+    qz::MultiThreadSupervisor supervisor(&provider, 2);
+    EXPECT_FALSE(supervisor.needsRestart());
+    supervisor.start();
+    ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0; }));
+    supervisor.pause(false);
+    supervisor.stop();
+    EXPECT_TRUE(supervisor.isRunning());
+    EXPECT_TRUE(supervisor.needsRestart());
+    supervisor.stop();  // nothing more to do
+    const int steps = items[0]->stepsRun + items[1]->stepsRun + items[2]->stepsRun;
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(items[0]->stepsRun + items[1]->stepsRun + items[2]->stepsRun, steps);
+    supervisor.pause(true);  // stopped workers answer at once
+    supervisor.cancel({items[0]}, true);
+}
+
+TEST(MultiThreadSupervisor, DestroyedWhileRunning) {
+    QueueProvider provider;
+    const auto items = addItems(provider, 4, 100000, 100us);
+    {
+        qz::MultiThreadSupervisor supervisor(&provider, 3);
+        supervisor.start();
+        ASSERT_TRUE(eventually([&] { return items[0]->stepsRun > 0; }));
+    }
+    SUCCEED();
+}
+
+}  // namespace

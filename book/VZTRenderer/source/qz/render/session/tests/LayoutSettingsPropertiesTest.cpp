@@ -1,0 +1,115 @@
+// Layout settings and style properties: the document defaults they start from and the
+// properties they write, group by group, only where they differ from the previous settings.
+#include <gtest/gtest.h>
+
+#include "qz/render/session/LayoutSettings.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/PropertyList.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace {
+
+using qz::LayoutSettings;
+using qzsdk::PropertyValue;
+using qzsdk::qzSymbol;
+using U = qz::SettingUnit;
+
+class LayoutSettingsProperties : public testing::Test {
+  protected:
+    void SetUp() override { qzsdk::BookFactory::initialize(); }
+    void TearDown() override { qzsdk::BookFactory::terminate(); }
+
+    static LayoutSettings portrait() {
+        LayoutSettings s;
+        s.pageWidth.assign(600);
+        s.pageHeight.assign(800);
+        return s;
+    }
+    std::shared_ptr<qzsdk::__PropertyList> list = std::make_shared<qzsdk::__PropertyList>(nullptr);
+};
+
+TEST_F(LayoutSettingsProperties, StartsFromTheFormatDefaults) {
+    const auto& defaults = qzsdk::__PropertyList::gDefaultProperties;
+    ASSERT_TRUE(defaults);
+    LayoutSettings s;
+    const PropertyValue size = defaults->getProperty(qzSymbol("font_size"));
+    EXPECT_EQ(s.fontSize.set, size.isNumber());
+    if (s.fontSize.set) EXPECT_FLOAT_EQ(static_cast<float>(s.fontSize.value), size.asFloat());
+    const PropertyValue align = defaults->getProperty(qzSymbol("text_alignment"));
+    EXPECT_EQ(s.textAlignment.set,
+              align.isSymbol() && !qzsdk::qzSymbolText(align.getPayload()).empty());
+    EXPECT_FALSE(s.isFeatureEnabled());
+}
+
+TEST_F(LayoutSettingsProperties, WritesEveryGroupTheFirstTime) {
+    LayoutSettings s = portrait();
+    s.textAlignment.assign(3);
+    s.fontFamilySet = true;
+    s.fontFamily = "Serif";
+    s.columnsEnabled = true;
+    s.setMargin(qz::Margin::Left, 10, U::Pixels);
+    s.setMargin(qz::Margin::LeftSecond, 5, U::Pixels);
+    EXPECT_TRUE(s.toPropertyList(nullptr, *list));
+    EXPECT_EQ(list->getProperty(qzSymbol("width")).asInt(), 600);
+    EXPECT_EQ(list->getProperty(qzSymbol("PRIVATE_view_height")).asInt(), 800);
+    EXPECT_EQ(list->getProperty(qzSymbol("text_alignment")),
+              PropertyValue::fromSymbol(qzSymbol("justify")));
+    EXPECT_STREQ(list->getProperty(qzSymbol("font_family")).asRawString(list->getStringTable()),
+                 "Serif");
+    // Columns only in landscape unless asked for in portrait.
+    EXPECT_EQ(list->getProperty(qzSymbol("column_count")).asUnsignedInt(), 1u);
+    EXPECT_FLOAT_EQ(list->getProperty(qzSymbol("margin_left")).asFloat(), 15.0f);
+    EXPECT_FALSE(list->getProperty(qzSymbol("column_balance")).asBool());
+    EXPECT_EQ(list->getProperty(qzSymbol("qz.large_tables")), PropertyValue::False);
+    EXPECT_EQ(list->getProperty(qzSymbol("qz.illustrated_layout")), PropertyValue::False);
+}
+
+TEST_F(LayoutSettingsProperties, WritesOnlyWhatChanged) {
+    const LayoutSettings before = portrait();
+    ASSERT_TRUE(before.toPropertyList(nullptr, *list));
+    LayoutSettings same = before;
+    auto fresh = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    EXPECT_FALSE(same.toPropertyList(&before, *fresh));
+    EXPECT_TRUE(fresh->getProperty(qzSymbol("width")).isUnset());
+
+    LayoutSettings wide = before;
+    wide.pageWidth.assign(1200);
+    wide.columnsEnabled = true;
+    wide.columnCount = 1;  // raised to two
+    EXPECT_TRUE(wide.toPropertyList(&before, *fresh));
+    EXPECT_EQ(fresh->getProperty(qzSymbol("width")).asInt(), 1200);
+    EXPECT_EQ(fresh->getProperty(qzSymbol("column_count")).asUnsignedInt(), 2u);
+    EXPECT_TRUE(fresh->getProperty(qzSymbol("text_alignment")).isUnset());
+
+    LayoutSettings focused = wide;
+    focused.startIndexingNearFocus = true;  // indexing near the focus lays out one column
+    auto third = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    EXPECT_TRUE(focused.toPropertyList(&wide, *third));
+    EXPECT_EQ(third->getProperty(qzSymbol("column_count")).asUnsignedInt(), 1u);
+}
+
+TEST_F(LayoutSettingsProperties, LineHeightFromSettingsOrTheDocument) {
+    LayoutSettings s = portrait();
+    s.lineHeight.assign(1.5, U::FontRelative);
+    ASSERT_TRUE(s.toPropertyList(nullptr, *list));
+    EXPECT_EQ(list->getProperty(qzSymbol("line_height")),
+              PropertyValue::fromFloat(1.5f, PropertyValue::em));
+
+    // Relative to the document's own line height: multiplied by it, in its unit.
+    LayoutSettings root = portrait();
+    root.lineHeight.assign(2.0, U::RootFontRelative);
+    auto doc = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    doc->setProperty(qzSymbol("line_height"), PropertyValue::fromFloat(1.25f, PropertyValue::rem));
+    ASSERT_TRUE(root.toPropertyList(nullptr, *doc));
+    EXPECT_EQ(doc->getProperty(qzSymbol("line_height")),
+              PropertyValue::fromFloat(2.5f, PropertyValue::rem));
+
+    LayoutSettings unset = portrait();
+    unset.lineHeight = {};
+    auto plain = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    ASSERT_TRUE(unset.toPropertyList(nullptr, *plain));
+    EXPECT_EQ(plain->getProperty(qzSymbol("line_height")),
+              PropertyValue::fromFloat(1.3f, PropertyValue::em));
+}
+
+}  // namespace
