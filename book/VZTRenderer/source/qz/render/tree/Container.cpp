@@ -447,6 +447,16 @@ const qzsdk::IDigitalBook* Container::getDigitalBook() const {
     return propertyList_->getProperties()->getBook();
 }
 
+std::shared_ptr<RenderPropertyList> Container::resolveStyleProperty(
+    const qzsdk::__PropertyList& list, qzsdk::PropertyName name) const {
+    const PropertyValue v = list.getPropertyDefault(name, PropertyValue::Unset);
+    if (auto nested = v.asPropertyList()) {
+        return std::make_shared<RenderPropertyList>(
+            propertyList_ ? propertyList_->getRenderContext() : nullptr, nested);
+    }
+    return nullptr;
+}
+
 void Container::setSelectionEnabledRecursively(bool enabled) {
     orientedProperties_.setProperty(
         csym::kSelection, PropertyValue::fromSymbol(enabled ? csym::kEnabled : csym::kDisabled),
