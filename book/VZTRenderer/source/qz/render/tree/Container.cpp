@@ -494,6 +494,16 @@ bool Container::hasOpaqueFill() const {
     return o.isNumber() && o.asFloat() > 0.0f;
 }
 
+PropertyValue Container::getHeightValue() const {
+    std::vector<PropertyValue> items;
+    if (heightValue_.getKind() == PropertyValue::kList && heightValue_.asListCopy(items)) {
+        return PropertyValue::fromList(items);
+    }
+    if (auto list = heightValue_.asPropertyList())
+        return PropertyValue::fromPropertyList(list->duplicate());
+    return heightValue_;
+}
+
 void Container::setElementId(Container* container, qzsdk::ElementID id) {
     if (container) container->elementId_ = id;
 }

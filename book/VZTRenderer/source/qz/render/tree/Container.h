@@ -281,7 +281,8 @@ class Container {
     void setPositionOffset(float x, float y);
     void offsetPosition(float dx, float dy);
     qzsdk::PropertyValue getWidthValue() const { return widthValue_; }
-    qzsdk::PropertyValue getHeightValue() const { return heightValue_; }
+    // A copy; a list or property-list value is copied deeply.
+    qzsdk::PropertyValue getHeightValue() const;
     void setWidthValue(const qzsdk::PropertyValue& v) { widthValue_ = v; }
     void setHeightValue(const qzsdk::PropertyValue& v) { heightValue_ = v; }
 

@@ -232,3 +232,16 @@ TEST_F(ContainerTest, StylePropertiesAndFillColors) {
     EXPECT_FLOAT_EQ(style->getProperty(qzSymbol("margin_left")).asFloat(), 3);
     EXPECT_EQ(c->resolveStyleProperty(outer, qzSymbol("margin_left")), nullptr);
 }
+
+TEST_F(ContainerTest, HeightValueCopiesAreDeep) {
+    auto c = make();
+    c->setHeightValue(qzsdk::PropertyValue::fromList({px(1), px(2)}));
+    qzsdk::PropertyValue copy = c->getHeightValue();
+    std::vector<qzsdk::PropertyValue>* items = nullptr;
+    ASSERT_TRUE(copy.asList(&items));
+    items->push_back(px(3));
+    std::vector<qzsdk::PropertyValue> const* kept = nullptr;
+    const qzsdk::PropertyValue again = c->getHeightValue();
+    ASSERT_TRUE(again.asList(&kept));
+    EXPECT_EQ(kept->size(), 2u);
+}
