@@ -83,6 +83,39 @@ StructurePtr findDescendantByID(qzsdk::IStructure& structure, qzsdk::ElementID i
     return breadthFirst(structure, [id](qzsdk::IStructure& s) { return getStructureId(s) == id; });
 }
 
+namespace {
+
+// A new structure of the same book with a copy of the properties, the type, the content
+// elements and the events; no children.
+StructurePtr duplicateWithoutChildren(qzsdk::IStructure& s) {
+    auto copy = std::make_shared<qzsdk::Structure>(s.getBook(), 0);
+    copy->getPropertyList() = s.getRawPropertyList()->duplicate();
+    copy->setType(s.getType());
+    for (const auto& element : s.getContentElements())
+        copy->getContentElements().push_back(element);
+    copy->setEvents(s.getEvents());
+    return copy;
+}
+
+}  // namespace
+
+StructurePtr filterStructure(
+    qzsdk::IStructure& structure,
+    const std::vector<std::pair<qzsdk::PropertyName, PropertyValue>>& exclusions) {
+    for (const auto& [name, value] : exclusions) {
+        const PropertyValue v =
+            structure.getRawPropertyList()->getPropertyDefault(name, PropertyValue::fromSymbol(0));
+        if (v == value) return nullptr;
+    }
+    StructurePtr copy = duplicateWithoutChildren(structure);
+    for (const StructurePtr& child : structure.getChildList()) {
+        if (!child) continue;
+        if (StructurePtr filtered = filterStructure(*child, exclusions))
+            copy->appendChild(filtered);
+    }
+    return copy;
+}
+
 void removeDescendantsByID(qzsdk::IStructure& structure, qzsdk::ElementID id) {
     const std::vector<StructurePtr> children = structure.getChildList();
     unsigned removed = 0;

@@ -32,6 +32,12 @@ StructurePtr getMainContentStructure(qzsdk::IDigitalBook* book, qzsdk::IStructur
 // Breadth first below the structure (the structure itself excluded).
 StructurePtr findDescendantByType(qzsdk::IStructure& structure, qzsdk::SymbolID type);
 StructurePtr findDescendantByID(qzsdk::IStructure& structure, qzsdk::ElementID id);
+// A copy of the structure tree without the subtrees whose property matches an exclusion
+// (name, value); empty when the structure itself is excluded. The copies share nothing
+// with the original but their content elements.
+StructurePtr filterStructure(
+    qzsdk::IStructure& structure,
+    const std::vector<std::pair<qzsdk::PropertyName, qzsdk::PropertyValue>>& exclusions);
 // Removes every child structure with the id, at any depth, with its subtree.
 void removeDescendantsByID(qzsdk::IStructure& structure, qzsdk::ElementID id);
 // The property from the structure (inherited values count), else the first set value found

@@ -160,3 +160,21 @@ TEST_F(SDKUtilsTest, LookupWithoutABookThrowsWithItsLocation) {
     auto s = node(1);
     EXPECT_EQ(SDKUtils::getMainContentStructure(nullptr, *s), nullptr);
 }
+
+TEST_F(SDKUtilsTest, FilteredCopiesDropExcludedSubtreesOnly) {
+    auto grandchild = node(4);
+    grandchild->getRawPropertyList()->setProperty(qzSymbol("story_name"),
+                                                  PropertyValue::fromSymbol(qzSymbol("none")));
+    auto root = node(1, qzSymbol("container"),
+                     {node(2, qzSymbol("container"), {grandchild, node(5)}), node(3)});
+    const std::vector<std::pair<qzsdk::PropertyName, PropertyValue>> excl = {
+        {qzSymbol("story_name"), PropertyValue::fromSymbol(qzSymbol("none"))}};
+    StructurePtr copy = SDKUtils::filterStructure(*root, excl);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, root);
+    EXPECT_EQ(ids(*copy), (std::vector<qzsdk::ElementID>{2, 3}));
+    EXPECT_EQ(ids(*copy->getChildList()[0]), (std::vector<qzsdk::ElementID>{5}));
+    EXPECT_EQ(ids(*root->getChildList()[0]),
+              (std::vector<qzsdk::ElementID>{4, 5}));  // the original is intact
+    EXPECT_EQ(SDKUtils::filterStructure(*grandchild, excl), nullptr);
+}
