@@ -5,6 +5,8 @@
 #include <set>
 
 #include "content/IContentIterator.h"
+#include "model/BookMetadata.h"
+#include "model/CategorisedMetadata.h"
 #include "model/ParagraphElement.h"
 #include "model/Structure.h"
 #include "model/VZTObject.h"
@@ -207,6 +209,27 @@ int findLastPosition(qzsdk::IContentIterator& iterator, qzsdk::Position& out) {
     out = qzsdk::Position(getStructureId(*last),
                           qzsdk::ElementOffset::scalar(getLastTextOffset(*last)));
     return 0;
+}
+
+bool isLegacyPeriodical(qzsdk::IDigitalBook* book, std::shared_ptr<qzsdk::IMetadata>* metadata) {
+    if (book == nullptr) return false;
+    std::shared_ptr<qzsdk::IMetadata> meta;
+    if (book->getBookMetadata(meta) != 0 || !meta) return false;
+    if (metadata) *metadata = meta;
+    PropertyValue type;
+    if (meta->getMetadataValue("cde_content_type", type, false) != 0 || !type.isString())
+        return false;
+    if (!(type.asString(book->getStringTable()) == "MAGZ")) return false;
+    std::shared_ptr<qzsdk::ICategorisedMetadata> title;
+    if (book->getCategorisedMetadata("pruvet_title_metadata", title) != 0 || !title) return true;
+    std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>> entries;
+    if (title->getMetadata("periodicals_generation_V2", entries) != 0 || entries.empty() ||
+        !entries.front()) {
+        return true;
+    }
+    PropertyValue first;
+    if (entries.front()->getValue(first) != 0 || first.isUnset() || !first.asBool()) return true;
+    return false;
 }
 
 bool positionSetLess(const qzsdk::__PositionSet& a, const qzsdk::__PositionSet& b) {

@@ -11,6 +11,7 @@
 #include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {
+class IMetadata;
 class IContentIterator;
 class IDigitalBook;
 class IStructure;
@@ -57,6 +58,10 @@ bool hasAltContent(const qzsdk::PropertyValue& value);
 uint32_t getLastTextOffset(qzsdk::IStructure& structure);
 // The last position of the iterator's current structure and its subtree; 0.
 int findLastPosition(qzsdk::IContentIterator& iterator, qzsdk::Position& out);
+// A periodical of the first generation: content type "MAGZ" without the second-generation
+// entry of the title metadata. The book metadata is handed out when asked.
+bool isLegacyPeriodical(qzsdk::IDigitalBook* book,
+                        std::shared_ptr<qzsdk::IMetadata>* metadata = nullptr);
 // Strict lexicographic order of two position sets.
 bool positionSetLess(const qzsdk::__PositionSet& a, const qzsdk::__PositionSet& b);
 
