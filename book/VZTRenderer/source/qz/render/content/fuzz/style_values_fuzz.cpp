@@ -13,6 +13,7 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/text/Language.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
@@ -106,6 +107,8 @@ void resolveAll(std::shared_ptr<qz::RenderPropertyList> const& list, float refer
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         qzsdk::__PropertyList::initialize();
+        // Values that are no lengths are logged; the run stays quiet.
+        qz::setLogLevel(1);
         return true;
     }();
     (void)ready;

@@ -4,6 +4,7 @@
 
 #include "StyleTestSupport.h"
 #include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/tree/Container.h"
 
 namespace qz {
 namespace {
@@ -242,6 +243,27 @@ TEST(OrientedPropertyList, WritingModesChooseTheTurns) {
             << c.mode << " over " << c.base;
         EXPECT_EQ(view.getProperty(qzSymbol("margin_top")), px(11));
     }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace qz::testing;
+
+TEST(OrientedPropertyList, AContainersViewIsItsStyleUnturned) {
+    auto list = newList();
+    set(*list, qzSymbol("margin_top"), px(4));
+    struct PlainContainer : Container {
+        using Container::Container;
+    };
+    const PlainContainer container(list);
+    const OrientedPropertyList view(container);
+    EXPECT_EQ(view.getPropertyList(), list);
+    EXPECT_EQ(view.getQuarterTurns().value(), 0);
+    EXPECT_EQ(view.getProperty(qzSymbol("margin_top")), px(4));
 }
 
 }  // namespace

@@ -286,3 +286,23 @@ TEST(RenderPropertyList, MemoryEstimate) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+using namespace qz::testing;
+
+// Names past the format's vocabulary (the renderer's own properties) are stored as they are.
+TEST(RenderPropertyList, RendererNamesAreStoredExactly) {
+    auto list = newList();
+    const qzsdk::PropertyName own = qzsdk::kLastQZSymbol + 13;
+    list->setProperty(own, px(5), false);
+    EXPECT_EQ(list->getProperty(own), px(5));
+    registerPageMarginNames(own, own + 1, own + 2, own + 3);
+    list->setProperty(own + 1, px(6), false);
+    EXPECT_EQ(OrientedPropertyList(list, 1).getProperty(own), px(6));
+    EXPECT_EQ(OrientedPropertyList(list, 4).getProperty(own), px(5));
+}
+
+}  // namespace
+}  // namespace qz

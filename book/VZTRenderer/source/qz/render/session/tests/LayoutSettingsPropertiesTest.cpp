@@ -2,8 +2,10 @@
 // properties they write, group by group, only where they differ from the previous settings.
 #include <gtest/gtest.h>
 
+#include "model/DocumentData.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qzsdk/BookFactory.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -110,6 +112,65 @@ TEST_F(LayoutSettingsProperties, LineHeightFromSettingsOrTheDocument) {
     ASSERT_TRUE(unset.toPropertyList(nullptr, *plain));
     EXPECT_EQ(plain->getProperty(qzSymbol("line_height")),
               PropertyValue::fromFloat(1.3f, PropertyValue::em));
+}
+
+}  // namespace
+
+namespace {
+
+// A book with nothing but its document settings.
+class DocumentOnlyBook : public qzsdk::IDigitalBook {
+  public:
+    class Content : public qzsdk::IBookContent {
+      public:
+        explicit Content(std::shared_ptr<qzsdk::IDocumentData> data) : m_data(std::move(data)) {}
+        int getDocumentData(std::shared_ptr<qzsdk::IDocumentData>& out) override {
+            out = m_data;
+            return 0;
+        }
+
+      private:
+        std::shared_ptr<qzsdk::IDocumentData> m_data;
+    };
+
+    DocumentOnlyBook() : data(std::make_shared<qzsdk::DocumentData>(this)) {}
+    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 1; }
+    int getCategorisedMetadata(const char*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+        return 1;
+    }
+    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
+        out = std::make_shared<Content>(data);
+        return 0;
+    }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 1; }
+    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 1; }
+    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
+    qzds::IStringTable* getStringTable() override { return nullptr; }
+
+    std::shared_ptr<qzsdk::DocumentData> data;
+};
+
+TEST_F(LayoutSettingsProperties, BaseStyleMergesTheDocumentAndTheSettings) {
+    DocumentOnlyBook book;
+    book.data->setProperty(qzSymbol("column_gap"), PropertyValue::fromFloat(7, PropertyValue::px));
+    book.data->setProperty(qzSymbol("text_alignment"),
+                           PropertyValue::fromSymbol(qzSymbol("right")));
+    LayoutSettings s = portrait();
+    s.textAlignment.assign(1);  // the settings win over the document
+    const auto base = s.createBaseProperties(book);
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->getProperty(qzSymbol("column_gap")),
+              PropertyValue::fromFloat(7, PropertyValue::px));
+    EXPECT_EQ(base->getProperty(qzSymbol("text_alignment")),
+              PropertyValue::fromSymbol(qzSymbol("center")));
+    EXPECT_EQ(base->getProperty(qzSymbol("width")).asInt(), 600);
+    // The format's defaults are there underneath.
+    const auto& defaults = qzsdk::__PropertyList::gDefaultProperties;
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(base->getProperty(qzSymbol("font_size")),
+              defaults->getProperty(qzSymbol("font_size")));
 }
 
 }  // namespace
