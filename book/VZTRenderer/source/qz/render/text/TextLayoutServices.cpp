@@ -43,7 +43,6 @@ int MarginLimiter::limit(const BoxEdges&, const BoxEdges&, float lineWidth, floa
                          const Language*) {
     // Margins are only limited when the line is narrower than the box's inline size; the
     // rules that then choose an alignment belong to text layout. Nothing is limited here.
-    limited_ = false;
     (void)lineWidth;
     (void)inlineSize;
     return kNothing;

@@ -32,9 +32,6 @@ class MarginLimiter {
     int limit(const BoxEdges& margin, const BoxEdges& padding, float lineWidth, float inlineSize,
               float fontSize, const Language* language);
     void writeBack(BoxEdges& margin, BoxEdges& padding) const;
-
-  private:
-    bool limited_ = false;
 };
 
 }  // namespace qz

@@ -447,6 +447,16 @@ const qzsdk::IDigitalBook* Container::getDigitalBook() const {
     return propertyList_->getProperties()->getBook();
 }
 
+std::shared_ptr<RenderPropertyList> Container::resolveStyleProperty(
+    const qzsdk::__PropertyList& list, qzsdk::PropertyName name) const {
+    const PropertyValue v = list.getPropertyDefault(name, PropertyValue::Unset);
+    if (auto nested = v.asPropertyList()) {
+        return std::make_shared<RenderPropertyList>(
+            propertyList_ ? propertyList_->getRenderContext() : nullptr, nested);
+    }
+    return nullptr;
+}
+
 void Container::setSelectionEnabledRecursively(bool enabled) {
     orientedProperties_.setProperty(
         csym::kSelection, PropertyValue::fromSymbol(enabled ? csym::kEnabled : csym::kDisabled),
@@ -482,6 +492,16 @@ bool Container::hasOpaqueFill() const {
     const PropertyValue o =
         orientedProperties_.getProperty(csym::kFillOpacity, PropertyValue::Zero);
     return o.isNumber() && o.asFloat() > 0.0f;
+}
+
+PropertyValue Container::getHeightValue() const {
+    std::vector<PropertyValue> items;
+    if (heightValue_.getKind() == PropertyValue::kList && heightValue_.asListCopy(items)) {
+        return PropertyValue::fromList(items);
+    }
+    if (auto list = heightValue_.asPropertyList())
+        return PropertyValue::fromPropertyList(list->duplicate());
+    return heightValue_;
 }
 
 void Container::setElementId(Container* container, qzsdk::ElementID id) {

@@ -22,6 +22,7 @@
 #include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {
+class __PropertyList;
 class IDigitalBook;
 class IStructure;
 }  // namespace qzsdk
@@ -240,6 +241,11 @@ class Container {
     void setStructure(const std::shared_ptr<qzsdk::IStructure>& structure);
     OrientedPropertyList getOrientedPropertyList(int turns) const;
     const qzsdk::IDigitalBook* getDigitalBook() const;
+    // A property-list value of the list becomes a render property list over it; a symbol names
+    // a style of the page's document (none while the page has no document); anything else
+    // gives an empty result.
+    std::shared_ptr<RenderPropertyList> resolveStyleProperty(const qzsdk::__PropertyList& list,
+                                                             qzsdk::PropertyName name) const;
     void setSelectionEnabledRecursively(bool enabled);
     uint32_t getFillColor(bool inherit) const;
     uint32_t getOutlineColor() const;
@@ -275,7 +281,8 @@ class Container {
     void setPositionOffset(float x, float y);
     void offsetPosition(float dx, float dy);
     qzsdk::PropertyValue getWidthValue() const { return widthValue_; }
-    qzsdk::PropertyValue getHeightValue() const { return heightValue_; }
+    // A copy; a list or property-list value is copied deeply.
+    qzsdk::PropertyValue getHeightValue() const;
     void setWidthValue(const qzsdk::PropertyValue& v) { widthValue_ = v; }
     void setHeightValue(const qzsdk::PropertyValue& v) { heightValue_ = v; }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "model/Structure.h"
+#include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutContext.h"
@@ -518,6 +519,14 @@ uint32_t getPropertyColor(const OrientedPropertyList& accessor, qzsdk::PropertyN
     const PropertyValue v = accessor.getProperty(name);
     const qzsdk::PropertyName used = v.isUnset() ? qzsdk::qzSymbol("text_color") : name;
     return accessor.getColor(used, PropertyValue::Zero);
+}
+
+uint32_t getThemedPropertyColor(const RenderPropertyList* list,
+                                const OrientedPropertyList& accessor, qzsdk::PropertyName name) {
+    const uint32_t color = getPropertyColor(accessor, name);
+    if (list == nullptr) return color;
+    std::shared_ptr<IColorTheme> theme = list->getColorTheme();
+    return theme ? theme->ensureContrast(color, list->getContextSetting()) : color;
 }
 
 Rectangle getFrameRect(const Container* c, bool insideBorder) {

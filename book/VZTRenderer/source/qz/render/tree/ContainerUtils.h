@@ -18,6 +18,7 @@ class Container;
 class LayoutContext;
 class LayoutNodeBuilder;
 class OrientedPropertyList;
+class RenderPropertyList;
 
 // The content-type codes of containers.
 enum ContentType : int {
@@ -150,6 +151,9 @@ float getHorizontalExtras(const std::function<qzsdk::PropertyValue(qzsdk::Proper
                           const std::function<float(qzsdk::PropertyName, uint32_t)>& resolver,
                           float contentWidth);
 uint32_t getPropertyColor(const OrientedPropertyList& accessor, qzsdk::PropertyName name);
+// getPropertyColor mapped through the list's colour theme against its context setting.
+uint32_t getThemedPropertyColor(const RenderPropertyList* list,
+                                const OrientedPropertyList& accessor, qzsdk::PropertyName name);
 Rectangle getFrameRect(const Container* container, bool insideBorder);
 // 0 left, 1 right, 2 middle, with the left and right tap fractions.
 int getTapZone(const Container* page, const Point& point, float leftFraction = 0.25f,

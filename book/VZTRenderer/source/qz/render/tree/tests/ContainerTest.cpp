@@ -210,3 +210,38 @@ TEST_F(ContainerTest, PositionOffsetsAndRelativeOffset) {
     d->mutablePositionOffsets().setSide(BoxEdges::kTop, 10, BoxEdges::kSet | BoxEdges::kPercent);
     EXPECT_EQ(d->getRelativeOffset(), (std::pair<float, float>{20.0f, 10.0f}));
 }
+
+TEST_F(ContainerTest, StylePropertiesAndFillColors) {
+    auto c = make({{qzSymbol("fill_color"), qzsdk::PropertyValue::fromUnsignedInt(0x00FF00)},
+                   {qzSymbol("fill_opacity"), px(0.5f)}});
+    EXPECT_TRUE(c->hasOpaqueFill());
+    const uint32_t fill = c->getFillColor(false);
+    EXPECT_EQ(fill >> 24, 0xFFu);  // an opaque alpha is added before the theme maps it
+    auto child = make();
+    child->setParent(c.get());
+    EXPECT_EQ(child->getFillColor(false), 0u);
+    EXPECT_EQ(child->getFillColor(true), fill);
+    child->setParent(nullptr);
+
+    qzsdk::__PropertyList outer(nullptr);
+    auto inner = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    inner->setProperty(qzSymbol("margin_left"), px(3));
+    outer.setProperty(qzSymbol("style"), qzsdk::PropertyValue::fromPropertyList(inner));
+    auto style = c->resolveStyleProperty(outer, qzSymbol("style"));
+    ASSERT_NE(style, nullptr);
+    EXPECT_FLOAT_EQ(style->getProperty(qzSymbol("margin_left")).asFloat(), 3);
+    EXPECT_EQ(c->resolveStyleProperty(outer, qzSymbol("margin_left")), nullptr);
+}
+
+TEST_F(ContainerTest, HeightValueCopiesAreDeep) {
+    auto c = make();
+    c->setHeightValue(qzsdk::PropertyValue::fromList({px(1), px(2)}));
+    qzsdk::PropertyValue copy = c->getHeightValue();
+    std::vector<qzsdk::PropertyValue>* items = nullptr;
+    ASSERT_TRUE(copy.asList(&items));
+    items->push_back(px(3));
+    std::vector<qzsdk::PropertyValue> const* kept = nullptr;
+    const qzsdk::PropertyValue again = c->getHeightValue();
+    ASSERT_TRUE(again.asList(&kept));
+    EXPECT_EQ(kept->size(), 2u);
+}

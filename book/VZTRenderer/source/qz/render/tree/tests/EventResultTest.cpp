@@ -1,0 +1,70 @@
+// Event results: the merge rule and a reference wide enough for an address.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "qz/render/resources/ShapeEdgeList.h"
+#include "qz/render/tree/EventResult.h"
+
+using qz::EventResult;
+
+TEST(EventResultTest, ReferenceHoldsAWholeAddress) {
+    int target = 0;
+    EventResult r;
+    r.reference = reinterpret_cast<uintptr_t>(&target);
+    EXPECT_EQ(reinterpret_cast<int*>(r.reference), &target);
+    static_assert(sizeof(EventResult::reference) == sizeof(void*));
+}
+
+TEST(EventResultTest, MergeRule) {
+    auto make = [](uintptr_t ref, int value, bool handled, bool started, bool target, bool zoom,
+                   bool gesture) {
+        EventResult r;
+        r.reference = ref;
+        r.value = value;
+        r.handled = handled;
+        r.actionStarted = started;
+        r.hasTarget = target;
+        r.zoomIn = zoom;
+        r.panZoomGesture = gesture;
+        return r;
+    };
+    // Reference and value come from the other only when this has none.
+    EventResult a = make(0, 0, false, false, false, false, false);
+    a.merge(make(9, 3, true, false, false, false, false));
+    EXPECT_EQ(a.reference, 9u);
+    EXPECT_EQ(a.value, 3);
+    EXPECT_TRUE(a.handled);
+    EventResult b = make(5, 1, false, false, false, false, false);
+    b.merge(make(9, 3, false, false, false, false, false));
+    EXPECT_EQ(b.reference, 5u);
+    EXPECT_EQ(b.value, 1);
+    // The other's zoom direction wins when it names a target.
+    EventResult c = make(0, 0, false, false, true, true, false);
+    c.merge(make(0, 0, false, false, true, false, false));
+    EXPECT_FALSE(c.zoomIn);
+    EXPECT_TRUE(c.hasTarget);
+    // An action started without the gesture clears the gesture flag.
+    EventResult d = make(0, 0, true, true, false, false, true);
+    d.merge(make(0, 0, true, true, false, false, false));
+    EXPECT_FALSE(d.panZoomGesture);
+    EXPECT_TRUE(d.actionStarted);
+    EventResult e = make(0, 0, true, true, false, false, true);
+    e.merge(make(0, 0, false, false, false, false, false));
+    EXPECT_TRUE(e.panZoomGesture);
+}
+
+TEST(ShapeEdgeListTest, EdgesStayInOrderOfTheirTop) {
+    qz::ShapeEdgeList list;
+    for (float y : {30.0f, 10.0f, 20.0f, 10.0f}) {
+        qz::ShapeEdge e;
+        e.y = y;
+        e.extra = static_cast<uint32_t>(list.edges().size());
+        list.insertSorted(e);
+    }
+    std::vector<float> tops;
+    for (const auto& e : list.edges()) tops.push_back(e.y);
+    EXPECT_EQ(tops, (std::vector<float>{10, 10, 20, 30}));
+    EXPECT_EQ(list.edges()[0].extra, 1u);  // equal tops keep their insertion order
+    EXPECT_EQ(list.edges()[1].extra, 3u);
+}
