@@ -3,21 +3,24 @@ include_guard(GLOBAL)
 
 add_compile_options(-Wall -Wextra)
 
-if(QZ_SANITIZE)
-  set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# QZ_FUZZ builds every object with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
+# coverage hooks; the fuzz targets link libFuzzer's driver and, with QZ_TESTS on too, the
+# GoogleTest suites link the very same objects. QZ_SANITIZE alone is the GCC form of the same
+# sanitizers without fuzzers.
+set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(QZ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QZ_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link ${QZ_SAN_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+elseif(QZ_SANITIZE)
   add_compile_options(${QZ_SAN_FLAGS})
   add_link_options(${QZ_SAN_FLAGS})
 endif()
 if(QZ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-endif()
-if(QZ_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "QZ_FUZZ needs clang (configure with CC=clang CXX=clang++)")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
 endif()
 
 set(QZ_FUZZ_SECONDS 5 CACHE STRING "How long each fuzzer runs under CTest in the fuzz build")
@@ -67,7 +70,7 @@ endfunction()
 # ThreadSanitizer build, which builds nothing else.
 function(qz_add_test name)
   cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT QZ_TESTS OR QZ_FUZZ)
+  if(NOT QZ_TESTS)
     return()
   endif()
   if(QZ_TSAN AND NOT ARG_TSAN)

@@ -1,31 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer test build and runs every test with CTest:
-# ThreadSanitizer tests, each fuzzer for a few seconds over its seed corpus, then the
-# AddressSanitizer/UndefinedBehaviorSanitizer suite.
+# Installs what is missing, builds the test builds and runs every test with CTest:
+#  - the thread-heavy suites under ThreadSanitizer (GCC, only what those suites link);
+#  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
+#    coverage hooks, whose objects serve both the GoogleTest suites and the fuzz targets:
+#    every suite runs, and each fuzzer runs for a few seconds over its seed corpus.
+# Ends with one line of timings per phase. Extra arguments go to the last CTest run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="$(nproc)"
-bash scripts/install-deps.sh
 
+timings=()
+phase() {  # phase <name> <command>...: runs the command and records how long it took
+  local name="$1" start=$SECONDS
+  shift
+  "$@"
+  timings+=("$name $((SECONDS - start))s")
+}
 has_tests() { ! ctest --test-dir "$1" -N 2>/dev/null | grep -q 'Total Tests: 0'; }
+run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure -j "$jobs"; fi; }
 
-# ThreadSanitizer: only the thread-heavy suites.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON >/dev/null
-cmake --build build-tsan --target qz_tsan_tests
-if has_tests build-tsan; then
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs"
-fi
+phase install bash scripts/install-deps.sh
 
-# libFuzzer targets, each run briefly over its seed corpus.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQZ_FUZZ=ON -DQZ_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target qz_fuzzers
-if has_tests build-fuzz; then
-  ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
-fi
+phase tsan-build sh -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON >/dev/null &&
+  cmake --build build-tsan --target qz_tsan_tests'
+phase tsan-tests run_tests build-tsan
 
-# The main suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON >/dev/null
-cmake --build build-test
-ctest --test-dir build-test --output-on-failure -j "$jobs" "$@"
+phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DQZ_FUZZ=ON -DQZ_TESTS=ON >/dev/null && cmake --build build-test'
+phase tests run_tests build-test "$@"
+
+echo "test.sh timings: ${timings[*]} (total $SECONDS s on $jobs cores)"
