@@ -16,7 +16,9 @@ std::vector<std::string> readDeliverableList(const std::string& listFile) {
 }
 
 LoadedLibrary loadLibrary(const std::string& path, std::string& error) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A library stays mapped after its handle is released, as on the device, where hosts never
+    // unload the engine: the static state of a library that is unmapped would read as leaked.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         const char* why = dlerror();
         error = why != nullptr ? why : "unknown dlopen failure";
