@@ -17,6 +17,8 @@ phase() {  # phase <name> <command>...: runs the command and records how long it
   "$@"
   timings+=("$name $((SECONDS - start))s")
 }
+report() { echo "test.sh timings: ${timings[*]} (total $SECONDS s on $jobs cores)"; }
+trap report EXIT
 has_tests() { ! ctest --test-dir "$1" -N 2>/dev/null | grep -q 'Total Tests: 0'; }
 run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure -j "$jobs"; fi; }
 
@@ -29,5 +31,3 @@ phase tsan-tests run_tests build-tsan
 phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQZ_FUZZ=ON -DQZ_TESTS=ON >/dev/null && cmake --build build-test'
 phase tests run_tests build-test "$@"
-
-echo "test.sh timings: ${timings[*]} (total $SECONDS s on $jobs cores)"
