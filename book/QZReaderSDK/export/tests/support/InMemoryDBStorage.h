@@ -111,6 +111,8 @@ class InMemoryDBStorage : public qzsdk::IDBStorage {
     int dropIndex(std::shared_ptr<qzsdk::IIndexIdentifier> const&) override { return 10; }
     int getFragment(char const* id, std::shared_ptr<qzsdk::IFragment>& fragment,
                     bool& flag) override;
+    unsigned getOpenFlags() const override { return 1; }
+    unsigned getStorageFlags() const override { return 1; }
 
   private:
     boost::filesystem::path directory_;
