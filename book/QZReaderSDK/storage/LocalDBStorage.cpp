@@ -939,7 +939,15 @@ int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode)
     std::string ownName = name_;
     boost::filesystem::path ownPath = path_;
 
-    // The database goes first: the files it names move only once the copy is in place.
+    // Every file to move must be there before anything changes; the database goes first and
+    // the files it names move only once the copy is in place.
+    for (auto const& id : pathIds) {
+        if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") {
+            return kIoError;
+        }
+        if (!boost::filesystem::is_regular_file(getDirectory() / "res" / id, error))
+            return kIoError;
+    }
     if (mode != 0) {
         sqlite3_backup* backup =
             sqlite3_backup_init(other->connection_, "main", connection_, "main");
@@ -972,10 +980,6 @@ int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode)
         if (error) return kIoError;
     }
     for (auto const& id : pathIds) {
-        boost::filesystem::path file;
-        if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") {
-            return kIoError;
-        }
         if (int rc = moveInto(getDirectory() / "res" / id, resources, true); rc != 0) return rc;
     }
     if (int rc = moveInto(getDirectory() / "ManifestFile", targetDirectory, false); rc != 0) {
