@@ -138,6 +138,7 @@ TEST(DatabaseReliabilityTest, EveryFailedWriteOrSyncLeavesTheOldStateOrTheNew) {
         }
         EXPECT_GT(failures, 0) << operation.name;
     }
+    FailingVfs::uninstall();
 }
 
 }  // namespace

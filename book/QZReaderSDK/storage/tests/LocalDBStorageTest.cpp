@@ -450,7 +450,7 @@ TEST_F(LocalDBStorageTest, SettingsApplyToTheOpenStore) {
     EXPECT_EQ(mode, kJournalWal);
     ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
     EXPECT_EQ(store_->checkpoint(), 0);
-    EXPECT_EQ(sql("pragma journal_mode"), "wal\n");
+    EXPECT_EQ(sql("pragma journal_mode"), "wal\n") << sql("pragma journal_mode");
     DBStorageConfig bad;
     bad.setLockingMode(static_cast<eLockingMode>(9));
     EXPECT_EQ(store_->setConfig(bad), 10);

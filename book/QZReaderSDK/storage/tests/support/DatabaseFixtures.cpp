@@ -52,7 +52,13 @@ std::string read(qzsdk::IDBStorage& store, std::string const& id) {
 }
 
 std::string cli(boost::filesystem::path const& database, std::string const& sql) {
-    std::string command = "sqlite3 -batch '" + database.string() + "' \"" + sql + "\" 2>&1";
+    // Inside double quotes the shell would still expand these.
+    std::string quoted;
+    for (char c : sql) {
+        if (c == '"' || c == '\\' || c == '$' || c == '`') quoted += '\\';
+        quoted += c;
+    }
+    std::string command = "sqlite3 -batch '" + database.string() + "' \"" + quoted + "\" 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return "<popen>";
     std::string out;
@@ -172,6 +178,13 @@ void FailingVfs::install() {
     gVfs.xSleep = vSleep;
     gVfs.xCurrentTime = vTime;
     sqlite3_vfs_register(&gVfs, 1);
+}
+
+void FailingVfs::uninstall() {
+    if (gReal == nullptr) return;
+    sqlite3_vfs_unregister(&gVfs);
+    sqlite3_vfs_register(gReal, 1);
+    gReal = nullptr;
 }
 
 void FailingVfs::arm(int n) {

@@ -44,6 +44,8 @@ std::string cli(boost::filesystem::path const& database, std::string const& sql)
 class FailingVfs {
   public:
     static void install();
+    // The real file system becomes the default again.
+    static void uninstall();
     static void arm(int n);
     static void disarm();
     // Writes and syncs seen since arm.
