@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include <unicode/uclean.h>
 #include <boost/filesystem.hpp>
+#include <unicode/uclean.h>
 
 #include "fragments/SDLVersionCreator.h"
 #include "ion_alloc.h"
@@ -234,10 +234,9 @@ int BookFactory::getBook(char const* path, std::shared_ptr<IDigitalBook>& book) 
 int BookFactory::checkDBCapabilities(IDBStorage& storage) {
     std::vector<std::pair<std::string, int>> capabilities;
     int rc = storage.readCapabilities(capabilities);
-    if (rc == 10)
-        capabilities.clear();
-    else if (rc != 0)
-        return dbStorageResultToError(rc);
+    // A storage that keeps no list (10) asks for nothing.
+    if (rc == 10) capabilities.clear();
+    if (rc != 0 && rc != 10) return dbStorageResultToError(rc);
     for (auto const& capability : capabilities) {
         if (!isSupportedDBCapability(capability)) return kUnsupported;
     }
