@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "export/ExportFragment.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "storage/NoteFragment.h"
 
 namespace exporttest {
 
@@ -29,11 +32,15 @@ int InMemoryDBStorage::getFragment(char const* id, std::shared_ptr<qzsdk::IFragm
     if (id == nullptr) return kError;
     auto found = fragments.find(id);
     if (found == fragments.end()) return kNotFound;
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(found->second.bytes);
-    auto out = std::make_shared<qzsdk::ExportFragment>(
-        id, std::make_shared<qzsdk::BytesPayload>(bytes, found->second.kind));
+    auto const& bytes = found->second.bytes;
+    auto* data = bytes.empty() ? nullptr : static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+    if (data) std::memcpy(data, bytes.data(), bytes.size());
+    std::shared_ptr<qzsdk::IPayload> payload;
+    qzsdk::makeBufferPayload(payload, data, static_cast<unsigned>(bytes.size()),
+                             found->second.kind);
+    auto out = std::make_shared<qzsdk::NoteFragment>(id, payload);
     for (auto const& [k, v] : found->second.properties) {
-        out->addProperty(std::make_shared<qzsdk::TextProperty>(k, v));
+        out->addProperty(std::make_shared<qzsdk::NoteFragmentProperty>(k, v));
     }
     fragment = out;
     return 0;
