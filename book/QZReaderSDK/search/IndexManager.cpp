@@ -1,0 +1,146 @@
+#include "search/IndexManager.h"
+
+#include "qzsdk/Condition.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/IBookStorage.h"
+#include "storage/IDBStorage.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kNotOffered = 15;
+constexpr int kNotDatabase = 19;
+constexpr int kBadName = 34;
+
+// The match criteria of a condition's optional third operand: an integer, or a float cut
+// toward zero; 0 otherwise.
+int criteriaOf(PropertyValue const& value) {
+    if (value.isInteger()) return value.asInt();
+    if (value.isFloat()) return static_cast<int>(value.asFloat());
+    return kMatchEqual;
+}
+
+}  // namespace
+
+int propertyValueText(IDigitalBook& book, PropertyValue const& value, std::string& out) {
+    std::uint32_t kind = value.getKind();
+    if (kind == PropertyValue::kUnset) return kFailed;
+    if (kind == PropertyValue::kSymbol || kind == PropertyValue::kBookSymbol) {
+        ISymbolTable* table = book.getSymbolTable();
+        if (table == nullptr) return kFailed;
+        out = table->getSymbolString(value.getPayload());
+        return 0;
+    }
+    if (kind == PropertyValue::kString || kind == PropertyValue::kInlineString) {
+        int length = 0;
+        char const* text = value.asRawString(book.getStringTable(), length);
+        out.assign(text ? text : "", text ? static_cast<std::size_t>(length) : 0);
+        return 0;
+    }
+    return kNotOffered;
+}
+
+int IndexManager::getIndexes(std::string const& nameSpace, IndexTable& table) {
+    if (nameSpace.empty()) {
+        table[kTypeProperty] =
+            std::make_shared<IndexIdentifier>("", "fragment_properties", "element_type");
+        return 0;
+    }
+    if (!isIndexNamespace(nameSpace)) return kBadName;
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = book_->getBookStorage(storage); rc != 0) return rc;
+    if (!storage) return kFailed;
+    std::vector<std::shared_ptr<IIndexIdentifier>> indexes;
+    if (int rc = storage->listPropertyIndexesFor(nameSpace, indexes); rc != 0) return rc;
+    for (auto const& index : indexes) {
+        if (!dynamic_cast<IndexIdentifier const*>(index.get())) return kFailed;
+        ElementTypeExt property{};
+        if (int rc = index->getProperty(book_, property); rc != 0) return rc;
+        table.emplace(static_cast<std::uint32_t>(property), index);
+    }
+    return 0;
+}
+
+int IndexManager::dropIndex(std::string const& nameSpace, std::string const& indexName) {
+    if (!isIndexNamespace(nameSpace) || !isIndexName(indexName)) return kBadName;
+    IndexTable table;
+    if (int rc = getIndexes(nameSpace, table); rc != 0) return rc;
+    std::shared_ptr<IDBStorage> database;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == 15 ? kNotDatabase : rc;
+    if (!database) return kNotDatabase;
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = book_->getBookStorage(storage); rc != 0) return rc;
+    if (int rc = database->beginTransaction(); rc != 0) return dbStorageResultToError(rc);
+    for (auto const& [property, index] : table) {
+        if (index->getIndexName() != indexName) continue;
+        if (int rc = storage->dropPropertyIndex(index); rc != 0) {
+            database->rollbackTransaction();
+            return rc;
+        }
+        break;
+    }
+    return dbStorageResultToError(database->commitTransaction());
+}
+
+int IndexManager::planLookups(std::string const& nameSpace, Constraints const& constraints,
+                              IndexTable& table, std::vector<IndexLookup>& lookups,
+                              bool& allIndexed) {
+    if (int rc = getIndexes(nameSpace, table); rc != 0) return rc;
+    allIndexed = !constraints.empty();
+    auto plan = [&](int criteria, PropertyValue const& value, std::uint32_t property) {
+        if (table.count(property)) {
+            lookups.push_back({criteria, value, property});
+        } else {
+            allIndexed = false;
+        }
+    };
+    for (auto const& [name, value] : constraints) {
+        if (name != kParameterList) {
+            plan(kMatchEqual, value, name);
+            continue;
+        }
+        std::vector<PropertyValue> conditions;
+        if (value.getKind() == PropertyValue::kCondition) {
+            conditions.push_back(value);
+        } else if (value.getKind() == PropertyValue::kList) {
+            value.asListCopy(conditions);
+        }
+        for (auto const& entry : conditions) {
+            ICondition const* condition = entry.asCondition();
+            if (entry.getKind() != PropertyValue::kCondition || condition == nullptr) continue;
+            auto const* operands = condition->getExpression();
+            if (operands == nullptr || operands->size() < 2 || !(*operands)[0] || !(*operands)[1]) {
+                allIndexed = false;
+                continue;
+            }
+            std::uint32_t property = (*operands)[0]->getValue().getPayload();
+            int criteria = operands->size() > 2 && (*operands)[2]
+                               ? criteriaOf((*operands)[2]->getValue())
+                               : kMatchEqual;
+            plan(criteria, (*operands)[1]->getValue(), property);
+        }
+    }
+    return 0;
+}
+
+int IndexManager::resolveLookups(std::string const& nameSpace, Constraints const& constraints,
+                                 std::vector<IndexQuery>& queries, bool& allIndexed) {
+    IndexTable table;
+    std::vector<IndexLookup> lookups;
+    if (int rc = planLookups(nameSpace, constraints, table, lookups, allIndexed); rc != 0) {
+        return rc;
+    }
+    for (auto const& lookup : lookups) {
+        auto const& index = table[lookup.property];
+        std::string text;
+        if (int rc = propertyValueText(*book_, lookup.value, text); rc != 0) return rc;
+        if (index->getIndexName().empty() || text.empty()) continue;
+        queries.push_back({lookup.matchCriteria, text, index});
+    }
+    return 0;
+}
+
+}  // namespace qzsdk

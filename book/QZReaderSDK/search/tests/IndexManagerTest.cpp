@@ -1,0 +1,202 @@
+// Index identifiers and their name rules, search results, and the index manager of a book
+// kept in a database storage: listing, dropping and planning lookups through indexes.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/Condition.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "search/IndexIdentifier.h"
+#include "search/IndexManager.h"
+#include "search/SearchResult.h"
+#include "storage/LocalDBStorage.h"
+#include "storage/TDXStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+namespace fs = boost::filesystem;
+
+// A book over a database storage, with only what the index manager asks of a book.
+class DatabaseBook : public IDigitalBook {
+  public:
+    DatabaseBook() {
+        dir_ = fs::temp_directory_path() / fs::unique_path("indexes-%%%%-%%%%");
+        fs::create_directories(dir_);
+        LocalDBStorage::open(database_, dir_ / "book.vzb", "book", DBStorageConfig(), 3,
+                             "QZCustomVfs");
+        TDXStorage::create(storage_, "book", database_, 2);
+    }
+    ~DatabaseBook() override {
+        storage_.reset();
+        database_.reset();
+        fs::remove_all(dir_);
+    }
+    int getBookMetadata(std::shared_ptr<IMetadata>&) override { return 13; }
+    int getCategorisedMetadata(char const*, std::shared_ptr<ICategorisedMetadata>&) override {
+        return 13;
+    }
+    int getBookStorage(std::shared_ptr<IBookStorage>& out) override {
+        out = storage_;
+        return 0;
+    }
+    int getBookContent(std::shared_ptr<IBookContent>&) override { return 1; }
+    int getBookPositionInfo(std::shared_ptr<IBookPositionInfo>&) override { return 1; }
+    int getBookNavigationInfo(std::shared_ptr<IBookNavigationInfo>&) override { return 1; }
+    ISymbolTable* getSymbolTable() override { return storage_->getSymbolTable(); }
+    qzds::IStringTable* getStringTable() override { return storage_->getStringTable(); }
+    int getDatabaseStorage(std::shared_ptr<IDBStorage>& out) override {
+        out = database_;
+        return 0;
+    }
+
+    fs::path dir_;
+    std::shared_ptr<IDBStorage> database_;
+    std::shared_ptr<IBookStorage> storage_;
+};
+
+class IndexManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        book_ = std::make_shared<DatabaseBook>();
+        ASSERT_TRUE(book_->storage_);
+    }
+    void TearDown() override {
+        book_.reset();
+        BookFactory::terminate();
+    }
+    SymbolID symbol(char const* text) { return book_->getSymbolTable()->registerSymbol(text, 0); }
+    std::shared_ptr<DatabaseBook> book_;
+};
+
+TEST(IndexNamesTest, NamespacesAreLettersAndNamesMayHoldUnderscores) {
+    struct Case {
+        char const* text;
+        bool isNamespace;
+        bool isName;
+    } const cases[] = {
+        {"dict", true, true},  {"head_words", false, true}, {"dict2", false, false},
+        {"a-b", false, false}, {"", false, false},          {"\xc3\xa9t\xc3\xa9", false, false},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(isIndexNamespace(c.text), c.isNamespace) << c.text;
+        EXPECT_EQ(isIndexName(c.text), c.isName) << c.text;
+    }
+}
+
+TEST(SearchResultTest, AddingRewindsAndClearingEmpties) {
+    SearchResult result;
+    auto a = std::make_shared<CoreObjectID>("a");
+    auto b = std::make_shared<CoreObjectID>("b");
+    result.add(a);
+    result.add(b);
+    std::shared_ptr<ICoreObjectID> out;
+    result.next(out);
+    result.next(out);
+    EXPECT_FALSE(result.hasNext());
+    result.next(out);
+    EXPECT_FALSE(out);
+    result.add(a);
+    EXPECT_TRUE(result.hasNext());
+    result.next(out);
+    EXPECT_EQ(out, a);
+    EXPECT_EQ(result.size(), 3);
+    EXPECT_EQ(result.clear(), 0);
+    EXPECT_FALSE(result.hasNext());
+    EXPECT_EQ(result.size(), 0);
+    ISearchResult plain;
+    EXPECT_EQ(plain.size(), 15);
+}
+
+TEST_F(IndexManagerTest, IdentifiersNameTheirPropertyInTheBook) {
+    std::shared_ptr<IIndexIdentifier> index;
+    std::shared_ptr<IDigitalBook> book = book_;
+    SymbolID headword = symbol("headword");
+    ASSERT_EQ(IIndexIdentifier::getInstance(index, book, "dict", "head_words",
+                                            static_cast<ElementTypeExt>(headword)),
+              0);
+    EXPECT_EQ(index->getNamespace(), "dict");
+    EXPECT_EQ(static_cast<IndexIdentifier&>(*index).getPropertyName(), "headword");
+    ElementTypeExt property{};
+    EXPECT_EQ(index->getProperty(book, property), 0);
+    EXPECT_EQ(static_cast<SymbolID>(property), headword);
+    EXPECT_EQ(index->getProperty(nullptr, property), 38);
+    for (auto [ns, name, id] :
+         {std::tuple{"di_ct", "a", headword}, std::tuple{"dict", "a-b", headword},
+          std::tuple{"dict", "a", SymbolID{0}}}) {
+        EXPECT_EQ(
+            IIndexIdentifier::getInstance(index, book, ns, name, static_cast<ElementTypeExt>(id)),
+            34);
+    }
+}
+
+TEST_F(IndexManagerTest, IndexesAreListedPlannedAndDropped) {
+    IndexManager manager(book_.get());
+    IndexTable table;
+    ASSERT_EQ(manager.getIndexes("", table), 0);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table.at(IndexManager::kTypeProperty)->getIndexName(), "fragment_properties");
+    EXPECT_EQ(manager.getIndexes("di_ct", table), 34);
+
+    auto words = std::make_shared<IndexIdentifier>("dict", "words", "headword");
+    ASSERT_EQ(book_->storage_->createPropertyIndex(words), 0);
+    table.clear();
+    ASSERT_EQ(manager.getIndexes("dict", table), 0);
+    SymbolID headword = symbol("headword");
+    ASSERT_EQ(table.count(headword), 1u);
+
+    // One constraint with an index, one without, one whose text is empty.
+    auto* strings = book_->getStringTable();
+    Constraints constraints{
+        {headword, PropertyValue::fromString(strings, "apple", 5)},
+        {symbol("color"), PropertyValue::fromString(strings, "red", 3)},
+    };
+    std::vector<IndexQuery> queries;
+    bool all = true;
+    ASSERT_EQ(manager.resolveLookups("dict", constraints, queries, all), 0);
+    EXPECT_FALSE(all);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].value, "apple");
+    EXPECT_EQ(queries[0].matchCriteria, kMatchEqual);
+    constraints.pop_back();
+    constraints.push_back({headword, PropertyValue::fromString(strings, "", 0)});
+    queries.clear();
+    ASSERT_EQ(manager.resolveLookups("dict", constraints, queries, all), 0);
+    EXPECT_TRUE(all);
+    EXPECT_EQ(queries.size(), 1u);
+    queries.clear();
+    ASSERT_EQ(manager.resolveLookups("dict", {}, queries, all), 0);
+    EXPECT_FALSE(all);
+
+    // A type constraint goes to the built-in index of the empty namespace.
+    queries.clear();
+    ASSERT_EQ(manager.resolveLookups(
+                  "", {{IndexManager::kTypeProperty, PropertyValue::fromSymbol(symbol("section"))}},
+                  queries, all),
+              0);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].value, "section");
+
+    EXPECT_EQ(manager.dropIndex("dict", "other"), 0);
+    ASSERT_EQ(manager.dropIndex("dict", "words"), 0);
+    table.clear();
+    ASSERT_EQ(manager.getIndexes("dict", table), 0);
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(manager.dropIndex("dict", "a-b"), 34);
+}
+
+TEST_F(IndexManagerTest, ValueTexts) {
+    std::string text = "kept";
+    EXPECT_EQ(propertyValueText(*book_, PropertyValue(), text), 1);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(propertyValueText(*book_, PropertyValue::fromUnsignedInt(3), text), 15);
+    ASSERT_EQ(propertyValueText(*book_, PropertyValue::fromSymbol(symbol("word")), text), 0);
+    EXPECT_EQ(text, "word");
+    ASSERT_EQ(propertyValueText(*book_, PropertyValue::fromString("inline", 6), text), 0);
+    EXPECT_EQ(text, "inline");
+}
+
+}  // namespace
