@@ -65,7 +65,9 @@ std::string const kNoKey;
 // when the operation fails.
 class Savepoint {
   public:
-    explicit Savepoint(sqlite3* connection) : connection_(connection) {
+    // Savepoints belong to the connection: one writing operation at a time holds one.
+    Savepoint(sqlite3* connection, std::recursive_mutex& writing)
+        : lock_(writing), connection_(connection) {
         begun_ = connection_ && sqlite3_exec(connection_, "savepoint qz_operation", nullptr,
                                              nullptr, nullptr) == SQLITE_OK;
     }
@@ -95,6 +97,7 @@ class Savepoint {
                      nullptr, nullptr);
         begun_ = false;
     }
+    std::unique_lock<std::recursive_mutex> lock_;
     sqlite3* connection_;
     bool begun_ = false;
 };
@@ -363,7 +366,7 @@ int LocalDBStorage::putFragment(std::shared_ptr<IFragment> const& fragment) {
     if (!fragment) return kError;
     bool staging = false;
     if (int rc = isStaging(staging); rc != 0) return rc;
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     return savepoint.finish(putFragmentLocked(*fragment, staging));
 }
@@ -374,7 +377,7 @@ int LocalDBStorage::deleteFragment(char const* id) {
     if (int rc = isStaging(staging); rc != 0) return rc;
     bool everything = name_ == id;
     if (staging) return everything ? runOnce(12, {}) : runOnce(23, {id});
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     int rc = everything ? runOnce(12, {}) : runOnce(14, {id});
     if (rc == 0) rc = everything ? runOnce(13, {}) : runOnce(15, {id});
@@ -423,7 +426,7 @@ int LocalDBStorage::hasIdTranslationTable(bool& exists) {
 }
 
 int LocalDBStorage::createIdTranslationTable() {
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     int rc = exec(
         "create table if not exists vztid_translation(eid INTEGER, vztid char(40), primary "
@@ -478,7 +481,7 @@ int LocalDBStorage::beginGarbageCollection() {
 }
 
 int LocalDBStorage::collectGarbage() {
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     int rc = savepoint.begun() ? 0 : kError;
     if (rc == 0) rc = exec("delete from fragments where id not in (select id from gc_reachable)");
     if (rc == 0) {
@@ -491,7 +494,7 @@ int LocalDBStorage::collectGarbage() {
 
 int LocalDBStorage::addGarbageCollectionEdges(
     std::unordered_map<std::string, std::vector<std::string>> const& edges) {
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     Statement statement;
     if (int rc = statements_->acquire(11, statement); rc != 0) return rc;
@@ -547,7 +550,7 @@ int LocalDBStorage::beginStaging() {
     bool staging = false;
     if (int rc = isStaging(staging); rc != 0) return rc;
     if (staging) return kStagingActive;
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     int rc = exec(
         "create table tmp_fragments(id char(40), payload_type char(10), payload_value blob, "
@@ -569,7 +572,7 @@ int LocalDBStorage::commitStaging() {
     if (int rc = isStaging(staging); rc != 0) return rc;
     if (!staging) return kStagingInactive;
     // One savepoint: inside a caller's transaction it nests, outside it is the transaction.
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     for (int number : {27, 21, 28, 29, 22, 31, 32}) {
         if (int rc = runOnce(number, {}); rc != 0) return rc;
@@ -578,7 +581,7 @@ int LocalDBStorage::commitStaging() {
 }
 
 int LocalDBStorage::dropStaging() {
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     int rc = runOnce(31, {});
     if (rc == 0) rc = runOnce(32, {});
@@ -638,7 +641,7 @@ int LocalDBStorage::setConfig(DBStorageConfig const& config) {
 
 int LocalDBStorage::writeCapabilities(
     std::vector<std::pair<std::string, int>> const& capabilities) {
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     Statement statement;
     if (int rc = statements_->acquire(8, statement); rc != 0) return rc;
@@ -668,7 +671,7 @@ int LocalDBStorage::createIndex(std::shared_ptr<IIndexIdentifier> const& index) 
     std::string table, column;
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
     auto const& identifier = static_cast<IndexIdentifier const&>(*index);
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     int rc = exec("create table " + table + " (" + column +
                   " char(256),  id char(40), primary key (" + column + ", id)) without rowid");
@@ -706,7 +709,7 @@ int LocalDBStorage::insertIndexEntries(
     for (auto const& entry : entries) {
         if (entry.first.size() > kMaxIndexValue) return kBadIndex;
     }
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     for (std::size_t start = 0; start < entries.size(); start += kIndexBatch) {
         std::size_t end = std::min(entries.size(), start + kIndexBatch);
@@ -732,7 +735,7 @@ int LocalDBStorage::deleteIndexEntries(std::shared_ptr<IIndexIdentifier> const& 
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
     if (ids.empty()) return 0;
     if (connection_ == nullptr) return kError;
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     for (std::size_t start = 0; start < ids.size(); start += kIndexBatch) {
         std::size_t end = std::min(ids.size(), start + kIndexBatch);
@@ -777,7 +780,7 @@ int LocalDBStorage::dropIndex(std::shared_ptr<IIndexIdentifier> const& index) {
     std::string table, column;
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
     auto const& identifier = static_cast<IndexIdentifier const&>(*index);
-    Savepoint savepoint(connection_);
+    Savepoint savepoint(connection_, writeMutex_);
     if (!savepoint.begun()) return kError;
     int rc = exec("drop table if exists " + table);
     bool recorded = false;

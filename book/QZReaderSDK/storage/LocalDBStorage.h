@@ -131,6 +131,8 @@ class LocalDBStorage : public IDBStorage {
     DBStorageConfig config_;
     unsigned flags_;
     std::unique_ptr<StatementCache> statements_;
+    // Held by every operation of several statements while its savepoint is open.
+    std::recursive_mutex writeMutex_;
     // The dynamic query's table, exactness and limit, guarded by dynamicMutex_.
     std::mutex dynamicMutex_;
     std::string dynamicTable_;

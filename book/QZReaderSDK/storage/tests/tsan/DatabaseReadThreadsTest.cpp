@@ -1,4 +1,5 @@
-// Eight threads reading random fragments of one database storage get the right bytes.
+// Eight threads reading random fragments of one database storage get the right bytes, also
+// while others write.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -40,6 +41,38 @@ TEST(DatabaseReadThreadsTest, EightReadersGetTheirFragments) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+TEST(DatabaseReadThreadsTest, WritersAndReadersShareOneStore) {
+    dbtest::ScratchDir dir;
+    std::shared_ptr<IDBStorage> store;
+    ASSERT_EQ(LocalDBStorage::open(store, dir.path() / "book.vzb", "b", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    constexpr int kEach = 60;
+    std::vector<std::thread> threads;
+    std::vector<int> failed(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kEach; ++k) {
+                std::string id = "t" + std::to_string(t % 3) + "-" + std::to_string(k);
+                if (t < 3) {
+                    if (store->putFragment(dbtest::fragment(id, bytesOf(k), {{"child", "x"}})) !=
+                        0) {
+                        ++failed[t];
+                    }
+                } else {
+                    std::string got = dbtest::read(*store, id);
+                    if (got != bytesOf(k) && got != "<14>") ++failed[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failed, std::vector<int>(6, 0));
+    std::vector<std::string> ids;
+    ASSERT_EQ(store->getFragmentIds(ids), 0);
+    EXPECT_EQ(ids.size(), 3u * kEach);
 }
 
 }  // namespace
