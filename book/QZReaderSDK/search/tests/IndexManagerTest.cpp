@@ -10,8 +10,10 @@
 #include "qzsdk/ISymbolTable.h"
 #include "search/IndexIdentifier.h"
 #include "search/IndexManager.h"
+#include "search/SearchManager.h"
 #include "search/SearchResult.h"
 #include "storage/LocalDBStorage.h"
+#include "storage/NoteFragment.h"
 #include "storage/TDXStorage.h"
 
 namespace {
@@ -197,6 +199,97 @@ TEST_F(IndexManagerTest, ValueTexts) {
     EXPECT_EQ(text, "word");
     ASSERT_EQ(propertyValueText(*book_, PropertyValue::fromString("inline", 6), text), 0);
     EXPECT_EQ(text, "inline");
+}
+
+std::vector<std::string> idTexts(ISearchResult& result) {
+    std::vector<std::string> out;
+    while (result.hasNext()) {
+        std::shared_ptr<ICoreObjectID> id;
+        result.next(id);
+        std::string text;
+        id->toString(text);
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST_F(IndexManagerTest, CriteriaKeepTheirConstraints) {
+    SearchCriteria criteria(book_.get());
+    auto* strings = book_->getStringTable();
+    auto color = static_cast<ElementTypeExt>(symbol("color"));
+    EXPECT_EQ(criteria.appendANDConstraint(color, PropertyValue::fromString(strings, "red", 3), 0),
+              0);
+    EXPECT_EQ(criteria.appendANDConstraint(color, PropertyValue::fromString(strings, "blue", 4), 0),
+              0);
+    EXPECT_EQ(criteria.appendANDConstraint(color, PropertyValue::fromUnsignedInt(3), 1), 19);
+    EXPECT_EQ(criteria.appendANDConstraint(
+                  static_cast<ElementTypeExt>(SearchCriteria::kParameterList), PropertyValue(), 0),
+              19);
+    EXPECT_EQ(criteria.appendANDConstraint(std::shared_ptr<ICoreObjectID>()), 38);
+    EXPECT_EQ(criteria.appendANDConstraint(std::make_shared<CoreObjectType>("section")), 0);
+    EXPECT_EQ(criteria.appendANDConstraint(color, PropertyValue::fromString(strings, "bl", 2), 1),
+              0);
+    Constraints constraints;
+    criteria.asPropertyVector(constraints);
+    ASSERT_EQ(constraints.size(), 2u);
+    std::vector<PropertyValue> conditions;
+    for (auto const& [name, value] : constraints) {
+        if (name == SearchCriteria::kParameterList) value.asListCopy(conditions);
+    }
+    EXPECT_EQ(conditions.size(), 2u);
+    EXPECT_EQ(criteria.setResultLimit(0), 38);
+    EXPECT_EQ(criteria.getResultLimit(), SearchCriteria::kNoLimit);
+    criteria.clear();
+    constraints.clear();
+    criteria.asPropertyVector(constraints);
+    EXPECT_TRUE(constraints.empty());
+}
+
+TEST_F(IndexManagerTest, SearchesGoThroughTheIndexes) {
+    auto words = std::make_shared<IndexIdentifier>("dict", "words", "headword");
+    ASSERT_EQ(book_->storage_->createPropertyIndex(words), 0);
+    for (char const* id : {"c1", "c2", "c3"}) symbol(id);
+    ASSERT_EQ(book_->storage_->updatePropertyIndex(
+                  words, {{"apple", "c1"}, {"apricot", "c2"}, {"banana", "c3"}, {"Apple", "c3"}}),
+              0);
+    std::mutex indexMutex;
+    SearchManager manager(book_.get(), &indexMutex);
+    std::shared_ptr<ISearchCriteria> criteria;
+    ASSERT_EQ(manager.getNewSearchCriteria(criteria), 0);
+    auto* strings = book_->getStringTable();
+    SymbolID headword = symbol("headword");
+    ASSERT_EQ(criteria->appendANDConstraint(static_cast<ElementTypeExt>(headword),
+                                            PropertyValue::fromString(strings, "ap", 2),
+                                            int{kMatchPrefix}),
+              0);
+    std::shared_ptr<ISearchResult> result;
+    ASSERT_EQ(manager.search("dict", criteria, result), 0);
+    auto ids = idTexts(*result);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"c1", "c2"}));
+    criteria->setResultLimit(1);
+    ASSERT_EQ(manager.search("dict", criteria, result), 0);
+    EXPECT_EQ(result->size(), 1);
+
+    EXPECT_EQ(manager.search("di_ct", criteria, result), 34);
+    criteria->appendANDConstraint(static_cast<ElementTypeExt>(symbol("color")),
+                                  PropertyValue::fromString(strings, "red", 3), 0);
+    EXPECT_EQ(manager.search("dict", criteria, result), 13);
+
+    // The type index of the whole book.
+    ASSERT_EQ(book_->database_->putFragment(std::make_shared<NoteFragment>("c1", nullptr)), 3);
+    std::shared_ptr<IPayload> payload;
+    makeBufferPayload(payload, nullptr, 0, 0);
+    auto section = std::make_shared<NoteFragment>("c2", payload);
+    section->addProperty(std::make_shared<NoteFragmentProperty>("element_type", "section"));
+    ASSERT_EQ(book_->database_->putFragment(section), 0);
+    std::shared_ptr<ISearchCriteria> byType;
+    manager.getNewSearchCriteria(byType);
+    byType->appendANDConstraint(std::make_shared<CoreObjectType>("section"));
+    ASSERT_EQ(manager.search(byType, result), 0);
+    EXPECT_EQ(idTexts(*result), std::vector<std::string>{"c2"});
+    EXPECT_EQ(manager.dropIndex("dict", "words"), 0);
+    EXPECT_EQ(manager.search("dict", criteria, result), 13);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// The search API of a database book: criteria, searches through the property indexes of a
+// namespace, and the dropping of indexes, under the book's one index mutex.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "search/IndexManager.h"
+#include "search/SearchCriteria.h"
+#include "search/SearchResult.h"
+
+namespace qzsdk {
+
+class ISearchManager {
+  public:
+    virtual int search(std::shared_ptr<ISearchCriteria> const&, std::shared_ptr<ISearchResult>&) {
+        return 15;
+    }
+    virtual int search(std::string const& nameSpace,
+                       std::shared_ptr<ISearchCriteria> const& criteria,
+                       std::shared_ptr<ISearchResult>& result) = 0;
+    virtual int createIndex(std::string const& nameSpace, std::string const& indexName,
+                            ElementTypeExt const& property) = 0;
+    virtual int dropIndex(std::string const& nameSpace, std::string const& indexName) = 0;
+    virtual int getNewSearchCriteria(std::shared_ptr<ISearchCriteria>&) { return 15; }
+    virtual ~ISearchManager() = default;
+};
+
+class SearchManager : public ISearchManager {
+  public:
+    // `indexMutex` belongs to the book and is shared by all its search managers.
+    SearchManager(IDigitalBook* book, std::mutex* indexMutex)
+        : book_(book), indexManager_(std::make_shared<IndexManager>(book)), mutex_(indexMutex) {}
+
+    // The whole book. Only criteria that the type index answers entirely are served here
+    // (15 otherwise: testing objects one by one is not offered).
+    int search(std::shared_ptr<ISearchCriteria> const& criteria,
+               std::shared_ptr<ISearchResult>& result) override;
+    // Through the namespace's indexes only: 34 for a bad namespace, 13 when a constraint has
+    // no index.
+    int search(std::string const& nameSpace, std::shared_ptr<ISearchCriteria> const& criteria,
+               std::shared_ptr<ISearchResult>& result) override;
+    // Not offered: 15.
+    int createIndex(std::string const& nameSpace, std::string const& indexName,
+                    ElementTypeExt const& property) override;
+    int dropIndex(std::string const& nameSpace, std::string const& indexName) override;
+    int getNewSearchCriteria(std::shared_ptr<ISearchCriteria>& out) override;
+
+  private:
+    int runSearch(std::string const& nameSpace, ISearchCriteria& criteria, bool indexOnly,
+                  std::shared_ptr<ISearchResult>& result);
+    int addCandidates(std::vector<std::string> const& ids, unsigned limit, SearchResult& result);
+
+    IDigitalBook* book_;
+    std::shared_ptr<IndexManager> indexManager_;
+    std::mutex* mutex_;
+};
+
+}  // namespace qzsdk
