@@ -754,20 +754,24 @@ int LocalDBStorage::deleteIndexEntries(std::shared_ptr<IIndexIdentifier> const& 
 }
 
 int LocalDBStorage::getIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
-    return getIndexesInNamespace(std::string(), indexes);
+    return listIndexes(nullptr, indexes);
 }
 
 int LocalDBStorage::getIndexesInNamespace(std::string const& nameSpace,
                                           std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
     indexes.clear();
-    bool all = nameSpace.empty();
-    // getIndexes lists every namespace; a namespace asked for must be letters only.
-    if (!all && !isIndexNamespace(nameSpace)) return kBadIndex;
+    if (!isIndexNamespace(nameSpace)) return kBadIndex;
+    return listIndexes(&nameSpace, indexes);
+}
+
+int LocalDBStorage::listIndexes(std::string const* nameSpace,
+                                std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
+    indexes.clear();
     bool exists = false;
     if (int rc = tableExists("index_info", exists); rc != 0 || !exists) return rc;
     Statement statement;
-    if (int rc = statements_->acquire(all ? 40 : 41, statement); rc != 0) return rc;
-    if (!all) statement.bindText(1, nameSpace);
+    if (int rc = statements_->acquire(nameSpace ? 41 : 40, statement); rc != 0) return rc;
+    if (nameSpace) statement.bindText(1, *nameSpace);
     int rc = 0;
     while ((rc = statement.step()) == 1) {
         indexes.push_back(std::make_shared<IndexIdentifier>(

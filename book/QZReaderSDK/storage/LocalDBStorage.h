@@ -120,6 +120,9 @@ class LocalDBStorage : public IDBStorage {
     int tableExists(char const* table, bool& exists);
     std::string const& keyName(int keyKind) const;
     int putFragmentLocked(IFragment& fragment, bool staging);
+    // Every recorded index, or those of one namespace.
+    int listIndexes(std::string const* nameSpace,
+                    std::vector<std::shared_ptr<IIndexIdentifier>>& indexes);
     int searchOne(int view, SearchTerm const& term, unsigned limit, std::vector<std::string>& ids);
     int searchMany(int view, std::vector<SearchTerm> const& terms, unsigned limit,
                    std::vector<std::string>& ids);

@@ -355,6 +355,7 @@ TEST_F(LocalDBStorageTest, IndexesKeepValuesAndRefuseUnsafeNames) {
         EXPECT_EQ(store_->insertIndexEntries(bad, {{"v", "i"}}), 22);
     }
     EXPECT_EQ(store_->getIndexesInNamespace("di_ct", listed), 22);
+    EXPECT_EQ(store_->getIndexesInNamespace("", listed), 22);
 
     std::vector<std::pair<std::string, std::string>> back;
     ASSERT_EQ(store_->readIndex(words, back), 0);
