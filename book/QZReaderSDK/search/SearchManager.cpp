@@ -1,6 +1,9 @@
 #include "search/SearchManager.h"
 
+#include "model/IVZTObject.h"
 #include "model/VZTIdBase.h"
+#include "model/VZTObjectInfo.h"
+#include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/IDBStorage.h"
@@ -86,19 +89,155 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
         return rc;
     }
     if (indexOnly && !allIndexed) return kNotFound;
-    // Objects that only loading and testing would tell apart are not searched here.
-    if (!allIndexed || queries.empty()) return kNotOffered;
+    std::vector<int> views = pending ? std::vector<int>{0, 1} : std::vector<int>{2};
+    if (!allIndexed || queries.empty()) {
+        for (int view : views) {
+            std::vector<std::string> ids;
+            if (int rc = database->getFragmentIdsOfKind(view, ids); rc != 0) {
+                return dbStorageResultToError(rc);
+            }
+            if (int rc = matchCandidates(*database, ids, constraints, limit, *result); rc != 0) {
+                return rc;
+            }
+        }
+        return 0;
+    }
     std::vector<SearchTerm> terms;
     for (auto const& query : queries) {
         terms.push_back(
             {static_cast<eMatchCriteria>(query.matchCriteria), query.value, query.index});
     }
-    for (int view : pending ? std::vector<int>{0, 1} : std::vector<int>{2}) {
+    for (int view : views) {
         std::vector<std::string> ids;
         if (int rc = database->search(view, terms, limit, ids); rc != 0) {
             return dbStorageResultToError(rc);
         }
         if (int rc = addCandidates(ids, limit, *result); rc != 0) return rc;
+    }
+    return 0;
+}
+
+bool SearchManager::valuesEqual(PropertyValue const& a, PropertyValue const& b) {
+    if (a.isString() && b.isString()) {
+        std::string left, right;
+        return propertyValueText(*book_, a, left) == 0 &&
+               propertyValueText(*book_, b, right) == 0 && left == right;
+    }
+    return a == b;
+}
+
+int SearchManager::matchCondition(IVZTObject& object, std::string const& type,
+                                  std::string const& id, ICondition const& condition,
+                                  bool& matches) {
+    constexpr std::uint32_t kIdProperty = 155, kTypeProperty = 159, kAuxiliaryData = 597;
+    matches = false;
+    auto const* operands = condition.getExpression();
+    if (operands == nullptr || operands->empty() || !(*operands)[0]) return kMissing;
+    for (ICondition const* operand : *operands) {
+        if (operand == nullptr) return kMissing;
+    }
+    std::uint32_t first = (*operands)[0]->getValue().getPayload();
+    if (first == kTypeProperty || first == kIdProperty) {
+        if (operands->size() != 2) return kMissing;
+        std::string wanted;
+        if (propertyValueText(*book_, (*operands)[1]->getValue(), wanted) != 0) return 0;
+        matches = wanted == (first == kTypeProperty ? type : id);
+        return 0;
+    }
+    if (first == kAuxiliaryData) return kNotOffered;
+    if (operands->size() != 3) return kMissing;
+    PropertyValue criteriaValue = (*operands)[2]->getValue();
+    int criteria =
+        criteriaValue.isFloat() ? static_cast<int>(criteriaValue.asFloat()) : criteriaValue.asInt();
+    if (criteria < kMatchEqual || criteria > kMatchContains) return kMissing;
+    PropertyValue value;
+    if (object.getProperty(first, value) != 0) return 0;
+    std::string have, wanted;
+    if (propertyValueText(*book_, value, have) != 0 ||
+        propertyValueText(*book_, (*operands)[1]->getValue(), wanted) != 0) {
+        return 0;
+    }
+    switch (criteria) {
+        case kMatchEqual:
+            matches = have == wanted;
+            break;
+        case kMatchPrefix:
+            matches = have.compare(0, wanted.size(), wanted) == 0 && have.size() >= wanted.size();
+            break;
+        case kMatchSuffix:
+            matches = have.size() >= wanted.size() &&
+                      have.compare(have.size() - wanted.size(), wanted.size(), wanted) == 0;
+            break;
+        default:
+            matches = have.find(wanted) != std::string::npos;
+            break;
+    }
+    return 0;
+}
+
+int SearchManager::matchConstraints(IVZTObject& object, std::string const& type,
+                                    std::string const& id, Constraints const& constraints,
+                                    bool& matches) {
+    matches = true;
+    for (auto const& [name, wanted] : constraints) {
+        if (name != IndexManager::kParameterList) {
+            PropertyValue value;
+            if (object.getProperty(name, value) != 0 || !valuesEqual(value, wanted)) {
+                matches = false;
+                return 0;
+            }
+            continue;
+        }
+        std::vector<PropertyValue> conditions;
+        if (wanted.getKind() == PropertyValue::kCondition) {
+            conditions.push_back(wanted);
+        } else if (wanted.getKind() != PropertyValue::kList || !wanted.asListCopy(conditions)) {
+            matches = false;
+            return 0;
+        }
+        for (auto const& entry : conditions) {
+            ICondition const* condition = entry.asCondition();
+            if (entry.getKind() != PropertyValue::kCondition || condition == nullptr) {
+                matches = false;
+                return 0;
+            }
+            bool holds = false;
+            if (int rc = matchCondition(object, type, id, *condition, holds); rc != 0) return rc;
+            if (!holds) {
+                matches = false;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+int SearchManager::matchCandidates(IDBStorage& database, std::vector<std::string> const& ids,
+                                   Constraints const& constraints, unsigned limit,
+                                   SearchResult& result) {
+    ISymbolTable* table = book_->getSymbolTable();
+    if (table == nullptr) return 1;
+    for (auto const& id : ids) {
+        if (limit != SearchCriteria::kNoLimit && static_cast<unsigned>(result.size()) >= limit)
+            break;
+        SymbolID symbol = table->stringToSymbol(id.c_str(), static_cast<int>(id.size()));
+        std::vector<std::string> types;
+        if (symbol == 0 || database.getPropertyValues(id.c_str(), 1, types) != 0 || types.empty()) {
+            continue;
+        }
+        SymbolID type =
+            table->stringToSymbol(types.front().c_str(), static_cast<int>(types.front().size()));
+        std::shared_ptr<IVZTObject> object;
+        if (type == 0 ||
+            book_->getObject(std::make_shared<VZTObjectInfo>(symbol, type), object) != 0 ||
+            !object) {
+            continue;
+        }
+        bool matches = false;
+        if (int rc = matchConstraints(*object, types.front(), id, constraints, matches); rc != 0) {
+            return rc;
+        }
+        if (matches) result.add(std::make_shared<VZTIdBase>(symbol, book_));
     }
     return 0;
 }

@@ -11,6 +11,12 @@
 #include "search/SearchResult.h"
 
 namespace qzsdk {
+class ICondition;
+class IDBStorage;
+class IVZTObject;
+}  // namespace qzsdk
+
+namespace qzsdk {
 
 class ISearchManager {
   public:
@@ -33,8 +39,9 @@ class SearchManager : public ISearchManager {
     SearchManager(IDigitalBook* book, std::mutex* indexMutex)
         : book_(book), indexManager_(std::make_shared<IndexManager>(book)), mutex_(indexMutex) {}
 
-    // The whole book. Only criteria that the type index answers entirely are served here
-    // (15 otherwise: testing objects one by one is not offered).
+    // The whole book: the stored fragments, through the type index when it answers every
+    // constraint, else each object tested (objects held only in the object cache, story line
+    // descent and auxiliary-data constraints are not offered: 15).
     int search(std::shared_ptr<ISearchCriteria> const& criteria,
                std::shared_ptr<ISearchResult>& result) override;
     // Through the namespace's indexes only: 34 for a bad namespace, 13 when a constraint has
@@ -51,6 +58,15 @@ class SearchManager : public ISearchManager {
     int runSearch(std::string const& nameSpace, ISearchCriteria& criteria, bool indexOnly,
                   std::shared_ptr<ISearchResult>& result);
     int addCandidates(std::vector<std::string> const& ids, unsigned limit, SearchResult& result);
+    // Loads and tests each candidate.
+    int matchCandidates(IDBStorage& database, std::vector<std::string> const& ids,
+                        Constraints const& constraints, unsigned limit, SearchResult& result);
+    // 0 with `matches`, or 38 for a malformed condition.
+    int matchConstraints(IVZTObject& object, std::string const& type, std::string const& id,
+                         Constraints const& constraints, bool& matches);
+    int matchCondition(IVZTObject& object, std::string const& type, std::string const& id,
+                       ICondition const& condition, bool& matches);
+    bool valuesEqual(PropertyValue const& a, PropertyValue const& b);
 
     IDigitalBook* book_;
     std::shared_ptr<IndexManager> indexManager_;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <map>
 
+#include "model/VZTObject.h"
+#include "model/VZTObjectInfo.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
@@ -20,6 +23,29 @@ namespace {
 
 using namespace qzsdk;
 namespace fs = boost::filesystem;
+
+// A model object with a property map.
+class PlainObject : public VZTObject {
+  public:
+    PlainObject(IDigitalBook* book, SymbolID type) : VZTObject(book), type_(type) {}
+    SymbolID getObjectType() override { return type_; }
+    int getDependencies(VZTObjectInfoList&) override { return 0; }
+    int serialize(std::shared_ptr<IonWriter>&, bool) override { return 19; }
+    int setProperty(PropertyName name, PropertyValue const& value) override {
+        properties_[name] = value;
+        return 0;
+    }
+    int getProperty(PropertyName name, PropertyValue& out) override {
+        auto found = properties_.find(name);
+        if (found == properties_.end()) return 13;
+        out = found->second;
+        return 0;
+    }
+
+  private:
+    SymbolID type_;
+    std::map<PropertyName, PropertyValue> properties_;
+};
 
 // A book over a database storage, with only what the index manager asks of a book.
 class DatabaseBook : public IDigitalBook {
@@ -53,6 +79,15 @@ class DatabaseBook : public IDigitalBook {
         out = database_;
         return 0;
     }
+    int getObject(std::shared_ptr<VZTObjectInfo> const& info,
+                  std::shared_ptr<IVZTObject>& out) override {
+        auto found = objects_.find(info->id);
+        if (found == objects_.end()) return 13;
+        out = found->second;
+        return 0;
+    }
+
+    std::map<SymbolID, std::shared_ptr<IVZTObject>> objects_;
 
     fs::path dir_;
     std::shared_ptr<IDBStorage> database_;
@@ -290,6 +325,61 @@ TEST_F(IndexManagerTest, SearchesGoThroughTheIndexes) {
     EXPECT_EQ(idTexts(*result), std::vector<std::string>{"c2"});
     EXPECT_EQ(manager.dropIndex("dict", "words"), 0);
     EXPECT_EQ(manager.search("dict", criteria, result), 13);
+}
+
+TEST_F(IndexManagerTest, WholeBookSearchesTestEachObject) {
+    auto* strings = book_->getStringTable();
+    SymbolID color = symbol("color");
+    SymbolID word = symbol("word");
+    struct Stored {
+        char const* id;
+        char const* color;
+    } const stored[] = {{"w1", "red"}, {"w2", "reddish"}, {"w3", "blue"}};
+    for (auto const& entry : stored) {
+        SymbolID id = symbol(entry.id);
+        auto object = std::make_shared<PlainObject>(book_.get(), word);
+        object->setProperty(color, PropertyValue::fromString(strings, entry.color, -1));
+        book_->objects_[id] = object;
+        std::shared_ptr<IPayload> payload;
+        makeBufferPayload(payload, nullptr, 0, 0);
+        auto fragment = std::make_shared<NoteFragment>(entry.id, payload);
+        fragment->addProperty(std::make_shared<NoteFragmentProperty>("element_type", "word"));
+        ASSERT_EQ(book_->database_->putFragment(fragment), 0);
+    }
+    std::mutex indexMutex;
+    SearchManager manager(book_.get(), &indexMutex);
+    auto run = [&](auto&& fill, int expected = 0) {
+        std::shared_ptr<ISearchCriteria> criteria;
+        manager.getNewSearchCriteria(criteria);
+        fill(*criteria);
+        std::shared_ptr<ISearchResult> result;
+        EXPECT_EQ(manager.search(criteria, result), expected);
+        auto ids = idTexts(*result);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    auto colorIs = [&](char const* text, int criteria) {
+        return [&, text, criteria](ISearchCriteria& c) {
+            c.appendANDConstraint(static_cast<ElementTypeExt>(color),
+                                  PropertyValue::fromString(strings, text, -1), criteria);
+        };
+    };
+    EXPECT_EQ(run(colorIs("red", 0)), std::vector<std::string>{"w1"});
+    EXPECT_EQ(run(colorIs("red", 1)), (std::vector<std::string>{"w1", "w2"}));
+    EXPECT_EQ(run(colorIs("dish", 2)), std::vector<std::string>{"w2"});
+    EXPECT_EQ(run(colorIs("longer than any", 2)), std::vector<std::string>{});
+    EXPECT_EQ(run(colorIs("e", 3)), (std::vector<std::string>{"w1", "w2", "w3"}));
+    run(colorIs("e", 4), 38);
+    EXPECT_EQ(run([](ISearchCriteria&) {}), (std::vector<std::string>{"w1", "w2", "w3"}));
+    EXPECT_EQ(run([&](ISearchCriteria& c) {
+                  c.appendANDConstraint(std::make_shared<CoreObjectID>("w3"));
+              }),
+              std::vector<std::string>{"w3"});
+    EXPECT_EQ(run([&](ISearchCriteria& c) {
+                  colorIs("e", 3)(c);
+                  c.setResultLimit(2);
+              }).size(),
+              2u);
 }
 
 }  // namespace
