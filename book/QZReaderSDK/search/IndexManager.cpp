@@ -1,8 +1,13 @@
 #include "search/IndexManager.h"
 
+#include "model/IVZTObject.h"
+#include "model/ObjectCache.h"
+#include "model/VZTIdBase.h"
+#include "model/VZTObjectInfo.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "search/SearchResult.h"
 #include "storage/IBookStorage.h"
 #include "storage/IDBStorage.h"
 
@@ -141,6 +146,97 @@ int IndexManager::resolveLookups(std::string const& nameSpace, Constraints const
         queries.push_back({lookup.matchCriteria, text, index});
     }
     return 0;
+}
+
+int IndexManager::checkNewIndex(std::string const& nameSpace, std::string const& indexName,
+                                ElementTypeExt const& property, IndexTable const& table) {
+    std::shared_ptr<IDBStorage> database;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == 15 ? kNotDatabase : rc;
+    if (!database) return kNotDatabase;
+    // A book with objects changed since they were saved has unsaved changes.
+    std::shared_ptr<ObjectCache> cache;
+    if (book_->getObjectCache(cache) == 0 && cache && !cache->allUnchanged()) return kNotDatabase;
+    if (!isIndexNamespace(nameSpace) || !isIndexName(indexName) ||
+        table.count(static_cast<std::uint32_t>(property))) {
+        return kBadName;
+    }
+    for (auto const& [id, index] : table) {
+        if (index->getIndexName() == indexName) return kBadName;
+    }
+    return 0;
+}
+
+int IndexManager::collectEntries(ElementTypeExt const& property, ISearchResult& objects,
+                                 std::vector<std::pair<std::string, std::string>>& entries) {
+    std::shared_ptr<IDBStorage> database;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0 || !database) return kNotDatabase;
+    ISymbolTable* table = book_->getSymbolTable();
+    if (table == nullptr) return kFailed;
+    while (objects.hasNext()) {
+        std::shared_ptr<ICoreObjectID> id;
+        objects.next(id);
+        auto const* vztId = dynamic_cast<VZTIdBase const*>(id.get());
+        if (vztId == nullptr) return kFailed;
+        std::string idText;
+        vztId->toString(idText);
+        std::vector<std::string> types;
+        if (database->getPropertyValues(idText.c_str(), 1, types) != 0 || types.empty()) continue;
+        SymbolID type =
+            table->stringToSymbol(types.front().c_str(), static_cast<int>(types.front().size()));
+        std::shared_ptr<IVZTObject> object;
+        if (int rc =
+                book_->getObject(std::make_shared<VZTObjectInfo>(vztId->symbol(), type), object);
+            rc != 0 || !object) {
+            return rc != 0 ? rc : kFailed;
+        }
+        PropertyValue value;
+        if (object->getProperty(static_cast<PropertyName>(property), value) != 0 ||
+            value.isUnset()) {
+            continue;
+        }
+        std::vector<PropertyValue> values;
+        if (value.getKind() == PropertyValue::kList) {
+            value.asListCopy(values);
+        } else {
+            values.push_back(value);
+        }
+        for (auto const& each : values) {
+            std::string text;
+            if (int rc = propertyValueText(*book_, each, text); rc != 0) return rc;
+            entries.emplace_back(text, idText);
+        }
+    }
+    return 0;
+}
+
+int IndexManager::createIndex(std::string const& nameSpace, std::string const& indexName,
+                              ElementTypeExt const& property,
+                              std::shared_ptr<ISearchResult> const& objects) {
+    IndexTable table;
+    if (int rc = getIndexes(nameSpace, table); rc != 0) return rc;
+    if (int rc = checkNewIndex(nameSpace, indexName, property, table); rc != 0) return rc;
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (objects) {
+        if (int rc = collectEntries(property, *objects, entries); rc != 0) return rc;
+    }
+    std::shared_ptr<IDBStorage> database;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0 || !database) return kNotDatabase;
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage) return rc != 0 ? rc : kFailed;
+    ISymbolTable* symbols = book_->getSymbolTable();
+    if (symbols == nullptr) return kFailed;
+    auto index = std::make_shared<IndexIdentifier>(
+        nameSpace, indexName, symbols->getSymbolString(static_cast<SymbolID>(property)));
+    if (int rc = database->beginTransaction(); rc != 0) return dbStorageResultToError(rc);
+    if (storage->createPropertyIndex(index) != 0) {
+        database->rollbackTransaction();
+        return kFailed;
+    }
+    if (int rc = storage->updatePropertyIndex(index, entries); rc != 0) {
+        database->rollbackTransaction();
+        return rc;
+    }
+    return dbStorageResultToError(database->commitTransaction());
 }
 
 }  // namespace qzsdk

@@ -15,6 +15,7 @@
 namespace qzsdk {
 
 class IDigitalBook;
+class ISearchResult;
 
 // Property id -> the index over it.
 using IndexTable = std::unordered_map<std::uint32_t, std::shared_ptr<IIndexIdentifier>>;
@@ -43,6 +44,11 @@ class IndexManager {
     // The empty namespace holds only the built-in type index. 34 for a namespace that is not
     // all letters, 1 for an index of another implementation, or the storage's error.
     int getIndexes(std::string const& nameSpace, IndexTable& table);
+    // Creates the index over the objects of the result and fills it, in one transaction. 34
+    // for bad or taken names or an indexed property, 19 for a book outside a database or with
+    // unsaved changes, 15 for a value without text, or the storage's error.
+    int createIndex(std::string const& nameSpace, std::string const& indexName,
+                    ElementTypeExt const& property, std::shared_ptr<ISearchResult> const& objects);
     // Drops the index of that name in one transaction; a name the namespace does not hold
     // commits an empty one. 34 for bad names, 19 for a book outside a database.
     int dropIndex(std::string const& nameSpace, std::string const& indexName);
@@ -51,6 +57,10 @@ class IndexManager {
                        std::vector<IndexQuery>& queries, bool& allIndexed);
 
   private:
+    int checkNewIndex(std::string const& nameSpace, std::string const& indexName,
+                      ElementTypeExt const& property, IndexTable const& table);
+    int collectEntries(ElementTypeExt const& property, ISearchResult& objects,
+                       std::vector<std::pair<std::string, std::string>>& entries);
     struct IndexLookup {
         int matchCriteria;
         PropertyValue value;

@@ -44,8 +44,14 @@ int SearchManager::search(std::string const& nameSpace,
     return runSearch(nameSpace, *criteria, true, result);
 }
 
-int SearchManager::createIndex(std::string const&, std::string const&, ElementTypeExt const&) {
-    return kNotOffered;
+int SearchManager::createIndex(std::string const& nameSpace, std::string const& indexName,
+                               ElementTypeExt const& property) {
+    auto lock = lockOf(mutex_);
+    SearchCriteria everything(book_);
+    std::shared_ptr<ISearchResult> objects;
+    if (int rc = runSearch("", everything, false, objects); rc != 0) return rc;
+    if (!objects || objects->size() == 0) return kNotFound;
+    return indexManager_->createIndex(nameSpace, indexName, property, objects);
 }
 
 int SearchManager::dropIndex(std::string const& nameSpace, std::string const& indexName) {

@@ -48,7 +48,7 @@ class SearchManager : public ISearchManager {
     // no index.
     int search(std::string const& nameSpace, std::shared_ptr<ISearchCriteria> const& criteria,
                std::shared_ptr<ISearchResult>& result) override;
-    // Not offered: 15.
+    // Indexes the property over every object of the book; 13 when it has none.
     int createIndex(std::string const& nameSpace, std::string const& indexName,
                     ElementTypeExt const& property) override;
     int dropIndex(std::string const& nameSpace, std::string const& indexName) override;

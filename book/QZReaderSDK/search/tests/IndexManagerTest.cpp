@@ -380,6 +380,32 @@ TEST_F(IndexManagerTest, WholeBookSearchesTestEachObject) {
                   c.setResultLimit(2);
               }).size(),
               2u);
+
+    // An index over the property, made from every object, then answers the namespace's
+    // searches.
+    auto property = static_cast<ElementTypeExt>(color);
+    EXPECT_EQ(
+        manager.createIndex("colors", "by_color", static_cast<ElementTypeExt>(symbol("none"))), 0);
+    EXPECT_EQ(manager.createIndex("colors", "by_color", property), 34);  // the name is taken
+    ASSERT_EQ(manager.createIndex("colors", "names", property), 0);
+    EXPECT_EQ(manager.createIndex("colors", "again", property), 34);  // the property is indexed
+    std::shared_ptr<ISearchCriteria> criteria;
+    manager.getNewSearchCriteria(criteria);
+    colorIs("red", 1)(*criteria);
+    std::shared_ptr<ISearchResult> result;
+    ASSERT_EQ(manager.search("colors", criteria, result), 0);
+    auto ids = idTexts(*result);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"w1", "w2"}));
+
+    // A value without text stops the creation before anything is written.
+    SymbolID size = symbol("size");
+    for (auto& [id, object] : book_->objects_)
+        object->setProperty(size, PropertyValue::fromUnsignedInt(3));
+    EXPECT_EQ(manager.createIndex("sizes", "by_size", static_cast<ElementTypeExt>(size)), 15);
+    std::vector<std::shared_ptr<IIndexIdentifier>> listed;
+    ASSERT_EQ(book_->storage_->listPropertyIndexesFor("sizes", listed), 0);
+    EXPECT_TRUE(listed.empty());
 }
 
 }  // namespace
