@@ -1,6 +1,9 @@
 #include "search/SearchManager.h"
 
+#include <algorithm>
+
 #include "model/IVZTObject.h"
+#include "model/ObjectCache.h"
 #include "model/VZTIdBase.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/Condition.h"
@@ -84,9 +87,12 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
     if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == 15 ? kNotDatabase : rc;
     if (!database) return kNotDatabase;
     bool pending = false;
+    std::unordered_set<std::string> scanned;
     if (!indexOnly) {
-        if (int rc = database->hasStagedChanges(pending); rc != 0)
+        if (int rc = scanCachedObjects(constraints, limit, *result, scanned); rc != 0) return rc;
+        if (int rc = database->hasStagedChanges(pending); rc != 0) {
             return dbStorageResultToError(rc);
+        }
     }
     std::vector<IndexQuery> queries;
     bool allIndexed = false;
@@ -102,7 +108,8 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
             if (int rc = database->getFragmentIdsOfKind(view, ids); rc != 0) {
                 return dbStorageResultToError(rc);
             }
-            if (int rc = matchCandidates(*database, ids, constraints, limit, *result); rc != 0) {
+            if (int rc = matchCandidates(*database, ids, constraints, limit, *result, scanned);
+                rc != 0) {
                 return rc;
             }
         }
@@ -118,6 +125,8 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
         if (int rc = database->search(view, terms, limit, ids); rc != 0) {
             return dbStorageResultToError(rc);
         }
+        for (auto const& id : scanned)
+            ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
         if (int rc = addCandidates(ids, limit, *result); rc != 0) return rc;
     }
     return 0;
@@ -218,9 +227,33 @@ int SearchManager::matchConstraints(IVZTObject& object, std::string const& type,
     return 0;
 }
 
+int SearchManager::scanCachedObjects(Constraints const& constraints, unsigned limit,
+                                     SearchResult& result,
+                                     std::unordered_set<std::string>& scanned) {
+    std::shared_ptr<ObjectCache> cache;
+    if (book_->getObjectCache(cache) != 0 || !cache) return 1;
+    ISymbolTable* table = book_->getSymbolTable();
+    if (table == nullptr) return 1;
+    auto objects = cache->getIterableObjectMap();
+    for (auto const& [id, core] : *objects) {
+        if (limit != SearchCriteria::kNoLimit && static_cast<unsigned>(result.size()) >= limit)
+            break;
+        scanned.insert(id);
+        auto* object = dynamic_cast<IVZTObject*>(core.get());
+        if (object == nullptr || core->isDeleted()) continue;
+        std::string type = table->getSymbolString(object->getObjectType());
+        bool matches = false;
+        if (int rc = matchConstraints(*object, type, id, constraints, matches); rc != 0) return rc;
+        SymbolID symbol = table->stringToSymbol(id.c_str(), static_cast<int>(id.size()));
+        if (matches && symbol != 0) result.add(std::make_shared<VZTIdBase>(symbol, book_));
+    }
+    return 0;
+}
+
 int SearchManager::matchCandidates(IDBStorage& database, std::vector<std::string> const& ids,
                                    Constraints const& constraints, unsigned limit,
-                                   SearchResult& result) {
+                                   SearchResult& result,
+                                   std::unordered_set<std::string> const& scanned) {
     ISymbolTable* table = book_->getSymbolTable();
     if (table == nullptr) return 1;
     for (auto const& id : ids) {

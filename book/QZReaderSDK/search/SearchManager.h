@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "search/IndexManager.h"
 #include "search/SearchCriteria.h"
@@ -39,9 +40,9 @@ class SearchManager : public ISearchManager {
     SearchManager(IDigitalBook* book, std::mutex* indexMutex)
         : book_(book), indexManager_(std::make_shared<IndexManager>(book)), mutex_(indexMutex) {}
 
-    // The whole book: the stored fragments, through the type index when it answers every
-    // constraint, else each object tested (objects held only in the object cache, story line
-    // descent and auxiliary-data constraints are not offered: 15).
+    // The whole book: the objects of the object cache (1 when the book has none), then the
+    // stored fragments, through the type index when it answers every constraint, else each
+    // object tested. Story line descent is not offered; auxiliary-data constraints give 15.
     int search(std::shared_ptr<ISearchCriteria> const& criteria,
                std::shared_ptr<ISearchResult>& result) override;
     // Through the namespace's indexes only: 34 for a bad namespace, 13 when a constraint has
@@ -58,9 +59,13 @@ class SearchManager : public ISearchManager {
     int runSearch(std::string const& nameSpace, ISearchCriteria& criteria, bool indexOnly,
                   std::shared_ptr<ISearchResult>& result);
     int addCandidates(std::vector<std::string> const& ids, unsigned limit, SearchResult& result);
+    // Tests the cached objects; their id texts go into `scanned`.
+    int scanCachedObjects(Constraints const& constraints, unsigned limit, SearchResult& result,
+                          std::unordered_set<std::string>& scanned);
     // Loads and tests each candidate.
     int matchCandidates(IDBStorage& database, std::vector<std::string> const& ids,
-                        Constraints const& constraints, unsigned limit, SearchResult& result);
+                        Constraints const& constraints, unsigned limit, SearchResult& result,
+                        std::unordered_set<std::string> const& scanned);
     // 0 with `matches`, or 38 for a malformed condition.
     int matchConstraints(IVZTObject& object, std::string const& type, std::string const& id,
                          Constraints const& constraints, bool& matches);

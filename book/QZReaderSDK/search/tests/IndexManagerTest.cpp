@@ -5,6 +5,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <map>
 
+#include "model/ObjectCache.h"
 #include "model/VZTObject.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/BookFactory.h"
@@ -87,7 +88,13 @@ class DatabaseBook : public IDigitalBook {
         return 0;
     }
 
+    int getObjectCache(std::shared_ptr<ObjectCache>& out) override {
+        out = cache_;
+        return 0;
+    }
+
     std::map<SymbolID, std::shared_ptr<IVZTObject>> objects_;
+    std::shared_ptr<ObjectCache> cache_ = std::make_shared<ObjectCache>();
 
     fs::path dir_;
     std::shared_ptr<IDBStorage> database_;
@@ -365,6 +372,12 @@ TEST_F(IndexManagerTest, WholeBookSearchesTestEachObject) {
         };
     };
     EXPECT_EQ(run(colorIs("red", 0)), std::vector<std::string>{"w1"});
+    // A cached object is tested as it is now, once, before the stored ones.
+    auto edited = std::make_shared<PlainObject>(book_.get(), word);
+    edited->setProperty(color, PropertyValue::fromString(strings, "red", -1));
+    book_->cache_->put(std::make_shared<VZTIdBase>(symbol("w3"), book_.get()), edited);
+    EXPECT_EQ(run(colorIs("red", 0)), (std::vector<std::string>{"w1", "w3"}));
+    book_->cache_->purge(0);
     EXPECT_EQ(run(colorIs("red", 1)), (std::vector<std::string>{"w1", "w2"}));
     EXPECT_EQ(run(colorIs("dish", 2)), std::vector<std::string>{"w2"});
     EXPECT_EQ(run(colorIs("longer than any", 2)), std::vector<std::string>{});
