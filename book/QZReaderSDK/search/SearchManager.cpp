@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/AuxiliaryData.h"
 #include "model/IVZTObject.h"
 #include "model/ObjectCache.h"
 #include "model/VZTIdBase.h"
@@ -159,7 +160,24 @@ int SearchManager::matchCondition(IVZTObject& object, std::string const& type,
         matches = wanted == (first == kTypeProperty ? type : id);
         return 0;
     }
-    if (first == kAuxiliaryData) return kNotOffered;
+    if (first == kAuxiliaryData) {
+        if (operands->size() != 4) return kMissing;
+        std::string key;
+        if (int rc = propertyValueText(*book_, (*operands)[2]->getValue(), key); rc != 0) return rc;
+        SymbolID datum = object.getAuxiliaryDataId((*operands)[1]->getValue().getPayload());
+        if (datum == 0) return 0;
+        std::shared_ptr<IBookContent> content;
+        if (int rc = book_->getBookContent(content); rc != 0) return rc;
+        if (!content) return 1;
+        ISymbolTable* table = book_->getSymbolTable();
+        SymbolID owner = table ? table->stringToSymbol(id.c_str(), static_cast<int>(id.size())) : 0;
+        std::shared_ptr<IAuxiliaryData> data;
+        if (content->getAuxiliaryData(data, datum, owner) != 0 || !data) return 0;
+        PropertyValue value;
+        if (data->getValue(key.c_str(), value) != 0) return 0;
+        matches = value == (*operands)[3]->getValue();
+        return 0;
+    }
     if (operands->size() != 3) return kMissing;
     PropertyValue criteriaValue = (*operands)[2]->getValue();
     int criteria =

@@ -42,7 +42,7 @@ class SearchManager : public ISearchManager {
 
     // The whole book: the objects of the object cache (1 when the book has none), then the
     // stored fragments, through the type index when it answers every constraint, else each
-    // object tested. Story line descent is not offered; auxiliary-data constraints give 15.
+    // object tested. Story line descent is not offered.
     int search(std::shared_ptr<ISearchCriteria> const& criteria,
                std::shared_ptr<ISearchResult>& result) override;
     // Through the namespace's indexes only: 34 for a bad namespace, 13 when a constraint has

@@ -384,6 +384,12 @@ TEST_F(IndexManagerTest, WholeBookSearchesTestEachObject) {
     EXPECT_EQ(run(colorIs("e", 3)), (std::vector<std::string>{"w1", "w2", "w3"}));
     run(colorIs("e", 4), 38);
     EXPECT_EQ(run([](ISearchCriteria&) {}), (std::vector<std::string>{"w1", "w2", "w3"}));
+    // Objects without auxiliary data of the kind do not match.
+    EXPECT_EQ(run([&](ISearchCriteria& c) {
+                  c.appendAuxiliaryDataConstraint(symbol("notes"), "key",
+                                                  PropertyValue::fromString(strings, "v", 1));
+              }),
+              std::vector<std::string>{});
     EXPECT_EQ(run([&](ISearchCriteria& c) {
                   c.appendANDConstraint(std::make_shared<CoreObjectID>("w3"));
               }),
