@@ -2,6 +2,8 @@
 
 #include "model/IVZTObject.h"
 #include "model/ObjectCache.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
 #include "model/VZTIdBase.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/Condition.h"
@@ -166,6 +168,42 @@ int IndexManager::checkNewIndex(std::string const& nameSpace, std::string const&
     return 0;
 }
 
+int IndexManager::indexObject(IVZTObject& object, std::string const& id,
+                              ElementTypeExt const& property,
+                              std::vector<std::pair<std::string, std::string>>& entries) {
+    PropertyValue value;
+    if (object.getProperty(static_cast<PropertyName>(property), value) != 0 || value.isUnset()) {
+        return 0;
+    }
+    std::vector<PropertyValue> values;
+    if (value.getKind() == PropertyValue::kList) {
+        value.asListCopy(values);
+    } else {
+        values.push_back(value);
+    }
+    for (auto const& each : values) {
+        std::string text;
+        if (int rc = propertyValueText(*book_, each, text); rc != 0) return rc;
+        entries.emplace_back(text, id);
+    }
+    return 0;
+}
+
+int IndexManager::indexTree(IStructure& structure, ElementTypeExt const& property, bool wholeTree,
+                            std::vector<std::pair<std::string, std::string>>& entries) {
+    std::shared_ptr<IVZTId> id;
+    if (structure.getVZTId(id) != 0 || !id) return kFailed;
+    std::string text;
+    id->toString(text);
+    if (int rc = indexObject(structure, text, property, entries); rc != 0) return rc;
+    if (!wholeTree) return 0;
+    for (auto const& child : structure.getChildList()) {
+        if (!child) continue;
+        if (int rc = indexTree(*child, property, true, entries); rc != 0) return rc;
+    }
+    return 0;
+}
+
 int IndexManager::collectEntries(ElementTypeExt const& property, ISearchResult& objects,
                                  std::vector<std::pair<std::string, std::string>>& entries) {
     std::shared_ptr<IDBStorage> database;
@@ -189,22 +227,19 @@ int IndexManager::collectEntries(ElementTypeExt const& property, ISearchResult& 
             rc != 0 || !object) {
             return rc != 0 ? rc : kFailed;
         }
-        PropertyValue value;
-        if (object->getProperty(static_cast<PropertyName>(property), value) != 0 ||
-            value.isUnset()) {
+        // A story line is indexed through its structure, or its whole structure tree when it
+        // keeps its structures inline.
+        if (types.front() == "storyline") {
+            auto* story = dynamic_cast<IStoryLine*>(object.get());
+            std::shared_ptr<IStructure> structure = story ? story->getStructure() : nullptr;
+            if (!structure) return kFailed;
+            if (int rc = indexTree(*structure, property, story->structuresInline(), entries);
+                rc != 0) {
+                return rc;
+            }
             continue;
         }
-        std::vector<PropertyValue> values;
-        if (value.getKind() == PropertyValue::kList) {
-            value.asListCopy(values);
-        } else {
-            values.push_back(value);
-        }
-        for (auto const& each : values) {
-            std::string text;
-            if (int rc = propertyValueText(*book_, each, text); rc != 0) return rc;
-            entries.emplace_back(text, idText);
-        }
+        if (int rc = indexObject(*object, idText, property, entries); rc != 0) return rc;
     }
     return 0;
 }

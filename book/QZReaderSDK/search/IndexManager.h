@@ -16,6 +16,8 @@ namespace qzsdk {
 
 class IDigitalBook;
 class ISearchResult;
+class IStructure;
+class IVZTObject;
 
 // Property id -> the index over it.
 using IndexTable = std::unordered_map<std::uint32_t, std::shared_ptr<IIndexIdentifier>>;
@@ -61,6 +63,10 @@ class IndexManager {
                       ElementTypeExt const& property, IndexTable const& table);
     int collectEntries(ElementTypeExt const& property, ISearchResult& objects,
                        std::vector<std::pair<std::string, std::string>>& entries);
+    int indexObject(IVZTObject& object, std::string const& id, ElementTypeExt const& property,
+                    std::vector<std::pair<std::string, std::string>>& entries);
+    int indexTree(IStructure& structure, ElementTypeExt const& property, bool wholeTree,
+                  std::vector<std::pair<std::string, std::string>>& entries);
     struct IndexLookup {
         int matchCriteria;
         PropertyValue value;

@@ -5,6 +5,8 @@
 #include "model/AuxiliaryData.h"
 #include "model/IVZTObject.h"
 #include "model/ObjectCache.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
 #include "model/VZTIdBase.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/Condition.h"
@@ -36,7 +38,7 @@ int SearchManager::search(std::shared_ptr<ISearchCriteria> const& criteria,
                           std::shared_ptr<ISearchResult>& result) {
     if (!criteria) return kMissing;
     auto lock = lockOf(mutex_);
-    return runSearch("", *criteria, false, result);
+    return runSearch("", *criteria, false, true, result);
 }
 
 int SearchManager::search(std::string const& nameSpace,
@@ -45,7 +47,7 @@ int SearchManager::search(std::string const& nameSpace,
     if (!isIndexNamespace(nameSpace)) return kBadName;
     if (!criteria) return kMissing;
     auto lock = lockOf(mutex_);
-    return runSearch(nameSpace, *criteria, true, result);
+    return runSearch(nameSpace, *criteria, true, false, result);
 }
 
 int SearchManager::createIndex(std::string const& nameSpace, std::string const& indexName,
@@ -53,7 +55,7 @@ int SearchManager::createIndex(std::string const& nameSpace, std::string const& 
     auto lock = lockOf(mutex_);
     SearchCriteria everything(book_);
     std::shared_ptr<ISearchResult> objects;
-    if (int rc = runSearch("", everything, false, objects); rc != 0) return rc;
+    if (int rc = runSearch("", everything, false, false, objects); rc != 0) return rc;
     if (!objects || objects->size() == 0) return kNotFound;
     return indexManager_->createIndex(nameSpace, indexName, property, objects);
 }
@@ -78,7 +80,7 @@ int SearchManager::addCandidates(std::vector<std::string> const& ids, unsigned l
 }
 
 int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& criteria,
-                             bool indexOnly, std::shared_ptr<ISearchResult>& out) {
+                             bool indexOnly, bool descend, std::shared_ptr<ISearchResult>& out) {
     auto result = std::make_shared<SearchResult>();
     out = result;
     Constraints constraints;
@@ -109,7 +111,8 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
             if (int rc = database->getFragmentIdsOfKind(view, ids); rc != 0) {
                 return dbStorageResultToError(rc);
             }
-            if (int rc = matchCandidates(*database, ids, constraints, limit, *result, scanned);
+            if (int rc =
+                    matchCandidates(*database, ids, constraints, limit, descend, *result, scanned);
                 rc != 0) {
                 return rc;
             }
@@ -269,7 +272,7 @@ int SearchManager::scanCachedObjects(Constraints const& constraints, unsigned li
 }
 
 int SearchManager::matchCandidates(IDBStorage& database, std::vector<std::string> const& ids,
-                                   Constraints const& constraints, unsigned limit,
+                                   Constraints const& constraints, unsigned limit, bool descend,
                                    SearchResult& result,
                                    std::unordered_set<std::string> const& scanned) {
     ISymbolTable* table = book_->getSymbolTable();
@@ -290,11 +293,51 @@ int SearchManager::matchCandidates(IDBStorage& database, std::vector<std::string
             !object) {
             continue;
         }
+        // A story line that keeps its structures inline stands for its structure tree.
+        if (descend && types.front() == "storyline") {
+            auto* story = dynamic_cast<IStoryLine*>(object.get());
+            std::shared_ptr<IStructure> structure = story ? story->getStructure() : nullptr;
+            if (story && story->structuresInline() && structure) {
+                if (int rc = matchTree(*structure, constraints, result); rc != 0) return rc;
+                continue;
+            }
+        }
         bool matches = false;
         if (int rc = matchConstraints(*object, types.front(), id, constraints, matches); rc != 0) {
             return rc;
         }
         if (matches) result.add(std::make_shared<VZTIdBase>(symbol, book_));
+    }
+    return 0;
+}
+
+int SearchManager::matchObject(IVZTObject& object, Constraints const& constraints,
+                               SearchResult& result) {
+    ISymbolTable* table = book_->getSymbolTable();
+    std::shared_ptr<IVZTId> id;
+    if (table == nullptr || object.getVZTId(id) != 0 || !id) return 0;
+    std::string idText;
+    id->toString(idText);
+    SymbolID symbol = 0;
+    id->getSymbol(symbol);
+    bool matches = false;
+    if (int rc = matchConstraints(object, table->getSymbolString(object.getObjectType()), idText,
+                                  constraints, matches);
+        rc != 0) {
+        return rc;
+    }
+    if (matches && symbol != 0) result.add(std::make_shared<VZTIdBase>(symbol, book_));
+    return 0;
+}
+
+int SearchManager::matchTree(IVZTObject& structure, Constraints const& constraints,
+                             SearchResult& result) {
+    if (int rc = matchObject(structure, constraints, result); rc != 0) return rc;
+    auto* node = dynamic_cast<IStructure*>(&structure);
+    if (node == nullptr) return 0;
+    for (auto const& child : node->getChildList()) {
+        if (!child) continue;
+        if (int rc = matchTree(*child, constraints, result); rc != 0) return rc;
     }
     return 0;
 }

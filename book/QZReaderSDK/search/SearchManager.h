@@ -42,7 +42,8 @@ class SearchManager : public ISearchManager {
 
     // The whole book: the objects of the object cache (1 when the book has none), then the
     // stored fragments, through the type index when it answers every constraint, else each
-    // object tested. Story line descent is not offered.
+    // object tested; a story line that keeps its structures inline is tested as its
+    // structure tree.
     int search(std::shared_ptr<ISearchCriteria> const& criteria,
                std::shared_ptr<ISearchResult>& result) override;
     // Through the namespace's indexes only: 34 for a bad namespace, 13 when a constraint has
@@ -57,20 +58,23 @@ class SearchManager : public ISearchManager {
 
   private:
     int runSearch(std::string const& nameSpace, ISearchCriteria& criteria, bool indexOnly,
-                  std::shared_ptr<ISearchResult>& result);
+                  bool descend, std::shared_ptr<ISearchResult>& result);
     int addCandidates(std::vector<std::string> const& ids, unsigned limit, SearchResult& result);
     // Tests the cached objects; their id texts go into `scanned`.
     int scanCachedObjects(Constraints const& constraints, unsigned limit, SearchResult& result,
                           std::unordered_set<std::string>& scanned);
     // Loads and tests each candidate.
     int matchCandidates(IDBStorage& database, std::vector<std::string> const& ids,
-                        Constraints const& constraints, unsigned limit, SearchResult& result,
-                        std::unordered_set<std::string> const& scanned);
+                        Constraints const& constraints, unsigned limit, bool descend,
+                        SearchResult& result, std::unordered_set<std::string> const& scanned);
     // 0 with `matches`, or 38 for a malformed condition.
     int matchConstraints(IVZTObject& object, std::string const& type, std::string const& id,
                          Constraints const& constraints, bool& matches);
     int matchCondition(IVZTObject& object, std::string const& type, std::string const& id,
                        ICondition const& condition, bool& matches);
+    // Tests one object (its own id and type) and adds it when it matches.
+    int matchObject(IVZTObject& object, Constraints const& constraints, SearchResult& result);
+    int matchTree(IVZTObject& structure, Constraints const& constraints, SearchResult& result);
     bool valuesEqual(PropertyValue const& a, PropertyValue const& b);
 
     IDigitalBook* book_;

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "model/ObjectCache.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
 #include "model/VZTObject.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/BookFactory.h"
@@ -425,6 +427,39 @@ TEST_F(IndexManagerTest, WholeBookSearchesTestEachObject) {
     std::vector<std::shared_ptr<IIndexIdentifier>> listed;
     ASSERT_EQ(book_->storage_->listPropertyIndexesFor("sizes", listed), 0);
     EXPECT_TRUE(listed.empty());
+}
+
+TEST_F(IndexManagerTest, StoryLinesWithInlineStructuresAreSearchedAsTheirTrees) {
+    auto* strings = book_->getStringTable();
+    SymbolID color = symbol("color");
+    auto story = std::make_shared<StoryLine>(book_.get(), symbol("s1"), true);
+    ASSERT_TRUE(story->getStructure());
+    auto child = std::make_shared<Structure>(book_.get(), symbol("t1"));
+    child->setProperty(color, PropertyValue::fromString(strings, "red", 3));
+    story->getStructure()->getChildList().push_back(child);
+    book_->objects_[symbol("s1")] = story;
+    std::shared_ptr<IPayload> payload;
+    makeBufferPayload(payload, nullptr, 0, 0);
+    auto fragment = std::make_shared<NoteFragment>("s1", payload);
+    fragment->addProperty(std::make_shared<NoteFragmentProperty>("element_type", "storyline"));
+    ASSERT_EQ(book_->database_->putFragment(fragment), 0);
+
+    std::mutex indexMutex;
+    SearchManager manager(book_.get(), &indexMutex);
+    std::shared_ptr<ISearchCriteria> criteria;
+    manager.getNewSearchCriteria(criteria);
+    criteria->appendANDConstraint(static_cast<ElementTypeExt>(color),
+                                  PropertyValue::fromString(strings, "red", 3), 0);
+    std::shared_ptr<ISearchResult> result;
+    ASSERT_EQ(manager.search(criteria, result), 0);
+    EXPECT_EQ(idTexts(*result), std::vector<std::string>{"t1"});
+
+    // An index made over the book reaches the structures of the tree too.
+    ASSERT_EQ(manager.createIndex("colors", "by_color", static_cast<ElementTypeExt>(color)), 0);
+    std::vector<std::pair<std::string, std::string>> entries;
+    auto index = std::make_shared<IndexIdentifier>("colors", "by_color", "color");
+    ASSERT_EQ(book_->storage_->queryPropertyIndex(index, entries), 0);
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{{"red", "t1"}}));
 }
 
 }  // namespace
