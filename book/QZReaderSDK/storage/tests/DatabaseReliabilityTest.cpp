@@ -141,4 +141,26 @@ TEST(DatabaseReliabilityTest, EveryFailedWriteOrSyncLeavesTheOldStateOrTheNew) {
     FailingVfs::uninstall();
 }
 
+// A commit that fails leaves no transaction open: the store takes a new one at once and the
+// failed one's writes are gone.
+TEST(DatabaseReliabilityTest, AFailedCommitIsRolledBack) {
+    FailingVfs::install();
+    dbtest::ScratchDir dir(scratchBase());
+    std::shared_ptr<IDBStorage> store;
+    ASSERT_EQ(LocalDBStorage::open(store, dir.path() / "book.vzb", "b", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    ASSERT_EQ(store->beginTransaction(), 0);
+    ASSERT_EQ(store->putFragment(fragment("a", "1")), 0);
+    FailingVfs::arm(1);  // the commit's first write or sync fails
+    EXPECT_NE(store->commitTransaction(), 0);
+    FailingVfs::disarm();
+    std::shared_ptr<IFragment> found;
+    EXPECT_EQ(store->getFragment("a", found), 14);
+    EXPECT_EQ(store->beginTransaction(), 0);
+    EXPECT_EQ(store->commitTransaction(), 0);
+    store.reset();
+    FailingVfs::uninstall();
+}
+
 }  // namespace
