@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include <boost/filesystem/operations.hpp>
+
+#include "export/ResourceNames.h"
+#include "storage/LocalFileStorage.h"
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
@@ -12,6 +16,7 @@ constexpr int kMissingObject = 1;
 constexpr int kNotFound = 13;
 constexpr int kWriteFailed = 20;
 constexpr int kTransactionNotCommitted = 10;
+constexpr int kCreateSymbolTable = 2;
 
 std::shared_ptr<VZTObjectInfo> keyOf(SymbolID id, SymbolID type) {
     return std::make_shared<VZTObjectInfo>(id, type);
@@ -31,13 +36,23 @@ int BookExporter::exportBook(std::shared_ptr<IDBStorage> const& destination) {
         return kUnsupportedStorage;
     }
     destination_ = destination;
-    if (int rc = ExportTarget::create(target_, destination); rc != 0) return rc;
+    // The destination is written as a database book: through its book storage, whose local
+    // symbol table (a new one unless the store keeps one) the fragments' symbols go into.
+    std::shared_ptr<IBookStorage> storage;
+    char const* name = destination->getName();
+    if (int rc = TDXStorage::create(storage, name ? name : "", destination, kCreateSymbolTable);
+        rc != 0) {
+        return rc;
+    }
+    target_ = std::static_pointer_cast<TDXStorage>(storage);
     pendingObjects_.clear();
     resourceNames_.clear();
-    target_->attachMainTable(book_.getSymbolTable());
+    createdFiles_.clear();
+    createdFolder_.clear();
+    target_->symbolManager().attachMainTable(book_.getSymbolTable());
     target_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), binaryOutput_,
                                  nullptr);
-    writerPool_ = target_->getIonWriterPool();
+    target_->getIonWriterPool(writerPool_);
     if (book_.getStorageType() == 1) idMap_ = book_.getIdMap();
     bytes_ = std::make_shared<std::vector<unsigned char>>();
     buffer_ = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes_);
@@ -47,7 +62,7 @@ int BookExporter::exportBook(std::shared_ptr<IDBStorage> const& destination) {
     if (int rc = exportSteps(); rc != 0) {
         destination_->rollbackTransaction();
         // The fragments naming the copied files are gone: the files go too.
-        target_->removeCreatedFiles();
+        removeCreatedFiles();
         return rc;
     }
     if (begun == 0) {
@@ -84,7 +99,7 @@ int BookExporter::exportSteps() {
     if (int rc = storeDocumentData(); rc != 0) return rc;
     if (int rc = exportIdMap(); rc != 0) return rc;
     if (int rc = exportLocationMap(); rc != 0) return rc;
-    return target_->saveSymbolTable(true);
+    return target_->symbolManager().saveSymbolTable(true);
 }
 
 // Writing one fragment.
@@ -109,7 +124,7 @@ int BookExporter::storeFragment(std::shared_ptr<VZTObjectInfo> const& key, ISymb
     // A fragment whose last bytes never reached the buffer is not stored.
     if (writer_->close(false) != 0) return kWriteFailed;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(bytes_->begin(), bytes_->end());
-    return target_->storeFragment(key->id, key->type, key->dependencies, bytes, table);
+    return target_->storeNotePayloads(key, bytes, table);
 }
 
 int BookExporter::writeFragment(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& key,
@@ -178,7 +193,8 @@ int BookExporter::structureDependencies(IVZTObject& owner, SymbolID type, VZTObj
 
 int BookExporter::exportReservedNames() {
     // The format capabilities the store's content needs.
-    std::vector<std::pair<std::string, int>> names{{"db.schema", 1}};
+    std::vector<std::pair<std::string, int>> names;
+    LocalFileStorage::getReservedNames(names);
     int rc = destination_->writeCapabilities(names);
     return rc == 0 || rc == kTransactionNotCommitted ? 0 : dbStorageResultToError(rc);
 }
@@ -334,7 +350,8 @@ int BookExporter::exportIdMap() {
     if (book_.getStorageType() != 1 || !idMap_) return 0;
     // The map goes out in binary whatever the other fragments use, through a pool of its own.
     target_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), true, nullptr);
-    std::shared_ptr<IonWriterPool> pool = target_->getIonWriterPool();
+    std::shared_ptr<IonWriterPool> pool;
+    target_->getIonWriterPool(pool);
     if (!pool) return kMissingObject;
     buffer_->seekAbsolute(0);
     writer_.reset();
@@ -354,6 +371,34 @@ int BookExporter::exportLocationMap() {
     if (rc != 0) return rc;
     if (!map) return kMissingObject;
     return writeFragment(*map, key, false, book_.getSymbolTable());
+}
+
+int BookExporter::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const& bytes,
+                                    std::string const& name) {
+    namespace fs = boost::filesystem;
+    boost::system::error_code error;
+    fs::path folder = destination_->getDirectory() / "res";
+    bool const hadFolder = fs::is_directory(folder, error);
+    bool const hadFile = isSafeResourceName(name) && fs::exists(folder / name, error);
+    if (bytes) bytes->seekAbsolute(0);
+    int rc = target_->putResourceStream(bytes, name.c_str());
+    if (!hadFolder && fs::is_directory(folder, error)) createdFolder_ = folder;
+    if (!hadFile && isSafeResourceName(name) && fs::exists(folder / name, error)) {
+        createdFiles_.push_back(folder / name);
+    }
+    return rc;
+}
+
+void BookExporter::removeCreatedFiles() {
+    boost::system::error_code error;
+    for (boost::filesystem::path const& file : createdFiles_)
+        boost::filesystem::remove(file, error);
+    createdFiles_.clear();
+    // The folder goes only when it is empty: it may hold files of others by now.
+    if (!createdFolder_.empty() && boost::filesystem::is_empty(createdFolder_, error) && !error) {
+        boost::filesystem::remove(createdFolder_, error);
+    }
+    createdFolder_.clear();
 }
 
 }  // namespace qzsdk

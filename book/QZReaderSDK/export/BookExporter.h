@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "export/ExportSource.h"
-#include "export/ExportTarget.h"
 #include "qzio/OutputStreams.h"
 #include "storage/IDBStorage.h"
+#include "storage/TDXStorage.h"
 #include "writers/QZIonWriter.h"
 
 namespace qzsdk {
@@ -91,13 +91,22 @@ class BookExporter {
                            std::string const& location, std::string const& objectName,
                            std::string& stored);
     int copyTiles(IVZTObject& resource);
+    // Copies resource bytes into the store's media folder, noting what did not exist before.
+    int putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const& bytes,
+                          std::string const& name);
+    // Removes the media files (and the folder) that this export created: the store's
+    // fragments naming them were rolled back.
+    void removeCreatedFiles();
 
     IExportSource& book_;
     KeySet deferredObjects_;
     KeySet pendingObjects_;
-    // The target outlives the pool and the writer, which use its symbol tables.
+    // The target, the destination's book storage, outlives the pool and the writer, which
+    // use its symbol tables.
     std::shared_ptr<IDBStorage> destination_;
-    std::shared_ptr<ExportTarget> target_;
+    std::shared_ptr<TDXStorage> target_;
+    std::vector<boost::filesystem::path> createdFiles_;
+    boost::filesystem::path createdFolder_;
     std::shared_ptr<IonWriterPool> writerPool_;
     std::shared_ptr<std::vector<unsigned char>> bytes_;
     std::shared_ptr<qzio::__SimpleOStream_SharedBuffer> buffer_;

@@ -133,7 +133,7 @@ int BookExporter::storeResourceBytes(std::shared_ptr<qzio::__ISimpleIStream> con
         name = "resource-" + std::to_string(++generatedNames_);
         existing.reset();
     }
-    if (int rc = target_->putResourceStream(bytes, name.c_str()); rc != 0) return rc;
+    if (int rc = putResourceStream(bytes, name); rc != 0) return rc;
     stored = name;
     return 0;
 }

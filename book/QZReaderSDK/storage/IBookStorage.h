@@ -88,9 +88,10 @@ class IBookStorage {
     virtual ~IBookStorage() = default;
 };
 
-// Opens the storage that fits a book file: a binary container, else a SQLite book store,
-// else a text storage. `storage` receives the binary storage, or the text storage when
-// that was tried. A SQLite book store gives 15: this library does not open it.
+// Opens the storage that fits a book file: a binary container, else a SQLite book store
+// (read-only), else a text storage. `storage` receives the binary storage, or the storage
+// of the road taken. A SQLite file that does not open as a store gives 1; one whose symbol
+// table cannot be loaded 17.
 int openBookStorage(std::shared_ptr<IBookStorage>& storage, char const* path);
 
 }  // namespace qzsdk

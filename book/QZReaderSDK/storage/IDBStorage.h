@@ -123,6 +123,9 @@ class IDBStorage : public ICoreStorage {
                                       std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) = 0;
     virtual int dropIndex(std::shared_ptr<IIndexIdentifier> const& index) = 0;
     virtual int getFragment(char const* id, std::shared_ptr<IFragment>& fragment, bool& flag) = 0;
+    // The flags the store was opened with: 1 read-write, 2 create, 4 read-only.
+    virtual unsigned getOpenFlags() const = 0;
+    virtual unsigned getStorageFlags() const = 0;
 };
 
 // A storage code as an SDK result code for callers outside the store.

@@ -1,11 +1,32 @@
+#include <boost/filesystem/path.hpp>
+
 #include "storage/BinaryStorage.h"
 #include "storage/BookFileProbe.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
 #include "storage/QZTextStorage.h"
+#include "storage/TDXStorage.h"
 
 namespace qzsdk {
 
 namespace {
-constexpr int kNotSupported = 15;
+
+constexpr int kFailed = 1;
+
+// A SQLite book file opens read-only as a database book named after the file's stem.
+int openDatabaseBook(std::shared_ptr<IBookStorage>& storage, char const* path) {
+    std::shared_ptr<IDBStorage> database;
+    std::string name = boost::filesystem::path(path).stem().string();
+    if (LocalDBStorage::open(database, path, name, DBStorageConfig(), kOpenReadOnly,
+                             "QZCustomVfs") != 0) {
+        return kFailed;
+    }
+    std::shared_ptr<IBookStorage> book;
+    int rc = TDXStorage::create(book, name.c_str(), database, kOpenReadOnly);
+    if (rc == 0) storage = std::move(book);
+    return rc;
+}
+
 }  // namespace
 
 // The binary container is tried first, then the SQLite book store, then the text storage.
@@ -13,8 +34,7 @@ int openBookStorage(std::shared_ptr<IBookStorage>& storage, char const* path) {
     int result = openBinaryStorage(storage, path);
     if (result == 0) return 0;
     bool isSQLite = false;
-    // SQLite book stores are recognised; this library does not open them.
-    if (probeSQLiteFile(path, isSQLite) == 0 && isSQLite) return kNotSupported;
+    if (probeSQLiteFile(path, isSQLite) == 0 && isSQLite) return openDatabaseBook(storage, path);
     bool isText = false;
     if (probeTextStorageFile(path, isText) == 0 && isText) return openTextStorage(storage, path);
     return result;

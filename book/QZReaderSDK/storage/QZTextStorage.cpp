@@ -236,7 +236,9 @@ QZTextStorage::QZTextStorage(char const* path) : idMap_(std::make_shared<VZTIDTo
     }
 }
 
-QZTextStorage::~QZTextStorage() { releaseIonReaderPool(); }
+QZTextStorage::~QZTextStorage() {
+    releaseIonReaderPool();
+}
 
 int QZTextStorage::loadTextStorage() {
     symbolManager_.loadSymbols();

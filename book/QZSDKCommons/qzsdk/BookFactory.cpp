@@ -24,6 +24,8 @@
 #include "storage/BookDirectory.h"
 #include "storage/BookFileProbe.h"
 #include "storage/IBookStorage.h"
+#include "storage/LocalDBStorage.h"
+#include "storage/LocalFileStorage.h"
 
 namespace qzsdk {
 
@@ -210,12 +212,42 @@ int loadAndCheck(char const* file, std::shared_ptr<IDigitalBook>& book) {
 int BookFactory::getBook(char const* path, std::shared_ptr<IDigitalBook>& book) {
     if (!isInitialized()) initialize();
     std::string file;
-    if (int result = locateBookFile(path, file); result != 0) return result;
+    int result = locateBookFile(path, file);
+    if (result == kNotSupported) {
+        // A directory without a text-storage manifest is a database book named after it.
+        boost::filesystem::path directory = boost::filesystem::path(path).lexically_normal();
+        if (directory.filename() == ".") directory = directory.parent_path();
+        std::shared_ptr<IDBStorage> storage;
+        result = StorageFactory::getInstance(storage, directory.parent_path().string(),
+                                             directory.filename().string().c_str(), kLocalDBStorage,
+                                             DBStorageConfig(), kOpenReadWrite);
+        if (result != 0) return result;
+        std::shared_ptr<IDigitalBook> opened;
+        result = getBook(opened, storage);
+        if (result == 0) book = std::move(opened);
+        return result;
+    }
+    if (result != 0) return result;
     return loadAndCheck(file.c_str(), book);
 }
 
+int BookFactory::checkDBCapabilities(IDBStorage& storage) {
+    std::vector<std::pair<std::string, int>> capabilities;
+    int rc = storage.readCapabilities(capabilities);
+    // A storage that keeps no list (10) asks for nothing.
+    if (rc == 10) capabilities.clear();
+    if (rc != 0 && rc != 10) return dbStorageResultToError(rc);
+    for (auto const& capability : capabilities) {
+        if (!isSupportedDBCapability(capability)) return kUnsupported;
+    }
+    return 0;
+}
+
 int BookFactory::getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<IDBStorage> storage) {
-    return openBook(book, storage, std::string());
+    if (!storage) return kFailed;
+    if (int rc = checkDBCapabilities(*storage); rc != 0) return rc;
+    char const* name = storage->getName();
+    return openBook(book, storage, std::string(name ? name : ""));
 }
 
 int BookFactory::getBookFromFile(char const* path, std::shared_ptr<IDigitalBook>& book) {

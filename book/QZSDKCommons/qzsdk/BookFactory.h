@@ -28,17 +28,21 @@ class BookFactory {
     // a SQLite book store or a text storage. Does not initialise the library.
     static bool canOpenBook(char const* path);
 
-    // Opens the book at a path: a book file, or a directory whose manifest names a text
-    // storage file inside it. Starts the library when it is not started (the caller's
+    // Opens the book at a path: a book file, a directory whose manifest names a text
+    // storage file inside it, or any other directory as the database storage named after
+    // its last component. Starts the library when it is not started (the caller's
     // terminate balances that). `book` is set only on success. 12 when the file cannot be
-    // opened, 1 when it is no book file, 34 for a manifest whose content name is not one
-    // plain file name, 15 for a SQLite book store or a directory without a text-storage
-    // manifest (database books are not opened by this library), or the code of the load
-    // or of the SDL check.
+    // opened (or the directory holds no database), 1 when it is no book file, 34 for a
+    // manifest whose content name is not one plain file name, or the code of the storage
+    // factory, the load or the SDL check.
     static int getBook(char const* path, std::shared_ptr<IDigitalBook>& book);
-    // Opens the book kept in an open database storage; `book` is set whatever the result.
-    // This library opens no database storages: 19.
+    // Opens the book kept in an open database storage, named by the storage's name, once
+    // its capabilities are supported; `book` is set whatever the load returns. The SDL
+    // check does not run on this road.
     static int getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<IDBStorage> storage);
+    // 0 when every capability the storage records is supported (a storage that keeps none
+    // passes); 18 for one unknown or too new; or the storage's failure as an SDK code.
+    static int checkDBCapabilities(IDBStorage& storage);
     // The metadata extractor's road for a single file: no manifest and no probe. Starts the
     // library when needed; 12 when the file cannot be opened for reading; otherwise the
     // load's code or the SDL check's. `book` is set only on success.

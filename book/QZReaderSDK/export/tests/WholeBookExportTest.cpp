@@ -35,7 +35,9 @@
 #include "model/Structure.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "storage/DBStorageConfig.h"
 #include "storage/IBookStorage.h"
+#include "storage/LocalDBStorage.h"
 
 namespace {
 
@@ -157,15 +159,26 @@ std::string metadataTitle(IDigitalBook& book) {
     return text(book, own->getPropertyList()->getProperty(qzSymbol("title")));
 }
 
-class WholeBookExport : public ::testing::Test {
+// Each test runs over a store held in memory, and over the SQLite database storage (the
+// memory store then records what went to the database and, after the export, holds what
+// the database holds).
+class WholeBookExport : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         ASSERT_EQ(exporttest::openWholeBook(bookDir_, book_), 0);
         db_ = std::make_shared<InMemoryDBStorage>(boost::filesystem::path(storeDir_.path()));
+        if (GetParam()) {
+            ASSERT_EQ(LocalDBStorage::open(db_->backing,
+                                           boost::filesystem::path(storeDir_.path()) / "book.vzb",
+                                           "book", DBStorageConfig(), 3, "QZCustomVfs"),
+                      0);
+        }
     }
 
     int exportBook(bool copyResources = true, bool binary = false) {
-        return book_->exportToDatabase(db_, copyResources, binary);
+        int rc = book_->exportToDatabase(db_, copyResources, binary);
+        if (int reloaded = db_->reloadFromBacking(); reloaded != 0) return 1000 + reloaded;
+        return rc;
     }
     std::vector<std::string> storedOfType(char const* type) const {
         std::vector<std::string> out;
@@ -183,7 +196,7 @@ class WholeBookExport : public ::testing::Test {
 
 // The fixture holds what it says: every object the export walks is there to be read, so
 // that a fragment missing from the store is the export's fault.
-TEST_F(WholeBookExport, FixtureHoldsEveryKindOfFragment) {
+TEST_P(WholeBookExport, FixtureHoldsEveryKindOfFragment) {
     for (Expected const& e : kObjects) {
         EXPECT_NE(objectOf(*book_, e.type, e.id), nullptr) << e.type << " " << e.id;
     }
@@ -247,7 +260,7 @@ std::map<std::string, std::string> resourceFolder(TempDir const& dir) {
     return out;
 }
 
-TEST_F(WholeBookExport, CommitsEveryObjectOnce) {
+TEST_P(WholeBookExport, CommitsEveryObjectOnce) {
     ASSERT_EQ(exportBook(), 0);
     EXPECT_EQ(db_->commits, 1);
     EXPECT_EQ(db_->rollbacks, 0);
@@ -298,7 +311,7 @@ TEST_F(WholeBookExport, CommitsEveryObjectOnce) {
     }
 }
 
-TEST_F(WholeBookExport, StoredFragmentsOpenAsTheSameBook) {
+TEST_P(WholeBookExport, StoredFragmentsOpenAsTheSameBook) {
     // The objects held while the export runs are the ones it prepares (new structure ids,
     // resource locations in the store): as exported, they are what the store holds.
     std::vector<std::shared_ptr<IVZTObject>> exported;
@@ -453,7 +466,7 @@ TEST_F(WholeBookExport, StoredFragmentsOpenAsTheSameBook) {
     }
 }
 
-TEST_F(WholeBookExport, BinaryOutputStoresTheSameObjects) {
+TEST_P(WholeBookExport, BinaryOutputStoresTheSameObjects) {
     ASSERT_EQ(exportBook(true, true), 0);
     EXPECT_EQ(db_->commits, 1);
     std::map<std::string, std::vector<std::string>> binary;
@@ -478,7 +491,7 @@ TEST_F(WholeBookExport, BinaryOutputStoresTheSameObjects) {
 
 // A position names its structure in the store: the book made from the store reads that
 // name back and, exported in its turn, writes the same positions.
-TEST_F(WholeBookExport, PositionsKeepTheirTargetsThroughACopy) {
+TEST_P(WholeBookExport, PositionsKeepTheirTargetsThroughACopy) {
     ASSERT_EQ(exportBook(), 0);
     std::shared_ptr<IDigitalBook> copy;
     ASSERT_EQ(exporttest::reopenStoredBook(*db_, reopenedDir_, copy), 0);
@@ -493,7 +506,7 @@ TEST_F(WholeBookExport, PositionsKeepTheirTargetsThroughACopy) {
 
 // Whatever object of the whole book the export stops at, the store and its resource
 // folder are left as they were.
-TEST_F(WholeBookExport, AFailureAnywhereLeavesTheStoreAsItWas) {
+TEST_P(WholeBookExport, AFailureAnywhereLeavesTheStoreAsItWas) {
     BookExportSource counting(*book_);
     FailingWriterExporter all(counting, 0);
     ASSERT_EQ(all.exportBook(db_), 0);
@@ -531,5 +544,40 @@ TEST_F(WholeBookExport, AFailureAnywhereLeavesTheStoreAsItWas) {
         }
     }
 }
+
+// The exported SQLite store opens again as a book file: its symbol table loads and every
+// fragment comes back with the bytes the export stored.
+TEST_P(WholeBookExport, TheStoreOpensAsADatabaseBookFile) {
+    if (!GetParam()) GTEST_SKIP() << "only a database file opens by path";
+    ASSERT_EQ(exportBook(true, true), 0);
+    db_->backing.reset();
+    std::shared_ptr<IBookStorage> storage;
+    std::string file = (boost::filesystem::path(storeDir_.path()) / "book.vzb").string();
+    ASSERT_EQ(openBookStorage(storage, file.c_str()), 0);
+    EXPECT_EQ(storage->getStorageType(), kDatabaseStorage);
+    EXPECT_FALSE(storage->isWritable());
+    for (auto const& [id, fragment] : db_->fragments) {
+        std::shared_ptr<IObjectStream> object;
+        ASSERT_EQ(storage->getObjectStreamByName(object, id.c_str()), 0) << id;
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        ASSERT_EQ(object->getStream(stream), 0);
+        std::string expected = fragment.text();
+        if (fragment.kind == kPathPayload) {
+            // A media fragment reads as its file in the store's folder.
+            std::ifstream in((boost::filesystem::path(storeDir_.path()) / fragment.text()).string(),
+                             std::ios::binary);
+            expected.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            EXPECT_FALSE(expected.empty()) << id;
+        }
+        EXPECT_EQ(exporttest::readAll(stream), expected) << id;
+    }
+    // The stored local table is the one the storage reads with.
+    auto local = storage->getSymbolManager()->getLocalSymbolTable();
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->getSymbolString(qzSymbol("section")), "section");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, WholeBookExport, ::testing::Values(false, true),
+                         [](auto const& info) { return info.param ? "SQLite" : "Memory"; });
 
 }  // namespace

@@ -152,12 +152,6 @@ TEST_F(BookFactoryTest, CanOpenBookLeavesTheLibraryAlone) {
     BookFactory::initialize();
 }
 
-TEST_F(BookFactoryTest, SQLiteBookStoresAreRecognisedButNotOpened) {
-    std::string path = write("store.db", std::string("SQLite format 3\0rest", 20));
-    std::shared_ptr<qzsdk::IBookStorage> storage;
-    EXPECT_EQ(qzsdk::openBookStorage(storage, path.c_str()), 15);
-}
-
 ContainerSpec bookDeclaring(std::optional<Versions> const& versions) {
     ContainerSpec spec;
     spec.entities = {{qzSymbol("language"), qzSymbol("section"), ionPayload("s1")}};
@@ -245,8 +239,9 @@ TEST_F(BookFactoryTest, BooksOpenedByPath) {
         {"text storage directory", dir_ + "/texts", 0, 1, dir_ + "/texts"},
         {"missing path", dir_ + "/absent", 12, 0, ""},
         {"file of another kind", other, 1, 0, ""},
-        {"SQLite book store", sqlite, 15, 0, ""},
-        {"database directory", dir_ + "/database", 15, 0, ""},
+        // A file with no more than the SQLite header does not open as a store.
+        {"broken SQLite book store", sqlite, 1, 0, ""},
+        {"directory without a database", dir_ + "/database", 12, 0, ""},
     };
     for (auto const& c : cases) {
         std::shared_ptr<qzsdk::IDigitalBook> book;
@@ -348,12 +343,6 @@ TEST_F(BookFactoryTest, ExtractorRoadSkipsManifestAndProbe) {
     EXPECT_EQ(book, nullptr);
     BookFactory::setSupportedSDLVersions({});
     EXPECT_EQ(BookFactory::getBookFromFile(cont.c_str(), book), 0);
-    EXPECT_NE(book, nullptr);
-}
-
-TEST_F(BookFactoryTest, DatabaseStoragesAreNotOpened) {
-    std::shared_ptr<qzsdk::IDigitalBook> book;
-    EXPECT_EQ(BookFactory::getBook(book, nullptr), 19);
     EXPECT_NE(book, nullptr);
 }
 

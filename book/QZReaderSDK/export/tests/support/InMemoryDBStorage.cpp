@@ -1,8 +1,12 @@
 #include "InMemoryDBStorage.h"
 
 #include <algorithm>
+#include <map>
 
-#include "export/ExportFragment.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "storage/NoteFragment.h"
 
 namespace exporttest {
 
@@ -27,13 +31,18 @@ std::vector<std::string> StoredFragment::values(std::string const& key) const {
 
 int InMemoryDBStorage::getFragment(char const* id, std::shared_ptr<qzsdk::IFragment>& fragment) {
     if (id == nullptr) return kError;
+    if (backing) return backing->getFragment(id, fragment);
     auto found = fragments.find(id);
     if (found == fragments.end()) return kNotFound;
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(found->second.bytes);
-    auto out = std::make_shared<qzsdk::ExportFragment>(
-        id, std::make_shared<qzsdk::BytesPayload>(bytes, found->second.kind));
+    auto const& bytes = found->second.bytes;
+    auto* data = bytes.empty() ? nullptr : static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+    if (data) std::memcpy(data, bytes.data(), bytes.size());
+    std::shared_ptr<qzsdk::IPayload> payload;
+    qzsdk::makeBufferPayload(payload, data, static_cast<unsigned>(bytes.size()),
+                             found->second.kind);
+    auto out = std::make_shared<qzsdk::NoteFragment>(id, payload);
     for (auto const& [k, v] : found->second.properties) {
-        out->addProperty(std::make_shared<qzsdk::TextProperty>(k, v));
+        out->addProperty(std::make_shared<qzsdk::NoteFragmentProperty>(k, v));
     }
     fragment = out;
     return 0;
@@ -63,13 +72,13 @@ int InMemoryDBStorage::putFragment(std::shared_ptr<qzsdk::IFragment> const& frag
     }
     putOrder.push_back(fragment->getId());
     fragments[fragment->getId()] = std::move(stored);
-    return 0;
+    return backing ? backing->putFragment(fragment) : 0;
 }
 
 int InMemoryDBStorage::deleteFragment(char const* id) {
     if (id == nullptr) return kError;
     fragments.erase(id);
-    return 0;
+    return backing ? backing->deleteFragment(id) : 0;
 }
 
 int InMemoryDBStorage::getFragmentIds(std::vector<std::string>& ids) {
@@ -101,6 +110,9 @@ int InMemoryDBStorage::getPropertyValues(char const* id, int keyKind,
 int InMemoryDBStorage::beginTransaction() {
     if (beginResult != 0) return beginResult;
     if (inTransaction) return kError;
+    if (backing) {
+        if (int rc = backing->beginTransaction(); rc != 0) return rc;
+    }
     saved_ = fragments;
     savedCapabilities_ = capabilities;
     inTransaction = true;
@@ -109,6 +121,9 @@ int InMemoryDBStorage::beginTransaction() {
 
 int InMemoryDBStorage::commitTransaction() {
     if (!inTransaction) return kError;
+    if (backing) {
+        if (int rc = backing->commitTransaction(); rc != 0) return rc;
+    }
     inTransaction = false;
     ++commits;
     return 0;
@@ -120,7 +135,7 @@ int InMemoryDBStorage::rollbackTransaction() {
     fragments = saved_;
     capabilities = savedCapabilities_;
     inTransaction = false;
-    return 0;
+    return backing ? backing->rollbackTransaction() : 0;
 }
 
 int InMemoryDBStorage::writeCapabilities(std::vector<std::pair<std::string, int>> const& values) {
@@ -128,12 +143,42 @@ int InMemoryDBStorage::writeCapabilities(std::vector<std::pair<std::string, int>
         auto same = std::find(capabilities.begin(), capabilities.end(), v);
         if (same == capabilities.end()) capabilities.push_back(v);
     }
-    return 0;
+    return backing ? backing->writeCapabilities(values) : 0;
 }
 
 int InMemoryDBStorage::readCapabilities(std::vector<std::pair<std::string, int>>& values) {
     values.insert(values.end(), capabilities.begin(), capabilities.end());
     return 0;
+}
+
+int InMemoryDBStorage::reloadFromBacking() {
+    if (!backing) return 0;
+    std::vector<std::string> ids{"max_id", "$ion_symbol_table", "max_eid_in_sections"};
+    if (int rc = backing->getFragmentIds(ids); rc != 0) return rc;
+    std::map<std::string, StoredFragment> read;
+    for (auto const& id : ids) {
+        std::shared_ptr<qzsdk::IFragment> found;
+        int rc = backing->getFragment(id.c_str(), found);
+        if (rc == kNotFound) continue;
+        if (rc != 0) return rc;
+        StoredFragment stored;
+        auto payload = found->getPayload();
+        stored.kind = payload->getKind();
+        if (payload->getData()) {
+            stored.bytes.assign(payload->getData(), payload->getData() + payload->getSize());
+        }
+        for (int keyKind : {1, 0}) {
+            std::vector<std::string> values;
+            if (int got = backing->getPropertyValues(id.c_str(), keyKind, values); got != 0) {
+                return got;
+            }
+            for (auto& value : values) stored.properties.emplace_back(keyName(keyKind), value);
+        }
+        read[id] = std::move(stored);
+    }
+    fragments = std::move(read);
+    capabilities.clear();
+    return backing->readCapabilities(capabilities);
 }
 
 }  // namespace exporttest

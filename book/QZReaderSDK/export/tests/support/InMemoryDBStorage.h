@@ -37,6 +37,11 @@ class InMemoryDBStorage : public qzsdk::IDBStorage {
     // putFragment fails with this code once this many fragments were stored.
     std::optional<std::size_t> failPutAfter;
     int failPutCode = 7;
+    // A store that every write, transaction and read goes to as well: the map then records
+    // what was sent, and reloadFromBacking makes it what the backing store holds.
+    std::shared_ptr<qzsdk::IDBStorage> backing;
+    // 0, or the first failure of the backing store.
+    int reloadFromBacking();
 
     char const* getName() const override { return "memory"; }
     int getFragment(char const* id, std::shared_ptr<qzsdk::IFragment>& fragment) override;
@@ -65,7 +70,9 @@ class InMemoryDBStorage : public qzsdk::IDBStorage {
     }
     int getDependencies(char const*, int, std::vector<std::string>&) override { return 10; }
     int markReachable(char const*, int, std::vector<std::string>&) override { return 10; }
-    boost::filesystem::path getDirectory() const override { return directory_; }
+    boost::filesystem::path getDirectory() const override {
+        return backing ? backing->getDirectory() : directory_;
+    }
     int vacuum() override { return 10; }
     int beginStaging() override { return 10; }
     int isStaging(bool&) override { return 10; }
@@ -111,6 +118,8 @@ class InMemoryDBStorage : public qzsdk::IDBStorage {
     int dropIndex(std::shared_ptr<qzsdk::IIndexIdentifier> const&) override { return 10; }
     int getFragment(char const* id, std::shared_ptr<qzsdk::IFragment>& fragment,
                     bool& flag) override;
+    unsigned getOpenFlags() const override { return 1; }
+    unsigned getStorageFlags() const override { return 1; }
 
   private:
     boost::filesystem::path directory_;

@@ -1,6 +1,7 @@
-// The export target over a database store: fragment ids and properties, resource files
-// confined to the store's resource folder, and the saved local symbol table.
-#include "export/ExportTarget.h"
+// The book storage that an export writes through, over a database store: fragment ids and
+// properties, resource files confined to the store's resource folder, and the saved local
+// symbol table.
+#include "storage/TDXStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "InMemoryDBStorage.h"
 #include "export/ResourceNames.h"
+#include "model/VZTObjectInfo.h"
 #include "qzio/FileUtils.h"
 #include "qzio/InputStreams.h"
 #include "qzsdk/ElementNameTable.h"
@@ -57,30 +59,33 @@ class Target : public ::testing::Test {
         ASSERT_EQ(qzio::FileSystemUtils::getUniqueTempDirectory(dir), 0);
         directory_ = dir;
         db_ = std::make_shared<InMemoryDBStorage>(directory_);
-        ASSERT_EQ(ExportTarget::create(target_, db_), 0);
-        target_->attachMainTable(bookTable());
+        std::shared_ptr<IBookStorage> storage;
+        ASSERT_EQ(TDXStorage::create(storage, "memory", db_, 2), 0);
+        target_ = std::static_pointer_cast<TDXStorage>(storage);
+        target_->symbolManager().attachMainTable(bookTable());
     }
     void TearDown() override { boost::filesystem::remove_all(directory_); }
 
     boost::filesystem::path directory_;
     std::shared_ptr<InMemoryDBStorage> db_;
-    std::shared_ptr<ExportTarget> target_;
+    std::shared_ptr<TDXStorage> target_;
 };
 
 TEST_F(Target, FragmentsAreStoredUnderTheTextOfTheirIds) {
     SymbolID name = bookTable()->registerSymbol("chapter_one", -1);
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
-    ASSERT_EQ(
-        target_->storeFragment(name, qzSymbol("section"),
-                               {qzSymbol("storyline"), 99999, qzSymbol("style")}, bytes, nullptr),
-        0);
+    auto info = std::make_shared<VZTObjectInfo>(name, qzSymbol("section"));
+    info->dependencies = {qzSymbol("storyline"), 99999, qzSymbol("style")};
+    ASSERT_EQ(target_->storeNotePayloads(info, bytes, nullptr), 0);
     ASSERT_EQ(db_->fragments.count("chapter_one"), 1u);
     auto const& stored = db_->fragments["chapter_one"];
     EXPECT_EQ(stored.bytes, *bytes);
     EXPECT_EQ(stored.values("element_type"), std::vector<std::string>{"section"});
     EXPECT_EQ(stored.values("child"), (std::vector<std::string>{"storyline", "style"}));
-    EXPECT_EQ(target_->storeFragment(99999, 0, {}, bytes, nullptr), 1);
-    EXPECT_EQ(target_->storeFragment(name, 0, {}, nullptr, nullptr), 1);
+    EXPECT_EQ(target_->storeNotePayloads(std::make_shared<VZTObjectInfo>(99999, 0), bytes, nullptr),
+              1);
+    EXPECT_EQ(
+        target_->storeNotePayloads(std::make_shared<VZTObjectInfo>(name, 0), nullptr, nullptr), 1);
 }
 
 TEST_F(Target, ResourceFilesStayInTheResourceFolder) {
@@ -103,11 +108,11 @@ TEST_F(Target, SymbolTableIsSavedWhenItGrew) {
     EXPECT_NE(local, 0u);
     EXPECT_EQ(target_->getSymbolManager()->toStorageSymbol(qzSymbol("width")), qzSymbol("width"));
     EXPECT_EQ(target_->getSymbolManager()->fromStorageSymbol(local), bookName);
-    ASSERT_EQ(target_->saveSymbolTable(false), 0);
+    ASSERT_EQ(target_->symbolManager().saveSymbolTable(false), 0);
     EXPECT_NE(db_->fragments["$ion_symbol_table"].text().find("own_property"), std::string::npos);
     EXPECT_EQ(db_->fragments.count("max_id"), 1u);
     db_->fragments.clear();
-    ASSERT_EQ(target_->saveSymbolTable(false), 0);
+    ASSERT_EQ(target_->symbolManager().saveSymbolTable(false), 0);
     EXPECT_TRUE(db_->fragments.empty());
 }
 

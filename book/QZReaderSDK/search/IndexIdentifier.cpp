@@ -1,0 +1,58 @@
+#include "search/IndexIdentifier.h"
+
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kInvalidArgument = 34;
+constexpr int kMissingArgument = 38;
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+bool isIndexNamespace(std::string const& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (!isAsciiLetter(c)) return false;
+    }
+    return true;
+}
+
+bool isIndexName(std::string const& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (!isAsciiLetter(c) && c != '_') return false;
+    }
+    return true;
+}
+
+int IndexIdentifier::getProperty(IDigitalBook const* book, ElementTypeExt& property) const {
+    if (book == nullptr) return kMissingArgument;
+    ISymbolTable* table = const_cast<IDigitalBook*>(book)->getSymbolTable();
+    if (table == nullptr) return kMissingArgument;
+    property = static_cast<ElementTypeExt>(
+        table->registerSymbol(property_.c_str(), static_cast<int>(property_.size())));
+    return 0;
+}
+
+int IIndexIdentifier::getInstance(std::shared_ptr<IIndexIdentifier>& out,
+                                  std::shared_ptr<IDigitalBook> const& book,
+                                  std::string const& nameSpace, std::string const& indexName,
+                                  ElementTypeExt const& property) {
+    if (!book || !isIndexNamespace(nameSpace) || !isIndexName(indexName) || property == 0) {
+        return kInvalidArgument;
+    }
+    ISymbolTable* table = book->getSymbolTable();
+    if (table == nullptr) return kInvalidArgument;
+    std::string text = table->getSymbolString(static_cast<SymbolID>(property));
+    out = std::make_shared<IndexIdentifier>(nameSpace, indexName, text);
+    return 0;
+}
+
+}  // namespace qzsdk

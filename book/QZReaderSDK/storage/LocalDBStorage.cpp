@@ -1,0 +1,1006 @@
+#include "storage/LocalDBStorage.h"
+
+#include <sqlite3.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "search/IndexIdentifier.h"
+#include "storage/NoteFragment.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kError = 3;
+constexpr int kNotSupported = 10;
+constexpr int kStagingActive = 11;
+constexpr int kStagingInactive = 12;
+constexpr int kNotDatabase = 13;
+constexpr int kNotFound = 14;
+constexpr int kCopyNotStarted = 19;
+constexpr int kTooManyTerms = 21;
+constexpr int kBadIndex = 22;
+constexpr int kIoError = 7;
+constexpr std::size_t kMaxTerms = 20;
+constexpr std::size_t kMaxIndexValue = 256;
+constexpr std::size_t kIndexBatch = 400;
+constexpr unsigned kNoLimit = 2147483647;
+
+char const* const kSchema[] = {
+    "create table if not exists capabilities(key char(20), version smallint, primary key (key, "
+    "version)) without rowid",
+    "create table if not exists fragments(id char(40), payload_type char(10), payload_value blob, "
+    "primary key (id))",
+    "create table if not exists fragment_properties(id char(40), key char(40), value char(40), "
+    "primary key (id, key, value)) without rowid"};
+
+char const* const kIndexInfo =
+    "create table if not exists index_info(namespace char(256), index_name char(256), property "
+    "char(40), primary key (namespace, index_name)) without rowid";
+
+// Text of the built-in type index, answered from the fragment property tables.
+bool isBuiltInIndex(IndexIdentifier const& index) {
+    return index.getIndexName() == "fragment_properties" &&
+           index.getPropertyName() == "element_type";
+}
+
+// Property names follow the format's symbol rules: letters, digits, '_', '.', '$'.
+bool isPropertyName(std::string const& text) {
+    if (text.empty() || text.size() > kMaxIndexValue) return false;
+    for (char c : text) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '.' || c == '$';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string const kNoKey;
+
+// A savepoint around one operation of several statements: released on success, rolled back
+// when the operation fails.
+class Savepoint {
+  public:
+    // Savepoints belong to the connection: one writing operation at a time holds one.
+    Savepoint(sqlite3* connection, std::recursive_mutex& writing)
+        : lock_(writing), connection_(connection) {
+        begun_ = connection_ && sqlite3_exec(connection_, "savepoint qz_operation", nullptr,
+                                             nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Savepoint() {
+        if (begun_) rollback();
+    }
+    Savepoint(Savepoint const&) = delete;
+    Savepoint& operator=(Savepoint const&) = delete;
+    bool begun() const { return begun_; }
+    // 0 or the failing release's code (the work is then rolled back).
+    int release() {
+        if (!begun_) return kError;
+        int rc = sqlite3_exec(connection_, "release qz_operation", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+        begun_ = false;
+        return 0;
+    }
+    // The result passes through: 0 releases, anything else rolls back.
+    int finish(int result) {
+        if (result != 0) return result;
+        return release();
+    }
+
+  private:
+    void rollback() {
+        sqlite3_exec(connection_, "rollback to qz_operation; release qz_operation", nullptr,
+                     nullptr, nullptr);
+        begun_ = false;
+    }
+    std::unique_lock<std::recursive_mutex> lock_;
+    sqlite3* connection_;
+    bool begun_ = false;
+};
+
+int openFlags(unsigned flags) {
+    int open = SQLITE_OPEN_FULLMUTEX;
+    if ((flags & kOpenReadWrite) != 0) {
+        open |= SQLITE_OPEN_READWRITE;
+        if ((flags & kOpenCreate) != 0) open |= SQLITE_OPEN_CREATE;
+    } else {
+        open |= SQLITE_OPEN_READONLY;
+    }
+    return open;
+}
+
+// Moves a regular file into a directory under its own name; a file already there stays.
+int moveInto(boost::filesystem::path const& file, boost::filesystem::path const& directory,
+             bool missingIsError) {
+    boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(file, error)) {
+        return missingIsError || boost::filesystem::exists(file, error) ? kIoError : 0;
+    }
+    if (boost::filesystem::equivalent(file.parent_path(), directory, error)) return 0;
+    boost::filesystem::rename(file, directory / file.filename(), error);
+    return error ? kIoError : 0;
+}
+
+}  // namespace
+
+std::string quoteIdentifier(std::string const& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+int indexSqlNames(std::shared_ptr<IIndexIdentifier> const& index, std::string& table,
+                  std::string& column) {
+    auto const* identifier = dynamic_cast<IndexIdentifier const*>(index.get());
+    if (identifier == nullptr) return kBadIndex;
+    if (!isIndexNamespace(identifier->getNamespace()) || !isIndexName(identifier->getIndexName()) ||
+        !isPropertyName(identifier->getPropertyName())) {
+        return kBadIndex;
+    }
+    table =
+        quoteIdentifier("index_" + identifier->getNamespace() + "_" + identifier->getIndexName());
+    column = quoteIdentifier(identifier->getPropertyName());
+    return 0;
+}
+
+void getSupportedDBCapabilities(std::vector<std::pair<std::string, int>>& out) {
+    out.emplace_back("db.schema", 1);
+}
+
+bool isSupportedDBCapability(std::pair<std::string, int> const& capability) {
+    static std::map<std::string, int> const supported = {{"db.schema", 1}};
+    auto found = supported.find(capability.first);
+    return found != supported.end() && found->second >= capability.second;
+}
+
+// ---- opening and closing ----
+
+LocalDBStorage::LocalDBStorage(std::string name, boost::filesystem::path path, sqlite3* connection,
+                               DBStorageConfig const& config, unsigned flags)
+    : name_(std::move(name)),
+      path_(std::move(path)),
+      connection_(connection),
+      config_(config),
+      flags_(flags),
+      statements_(std::make_unique<StatementCache>(connection)) {}
+
+int LocalDBStorage::open(std::shared_ptr<IDBStorage>& storage, boost::filesystem::path const& path,
+                         std::string const& name, DBStorageConfig const& config, unsigned flags,
+                         char const* fileSystemName) {
+    return open(storage, path.string().c_str(), name, config, flags, fileSystemName);
+}
+
+int LocalDBStorage::open(std::shared_ptr<IDBStorage>& storage, char const* path,
+                         std::string const& name, DBStorageConfig const& config, unsigned flags,
+                         char const* fileSystemName) {
+    if (path == nullptr) return kError;
+    std::shared_ptr<qz_custom_vfs> vfs;
+    if (fileSystemName != nullptr) {
+        int rc = registerCustomVfs(fileSystemName, vfs);
+        if (rc == SQLITE_NOMEM) return 4;
+        if (rc != SQLITE_OK) return kError;
+    }
+    sqlite3* connection = nullptr;
+    int rc =
+        sqlite3_open_v2(path, &connection, openFlags(flags), vfs ? vfs->name.c_str() : nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(connection);
+        if (vfs) unregisterCustomVfs(*vfs);
+        return sqliteToStorageCode(rc);
+    }
+    std::shared_ptr<LocalDBStorage> made(new LocalDBStorage(name, path, connection, config, flags));
+    made->vfs_ = std::move(vfs);
+    storage = made;
+    if (int result = made->applySettings(); result != 0) {
+        made->close();
+        return result;
+    }
+    if (int result = made->createSchema(); result != 0) {
+        made->close();
+        return result;
+    }
+    return 0;
+}
+
+int LocalDBStorage::applySettings() {
+    // A book file comes from outside: its schema may not run code or rewrite itself.
+    sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(connection_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    std::vector<std::string> queries;
+    if (int rc = DBStorageConfigQueryGenerator(config_).getQueries(queries); rc != 0) return rc;
+    for (auto const& query : queries) {
+        if (int rc = exec(query); rc != 0) return rc;
+    }
+    return 0;
+}
+
+int LocalDBStorage::createSchema() {
+    // A read-only database that already holds the tables is fine as it is.
+    if ((flags_ & kOpenReadWrite) == 0) {
+        bool exists = false;
+        if (int rc = tableExists("fragment_properties", exists); rc != 0) return rc;
+        if (exists) return 0;
+    }
+    for (char const* text : kSchema) {
+        if (int rc = exec(text); rc != 0) return rc;
+    }
+    return 0;
+}
+
+void LocalDBStorage::close() {
+    if (connection_ == nullptr) return;
+    statements_->detach();
+    if (sqlite3_close_v2(connection_) == SQLITE_OK) connection_ = nullptr;
+}
+
+LocalDBStorage::~LocalDBStorage() {
+    close();
+    statements_.reset();
+    // The file system outlives every use of the connection.
+    if (vfs_ && connection_ == nullptr) unregisterCustomVfs(*vfs_);
+}
+
+// ---- statement helpers ----
+
+int LocalDBStorage::exec(std::string const& sql) {
+    if (connection_ == nullptr) return kError;
+    char* message = nullptr;
+    int rc = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    return sqliteToStorageCode(rc);
+}
+
+int LocalDBStorage::runOnce(int number, std::vector<std::string> const& values) {
+    Statement statement;
+    if (int rc = statements_->acquire(number, statement); rc != 0) return rc;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (int rc = statement.bindText(static_cast<int>(i) + 1, values[i]); rc != 0) return rc;
+    }
+    int rc = statement.step();
+    return rc == 1 ? 0 : rc;
+}
+
+int LocalDBStorage::collect(int number, std::vector<std::string> const& values,
+                            std::vector<std::string>& out) {
+    Statement statement;
+    if (int rc = statements_->acquire(number, statement); rc != 0) return rc;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (int rc = statement.bindText(static_cast<int>(i) + 1, values[i]); rc != 0) return rc;
+    }
+    int rc = 0;
+    while ((rc = statement.step()) == 1) out.push_back(statement.columnText(0));
+    return rc;
+}
+
+int LocalDBStorage::tableExists(char const* table, bool& exists) {
+    exists = false;
+    std::vector<std::string> rows;
+    int rc = collect(37, {table}, rows);
+    exists = !rows.empty();
+    return rc;
+}
+
+std::string const& LocalDBStorage::keyName(int keyKind) const {
+    static std::string const kChild = "child";
+    static std::string const kElementType = "element_type";
+    if (keyKind == 0) return kChild;
+    if (keyKind == 1) return kElementType;
+    return kNoKey;
+}
+
+// ---- fragments ----
+
+int LocalDBStorage::getFragment(char const* id, std::shared_ptr<IFragment>& fragment) {
+    bool flag = false;
+    return getFragment(id, fragment, flag);
+}
+
+int LocalDBStorage::getFragment(char const* id, std::shared_ptr<IFragment>& fragment, bool& flag) {
+    flag = false;
+    if (id == nullptr) return kError;
+    Statement statement;
+    if (int rc = statements_->acquire(2, statement); rc != 0) return rc;
+    if (int rc = statement.bindText(1, id); rc != 0) return rc;
+    int rc = statement.step();
+    if (rc == 0) return kNotFound;
+    if (rc != 1) return rc;
+    int kind = statement.columnText(0) == "path" ? kPathPayload : 0;
+    void const* data = sqlite3_column_blob(statement.get(), 1);
+    int size = sqlite3_column_bytes(statement.get(), 1);
+    std::uint8_t* copy = nullptr;
+    if (size > 0) {
+        copy = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+        if (copy == nullptr) return 4;
+        std::memcpy(copy, data, static_cast<std::size_t>(size));
+    }
+    std::shared_ptr<IPayload> payload;
+    if (makeBufferPayload(payload, copy, static_cast<unsigned>(size), kind) != 0 || !payload) {
+        std::free(copy);
+        return kError;
+    }
+    fragment = std::make_shared<NoteFragment>(id, payload);
+    return 0;
+}
+
+int LocalDBStorage::putFragmentLocked(IFragment& fragment, bool staging) {
+    std::shared_ptr<IPayload> payload = fragment.getPayload();
+    if (!payload || fragment.getId() == nullptr) return kError;
+    std::string id = fragment.getId();
+    int kind = payload->getKind();
+    bool toStaging = staging && kind != kPathPayload;
+    {
+        Statement statement;
+        if (int rc = statements_->acquire(toStaging ? 24 : 9, statement); rc != 0) return rc;
+        statement.bindText(1, id);
+        statement.bindText(2, kind == kPathPayload ? "path" : "blob");
+        statement.bindBlob(3, payload->getData(), static_cast<int>(payload->getSize()));
+        int rc = statement.step();
+        if (rc != 0 && rc != 1) return rc;
+    }
+    auto properties = fragment.getProperties();
+    if (!properties || properties->empty()) return 0;
+    // Only this id's properties are replaced, whatever the id.
+    if (int rc = runOnce(toStaging ? 26 : 15, {id}); rc != 0) return rc;
+    Statement insert;
+    if (int rc = statements_->acquire(toStaging ? 25 : 10, insert); rc != 0) return rc;
+    for (auto const& property : *properties) {
+        if (!property) continue;
+        insert.bindText(1, id);
+        insert.bindText(2, property->getPropertyKey());
+        insert.bindText(3, property->getPropertyValue());
+        int rc = insert.step();
+        insert.reset();
+        if (rc != 0 && rc != 1) return rc;
+    }
+    return 0;
+}
+
+int LocalDBStorage::putFragment(std::shared_ptr<IFragment> const& fragment) {
+    if (!fragment) return kError;
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0) return rc;
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    return savepoint.finish(putFragmentLocked(*fragment, staging));
+}
+
+int LocalDBStorage::deleteFragment(char const* id) {
+    if (id == nullptr) return kError;
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0) return rc;
+    bool everything = name_ == id;
+    if (staging) return everything ? runOnce(12, {}) : runOnce(23, {id});
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    int rc = everything ? runOnce(12, {}) : runOnce(14, {id});
+    if (rc == 0) rc = everything ? runOnce(13, {}) : runOnce(15, {id});
+    return savepoint.finish(rc);
+}
+
+int LocalDBStorage::getFragmentIds(std::vector<std::string>& ids) {
+    return getFragmentIdsOfKind(2, ids);
+}
+
+int LocalDBStorage::getFragmentIdsOfKind(int kind, std::vector<std::string>& ids) {
+    switch (kind) {
+        case 0:
+            return collect(38, {}, ids);
+        case 1:
+            return collect(39, {}, ids);
+        case 2:
+            return collect(16, {}, ids);
+        default:
+            return kNotSupported;
+    }
+}
+
+int LocalDBStorage::getStorageInfo(std::unordered_map<std::string, std::list<std::string>>& info) {
+    info.emplace("digital_content_name", std::list<std::string>{"book.vzb"});
+    info.emplace("storage_type", std::list<std::string>{"localSqlLiteDB"});
+    return 0;
+}
+
+int LocalDBStorage::findFragmentsByProperty(std::shared_ptr<IFragmentProperty> const& property,
+                                            std::vector<std::string>& ids) {
+    if (!property) return kError;
+    return collect(5, {property->getPropertyKey(), property->getPropertyValue()}, ids);
+}
+
+int LocalDBStorage::getPropertyValues(char const* id, int keyKind,
+                                      std::vector<std::string>& values) {
+    if (id == nullptr) return kError;
+    return collect(6, {id, keyName(keyKind)}, values);
+}
+
+// ---- id translations ----
+
+int LocalDBStorage::hasIdTranslationTable(bool& exists) {
+    return tableExists("vztid_translation", exists);
+}
+
+int LocalDBStorage::createIdTranslationTable() {
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    int rc = exec(
+        "create table if not exists vztid_translation(eid INTEGER, vztid char(40), primary "
+        "key(eid)) without rowid");
+    if (rc == 0) rc = exec("create index if not exists vztid_index on vztid_translation(vztid)");
+    return savepoint.finish(rc);
+}
+
+int LocalDBStorage::getVztIdForEid(int eid, std::string& vztId) {
+    Statement statement;
+    if (int rc = statements_->acquire(49, statement); rc != 0) return rc;
+    statement.bindInt(1, eid);
+    int rc = statement.step();
+    if (rc == 1) vztId = statement.columnText(0);
+    return rc == 1 ? 0 : rc;
+}
+
+int LocalDBStorage::getEidForVztId(char const* vztId, int& eid) {
+    if (vztId == nullptr) return kError;
+    Statement statement;
+    if (int rc = statements_->acquire(48, statement); rc != 0) return rc;
+    statement.bindText(1, vztId);
+    int rc = statement.step();
+    if (rc == 1) eid = statement.columnInt(0);
+    return rc == 1 ? 0 : rc;
+}
+
+int LocalDBStorage::putIdTranslation(int eid, char const* vztId) {
+    if (vztId == nullptr) return kError;
+    Statement statement;
+    if (int rc = statements_->acquire(50, statement); rc != 0) return rc;
+    statement.bindInt(1, eid);
+    statement.bindText(2, vztId);
+    int rc = statement.step();
+    return rc == 1 ? 0 : rc;
+}
+
+// ---- dependencies and garbage collection ----
+
+int LocalDBStorage::beginGarbageCollection() {
+    int rc = exec(
+        "drop table if exists gc_fragment_properties; create table  gc_fragment_properties(id "
+        "varchar(40), key varchar(40), value varchar(40), primary key (id, key, value)) without "
+        "rowid");
+    if (rc == 0) {
+        rc = exec(
+            "drop table if exists gc_reachable ; create table gc_reachable(id varchar(40), "
+            "primary key (id)) without rowid");
+    }
+    if (rc != 0) close();
+    return rc;
+}
+
+int LocalDBStorage::collectGarbage() {
+    Savepoint savepoint(connection_, writeMutex_);
+    int rc = savepoint.begun() ? 0 : kError;
+    if (rc == 0) rc = exec("delete from fragments where id not in (select id from gc_reachable)");
+    if (rc == 0) {
+        rc = exec("delete from fragment_properties where id not in (select id from gc_reachable)");
+    }
+    rc = savepoint.finish(rc);
+    if (rc != 0) close();
+    return rc;
+}
+
+int LocalDBStorage::addGarbageCollectionEdges(
+    std::unordered_map<std::string, std::vector<std::string>> const& edges) {
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    Statement statement;
+    if (int rc = statements_->acquire(11, statement); rc != 0) return rc;
+    for (auto const& [id, children] : edges) {
+        for (auto const& child : children) {
+            statement.bindText(1, id);
+            statement.bindText(2, "child");
+            statement.bindText(3, child);
+            int rc = statement.step();
+            statement.reset();
+            if (rc != 0 && rc != 1) return rc;
+        }
+    }
+    return savepoint.finish(0);
+}
+
+int LocalDBStorage::getDependencies(char const* id, int keyKind, std::vector<std::string>& ids) {
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0) return rc;
+    std::string const& key = keyName(keyKind);
+    if (staging || key.empty() || id == nullptr) return kError;
+    std::vector<std::string> found;
+    if (int rc = collect(17, {id, key, id}, found); rc != 0) return rc;
+    if (found.empty()) return kNotFound;
+    ids.insert(ids.end(), found.begin(), found.end());
+    return 0;
+}
+
+int LocalDBStorage::markReachable(char const* id, int keyKind, std::vector<std::string>& ids) {
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0) return rc;
+    std::string const& key = keyName(keyKind);
+    if (staging || key.empty() || id == nullptr) return kError;
+    if (int rc = runOnce(19, {key, key, id}); rc != 0) return rc;
+    std::vector<std::string> found;
+    if (int rc = collect(18, {key, key, id}, found); rc != 0) return rc;
+    if (found.empty()) return kNotFound;
+    ids.insert(ids.end(), found.begin(), found.end());
+    return 0;
+}
+
+boost::filesystem::path LocalDBStorage::getDirectory() const {
+    return path_.parent_path();
+}
+
+int LocalDBStorage::vacuum() {
+    return runOnce(30, {});
+}
+
+// ---- staging and transactions ----
+
+int LocalDBStorage::beginStaging() {
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0) return rc;
+    if (staging) return kStagingActive;
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    int rc = exec(
+        "create table tmp_fragments(id char(40), payload_type char(10), payload_value blob, "
+        "deleted smallint, primary key (id))");
+    if (rc == 0) {
+        rc = exec(
+            "create table tmp_fragment_properties(id char(40), key char(40), value char(40), "
+            "primary key (id, key, value)) without rowid");
+    }
+    return savepoint.finish(rc);
+}
+
+int LocalDBStorage::isStaging(bool& staging) {
+    return tableExists("tmp_fragments", staging);
+}
+
+int LocalDBStorage::commitStaging() {
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0) return rc;
+    if (!staging) return kStagingInactive;
+    // One savepoint: inside a caller's transaction it nests, outside it is the transaction.
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    for (int number : {27, 21, 28, 29, 22, 31, 32}) {
+        if (int rc = runOnce(number, {}); rc != 0) return rc;
+    }
+    return savepoint.release();
+}
+
+int LocalDBStorage::dropStaging() {
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    int rc = runOnce(31, {});
+    if (rc == 0) rc = runOnce(32, {});
+    return savepoint.finish(rc);
+}
+
+int LocalDBStorage::beginTransaction() {
+    return runOnce(33, {});
+}
+
+int LocalDBStorage::commitTransaction() {
+    int rc = runOnce(35, {});
+    // A commit that fails leaves nothing half-done behind.
+    if (rc != 0 && connection_ != nullptr && sqlite3_get_autocommit(connection_) == 0) {
+        runOnce(34, {});
+    }
+    return rc;
+}
+
+int LocalDBStorage::rollbackTransaction() {
+    return runOnce(34, {});
+}
+
+int LocalDBStorage::checkpoint() {
+    if (connection_ == nullptr) return kError;
+    return sqliteToStorageCode(
+        sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr));
+}
+
+int LocalDBStorage::hasStagedChanges(bool& changes) {
+    changes = false;
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0 || !staging) return rc;
+    Statement statement;
+    if (int rc = statements_->acquire(36, statement); rc != 0) return rc;
+    int rc = statement.step();
+    if (rc == 1) changes = statement.columnInt(0) != 0;
+    return rc == 1 ? 0 : rc;
+}
+
+// ---- settings and capabilities ----
+
+int LocalDBStorage::getConfig(DBStorageConfig& config) const {
+    config = config_;
+    return 0;
+}
+
+int LocalDBStorage::setConfig(DBStorageConfig const& config) {
+    config_ = config;
+    std::vector<std::string> queries;
+    if (int rc = DBStorageConfigQueryGenerator(config_).getQueries(queries); rc != 0) return rc;
+    for (auto const& query : queries) {
+        if (int rc = exec(query); rc != 0) return rc;
+    }
+    return 0;
+}
+
+int LocalDBStorage::writeCapabilities(
+    std::vector<std::pair<std::string, int>> const& capabilities) {
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    Statement statement;
+    if (int rc = statements_->acquire(8, statement); rc != 0) return rc;
+    for (auto const& [key, version] : capabilities) {
+        statement.bindText(1, key);
+        statement.bindInt(2, version);
+        int rc = statement.step();
+        statement.reset();
+        if (rc != 0 && rc != 1) return rc;
+    }
+    return savepoint.finish(0);
+}
+
+int LocalDBStorage::readCapabilities(std::vector<std::pair<std::string, int>>& capabilities) {
+    Statement statement;
+    if (int rc = statements_->acquire(0, statement); rc != 0) return rc;
+    int rc = 0;
+    while ((rc = statement.step()) == 1) {
+        capabilities.emplace_back(statement.columnText(0), statement.columnInt(1));
+    }
+    return rc;
+}
+
+// ---- property indexes ----
+
+int LocalDBStorage::createIndex(std::shared_ptr<IIndexIdentifier> const& index) {
+    std::string table, column;
+    if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
+    auto const& identifier = static_cast<IndexIdentifier const&>(*index);
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    int rc = exec("create table " + table + " (" + column +
+                  " char(256),  id char(40), primary key (" + column + ", id)) without rowid");
+    if (rc == 0) rc = exec(kIndexInfo);
+    if (rc == 0) {
+        rc = runOnce(42, {identifier.getNamespace(), identifier.getIndexName(),
+                          identifier.getPropertyName()});
+    }
+    return savepoint.finish(rc);
+}
+
+int LocalDBStorage::readIndex(std::shared_ptr<IIndexIdentifier> const& index,
+                              std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string table, column;
+    if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
+    if (connection_ == nullptr) return kError;
+    std::string sql = "select " + column + ", id from " + table;
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr);
+    Statement statement(nullptr, -1, raw);
+    if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+    while ((rc = statement.step()) == 1) {
+        entries.emplace_back(statement.columnText(0), statement.columnText(1));
+    }
+    return rc;
+}
+
+int LocalDBStorage::insertIndexEntries(
+    std::shared_ptr<IIndexIdentifier> const& index,
+    std::vector<std::pair<std::string, std::string>> const& entries) {
+    std::string table, column;
+    if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
+    if (entries.empty()) return 0;
+    if (connection_ == nullptr) return kError;
+    for (auto const& entry : entries) {
+        if (entry.first.size() > kMaxIndexValue) return kBadIndex;
+    }
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    for (std::size_t start = 0; start < entries.size(); start += kIndexBatch) {
+        std::size_t end = std::min(entries.size(), start + kIndexBatch);
+        std::string sql = "insert or replace into " + table + " (" + column + ",id) values ";
+        for (std::size_t i = start; i < end; ++i) sql += i == start ? " (?,?)" : ", (?,?)";
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr);
+        Statement statement(nullptr, -1, raw);
+        if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+        int position = 1;
+        for (std::size_t i = start; i < end; ++i) {
+            statement.bindText(position++, entries[i].first);
+            statement.bindText(position++, entries[i].second);
+        }
+        if (int stepped = statement.step(); stepped != 0) return stepped;
+    }
+    return savepoint.release();
+}
+
+int LocalDBStorage::deleteIndexEntries(std::shared_ptr<IIndexIdentifier> const& index,
+                                       std::vector<std::string> const& ids) {
+    std::string table, column;
+    if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
+    if (ids.empty()) return 0;
+    if (connection_ == nullptr) return kError;
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    for (std::size_t start = 0; start < ids.size(); start += kIndexBatch) {
+        std::size_t end = std::min(ids.size(), start + kIndexBatch);
+        std::string sql = "delete from " + table + " where id IN (";
+        for (std::size_t i = start; i < end; ++i) sql += i == start ? "?" : ", ?";
+        sql += ")";
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr);
+        Statement statement(nullptr, -1, raw);
+        if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+        int position = 1;
+        for (std::size_t i = start; i < end; ++i) statement.bindText(position++, ids[i]);
+        if (int stepped = statement.step(); stepped != 0) return stepped;
+    }
+    return savepoint.release();
+}
+
+int LocalDBStorage::getIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
+    return listIndexes(nullptr, indexes);
+}
+
+int LocalDBStorage::getIndexesInNamespace(std::string const& nameSpace,
+                                          std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
+    indexes.clear();
+    if (!isIndexNamespace(nameSpace)) return kBadIndex;
+    return listIndexes(&nameSpace, indexes);
+}
+
+int LocalDBStorage::listIndexes(std::string const* nameSpace,
+                                std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) {
+    indexes.clear();
+    bool exists = false;
+    if (int rc = tableExists("index_info", exists); rc != 0 || !exists) return rc;
+    Statement statement;
+    if (int rc = statements_->acquire(nameSpace ? 41 : 40, statement); rc != 0) return rc;
+    if (nameSpace) statement.bindText(1, *nameSpace);
+    int rc = 0;
+    while ((rc = statement.step()) == 1) {
+        indexes.push_back(std::make_shared<IndexIdentifier>(
+            statement.columnText(0), statement.columnText(1), statement.columnText(2)));
+    }
+    return rc;
+}
+
+int LocalDBStorage::dropIndex(std::shared_ptr<IIndexIdentifier> const& index) {
+    std::string table, column;
+    if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
+    auto const& identifier = static_cast<IndexIdentifier const&>(*index);
+    Savepoint savepoint(connection_, writeMutex_);
+    if (!savepoint.begun()) return kError;
+    int rc = exec("drop table if exists " + table);
+    bool recorded = false;
+    if (rc == 0) rc = tableExists("index_info", recorded);
+    if (rc == 0 && recorded)
+        rc = runOnce(43, {identifier.getNamespace(), identifier.getIndexName()});
+    rc = savepoint.finish(rc);
+    std::lock_guard lock(dynamicMutex_);
+    if (dynamicTable_ == table) dynamicValid_ = false;
+    return rc;
+}
+
+// ---- search ----
+
+int LocalDBStorage::search(int view, std::vector<SearchTerm> const& terms, unsigned limit,
+                           std::vector<std::string>& ids) {
+    if (terms.size() > kMaxTerms) return kTooManyTerms;
+    for (auto const& term : terms) {
+        if (!dynamic_cast<IndexIdentifier const*>(term.index.get())) return kError;
+    }
+    if (terms.size() == 1) return searchOne(view, terms.front(), limit, ids);
+    return searchMany(view, terms, limit, ids);
+}
+
+namespace {
+
+// One term as a sub-query with numbered placeholders from `next`; the values are appended
+// in number order. A property column is compared exactly and case-sensitively; '%' and '_'
+// in a value are plain characters.
+int termQuery(int view, SearchTerm const& term, int& next, std::string& sql,
+              std::vector<std::string>& values) {
+    auto const& index = static_cast<IndexIdentifier const&>(*term.index);
+    std::string const& value = term.value;
+    if (isBuiltInIndex(index)) {
+        static char const* const kViews[] = {
+            "select id from tmp_fragment_properties where key = ?%d and value = ?%d and id not in "
+            "(select id from tmp_fragments where deleted = 1)",
+            "select id from fragment_properties where key = ?%d and value = ?%d and id not in "
+            "(select id from tmp_fragments)",
+            "select id from fragment_properties where key = ?%d and value = ?%d"};
+        if (view < 0 || view > 2) return kNotSupported;
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, kViews[view], next, next + 1);
+        sql = buffer;
+        values.push_back(index.getPropertyName());
+        values.push_back(value);
+        next += 2;
+        return 0;
+    }
+    std::string table, column;
+    if (int rc = indexSqlNames(term.index, table, column); rc != 0) return kError;
+    std::string p = "?" + std::to_string(next);
+    std::string condition;
+    switch (term.matchKind) {
+        case kMatchEqual:
+            condition = column + " = " + p;
+            break;
+        case kMatchPrefix:
+            condition = "substr(" + column + ", 1, length(" + p + ")) = " + p;
+            break;
+        case kMatchSuffix:
+            condition = "length(" + column + ") >= length(" + p + ") and substr(" + column +
+                        ", length(" + column + ") - length(" + p + ") + 1) = " + p;
+            break;
+        case kMatchContains:
+            condition = "instr(" + column + ", " + p + ") > 0";
+            break;
+        default:
+            condition = column + " = " + p;
+            break;
+    }
+    sql = "select id from " + table + " where " + condition;
+    values.push_back(value);
+    next += 1;
+    return 0;
+}
+
+}  // namespace
+
+int LocalDBStorage::searchOne(int view, SearchTerm const& term, unsigned limit,
+                              std::vector<std::string>& ids) {
+    return searchMany(view, std::vector<SearchTerm>{term}, limit == 0 ? 0 : limit, ids);
+}
+
+int LocalDBStorage::searchMany(int view, std::vector<SearchTerm> const& terms, unsigned limit,
+                               std::vector<std::string>& ids) {
+    if (connection_ == nullptr) return kError;
+    std::string sql;
+    std::vector<std::string> values;
+    int next = 1;
+    for (auto const& term : terms) {
+        std::string part;
+        if (int rc = termQuery(view, term, next, part, values); rc != 0) return rc;
+        if (!sql.empty()) sql += " INTERSECT ";
+        sql += part;
+    }
+    bool single = terms.size() == 1;
+    if (single) {
+        if (limit != kNoLimit) sql += " LIMIT " + std::to_string(limit);
+    } else if (limit != 0) {
+        sql += " LIMIT " + std::to_string(limit);
+    }
+    if (terms.empty() && limit == 0) return 0;
+    bool exact = single && terms.front().matchKind == kMatchEqual;
+    Statement statement;
+    if (single && !isBuiltInIndex(static_cast<IndexIdentifier const&>(*terms.front().index))) {
+        // The single-term query of an index is kept prepared while its table, exactness and
+        // limit stay the same.
+        std::string table, column;
+        indexSqlNames(terms.front().index, table, column);
+        std::lock_guard lock(dynamicMutex_);
+        if (!dynamicValid_ || dynamicTable_ != table || dynamicExact_ != exact ||
+            dynamicLimit_ != limit || terms.front().matchKind != dynamicKind_) {
+            dynamicTable_ = table;
+            dynamicExact_ = exact;
+            dynamicLimit_ = limit;
+            dynamicKind_ = terms.front().matchKind;
+            dynamicValid_ = true;
+            statements_->setDynamicText(sql);
+        }
+        if (int rc = statements_->acquire(StatementCache::kDynamicQuery, statement); rc != 0) {
+            return rc;
+        }
+    } else {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr);
+        statement = Statement(nullptr, -1, raw);
+        if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        statement.bindText(static_cast<int>(i) + 1, values[i]);
+    }
+    int rc = 0;
+    while ((rc = statement.step()) == 1) {
+        int columns = sqlite3_column_count(statement.get());
+        for (int c = 0; c < columns; ++c) ids.push_back(statement.columnText(c));
+    }
+    return rc;
+}
+
+// ---- moving the content ----
+
+int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) {
+    auto* other = dynamic_cast<LocalDBStorage*>(target.get());
+    if (!target || target->getStorageType() != kLocalDBStorage || other == nullptr) {
+        return kNotDatabase;
+    }
+    boost::system::error_code error;
+    if (boost::filesystem::equivalent(getDirectory(), other->getDirectory(), error)) return 0;
+    bool staging = false;
+    if (int rc = isStaging(staging); rc != 0) return rc;
+    std::vector<std::string> pathIds;
+    if (int rc = collect(4, {"path"}, pathIds); rc != 0) return rc;
+    boost::filesystem::path targetPath = other->getPath();
+    std::string targetName = other->getName();
+    DBStorageConfig targetConfig, ownConfig = config_;
+    other->getConfig(targetConfig);
+    boost::filesystem::path targetDirectory = other->getDirectory();
+    std::string ownName = name_;
+    boost::filesystem::path ownPath = path_;
+
+    // Every file to move must be there before anything changes; the database goes first and
+    // the files it names move only once the copy is in place.
+    for (auto const& id : pathIds) {
+        if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") {
+            return kIoError;
+        }
+        if (!boost::filesystem::is_regular_file(getDirectory() / "res" / id, error))
+            return kIoError;
+    }
+    if (mode != 0) {
+        sqlite3_backup* backup =
+            sqlite3_backup_init(other->connection_, "main", connection_, "main");
+        if (backup == nullptr) return kCopyNotStarted;
+        int stepped = sqlite3_backup_step(backup, -1);
+        int finished = sqlite3_backup_finish(backup);
+        if (stepped != SQLITE_DONE)
+            return sqliteToStorageCode(stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
+        if (finished != SQLITE_OK) return sqliteToStorageCode(finished);
+        other->close();
+        if (other->connection_ != nullptr) return kError;
+        close();
+        if (connection_ != nullptr) return kError;
+    } else {
+        close();
+        if (connection_ != nullptr) return kError;
+        other->close();
+        if (other->connection_ != nullptr) return kError;
+        boost::filesystem::rename(ownPath, targetPath, error);
+        if (error) return kIoError;
+        boost::filesystem::path wal = ownPath.string() + "-wal";
+        if (boost::filesystem::exists(wal, error)) {
+            boost::filesystem::rename(wal, targetPath.string() + "-wal", error);
+            if (error) return kIoError;
+        }
+    }
+    boost::filesystem::path resources = targetDirectory / "res";
+    if (!pathIds.empty()) {
+        boost::filesystem::create_directories(resources, error);
+        if (error) return kIoError;
+    }
+    for (auto const& id : pathIds) {
+        if (int rc = moveInto(getDirectory() / "res" / id, resources, true); rc != 0) return rc;
+    }
+    if (int rc = moveInto(getDirectory() / "ManifestFile", targetDirectory, false); rc != 0) {
+        return rc;
+    }
+    target.reset();
+    std::shared_ptr<IDBStorage> reopened;
+    int rc =
+        open(reopened, ownPath, ownName, ownConfig, kOpenReadWrite | kOpenCreate, "QZCustomVfs");
+    if (rc != 0) return rc;
+    rc = open(target, targetPath, targetName, targetConfig, kOpenReadWrite, "QZCustomVfs");
+    if (rc != 0) return rc;
+    if (staging) return reopened->dropStaging();
+    return 0;
+}
+
+}  // namespace qzsdk

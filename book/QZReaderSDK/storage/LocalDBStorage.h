@@ -1,0 +1,155 @@
+// A database storage kept in one SQLite file: fragments, their properties, staging,
+// transactions, id translations, capabilities, dependencies, garbage collection, property
+// indexes and searches, all through a cache of prepared statements.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "storage/CustomVfs.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/IDBStorage.h"
+#include "storage/SearchTerm.h"
+#include "storage/StatementCache.h"
+
+struct sqlite3;
+
+namespace qzsdk {
+
+class IndexIdentifier;
+
+// Open flags: read-write, create, read-only.
+inline constexpr unsigned kOpenReadWrite = 1;
+inline constexpr unsigned kOpenCreate = 2;
+inline constexpr unsigned kOpenReadOnly = 4;
+
+// The format capabilities this software reads: ("db.schema", 1).
+void getSupportedDBCapabilities(std::vector<std::pair<std::string, int>>& out);
+// True when the key is supported at the capability's version or newer.
+bool isSupportedDBCapability(std::pair<std::string, int> const& capability);
+
+class LocalDBStorage : public IDBStorage {
+  public:
+    // Opens (with kOpenCreate, creates) the database at `path` and hands out the storage; a
+    // storage code. `fileSystemName` null uses SQLite's default file system, else a file
+    // system of this storage's own under that name and a unique id. A storage handed out
+    // whose settings or schema could not be applied is closed and answers 3.
+    static int open(std::shared_ptr<IDBStorage>& storage, char const* path, std::string const& name,
+                    DBStorageConfig const& config, unsigned flags, char const* fileSystemName);
+    static int open(std::shared_ptr<IDBStorage>& storage, boost::filesystem::path const& path,
+                    std::string const& name, DBStorageConfig const& config, unsigned flags,
+                    char const* fileSystemName);
+    ~LocalDBStorage() override;
+
+    char const* getName() const override { return name_.c_str(); }
+    int getFragment(char const* id, std::shared_ptr<IFragment>& fragment) override;
+    int putFragment(std::shared_ptr<IFragment> const& fragment) override;
+    int deleteFragment(char const* id) override;
+    int getFragmentIds(std::vector<std::string>& ids) override;
+    int getStorageInfo(std::unordered_map<std::string, std::list<std::string>>& info) override;
+    int findFragmentsByProperty(std::shared_ptr<IFragmentProperty> const& property,
+                                std::vector<std::string>& ids) override;
+    int getPropertyValues(char const* id, int keyKind, std::vector<std::string>& values) override;
+    int hasIdTranslationTable(bool& exists) override;
+    int createIdTranslationTable() override;
+    int getVztIdForEid(int eid, std::string& vztId) override;
+    int getEidForVztId(char const* vztId, int& eid) override;
+    int putIdTranslation(int eid, char const* vztId) override;
+    int beginGarbageCollection() override;
+    int collectGarbage() override;
+    int addGarbageCollectionEdges(
+        std::unordered_map<std::string, std::vector<std::string>> const& edges) override;
+    int getDependencies(char const* id, int keyKind, std::vector<std::string>& ids) override;
+    int markReachable(char const* id, int keyKind, std::vector<std::string>& ids) override;
+    boost::filesystem::path getDirectory() const override;
+    int vacuum() override;
+    int beginStaging() override;
+    int isStaging(bool& staging) override;
+    int commitStaging() override;
+    int dropStaging() override;
+    int beginTransaction() override;
+    int commitTransaction() override;
+    int checkpoint() override;
+    int rollbackTransaction() override;
+    int hasStagedChanges(bool& changes) override;
+    int getConfig(DBStorageConfig& config) const override;
+    int setConfig(DBStorageConfig const& config) override;
+    int moveContentTo(std::shared_ptr<IDBStorage>& target, int mode) override;
+    eStorageType getStorageType() const override { return kLocalDBStorage; }
+    int writeCapabilities(std::vector<std::pair<std::string, int>> const& capabilities) override;
+    int readCapabilities(std::vector<std::pair<std::string, int>>& capabilities) override;
+    int saveNoteIndex() override { return 10; }
+    int getFragmentIdsOfKind(int kind, std::vector<std::string>& ids) override;
+    int search(int view, std::vector<SearchTerm> const& terms, unsigned limit,
+               std::vector<std::string>& ids) override;
+    int createIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
+    int readIndex(std::shared_ptr<IIndexIdentifier> const& index,
+                  std::vector<std::pair<std::string, std::string>>& entries) override;
+    int insertIndexEntries(
+        std::shared_ptr<IIndexIdentifier> const& index,
+        std::vector<std::pair<std::string, std::string>> const& entries) override;
+    int deleteIndexEntries(std::shared_ptr<IIndexIdentifier> const& index,
+                           std::vector<std::string> const& ids) override;
+    int getIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) override;
+    int getIndexesInNamespace(std::string const& nameSpace,
+                              std::vector<std::shared_ptr<IIndexIdentifier>>& indexes) override;
+    int dropIndex(std::shared_ptr<IIndexIdentifier> const& index) override;
+    int getFragment(char const* id, std::shared_ptr<IFragment>& fragment, bool& flag) override;
+    unsigned getOpenFlags() const override { return flags_; }
+    unsigned getStorageFlags() const override { return flags_; }
+
+    // The path of the database file and the name of its file system ("" for the default).
+    boost::filesystem::path const& getPath() const { return path_; }
+    std::string getFileSystemName() const { return vfs_ ? vfs_->name : std::string(); }
+
+  private:
+    LocalDBStorage(std::string name, boost::filesystem::path path, sqlite3* connection,
+                   DBStorageConfig const& config, unsigned flags);
+    int applySettings();
+    int createSchema();
+    void close();
+    int exec(std::string const& sql);
+    // Runs a statement once with text values; a storage code (0 done).
+    int runOnce(int number, std::vector<std::string> const& values);
+    // Runs a statement with text values and appends column 0 of every row.
+    int collect(int number, std::vector<std::string> const& values, std::vector<std::string>& out);
+    int tableExists(char const* table, bool& exists);
+    std::string const& keyName(int keyKind) const;
+    int putFragmentLocked(IFragment& fragment, bool staging);
+    // Every recorded index, or those of one namespace.
+    int listIndexes(std::string const* nameSpace,
+                    std::vector<std::shared_ptr<IIndexIdentifier>>& indexes);
+    int searchOne(int view, SearchTerm const& term, unsigned limit, std::vector<std::string>& ids);
+    int searchMany(int view, std::vector<SearchTerm> const& terms, unsigned limit,
+                   std::vector<std::string>& ids);
+
+    std::shared_ptr<qz_custom_vfs> vfs_;
+    std::string name_;
+    boost::filesystem::path path_;
+    sqlite3* connection_;
+    DBStorageConfig config_;
+    unsigned flags_;
+    std::unique_ptr<StatementCache> statements_;
+    // Held by every operation of several statements while its savepoint is open.
+    std::recursive_mutex writeMutex_;
+    // The dynamic query's table, exactness and limit, guarded by dynamicMutex_.
+    std::mutex dynamicMutex_;
+    std::string dynamicTable_;
+    bool dynamicExact_ = false;
+    int dynamicKind_ = 0;
+    unsigned dynamicLimit_ = 0;
+    bool dynamicValid_ = false;
+};
+
+// The SQL-safe form of an index's names: 22 unless it is an IndexIdentifier whose namespace,
+// index name and property follow the naming rules. `table` and `column` come out quoted.
+int indexSqlNames(std::shared_ptr<IIndexIdentifier> const& index, std::string& table,
+                  std::string& column);
+// An identifier between double quotes, inner double quotes doubled.
+std::string quoteIdentifier(std::string const& name);
+
+}  // namespace qzsdk

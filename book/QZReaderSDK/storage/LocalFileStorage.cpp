@@ -1,0 +1,268 @@
+#include "storage/LocalFileStorage.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "ion_reader.h"
+#include "ionsdk/IonAllocationChain.h"
+#include "ionsdk/IonParser.h"
+#include "ionsdk/IonWriter.h"
+#include "ionsdk/SymbolTable.h"
+#include "qzio/OutputStreams.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/LocalDBStorage.h"
+#include "storage/NoteFragment.h"
+
+namespace qzsdk {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr int kError = 3;
+constexpr int kIoError = 7;
+constexpr int kNotFound = 14;
+constexpr std::uintmax_t kMaxNoteIndex = 64u << 20;
+constexpr std::uintmax_t kMaxFragmentFile = 1u << 30;
+char const* const kNotesFile = "notes";
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// Writes `bytes` into a temporary file beside `file` and renames it over `file`.
+bool replaceFile(fs::path const& file, std::string const& bytes) {
+    boost::system::error_code error;
+    fs::path temporary = file;
+    temporary += fs::unique_path(".%%%%-%%%%.tmp");
+    {
+        std::unique_ptr<FILE, FileCloser> out(std::fopen(temporary.string().c_str(), "wb"));
+        if (!out) return false;
+        if (!bytes.empty() &&
+            std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) {
+            out.reset();
+            fs::remove(temporary, error);
+            return false;
+        }
+        if (std::fflush(out.get()) != 0) {
+            out.reset();
+            fs::remove(temporary, error);
+            return false;
+        }
+    }
+    fs::rename(temporary, file, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+// The storage's own files, which no fragment id may name.
+bool isOwnFile(std::string const& name) {
+    return name == kNotesFile || name == "book.vzb" || name == "book.vzb-wal" ||
+           name == "book.vzb-journal" || name == "ManifestFile";
+}
+
+}  // namespace
+
+void LocalFileStorage::getReservedNames(std::vector<std::pair<std::string, int>>& names) {
+    getSupportedDBCapabilities(names);
+}
+
+LocalFileStorage::LocalFileStorage(std::string directory, std::string name)
+    : directory_(std::move(directory)), name_(std::move(name)) {
+    loadNoteIndex();
+}
+
+fs::path LocalFileStorage::fileOf(char const* id) const {
+    if (id == nullptr || *id == '\0') return {};
+    fs::path relative(id);
+    if (relative.has_root_path()) return {};
+    for (auto const& part : relative) {
+        if (part.empty() || part == "." || part == "..") return {};
+    }
+    // The storage's own files are not fragments.
+    if (isOwnFile(relative.begin()->string())) return {};
+    return directory_ / relative;
+}
+
+void LocalFileStorage::loadNoteIndex() {
+    std::lock_guard lock(mutex_);
+    if (!notes_.empty()) return;
+    fs::path file = directory_ / kNotesFile;
+    boost::system::error_code error;
+    std::uintmax_t size = fs::file_size(file, error);
+    if (error || size == 0 || size > kMaxNoteIndex) return;
+    std::ifstream in(file.string(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    _ion_reader* reader = nullptr;
+    _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
+    if (ion_reader_open_buffer(&reader, bytes.data(), static_cast<int32_t>(bytes.size()),
+                               &options) != 0) {
+        return;
+    }
+    ION_TYPE type = 0;
+    if (ion_reader_next(reader, &type) == 0 && (type == tid_LIST || type == tid_SEXP) &&
+        ion_reader_step_in(reader) == 0) {
+        while (ion_reader_next(reader, &type) == 0 && type != tid_EOF) {
+            if (type != tid_STRING) continue;
+            _ion_string value{};
+            if (ion_reader_read_string(reader, &value) != 0) break;
+            notes_.emplace(reinterpret_cast<char const*>(value.value),
+                           static_cast<std::size_t>(value.length));
+        }
+        ion_reader_step_out(reader);
+    }
+    ion_reader_close(reader);
+}
+
+int LocalFileStorage::getFragment(char const* id, std::shared_ptr<IFragment>& fragment) {
+    fs::path file = fileOf(id);
+    if (file.empty()) return kError;
+    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.string().c_str(), "rb"));
+    if (!in) return kNotFound;
+    boost::system::error_code error;
+    std::uintmax_t size = fs::file_size(file, error);
+    if (error || size == 0) return kNotFound;
+    if (size > kMaxFragmentFile) return kError;
+    int kind = std::fgetc(in.get());
+    if (kind == EOF) return kError;
+    std::size_t length = static_cast<std::size_t>(size - 1);
+    std::uint8_t* data = nullptr;
+    if (length > 0) {
+        data = static_cast<std::uint8_t*>(std::malloc(length));
+        if (data == nullptr) return 4;
+        if (std::fread(data, 1, length, in.get()) != length) {
+            std::free(data);
+            return kError;
+        }
+    }
+    std::shared_ptr<IPayload> payload;
+    if (makeBufferPayload(payload, data, static_cast<unsigned>(length), kind) != 0 || !payload) {
+        std::free(data);
+        return kError;
+    }
+    fragment = std::make_shared<NoteFragment>(id, payload);
+    return 0;
+}
+
+int LocalFileStorage::putFragment(std::shared_ptr<IFragment> const& fragment) {
+    if (!fragment) return kError;
+    boost::system::error_code error;
+    if (!fs::is_directory(directory_, error)) return kError;
+    fs::path file = fileOf(fragment->getId());
+    if (file.empty()) return kError;
+    fs::create_directories(file.parent_path(), error);
+    if (error) return kError;
+    std::shared_ptr<IPayload> payload = fragment->getPayload();
+    std::string bytes(1, static_cast<char>(payload ? payload->getKind() : 0));
+    if (payload && payload->getData() != nullptr) {
+        bytes.append(reinterpret_cast<char const*>(payload->getData()), payload->getSize());
+    }
+    if (!replaceFile(file, bytes)) return kError;
+    std::lock_guard lock(mutex_);
+    notes_.insert(fragment->getId());
+    return 0;
+}
+
+int LocalFileStorage::deleteFragment(char const* id) {
+    if (id == nullptr) return kError;
+    boost::system::error_code error;
+    if (name_ == id) {
+        fs::remove_all(directory_, error);
+        std::lock_guard lock(mutex_);
+        notes_.clear();
+        return 0;
+    }
+    fs::path file = fileOf(id);
+    if (file.empty()) return kError;
+    fs::remove(file, error);
+    std::lock_guard lock(mutex_);
+    notes_.erase(id);
+    return 0;
+}
+
+int LocalFileStorage::getFragmentIds(std::vector<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    for (auto const& id : notes_) {
+        if (id != "max_id" && id != "$ion_symbol_table") ids.push_back(id);
+    }
+    return 0;
+}
+
+int LocalFileStorage::saveNoteIndex() {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    auto stream = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
+    _ion_writer_options options{};
+    options.binary_output = 0;
+    options.escape_non_ascii = 0;
+    // Without the book's tables the index is written over a plain local table.
+    ionsdk::IonAllocationChain chain;
+    std::shared_ptr<ionsdk::SymbolTable> local;
+    _ion_symbol_table* table = symbols_ ? symbols_->accessIonSymbolTable() : nullptr;
+    if (table == nullptr) {
+        if (ionsdk::SymbolTable::createLocalSymbolTable(&chain, local) != 0 || !local)
+            return kIoError;
+        table = local->accessIonSymbolTable();
+    }
+    std::shared_ptr<ionsdk::IonWriter> writer;
+    if (ionsdk::IonWriter::createIonWriter(writer, table, strings_, stream, options) != 0 ||
+        writer->startContainer(0, tid_LIST) != 0) {
+        return kIoError;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (auto const& id : notes_) {
+            if (writer->writeString(0, id.c_str(), static_cast<int>(id.size())) != 0)
+                return kIoError;
+        }
+    }
+    if (writer->finishContainer() != 0 || writer->close(false) != 0) return kIoError;
+    writer.reset();
+    std::string text(bytes->begin(), bytes->end());
+    return replaceFile(directory_ / kNotesFile, text) ? 0 : kIoError;
+}
+
+// ---- the storage factory ----
+
+int StorageFactory::getInstance(std::shared_ptr<IDBStorage>& storage, std::string const& directory,
+                                char const* name, eStorageType type, DBStorageConfig const& config,
+                                unsigned flags) {
+    constexpr int kMissing = 12;
+    constexpr int kUnsupported = 19;
+    constexpr int kDirectoryFailed = 28;
+    if (name == nullptr) return kMissing;
+    fs::path path = fs::path(directory) / name;
+    boost::system::error_code error;
+    fs::file_status status = fs::status(path, error);
+    bool missing = status.type() == fs::file_not_found;
+    if ((flags & kOpenCreate) != 0) {
+        if (error && !missing) return kDirectoryFailed;
+        if (missing) {
+            if (!fs::create_directories(path, error) || error) return kDirectoryFailed;
+        }
+    } else {
+        if ((error && !missing) || missing) return kMissing;
+    }
+    if (type == kLocalFileStorage) {
+        if ((flags & kOpenReadWrite) == 0) return kUnsupported;
+        storage = std::make_shared<LocalFileStorage>(path.string(), name);
+        return 0;
+    }
+    if (type == kLocalDBStorage) {
+        if ((flags & (kOpenReadWrite | kOpenReadOnly)) == 0) return kUnsupported;
+        fs::path file = path / "book.vzb";
+        if ((flags & kOpenCreate) == 0) {
+            fs::file_status fileStatus = fs::status(file, error);
+            if (fileStatus.type() == fs::file_not_found || error) return kMissing;
+        }
+        int rc = LocalDBStorage::open(storage, file, name, config, flags, "QZCustomVfs");
+        return rc == 0 ? 0 : dbStorageResultToError(rc);
+    }
+    return kUnsupported;
+}
+
+}  // namespace qzsdk

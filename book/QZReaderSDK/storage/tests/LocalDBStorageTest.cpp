@@ -1,0 +1,503 @@
+// The SQLite database storage: its settings, its file system, note fragments, fragments and
+// properties, staging, transactions, dependencies, indexes, searches and moves; the tables
+// are inspected with the sqlite3 tool.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <fstream>
+
+#include "DatabaseFixtures.h"
+#include "search/IndexIdentifier.h"
+#include "storage/CustomVfs.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
+#include "storage/NoteFragment.h"
+#include "storage/SearchTerm.h"
+
+namespace {
+
+using namespace qzsdk;
+using dbtest::cli;
+using dbtest::fragment;
+using dbtest::read;
+using Ids = std::vector<std::string>;
+
+std::vector<std::string> queries(DBStorageConfig const& config, int& rc) {
+    std::vector<std::string> out;
+    rc = DBStorageConfigQueryGenerator(config).getQueries(out);
+    return out;
+}
+
+TEST(DBStorageConfigTest, QueriesFollowTheSettings) {
+    int rc = -1;
+    DBStorageConfig config;
+    EXPECT_EQ(queries(config, rc), (Ids{"PRAGMA synchronous = 2", "PRAGMA journal_mode = TRUNCATE",
+                                        "PRAGMA locking_mode=NORMAL"}));
+    EXPECT_EQ(rc, 0);
+    config.setJournalMode(kJournalWal);
+    EXPECT_EQ(queries(config, rc).back(), "PRAGMA wal_autocheckpoint=16384");
+    config.setAutoWalCheckpoint(-1);
+    EXPECT_EQ(queries(config, rc).back(), "PRAGMA wal_autocheckpoint=-1");
+    std::string text = "kept";
+    EXPECT_EQ(DBStorageConfigQueryGenerator(DBStorageConfig()).getWalAutoCheckpointQuery(text), 3);
+    EXPECT_EQ(text, "kept");
+
+    DBStorageConfig bad;
+    bad.setSynchronousMode(static_cast<eSynchronousMode>(3));
+    EXPECT_TRUE(queries(bad, rc).empty());
+    EXPECT_EQ(rc, 10);
+    DBStorageConfig badLock;
+    badLock.setLockingMode(static_cast<eLockingMode>(2));
+    EXPECT_EQ(queries(badLock, rc).size(), 2u);
+    EXPECT_EQ(rc, 10);
+}
+
+TEST(CustomVfsTest, EachRegistrationHasItsOwnNameAndTagsItsFiles) {
+    dbtest::ScratchDir dir;
+    std::shared_ptr<qz_custom_vfs> a, b;
+    ASSERT_EQ(registerCustomVfs("QZCustomVfs", a), SQLITE_OK);
+    ASSERT_EQ(registerCustomVfs("QZCustomVfs", b), SQLITE_OK);
+    EXPECT_NE(a->name, b->name);
+    EXPECT_EQ(a->name.rfind("QZCustomVfs_", 0), 0u);
+    EXPECT_NE(sqlite3_vfs_find(nullptr), a->vfs);
+
+    sqlite3* db = nullptr;
+    std::string path = (dir.path() / "t.db").string();
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              a->name.c_str()),
+              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "create table t(x); insert into t values(1)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    char* name = nullptr;
+    ASSERT_EQ(sqlite3_file_control(db, "main", SQLITE_FCNTL_VFSNAME, &name), SQLITE_OK);
+    std::string expected = "vfstrace." + a->name + "/" + sqlite3_vfs_find(nullptr)->zName;
+    EXPECT_EQ(std::string(name), expected);
+    sqlite3_free(name);
+    // A temporary table's file has no name.
+    EXPECT_EQ(sqlite3_exec(db, "create temp table u(y); insert into u values(2)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(unregisterCustomVfs(*a), SQLITE_OK);
+    EXPECT_EQ(unregisterCustomVfs(*b), SQLITE_OK);
+    EXPECT_EQ(sqlite3_vfs_find(a->name.c_str()), nullptr);
+}
+
+TEST(NoteFragmentTest, PropertiesPayloadsAndStreams) {
+    NoteFragment note("a", nullptr);
+    EXPECT_FALSE(note.getProperties());
+    note.addProperty(nullptr);
+    EXPECT_FALSE(note.getProperties());
+    note.addProperty(std::make_shared<NoteFragmentProperty>("k", "v"));
+    note.addProperty(std::make_shared<NoteFragmentProperty>("k", "v"));
+    ASSERT_TRUE(note.getProperties());
+    EXPECT_EQ(note.getProperties()->size(), 2u);
+
+    std::shared_ptr<IPayload> empty;
+    makeBufferPayload(empty, nullptr, 0, 5);
+    EXPECT_EQ(empty->getData(), nullptr);
+    EXPECT_EQ(empty->getSize(), 0u);
+    EXPECT_EQ(empty->getKind(), 5);
+    std::shared_ptr<IPayload> vector;
+    makeVectorPayload(vector, nullptr);
+    EXPECT_EQ(vector->getSize(), 0u);
+    EXPECT_EQ(vector->getKind(), 0);
+
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'x', 'y'});
+    makeVectorPayload(vector, bytes);
+    std::shared_ptr<qzio::__ISimpleIStream> stream =
+        std::make_shared<__SimpleIStream_NotePayload_Buffer>(vector);
+    vector.reset();
+    bytes.reset();  // the stream keeps the payload, which keeps the bytes
+    unsigned char out[4] = {};
+    int error = 7;
+    EXPECT_EQ(stream->readBytes(out, 4, error), 2u);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(out[1], 'y');
+    EXPECT_FALSE(stream->isCloneable());
+    std::shared_ptr<qzio::__ISimpleIStream> copy = stream;
+    EXPECT_EQ(stream->clone(copy), 1);
+    EXPECT_FALSE(copy);
+}
+
+class LocalDBStorageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { open(kOpenReadWrite | kOpenCreate); }
+    void open(unsigned flags) {
+        store_.reset();
+        ASSERT_EQ(
+            LocalDBStorage::open(store_, file(), "book", DBStorageConfig(), flags, "QZCustomVfs"),
+            0);
+    }
+    boost::filesystem::path file() const { return dir_.path() / "book.vzb"; }
+    std::string sql(std::string const& text) const { return cli(file(), text); }
+    std::shared_ptr<IIndexIdentifier> index(std::string ns, std::string name,
+                                            std::string property = "headword") {
+        return std::make_shared<IndexIdentifier>(ns, name, property);
+    }
+
+    dbtest::ScratchDir dir_;
+    std::shared_ptr<IDBStorage> store_;
+};
+
+TEST_F(LocalDBStorageTest, ANewStoreHoldsTheSchemaAndNothingElse) {
+    EXPECT_EQ(read(*store_, "x"), "<14>");
+    Ids ids;
+    EXPECT_EQ(store_->getFragmentIds(ids), 0);
+    EXPECT_TRUE(ids.empty());
+    std::vector<std::pair<std::string, int>> capabilities;
+    EXPECT_EQ(store_->readCapabilities(capabilities), 0);
+    EXPECT_TRUE(capabilities.empty());
+    EXPECT_EQ(sql("select name from sqlite_master where type='table' order by name"),
+              "capabilities\nfragment_properties\nfragments\n");
+    std::unordered_map<std::string, std::list<std::string>> info{{"storage_type", {"mine"}}};
+    EXPECT_EQ(store_->getStorageInfo(info), 0);
+    EXPECT_EQ(info["storage_type"], std::list<std::string>{"mine"});
+    EXPECT_EQ(info["digital_content_name"], std::list<std::string>{"book.vzb"});
+}
+
+TEST_F(LocalDBStorageTest, FragmentsAndPropertiesAreStoredAsRows) {
+    ASSERT_EQ(store_->putFragment(
+                  fragment("s1", "bytes", {{"element_type", "section"}, {"child", "t1"}})),
+              0);
+    ASSERT_EQ(store_->putFragment(fragment("res1", "res/res1", {}, kPathPayload)), 0);
+    EXPECT_EQ(sql("select id, payload_type, payload_value from fragments order by id"),
+              "res1|path|res/res1\ns1|blob|bytes\n");
+    EXPECT_EQ(sql("select key, value from fragment_properties where id='s1' order by key"),
+              "child|t1\nelement_type|section\n");
+    std::shared_ptr<IFragment> back;
+    bool flag = true;
+    ASSERT_EQ(store_->getFragment("res1", back, flag), 0);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(back->getPayload()->getKind(), kPathPayload);
+    EXPECT_EQ(dbtest::payloadText(*back), "res/res1");
+
+    // No property list keeps the stored ones; a new list replaces them.
+    ASSERT_EQ(store_->putFragment(fragment("s1", "again")), 0);
+    Ids values;
+    EXPECT_EQ(store_->getPropertyValues("s1", 0, values), 0);
+    EXPECT_EQ(values, Ids{"t1"});
+    ASSERT_EQ(store_->putFragment(fragment("s1", "again", {{"child", "t2"}})), 0);
+    values.clear();
+    store_->getPropertyValues("s1", 0, values);
+    EXPECT_EQ(values, Ids{"t2"});
+    Ids owners;
+    EXPECT_EQ(store_->findFragmentsByProperty(std::make_shared<NoteFragmentProperty>("child", "t2"),
+                                              owners),
+              0);
+    EXPECT_EQ(owners, Ids{"s1"});
+    EXPECT_EQ(store_->findFragmentsByProperty(nullptr, owners), 3);
+}
+
+TEST_F(LocalDBStorageTest, TheStoresOwnNameAsAnIdTouchesOnlyWhatItShould) {
+    ASSERT_EQ(store_->putFragment(fragment("a", "1", {{"child", "b"}})), 0);
+    // Writing a fragment named like the store replaces only its own properties.
+    ASSERT_EQ(store_->putFragment(fragment("book", "2", {{"element_type", "x"}})), 0);
+    EXPECT_EQ(sql("select id, key, value from fragment_properties order by id"),
+              "a|child|b\nbook|element_type|x\n");
+    // Deleting the store's name empties the store.
+    ASSERT_EQ(store_->deleteFragment("book"), 0);
+    EXPECT_EQ(sql("select count(*) from fragments; select count(*) from fragment_properties"),
+              "0\n0\n");
+}
+
+TEST_F(LocalDBStorageTest, ReservedIdsAreLeftOutOfTheListing) {
+    for (char const* id : {"max_id", "$ion_symbol_table", "max_eid_in_sections", "c1"}) {
+        ASSERT_EQ(store_->putFragment(fragment(id, "v")), 0);
+    }
+    Ids ids;
+    EXPECT_EQ(store_->getFragmentIds(ids), 0);
+    EXPECT_EQ(ids, Ids{"c1"});
+    EXPECT_EQ(store_->getFragmentIdsOfKind(3, ids), 10);
+}
+
+TEST_F(LocalDBStorageTest, StagingCollectsChangesUntilTheyAreCommitted) {
+    ASSERT_EQ(store_->putFragment(fragment("kept", "old", {{"child", "gone"}})), 0);
+    ASSERT_EQ(store_->putFragment(fragment("gone", "old")), 0);
+    bool staging = true, changes = true;
+    EXPECT_EQ(store_->hasStagedChanges(changes), 0);
+    EXPECT_FALSE(changes);
+    EXPECT_EQ(store_->commitStaging(), 12);
+    ASSERT_EQ(store_->beginStaging(), 0);
+    EXPECT_EQ(store_->beginStaging(), 11);
+    ASSERT_EQ(store_->putFragment(fragment("kept", "new", {{"element_type", "t"}})), 0);
+    ASSERT_EQ(store_->putFragment(fragment("img", "res/img", {}, kPathPayload)), 0);
+    ASSERT_EQ(store_->deleteFragment("gone"), 0);
+    EXPECT_EQ(read(*store_, "kept"), "old");
+    EXPECT_EQ(read(*store_, "img"), "res/img");  // path payloads skip staging
+    EXPECT_EQ(store_->hasStagedChanges(changes), 0);
+    EXPECT_TRUE(changes);
+    Ids staged, untouched;
+    store_->getFragmentIdsOfKind(0, staged);
+    store_->getFragmentIdsOfKind(1, untouched);
+    EXPECT_EQ(staged, Ids{"kept"});
+    EXPECT_EQ(untouched, Ids{"img"});
+    Ids deps;
+    EXPECT_EQ(store_->getDependencies("kept", 0, deps), 3);
+
+    // Staging survives a reopen.
+    open(kOpenReadWrite);
+    EXPECT_EQ(store_->isStaging(staging), 0);
+    EXPECT_TRUE(staging);
+    ASSERT_EQ(store_->commitStaging(), 0);
+    EXPECT_EQ(store_->isStaging(staging), 0);
+    EXPECT_FALSE(staging);
+    EXPECT_EQ(read(*store_, "kept"), "new");
+    EXPECT_EQ(read(*store_, "gone"), "<14>");
+    EXPECT_EQ(sql("select id, key, value from fragment_properties order by id"),
+              "kept|element_type|t\n");
+}
+
+TEST_F(LocalDBStorageTest, DroppingStagingForgetsTheChanges) {
+    ASSERT_EQ(store_->beginStaging(), 0);
+    ASSERT_EQ(store_->putFragment(fragment("x", "1")), 0);
+    ASSERT_EQ(store_->dropStaging(), 0);
+    EXPECT_EQ(store_->commitStaging(), 12);
+    EXPECT_EQ(read(*store_, "x"), "<14>");
+}
+
+TEST_F(LocalDBStorageTest, TransactionsCommitAndRollBack) {
+    ASSERT_EQ(store_->beginTransaction(), 0);
+    EXPECT_EQ(store_->beginTransaction(), 3);  // one is open already
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    ASSERT_EQ(store_->rollbackTransaction(), 0);
+    EXPECT_EQ(read(*store_, "a"), "<14>");
+    ASSERT_EQ(store_->beginTransaction(), 0);
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    ASSERT_EQ(store_->commitTransaction(), 0);
+    EXPECT_EQ(sql("select payload_value from fragments"), "1\n");
+    EXPECT_EQ(store_->commitTransaction(), 3);
+}
+
+TEST_F(LocalDBStorageTest, DependenciesAndGarbageCollection) {
+    ASSERT_EQ(store_->putFragment(fragment("root", "r", {{"child", "a"}})), 0);
+    ASSERT_EQ(store_->putFragment(fragment("a", "a", {{"child", "b"}, {"child", "root"}})), 0);
+    ASSERT_EQ(store_->putFragment(fragment("b", "b")), 0);
+    ASSERT_EQ(store_->putFragment(fragment("lost", "l", {{"child", "b"}})), 0);
+    Ids deps;
+    ASSERT_EQ(store_->getDependencies("root", 0, deps), 0);
+    std::sort(deps.begin(), deps.end());
+    EXPECT_EQ(deps, (Ids{"a", "b"}));
+    Ids none;
+    EXPECT_EQ(store_->getDependencies("b", 0, none), 14);
+    EXPECT_EQ(store_->getDependencies("b", 7, none), 3);
+
+    ASSERT_EQ(store_->beginGarbageCollection(), 0);
+    // For this collection "a" no longer names "b".
+    ASSERT_EQ(store_->addGarbageCollectionEdges({{"a", {"root"}}}), 0);
+    Ids reached;
+    ASSERT_EQ(store_->markReachable("root", 0, reached), 0);
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(reached, (Ids{"a", "root"}));
+    ASSERT_EQ(store_->collectGarbage(), 0);
+    EXPECT_EQ(sql("select id from fragments order by id"), "a\nroot\n");
+}
+
+TEST_F(LocalDBStorageTest, IdTranslationsAndCapabilities) {
+    bool exists = true;
+    EXPECT_EQ(store_->hasIdTranslationTable(exists), 0);
+    EXPECT_FALSE(exists);
+    ASSERT_EQ(store_->createIdTranslationTable(), 0);
+    EXPECT_EQ(store_->hasIdTranslationTable(exists), 0);
+    EXPECT_TRUE(exists);
+    ASSERT_EQ(store_->putIdTranslation(70000, "c5"), 0);
+    std::string text = "untouched";
+    EXPECT_EQ(store_->getVztIdForEid(1, text), 0);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(store_->getVztIdForEid(70000, text), 0);
+    EXPECT_EQ(text, "c5");
+    int eid = 0;
+    EXPECT_EQ(store_->getEidForVztId("c5", eid), 0);
+    EXPECT_EQ(eid, 70000);
+
+    ASSERT_EQ(store_->writeCapabilities({{"db.schema", 1}, {"other", 3}}), 0);
+    EXPECT_EQ(sql("select key, version from capabilities order by key"), "db.schema|1\nother|3\n");
+    std::vector<std::pair<std::string, int>> read;
+    ASSERT_EQ(store_->readCapabilities(read), 0);
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_TRUE(isSupportedDBCapability({"db.schema", 1}));
+    EXPECT_TRUE(isSupportedDBCapability({"db.schema", 0}));
+    EXPECT_FALSE(isSupportedDBCapability({"db.schema", 2}));
+    EXPECT_FALSE(isSupportedDBCapability({"other", 1}));
+}
+
+TEST_F(LocalDBStorageTest, IndexesKeepValuesAndRefuseUnsafeNames) {
+    std::vector<std::shared_ptr<IIndexIdentifier>> listed;
+    EXPECT_EQ(store_->getIndexes(listed), 0);
+    EXPECT_TRUE(listed.empty());
+    auto words = index("dict", "head_words");
+    ASSERT_EQ(store_->createIndex(words), 0);
+    EXPECT_EQ(store_->createIndex(words), 3);
+    EXPECT_EQ(sql("select namespace, index_name, property from index_info"),
+              "dict|head_words|headword\n");
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 401; ++i)
+        entries.emplace_back("w" + std::to_string(i), "id" + std::to_string(i));
+    entries.emplace_back("it's", "q");
+    ASSERT_EQ(store_->insertIndexEntries(words, entries), 0);
+    EXPECT_EQ(sql("select count(*) from index_dict_head_words"), "402\n");
+    EXPECT_EQ(sql("select id from index_dict_head_words where headword = 'it''s'"), "q\n");
+
+    // A value that is too long stops the whole write.
+    std::vector<std::pair<std::string, std::string>> tooLong(401, {"v", "x"});
+    tooLong.back() = {std::string(257, 'a'), "y"};
+    EXPECT_EQ(store_->insertIndexEntries(words, tooLong), 22);
+    EXPECT_EQ(sql("select count(*) from index_dict_head_words where id in ('x','y')"), "0\n");
+
+    // Names that could change the SQL are refused before any SQL runs.
+    for (auto const& bad : {index("di ct", "a"), index("dict", "a;drop"), index("dict", "a", "p]x"),
+                            index("dict", "a", "p\"x"), index("", "a")}) {
+        EXPECT_EQ(store_->createIndex(bad), 22);
+        EXPECT_EQ(store_->insertIndexEntries(bad, {{"v", "i"}}), 22);
+    }
+    EXPECT_EQ(store_->getIndexesInNamespace("di_ct", listed), 22);
+    EXPECT_EQ(store_->getIndexesInNamespace("", listed), 22);
+
+    std::vector<std::pair<std::string, std::string>> back;
+    ASSERT_EQ(store_->readIndex(words, back), 0);
+    EXPECT_EQ(back.size(), 402u);
+    ASSERT_EQ(store_->deleteIndexEntries(words, {"id0", "q", "x' or '1'='1"}), 0);
+    EXPECT_EQ(sql("select count(*) from index_dict_head_words"), "400\n");
+
+    ASSERT_EQ(store_->createIndex(index("other", "names")), 0);
+    ASSERT_EQ(store_->getIndexes(listed), 0);
+    EXPECT_EQ(listed.size(), 2u);
+    ASSERT_EQ(store_->getIndexesInNamespace("dict", listed), 0);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->getIndexName(), "head_words");
+    ASSERT_EQ(store_->dropIndex(words), 0);
+    EXPECT_EQ(sql("select count(*) from sqlite_master where name='index_dict_head_words'"), "0\n");
+    ASSERT_EQ(store_->getIndexesInNamespace("dict", listed), 0);
+    EXPECT_TRUE(listed.empty());
+}
+
+TEST_F(LocalDBStorageTest, SearchComparesExactlyAndIntersectsTerms) {
+    auto words = index("dict", "words");
+    auto tags = index("dict", "tags", "tag");
+    ASSERT_EQ(store_->createIndex(words), 0);
+    ASSERT_EQ(store_->createIndex(tags), 0);
+    ASSERT_EQ(store_->insertIndexEntries(words, {{"Apple", "1"},
+                                                 {"apple", "2"},
+                                                 {"ap%le", "3"},
+                                                 {"a_ple", "4"},
+                                                 {"pineapple", "5"},
+                                                 {"it's", "6"}}),
+              0);
+    ASSERT_EQ(store_->insertIndexEntries(tags, {{"fruit", "2"}, {"fruit", "5"}, {"fruit", "3"}}),
+              0);
+    auto run = [&](std::vector<SearchTerm> const& terms, unsigned limit = 2147483647) {
+        Ids ids;
+        int rc = store_->search(2, terms, limit, ids);
+        std::sort(ids.begin(), ids.end());
+        return rc == 0 ? ids : Ids{"<" + std::to_string(rc) + ">"};
+    };
+    struct Case {
+        eMatchCriteria kind;
+        char const* value;
+        Ids expected;
+    };
+    Case const cases[] = {
+        {kMatchEqual, "apple", {"2"}},       {kMatchEqual, "it's", {"6"}},
+        {kMatchPrefix, "ap", {"2", "3"}},    {kMatchPrefix, "a_", {"4"}},
+        {kMatchSuffix, "apple", {"2", "5"}}, {kMatchSuffix, "longer than every value", {}},
+        {kMatchContains, "%", {"3"}},        {kMatchContains, "pp", {"1", "2", "5"}},
+        {kMatchEqual, "x' or '1'='1", {}},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(run({{c.kind, c.value, words}}), c.expected) << c.kind << " " << c.value;
+    }
+    EXPECT_EQ(run({{kMatchContains, "pp", words}, {kMatchEqual, "fruit", tags}}), (Ids{"2", "5"}));
+    EXPECT_EQ(run({{kMatchContains, "pp", words}}, 0), Ids{});
+    EXPECT_EQ(run({{kMatchContains, "pp", words}, {kMatchEqual, "fruit", tags}}, 0),
+              (Ids{"2", "5"}));
+    EXPECT_EQ(run({{kMatchContains, "pp", words}}, 1).size(), 1u);
+    EXPECT_EQ(run({}, 0), Ids{});
+    EXPECT_EQ(run({}, 5), Ids{"<3>"});
+    EXPECT_EQ(run(std::vector<SearchTerm>(21, {kMatchEqual, "a", words})), Ids{"<21>"});
+    EXPECT_EQ(run({{kMatchEqual, "a", nullptr}}), Ids{"<3>"});
+    // The same index again with another kind of match prepares a new query.
+    EXPECT_EQ(run({{kMatchEqual, "apple", words}}), Ids{"2"});
+
+    // The type index is answered from the fragment properties.
+    ASSERT_EQ(store_->putFragment(fragment("s1", "b", {{"element_type", "section"}})), 0);
+    auto types = index("", "fragment_properties", "element_type");
+    EXPECT_EQ(run({{kMatchEqual, "section", types}}), Ids{"s1"});
+    Ids ids;
+    EXPECT_EQ(store_->search(5, {{kMatchEqual, "section", types}}, 10, ids), 10);
+}
+
+TEST_F(LocalDBStorageTest, AReadOnlyStoreRefusesWrites) {
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    open(kOpenReadOnly);
+    EXPECT_EQ(read(*store_, "a"), "1");
+    EXPECT_EQ(store_->putFragment(fragment("b", "1")), 3);
+    EXPECT_EQ(LocalDBStorage::open(store_, dir_.path() / "missing.vzb", "m", DBStorageConfig(),
+                                   kOpenReadOnly, "QZCustomVfs"),
+              7);
+}
+
+TEST_F(LocalDBStorageTest, SettingsApplyToTheOpenStore) {
+    DBStorageConfig wal;
+    wal.setJournalMode(kJournalWal);
+    ASSERT_EQ(store_->setConfig(wal), 0);
+    DBStorageConfig back;
+    store_->getConfig(back);
+    eJournalMode mode{};
+    back.getJournalMode(mode);
+    EXPECT_EQ(mode, kJournalWal);
+    ASSERT_EQ(store_->putFragment(fragment("a", "1")), 0);
+    EXPECT_EQ(store_->checkpoint(), 0);
+    EXPECT_EQ(sql("pragma journal_mode"), "wal\n") << sql("pragma journal_mode");
+    DBStorageConfig bad;
+    bad.setLockingMode(static_cast<eLockingMode>(9));
+    EXPECT_EQ(store_->setConfig(bad), 10);
+    EXPECT_EQ(read(*store_, "a"), "1");
+}
+
+TEST_F(LocalDBStorageTest, MovingTheContentCarriesTheFilesAlong) {
+    for (int mode : {0, 1}) {
+        dbtest::ScratchDir source, target;
+        std::shared_ptr<IDBStorage> from, to;
+        ASSERT_EQ(LocalDBStorage::open(from, source.path() / "book.vzb", "from", DBStorageConfig(),
+                                       3, "QZCustomVfs"),
+                  0);
+        ASSERT_EQ(LocalDBStorage::open(to, target.path() / "book.vzb", "to", DBStorageConfig(), 3,
+                                       "QZCustomVfs"),
+                  0);
+        boost::filesystem::create_directories(source.path() / "res");
+        std::ofstream(source.path() / "res" / "img") << "png";
+        std::ofstream(source.path() / "ManifestFile") << "m";
+        ASSERT_EQ(from->putFragment(fragment("img", "res/img", {}, kPathPayload)), 0);
+        ASSERT_EQ(from->putFragment(fragment("s", "section")), 0);
+        ASSERT_EQ(to->putFragment(fragment("old", "x")), 0);
+        ASSERT_EQ(from->moveContentTo(to, mode), 0) << mode;
+        ASSERT_TRUE(to);
+        EXPECT_EQ(read(*to, "s"), "section");
+        EXPECT_EQ(read(*to, "old"), "<14>");
+        EXPECT_TRUE(boost::filesystem::exists(target.path() / "res" / "img"));
+        EXPECT_TRUE(boost::filesystem::exists(target.path() / "ManifestFile"));
+        EXPECT_EQ(std::string(to->getName()), "to");
+    }
+}
+
+TEST_F(LocalDBStorageTest, MovingRefusesOtherKindsAndStopsBeforeMovingFiles) {
+    std::shared_ptr<IDBStorage> same;
+    ASSERT_EQ(LocalDBStorage::open(same, dir_.path() / "other.vzb", "o", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    EXPECT_EQ(store_->moveContentTo(same, 1), 0);  // same directory: nothing to do
+    dbtest::ScratchDir target;
+    std::shared_ptr<IDBStorage> to;
+    ASSERT_EQ(LocalDBStorage::open(to, target.path() / "book.vzb", "to", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    ASSERT_EQ(store_->putFragment(fragment("img", "res/img", {}, kPathPayload)), 0);
+    std::ofstream(dir_.path() / "ManifestFile") << "m";
+    EXPECT_EQ(store_->moveContentTo(to, 1), 7);  // its file is missing
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Eight threads reading random fragments of one database storage get the right bytes, also
+// while others write.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "DatabaseFixtures.h"
+#include "storage/LocalDBStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+
+std::string bytesOf(int i) {
+    return "fragment " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '#');
+}
+
+TEST(DatabaseReadThreadsTest, EightReadersGetTheirFragments) {
+    dbtest::ScratchDir dir;
+    std::shared_ptr<IDBStorage> store;
+    ASSERT_EQ(LocalDBStorage::open(store, dir.path() / "book.vzb", "b", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    constexpr int kFragments = 300;
+    ASSERT_EQ(store->beginTransaction(), 0);
+    for (int i = 0; i < kFragments; ++i) {
+        ASSERT_EQ(store->putFragment(dbtest::fragment("f" + std::to_string(i), bytesOf(i))), 0);
+    }
+    ASSERT_EQ(store->commitTransaction(), 0);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int k = 0; k < 400; ++k) {
+                int i = static_cast<int>(random() % kFragments);
+                if (dbtest::read(*store, "f" + std::to_string(i)) != bytesOf(i)) ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+TEST(DatabaseReadThreadsTest, WritersAndReadersShareOneStore) {
+    dbtest::ScratchDir dir;
+    std::shared_ptr<IDBStorage> store;
+    ASSERT_EQ(LocalDBStorage::open(store, dir.path() / "book.vzb", "b", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    constexpr int kEach = 60;
+    std::vector<std::thread> threads;
+    std::vector<int> failed(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kEach; ++k) {
+                std::string id = "t" + std::to_string(t % 3) + "-" + std::to_string(k);
+                if (t < 3) {
+                    if (store->putFragment(dbtest::fragment(id, bytesOf(k), {{"child", "x"}})) !=
+                        0) {
+                        ++failed[t];
+                    }
+                } else {
+                    std::string got = dbtest::read(*store, id);
+                    if (got != bytesOf(k) && got != "<14>") ++failed[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failed, std::vector<int>(6, 0));
+    std::vector<std::string> ids;
+    ASSERT_EQ(store->getFragmentIds(ids), 0);
+    EXPECT_EQ(ids.size(), 3u * kEach);
+}
+
+}  // namespace
