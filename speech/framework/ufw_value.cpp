@@ -9,6 +9,8 @@
 
 extern "C" {
 void ufw_utterance_delete_payload(void* payload);
+void track_free_payload(void* payload);
+void diphonedb_free_payload(void* payload);
 void ufw_wave_free_payload(void* payload);
 }
 
@@ -28,7 +30,7 @@ KindSlot g_kinds[32] = {
     {"string", nullptr},
     {"utterance", ufw_utterance_delete_payload},
     {"wave", ufw_wave_free_payload},
-    {"track", nullptr},
+    {"track", track_free_payload},
     {"", nullptr},
     {"uttfunc", nullptr},
     {"ffunc", nullptr},
@@ -38,7 +40,7 @@ KindSlot g_kinds[32] = {
     {"phoneset", nullptr},
     {"lexicon", nullptr},
     {"dur_stats", nullptr},
-    {"diphonedb", nullptr},
+    {"diphonedb", diphonedb_free_payload},
     {nullptr, nullptr},
     {"wavesynth", nullptr},
     {"audiotag", nullptr},
