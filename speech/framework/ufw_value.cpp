@@ -11,6 +11,8 @@ extern "C" {
 void ufw_utterance_delete_payload(void* payload);
 void track_free_payload(void* payload);
 void diphonedb_free_payload(void* payload);
+void wavesynth_free_payload(void* payload);
+void ufw_audiotag_free_payload(void* payload);
 void ufw_wave_free_payload(void* payload);
 }
 
@@ -42,8 +44,8 @@ KindSlot g_kinds[32] = {
     {"dur_stats", nullptr},
     {"diphonedb", diphonedb_free_payload},
     {nullptr, nullptr},
-    {"wavesynth", nullptr},
-    {"audiotag", nullptr},
+    {"wavesynth", wavesynth_free_payload},
+    {"audiotag", ufw_audiotag_free_payload},
     {nullptr, nullptr},
     {"userdata", nullptr},
     {"itemfunc", nullptr},

@@ -128,6 +128,34 @@ Voice make_test_voice(uint32_t sample_rate) {
             v.units.push_back(std::move(u));
         }
     }
+    // Unit i's audio is the diphone from the middle of phone i to the middle of phone i + 1
+    // (only the second half of the last phone of a recording).
+    std::vector<Unit> phones_audio = v.units;
+    for (size_t r = 0; r < v.recording_starts.size(); ++r) {
+        const size_t begin = static_cast<size_t>(v.recording_starts[r]);
+        const size_t end = r + 1 < v.recording_starts.size()
+                               ? static_cast<size_t>(v.recording_starts[r + 1])
+                               : v.units.size();
+        for (size_t i = begin; i < end; ++i) {
+            Unit& u = v.units[i];
+            u.ends.clear();
+            u.samples.clear();
+            auto append_frames = [&u](const Unit& p, size_t from, size_t to) {
+                for (size_t f = from; f < to; ++f) {
+                    const uint32_t start = f ? p.ends[f - 1] : 0;
+                    u.samples.insert(u.samples.end(), p.samples.begin() + start,
+                                     p.samples.begin() + p.ends[f]);
+                    u.ends.push_back(static_cast<uint32_t>(u.samples.size()));
+                }
+            };
+            const Unit& left = phones_audio[i];
+            append_frames(left, left.ends.size() / 2, left.ends.size());
+            if (i + 1 < end) {
+                const Unit& right = phones_audio[i + 1];
+                append_frames(right, 0, right.ends.size() / 2);
+            }
+        }
+    }
     return v;
 }
 
