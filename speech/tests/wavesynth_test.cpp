@@ -187,8 +187,7 @@ TEST(Wavesynth, SilenceTokenAndSingleFramePending) {
     testvoice::write_file(path, testvoice::build(v));
     Voice voice(path);
     ufw_utterance* u = ufw_utterance_new();
-    ufw_featset_put(u->features, "diphonedb",
-                    ufw_value_ref(ufw_featset_lookup(voice.v->features, "diphonedb")));
+    ufw_featset_put(u->features, "diphonedb", ufw_featset_lookup(voice.v->features, "diphonedb"));
     ufw_item* token = ufw_relation_add_item(ufw_utterance_add_relation(u, "Token"), nullptr);
     ufw_item_put_float(token, "silence", 0.25f);
     ufw_array* marks = nullptr;
