@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -235,6 +236,70 @@ TEST(Wavesynth, VorbisVoiceSpeaks) {
     ufw_wave_free(w);
     ufw_utterance_delete(u);
     unlink(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Wavesynth, ExpletiveTokensBecomeATone) {
+    Voice voice(raw_voice_path());
+    ufw_utterance* u = ufw_utterance_from_text("moon sun", voice.v);
+    for (ufw_item* t = ufw_relation_first(ufw_utterance_relation(u, "Token")); t;
+         t = ufw_item_following(t))
+        ufw_item_put_string(t, "interpret-as", "expletive");
+    ufw_value* tags = nullptr;
+    ufw_wave* w = ufw_synth_with_tags(u, -1, &tags);
+    ASSERT_NE(w, nullptr);
+    const std::vector<Tag> t = tags_of(tags);
+    ASSERT_GE(t.size(), 6u);
+    // Inside the words: one period of 16000 / 352 = 45 samples, amplitude about 2187.
+    const int from = t[1].position, to = t[5].position;
+    ASSERT_GT(to - from, 200);
+    int peak = 0, crossings = 0;
+    for (int i = from + 1; i < to; ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(w->samples[i])));
+        crossings += (w->samples[i - 1] < 0) != (w->samples[i] < 0);
+    }
+    EXPECT_LE(peak, 2200);
+    EXPECT_GE(peak, 2000);
+    const double hz = crossings / 2.0 / ((to - from) / 16000.0);
+    EXPECT_NEAR(hz, 355, 20);
+    ufw_value_release(tags);
+    ufw_wave_free(w);
+    ufw_utterance_delete(u);
+}
+
+TEST(Wavesynth, PausesTakeTheirDurationAndTimeSlowsWithDurationStretch) {
+    Voice voice(raw_voice_path());
+    ufw_utterance* u = ufw_utterance_from_text("moon", voice.v);
+    ufw_wave* plain = ufw_synth_with_tags(u, -1, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const float seconds = utterance_seconds(u);
+    // The closing pause is rendered to its length: the wave ends near the last segment's end.
+    EXPECT_NEAR(plain->num_samples / 16000.0, seconds, 0.06);
+    ufw_utterance_delete(u);
+    u = ufw_utterance_from_text("moon", voice.v);
+    ufw_featset_put_float(u->features, "duration_stretch", 2.0f);
+    ufw_wave* slow = ufw_synth_with_tags(u, -1, nullptr);
+    ASSERT_NE(slow, nullptr);
+    EXPECT_GT(slow->num_samples, plain->num_samples + 1500);
+    ufw_utterance_delete(u);
+    u = ufw_utterance_from_text("moon", voice.v);
+    ufw_featset_put_float(u->features, "amplify", 0.5f);
+    ufw_featset_put_float(u->features, "param_amplify_max", 4.0f);
+    ufw_wave* quiet = ufw_synth_with_tags(u, -1, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    auto energy = [](const ufw_wave* w) {
+        double e = 0;
+        for (int i = 0; i < w->num_samples; ++i) e += std::abs(w->samples[i]);
+        return e;
+    };
+    EXPECT_LT(energy(quiet), energy(plain) * 0.7);
+    ufw_utterance_delete(u);
+    ufw_wave_free(plain);
+    ufw_wave_free(slow);
+    ufw_wave_free(quiet);
 }
 
 }  // namespace
