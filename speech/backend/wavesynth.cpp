@@ -162,8 +162,12 @@ void render_audio(wavesynth* ws, ufw_utterance* u, ufw_item* token) {
         ufw_wave* w = ufw_value_kind(v) == UFW_KIND_WAVE
                           ? ufw_wave_copy(ufw_value_wave(v))
                           : ufw_wave_copy(static_cast<ufw_wave*>(ufw_value_userdata(v)));
-        if (w->sample_rate > 0 && ws->output->sample_rate > 0 &&
-            w->sample_rate != ws->output->sample_rate)
+        // The converter works in steps of 1000 Hz: a clip below that rate cannot be converted
+        // and is left out rather than ending the process.
+        if (w->sample_rate > 0 && w->sample_rate < 1000)
+            w->num_samples = 0;
+        else if (w->sample_rate > 0 && ws->output->sample_rate > 0 &&
+                 w->sample_rate != ws->output->sample_rate)
             ufw_wave_resample(w, ws->output->sample_rate);
         const float amp = product_of(token, u->features, "amplify");
         if (amp != 1.0f) ufw_wave_rescale(w, amp);

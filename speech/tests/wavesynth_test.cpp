@@ -303,3 +303,47 @@ TEST(Wavesynth, PausesTakeTheirDurationAndTimeSlowsWithDurationStretch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Wavesynth, InsertedAudioIsResampledAndSlowClipsAreLeftOut) {
+    Voice voice(raw_voice_path());
+    ufw_utterance* u = ufw_utterance_new();
+    ufw_featset_put(u->features, "diphonedb", ufw_featset_lookup(voice.v->features, "diphonedb"));
+    ufw_relation* tokens = ufw_utterance_add_relation(u, "Token");
+    struct {
+        int rate;
+        int samples;
+    } clips[] = {{8000, 800}, {500, 50}, {16000, 100}};
+    for (const auto& c : clips) {
+        ufw_wave* clip = ufw_wave_new();
+        clip->sample_rate = c.rate;
+        ufw_wave_resize(clip, c.samples, 1);
+        for (int i = 0; i < c.samples; ++i) clip->samples[i] = 1000;
+        ufw_item_put_value(ufw_relation_add_item(tokens, nullptr), "wave",
+                           ufw_value_new_wave(clip));
+    }
+    // The first clip comes out as the converter resamples it.
+    ufw_wave* converted = ufw_wave_new();
+    converted->sample_rate = 8000;
+    ufw_wave_resize(converted, 800, 1);
+    ufw_wave_resample(converted, 16000);
+    const int first = converted->num_samples;
+    ufw_wave_free(converted);
+    ufw_value* tags = nullptr;
+    ufw_wave* w = ufw_synth_with_tags(u, -1, &tags);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->num_samples, first + 100);
+    // Each clip: a start tag (4) and, from the next clip's start or the stream's end, an end tag.
+    const std::vector<Tag> t = tags_of(tags);
+    ASSERT_GE(t.size(), 4u);
+    EXPECT_EQ(t[0].flags, 4);
+    EXPECT_EQ(t[0].position, 0);
+    EXPECT_EQ(t[1].flags, 16);
+    EXPECT_EQ(t[1].position, first);
+    ufw_value_release(tags);
+    ufw_wave_free(w);
+    ufw_utterance_delete(u);
+}
+
+}  // namespace
