@@ -347,3 +347,27 @@ TEST(Wavesynth, InsertedAudioIsResampledAndSlowClipsAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Wavesynth, CoarseUnitsGetPitchPeriodsOnTheFly) {
+    testvoice::Voice v = testvoice::make_test_voice();
+    v.pitchmarks_on_fly = true;
+    for (auto& u : v.units)
+        if (u.ends.size() > 3) u.ends = {u.ends.front(), u.ends[u.ends.size() - 2], u.ends.back()};
+    const std::string path = ::testing::TempDir() + "e2e_onfly_" + std::to_string(getpid());
+    testvoice::write_file(path, testvoice::build(v));
+    Voice voice(path);
+    EXPECT_EQ(ufw_featset_get_int(voice.v->features, "pitchmarks_on_fly"), 1);
+    ufw_utterance* u = ufw_utterance_from_text("moon sun", voice.v);
+    ufw_featset_put_float(u->features, "pitch_stretch", 0.8f);
+    ufw_wave* w = ufw_synth_with_tags(u, -1, nullptr);
+    ASSERT_NE(w, nullptr);
+    const float seconds = utterance_seconds(u);
+    EXPECT_NEAR(w->num_samples, seconds * 16000, seconds * 16000 * 0.3);
+    ufw_wave_free(w);
+    ufw_utterance_delete(u);
+    unlink(path.c_str());
+}
+
+}  // namespace
