@@ -371,3 +371,27 @@ TEST(Wavesynth, CoarseUnitsGetPitchPeriodsOnTheFly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BackendDeathTest, ValuesOfAnotherKindEndTheProcess) {
+    ufw_value* v = ufw_value_new_int(3);
+    struct {
+        const char* message;
+        void (*read)(const ufw_value*);
+    } cases[] = {
+        {"VAL: tried to access track in 1 type val\n", [](const ufw_value* x) { track_of(x); }},
+        {"VAL: tried to access diphonedb in 1 type val\n",
+         [](const ufw_value* x) { diphonedb_of(x); }},
+        {"VAL: tried to access wavesynth in 1 type val\n",
+         [](const ufw_value* x) { wavesynth_of(x); }},
+        {"VAL: tried to access blacklist in 1 type val\n",
+         [](const ufw_value* x) { blacklist_of(x); }},
+        {"VAL: tried to access audiotag in 1 type val\n",
+         [](const ufw_value* x) { ufw_value_audiotag(x); }},
+    };
+    for (const auto& c : cases) EXPECT_EXIT(c.read(v), ::testing::ExitedWithCode(255), c.message);
+    ufw_value_release(v);
+}
+
+}  // namespace
