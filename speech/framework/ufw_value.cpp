@@ -9,6 +9,10 @@
 
 extern "C" {
 void ufw_utterance_delete_payload(void* payload);
+void track_free_payload(void* payload);
+void diphonedb_free_payload(void* payload);
+void wavesynth_free_payload(void* payload);
+void ufw_audiotag_free_payload(void* payload);
 void ufw_wave_free_payload(void* payload);
 }
 
@@ -28,7 +32,7 @@ KindSlot g_kinds[32] = {
     {"string", nullptr},
     {"utterance", ufw_utterance_delete_payload},
     {"wave", ufw_wave_free_payload},
-    {"track", nullptr},
+    {"track", track_free_payload},
     {"", nullptr},
     {"uttfunc", nullptr},
     {"ffunc", nullptr},
@@ -38,10 +42,10 @@ KindSlot g_kinds[32] = {
     {"phoneset", nullptr},
     {"lexicon", nullptr},
     {"dur_stats", nullptr},
-    {"diphonedb", nullptr},
+    {"diphonedb", diphonedb_free_payload},
     {nullptr, nullptr},
-    {"wavesynth", nullptr},
-    {"audiotag", nullptr},
+    {"wavesynth", wavesynth_free_payload},
+    {"audiotag", ufw_audiotag_free_payload},
     {nullptr, nullptr},
     {"userdata", nullptr},
     {"itemfunc", nullptr},
