@@ -6,7 +6,10 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QZ_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(libbookrender PRIVATE PNG::PNG JPEG::JPEG Threads::Threads)
+pkg_check_modules(QZ_JXR REQUIRED IMPORTED_TARGET libjxr)
+pkg_check_modules(QZ_DE265 REQUIRED IMPORTED_TARGET libde265)
 target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_CAIRO)
+target_link_libraries(libbookrender PRIVATE PkgConfig::QZ_JXR PkgConfig::QZ_DE265)
 
 # The checks are made after this file is read; link them once the directory is done.
 function(qz_images_link_checks)
