@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "qz/images/BpgDecoder.h"
 #include "qz/images/JpgDecoder.h"
 #include "qz/images/JxrDecoder.h"
 #include "qz/images/PngDecoder.h"
@@ -35,6 +36,7 @@ std::shared_ptr<__ImageDecoder> createImageDecoder(std::shared_ptr<qzio::__ISimp
     switch (format) {
         case qzsdk::kImageFormatPng: decoder = std::make_shared<__PngDecoder>(stream, format); break;
         case qzsdk::kImageFormatJpg: decoder = std::make_shared<__JpgDecoder>(stream, format); break;
+        case qzsdk::kImageFormatBpg: decoder = std::make_shared<__BpgDecoder>(stream, format); break;
         case qzsdk::kImageFormatJxr: decoder = std::make_shared<__JxrDecoder>(stream, format); break;
         default: return {};
     }
