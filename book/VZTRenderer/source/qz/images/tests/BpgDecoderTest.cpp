@@ -248,3 +248,40 @@ TEST(BpgDecoder, BadContainersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the BPG fuzzer's seeds when QZ_WRITE_CORPUS names the corpus root.
+TEST(SeedCorpus, DISABLED_WriteBpgSeeds) {
+    const char* root = std::getenv("QZ_WRITE_CORPUS");
+    if (root == nullptr) GTEST_SKIP();
+    auto write = [&](const std::string& name, uint8_t option, const std::vector<uint8_t>& bytes) {
+        const std::string path = std::string(root) + "/bpg_container_fuzzer/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fputc(option, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    BpgWriteOptions gray;
+    write("gray", 0x00, make("i400", 16, 16, gray).bpg);
+    BpgWriteOptions odd;
+    odd.pixelFormat = qz::bpg::k420;
+    odd.width = 15;
+    odd.height = 13;
+    odd.extensions = {{1, {1, 2}}};
+    write("ycbcr420_odd_extension", 0x01, make("i420", 16, 16, odd).bpg);
+    BpgWriteOptions alpha;
+    alpha.pixelFormat = qz::bpg::k444;
+    alpha.colorSpace = qz::bpg::kYCgCo;
+    alpha.premultiplied = true;
+    alpha.lengthToEnd = true;
+    write("ycgco444_alpha_half", 0x03, make("i444", 16, 16, alpha, true).bpg);
+    BpgWriteOptions limited;
+    limited.limitedRange = true;
+    limited.colorSpace = qz::bpg::kYCbCr709;
+    limited.pixelFormat = qz::bpg::k420Video;
+    write("bt709_limited", 0x05, make("i420", 16, 16, limited, false, "--qp 40").bpg);
+}
+
+}  // namespace
