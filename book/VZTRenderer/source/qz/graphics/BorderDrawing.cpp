@@ -28,7 +28,9 @@ int toPixels(bool snap, float value) {
     return static_cast<int>(v);
 }
 
-void noDash(__AbstractCanvas& canvas) { canvas.setDash(nullptr, 0, 0.0f); }
+void noDash(__AbstractCanvas& canvas) {
+    canvas.setDash(nullptr, 0, 0.0f);
+}
 
 // ---- Corner geometry ----
 
@@ -76,9 +78,9 @@ struct CornerShape {
     Ellipse inner;
     bool outerArc;
     bool innerArc;
-    double split;           // angle between the two colours
-    double horizontalEnd;   // u where the horizontal side's line takes over
-    double verticalEnd;     // v where the vertical side's line takes over
+    double split;          // angle between the two colours
+    double horizontalEnd;  // u where the horizontal side's line takes over
+    double verticalEnd;    // v where the vertical side's line takes over
     double horizontalWidth;
     double verticalWidth;
 };
@@ -256,15 +258,14 @@ void drawVerticalSide(__AbstractCanvas& canvas, PassGeometry& g, int side, int c
 // Inside the placeholder's 64 × 48 frame: a mountain range.
 std::shared_ptr<ZRVCommandList> mountainCommands() {
     const float move = kZRVMoveTo, line = kZRVLineTo, close = kZRVClose;
-    return std::make_shared<ZRVCommandList>(ZRVCommandList{
-        move, 10.263158f, 22.371086f,  //
-        line, 21.381578f, 13.4568f,    //
-        line, 34.443157f, 26.324228f,  //
-        line, 43.621841f, 22.371086f,  //
-        line, 54.736843f, 29.056801f,  //
-        line, 54.736843f, 37.971085f,  //
-        line, 10.263158f, 37.971085f,  //
-        close});
+    return std::make_shared<ZRVCommandList>(ZRVCommandList{move, 10.263158f, 22.371086f,  //
+                                                           line, 21.381578f, 13.4568f,    //
+                                                           line, 34.443157f, 26.324228f,  //
+                                                           line, 43.621841f, 22.371086f,  //
+                                                           line, 54.736843f, 29.056801f,  //
+                                                           line, 54.736843f, 37.971085f,  //
+                                                           line, 10.263158f, 37.971085f,  //
+                                                           close});
 }
 
 }  // namespace
@@ -296,7 +297,8 @@ bool splitCompoundBorder(int style, float w, float& outer, float& inner, float& 
                 outer = std::ceil(w * 0.5f);
                 inner = w - outer;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return inner > 0.0f;
@@ -308,7 +310,8 @@ bool prepareBorderSides(const int styles[4], const float widths[4], const uint32
                         uint32_t outerColors[4], uint32_t innerColors[4]) {
     bool compound = false;
     for (int i = 0; i < 4; ++i) {
-        compound |= splitCompoundBorder(styles[i], widths[i], outerWidths[i], innerWidths[i], gaps[i]);
+        compound |=
+            splitCompoundBorder(styles[i], widths[i], outerWidths[i], innerWidths[i], gaps[i]);
         outerColors[i] = innerColors[i] = colors[i];
     }
     for (int c = 0; c < 4; ++c) {
@@ -331,8 +334,12 @@ bool prepareBorderSides(const int styles[4], const float widths[4], const uint32
         hsvToRgb(h, s, std::min(shaded + 0.4f, 1.0f), light);
         const bool topOrLeft = i == kSideTop || i == kSideLeft;
         switch (style) {
-            case kBorderInset: outerColors[i] = topOrLeft ? dark : light; break;
-            case kBorderOutset: outerColors[i] = topOrLeft ? light : dark; break;
+            case kBorderInset:
+                outerColors[i] = topOrLeft ? dark : light;
+                break;
+            case kBorderOutset:
+                outerColors[i] = topOrLeft ? light : dark;
+                break;
             case kBorderGroove:
                 outerColors[i] = topOrLeft ? dark : light;
                 innerColors[i] = topOrLeft ? light : dark;
@@ -374,10 +381,14 @@ void drawSimpleBorder(__AbstractCanvas& canvas, const int styles[4], const Recta
     PassGeometry g{r.left(), r.top(), r.right(), r.bottom(), {}, {}};
     for (int i = 0; i < 4; ++i) g.drawn[i] = styles[i] != kBorderNone && widths[i] > 0.0f;
 
-    if (g.drawn[kSideTop]) drawHorizontalSide(canvas, g, kSideTop, 0, 3, styles, widths, colors, opacity, rx);
-    if (g.drawn[kSideBottom]) drawHorizontalSide(canvas, g, kSideBottom, 1, 2, styles, widths, colors, opacity, rx);
-    if (g.drawn[kSideLeft]) drawVerticalSide(canvas, g, kSideLeft, 0, 1, styles, widths, colors, opacity, ry);
-    if (g.drawn[kSideRight]) drawVerticalSide(canvas, g, kSideRight, 3, 2, styles, widths, colors, opacity, ry);
+    if (g.drawn[kSideTop])
+        drawHorizontalSide(canvas, g, kSideTop, 0, 3, styles, widths, colors, opacity, rx);
+    if (g.drawn[kSideBottom])
+        drawHorizontalSide(canvas, g, kSideBottom, 1, 2, styles, widths, colors, opacity, rx);
+    if (g.drawn[kSideLeft])
+        drawVerticalSide(canvas, g, kSideLeft, 0, 1, styles, widths, colors, opacity, ry);
+    if (g.drawn[kSideRight])
+        drawVerticalSide(canvas, g, kSideRight, 3, 2, styles, widths, colors, opacity, ry);
 
     for (int c = 0; c < 4; ++c) {
         // Corner c meets the side of the same index (top, left, bottom, right).

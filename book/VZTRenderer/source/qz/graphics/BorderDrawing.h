@@ -85,7 +85,7 @@ void strokeRectangleEdges(__AbstractCanvas& canvas, const Rectangle& rect, float
 
 // Where the placeholder takes its colour from.
 class IColorSource {
-public:
+  public:
     virtual ~IColorSource() = default;
     virtual uint32_t color() const = 0;
 };

@@ -16,11 +16,16 @@ namespace {
 size_t commandSize(int code) {
     switch (code) {
         case kZRVMoveTo:
-        case kZRVLineTo: return 3;
-        case kZRVQuadTo: return 5;
-        case kZRVCurveTo: return 7;
-        case kZRVClose: return 1;
-        default: return 0;
+        case kZRVLineTo:
+            return 3;
+        case kZRVQuadTo:
+            return 5;
+        case kZRVCurveTo:
+            return 7;
+        case kZRVClose:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -30,7 +35,9 @@ int commandCode(float value) {
     return static_cast<int>(value);
 }
 
-bool hasAlpha(uint32_t color) { return (color >> 24) != 0; }
+bool hasAlpha(uint32_t color) {
+    return (color >> 24) != 0;
+}
 
 // Shared by shapes and surfaces.
 void setOwnTransform(std::unique_ptr<GenericMatrix33<double>>& own,
@@ -45,19 +52,21 @@ void setOwnTransform(std::unique_ptr<GenericMatrix33<double>>& own,
 
 // Restores the canvas when the drawing scope ends, also when an exception passes.
 class SavedCanvas {
-public:
+  public:
     explicit SavedCanvas(__AbstractCanvas& canvas) : m_canvas(canvas) { m_canvas.save(); }
     ~SavedCanvas() { m_canvas.restore(); }
     SavedCanvas(const SavedCanvas&) = delete;
     SavedCanvas& operator=(const SavedCanvas&) = delete;
 
-private:
+  private:
     __AbstractCanvas& m_canvas;
 };
 
 }  // namespace
 
-const GenericMatrix33<double>& zrvSharedIdentity() { return GenericMatrix33<double>::identity(); }
+const GenericMatrix33<double>& zrvSharedIdentity() {
+    return GenericMatrix33<double>::identity();
+}
 
 // ---- Dash ----
 
@@ -69,7 +78,9 @@ ZRVDash::ZRVDash(const float* values, int n, float dashOffset) : offset(dashOffs
     count = n;
 }
 
-ZRVDash::~ZRVDash() { std::free(lengths); }
+ZRVDash::~ZRVDash() {
+    std::free(lengths);
+}
 
 // ---- Shape ----
 
@@ -117,15 +128,20 @@ void drawShape(ZRVShape& shape, __AbstractCanvas& canvas, const ZRVDrawContext& 
 void ZRVRectangle::draw(__AbstractCanvas& canvas, const ZRVDrawContext& context) {
     canvas.addRectangle(x, y, width, height);
     switch (context.paintMode) {
-        case kPaintFillNonZero: canvas.fill(); break;
-        case kPaintStroke: canvas.stroke(); break;
+        case kPaintFillNonZero:
+            canvas.fill();
+            break;
+        case kPaintStroke:
+            canvas.stroke();
+            break;
         case kPaintFillNonZeroStroke:
             canvas.fill();
             applyStyle(*this, canvas);
             canvas.addRectangle(x, y, width, height);
             canvas.stroke();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -135,7 +151,9 @@ std::unique_ptr<ZRVRectangle> makeRectangle(float x, float y, float width, float
 
 // ---- Path ----
 
-ZRVPath::ZRVPath(std::shared_ptr<ZRVCommandList> commands) { setCommands(std::move(commands)); }
+ZRVPath::ZRVPath(std::shared_ptr<ZRVCommandList> commands) {
+    setCommands(std::move(commands));
+}
 
 ZRVPath::~ZRVPath() {
     std::lock_guard lock(m_mutex);
@@ -251,7 +269,9 @@ void ZRVImage::markReady() {
     if (m_ready) *m_ready = true;
 }
 
-bool ZRVImage::isNotReady() const { return m_ready && !*m_ready; }
+bool ZRVImage::isNotReady() const {
+    return m_ready && !*m_ready;
+}
 
 // ---- Command lists ----
 
@@ -265,13 +285,21 @@ void runPathCommands(const float* values, size_t count, AbstractPath& path, floa
         if (size == 0 || size > count - i) return;
         const float* v = values + i + 1;
         switch (code) {
-            case kZRVMoveTo: path.moveTo(sx * v[0], sy * v[1]); break;
-            case kZRVLineTo: path.lineTo(sx * v[0], sy * v[1]); break;
-            case kZRVQuadTo: path.quadTo(sx * v[0], sy * v[1], sx * v[2], sy * v[3]); break;
+            case kZRVMoveTo:
+                path.moveTo(sx * v[0], sy * v[1]);
+                break;
+            case kZRVLineTo:
+                path.lineTo(sx * v[0], sy * v[1]);
+                break;
+            case kZRVQuadTo:
+                path.quadTo(sx * v[0], sy * v[1], sx * v[2], sy * v[3]);
+                break;
             case kZRVCurveTo:
                 path.curveTo(sx * v[0], sy * v[1], sx * v[2], sy * v[3], sx * v[4], sy * v[5]);
                 break;
-            default: path.closePath(); break;
+            default:
+                path.closePath();
+                break;
         }
         i += size;
     }
@@ -340,11 +368,11 @@ std::unique_ptr<ZRVShape> makeShape(std::shared_ptr<ZRVCommandList> commands) {
 ZRVCommandList circleCommands(float cx, float cy, float r) {
     const float k = 0.5522848f * r;
     const float move = kZRVMoveTo, cubic = kZRVCurveTo, close = kZRVClose;
-    return {move,  cx + r, cy,                                                         //
-            cubic, cx + r, cy + k, cx + k, cy + r, cx,     cy + r,                     //
-            cubic, cx - k, cy + r, cx - r, cy + k, cx - r, cy,                         //
-            cubic, cx - r, cy - k, cx - k, cy - r, cx,     cy - r,                     //
-            cubic, cx + k, cy - r, cx + r, cy - k, cx + r, cy,                         //
+    return {move,  cx + r, cy,                                      //
+            cubic, cx + r, cy + k, cx + k, cy + r, cx,     cy + r,  //
+            cubic, cx - k, cy + r, cx - r, cy + k, cx - r, cy,      //
+            cubic, cx - r, cy - k, cx - k, cy - r, cx,     cy - r,  //
+            cubic, cx + k, cy - r, cx + r, cy - k, cx + r, cy,      //
             close};
 }
 

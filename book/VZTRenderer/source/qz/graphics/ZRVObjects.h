@@ -53,7 +53,7 @@ struct ZRVDrawContext {
 const GenericMatrix33<double>& zrvSharedIdentity();
 
 class ZRVShape {
-public:
+  public:
     enum Type : int {
         kPath = 0,
         kRectangle = 1,
@@ -90,13 +90,13 @@ public:
     std::shared_ptr<AbstractPath> clipPath;
     int clipRule = 1;  // 2 even-odd, anything else non-zero winding
 
-private:
+  private:
     std::unique_ptr<ZRVDash> m_dash;
     std::unique_ptr<GenericMatrix33<double>> m_transform;
 };
 
 class ZRVRectangle : public ZRVShape {
-public:
+  public:
     ZRVRectangle(float x, float y, float width, float height)
         : x(x), y(y), width(width), height(height) {}
     int shapeType() const override { return kRectangle; }
@@ -111,7 +111,7 @@ public:
 
 // A path given as a command list, turned into a canvas path object when first drawn.
 class ZRVPath : public ZRVShape {
-public:
+  public:
     explicit ZRVPath(std::shared_ptr<ZRVCommandList> commands);
     ~ZRVPath() override;
     int shapeType() const override { return kPath; }
@@ -126,7 +126,7 @@ public:
     AbstractPath* buildPath(AbstractGC::GCType type);
     bool isBuilt() const;
 
-private:
+  private:
     AbstractPath* buildPathLocked(AbstractGC::GCType type);
 
     std::shared_ptr<ZRVCommandList> m_commands;
@@ -136,7 +136,7 @@ private:
 
 // Shapes drawn with the group's style, transform and scale; their own are not applied.
 class ZRVGroup : public ZRVShape {
-public:
+  public:
     ZRVGroup() = default;
     explicit ZRVGroup(std::vector<std::shared_ptr<ZRVShape>> children)
         : m_children(std::move(children)) {}
@@ -145,13 +145,13 @@ public:
     void addChild(const std::shared_ptr<ZRVShape>& child) { m_children.push_back(child); }
     const std::vector<std::shared_ptr<ZRVShape>>& children() const { return m_children; }
 
-private:
+  private:
     std::vector<std::shared_ptr<ZRVShape>> m_children;
 };
 
 // Anything that holds shapes.
 class ZRVObject {
-public:
+  public:
     virtual ~ZRVObject() = default;
     virtual int childCount() const = 0;
     // Null when the index is out of range.
@@ -162,7 +162,7 @@ public:
 };
 
 class ZRVSurface : public ZRVObject {
-public:
+  public:
     explicit ZRVSurface(float width = 0.0f, float height = 0.0f)
         : m_width(width), m_height(height) {}
     ZRVSurface(const ZRVSurface&) = delete;
@@ -187,7 +187,7 @@ public:
     const GenericMatrix33<double>& transform() const;
     bool ownsTransform() const { return m_transform != nullptr; }
 
-private:
+  private:
     float m_width;
     float m_height;
     std::vector<std::unique_ptr<ZRVShape>> m_children;
@@ -196,13 +196,13 @@ private:
 
 // A surface that may wait for its content: it is not ready until marked so.
 class ZRVImage : public ZRVSurface {
-public:
+  public:
     // With `tracksReadiness` the image starts not ready; without, it never reports so.
     explicit ZRVImage(float width = 0.0f, float height = 0.0f, bool tracksReadiness = false);
     virtual void markReady();
     virtual bool isNotReady() const;
 
-private:
+  private:
     std::unique_ptr<bool> m_ready;
 };
 

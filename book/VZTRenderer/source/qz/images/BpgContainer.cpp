@@ -12,7 +12,7 @@ constexpr uint8_t kSpsType = 33;
 
 // Reads bytes and big-endian 7-bit varints of the container, never past its end.
 class ByteReader {
-public:
+  public:
     ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool byte(uint8_t& out) {
         if (m_pos >= m_size) return false;
@@ -50,7 +50,7 @@ public:
     size_t position() const { return m_pos; }
     size_t remaining() const { return m_size - m_pos; }
 
-private:
+  private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_pos = 0;
@@ -58,7 +58,7 @@ private:
 
 // Bits of a compact HEVC header, most significant first, within its stated length.
 class BitReader {
-public:
+  public:
     BitReader(const uint8_t* data, size_t size) : m_data(data), m_bits(size * 8) {}
     bool bit(uint32_t& out) {
         if (m_pos >= m_bits) return false;
@@ -96,7 +96,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const uint8_t* m_data;
     size_t m_bits;
     size_t m_pos = 0;
@@ -181,7 +181,7 @@ bool readHeader(ByteReader& in, uint64_t maxPixels, Header& h, bool& extensions,
 // ---- Writing parameter sets ----
 
 class BitWriter {
-public:
+  public:
     void bits(uint32_t value, int n) {
         for (int i = n - 1; i >= 0; --i) bit((value >> i) & 1u);
     }
@@ -207,7 +207,7 @@ public:
         return std::move(m_bytes);
     }
 
-private:
+  private:
     std::vector<uint8_t> m_bytes;
     uint8_t m_current = 0;
     int m_count = 0;
@@ -229,50 +229,54 @@ void appendNal(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_
 
 int chromaFormatOf(int pixelFormat) {
     switch (pixelFormat) {
-        case kGray: return 0;
+        case kGray:
+            return 0;
         case k420:
-        case k420Video: return 1;
+        case k420Video:
+            return 1;
         case k422:
-        case k422Video: return 2;
-        default: return 3;
+        case k422Video:
+            return 2;
+        default:
+            return 3;
     }
 }
 
 void profileTierLevel(BitWriter& w, int chromaFormat, int bitDepth) {
     // Main for 8-bit 4:2:0, the format range extensions otherwise.
     const uint32_t profile = chromaFormat == 1 && bitDepth == 8 ? 1 : 4;
-    w.bits(0, 2);            // general_profile_space
-    w.bit(0);                // general_tier_flag
-    w.bits(profile, 5);      // general_profile_idc
+    w.bits(0, 2);                      // general_profile_space
+    w.bit(0);                          // general_tier_flag
+    w.bits(profile, 5);                // general_profile_idc
     w.bits(1u << (31 - profile), 32);  // general_profile_compatibility_flag[]
-    w.bit(1);                // progressive source
-    w.bit(0);                // interlaced source
-    w.bit(0);                // non-packed constraint
-    w.bit(1);                // frame only
-    w.bits(0, 32);           // 43 reserved bits
+    w.bit(1);                          // progressive source
+    w.bit(0);                          // interlaced source
+    w.bit(0);                          // non-packed constraint
+    w.bit(1);                          // frame only
+    w.bits(0, 32);                     // 43 reserved bits
     w.bits(0, 11);
-    w.bit(0);                // general_inbld_flag
-    w.bits(186, 8);          // general_level_idc: level 6.2
+    w.bit(0);        // general_inbld_flag
+    w.bits(186, 8);  // general_level_idc: level 6.2
 }
 
 std::vector<uint8_t> videoParameterSet(int chromaFormat, int bitDepth) {
     BitWriter w;
-    w.bits(0, 4);       // vps_video_parameter_set_id
-    w.bit(1);           // vps_base_layer_internal_flag
-    w.bit(1);           // vps_base_layer_available_flag
-    w.bits(0, 6);       // vps_max_layers_minus1
-    w.bits(0, 3);       // vps_max_sub_layers_minus1
-    w.bit(1);           // vps_temporal_id_nesting_flag
+    w.bits(0, 4);  // vps_video_parameter_set_id
+    w.bit(1);      // vps_base_layer_internal_flag
+    w.bit(1);      // vps_base_layer_available_flag
+    w.bits(0, 6);  // vps_max_layers_minus1
+    w.bits(0, 3);  // vps_max_sub_layers_minus1
+    w.bit(1);      // vps_temporal_id_nesting_flag
     w.bits(0xFFFF, 16);
     profileTierLevel(w, chromaFormat, bitDepth);
-    w.bit(1);           // vps_sub_layer_ordering_info_present_flag
-    w.ue(0);            // vps_max_dec_pic_buffering_minus1
-    w.ue(0);            // vps_max_num_reorder_pics
-    w.ue(0);            // vps_max_latency_increase_plus1
-    w.bits(0, 6);       // vps_max_layer_id
-    w.ue(0);            // vps_num_layer_sets_minus1
-    w.bit(0);           // vps_timing_info_present_flag
-    w.bit(0);           // vps_extension_flag
+    w.bit(1);      // vps_sub_layer_ordering_info_present_flag
+    w.ue(0);       // vps_max_dec_pic_buffering_minus1
+    w.ue(0);       // vps_max_num_reorder_pics
+    w.ue(0);       // vps_max_latency_increase_plus1
+    w.bits(0, 6);  // vps_max_layer_id
+    w.ue(0);       // vps_num_layer_sets_minus1
+    w.bit(0);      // vps_timing_info_present_flag
+    w.bit(0);      // vps_extension_flag
     return w.finish();
 }
 

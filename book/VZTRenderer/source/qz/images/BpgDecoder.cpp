@@ -15,12 +15,13 @@ namespace {
 
 // One decoded picture of libde265, released with its decoder.
 class HevcPicture {
-public:
+  public:
     explicit HevcPicture(const std::vector<uint8_t>& stream) {
         m_ctx = de265_new_decoder();
         if (m_ctx == nullptr || stream.size() > size_t(INT32_MAX)) return;
         de265_set_parameter_bool(m_ctx, DE265_DECODER_PARAM_BOOL_SEI_CHECK_HASH, 0);
-        if (!de265_isOK(de265_push_data(m_ctx, stream.data(), int(stream.size()), 0, nullptr))) return;
+        if (!de265_isOK(de265_push_data(m_ctx, stream.data(), int(stream.size()), 0, nullptr)))
+            return;
         de265_flush_data(m_ctx);
         int more = 1;
         while (more != 0) {
@@ -38,7 +39,7 @@ public:
 
     const de265_image* image() const { return m_image; }
 
-private:
+  private:
     de265_decoder_context* m_ctx = nullptr;
     const de265_image* m_image = nullptr;
 };
@@ -77,7 +78,9 @@ bool planeOf(const de265_image* image, int channel, int bitDepth, Plane& plane) 
 
 // ---- Colour ----
 
-uint8_t clampByte(float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t clampByte(float v) {
+    return uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // Turns one pixel's three samples (8-bit) into R, G, B.
 struct ColorConverter {
@@ -110,7 +113,8 @@ struct ColorConverter {
         }
         const float kg = 1.0f - kr - kb;
         rgb[0] = clampByte(l + 2.0f * (1.0f - kr) * v);
-        rgb[1] = clampByte(l - (2.0f * kb * (1.0f - kb) / kg) * u - (2.0f * kr * (1.0f - kr) / kg) * v);
+        rgb[1] =
+            clampByte(l - (2.0f * kb * (1.0f - kb) / kg) * u - (2.0f * kr * (1.0f - kr) / kg) * v);
         rgb[2] = clampByte(l + 2.0f * (1.0f - kb) * u);
     }
     uint8_t gray(int y, int cb, int cr) const {
@@ -147,7 +151,8 @@ bool colorPlanes(const de265_image* image, const bpg::Header& header, Planes& p)
     return true;
 }
 
-void writePixels(const Planes& p, const Plane* alpha, const bpg::Header& header, DecodedImage& out) {
+void writePixels(const Planes& p, const Plane* alpha, const bpg::Header& header,
+                 DecodedImage& out) {
     const ColorConverter conv(header.colorSpace, header.limitedRange);
     const bool rgba = out.format == Rgba32;
     for (uint32_t y = 0; y < out.height; ++y) {
@@ -169,7 +174,8 @@ void writePixels(const Planes& p, const Plane* alpha, const bpg::Header& header,
             px[3] = alpha != nullptr ? uint8_t(alpha->at(int(x), int(y))) : 0xFF;
             if (alpha != nullptr && header.premultiplied() && px[3] != 0xFF) {
                 const int a = px[3];
-                for (int c = 0; c < 3; ++c) px[c] = a == 0 ? 0 : uint8_t(std::min(255, (px[c] * 255 + a / 2) / a));
+                for (int c = 0; c < 3; ++c)
+                    px[c] = a == 0 ? 0 : uint8_t(std::min(255, (px[c] * 255 + a / 2) / a));
             }
         }
     }

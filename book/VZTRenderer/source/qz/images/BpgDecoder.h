@@ -8,7 +8,7 @@
 namespace qz {
 
 class __BpgDecoder : public __ImageDecoder {
-public:
+  public:
     // Reads and checks the container header; the HEVC data is decoded by decode.
     __BpgDecoder(std::shared_ptr<qzio::__ISimpleIStream> stream, qzsdk::eImageFileFormat format);
     // Colour images come as RGBA (with the alpha plane, or opaque) in mode 2 and as grey (the

@@ -31,7 +31,9 @@ ERR readBytes(WMPStream* me, void* pv, size_t cb) {
     return done == cb ? WMP_errSuccess : WMP_errFileIO;
 }
 
-ERR refuseWrite(WMPStream*, const void*, size_t) { return WMP_errFileIO; }
+ERR refuseWrite(WMPStream*, const void*, size_t) {
+    return WMP_errFileIO;
+}
 
 ERR seekTo(WMPStream* me, size_t position) {
     const auto& s = streamOf(me);
@@ -50,7 +52,9 @@ Bool atEnd(WMPStream* me) {
 }
 
 // The record belongs to the decoder object, which outlives the codec.
-ERR keepOpen(WMPStream**) { return WMP_errSuccess; }
+ERR keepOpen(WMPStream**) {
+    return WMP_errSuccess;
+}
 
 void initRecord(StreamRecord& record, const qzio::__ISimpleIStream* stream) {
     static_assert(offsetof(StreamRecord, ws) == 0);
@@ -67,7 +71,7 @@ void initRecord(StreamRecord& record, const qzio::__ISimpleIStream* stream) {
 
 // One open codec over the stream, released when it goes.
 class Codec {
-public:
+  public:
     explicit Codec(const qzio::__ISimpleIStream* stream) {
         initRecord(m_record, stream);
         if (!stream->seekAbsolute(0)) return;
@@ -83,7 +87,7 @@ public:
 
     PKImageDecode* get() const { return m_decoder; }
 
-private:
+  private:
     void release() {
         if (m_decoder != nullptr) m_decoder->Release(&m_decoder);
         m_decoder = nullptr;
@@ -173,7 +177,8 @@ bool __JxrDecoder::decode(DecodedImage& out, int mode, int rowAlignment, float s
     if (!m_valid) return false;
     Codec codec(m_stream.get());
     JxrHeader header;
-    if (codec.get() == nullptr || !readHeader(codec.get(), m_stream->dataLength(), header)) return false;
+    if (codec.get() == nullptr || !readHeader(codec.get(), m_stream->dataLength(), header))
+        return false;
     if (header.width != m_width || header.height != m_height) return false;
     const int pixelFormat = m_colorType != ColorGray ? Rgba32 : Gray8;
     const uint32_t stride = alignedStride(m_width, bytesPerPixel(pixelFormat), rowAlignment);

@@ -6,7 +6,7 @@
 namespace qz {
 
 class __JxrDecoder : public __ImageDecoder {
-public:
+  public:
     __JxrDecoder(std::shared_ptr<qzio::__ISimpleIStream> stream, qzsdk::eImageFileFormat format);
     bool decode(DecodedImage& out, int mode, int rowAlignment, float scale) override;
 };

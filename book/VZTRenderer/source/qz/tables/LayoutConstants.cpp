@@ -24,10 +24,12 @@ using qzsdk::qzSymbol;
 
 const std::vector<ScrollContainerDefault>& scrollContainerDefaults() {
     static const std::vector<ScrollContainerDefault> table = {
-        {qzSymbol("border_style"), PropertyValue::fromSymbol(qzSymbol("inset")),
+        {qzSymbol("border_style"),
+         PropertyValue::fromSymbol(qzSymbol("inset")),
          {qzSymbol("border_style_top"), qzSymbol("border_style_right"),
           qzSymbol("border_style_bottom"), qzSymbol("border_style_left")}},
-        {qzSymbol("border_weight"), PropertyValue::fromFloat(1.0f, PropertyValue::px),
+        {qzSymbol("border_weight"),
+         PropertyValue::fromFloat(1.0f, PropertyValue::px),
          {qzSymbol("border_weight_top"), qzSymbol("border_weight_right"),
           qzSymbol("border_weight_bottom"), qzSymbol("border_weight_left")}},
         {qzSymbol("box_align"), PropertyValue::fromSymbol(qzSymbol("center")), {}},

@@ -11,9 +11,15 @@ namespace {
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 
-PropertyValue sym(qzsdk::SymbolID id) { return PropertyValue::fromSymbol(id); }
-PropertyValue integer(int value) { return PropertyValue::fromInt(value, PropertyValue::px); }
-PropertyValue ems(float value) { return PropertyValue::fromFloat(value, PropertyValue::em); }
+PropertyValue sym(qzsdk::SymbolID id) {
+    return PropertyValue::fromSymbol(id);
+}
+PropertyValue integer(int value) {
+    return PropertyValue::fromInt(value, PropertyValue::px);
+}
+PropertyValue ems(float value) {
+    return PropertyValue::fromFloat(value, PropertyValue::em);
+}
 
 std::vector<StyleDefault> buildTextDefaults() {
     using R = StyleDefaultRule;
@@ -42,9 +48,15 @@ std::vector<StyleDefault> followedByTextRules(std::vector<StyleDefault> lead) {
     return lead;
 }
 
-float underlineAt(const IDecoratedRun& run) { return run.underlinePosition(); }
-float overlineAt(const IDecoratedRun& run) { return run.overlinePosition(); }
-float lineThroughAt(const IDecoratedRun& run) { return run.lineThroughPosition(); }
+float underlineAt(const IDecoratedRun& run) {
+    return run.underlinePosition();
+}
+float overlineAt(const IDecoratedRun& run) {
+    return run.overlinePosition();
+}
+float lineThroughAt(const IDecoratedRun& run) {
+    return run.lineThroughPosition();
+}
 float underlineThickness(const IDecoratedRun& run) {
     fontaccess::FontInstance* f = run.fontInstance();
     return f != nullptr ? f->getUnderlineThickness() : 0.0f;
@@ -58,7 +70,9 @@ float lineThroughThickness(const IDecoratedRun& run) {
     return f != nullptr ? f->getStrikeoutThickness() : 0.0f;
 }
 
-bool isDigit(uint32_t c) { return c <= 0x10FFFF && u_isdigit(static_cast<UChar32>(c)); }
+bool isDigit(uint32_t c) {
+    return c <= 0x10FFFF && u_isdigit(static_cast<UChar32>(c));
+}
 
 // Every table is built while the library loads.
 [[maybe_unused]] const bool kBuiltAtLoad = [] {
@@ -102,29 +116,37 @@ const std::vector<StyleDefault>& fittedTextDefaults() {
 }
 
 const std::vector<StyleDefault>& annotationTextDefaults() {
-    static const std::vector<StyleDefault> table = followedByTextRules(
-        {{qzSymbol("font_size"), ems(0.5f), StyleDefaultRule::kIfAbsent}});
+    static const std::vector<StyleDefault> table =
+        followedByTextRules({{qzSymbol("font_size"), ems(0.5f), StyleDefaultRule::kIfAbsent}});
     return table;
 }
 
 const TextDecorationKind& underlineDecoration() {
-    static const TextDecorationKind kind{qzSymbol("underline"), qzSymbol("underline_color"),
-                                         qzSymbol("underline_weight"), true, true,
-                                         underlineAt, underlineThickness};
+    static const TextDecorationKind kind{qzSymbol("underline"),
+                                         qzSymbol("underline_color"),
+                                         qzSymbol("underline_weight"),
+                                         true,
+                                         true,
+                                         underlineAt,
+                                         underlineThickness};
     return kind;
 }
 
 const TextDecorationKind& overlineDecoration() {
-    static const TextDecorationKind kind{qzSymbol("overline"), qzSymbol("overline_color"),
-                                         qzSymbol("overline_weight"), true, false,
-                                         overlineAt, overlineThickness};
+    static const TextDecorationKind kind{
+        qzSymbol("overline"), qzSymbol("overline_color"), qzSymbol("overline_weight"), true, false,
+        overlineAt,           overlineThickness};
     return kind;
 }
 
 const TextDecorationKind& lineThroughDecoration() {
-    static const TextDecorationKind kind{qzSymbol("strikethrough"), qzSymbol("strikethrough_color"),
-                                         qzSymbol("strikethrough_weight"), false, true,
-                                         lineThroughAt, lineThroughThickness};
+    static const TextDecorationKind kind{qzSymbol("strikethrough"),
+                                         qzSymbol("strikethrough_color"),
+                                         qzSymbol("strikethrough_weight"),
+                                         false,
+                                         true,
+                                         lineThroughAt,
+                                         lineThroughThickness};
     return kind;
 }
 

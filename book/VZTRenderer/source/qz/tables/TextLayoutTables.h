@@ -19,9 +19,9 @@ class FontInstance;
 
 // How a default reaches a style.
 enum class StyleDefaultRule {
-    kIfAbsent,          // set only where the style does not have the property
-    kOverride,          // always set
-    kOverrideUnlessSet, // set when the property is absent or is the symbol auto
+    kIfAbsent,           // set only where the style does not have the property
+    kOverride,           // always set
+    kOverrideUnlessSet,  // set when the property is absent or is the symbol auto
 };
 
 struct StyleDefault {
@@ -47,7 +47,7 @@ constexpr float kJustificationThreshold = 1.321f;
 
 // What the text layout needs of a run to place its decorations.
 class IDecoratedRun {
-public:
+  public:
     virtual ~IDecoratedRun() = default;
     virtual float underlinePosition() const = 0;
     virtual float overlinePosition() const = 0;

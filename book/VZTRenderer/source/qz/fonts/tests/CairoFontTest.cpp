@@ -163,7 +163,8 @@ TEST_F(CairoFontTest, BitmapOnlyStreamFontsAreRefused) {
         const char* name;
         std::vector<std::pair<size_t, uint8_t>> bytes;
     } cases[] = {
-        {"glyph_without_bitmap", {{0, 0x00}, {1, 0x02}, {2, 0x7C}, {0x45, 1}, {0x59, 3}, {0x77, 0x64}}},
+        {"glyph_without_bitmap",
+         {{0, 0x00}, {1, 0x02}, {2, 0x7C}, {0x45, 1}, {0x59, 3}, {0x77, 0x64}}},
         {"strike_without_size", {{0, 0x00}, {1, 0x02}, {2, 0x7C}, {0x58, 1}}},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,8 @@ struct Board {
     std::vector<uint32_t> px;
     std::shared_ptr<__AbstractCanvas> canvas;
     Board(int width, int height) : w(width), h(height), px(size_t(width) * height, kBackground) {
-        canvas = createCanvas(3, w, h, kBufferRGB32, reinterpret_cast<uint8_t*>(px.data()), w * 4, false);
+        canvas = createCanvas(3, w, h, kBufferRGB32, reinterpret_cast<uint8_t*>(px.data()), w * 4,
+                              false);
     }
     uint32_t at(int x, int y) {
         cairo_surface_flush(static_cast<__CairoCanvas&>(*canvas).surface());
@@ -79,9 +80,11 @@ TEST(BorderSplit, CompoundStylesSplitFromThreePixels) {
         float width;
         float outer, inner, gap;
     } cases[] = {
-        {kBorderDouble, 2, 2, 0, 0},     {kBorderDouble, 6, 2, 2, 2},     {kBorderDouble, 7, 2, 2, 3},
-        {kBorderThickThin, 10, 5, 2, 3}, {kBorderThinThick, 10, 2, 5, 3}, {kBorderGroove, 5, 3, 2, 0},
-        {kBorderRidge, 3, 2, 1, 0},      {kBorderSolid, 9, 9, 0, 0},      {kBorderInset, 9, 9, 0, 0},
+        {kBorderDouble, 2, 2, 0, 0},     {kBorderDouble, 6, 2, 2, 2},
+        {kBorderDouble, 7, 2, 2, 3},     {kBorderThickThin, 10, 5, 2, 3},
+        {kBorderThinThick, 10, 2, 5, 3}, {kBorderGroove, 5, 3, 2, 0},
+        {kBorderRidge, 3, 2, 1, 0},      {kBorderSolid, 9, 9, 0, 0},
+        {kBorderInset, 9, 9, 0, 0},
     };
     for (const Case& c : cases) {
         float outer = -1, inner = -1, gap = -1;
@@ -117,10 +120,13 @@ TEST(BorderSplit, ThreeDimensionalStylesShadeTheirSides) {
         b.ry[0] = 1;
         float outer[4], inner[4], gaps[4], irx[4], iry[4];
         uint32_t oc[4], ic[4];
-        prepareBorderSides(b.styles, b.widths, b.colors, b.rx, b.ry, outer, inner, gaps, irx, iry, oc, ic);
+        prepareBorderSides(b.styles, b.widths, b.colors, b.rx, b.ry, outer, inner, gaps, irx, iry,
+                           oc, ic);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_TRUE(near(oc[i], c.outer[i])) << c.style << " side " << i << std::hex << " " << oc[i];
-            EXPECT_TRUE(near(ic[i], c.inner[i])) << c.style << " side " << i << std::hex << " " << ic[i];
+            EXPECT_TRUE(near(oc[i], c.outer[i]))
+                << c.style << " side " << i << std::hex << " " << oc[i];
+            EXPECT_TRUE(near(ic[i], c.inner[i]))
+                << c.style << " side " << i << std::hex << " " << ic[i];
         }
         // The inner pass's radius shrinks by the outer line and the gap, never below 0.
         EXPECT_EQ(irx[0], std::max(10 - outer[kSideLeft] - gaps[kSideLeft], 0.0f)) << c.style;
@@ -200,7 +206,8 @@ TEST(BorderDrawing, DashedLineLayouts) {
     };
     for (const Case& c : cases) {
         Board b(c.length, 2);
-        ASSERT_TRUE(strokeDashedLine(*b.canvas, 0, 0, true, c.length, 1, c.dash, c.gap, 0xFF0000FF, 1.0f, c.inset));
+        ASSERT_TRUE(strokeDashedLine(*b.canvas, 0, 0, true, c.length, 1, c.dash, c.gap, 0xFF0000FF,
+                                     1.0f, c.inset));
         EXPECT_EQ(b.row(0, 0xFF0000FF), c.want) << c.length << " " << c.inset;
     }
     Board b(10, 4);
@@ -294,11 +301,11 @@ TEST(BorderDrawing, FramesAndRoundedOutlines) {
 }
 
 class FixedColor : public IColorSource {
-public:
+  public:
     explicit FixedColor(uint32_t c) : m_color(c) {}
     uint32_t color() const override { return m_color; }
 
-private:
+  private:
     uint32_t m_color;
 };
 
@@ -315,10 +322,10 @@ TEST(BorderDrawing, PlaceholderShowsTheIconOnlyWhenItFits) {
     Board big(110, 90);
     drawImagePlaceholder(*big.canvas, {5, 5, 100, 80}, white, 163);
     // The icon's 64 × 48 frame is centred: its corner at (5 + 18, 5 + 16).
-    EXPECT_EQ(big.at(24, 40), frame);       // the icon frame's left line
+    EXPECT_EQ(big.at(24, 40), frame);            // the icon frame's left line
     EXPECT_EQ(big.at(23 + 30, 21 + 32), frame);  // inside the mountains
     EXPECT_EQ(big.at(23 + 30, 21 + 10), fill);   // the sky
-    EXPECT_EQ(big.at(12, 40), fill);        // beside the icon
+    EXPECT_EQ(big.at(12, 40), fill);             // beside the icon
 
     const FixedColor black(0xFF000000);
     Board darkBoard(60, 50);

@@ -25,7 +25,8 @@ struct Pair {
     cairo_t* cr;
     Pair() {
         canvas = qz::createCanvas(3, kW, kH, qz::kBufferRGB32, mine.data(), kW * 4, false);
-        surface = cairo_image_surface_create_for_data(theirs.data(), CAIRO_FORMAT_RGB24, kW, kH, kW * 4);
+        surface =
+            cairo_image_surface_create_for_data(theirs.data(), CAIRO_FORMAT_RGB24, kW, kH, kW * 4);
         cr = cairo_create(surface);
     }
     ~Pair() {
@@ -43,8 +44,8 @@ struct Pair {
 };
 
 void rgba(cairo_t* cr, uint32_t c) {
-    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0,
-                          (c >> 24) / 255.0);
+    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0,
+                          (c & 255) / 255.0, (c >> 24) / 255.0);
 }
 
 std::shared_ptr<ZRVCommandList> list(std::initializer_list<float> values) {
@@ -53,7 +54,7 @@ std::shared_ptr<ZRVCommandList> list(std::initializer_list<float> values) {
 
 // Records what a command list turns into.
 class RecordingPath : public qz::AbstractPath {
-public:
+  public:
     std::string log;
     void moveTo(float x, float y) override { add("M", {x, y}); }
     void lineTo(float x, float y) override { add("L", {x, y}); }
@@ -64,7 +65,7 @@ public:
         add("C", {a, b, c, d, x, y});
     }
 
-private:
+  private:
     void add(const char* op, std::initializer_list<float> v) {
         log += op;
         for (float f : v) log += " " + std::to_string(int(f));
@@ -79,7 +80,10 @@ TEST(ZRVCommands, ReplayScalesAndStopsAtBadCommands) {
         float sx, sy;
         const char* want;
     } cases[] = {
-        {"all_commands", {0, 1, 2, 1, 3, 4, 2, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 3, 4}, 2, 10,
+        {"all_commands",
+         {0, 1, 2, 1, 3, 4, 2, 1, 1, 2, 2, 3, 1, 1, 2, 2, 3, 3, 4},
+         2,
+         10,
          "N;M 2 20;L 6 40;Q 2 10 4 20;C 2 10 4 20 6 30;Z;"},
         {"unknown_code_ends", {0, 1, 1, 9, 5, 5, 1, 2, 2}, 1, 1, "N;M 1 1;"},
         {"truncated_command_ends", {0, 1, 1, 3, 1, 1, 2, 2}, 1, 1, "N;M 1 1;"},
@@ -103,15 +107,24 @@ TEST(ZRVCommands, RectanglesAreRecognised) {
         bool rectangle;
         qz::Rectangle rect;
     } cases[] = {
-        {"four_lines", {0, 10, 10, 1, 110, 10, 1, 110, 60, 1, 10, 60, 1, 10, 10, 4}, true, {10, 10, 100, 50}},
+        {"four_lines",
+         {0, 10, 10, 1, 110, 10, 1, 110, 60, 1, 10, 60, 1, 10, 10, 4},
+         true,
+         {10, 10, 100, 50}},
         {"three_lines", {0, 10, 10, 1, 110, 10, 1, 110, 60, 1, 10, 60, 4}, true, {10, 10, 100, 50}},
-        {"opposite_direction", {0, 110, 60, 1, 10, 60, 1, 10, 10, 1, 110, 10, 4}, true, {10, 10, 100, 50}},
+        {"opposite_direction",
+         {0, 110, 60, 1, 10, 60, 1, 10, 10, 1, 110, 10, 4},
+         true,
+         {10, 10, 100, 50}},
         {"diagonal_line", {0, 10, 10, 1, 110, 20, 1, 110, 60, 1, 10, 60, 4}, false, {}},
         {"curve", {0, 10, 10, 1, 110, 10, 2, 110, 60, 110, 60, 1, 10, 60, 4}, false, {}},
         {"close_before_end", {0, 10, 10, 1, 110, 10, 1, 110, 60, 1, 10, 60, 4, 0, 1, 1}, false, {}},
         {"no_close", {0, 10, 10, 1, 110, 10, 1, 110, 60, 1, 10, 60, 1, 10, 10}, false, {}},
         {"two_lines", {0, 10, 10, 1, 110, 10, 1, 110, 60, 4}, false, {}},
-        {"four_lines_open", {0, 10, 10, 1, 110, 10, 1, 110, 60, 1, 10, 60, 1, 10, 50, 4}, false, {}},
+        {"four_lines_open",
+         {0, 10, 10, 1, 110, 10, 1, 110, 60, 1, 10, 60, 1, 10, 50, 4},
+         false,
+         {}},
         {"truncated", {0, 10, 10, 1, 110}, false, {}},
     };
     for (const Case& c : cases) {
@@ -210,11 +223,11 @@ TEST(ZRVShapes, PathIsBuiltOnFirstDrawAndRebuiltOnNewCommands) {
 
 // A canvas whose graphics context is of a type that has no path objects.
 class OtherContextCanvas : public qz::__CairoCanvas {
-public:
+  public:
     using qz::__CairoCanvas::__CairoCanvas;
     qz::AbstractGC& graphicsContext() override { return m_other; }
 
-private:
+  private:
     qz::OpenGLGC m_other;
 };
 
@@ -235,11 +248,16 @@ struct DrawCase {
     std::function<void(qz::__AbstractCanvas&)> zrv;
     std::function<void(cairo_t*)> cairo;
 };
-void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DrawCase kDrawings[] = {
     {"new_rectangle_draws_nothing",
-     [](auto& c) { auto r = qz::makeRectangle(5, 5, 30, 20); qz::drawShape(*r, c, {}); },
+     [](auto& c) {
+         auto r = qz::makeRectangle(5, 5, 30, 20);
+         qz::drawShape(*r, c, {});
+     },
      [](cairo_t*) {}},
     {"rectangle_fills_white_by_default",
      [](auto& c) {
@@ -247,7 +265,11 @@ const DrawCase kDrawings[] = {
          r->paintMode = qz::kPaintFillNonZero;
          qz::drawShape(*r, c, {qz::kPaintStroke, 0});  // the caller's mode is not used
      },
-     [](cairo_t* cr) { rgba(cr, 0xFFFFFFFF); cairo_rectangle(cr, 5, 5, 30, 20); cairo_fill(cr); }},
+     [](cairo_t* cr) {
+         rgba(cr, 0xFFFFFFFF);
+         cairo_rectangle(cr, 5, 5, 30, 20);
+         cairo_fill(cr);
+     }},
     {"context_colour_without_alpha_keeps_fill",
      [](auto& c) {
          auto r = qz::makeRectangle(5, 5, 30, 20);
@@ -255,7 +277,11 @@ const DrawCase kDrawings[] = {
          r->fillColor = 0xFF0000FF;
          qz::drawShape(*r, c, {0, 0x00FF0000});
      },
-     [](cairo_t* cr) { rgba(cr, 0xFF0000FF); cairo_rectangle(cr, 5, 5, 30, 20); cairo_fill(cr); }},
+     [](cairo_t* cr) {
+         rgba(cr, 0xFF0000FF);
+         cairo_rectangle(cr, 5, 5, 30, 20);
+         cairo_fill(cr);
+     }},
     {"context_colour_with_alpha_replaces_fill",
      [](auto& c) {
          auto r = qz::makeRectangle(5, 5, 30, 20);
@@ -263,7 +289,11 @@ const DrawCase kDrawings[] = {
          r->fillColor = 0xFF0000FF;
          qz::drawShape(*r, c, {0, 0x80FF0000});
      },
-     [](cairo_t* cr) { rgba(cr, 0x80FF0000); cairo_rectangle(cr, 5, 5, 30, 20); cairo_fill(cr); }},
+     [](cairo_t* cr) {
+         rgba(cr, 0x80FF0000);
+         cairo_rectangle(cr, 5, 5, 30, 20);
+         cairo_fill(cr);
+     }},
     {"rectangle_fill_then_stroke_in_fill_colour",
      [](auto& c) {
          auto r = qz::makeRectangle(10, 10, 40, 25);
@@ -354,8 +384,8 @@ const DrawCase kDrawings[] = {
          a->fillColor = 0xFFFF0000;  // not applied inside a group
          a->paintMode = qz::kPaintStroke;
          auto b = std::shared_ptr<qz::ZRVShape>(qz::makeRectangle(20, 4, 12, 8));
-         std::unique_ptr<qz::ZRVShape> group = std::make_unique<qz::ZRVGroup>(
-             std::vector<std::shared_ptr<qz::ZRVShape>>{a, b});
+         std::unique_ptr<qz::ZRVShape> group =
+             std::make_unique<qz::ZRVGroup>(std::vector<std::shared_ptr<qz::ZRVShape>>{a, b});
          group->paintMode = qz::kPaintFillNonZero;
          group->fillColor = 0xFF20C020;
          group->setTransform(qz::GenericMatrix33<double>::translation(3, 6));

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (container.header.hasAlpha()) alpha = qz::bpg::alphaStream(container, file);
     asm volatile("" : : "r"(color.size() + alpha.size()));
 
-    auto decoder = qz::createImageDecoder(qztest::streamOf(std::vector<uint8_t>(file, file + length)),
-                                          qzsdk::kImageFormatBpg);
+    auto decoder = qz::createImageDecoder(
+        qztest::streamOf(std::vector<uint8_t>(file, file + length)), qzsdk::kImageFormatBpg);
     if (!decoder) return 0;
     qz::DecodedImage image;
     if (decoder->decode(image, mode, 4, scale)) {

@@ -39,7 +39,9 @@ Image decodeBpg(const std::vector<uint8_t>& bytes, int mode, float scale = 1.0f)
     return out;
 }
 
-uint8_t clampByte(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t clampByte(double v) {
+    return uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // Full-range BT.601 and the plain G, B, R planes: the conversions as the format defines them.
 void expectedRgb(int space, int y, int cb, int cr, uint8_t rgb[3]) {
@@ -88,7 +90,9 @@ struct BpgCase {
     int colorSpace;
     bool alpha;
 };
-void PrintTo(const BpgCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BpgCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BpgCase kCases[] = {
     {"gray", "i400", 40, 24, 40, 24, qz::bpg::kGray, 0, false},
@@ -138,7 +142,8 @@ TEST_P(BpgDecodes, EqualLibde265sOwnFrame) {
                                      ? (153 * want[0] + 300 * want[1] + 58 * want[2] + 255) >> 9
                                      : Y;
             ASSERT_EQ(gray.at(x, y, 0), wantGray) << x << "," << y;
-            for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(rgba.at(x, y, ch) - want[ch]));
+            for (int ch = 0; ch < 3; ++ch)
+                worst = std::max(worst, std::abs(rgba.at(x, y, ch) - want[ch]));
             ASSERT_EQ(rgba.at(x, y, 3), c.alpha ? f.alpha.sample(0, x, y) : 255) << x << "," << y;
         }
     }
@@ -156,7 +161,8 @@ TEST(BpgDecoder, LimitedRangeAndPremultipliedAlpha) {
     ASSERT_EQ(img.width, 32u);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(img.at(x, y, 0), clampByte((gray.color.sample(0, x, y) - 16) * 255.0 / 219.0));
+            ASSERT_EQ(img.at(x, y, 0),
+                      clampByte((gray.color.sample(0, x, y) - 16) * 255.0 / 219.0));
 
     BpgWriteOptions pre;
     pre.pixelFormat = qz::bpg::k444;
@@ -169,7 +175,8 @@ TEST(BpgDecoder, LimitedRangeAndPremultipliedAlpha) {
             const int a = f.alpha.sample(0, x, y);
             ASSERT_EQ(rgba.at(x, y, 3), a);
             uint8_t stored[3];
-            expectedRgb(0, f.color.sample(0, x, y), f.color.sample(1, x, y), f.color.sample(2, x, y), stored);
+            expectedRgb(0, f.color.sample(0, x, y), f.color.sample(1, x, y),
+                        f.color.sample(2, x, y), stored);
             for (int ch = 0; ch < 3; ++ch) {
                 const int want = a == 0 ? 0 : std::min(255, (stored[ch] * 255 + a / 2) / a);
                 ASSERT_NEAR(rgba.at(x, y, ch), want, a == 0 ? 0 : 255 / a + 1) << x << "," << y;
@@ -211,7 +218,7 @@ TEST(BpgDecoder, BadContainersAreRefused) {
         uint8_t value;
     } mutations[] = {
         {"magic", 3, 0xFA},
-        {"cmyk_plane", 5, uint8_t(f.bpg[5] | 0x04)},           // alpha2 without alpha1
+        {"cmyk_plane", 5, uint8_t(f.bpg[5] | 0x04)},  // alpha2 without alpha1
         {"bit_depth_15", 4, uint8_t((f.bpg[4] & 0xF0) | 7)},
         {"pixel_format_6", 4, uint8_t((f.bpg[4] & 0x1F) | 0xC0)},
         {"colour_space_5", 5, uint8_t((f.bpg[5] & 0x0F) | 0x50)},
@@ -230,12 +237,12 @@ TEST(BpgDecoder, BadContainersAreRefused) {
         out.insert(out.end(), tail.begin(), tail.end());
         return out;
     };
-    EXPECT_TRUE(bpgDecoder(with({16, 16, 0, 1000}, {1, 2})) == nullptr);    // extension length
-    EXPECT_TRUE(bpgDecoder(with({16, 16, 0, 3, 1, 9}, {0})) == nullptr);   // tag length
+    EXPECT_TRUE(bpgDecoder(with({16, 16, 0, 1000}, {1, 2})) == nullptr);  // extension length
+    EXPECT_TRUE(bpgDecoder(with({16, 16, 0, 3, 1, 9}, {0})) == nullptr);  // tag length
     head[5] = 0;
-    EXPECT_TRUE(bpgDecoder(with({16, 16, 5000}, {1, 0x80})) == nullptr);    // picture length
+    EXPECT_TRUE(bpgDecoder(with({16, 16, 5000}, {1, 0x80})) == nullptr);  // picture length
     EXPECT_TRUE(bpgDecoder(with({1u << 20, 1u << 20, 0}, {1, 0x80, 1})) == nullptr);
-    EXPECT_TRUE(bpgDecoder(with({16, 16, 0}, {1, 0x30, 1})) == nullptr);   // coding blocks of 512
+    EXPECT_TRUE(bpgDecoder(with({16, 16, 0}, {1, 0x30, 1})) == nullptr);  // coding blocks of 512
 
     // A sound container over HEVC data that decodes to nothing.
     std::vector<uint8_t> garbage = f.bpg;

@@ -33,7 +33,9 @@ struct Nal {
 std::vector<Nal> splitNals(const std::vector<uint8_t>& s) {
     std::vector<Nal> nals;
     size_t i = 0;
-    auto startAt = [&](size_t p) { return p + 3 <= s.size() && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 1; };
+    auto startAt = [&](size_t p) {
+        return p + 3 <= s.size() && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 1;
+    };
     while (i < s.size() && !startAt(i)) ++i;
     while (i < s.size()) {
         size_t start = i + 3, end = start;
@@ -53,7 +55,7 @@ std::vector<Nal> splitNals(const std::vector<uint8_t>& s) {
 }
 
 class Bits {
-public:
+  public:
     explicit Bits(std::vector<uint8_t> rbsp) : m_d(std::move(rbsp)) {}
     uint32_t u(int n) {
         uint32_t v = 0;
@@ -70,7 +72,7 @@ public:
         return (1u << zeros) - 1 + u(zeros);
     }
 
-private:
+  private:
     std::vector<uint8_t> m_d;
     size_t m_pos = 0;
 };
@@ -90,7 +92,7 @@ std::vector<uint8_t> unescape(const std::vector<uint8_t>& nal) {
 }
 
 class BitWriter {
-public:
+  public:
     void u(uint32_t v, int n) {
         for (int i = n - 1; i >= 0; --i) bit((v >> i) & 1);
     }
@@ -106,7 +108,7 @@ public:
         return m_out;
     }
 
-private:
+  private:
     void bit(uint32_t b) {
         m_cur = uint8_t(m_cur << 1 | b);
         if (++m_n == 8) {
@@ -145,11 +147,11 @@ bool compactHeader(const Nal& sps, std::vector<uint8_t>& out, int& bitDepth) {
     b.ue();
     BitWriter w;
     for (int i = 0; i < 4; ++i) w.ue(b.ue());  // block sizes
-    b.ue();                                   // depth inter
-    w.ue(b.ue());                             // depth intra
-    if (b.u(1)) return false;                 // scaling lists
-    b.u(1);                                   // amp
-    w.u(b.u(1), 1);                           // sao
+    b.ue();                                    // depth inter
+    w.ue(b.ue());                              // depth intra
+    if (b.u(1)) return false;                  // scaling lists
+    b.u(1);                                    // amp
+    w.u(b.u(1), 1);                            // sao
     const uint32_t pcm = b.u(1);
     w.u(pcm, 1);
     if (pcm) {
@@ -185,7 +187,8 @@ YuvImage makeYuv(int width, int height, const std::string& csp, unsigned seed) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const unsigned noise = (x * 131u + y * 71u + s * 29u) * 2654435761u >> 28;
-                img.planes.push_back(uint8_t((x * 255 / std::max(w - 1, 1) + y * 3 + s * 40 + noise * 3) & 0xFF));
+                img.planes.push_back(
+                    uint8_t((x * 255 / std::max(w - 1, 1) + y * 3 + s * 40 + noise * 3) & 0xFF));
             }
     };
     plane(width, height, seed);
@@ -203,14 +206,16 @@ std::vector<uint8_t> x265Encode(const YuvImage& image, const std::string& option
     Scratch dir;
     const std::string in = dir.file("in.yuv"), out = dir.file("out.hevc");
     std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.planes.data()), std::streamsize(image.planes.size()));
+        .write(reinterpret_cast<const char*>(image.planes.data()),
+               std::streamsize(image.planes.size()));
     const std::string cmd = "x265 --input " + in + " --input-res " + std::to_string(image.width) +
                             "x" + std::to_string(image.height) + " --input-csp " + image.csp +
                             " --fps 25 --keyint 1 --frames 1 --ctu 16 --no-info --log-level none " +
                             options + " --output " + out + " >/dev/null 2>&1";
     if (!dir.ok || std::system(cmd.c_str()) != 0) return {};
     std::ifstream f(out, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f),
+                                std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> writeBpg(const BpgWriteOptions& o, const std::vector<uint8_t>& color,
@@ -284,7 +289,8 @@ bool de265Decode(const std::vector<uint8_t>& stream, DecodedPlanes& out) {
             const uint8_t* p = de265_get_image_plane(img, c, &stride);
             const int w = de265_get_image_width(img, c), h = de265_get_image_height(img, c);
             std::vector<uint8_t> plane;
-            for (int y = 0; y < h; ++y) plane.insert(plane.end(), p + size_t(y) * stride, p + size_t(y) * stride + w);
+            for (int y = 0; y < h; ++y)
+                plane.insert(plane.end(), p + size_t(y) * stride, p + size_t(y) * stride + w);
             out.planes.push_back(std::move(plane));
             out.widths.push_back(w);
             out.heights.push_back(h);

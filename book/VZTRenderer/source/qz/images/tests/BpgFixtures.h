@@ -10,7 +10,7 @@ namespace qztest {
 
 // 8-bit planes, one after the other as the colour space lays them out ("i400", "i420", "i444").
 struct YuvImage {
-    int width = 0;   // as coded: even for i420
+    int width = 0;  // as coded: even for i420
     int height = 0;
     std::string csp;
     std::vector<uint8_t> planes;
@@ -27,7 +27,7 @@ struct BpgWriteOptions {
     int colorSpace = 0;
     bool limitedRange = false;
     bool premultiplied = false;
-    uint32_t width = 0;   // the picture size written (may be below the coded size)
+    uint32_t width = 0;  // the picture size written (may be below the coded size)
     uint32_t height = 0;
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> extensions;
     bool lengthToEnd = false;  // picture_data_length 0

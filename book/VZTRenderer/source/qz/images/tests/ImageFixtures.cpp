@@ -331,7 +331,8 @@ bool jxrEncodePnm(const std::vector<uint8_t>& pnm, bool gray, const std::string&
     const std::string in = dir.file(gray ? "in.pgm" : "in.ppm");
     const std::string jxr = dir.file("out.jxr");
     if (!dir.ok || !writeFile(in, pnm)) return false;
-    const std::string cmd = "JxrEncApp -i " + in + " -o " + jxr + " " + options + " >/dev/null 2>&1";
+    const std::string cmd =
+        "JxrEncApp -i " + in + " -o " + jxr + " " + options + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 && readFile(jxr, out);
 }
 
@@ -350,8 +351,8 @@ bool jxrDecodeReference(const std::vector<uint8_t>& jxr, bool gray, Pixels& out)
     const std::string in = dir.file("in.jxr");
     const std::string pnm = dir.file("out.pnm");
     if (!dir.ok || !writeFile(in, jxr)) return false;
-    const std::string cmd = "JxrDecApp -i " + in + " -o " + pnm + " -c " + (gray ? "2" : "9") +
-                            " >/dev/null 2>&1";
+    const std::string cmd =
+        "JxrDecApp -i " + in + " -o " + pnm + " -c " + (gray ? "2" : "9") + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 && readPnm(pnm, out);
 }
 

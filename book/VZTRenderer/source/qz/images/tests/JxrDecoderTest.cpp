@@ -50,7 +50,8 @@ Pixels reference(const std::vector<uint8_t>& jxr, bool gray, int mode, float sca
         if (gray) {
             data.push_back(ref.data[i]);
         } else {
-            data.insert(data.end(), {ref.data[i * 3], ref.data[i * 3 + 1], ref.data[i * 3 + 2], 0xFF});
+            data.insert(data.end(),
+                        {ref.data[i * 3], ref.data[i * 3 + 1], ref.data[i * 3 + 2], 0xFF});
         }
     }
     int w = ref.width, h = ref.height;
@@ -58,8 +59,8 @@ Pixels reference(const std::vector<uint8_t>& jxr, bool gray, int mode, float sca
         const int nw = int(std::max(0.5 + w * double(scale), 1.0));
         const int nh = int(std::max(0.5 + h * double(scale), 1.0));
         std::vector<uint8_t> scaled(size_t(nw) * nh * bpp);
-        qz::ResampleFilter::imageRescale(data.data(), w, h, w * bpp, scaled.data(), nw, nh, nw * bpp,
-                                         true, bpp, bpp, false);
+        qz::ResampleFilter::imageRescale(data.data(), w, h, w * bpp, scaled.data(), nw, nh,
+                                         nw * bpp, true, bpp, bpp, false);
         data.swap(scaled);
         w = nw;
         h = nh;
@@ -84,7 +85,9 @@ struct JxrCase {
     const char* options;
     float scale;
 };
-void PrintTo(const JxrCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const JxrCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const JxrCase kCases[] = {
     {"rgb_lossless", 3, 64, 48, "", 1.0f},
@@ -106,12 +109,14 @@ TEST_P(JxrDecodes, EqualsTheReferenceDecoder) {
     if (options.rfind("-c ", 0) == 0) {
         // A colour layout named outright: the PPM goes in as it is.
         const Pixels p = qztest::makePattern(c.width, c.height, 3, 11);
-        const std::string header = "P6\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n";
+        const std::string header =
+            "P6\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n";
         std::vector<uint8_t> pnm(header.begin(), header.end());
         pnm.insert(pnm.end(), p.data.begin(), p.data.end());
         ASSERT_TRUE(qztest::jxrEncodePnm(pnm, false, options, jxr));
     } else {
-        ASSERT_TRUE(qztest::jxrEncode(qztest::makePattern(c.width, c.height, c.channels, 7), options, jxr))
+        ASSERT_TRUE(
+            qztest::jxrEncode(qztest::makePattern(c.width, c.height, c.channels, 7), options, jxr))
             << "JxrEncApp failed; run scripts/install-deps.sh";
     }
     auto decoder = jxrDecoder(jxr);

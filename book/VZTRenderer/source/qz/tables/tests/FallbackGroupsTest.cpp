@@ -56,15 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
 // where a Unicode block starts, or at one of the known splits inside a block; the code points
 // outside every block of the table's Unicode version belong to no block.
 constexpr uint32_t kSplitsInsideBlocks[] = {
-    0x03E2, 0x03F0,                            // Coptic letters of Greek and Coptic
-    0x1D26, 0x1D2B, 0x1D2C, 0x1D5D, 0x1D62,    // Greek, Cyrillic and Latin phonetic letters
-    0x1D66, 0x1D6B, 0x1D78, 0x1D79,
-    0x1F1E6,                                   // regional indicators
-    0x3220, 0x3251, 0x3260, 0x3280, 0x32B1, 0x32D0,    // enclosed CJK letters and months
-    0xFB10, 0xFB1D,                            // Armenian and Hebrew presentation forms
-    0x11740, 0x13440,                          // ends of blocks that later Unicode grew
-    0x40000,                                   // the end of the third ideographic plane
-    0xFF64, 0xFFA0, 0xFFE0,                    // halfwidth and fullwidth forms
+    0x03E2,  0x03F0,                           // Coptic letters of Greek and Coptic
+    0x1D26,  0x1D2B,  0x1D2C, 0x1D5D, 0x1D62,  // Greek, Cyrillic and Latin phonetic letters
+    0x1D66,  0x1D6B,  0x1D78, 0x1D79,
+    0x1F1E6,                                           // regional indicators
+    0x3220,  0x3251,  0x3260, 0x3280, 0x32B1, 0x32D0,  // enclosed CJK letters and months
+    0xFB10,  0xFB1D,                                   // Armenian and Hebrew presentation forms
+    0x11740, 0x13440,                                  // ends of blocks that later Unicode grew
+    0x40000,                                           // the end of the third ideographic plane
+    0xFF64,  0xFFA0,  0xFFE0,                          // halfwidth and fullwidth forms
 };
 // The last block code of the table's Unicode version (13.0): later ICU versions add blocks
 // after it, in space the table classes as no block.
@@ -82,7 +82,8 @@ TEST(FallbackGroups, ClassesChangeOnlyAtUnicodeBlockStarts) {
     const std::set<uint32_t> splits(std::begin(kSplitsInsideBlocks), std::end(kSplitsInsideBlocks));
     for (size_t i = 1; i + 1 < ranges.size(); ++i) {
         const uint32_t start = rangeStart(ranges[i]);
-        const bool blockStarts = ublock_getCode(UChar32(start)) != ublock_getCode(UChar32(start - 1));
+        const bool blockStarts =
+            ublock_getCode(UChar32(start)) != ublock_getCode(UChar32(start - 1));
         EXPECT_TRUE(blockStarts || splits.count(start) != 0) << std::hex << start;
     }
     for (uint32_t split : splits) {

@@ -19,11 +19,12 @@ TEST(LineBreakTables, NumbersStayTogether) {
         uint32_t previous, next;
         bool together;
     } cases[] = {
-        {'1', ',', true},     {',', '0', true},      {'2', '.', true},     {'.', '5', true},
-        {'0', '%', true},     {'0', 0xB0, true},     {'%', '5', false},    {'/', ':', true},
-        {'.', 'a', false},    {'a', '1', false},     {'1', 'a', false},    {0x0663, 0x066A, true},
-        {0x0663, 0x0664, true}, {0x066A, 0x0663, false}, {',', 0xFF10, true}, {0x20AC, '1', false},
-        {'7', 0x2044, true},  {0x110000, '1', false},
+        {'1', ',', true},       {',', '0', true},        {'2', '.', true},
+        {'.', '5', true},       {'0', '%', true},        {'0', 0xB0, true},
+        {'%', '5', false},      {'/', ':', true},        {'.', 'a', false},
+        {'a', '1', false},      {'1', 'a', false},       {0x0663, 0x066A, true},
+        {0x0663, 0x0664, true}, {0x066A, 0x0663, false}, {',', 0xFF10, true},
+        {0x20AC, '1', false},   {'7', 0x2044, true},     {0x110000, '1', false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(keepsNumberTogether(c.previous, c.next), c.together)
@@ -36,7 +37,7 @@ TEST(LineBreakTables, UnbreakablePairs) {
         uint32_t first, second;
         bool unbreakable;
     } cases[] = {
-        {0x2014, 0x2014, true}, {0x2014, '-', false},   {0x3033, 0x3035, true},
+        {0x2014, 0x2014, true},  {0x2014, '-', false},   {0x3033, 0x3035, true},
         {0x3035, 0x3033, false}, {0x3034, 0x3035, true}, {0x2026, 0x2026, true},
         {0xFE31, 0xFE30, false}, {'a', 'a', false},
     };
@@ -97,22 +98,24 @@ TEST(StyleDefaults, InlineEdgesSplitLeftAndRight) {
 
 // A run at fixed positions over a real font instance.
 class FixedRun : public IDecoratedRun {
-public:
+  public:
     explicit FixedRun(fontaccess::FontInstance* f) : m_font(f) {}
     float underlinePosition() const override { return 3; }
     float overlinePosition() const override { return -9; }
     float lineThroughPosition() const override { return -4; }
     fontaccess::FontInstance* fontInstance() const override { return m_font; }
 
-private:
+  private:
     fontaccess::FontInstance* m_font;
 };
 
 TEST(TextDecorations, DescriptorsReadTheirOwnPositionAndThickness) {
     fontaccess::FontSetup::initialize(nullptr, false);
     {
-        const auto font = std::filesystem::path(__FILE__).parent_path().parent_path() / "../fonts/tests/data/face-plain.ttf";
-        auto face = fontaccess::FontSetup::getFactory()->createFont("qzface", fontaccess::FontTraits(), font.lexically_normal().string());
+        const auto font = std::filesystem::path(__FILE__).parent_path().parent_path() /
+                          "../fonts/tests/data/face-plain.ttf";
+        auto face = fontaccess::FontSetup::getFactory()->createFont(
+            "qzface", fontaccess::FontTraits(), font.lexically_normal().string());
         ASSERT_TRUE(face && face->hasFace()) << font;
         fontaccess::FontInstanceParams params;
         params.size = 40;
@@ -127,7 +130,8 @@ TEST(TextDecorations, DescriptorsReadTheirOwnPositionAndThickness) {
         } cases[] = {
             {underlineDecoration(), "underline", true, true, 3, instance->getUnderlineThickness()},
             {overlineDecoration(), "overline", true, false, -9, instance->getDecorationThickness()},
-            {lineThroughDecoration(), "strikethrough", false, true, -4, instance->getStrikeoutThickness()},
+            {lineThroughDecoration(), "strikethrough", false, true, -4,
+             instance->getStrikeoutThickness()},
         };
         for (const Case& c : cases) {
             EXPECT_EQ(qzsdk::qzSymbolText(c.kind.styleProperty), c.style);
@@ -180,7 +184,8 @@ TEST(LayoutConstants, TablePropertyListsEndWithZeroAndRepeatNothing) {
     struct Case {
         const std::vector<qzsdk::PropertyName>& list;
         size_t names;
-    } cases[] = {{tableCellBoxProperties(), 38}, {tableBorderProperties(), 16},
+    } cases[] = {{tableCellBoxProperties(), 38},
+                 {tableBorderProperties(), 16},
                  {tableOuterLayoutProperties(), 22}};
     for (const Case& c : cases) {
         ASSERT_EQ(c.list.size(), c.names + 1);
