@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 #include "ImageFixtures.h"
 #include "MemoryStream.h"
@@ -177,6 +179,38 @@ TEST(JxrDecoder, RefusesWhatItCannotRead) {
     auto decoder = jxrDecoder(deep);
     EXPECT_TRUE(decoder == nullptr);
     EXPECT_FALSE(decoder.use_count() == 0 && decoder.get() != nullptr);
+}
+
+// Directory entries on which jxrlib would assert (and abort the process) are refused first.
+TEST(JxrDecoder, DirectoryEntriesTheCodecCannotTakeAreRefused) {
+    std::vector<uint8_t> jxr;
+    ASSERT_TRUE(qztest::jxrEncode(qztest::makePattern(16, 16, 1, 2), "", jxr));
+    ASSERT_TRUE(jxrDecoder(jxr));
+    const size_t ifd = jxr[4] | jxr[5] << 8 | jxr[6] << 16 | size_t(jxr[7]) << 24;
+    const size_t count = jxr[ifd] | jxr[ifd + 1] << 8;
+    ASSERT_GE(count, 2u);
+    auto entry = [&](std::vector<uint8_t>& b, size_t i) { return b.data() + ifd + 2 + 12 * i; };
+    auto put16 = [](uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); };
+    auto put32 = [](uint8_t* p, uint32_t v) {
+        for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(uint8_t*)> change;  // applied to the last entry
+    } cases[] = {
+        {"transformation_out_of_range", [&](uint8_t* e) { put16(e, 0xBC02), put16(e + 2, 1), put32(e + 4, 1), put32(e + 8, 0x48704500); }},
+        {"unknown_type", [&](uint8_t* e) { put16(e + 2, 561); }},
+        {"text_tag_of_another_type", [&](uint8_t* e) { put16(e, 0x0110), put16(e + 2, 4), put32(e + 4, 1); }},
+        {"text_without_its_zero", [&](uint8_t* e) { put16(e, 0x0131), put16(e + 2, 2), put32(e + 4, 3), put32(e + 8, 0x41414141); }},
+        {"count_of_all_ones", [&](uint8_t* e) { put32(e + 4, 0xFFFFFFFF); }},
+        {"value_past_the_end", [&](uint8_t* e) { put16(e + 2, 4), put32(e + 4, 8), put32(e + 8, 0x7FFFFFF0); }},
+        {"tag_twice", [&](uint8_t* e) { std::memcpy(e, e - 12, 12); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = jxr;
+        c.change(entry(bad, count - 1));
+        EXPECT_TRUE(jxrDecoder(bad) == nullptr) << c.name;
+    }
 }
 
 }  // namespace
