@@ -79,7 +79,9 @@ bool planeOf(const de265_image* image, int channel, int bitDepth, Plane& plane) 
 // ---- Colour ----
 
 uint8_t clampByte(float v) {
-    return uint8_t(std::clamp(std::lround(v), 0L, 255L));
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return uint8_t(int(v + 0.5f));
 }
 
 // Turns one pixel's three samples (8-bit) into R, G, B.
@@ -151,8 +153,22 @@ bool colorPlanes(const de265_image* image, const bpg::Header& header, Planes& p)
     return true;
 }
 
+// Grey from 8-bit full-range luma is the luma plane itself.
+bool copyLuma(const Planes& p, const bpg::Header& header, DecodedImage& out) {
+    if (out.format != Gray8 || p.luma.wide || header.limitedRange ||
+        (p.color && header.colorSpace == bpg::kRGB)) {
+        return false;
+    }
+    for (uint32_t y = 0; y < out.height; ++y) {
+        std::memcpy(out.pixels + size_t(y) * out.stride, p.luma.data + size_t(y) * p.luma.stride,
+                    out.width);
+    }
+    return true;
+}
+
 void writePixels(const Planes& p, const Plane* alpha, const bpg::Header& header,
                  DecodedImage& out) {
+    if (copyLuma(p, header, out)) return;
     const ColorConverter conv(header.colorSpace, header.limitedRange);
     const bool rgba = out.format == Rgba32;
     for (uint32_t y = 0; y < out.height; ++y) {

@@ -54,15 +54,24 @@ void BM_Bpg_Renderer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
-void BM_Bpg_Libde265RawStream(benchmark::State& state) {
+// libde265 alone over x265's own stream (arg 0) or over the stream rebuilt from the
+// container (arg 1).
+void BM_Bpg_Libde265Alone(benchmark::State& state) {
     const Fixture& f = fixture();
     if (f.raw.empty()) {
         state.SkipWithError("x265 could not make the image");
         return;
     }
+    std::vector<uint8_t> rebuilt;
+    qz::bpg::Container c;
+    if (qz::bpg::parseContainer(f.bpg.data(), f.bpg.size(), 1u << 26, c)) {
+        rebuilt = qz::bpg::colorStream(c, f.bpg.data());
+    }
+    const std::vector<uint8_t>& stream = state.range(0) == 0 ? f.raw : rebuilt;
     for (auto _ : state) {
         de265_decoder_context* ctx = de265_new_decoder();
-        de265_push_data(ctx, f.raw.data(), int(f.raw.size()), 0, nullptr);
+        de265_set_parameter_bool(ctx, DE265_DECODER_PARAM_BOOL_SEI_CHECK_HASH, 0);
+        de265_push_data(ctx, stream.data(), int(stream.size()), 0, nullptr);
         de265_flush_data(ctx);
         int more = 1;
         const de265_image* img = nullptr;
@@ -92,7 +101,7 @@ void BM_Bpg_ContainerOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Bpg_Renderer)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Bpg_Libde265RawStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bpg_Libde265Alone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bpg_ContainerOnly)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
