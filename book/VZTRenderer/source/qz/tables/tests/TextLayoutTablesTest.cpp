@@ -112,8 +112,7 @@ class FixedRun : public IDecoratedRun {
 TEST(TextDecorations, DescriptorsReadTheirOwnPositionAndThickness) {
     fontaccess::FontSetup::initialize(nullptr, false);
     {
-        const auto font = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                          "../fonts/tests/data/face-plain.ttf";
+        const auto font = std::filesystem::path(QZ_FONT_TEST_DATA) / "face-plain.ttf";
         auto face = fontaccess::FontSetup::getFactory()->createFont(
             "qzface", fontaccess::FontTraits(), font.lexically_normal().string());
         ASSERT_TRUE(face && face->hasFace()) << font;
