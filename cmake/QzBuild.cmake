@@ -131,8 +131,6 @@ function(qz_add_checks prefix dir)
     qz_add_test(${prefix}_tests SOURCES ${tests} LIBS ${ARG_LIBS})
     if(TARGET ${prefix}_tests)
       target_include_directories(${prefix}_tests PRIVATE ${dir}/tests ${ARG_INCLUDES})
-      # Where the suite's own data lies (__FILE__ may be relative under the compiler cache).
-      target_compile_definitions(${prefix}_tests PRIVATE QZ_TEST_DIR="${dir}/tests")
     endif()
   endif()
   file(GLOB tsan_tests CONFIGURE_DEPENDS ${dir}/tests/tsan/*.cpp)

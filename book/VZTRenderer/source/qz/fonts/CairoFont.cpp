@@ -95,6 +95,13 @@ FT_Face CairoFont::openFace() {
         args.params = &parameter;
         std::lock_guard lock(libraryMutex());
         if (FT_Open_Face(library_, &args, 0, &face) != 0) return nullptr;
+        // Stream fonts come from books and hosts. Only faces FreeType can scale are kept:
+        // cairo ignores a failed glyph load of a bitmap-only face (a Windows FNT font, say)
+        // and reads its empty bitmap, and cannot size a strike it lacks.
+        if (!FT_IS_SCALABLE(face)) {
+            FT_Done_Face(face);
+            return nullptr;
+        }
         holder.buffers[slot] = std::move(buffer);  // the vector's storage does not move
     } else {
         std::lock_guard lock(libraryMutex());

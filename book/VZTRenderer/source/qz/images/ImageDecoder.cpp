@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "qz/images/BpgDecoder.h"
 #include "qz/images/JpgDecoder.h"
+#include "qz/images/JxrDecoder.h"
 #include "qz/images/PngDecoder.h"
 #include "qz/images/ResampleFilter.h"
 
@@ -34,6 +36,12 @@ std::shared_ptr<__ImageDecoder> createImageDecoder(std::shared_ptr<qzio::__ISimp
     switch (format) {
         case qzsdk::kImageFormatPng: decoder = std::make_shared<__PngDecoder>(stream, format); break;
         case qzsdk::kImageFormatJpg: decoder = std::make_shared<__JpgDecoder>(stream, format); break;
+        case qzsdk::kImageFormatBpg:
+            decoder = std::make_shared<__BpgDecoder>(stream, format);
+            break;
+        case qzsdk::kImageFormatJxr:
+            decoder = std::make_shared<__JxrDecoder>(stream, format);
+            break;
         default: return {};
     }
     // A decoder whose header could not be read is handed out as a pointer holding null.

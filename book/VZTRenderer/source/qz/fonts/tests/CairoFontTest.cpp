@@ -130,6 +130,60 @@ TEST_F(CairoFontTest, StreamFontsOpenFromMemoryAndBadStreamsGiveNothing) {
     EXPECT_TRUE(fromFile->isSameFace(fromFile.get()));
 }
 
+// Bytes held in memory as a stream font.
+class BytesStream : public FontStream {
+  public:
+    explicit BytesStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    bool hasSource() override { return true; }
+    unsigned read(uint8_t* buffer, unsigned count) override {
+        const size_t n = std::min<size_t>(count, bytes_.size() - position_);
+        std::copy_n(bytes_.data() + position_, n, buffer);
+        position_ += n;
+        return unsigned(n);
+    }
+    bool isValid() override { return true; }
+    uint64_t position() override { return position_; }
+    bool seek(uint64_t p) override {
+        if (p > bytes_.size()) return false;
+        position_ = size_t(p);
+        return true;
+    }
+    uint64_t size() override { return bytes_.size(); }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
+// Two tiny Windows FNT bitmap fonts: FreeType opens them, but cairo cannot draw or outline
+// their glyphs (it reads a null bitmap) nor size their strike (it leaks). Stream fonts that
+// FreeType cannot scale are refused like any unreadable face.
+TEST_F(CairoFontTest, BitmapOnlyStreamFontsAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, uint8_t>> bytes;
+    } cases[] = {
+        {"glyph_without_bitmap",
+         {{0, 0x00}, {1, 0x02}, {2, 0x7C}, {0x45, 1}, {0x59, 3}, {0x77, 0x64}}},
+        {"strike_without_size", {{0, 0x00}, {1, 0x02}, {2, 0x7C}, {0x58, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(148, 0);
+        for (auto [at, value] : c.bytes) bytes[at] = value;
+        auto font = FontSetup::getFactory()->createFontFromStream(
+            "fnt", FontTraits(), std::make_shared<BytesStream>(bytes));
+        ASSERT_NE(font, nullptr) << c.name;
+        EXPECT_FALSE(font->hasFace()) << c.name;
+        auto instance = font->getInstance(sized(12));
+        if (instance) {
+            GlyphOutline outline;
+            ASSERT_TRUE(initOutline(outline));
+            EXPECT_FALSE(instance->getGlyphOutline(1, outline)) << c.name;
+            freeOutline(outline);
+        }
+    }
+}
+
 TEST_F(CairoFontTest, MissingFilesGiveNoFace) {
     EXPECT_EQ(FontSetup::getFactory()->createFont("x", FontTraits(), "no-such-font.ttf"), nullptr);
     // A file that is not a font makes a face that never opens.

@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Fonts written by make_test_fonts.py.
 Bytes loadTestFont(const char* name) {
-    const auto path = std::filesystem::path(QZ_TEST_DIR) / "data" / name;
+    const auto path = std::filesystem::path(QZ_FONT_TEST_DATA) / name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

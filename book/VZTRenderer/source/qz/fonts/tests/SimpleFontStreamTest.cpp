@@ -11,7 +11,7 @@ namespace qz::fontaccess {
 namespace {
 
 std::string testFontPath() {
-    return (std::filesystem::path(QZ_TEST_DIR) / "data" / "kern-ot.ttf").string();
+    return (std::filesystem::path(QZ_FONT_TEST_DATA) / "kern-ot.ttf").string();
 }
 
 TEST(SimpleFontStream, ReadsAFontFile) {

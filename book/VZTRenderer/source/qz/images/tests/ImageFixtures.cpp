@@ -298,4 +298,62 @@ bool djpeg(const std::vector<uint8_t>& jpeg, int denom, bool grayscale, Pixels& 
     return ok;
 }
 
+namespace {
+
+// A scratch folder removed with everything in it when the object goes.
+struct ScratchDir {
+    char path[32] = "/tmp/qzimgXXXXXX";
+    bool ok = mkdtemp(path) != nullptr;
+    std::string file(const char* name) const { return std::string(path) + "/" + name; }
+    ~ScratchDir() {
+        if (ok) std::system(("rm -rf " + std::string(path)).c_str());
+    }
+};
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+bool jxrEncodePnm(const std::vector<uint8_t>& pnm, bool gray, const std::string& options,
+                  std::vector<uint8_t>& out) {
+    ScratchDir dir;
+    const std::string in = dir.file(gray ? "in.pgm" : "in.ppm");
+    const std::string jxr = dir.file("out.jxr");
+    if (!dir.ok || !writeFile(in, pnm)) return false;
+    const std::string cmd =
+        "JxrEncApp -i " + in + " -o " + jxr + " " + options + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 && readFile(jxr, out);
+}
+
+bool jxrEncode(const Pixels& pixels, const std::string& options, std::vector<uint8_t>& out) {
+    const std::string header = std::string(pixels.channels == 1 ? "P5" : "P6") + "\n" +
+                               std::to_string(pixels.width) + " " + std::to_string(pixels.height) +
+                               "\n255\n";
+    std::vector<uint8_t> pnm(header.begin(), header.end());
+    pnm.insert(pnm.end(), pixels.data.begin(), pixels.data.end());
+    return jxrEncodePnm(pnm, pixels.channels == 1,
+                        std::string("-c ") + (pixels.channels == 1 ? "2 " : "9 ") + options, out);
+}
+
+bool jxrDecodeReference(const std::vector<uint8_t>& jxr, bool gray, Pixels& out) {
+    ScratchDir dir;
+    const std::string in = dir.file("in.jxr");
+    const std::string pnm = dir.file("out.pnm");
+    if (!dir.ok || !writeFile(in, jxr)) return false;
+    const std::string cmd =
+        "JxrDecApp -i " + in + " -o " + pnm + " -c " + (gray ? "2" : "9") + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 && readPnm(pnm, out);
+}
+
 }  // namespace qztest

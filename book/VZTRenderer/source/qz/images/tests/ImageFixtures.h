@@ -59,4 +59,12 @@ void setBandSegment(JpegFile& file, int headerLength, int heightOffset, int rows
 // Decodes with djpeg -dct fast -scale 1/denom; false when djpeg is not installed.
 bool djpeg(const std::vector<uint8_t>& jpeg, int denom, bool grayscale, Pixels& out);
 
+// JPEG XR through the reference tools: JxrEncApp (24-bit RGB, or 8-bit grey for one channel,
+// with extra options such as "-q 0.8") and JxrDecApp. False when a tool fails.
+bool jxrEncode(const Pixels& pixels, const std::string& options, std::vector<uint8_t>& out);
+// Any netpbm file, with all JxrEncApp options given (the pixel format among them).
+bool jxrEncodePnm(const std::vector<uint8_t>& pnm, bool gray, const std::string& options,
+                  std::vector<uint8_t>& out);
+bool jxrDecodeReference(const std::vector<uint8_t>& jxr, bool gray, Pixels& out);
+
 }  // namespace qztest

@@ -42,7 +42,10 @@ Pixels decodeJpeg(const std::vector<uint8_t>& bytes, int mode, float scale, int 
 // What djpeg gives, in the layout the decoder hands out for `mode`.
 Pixels reference(const std::vector<uint8_t>& bytes, int denom, int mode, bool grayImage) {
     Pixels ref;
-    if (!qztest::djpeg(bytes, denom, mode == qz::DecodeGray && !grayImage, ref)) return {};
+    if (!qztest::djpeg(bytes, denom, mode == qz::DecodeGray && !grayImage, ref)) {
+        ADD_FAILURE() << "djpeg could not decode the reference";
+        return {};
+    }
     if (mode == qz::DecodeRgba) {
         Pixels rgba{ref.width, ref.height, 4, {}};
         for (size_t i = 0; i < size_t(ref.width) * ref.height; ++i) {
@@ -59,8 +62,10 @@ bool haveDjpeg() {
     return qztest::djpeg(qztest::writeJpeg(qztest::makePattern(8, 8, 1, 1), {}).bytes, 1, false, p);
 }
 
+// djpeg is the reference decoder (libjpeg-turbo-progs, installed with the build's packages):
+// without it the comparisons cannot run, which is a failure, not a reason to pass.
 #define REQUIRE_DJPEG() \
-    if (!haveDjpeg()) GTEST_SKIP() << "djpeg is not installed"
+    ASSERT_TRUE(haveDjpeg()) << "djpeg is missing or failed; run scripts/install-deps.sh"
 
 struct JpegCase {
     const char* name;
