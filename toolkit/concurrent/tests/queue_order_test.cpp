@@ -16,8 +16,8 @@
 using namespace toolkit_test;
 using pndk::concurrent::HighestPriorityTaskRankingStrategy;
 using pndk::concurrent::NoStarveTaskRankingStrategy;
-using pndk::concurrent::SubmittedTasksQueue;
 using pndk::concurrent::submittedTaskPriorityToInitialRank;
+using pndk::concurrent::SubmittedTasksQueue;
 using pndk::concurrent::TaskRankingStrategy;
 
 namespace {
@@ -58,7 +58,8 @@ class PlainScan {
         SubmittedTask* best = nullptr;
         std::int64_t bestScore = 0;
         for (SubmittedTask* task : list_) {
-            const std::int64_t score = static_cast<std::int64_t>(ranks_[task]) + task->getAgeIndex();
+            const std::int64_t score =
+                static_cast<std::int64_t>(ranks_[task]) + task->getAgeIndex();
             if (best == nullptr || score > bestScore) {
                 best = task;
                 bestScore = score;
