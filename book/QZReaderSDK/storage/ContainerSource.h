@@ -74,6 +74,13 @@ class ContainerRangeStream : public qzio::__ISimpleIStream {
     }
     unsigned long long position() const override { return cursor_; }
     unsigned long long dataLength() const override { return length_; }
+    // Drops the first `count` bytes (at most the window's length) and rewinds.
+    void narrow(std::uint64_t count) {
+        count = count < length_ ? count : length_;
+        offset_ += count;
+        length_ -= count;
+        cursor_ = 0;
+    }
 
   private:
     std::shared_ptr<ContainerFile const> file_;
