@@ -3,8 +3,10 @@
 // holding the same fragments (one prepared select), on 1 and 4 threads.
 //
 // What each side does per fetch:
-// - container: looks the id up, reads the fragment's entity header from the file, makes the
-//   object and its stream, and reads the payload bytes into the caller's buffer;
+// - container: looks the id up, makes the object and its stream over the fragment's entity,
+//   reads the entity header and then the payload bytes into the caller's buffer, both through
+//   the container file's block cache (the file's blocks stay in memory once read, as SQLite's
+//   pages stay in its page cache);
 // - plain file: one positional read of the payload at an offset known in advance;
 // - SQLite: one step of a prepared select by integer key, then a copy of the blob (which
 //   SQLite has already read into its page cache) into the caller's buffer. It runs in three
