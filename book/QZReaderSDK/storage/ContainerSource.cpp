@@ -65,14 +65,15 @@ std::size_t ContainerFile::readFromBlock(std::uint64_t number, std::size_t withi
     }
     if (block == nullptr) {
         const std::uint64_t start = number * kBlockSize;
+        if (!oldest->data) oldest->data.reset(new unsigned char[kBlockSize]);
         const auto length = static_cast<std::size_t>(
-            readDirect(start, oldest->data, static_cast<unsigned int>(kBlockSize)));
+            readDirect(start, oldest->data.get(), static_cast<unsigned int>(kBlockSize)));
         if (length < kBlockSize) {
             // The file's last block, or a failed read: handed out as read, never kept, so
             // a later attempt reads the file again.
             oldest->filled = false;
             const std::size_t n = within < length ? std::min(count, length - within) : 0;
-            if (n != 0) std::memcpy(buffer, oldest->data + within, n);
+            if (n != 0) std::memcpy(buffer, oldest->data.get() + within, n);
             return n;
         }
         block = oldest;
@@ -81,7 +82,7 @@ std::size_t ContainerFile::readFromBlock(std::uint64_t number, std::size_t withi
     }
     block->lastUse = ++shard.clock;
     const std::size_t n = std::min(count, kBlockSize - within);
-    std::memcpy(buffer, block->data + within, n);
+    std::memcpy(buffer, block->data.get() + within, n);
     return n;
 }
 

@@ -40,7 +40,8 @@ class ContainerFile {
         std::uint64_t number = 0;
         std::uint64_t lastUse = 0;
         bool filled = false;
-        unsigned char data[kBlockSize];
+        // Allocated when the slot is first used, so a small file costs little.
+        std::unique_ptr<unsigned char[]> data;
     };
     struct Shard {
         std::mutex mutex;
