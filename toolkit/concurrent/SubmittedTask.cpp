@@ -14,6 +14,8 @@ constexpr const char* kExecuteTag = "SubmittedTask::execute()";
 
 // Submissions made so far in this process; the first one gets age index 2147483646.
 std::atomic<std::uint64_t> g_submissionCount{0};
+// Rank and priority changes made outside the queues' hand-outs.
+std::atomic<std::uint64_t> g_rankEdits{0};
 
 const char* printableName(const char* name) {
     return name != nullptr ? name : "unnamed";
@@ -121,10 +123,20 @@ std::uint32_t SubmittedTask::getRank() const {
 }
 
 void SubmittedTask::setRank(const std::uint32_t& rank) {
+    storeRank(rank);
+    // Counted after the store, so a queue that sees the count also sees the rank.
+    g_rankEdits.fetch_add(1);
+}
+
+void SubmittedTask::storeRank(std::uint32_t rank) {
     const std::uint32_t capped =
         rank > HIGHEST_CURRENT_RANK_VALUE ? HIGHEST_CURRENT_RANK_VALUE : rank;
     const std::uint32_t floor = submittedTaskPriorityToInitialRank(getPriority());
     rank_.store(capped < floor ? floor : capped);
+}
+
+std::uint64_t SubmittedTask::rankEdits() {
+    return g_rankEdits.load();
 }
 
 Executable::State SubmittedTask::getState() const {

@@ -65,6 +65,9 @@ class SubmittedTask {
     virtual std::uint32_t getRank() const;
     // Stores the rank, kept within [initial rank of the priority, 2147483647].
     void setRank(const std::uint32_t& rank);
+    // Counts the rank and priority changes made in the process other than by a queue's own
+    // hand-outs. A queue that keeps its submissions ordered re-reads their ranks when it moves.
+    static std::uint64_t rankEdits();
 
     Executable::State getState() const;
     Executable::Result getResult() const;
@@ -100,6 +103,10 @@ class SubmittedTask {
     std::shared_future<bool> getFuture() const { return future_; }
 
   private:
+    friend class SubmittedTasksQueue;
+
+    // setRank without counting an edit: the queue uses it for the ranks it changes itself.
+    void storeRank(std::uint32_t rank);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
     void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
     static std::int64_t takeAgeIndex();
@@ -117,6 +124,8 @@ class SubmittedTask {
     Executable::Result result_ = Executable::Result::PENDING;
     bool started_ = false;
     const std::int64_t ageIndex_;
+    // How many queue entries refer to this submission; guarded by those queues' mutexes.
+    std::atomic<std::uint32_t> queueEntries_{0};
 };
 
 }  // namespace pndk::concurrent

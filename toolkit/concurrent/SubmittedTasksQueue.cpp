@@ -1,14 +1,102 @@
 #include "concurrent/SubmittedTasksQueue.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <typeinfo>
 
 namespace pndk::concurrent {
+namespace {
+
+// A submission of a derived type may report its own rank or priority, so only plain ones
+// are ever kept ordered by a rank read once.
+bool isPlain(const SubmittedTask& task) {
+    return typeid(task) == typeid(SubmittedTask);
+}
+
+}  // namespace
 
 SubmittedTasksQueue::SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy)
-    : strategy_(std::move(strategy)) {}
+    : seenRankEdits_(SubmittedTask::rankEdits()), strategy_(std::move(strategy)) {
+    // Only the exact known strategies are trusted to do what their rule says; a derived one
+    // may do anything and gets the full walk.
+    const TaskRankingStrategy* known = strategy_.get();
+    if (known == nullptr || typeid(*known) == typeid(HighestPriorityTaskRankingStrategy)) {
+        kind_ = StrategyKind::kKeepsRanks;
+    } else if (typeid(*known) == typeid(NoStarveTaskRankingStrategy)) {
+        kind_ = StrategyKind::kDoublesRanks;
+    } else {
+        kind_ = StrategyKind::kOther;
+    }
+}
 
 SubmittedTasksQueue::~SubmittedTasksQueue() {
     close();
+}
+
+bool SubmittedTasksQueue::ranksBefore(const Entry& a, const Entry& b) {
+    return a.score < b.score || (a.score == b.score && a.order < b.order);
+}
+
+std::int64_t SubmittedTasksQueue::scoreOf(const SubmittedTask& task) {
+    // Summed in 64 bits: a rank near the ceiling plus an age index cannot wrap.
+    return static_cast<std::int64_t>(task.getRank()) + task.getAgeIndex();
+}
+
+bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
+    switch (kind_) {
+        case StrategyKind::kKeepsRanks:
+            return isPlain(task);
+        case StrategyKind::kDoublesRanks:
+            return isPlain(task) && task.getRank() == SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+        case StrategyKind::kOther:
+            break;
+    }
+    return false;
+}
+
+void SubmittedTasksQueue::place(Entry entry) {
+    if (!isSettled(*entry.task)) {
+        moving_.push_back(std::move(entry));
+        return;
+    }
+    entry.score = scoreOf(*entry.task);
+    settled_.push_back(std::move(entry));
+    std::push_heap(settled_.begin(), settled_.end(), ranksBefore);
+}
+
+std::vector<SubmittedTasksQueue::Entry> SubmittedTasksQueue::takeAll() {
+    std::vector<Entry> all = std::move(moving_);
+    all.reserve(all.size() + settled_.size());
+    for (auto& entry : settled_) all.push_back(std::move(entry));
+    settled_.clear();
+    moving_.clear();
+    std::sort(all.begin(), all.end(),
+              [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    return all;
+}
+
+void SubmittedTasksQueue::rebuild() {
+    if (kind_ == StrategyKind::kOther) return;  // nothing is kept ordered
+    for (auto& entry : takeAll()) place(std::move(entry));
+}
+
+void SubmittedTasksQueue::updateRank(SubmittedTask& task) {
+    switch (kind_) {
+        case StrategyKind::kKeepsRanks:
+            return;
+        case StrategyKind::kDoublesRanks: {
+            const std::uint32_t next = NoStarveTaskRankingStrategy::nextRank(task.getRank());
+            // Queued more than once, it may also sit ordered elsewhere: count the change.
+            if (task.queueEntries_.load() > 1) {
+                task.setRank(next);
+            } else {
+                task.storeRank(next);
+            }
+            return;
+        }
+        case StrategyKind::kOther:
+            strategy_->updateRank(&task);
+            return;
+    }
 }
 
 std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<SubmittedTask> task) {
@@ -20,7 +108,8 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         // Tested again under the lock: a submission must not land in a queue that close()
         // has already emptied, where nothing would ever end it.
         if (closed_.load()) return nullptr;
-        tasks_.push_front(std::move(task));
+        task->queueEntries_.fetch_add(1);
+        place(Entry{0, nextOrder_++, std::move(task)});
     }
     // Signalled after the unlock so the woken worker does not block again on the mutex; the
     // worker tests for work under the mutex before it sleeps, so the signal cannot be missed.
@@ -28,47 +117,93 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
     return handle;
 }
 
+void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < moving_.size(); ++i) {
+        Entry& entry = moving_[i];
+        if (entry.task.get() == winner) {
+            entry.task->queueEntries_.fetch_sub(1);
+        } else if (isSettled(*entry.task)) {
+            place(std::move(entry));
+        } else {
+            if (kept != i) moving_[kept] = std::move(entry);
+            ++kept;
+        }
+    }
+    moving_.erase(moving_.begin() + static_cast<std::ptrdiff_t>(kept), moving_.end());
+}
+
 std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     if (isClosed()) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
+    // A rank changed from outside since the last hand-out: order everything afresh.
+    const std::uint64_t edits = SubmittedTask::rankEdits();
+    if (edits != seenRankEdits_) {
+        seenRankEdits_ = edits;
+        rebuild();
+    }
+    // The entries a hand-out may change are walked newest first, each scored before the
+    // strategy updates it; among equal scores the first seen, the most recent, wins.
     std::shared_ptr<SubmittedTask> best;
     std::int64_t bestScore = 0;
-    for (const auto& entry : tasks_) {
-        // Summed in 64 bits: a rank near the ceiling plus an age index cannot wrap.
-        const std::int64_t score =
-            static_cast<std::int64_t>(entry->getRank()) + entry->getAgeIndex();
+    std::uint64_t bestOrder = 0;
+    for (auto it = moving_.rbegin(); it != moving_.rend(); ++it) {
+        const std::int64_t score = scoreOf(*it->task);
         if (!best || score > bestScore) {
-            best = entry;
+            best = it->task;
             bestScore = score;
+            bestOrder = it->order;
         }
-        if (strategy_) strategy_->updateRank(entry.get());
+        updateRank(*it->task);
     }
-    if (best) tasks_.remove(best);
+    if (!settled_.empty()) {
+        const Entry& top = settled_.front();
+        if (!best || ranksBefore(Entry{bestScore, bestOrder, nullptr}, top)) {
+            best = top.task;
+            std::pop_heap(settled_.begin(), settled_.end(), ranksBefore);
+            settled_.pop_back();
+            best->queueEntries_.fetch_sub(1);
+        }
+    }
+    if (!best) return nullptr;
+    settleMoving(best.get());
+    if (best->queueEntries_.load() > 0 && !settled_.empty()) {
+        const auto end = std::remove_if(settled_.begin(), settled_.end(), [&](const Entry& e) {
+            if (e.task != best) return false;
+            e.task->queueEntries_.fetch_sub(1);
+            return true;
+        });
+        settled_.erase(end, settled_.end());
+        std::make_heap(settled_.begin(), settled_.end(), ranksBefore);
+    }
     return best;
 }
 
 void SubmittedTasksQueue::close() {
     if (isClosed()) return;
-    std::forward_list<std::shared_ptr<SubmittedTask>> dropped;
+    std::vector<Entry> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_.load()) return;
         closed_.store(true);
-        dropped.swap(tasks_);
+        dropped = takeAll();
+        for (const auto& entry : dropped) entry.task->queueEntries_.fetch_sub(1);
         condition_.notify_all();
     }
-    // Outside the queue's lock: ending a submission takes its own mutex.
-    for (const auto& task : dropped) task->finishWithoutRunning();
+    // Outside the queue's lock: ending a submission takes its own mutex. Newest first.
+    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) it->task->finishWithoutRunning();
 }
 
 bool SubmittedTasksQueue::isEmpty() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return tasks_.empty();
+    return settled_.empty() && moving_.empty();
 }
 
 bool SubmittedTasksQueue::waitForTask(const std::atomic<int>& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
-    condition_.wait(lock, [&] { return closed_.load() || !tasks_.empty() || stop.load() != 0; });
+    condition_.wait(lock, [&] {
+        return closed_.load() || !settled_.empty() || !moving_.empty() || stop.load() != 0;
+    });
     return !closed_.load();
 }
 

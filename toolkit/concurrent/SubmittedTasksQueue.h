@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <forward_list>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "concurrent/SubmittedTask.h"
 #include "concurrent/TaskHandle.h"
@@ -12,9 +13,15 @@
 
 namespace pndk::concurrent {
 
-// The waiting submissions of one executor. Each hand-out scans them all: the highest rank
-// plus age index wins, and the strategy updates every waiting rank on the way. The workers
-// of the executor sleep on this queue.
+// The waiting submissions of one executor. At each hand-out the highest rank plus age index
+// wins (the most recent insertion among equals), and the strategy then updates every waiting
+// rank. The workers of the executor sleep on this queue.
+//
+// Submissions whose rank the strategy can no longer change are kept in a heap, so a hand-out
+// costs a walk over the others plus O(log n): with the strict strategy nothing is walked, and
+// with the no-starve strategy a submission is walked only until its rank reaches the ceiling
+// (at most 31 hand-outs). A strategy of another kind walks every submission at every
+// hand-out.
 class SubmittedTasksQueue {
   public:
     explicit SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy);
@@ -39,7 +46,33 @@ class SubmittedTasksQueue {
     void wakeAll();
 
   private:
-    std::forward_list<std::shared_ptr<SubmittedTask>> tasks_;
+    // One waiting entry: `order` grows with every insertion; `score` is only kept up to date
+    // for settled entries.
+    struct Entry {
+        std::int64_t score;
+        std::uint64_t order;
+        std::shared_ptr<SubmittedTask> task;
+    };
+    // What the strategy does to ranks, decided once from its exact type.
+    enum class StrategyKind { kKeepsRanks, kDoublesRanks, kOther };
+
+    static bool ranksBefore(const Entry& a, const Entry& b);
+    static std::int64_t scoreOf(const SubmittedTask& task);
+    bool isSettled(const SubmittedTask& task) const;
+    void place(Entry entry);
+    void rebuild();
+    void updateRank(SubmittedTask& task);
+    // Drops `winner`'s entries from the walked ones and settles those the walk has fixed.
+    void settleMoving(const SubmittedTask* winner);
+    std::vector<Entry> takeAll();
+
+    // Entries whose rank no hand-out changes, as a max-heap on (score, order).
+    std::vector<Entry> settled_;
+    // The others, oldest insertion first.
+    std::vector<Entry> moving_;
+    std::uint64_t nextOrder_ = 0;
+    std::uint64_t seenRankEdits_ = 0;
+    StrategyKind kind_;
     std::mutex mutex_;
     std::condition_variable condition_;
     std::shared_ptr<TaskRankingStrategy> strategy_;

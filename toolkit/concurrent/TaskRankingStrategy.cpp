@@ -10,10 +10,7 @@ void HighestPriorityTaskRankingStrategy::updateRank(SubmittedTask*) {}
 
 void NoStarveTaskRankingStrategy::updateRank(SubmittedTask* task) {
     if (task == nullptr) return;
-    const std::uint32_t rank = task->getRank();
-    const std::uint32_t doubled = rank * 2u;
-    // A doubling that wrapped keeps the old rank; setRank caps it at the ceiling.
-    task->setRank(doubled < rank ? rank : doubled);
+    task->setRank(nextRank(task->getRank()));
 }
 
 }  // namespace pndk::concurrent

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace pndk::concurrent {
 
 class SubmittedTask;
@@ -22,6 +24,13 @@ class HighestPriorityTaskRankingStrategy : public TaskRankingStrategy {
 class NoStarveTaskRankingStrategy : public TaskRankingStrategy {
   public:
     void updateRank(SubmittedTask* task) override;
+    // The rank one hand-out gives a waiting submission of rank `rank`, before setRank's
+    // bounds apply.
+    static std::uint32_t nextRank(std::uint32_t rank) {
+        const std::uint32_t doubled = rank * 2u;
+        // A doubling that wrapped keeps the old rank; setRank caps it at the ceiling.
+        return doubled < rank ? rank : doubled;
+    }
 };
 
 }  // namespace pndk::concurrent

@@ -307,6 +307,20 @@ int BinaryContainer::readEntity(EntityIndexEntry const& entry,
     std::uint64_t start = header_.headerLength + entry.offset;
     if (start < entry.offset) return kBadData;
     if (entry.length < kEntityHeaderSize) return kBadData;
+    // One window over the whole entity: its header is read from the front and the same
+    // window then narrowed to the payload.
+    std::shared_ptr<qzio::__ISimpleIStream> whole;
+    if (readRange(whole, start, entry.length) == 0) {
+        if (auto* range = dynamic_cast<ContainerRangeStream*>(whole.get())) {
+            unsigned char head[kEntityHeaderSize];
+            if (range->readBytes(head, kEntityHeaderSize) != kEntityHeaderSize) return kBadData;
+            std::uint32_t headerLength = le32(head + 6);
+            if (headerLength > entry.length) return kBadData;
+            range->narrow(headerLength);
+            out = std::make_shared<BinaryObjectStream>(std::move(whole), entry);
+            return 0;
+        }
+    }
     std::vector<unsigned char> head;
     if (int result = readBytes(head, start, kEntityHeaderSize); result != 0) return result;
     std::uint32_t headerLength = le32(head.data() + 6);

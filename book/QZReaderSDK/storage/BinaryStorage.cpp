@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 #include "ionsdk/IonAllocationChain.h"
@@ -35,18 +37,18 @@ BinaryStorage::BinaryStorage(std::shared_ptr<ContainerSource> source)
 
 BinaryStorage::~BinaryStorage() {
     releaseIonReaderPool();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::shared_mutex> lock(mutex_);
     containers_.clear();
     if (containerIds_) containerIds_->release();
 }
 
 std::size_t BinaryStorage::containerCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     return containers_.size();
 }
 
 std::vector<ContainerSummary> BinaryStorage::describeContainers() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     std::vector<ContainerSummary> out;
     for (auto const& container : containers_) {
         out.push_back({container->header(), container->info(), container->formatCapabilities(),
@@ -56,7 +58,7 @@ std::vector<ContainerSummary> BinaryStorage::describeContainers() {
 }
 
 std::size_t BinaryStorage::documentSymbolCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::shared_mutex> lock(mutex_);
     return symbolManager_.documentSymbolCount();
 }
 
@@ -73,7 +75,7 @@ bool BinaryStorage::isNewContainerIdLocked(char const* containerId) const {
 }
 
 bool BinaryStorage::isNewContainerId(char const* containerId) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     return isNewContainerIdLocked(containerId);
 }
 
@@ -104,7 +106,7 @@ int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& contain
     if (int result = container->readFormatCapabilities(); result != 0) return fail(result);
     if (!isNewContainerId(id.c_str())) return fail(kAlreadyOpen);
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::shared_mutex> lock(mutex_);
     if (!isNewContainerIdLocked(id.c_str())) return fail(kAlreadyOpen);
 
     // New document symbols change the translation of every container's index: the indexes
@@ -172,7 +174,7 @@ void BinaryStorage::rebuildIdMap() {
 }
 
 int BinaryStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     for (auto& container : containers_) {
         int result = container->findByType(streams, type);
         if (result != 0 && result != kNotFound) return result;
@@ -181,7 +183,7 @@ int BinaryStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type)
 }
 
 int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     if (containers_.empty()) return kNotFound;
     BinaryContainer* container = containers_.front().get();
     if (auto found = idMap_.find(id); found != idMap_.end() && !found->second.empty()) {
@@ -197,7 +199,7 @@ int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
 
 int BinaryStorage::getObjectStreamsByIdAndType(ObjectStreams& streams, SymbolID type,
                                                SymbolID const& id) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     if (!containers_.empty()) {
         ObjectStreams part;
         if (containers_.front()->findByIdAndType(part, id, type) == 0) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -80,7 +81,8 @@ class BinaryStorage : public BookStorage {
     std::unordered_map<SymbolID, std::vector<BinaryContainer*>> idMap_;
     BinarySymbolManager symbolManager_;
     qzds::IStringTable* containerIds_;
-    std::mutex mutex_;
+    // Lookups and reads share it; adding a container takes it alone.
+    std::shared_mutex mutex_;
     std::shared_ptr<ContainerSource> source_;
     _ion_catalog* formatCatalog_ = nullptr;
     // Loaded on first use; taken before the storage mutex, never inside it.

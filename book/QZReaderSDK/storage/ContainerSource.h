@@ -2,17 +2,93 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "qzio/SimpleStreams.h"
 
-namespace qzio {
-class MultiAccessFile;
-}
-
 namespace qzsdk {
+
+// One open container file, read with positional reads: any number of threads read it at
+// once, with no shared file position. Small reads go through a bounded cache of file blocks
+// split into independently locked shards, so fragments fetched again cost no system call.
+class ContainerFile {
+  public:
+    // Takes over `file`.
+    explicit ContainerFile(FILE* file);
+    ~ContainerFile();
+    ContainerFile(ContainerFile const&) = delete;
+    ContainerFile& operator=(ContainerFile const&) = delete;
+
+    // Reads up to `count` bytes at `offset`; fewer only at the end of the file or on a read
+    // error.
+    unsigned int readAt(std::uint64_t offset, unsigned char* buffer, unsigned int count) const;
+    // The file's length; 0 when it cannot be told.
+    std::uint64_t length() const;
+
+    static constexpr std::size_t kBlockSize = 4096;
+    // Reads at least this long bypass the cache.
+    static constexpr std::size_t kDirectReadSize = 64 * 1024;
+    static constexpr std::size_t kShards = 16;
+    static constexpr std::size_t kBlocksPerShard = 16;
+
+  private:
+    struct Block {
+        std::uint64_t number = 0;
+        std::uint64_t lastUse = 0;
+        bool filled = false;
+        // Allocated when the slot is first used, so a small file costs little.
+        std::unique_ptr<unsigned char[]> data;
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::uint64_t clock = 0;
+        std::unique_ptr<Block[]> blocks;
+    };
+
+    unsigned int readDirect(std::uint64_t offset, unsigned char* buffer, unsigned int count) const;
+    // Copies from block `number` starting at `within`; 0 past the file's end or on an error.
+    std::size_t readFromBlock(std::uint64_t number, std::size_t within, unsigned char* buffer,
+                              std::size_t count) const;
+
+    FILE* file_;
+    int fd_;
+    mutable std::unique_ptr<Shard[]> shards_;
+};
+
+// A window [offset, offset + length) on a container file with its own cursor.
+class ContainerRangeStream : public qzio::__ISimpleIStream {
+  public:
+    ContainerRangeStream(std::shared_ptr<ContainerFile const> file, std::uint64_t offset,
+                         std::uint64_t length)
+        : file_(std::move(file)), offset_(offset), length_(length) {}
+
+    using __ISimpleIStream::readBytes;
+    unsigned int readBytes(unsigned char* buffer, unsigned int count) const override;
+    bool isValid() const override { return file_ != nullptr; }
+    bool seekAbsolute(unsigned long long position) const override {
+        cursor_ = position;
+        return true;
+    }
+    unsigned long long position() const override { return cursor_; }
+    unsigned long long dataLength() const override { return length_; }
+    // Drops the first `count` bytes (at most the window's length) and rewinds.
+    void narrow(std::uint64_t count) {
+        count = count < length_ ? count : length_;
+        offset_ += count;
+        length_ -= count;
+        cursor_ = 0;
+    }
+
+  private:
+    std::shared_ptr<ContainerFile const> file_;
+    mutable unsigned long long cursor_ = 0;
+    std::uint64_t offset_;
+    std::uint64_t length_;
+};
 
 // Opens container files read-only, numbers them from 0 in opening order and serves byte
 // ranges as windows on the shared file. Every range is checked against the file's length,
@@ -37,12 +113,13 @@ class ContainerSource {
 
   private:
     struct OpenFile {
-        std::shared_ptr<qzio::MultiAccessFile> file;
+        std::shared_ptr<ContainerFile const> file;
         std::uint64_t length = 0;
     };
     bool lookup(unsigned short index, OpenFile& out);
 
-    std::mutex mutex_;
+    // Shared by readers; only opening and closing take it alone.
+    std::shared_mutex mutex_;
     std::vector<OpenFile> files_;
 };
 

@@ -1,6 +1,18 @@
 // Opening a container book and fetching its fragments by id, against reading the same
 // bytes from a plain file at known offsets and against a plain SQLite key-value table
 // holding the same fragments (one prepared select), on 1 and 4 threads.
+//
+// What each side does per fetch:
+// - container: looks the id up, makes the object and its stream over the fragment's entity,
+//   reads the entity header and then the payload bytes into the caller's buffer, both through
+//   the container file's block cache (the file's blocks stay in memory once read, as SQLite's
+//   pages stay in its page cache);
+// - plain file: one positional read of the payload at an offset known in advance;
+// - SQLite: one step of a prepared select by integer key, then a copy of the blob (which
+//   SQLite has already read into its page cache) into the caller's buffer. It runs in three
+//   forms: each select its own read transaction (SQLite's default, taking and releasing the
+//   file lock every time), one read transaction kept open over the whole run, and the file
+//   opened as immutable (no locking at all).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -177,16 +189,26 @@ void BM_ReadSameBytesFromPlainFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSameBytesFromPlainFile)->Threads(1)->Threads(4)->UseRealTime();
 
-void BM_SelectByIdFromSQLite(benchmark::State& state) {
+enum class SqliteForm { kTransactionPerSelect, kOpenReadTransaction, kImmutable };
+
+void selectById(benchmark::State& state, SqliteForm form) {
     Books& b = books();
     // One connection and one prepared select per thread.
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_open_v2(b.database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    std::string name = b.database;
+    if (form == SqliteForm::kImmutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = "file:" + b.database + "?immutable=1";
+    }
+    if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, "select data from fragments where id = ?", -1, &select, nullptr) !=
-            SQLITE_OK) {
+            SQLITE_OK ||
+        (form == SqliteForm::kOpenReadTransaction &&
+         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)) {
         state.SkipWithError("sqlite open");
+        sqlite3_finalize(select);
         sqlite3_close(db);
         return;
     }
@@ -207,10 +229,27 @@ void BM_SelectByIdFromSQLite(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
     }
     sqlite3_finalize(select);
+    if (form == SqliteForm::kOpenReadTransaction) {
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    }
     sqlite3_close(db);
     state.SetBytesProcessed(bytes);
 }
+
+void BM_SelectByIdFromSQLite(benchmark::State& state) {
+    selectById(state, SqliteForm::kTransactionPerSelect);
+}
 BENCHMARK(BM_SelectByIdFromSQLite)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_SelectByIdFromSQLiteOpenTransaction(benchmark::State& state) {
+    selectById(state, SqliteForm::kOpenReadTransaction);
+}
+BENCHMARK(BM_SelectByIdFromSQLiteOpenTransaction)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_SelectByIdFromSQLiteImmutable(benchmark::State& state) {
+    selectById(state, SqliteForm::kImmutable);
+}
+BENCHMARK(BM_SelectByIdFromSQLiteImmutable)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 
