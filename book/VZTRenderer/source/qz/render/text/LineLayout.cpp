@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qz/fonts/Font.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/TextSymbols.h"
 
 namespace qz {
@@ -270,6 +272,51 @@ void anchorMetrics(LineMetrics& m, qzsdk::SymbolID anchor, const LineMetrics& re
     } else if (m.minHeight != 0) {
         m.ascent = m.minHeight;
     }
+}
+
+float baselineShiftFor(fontaccess::FontInstance* font, qzsdk::SymbolID baselineStyle, float size) {
+    if (font == nullptr) return 0;
+    if (baselineStyle == textsym::kSuperscript) {
+        if (size != 0) return -0.67f * size - font->getBaselineShift();
+        return font->getBaselineShift() + font->getDescent();
+    }
+    return font->getBaselineShift();
+}
+
+float baselineShiftFor(fontaccess::FontInstance* font, const qzsdk::PropertyValue& baselineStyle,
+                       float size) {
+    if (baselineStyle.getKind() != qzsdk::PropertyValue::kSymbol) return 0;
+    return baselineShiftFor(font, baselineStyle.getPayload(), size);
+}
+
+float ascentFor(fontaccess::FontInstance* font, bool vertical) {
+    if (font == nullptr) return 0;
+    return vertical ? font->getSize() * 0.5f : font->getAscent();
+}
+
+float descentFor(fontaccess::FontInstance* font, bool vertical) {
+    if (font == nullptr) return 0;
+    return vertical ? -font->getSize() * 0.5f : font->getDescent();
+}
+
+float middleFor(fontaccess::FontInstance* font, bool vertical) {
+    if (font == nullptr || vertical) return 0;
+    return font->getXHeight() * 0.5f;
+}
+
+void clearInlineEdge(RenderPropertyList& properties, bool startSide) {
+    const qzsdk::SymbolID* names =
+        startSide ? textsym::kStartInlineEdges : textsym::kEndInlineEdges;
+    for (size_t i = 0; i < textsym::kInlineEdgeCount; ++i) {
+        properties.setProperty(names[i], qzsdk::PropertyValue::Zero, true);
+    }
+}
+
+bool isDropCapCandidate(const RenderPropertyList& properties, int32_t length) {
+    const qzsdk::PropertyValue style = properties.getProperty(textsym::kBaselineStyle);
+    const bool superscript = style.getKind() == qzsdk::PropertyValue::kSymbol &&
+                             style.getPayload() == textsym::kSuperscript;
+    return !superscript && length < 2;
 }
 
 qzsdk::SymbolID linkDecorationProperty(bool vertical, uint8_t languageCode) {

@@ -8,9 +8,16 @@
 
 #include "qz/render/text/LineMetrics.h"
 #include "qz/render/text/UnicodeEntry.h"
+#include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"
 
+namespace qz::fontaccess {
+class FontInstance;
+}
+
 namespace qz {
+
+class RenderPropertyList;
 
 // How a group of characters maps onto glyph clusters.
 enum GroupMapping : int {
@@ -92,6 +99,26 @@ float baselineOffset(const LineMetrics& metrics);
 // side the text runs along.
 void anchorMetrics(LineMetrics& metrics, qzsdk::SymbolID anchor, const LineMetrics& reference,
                    int side);
+
+// The raise of a run's baseline for its baseline style: for superscript with a size,
+// -0.67 × size less the font's script shift; for superscript without one, that shift plus the
+// font's descent; otherwise the font's own script shift. 0 without a font.
+float baselineShiftFor(fontaccess::FontInstance* font, qzsdk::SymbolID baselineStyle, float size);
+// The same for a baseline_style property value; 0 for an unset or non-symbol value.
+float baselineShiftFor(fontaccess::FontInstance* font, const qzsdk::PropertyValue& baselineStyle,
+                       float size);
+// Horizontal runs use the font's ascent and (negative) descent, vertical ones plus and minus
+// half its size; the middle is half the x-height, 0 in vertical runs. All 0 without a font.
+float ascentFor(fontaccess::FontInstance* font, bool vertical);
+float descentFor(fontaccess::FontInstance* font, bool vertical);
+float middleFor(fontaccess::FontInstance* font, bool vertical);
+
+// Sets to 0 the inline-box edges of the start (left) or end (right) side: padding, margin,
+// border weight and the side's two border radii. For an inline box split across lines.
+void clearInlineEdge(RenderPropertyList& properties, bool startSide);
+// Whether a style and text length may start a drop cap: baseline_style unset or not
+// superscript, and fewer than 2 characters.
+bool isDropCapCandidate(const RenderPropertyList& properties, int32_t length);
 
 // The decoration of links: an overline for vertical Japanese text, else an underline.
 qzsdk::SymbolID linkDecorationProperty(bool vertical, uint8_t languageCode);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "qz/fonts/Font.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/CharacterRangeIndex.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/TextSymbols.h"
@@ -236,6 +238,84 @@ TEST(LineLayout, CharacterRangeIndex) {
     EXPECT_EQ(index.getCount(), 0);
     EXPECT_EQ(index.offsetForCharacter(0), -1);
     EXPECT_EQ(index.entryForCharacter(0), nullptr);
+}
+
+// A font of fixed metrics: ascent 16, descent -4, size 20, x-height 9.
+class FixedFont : public fontaccess::FontInstance {
+  public:
+    explicit FixedFont(int baselineStyle) : FontInstance(nullptr, baselineStyle, 0) {}
+    bool isValid() override { return true; }
+    bool isEquivalent(const FontInstance&) override { return false; }
+    int getGlyphCount() override { return 1; }
+    uint32_t getGlyphIndex(uint32_t) override { return 0; }
+    float getAscent() override { return 16; }
+    float getDescent() override { return -4; }
+    float getUnderlineThickness() override { return 1; }
+    float getUnderlinePosition() override { return -2; }
+    float getStrikeoutThickness() override { return 1; }
+    float getStrikeoutPosition() override { return 5; }
+    float getXHeight() override { return 9; }
+    float getSize() override { return 20; }
+    float getScaleX() override { return 1; }
+    float getScaleY() override { return 1; }
+    bool isHinted() override { return false; }
+    bool getGlyphOutline(uint32_t, fontaccess::GlyphOutline&) override { return false; }
+    bool getGlyphExtents(uint32_t, fontaccess::GlyphExtents&) override { return false; }
+    bool drawGlyphs(std::shared_ptr<fontaccess::GraphicsContext>, uint32_t,
+                    const fontaccess::GlyphRecord*, int, int) override {
+        return false;
+    }
+    float getAdvance(uint32_t) override { return 10; }
+    void getAdvances(uint32_t, float* h, float* v) override { *h = *v = 10; }
+};
+
+TEST(LineLayout, FontMetricsAndBaselineShifts) {
+    FixedFont plain(0), raised(1);
+    EXPECT_FLOAT_EQ(ascentFor(&plain, false), 16);
+    EXPECT_FLOAT_EQ(descentFor(&plain, false), -4);
+    EXPECT_FLOAT_EQ(middleFor(&plain, false), 4.5f);
+    EXPECT_FLOAT_EQ(ascentFor(&plain, true), 10);
+    EXPECT_FLOAT_EQ(descentFor(&plain, true), -10);
+    EXPECT_FLOAT_EQ(middleFor(&plain, true), 0);
+    EXPECT_EQ(ascentFor(nullptr, false), 0);
+    EXPECT_EQ(descentFor(nullptr, true), 0);
+    EXPECT_EQ(middleFor(nullptr, false), 0);
+    const float shift = raised.getBaselineShift();  // the font's own superscript offset
+    EXPECT_FLOAT_EQ(baselineShiftFor(&raised, textsym::kSuperscript, 12), -0.67f * 12 - shift);
+    EXPECT_FLOAT_EQ(baselineShiftFor(&raised, textsym::kSuperscript, 0), shift - 4);
+    EXPECT_FLOAT_EQ(baselineShiftFor(&raised, textsym::kTop, 12), shift);
+    EXPECT_FLOAT_EQ(baselineShiftFor(&plain, textsym::kTop, 12), 0);
+    EXPECT_EQ(baselineShiftFor(nullptr, textsym::kSuperscript, 12), 0);
+    EXPECT_FLOAT_EQ(
+        baselineShiftFor(&raised, qzsdk::PropertyValue::fromSymbol(textsym::kSuperscript), 0),
+        shift - 4);
+    EXPECT_EQ(baselineShiftFor(&raised, qzsdk::PropertyValue::Unset, 12), 0);
+}
+
+TEST(LineLayout, InlineEdgesAndDropCapCandidates) {
+    RenderPropertyList list(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    const auto five = qzsdk::PropertyValue::fromFloat(5, qzsdk::PropertyValue::px);
+    for (size_t i = 0; i < textsym::kInlineEdgeCount; ++i) {
+        list.setProperty(textsym::kStartInlineEdges[i], five, true);
+        list.setProperty(textsym::kEndInlineEdges[i], five, true);
+    }
+    clearInlineEdge(list, true);
+    for (size_t i = 0; i < textsym::kInlineEdgeCount; ++i) {
+        EXPECT_EQ(list.getProperty(textsym::kStartInlineEdges[i]), qzsdk::PropertyValue::Zero);
+        EXPECT_EQ(list.getProperty(textsym::kEndInlineEdges[i]), five);
+    }
+    clearInlineEdge(list, false);
+    for (size_t i = 0; i < textsym::kInlineEdgeCount; ++i) {
+        EXPECT_EQ(list.getProperty(textsym::kEndInlineEdges[i]), qzsdk::PropertyValue::Zero);
+    }
+    EXPECT_TRUE(isDropCapCandidate(list, 1));
+    EXPECT_FALSE(isDropCapCandidate(list, 2));
+    list.setProperty(textsym::kBaselineStyle, qzsdk::PropertyValue::fromSymbol(textsym::kTop),
+                     true);
+    EXPECT_TRUE(isDropCapCandidate(list, 0));
+    list.setProperty(textsym::kBaselineStyle,
+                     qzsdk::PropertyValue::fromSymbol(textsym::kSuperscript), true);
+    EXPECT_FALSE(isDropCapCandidate(list, 1));
 }
 
 }  // namespace
