@@ -31,6 +31,20 @@ class CharacterRangeIndex {
     // Entries from character a up to character b; 0 when either is outside.
     int32_t offsetsBetween(int32_t a, int32_t b) const;
 
+    // Empties the entries and maps character first + i to entry i (i = 0..count).
+    void setIdentity(int32_t first, int32_t last);
+    // The identity map over entries first..last copied from the source; false (and nothing
+    // changed) when the range is not inside the source.
+    bool copyFrom(const UnicodeEntryArray& source, int32_t first, int32_t last);
+    // Characters first..last of another index, their entries and re-based offsets; false when
+    // the range is not inside the other's.
+    bool subRange(const CharacterRangeIndex& other, int32_t first, int32_t last);
+    // Cuts the range and its entries at a new last character; false unless first <= last <=
+    // the current last.
+    bool truncate(int32_t last);
+    // Adds an entry at the end.
+    void append(const UnicodeEntry& entry) { entries_.push_back(entry); }
+
     UnicodeEntryArray& entries() { return entries_; }
     const UnicodeEntryArray& entries() const { return entries_; }
     // Entry n, null when n is negative or not below the entry count.

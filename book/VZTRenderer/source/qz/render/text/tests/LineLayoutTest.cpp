@@ -320,3 +320,64 @@ TEST(LineLayout, InlineEdgesAndDropCapCandidates) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+std::u32string codePoints(const CharacterRangeIndex& index) {
+    std::u32string s;
+    for (const UnicodeEntry& e : index.entries()) s.push_back(static_cast<char32_t>(e.codePoint));
+    return s;
+}
+
+TEST(CharacterRangeIndexOps, IdentityCopySubRangeAndTruncate) {
+    const UnicodeEntryArray source = entriesOf(U"Stra\u00DFe am Flu\u00DF");
+    CharacterRangeIndex index;
+    ASSERT_TRUE(index.copyFrom(source, 2, 6));
+    EXPECT_EQ(codePoints(index), U"ra\u00DFe ");
+    EXPECT_EQ(index.offsetForCharacter(4), 2);
+    EXPECT_FALSE(index.copyFrom(source, 10, 20));
+    EXPECT_FALSE(index.copyFrom(source, 3, 2));
+    EXPECT_EQ(index.getFirst(), 2);  // unchanged by the failures
+
+    // Upper-case the sharp s into two entries, as a case transform would.
+    CharacterRangeIndex upper;
+    upper.setRange(2, 6);
+    const std::u32string out[] = {U"R", U"A", U"SS", U"E", U" "};
+    int32_t offset = 0;
+    for (int32_t i = 0; i < 5; ++i) {
+        upper.setOffset(i, offset);
+        for (char32_t c : out[i]) {
+            UnicodeEntry e;
+            e.codePoint = c;
+            upper.append(e);
+            ++offset;
+        }
+    }
+    upper.setOffset(5, offset);
+    CharacterRangeIndex sub;
+    ASSERT_TRUE(sub.subRange(upper, 4, 5));
+    EXPECT_EQ(codePoints(sub), U"SSE");
+    EXPECT_EQ(sub.offsetForCharacter(4), 0);
+    EXPECT_EQ(sub.offsetForCharacter(5), 2);
+    EXPECT_EQ(sub.offsetForCharacter(6), 3);
+    EXPECT_FALSE(sub.subRange(upper, 1, 3));
+    EXPECT_FALSE(sub.subRange(upper, 5, 7));
+
+    ASSERT_TRUE(upper.truncate(4));
+    EXPECT_EQ(codePoints(upper), U"RASS");
+    EXPECT_EQ(upper.getLast(), 4);
+    EXPECT_EQ(upper.offsetForCharacter(5), 4);
+    EXPECT_EQ(upper.offsetForCharacter(6), -1);
+    EXPECT_FALSE(upper.truncate(5));
+    EXPECT_FALSE(upper.truncate(1));
+
+    CharacterRangeIndex identity;
+    identity.setIdentity(7, 9);
+    EXPECT_EQ(identity.getCount(), 3);
+    EXPECT_EQ(identity.offsetForCharacter(10), 3);
+    EXPECT_TRUE(identity.entries().empty());
+}
+
+}  // namespace
+}  // namespace qz
