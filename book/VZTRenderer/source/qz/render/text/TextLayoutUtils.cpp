@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "qz/render/content/LengthMeasure.h"
+#include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/TextSymbols.h"
 
@@ -134,6 +136,17 @@ void applyLinkDecoration(RenderPropertyList& properties, bool vertical, uint8_t 
             vertical && languageCode == 80 ? textsym::kOverline : textsym::kUnderline;
         properties.setProperty(line, qzsdk::PropertyValue::fromSymbol(textsym::kSolid), true);
     }
+}
+
+float resolveLength(const std::shared_ptr<const RenderPropertyList>& properties, int quarterTurns,
+                    qzsdk::PropertyName name) {
+    if (!properties) return 0;
+    const OrientedPropertyList view(properties, quarterTurns);
+    const qzsdk::PropertyValue value = view.getProperty(name);
+    if (value.isUnset() || value == qzsdk::PropertyValue::InvalidSymbol) return 0;
+    const MeasureContext em(properties, 0);
+    const MeasureContext context(properties, em.getEmSize());
+    return asMeasure(value, context);
 }
 
 int LargeSpacingContext::startSide() const {

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 
+#include <memory>
+
 #include "qz/render/content/BoxEdges.h"
 #include "qz/render/text/UnicodeEntry.h"
+#include "qzsdk/PropertyValue.h"
 
 namespace qz {
 
@@ -63,6 +66,11 @@ bool hasBoxDecoration(const RenderPropertyList& properties);
 // For a link (link_to set): an opaque fill, and a solid underline (overline in vertical
 // Japanese text) unless the style sets either line to something other than none.
 void applyLinkDecoration(RenderPropertyList& properties, bool vertical, uint8_t languageCode);
+
+// A length property of the style, read through the quarter turns, in layout units with the
+// style's font size as em (and as the whole of a percentage); 0 when it is zero or absent.
+float resolveLength(const std::shared_ptr<const RenderPropertyList>& properties, int quarterTurns,
+                    qzsdk::PropertyName name);
 
 // The spacing limits of a language: the share of the available width the spacing may take,
 // the em size beyond which one side counts as large, and the em divisor of the target.

@@ -2,6 +2,7 @@
 // scaling of oversized paragraph spacing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "qz/render/content/RenderPropertyList.h"
@@ -109,6 +110,21 @@ TEST(TextLayoutUtils, LinkAndBoxDecorations) {
         list.setProperty(name, qzsdk::PropertyValue::fromUnsignedInt(1), true);
         EXPECT_TRUE(TextLayoutUtils::hasBoxDecoration(list)) << name;
     }
+}
+
+TEST(TextLayoutUtils, LengthsOfAStyle) {
+    auto list =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    const qzsdk::SymbolID left = qzsdk::qzSymbol("padding_left");
+    const qzsdk::SymbolID top = qzsdk::qzSymbol("padding_top");
+    EXPECT_EQ(TextLayoutUtils::resolveLength(list, 0, left), 0);
+    list->setProperty(left, qzsdk::PropertyValue::fromFloat(7.5f, qzsdk::PropertyValue::px), true);
+    list->setProperty(top, qzsdk::PropertyValue::Zero, true);
+    EXPECT_FLOAT_EQ(TextLayoutUtils::resolveLength(list, 0, left), 7.5f);
+    EXPECT_EQ(TextLayoutUtils::resolveLength(list, 0, top), 0);
+    // Three quarter turns read the left side as the top.
+    EXPECT_FLOAT_EQ(TextLayoutUtils::resolveLength(list, 3, top), 7.5f);
+    EXPECT_EQ(TextLayoutUtils::resolveLength(nullptr, 0, left), 0);
 }
 
 LargeSpacingContext spacing(float outerStart, float outerEnd) {
