@@ -115,4 +115,59 @@ const Language* Language::getJapanese() {
     return recordOf("ja");
 }
 
+const char* Language::getTagForCode(uint8_t code) {
+    if (isChineseCode(code)) {
+        for (const Language& record : kChineseVariants) {
+            if (record.getCode() == code) return record.getTag();
+        }
+        return nullptr;
+    }
+    for (const Language& record : kMainTable) {
+        if (record.getCode() == code) return record.getTag();
+    }
+    return nullptr;
+}
+
+bool Language::isChineseCode(uint8_t code) {
+    return code >= 30 && code <= 34;
+}
+
+bool Language::isTraditionalChineseCode(uint8_t code) {
+    return code == 31 || code == 32 || code == 34;
+}
+
+bool Language::isTraditionalChinese(const char* tag) {
+    return isTraditionalChineseCode(getCode(tag));
+}
+
+bool Language::isSimplifiedChinese(const char* tag) {
+    const uint8_t code = getCode(tag);
+    return code == 30 || code == 33;
+}
+
+bool Language::isChinese(const char* tag) {
+    return isChineseCode(getCode(tag));
+}
+
+bool Language::isJapanese(const char* tag) {
+    return getCode(tag) == kJapanese;
+}
+
+bool Language::isChineseOrJapanese(const Language* record) {
+    return record != nullptr &&
+           (isChineseCode(record->getCode()) || record->getCode() == kJapanese);
+}
+
+bool Language::isChineseOrJapanese(const char* tag, char* country, size_t countrySize) {
+    return isChineseOrJapanese(lookupOrDefault(tag, country, countrySize));
+}
+
+std::unique_ptr<TextLanguage> Language::create(const char* tag) {
+    return std::make_unique<TextLanguage>(tag);
+}
+
+void TextLanguage::set(const char* tag) {
+    record_ = Language::lookupOrDefault(tag, region_, sizeof region_);
+}
+
 }  // namespace qz

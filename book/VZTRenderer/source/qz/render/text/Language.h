@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace qz {
+
+class TextLanguage;
 
 class Language {
   public:
@@ -36,11 +39,52 @@ class Language {
     static uint8_t getCode(const char* tag);
     static const Language* getDefault();
     static const Language* getJapanese();
+    // The tag of the first record with the code (Chinese codes among the Chinese variants,
+    // all others in the main table), or null.
+    static const char* getTagForCode(uint8_t code);
+
+    // Tests of a tag's code; a null tag gives false.
+    __attribute__((visibility("default"))) static bool isTraditionalChinese(const char* tag);
+    static bool isSimplifiedChinese(const char* tag);
+    static bool isChinese(const char* tag);
+    static bool isJapanese(const char* tag);
+    // Codes 30 to 34.
+    static bool isChineseCode(uint8_t code);
+    // Codes 31, 32 and 34.
+    static bool isTraditionalChineseCode(uint8_t code);
+    // A Chinese or the Japanese record; false for no record.
+    static bool isChineseOrJapanese(const Language* record);
+    // The same for the record lookupOrDefault gives the tag, filling the country as it does.
+    static bool isChineseOrJapanese(const char* tag, char* country, size_t countrySize);
+
+    // The language of a paragraph's style for the tag, English when the tag is unknown.
+    static std::unique_ptr<TextLanguage> create(const char* tag);
 
   private:
     const char* tag_;
     uint8_t code_;
     uint8_t regionSensitive_;
+};
+
+// The language of a paragraph's style as the text layout keeps it: its record, and the ICU
+// country code of the tag when the record is region sensitive.
+class TextLanguage {
+  public:
+    TextLanguage() = default;
+    explicit TextLanguage(const char* tag) { set(tag); }
+
+    // Takes the record of the tag (English when unknown or null) and its region.
+    void set(const char* tag);
+
+    const Language* getRecord() const { return record_; }
+    const char* getTag() const { return record_->getTag(); }
+    uint8_t getCode() const { return record_->getCode(); }
+    // The country code, empty when none.
+    const char* getRegion() const { return region_; }
+
+  private:
+    const Language* record_ = Language::getDefault();
+    char region_[4] = {};
 };
 
 }  // namespace qz

@@ -1,0 +1,326 @@
+// Character groups, character tests and line metrics operations of the line layout.
+#include "qz/render/text/LineLayout.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "qz/fonts/Font.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/TextSymbols.h"
+
+namespace qz {
+
+namespace {
+
+constexpr float kEps = 0.0001f;
+
+GroupMapping mappingOf(int32_t a, int32_t b, int32_t c, int32_t d) {
+    if (a == b) return c == d ? kOneToOne : kOneToMany;
+    return c == d ? kLigature : kManyToMany;
+}
+
+bool validGlyph(const GlyphEntryVector& glyphs, int32_t g) {
+    return g >= 0 && static_cast<uint32_t>(g) < glyphs.count;
+}
+
+// Whether characters x and x + 1 belong to one group: either is interior, both link to one
+// cluster, or a cluster of one links back to the other.
+bool joined(const UnicodeEntryArray& chars, const GlyphEntryVector& glyphs, int32_t x) {
+    const int32_t gx = chars[x].glyph;
+    const int32_t gy = chars[x + 1].glyph;
+    if (gx == -1 || gy == -1) return true;
+    if (!validGlyph(glyphs, gx) || !validGlyph(glyphs, gy)) return false;
+    return gx == gy || glyphs[gy].cluster == x || glyphs[gx].cluster == x + 1;
+}
+
+IndexRange clampRange(IndexRange r, int32_t size) {
+    return {std::max(r.first, 0), std::min(r.last, size - 1)};
+}
+
+int32_t roundHeight(float v) {
+    return static_cast<int32_t>(std::round(v + kEps));
+}
+
+// Whether other lies within target in the record's mode.
+bool within(const LineMetrics& target, const LineMetrics& other) {
+    if (other.ascent > target.ascent + kEps) return false;
+    return target.vertical != 0 ? other.lineHeight <= target.lineHeight + kEps
+                                : target.descent <= other.descent + kEps;
+}
+
+// The second extent of merged vertical metrics, chosen by sign.
+float mergedVerticalExtent(const LineMetrics& target, const LineMetrics& other) {
+    const float a = target.descent, b = other.descent;
+    if (a == 0 && b == 0) return 0;
+    if (a > 0 && b > 0) return std::max(a, b);
+    if (a <= 0 && b <= 0) return std::min(a, b);
+    if (target.lineHeight != other.lineHeight) {
+        return target.lineHeight > other.lineHeight ? a : b;
+    }
+    return std::min(a, b);
+}
+
+}  // namespace
+
+GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& glyphs, int32_t a,
+                             int32_t b, int32_t c, int32_t d) {
+    const auto nChars = static_cast<int64_t>(characters.size());
+    if (nChars == 0 || glyphs.count == 0) return kOneToOne;
+    if (a < 0 || b < a || b >= nChars || c < 0 || d < c || !validGlyph(glyphs, d)) {
+        return kOneToOne;
+    }
+    for (int32_t i = a + 1; i < b; ++i) characters[i].glyph = -1;
+    for (int32_t g = c + 1; g < d; ++g) glyphs[g].cluster = -1;
+    const GroupMapping mapping = mappingOf(a, b, c, d);
+    characters[b].glyph = d;  // c itself for one cluster
+    characters[a].glyph = c;  // and the only link of a single character
+    switch (mapping) {
+        case kOneToOne:
+            glyphs[c].cluster = a;
+            break;
+        case kLigature:
+            glyphs[c].cluster = b;
+            break;
+        case kOneToMany:
+            glyphs[c].cluster = a;
+            glyphs[d].cluster = a;
+            break;
+        case kManyToMany:
+            glyphs[c].cluster = b;
+            glyphs[d].cluster = a;
+            break;
+    }
+    return mapping;
+}
+
+CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                    IndexRange charRange, const GlyphEntryVector& glyphs,
+                                    IndexRange clusterRange) {
+    const IndexRange chars = clampRange(charRange, static_cast<int32_t>(characters.size()));
+    const IndexRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
+    CharacterGroup group{c, c, 0, 0, kOneToOne};
+    if (c < chars.first || c > chars.last) return group;
+    while (group.lastChar < chars.last && joined(characters, glyphs, group.lastChar)) {
+        ++group.lastChar;
+    }
+    while (group.firstChar > chars.first && joined(characters, glyphs, group.firstChar - 1)) {
+        --group.firstChar;
+    }
+    const int32_t first = characters[group.firstChar].glyph;
+    const int32_t last = characters[group.lastChar].glyph;
+    if (!validGlyph(glyphs, first) || !validGlyph(glyphs, last)) {
+        group.firstCluster = group.lastCluster = std::max(first, 0);
+        group.mapping = mappingOf(group.firstChar, group.lastChar, 0, 0);
+        return group;
+    }
+    group.firstCluster = std::min(first, last);
+    group.lastCluster = std::max(first, last);
+    while (group.lastCluster < clusters.last) {
+        const int32_t owner = glyphs[group.lastCluster + 1].cluster;
+        if (owner != -1 && owner != group.firstChar) break;
+        ++group.lastCluster;
+    }
+    group.mapping =
+        mappingOf(group.firstChar, group.lastChar, group.firstCluster, group.lastCluster);
+    return group;
+}
+
+CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
+                                    const GlyphEntryVector& glyphs) {
+    return findGroupOfCharacter(c, characters, {0, static_cast<int32_t>(characters.size()) - 1},
+                                glyphs, {0, static_cast<int32_t>(glyphs.count) - 1});
+}
+
+CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                  IndexRange charRange, const GlyphEntryVector& glyphs,
+                                  IndexRange clusterRange) {
+    const IndexRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
+    CharacterGroup none{0, 0, g, g, kOneToOne};
+    if (g < clusters.first || g > clusters.last) return none;
+    // Back over interior clusters to one that names a character of the group.
+    int32_t k = g;
+    while (k > clusters.first && glyphs[k].cluster == -1) --k;
+    const int32_t c = glyphs[k].cluster;
+    if (c < 0 || static_cast<size_t>(c) >= characters.size()) return none;
+    return findGroupOfCharacter(c, characters, charRange, glyphs, clusterRange);
+}
+
+CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
+                                  const GlyphEntryVector& glyphs) {
+    return findGroupOfCluster(g, characters, {0, static_cast<int32_t>(characters.size()) - 1},
+                              glyphs, {0, static_cast<int32_t>(glyphs.count) - 1});
+}
+
+bool isSpaceForJustification(uint32_t c, bool includeIdeographicSpace) {
+    if (c == 0x3000) return includeIdeographicSpace;
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
+
+int joinClass(bool forwardSide, uint32_t c) {
+    switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE)) {
+        case U_JT_JOIN_CAUSING:
+        case U_JT_DUAL_JOINING:
+            return 0;
+        case U_JT_RIGHT_JOINING:
+            return forwardSide ? 0 : 1;
+        case U_JT_LEFT_JOINING:
+            return forwardSide ? 1 : 0;
+        case U_JT_TRANSPARENT:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+uint8_t bidiLevelAt(int32_t c, std::span<const RunBidiLevel> runs) {
+    for (const RunBidiLevel& run : runs) {
+        if (c >= run.firstCharacter && c <= run.lastCharacter) return run.level;
+    }
+    return 0;
+}
+
+namespace {
+
+bool breaksCursiveJoin(const UnicodeEntryArray& characters, std::span<const RunBidiLevel> runs,
+                       int32_t position, int step) {
+    const auto n = static_cast<int32_t>(characters.size());
+    if (position < 0 || position >= n) return false;
+    // The side of a character that faces its previous neighbour is its forward side.
+    const bool forward = step > 0;
+    if (joinClass(!forward, characters[position].codePoint) != 0) return false;
+    const uint8_t level = bidiLevelAt(position, runs);
+    for (int32_t k = position + step; k >= 0 && k < n; k += step) {
+        if (bidiLevelAt(k, runs) != level) return false;
+        const int back = joinClass(forward, characters[k].codePoint);
+        if (back != 2) return back == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool breaksCursiveJoinForward(const UnicodeEntryArray& characters,
+                              std::span<const RunBidiLevel> runs, int32_t position) {
+    return breaksCursiveJoin(characters, runs, position, 1);
+}
+
+bool breaksCursiveJoinBackward(const UnicodeEntryArray& characters,
+                               std::span<const RunBidiLevel> runs, int32_t position) {
+    return breaksCursiveJoin(characters, runs, position, -1);
+}
+
+void mergeMetrics(LineMetrics& target, const LineMetrics& other) {
+    if (target.isEmpty()) {
+        target = other;
+        return;
+    }
+    if (target.vertical != other.vertical) return;
+    target.fontSize = std::max(target.fontSize, other.fontSize);
+    target.xHeight = std::max(target.xHeight, other.xHeight);
+    target.capHeight = std::max(target.capHeight, other.capHeight);
+    target.minHeight = std::max(target.minHeight, other.minHeight);
+    const float otherHeight = other.lineHeight;
+    const float targetHeight = target.lineHeight;
+    target.lineHeight = std::max(target.lineHeight, other.lineHeight);
+    if (within(target, other)) return;
+    if (within(other, target)) {
+        target.ascent = other.ascent;
+        target.descent = other.descent;
+        return;
+    }
+    target.ascent = std::max(target.ascent, other.ascent);
+    float candidate;
+    if (target.vertical == 0) {
+        target.descent = std::min(target.descent, other.descent);
+        candidate = target.ascent - target.descent;
+    } else {
+        LineMetrics a = target, b = other;
+        a.lineHeight = targetHeight;
+        b.lineHeight = otherHeight;
+        target.descent = mergedVerticalExtent(a, b);
+        candidate = target.ascent + std::fabs(target.descent);
+    }
+    target.lineHeight = std::max(target.lineHeight, static_cast<float>(roundHeight(candidate)));
+}
+
+void assignMetrics(LineMetrics& target, const LineMetrics& other) {
+    const int32_t kept[2] = {target.ownerData[0], target.ownerData[1]};
+    target = other;
+    target.ownerData[0] = kept[0];
+    target.ownerData[1] = kept[1];
+}
+
+float baselineOffset(const LineMetrics& metrics) {
+    return metrics.vertical != 0 ? -(metrics.ascent + metrics.descent) / 2 : -metrics.descent;
+}
+
+void anchorMetrics(LineMetrics& m, qzsdk::SymbolID anchor, const LineMetrics& reference, int side) {
+    m.baselineStyle = anchor;
+    const float height = std::max(m.minHeight, m.ascent - m.descent);
+    if (m.vertical == 0 && (anchor == textsym::kTop || anchor == textsym::kTextTop)) {
+        if (side == 0 || side == 3) m.ascent = reference.ascent;
+        m.descent = m.ascent - height;
+    } else if (m.vertical == 0 && (anchor == textsym::kBottom || anchor == textsym::kTextBottom)) {
+        m.descent = reference.descent;
+        m.ascent = m.descent + height;
+    } else if (anchor == textsym::kCenter || m.vertical != 0) {
+        const float middle = m.vertical != 0 ? 0.0f : (reference.xHeight - reference.descent) / 2;
+        m.ascent = middle + height / 2;
+        m.descent = m.ascent - height;
+    } else if (m.minHeight != 0) {
+        m.ascent = m.minHeight;
+    }
+}
+
+float baselineShiftFor(fontaccess::FontInstance* font, qzsdk::SymbolID baselineStyle, float size) {
+    if (font == nullptr) return 0;
+    if (baselineStyle == textsym::kSuperscript) {
+        if (size != 0) return -0.67f * size - font->getBaselineShift();
+        return font->getBaselineShift() + font->getDescent();
+    }
+    return font->getBaselineShift();
+}
+
+float baselineShiftFor(fontaccess::FontInstance* font, const qzsdk::PropertyValue& baselineStyle,
+                       float size) {
+    if (baselineStyle.getKind() != qzsdk::PropertyValue::kSymbol) return 0;
+    return baselineShiftFor(font, baselineStyle.getPayload(), size);
+}
+
+float ascentFor(fontaccess::FontInstance* font, bool vertical) {
+    if (font == nullptr) return 0;
+    return vertical ? font->getSize() * 0.5f : font->getAscent();
+}
+
+float descentFor(fontaccess::FontInstance* font, bool vertical) {
+    if (font == nullptr) return 0;
+    return vertical ? -font->getSize() * 0.5f : font->getDescent();
+}
+
+float middleFor(fontaccess::FontInstance* font, bool vertical) {
+    if (font == nullptr || vertical) return 0;
+    return font->getXHeight() * 0.5f;
+}
+
+void clearInlineEdge(RenderPropertyList& properties, bool startSide) {
+    const qzsdk::SymbolID* names =
+        startSide ? textsym::kStartInlineEdges : textsym::kEndInlineEdges;
+    for (size_t i = 0; i < textsym::kInlineEdgeCount; ++i) {
+        properties.setProperty(names[i], qzsdk::PropertyValue::Zero, true);
+    }
+}
+
+bool isDropCapCandidate(const RenderPropertyList& properties, int32_t length) {
+    const qzsdk::PropertyValue style = properties.getProperty(textsym::kBaselineStyle);
+    const bool superscript = style.getKind() == qzsdk::PropertyValue::kSymbol &&
+                             style.getPayload() == textsym::kSuperscript;
+    return !superscript && length < 2;
+}
+
+qzsdk::SymbolID linkDecorationProperty(bool vertical, uint8_t languageCode) {
+    return vertical && languageCode == 80 ? textsym::kOverline : textsym::kUnderline;
+}
+
+}  // namespace qz
