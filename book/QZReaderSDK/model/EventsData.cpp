@@ -58,6 +58,26 @@ __PropertyList* EventsData::setProperties() {
     return properties_.get();
 }
 
+unsigned EventsData::getRubyCount() const {
+    if (!properties_) return 0;
+    if (properties_->hasProperty(qzSymbol("ruby_id"), false)) return 1;
+    std::vector<PropertyValue> const* ids = nullptr;
+    if (properties_->getProperty(qzSymbol("ruby_id_list")).asList(&ids) && ids != nullptr) {
+        return static_cast<unsigned>(ids->size());
+    }
+    return 0;
+}
+
+EventsData EventsData::cloneResolved(EventsData const& event,
+                                     ICondition::IConditionContext const* context) {
+    EventsData copy = event;
+    if (event.properties_ && event.properties_->hasConditionalProperties()) {
+        copy.properties_ = event.properties_->duplicate();
+        copy.properties_->resolveConditionalProperties(context);
+    }
+    return copy;
+}
+
 int EventsData::writeEvent(std::shared_ptr<IonWriter>& writer) const {
     if (!writer) return kMissing;
     if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
