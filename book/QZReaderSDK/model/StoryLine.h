@@ -13,6 +13,8 @@ class IStoryLine : public virtual IVZTObject {
   public:
     ~IStoryLine() override = default;
     virtual std::shared_ptr<IStructure> getStructure() const = 0;
+    // A copy sharing the id and book, with a duplicate of the structure.
+    virtual std::shared_ptr<IStoryLine> duplicate() const = 0;
     virtual void getChildren(std::vector<std::shared_ptr<IStructure>>& out) = 0;
     // Appends to the story line's own list of child structures.
     virtual void appendChild(std::shared_ptr<IStructure> const& child) = 0;
@@ -29,6 +31,7 @@ class StoryLine : public IStoryLine, public VZTObject {
     ~StoryLine() override;
 
     std::shared_ptr<IStructure> getStructure() const override { return structure_; }
+    std::shared_ptr<IStoryLine> duplicate() const override;
     void getChildren(std::vector<std::shared_ptr<IStructure>>& out) override { out = children_; }
     void appendChild(std::shared_ptr<IStructure> const& child) override {
         children_.push_back(child);
@@ -48,11 +51,18 @@ class StoryLine : public IStoryLine, public VZTObject {
     int setNewVztID() override;
     SymbolID getObjectType() override;
     int getDependencies(VZTObjectInfoList& out) override;
+    // The dependencies of structures written inside the fragment: what they name outside
+    // it, once each, then the object's own.
+    int collectInlineDependencies(VZTObjectInfoList& out);
+    int collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                     VZTObjectInfoSet& out);
     int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
     int setProperty(PropertyName name, PropertyValue const& value) override;
     int getProperty(PropertyName name, PropertyValue& out) override;
 
   private:
+    StoryLine(StoryLine const& other);
+
     std::shared_ptr<IStructure> structure_;
     SymbolID storyName_;
     std::vector<std::shared_ptr<IStructure>> children_;

@@ -645,23 +645,35 @@ int Structure::getProperty(PropertyName name, PropertyValue& out) {
     return 0;
 }
 
+namespace {
+
+int collectBelow(IStructure& structure, VZTObjectInfoSet& out, int depth) {
+    if (depth > kMaxDescendantDepth) return kOutOfRange;
+    VZTObjectInfoList own;
+    if (int rc = structure.getDependencies(own); rc != 0) return rc;
+    out.insert(own.begin(), own.end());
+    for (auto const& child : structure.getChildList()) {
+        if (!child) continue;
+        if (int rc = collectBelow(*child, out, depth + 1); rc != 0) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                 VZTObjectInfoSet& out) {
+    return structure ? collectBelow(*structure, out, 0) : 0;
+}
+
 int getOwnedStructureDependencies(IStructure& structure, bool inlineStructures,
                                   VZTObjectInfoList& out) {
     if (!inlineStructures) return structure.getDependencies(out);
-    VZTObjectInfoList all;
-    int result = structure.getDependencies(all);
-    if (result != 0) return result;
-    std::vector<std::shared_ptr<IStructure>> below;
-    result = structure.collectDescendants(below);
-    if (result != 0) return result;
-    for (auto const& child : below) {
-        result = child->getDependencies(all);
-        if (result != 0) return result;
-    }
-    std::set<std::pair<SymbolID, SymbolID>> seen;
+    VZTObjectInfoSet all;
+    if (int rc = collectBelow(structure, all, 0); rc != 0) return rc;
+    // Structures below are written inside the owner's fragment: no fragments of their own.
     for (auto const& info : all) {
-        if (info->getType() == qzSymbol("structure")) continue;
-        if (seen.emplace(info->getType(), info->getId()).second) out.push_back(info);
+        if (info->getType() != qzSymbol("structure")) out.push_back(info);
     }
     return 0;
 }

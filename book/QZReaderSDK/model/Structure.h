@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "model/EventsData.h"
@@ -212,6 +213,20 @@ class Structure : public IStructure, public VZTObject {
     bool autoGenerateId_ = true;
     int version_ = 0;
 };
+
+// Orders dependencies by fragment type, then by id, so that each one is kept once.
+struct VZTObjectInfoOrder {
+    bool operator()(std::shared_ptr<VZTObjectInfo> const& a,
+                    std::shared_ptr<VZTObjectInfo> const& b) const {
+        return a->getType() != b->getType() ? a->getType() < b->getType() : a->getId() < b->getId();
+    }
+};
+using VZTObjectInfoSet = std::set<std::shared_ptr<VZTObjectInfo>, VZTObjectInfoOrder>;
+
+// Adds the dependencies of `structure` and of every structure below it to the set; the
+// first failing code is returned.
+int collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                 VZTObjectInfoSet& out);
 
 // The dependencies of an object that owns `structure` (a story line or ruby content). With
 // `inlineStructures` the structures below it are written inside the owner's fragment, so
