@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/VZTObjectInfo.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace ionsdk {
@@ -100,6 +101,18 @@ class DigitalBook : public IDigitalBook {
     int addResourceLocation(SymbolID resource, char const* location) override;
     int getObject(std::shared_ptr<VZTObjectInfo> const& info,
                   std::shared_ptr<IVZTObject>& out) override;
+    // Adds the info and, depth first, every object it depends on, recording each object's
+    // dependency ids in its info; an object already in the set is not visited again.
+    int collectDependencies(VZTObjectInfoSet& set, std::shared_ptr<VZTObjectInfo> const& info);
+    // True when the book keeps an object cache and no cached object has unsaved changes.
+    bool cacheHasNoModifiedObject();
+    // Gives the title category a `book_id` when it has none; 1 when that category is not
+    // one of this library.
+    int ensureBookId();
+    // Puts the marker feature with the version major.minor into the content features,
+    // replacing one there; removeMarkerFeature takes it out (13 when absent).
+    int setMarkerFeature(int major, int minor);
+    int removeMarkerFeature();
     ionsdk::IonAllocationChain* getAllocationChain() const { return allocationChain_; }
     std::shared_ptr<BookContent> getContent() const { return content_; }
 

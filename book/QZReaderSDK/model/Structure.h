@@ -214,15 +214,6 @@ class Structure : public IStructure, public VZTObject {
     int version_ = 0;
 };
 
-// Orders dependencies by fragment type, then by id, so that each one is kept once.
-struct VZTObjectInfoOrder {
-    bool operator()(std::shared_ptr<VZTObjectInfo> const& a,
-                    std::shared_ptr<VZTObjectInfo> const& b) const {
-        return a->getType() != b->getType() ? a->getType() < b->getType() : a->getId() < b->getId();
-    }
-};
-using VZTObjectInfoSet = std::set<std::shared_ptr<VZTObjectInfo>, VZTObjectInfoOrder>;
-
 // Adds the dependencies of `structure` and of every structure below it to the set; the
 // first failing code is returned.
 int collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
