@@ -25,6 +25,7 @@ StoryLine::StoryLine(StoryLine const& other)
       structure_(other.structure_->duplicate()),
       storyName_(other.storyName_),
       children_(other.children_),
+      plugins_(other.plugins_),
       inlineStructures_(other.inlineStructures_) {}
 
 StoryLine::~StoryLine() = default;

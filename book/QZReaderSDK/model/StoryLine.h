@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/Plugin.h"
 #include "model/Structure.h"
 
 namespace qzsdk {
@@ -18,6 +19,10 @@ class IStoryLine : public virtual IVZTObject {
     virtual void getChildren(std::vector<std::shared_ptr<IStructure>>& out) = 0;
     // Appends to the story line's own list of child structures.
     virtual void appendChild(std::shared_ptr<IStructure> const& child) = 0;
+    // Plug-ins of the story line's `plugin` structures, in reading order. A plug-in is no
+    // structure, so it is kept beside the children rather than among them.
+    virtual void appendPlugin(std::shared_ptr<IPlugin> const& plugin) = 0;
+    virtual void getPlugins(std::vector<std::shared_ptr<IPlugin>>& out) = 0;
     virtual IStructure* getParent() = 0;
     virtual SymbolID getStoryName() = 0;
     // True while the story line's structures are written inside its own fragment.
@@ -36,6 +41,10 @@ class StoryLine : public IStoryLine, public VZTObject {
     void appendChild(std::shared_ptr<IStructure> const& child) override {
         children_.push_back(child);
     }
+    void appendPlugin(std::shared_ptr<IPlugin> const& plugin) override {
+        plugins_.push_back(plugin);
+    }
+    void getPlugins(std::vector<std::shared_ptr<IPlugin>>& out) override { out = plugins_; }
     IStructure* getParent() override { return structure_->getParent(); }
     SymbolID getStoryName() override;
     bool structuresInline() override { return inlineStructures_; }
@@ -66,6 +75,7 @@ class StoryLine : public IStoryLine, public VZTObject {
     std::shared_ptr<IStructure> structure_;
     SymbolID storyName_;
     std::vector<std::shared_ptr<IStructure>> children_;
+    std::vector<std::shared_ptr<IPlugin>> plugins_;
     bool inlineStructures_;
 };
 

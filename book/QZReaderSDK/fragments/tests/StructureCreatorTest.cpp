@@ -9,6 +9,8 @@
 #include "fragments/StreamParser.h"
 #include "fragments/StructureCreator.h"
 #include "fragments/StyleEventHandlers.h"
+#include "model/Plugin.h"
+#include "model/StoryLine.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/PropertyList.h"
 
@@ -383,6 +385,41 @@ TEST(Dependencies, InlineStoryLinesNameNoStructures) {
         EXPECT_EQ(hasInfo(deps, qzSymbol("style"), book.symbol("st1")), !named);
         EXPECT_FALSE(hasInfo(deps, qzSymbol("style"), book.symbol("st7")));
     }
+}
+
+TEST(Plugins, PluginStructuresOfAStoryLineBecomeItsPlugins) {
+    TestBook book;
+    qzsdk::StoryLineCreator creator(&book);
+    std::shared_ptr<qzsdk::IStoryLine> story;
+    ASSERT_EQ(creator.createStoryLine(
+                  fragtest::textFragment(
+                      "{story_name: m, content_list: [{type: plugin, resource_name: r1, width: 20},"
+                      " {type: text, content: \"between\"},"
+                      " {type: container, content_list: [{type: plugin}]}]}"),
+                  story, VZTObjectInfo(0, qzSymbol("storyline")), nullptr),
+              0);
+    std::vector<std::shared_ptr<qzsdk::IPlugin>> plugins;
+    story->getPlugins(plugins);
+    ASSERT_EQ(plugins.size(), 2u);
+    EXPECT_EQ(plugins[0]->getResourceName(), book.symbol("r1"));
+    EXPECT_EQ(plugins[0]->getWidth().asInt(), 20);
+    EXPECT_EQ(plugins[1]->getResourceName(), 0u);
+    // The plug-ins stay beside the structures, which keep their own tree.
+    std::vector<std::shared_ptr<IStructure>> children;
+    story->getChildren(children);
+    EXPECT_TRUE(children.empty());
+    EXPECT_EQ(story->getStructure()->getChildList().size(), 3u);
+    std::vector<std::shared_ptr<qzsdk::IPlugin>> copied;
+    story->duplicate()->getPlugins(copied);
+    EXPECT_EQ(copied, plugins);
+
+    // A plug-in structure outside a story line makes no plug-in.
+    std::shared_ptr<IStructure> alone;
+    ASSERT_EQ(qzsdk::StructureCreator(&book).createStructure(
+                  fragtest::textFragment("{vzt_id: p1, type: plugin}"), alone,
+                  VZTObjectInfo(0, qzSymbol("structure")), nullptr),
+              0);
+    EXPECT_EQ(alone->getType(), qzSymbol("plugin"));
 }
 
 }  // namespace
