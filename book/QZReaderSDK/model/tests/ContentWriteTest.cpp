@@ -17,6 +17,7 @@
 #include "fragments/StructureCreator.h"
 #include "model/Anchor.h"
 #include "model/AuxiliaryData.h"
+#include "model/Paragraph.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
@@ -600,6 +601,36 @@ TEST_F(ContentWriteTest, EveryWriterFailureGives20) {
             true);
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results, std::vector<int>(results.size(), 20));
+    }
+}
+
+TEST_F(ContentWriteTest, EditedEventsAndParagraphsSurviveWritingAndReading) {
+    auto rich = structure("rich");
+    ASSERT_NE(rich, nullptr);
+    EventsData added(book_.get());
+    added.setOffset(ElementOffset::scalar(1));
+    added.setLength(ElementOffset::scalar(2));
+    added.setProperties()->setProperty(qzSymbol("style"), PropertyValue::fromBookSymbol(id("st9")));
+    rich->insertEvent(added, 1);
+    ASSERT_EQ(rich->removeEvent(3), 0);  // the event with the blob length
+    ASSERT_EQ(rich->getEvents()->size(), 3u);
+
+    auto read = readStructure(written(*rich, true));
+    ASSERT_NE(read, nullptr);
+    expectSameStructure(*rich, *read, "rich");
+    auto before = rich->getParagraphs();
+    auto after = read->getParagraphs();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(bytesOf(after[i]->getText()), bytesOf(before[i]->getText())) << i;
+        ASSERT_EQ(after[i]->getEvents().size(), before[i]->getEvents().size()) << i;
+        for (size_t e = 0; e < before[i]->getEvents().size(); ++e) {
+            EXPECT_EQ(after[i]->getEvents()[e].getOffset(), before[i]->getEvents()[e].getOffset());
+            EXPECT_EQ(after[i]->getEvents()[e].getLength(), before[i]->getEvents()[e].getLength());
+        }
+        std::vector<WordBoundary> a, b;
+        EXPECT_EQ(after[i]->getWordBoundaryList(a), before[i]->getWordBoundaryList(b)) << i;
+        EXPECT_EQ(a, b) << i;
     }
 }
 
