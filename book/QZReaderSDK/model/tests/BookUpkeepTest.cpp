@@ -11,6 +11,7 @@
 #include "model/ContentFeatures.h"
 #include "model/DigitalBook.h"
 #include "model/Feature.h"
+#include "model/Structure.h"
 #include "model/Version.h"
 
 namespace {
@@ -108,6 +109,46 @@ TEST_F(BookUpkeepTest, MarkerFeatureIsSetReplacedAndRemoved) {
     std::shared_ptr<IFeature> gone;
     EXPECT_EQ(features->getFeature(ns, key, gone), 13);
     EXPECT_EQ(digital().removeMarkerFeature(), 13);
+}
+
+// Alternative content of a structure: the first annotation whose `include` holds names a
+// story line whose first child is offered.
+std::string const kAlternatives =
+    "structure::{vzt_id: pic, type: image, annotations: [{alt_content: skipped},"
+    " {include: (== 1 2), alt_content: never}, 7, {include: (== 1 1), alt_content: absent},"
+    " {include: (== 2 2), alt_content: alt1}, {include: (== 3 3), alt_content: alt2}]}\n"
+    "structure::{vzt_id: plain, type: image}\n"
+    "storyline::{story_name: alt1, content_list: [{vzt_id: first, type: text, content: \"x\"},"
+    " {vzt_id: second, type: text, content: \"y\"}]}\n"
+    "storyline::{story_name: alt2, content_list: [{vzt_id: other, type: text, content: \"z\"}]}\n";
+
+class AnySituation : public ICondition::IConditionContext {
+  public:
+    explicit AnySituation(IDigitalBook* book) : book_(book) {}
+    IDigitalBook* getBook() const override { return book_; }
+    bool isSupported(SymbolID) const override { return true; }
+    PropertyValue resolveValue(PropertyValue const& value) const override { return value; }
+
+  private:
+    IDigitalBook* book_;
+};
+
+class AlternateContentTest : public modeltest::LoadedTextBookTest {
+  protected:
+    AlternateContentTest() : LoadedTextBookTest(kAlternatives) {}
+};
+
+TEST_F(AlternateContentTest, TheFirstApplicableAnnotationWins) {
+    auto context = std::make_shared<AnySituation>(book_.get());
+    std::shared_ptr<IStructure> pic, plain, out;
+    ASSERT_EQ(content_->getStructure(pic, id("pic")), 0);
+    ASSERT_EQ(content_->getStructure(plain, id("plain")), 0);
+    ASSERT_EQ(pic->getAlternateContent(context, out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->getElementID(), id("first"));
+    EXPECT_EQ(plain->getAlternateContent(context, out), 62);
+    std::shared_ptr<ICondition::IConditionContext> none;
+    EXPECT_EQ(pic->getAlternateContent(none, out), 62);
 }
 
 }  // namespace
