@@ -70,7 +70,9 @@ class DigitalBook : public IDigitalBook {
     void visitObjectCache() override {}
     int saveAs(std::shared_ptr<IDBStorage> const& target) override;
     int copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) override;
-    bool isSaved() override { return true; }
+    // Saved means a cache whose objects are all unchanged (no staging exists here); a file
+    // book keeps no cache, so it is never saved in this sense.
+    bool isSaved() override { return cacheHasNoModifiedObject(); }
     int beginStaging() override { return 19; }
     int saveKeepingCache(int binary) override;
     int discardStaging() override { return 19; }

@@ -66,6 +66,7 @@ TEST_F(BookUpkeepTest, DependenciesAreWalkedOnceEach) {
 
     // A file book keeps no object cache, so it cannot tell that nothing changed.
     EXPECT_FALSE(digital().cacheHasNoModifiedObject());
+    EXPECT_FALSE(book_->isSaved());
 }
 
 TEST_F(BookUpkeepTest, BookIdIsGivenOnce) {
