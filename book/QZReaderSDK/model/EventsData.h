@@ -40,6 +40,12 @@ class EventsData {
     // How many ruby elements the event names: 1 for a `ruby_id`, the length of a
     // `ruby_id_list`, else 0.
     unsigned getRubyCount() const;
+    // The ruby element of the event's `index`-th ruby (an index past the last takes the
+    // last): `start` and `end` receive the ruby's offset and length, from the event's own
+    // unless the ruby's entry gives them. Empty when the event names no ruby content or
+    // ruby id, or the book has none. The first argument is not used.
+    std::shared_ptr<IStructure> getRubyContent(SymbolID unused, unsigned index,
+                                               ElementOffset& start, ElementOffset& end) const;
     // A copy of the event for one reading situation: when its properties hold conditional
     // sets, the copy gets a resolved duplicate of them; otherwise it shares the list.
     static EventsData cloneResolved(EventsData const& event,

@@ -634,4 +634,48 @@ TEST_F(ContentWriteTest, EditedEventsAndParagraphsSurviveWritingAndReading) {
     }
 }
 
+TEST_F(ContentWriteTest, StyleEventsFindTheirRubyElements) {
+    auto entry = [&](char const* name, unsigned rubyId, int offset, int length) {
+        auto list = std::make_shared<__PropertyList>(book_.get());
+        if (name) list->setProperty(qzSymbol("ruby_name"), PropertyValue::fromBookSymbol(id(name)));
+        list->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(rubyId));
+        if (offset >= 0)
+            list->setProperty(qzSymbol("offset"), PropertyValue::fromUnsignedInt(offset));
+        if (length >= 0)
+            list->setProperty(qzSymbol("length"), PropertyValue::fromUnsignedInt(length));
+        return PropertyValue::fromPropertyList(list);
+    };
+    auto rubyIdOf = [](std::shared_ptr<IStructure> const& s) {
+        return s ? s->getRawPropertyList()->getProperty(qzSymbol("ruby_id")).asUnsignedInt() : 0u;
+    };
+    EventsData event(book_.get());
+    event.setOffset(ElementOffset::scalar(10));
+    event.setLength(ElementOffset::scalar(4));
+    ElementOffset start, end;
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);  // no ruby name
+    EXPECT_EQ(start.value(), 10u);
+
+    event.setProperties()->setProperty(qzSymbol("ruby_name"),
+                                       PropertyValue::fromBookSymbol(id("rb1")));
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);  // no ruby id
+    event.setProperties()->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(2));
+    EXPECT_EQ(rubyIdOf(event.getRubyContent(0, 0, start, end)), 2u);
+
+    event.setProperties()->setProperty(
+        qzSymbol("ruby_id_list"),
+        PropertyValue::fromList({entry("rb1", 1, 2, 1), entry(nullptr, 2, -1, -1)}));
+    ASSERT_EQ(rubyIdOf(event.getRubyContent(0, 0, start, end)), 1u);
+    EXPECT_EQ(start.value(), 12u);
+    EXPECT_EQ(end.value(), 1u);
+    // Past the last entry the last is taken; without a name of its own the event's counts.
+    ASSERT_EQ(rubyIdOf(event.getRubyContent(0, 7, start, end)), 2u);
+    EXPECT_EQ(start.value(), 10u);
+    EXPECT_EQ(end.value(), 4u);
+    event.setProperties()->setProperty(qzSymbol("ruby_id_list"),
+                                       PropertyValue::fromList({entry("nowhere", 1, -1, -1)}));
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);
+    event.setPropertyList(nullptr);
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);
+}
+
 }  // namespace
