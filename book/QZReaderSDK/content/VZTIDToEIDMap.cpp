@@ -35,6 +35,26 @@ int VZTIDToEIDMap::getVZTID(std::int64_t id, std::string& text) const {
     return 0;
 }
 
+int VZTIDToEIDMap::assign(std::string const& text, Entry& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto own = byText_.find(text); own != byText_.end()) {
+        byId_.erase(own->second);
+        byText_.erase(own);
+    }
+    // Pairs recorded with `add` leave the counter where it was; their ids stay theirs.
+    do {
+        ++counter_;
+    } while (counter_ == 0 || byId_.count(counter_) != 0);
+    byText_.emplace(text, counter_);
+    byId_.emplace(counter_, Mapping{text, true});
+    out = Entry{text, counter_, true};
+    return 0;
+}
+
+int VZTIDToEIDMap::findIdString(std::string& out, std::uint32_t id) const {
+    return getVZTID(id, out);
+}
+
 std::size_t VZTIDToEIDMap::size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return byText_.size();

@@ -23,7 +23,14 @@ class VZTIDToEIDMap {
         bool referenced = false;
     };
 
+    // A map whose new element ids follow `counter`.
+    explicit VZTIDToEIDMap(std::uint32_t counter = 0) : counter_(counter) {}
     virtual ~VZTIDToEIDMap() = default;
+    // Gives the text a new element id, one past the counter (skipping ids already held),
+    // marked referenced; a mapping the text had is replaced. 0 with the new entry.
+    virtual int assign(std::string const& text, Entry& out);
+    // 0 and the text of the element id, 13 when absent.
+    virtual int findIdString(std::string& out, std::uint32_t id) const;
     // Records a pair the book's content uses (referenced); an id text or element id already
     // present keeps its first partner.
     virtual int add(std::string const& text, std::int64_t id);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fragments/StreamParser.h"
 #include "ion_reader.h"
 #include "ionsdk/IonParser.h"
 #include "qzsdk/SymbolIDs.h"
@@ -97,6 +98,54 @@ int SDLVersionCreator::create(std::shared_ptr<qzio::__ISimpleIStream> const& str
     int result = parse(reader.get(), strings, out);
     if (result != 0) out.clear();
     return result;
+}
+
+int SDLVersionListHandler::handleStruct(StreamParser& parser, SymbolID /*field*/) {
+    SDLVersionStructHandler handler(book_);
+    if (int result = parser.parseContainer(&handler); result != 0) return result;
+    versions_->push_back(handler.getVersion());
+    return 0;
+}
+
+int SDLVersionStructHandler::setProperty(StreamParser& parser, SymbolID field,
+                                         PropertyValue const& value) {
+    if (field == qzSymbol("major_version") && value.isString()) {
+        if (value.getKind() == PropertyValue::kString) {
+            version_.first = value.asStringID();
+            return 0;
+        }
+        // A text kept outside the table is entered into it.
+        qzds::IStringTable* strings = parser.getStringTable();
+        int length = 0;
+        char const* text = value.asRawString(strings, length);
+        if (strings != nullptr && text != nullptr) {
+            version_.first = strings->findStringIndex(text, length, true);
+        }
+    } else if (field == qzSymbol("minor_version") && value.isInteger()) {
+        version_.second = value.asUnsignedInt();
+    } else if (field == qzSymbol("minor_version") && value.isFloat()) {
+        double number = static_cast<double>(value.asFloat());
+        version_.second = std::isfinite(number) && number > 0 && number < 4294967296.0
+                              ? static_cast<unsigned>(number)
+                              : 0;
+    }
+    return 0;
+}
+
+int SDLVersionCreator::readSDLVersions(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                       SDLVersionList& versions) {
+    if (!stream) {
+        versions.clear();
+        return kBadData;
+    }
+    StreamParser parser(book_, stream, false, nullptr);
+    SDLVersionListHandler handler(book_, &versions);
+    if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
+        versions.clear();
+        parser.close();
+        return kBadData;
+    }
+    return 0;
 }
 
 int checkBookSDLVersions(IBookStorage& storage, std::map<std::string, unsigned> const& supported,

@@ -5,6 +5,7 @@
 #include "fragments/StreamReaderUtils.h"
 #include "fragments/StyleEventHandlers.h"
 #include "fragments/VersionInfoReader.h"
+#include "model/Plugin.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -157,6 +158,12 @@ int StructureHandler::readWordBoundaries(StreamParser& parser) {
 
 int StructureHandler::finished(StreamParser&) {
     if (parameterDepth_ > 0) return 0;
+    if (owner_ != nullptr && structure_->getType() == qzSymbol("plugin")) {
+        SymbolID resource =
+            structure_->getRawPropertyList()->getProperty(qzSymbol("resource_name")).getPayload();
+        owner_->appendPlugin(
+            std::make_shared<Plugin>(book_, resource, structure_->getPropertyList()));
+    }
     for (auto const& element : elements_) structure_->appendContentElement(element);
     if (events_ && !events_->empty()) structure_->setEvents(events_);
     return StreamReaderUtils::applyStyleReferences(structure_->getRawPropertyList(), false);

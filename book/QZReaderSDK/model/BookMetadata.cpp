@@ -102,6 +102,136 @@ int BookMetadata::getDimension(char const* key, PropertyName fallback, int& out)
     return 0;
 }
 
+int BookMetadata::getBool(char const* key, PropertyName fallback, bool& out) {
+    if (!properties_ || book_ == nullptr) return kFailed;
+    PropertyValue value;
+    bool fromCategory = false;
+    if (int result = lookup(key, fallback, value, fromCategory); result != 0) return result;
+    if (value.getKind() != PropertyValue::kBool) return kWrongKind;
+    out = value.asBool();
+    return 0;
+}
+
+int BookMetadata::getStrings(char const* key, PropertyName fallback,
+                             std::vector<qzds::ImmutableString>& out) {
+    if (!properties_ || book_ == nullptr) return kFailed;
+    std::shared_ptr<ICategorisedMetadata> category;
+    std::vector<std::shared_ptr<ICategorisedMetadatum>> found;
+    bool appended = false;
+    if (book_->getCategorisedMetadata(kTitleCategory, category) == 0 && category &&
+        category->getMetadata(key, found) == 0) {
+        for (auto const& metadatum : found) {
+            PropertyValue value;
+            qzds::ImmutableString text;
+            if (!metadatum || metadatum->getValue(value) != 0 || !value.isString()) continue;
+            if (value.asString(book_->getStringTable(), text) != 0) continue;
+            out.push_back(text);
+            appended = true;
+        }
+    }
+    if (appended) return 0;
+    PropertyValue value = properties_->getProperty(fallback);
+    if (value.isUnset()) return kValueNotFound;
+    if (!value.isString()) return kWrongKind;
+    qzds::ImmutableString text;
+    if (int result = value.asString(book_->getStringTable(), text); result != 0) return result;
+    out.push_back(text);
+    return 0;
+}
+
+int BookMetadata::getVersion(double& out) {
+    if (!properties_ || book_ == nullptr) return kFailed;
+    PropertyValue value;
+    bool fromCategory = false;
+    // The fallback is the Ion system symbol `version`.
+    if (int result = lookup("version", 5, value, fromCategory); result != 0) return result;
+    if (!value.isFloat()) return kWrongKind;
+    out = static_cast<double>(value.asFloat());
+    return 0;
+}
+
+int BookMetadata::getAuthors(std::vector<qzds::ImmutableString>& out) {
+    return getStrings("author", qzSymbol("author"), out);
+}
+
+int BookMetadata::getISBN(qzds::ImmutableString& out) {
+    return getString("ISBN", qzSymbol("ISBN"), out);
+}
+
+int BookMetadata::getCTID(qzds::ImmutableString& out) {
+    // The format's table spells this property's symbol "QCID".
+    return getString("CTID", qzSymbol("QCID"), out);
+}
+
+int BookMetadata::getISBN10(qzds::ImmutableString& out) {
+    return getString("ISBN-10", qzSymbol("ISBN-10"), out);
+}
+
+int BookMetadata::getISBN13(qzds::ImmutableString& out) {
+    return getString("ISBN-13", qzSymbol("ISBN-13"), out);
+}
+
+int BookMetadata::getMHID(qzds::ImmutableString& out) {
+    return getString("MHID", qzSymbol("MHID"), out);
+}
+
+int BookMetadata::getMime(qzds::ImmutableString& out) {
+    return getString("mime", qzSymbol("mime"), out);
+}
+
+int BookMetadata::getIssueDate(qzds::ImmutableString& out) {
+    return getString("issue_date", qzSymbol("issue_date"), out);
+}
+
+int BookMetadata::isTTSEnabled(bool& out) {
+    return getBool("is_TTS_enabled", qzSymbol("is_TTS_enabled"), out);
+}
+
+int BookMetadata::getBindingDirection(int& out) {
+    return getSymbol("binding_direction", qzSymbol("binding_direction"), out);
+}
+
+int BookMetadata::supportsPortrait(bool& out) {
+    return getBool("support_portrait", qzSymbol("support_portrait"), out);
+}
+
+int BookMetadata::supportsLandscape(bool& out) {
+    return getBool("support_landscape", qzSymbol("support_landscape"), out);
+}
+
+int BookMetadata::getDescription(qzds::ImmutableString& out) {
+    return getString("description", qzSymbol("description"), out);
+}
+
+int BookMetadata::getPublisher(qzds::ImmutableString& out) {
+    return getString("publisher", qzSymbol("publisher"), out);
+}
+
+int BookMetadata::getDateCreated(TimeStamp& out) {
+    if (!properties_ || book_ == nullptr) return kFailed;
+    PropertyValue value;
+    bool fromCategory = false;
+    if (int result = lookup("date_created", qzSymbol("date_created"), value, fromCategory);
+        result != 0) {
+        return result;
+    }
+    if (value.getKind() != PropertyValue::kTimeStamp) return kWrongKind;
+    out = value.asTimeStamp();
+    return 0;
+}
+
+int BookMetadata::getCoverPage(int& out) {
+    return getSymbol("cover_page", qzSymbol("cover_page"), out);
+}
+
+int BookMetadata::getIllustrators(std::vector<qzds::ImmutableString>& out) {
+    return getStrings("illustrator", qzSymbol("illustrator"), out);
+}
+
+int BookMetadata::getCdeContentType(qzds::ImmutableString& out) {
+    return getString("cde_content_type", qzSymbol("cde_content_type"), out);
+}
+
 int BookMetadata::getCoverImage(int& out) {
     return getSymbol("cover_image", qzSymbol("cover_image"), out);
 }

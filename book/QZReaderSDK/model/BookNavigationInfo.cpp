@@ -128,6 +128,25 @@ int BookNavigationInfo::getBookNavigation(std::shared_ptr<INavigationProvider>& 
     return 0;
 }
 
+int BookNavigationInfo::getBookLandmarks(std::shared_ptr<BookLandmarks>& out) {
+    return getBookLandmarks(out, qzSymbol("default"));
+}
+
+int BookNavigationInfo::getBookLandmarks(std::shared_ptr<BookLandmarks>& out,
+                                         SymbolID const& readingOrder) {
+    std::shared_ptr<INavigationProvider> provider;
+    if (int rc = getBookNavigation(provider, readingOrder); rc != 0) return rc;
+    std::shared_ptr<INavigationContainer> container;
+    if (int rc = provider->getNavigationContainer(container, qzSymbol("landmarks")); rc != 0) {
+        return rc;
+    }
+    if (!container) return kNotFound;
+    auto landmarks = std::make_shared<BookLandmarks>();
+    if (int rc = landmarks->initialize(*container); rc != 0) return rc;
+    out = std::move(landmarks);
+    return 0;
+}
+
 int BookNavigationInfo::removeBookNavigation(SymbolID const& readingOrder) {
     if (!bookNavigation_) return kNotFound;
     return bookNavigation_->erase(readingOrder);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "model/BookLandmarks.h"
 #include "model/BookNavigation.h"
 #include "model/NavigationContainerTable.h"
 #include "model/NavigationProvider.h"
@@ -30,6 +31,11 @@ class IBookNavigationInfo {
                                   SymbolID const& readingOrder) = 0;
     virtual int getSectionNavigation(std::shared_ptr<INavigationProvider>& out,
                                      SymbolID const& section) = 0;
+    // The landmarks of the reading order `default`, or of the one given: the units of its
+    // `landmarks` container by landmark type. 13 without such a container.
+    virtual int getBookLandmarks(std::shared_ptr<BookLandmarks>& out) = 0;
+    virtual int getBookLandmarks(std::shared_ptr<BookLandmarks>& out,
+                                 SymbolID const& readingOrder) = 0;
     // Writes the book navigation and then the section navigation, those that exist.
     virtual int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) = 0;
     virtual int getDependencies(VZTObjectInfoList& out) = 0;
@@ -49,6 +55,9 @@ class BookNavigationInfo : public IBookNavigationInfo {
                           SymbolID const& readingOrder) override;
     int getSectionNavigation(std::shared_ptr<INavigationProvider>& out,
                              SymbolID const& section) override;
+    int getBookLandmarks(std::shared_ptr<BookLandmarks>& out) override;
+    int getBookLandmarks(std::shared_ptr<BookLandmarks>& out,
+                         SymbolID const& readingOrder) override;
     // The book navigation's writing (its error returned), then the section navigation's,
     // whose result is returned; 0 when neither exists.
     int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;

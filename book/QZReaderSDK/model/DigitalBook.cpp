@@ -478,6 +478,84 @@ int DigitalBook::getObject(std::shared_ptr<VZTObjectInfo> const& info,
     return 0;
 }
 
+int DigitalBook::collectDependencies(VZTObjectInfoSet& set,
+                                     std::shared_ptr<VZTObjectInfo> const& info) {
+    if (!info || !set.insert(info).second) return 0;
+    std::shared_ptr<IVZTObject> object;
+    getObject(info, object);
+    if (!object) return 0;
+    VZTObjectInfoList dependencies;
+    if (int rc = object->getDependencies(dependencies); rc != 0) return rc;
+    info->dependencies.reserve(info->dependencies.size() + dependencies.size());
+    for (auto const& dependency : dependencies) {
+        if (!dependency) continue;
+        info->dependencies.push_back(dependency->getId());
+        if (set.count(dependency) != 0) continue;
+        if (int rc = collectDependencies(set, dependency); rc != 0) return rc;
+    }
+    return 0;
+}
+
+bool DigitalBook::cacheHasNoModifiedObject() {
+    std::shared_ptr<ObjectCache> cache;
+    if (getObjectCache(cache) != 0 || !cache) return false;
+    return cache->allUnchanged();
+}
+
+int DigitalBook::ensureBookId() {
+    std::shared_ptr<ICategorisedMetadata> title;
+    getCategorisedMetadata(BookMetadata::kTitleCategory, title);
+    if (!title) return 1;
+    std::vector<qzds::ImmutableString> keys;
+    if (int rc = title->getKeys(keys); rc != 0) return rc;
+    for (auto const& key : keys) {
+        if (key == "book_id") return 0;
+    }
+    auto* own = dynamic_cast<CategorisedMetadata*>(title.get());
+    if (own == nullptr) return 1;
+    std::string id;
+    if (int rc = IDGenerator(22).generateID(nullptr, id); rc != 0) return rc;
+    auto metadatum = std::make_shared<__Metadatum>();
+    metadatum->key = stringTable_->registerString("book_id", -1);
+    metadatum->value =
+        PropertyValue::fromString(stringTable_, id.c_str(), static_cast<int>(id.size()));
+    return own->addMetadatum(metadatum->key, std::make_shared<CategorisedMetadatum>(metadatum));
+}
+
+namespace {
+
+constexpr char kMarkerNamespace[] = "SDK.Marker";
+constexpr char kMarkerKey[] = "CanonicalFormat";
+
+}  // namespace
+
+int DigitalBook::setMarkerFeature(int major, int minor) {
+    qzds::ImmutableString nameSpace = stringTable_->registerString(kMarkerNamespace, -1);
+    qzds::ImmutableString key = stringTable_->registerString(kMarkerKey, -1);
+    std::shared_ptr<IFeature> feature;
+    if (int rc = createFeature(nameSpace, key, feature); rc != 0) return rc;
+    std::shared_ptr<IVersionInfo> info;
+    if (int rc = IVersionInfo::createInstance(std::make_shared<Version>(major, minor), info);
+        rc != 0) {
+        return rc;
+    }
+    if (int rc = feature->setVersionInfo(info); rc != 0) return rc;
+    std::shared_ptr<IContentFeatures> features;
+    if (int rc = getContentFeatures(features); rc != 0) return rc;
+    if (!features) return 1;
+    if (int rc = features->removeFeature(nameSpace, key); rc != 0 && rc != 13) return rc;
+    return features->addFeature(feature);
+}
+
+int DigitalBook::removeMarkerFeature() {
+    qzds::ImmutableString nameSpace = stringTable_->registerString(kMarkerNamespace, -1);
+    qzds::ImmutableString key = stringTable_->registerString(kMarkerKey, -1);
+    std::shared_ptr<IContentFeatures> features;
+    if (int rc = getContentFeatures(features); rc != 0) return rc;
+    if (!features) return 1;
+    return features->removeFeature(nameSpace, key);
+}
+
 int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,
                                std::shared_ptr<IVZTObject>& out) {
     (void)out;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/VZTObjectInfo.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace ionsdk {
@@ -69,7 +70,9 @@ class DigitalBook : public IDigitalBook {
     void visitObjectCache() override {}
     int saveAs(std::shared_ptr<IDBStorage> const& target) override;
     int copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) override;
-    bool isSaved() override { return true; }
+    // Saved means a cache whose objects are all unchanged (no staging exists here); a file
+    // book keeps no cache, so it is never saved in this sense.
+    bool isSaved() override { return cacheHasNoModifiedObject(); }
     int beginStaging() override { return 19; }
     int saveKeepingCache(int binary) override;
     int discardStaging() override { return 19; }
@@ -100,6 +103,18 @@ class DigitalBook : public IDigitalBook {
     int addResourceLocation(SymbolID resource, char const* location) override;
     int getObject(std::shared_ptr<VZTObjectInfo> const& info,
                   std::shared_ptr<IVZTObject>& out) override;
+    // Adds the info and, depth first, every object it depends on, recording each object's
+    // dependency ids in its info; an object already in the set is not visited again.
+    int collectDependencies(VZTObjectInfoSet& set, std::shared_ptr<VZTObjectInfo> const& info);
+    // True when the book keeps an object cache and no cached object has unsaved changes.
+    bool cacheHasNoModifiedObject();
+    // Gives the title category a `book_id` when it has none; 1 when that category is not
+    // one of this library.
+    int ensureBookId();
+    // Puts the marker feature with the version major.minor into the content features,
+    // replacing one there; removeMarkerFeature takes it out (13 when absent).
+    int setMarkerFeature(int major, int minor);
+    int removeMarkerFeature();
     ionsdk::IonAllocationChain* getAllocationChain() const { return allocationChain_; }
     std::shared_ptr<BookContent> getContent() const { return content_; }
 

@@ -1,5 +1,9 @@
 #include "model/EventsData.h"
 
+#include <algorithm>
+
+#include "model/RubyContent.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "writers/IonWriter.h"
 
@@ -56,6 +60,63 @@ __PropertyList* EventsData::setProperties() {
     // Without a target there is no book to bind a new list to.
     if (!properties_) properties_ = std::make_shared<__PropertyList>(nullptr);
     return properties_.get();
+}
+
+unsigned EventsData::getRubyCount() const {
+    if (!properties_) return 0;
+    if (properties_->hasProperty(qzSymbol("ruby_id"), false)) return 1;
+    std::vector<PropertyValue> const* ids = nullptr;
+    if (properties_->getProperty(qzSymbol("ruby_id_list")).asList(&ids) && ids != nullptr) {
+        return static_cast<unsigned>(ids->size());
+    }
+    return 0;
+}
+
+std::shared_ptr<IStructure> EventsData::getRubyContent(SymbolID, unsigned index,
+                                                       ElementOffset& start,
+                                                       ElementOffset& end) const {
+    if (!properties_) return nullptr;
+    start = offset_;
+    end = length_;
+    SymbolID name = 0;
+    __PropertyList const* source = properties_.get();
+    std::shared_ptr<__PropertyList> entry;
+    std::vector<PropertyValue> const* rubies = nullptr;
+    PropertyValue list = properties_->getProperty(qzSymbol("ruby_id_list"));
+    if (list.asList(&rubies) && rubies != nullptr && !rubies->empty()) {
+        entry = (*rubies)[std::min<std::size_t>(index, rubies->size() - 1)].asPropertyList();
+        if (entry) {
+            name = entry->getProperty(qzSymbol("ruby_name")).getPayload();
+            PropertyValue offset = entry->getProperty(qzSymbol("offset"));
+            if (!offset.isUnset()) {
+                start = ElementOffset::scalar(offset_.value() + offset.asUnsignedInt());
+            }
+            PropertyValue length = entry->getProperty(qzSymbol("length"));
+            if (!length.isUnset()) end = ElementOffset::scalar(length.asUnsignedInt());
+            source = entry.get();
+        }
+    }
+    if (name == 0) name = properties_->getProperty(qzSymbol("ruby_name")).getPayload();
+    if (name == 0) return nullptr;
+    unsigned rubyId = source->getProperty(qzSymbol("ruby_id")).asUnsignedInt();
+    auto* book = const_cast<IDigitalBook*>(properties_->getBook());
+    std::shared_ptr<IBookContent> content;
+    if (rubyId == 0 || book == nullptr || book->getBookContent(content) != 0 || !content) {
+        return nullptr;
+    }
+    std::shared_ptr<IRubyContent> ruby;
+    if (content->getRubyContent(ruby, name, nullptr) != 0 || !ruby) return nullptr;
+    return ruby->getRubyElement(rubyId);
+}
+
+EventsData EventsData::cloneResolved(EventsData const& event,
+                                     ICondition::IConditionContext const* context) {
+    EventsData copy = event;
+    if (event.properties_ && event.properties_->hasConditionalProperties()) {
+        copy.properties_ = event.properties_->duplicate();
+        copy.properties_->resolveConditionalProperties(context);
+    }
+    return copy;
 }
 
 int EventsData::writeEvent(std::shared_ptr<IonWriter>& writer) const {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/VZTObjectInfo.h"
+#include "qzsdk/Condition.h"
 #include "qzsdk/ElementOffset.h"
 
 namespace qzsdk {
@@ -25,6 +26,8 @@ class EventsData {
     // The event's property list, made when it has none (bound to the target's book).
     __PropertyList* setProperties();
     std::shared_ptr<__PropertyList> const& getProperties() const { return properties_; }
+    // Makes the event share the list; an empty pointer leaves it without properties.
+    void setPropertyList(std::shared_ptr<__PropertyList> list) { properties_ = std::move(list); }
     std::shared_ptr<IStructure> const& getTarget() const { return target_; }
     void setTarget(std::shared_ptr<IStructure> target) { target_ = std::move(target); }
     ElementOffset const& getOffset() const { return offset_; }
@@ -34,6 +37,19 @@ class EventsData {
     // Appends (type, id) for each object the event names: its style, link target and ruby
     // content; 0.
     int getEventDependencies(VZTObjectInfoList& out) const;
+    // How many ruby elements the event names: 1 for a `ruby_id`, the length of a
+    // `ruby_id_list`, else 0.
+    unsigned getRubyCount() const;
+    // The ruby element of the event's `index`-th ruby (an index past the last takes the
+    // last): `start` and `end` receive the ruby's offset and length, from the event's own
+    // unless the ruby's entry gives them. Empty when the event names no ruby content or
+    // ruby id, or the book has none. The first argument is not used.
+    std::shared_ptr<IStructure> getRubyContent(SymbolID unused, unsigned index,
+                                               ElementOffset& start, ElementOffset& end) const;
+    // A copy of the event for one reading situation: when its properties hold conditional
+    // sets, the copy gets a resolved duplicate of them; otherwise it shares the list.
+    static EventsData cloneResolved(EventsData const& event,
+                                    ICondition::IConditionContext const* context);
     // Writes the event as one struct: `offset` and `length` (an integer for a count, a
     // struct of `left`/`top` or `width`/`height` floats for a point, the stored bytes as
     // a blob otherwise), then its properties. 20 on a writer failure.

@@ -15,6 +15,7 @@ constexpr int kOutOfRange = 2;
 constexpr int kTooDeep = 1;
 constexpr int kNoWriter = 17;
 constexpr int kWriteFailed = 20;
+constexpr int kNotFound = 13;
 
 bool sameObject(__NavigationContainerEntry const& a, __NavigationContainerEntry const& b) {
     if (a.kind != b.kind) return false;
@@ -29,6 +30,126 @@ bool sameObject(__NavigationContainerEntry const& a, __NavigationContainerEntry 
 }
 
 }  // namespace
+
+namespace {
+
+// The position id that orders a unit; a unit without one sorts first.
+unsigned positionIdOf(std::shared_ptr<INavigationUnit> const& unit) {
+    int id = 0;
+    if (!unit || unit->getPositionId(id) != 0) return 0;
+    return static_cast<unsigned>(id);
+}
+
+void chain(std::vector<std::shared_ptr<INavigationUnit>>& units,
+           std::shared_ptr<INavigationUnit> const& unit) {
+    if (!unit) return;
+    if (!units.empty()) {
+        if (auto last = std::dynamic_pointer_cast<__NavigationUnit>(units.back()))
+            last->setNext(unit);
+        if (auto added = std::dynamic_pointer_cast<__NavigationUnit>(unit)) {
+            added->setPrevious(units.back());
+        }
+    }
+    units.push_back(unit);
+}
+
+}  // namespace
+
+void __NavigationContainer::collectUnits(std::vector<std::shared_ptr<INavigationUnit>>& out,
+                                         SymbolID orientation, std::size_t depth) {
+    // Containers nested deeper than the readers accept give no further units.
+    if (depth >= NavigationContainerTable::kMaxNesting) return;
+    for (auto const& entry : entries_) {
+        if (!entry) continue;
+        std::vector<std::shared_ptr<INavigationUnit>> units;
+        switch (entry->kind) {
+            case __NavigationContainerEntry::kUnit:
+                chain(out, entry->unit);
+                break;
+            case __NavigationContainerEntry::kConditionalGroup:
+                if (entry->group) entry->group->getUnits(units, orientation);
+                for (auto const& unit : units) chain(out, unit);
+                break;
+            default:
+                if (entry->container) entry->container->collectUnits(units, orientation, depth + 1);
+                for (auto const& unit : units) chain(out, unit);
+                break;
+        }
+    }
+}
+
+int __NavigationContainer::getUnits(std::vector<std::shared_ptr<INavigationUnit>>& out) {
+    return getUnits(out, qzSymbol("null"));
+}
+
+int __NavigationContainer::getUnits(std::vector<std::shared_ptr<INavigationUnit>>& out,
+                                    SymbolID orientation) {
+    out.clear();
+    collectUnits(out, orientation, 0);
+    return 0;
+}
+
+int __NavigationContainer::findUnit(std::shared_ptr<INavigationUnit>& out, int positionId) {
+    return findUnit(out, positionId, qzSymbol("null"));
+}
+
+int __NavigationContainer::findUnit(std::shared_ptr<INavigationUnit>& out, int positionId,
+                                    SymbolID orientation) {
+    out.reset();
+    std::vector<std::shared_ptr<INavigationUnit>> units;
+    getUnits(units, orientation);
+    auto const target = static_cast<unsigned>(positionId);
+    for (std::size_t depth = 0; !units.empty() && depth < NavigationContainerTable::kMaxNesting;
+         ++depth) {
+        auto found = std::lower_bound(units.begin(), units.end(), target,
+                                      [](std::shared_ptr<INavigationUnit> const& unit,
+                                         unsigned id) { return positionIdOf(unit) < id; });
+        if (found == units.end()) {
+            out = units.back();
+        } else if (positionIdOf(*found) == target) {
+            out = *found;
+        } else if (found == units.begin()) {
+            break;
+        } else {
+            out = *(found - 1);
+        }
+        std::vector<std::shared_ptr<INavigationUnit>> children;
+        if (out->getChildren(children) != 0) break;
+        units = std::move(children);
+    }
+    return out ? 0 : kNotFound;
+}
+
+void __NavigationContainer::insertEntry(std::shared_ptr<__NavigationContainerEntry> const& entry,
+                                        unsigned index) {
+    if (index >= entries_.size()) {
+        entries_.push_back(entry);
+    } else {
+        entries_.insert(entries_.begin() + index, entry);
+    }
+}
+
+int __NavigationContainer::insertUnit(std::shared_ptr<IVZTObject> const& object, unsigned index) {
+    auto unit = std::dynamic_pointer_cast<__NavigationUnit>(object);
+    if (!unit) return kFailed;
+    insertEntry(__NavigationContainerEntry::ofUnit(unit), index);
+    return 0;
+}
+
+int __NavigationContainer::insertConditionalGroup(std::shared_ptr<IVZTObject> const& object,
+                                                  unsigned index) {
+    (void)object;
+    (void)index;
+    return kFailed;
+}
+
+int __NavigationContainer::insertConditionalGroup(
+    std::shared_ptr<IConditionalNavigationGroupUnit> const& object, unsigned index) {
+    auto group = std::dynamic_pointer_cast<__ConditionalNavigationGroupUnit>(object);
+    if (!group) return kFailed;
+    insertEntry(__NavigationContainerEntry::ofGroup(group), index);
+    return 0;
+}
 
 __NavigationContainer::__NavigationContainer(IDigitalBook* book, SymbolID name)
     : VZTObject(book, std::make_shared<VZTIdBase>(name, book)),

@@ -14,12 +14,30 @@
 
 namespace qzsdk {
 
+class INavigationUnit;
+class IConditionalNavigationGroupUnit;
+
 class INavigationContainer : public virtual IVZTObject {
   public:
     // The nav_type symbol: 0; `null` and 1 when the container has no symbol nav_type.
     virtual int getNavType(eNavType& out) = 0;
     virtual bool hasConditionalGroups() const = 0;
     virtual std::shared_ptr<INavigationContainer> duplicate() const { return nullptr; }
+    // The units of the entries, in order, for the default orientation or the one given:
+    // conditional groups give the units of their entry of that orientation, nested
+    // containers their own units. The units are chained as neighbours in that order.
+    virtual int getUnits(std::vector<std::shared_ptr<INavigationUnit>>& out) = 0;
+    virtual int getUnits(std::vector<std::shared_ptr<INavigationUnit>>& out,
+                         SymbolID orientation) = 0;
+    // The deepest unit at or before the position id; 13 when the id lies before them all.
+    virtual int findUnit(std::shared_ptr<INavigationUnit>& out, int positionId) = 0;
+    virtual int findUnit(std::shared_ptr<INavigationUnit>& out, int positionId,
+                         SymbolID orientation) = 0;
+    // Insert an entry before `index` (append at or past the end); 1 for an object of
+    // another kind.
+    virtual int insertUnit(std::shared_ptr<IVZTObject> const& unit, unsigned index) = 0;
+    virtual int insertConditionalGroup(std::shared_ptr<IVZTObject> const& group,
+                                       unsigned index) = 0;
     virtual unsigned getEntryCount() const = 0;
     // 2 when the index is out of range.
     virtual int removeEntry(unsigned index) = 0;
@@ -42,6 +60,17 @@ class __NavigationContainer : public INavigationContainer, public VZTObject {
     // Takes a new id and makes its symbol the container's name, in the cached name and in
     // nav_container_name; the error of taking the id is returned.
     int setNewVztID() override;
+    int getUnits(std::vector<std::shared_ptr<INavigationUnit>>& out) override;
+    int getUnits(std::vector<std::shared_ptr<INavigationUnit>>& out, SymbolID orientation) override;
+    int findUnit(std::shared_ptr<INavigationUnit>& out, int positionId) override;
+    int findUnit(std::shared_ptr<INavigationUnit>& out, int positionId,
+                 SymbolID orientation) override;
+    int insertUnit(std::shared_ptr<IVZTObject> const& unit, unsigned index) override;
+    // A conditional group is no model object, so no object handed in this way is one: 1.
+    int insertConditionalGroup(std::shared_ptr<IVZTObject> const& group, unsigned index) override;
+    // Inserts the group as an entry before `index`; 1 without a group of this library.
+    int insertConditionalGroup(std::shared_ptr<IConditionalNavigationGroupUnit> const& group,
+                               unsigned index);
     unsigned getEntryCount() const override { return static_cast<unsigned>(entries_.size()); }
     int removeEntry(unsigned index) override;
     int clearEntries() override;
@@ -75,6 +104,9 @@ class __NavigationContainer : public INavigationContainer, public VZTObject {
 
   private:
     __NavigationContainer(__NavigationContainer const& other);
+    void collectUnits(std::vector<std::shared_ptr<INavigationUnit>>& out, SymbolID orientation,
+                      std::size_t depth);
+    void insertEntry(std::shared_ptr<__NavigationContainerEntry> const& entry, unsigned index);
 
     int writeEntries(std::shared_ptr<IonWriter>& writer, std::size_t depth);
     int entryDependencies(VZTObjectInfoList& out, std::size_t depth);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "model/IBookPositionInfo.h"
 #include "model/NavigationContainerTable.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/SerializedPosition.h"
@@ -13,6 +14,7 @@ namespace qzsdk {
 namespace {
 
 constexpr int kFailed = 1;
+constexpr int kOutOfRange = 2;
 constexpr int kTooDeep = 1;
 constexpr int kNoWriter = 17;
 constexpr int kWriteFailed = 20;
@@ -93,6 +95,51 @@ int __NavigationUnit::getChildren(std::vector<std::shared_ptr<INavigationUnit>>&
     out.clear();
     if (children_.empty()) return kFailed;
     out.assign(children_.begin(), children_.end());
+    return 0;
+}
+
+int __NavigationUnit::getPositionId(int& out) {
+    if (targetPosition_.getElementID() == 0) return kFailed;
+    if (positionId_ == -1) {
+        IDigitalBook* book = getBook();
+        std::shared_ptr<IBookPositionInfo> positions;
+        if (book == nullptr) return kFailed;
+        if (int rc = book->getBookPositionInfo(positions); rc != 0) return rc;
+        if (!positions) return kFailed;
+        unsigned pid = 0;
+        if (int rc = positions->getPIDForPosition(targetPosition_, pid); rc != 0) return rc;
+        positionId_ = static_cast<int>(pid);
+    }
+    out = positionId_;
+    return 0;
+}
+
+int __NavigationUnit::insertChild(std::shared_ptr<IVZTObject> const& object, unsigned index) {
+    auto child = std::dynamic_pointer_cast<__NavigationUnit>(object);
+    if (!child) return kFailed;
+    child->parent_ = std::static_pointer_cast<__NavigationUnit>(
+        std::dynamic_pointer_cast<INavigationUnit>(shared_from_this()));
+    if (index >= children_.size()) {
+        addChild(child);
+        return 0;
+    }
+    child->next_ = children_[index];
+    children_[index]->previous_ = child;
+    if (index > 0) {
+        children_[index - 1]->next_ = child;
+        child->previous_ = children_[index - 1];
+    }
+    children_.insert(children_.begin() + index, child);
+    return 0;
+}
+
+int __NavigationUnit::removeChild(unsigned index) {
+    if (index >= children_.size()) return kOutOfRange;
+    if (index > 0 && index + 1 < children_.size()) {
+        children_[index - 1]->next_ = children_[index + 1];
+        children_[index + 1]->previous_ = children_[index - 1];
+    }
+    children_.erase(children_.begin() + index);
     return 0;
 }
 

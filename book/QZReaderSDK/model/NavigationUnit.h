@@ -24,6 +24,8 @@ class INavigationUnit : public virtual IVZTObject {
     virtual int getIcon(SymbolID& out) = 0;
     // 1 when the unit has no target.
     virtual int getTargetPosition(Position& out) = 0;
+    // The position id of the target, computed once per target; 1 without a target.
+    virtual int getPositionId(int& out) = 0;
     // 1 when there is no such unit; `out` is then empty.
     virtual int getParent(std::shared_ptr<INavigationUnit>& out) = 0;
     virtual int getNext(std::shared_ptr<INavigationUnit>& out) = 0;
@@ -32,6 +34,12 @@ class INavigationUnit : public virtual IVZTObject {
     virtual int getChildren(std::vector<std::shared_ptr<INavigationUnit>>& out) = 0;
     virtual int getDescription(qzds::ImmutableString& out) = 0;
     virtual int setTargetPosition(Position const& position) = 0;
+    // Inserts a unit of this library before `index` (appends at or past the end), linking
+    // it with its parent and neighbours; 1 for another kind of object.
+    virtual int insertChild(std::shared_ptr<IVZTObject> const& child, unsigned index) = 0;
+    // 2 when the index is out of range.
+    virtual int removeChild(unsigned index) = 0;
+    virtual int clearChildren() = 0;
     virtual unsigned getChildCount() = 0;
 };
 
@@ -46,12 +54,19 @@ class __NavigationUnit : public INavigationUnit, public VZTObject {
     int getLabel(qzds::ImmutableString& out) override;
     int getIcon(SymbolID& out) override;
     int getTargetPosition(Position& out) override;
+    int getPositionId(int& out) override;
     int getParent(std::shared_ptr<INavigationUnit>& out) override;
     int getNext(std::shared_ptr<INavigationUnit>& out) override;
     int getPrevious(std::shared_ptr<INavigationUnit>& out) override;
     int getChildren(std::vector<std::shared_ptr<INavigationUnit>>& out) override;
     int getDescription(qzds::ImmutableString& out) override;
     int setTargetPosition(Position const& position) override;
+    int insertChild(std::shared_ptr<IVZTObject> const& child, unsigned index) override;
+    int removeChild(unsigned index) override;
+    int clearChildren() override {
+        children_.clear();
+        return 0;
+    }
     unsigned getChildCount() override { return static_cast<unsigned>(children_.size()); }
 
     // Representation properties (designation, enumeration, label, icon) are answered from
@@ -78,6 +93,8 @@ class __NavigationUnit : public INavigationUnit, public VZTObject {
     }
     std::shared_ptr<__PropertyList> const& getRepresentation() const { return representation_; }
     void setParent(std::shared_ptr<INavigationUnit> const& parent) { parent_ = parent; }
+    void setNext(std::shared_ptr<INavigationUnit> const& next) { next_ = next; }
+    void setPrevious(std::shared_ptr<INavigationUnit> const& previous) { previous_ = previous; }
     // Appends the child, linking the previous last child and it as neighbours.
     void addChild(std::shared_ptr<__NavigationUnit> const& child);
     void appendChild(std::shared_ptr<__NavigationUnit> const& child) { addChild(child); }

@@ -1,5 +1,7 @@
 #include "model/RubyContent.h"
 
+#include <algorithm>
+
 #include "qzsdk/PropertyList.h"
 #include "writers/IonWriter.h"
 
@@ -7,6 +9,7 @@ namespace qzsdk {
 
 namespace {
 
+constexpr int kNotFound = 13;
 constexpr int kMissing = 17;
 
 unsigned rubyIdOf(std::shared_ptr<IStructure> const& element) {
@@ -26,8 +29,24 @@ RubyContent::RubyContent(IDigitalBook* book, SymbolID id, bool inlineStructures)
     structure_->setProperty(qzSymbol("ruby_name"), PropertyValue::fromBookSymbol(id));
 }
 
+RubyContent::RubyContent(RubyContent const& other)
+    : IVZTObject(other),
+      IRubyContent(other),
+      VZTObject(other),
+      structure_(other.structure_->duplicate()),
+      rubyName_(other.rubyName_),
+      inlineStructures_(other.inlineStructures_) {
+    std::lock_guard<std::mutex> lock(other.mutex_);
+    idIndex_ = other.idIndex_;
+}
+
 RubyContent::~RubyContent() = default;
 
+std::shared_ptr<IRubyContent> RubyContent::duplicate() const {
+    return std::shared_ptr<RubyContent>(new RubyContent(*this));
+}
+
+// The index holds the ruby ids of the first children, in child order.
 std::shared_ptr<IStructure> RubyContent::getRubyElement(unsigned rubyId) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto const& children = structure_->getChildList();
@@ -36,6 +55,34 @@ std::shared_ptr<IStructure> RubyContent::getRubyElement(unsigned rubyId) const {
         if (idIndex_[i] == rubyId) return children[i];
     }
     return nullptr;
+}
+
+int RubyContent::removeRubyElement(unsigned rubyId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto const& children = structure_->getChildList();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i == idIndex_.size()) {
+            if (rubyIdOf(children[i]) == rubyId)
+                return structure_->removeChild(static_cast<unsigned>(i));
+            idIndex_.push_back(rubyIdOf(children[i]));
+        } else if (idIndex_[i] == rubyId) {
+            if (int rc = structure_->removeChild(static_cast<unsigned>(i)); rc != 0) return rc;
+            idIndex_.erase(idIndex_.begin() + static_cast<std::ptrdiff_t>(i));
+            return 0;
+        }
+    }
+    return kNotFound;
+}
+
+unsigned RubyContent::getNextFreeRubyID() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto const& children = structure_->getChildList();
+    unsigned largest = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i == idIndex_.size()) idIndex_.push_back(rubyIdOf(children[i]));
+        largest = std::max(largest, idIndex_[i]);
+    }
+    return largest + 1;
 }
 
 unsigned RubyContent::countRubyElements() const {
@@ -57,6 +104,16 @@ int RubyContent::getDependencies(VZTObjectInfoList& out) {
     int result = getOwnedStructureDependencies(*structure_, inlineStructures_, out);
     if (result != 0) return result;
     return appendAuxiliaryDataDependencies(out);
+}
+
+int RubyContent::collectInlineDependencies(VZTObjectInfoList& out) {
+    if (int rc = getOwnedStructureDependencies(*structure_, true, out); rc != 0) return rc;
+    return appendAuxiliaryDataDependencies(out);
+}
+
+int RubyContent::collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                              VZTObjectInfoSet& out) {
+    return qzsdk::collectStructureDependencies(structure, out);
 }
 
 int RubyContent::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {

@@ -14,9 +14,15 @@ class IRubyContent : public virtual IVZTObject {
   public:
     ~IRubyContent() override = default;
     virtual std::shared_ptr<IStructure> getStructure() const = 0;
+    // A copy sharing the id and book, with a duplicate of the structure.
+    virtual std::shared_ptr<IRubyContent> duplicate() const = 0;
     virtual SymbolID getRubyName() const = 0;
     // The element with that `ruby_id`; empty when there is none.
     virtual std::shared_ptr<IStructure> getRubyElement(unsigned rubyId) const = 0;
+    // Removes the child with that ruby id; 13 when there is none.
+    virtual int removeRubyElement(unsigned rubyId) = 0;
+    // One more than the largest ruby id of the children; 1 without children.
+    virtual unsigned getNextFreeRubyID() const = 0;
     virtual unsigned countRubyElements() const = 0;
 };
 
@@ -26,8 +32,11 @@ class RubyContent : public IRubyContent, public VZTObject {
     ~RubyContent() override;
 
     std::shared_ptr<IStructure> getStructure() const override { return structure_; }
+    std::shared_ptr<IRubyContent> duplicate() const override;
     SymbolID getRubyName() const override { return rubyName_; }
     std::shared_ptr<IStructure> getRubyElement(unsigned rubyId) const override;
+    int removeRubyElement(unsigned rubyId) override;
+    unsigned getNextFreeRubyID() const override;
     unsigned countRubyElements() const override;
     bool structuresInline() const { return inlineStructures_; }
 
@@ -35,11 +44,18 @@ class RubyContent : public IRubyContent, public VZTObject {
     int setNewVztID() override;
     SymbolID getObjectType() override;
     int getDependencies(VZTObjectInfoList& out) override;
+    // The dependencies of structures written inside the fragment: what they name outside
+    // it, once each, then the object's own.
+    int collectInlineDependencies(VZTObjectInfoList& out);
+    int collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                     VZTObjectInfoSet& out);
     int serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) override;
     int setProperty(PropertyName name, PropertyValue const& value) override;
     int getProperty(PropertyName name, PropertyValue& out) override;
 
   private:
+    RubyContent(RubyContent const& other);
+
     mutable std::vector<unsigned> idIndex_;
     mutable std::mutex mutex_;
     std::shared_ptr<IStructure> structure_;

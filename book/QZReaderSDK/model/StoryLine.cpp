@@ -18,7 +18,21 @@ StoryLine::StoryLine(IDigitalBook* book, SymbolID id, bool inlineStructures)
     structure_->setProperty(qzSymbol("story_name"), PropertyValue::fromBookSymbol(id));
 }
 
+StoryLine::StoryLine(StoryLine const& other)
+    : IVZTObject(other),
+      IStoryLine(other),
+      VZTObject(other),
+      structure_(other.structure_->duplicate()),
+      storyName_(other.storyName_),
+      children_(other.children_),
+      plugins_(other.plugins_),
+      inlineStructures_(other.inlineStructures_) {}
+
 StoryLine::~StoryLine() = default;
+
+std::shared_ptr<IStoryLine> StoryLine::duplicate() const {
+    return std::shared_ptr<StoryLine>(new StoryLine(*this));
+}
 
 SymbolID StoryLine::getStoryName() {
     if (storyName_ == 0) {
@@ -44,6 +58,16 @@ int StoryLine::getDependencies(VZTObjectInfoList& out) {
     int result = getOwnedStructureDependencies(*structure_, inlineStructures_, out);
     if (result != 0) return result;
     return appendAuxiliaryDataDependencies(out);
+}
+
+int StoryLine::collectInlineDependencies(VZTObjectInfoList& out) {
+    if (int rc = getOwnedStructureDependencies(*structure_, true, out); rc != 0) return rc;
+    return appendAuxiliaryDataDependencies(out);
+}
+
+int StoryLine::collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                            VZTObjectInfoSet& out) {
+    return qzsdk::collectStructureDependencies(structure, out);
 }
 
 int StoryLine::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {

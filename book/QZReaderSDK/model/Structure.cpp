@@ -1,12 +1,15 @@
 #include "model/Structure.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <unordered_set>
 
 #include "fragments/StreamParser.h"
 #include "model/BookContent.h"
 #include "model/IDGenerator.h"
+#include "model/StoryLine.h"
+#include "qzsdk/ConditionEvaluator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -17,6 +20,9 @@ namespace qzsdk {
 namespace {
 
 constexpr int kOutOfRange = 1;
+constexpr int kNoAlternative = 62;
+constexpr ElementID kGeneratedElementIds = 1000000;
+constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr int kNoWriter = 17;
 constexpr int kWriteFailed = IonWriter::kWriteFailed;
 constexpr PropertyName kWordBoundaryList = qzSymbol("word_boundary_list");
@@ -62,7 +68,46 @@ Structure::Structure(IDigitalBook* book, SymbolID id)
     if (id != 0) properties_->setProperty(qzSymbol("vzt_id"), PropertyValue::fromBookSymbol(id));
 }
 
+Structure::Structure(Structure const& other)
+    : IVZTObject(other),
+      IStructure(other),
+      VZTObject(other),
+      properties_(other.properties_->duplicate()),
+      children_(other.children_),
+      events_(other.events_),
+      parent_(other.parent_),
+      type_(other.type_),
+      elementId_(other.elementId_),
+      elements_(other.elements_),
+      paragraphs_(other.paragraphs_),
+      version_(other.version_) {}
+
 Structure::~Structure() = default;
+
+std::shared_ptr<IStructure> Structure::duplicate() const {
+    return std::shared_ptr<Structure>(new Structure(*this));
+}
+
+ElementID Structure::getElementID() {
+    if (elementId_ != 0) return elementId_;
+    ElementID id = 0;
+    PropertyValue value = properties_->getProperty(qzSymbol("id"));
+    if (value.isNumber()) {
+        id = static_cast<ElementID>(value.isFloat() ? static_cast<long long>(value.asFloat())
+                                                    : value.asInt());
+    } else {
+        value = properties_->getProperty(kVztId);
+        if (value.isSymbol()) id = value.getPayload();
+    }
+    if (id == 0) {
+        unsigned next = 0;
+        IDigitalBook* book = getBook();
+        if (book != nullptr) book->nextElementId(next);
+        id = kGeneratedElementIds + next;
+    }
+    elementId_ = id;
+    return id;
+}
 
 SymbolID Structure::getType() {
     if (type_ != 0) return type_;
@@ -138,6 +183,237 @@ void Structure::appendContentElement(std::shared_ptr<ParagraphElement> const& el
         default:
             break;
     }
+}
+
+ParagraphList Structure::getParagraphs() {
+    if (paragraphs_) return *paragraphs_;
+    ParagraphList paragraphs;
+    buildParagraphs(paragraphs);
+    return paragraphs;
+}
+
+void Structure::appendTextToParagraphs(ParagraphList& paragraphs,
+                                       qzds::SharedUnicodeBuf const& text) {
+    unsigned char const* bytes = text.getRawData();
+    unsigned remaining = bytes != nullptr ? text.byteLength() : 0;
+    while (remaining != 0) {
+        auto const* cr =
+            static_cast<unsigned char const*>(std::memchr(bytes, kCarriageReturn, remaining));
+        unsigned piece = cr != nullptr ? static_cast<unsigned>(cr - bytes) + 1 : remaining;
+        currentParagraph(paragraphs)->getText().appendText(bytes, piece);
+        bytes += piece;
+        remaining -= piece;
+    }
+}
+
+void Structure::appendEmbeddedToParagraphs(ParagraphList& paragraphs,
+                                           std::shared_ptr<IStructure> structure) {
+    currentParagraph(paragraphs)->appendEmbeddedObject(std::move(structure));
+}
+
+std::shared_ptr<__Paragraph> Structure::currentParagraph(ParagraphList& paragraphs) {
+    if (!paragraphs.empty()) {
+        qzds::SharedUnicodeBuf const& last = paragraphs.back()->getText();
+        unsigned length = last.byteLength();
+        // A one-byte paragraph stays open even when that byte is a carriage return.
+        if (length <= 1 || last.getRawData()[length - 1] != kCarriageReturn) {
+            return paragraphs.back();
+        }
+    }
+    unsigned start =
+        paragraphs.empty() ? 0 : paragraphs.back()->getStart() + paragraphs.back()->charLength();
+    auto paragraph = std::make_shared<__Paragraph>(start, getPropertyList(), getElementID());
+    paragraphs.push_back(paragraph);
+    return paragraph;
+}
+
+void Structure::buildParagraphs(ParagraphList& paragraphs) {
+    for (auto const& element : elements_) {
+        switch (element->myType()) {
+            case ParagraphElement::kText:
+                appendTextToParagraphs(paragraphs,
+                                       static_cast<TextElement const&>(*element).getText());
+                break;
+            case ParagraphElement::kTextBlock:
+                appendTextToParagraphs(paragraphs,
+                                       static_cast<TextBlockElement const&>(*element).buffer());
+                break;
+            case ParagraphElement::kEmbedded:
+                appendEmbeddedToParagraphs(
+                    paragraphs, static_cast<EmbeddedElement const&>(*element).getStructure());
+                break;
+            default:
+                break;
+        }
+    }
+    if (!paragraphs.empty()) {
+        auto const& events = getMutableEvents();
+        SymbolID type = getType();
+        if (type == qzSymbol("text") || type == qzSymbol("listitem")) {
+            __Paragraph::mergeEvents(paragraphs, events.get());
+        }
+    }
+    PropertyValue boundaries;
+    loadWordBoundaryList(boundaries);
+    std::vector<PropertyValue> const* values = nullptr;
+    if (!paragraphs.empty() && boundaries.asList(&values) && values != nullptr) {
+        attachWordBoundaryInfoWithParagraphs(paragraphs, *values);
+    }
+}
+
+ParagraphList& Structure::explicitParagraphs() {
+    if (!paragraphs_) {
+        paragraphs_ = std::make_shared<ParagraphList>();
+        buildParagraphs(*paragraphs_);
+    }
+    return *paragraphs_;
+}
+
+void Structure::insertParagraph(std::shared_ptr<__Paragraph> const& paragraph, unsigned index) {
+    ParagraphList& paragraphs = explicitParagraphs();
+    if (index >= paragraphs.size()) {
+        paragraphs.push_back(paragraph);
+    } else {
+        paragraphs.insert(paragraphs.begin() + index, paragraph);
+    }
+}
+
+int Structure::removeParagraph(unsigned index) {
+    ParagraphList& paragraphs = explicitParagraphs();
+    if (index >= paragraphs.size()) return kOutOfRange;
+    paragraphs.erase(paragraphs.begin() + index);
+    return 0;
+}
+
+void Structure::removeAllParagraphs() {
+    if (!paragraphs_) paragraphs_ = std::make_shared<ParagraphList>();
+    paragraphs_->clear();
+}
+
+void Structure::insertEvent(EventsData const& event, unsigned index) {
+    auto& events = *getMutableEvents();
+    if (index >= events.size()) {
+        events.push_back(event);
+    } else {
+        events.insert(events.begin() + index, event);
+    }
+}
+
+int Structure::removeEvent(unsigned index) {
+    if (!events_ || index >= events_->size()) return kOutOfRange;
+    events_->erase(events_->begin() + index);
+    return 0;
+}
+
+void Structure::attachWordBoundaryInfoWithParagraphs(ParagraphList& paragraphs,
+                                                     std::vector<PropertyValue> const& values) {
+    unsigned carry = 0;
+    std::size_t pos = 0;
+    for (auto const& paragraph : paragraphs) {
+        unsigned length = paragraph->charLength();
+        unsigned end = 0;
+        std::vector<WordBoundary> words;
+        while (pos + 1 < values.size()) {
+            int raw = values[pos].asInt();
+            unsigned delta = raw >= 0 ? static_cast<unsigned>(raw) - carry : 0u - carry;
+            unsigned start = end + delta;
+            unsigned wordLength = values[pos + 1].asUnsignedInt();
+            unsigned wordEnd = start + wordLength;
+            if (wordEnd > length && start < length) return;  // the word crosses the paragraph end
+            if (wordEnd > length) {
+                carry = length - end;
+                break;
+            }
+            words.emplace_back(raw < 0 ? raw : static_cast<int>(start), wordLength);
+            end = wordEnd;
+            carry = 0;
+            pos += 2;
+        }
+        paragraph->setWordBoundaryList(words);
+    }
+}
+
+int Structure::getAlternateContent(std::shared_ptr<ICondition::IConditionContext> const& context,
+                                   std::shared_ptr<IStructure>& out) {
+    std::vector<PropertyValue> const* annotations = nullptr;
+    if (!properties_->getProperty(qzSymbol("annotations")).asList(&annotations) ||
+        annotations == nullptr) {
+        return kNoAlternative;
+    }
+    IDigitalBook* book = context ? context->getBook() : nullptr;
+    std::shared_ptr<IBookContent> content;
+    if (book == nullptr || book->getBookContent(content) != 0 || !content) return kNoAlternative;
+    for (PropertyValue const& annotation : *annotations) {
+        auto entry = annotation.asPropertyList();
+        if (!entry) continue;
+        ICondition const* include = entry->getProperty(qzSymbol("include")).asCondition();
+        if (include == nullptr || !ConditionEvaluator::isTrue(include->evaluate(context.get()))) {
+            continue;
+        }
+        std::shared_ptr<IStoryLine> story;
+        SymbolID name = entry->getProperty(qzSymbol("alt_content")).getPayload();
+        if (content->getStoryLine(story, name) != 0 || !story) continue;
+        auto structure = story->getStructure();
+        // An alternative without content offers nothing to show.
+        if (!structure || structure->getChildList().empty()) return kNoAlternative;
+        out = structure->getChildList().front();
+        return 0;
+    }
+    return kNoAlternative;
+}
+
+namespace {
+
+bool listIsConditional(std::shared_ptr<__PropertyList> const& list) {
+    return list && (list->hasConditionalExpressions() || list->hasConditionalProperties());
+}
+
+}  // namespace
+
+bool Structure::hasConditionalContent() {
+    if (properties_->hasConditionalProperties()) return true;
+    if (events_) {
+        for (EventsData const& event : *events_) {
+            if (listIsConditional(event.getProperties())) return true;
+        }
+    }
+    for (auto const& element : elements_) {
+        if (element->myType() != ParagraphElement::kEmbedded) continue;
+        auto const& inner = static_cast<EmbeddedElement const&>(*element).getStructure();
+        if (!inner) continue;
+        if (inner->getRawPropertyList()->hasConditionalExpressions() ||
+            inner->hasConditionalContent()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<IStructure> Structure::cloneResolved(ICondition::IConditionContext const* context) {
+    auto copy = std::shared_ptr<Structure>(new Structure(*this));
+    if (copy->properties_->hasConditionalProperties()) {
+        copy->properties_ = copy->properties_->duplicate();
+        copy->properties_->resolveConditionalProperties(context);
+    }
+    if (events_) {
+        copy->events_ = std::make_shared<std::vector<EventsData>>();
+        for (EventsData const& event : *events_) {
+            if (ConditionEvaluator::evaluate(event, context)) {
+                copy->events_->push_back(EventsData::cloneResolved(event, context));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < copy->elements_.size(); ++i) {
+        if (copy->elements_[i]->myType() != ParagraphElement::kEmbedded) continue;
+        auto inner = static_cast<EmbeddedElement const&>(*copy->elements_[i]).getStructure();
+        if (!ConditionEvaluator::evaluate(inner.get(), context)) {
+            // The place in the text stays; only the content is dropped.
+            copy->elements_[i] = std::make_shared<EmbeddedElement>(nullptr);
+        } else if (inner->hasConditionalContent()) {
+            copy->elements_[i] = std::make_shared<EmbeddedElement>(inner->cloneResolved(context));
+        }
+    }
+    return copy;
 }
 
 int Structure::collectDescendants(std::vector<std::shared_ptr<IStructure>>& out) {
@@ -369,23 +645,35 @@ int Structure::getProperty(PropertyName name, PropertyValue& out) {
     return 0;
 }
 
+namespace {
+
+int collectBelow(IStructure& structure, VZTObjectInfoSet& out, int depth) {
+    if (depth > kMaxDescendantDepth) return kOutOfRange;
+    VZTObjectInfoList own;
+    if (int rc = structure.getDependencies(own); rc != 0) return rc;
+    out.insert(own.begin(), own.end());
+    for (auto const& child : structure.getChildList()) {
+        if (!child) continue;
+        if (int rc = collectBelow(*child, out, depth + 1); rc != 0) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int collectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                 VZTObjectInfoSet& out) {
+    return structure ? collectBelow(*structure, out, 0) : 0;
+}
+
 int getOwnedStructureDependencies(IStructure& structure, bool inlineStructures,
                                   VZTObjectInfoList& out) {
     if (!inlineStructures) return structure.getDependencies(out);
-    VZTObjectInfoList all;
-    int result = structure.getDependencies(all);
-    if (result != 0) return result;
-    std::vector<std::shared_ptr<IStructure>> below;
-    result = structure.collectDescendants(below);
-    if (result != 0) return result;
-    for (auto const& child : below) {
-        result = child->getDependencies(all);
-        if (result != 0) return result;
-    }
-    std::set<std::pair<SymbolID, SymbolID>> seen;
+    VZTObjectInfoSet all;
+    if (int rc = collectBelow(structure, all, 0); rc != 0) return rc;
+    // Structures below are written inside the owner's fragment: no fragments of their own.
     for (auto const& info : all) {
-        if (info->getType() == qzSymbol("structure")) continue;
-        if (seen.emplace(info->getType(), info->getId()).second) out.push_back(info);
+        if (info->getType() != qzSymbol("structure")) out.push_back(info);
     }
     return 0;
 }

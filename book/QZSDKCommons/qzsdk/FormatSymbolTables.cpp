@@ -7,6 +7,7 @@
 #include "ionsdk/IonAllocationChain.h"
 #include "ionsdk/IonReaderPool.h"
 #include "ionsdk/SymbolTable.h"
+#include "qzdebug/InstanceCounter.h"
 #include "qzsdk/ElementNameTable.h"
 
 namespace qzsdk {
@@ -14,6 +15,28 @@ namespace qzsdk {
 char const* const kSectionPositionIdMapSuffix = "-spm";
 char const* const kAuxiliaryDataSuffix = "-ad";
 char const* const kLibraryVersion = "20.12.238.0";
+
+#ifndef QZ_GIT_SHA
+#define QZ_GIT_SHA "unknown"
+#endif
+char const* const kPackageBanner =
+    "PackageVersion:QZReaderSDK-1.0.x.x GitSHA:\x1b[33m" QZ_GIT_SHA "\x1b[0m Month-Day:04-22";
+
+namespace {
+
+std::shared_ptr<qzdebug::ComponentClassMetricTracker> makeLibraryTracker() {
+    std::shared_ptr<qzdebug::ComponentClassMetricTracker> tracker;
+    qzdebug::createTrackers(tracker);
+    return tracker;
+}
+
+std::shared_ptr<qzdebug::ComponentClassMetricTracker> const gMetricTracker = makeLibraryTracker();
+
+}  // namespace
+
+std::shared_ptr<qzdebug::ComponentClassMetricTracker> const& libraryMetricTracker() {
+    return gMetricTracker;
+}
 
 namespace {
 

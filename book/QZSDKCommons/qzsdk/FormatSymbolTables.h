@@ -11,6 +11,10 @@ class IonReaderPool;
 class SymbolTable;
 }  // namespace ionsdk
 
+namespace qzdebug {
+class ComponentClassMetricTracker;
+}
+
 namespace qzsdk {
 
 class SymbolTableImpl;
@@ -34,6 +38,11 @@ enum PositionSymbol : SymbolID {
 extern char const* const kSectionPositionIdMapSuffix;  // "-spm"
 extern char const* const kAuxiliaryDataSuffix;         // "-ad"
 extern char const* const kLibraryVersion;
+// "PackageVersion:QZReaderSDK-1.0.x.x GitSHA:" with the build's commit id (shown in yellow on
+// a terminal) and " Month-Day:04-22".
+extern char const* const kPackageBanner;
+// The library's instance counters, created when the library is loaded.
+std::shared_ptr<qzdebug::ComponentClassMetricTracker> const& libraryMetricTracker();
 
 int buildFormatSymbolTables();
 int buildPositionSymbolTables();

@@ -6,6 +6,7 @@
 
 #include "ion_writer.h"
 #include "qzds/StringTable.h"
+#include "qzio/OutputStreams.h"
 
 namespace qzsdk {
 
@@ -13,6 +14,9 @@ class ISymbolTable;
 class SymbolManager;
 // The storage's id-translation context; empty when the book exporter writes the storage.
 class IdTranslationContext;
+class QZCanonicalIonWriter;
+class QZIonWriter;
+class VZTIDToEIDMap;
 
 class IonWriterPool {
   public:
@@ -31,6 +35,17 @@ class IonWriterPool {
     qzds::IStringTable const* getStringTable() const { return stringTable_; }
     SymbolManager* getSymbolManager() const { return symbolManager_; }
     std::shared_ptr<IdTranslationContext> const& getContext() const { return context_; }
+
+    // A storage writer on the stream with the pool's options, tables and context, turning
+    // element ids into object names through `idMap` (which may be empty). The code of the
+    // writer's creation.
+    int createQZIonWriter(std::shared_ptr<qzio::__SimpleOStream_SharedBuffer> const& stream,
+                          std::shared_ptr<QZIonWriter>& out,
+                          std::shared_ptr<VZTIDToEIDMap> const& idMap) const;
+    // A writer of the canonical export form on the stream, skipping no property. The code
+    // of the writer's creation.
+    int createQZCanonicalIonWriter(std::shared_ptr<qzio::__ISimpleOStream> const& stream,
+                                   std::shared_ptr<QZCanonicalIonWriter>& out) const;
 
   private:
     _ion_writer_options const options_;

@@ -61,14 +61,17 @@ storagetest::ContainerSpec sampleBook() {
         entity(chapter2, qzSymbol("section"),
                payload("{section_name: 'chapter-2', page_templates: [{type: text, "
                        "story_name: 'story-2'}]}")),
+        // The first story opens Virginia Woolf's "The Voyage Out" (1915, in the public
+        // domain); the second is our own sentence.
         entity(story1, qzSymbol("storyline"),
                payload("{story_name: 'story-1', content_list: [{type: text, content: "
-                       "\"It was a bright cold day in April.\"}, {type: text, content: "
-                       "\"The clocks were striking thirteen.\"}]}")),
+                       "\"As the streets that lead from the Strand to the Embankment are very "
+                       "narrow, it is better not to walk down them arm-in-arm.\"}, {type: text, "
+                       "content: \"If you persist, lawyers' clerks will have to make flying "
+                       "leaps into the mud.\"}]}")),
         entity(story2, qzSymbol("storyline"),
                payload("{story_name: 'story-2', content_list: [{type: text, content: "
-                       "\"Outside, even through the shut window-pane, the world looked "
-                       "cold.\"}]}")),
+                       "\"The river was dark, and the lamps along it were lit.\"}]}")),
         entity(body, qzSymbol("style"), payload("{style_name: 'body-style', font_size: 1.5}")),
         entity(start, qzSymbol("anchor"), payload("{anchor_name: opening, position: {id: 5}}")),
         entity(qzSymbol("metadata"), qzSymbol("qz.sdl_version"),

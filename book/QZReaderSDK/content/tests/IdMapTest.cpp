@@ -214,3 +214,42 @@ TEST_F(IdMapFragment, WriterFailuresGive20) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IdMap, AssignGivesFreshIdsAndFindIdStringReadsThemBack) {
+    qzsdk::VZTIDToEIDMap map;
+    qzsdk::VZTIDToEIDMap::Entry entry;
+    ASSERT_EQ(map.assign("a", entry), 0);
+    EXPECT_EQ(entry.id, 1);
+    EXPECT_TRUE(entry.referenced);
+    ASSERT_EQ(map.assign("b", entry), 0);
+    EXPECT_EQ(entry.id, 2);
+    ASSERT_EQ(map.addMapping("c", 100, false), 0);
+    ASSERT_EQ(map.assign("d", entry), 0);
+    EXPECT_EQ(entry.id, 101);
+
+    // Assigning again replaces the text's mapping; the old id is free of it.
+    ASSERT_EQ(map.assign("a", entry), 0);
+    EXPECT_EQ(entry.id, 102);
+    ASSERT_EQ(map.find("a", entry), 0);
+    EXPECT_EQ(entry.id, 102);
+    EXPECT_TRUE(entry.referenced);
+    std::string text;
+    EXPECT_EQ(map.findIdString(text, 1), 13);
+    ASSERT_EQ(map.findIdString(text, 102), 0);
+    EXPECT_EQ(text, "a");
+
+    // An id recorded without raising the counter is skipped, not taken over.
+    ASSERT_EQ(map.add("e", 103), 0);
+    ASSERT_EQ(map.assign("f", entry), 0);
+    EXPECT_EQ(entry.id, 104);
+    ASSERT_EQ(map.findIdString(text, 103), 0);
+    EXPECT_EQ(text, "e");
+
+    qzsdk::VZTIDToEIDMap table(65536);
+    ASSERT_EQ(table.assign("x", entry), 0);
+    EXPECT_EQ(entry.id, 65537);
+}
+
+}  // namespace

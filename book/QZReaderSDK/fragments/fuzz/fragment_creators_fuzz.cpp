@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as one fragment to every fragment creator through the stream
 // parser: structures, story lines, ruby content, anchors, auxiliary data, text blocks,
-// word-boundary lists, version information and serialized positions. The same bytes are
-// also stored as the structure `s1`, so that content lists naming it read it again.
+// word-boundary lists, SDL versions, version information and serialized positions. The same bytes
+// are also stored as the structure `s1`, so that content lists naming it read it again.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "fragments/AnchorCreator.h"
 #include "fragments/AuxiliaryDataCreator.h"
 #include "fragments/PositionReaderUtils.h"
+#include "fragments/SDLVersionCreator.h"
 #include "fragments/StructureCreator.h"
 #include "fragments/StyleEventHandlers.h"
 #include "fragments/TextBlockCreator.h"
@@ -42,6 +43,8 @@ void readAll(fragtest::TestBook& book, fragtest::Bytes const& bytes) {
         if (out) {
             std::vector<std::shared_ptr<qzsdk::IStructure>> all;
             out->collectDescendants(all);
+            // Paragraphs spread the read style events and word boundaries over the text.
+            out->getParagraphs();
             if (auto location = out->getWordBoundaryLocation()) {
                 std::vector<qzsdk::PropertyValue> values;
                 qzsdk::WordBoundaryCreator(&book).create(stream(), location, values);
@@ -57,7 +60,14 @@ void readAll(fragtest::TestBook& book, fragtest::Bytes const& bytes) {
         std::shared_ptr<qzsdk::IRubyContent> out;
         qzsdk::RubyContentCreator(&book).createRubyContent(
             stream(), out, qzsdk::VZTObjectInfo(s1, qzSymbol("ruby_content")), nullptr);
-        if (out) out->getRubyElement(1);
+        if (out) {
+            out->getRubyElement(1);
+            out->getNextFreeRubyID();
+        }
+    }
+    {
+        qzsdk::SDLVersionList versions;
+        qzsdk::SDLVersionCreator(&book).readSDLVersions(stream(), versions);
     }
     {
         std::shared_ptr<qzsdk::IAnchor> out;

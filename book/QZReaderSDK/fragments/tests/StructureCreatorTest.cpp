@@ -9,6 +9,8 @@
 #include "fragments/StreamParser.h"
 #include "fragments/StructureCreator.h"
 #include "fragments/StyleEventHandlers.h"
+#include "model/Plugin.h"
+#include "model/StoryLine.h"
 #include "model/VZTObjectInfo.h"
 #include "qzsdk/PropertyList.h"
 
@@ -55,8 +57,9 @@ class Structures : public ::testing::TestWithParam<Form> {};
 TEST_P(Structures, IdAndTextContent) {
     TestBook book;
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(book, fragment(book, GetParam(),
-                                           "{vzt_id: vzt_id::\"s1\", type: text, content: \"Hello\"}"),
+    ASSERT_EQ(readStructure(book,
+                            fragment(book, GetParam(),
+                                     "{vzt_id: vzt_id::\"s1\", type: text, content: \"Hello\"}"),
                             s),
               0);
     EXPECT_EQ(idOf(*s), book.symbol("s1"));
@@ -70,9 +73,10 @@ TEST_P(Structures, IdAndTextContent) {
 TEST_P(Structures, TextBlockReferenceAndParameters) {
     TestBook book;
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(book, fragment(book, GetParam(),
-                                           "{content: {name: tb1, index: 2}, "
-                                           "set_parameters: {color: 3, width: 4}, height: 5}"),
+    ASSERT_EQ(readStructure(book,
+                            fragment(book, GetParam(),
+                                     "{content: {name: tb1, index: 2}, "
+                                     "set_parameters: {color: 3, width: 4}, height: 5}"),
                             s),
               0);
     ASSERT_EQ(s->getContentElements().size(), 1u);
@@ -87,10 +91,11 @@ TEST_P(Structures, TextBlockReferenceAndParameters) {
 TEST_P(Structures, StyleEventsAreKept) {
     TestBook book;
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(book, fragment(book, GetParam(),
-                                           "{content: \"abcdef\", style_events: "
-                                           "[{offset: 1, length: 2, font_weight: bold}, "
-                                           "{offset: {width: 1, height: 1}}]}"),
+    ASSERT_EQ(readStructure(book,
+                            fragment(book, GetParam(),
+                                     "{content: \"abcdef\", style_events: "
+                                     "[{offset: 1, length: 2, font_weight: bold}, "
+                                     "{offset: {width: 1, height: 1}}]}"),
                             s),
               0);
     ASSERT_EQ(s->getEvents()->size(), 1u);
@@ -130,8 +135,8 @@ TEST_P(Structures, NamedChildrenComeFromTheBook) {
     book.addTextFragment(qzSymbol("structure"), book.symbol("s7"),
                          "{vzt_id: s7, content: \"seven\"}");
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(book, fragment(book, GetParam(), "{content_list: [s7, {content: \"x\"}]}"),
-                            s),
+    ASSERT_EQ(readStructure(
+                  book, fragment(book, GetParam(), "{content_list: [s7, {content: \"x\"}]}"), s),
               0);
     ASSERT_EQ(s->getChildList().size(), 2u);
     EXPECT_EQ(idOf(*s->getChildList()[0]), book.symbol("s7"));
@@ -171,7 +176,8 @@ std::vector<std::pair<char const*, char const*>> chain(int length) {
     ids.clear();
     for (int i = 0; i < length; ++i) ids.push_back("c" + std::to_string(i));
     for (int i = 0; i < length; ++i) {
-        texts.push_back(i + 1 < length ? "{content_list: [" + ids[i + 1] + "]}" : "{content: \"end\"}");
+        texts.push_back(i + 1 < length ? "{content_list: [" + ids[i + 1] + "]}"
+                                       : "{content: \"end\"}");
     }
     std::vector<std::pair<char const*, char const*>> out;
     for (int i = 0; i < length; ++i) out.emplace_back(ids[i].c_str(), texts[i].c_str());
@@ -182,9 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
     Structures, SelfReference,
     ::testing::Values(
         SelfReferenceCase{"names itself", {{"s1", "{content_list: [s1]}"}}, 4},
-        SelfReferenceCase{"mutual", {{"s1", "{content_list: [s2]}"}, {"s2", "{content_list: [s1]}"}}, 4},
+        SelfReferenceCase{
+            "mutual", {{"s1", "{content_list: [s2]}"}, {"s2", "{content_list: [s1]}"}}, 4},
         SelfReferenceCase{"same child twice",
-                          {{"s1", "{content_list: [s2, s2]}"}, {"s2", "{content: \"x\"}"}}, 4},
+                          {{"s1", "{content_list: [s2, s2]}"}, {"s2", "{content: \"x\"}"}},
+                          4},
         SelfReferenceCase{"shared grandchild",
                           {{"s1", "{content_list: [s2, s3]}"},
                            {"s2", "{content_list: [s4]}"},
@@ -197,7 +205,8 @@ TEST(StructureChains, LongChainsEndInAnError) {
     {
         TestBook book;
         auto links = chain(10);
-        for (auto const& [id, text] : links) book.addTextFragment(qzSymbol("structure"), book.symbol(id), text);
+        for (auto const& [id, text] : links)
+            book.addTextFragment(qzSymbol("structure"), book.symbol(id), text);
         std::shared_ptr<IStructure> s;
         EXPECT_EQ(book.content().getStructure(s, book.symbol("c0")), 0);
         std::vector<std::shared_ptr<IStructure>> all;
@@ -207,7 +216,8 @@ TEST(StructureChains, LongChainsEndInAnError) {
     {
         TestBook book;
         auto links = chain(300);
-        for (auto const& [id, text] : links) book.addTextFragment(qzSymbol("structure"), book.symbol(id), text);
+        for (auto const& [id, text] : links)
+            book.addTextFragment(qzSymbol("structure"), book.symbol(id), text);
         std::shared_ptr<IStructure> s;
         EXPECT_EQ(book.content().getStructure(s, book.symbol("c0")), 4);
     }
@@ -239,10 +249,9 @@ TEST(StoryLines, InlineStructuresKeepTheFlagAndTheNameFromTheRequest) {
     TestBook book;
     qzsdk::StoryLineCreator creator(&book);
     std::shared_ptr<qzsdk::IStoryLine> story;
-    ASSERT_EQ(creator.createStoryLine(fragtest::textFragment("{content_list: [{content: \"a\"}]}"),
-                                      story,
-                                      VZTObjectInfo(book.symbol("asked"), qzSymbol("storyline")),
-                                      nullptr),
+    ASSERT_EQ(creator.createStoryLine(
+                  fragtest::textFragment("{content_list: [{content: \"a\"}]}"), story,
+                  VZTObjectInfo(book.symbol("asked"), qzSymbol("storyline")), nullptr),
               0);
     EXPECT_TRUE(story->structuresInline());
     EXPECT_EQ(story->getStoryName(), book.symbol("asked"));
@@ -286,13 +295,15 @@ TEST(WordBoundaryLists, DeferredInBinaryContainerBooks) {
         int storage;
         Form form;
     };
-    for (Now now : {Now{qzsdk::kTextStorage, Form::Binary}, Now{qzsdk::kBinaryContainerStorage, Form::Text}}) {
+    for (Now now : {Now{qzsdk::kTextStorage, Form::Binary},
+                    Now{qzsdk::kBinaryContainerStorage, Form::Text}}) {
         TestBook book(now.storage);
         std::shared_ptr<IStructure> s;
         ASSERT_EQ(readStructure(book, fragment(book, now.form, ion), s, book.symbol("s1")), 0);
         EXPECT_FALSE(s->getWordBoundaryLocation());
         std::vector<PropertyValue> const* values = nullptr;
-        ASSERT_TRUE(s->getRawPropertyList()->getProperty(qzSymbol("word_boundary_list")).asList(&values));
+        ASSERT_TRUE(
+            s->getRawPropertyList()->getProperty(qzSymbol("word_boundary_list")).asList(&values));
         EXPECT_EQ(values->size(), 4u);
     }
 }
@@ -300,7 +311,8 @@ TEST(WordBoundaryLists, DeferredInBinaryContainerBooks) {
 TEST(Structures, FailuresLeaveTheCallersPointer) {
     TestBook book;
     auto before = std::make_shared<qzsdk::Structure>(&book, 0);
-    for (char const* ion : {"", "{content: \"a\"", "{x: vzt_id::\"\"}", "{content_list: [missing]}"}) {
+    for (char const* ion :
+         {"", "{content: \"a\"", "{x: vzt_id::\"\"}", "{content_list: [missing]}"}) {
         std::shared_ptr<IStructure> out = before;
         EXPECT_EQ(readStructure(book, fragtest::textFragment(ion), out), 4) << ion;
         EXPECT_EQ(out, before) << ion;
@@ -310,7 +322,9 @@ TEST(Structures, FailuresLeaveTheCallersPointer) {
 TEST(Structures, ListsUnderBookNamesKeepStringsInline) {
     TestBook book;
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(book, fragtest::textFragment("{my_list: [\"a\"], annotations: [\"b\"]}"), s), 0);
+    ASSERT_EQ(
+        readStructure(book, fragtest::textFragment("{my_list: [\"a\"], annotations: [\"b\"]}"), s),
+        0);
     std::vector<PropertyValue> const* mine = nullptr;
     ASSERT_TRUE(s->getRawPropertyList()->getProperty(book.symbol("my_list")).asList(&mine));
     EXPECT_EQ((*mine)[0].getKind(), PropertyValue::kInlineString);
@@ -356,15 +370,56 @@ TEST(Dependencies, InlineStoryLinesNameNoStructures) {
     for (bool named : {false, true}) {
         std::shared_ptr<qzsdk::IStoryLine> story;
         std::string list = named ? "[{vzt_id: c1, style: st1}, s7]" : "[{vzt_id: c1, style: st1}]";
-        ASSERT_EQ(creator.createStoryLine(fragtest::textFragment("{story_name: m, content_list: " +
-                                                                 list + "}"),
-                                          story, VZTObjectInfo(0, qzSymbol("storyline")), nullptr),
+        ASSERT_EQ(creator.createStoryLine(
+                      fragtest::textFragment("{story_name: m, content_list: " + list + "}"), story,
+                      VZTObjectInfo(0, qzSymbol("storyline")), nullptr),
                   0);
         qzsdk::VZTObjectInfoList deps;
         ASSERT_EQ(story->getDependencies(deps), 0);
+        // Written inline, the story line names what its structures refer to and no
+        // structure; with a structure named by id, it names its structures and leaves
+        // their references to them.
+        EXPECT_EQ(story->structuresInline(), !named);
         EXPECT_EQ(hasInfo(deps, qzSymbol("structure"), book.symbol("c1")), named);
-        EXPECT_TRUE(hasInfo(deps, qzSymbol("style"), book.symbol("st1")) || named);
+        EXPECT_EQ(hasInfo(deps, qzSymbol("structure"), book.symbol("s7")), named);
+        EXPECT_EQ(hasInfo(deps, qzSymbol("style"), book.symbol("st1")), !named);
+        EXPECT_FALSE(hasInfo(deps, qzSymbol("style"), book.symbol("st7")));
     }
+}
+
+TEST(Plugins, PluginStructuresOfAStoryLineBecomeItsPlugins) {
+    TestBook book;
+    qzsdk::StoryLineCreator creator(&book);
+    std::shared_ptr<qzsdk::IStoryLine> story;
+    ASSERT_EQ(creator.createStoryLine(
+                  fragtest::textFragment(
+                      "{story_name: m, content_list: [{type: plugin, resource_name: r1, width: 20},"
+                      " {type: text, content: \"between\"},"
+                      " {type: container, content_list: [{type: plugin}]}]}"),
+                  story, VZTObjectInfo(0, qzSymbol("storyline")), nullptr),
+              0);
+    std::vector<std::shared_ptr<qzsdk::IPlugin>> plugins;
+    story->getPlugins(plugins);
+    ASSERT_EQ(plugins.size(), 2u);
+    EXPECT_EQ(plugins[0]->getResourceName(), book.symbol("r1"));
+    EXPECT_EQ(plugins[0]->getWidth().asInt(), 20);
+    EXPECT_EQ(plugins[1]->getResourceName(), 0u);
+    // The plug-ins stay beside the structures, which keep their own tree.
+    std::vector<std::shared_ptr<IStructure>> children;
+    story->getChildren(children);
+    EXPECT_TRUE(children.empty());
+    EXPECT_EQ(story->getStructure()->getChildList().size(), 3u);
+    std::vector<std::shared_ptr<qzsdk::IPlugin>> copied;
+    story->duplicate()->getPlugins(copied);
+    EXPECT_EQ(copied, plugins);
+
+    // A plug-in structure outside a story line makes no plug-in.
+    std::shared_ptr<IStructure> alone;
+    ASSERT_EQ(qzsdk::StructureCreator(&book).createStructure(
+                  fragtest::textFragment("{vzt_id: p1, type: plugin}"), alone,
+                  VZTObjectInfo(0, qzSymbol("structure")), nullptr),
+              0);
+    EXPECT_EQ(alone->getType(), qzSymbol("plugin"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "fragments/StructureCreator.h"
 #include "model/Anchor.h"
 #include "model/AuxiliaryData.h"
+#include "model/Paragraph.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
@@ -601,6 +602,80 @@ TEST_F(ContentWriteTest, EveryWriterFailureGives20) {
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results, std::vector<int>(results.size(), 20));
     }
+}
+
+TEST_F(ContentWriteTest, EditedEventsAndParagraphsSurviveWritingAndReading) {
+    auto rich = structure("rich");
+    ASSERT_NE(rich, nullptr);
+    EventsData added(book_.get());
+    added.setOffset(ElementOffset::scalar(1));
+    added.setLength(ElementOffset::scalar(2));
+    added.setProperties()->setProperty(qzSymbol("style"), PropertyValue::fromBookSymbol(id("st9")));
+    rich->insertEvent(added, 1);
+    ASSERT_EQ(rich->removeEvent(3), 0);  // the event with the blob length
+    ASSERT_EQ(rich->getEvents()->size(), 3u);
+
+    auto read = readStructure(written(*rich, true));
+    ASSERT_NE(read, nullptr);
+    expectSameStructure(*rich, *read, "rich");
+    auto before = rich->getParagraphs();
+    auto after = read->getParagraphs();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(bytesOf(after[i]->getText()), bytesOf(before[i]->getText())) << i;
+        ASSERT_EQ(after[i]->getEvents().size(), before[i]->getEvents().size()) << i;
+        for (size_t e = 0; e < before[i]->getEvents().size(); ++e) {
+            EXPECT_EQ(after[i]->getEvents()[e].getOffset(), before[i]->getEvents()[e].getOffset());
+            EXPECT_EQ(after[i]->getEvents()[e].getLength(), before[i]->getEvents()[e].getLength());
+        }
+        std::vector<WordBoundary> a, b;
+        EXPECT_EQ(after[i]->getWordBoundaryList(a), before[i]->getWordBoundaryList(b)) << i;
+        EXPECT_EQ(a, b) << i;
+    }
+}
+
+TEST_F(ContentWriteTest, StyleEventsFindTheirRubyElements) {
+    auto entry = [&](char const* name, unsigned rubyId, int offset, int length) {
+        auto list = std::make_shared<__PropertyList>(book_.get());
+        if (name) list->setProperty(qzSymbol("ruby_name"), PropertyValue::fromBookSymbol(id(name)));
+        list->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(rubyId));
+        if (offset >= 0)
+            list->setProperty(qzSymbol("offset"), PropertyValue::fromUnsignedInt(offset));
+        if (length >= 0)
+            list->setProperty(qzSymbol("length"), PropertyValue::fromUnsignedInt(length));
+        return PropertyValue::fromPropertyList(list);
+    };
+    auto rubyIdOf = [](std::shared_ptr<IStructure> const& s) {
+        return s ? s->getRawPropertyList()->getProperty(qzSymbol("ruby_id")).asUnsignedInt() : 0u;
+    };
+    EventsData event(book_.get());
+    event.setOffset(ElementOffset::scalar(10));
+    event.setLength(ElementOffset::scalar(4));
+    ElementOffset start, end;
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);  // no ruby name
+    EXPECT_EQ(start.value(), 10u);
+
+    event.setProperties()->setProperty(qzSymbol("ruby_name"),
+                                       PropertyValue::fromBookSymbol(id("rb1")));
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);  // no ruby id
+    event.setProperties()->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(2));
+    EXPECT_EQ(rubyIdOf(event.getRubyContent(0, 0, start, end)), 2u);
+
+    event.setProperties()->setProperty(
+        qzSymbol("ruby_id_list"),
+        PropertyValue::fromList({entry("rb1", 1, 2, 1), entry(nullptr, 2, -1, -1)}));
+    ASSERT_EQ(rubyIdOf(event.getRubyContent(0, 0, start, end)), 1u);
+    EXPECT_EQ(start.value(), 12u);
+    EXPECT_EQ(end.value(), 1u);
+    // Past the last entry the last is taken; without a name of its own the event's counts.
+    ASSERT_EQ(rubyIdOf(event.getRubyContent(0, 7, start, end)), 2u);
+    EXPECT_EQ(start.value(), 10u);
+    EXPECT_EQ(end.value(), 4u);
+    event.setProperties()->setProperty(qzSymbol("ruby_id_list"),
+                                       PropertyValue::fromList({entry("nowhere", 1, -1, -1)}));
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);
+    event.setPropertyList(nullptr);
+    EXPECT_EQ(event.getRubyContent(0, 0, start, end), nullptr);
 }
 
 }  // namespace

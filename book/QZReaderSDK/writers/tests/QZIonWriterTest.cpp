@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "WriterHarness.h"
+#include "qzsdk/IonWriterPool.h"
 #include "writers/IdTranslationContext.h"
+#include "writers/QZCanonicalIonWriter.h"
 
 namespace qzsdk {
 namespace {
@@ -150,6 +152,47 @@ TEST_F(StorageWriter, AssignedElementIds) {
                   asText)
                   .text,
               "{width:vzt_id::\"fresh_name\"}");
+}
+
+TEST_F(StorageWriter, ThePoolMakesWritersWithItsOwnSettings) {
+    auto context = std::make_shared<Assigner>(IdTranslationContext::kWriteAssignedIdsAsIntegers);
+    IonWriterPool pool(writertest::textOptions(), manager_.main(), nullptr, &manager_, context);
+    SymbolID name = mainSymbol("pooled_name");
+
+    Output out;
+    std::shared_ptr<QZIonWriter> writer;
+    ASSERT_EQ(pool.createQZIonWriter(out.stream, writer, nullptr), 0);
+    ASSERT_NE(writer, nullptr);
+    writer->startContainer(0, tid_STRUCT);
+    EXPECT_EQ(writer->writePropertyValue(kTarget, PropertyValue::fromBookSymbol(name)), 0);
+    writer->finishContainer();
+    ASSERT_EQ(writer->close(false), 0);
+    // The pool's context assigned the element id that was written.
+    EXPECT_EQ(context->assigned, (std::vector<std::string>{"pooled_name"}));
+    EXPECT_EQ(out.text(), "{target:vzt_id::101}");
+
+    auto ids = std::make_shared<VZTIDToEIDMap>();
+    ids->add("para9", 9);
+    mainSymbol("para9");
+    Output mapped;
+    IonWriterPool plain(writertest::textOptions(), manager_.main(), nullptr, &manager_, nullptr);
+    ASSERT_EQ(plain.createQZIonWriter(mapped.stream, writer, ids), 0);
+    writer->startContainer(0, tid_STRUCT);
+    EXPECT_EQ(writer->writeInt64(kTarget, 9), 0);
+    writer->finishContainer();
+    ASSERT_EQ(writer->close(false), 0);
+    EXPECT_EQ(mapped.text(), "{target:vzt_id::\"para9\"}");
+
+    Output canonical;
+    std::shared_ptr<QZCanonicalIonWriter> canonicalWriter;
+    ASSERT_EQ(pool.createQZCanonicalIonWriter(canonical.stream, canonicalWriter), 0);
+    ASSERT_NE(canonicalWriter, nullptr);
+    canonicalWriter->startContainer(0, tid_STRUCT);
+    EXPECT_EQ(canonicalWriter->writeInt64(qzSymbol("color"), 3), 0);
+    canonicalWriter->finishContainer();
+    ASSERT_EQ(canonicalWriter->close(false), 0);
+    // The canonical form closes with its editing data.
+    EXPECT_EQ(canonical.text().rfind("{color:3} mvzt_editing_data::", 0), 0u) << canonical.text();
 }
 
 }  // namespace

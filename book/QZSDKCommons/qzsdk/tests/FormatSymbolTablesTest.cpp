@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ion_alloc.h"
 #include "ionsdk/IonReaderPool.h"
 #include "ionsdk/SymbolTable.h"
+#include "qzdebug/InstanceCounter.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/IonWriterPool.h"
 #include "qzsdk/PropertyList.h"
@@ -167,6 +170,21 @@ TEST(QzsdkSymbolTableImpl, WithoutATableAnswersNothing) {
     EXPECT_EQ(IElementNameTable::qzElementNameTable(), nullptr);
     EXPECT_STREQ(IElementNameTable::qzValidNamespacesList()[7], "qz.content.metadata");
     EXPECT_EQ(IElementNameTable::qzValidNamespacesList()[8], nullptr);
+}
+
+TEST(LibraryLoad, VersionBannerAndMetricTracker) {
+    EXPECT_STREQ(kLibraryVersion, "20.12.238.0");
+    std::string banner = kPackageBanner;
+    std::string const head = "PackageVersion:QZReaderSDK-1.0.x.x GitSHA:\x1b[33m";
+    std::string const tail = "\x1b[0m Month-Day:04-22";
+    ASSERT_GT(banner.size(), head.size() + tail.size());  // a commit id stands between them
+    EXPECT_EQ(banner.compare(0, head.size(), head), 0) << banner;
+    EXPECT_EQ(banner.compare(banner.size() - tail.size(), tail.size(), tail), 0) << banner;
+
+    // Made when the library was loaded, before any start-up call.
+    ASSERT_NE(libraryMetricTracker(), nullptr);
+    EXPECT_NE(qzdebug::processTracker(), nullptr);
+    EXPECT_EQ(libraryMetricTracker(), libraryMetricTracker());
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ using qzsdk::qzSymbol;
 TEST(StorageThreads, FragmentsReadFromManyThreads) {
     qzsdk::BookFactory::initialize();
     ContainerSpec spec;
+    std::vector<Bytes> payloads;
     for (std::uint32_t i = 0; i < 40; ++i) {
-        spec.entities.push_back({qzsdk::kFirstQZSymbol + i, qzSymbol("section"),
-                                 ionPayload("fragment " + std::to_string(i))});
+        payloads.push_back(ionPayload("fragment " + std::to_string(i)));
+        spec.entities.push_back({qzsdk::kFirstQZSymbol + i, qzSymbol("section"), payloads.back()});
     }
     spec.entities.push_back({qzSymbol("metadata"), qzSymbol("container_entity_map"),
                              entityMapPayload({{"container-1", {qzsdk::kFirstQZSymbol}}}, {})});
@@ -39,14 +40,19 @@ TEST(StorageThreads, FragmentsReadFromManyThreads) {
         threads.emplace_back([&, t] {
             for (std::uint32_t i = 0; i < 200; ++i) {
                 std::shared_ptr<qzsdk::IObjectStream> object;
-                qzsdk::SymbolID id = qzsdk::kFirstQZSymbol + (i + t) % 40;
+                std::uint32_t index = (i + t) % 40;
+                qzsdk::SymbolID id = qzsdk::kFirstQZSymbol + index;
                 std::shared_ptr<qzio::__ISimpleIStream> stream;
                 if (storage->getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
                     ++failures;
                     continue;
                 }
-                unsigned char buffer[64];
-                if (stream->readBytes(buffer, sizeof buffer) == 0) ++failures;
+                // Every thread must get the whole fragment it asked for, byte for byte.
+                Bytes const& expected = payloads[index];
+                Bytes read(expected.size() + 1);
+                unsigned count = stream->readBytes(read.data(), static_cast<unsigned>(read.size()));
+                read.resize(count);
+                if (read != expected) ++failures;
                 std::vector<qzds::ImmutableString> names;
                 if (storage->getContainerEntities(names, qzsdk::kFirstQZSymbol, 2) != 0) {
                     ++failures;
