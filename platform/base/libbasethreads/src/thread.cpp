@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <exception>
+
 #include "basethreads.h"
 #include "check.h"
 
@@ -65,19 +67,20 @@ void Thread::join(pthread_t id) {
 void* Thread::thread_process(void* object) {
     Thread* self = static_cast<Thread*>(object);
     self->setRunning(true);
-    pthread_cleanup_push(thread_cleanup_process, self);
-    try {
-        self->run();
-    } catch (...) {
-        if (!t_deletedSelf) {
-            self->setRunning(false);
-            self->error_ = -1;
-            self->status_ = 0;
+    // Runs however the body ends: return, exception, cancellation or exit.
+    struct Ending {
+        Thread* self;
+        int exceptions = std::uncaught_exceptions();
+        ~Ending() {
+            if (t_deletedSelf) return;
+            if (std::uncaught_exceptions() > exceptions) {
+                self->error_ = -1;
+                self->status_ = 0;
+            }
+            thread_cleanup_process(self);
         }
-        throw;
-    }
-    pthread_cleanup_pop(0);
-    if (!t_deletedSelf) self->setRunning(false);
+    } ending{self};
+    self->run();
     return nullptr;
 }
 
