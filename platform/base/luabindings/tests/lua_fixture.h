@@ -16,7 +16,7 @@ class LuaTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Modules stay loaded after a state closes, as in a long-lived interpreter.
-        for (const char* name : {"logbinding", "pixregionlua", "capslua"})
+        for (const char* name : {"logbinding", "pixregionlua", "capslua", "libipclua"})
             dlopen((std::string(LUA_MODULE_DIR) + "/" + name + ".so").c_str(),
                    RTLD_NOW | RTLD_NODELETE);
         L = luaL_newstate();
