@@ -1,0 +1,45 @@
+// Starting, cancelling and joining threads (cancellation is outside the race checker's reach).
+#include <basethreads.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class Counter : public Thread {
+  public:
+    std::atomic<int> loops{0};
+    void run() override {
+        for (;;) {
+            ++loops;
+            nanosleep(0, 1000000);
+        }
+    }
+};
+
+class Quick : public Thread {
+  public:
+    void run() override {}
+};
+
+TEST(Threads, StartRunCancelAndJoin) {
+    Counter counter;
+    EXPECT_FALSE(counter.is_running());
+    counter.start();
+    while (counter.loops <= 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(counter.is_running());
+    counter.cancel();
+    EXPECT_EQ(counter.last_error(), 0);
+    counter.join();
+    EXPECT_FALSE(counter.is_running());
+    Quick quick;
+    quick.start();
+    quick.join();
+    EXPECT_FALSE(quick.is_running());
+    Thread::join(0);
+    Thread::join(Thread::current_id());  // never waits for itself
+}
+
+}  // namespace
