@@ -78,16 +78,28 @@ function(qz_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  include(GoogleTest)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${QZ_TEST_ENV}")
+  qz_register_gtest_suites(${name})
   if(QZ_TSAN)
     add_dependencies(qz_tsan_tests ${name})
   else()
     add_dependencies(qz_tests ${name})
   endif()
+endfunction()
+
+# qz_register_gtest_suites(<target>): CTest runs each test suite of the GoogleTest program
+# <target> as one test named "<target>/<suite>" (see QzGTestSuites.cmake).
+set(QZ_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QzGTestSuites.cmake)
+function(qz_register_gtest_suites name)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(QZ_EXE [==[$<TARGET_FILE:${name}>]==])
+set(QZ_NAME [==[${name}]==])
+set(QZ_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(QZ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(QZ_ENV [==[${QZ_TEST_ENV}]==])
+include([==[${QZ_GTEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # qz_add_fuzzer(<name> SOURCES <files>... [LIBS <targets>...] CORPUS <dir>)

@@ -19,7 +19,9 @@ class SDKUtilsTest : public ::testing::Test {
     void SetUp() override { qzsdk::__PropertyList::initialize(); }
     void TearDown() override { qzsdk::__PropertyList::terminate(); }
 
-    static StructurePtr node(qzsdk::ElementID id, qzsdk::SymbolID type = qzSymbol("container"),
+    static constexpr qzsdk::SymbolID kContainer = qzSymbol("container");
+
+    static StructurePtr node(qzsdk::ElementID id, qzsdk::SymbolID type = kContainer,
                              std::vector<StructurePtr> children = {}) {
         auto s = std::make_shared<qzsdk::Structure>(nullptr, 0);
         s->getRawPropertyList()->setProperty(qzSymbol("id"), PropertyValue::fromUnsignedInt(id));

@@ -1,0 +1,36 @@
+# Registers a GoogleTest program with CTest as one test per test suite, when CTest runs:
+# the program lists its tests once (again only after it was rebuilt), and each suite runs as
+# "<program>/<suite>" with --gtest_filter=<suite>.*. A suite's tests share one process, so a
+# run pays the start-up of a sanitized program once per suite instead of once per test.
+#
+# Run by CTest through the folder's TEST_INCLUDE_FILES, with QZ_EXE, QZ_NAME, QZ_LIST (the
+# generated CTest file), QZ_WORKDIR and QZ_ENV set by the include file that qz_add_test writes.
+if(NOT EXISTS "${QZ_EXE}")
+  add_test("${QZ_NAME}_NOT_BUILT" "${QZ_NAME}_NOT_BUILT")
+  return()
+endif()
+if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${QZ_ENV} "${QZ_EXE}" --gtest_list_tests
+    WORKING_DIRECTORY "${QZ_WORKDIR}" OUTPUT_VARIABLE listing RESULT_VARIABLE rc
+    ERROR_VARIABLE errors TIMEOUT 120)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${QZ_EXE} --gtest_list_tests failed (${rc}): ${errors}")
+  endif()
+  set(script "")
+  # Parameter values printed on test lines may hold list separators or brackets; suite names
+  # never do.
+  string(REGEX REPLACE "[][;]" "_" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # Suite lines start in column one and end their name with a dot; test lines are indented.
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      string(APPEND script
+        "add_test([==[${QZ_NAME}/${suite}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES"
+        " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
+    endif()
+  endforeach()
+  file(WRITE "${QZ_LIST}" "${script}")
+endif()
+include("${QZ_LIST}")
