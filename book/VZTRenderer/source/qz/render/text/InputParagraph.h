@@ -67,10 +67,6 @@ struct ParagraphLayoutOptions {
     bool autoKeepLines = false;
     bool allowsHorizontalOverflow = false;
     bool allowsVerticalOverflow = false;
-    // The reference font size of the reader's settings, in pixels.
-    float referenceFontSize = 16.0f;
-    // The font size of the section's base style, in pixels.
-    float bodyFontSize = 16.0f;
 };
 
 namespace text {

@@ -9,6 +9,7 @@
 
 #include "model/EventsData.h"
 #include "model/Structure.h"
+#include "qz/fonts/RunFontInfo.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
@@ -260,7 +261,7 @@ void RenderParagraph::computeBlockMetrics() {
         c.startInset = leftIndent;
         c.endInset = rightIndent;
         c.textIndent = textIndent;
-        const float fontSize = properties_->getFontInfo().getFontSize();
+        const float fontSize = RunFontInfo::computeFontSize(*properties_);
         c.scaleDownIfLarge(availableInlineSize, frameWidth, fontSize, {});
         margins = c.outer;
         padding = c.inner;
@@ -294,8 +295,14 @@ bool RenderParagraph::titleTest() const {
     const Rectangle rect = frame_->getContentRect();
     return text::isLikelyTitle(rect.right() - rect.left(),
                                static_cast<int32_t>(paragraph_->length()),
-                               properties_->getFontInfo().getFontSize(), options_.bodyFontSize,
-                               options_.referenceFontSize);
+                               RunFontInfo::computeFontSize(*properties_), bodyFontSize(),
+                               properties_->getFontInfo().getReferenceFontSize());
+}
+
+float RenderParagraph::bodyFontSize() const {
+    const auto& base = section_ ? section_->getPropertyList() : nullptr;
+    return base ? RunFontInfo::computeFontSize(*base)
+                : properties_->getFontInfo().getReferenceFontSize();
 }
 
 void RenderParagraph::resolveAlignment() {
@@ -325,7 +332,7 @@ void RenderParagraph::resolveAlignment() {
         } else if (options_.narrowColumnControl &&
                    !Language::isChineseOrJapanese(properties_->getLanguage())) {
             const float width = frame_ ? frame_->getContentRect().width : FLT_MAX;
-            if (width / (options_.referenceFontSize * 11.93f) < 1.321f) align = last = startSide;
+            if (width / properties_->getFontInfo().getScaledReferenceSize() < 1.321f) align = last = startSide;
         }
     }
     textAlignment = align;

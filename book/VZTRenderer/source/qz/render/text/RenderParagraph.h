@@ -153,6 +153,8 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     void collectEvents(uint32_t a);
     void computeBlockMetrics();
     bool titleTest() const;
+    // The font size of the section's base style, the reference size without one.
+    float bodyFontSize() const;
     void resolveAlignment();
 
     std::shared_ptr<ParagraphModel> paragraph_;
