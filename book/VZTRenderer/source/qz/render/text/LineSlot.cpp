@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-
 namespace qz::text {
 
 namespace {
@@ -50,9 +49,12 @@ void continueLineSlot(LineSlot& slot, const LaidOutLine& line) {
 
 bool hasFloatOnSide(std::span<const uint32_t> floatFlags, qzsdk::SymbolID side) {
     uint32_t mask = 0;
-    if (side == kLeft) mask = 0x1;
-    else if (side == kRight) mask = 0x2;
-    else if (side == kBoth) mask = 0x3;
+    if (side == kLeft)
+        mask = 0x1;
+    else if (side == kRight)
+        mask = 0x2;
+    else if (side == kBoth)
+        mask = 0x3;
     if (mask == 0) return false;
     for (uint32_t flags : floatFlags) {
         if ((flags & mask) != 0) return true;
@@ -76,7 +78,8 @@ bool narrowSlotByPath(LineSlot& slot, std::span<const ShapeEdge> path, float min
 
 void applySlotInsets(LineSlot& slot, float start, float end, float startMargin, float endMargin) {
     // A negative margin counts fully; a positive one only beyond what exclusions already took.
-    const float startExtra = startMargin < 0 ? startMargin : std::fmax(0.0f, startMargin - slot.leftInset);
+    const float startExtra =
+        startMargin < 0 ? startMargin : std::fmax(0.0f, startMargin - slot.leftInset);
     const float endExtra = endMargin < 0 ? endMargin : std::fmax(0.0f, endMargin - slot.rightInset);
     const float moved = start + startExtra;
     slot.x += moved;

@@ -41,8 +41,8 @@ struct LineSlot {
     void shiftHyphenHistory() { hyphenHistory = static_cast<uint8_t>(hyphenHistory << 1); }
     // Records whether the line just placed in this band ended with a hyphen or a dash.
     void markHyphenated(bool hyphenated) {
-        hyphenHistory = static_cast<uint8_t>(hyphenated ? (hyphenHistory | 1u)
-                                                        : (hyphenHistory & ~1u));
+        hyphenHistory =
+            static_cast<uint8_t>(hyphenated ? (hyphenHistory | 1u) : (hyphenHistory & ~1u));
     }
 };
 

@@ -53,6 +53,7 @@ constexpr SymbolID kJustify = qzSymbol("justify");
 constexpr SymbolID kAuto = qzSymbol("auto");
 constexpr SymbolID kStart = qzSymbol("start");
 constexpr SymbolID kEnd = qzSymbol("end");
+constexpr int kListItem = 7;
 constexpr SymbolID kMarginLeft = qzSymbol("margin_left");
 constexpr SymbolID kMarginRight = qzSymbol("margin_right");
 constexpr SymbolID kPaddingLeft = qzSymbol("padding_left");
@@ -65,9 +66,15 @@ constexpr SymbolID kPaddingSides[4] = {qzSymbol("padding_top"), qzSymbol("paddin
 
 // Properties of a span that only colour or draw lines: such a span never changes the layout.
 constexpr SymbolID kPaintOnly[] = {
-    qzSymbol("style"),          qzSymbol("style_name"),           qzSymbol("text_color"),
-    qzSymbol("text_background_color"), qzSymbol("underline"),      qzSymbol("underline_color"),
-    qzSymbol("underline_weight"), qzSymbol("strikethrough"),       qzSymbol("strikethrough_color"),
+    qzSymbol("style"),
+    qzSymbol("style_name"),
+    qzSymbol("text_color"),
+    qzSymbol("text_background_color"),
+    qzSymbol("underline"),
+    qzSymbol("underline_color"),
+    qzSymbol("underline_weight"),
+    qzSymbol("strikethrough"),
+    qzSymbol("strikethrough_color"),
     qzSymbol("strikethrough_weight"),
 };
 // Property ids from here on are the renderer's and the book's own, not layout properties.
@@ -109,8 +116,7 @@ int ParagraphModel::getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t
 RenderParagraph::RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
                                  std::shared_ptr<RenderDocSection> section)
     : paragraph_(std::move(paragraph)), section_(std::move(section)), adapter_(*this) {
-    auto own = paragraph_ && paragraph_->properties ? paragraph_->properties->duplicate()
-                                                    : nullptr;
+    auto own = paragraph_ && paragraph_->properties ? paragraph_->properties->duplicate() : nullptr;
     properties_ = std::make_shared<RenderPropertyList>(section_.get(), std::move(own));
 }
 
@@ -180,10 +186,9 @@ void RenderParagraph::collectEvents(uint32_t a) {
             acrossDropCap || (span.properties && spanAffectsLayout(*span.properties)) ? 1 : 0;
         styleSpans.push_back(std::move(span));
     }
-    std::stable_sort(inlineObjects.begin(), inlineObjects.end(),
-                     [](const InlineObjectRecord& x, const InlineObjectRecord& y) {
-                         return x.key < y.key;
-                     });
+    std::stable_sort(
+        inlineObjects.begin(), inlineObjects.end(),
+        [](const InlineObjectRecord& x, const InlineObjectRecord& y) { return x.key < y.key; });
 }
 
 bool RenderParagraph::spanAffectsLayout(const qzsdk::__PropertyList& span) const {
@@ -269,11 +274,20 @@ void RenderParagraph::computeBlockMetrics() {
         rightIndent = c.endInset;
         textIndent = c.textIndent;
         // The larger side was cut: the text keeps to the other side.
-        if (c.side == 1) textAlignment = kEnd;
-        else if (c.side == 0) textAlignment = kStart;
+        if (c.side == 1)
+            textAlignment = kEnd;
+        else if (c.side == 0)
+            textAlignment = kStart;
     }
-    // In a list item the indent stays as given: the marker takes the start side.
-    if (!frame_ || frame_->getContentType() != 7) textIndent *= inlineFactor;
+    if (!frame_ || frame_->getContentType() != kListItem) {
+        textIndent *= inlineFactor;
+    } else {
+        // In a list item the indent is only raised so that the text clears the marker.
+        const bool rtl = symbolOf(style.getProperty(kBidiDirection)) == kRtl;
+        const int side = rtl ? BoxEdges::kRight : BoxEdges::kLeft;
+        const float startEdges = margins.getNumber(side) + padding.getNumber(side);
+        if (listMarkerExtent > startEdges + textIndent) textIndent = listMarkerExtent - startEdges;
+    }
 
     leftIndent += margins.getNumber(BoxEdges::kLeft) + padding.getNumber(BoxEdges::kLeft);
     rightIndent += margins.getNumber(BoxEdges::kRight) + padding.getNumber(BoxEdges::kRight);
@@ -314,8 +328,8 @@ void RenderParagraph::resolveAlignment() {
         if (a == kEnd) return endSide;
         return a;
     };
-    SymbolID align = textAlignment != 0 ? textAlignment
-                                        : symbolOf(properties_->getProperty(kTextAlignment));
+    SymbolID align =
+        textAlignment != 0 ? textAlignment : symbolOf(properties_->getProperty(kTextAlignment));
     if (align == 0) align = kJustify;
     align = logical(align);
     SymbolID last = symbolOf(properties_->getProperty(kTextAlignmentLast));
@@ -332,7 +346,8 @@ void RenderParagraph::resolveAlignment() {
         } else if (options_.narrowColumnControl &&
                    !Language::isChineseOrJapanese(properties_->getLanguage())) {
             const float width = frame_ ? frame_->getContentRect().width : FLT_MAX;
-            if (width / properties_->getFontInfo().getScaledReferenceSize() < 1.321f) align = last = startSide;
+            if (width / properties_->getFontInfo().getScaledReferenceSize() < 1.321f)
+                align = last = startSide;
         }
     }
     textAlignment = align;
@@ -394,8 +409,8 @@ Container* RenderParagraph::initializeInlineObject(
     const text::SizeLimits limits = {text::SizeLimit{w, availableHeight - spacing},
                                      text::SizeLimit{w, h}, text::SizeLimit{availableWidth, h}};
     LayoutResult result;
-    Container* created = frame_->createInlineObjectContainer(layoutState, record->structure,
-                                                             record, limits, 0, result);
+    Container* created = frame_->createInlineObjectContainer(layoutState, record->structure, record,
+                                                             limits, 0, result);
     record->container.reset(created);
     return created;
 }
@@ -405,6 +420,27 @@ bool RenderParagraph::releaseInlineObject(uint32_t key, std::unique_ptr<Containe
     if (!record) return false;
     out = std::move(record->container);
     return true;
+}
+
+void RenderParagraph::attachInlineObjectsInRange(Container* container) {
+    if (!container || !paragraph_) return;
+    const auto [first, last] = container->getPositionRange();
+    if (first.getElementID() != paragraph_->elementId) return;
+    const uint64_t from = first.getElementOffset().value();
+    const uint64_t to = last.getElementOffset().value();
+    for (InlineObjectRecord& r : inlineObjects) {
+        const uint64_t offset = uint64_t{paragraph_->firstOffset} + r.key;
+        if (offset >= from && offset <= to) r.attachedTo = container;
+    }
+}
+
+void RenderParagraph::detachInlineObjectContainer(const Container* container) {
+    for (InlineObjectRecord& r : inlineObjects) {
+        if (container && r.container && r.container->getParent() == container) {
+            r.attachedTo = nullptr;
+            return;
+        }
+    }
 }
 
 InlineObjectRecord* RenderParagraph::findInlineObjectFor(const Container* container) {
@@ -463,8 +499,8 @@ uint32_t InputParagraphAdapter::getStartOffset() const {
 }
 float InputParagraphAdapter::getThirdOfContentExtent(int columns) const {
     if (p_.section()) return p_.section()->getThirdOfContentExtent(columns);
-    const Rectangle r = p_.frame() ? p_.frame()->getContentRect()
-                                   : Rectangle{0, 0, FLT_MAX, FLT_MAX};
+    const Rectangle r =
+        p_.frame() ? p_.frame()->getContentRect() : Rectangle{0, 0, FLT_MAX, FLT_MAX};
     float width = r.width;
     if (columns > 1) width /= static_cast<float>(columns);
     return 0.33f * std::min(width, r.height);

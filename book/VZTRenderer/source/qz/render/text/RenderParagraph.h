@@ -107,6 +107,10 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     void detachInlineObjects() { attachInlineObjects(nullptr); }
     // Moves the created container of the record with the key into out; false without one.
     bool releaseInlineObject(uint32_t key, std::unique_ptr<Container>& out);
+    // Attaches the records whose character lies in the container's range to it.
+    void attachInlineObjectsInRange(Container* container);
+    // Detaches the record whose created container sits in the container.
+    void detachInlineObjectContainer(const Container* container);
     InlineObjectRecord* findInlineObjectFor(const Container* container);
 
     // Takes a new model object; the settings are read again by the next preparation.
@@ -126,6 +130,8 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     float spaceBefore = 0;
     float spaceAfter = 0;
     float lineGridUnit = 0;
+    // In a list item: how far the marker reaches into the start side, set by the item.
+    float listMarkerExtent = 0;
     uint32_t dropCapChars = 0;
     uint32_t dropCapLines = 0;
     qzsdk::SymbolID textAlignment = 0;

@@ -71,4 +71,15 @@ bool hasExclusionBelow(std::span<const ShapeEdge> edges, float y) {
                        [y](const ShapeEdge& e) { return y < e.y + e.height; });
 }
 
+bool hasExclusionBelow(std::span<const ShapeEdge> edges, const Rectangle& currentFree,
+                       std::span<const Rectangle> laterFree, float y, bool floatsPending) {
+    for (const ShapeEdge& e : edges) {
+        for (const Rectangle& free : laterFree) {
+            if (free.overlapsShapeEdge(e)) return true;
+        }
+        if (currentFree.overlapsShapeEdge(e) && y < e.y + e.height) return true;
+    }
+    return floatsPending;
+}
+
 }  // namespace qz::text

@@ -113,6 +113,11 @@ LineSlot findNextLineSlot(LineSlotPlacement& content, const LineSlot& previous,
 // Whether an exclusion reaches below y in a one-column content: some edge's bottom lies
 // below it.
 bool hasExclusionBelow(std::span<const ShapeEdge> edges, float y);
+// The same in a content of several columns: an edge overlaps the free rectangle of a later
+// column, or the current column's while y lies above the edge's bottom; else whether floats
+// are still pending.
+bool hasExclusionBelow(std::span<const ShapeEdge> edges, const Rectangle& currentFree,
+                       std::span<const Rectangle> laterFree, float y, bool floatsPending);
 
 }  // namespace text
 }  // namespace qz

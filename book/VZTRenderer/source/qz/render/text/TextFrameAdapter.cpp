@@ -108,7 +108,8 @@ int TextFrameAdapter::getContentType() const {
     return content_.getContentType();
 }
 
-void TextFrameAdapter::attachLine(TextLine* line, const std::shared_ptr<RenderPropertyList>& style) {
+void TextFrameAdapter::attachLine(TextLine* line,
+                                  const std::shared_ptr<RenderPropertyList>& style) {
     if (line) line->applyProperties(&content_, style);
 }
 

@@ -51,10 +51,9 @@ class TextFrameAdapter final : public text::TextFrame {
     float getTextIndentValue() const override;
     int getContentType() const override;
     void attachLine(TextLine* line, const std::shared_ptr<RenderPropertyList>& style) override;
-    text::LineSlot getNextLineSlot(const text::LineSlot& previous,
-                                   const text::LineMeasure& measure,
-                                   const std::shared_ptr<RenderPropertyList>& style,
-                                   float minWidth, bool force) override;
+    text::LineSlot getNextLineSlot(const text::LineSlot& previous, const text::LineMeasure& measure,
+                                   const std::shared_ptr<RenderPropertyList>& style, float minWidth,
+                                   bool force) override;
     Rectangle getChildMarginRect(const Container* child) const override;
     bool layoutNestedStructure(LayoutState* layoutState,
                                const std::shared_ptr<qzsdk::IStructure>& structure,

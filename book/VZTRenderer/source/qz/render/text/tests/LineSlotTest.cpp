@@ -55,11 +55,11 @@ TEST(LineSlot, NarrowingByRectanglesAndPaths) {
         bool changed;
         float x, width, leftInset, rightInset;
     } cases[] = {
-        {{0, 0, 40, 100}, true, 40, 160, 40, 0},       // float on the left
-        {{160, 0, 40, 100}, true, 0, 160, 0, 40},      // float on the right
-        {{0, 200, 40, 100}, false, 0, 200, 0, 0},      // below the band
-        {{-50, 0, 30, 100}, false, 0, 200, 0, 0},      // beside the band
-        {{0, 0, 200, 100}, true, 0, 0, 0, 200},        // covers it all
+        {{0, 0, 40, 100}, true, 40, 160, 40, 0},   // float on the left
+        {{160, 0, 40, 100}, true, 0, 160, 0, 40},  // float on the right
+        {{0, 200, 40, 100}, false, 0, 200, 0, 0},  // below the band
+        {{-50, 0, 30, 100}, false, 0, 200, 0, 0},  // beside the band
+        {{0, 0, 200, 100}, true, 0, 0, 0, 200},    // covers it all
     };
     for (const Case& c : cases) {
         LineSlot s;
@@ -103,9 +103,9 @@ TEST(LineSlot, InsetsCountMarginsBeyondWhatExclusionsTook) {
         float x, width;
     } cases[] = {
         {0, 0, 5, 6, 10, 12, 15, 200 - 33},
-        {20, 0, 0, 0, 10, 0, 0, 200},    // the float took more than the margin
-        {4, 0, 0, 0, 10, 0, 6, 194},     // only the margin beyond the inset counts
-        {20, 0, 0, 0, -8, 0, -8, 208},   // a negative margin counts fully
+        {20, 0, 0, 0, 10, 0, 0, 200},   // the float took more than the margin
+        {4, 0, 0, 0, 10, 0, 6, 194},    // only the margin beyond the inset counts
+        {20, 0, 0, 0, -8, 0, -8, 208},  // a negative margin counts fully
         {0, 30, 0, 2, 0, 40, 0, 188},
     };
     for (const Case& c : cases) {
@@ -137,13 +137,11 @@ TEST(LineSlot, FloatSidesTitleTestAndCounterGuard) {
         bool title;
     } cases[] = {
         // 600 px at 16 px reference hold 600 / 190.88 × 26 ≈ 81.7 characters a line.
-        {600, 40, 24, 16, true},
-        {600, 245, 24, 16, true},   // 3.0 lines
-        {600, 246, 24, 16, false},  // just over three lines
-        {600, 40, 21, 16, false},   // larger, but below 1.35 times
-        {600, 40, 21.6f, 16, true}, // exactly 1.35 times
-        {600, 40, 16, 16, false},
-        {0, 40, 24, 16, false},
+        {600, 40, 24, 16, true},    {600, 245, 24, 16, true},  // 3.0 lines
+        {600, 246, 24, 16, false},                             // just over three lines
+        {600, 40, 21, 16, false},                              // larger, but below 1.35 times
+        {600, 40, 21.6f, 16, true},                            // exactly 1.35 times
+        {600, 40, 16, 16, false},   {0, 40, 24, 16, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isLikelyTitle(c.width, c.length, c.size, c.body, 16), c.title)
@@ -257,21 +255,26 @@ TEST(NextLineSlot, MovesDownPastNarrowBandsAndKeepsHyphenHistory) {
 TEST(NextLineSlot, NoRoomAndForcedPlacement) {
     FakeColumns columns;
     columns.columnHeight = 10;
-    const LineSlot none = findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, false);
+    const LineSlot none =
+        findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, false);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(columns.placements, 1);
     // Forced: the first column takes it even though it does not fit ...
-    EXPECT_FALSE(findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, true).isEmpty());
+    EXPECT_FALSE(
+        findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, true).isEmpty());
     // ... but only while the columns hold nothing yet.
     columns.holdsChild = true;
-    EXPECT_TRUE(findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, true).isEmpty());
+    EXPECT_TRUE(
+        findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, true).isEmpty());
     columns.forced = true;
-    EXPECT_FALSE(findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, false).isEmpty());
+    EXPECT_FALSE(
+        findNextLineSlot(columns, LineSlot{}, LineMeasure{20, 0}, kNone, 0, false).isEmpty());
 
     // A float that never ends and a line height of zero: no band, without looping.
     FakeColumns blocked;
     blocked.floats.push_back({Rectangle{5, 0, 250, 5000}, 0x1});
-    EXPECT_TRUE(findNextLineSlot(blocked, LineSlot{}, LineMeasure{0, 10}, kNone, 100, false).isEmpty());
+    EXPECT_TRUE(
+        findNextLineSlot(blocked, LineSlot{}, LineMeasure{0, 10}, kNone, 100, false).isEmpty());
     // A line height below one pixel still moves the band down until the column ends.
     const LineSlot fraction =
         findNextLineSlot(blocked, LineSlot{}, LineMeasure{0.5f, 10}, kNone, 100, false);
@@ -281,6 +284,15 @@ TEST(NextLineSlot, NoRoomAndForcedPlacement) {
     const ShapeEdge edges[] = {{10, 40, 0, 0, 20, 20, 0}};
     EXPECT_TRUE(hasExclusionBelow(edges, 49));
     EXPECT_FALSE(hasExclusionBelow(edges, 50));
+
+    // Two columns: the edge lies in the first (current) column only.
+    const Rectangle current{0, 0, 100, 200};
+    const Rectangle later[] = {Rectangle{120, 0, 100, 200}};
+    EXPECT_TRUE(hasExclusionBelow(edges, current, later, 30, false));
+    EXPECT_FALSE(hasExclusionBelow(edges, current, later, 60, false));
+    EXPECT_TRUE(hasExclusionBelow(edges, current, later, 60, true));  // floats still pending
+    const ShapeEdge inSecond[] = {{10, 40, 150, 150, 190, 190, 0}};
+    EXPECT_TRUE(hasExclusionBelow(inSecond, current, later, 500, false));
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ struct Fixture {
     FakeFrame frame;
 
     explicit Fixture(const std::string& text) {
-        model->text = qzds::SharedUnicodeBuf(
-            reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned>(text.size()));
+        model->text = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
+                                             static_cast<unsigned>(text.size()));
         model->elementId = 77;
         model->firstOffset = 100;
         model->properties = qzsdk::createNewPropertyList(nullptr);
@@ -118,11 +118,9 @@ TEST(RenderParagraph, DropCapCountsAreBounded) {
         uint32_t start;
         uint32_t expectLines, expectChars;
     } cases[] = {
-        {3, 1, 0, 3, 1},
-        {3, 1, 5, 0, 1},          // resumed on a later page: no drop cap
-        {1000000, 2, 0, 15, 2},   // a book's count is clamped to what the flags hold
-        {-4, -2, 0, 0, 0},
-        {2, 50, 0, 2, 11},        // no more characters than the text has
+        {3, 1, 0, 3, 1},        {3, 1, 5, 0, 1},  // resumed on a later page: no drop cap
+        {1000000, 2, 0, 15, 2},  // a book's count is clamped to what the flags hold
+        {-4, -2, 0, 0, 0},      {2, 50, 0, 2, 11},  // no more characters than the text has
     };
     for (const Case& c : cases) {
         Fixture f("Hello world");
@@ -157,14 +155,15 @@ TEST(RenderParagraph, AlignmentResolution) {
         {qzSymbol("start"), qzSymbol("end"), qzSymbol("rtl"), false, false, 600, kRight, kLeft},
         {qzSymbol("end"), 0, 0, false, false, 600, kRight, kRight},
         {kJustify, kCenter, 0, false, false, 600, kJustify, kCenter},
-        {kJustify, 0, 0, true, false, 600, kLeft, kLeft},    // justification switched off
-        {kJustify, 0, 0, false, true, 180, kLeft, kLeft},    // narrow: 180 / (12 × 11.93) < 1.321
-        {kJustify, 0, 0, false, true, 200, kJustify, kLeft}, // 200 / 143.16 ≥ 1.321
-        {kCenter, 0, 0, true, false, 600, kCenter, kCenter}, // only justified text changes
+        {kJustify, 0, 0, true, false, 600, kLeft, kLeft},     // justification switched off
+        {kJustify, 0, 0, false, true, 180, kLeft, kLeft},     // narrow: 180 / (12 × 11.93) < 1.321
+        {kJustify, 0, 0, false, true, 200, kJustify, kLeft},  // 200 / 143.16 ≥ 1.321
+        {kCenter, 0, 0, true, false, 600, kCenter, kCenter},  // only justified text changes
     };
     for (const Case& c : cases) {
-        Fixture f("A paragraph of plain body text that is long enough not to be a title at all, "
-                  "running on for well over three lines of a narrow frame.");
+        Fixture f(
+            "A paragraph of plain body text that is long enough not to be a title at all, "
+            "running on for well over three lines of a narrow frame.");
         if (c.align) f.setSymbol(qzSymbol("text_alignment"), c.align);
         if (c.last) f.setSymbol(qzSymbol("text_alignment_last"), c.last);
         if (c.direction) f.setSymbol(qzSymbol("bidi_direction"), c.direction);
@@ -230,6 +229,45 @@ TEST(RenderParagraph, IndentsSpacingAndEdges) {
     ParagraphLayoutOptions overflow;
     overflow.allowsHorizontalOverflow = true;
     EXPECT_FLOAT_EQ(k.make(overflow)->input().getLeftIndent(), 0);
+}
+
+TEST(RenderParagraph, ListItemIndentClearsTheMarker) {
+    struct Case {
+        float marker, indent, margin;
+        SymbolID direction;
+        float expect;
+    } cases[] = {
+        {30, 10, 5, 0, 25},                // raised to the marker's extent less the margin
+        {10, 10, 5, 0, 10},                // the marker fits: the indent stays
+        {30, 10, 5, qzSymbol("rtl"), 30},  // the margin is on the left, the start is right
+    };
+    for (const Case& c : cases) {
+        Fixture f("Item text");
+        f.set(qzSymbol("text_indent"), px(c.indent));
+        f.set(qzSymbol("margin_left"), px(c.margin));
+        if (c.direction) f.setSymbol(qzSymbol("bidi_direction"), c.direction);
+        f.frame.contentType = 7;
+        auto p = std::make_shared<RenderParagraph>(f.model, f.section);
+        p->listMarkerExtent = c.marker;
+        p->prepare(0, &f.frame);
+        EXPECT_FLOAT_EQ(p->textIndent, c.expect) << c.marker;
+    }
+}
+
+TEST(RenderParagraph, ParentPropertiesAreNotSharedChanges) {
+    Fixture f("Text");
+    auto p = f.make();
+    auto first =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    auto second =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    p->setParentProperties(first, 1);
+    EXPECT_EQ(p->properties()->getParent(), first);
+    EXPECT_EQ(p->orientation, 1);
+    const auto held = p->properties();  // another holder of the list
+    p->setParentProperties(second, 0);
+    EXPECT_EQ(p->properties()->getParent(), second);
+    EXPECT_EQ(held->getParent(), first);  // the other holder keeps its parent
 }
 
 TEST(RenderParagraph, TitleTest) {
@@ -306,7 +344,8 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
 
     bool annotated = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(q->input().initializeInlineObject(nullptr, 2, 0, q->properties(), annotated), nullptr);
+    EXPECT_EQ(q->input().initializeInlineObject(nullptr, 2, 0, q->properties(), annotated),
+              nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Inline object not found"),
               std::string::npos);
 }

@@ -55,7 +55,8 @@ class Services : public TextContentServices {
 };
 
 TEST(TextFrameAdapter, AnswersFromTheContentAndItsServices) {
-    auto style = std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    auto style =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
     style->setProperty(qzsdk::qzSymbol("word_iteration_type"),
                        qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("model")), true);
     TextContent content(style);
