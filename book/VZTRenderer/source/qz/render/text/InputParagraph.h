@@ -67,6 +67,8 @@ struct ParagraphLayoutOptions {
     bool autoKeepLines = false;
     bool allowsHorizontalOverflow = false;
     bool allowsVerticalOverflow = false;
+    // The section's line-grid property; 0 when the section has none.
+    qzsdk::PropertyName lineGridProperty = 0;
 };
 
 namespace text {

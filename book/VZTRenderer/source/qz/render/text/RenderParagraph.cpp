@@ -299,7 +299,9 @@ void RenderParagraph::computeBlockMetrics() {
         spaceBefore = std::min(spaceBefore, third);
         spaceAfter = std::min(spaceAfter, third);
     }
-    lineGridUnit = 0;
+    const qzsdk::PropertyName grid = options_.lineGridProperty;
+    lineGridUnit =
+        grid != 0 && !style.getProperty(grid).isUnset() ? lengthOf(style, grid, frameHeight) : 0;
 }
 
 bool RenderParagraph::titleTest() const {

@@ -223,6 +223,15 @@ TEST(RenderParagraph, IndentsSpacingAndEdges) {
     EXPECT_FLOAT_EQ(r->input().getBoxEdge(qzSymbol("margin_right")), 200);
     EXPECT_FLOAT_EQ(r->input().getRightIndent(), 200);
 
+    // The line grid comes from the section's line-grid property when the style sets it.
+    Fixture grid("Some text");
+    ParagraphLayoutOptions withGrid;
+    withGrid.lineGridProperty = qzSymbol("line_height");
+    EXPECT_FLOAT_EQ(grid.make(withGrid)->input().getLineGridUnit(), 0);
+    grid.set(qzSymbol("line_height"), px(24));
+    EXPECT_FLOAT_EQ(grid.make(withGrid)->input().getLineGridUnit(), 24);
+    EXPECT_FLOAT_EQ(grid.make()->input().getLineGridUnit(), 0);
+
     // Overflowing frames take no inline indents.
     Fixture k("Some text");
     k.set(qzSymbol("left_indent"), px(10));
