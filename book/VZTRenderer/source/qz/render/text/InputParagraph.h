@@ -115,6 +115,12 @@ class InputParagraph {
     virtual std::vector<InlineObjectRecord>& getInlineObjectsForLayout() = 0;
     virtual InlineObjectRecord* findInlineObject(uint32_t key) = 0;
     virtual const std::vector<StyleSpan>& getStyleSpans() const = 0;
+    // A new line of this paragraph, owned by the caller: with the paragraph style, the lines
+    // laid out so far, the baseline offset, the line's alignment and the vertical flag.
+    // Throws std::bad_weak_ptr when the paragraph is no longer shared.
+    virtual std::unique_ptr<TextLine> createTextLine(
+        const std::shared_ptr<RenderPropertyList>& style, int32_t lineCount, float baselineOffset,
+        qzsdk::SymbolID alignment, bool vertical) = 0;
 };
 
 }  // namespace text

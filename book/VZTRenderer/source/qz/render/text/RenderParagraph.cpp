@@ -17,6 +17,7 @@
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineSlot.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/IDigitalBook.h"
@@ -472,7 +473,32 @@ int RenderParagraph::estimateMemoryUse() const {
     return static_cast<int>(bytes) + (properties_ ? properties_->estimateMemoryUse() : 0);
 }
 
+namespace {
+TextLineFactory& lineFactory() {
+    static TextLineFactory factory;
+    return factory;
+}
+}  // namespace
+
+void RenderParagraph::setTextLineFactory(TextLineFactory factory) {
+    lineFactory() = std::move(factory);
+}
+
+const TextLineFactory& RenderParagraph::textLineFactory() {
+    return lineFactory();
+}
+
 // The adapter.
+
+std::unique_ptr<TextLine> InputParagraphAdapter::createTextLine(
+    const std::shared_ptr<RenderPropertyList>& style, int32_t lineCount, float baselineOffset,
+    qzsdk::SymbolID alignment, bool vertical) {
+    std::shared_ptr<RenderParagraph> self = p_.shared_from_this();  // bad_weak_ptr when unshared
+    if (const TextLineFactory& make = RenderParagraph::textLineFactory()) {
+        return make(std::move(self), style, lineCount, baselineOffset, alignment, vertical);
+    }
+    return std::make_unique<TextLine>(style);
+}
 
 const ParagraphModel& InputParagraphAdapter::getParagraph() const {
     return p_.paragraph();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,13 +62,26 @@ class InputParagraphAdapter final : public text::InputParagraph {
     std::vector<InlineObjectRecord>& getInlineObjectsForLayout() override;
     InlineObjectRecord* findInlineObject(uint32_t key) override;
     const std::vector<StyleSpan>& getStyleSpans() const override;
+    std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& style,
+                                             int32_t lineCount, float baselineOffset,
+                                             qzsdk::SymbolID alignment, bool vertical) override;
 
   private:
     RenderParagraph& p_;
 };
 
+// Makes the lines of a paragraph; the line keeps the shared paragraph it is bound to.
+using TextLineFactory = std::function<std::unique_ptr<TextLine>(
+    std::shared_ptr<RenderParagraph> paragraph, const std::shared_ptr<RenderPropertyList>& style,
+    int32_t lineCount, float baselineOffset, qzsdk::SymbolID alignment, bool vertical)>;
+
 class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
   public:
+    // The text layout installs the maker of its lines; without one a paragraph makes plain
+    // line containers of the style.
+    static void setTextLineFactory(TextLineFactory factory);
+    static const TextLineFactory& textLineFactory();
+
     // At most this many lines take a drop cap: the line count shares four bits of the layout
     // flags with the orphan count.
     static constexpr uint32_t kMaxDropCapLines = 15;

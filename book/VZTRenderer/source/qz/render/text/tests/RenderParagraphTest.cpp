@@ -14,6 +14,7 @@
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/text/RenderParagraph.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/PropertyList.h"
 
@@ -357,6 +358,30 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
               nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Inline object not found"),
               std::string::npos);
+}
+
+TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
+    Fixture f("Text");
+    auto p = f.make();
+    auto line = p->input().createTextLine(p->properties(), 0, 3, kLeft, false);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getContentType(), 19);
+
+    std::weak_ptr<RenderParagraph> seen;
+    RenderParagraph::setTextLineFactory([&](std::shared_ptr<RenderParagraph> paragraph,
+                                            const std::shared_ptr<RenderPropertyList>& style,
+                                            int32_t, float, SymbolID, bool) {
+        seen = paragraph;
+        return std::make_unique<TextLine>(style);
+    });
+    EXPECT_NE(p->input().createTextLine(p->properties(), 1, 3, kLeft, false), nullptr);
+    EXPECT_EQ(seen.lock(), p);
+    RenderParagraph::setTextLineFactory(nullptr);
+
+    // A paragraph that is not shared cannot bind a line.
+    RenderParagraph unshared(f.model, f.section);
+    EXPECT_THROW(unshared.input().createTextLine(p->properties(), 0, 0, kLeft, false),
+                 std::bad_weak_ptr);
 }
 
 TEST(RenderParagraph, PositionsAndPlainAnswers) {
