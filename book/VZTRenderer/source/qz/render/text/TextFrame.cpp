@@ -42,7 +42,10 @@ LineSlot findNextLineSlot(LineSlotPlacement& content, const LineSlot& previous,
     if (force && content.columnsHoldChild()) force = false;
     const bool stay = force || content.fitTextForced();
     float step = 0;
-    for (;;) {
+    // An exclusion of a book can reach far below any page: the search gives up after this many
+    // lines instead of walking down to it.
+    constexpr int kMaxSteps = 100000;
+    for (int tries = 0; tries < kMaxSteps; ++tries) {
         LineSlot s = start;
         s.narrowed = 0;
         float footnote = 0;
@@ -64,6 +67,7 @@ LineSlot findNextLineSlot(LineSlotPlacement& content, const LineSlot& previous,
         step = next > step ? next : step + 1;
         if (!std::isfinite(step)) return LineSlot{};
     }
+    return LineSlot{};
 }
 
 bool hasExclusionBelow(std::span<const ShapeEdge> edges, float y) {

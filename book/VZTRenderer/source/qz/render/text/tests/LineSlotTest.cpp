@@ -281,6 +281,13 @@ TEST(NextLineSlot, NoRoomAndForcedPlacement) {
     EXPECT_TRUE(fraction.isEmpty());
     EXPECT_LT(blocked.placements, 1100);
 
+    // A float reaching far below in a content without an end: the search gives up.
+    FakeColumns endless;
+    endless.columnHeight = FLT_MAX;
+    endless.floats.push_back({Rectangle{5, 0, 250, 1e30f}, 0x1});
+    EXPECT_TRUE(
+        findNextLineSlot(endless, LineSlot{}, LineMeasure{20, 20}, kNone, 100, false).isEmpty());
+
     const ShapeEdge edges[] = {{10, 40, 0, 0, 20, 20, 0}};
     EXPECT_TRUE(hasExclusionBelow(edges, 49));
     EXPECT_FALSE(hasExclusionBelow(edges, 50));
