@@ -1,0 +1,414 @@
+// Paragraph settings read from styles: drop caps, alignment, indents and spacing, the title
+// test, style spans and inline objects, and the paragraph's answers through its input.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "model/EventsData.h"
+#include "model/Structure.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/text/RenderParagraph.h"
+#include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/tree/Container.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+namespace {
+
+using qzsdk::PropertyValue;
+using qzsdk::qzSymbol;
+using qzsdk::SymbolID;
+
+constexpr SymbolID kLeft = qzSymbol("left");
+constexpr SymbolID kRight = qzSymbol("right");
+constexpr SymbolID kCenter = qzSymbol("center");
+constexpr SymbolID kJustify = qzSymbol("justify");
+
+PropertyValue px(float v) {
+    return PropertyValue::fromFloat(v, PropertyValue::px);
+}
+
+// A frame of a fixed content rectangle.
+class FakeFrame : public text::TextFrame {
+  public:
+    Rectangle rect{0, 0, 600, 800};
+    int contentType = 18;
+    bool isListMarkerText() const override { return false; }
+    bool isOnPage() const override { return true; }
+    bool usesModelWordIteration() const override { return true; }
+    bool continueFloatsFromPreviousPage(LayoutState*) override { return false; }
+    bool hasExclusionBelow(LayoutState*, float) const override { return false; }
+    float getPageMarginHeight() const override { return 900; }
+    float getPageMarginWidth() const override { return 700; }
+    float getPageContentHeight() const override { return 800; }
+    float getPageContentWidth() const override { return 600; }
+    float getScale() const override { return 1.0f; }
+    float getColumnsTotalWidth() const override { return rect.width; }
+    int getColumnCount() const override { return 1; }
+    int getQuarterTurns() const override { return 0; }
+    uint32_t getElementId() const override { return 9; }
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
+        return nullptr;
+    }
+    Rectangle getContentRect() const override { return rect; }
+    float getAvailableWidth(const Container*) const override { return rect.width; }
+    float getTextIndentValue() const override { return 0; }
+    int getContentType() const override { return contentType; }
+    void attachLine(TextLine*, const std::shared_ptr<RenderPropertyList>&) override {}
+    text::LineSlot getNextLineSlot(const text::LineSlot&, const text::LineMeasure&,
+                                   const std::shared_ptr<RenderPropertyList>&, float,
+                                   bool) override {
+        return {};
+    }
+    Rectangle getChildMarginRect(const Container*) const override { return {}; }
+    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+                               text::LineSlot&, LayoutResult&) override {
+        return false;
+    }
+    Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+                                           InlineObjectRecord*, const text::SizeLimits&, uint32_t,
+                                           LayoutResult&) override {
+        return nullptr;
+    }
+};
+
+struct Fixture {
+    std::shared_ptr<ParagraphModel> model = std::make_shared<ParagraphModel>();
+    std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
+    FakeFrame frame;
+
+    explicit Fixture(const std::string& text) {
+        model->text = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
+                                             static_cast<unsigned>(text.size()));
+        model->elementId = 77;
+        model->firstOffset = 100;
+        model->properties = qzsdk::createNewPropertyList(nullptr);
+        set(qzSymbol("font_size"), px(16));
+        // The body text of the section is set at 16 px.
+        auto base = qzsdk::createNewPropertyList(nullptr);
+        base->setProperty(qzSymbol("font_size"), px(16));
+        section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
+    }
+    void set(SymbolID name, const PropertyValue& v) { model->properties->setProperty(name, v); }
+    void setSymbol(SymbolID name, SymbolID v) { set(name, PropertyValue::fromSymbol(v)); }
+    std::shared_ptr<qzsdk::EventsData> span(uint32_t start, uint32_t length) {
+        auto e = std::make_shared<qzsdk::EventsData>(nullptr);
+        e->setOffset(qzsdk::ElementOffset::scalar(start));
+        e->setLength(qzsdk::ElementOffset::scalar(length));
+        model->events.push_back(e);
+        return e;
+    }
+    std::shared_ptr<RenderParagraph> make(const ParagraphLayoutOptions& options = {},
+                                          uint32_t start = 0, bool withFrame = true) {
+        auto p = std::make_shared<RenderParagraph>(model, section);
+        p->setLayoutOptions(options);
+        p->prepare(start, withFrame ? &frame : nullptr);
+        return p;
+    }
+};
+
+TEST(RenderParagraph, DropCapCountsAreBounded) {
+    struct Case {
+        int lines, chars;
+        uint32_t start;
+        uint32_t expectLines, expectChars;
+    } cases[] = {
+        {3, 1, 0, 3, 1},        {3, 1, 5, 0, 1},  // resumed on a later page: no drop cap
+        {1000000, 2, 0, 15, 2},  // a book's count is clamped to what the flags hold
+        {-4, -2, 0, 0, 0},      {2, 50, 0, 2, 11},  // no more characters than the text has
+    };
+    for (const Case& c : cases) {
+        Fixture f("Hello world");
+        f.set(qzSymbol("dropcap_lines"), PropertyValue::fromInt(c.lines, PropertyValue::px));
+        f.set(qzSymbol("dropcap_chars"), PropertyValue::fromInt(c.chars, PropertyValue::px));
+        auto p = f.make({}, c.start);
+        EXPECT_EQ(p->input().getDropCapLines(), c.expectLines) << c.lines;
+        EXPECT_EQ(p->input().getDropCapChars(), c.expectChars) << c.chars;
+        EXPECT_EQ(p->layoutFlags & 0xFu, c.expectLines);
+        EXPECT_EQ(p->layoutFlags & 0xF0000u, 0xF0000u);
+    }
+    Fixture f("Hello world");
+    f.set(qzSymbol("dropcap_lines"), PropertyValue::fromInt(3, PropertyValue::px));
+    f.set(qzSymbol("dropcap_chars"), PropertyValue::fromInt(1, PropertyValue::px));
+    auto p = f.make();
+    p->input().setDropCapLines(1);
+    EXPECT_EQ(p->input().getDropCapChars(), 0u);
+    p->input().setDropCapLines(400);
+    EXPECT_EQ(p->input().getDropCapLines(), 15u);
+}
+
+TEST(RenderParagraph, AlignmentResolution) {
+    struct Case {
+        SymbolID align, last, direction;
+        bool justificationOff, narrowControl;
+        float frameWidth;
+        SymbolID expectAlign, expectLast;
+    } cases[] = {
+        {0, 0, 0, false, false, 600, kJustify, kLeft},
+        {kCenter, 0, 0, false, false, 600, kCenter, kCenter},
+        {kJustify, qzSymbol("auto"), qzSymbol("rtl"), false, false, 600, kJustify, kRight},
+        {qzSymbol("start"), qzSymbol("end"), qzSymbol("rtl"), false, false, 600, kRight, kLeft},
+        {qzSymbol("end"), 0, 0, false, false, 600, kRight, kRight},
+        {kJustify, kCenter, 0, false, false, 600, kJustify, kCenter},
+        {kJustify, 0, 0, true, false, 600, kLeft, kLeft},     // justification switched off
+        {kJustify, 0, 0, false, true, 180, kLeft, kLeft},     // narrow: 180 / (12 × 11.93) < 1.321
+        {kJustify, 0, 0, false, true, 200, kJustify, kLeft},  // 200 / 143.16 ≥ 1.321
+        {kCenter, 0, 0, true, false, 600, kCenter, kCenter},  // only justified text changes
+    };
+    for (const Case& c : cases) {
+        Fixture f(
+            "A paragraph of plain body text that is long enough not to be a title at all, "
+            "running on for well over three lines of a narrow frame.");
+        if (c.align) f.setSymbol(qzSymbol("text_alignment"), c.align);
+        if (c.last) f.setSymbol(qzSymbol("text_alignment_last"), c.last);
+        if (c.direction) f.setSymbol(qzSymbol("bidi_direction"), c.direction);
+        f.frame.rect.width = c.frameWidth;
+        ParagraphLayoutOptions options;
+        options.justificationOff = c.justificationOff;
+        options.narrowColumnControl = c.narrowControl;
+        auto p = f.make(options);
+        EXPECT_EQ(p->input().getTextAlignment(), c.expectAlign) << qzsdk::qzSymbolText(c.align);
+        EXPECT_EQ(p->input().getTextAlignmentLast(), c.expectLast) << qzsdk::qzSymbolText(c.last);
+    }
+    // Chinese text keeps its justification in a narrow frame.
+    Fixture f("中文段落");
+    f.set(qzSymbol("language"), PropertyValue::fromString("zh-CN", 5));
+    f.frame.rect.width = 100;
+    ParagraphLayoutOptions options;
+    options.narrowColumnControl = true;
+    EXPECT_EQ(f.make(options)->input().getTextAlignment(), kJustify);
+}
+
+TEST(RenderParagraph, IndentsSpacingAndEdges) {
+    Fixture f("Some text");
+    f.set(qzSymbol("left_indent"), px(10));
+    f.set(qzSymbol("right_indent"), PropertyValue::fromFloat(5, PropertyValue::percent));
+    f.set(qzSymbol("text_indent"), px(12));
+    f.set(qzSymbol("space_before"), px(8));
+    f.set(qzSymbol("space_after"), px(6.3f));
+    f.set(qzSymbol("margin_left"), px(4));
+    f.set(qzSymbol("padding_right"), px(3));
+    f.set(qzSymbol("margin_top"), px(2));
+    f.set(qzSymbol("padding_bottom"), px(1));
+    auto p = f.make();
+    text::InputParagraph& in = p->input();
+    EXPECT_FLOAT_EQ(in.getLeftIndent(), 14);
+    EXPECT_FLOAT_EQ(in.getRightIndent(), 30 + 3);  // 5 % of 600, and the padding
+    EXPECT_FLOAT_EQ(in.getTextIndent(), 12);
+    EXPECT_FLOAT_EQ(in.getSpaceBefore(), 10);
+    EXPECT_FLOAT_EQ(p->spaceAfter, 7);  // 6.3 + 1, rounded
+    EXPECT_FLOAT_EQ(in.getBoxEdge(qzSymbol("margin_left")), 4);
+    EXPECT_FLOAT_EQ(in.getBoxEdge(qzSymbol("padding_right")), 3);
+    EXPECT_FLOAT_EQ(in.getBoxEdge(qzSymbol("margin_top")), 0);
+
+    // Spacing is limited to a third of the available block size.
+    Fixture g("Some text");
+    g.set(qzSymbol("space_before"), px(500));
+    g.set(qzSymbol("space_after"), px(400));
+    auto q = std::make_shared<RenderParagraph>(g.model, g.section);
+    q->availableBlockSize = 300;
+    q->prepare(0, &g.frame);
+    EXPECT_FLOAT_EQ(q->spaceBefore, 100);
+    EXPECT_FLOAT_EQ(q->spaceAfter, 100);
+
+    // A width narrower than the frame adds the rest to the right margin.
+    Fixture h("Some text");
+    h.set(qzSymbol("width"), px(400));
+    auto r = h.make();
+    EXPECT_FLOAT_EQ(r->input().getBoxEdge(qzSymbol("margin_right")), 200);
+    EXPECT_FLOAT_EQ(r->input().getRightIndent(), 200);
+
+    // The line grid comes from the section's line-grid property when the style sets it.
+    Fixture grid("Some text");
+    ParagraphLayoutOptions withGrid;
+    withGrid.lineGridProperty = qzSymbol("line_height");
+    EXPECT_FLOAT_EQ(grid.make(withGrid)->input().getLineGridUnit(), 0);
+    grid.set(qzSymbol("line_height"), px(24));
+    EXPECT_FLOAT_EQ(grid.make(withGrid)->input().getLineGridUnit(), 24);
+    EXPECT_FLOAT_EQ(grid.make()->input().getLineGridUnit(), 0);
+
+    // Overflowing frames take no inline indents.
+    Fixture k("Some text");
+    k.set(qzSymbol("left_indent"), px(10));
+    ParagraphLayoutOptions overflow;
+    overflow.allowsHorizontalOverflow = true;
+    EXPECT_FLOAT_EQ(k.make(overflow)->input().getLeftIndent(), 0);
+}
+
+TEST(RenderParagraph, ListItemIndentClearsTheMarker) {
+    struct Case {
+        float marker, indent, margin;
+        SymbolID direction;
+        float expect;
+    } cases[] = {
+        {30, 10, 5, 0, 25},                // raised to the marker's extent less the margin
+        {10, 10, 5, 0, 10},                // the marker fits: the indent stays
+        {30, 10, 5, qzSymbol("rtl"), 30},  // the margin is on the left, the start is right
+    };
+    for (const Case& c : cases) {
+        Fixture f("Item text");
+        f.set(qzSymbol("text_indent"), px(c.indent));
+        f.set(qzSymbol("margin_left"), px(c.margin));
+        if (c.direction) f.setSymbol(qzSymbol("bidi_direction"), c.direction);
+        f.frame.contentType = 7;
+        auto p = std::make_shared<RenderParagraph>(f.model, f.section);
+        p->listMarkerExtent = c.marker;
+        p->prepare(0, &f.frame);
+        EXPECT_FLOAT_EQ(p->textIndent, c.expect) << c.marker;
+    }
+}
+
+TEST(RenderParagraph, ParentPropertiesAreNotSharedChanges) {
+    Fixture f("Text");
+    auto p = f.make();
+    auto first =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    auto second =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    p->setParentProperties(first, 1);
+    EXPECT_EQ(p->properties()->getParent(), first);
+    EXPECT_EQ(p->orientation, 1);
+    const auto held = p->properties();  // another holder of the list
+    p->setParentProperties(second, 0);
+    EXPECT_EQ(p->properties()->getParent(), second);
+    EXPECT_EQ(held->getParent(), first);  // the other holder keeps its parent
+}
+
+TEST(RenderParagraph, TitleTest) {
+    struct Case {
+        const char* text;
+        float size;
+        bool treatAsTitle;
+        bool title;
+    } cases[] = {
+        {"Chapter One", 24, false, true},
+        {"Chapter One", 16, false, false},
+        {"Chapter One", 16, true, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.text);
+        f.set(qzSymbol("font_size"), px(c.size));
+        if (c.treatAsTitle) f.set(qzSymbol("treat_as_title"), PropertyValue::True);
+        f.setSymbol(qzSymbol("text_alignment"), kJustify);
+        ParagraphLayoutOptions options;
+        auto p = f.make(options);
+        EXPECT_EQ(p->input().isTitle(), c.title) << c.text << " " << c.size;
+        // A justified title takes its last-line alignment.
+        if (c.title) EXPECT_EQ(p->input().getTextAlignment(), kLeft);
+    }
+    // Without a frame only the style can make a title.
+    Fixture f("Chapter One");
+    f.set(qzSymbol("font_size"), px(24));
+    EXPECT_FALSE(f.make({}, 0, false)->input().isTitle());
+}
+
+TEST(RenderParagraph, StyleSpansAndInlineObjects) {
+    Fixture f("Drop cap paragraph");
+    f.set(qzSymbol("dropcap_lines"), PropertyValue::fromInt(2, PropertyValue::px));
+    f.set(qzSymbol("dropcap_chars"), PropertyValue::fromInt(2, PropertyValue::px));
+    struct SpanCase {
+        uint32_t start, length;
+        SymbolID property;
+        int affects;
+    } spans[] = {
+        {5, 3, qzSymbol("text_color"), 0},
+        {5, 3, qzSymbol("underline"), 0},
+        {5, 3, qzSymbol("font_size"), 1},
+        {1, 4, qzSymbol("text_color"), 1},  // starts in the drop cap and reaches past it
+        {0, 2, qzSymbol("text_color"), 0},  // within the drop cap
+    };
+    for (const SpanCase& s : spans) {
+        f.span(s.start, s.length)->setProperties()->setProperty(s.property, PropertyValue::True);
+    }
+    auto a = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
+    auto b = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
+    auto late = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
+    f.span(9, 1)->setTarget(b);
+    f.span(3, 1)->setTarget(a);
+    f.span(40, 1)->setTarget(late);  // past the text
+    auto p = f.make();
+    const auto& got = p->input().getStyleSpans();
+    ASSERT_EQ(got.size(), std::size(spans));
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].affectsLayout, spans[i].affects) << i;
+    auto& objects = p->input().getInlineObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].key, 3u);
+    EXPECT_EQ(objects[1].key, 9u);
+    EXPECT_EQ(p->input().findInlineObject(9)->structure, b);
+    EXPECT_EQ(p->input().findInlineObject(4), nullptr);
+    EXPECT_FALSE(p->input().hasAnnotatedInlineObjects());
+
+    // Resumed at character 5: the object at 3 is gone.
+    Fixture g("Drop cap paragraph");
+    g.span(3, 1)->setTarget(a);
+    g.span(7, 1)->setTarget(b);
+    auto q = g.make({}, 5);
+    ASSERT_EQ(q->input().getInlineObjects().size(), 1u);
+    EXPECT_EQ(q->input().getInlineObjects()[0].key, 7u);
+
+    bool annotated = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(q->input().initializeInlineObject(nullptr, 2, 0, q->properties(), annotated),
+              nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Inline object not found"),
+              std::string::npos);
+}
+
+TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
+    Fixture f("Text");
+    auto p = f.make();
+    auto line = p->input().createTextLine(p->properties(), 0, 3, kLeft, false);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getContentType(), 19);
+
+    std::weak_ptr<RenderParagraph> seen;
+    RenderParagraph::setTextLineFactory([&](std::shared_ptr<RenderParagraph> paragraph,
+                                            const std::shared_ptr<RenderPropertyList>& style,
+                                            int32_t, float, SymbolID, bool) {
+        seen = paragraph;
+        return std::make_unique<TextLine>(style);
+    });
+    EXPECT_NE(p->input().createTextLine(p->properties(), 1, 3, kLeft, false), nullptr);
+    EXPECT_EQ(seen.lock(), p);
+    RenderParagraph::setTextLineFactory(nullptr);
+
+    // A paragraph that is not shared cannot bind a line.
+    RenderParagraph unshared(f.model, f.section);
+    EXPECT_THROW(unshared.input().createTextLine(p->properties(), 0, 0, kLeft, false),
+                 std::bad_weak_ptr);
+}
+
+TEST(RenderParagraph, PositionsAndPlainAnswers) {
+    Fixture f("abcdef");
+    f.model->hasWordBoundaries = false;
+    auto p = f.make();
+    EXPECT_EQ(p->getFirstCharacterPosition(),
+              qzsdk::Position(77, qzsdk::ElementOffset::scalar(100)));
+    EXPECT_EQ(p->getLastCharacterPosition(),
+              qzsdk::Position(77, qzsdk::ElementOffset::scalar(105)));
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    EXPECT_EQ(p->input().getWordBoundaryList(words), 13);
+    f.model->hasWordBoundaries = true;
+    f.model->wordBoundaries = {{0, 3}, {4, 2}};
+    EXPECT_EQ(p->input().getWordBoundaryList(words), 0);
+    EXPECT_EQ(words.size(), 2u);
+    EXPECT_EQ(p->input().getParagraphStartOffset(), 100u);
+    EXPECT_EQ(p->input().getParagraphId(), 77u);
+    EXPECT_TRUE(p->input().hasSection());
+    EXPECT_TRUE(p->input().usesModelWordIteration());
+    EXPECT_FLOAT_EQ(p->input().queryFrame(), 800);
+    EXPECT_EQ(p->input().getMinLineGap(), nullptr);
+    EXPECT_FLOAT_EQ(p->input().getContentHeight(), 800);
+    f.section->setContentExtent(600, 900);
+    EXPECT_FLOAT_EQ(p->input().getThirdOfContentExtent(2), 0.33f * 300);
+    EXPECT_GT(p->estimateMemoryUse(), 0);
+}
+
+}  // namespace
+}  // namespace qz
