@@ -1,0 +1,501 @@
+// Text lines: their runs and nested elements, ellipsis truncation, baselines and vertical
+// extents, run rectangles and the positions of characters.
+#include "qz/render/text/TextLine.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "qz/fonts/Font.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/LineLayout.h"
+#include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextLayoutUtils.h"
+#include "qz/render/text/TextSymbols.h"
+
+namespace qz {
+
+TextLine::TextLine(std::shared_ptr<const RenderPropertyList> style)
+    : Container(std::move(style)) {}
+
+TextLine::TextLine(std::shared_ptr<RenderParagraph> para,
+                   std::shared_ptr<const RenderPropertyList> style, int32_t index, float base,
+                   qzsdk::SymbolID align, int32_t mode)
+    : Container(std::move(style)),
+      paragraph(std::move(para)),
+      baseline(base),
+      alignment(align),
+      baselineMode(mode),
+      lineIndex(index) {
+    setStateFlag(kTextKindFlag, false);
+}
+
+TextLine::~TextLine() = default;
+
+// Runs and characters ---------------------------------------------------------------------
+
+void TextLine::appendRun(const TextRun& run) {
+    runs.emplace_back(run, nullptr);
+    runs.back().updateGlyphRange();
+}
+
+const TextRun* TextLine::findRun(int32_t charIndex) const {
+    for (const TextRun& run : runs) {
+        if (charIndex >= run.firstChar && charIndex <= run.lastChar) return &run;
+    }
+    return nullptr;
+}
+
+bool TextLine::hasNonObjectCharacter() const {
+    if (!characters) return false;
+    for (uint32_t c = firstChar; c <= lastChar && c < characters->size(); ++c) {
+        if ((*characters)[c].codePoint != TextRun::kObjectReplacement) return true;
+    }
+    return false;
+}
+
+bool TextLine::allCharactersDetached() const {
+    if (firstChar > lastChar) return true;
+    for (uint32_t c = firstChar; c <= lastChar; ++c) {
+        if (!characters || !characters->at(c).has(kDetachedObject)) return false;
+    }
+    return true;
+}
+
+void TextLine::addNestedElement(Container* element, int32_t charIndex,
+                                std::shared_ptr<const RenderPropertyList> /*style*/) {
+    if (element == nullptr) return;
+    if (!nestedElements) nestedElements = std::make_unique<std::map<uint32_t, int32_t>>();
+    std::vector<Container*> pending{element};
+    while (!pending.empty()) {
+        Container* c = pending.back();
+        pending.pop_back();
+        (*nestedElements)[c->getElementId()] = charIndex;
+        for (Container* child : c->getChildren()) pending.push_back(child);
+    }
+    addChild(element);
+}
+
+std::pair<int32_t, bool> TextLine::findNestedElementPosition(uint32_t elementId) const {
+    if (!nestedElements) return {0, false};
+    const auto it = nestedElements->find(elementId);
+    if (it == nestedElements->end()) return {0, false};
+    return {it->second, true};
+}
+
+namespace {
+
+void setAbsolute(BoxEdges& edges, int side, float value) {
+    edges.setSide(side, value, BoxEdges::kSet | BoxEdges::kPixels);
+}
+
+}  // namespace
+
+void TextLine::moveBy(float dx, float dy, int16_t column) {
+    BoxEdges& offsets = mutablePositionOffsets();
+    setAbsolute(offsets, BoxEdges::kLeft, offsets.getNumber(BoxEdges::kLeft) + dx);
+    const float top = offsets.getNumber(BoxEdges::kTop) + dy;
+    setAbsolute(offsets, BoxEdges::kTop, top);
+    setAbsolute(offsets, BoxEdges::kBottom, top + getHeight());
+    columnIndex = column;
+}
+
+void TextLine::setBottom(float y) {
+    BoxEdges& offsets = mutablePositionOffsets();
+    setAbsolute(offsets, BoxEdges::kBottom, y);
+    setAbsolute(offsets, BoxEdges::kTop, y - getHeight());
+}
+
+void TextLine::updateVisibleContentFlag(bool hasInk) {
+    bool visible = hasInk;
+    if (!visible && getPropertyList()) {
+        visible = TextLayoutUtils::hasBoxDecoration(*getPropertyList());
+    }
+    for (const TextRun& run : runs) {
+        if (visible) break;
+        if (run.style) visible = TextLayoutUtils::hasBoxDecoration(*run.style);
+    }
+    visibleContent = visible ? 1 : 0;
+}
+
+// Ellipsis ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Ellipsis {
+    uint32_t glyph = 0;
+    float advance = 0;  // of one glyph
+    int count = 0;      // 1 ellipsis glyph, or 3 full stops
+};
+
+bool pickEllipsis(fontaccess::FontInstance& font, Ellipsis& out) {
+    const uint32_t ellipsis = font.getGlyphIndex(font.getEllipsisChar());
+    if (ellipsis != 0) {
+        out = {ellipsis, font.getAdvance(ellipsis), 1};
+        return true;
+    }
+    const uint32_t stop = font.getGlyphIndex('.');
+    if (stop != 0) {
+        out = {stop, font.getAdvance(stop), 3};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TextLine::truncateWithEllipsis(float availableWidth, float defaultLineHeight) {
+    if (!glyphs || !characters) return;
+    while (!runs.empty()) {
+        TextRun& run = runs.back();
+        run.setVerticalMetrics(defaultLineHeight);
+        const auto font = run.getFontInstance();
+        Ellipsis e;
+        if (!font || !pickEllipsis(*font, e)) return;
+        const float width = e.advance * static_cast<float>(e.count);
+        float reach = run.getRight(true) + width;
+        int32_t lastKept = run.lastGlyph;
+        while (reach > availableWidth && lastKept >= run.firstGlyph && lastKept >= 0) {
+            reach -= (*glyphs)[static_cast<uint32_t>(lastKept)].advance;
+            --lastKept;
+        }
+        if (lastKept < run.firstGlyph || run.firstGlyph < 0 || run.getGlyphCount() <= 0) {
+            runs.pop_back();
+            continue;
+        }
+        // The cut character: the last of the kept glyph's cluster, less trailing white space.
+        int32_t cutChar = run.lastChar;
+        for (int32_t c = run.firstChar; c <= run.lastChar; ++c) {
+            const int32_t g = characters->at(static_cast<size_t>(c)).glyph;
+            if (g >= 0 && g <= lastKept) cutChar = c;
+        }
+        while (cutChar > run.firstChar &&
+               u_isUWhiteSpace(static_cast<UChar32>(characters->at(cutChar).codePoint))) {
+            --cutChar;
+        }
+        lastKept = TextLayoutUtils::GlyphCluster(cutChar, *characters, *glyphs).lastGlyph();
+        // The glyph array is shared with the paragraph's other lines: the ellipsis goes into
+        // this line's own copy, so that no other line sees its glyphs change.
+        auto own = std::make_shared<GlyphEntryVector>(*glyphs);
+        const uint32_t at = static_cast<uint32_t>(lastKept) + 1;
+        const uint32_t tail = own->count - std::min(own->count, at);
+        own->reserveEntries(own->count + static_cast<uint32_t>(e.count));
+        for (uint32_t k = tail; k > 0; --k) {
+            (*own)[at + static_cast<uint32_t>(e.count) + k - 1] = (*own)[at + k - 1];
+        }
+        own->count += static_cast<uint32_t>(e.count);
+        const GlyphEntry* previous = &(*own)[static_cast<uint32_t>(lastKept)];
+        for (int k = 0; k < e.count; ++k) {
+            GlyphEntry& g = (*own)[at + static_cast<uint32_t>(k)];
+            g = GlyphEntry();
+            g.x = previous->x - previous->offsetMain + previous->advance;
+            g.y = previous->y - previous->offsetCross;
+            g.advance = e.advance;
+            g.naturalAdvance = e.advance;
+            g.glyphId = static_cast<int32_t>(e.glyph);
+            g.cluster = -1;
+            previous = &g;
+        }
+        // Glyph indices after the insertion move on by the ellipsis; the cut cluster's
+        // characters map onto the ellipsis glyphs.
+        auto ownChars = std::make_shared<UnicodeEntryArray>(*characters);
+        for (UnicodeEntry& c : *ownChars) {
+            if (c.glyph >= static_cast<int32_t>(at)) c.glyph += e.count;
+        }
+        for (int32_t c = cutChar + 1; c <= run.lastChar; ++c) (*ownChars)[c].glyph = -1;
+        setGroupMapping(*ownChars, *own, cutChar, cutChar,
+                        std::min(lastKept, static_cast<int32_t>(at)),
+                        static_cast<int32_t>(at) + e.count - 1);
+        (*ownChars)[cutChar].glyph =
+            TextLayoutUtils::GlyphCluster(cutChar, *characters, *glyphs).firstGlyph();
+        glyphs = own;
+        characters = ownChars;
+        for (TextRun& r : runs) {
+            r.glyphs = glyphs;
+            r.characters = characters;
+        }
+        run.setLastChar(cutChar);
+        run.lastGlyph = static_cast<int32_t>(at) + e.count - 1;
+        run.setVerticalMetrics(defaultLineHeight);
+        lastChar = static_cast<uint32_t>(cutChar);
+        setSize(reach + width, getHeight());
+        return;
+    }
+}
+
+// Baselines and vertical extents --------------------------------------------------------------
+
+float TextLine::getBaseline() const {
+    return isCentral() ? baseline + getHeight() / 2 : baseline;
+}
+
+float TextLine::getDescent() const {
+    return getHeight() - getBaseline();
+}
+
+float TextLine::paragraphFontSize() const {
+    const auto& style = getPropertyList();
+    if (!style) return 0;
+    const auto font = style->getFontInfo().getFontInstance();
+    return font ? font->getSize() : 0.0f;
+}
+
+float TextLine::getBaselinePosition(uint32_t tag) const {
+    const auto& style = getPropertyList();
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    const float position =
+        font ? font->getBaselinePosition(static_cast<uint32_t>(paragraphScript), tag, true) : 0.0f;
+    return getDescent() - position;
+}
+
+float TextLine::getRunBaselineOffset(const TextRun& run) const {
+    const TextRun& r = resolvedRun(const_cast<TextRun&>(run));
+    float base = 0;
+    if (isCentral()) {
+        base = getDescent();
+        if (!r.isUpright()) base += (r.getFontAscent() + r.getFontDescent()) * 0.5f;
+    } else {
+        const auto font = r.getFontInstance();
+        const uint32_t tag =
+            font ? font->getDefaultBaseline(static_cast<uint32_t>(r.script), true) : 0;
+        const float own =
+            font ? font->getBaselinePosition(static_cast<uint32_t>(r.script), tag, true) : 0.0f;
+        base = getBaselinePosition(tag) + own;
+    }
+    return base + r.getBaselineStyleShift() - r.raise;
+}
+
+float TextLine::getRunBaselineOffsetAt(int32_t charIndex) const {
+    const TextRun* run = findRun(charIndex);
+    return run != nullptr ? getRunBaselineOffset(*run) : getDescent();
+}
+
+float TextLine::getRunTop(const TextRun& run) const {
+    const float b = getRunBaselineOffset(run);
+    if (run.isObjectRun()) return b;
+    if (run.isUpright()) return b - run.getFontSize() / 2;
+    return b - run.getFontAscent();
+}
+
+float TextLine::getRunBottom(const TextRun& run) const {
+    const float b = getRunBaselineOffset(run);
+    if (run.isObjectRun()) return b + run.objectHeight;
+    if (run.isUpright()) return b + run.getFontSize() / 2;
+    return b - run.getFontDescent();
+}
+
+float TextLine::getRunDepth(const TextRun& run) const {
+    return getDescent() - getRunBaselineOffset(run);
+}
+
+float TextLine::getNegativeRunOffset(const TextRun& run) const {
+    const float offset = getRunBaselineOffset(run);
+    return offset < 0 ? -offset : 0.0f;
+}
+
+void TextLine::setLineMetrics(const LineMetrics& merged) {
+    capHeight = merged.capHeight;
+    if (baselineMode == 1) return;
+    const auto& style = getPropertyList();
+    if (style) baseline += std::max(style->getFontInfo().getHalfLeading(), 0.0f);
+}
+
+void TextLine::computeExtents() {
+    float top = FLT_MAX;
+    float bottom = -FLT_MAX;
+    const float descent = getDescent();
+    for (const TextRun& run : runs) {
+        if (dropCapChars > 0 && run.lastChar < dropCapChars) continue;
+        const float s = getRunBaselineOffset(run) - descent;
+        inkAscent = std::max(inkAscent, run.ascent - s);
+        inkDescent = std::min(inkDescent, run.descent - s);
+        top = std::min(top, getRunTop(run));
+        bottom = std::max(bottom, getRunBottom(run));
+    }
+    top = std::max(top, 0.0f);
+    bottom = std::min(bottom, getHeight());
+    extentsRect = Rectangle{getContentOffsetX(), top + getContentOffsetY(), getWidth(),
+                            bottom - top};
+}
+
+float TextLine::raiseForTop(const TextRun& run, float target) const {
+    const float d = getRunDepth(run);
+    if (run.isObjectRun()) return target - d;
+    return target - d - run.getAlignTop(isCentral());
+}
+
+float TextLine::raiseForBottom(const TextRun& run, float target) const {
+    const float d = getRunDepth(run);
+    if (run.isObjectRun()) return target - d + run.getObjectAlignOffset();
+    return target - d - run.getAlignBottom(isCentral());
+}
+
+namespace {
+
+float paragraphTextTop(const RenderPropertyList* style, bool central) {
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    if (!font) return 0;
+    return central ? font->getSize() * 0.5f : font->getAscent();
+}
+
+float paragraphTextBottom(const RenderPropertyList* style, bool central) {
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    if (!font) return 0;
+    return central ? -font->getSize() * 0.5f : font->getDescent();
+}
+
+float paragraphMiddle(const RenderPropertyList* style, bool central) {
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    if (!font || central) return 0;
+    return font->getXHeight() * 0.5f;
+}
+
+}  // namespace
+
+float TextLine::raiseForTextTop(const TextRun& run) const {
+    const float value = paragraphTextTop(getPropertyList().get(), isCentral()) - getRunDepth(run);
+    if (run.isObjectRun()) return value + run.getObjectAlignOffset() - run.getTextTop() + run.raise;
+    return value - run.getAlignTop(isCentral());
+}
+
+float TextLine::raiseForTextBottom(const TextRun& run) const {
+    const float value =
+        paragraphTextBottom(getPropertyList().get(), isCentral()) - getRunDepth(run);
+    if (run.isObjectRun()) {
+        return value + run.getObjectAlignOffset() - run.getTextBottom() + run.raise;
+    }
+    return value - run.getAlignBottom(isCentral());
+}
+
+float TextLine::raiseForCenter(const TextRun& run) const {
+    const float value = paragraphMiddle(getPropertyList().get(), isCentral()) -
+                        getRunDepth(run) - run.getMiddle();
+    if (run.isObjectRun()) return value + run.getObjectAlignOffset() + run.raise;
+    return value;
+}
+
+float TextLine::raiseForObject(const TextRun& run) const {
+    return run.isObjectRun() ? run.getObjectAlignOffset() : 0.0f;
+}
+
+// Positions and geometry --------------------------------------------------------------------
+
+float TextLine::getRunLeft(const TextRun& run, bool withBox) const {
+    return getMarginLeft() + getPaddingLeft() + run.getLeft(withBox);
+}
+
+float TextLine::getRunsWidth(bool withBox) const {
+    if (runs.empty()) return 0;
+    float l = FLT_MAX;
+    float r = -FLT_MAX;
+    for (const TextRun& run : runs) {
+        l = std::min(l, run.getLeft(withBox));
+        r = std::max(r, run.getRight(withBox));
+    }
+    return r - l;
+}
+
+namespace {
+
+Rectangle runRect(const TextLine& line, const TextRun& run, float a, float d) {
+    const float x = line.getRunLeft(run, true);
+    const float width = std::round(run.getRight(true) - run.getLeft(true) + 1);
+    const float marginTop = line.getMarginTop();
+    const float borderHeight = line.getBorderBoxHeight();
+    const float baselineY = marginTop + borderHeight - line.getBaseline();
+    const float top = std::max(baselineY - a, marginTop);
+    const float bottom = std::min(baselineY - d, marginTop + borderHeight);
+    return Rectangle{x, top, width, std::round(bottom - top)};
+}
+
+}  // namespace
+
+Rectangle TextLine::getRunRectInLine(const TextRun& run) const {
+    return runRect(*this, run, inkAscent, inkDescent);
+}
+
+Rectangle TextLine::getRunRect(const TextRun& run, const LineMetrics& metrics) const {
+    return runRect(*this, run, metrics.ascent, metrics.descent);
+}
+
+Rectangle TextLine::getRunHighlightRect(size_t index) const {
+    const TextRun& run = runs.at(index);
+    Rectangle rect = getRunRectInLine(run);
+    if (!(resolvedRun(const_cast<TextRun&>(run)).letterSpacing > 0)) return rect;
+    if (run.firstChar == dropCapChars && dropCapChars > 0) return rect;
+    if (index > 0) {
+        const float gap = run.getLeft(true) - runs[index - 1].getRight(true);
+        rect.x -= gap / 2;
+        rect.width += gap / 2;
+    }
+    if (index + 1 < runs.size()) {
+        const float gap = runs[index + 1].getLeft(true) - run.getRight(true);
+        rect.width += gap / 2;
+    }
+    return rect;
+}
+
+Rectangle TextLine::getRunHighlightRectFor(const TextRun* run) const {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (&runs[i] == run) return getRunHighlightRect(i);
+    }
+    return Rectangle();
+}
+
+bool TextLine::getCaretPoint(Point& out, int32_t charIndex) const {
+    if (charIndex < 0 || static_cast<uint32_t>(charIndex) > lastChar || !characters || !glyphs) {
+        return false;
+    }
+    const int32_t g = characters->at(static_cast<size_t>(charIndex)).glyph;
+    if (g < 0 || static_cast<uint32_t>(g) >= glyphs->count) {
+        throw std::out_of_range("glyph index outside the glyph array");
+    }
+    float x = (*glyphs)[static_cast<uint32_t>(g)].x;
+    if ((*glyphs)[static_cast<uint32_t>(g)].cluster != charIndex && !runs.empty()) {
+        for (int32_t k = runs.front().firstGlyph; k <= runs.back().lastGlyph; ++k) {
+            if (k >= 0 && static_cast<uint32_t>(k) < glyphs->count &&
+                (*glyphs)[static_cast<uint32_t>(k)].cluster == charIndex) {
+                x = (*glyphs)[static_cast<uint32_t>(k)].x;
+            }
+        }
+    }
+    out = Point{x, getRunBaselineOffsetAt(charIndex)};
+    return true;
+}
+
+void TextLine::extendToLineEnd(Rectangle& rect) const {
+    if ((hyphenHistory & 1) != 0 && !runs.empty()) rect.width = getWidth() - rect.x;
+}
+
+size_t TextLine::findLevelGroupEnd(size_t first, size_t last) const {
+    size_t end = first;
+    const uint8_t level = runs.at(first).bidiLevel;
+    for (size_t i = first + 1; i < last && i < runs.size(); ++i) {
+        if (runs[i].bidiLevel < level) break;
+        if (runs[i].bidiLevel == level) end = i;
+    }
+    return end;
+}
+
+int32_t TextLine::hitTestByVisualOrder(float x) const {
+    if (runs.empty() || visualOrder.empty()) return -1;
+    const auto edgeChar = [&](const TextRun& run, bool startForEven) {
+        const bool odd = run.isRightToLeft();
+        return (startForEven != odd) ? run.firstChar : run.lastChar;
+    };
+    const TextRun& lastRun = runs.at(static_cast<size_t>(visualOrder.back()));
+    if (x >= lastRun.getRight(false)) return edgeChar(lastRun, false);
+    const TextRun& firstRun = runs.at(static_cast<size_t>(visualOrder.front()));
+    if (x < firstRun.getLeft(false)) return edgeChar(firstRun, true);
+    for (int32_t index : visualOrder) {
+        const TextRun& run = runs.at(static_cast<size_t>(index));
+        if (run.getRight(false) > x) return edgeChar(run, true);
+    }
+    return edgeChar(lastRun, false);
+}
+
+}  // namespace qz

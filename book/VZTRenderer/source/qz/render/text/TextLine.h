@@ -1,0 +1,132 @@
+// One laid-out line of a paragraph: a container of the render tree that keeps copies of the
+// paragraph's runs cut to its character range, shares the paragraph's character and glyph
+// arrays, and answers baselines, run positions, extents and range rectangles.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "qz/graphics/Geometry.h"
+#include "qz/render/text/LineMetrics.h"
+#include "qz/render/text/TextRun.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerVisitor.h"
+
+namespace qz {
+
+class RenderParagraph;
+
+class TextLine : public Container {
+  public:
+    explicit TextLine(std::shared_ptr<const RenderPropertyList> style = nullptr);
+    TextLine(std::shared_ptr<RenderParagraph> paragraph,
+             std::shared_ptr<const RenderPropertyList> style, int32_t lineIndex, float baseline,
+             qzsdk::SymbolID alignment, int32_t baselineMode);
+    ~TextLine() override;
+
+    int getContentType() const override { return 19; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    // Runs and characters.
+    void appendRun(const TextRun& run);
+    std::vector<TextRun>& getRuns() { return runs; }
+    const std::vector<TextRun>& getRuns() const { return runs; }
+    const TextRun* findRun(int32_t charIndex) const;
+    const std::vector<int32_t>& getVisualOrder() const { return visualOrder; }
+    void setVisualOrder(const std::vector<int32_t>& order) { visualOrder = order; }
+    bool hasNonObjectCharacter() const;
+    bool allCharactersDetached() const;
+    void addNestedElement(Container* element, int32_t charIndex,
+                          std::shared_ptr<const RenderPropertyList> style);
+    // The placeholder character of a nested element: (index, true), or (0, false).
+    std::pair<int32_t, bool> findNestedElementPosition(uint32_t elementId) const;
+    void moveBy(float dx, float dy, int16_t column);
+    void setBottom(float y);
+    // Ends the line with an ellipsis inside its available width; see the source for the rule.
+    void truncateWithEllipsis(float availableWidth, float defaultLineHeight);
+    void updateVisibleContentFlag(bool hasInk);
+    bool hasVisibleContent() const { return visibleContent != 0; }
+
+    // Vertical metrics and baselines.
+    float getBaseline() const;
+    float getDescent() const;
+    float getRawBaseline() const { return baseline; }
+    float getInkAscent() const { return inkAscent; }
+    float getInkDescent() const { return inkDescent; }
+    float getInkTop() const { return getDescent() - inkAscent; }
+    float getInkHeight() const { return inkAscent - inkDescent; }
+    float getCapHeight() const { return capHeight; }
+    float getBaselinePosition(uint32_t tag) const;
+    float getRunBaselineOffset(const TextRun& run) const;
+    float getRunBaselineOffsetAt(int32_t charIndex) const;
+    float getRunTop(const TextRun& run) const;
+    float getRunBottom(const TextRun& run) const;
+    float getRunDepth(const TextRun& run) const;
+    float getNegativeRunOffset(const TextRun& run) const;
+    // Takes the merged metrics of the line's characters: the cap height, and in alphabetic
+    // mode the half leading of the line's own style added to the baseline.
+    void setLineMetrics(const LineMetrics& merged);
+    // Ink extents of the runs and the line's extents rectangle (drop-cap runs skipped).
+    void computeExtents();
+    Rectangle getExtentsRect() const { return extentsRect; }
+    float raiseForTop(const TextRun& run, float target) const;
+    float raiseForBottom(const TextRun& run, float target) const;
+    float raiseForTextTop(const TextRun& run) const;
+    float raiseForTextBottom(const TextRun& run) const;
+    float raiseForCenter(const TextRun& run) const;
+    float raiseForObject(const TextRun& run) const;
+
+    // Positions and geometry.
+    float getRunLeft(const TextRun& run, bool withBox) const;
+    float getRunsWidth(bool withBox) const;
+    Rectangle getRunRectInLine(const TextRun& run) const;
+    // With the merged metrics (ascent, descent) of the run's characters.
+    Rectangle getRunRect(const TextRun& run, const LineMetrics& metrics) const;
+    Rectangle getRunHighlightRect(size_t runIndex) const;
+    Rectangle getRunHighlightRectFor(const TextRun* run) const;
+    // The x of the character's glyph and the y of its run's baseline; false when out of range.
+    bool getCaretPoint(Point& out, int32_t charIndex) const;
+    void extendToLineEnd(Rectangle& rect) const;
+    size_t findLevelGroupEnd(size_t first, size_t last) const;
+    // The character under x by the visual run order: right of the last visual run, its first
+    // character at an odd level, its last at an even one; left of the first, the other way
+    // round; else the first visual run whose right edge passes x. -1 without runs.
+    int32_t hitTestByVisualOrder(float x) const;
+
+    std::shared_ptr<RenderParagraph> paragraph;
+    std::vector<TextRun> runs;
+    GlyphEntries glyphs;
+    UnicodeEntries characters;
+    std::unique_ptr<std::map<uint32_t, int32_t>> nestedElements;
+    uint32_t firstChar = 0;
+    uint32_t lastChar = 0;
+    float baseline = 0;
+    float inkAscent = 0;
+    float inkDescent = 0;
+    float capHeight = 0;
+    qzsdk::SymbolID alignment = 0;
+    int32_t baselineMode = 0;
+    int32_t lineIndex = 0;
+    int16_t columnIndex = 0;
+    uint8_t hyphenHistory = 0;
+    uint8_t isFootnote = 0;
+    uint8_t keepNestedElements = 0;
+    std::vector<int32_t> visualOrder;
+    // Set by the line building: the paragraph runs right to left, and how many of its leading
+    // characters form the drop cap (0 none).
+    uint8_t paragraphRightToLeft = 0;
+    int32_t dropCapChars = 0;
+    // The paragraph's script, for its named baselines.
+    int32_t paragraphScript = 0;
+
+  private:
+    float paragraphFontSize() const;
+    bool isCentral() const { return baselineMode == 1; }
+
+    uint8_t visibleContent = 0;
+    Rectangle extentsRect;
+};
+
+}  // namespace qz
