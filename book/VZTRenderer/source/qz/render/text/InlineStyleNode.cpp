@@ -67,7 +67,7 @@ void openSide(RenderPropertyList& style, bool startSide) {
 
 }  // namespace
 
-bool operator==(const Rectangle& a, const Rectangle& b) {
+bool equalEdges(const Rectangle& a, const Rectangle& b) {
     return a.top() == b.top() && a.bottom() == b.bottom() && a.left() == b.left() &&
            a.right() == b.right();
 }

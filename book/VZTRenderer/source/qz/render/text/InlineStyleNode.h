@@ -29,8 +29,9 @@ struct Color {
 // No colour given.
 inline constexpr uint32_t UnsetColor = 0xFE000000u;
 
-// Equal when the normalised edges are exactly equal.
-bool operator==(const Rectangle& a, const Rectangle& b);
+// Equal when the normalised edges are exactly equal (the rectangle's own == compares the stored
+// fields, so a rectangle and its flipped copy differ there).
+bool equalEdges(const Rectangle& a, const Rectangle& b);
 
 class InlineStyleNode {
   public:

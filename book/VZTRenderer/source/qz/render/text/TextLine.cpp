@@ -222,7 +222,7 @@ void TextLine::truncateWithEllipsis(float availableWidth, float defaultLineHeigh
         run.lastGlyph = static_cast<int32_t>(at) + e.count - 1;
         run.setVerticalMetrics(defaultLineHeight);
         lastChar = static_cast<uint32_t>(cutChar);
-        setSize(reach + width, getHeight());
+        setSize(reach, getHeight());
         return;
     }
 }

@@ -1,0 +1,252 @@
+// Text lines: baselines, run positions and extents as tables, hit tests and run rectangles on
+// lines of mixed-direction text, and ellipsis truncation that leaves the paragraph's shared
+// glyphs alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "qz/render/text/InlineStyleNode.h"
+#include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextLine.h"
+#include "qz/render/text/TextSymbols.h"
+#include "RunFixture.h"
+
+namespace qz {
+namespace {
+
+using qzsdk::qzSymbol;
+using testing::px;
+using testing::symbol;
+
+class TextLineTest : public testing::RunFixture {
+  protected:
+    // A line over the whole paragraph with runs [first, last] at the given bidi levels.
+    std::unique_ptr<TextLine> line(std::initializer_list<std::pair<int32_t, int32_t>> ranges,
+                                   std::initializer_list<uint8_t> levels, float width,
+                                   float height, float base, int32_t mode = 0) {
+        auto l = std::make_unique<TextLine>(nullptr, style(), 0, base, 0, mode);
+        l->glyphs = glyphs;
+        l->characters = characters;
+        l->firstChar = 0;
+        l->lastChar = static_cast<uint32_t>(characters->size() - 1);
+        auto level = levels.begin();
+        for (const auto& [first, last] : ranges) {
+            TextRun r = run(style(), first, last);
+            r.bidiLevel = *level++;
+            r.line = l.get();
+            l->appendRun(r);
+        }
+        l->setSize(width, height);
+        return l;
+    }
+};
+
+TEST_F(TextLineTest, BaselinesOfBothModes) {
+    paragraph(U"abcdef");
+    struct Case {
+        int32_t mode;
+        float height, baseline;
+        float wantBaseline, wantDescent;
+    } cases[] = {
+        {0, 30, 8, 8, 22},
+        {0, 24, 0, 0, 24},
+        {1, 30, 0, 15, 15},  // central: the middle of the line
+        {1, 30, -3, 12, 18},
+    };
+    for (const Case& c : cases) {
+        auto l = line({{0, 5}}, {0}, 60, c.height, c.baseline, c.mode);
+        EXPECT_FLOAT_EQ(l->getBaseline(), c.wantBaseline) << c.mode << " " << c.baseline;
+        EXPECT_FLOAT_EQ(l->getDescent(), c.wantDescent) << c.mode << " " << c.baseline;
+        EXPECT_FLOAT_EQ(l->getRawBaseline(), c.baseline);
+    }
+}
+
+TEST_F(TextLineTest, RunBaselinesTopsBottomsAndExtents) {
+    paragraph(U"abcdef\uFFFC");
+    auto l = line({{0, 1}, {2, 3}, {4, 5}, {6, 6}}, {0, 0, 0, 0}, 80, 40, 10);
+    auto& runs = l->getRuns();
+    resolvedRun(runs[1]).raise = 4;
+    runs[2].baselineStyleShift = -3;
+    runs[3].objectHeight = 12;
+    for (TextRun& r : runs) r.setVerticalMetrics(30);
+    const float descent = l->getDescent();  // 30
+    const float ascent = runs[0].getFontAscent();
+    const float fontDescent = runs[0].getFontDescent();
+    struct Case {
+        size_t run;
+        float baseline, top, bottom;
+    } cases[] = {
+        {0, descent, descent - ascent, descent - fontDescent},
+        {1, descent - 4, descent - 4 - ascent, descent - 4 - fontDescent},
+        {2, descent - 3, descent - 3 - ascent, descent - 3 - fontDescent},
+        {3, descent, descent, descent + 12},  // an object's top edge
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(l->getRunBaselineOffset(runs[c.run]), c.baseline) << c.run;
+        EXPECT_FLOAT_EQ(l->getRunTop(runs[c.run]), c.top) << c.run;
+        EXPECT_FLOAT_EQ(l->getRunBottom(runs[c.run]), c.bottom) << c.run;
+        EXPECT_FLOAT_EQ(l->getRunDepth(runs[c.run]), descent - c.baseline) << c.run;
+        EXPECT_EQ(l->getNegativeRunOffset(runs[c.run]), 0) << c.run;
+    }
+    EXPECT_FLOAT_EQ(l->getRunBaselineOffsetAt(2), descent - 4);
+    l->computeExtents();
+    // The raised run reaches highest, the object lowest.
+    EXPECT_FLOAT_EQ(l->getInkAscent(), ascent + 4);
+    EXPECT_FLOAT_EQ(l->getInkDescent(), -12);
+    EXPECT_FLOAT_EQ(l->getInkTop(), descent - ascent - 4);
+    EXPECT_FLOAT_EQ(l->getInkHeight(), ascent + 4 + 12);
+    // Extents stay inside the content box.
+    const Rectangle extents = l->getExtentsRect();
+    EXPECT_GE(extents.top(), 0);
+    EXPECT_LE(extents.bottom(), 40);
+
+    // A run raised above the line's top rises out of it by its negative offset.
+    resolvedRun(runs[0]).raise = 50;
+    EXPECT_FLOAT_EQ(l->getNegativeRunOffset(runs[0]), 50 - descent);
+}
+
+TEST_F(TextLineTest, RaisesForBaselineStyles) {
+    paragraph(U"ab\uFFFC");
+    auto l = line({{0, 1}, {2, 2}}, {0, 0}, 40, 30, 8);
+    auto& runs = l->getRuns();
+    runs[1].objectHeight = 10;
+    runs[1].baselineStyle = textsym::kBottom;
+    const float d0 = l->getRunDepth(runs[0]);
+    EXPECT_FLOAT_EQ(l->raiseForTop(runs[0], 22), 22 - d0 - runs[0].getFontAscent());
+    EXPECT_FLOAT_EQ(l->raiseForBottom(runs[0], -8), -8 - d0 - runs[0].getFontDescent());
+    EXPECT_FLOAT_EQ(l->raiseForTop(runs[1], 22), 22 - l->getRunDepth(runs[1]));
+    EXPECT_FLOAT_EQ(l->raiseForBottom(runs[1], -8), -8 - l->getRunDepth(runs[1]) + 10);
+    EXPECT_FLOAT_EQ(l->raiseForObject(runs[1]), 10);
+    EXPECT_EQ(l->raiseForObject(runs[0]), 0);
+    // Text in the paragraph's own font is already centred on its own middle.
+    EXPECT_NEAR(l->raiseForCenter(runs[0]), 0, 1e-4);
+    EXPECT_NEAR(l->raiseForTextTop(runs[0]), 0, 1e-4);
+    EXPECT_NEAR(l->raiseForTextBottom(runs[0]), 0, 1e-4);
+}
+
+TEST_F(TextLineTest, HitTestsOnMixedDirectionLines) {
+    // "ab" left to right, "CDE" right to left, "fg" left to right: visual order 0, 1, 2.
+    paragraph(U"abCDEfg");
+    auto ltr = line({{0, 1}, {2, 4}, {5, 6}}, {0, 1, 0}, 70, 30, 8);
+    ltr->setVisualOrder({0, 1, 2});
+    struct Case {
+        float x;
+        int32_t want;
+    } ltrCases[] = {
+        {-5, 0},   // left of the first visual run, even: its first character
+        {5, 0},    // inside "ab": the run's first character
+        {35, 4},   // inside the right-to-left run: its last character
+        {65, 5},   // inside "fg"
+        {200, 6},  // right of the last visual run, even: its last character
+    };
+    for (const Case& c : ltrCases) EXPECT_EQ(ltr->hitTestByVisualOrder(c.x), c.want) << c.x;
+
+    // A right-to-left paragraph: "ab" and "fg" embedded at level 2, runs shown 2, 1, 0.
+    paragraph(U"ABcdEFG");
+    auto rtl = line({{0, 1}, {2, 3}, {4, 6}}, {1, 2, 1}, 70, 30, 8);
+    auto& runs = rtl->getRuns();
+    runs[2].left = 0, runs[2].right = 30;
+    runs[1].left = 30, runs[1].right = 50;
+    runs[0].left = 50, runs[0].right = 70;
+    rtl->setVisualOrder({2, 1, 0});
+    rtl->paragraphRightToLeft = 1;
+    Case rtlCases[] = {
+        {-1, 6},   // left of the first visual run, odd: its last character
+        {40, 2},   // the embedded left-to-right run: its first character
+        {100, 0},  // right of the last visual run, odd: its first character
+    };
+    for (const Case& c : rtlCases) EXPECT_EQ(rtl->hitTestByVisualOrder(c.x), c.want) << c.x;
+    EXPECT_EQ(rtl->findLevelGroupEnd(1, 3), 1u);
+    EXPECT_EQ(rtl->findLevelGroupEnd(0, 3), 2u);  // over the deeper run 1
+}
+
+TEST_F(TextLineTest, RunRectanglesOnMixedDirectionLines) {
+    paragraph(U"abCDEfg");
+    auto l = line({{0, 1}, {2, 4}, {5, 6}}, {0, 1, 0}, 70, 30, 8);
+    l->setVisualOrder({0, 1, 2});
+    for (TextRun& r : l->getRuns()) r.setVerticalMetrics(30);
+    l->computeExtents();
+    const auto& runs = l->getRuns();
+    float previousRight = 0;
+    for (const TextRun& r : runs) {
+        const Rectangle rect = l->getRunRectInLine(r);
+        EXPECT_FLOAT_EQ(rect.x, r.left);
+        EXPECT_FLOAT_EQ(rect.width, r.right - r.left + 1);
+        EXPECT_GE(rect.top(), 0);
+        EXPECT_LE(rect.bottom(), 30);
+        EXPECT_GE(rect.x, previousRight - 1);
+        previousRight = rect.right();
+    }
+    // Letter-spaced runs reach halfway into the gaps beside them.
+    auto& spaced = l->getRuns();
+    spaced[0].right = 16;
+    spaced[1].left = 24;
+    spaced[1].right = 46;
+    spaced[2].left = 54;
+    resolvedRun(spaced[1]).letterSpacing = 2;
+    const Rectangle plain = l->getRunRectInLine(spaced[1]);
+    const Rectangle grown = l->getRunHighlightRectFor(&spaced[1]);
+    EXPECT_FLOAT_EQ(grown.left(), plain.left() - 4);
+    EXPECT_FLOAT_EQ(grown.right(), plain.right() + 4);
+    EXPECT_EQ(l->getRunHighlightRectFor(nullptr), Rectangle());
+
+    Point caret;
+    ASSERT_TRUE(l->getCaretPoint(caret, 3));
+    EXPECT_FLOAT_EQ(caret.x, 30);
+    EXPECT_FLOAT_EQ(caret.y, l->getRunBaselineOffsetAt(3));
+    EXPECT_FALSE(l->getCaretPoint(caret, 99));
+
+    Rectangle selection{20, 0, 10, 30};
+    l->extendToLineEnd(selection);
+    EXPECT_EQ(selection.width, 10);  // not hyphenated
+    l->hyphenHistory = 1;
+    l->extendToLineEnd(selection);
+    EXPECT_EQ(selection.width, 50);
+}
+
+TEST_F(TextLineTest, EllipsisGoesIntoTheLinesOwnGlyphs) {
+    paragraph(U"abcdefgh");
+    auto l = line({{0, 7}}, {0}, 80, 30, 8);
+    const GlyphEntries shared = glyphs;
+    const uint32_t count = shared->count;
+    const std::vector<GlyphEntry> before(shared->data(), shared->data() + count);
+    const auto font = l->getRuns()[0].getFontInstance();
+    ASSERT_TRUE(font);
+    const uint32_t ellipsis = font->getGlyphIndex(font->getEllipsisChar());
+    const float width = ellipsis != 0 ? font->getAdvance(ellipsis)
+                                      : 3 * font->getAdvance(font->getGlyphIndex('.'));
+    l->truncateWithEllipsis(55, 30);
+    // The paragraph's glyph array is untouched.
+    ASSERT_EQ(shared->count, count);
+    for (uint32_t g = 0; g < count; ++g) {
+        EXPECT_EQ((*shared)[g].glyphId, before[g].glyphId) << g;
+        EXPECT_EQ((*shared)[g].x, before[g].x) << g;
+    }
+    ASSERT_NE(l->glyphs, shared);
+    const TextRun& r = l->getRuns()[0];
+    EXPECT_EQ(r.glyphs, l->glyphs);
+    const int kept = static_cast<int>(std::floor((55 - width) / 10));
+    EXPECT_EQ(r.lastChar, kept - 1);
+    const GlyphEntry& first = (*l->glyphs)[static_cast<uint32_t>(kept)];
+    EXPECT_FLOAT_EQ(first.x, 10.0f * static_cast<float>(kept));
+    EXPECT_NE(first.glyphId, 3);
+    EXPECT_LE(l->getWidth(), 55);
+}
+
+TEST_F(TextLineTest, ObjectAndDetachedCharacters) {
+    paragraph(U"\uFFFC\uFFFC");
+    auto l = line({{0, 1}}, {0}, 20, 30, 8);
+    EXPECT_FALSE(l->hasNonObjectCharacter());
+    EXPECT_FALSE(l->allCharactersDetached());
+    for (UnicodeEntry& e : *characters) e.flags |= kDetachedObject;
+    EXPECT_TRUE(l->allCharactersDetached());
+    l->firstChar = 1;
+    l->lastChar = 0;
+    EXPECT_TRUE(l->allCharactersDetached());
+    EXPECT_EQ(l->findRun(1), &l->getRuns()[0]);
+    EXPECT_EQ(l->findRun(5), nullptr);
+}
+
+}  // namespace
+}  // namespace qz
