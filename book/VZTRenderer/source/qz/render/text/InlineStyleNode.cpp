@@ -31,12 +31,20 @@ constexpr SymbolID kStartSide[] = {runsym::kPaddingLeft, runsym::kMarginLeft,
 constexpr SymbolID kEndSide[] = {runsym::kPaddingRight, runsym::kMarginRight,
                                  runsym::kBorderWeightRight};
 
-// Text properties an element does not take over from the element around it.
-constexpr SymbolID kNotInherited[] = {
-    qzSymbol("baseline_style"), qzSymbol("underline"),      qzSymbol("strikethrough"),
-    qzSymbol("overline"),       qzSymbol("text_emphasis_style"), qzSymbol("text_indent"),
-    qzSymbol("text_alignment"), qzSymbol("space_after"),    qzSymbol("text_orientation"),
-    qzSymbol("text_background_color")};
+// Text properties an element does not take over from the element around it, with the value
+// that stops the enclosing element's value from showing through.
+const std::pair<SymbolID, PropertyValue> kNotInherited[] = {
+    {qzSymbol("baseline_style"), PropertyValue::fromSymbol(qzSymbol("normal"))},
+    {qzSymbol("underline"), PropertyValue::fromSymbol(qzSymbol("none"))},
+    {qzSymbol("strikethrough"), PropertyValue::fromSymbol(qzSymbol("none"))},
+    {qzSymbol("overline"), PropertyValue::fromSymbol(qzSymbol("none"))},
+    {qzSymbol("text_emphasis_style"), PropertyValue::fromSymbol(qzSymbol("none"))},
+    {qzSymbol("text_indent"), PropertyValue::Zero},
+    {qzSymbol("text_alignment"), PropertyValue::Unset},
+    {qzSymbol("space_after"), PropertyValue::Zero},
+    {qzSymbol("text_orientation"), PropertyValue::Unset},
+    {qzSymbol("text_background_color"), PropertyValue::Unset},
+};
 
 constexpr SymbolID kRootUnset[] = {runsym::kBorderStyleLeft,  runsym::kBorderStyleRight,
                                    runsym::kBorderStyleTop,   runsym::kBorderStyleBottom,
@@ -110,7 +118,13 @@ void InlineStyleNode::setParent(InlineStyleNode* p) {
     parent = p;
     if (!style) return;
     if (p != nullptr && p->style) style->setParent(p->style);
-    for (SymbolID name : kNotInherited) unsetLocal(*style, name);
+    // The element's own values stay; the enclosing element's do not show through.
+    const auto& local = style->getProperties();
+    for (const auto& [name, neutral] : kNotInherited) {
+        if (local && local->hasProperty(name, false)) continue;
+        if (neutral.isUnset()) continue;
+        style->setProperty(name, neutral, true);
+    }
     if (linkOf(style.get()) != static_cast<int>(PropertyValue::InvalidSymbol.getPayload())) {
         const Language* lang = style->getLanguage();
         TextLayoutUtils::applyLinkDecoration(*style, rotation == 1,
