@@ -499,3 +499,158 @@ int32_t TextLine::hitTestByVisualOrder(float x) const {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+// Container operations and positions ----------------------------------------------------------
+
+void TextLine::removeAllChildren(bool deleteThem) {
+    nestedElements.reset();
+    Container::removeAllChildren(deleteThem);
+}
+
+qzsdk::Position TextLine::positionOf(int32_t charIndex) const {
+    return qzsdk::Position(getElementId(), qzsdk::ElementOffset::scalar(
+                                               static_cast<uint32_t>(charIndex) +
+                                               paragraphStartOffset));
+}
+
+int32_t TextLine::charIndexOf(const qzsdk::Position& position) const {
+    if (position.getElementID() != getElementId()) return -1;
+    for (uint32_t c = firstChar; c <= lastChar; ++c) {
+        if (position.getElementOffset() ==
+            qzsdk::ElementOffset::scalar(c + paragraphStartOffset)) {
+            return static_cast<int32_t>(c);
+        }
+    }
+    return -1;
+}
+
+std::pair<qzsdk::Position, qzsdk::Position> TextLine::getPositionRange() const {
+    // The start and the length of the line.
+    return {positionOf(static_cast<int32_t>(firstChar)),
+            qzsdk::Position(getElementId(), qzsdk::ElementOffset::scalar(lastChar - firstChar + 1))};
+}
+
+bool TextLine::isStorylineContent() const {
+    return !allCharactersDetached() && Container::isStorylineContent();
+}
+
+qzsdk::Position TextLine::getStartPosition() const {
+    for (uint32_t c = firstChar; c <= lastChar && characters && c < characters->size(); ++c) {
+        if (!(*characters)[c].has(kDetachedObject)) return positionOf(static_cast<int32_t>(c));
+    }
+    return positionOf(static_cast<int32_t>(firstChar));
+}
+
+qzsdk::Position TextLine::getEndPosition() const {
+    if (characters) {
+        for (int64_t c = lastChar; c >= static_cast<int64_t>(firstChar); --c) {
+            if (static_cast<size_t>(c) < characters->size() &&
+                !(*characters)[static_cast<size_t>(c)].has(kDetachedObject)) {
+                return positionOf(static_cast<int32_t>(c));
+            }
+        }
+    }
+    return positionOf(static_cast<int32_t>(lastChar));
+}
+
+bool TextLine::isSelectionEnabled() const {
+    const auto& style = getPropertyList();
+    if (!style) return true;
+    const qzsdk::PropertyValue v = style->getProperty(qzsdk::qzSymbol("selection"));
+    if (v.isUnset()) return true;
+    return v.isSymbol() && v.getPayload() == qzsdk::qzSymbol("enabled");
+}
+
+int64_t TextLine::estimateMemoryUsage() const {
+    int64_t total = Container::estimateMemoryUsage() + static_cast<int64_t>(sizeof(TextLine));
+    if (lastChar > firstChar) {
+        total += static_cast<int64_t>(lastChar - firstChar) *
+                 static_cast<int64_t>(sizeof(UnicodeEntry) + sizeof(GlyphEntry));
+    }
+    total += static_cast<int64_t>(runs.capacity() * sizeof(TextRun));
+    for (const TextRun& run : runs) {
+        if (run.style) total += run.style->estimateMemoryUse();
+    }
+    return total;
+}
+
+int TextLine::getDirectionAt(const qzsdk::Position& position) const {
+    const int32_t c = charIndexOf(position);
+    if (const TextRun* run = c >= 0 ? findRun(c) : nullptr) return run->isRightToLeft() ? 1 : 0;
+    return Container::getDirectionAt(position);
+}
+
+const UnicodeEntry* TextLine::getCharacterEntryAt(int32_t charIndex) const {
+    if (!characters || charIndex < 0 || static_cast<size_t>(charIndex) >= characters->size()) {
+        return nullptr;
+    }
+    if (static_cast<uint32_t>(charIndex) < firstChar || static_cast<uint32_t>(charIndex) > lastChar) {
+        return nullptr;
+    }
+    return &(*characters)[static_cast<size_t>(charIndex)];
+}
+
+bool TextLine::isPositionInRun(const qzsdk::Position& position, const TextRun& run) const {
+    const int32_t c = charIndexOf(position);
+    return c >= run.firstChar && c <= run.lastChar;
+}
+
+qzsdk::Position TextLine::getNearestPrintablePosition(const qzsdk::Position& position,
+                                                      bool backwards) const {
+    const int32_t start = charIndexOf(position);
+    if (start < 0 || !characters) return qzsdk::Position();
+    const int32_t step = backwards ? -1 : 1;
+    const int32_t stop = backwards ? static_cast<int32_t>(firstChar) : static_cast<int32_t>(lastChar);
+    for (int32_t c = start;; c += step) {
+        if (u_isprint(static_cast<UChar32>(characters->at(static_cast<size_t>(c)).codePoint))) {
+            return positionOf(c);
+        }
+        if (c == stop) break;
+    }
+    return qzsdk::Position();
+}
+
+std::pair<float, float> TextLine::getBackgroundSize(qzsdk::SymbolID origin) const {
+    float width = 0;
+    if (origin == qzsdk::qzSymbol("border_bounds")) {
+        width = getBorderBoxWidth() + 1;
+    } else if (origin == qzsdk::qzSymbol("margin_bounds")) {
+        width = getBorderBoxWidth() + getMarginLeft() + getMarginRight() + 1;
+    } else if (origin == qzsdk::qzSymbol("content_bounds")) {
+        width = getWidth() + 1;
+    } else {
+        width = getBorderBoxWidth() + 1 - getBorderLeft() - getBorderRight();
+    }
+    return {width, inkAscent - inkDescent};
+}
+
+void TextLine::prepareBackground() {
+    // Readers index the list by run: it is rebuilt, never appended to.
+    runBackgrounds.clear();
+    for (const TextRun& run : runs) {
+        std::unique_ptr<RunBackground> entry;
+        const Rectangle rect = getRunRectInLine(run);
+        BackgroundImageFill fill;
+        const qzsdk::PropertyValue image =
+            run.style ? run.style->getProperty(runsym::kTextBackgroundImage)
+                      : qzsdk::PropertyValue::Unset;
+        if (run.style && image.isString() &&
+            fill.resolve({rect.width, rect.height}, run.style.get(), run.quarterTurns, true,
+                         runsym::kNull)) {
+            entry = std::make_unique<RunBackground>();
+            const auto& list = run.style->getProperties();
+            const qzds::ImmutableString name = image.asString(list ? list->getStringTable() : nullptr);
+            if (name.cstring() != nullptr) entry->resource = name.cstring();
+            entry->fill = fill;
+        }
+        runBackgrounds.push_back(std::move(entry));
+    }
+}
+
+const RunBackground* TextLine::getRunBackground(size_t runIndex) const {
+    return runIndex < runBackgrounds.size() ? runBackgrounds[runIndex].get() : nullptr;
+}
+
+}  // namespace qz

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/content/BackgroundImageFill.h"
 #include "qz/render/text/LineMetrics.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/tree/Container.h"
@@ -17,6 +19,13 @@
 namespace qz {
 
 class RenderParagraph;
+
+// The background image of one run: the resource its text_background_image names and where
+// the image goes.
+struct RunBackground {
+    std::string resource;
+    BackgroundImageFill fill;
+};
 
 class TextLine : public Container {
   public:
@@ -28,6 +37,30 @@ class TextLine : public Container {
 
     int getContentType() const override { return 19; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    void removeAllChildren(bool deleteThem) override;
+    std::pair<qzsdk::Position, qzsdk::Position> getPositionRange() const override;
+    bool isStorylineContent() const override;
+    qzsdk::Position getStartPosition() const override;
+    qzsdk::Position getEndPosition() const override;
+    bool isVirtualPanelEnabled(int) const override { return false; }
+    bool isSelectionEnabled() const override;
+    int64_t estimateMemoryUsage() const override;
+    int getDirectionAt(const qzsdk::Position& position) const override;
+    // Rebuilds the run backgrounds: one entry per run, in run order, on every call.
+    void prepareBackground() override;
+
+    // The position of a character index of the paragraph, and back.
+    qzsdk::Position positionOf(int32_t charIndex) const;
+    // The character index of a position of this line's element; -1 for another element.
+    int32_t charIndexOf(const qzsdk::Position& position) const;
+    const UnicodeEntry* getCharacterEntryAt(int32_t charIndex) const;
+    bool isPositionInRun(const qzsdk::Position& position, const TextRun& run) const;
+    // The nearest printable character from the position towards the line's start (backwards)
+    // or end, the position's own included; an empty position when there is none.
+    qzsdk::Position getNearestPrintablePosition(const qzsdk::Position& position,
+                                                bool backwards) const;
+    const RunBackground* getRunBackground(size_t runIndex) const;
+    std::pair<float, float> getBackgroundSize(qzsdk::SymbolID origin) const;
 
     // Runs and characters.
     void appendRun(const TextRun& run);
@@ -95,6 +128,7 @@ class TextLine : public Container {
     // round; else the first visual run whose right edge passes x. -1 without runs.
     int32_t hitTestByVisualOrder(float x) const;
 
+    std::vector<std::unique_ptr<RunBackground>> runBackgrounds;
     std::shared_ptr<RenderParagraph> paragraph;
     std::vector<TextRun> runs;
     GlyphEntries glyphs;
@@ -120,6 +154,8 @@ class TextLine : public Container {
     int32_t dropCapChars = 0;
     // The paragraph's script, for its named baselines.
     int32_t paragraphScript = 0;
+    // Element offset of the paragraph's first character.
+    uint32_t paragraphStartOffset = 0;
 
   private:
     float paragraphFontSize() const;

@@ -248,5 +248,58 @@ TEST_F(TextLineTest, ObjectAndDetachedCharacters) {
     EXPECT_EQ(l->findRun(5), nullptr);
 }
 
+TEST_F(TextLineTest, PositionsOfCharacters) {
+    paragraph(U"\uFFFCab\u0001\uFFFC");
+    auto l = line({{0, 0}, {1, 2}, {3, 4}}, {0, 1, 0}, 50, 30, 8);
+    Container::setElementId(l.get(), 77);
+    l->paragraphStartOffset = 100;
+    const auto at = [](uint32_t offset) {
+        return qzsdk::Position(77, qzsdk::ElementOffset::scalar(offset));
+    };
+    (*characters)[0].flags |= kDetachedObject;
+    (*characters)[4].flags |= kDetachedObject;
+    EXPECT_TRUE(l->getStartPosition().getElementOffset() == at(101).getElementOffset());
+    EXPECT_TRUE(l->getEndPosition().getElementOffset() == at(103).getElementOffset());
+    const auto range = l->getPositionRange();
+    EXPECT_TRUE(range.first.getElementOffset() == at(100).getElementOffset());
+    EXPECT_TRUE(range.second.getElementOffset() == at(5).getElementOffset());  // its length
+    EXPECT_EQ(l->getDirectionAt(at(102)), 1);
+    EXPECT_EQ(l->getDirectionAt(at(103)), 0);
+    EXPECT_TRUE(l->isPositionInRun(at(102), l->getRuns()[1]));
+    EXPECT_FALSE(l->isPositionInRun(qzsdk::Position(5, qzsdk::ElementOffset::scalar(102)),
+                                    l->getRuns()[1]));
+    // The control character is skipped towards the printable letter before it.
+    const auto printable = l->getNearestPrintablePosition(at(103), true);
+    EXPECT_TRUE(printable.getElementOffset() == at(102).getElementOffset());
+    EXPECT_EQ(l->getCharacterEntryAt(9), nullptr);
+    EXPECT_EQ(l->getCharacterEntryAt(1)->codePoint, U'a');
+    // Detached placeholders only: the line's own ends.
+    for (UnicodeEntry& e : *characters) e.flags |= kDetachedObject;
+    EXPECT_TRUE(l->getStartPosition().getElementOffset() == at(100).getElementOffset());
+    EXPECT_TRUE(l->getEndPosition().getElementOffset() == at(104).getElementOffset());
+    EXPECT_FALSE(l->isStorylineContent());
+
+    paragraph(U"\u0001\u0002");
+    auto controls = line({{0, 1}}, {0}, 20, 30, 8);
+    Container::setElementId(controls.get(), 77);
+    EXPECT_EQ(controls->getNearestPrintablePosition(at(0), false).getElementID(), 0u);
+    EXPECT_EQ(controls->getNearestPrintablePosition(at(1), true).getElementID(), 0u);
+}
+
+TEST_F(TextLineTest, BackgroundsAreRebuiltAndSelectionIsOnByDefault) {
+    paragraph(U"abcd");
+    auto l = line({{0, 1}, {2, 3}}, {0, 0}, 40, 30, 8);
+    l->prepareBackground();
+    l->prepareBackground();
+    EXPECT_EQ(l->runBackgrounds.size(), 2u);
+    EXPECT_EQ(l->getRunBackground(0), nullptr);
+    EXPECT_EQ(l->getRunBackground(5), nullptr);
+    EXPECT_TRUE(l->isSelectionEnabled());
+    const int64_t base = l->estimateMemoryUsage();
+    l->lastChar = l->firstChar;
+    EXPECT_EQ(l->estimateMemoryUsage(),
+              base - 3 * static_cast<int64_t>(sizeof(UnicodeEntry) + sizeof(GlyphEntry)));
+}
+
 }  // namespace
 }  // namespace qz
