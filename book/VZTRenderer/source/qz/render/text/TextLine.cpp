@@ -66,6 +66,24 @@ bool TextLine::allCharactersDetached() const {
     return true;
 }
 
+namespace {
+
+// Gives every run of every text line inside the container the link target.
+void propagateLink(Container* container, const qzsdk::PropertyValue& link) {
+    if (container == nullptr) return;
+    if (auto* line = dynamic_cast<TextLine*>(container)) {
+        for (TextRun& run : line->getRuns()) {
+            if (!run.style) continue;
+            auto own = run.style->clone(true);
+            own->setProperty(textsym::kLinkTo, link, true);
+            run.style = std::move(own);
+        }
+    }
+    for (Container* child : container->getChildren()) propagateLink(child, link);
+}
+
+}  // namespace
+
 void TextLine::addNestedElement(Container* element, int32_t charIndex,
                                 std::shared_ptr<const RenderPropertyList> /*style*/) {
     if (element == nullptr) return;
@@ -77,7 +95,14 @@ void TextLine::addNestedElement(Container* element, int32_t charIndex,
         (*nestedElements)[c->getElementId()] = charIndex;
         for (Container* child : c->getChildren()) pending.push_back(child);
     }
+    element->setParent(this);
     addChild(element);
+    if (const TextRun* run = findRun(charIndex); run != nullptr && run->style) {
+        const qzsdk::PropertyValue link = run->style->getProperty(textsym::kLinkTo);
+        if (!link.isUnset() && !(link == qzsdk::PropertyValue::InvalidSymbol)) {
+            propagateLink(element, link);
+        }
+    }
 }
 
 std::pair<int32_t, bool> TextLine::findNestedElementPosition(uint32_t elementId) const {

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "qz/fonts/Font.h"
+#include "qz/fonts/FontAccess.h"
 #include "qz/fonts/RunFontInfo.h"
+#include "qz/fonts/StyleFonts.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
@@ -225,9 +227,13 @@ qzds::ImmutableString TextRun::getFontFamily() const {
 bool TextRun::isFontFamilyAvailable() const {
     const auto font = getFontInstance();
     fontaccess::IFont* face = font ? font->getFont() : nullptr;
-    if (face == nullptr) return false;
-    // The registry marks every face it builds as installed.
-    return face->isInstalled();
+    if (face == nullptr || !style) return false;
+    if (face->isInstalled()) return false;
+    const char* family = face->getFamilyName().cstring();
+    if (family == nullptr) return false;
+    const fontaccess::FontMatch match = fontaccess::FontAccess::getFont(
+        family, fontaccess::FontTraits(), fontaccess::documentKeyOf(*style));
+    return match.font != nullptr;
 }
 
 uint32_t TextRun::getBackgroundColor() const {

@@ -301,5 +301,36 @@ TEST_F(TextLineTest, BackgroundsAreRebuiltAndSelectionIsOnByDefault) {
               base - 3 * static_cast<int64_t>(sizeof(UnicodeEntry) + sizeof(GlyphEntry)));
 }
 
+TEST_F(TextLineTest, NestedElementsAreRecordedAndTakeTheLinkOfTheirRun) {
+    paragraph(U"a\uFFFCb\uFFFC");
+    auto linked = style();
+    linked->setProperty(textsym::kLinkTo, symbol(qzSymbol("top")), false);
+    auto l = std::make_unique<TextLine>(nullptr, style(), 0, 8, 0, 0);
+    l->glyphs = glyphs;
+    l->characters = characters;
+    l->lastChar = 3;
+    l->appendRun(run(style(), 0, 0));
+    l->appendRun(run(linked, 1, 1));
+    l->appendRun(run(style(), 2, 3));
+    auto* element = new TextLine(nullptr, style(), 0, 0, 0, 0);
+    Container::setElementId(element, 5);
+    element->glyphs = glyphs;
+    element->characters = characters;
+    element->appendRun(run(style(), 0, 0));
+    auto* inner = new TextLine(nullptr, style(), 0, 0, 0, 0);
+    Container::setElementId(inner, 6);
+    element->addChild(inner);
+    l->addNestedElement(element, 1, nullptr);
+    EXPECT_EQ(l->findNestedElementPosition(5), std::make_pair(1, true));
+    EXPECT_EQ(l->findNestedElementPosition(6), std::make_pair(1, true));
+    EXPECT_EQ(l->findNestedElementPosition(9), std::make_pair(0, false));
+    EXPECT_EQ(element->getParent(), l.get());
+    EXPECT_FALSE(element->getRuns()[0].style->getProperty(textsym::kLinkTo).isUnset());
+    // A second record of the same element overwrites its place.
+    l->removeAllChildren(false);
+    l->addNestedElement(element, 3, nullptr);
+    EXPECT_EQ(l->findNestedElementPosition(5), std::make_pair(3, true));
+}
+
 }  // namespace
 }  // namespace qz
