@@ -46,9 +46,9 @@ const std::pair<SymbolID, PropertyValue> kNotInherited[] = {
     {qzSymbol("text_background_color"), PropertyValue::Unset},
 };
 
-constexpr SymbolID kRootUnset[] = {runsym::kBorderStyleLeft,  runsym::kBorderStyleRight,
-                                   runsym::kBorderStyleTop,   runsym::kBorderStyleBottom,
-                                   runsym::kOutlineStyle,     runsym::kFillColor,
+constexpr SymbolID kRootUnset[] = {runsym::kBorderStyleLeft, runsym::kBorderStyleRight,
+                                   runsym::kBorderStyleTop,  runsym::kBorderStyleBottom,
+                                   runsym::kOutlineStyle,    runsym::kFillColor,
                                    runsym::kBackgroundImage, runsym::kTextBackgroundImage};
 
 bool contains(const SymbolID (&set)[3], SymbolID id) {
@@ -137,9 +137,8 @@ void InlineStyleNode::reinsertSplit(const InlineStyleNode& node, uint32_t positi
         auto copy = node.style ? node.style->clone(true) : nullptr;
         if (copy && (openSides & 1) != 0) openSide(*copy, true);
         if (copy && (openSides & 2) != 0) openSide(*copy, false);
-        auto piece = std::make_shared<InlineStyleNode>(s, e, copy, node.rotation,
-                                                       node.boundary != 0, false, false,
-                                                       node.linkId);
+        auto piece = std::make_shared<InlineStyleNode>(
+            s, e, copy, node.rotation, node.boundary != 0, false, false, node.linkId);
         InlineStyleNode* raw = piece.get();
         // Insert keeping the tree's rule: the innermost child that holds the range takes it.
         InlineStyleNode* host = this;
@@ -185,8 +184,8 @@ void InlineStyleNode::restrictFirstLineStyle(uint32_t lineEnd) {
         if (child->style && style) child->style->setParent(style);
     }
     auto copy = firstLine->style ? firstLine->style->clone(true) : nullptr;
-    insertAdopting(std::make_shared<InlineStyleNode>(0, lineEnd, copy, rotation, true, false,
-                                                     true, linkId));
+    insertAdopting(
+        std::make_shared<InlineStyleNode>(0, lineEnd, copy, rotation, true, false, true, linkId));
 }
 
 void InlineStyleNode::addDropCapNode(uint32_t lineEnd, float scale, SymbolID marginProperty,
@@ -194,16 +193,16 @@ void InlineStyleNode::addDropCapNode(uint32_t lineEnd, float scale, SymbolID mar
                                      const std::shared_ptr<RenderPropertyList>& source) {
     auto copy = source ? source->clone(true) : nullptr;
     if (copy) {
-        copy->setProperty(runsym::kFontSize,
-                          PropertyValue::fromFloat(scale, static_cast<PropertyValue::eValueUnits>(0x103)),
-                          true);
-        copy->setProperty(marginProperty,
-                          PropertyValue::fromFloat(marginValue,
-                                                   static_cast<PropertyValue::eValueUnits>(0x100)),
-                          true);
+        copy->setProperty(
+            runsym::kFontSize,
+            PropertyValue::fromFloat(scale, static_cast<PropertyValue::eValueUnits>(0x103)), true);
+        copy->setProperty(
+            marginProperty,
+            PropertyValue::fromFloat(marginValue, static_cast<PropertyValue::eValueUnits>(0x100)),
+            true);
     }
-    insertAdopting(std::make_shared<InlineStyleNode>(0, lineEnd, copy, rotation, true, false,
-                                                     false, linkId));
+    insertAdopting(
+        std::make_shared<InlineStyleNode>(0, lineEnd, copy, rotation, true, false, false, linkId));
 }
 
 // Queries --------------------------------------------------------------------------------
@@ -307,8 +306,8 @@ InlineStyleNode::LineSegments InlineStyleNode::getLineSegments(const TextLine& l
     };
     for (size_t k = 0; k < order.size(); ++k) {
         const int32_t index = order[k];
-        const bool inside = index >= 0 && static_cast<size_t>(index) < runs.size() &&
-                            containsRun(runs[index]);
+        const bool inside =
+            index >= 0 && static_cast<size_t>(index) < runs.size() && containsRun(runs[index]);
         if (!inside) {
             close();
             continue;

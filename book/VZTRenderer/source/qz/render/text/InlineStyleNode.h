@@ -23,7 +23,8 @@ class TextRun;
 struct Color {
     uint32_t value = 0xFF000000u;
     constexpr Color() = default;
-    constexpr explicit Color(uint32_t argb) : value(argb < 0x1000000u ? argb | 0xFF000000u : argb) {}
+    constexpr explicit Color(uint32_t argb)
+        : value(argb < 0x1000000u ? argb | 0xFF000000u : argb) {}
     constexpr operator uint32_t() const { return value; }
 };
 // No colour given.
@@ -44,8 +45,7 @@ class InlineStyleNode {
     };
 
     InlineStyleNode(uint32_t start, uint32_t end, std::shared_ptr<RenderPropertyList> style,
-                    int rotation, bool boundary, bool isRoot, bool isFirstLineStyle,
-                    int linkId);
+                    int rotation, bool boundary, bool isRoot, bool isFirstLineStyle, int linkId);
     virtual ~InlineStyleNode() = default;
     InlineStyleNode(const InlineStyleNode&) = delete;
     InlineStyleNode& operator=(const InlineStyleNode&) = delete;

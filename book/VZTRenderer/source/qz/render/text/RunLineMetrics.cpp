@@ -65,7 +65,8 @@ float roundHeight(float value) {
     return std::round(value + kEps);
 }
 
-void computeStyleLineMetrics(LineMetrics& m, const std::shared_ptr<const RenderPropertyList>& style) {
+void computeStyleLineMetrics(LineMetrics& m,
+                             const std::shared_ptr<const RenderPropertyList>& style) {
     if (!style) return;
     const OrientedPropertyList view(style);
     RunFontInfo& info = style->getFontInfo();
@@ -127,8 +128,8 @@ void computeRunLineMetrics(LineMetrics& m, const TextRun& run, const LineMetrics
     m.vertical = isVertical(view.getProperty(sym::kWritingMode)) ? 1 : 0;
     if (r.isObjectRun()) {
         const PropertyValue height = view.getProperty(sym::kHeight);
-        const float h = height.isNumber() ? asMeasure(height, MeasureContext(r.style, 0))
-                                          : p.lineHeight;
+        const float h =
+            height.isNumber() ? asMeasure(height, MeasureContext(r.style, 0)) : p.lineHeight;
         m.ascent = m.capHeight = h * 0.6667f;
         m.descent = h * 0.6667f - h;
         m.xHeight = h * 0.6667f * 0.5f;
@@ -172,7 +173,8 @@ void computeRunLineMetrics(LineMetrics& m, const TextRun& run, const LineMetrics
     if (tateChuYoko) return;
     const float s = r.raise;
     const float b = r.baselineStyleShift;
-    const float need = top + bottom + std::fabs(s) + std::min(m.ascent - m.descent, 1.2f * m.fontSize);
+    const float need =
+        top + bottom + std::fabs(s) + std::min(m.ascent - m.descent, 1.2f * m.fontSize);
     if (fits(view.getProperty(sym::kLineHeightFit))) {
         m.ascent += s;
         m.descent += s;

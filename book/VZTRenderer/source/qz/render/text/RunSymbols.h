@@ -49,9 +49,9 @@ inline constexpr SymbolID kFontSize = qzSymbol("font_size");
 inline constexpr SymbolID kSlantNames[] = {qzSymbol("normal"), qzSymbol("italic"),
                                            qzSymbol("oblique")};
 inline constexpr SymbolID kWeightNames[] = {
-    qzSymbol("thin"),     qzSymbol("ultra_light"), qzSymbol("light"), qzSymbol("book"),
-    qzSymbol("normal"),   qzSymbol("medium"),      qzSymbol("semi_bold"), qzSymbol("bold"),
-    qzSymbol("ultra_bold"), qzSymbol("heavy"),     qzSymbol("ultra_heavy")};
+    qzSymbol("thin"),       qzSymbol("ultra_light"), qzSymbol("light"),      qzSymbol("book"),
+    qzSymbol("normal"),     qzSymbol("medium"),      qzSymbol("semi_bold"),  qzSymbol("bold"),
+    qzSymbol("ultra_bold"), qzSymbol("heavy"),       qzSymbol("ultra_heavy")};
 inline constexpr SymbolID kStretchNames[] = {qzSymbol("condensed"), qzSymbol("semi_condensed"),
                                              qzSymbol("normal"), qzSymbol("semi_expanded"),
                                              qzSymbol("expanded")};

@@ -1,9 +1,9 @@
 // The container kinds of text layout: text content, text lines and drop caps.
 #pragma once
 
+#include "qz/render/text/TextLine.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
-#include "qz/render/text/TextLine.h"
 
 namespace qz {
 

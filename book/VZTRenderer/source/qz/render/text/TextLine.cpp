@@ -19,8 +19,7 @@
 
 namespace qz {
 
-TextLine::TextLine(std::shared_ptr<const RenderPropertyList> style)
-    : Container(std::move(style)) {}
+TextLine::TextLine(std::shared_ptr<const RenderPropertyList> style) : Container(std::move(style)) {}
 
 TextLine::TextLine(std::shared_ptr<RenderParagraph> para,
                    std::shared_ptr<const RenderPropertyList> style, int32_t index, float base,
@@ -343,8 +342,8 @@ void TextLine::computeExtents() {
     }
     top = std::max(top, 0.0f);
     bottom = std::min(bottom, getHeight());
-    extentsRect = Rectangle{getContentOffsetX(), top + getContentOffsetY(), getWidth(),
-                            bottom - top};
+    extentsRect =
+        Rectangle{getContentOffsetX(), top + getContentOffsetY(), getWidth(), bottom - top};
 }
 
 float TextLine::raiseForTop(const TextRun& run, float target) const {
@@ -397,8 +396,8 @@ float TextLine::raiseForTextBottom(const TextRun& run) const {
 }
 
 float TextLine::raiseForCenter(const TextRun& run) const {
-    const float value = paragraphMiddle(getPropertyList().get(), isCentral()) -
-                        getRunDepth(run) - run.getMiddle();
+    const float value =
+        paragraphMiddle(getPropertyList().get(), isCentral()) - getRunDepth(run) - run.getMiddle();
     if (run.isObjectRun()) return value + run.getObjectAlignOffset() + run.raise;
     return value;
 }
@@ -535,16 +534,15 @@ void TextLine::removeAllChildren(bool deleteThem) {
 }
 
 qzsdk::Position TextLine::positionOf(int32_t charIndex) const {
-    return qzsdk::Position(getElementId(), qzsdk::ElementOffset::scalar(
-                                               static_cast<uint32_t>(charIndex) +
-                                               paragraphStartOffset));
+    return qzsdk::Position(
+        getElementId(),
+        qzsdk::ElementOffset::scalar(static_cast<uint32_t>(charIndex) + paragraphStartOffset));
 }
 
 int32_t TextLine::charIndexOf(const qzsdk::Position& position) const {
     if (position.getElementID() != getElementId()) return -1;
     for (uint32_t c = firstChar; c <= lastChar; ++c) {
-        if (position.getElementOffset() ==
-            qzsdk::ElementOffset::scalar(c + paragraphStartOffset)) {
+        if (position.getElementOffset() == qzsdk::ElementOffset::scalar(c + paragraphStartOffset)) {
             return static_cast<int32_t>(c);
         }
     }
@@ -553,8 +551,9 @@ int32_t TextLine::charIndexOf(const qzsdk::Position& position) const {
 
 std::pair<qzsdk::Position, qzsdk::Position> TextLine::getPositionRange() const {
     // The start and the length of the line.
-    return {positionOf(static_cast<int32_t>(firstChar)),
-            qzsdk::Position(getElementId(), qzsdk::ElementOffset::scalar(lastChar - firstChar + 1))};
+    return {
+        positionOf(static_cast<int32_t>(firstChar)),
+        qzsdk::Position(getElementId(), qzsdk::ElementOffset::scalar(lastChar - firstChar + 1))};
 }
 
 bool TextLine::isStorylineContent() const {
@@ -611,7 +610,8 @@ const UnicodeEntry* TextLine::getCharacterEntryAt(int32_t charIndex) const {
     if (!characters || charIndex < 0 || static_cast<size_t>(charIndex) >= characters->size()) {
         return nullptr;
     }
-    if (static_cast<uint32_t>(charIndex) < firstChar || static_cast<uint32_t>(charIndex) > lastChar) {
+    if (static_cast<uint32_t>(charIndex) < firstChar ||
+        static_cast<uint32_t>(charIndex) > lastChar) {
         return nullptr;
     }
     return &(*characters)[static_cast<size_t>(charIndex)];
@@ -627,7 +627,8 @@ qzsdk::Position TextLine::getNearestPrintablePosition(const qzsdk::Position& pos
     const int32_t start = charIndexOf(position);
     if (start < 0 || !characters) return qzsdk::Position();
     const int32_t step = backwards ? -1 : 1;
-    const int32_t stop = backwards ? static_cast<int32_t>(firstChar) : static_cast<int32_t>(lastChar);
+    const int32_t stop =
+        backwards ? static_cast<int32_t>(firstChar) : static_cast<int32_t>(lastChar);
     for (int32_t c = start;; c += step) {
         if (u_isprint(static_cast<UChar32>(characters->at(static_cast<size_t>(c)).codePoint))) {
             return positionOf(c);
@@ -666,7 +667,8 @@ void TextLine::prepareBackground() {
                          runsym::kNull)) {
             entry = std::make_unique<RunBackground>();
             const auto& list = run.style->getProperties();
-            const qzds::ImmutableString name = image.asString(list ? list->getStringTable() : nullptr);
+            const qzds::ImmutableString name =
+                image.asString(list ? list->getStringTable() : nullptr);
             if (name.cstring() != nullptr) entry->resource = name.cstring();
             entry->fill = fill;
         }

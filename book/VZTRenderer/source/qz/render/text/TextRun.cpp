@@ -14,6 +14,7 @@
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/RunFontInfo.h"
 #include "qz/fonts/StyleFonts.h"
+#include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
@@ -24,7 +25,6 @@
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextSymbols.h"
-#include "qz/graphics/ColorTheme.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -120,8 +120,7 @@ void TextRun::setLastChar(int32_t last) {
 
 void TextRun::updateGlyphRange() {
     if (!glyphs || !characters) return;
-    const TextLayoutUtils::GlyphCluster head(firstChar, firstChar, lastChar, *characters,
-                                             *glyphs);
+    const TextLayoutUtils::GlyphCluster head(firstChar, firstChar, lastChar, *characters, *glyphs);
     const TextLayoutUtils::GlyphCluster tail(lastChar, firstChar, lastChar, *characters, *glyphs);
     firstGlyph = head.firstGlyph();
     lastGlyph = tail.lastGlyph();
@@ -215,8 +214,7 @@ qzsdk::SymbolID TextRun::getFontWeight() const {
 qzsdk::SymbolID TextRun::getFontStretch() const {
     const fontaccess::IFont* face = faceOf(getFontInstance());
     const unsigned code = face != nullptr ? face->getTraits().stretch : 2;
-    return code < std::size(runsym::kStretchNames) ? runsym::kStretchNames[code]
-                                                   : runsym::kNormal;
+    return code < std::size(runsym::kStretchNames) ? runsym::kStretchNames[code] : runsym::kNormal;
 }
 
 qzds::ImmutableString TextRun::getFontFamily() const {
@@ -450,7 +448,8 @@ float TextRun::getLeadingOverhang(int32_t glyph) const {
         static_cast<uint32_t>(glyph) >= glyphs->count) {
         return 0;
     }
-    const float bearing = font->getGlyphLeftBearing(static_cast<uint32_t>((*glyphs)[glyph].glyphId));
+    const float bearing =
+        font->getGlyphLeftBearing(static_cast<uint32_t>((*glyphs)[glyph].glyphId));
     const float overhang = bearing < 0 ? -bearing : 0.0f;
     return overhang > getStartInset() ? overhang : 0.0f;
 }
@@ -485,7 +484,8 @@ float TextRun::getAlignBottom(bool central) const {
 float TextRun::getUnderlineOffset() const {
     const auto font = getFontInstance();
     const float position = font ? font->getUnderlinePosition() : 0.0f;
-    if (isObjectRun()) return isHanOrKana(script) ? -(objectHeight + 1) : -(objectHeight - position);
+    if (isObjectRun())
+        return isHanOrKana(script) ? -(objectHeight + 1) : -(objectHeight - position);
     if (isUpright()) return -(1 + getFontSize() / 2);
     return position;
 }
@@ -506,8 +506,8 @@ float TextRun::getStrikethroughOffset() const {
 
 float TextRun::getObjectAlignOffset() const {
     qzsdk::SymbolID align = baselineStyle;
-    if (style && isSymbol(style->getProperty(qzsdk::qzSymbol("text_combine")),
-                          qzsdk::qzSymbol("all")) &&
+    if (style &&
+        isSymbol(style->getProperty(qzsdk::qzSymbol("text_combine")), qzsdk::qzSymbol("all")) &&
         isSymbol(property(textsym::kBaselineStyle), textsym::kBottom)) {
         align = textsym::kBottom;
     }

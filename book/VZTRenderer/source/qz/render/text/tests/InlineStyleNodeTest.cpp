@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "RunFixture.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
-#include "RunFixture.h"
 
 namespace qz {
 namespace {
@@ -83,9 +83,8 @@ TEST_F(InlineStyleNodeTest, SplittingOpensTheCutSides) {
     EXPECT_FLOAT_EQ(tail.sumInlineProperty(runsym::kPaddingLeft, tailRun, nullptr), 0);
     EXPECT_FLOAT_EQ(tail.sumInlineProperty(runsym::kPaddingRight, tailRun, nullptr), 3);
     // The original keeps its sides.
-    EXPECT_FLOAT_EQ(element->sumInlineProperty(runsym::kPaddingRight, run(element->style, 2, 8),
-                                               nullptr),
-                    3);
+    EXPECT_FLOAT_EQ(
+        element->sumInlineProperty(runsym::kPaddingRight, run(element->style, 2, 8), nullptr), 3);
 }
 
 TEST_F(InlineStyleNodeTest, InsetSumsCountSideEdgesWhereTheElementBeginsOnTheLine) {
@@ -111,7 +110,8 @@ TEST_F(InlineStyleNodeTest, InsetSumsCountSideEdgesWhereTheElementBeginsOnTheLin
         line.firstChar = 0;
         line.lastChar = 9;
         line.paragraphRightToLeft = c.rightToLeft ? 1 : 0;
-        for (auto [a, b] : {std::pair{0, 1}, {2, 4}, {5, 7}, {8, 9}}) line.appendRun(run(style(), a, b));
+        for (auto [a, b] : {std::pair{0, 1}, {2, 4}, {5, 7}, {8, 9}})
+            line.appendRun(run(style(), a, b));
         line.setVisualOrder(c.order);
         const TextRun& tested = line.getRuns()[c.runIndex];
         EXPECT_FLOAT_EQ(element.sumInlineProperty(runsym::kPaddingLeft, tested, &line), c.left)
@@ -150,7 +150,8 @@ TEST_F(InlineStyleNodeTest, SegmentsAreCachedPerLineRangeUnderALock) {
     TextLine line(nullptr, style(), 0, 8, 0, 0);
     line.firstChar = 0;
     line.lastChar = 9;
-    for (auto [a, b] : {std::pair{0, 1}, {2, 4}, {8, 9}, {5, 7}}) line.appendRun(run(style(), a, b));
+    for (auto [a, b] : {std::pair{0, 1}, {2, 4}, {8, 9}, {5, 7}})
+        line.appendRun(run(style(), a, b));
     line.setSize(100, 30);
     // Visual order splits the element into two pieces around run 2.
     line.setVisualOrder({0, 1, 2, 3});

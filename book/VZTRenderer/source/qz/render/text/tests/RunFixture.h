@@ -76,7 +76,8 @@ class RunFixture : public ::testing::Test {
     TextRun run(std::shared_ptr<const RenderPropertyList> runStyle, int32_t first, int32_t last) {
         TextRun r(glyphs, characters, nullptr, std::move(runStyle), 0, first, last);
         r.left = (*glyphs)[static_cast<uint32_t>(first)].x;
-        r.right = (*glyphs)[static_cast<uint32_t>(last)].x + (*glyphs)[static_cast<uint32_t>(last)].advance;
+        r.right = (*glyphs)[static_cast<uint32_t>(last)].x +
+                  (*glyphs)[static_cast<uint32_t>(last)].advance;
         return r;
     }
 

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "RunFixture.h"
 #include "qz/graphics/Geometry.h"
 #include "qz/render/content/StyleSymbols.h"
 #include "qz/render/text/RunLineMetrics.h"
 #include "qz/render/text/RunSymbols.h"
-#include "RunFixture.h"
 
 namespace qz {
 namespace {

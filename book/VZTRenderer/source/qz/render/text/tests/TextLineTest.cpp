@@ -6,11 +6,11 @@
 #include <cmath>
 #include <thread>
 
+#include "RunFixture.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
-#include "RunFixture.h"
 
 namespace qz {
 namespace {
@@ -23,8 +23,8 @@ class TextLineTest : public testing::RunFixture {
   protected:
     // A line over the whole paragraph with runs [first, last] at the given bidi levels.
     std::unique_ptr<TextLine> line(std::initializer_list<std::pair<int32_t, int32_t>> ranges,
-                                   std::initializer_list<uint8_t> levels, float width,
-                                   float height, float base, int32_t mode = 0) {
+                                   std::initializer_list<uint8_t> levels, float width, float height,
+                                   float base, int32_t mode = 0) {
         auto l = std::make_unique<TextLine>(nullptr, style(), 0, base, 0, mode);
         l->glyphs = glyphs;
         l->characters = characters;
@@ -214,8 +214,8 @@ TEST_F(TextLineTest, EllipsisGoesIntoTheLinesOwnGlyphs) {
     const auto font = l->getRuns()[0].getFontInstance();
     ASSERT_TRUE(font);
     const uint32_t ellipsis = font->getGlyphIndex(font->getEllipsisChar());
-    const float width = ellipsis != 0 ? font->getAdvance(ellipsis)
-                                      : 3 * font->getAdvance(font->getGlyphIndex('.'));
+    const float width =
+        ellipsis != 0 ? font->getAdvance(ellipsis) : 3 * font->getAdvance(font->getGlyphIndex('.'));
     l->truncateWithEllipsis(55, 30);
     // The paragraph's glyph array is untouched.
     ASSERT_EQ(shared->count, count);
@@ -266,8 +266,8 @@ TEST_F(TextLineTest, PositionsOfCharacters) {
     EXPECT_EQ(l->getDirectionAt(at(102)), 1);
     EXPECT_EQ(l->getDirectionAt(at(103)), 0);
     EXPECT_TRUE(l->isPositionInRun(at(102), l->getRuns()[1]));
-    EXPECT_FALSE(l->isPositionInRun(qzsdk::Position(5, qzsdk::ElementOffset::scalar(102)),
-                                    l->getRuns()[1]));
+    EXPECT_FALSE(
+        l->isPositionInRun(qzsdk::Position(5, qzsdk::ElementOffset::scalar(102)), l->getRuns()[1]));
     // The control character is skipped towards the printable letter before it.
     const auto printable = l->getNearestPrintablePosition(at(103), true);
     EXPECT_TRUE(printable.getElementOffset() == at(102).getElementOffset());

@@ -3,17 +3,17 @@
 // widths of leading and trailing white space.
 #include <gtest/gtest.h>
 
+#include "RunFixture.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextSymbols.h"
 #include "qzsdk/PropertyList.h"
-#include "RunFixture.h"
 
 namespace qz {
 namespace {
 
+using qzsdk::qzSymbol;
 using testing::px;
 using testing::symbol;
-using qzsdk::qzSymbol;
 
 class TextRunTest : public testing::RunFixture {};
 
@@ -184,8 +184,7 @@ TEST_F(TextRunTest, ColoursAreOpaqueWithoutAnAlphaByte) {
     EXPECT_EQ(plain.getTextColor(), 0xFF000000u);
     EXPECT_EQ(plain.getBackgroundColor(), 0xFFFFFFFFu);
     s->setProperty(runsym::kTextColor, qzsdk::PropertyValue::fromUnsignedInt(0x00FF0000u), false);
-    s->setProperty(runsym::kStrokeColor, qzsdk::PropertyValue::fromUnsignedInt(0x800000FFu),
-                   false);
+    s->setProperty(runsym::kStrokeColor, qzsdk::PropertyValue::fromUnsignedInt(0x800000FFu), false);
     EXPECT_EQ(plain.getTextColor(), 0xFFFF0000u);
     EXPECT_EQ(plain.getStrokeColor(), 0x800000FFu);
 }

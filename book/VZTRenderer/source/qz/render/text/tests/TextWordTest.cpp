@@ -1,8 +1,8 @@
 // Reading positions of text units and glyph outlines of glyph chunks.
 #include <gtest/gtest.h>
 
-#include "qz/render/text/TextWord.h"
 #include "RunFixture.h"
+#include "qz/render/text/TextWord.h"
 
 namespace qz {
 namespace {
