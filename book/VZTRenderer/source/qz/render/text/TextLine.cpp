@@ -505,6 +505,129 @@ size_t TextLine::findLevelGroupEnd(size_t first, size_t last) const {
     return end;
 }
 
+int32_t TextLine::hitTestCharacter(const Point& point, bool wholeUnits) const {
+    if (runs.empty() || !glyphs || !characters) return -1;
+    const float x = point.x;
+    int32_t found = -1;
+    for (const TextRun& run : runs) {
+        for (int32_t g = std::max(run.firstGlyph, 0);
+             found < 0 && g <= run.lastGlyph && static_cast<uint32_t>(g) < glyphs->count; ++g) {
+            const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
+            if (x < e.x || x >= e.x + e.advance) continue;
+            int32_t k = g;
+            while (k > run.firstGlyph && (*glyphs)[static_cast<uint32_t>(k)].cluster < 0) --k;
+            found = std::clamp((*glyphs)[static_cast<uint32_t>(k)].cluster, run.firstChar,
+                               run.lastChar);
+        }
+        if (found >= 0) break;
+    }
+    if (found < 0) found = hitTestByVisualOrder(x);
+    if (wholeUnits) return found;
+    const int32_t floor = runs.front().firstChar;
+    while (found > floor && u_isUWhiteSpace(static_cast<UChar32>(
+                                characters->at(static_cast<size_t>(found)).codePoint))) {
+        --found;
+    }
+    return found;
+}
+
+std::pair<float, float> TextLine::measureRange(int32_t first, int32_t last,
+                                               bool keepTrailingSpace) const {
+    if (!glyphs || !characters || first > last) return {0, 0};
+    if (!keepTrailingSpace) {
+        while (last >= first && u_isUWhiteSpace(static_cast<UChar32>(
+                                    characters->at(static_cast<size_t>(last)).codePoint))) {
+            --last;
+        }
+    }
+    float l = FLT_MAX;
+    float r = -FLT_MAX;
+    for (int32_t c = first; c <= last; ++c) {
+        const TextLayoutUtils::GlyphCluster cluster(c, *characters, *glyphs);
+        for (int32_t g = cluster.firstGlyph(); g <= cluster.lastGlyph(); ++g) {
+            const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
+            l = std::min(l, e.x);
+            r = std::max(r, e.x + e.advance);
+        }
+    }
+    if (r < l) return {0, 0};
+    return {l, r - l};
+}
+
+void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
+                                std::vector<Rectangle>& out, bool wholeUnits) const {
+    if (runs.empty()) return;
+    const uint32_t f = paragraphStartOffset;
+    const uint32_t firstOffset = static_cast<uint32_t>(charIndexOf(getStartPosition())) + f;
+    const uint32_t lastOffset = static_cast<uint32_t>(charIndexOf(getEndPosition())) + f;
+    startOffset = std::max(startOffset, firstOffset);
+    const bool pastEnd = endOffset > lastOffset;
+    endOffset = std::min(endOffset, lastOffset);
+    if (endOffset < startOffset) return;
+    const int32_t startChar = static_cast<int32_t>(startOffset - f);
+    const int32_t endChar = static_cast<int32_t>(endOffset - f);
+    // The runs taken: a final run of another direction made only of white space is left out.
+    size_t from = 0;
+    size_t to = 0;
+    bool any = false;
+    for (size_t i = 0; i < runs.size() && runs[i].firstChar <= endChar; ++i) {
+        const TextRun& run = runs[i];
+        if (static_cast<uint32_t>(run.lastChar) == lastChar && i > 0 &&
+            run.bidiLevel != runs[i - 1].bidiLevel) {
+            bool blank = true;
+            for (int32_t c = run.firstChar; c <= run.lastChar && blank; ++c) {
+                blank = u_isUWhiteSpace(static_cast<UChar32>(
+                            characters->at(static_cast<size_t>(c)).codePoint)) != 0;
+            }
+            if (blank) break;
+        }
+        if (run.firstChar <= startChar) from = i;
+        to = i;
+        any = true;
+    }
+    if (!any) return;
+    std::vector<Rectangle> kept;
+    for (size_t i = from; i <= to;) {
+        const size_t groupEnd = findLevelGroupEnd(i, to + 1);
+        const int32_t a = std::max(startChar, runs[i].firstChar);
+        const int32_t b = std::min(endChar, runs[groupEnd].lastChar);
+        const bool keep =
+            wholeUnits || (groupEnd + 1 < runs.size() && runs[groupEnd + 1].isObjectRun());
+        const auto [x, width] = measureRange(a, b, keep);
+        if (keep || width != 0) kept.push_back(Rectangle{x, 0, width, 0});
+        i = groupEnd + 1;
+    }
+    if (kept.empty()) return;
+    if (pastEnd) extendToLineEnd(kept.back());
+    // The vertical extent of the runs taken.
+    const float h = getHeight();
+    float top = FLT_MAX;
+    float bottom = -FLT_MAX;
+    for (size_t i = from; i <= to; ++i) {
+        const TextRun& run = runs[i];
+        const float b = getRunBaselineOffset(run);
+        if (run.isObjectRun()) {
+            top = std::min(top, std::min(b, 0.0f));
+            bottom = std::max(bottom, std::max(h, b + run.objectHeight));
+        } else if (run.baselineStyleShift != 0 || run.raise != 0 ||
+                   (run.baselineStyle != 0 && run.baselineStyle != runsym::kNull &&
+                    run.baselineStyle != runsym::kNormal)) {
+            top = std::min(top, b - run.getTextTop());
+            bottom = std::max(bottom, b - run.getTextBottom());
+        } else {
+            top = std::min(top, 0.0f);
+            bottom = std::max(bottom, h);
+        }
+    }
+    for (Rectangle& rect : kept) {
+        if (bottom >= top) {
+            rect.y = top;
+            rect.height = bottom - top;
+        }
+        out.push_back(rect);
+    }
+}
+
 int32_t TextLine::hitTestByVisualOrder(float x) const {
     if (runs.empty() || visualOrder.empty()) return -1;
     const auto edgeChar = [&](const TextRun& run, bool startForEven) {

@@ -127,6 +127,18 @@ class TextLine : public Container {
     // character at an odd level, its last at an even one; left of the first, the other way
     // round; else the first visual run whose right edge passes x. -1 without runs.
     int32_t hitTestByVisualOrder(float x) const;
+    // The character under a point of the line's content box: the glyph whose cell holds x,
+    // else the visual-order rule; then, unless whole units are asked for (the renderer's
+    // interaction option), white space steps back to the character before it. -1 when the
+    // line has no runs.
+    int32_t hitTestCharacter(const Point& point, bool wholeUnits) const;
+    // x and width of the glyphs of characters [first, last]; trailing white space left out
+    // unless kept. Width 0 when nothing is measured.
+    std::pair<float, float> measureRange(int32_t first, int32_t last, bool keepTrailingSpace) const;
+    // The rectangles covering the element offsets [startOffset, endOffset] on this line, one
+    // per stretch of runs of one bidi level, appended to out.
+    void getRectsForRange(uint32_t startOffset, uint32_t endOffset, std::vector<Rectangle>& out,
+                          bool wholeUnits = false) const;
 
     std::vector<std::unique_ptr<RunBackground>> runBackgrounds;
     std::shared_ptr<RenderParagraph> paragraph;

@@ -332,5 +332,97 @@ TEST_F(TextLineTest, NestedElementsAreRecordedAndTakeTheLinkOfTheirRun) {
     EXPECT_EQ(l->findNestedElementPosition(5), std::make_pair(3, true));
 }
 
+TEST_F(TextLineTest, TappingTrailingSpaceSelectsTheCharacterBeforeIt) {
+    paragraph(U"ab  cd  ");
+    auto l = line({{0, 7}}, {0}, 80, 30, 8);
+    l->setVisualOrder({0});
+    struct Case {
+        float x;
+        bool wholeUnits;
+        int32_t want;
+    } cases[] = {
+        {5, false, 0},   {15, false, 1}, {25, false, 1}, {35, false, 1},
+        {25, true, 2},   {45, false, 4}, {75, false, 5}, {75, true, 7},
+        {500, false, 5}, {500, true, 7}, {-4, false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(l->hitTestCharacter(Point{c.x, 10}, c.wholeUnits), c.want)
+            << c.x << " " << c.wholeUnits;
+    }
+}
+
+TEST_F(TextLineTest, LineMetricsAndVisibleContent) {
+    paragraph(U"ab");
+    auto l = line({{0, 1}}, {0}, 20, 30, 8);
+    LineMetrics merged;
+    merged.capHeight = 9;
+    l->setLineMetrics(merged);
+    EXPECT_EQ(l->getCapHeight(), 9);
+    EXPECT_GE(l->getRawBaseline(), 8);  // plus the style's half leading
+    auto central = line({{0, 1}}, {0}, 20, 30, 0, 1);
+    central->setLineMetrics(merged);
+    EXPECT_EQ(central->getRawBaseline(), 0);
+    l->updateVisibleContentFlag(false);
+    EXPECT_FALSE(l->hasVisibleContent());
+    l->updateVisibleContentFlag(true);
+    EXPECT_TRUE(l->hasVisibleContent());
+    auto filled = style();
+    filled->setProperty(runsym::kFillColor, qzsdk::PropertyValue::fromUnsignedInt(0xFF00FF00u),
+                        false);
+    l->getRuns()[0].style = filled;
+    l->updateVisibleContentFlag(false);
+    EXPECT_TRUE(l->hasVisibleContent());
+}
+
+TEST_F(TextLineTest, RangeRectanglesOnMixedDirectionLines) {
+    // "ab" left to right, "CDE" right to left (drawn E D C), "fg" left to right.
+    paragraph(U"abCDEfg");
+    (*glyphs)[2].x = 40;
+    (*glyphs)[4].x = 20;
+    auto l = line({{0, 1}, {2, 4}, {5, 6}}, {0, 1, 0}, 70, 30, 8);
+    l->setVisualOrder({0, 1, 2});
+    struct Case {
+        uint32_t start, end;
+        std::vector<std::pair<float, float>> want;  // x, width of each rectangle
+    } cases[] = {
+        // From a left-to-right run the group runs over the embedded deeper run.
+        {1, 5, {{10, 50}}},
+        {0, 99, {{0, 70}}},
+        // From inside the right-to-left run: its part, then the shallower run after it.
+        {3, 5, {{20, 20}, {50, 10}}},
+        {3, 3, {{30, 10}}},
+        {2, 3, {{30, 20}}},  // C and D: the right end of the right-to-left run
+    };
+    for (const Case& c : cases) {
+        std::vector<Rectangle> rects;
+        l->getRectsForRange(c.start, c.end, rects);
+        ASSERT_EQ(rects.size(), c.want.size()) << c.start << "-" << c.end;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_FLOAT_EQ(rects[i].x, c.want[i].first) << c.start << "-" << c.end << " " << i;
+            EXPECT_FLOAT_EQ(rects[i].width, c.want[i].second) << c.start << "-" << c.end;
+            EXPECT_FLOAT_EQ(rects[i].y, 0);
+            EXPECT_FLOAT_EQ(rects[i].height, 30);
+        }
+    }
+    // Past the end of a hyphenated line the last rectangle reaches the line's right edge.
+    l->setSize(90, 30);
+    l->hyphenHistory = 1;
+    std::vector<Rectangle> rects;
+    l->getRectsForRange(5, 99, rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_FLOAT_EQ(rects[0].right(), 90);
+}
+
+TEST_F(TextLineTest, TrailingSpacesOfAnotherDirectionGetNoRectangle) {
+    paragraph(U"ab  ");
+    auto l = line({{0, 1}, {2, 3}}, {0, 1}, 40, 30, 8);
+    l->setVisualOrder({0, 1});
+    std::vector<Rectangle> rects;
+    l->getRectsForRange(0, 3, rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_FLOAT_EQ(rects[0].x, 0);
+    EXPECT_FLOAT_EQ(rects[0].width, 20);
+}
+
 }  // namespace
 }  // namespace qz
