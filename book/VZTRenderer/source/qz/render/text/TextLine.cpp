@@ -531,6 +531,58 @@ int32_t TextLine::hitTestCharacter(const Point& point, bool wholeUnits) const {
     return found;
 }
 
+bool TextLine::hitTestPoint(const Point& point, qzsdk::Position& out) const {
+    const int32_t c = hitTestCharacter(point, false);
+    if (c < 0) return false;
+    out = positionOf(c);
+    return true;
+}
+
+bool TextLine::hitTestPointWithOptions(const Point& point, qzsdk::Position& outStart,
+                                       qzsdk::Position& outEnd) const {
+    qzsdk::Position at;
+    return hitTestPoint(point, at) && getNestedElementBoundary(at, outStart, outEnd);
+}
+
+qzsdk::Position TextLine::getDeepestEndPosition(const Container* container) {
+    if (container == nullptr) return qzsdk::Position();
+    if (!container->getChildren().empty() && container->getChildren().back() != nullptr) {
+        return getDeepestEndPosition(container->getChildren().back());
+    }
+    return container->getEndPosition();
+}
+
+bool TextLine::getNestedElementBoundary(const qzsdk::Position& position, qzsdk::Position& outStart,
+                                        qzsdk::Position& outEnd) const {
+    const int32_t c = charIndexOf(position);
+    if (c < 0 || !characters || !glyphs) return false;
+    const CharacterGroup group = findGroupOfCharacter(c, *characters, *glyphs);
+    if (group.firstChar < 0 || group.lastChar < 0) return false;
+    outStart = positionOf(group.firstChar);
+    outEnd = positionOf(group.lastChar);
+    for (const Container* child : getChildren()) {
+        if (child == nullptr) continue;
+        const auto& childStyle = child->getPropertyList();
+        if (child->getContentType() != 0) {
+            const bool combined =
+                childStyle && childStyle->getProperty(qzsdk::qzSymbol("text_combine")) ==
+                                  qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("all"));
+            if (!combined) continue;
+        }
+        if (childStyle && childStyle->getProperty(qzsdk::qzSymbol("qz.classification")) ==
+                              qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("math"))) {
+            continue;
+        }
+        if (child->getChildren().empty()) continue;
+        const auto place = findNestedElementPosition(child->getElementId());
+        if (place.second && place.first == group.lastChar) {
+            outStart = outEnd = getDeepestEndPosition(child);
+            break;
+        }
+    }
+    return true;
+}
+
 std::pair<float, float> TextLine::measureRange(int32_t first, int32_t last,
                                                bool keepTrailingSpace) const {
     if (!glyphs || !characters || first > last) return {0, 0};

@@ -132,6 +132,15 @@ class TextLine : public Container {
     // interaction option), white space steps back to the character before it. -1 when the
     // line has no runs.
     int32_t hitTestCharacter(const Point& point, bool wholeUnits) const;
+    // The position under a point (hitTestCharacter with whole units off); false when none.
+    bool hitTestPoint(const Point& point, qzsdk::Position& out) const;
+    // The character group (cluster) around a position as start and end positions; a nested
+    // element whose placeholder ends the group gives its deepest end position for both.
+    bool getNestedElementBoundary(const qzsdk::Position& position, qzsdk::Position& outStart,
+                                  qzsdk::Position& outEnd) const;
+    bool hitTestPointWithOptions(const Point& point, qzsdk::Position& outStart,
+                                 qzsdk::Position& outEnd) const;
+    static qzsdk::Position getDeepestEndPosition(const Container* container);
     // x and width of the glyphs of characters [first, last]; trailing white space left out
     // unless kept. Width 0 when nothing is measured.
     std::pair<float, float> measureRange(int32_t first, int32_t last, bool keepTrailingSpace) const;

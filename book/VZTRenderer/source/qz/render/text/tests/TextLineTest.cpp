@@ -8,6 +8,7 @@
 
 #include "RunFixture.h"
 #include "qz/render/text/InlineStyleNode.h"
+#include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
@@ -422,6 +423,27 @@ TEST_F(TextLineTest, TrailingSpacesOfAnotherDirectionGetNoRectangle) {
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_FLOAT_EQ(rects[0].x, 0);
     EXPECT_FLOAT_EQ(rects[0].width, 20);
+}
+
+TEST_F(TextLineTest, BoundariesOfCharacterGroups) {
+    paragraph(U"afib");
+    setGroupMapping(*characters, *glyphs, 1, 2, 1, 1);  // "fi" on one glyph
+    auto l = line({{0, 3}}, {0}, 40, 30, 8);
+    l->setVisualOrder({0});
+    Container::setElementId(l.get(), 3);
+    const auto at = [](uint32_t offset) {
+        return qzsdk::Position(3, qzsdk::ElementOffset::scalar(offset));
+    };
+    qzsdk::Position start, end;
+    ASSERT_TRUE(l->getNestedElementBoundary(at(2), start, end));
+    EXPECT_TRUE(start.getElementOffset() == at(1).getElementOffset());
+    EXPECT_TRUE(end.getElementOffset() == at(2).getElementOffset());
+    ASSERT_TRUE(l->hitTestPointWithOptions(Point{15, 5}, start, end));
+    EXPECT_TRUE(start.getElementOffset() == at(1).getElementOffset());
+    EXPECT_TRUE(end.getElementOffset() == at(2).getElementOffset());
+    EXPECT_FALSE(l->getNestedElementBoundary(qzsdk::Position(4, qzsdk::ElementOffset::scalar(1)),
+                                             start, end));
+    EXPECT_EQ(TextLine::getDeepestEndPosition(nullptr).getElementID(), 0u);
 }
 
 }  // namespace
