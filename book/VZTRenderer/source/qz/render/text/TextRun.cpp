@@ -331,10 +331,7 @@ void TextRun::computeBaselineStyleShift(float carried) {
 }
 
 RenderPropertyList& TextRun::ownStyle(bool always) {
-    if (always || style.use_count() > 1) {
-        style = style->clone(true);
-        fixedWidthState = -1;
-    }
+    if (always || style.use_count() > 1) style = style->clone(true);
     return const_cast<RenderPropertyList&>(*style);
 }
 
@@ -344,6 +341,10 @@ void TextRun::setOrientation(uint8_t code) {
     if (!style) return;
     const int mode = isUpright() ? 1 : 0;
     if (style->getFontInfo().getOrientationMode() == mode) return;
+    if (style.use_count() > 1) {
+        ownStyle(true);
+        fixedWidthState = -1;  // the new font is resolved again
+    }
     ownStyle(false).getFontInfo().setOrientationMode(mode);
 }
 

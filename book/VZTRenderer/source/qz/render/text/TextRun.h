@@ -199,7 +199,7 @@ class TextRun : public IRun {
   private:
     // A property of the run's style read through its quarter turns.
     qzsdk::PropertyValue property(qzsdk::SymbolID name) const;
-    // The style made the run's own (a clone) unless the run already holds the only reference.
+    // The style made the run's own: a clone when asked always, or when it is shared.
     RenderPropertyList& ownStyle(bool always);
 };
 

@@ -92,7 +92,9 @@ TEST_F(TextRunTest, EmptyRunsLoseTheirBoxWithoutTouchingTheSharedStyle) {
     TextRun r = run(s, 0, 0);
     TextRun copy(r, nullptr);
     r.left = r.right = 7;
+    resolvedRun(r).raise = 6;  // set by the line building before the metrics
     r.setVerticalMetrics(20);
+    EXPECT_EQ(r.raise, 6);
     EXPECT_NE(r.style.get(), s.get());
     for (qzsdk::SymbolID name : box) {
         EXPECT_TRUE(r.style->getProperty(name).isUnset());
