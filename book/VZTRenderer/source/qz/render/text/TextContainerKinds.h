@@ -1,6 +1,7 @@
 // The container kinds of text layout: text content, text lines and drop caps.
 #pragma once
 
+#include "qz/render/text/TextLine.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 
@@ -11,14 +12,6 @@ class TextContent : public Container {
     using Container::Container;
     ~TextContent() override = default;
     int getContentType() const override { return 18; }
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
-};
-
-class TextLine : public Container {
-  public:
-    using Container::Container;
-    ~TextLine() override = default;
-    int getContentType() const override { return 19; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 };
 

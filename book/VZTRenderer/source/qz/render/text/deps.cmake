@@ -6,3 +6,13 @@ target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_HARFBUZZ)
 # Break iterators, bidi and scripts of the text layout.
 pkg_check_modules(QZ_TEXT_ICU REQUIRED IMPORTED_TARGET icu-uc)
 target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_TEXT_ICU)
+
+# Runs and lines are checked over real fonts from the device-font folder that the font code's
+# build step makes.
+function(qz_text_link_checks)
+  if(TARGET render_text_tests AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
+    add_dependencies(render_text_tests qz_device_font_links)
+    target_compile_definitions(render_text_tests PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
+  endif()
+endfunction()
+cmake_language(DEFER CALL qz_text_link_checks)

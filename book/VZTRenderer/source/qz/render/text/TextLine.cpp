@@ -1,0 +1,858 @@
+// Text lines: their runs and nested elements, ellipsis truncation, baselines and vertical
+// extents, run rectangles and the positions of characters.
+#include "qz/render/text/TextLine.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "qz/fonts/Font.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/LineLayout.h"
+#include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextLayoutUtils.h"
+#include "qz/render/text/TextSymbols.h"
+
+namespace qz {
+
+TextLine::TextLine(std::shared_ptr<const RenderPropertyList> style) : Container(std::move(style)) {}
+
+TextLine::TextLine(std::shared_ptr<RenderParagraph> para,
+                   std::shared_ptr<const RenderPropertyList> style, int32_t index, float base,
+                   qzsdk::SymbolID align, int32_t mode)
+    : Container(std::move(style)),
+      paragraph(std::move(para)),
+      baseline(base),
+      alignment(align),
+      baselineMode(mode),
+      lineIndex(index) {
+    setStateFlag(kTextKindFlag, false);
+}
+
+TextLine::~TextLine() = default;
+
+// Runs and characters ---------------------------------------------------------------------
+
+void TextLine::appendRun(const TextRun& run) {
+    runs.emplace_back(run, nullptr);
+    runs.back().updateGlyphRange();
+}
+
+const TextRun* TextLine::findRun(int32_t charIndex) const {
+    for (const TextRun& run : runs) {
+        if (charIndex >= run.firstChar && charIndex <= run.lastChar) return &run;
+    }
+    return nullptr;
+}
+
+bool TextLine::hasNonObjectCharacter() const {
+    if (!characters) return false;
+    for (uint32_t c = firstChar; c <= lastChar && c < characters->size(); ++c) {
+        if ((*characters)[c].codePoint != TextRun::kObjectReplacement) return true;
+    }
+    return false;
+}
+
+bool TextLine::allCharactersDetached() const {
+    if (firstChar > lastChar) return true;
+    for (uint32_t c = firstChar; c <= lastChar; ++c) {
+        if (!characters || !characters->at(c).has(kDetachedObject)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Gives every run of every text line inside the container the link target.
+void propagateLink(Container* container, const qzsdk::PropertyValue& link) {
+    if (container == nullptr) return;
+    if (auto* line = dynamic_cast<TextLine*>(container)) {
+        for (TextRun& run : line->getRuns()) {
+            if (!run.style) continue;
+            auto own = run.style->clone(true);
+            own->setProperty(textsym::kLinkTo, link, true);
+            run.style = std::move(own);
+        }
+    }
+    for (Container* child : container->getChildren()) propagateLink(child, link);
+}
+
+}  // namespace
+
+void TextLine::addNestedElement(Container* element, int32_t charIndex,
+                                std::shared_ptr<const RenderPropertyList> /*style*/) {
+    if (element == nullptr) return;
+    if (!nestedElements) nestedElements = std::make_unique<std::map<uint32_t, int32_t>>();
+    std::vector<Container*> pending{element};
+    while (!pending.empty()) {
+        Container* c = pending.back();
+        pending.pop_back();
+        (*nestedElements)[c->getElementId()] = charIndex;
+        for (Container* child : c->getChildren()) pending.push_back(child);
+    }
+    element->setParent(this);
+    addChild(element);
+    if (const TextRun* run = findRun(charIndex); run != nullptr && run->style) {
+        const qzsdk::PropertyValue link = run->style->getProperty(textsym::kLinkTo);
+        if (!link.isUnset() && !(link == qzsdk::PropertyValue::InvalidSymbol)) {
+            propagateLink(element, link);
+        }
+    }
+}
+
+std::pair<int32_t, bool> TextLine::findNestedElementPosition(uint32_t elementId) const {
+    if (!nestedElements) return {0, false};
+    const auto it = nestedElements->find(elementId);
+    if (it == nestedElements->end()) return {0, false};
+    return {it->second, true};
+}
+
+namespace {
+
+void setAbsolute(BoxEdges& edges, int side, float value) {
+    edges.setSide(side, value, BoxEdges::kSet | BoxEdges::kPixels);
+}
+
+}  // namespace
+
+void TextLine::moveBy(float dx, float dy, int16_t column) {
+    BoxEdges& offsets = mutablePositionOffsets();
+    setAbsolute(offsets, BoxEdges::kLeft, offsets.getNumber(BoxEdges::kLeft) + dx);
+    const float top = offsets.getNumber(BoxEdges::kTop) + dy;
+    setAbsolute(offsets, BoxEdges::kTop, top);
+    setAbsolute(offsets, BoxEdges::kBottom, top + getHeight());
+    columnIndex = column;
+}
+
+void TextLine::setBottom(float y) {
+    BoxEdges& offsets = mutablePositionOffsets();
+    setAbsolute(offsets, BoxEdges::kBottom, y);
+    setAbsolute(offsets, BoxEdges::kTop, y - getHeight());
+}
+
+void TextLine::updateVisibleContentFlag(bool hasInk) {
+    bool visible = hasInk;
+    if (!visible && getPropertyList()) {
+        visible = TextLayoutUtils::hasBoxDecoration(*getPropertyList());
+    }
+    for (const TextRun& run : runs) {
+        if (visible) break;
+        if (run.style) visible = TextLayoutUtils::hasBoxDecoration(*run.style);
+    }
+    visibleContent = visible ? 1 : 0;
+}
+
+// Ellipsis ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Ellipsis {
+    uint32_t glyph = 0;
+    float advance = 0;  // of one glyph
+    int count = 0;      // 1 ellipsis glyph, or 3 full stops
+};
+
+bool pickEllipsis(fontaccess::FontInstance& font, Ellipsis& out) {
+    const uint32_t ellipsis = font.getGlyphIndex(font.getEllipsisChar());
+    if (ellipsis != 0) {
+        out = {ellipsis, font.getAdvance(ellipsis), 1};
+        return true;
+    }
+    const uint32_t stop = font.getGlyphIndex('.');
+    if (stop != 0) {
+        out = {stop, font.getAdvance(stop), 3};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TextLine::truncateWithEllipsis(float availableWidth, float defaultLineHeight) {
+    if (!glyphs || !characters) return;
+    while (!runs.empty()) {
+        TextRun& run = runs.back();
+        run.setVerticalMetrics(defaultLineHeight);
+        const auto font = run.getFontInstance();
+        Ellipsis e;
+        if (!font || !pickEllipsis(*font, e)) return;
+        const float width = e.advance * static_cast<float>(e.count);
+        float reach = run.getRight(true) + width;
+        int32_t lastKept = run.lastGlyph;
+        while (reach > availableWidth && lastKept >= run.firstGlyph && lastKept >= 0) {
+            reach -= (*glyphs)[static_cast<uint32_t>(lastKept)].advance;
+            --lastKept;
+        }
+        if (lastKept < run.firstGlyph || run.firstGlyph < 0 || run.getGlyphCount() <= 0) {
+            runs.pop_back();
+            continue;
+        }
+        // The cut character: the last of the kept glyph's cluster, less trailing white space.
+        int32_t cutChar = run.lastChar;
+        for (int32_t c = run.firstChar; c <= run.lastChar; ++c) {
+            const int32_t g = characters->at(static_cast<size_t>(c)).glyph;
+            if (g >= 0 && g <= lastKept) cutChar = c;
+        }
+        while (cutChar > run.firstChar &&
+               u_isUWhiteSpace(static_cast<UChar32>(characters->at(cutChar).codePoint))) {
+            --cutChar;
+        }
+        lastKept = TextLayoutUtils::GlyphCluster(cutChar, *characters, *glyphs).lastGlyph();
+        // The glyph array is shared with the paragraph's other lines: the ellipsis goes into
+        // this line's own copy, so that no other line sees its glyphs change.
+        auto own = std::make_shared<GlyphEntryVector>(*glyphs);
+        const uint32_t at = static_cast<uint32_t>(lastKept) + 1;
+        const uint32_t tail = own->count - std::min(own->count, at);
+        own->reserveEntries(own->count + static_cast<uint32_t>(e.count));
+        for (uint32_t k = tail; k > 0; --k) {
+            (*own)[at + static_cast<uint32_t>(e.count) + k - 1] = (*own)[at + k - 1];
+        }
+        own->count += static_cast<uint32_t>(e.count);
+        const GlyphEntry* previous = &(*own)[static_cast<uint32_t>(lastKept)];
+        for (int k = 0; k < e.count; ++k) {
+            GlyphEntry& g = (*own)[at + static_cast<uint32_t>(k)];
+            g = GlyphEntry();
+            g.x = previous->x - previous->offsetMain + previous->advance;
+            g.y = previous->y - previous->offsetCross;
+            g.advance = e.advance;
+            g.naturalAdvance = e.advance;
+            g.glyphId = static_cast<int32_t>(e.glyph);
+            g.cluster = -1;
+            previous = &g;
+        }
+        // Glyph indices after the insertion move on by the ellipsis; the cut cluster's
+        // characters map onto the ellipsis glyphs.
+        auto ownChars = std::make_shared<UnicodeEntryArray>(*characters);
+        for (UnicodeEntry& c : *ownChars) {
+            if (c.glyph >= static_cast<int32_t>(at)) c.glyph += e.count;
+        }
+        for (int32_t c = cutChar + 1; c <= run.lastChar; ++c) (*ownChars)[c].glyph = -1;
+        setGroupMapping(*ownChars, *own, cutChar, cutChar,
+                        std::min(lastKept, static_cast<int32_t>(at)),
+                        static_cast<int32_t>(at) + e.count - 1);
+        (*ownChars)[cutChar].glyph =
+            TextLayoutUtils::GlyphCluster(cutChar, *characters, *glyphs).firstGlyph();
+        glyphs = own;
+        characters = ownChars;
+        for (TextRun& r : runs) {
+            r.glyphs = glyphs;
+            r.characters = characters;
+        }
+        run.setLastChar(cutChar);
+        run.lastGlyph = static_cast<int32_t>(at) + e.count - 1;
+        run.setVerticalMetrics(defaultLineHeight);
+        lastChar = static_cast<uint32_t>(cutChar);
+        setSize(reach, getHeight());
+        return;
+    }
+}
+
+// Baselines and vertical extents --------------------------------------------------------------
+
+float TextLine::getBaseline() const {
+    return isCentral() ? baseline + getHeight() / 2 : baseline;
+}
+
+float TextLine::getDescent() const {
+    return getHeight() - getBaseline();
+}
+
+float TextLine::paragraphFontSize() const {
+    const auto& style = getPropertyList();
+    if (!style) return 0;
+    const auto font = style->getFontInfo().getFontInstance();
+    return font ? font->getSize() : 0.0f;
+}
+
+float TextLine::getBaselinePosition(uint32_t tag) const {
+    const auto& style = getPropertyList();
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    const float position =
+        font ? font->getBaselinePosition(static_cast<uint32_t>(paragraphScript), tag, true) : 0.0f;
+    return getDescent() - position;
+}
+
+float TextLine::getRunBaselineOffset(const TextRun& run) const {
+    const TextRun& r = resolvedRun(const_cast<TextRun&>(run));
+    float base = 0;
+    if (isCentral()) {
+        base = getDescent();
+        if (!r.isUpright()) base += (r.getFontAscent() + r.getFontDescent()) * 0.5f;
+    } else {
+        const auto font = r.getFontInstance();
+        const uint32_t tag =
+            font ? font->getDefaultBaseline(static_cast<uint32_t>(r.script), true) : 0;
+        const float own =
+            font ? font->getBaselinePosition(static_cast<uint32_t>(r.script), tag, true) : 0.0f;
+        base = getBaselinePosition(tag) + own;
+    }
+    return base + r.getBaselineStyleShift() - r.raise;
+}
+
+float TextLine::getRunBaselineOffsetAt(int32_t charIndex) const {
+    const TextRun* run = findRun(charIndex);
+    return run != nullptr ? getRunBaselineOffset(*run) : getDescent();
+}
+
+float TextLine::getRunTop(const TextRun& run) const {
+    const float b = getRunBaselineOffset(run);
+    if (run.isObjectRun()) return b;
+    if (run.isUpright()) return b - run.getFontSize() / 2;
+    return b - run.getFontAscent();
+}
+
+float TextLine::getRunBottom(const TextRun& run) const {
+    const float b = getRunBaselineOffset(run);
+    if (run.isObjectRun()) return b + run.objectHeight;
+    if (run.isUpright()) return b + run.getFontSize() / 2;
+    return b - run.getFontDescent();
+}
+
+float TextLine::getRunDepth(const TextRun& run) const {
+    return getDescent() - getRunBaselineOffset(run);
+}
+
+float TextLine::getNegativeRunOffset(const TextRun& run) const {
+    const float offset = getRunBaselineOffset(run);
+    return offset < 0 ? -offset : 0.0f;
+}
+
+void TextLine::setLineMetrics(const LineMetrics& merged) {
+    capHeight = merged.capHeight;
+    if (baselineMode == 1) return;
+    const auto& style = getPropertyList();
+    if (style) baseline += std::max(style->getFontInfo().getHalfLeading(), 0.0f);
+}
+
+void TextLine::computeExtents() {
+    float top = FLT_MAX;
+    float bottom = -FLT_MAX;
+    const float descent = getDescent();
+    for (const TextRun& run : runs) {
+        if (dropCapChars > 0 && run.lastChar < dropCapChars) continue;
+        const float s = getRunBaselineOffset(run) - descent;
+        inkAscent = std::max(inkAscent, run.ascent - s);
+        inkDescent = std::min(inkDescent, run.descent - s);
+        top = std::min(top, getRunTop(run));
+        bottom = std::max(bottom, getRunBottom(run));
+    }
+    top = std::max(top, 0.0f);
+    bottom = std::min(bottom, getHeight());
+    extentsRect =
+        Rectangle{getContentOffsetX(), top + getContentOffsetY(), getWidth(), bottom - top};
+}
+
+float TextLine::raiseForTop(const TextRun& run, float target) const {
+    const float d = getRunDepth(run);
+    if (run.isObjectRun()) return target - d;
+    return target - d - run.getAlignTop(isCentral());
+}
+
+float TextLine::raiseForBottom(const TextRun& run, float target) const {
+    const float d = getRunDepth(run);
+    if (run.isObjectRun()) return target - d + run.getObjectAlignOffset();
+    return target - d - run.getAlignBottom(isCentral());
+}
+
+namespace {
+
+float paragraphTextTop(const RenderPropertyList* style, bool central) {
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    if (!font) return 0;
+    return central ? font->getSize() * 0.5f : font->getAscent();
+}
+
+float paragraphTextBottom(const RenderPropertyList* style, bool central) {
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    if (!font) return 0;
+    return central ? -font->getSize() * 0.5f : font->getDescent();
+}
+
+float paragraphMiddle(const RenderPropertyList* style, bool central) {
+    const auto font = style ? style->getFontInfo().getFontInstance() : nullptr;
+    if (!font || central) return 0;
+    return font->getXHeight() * 0.5f;
+}
+
+}  // namespace
+
+float TextLine::raiseForTextTop(const TextRun& run) const {
+    const float value = paragraphTextTop(getPropertyList().get(), isCentral()) - getRunDepth(run);
+    if (run.isObjectRun()) return value + run.getObjectAlignOffset() - run.getTextTop() + run.raise;
+    return value - run.getAlignTop(isCentral());
+}
+
+float TextLine::raiseForTextBottom(const TextRun& run) const {
+    const float value =
+        paragraphTextBottom(getPropertyList().get(), isCentral()) - getRunDepth(run);
+    if (run.isObjectRun()) {
+        return value + run.getObjectAlignOffset() - run.getTextBottom() + run.raise;
+    }
+    return value - run.getAlignBottom(isCentral());
+}
+
+float TextLine::raiseForCenter(const TextRun& run) const {
+    const float value =
+        paragraphMiddle(getPropertyList().get(), isCentral()) - getRunDepth(run) - run.getMiddle();
+    if (run.isObjectRun()) return value + run.getObjectAlignOffset() + run.raise;
+    return value;
+}
+
+float TextLine::raiseForObject(const TextRun& run) const {
+    return run.isObjectRun() ? run.getObjectAlignOffset() : 0.0f;
+}
+
+// Positions and geometry --------------------------------------------------------------------
+
+float TextLine::getRunLeft(const TextRun& run, bool withBox) const {
+    return getMarginLeft() + getPaddingLeft() + run.getLeft(withBox);
+}
+
+float TextLine::getRunsWidth(bool withBox) const {
+    if (runs.empty()) return 0;
+    float l = FLT_MAX;
+    float r = -FLT_MAX;
+    for (const TextRun& run : runs) {
+        l = std::min(l, run.getLeft(withBox));
+        r = std::max(r, run.getRight(withBox));
+    }
+    return r - l;
+}
+
+namespace {
+
+Rectangle runRect(const TextLine& line, const TextRun& run, float a, float d) {
+    const float x = line.getRunLeft(run, true);
+    const float width = std::round(run.getRight(true) - run.getLeft(true) + 1);
+    const float marginTop = line.getMarginTop();
+    const float borderHeight = line.getBorderBoxHeight();
+    const float baselineY = marginTop + borderHeight - line.getBaseline();
+    const float top = std::max(baselineY - a, marginTop);
+    const float bottom = std::min(baselineY - d, marginTop + borderHeight);
+    return Rectangle{x, top, width, std::round(bottom - top)};
+}
+
+}  // namespace
+
+Rectangle TextLine::getRunRectInLine(const TextRun& run) const {
+    return runRect(*this, run, inkAscent, inkDescent);
+}
+
+Rectangle TextLine::getRunRect(const TextRun& run, const LineMetrics& metrics) const {
+    return runRect(*this, run, metrics.ascent, metrics.descent);
+}
+
+Rectangle TextLine::getRunHighlightRect(size_t index) const {
+    const TextRun& run = runs.at(index);
+    Rectangle rect = getRunRectInLine(run);
+    if (!(resolvedRun(const_cast<TextRun&>(run)).letterSpacing > 0)) return rect;
+    if (run.firstChar == dropCapChars && dropCapChars > 0) return rect;
+    if (index > 0) {
+        const float gap = run.getLeft(true) - runs[index - 1].getRight(true);
+        rect.x -= gap / 2;
+        rect.width += gap / 2;
+    }
+    if (index + 1 < runs.size()) {
+        const float gap = runs[index + 1].getLeft(true) - run.getRight(true);
+        rect.width += gap / 2;
+    }
+    return rect;
+}
+
+Rectangle TextLine::getRunHighlightRectFor(const TextRun* run) const {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (&runs[i] == run) return getRunHighlightRect(i);
+    }
+    return Rectangle();
+}
+
+bool TextLine::getCaretPoint(Point& out, int32_t charIndex) const {
+    if (charIndex < 0 || static_cast<uint32_t>(charIndex) > lastChar || !characters || !glyphs) {
+        return false;
+    }
+    const int32_t g = characters->at(static_cast<size_t>(charIndex)).glyph;
+    if (g < 0 || static_cast<uint32_t>(g) >= glyphs->count) {
+        throw std::out_of_range("glyph index outside the glyph array");
+    }
+    float x = (*glyphs)[static_cast<uint32_t>(g)].x;
+    if ((*glyphs)[static_cast<uint32_t>(g)].cluster != charIndex && !runs.empty()) {
+        for (int32_t k = runs.front().firstGlyph; k <= runs.back().lastGlyph; ++k) {
+            if (k >= 0 && static_cast<uint32_t>(k) < glyphs->count &&
+                (*glyphs)[static_cast<uint32_t>(k)].cluster == charIndex) {
+                x = (*glyphs)[static_cast<uint32_t>(k)].x;
+            }
+        }
+    }
+    out = Point{x, getRunBaselineOffsetAt(charIndex)};
+    return true;
+}
+
+void TextLine::extendToLineEnd(Rectangle& rect) const {
+    if ((hyphenHistory & 1) != 0 && !runs.empty()) rect.width = getWidth() - rect.x;
+}
+
+size_t TextLine::findLevelGroupEnd(size_t first, size_t last) const {
+    size_t end = first;
+    const uint8_t level = runs.at(first).bidiLevel;
+    for (size_t i = first + 1; i < last && i < runs.size(); ++i) {
+        if (runs[i].bidiLevel < level) break;
+        if (runs[i].bidiLevel == level) end = i;
+    }
+    return end;
+}
+
+int32_t TextLine::hitTestCharacter(const Point& point, bool wholeUnits) const {
+    if (runs.empty() || !glyphs || !characters) return -1;
+    const float x = point.x;
+    int32_t found = -1;
+    for (const TextRun& run : runs) {
+        for (int32_t g = std::max(run.firstGlyph, 0);
+             found < 0 && g <= run.lastGlyph && static_cast<uint32_t>(g) < glyphs->count; ++g) {
+            const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
+            if (x < e.x || x >= e.x + e.advance) continue;
+            int32_t k = g;
+            while (k > run.firstGlyph && (*glyphs)[static_cast<uint32_t>(k)].cluster < 0) --k;
+            found = std::clamp((*glyphs)[static_cast<uint32_t>(k)].cluster, run.firstChar,
+                               run.lastChar);
+        }
+        if (found >= 0) break;
+    }
+    if (found < 0) found = hitTestByVisualOrder(x);
+    if (wholeUnits) return found;
+    const int32_t floor = runs.front().firstChar;
+    while (found > floor && u_isUWhiteSpace(static_cast<UChar32>(
+                                characters->at(static_cast<size_t>(found)).codePoint))) {
+        --found;
+    }
+    return found;
+}
+
+bool TextLine::hitTestPoint(const Point& point, qzsdk::Position& out) const {
+    const int32_t c = hitTestCharacter(point, false);
+    if (c < 0) return false;
+    out = positionOf(c);
+    return true;
+}
+
+bool TextLine::hitTestPointWithOptions(const Point& point, qzsdk::Position& outStart,
+                                       qzsdk::Position& outEnd) const {
+    qzsdk::Position at;
+    return hitTestPoint(point, at) && getNestedElementBoundary(at, outStart, outEnd);
+}
+
+qzsdk::Position TextLine::getDeepestEndPosition(const Container* container) {
+    if (container == nullptr) return qzsdk::Position();
+    if (!container->getChildren().empty() && container->getChildren().back() != nullptr) {
+        return getDeepestEndPosition(container->getChildren().back());
+    }
+    return container->getEndPosition();
+}
+
+bool TextLine::getNestedElementBoundary(const qzsdk::Position& position, qzsdk::Position& outStart,
+                                        qzsdk::Position& outEnd) const {
+    const int32_t c = charIndexOf(position);
+    if (c < 0 || !characters || !glyphs) return false;
+    const CharacterGroup group = findGroupOfCharacter(c, *characters, *glyphs);
+    if (group.firstChar < 0 || group.lastChar < 0) return false;
+    outStart = positionOf(group.firstChar);
+    outEnd = positionOf(group.lastChar);
+    for (const Container* child : getChildren()) {
+        if (child == nullptr) continue;
+        const auto& childStyle = child->getPropertyList();
+        if (child->getContentType() != 0) {
+            const bool combined =
+                childStyle && childStyle->getProperty(qzsdk::qzSymbol("text_combine")) ==
+                                  qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("all"));
+            if (!combined) continue;
+        }
+        if (childStyle && childStyle->getProperty(qzsdk::qzSymbol("qz.classification")) ==
+                              qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("math"))) {
+            continue;
+        }
+        if (child->getChildren().empty()) continue;
+        const auto place = findNestedElementPosition(child->getElementId());
+        if (place.second && place.first == group.lastChar) {
+            outStart = outEnd = getDeepestEndPosition(child);
+            break;
+        }
+    }
+    return true;
+}
+
+std::pair<float, float> TextLine::measureRange(int32_t first, int32_t last,
+                                               bool keepTrailingSpace) const {
+    if (!glyphs || !characters || first > last) return {0, 0};
+    if (!keepTrailingSpace) {
+        while (last >= first && u_isUWhiteSpace(static_cast<UChar32>(
+                                    characters->at(static_cast<size_t>(last)).codePoint))) {
+            --last;
+        }
+    }
+    float l = FLT_MAX;
+    float r = -FLT_MAX;
+    for (int32_t c = first; c <= last; ++c) {
+        const TextLayoutUtils::GlyphCluster cluster(c, *characters, *glyphs);
+        for (int32_t g = cluster.firstGlyph(); g <= cluster.lastGlyph(); ++g) {
+            const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
+            l = std::min(l, e.x);
+            r = std::max(r, e.x + e.advance);
+        }
+    }
+    if (r < l) return {0, 0};
+    return {l, r - l};
+}
+
+void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
+                                std::vector<Rectangle>& out, bool wholeUnits) const {
+    if (runs.empty()) return;
+    const uint32_t f = paragraphStartOffset;
+    const uint32_t firstOffset = static_cast<uint32_t>(charIndexOf(getStartPosition())) + f;
+    const uint32_t lastOffset = static_cast<uint32_t>(charIndexOf(getEndPosition())) + f;
+    startOffset = std::max(startOffset, firstOffset);
+    const bool pastEnd = endOffset > lastOffset;
+    endOffset = std::min(endOffset, lastOffset);
+    if (endOffset < startOffset) return;
+    const int32_t startChar = static_cast<int32_t>(startOffset - f);
+    const int32_t endChar = static_cast<int32_t>(endOffset - f);
+    // The runs taken: a final run of another direction made only of white space is left out.
+    size_t from = 0;
+    size_t to = 0;
+    bool any = false;
+    for (size_t i = 0; i < runs.size() && runs[i].firstChar <= endChar; ++i) {
+        const TextRun& run = runs[i];
+        if (static_cast<uint32_t>(run.lastChar) == lastChar && i > 0 &&
+            run.bidiLevel != runs[i - 1].bidiLevel) {
+            bool blank = true;
+            for (int32_t c = run.firstChar; c <= run.lastChar && blank; ++c) {
+                blank = u_isUWhiteSpace(static_cast<UChar32>(
+                            characters->at(static_cast<size_t>(c)).codePoint)) != 0;
+            }
+            if (blank) break;
+        }
+        if (run.firstChar <= startChar) from = i;
+        to = i;
+        any = true;
+    }
+    if (!any) return;
+    std::vector<Rectangle> kept;
+    for (size_t i = from; i <= to;) {
+        const size_t groupEnd = findLevelGroupEnd(i, to + 1);
+        const int32_t a = std::max(startChar, runs[i].firstChar);
+        const int32_t b = std::min(endChar, runs[groupEnd].lastChar);
+        const bool keep =
+            wholeUnits || (groupEnd + 1 < runs.size() && runs[groupEnd + 1].isObjectRun());
+        const auto [x, width] = measureRange(a, b, keep);
+        if (keep || width != 0) kept.push_back(Rectangle{x, 0, width, 0});
+        i = groupEnd + 1;
+    }
+    if (kept.empty()) return;
+    if (pastEnd) extendToLineEnd(kept.back());
+    // The vertical extent of the runs taken.
+    const float h = getHeight();
+    float top = FLT_MAX;
+    float bottom = -FLT_MAX;
+    for (size_t i = from; i <= to; ++i) {
+        const TextRun& run = runs[i];
+        const float b = getRunBaselineOffset(run);
+        if (run.isObjectRun()) {
+            top = std::min(top, std::min(b, 0.0f));
+            bottom = std::max(bottom, std::max(h, b + run.objectHeight));
+        } else if (run.baselineStyleShift != 0 || run.raise != 0 ||
+                   (run.baselineStyle != 0 && run.baselineStyle != runsym::kNull &&
+                    run.baselineStyle != runsym::kNormal)) {
+            top = std::min(top, b - run.getTextTop());
+            bottom = std::max(bottom, b - run.getTextBottom());
+        } else {
+            top = std::min(top, 0.0f);
+            bottom = std::max(bottom, h);
+        }
+    }
+    for (Rectangle& rect : kept) {
+        if (bottom >= top) {
+            rect.y = top;
+            rect.height = bottom - top;
+        }
+        out.push_back(rect);
+    }
+}
+
+int32_t TextLine::hitTestByVisualOrder(float x) const {
+    if (runs.empty() || visualOrder.empty()) return -1;
+    const auto edgeChar = [&](const TextRun& run, bool startForEven) {
+        const bool odd = run.isRightToLeft();
+        return (startForEven != odd) ? run.firstChar : run.lastChar;
+    };
+    const TextRun& lastRun = runs.at(static_cast<size_t>(visualOrder.back()));
+    if (x >= lastRun.getRight(false)) return edgeChar(lastRun, false);
+    const TextRun& firstRun = runs.at(static_cast<size_t>(visualOrder.front()));
+    if (x < firstRun.getLeft(false)) return edgeChar(firstRun, true);
+    for (int32_t index : visualOrder) {
+        const TextRun& run = runs.at(static_cast<size_t>(index));
+        if (run.getRight(false) > x) return edgeChar(run, true);
+    }
+    return edgeChar(lastRun, false);
+}
+
+}  // namespace qz
+
+namespace qz {
+
+// Container operations and positions ----------------------------------------------------------
+
+void TextLine::removeAllChildren(bool deleteThem) {
+    nestedElements.reset();
+    Container::removeAllChildren(deleteThem);
+}
+
+qzsdk::Position TextLine::positionOf(int32_t charIndex) const {
+    return qzsdk::Position(
+        getElementId(),
+        qzsdk::ElementOffset::scalar(static_cast<uint32_t>(charIndex) + paragraphStartOffset));
+}
+
+int32_t TextLine::charIndexOf(const qzsdk::Position& position) const {
+    if (position.getElementID() != getElementId()) return -1;
+    for (uint32_t c = firstChar; c <= lastChar; ++c) {
+        if (position.getElementOffset() == qzsdk::ElementOffset::scalar(c + paragraphStartOffset)) {
+            return static_cast<int32_t>(c);
+        }
+    }
+    return -1;
+}
+
+std::pair<qzsdk::Position, qzsdk::Position> TextLine::getPositionRange() const {
+    // The start and the length of the line.
+    return {
+        positionOf(static_cast<int32_t>(firstChar)),
+        qzsdk::Position(getElementId(), qzsdk::ElementOffset::scalar(lastChar - firstChar + 1))};
+}
+
+bool TextLine::isStorylineContent() const {
+    return !allCharactersDetached() && Container::isStorylineContent();
+}
+
+qzsdk::Position TextLine::getStartPosition() const {
+    for (uint32_t c = firstChar; c <= lastChar && characters && c < characters->size(); ++c) {
+        if (!(*characters)[c].has(kDetachedObject)) return positionOf(static_cast<int32_t>(c));
+    }
+    return positionOf(static_cast<int32_t>(firstChar));
+}
+
+qzsdk::Position TextLine::getEndPosition() const {
+    if (characters) {
+        for (int64_t c = lastChar; c >= static_cast<int64_t>(firstChar); --c) {
+            if (static_cast<size_t>(c) < characters->size() &&
+                !(*characters)[static_cast<size_t>(c)].has(kDetachedObject)) {
+                return positionOf(static_cast<int32_t>(c));
+            }
+        }
+    }
+    return positionOf(static_cast<int32_t>(lastChar));
+}
+
+bool TextLine::isSelectionEnabled() const {
+    const auto& style = getPropertyList();
+    if (!style) return true;
+    const qzsdk::PropertyValue v = style->getProperty(qzsdk::qzSymbol("selection"));
+    if (v.isUnset()) return true;
+    return v.isSymbol() && v.getPayload() == qzsdk::qzSymbol("enabled");
+}
+
+int64_t TextLine::estimateMemoryUsage() const {
+    int64_t total = Container::estimateMemoryUsage() + static_cast<int64_t>(sizeof(TextLine));
+    if (lastChar > firstChar) {
+        total += static_cast<int64_t>(lastChar - firstChar) *
+                 static_cast<int64_t>(sizeof(UnicodeEntry) + sizeof(GlyphEntry));
+    }
+    total += static_cast<int64_t>(runs.capacity() * sizeof(TextRun));
+    for (const TextRun& run : runs) {
+        if (run.style) total += run.style->estimateMemoryUse();
+    }
+    return total;
+}
+
+int TextLine::getDirectionAt(const qzsdk::Position& position) const {
+    const int32_t c = charIndexOf(position);
+    if (const TextRun* run = c >= 0 ? findRun(c) : nullptr) return run->isRightToLeft() ? 1 : 0;
+    return Container::getDirectionAt(position);
+}
+
+const UnicodeEntry* TextLine::getCharacterEntryAt(int32_t charIndex) const {
+    if (!characters || charIndex < 0 || static_cast<size_t>(charIndex) >= characters->size()) {
+        return nullptr;
+    }
+    if (static_cast<uint32_t>(charIndex) < firstChar ||
+        static_cast<uint32_t>(charIndex) > lastChar) {
+        return nullptr;
+    }
+    return &(*characters)[static_cast<size_t>(charIndex)];
+}
+
+bool TextLine::isPositionInRun(const qzsdk::Position& position, const TextRun& run) const {
+    const int32_t c = charIndexOf(position);
+    return c >= run.firstChar && c <= run.lastChar;
+}
+
+qzsdk::Position TextLine::getNearestPrintablePosition(const qzsdk::Position& position,
+                                                      bool backwards) const {
+    const int32_t start = charIndexOf(position);
+    if (start < 0 || !characters) return qzsdk::Position();
+    const int32_t step = backwards ? -1 : 1;
+    const int32_t stop =
+        backwards ? static_cast<int32_t>(firstChar) : static_cast<int32_t>(lastChar);
+    for (int32_t c = start;; c += step) {
+        if (u_isprint(static_cast<UChar32>(characters->at(static_cast<size_t>(c)).codePoint))) {
+            return positionOf(c);
+        }
+        if (c == stop) break;
+    }
+    return qzsdk::Position();
+}
+
+std::pair<float, float> TextLine::getBackgroundSize(qzsdk::SymbolID origin) const {
+    float width = 0;
+    if (origin == qzsdk::qzSymbol("border_bounds")) {
+        width = getBorderBoxWidth() + 1;
+    } else if (origin == qzsdk::qzSymbol("margin_bounds")) {
+        width = getBorderBoxWidth() + getMarginLeft() + getMarginRight() + 1;
+    } else if (origin == qzsdk::qzSymbol("content_bounds")) {
+        width = getWidth() + 1;
+    } else {
+        width = getBorderBoxWidth() + 1 - getBorderLeft() - getBorderRight();
+    }
+    return {width, inkAscent - inkDescent};
+}
+
+void TextLine::prepareBackground() {
+    // Readers index the list by run: it is rebuilt, never appended to.
+    runBackgrounds.clear();
+    for (const TextRun& run : runs) {
+        std::unique_ptr<RunBackground> entry;
+        const Rectangle rect = getRunRectInLine(run);
+        BackgroundImageFill fill;
+        const qzsdk::PropertyValue image =
+            run.style ? run.style->getProperty(runsym::kTextBackgroundImage)
+                      : qzsdk::PropertyValue::Unset;
+        if (run.style && image.isString() &&
+            fill.resolve({rect.width, rect.height}, run.style.get(), run.quarterTurns, true,
+                         runsym::kNull)) {
+            entry = std::make_unique<RunBackground>();
+            const auto& list = run.style->getProperties();
+            const qzds::ImmutableString name =
+                image.asString(list ? list->getStringTable() : nullptr);
+            if (name.cstring() != nullptr) entry->resource = name.cstring();
+            entry->fill = fill;
+        }
+        runBackgrounds.push_back(std::move(entry));
+    }
+}
+
+const RunBackground* TextLine::getRunBackground(size_t runIndex) const {
+    return runIndex < runBackgrounds.size() ? runBackgrounds[runIndex].get() : nullptr;
+}
+
+}  // namespace qz

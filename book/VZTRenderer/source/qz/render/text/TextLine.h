@@ -1,0 +1,189 @@
+// One laid-out line of a paragraph: a container of the render tree that keeps copies of the
+// paragraph's runs cut to its character range, shares the paragraph's character and glyph
+// arrays, and answers baselines, run positions, extents and range rectangles.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qz/graphics/Geometry.h"
+#include "qz/render/content/BackgroundImageFill.h"
+#include "qz/render/text/LineMetrics.h"
+#include "qz/render/text/TextRun.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerVisitor.h"
+
+namespace qz {
+
+class RenderParagraph;
+
+// The background image of one run: the resource its text_background_image names and where
+// the image goes.
+struct RunBackground {
+    std::string resource;
+    BackgroundImageFill fill;
+};
+
+class TextLine : public Container {
+  public:
+    explicit TextLine(std::shared_ptr<const RenderPropertyList> style = nullptr);
+    TextLine(std::shared_ptr<RenderParagraph> paragraph,
+             std::shared_ptr<const RenderPropertyList> style, int32_t lineIndex, float baseline,
+             qzsdk::SymbolID alignment, int32_t baselineMode);
+    ~TextLine() override;
+
+    int getContentType() const override { return 19; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    void removeAllChildren(bool deleteThem) override;
+    std::pair<qzsdk::Position, qzsdk::Position> getPositionRange() const override;
+    bool isStorylineContent() const override;
+    qzsdk::Position getStartPosition() const override;
+    qzsdk::Position getEndPosition() const override;
+    bool isVirtualPanelEnabled(int) const override { return false; }
+    bool isSelectionEnabled() const override;
+    int64_t estimateMemoryUsage() const override;
+    int getDirectionAt(const qzsdk::Position& position) const override;
+    // Rebuilds the run backgrounds: one entry per run, in run order, on every call.
+    void prepareBackground() override;
+
+    // The position of a character index of the paragraph, and back.
+    qzsdk::Position positionOf(int32_t charIndex) const;
+    // The character index of a position of this line's element; -1 for another element.
+    int32_t charIndexOf(const qzsdk::Position& position) const;
+    const UnicodeEntry* getCharacterEntryAt(int32_t charIndex) const;
+    bool isPositionInRun(const qzsdk::Position& position, const TextRun& run) const;
+    // The nearest printable character from the position towards the line's start (backwards)
+    // or end, the position's own included; an empty position when there is none.
+    qzsdk::Position getNearestPrintablePosition(const qzsdk::Position& position,
+                                                bool backwards) const;
+    const RunBackground* getRunBackground(size_t runIndex) const;
+    std::pair<float, float> getBackgroundSize(qzsdk::SymbolID origin) const;
+
+    // Runs and characters.
+    void appendRun(const TextRun& run);
+    std::vector<TextRun>& getRuns() { return runs; }
+    const std::vector<TextRun>& getRuns() const { return runs; }
+    const TextRun* findRun(int32_t charIndex) const;
+    const std::vector<int32_t>& getVisualOrder() const { return visualOrder; }
+    void setVisualOrder(const std::vector<int32_t>& order) { visualOrder = order; }
+    bool hasNonObjectCharacter() const;
+    bool allCharactersDetached() const;
+    void addNestedElement(Container* element, int32_t charIndex,
+                          std::shared_ptr<const RenderPropertyList> style);
+    // The placeholder character of a nested element: (index, true), or (0, false).
+    std::pair<int32_t, bool> findNestedElementPosition(uint32_t elementId) const;
+    void moveBy(float dx, float dy, int16_t column);
+    void setBottom(float y);
+    // Ends the line with an ellipsis inside its available width; see the source for the rule.
+    void truncateWithEllipsis(float availableWidth, float defaultLineHeight);
+    void updateVisibleContentFlag(bool hasInk);
+    bool hasVisibleContent() const { return visibleContent != 0; }
+
+    // Vertical metrics and baselines.
+    float getBaseline() const;
+    float getDescent() const;
+    float getRawBaseline() const { return baseline; }
+    float getInkAscent() const { return inkAscent; }
+    float getInkDescent() const { return inkDescent; }
+    float getInkTop() const { return getDescent() - inkAscent; }
+    float getInkHeight() const { return inkAscent - inkDescent; }
+    float getCapHeight() const { return capHeight; }
+    float getBaselinePosition(uint32_t tag) const;
+    float getRunBaselineOffset(const TextRun& run) const;
+    float getRunBaselineOffsetAt(int32_t charIndex) const;
+    float getRunTop(const TextRun& run) const;
+    float getRunBottom(const TextRun& run) const;
+    float getRunDepth(const TextRun& run) const;
+    float getNegativeRunOffset(const TextRun& run) const;
+    // Takes the merged metrics of the line's characters: the cap height, and in alphabetic
+    // mode the half leading of the line's own style added to the baseline.
+    void setLineMetrics(const LineMetrics& merged);
+    // Ink extents of the runs and the line's extents rectangle (drop-cap runs skipped).
+    void computeExtents();
+    Rectangle getExtentsRect() const { return extentsRect; }
+    float raiseForTop(const TextRun& run, float target) const;
+    float raiseForBottom(const TextRun& run, float target) const;
+    float raiseForTextTop(const TextRun& run) const;
+    float raiseForTextBottom(const TextRun& run) const;
+    float raiseForCenter(const TextRun& run) const;
+    float raiseForObject(const TextRun& run) const;
+
+    // Positions and geometry.
+    float getRunLeft(const TextRun& run, bool withBox) const;
+    float getRunsWidth(bool withBox) const;
+    Rectangle getRunRectInLine(const TextRun& run) const;
+    // With the merged metrics (ascent, descent) of the run's characters.
+    Rectangle getRunRect(const TextRun& run, const LineMetrics& metrics) const;
+    Rectangle getRunHighlightRect(size_t runIndex) const;
+    Rectangle getRunHighlightRectFor(const TextRun* run) const;
+    // The x of the character's glyph and the y of its run's baseline; false when out of range.
+    bool getCaretPoint(Point& out, int32_t charIndex) const;
+    void extendToLineEnd(Rectangle& rect) const;
+    size_t findLevelGroupEnd(size_t first, size_t last) const;
+    // The character under x by the visual run order: right of the last visual run, its first
+    // character at an odd level, its last at an even one; left of the first, the other way
+    // round; else the first visual run whose right edge passes x. -1 without runs.
+    int32_t hitTestByVisualOrder(float x) const;
+    // The character under a point of the line's content box: the glyph whose cell holds x,
+    // else the visual-order rule; then, unless whole units are asked for (the renderer's
+    // interaction option), white space steps back to the character before it. -1 when the
+    // line has no runs.
+    int32_t hitTestCharacter(const Point& point, bool wholeUnits) const;
+    // The position under a point (hitTestCharacter with whole units off); false when none.
+    bool hitTestPoint(const Point& point, qzsdk::Position& out) const;
+    // The character group (cluster) around a position as start and end positions; a nested
+    // element whose placeholder ends the group gives its deepest end position for both.
+    bool getNestedElementBoundary(const qzsdk::Position& position, qzsdk::Position& outStart,
+                                  qzsdk::Position& outEnd) const;
+    bool hitTestPointWithOptions(const Point& point, qzsdk::Position& outStart,
+                                 qzsdk::Position& outEnd) const;
+    static qzsdk::Position getDeepestEndPosition(const Container* container);
+    // x and width of the glyphs of characters [first, last]; trailing white space left out
+    // unless kept. Width 0 when nothing is measured.
+    std::pair<float, float> measureRange(int32_t first, int32_t last, bool keepTrailingSpace) const;
+    // The rectangles covering the element offsets [startOffset, endOffset] on this line, one
+    // per stretch of runs of one bidi level, appended to out.
+    void getRectsForRange(uint32_t startOffset, uint32_t endOffset, std::vector<Rectangle>& out,
+                          bool wholeUnits = false) const;
+
+    std::vector<std::unique_ptr<RunBackground>> runBackgrounds;
+    std::shared_ptr<RenderParagraph> paragraph;
+    std::vector<TextRun> runs;
+    GlyphEntries glyphs;
+    UnicodeEntries characters;
+    std::unique_ptr<std::map<uint32_t, int32_t>> nestedElements;
+    uint32_t firstChar = 0;
+    uint32_t lastChar = 0;
+    float baseline = 0;
+    float inkAscent = 0;
+    float inkDescent = 0;
+    float capHeight = 0;
+    qzsdk::SymbolID alignment = 0;
+    int32_t baselineMode = 0;
+    int32_t lineIndex = 0;
+    int16_t columnIndex = 0;
+    uint8_t hyphenHistory = 0;
+    uint8_t isFootnote = 0;
+    uint8_t keepNestedElements = 0;
+    std::vector<int32_t> visualOrder;
+    // Set by the line building: the paragraph runs right to left, and how many of its leading
+    // characters form the drop cap (0 none).
+    uint8_t paragraphRightToLeft = 0;
+    int32_t dropCapChars = 0;
+    // The paragraph's script, for its named baselines.
+    int32_t paragraphScript = 0;
+    // Element offset of the paragraph's first character.
+    uint32_t paragraphStartOffset = 0;
+
+  private:
+    float paragraphFontSize() const;
+    bool isCentral() const { return baselineMode == 1; }
+
+    uint8_t visibleContent = 0;
+    Rectangle extentsRect;
+};
+
+}  // namespace qz
