@@ -59,8 +59,9 @@ class ParagraphsTest : public ::testing::Test {
     void SetUp() override { BookFactory::initialize(); }
     void TearDown() override { BookFactory::terminate(); }
 
-    std::shared_ptr<Structure> text(std::vector<std::string> const& pieces,
-                                    SymbolID type = qzSymbol("text")) {
+    static constexpr SymbolID kText = qzSymbol("text");
+
+    std::shared_ptr<Structure> text(std::vector<std::string> const& pieces, SymbolID type = kText) {
         auto s = std::make_shared<Structure>(&book, 0);
         s->getPropertyList()->setProperty(qzSymbol("type"), PropertyValue::fromSymbol(type));
         for (auto const& piece : pieces) s->appendText(utf8(piece));

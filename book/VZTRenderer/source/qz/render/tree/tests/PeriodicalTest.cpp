@@ -63,6 +63,26 @@ struct Metadata : qzsdk::IMetadata {
         return 0;
     }
     int writeMetadata(std::shared_ptr<qzsdk::IonWriter>&) override { return 20; }
+    // Nothing else is stored in this book.
+    int getVersion(double&) override { return 7; }
+    int getAuthors(std::vector<qzds::ImmutableString>&) override { return 7; }
+    int getISBN(qzds::ImmutableString&) override { return 7; }
+    int getCTID(qzds::ImmutableString&) override { return 7; }
+    int getISBN10(qzds::ImmutableString&) override { return 7; }
+    int getISBN13(qzds::ImmutableString&) override { return 7; }
+    int getMHID(qzds::ImmutableString&) override { return 7; }
+    int getMime(qzds::ImmutableString&) override { return 7; }
+    int getIssueDate(qzds::ImmutableString&) override { return 7; }
+    int isTTSEnabled(bool&) override { return 7; }
+    int getBindingDirection(int&) override { return 7; }
+    int supportsPortrait(bool&) override { return 7; }
+    int supportsLandscape(bool&) override { return 7; }
+    int getDescription(qzds::ImmutableString&) override { return 7; }
+    int getPublisher(qzds::ImmutableString&) override { return 7; }
+    int getDateCreated(qzsdk::TimeStamp&) override { return 7; }
+    int getCoverPage(int&) override { return 7; }
+    int getIllustrators(std::vector<qzds::ImmutableString>&) override { return 7; }
+    int getCdeContentType(qzds::ImmutableString&) override { return 7; }
 };
 
 struct Book : qzsdk::IDigitalBook {
