@@ -465,7 +465,8 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
 
 // The cache slot of a (short) name: a hash of its length and of its first and last eight
 // bytes (two overlapping words); names that only differ in between merely share a slot.
-static _ion_writer_cached_symbol* cache_slot(_ion_writer* w, const _ion_string* text) {
+[[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
+    _ion_writer* w, const _ion_string* text) {
     const uint8_t* p = text->value;
     int32_t n = text->length;
     uint64_t a = 0, b = 0;
@@ -494,14 +495,28 @@ static bool cacheable(const _ion_writer* w, const _ion_string* text) {
            (text->value != nullptr || text->length == 0);
 }
 
+// Short names compare word by word, without a library call.
+[[gnu::always_inline]] inline static bool same_name(const char* a, const uint8_t* b, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; i++) {
+        if (static_cast<uint8_t>(a[i]) != b[i]) return false;
+    }
+    return true;
+}
+
 // Names seen again are found without hashing and searching the table: while the writer keeps
 // one unlocked table, the id a name received never changes.
 static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
-    if (!cacheable(w, text)) return false;
+    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
     const _ion_writer_cached_symbol* e = cache_slot(w, text);
     if (e->table != w->symbol_table || e->generation != w->symbol_table_generation ||
-        e->length != text->length ||
-        (text->length > 0 && std::memcmp(e->name, text->value, text->length) != 0)) {
+        e->length != text->length || !same_name(e->name, text->value, text->length)) {
         return false;
     }
     *sid = e->sid;
@@ -510,6 +525,13 @@ static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t*
 
 static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
     if (!cacheable(w, text)) return;
+    if (w->symbol_cache == nullptr) {
+        constexpr int32_t kBytes = ION_WRITER_SYMBOL_CACHE_SIZE * sizeof(_ion_writer_cached_symbol);
+        void* made = _ion_alloc_with_owner(w, kBytes);
+        if (made == nullptr) return;  // the cache is only a shortcut
+        std::memset(made, 0, kBytes);
+        w->symbol_cache = static_cast<_ion_writer_cached_symbol*>(made);
+    }
     _ion_writer_cached_symbol* e = cache_slot(w, text);
     e->table = w->symbol_table;
     e->generation = w->symbol_table_generation;
@@ -544,7 +566,7 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
     return ION_OK;
 }
 
-// Field names and annotations: few names, written again and again.
+// Field names, annotations and symbol values written by name: names that come again.
 ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
                                                      int32_t* out_sid) {
     if (find_cached_symbol(w, text, out_sid)) return ION_OK;
