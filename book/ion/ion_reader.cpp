@@ -8,6 +8,7 @@
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_reader_binary.h"
+#include "ion_reader_binary_fast.h"
 #include "ion_reader_text.h"
 #include "ion_reader_text_dispatch.h"
 
@@ -354,13 +355,26 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return _ion_reader_binary_next(r, type);
 }
 
-ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
-    if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+// Kept out of line so the common cases of the public calls stay small.
+[[gnu::noinline]] static ion_error_code next_full(_ion_reader* r, ION_TYPE* type) {
     ION_TYPE t = tid_none;
     ion_error_code err = _ion_reader_next_helper(r, &t);
     if (err != ION_OK) return err;
     *type = t;
     return ION_OK;
+}
+
+[[gnu::noinline]] static ion_error_code read_int64_full(_ion_reader* r, int64_t* value) {
+    return _ion_reader_read_int64_helper(r, value);
+}
+
+ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
+    if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    // Inside a container the binary kind needs no pool reset: straight to it.
+    if (r->kind == ION_READER_KIND_BINARY && r->depth > 0 && ion_binary_fast::try_next(r, type)) {
+        return ION_OK;
+    }
+    return next_full(r, type);
 }
 
 ion_error_code _ion_reader_step_in_helper(_ion_reader* r) {
@@ -554,6 +568,10 @@ ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
 
 ion_error_code ion_reader_get_field_sid(_ion_reader* r, int32_t* sid) {
     if (r == nullptr || sid == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_BINARY) {
+        if (r->binary.in_struct) *sid = r->binary.field_sid;
+        return ION_OK;
+    }
     return _ion_reader_get_field_sid_helper(r, sid);
 }
 
@@ -588,7 +606,10 @@ ion_error_code ion_reader_read_int32(_ion_reader* r, int32_t* value) {
 
 ion_error_code ion_reader_read_int64(_ion_reader* r, int64_t* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    return _ion_reader_read_int64_helper(r, value);
+    if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_int64(r, value)) {
+        return ION_OK;
+    }
+    return read_int64_full(r, value);
 }
 
 ion_error_code ion_reader_read_int(_ion_reader* r, int* value) {

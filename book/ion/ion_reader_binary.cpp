@@ -6,6 +6,7 @@
 #include "ion_alloc.h"
 #include "ion_binary.h"
 #include "ion_helpers.h"
+#include "ion_reader_binary_fast.h"
 #include "ion_utf8.h"
 
 namespace {
@@ -74,6 +75,15 @@ ion_error_code need_not_null(_ion_reader* r) {
 void value_consumed(_ion_reader* r) {
     state_of(r)->length = 0;
     state_of(r)->state = kStateBefore;
+    state_of(r)->scalar_ready = 0;
+}
+
+using ion_binary_fast::decode_scalar;
+
+// Strings may point into the input when it is the caller's whole, unchanging buffer.
+inline bool input_is_fixed_buffer(const _ion_stream* s) {
+    return (s->flags & ION_STREAM_FLAG_FULLY_BUFFERED) != 0 &&
+           (s->flags & ION_STREAM_FLAG_UNPAGED) != 0 && (s->flags & ION_STREAM_FLAG_CAN_WRITE) == 0;
 }
 
 ion_error_code read_byte(_ion_reader* r, int32_t* b) {
@@ -250,6 +260,7 @@ ion_error_code _ion_reader_binary_reset(_ion_reader* r, int32_t parent_tid, int6
     b->annotation_start = -1;
     b->field_sid = -1;
     b->length = 0;
+    b->scalar_ready = 0;
     b->type = tid_none;
     r->at_end = 0;
     r->pending_utf8 = 0;
@@ -397,35 +408,43 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     ion_error_code err = check_kind(r);
     if (err != ION_OK) return err;
     if (type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (ion_binary_fast::try_next(r, type)) return ION_OK;
     _ion_binary_reader* b = state_of(r);
     if (r->at_end) {
         *type = tid_EOF;
         return ION_OK;
     }
-    err = skip_rest_of_value(r);
-    if (err != ION_OK) return err;
+    if (b->state == kStateOnValue && b->length > 0) {
+        err = skip_rest_of_value(r);
+        if (err != ION_OK) return err;
+    }
     b->state = kStateBefore;
+    b->scalar_ready = 0;
     r->pending_utf8 = 0;
     for (;;) {
         int64_t here = position(r);
         int64_t end = b->container_end;
         if (end >= 0 && here >= end) return at_end(r, type);
         _ion_stream* stream = r->stream;
-        // The common case: a one-byte descriptor with its length in the nibble, in the buffer.
-        if (!b->in_struct && stream->current < stream->limit) {
-            int32_t d = *stream->current;
+        // The common case: a one-byte descriptor with its length in the nibble, in the buffer,
+        // after a one-byte field id inside a struct.
+        int32_t field_bytes = b->in_struct ? 1 : 0;
+        if (stream->limit - stream->current > field_bytes &&
+            (!b->in_struct || (*stream->current & 0x80) != 0)) {
+            int32_t d = stream->current[field_bytes];
             int32_t tid = tid_of(d), nibble = nibble_of(d);
             if (tid >= kTidPosInt && tid <= kTidSexp && nibble < kVarLengthNibble && d != 0xE0 &&
-                (end < 0 || here + 1 + nibble <= end)) {
+                (end < 0 || here + field_bytes + 1 + nibble <= end)) {
                 if (b->annotations.count > 0) _ion_collection_reset(&b->annotations);
                 b->annotation_start = -1;
-                b->field_sid = -1;
-                b->value_start = here;
-                stream->current++;
+                b->field_sid = b->in_struct ? (*stream->current & 0x7F) : -1;
+                b->value_start = here + field_bytes;
+                stream->current += field_bytes + 1;
                 b->type_desc = d;
                 b->length = nibble;
                 b->state = kStateOnValue;
                 b->type = kTypeOfTid[tid];
+                decode_scalar(b, stream, tid, nibble);
                 *type = b->type;
                 return ION_OK;
             }
@@ -482,6 +501,7 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
         b->length = length;
         b->state = kStateOnValue;
         b->type = kTypeOfTid[tid];
+        if (nibble_of(descriptor) != kNullNibble) decode_scalar(b, r->stream, tid, length);
         if (b->parent_tid == ION_BINARY_TOP_LEVEL_TID && b->annotation_start >= 0) {
             int consumed = 0;
             err = _ion_reader_binary_local_process_possible_symbol_table(r, descriptor, &consumed);
@@ -745,6 +765,14 @@ ion_error_code _ion_reader_binary_read_bool(_ion_reader* r, int* value) {
 }
 
 ion_error_code _ion_reader_binary_read_int64(_ion_reader* r, int64_t* value) {
+    if (r != nullptr && r->kind == ION_READER_KIND_BINARY &&
+        ion_binary_fast::try_read_int64(r, value)) {
+        return ION_OK;
+    }
+    return _ion_reader_binary_read_int64_checked(r, value);
+}
+
+ion_error_code _ion_reader_binary_read_int64_checked(_ion_reader* r, int64_t* value) {
     ion_error_code err = need_value(r, kTidPosInt, kTidNegInt);
     if (err == ION_OK) err = need_not_null(r);
     if (err != ION_OK) return err;
@@ -856,6 +884,15 @@ ion_error_code _ion_reader_binary_read_timestamp(_ion_reader* r, _ion_timestamp*
 }
 
 ion_error_code _ion_reader_binary_read_symbol_sid(_ion_reader* r, int32_t* sid) {
+    _ion_binary_reader* fast = state_of(r);
+    if (r != nullptr && r->kind == ION_READER_KIND_BINARY && fast->scalar_ready &&
+        fast->state == kStateOnValue && tid_of(fast->type_desc) == kTidSymbol && fast->length < 5 &&
+        fast->scalar <= static_cast<uint32_t>(INT32_MAX)) {
+        *sid = static_cast<int32_t>(fast->scalar);
+        r->stream->current += fast->length;
+        value_consumed(r);
+        return ION_OK;
+    }
     ion_error_code err = need_value(r, kTidSymbol);
     if (err == ION_OK) err = need_not_null(r);
     if (err != ION_OK) return err;
@@ -933,10 +970,26 @@ ion_error_code _ion_reader_binary_read_string(_ion_reader* r, _ion_string* out) 
         if (err != ION_OK) return err;
         return copy_to_pool(r, text, out);
     }
-    // Always new memory of the pool: bytes the caller's string points at are never written.
+    // The caller's string is pointed elsewhere; bytes it pointed at are never written.
     int32_t length = b->length;
     err = _ion_binary_reader_fits_container(r, length);
     if (err != ION_OK) return err;
+    if (input_is_fixed_buffer(r->stream) && buffered(r) >= length) {
+        // Whole in the caller's buffer: handed out in place, checked in one pass.
+        uint8_t* in_place = r->stream->current;
+        if (!r->options.skip_utf8_check) {
+            int32_t owed = 0;
+            err = _ion_reader_binary_validate_utf8(in_place, length, r->pending_utf8, &owed);
+            if (err != ION_OK) return err;
+            if (owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
+            r->pending_utf8 = 0;
+        }
+        r->stream->current += length;
+        out->value = in_place;
+        out->length = length;
+        value_consumed(r);
+        return ION_OK;
+    }
     uint8_t* bytes = nullptr;
     err = read_bytes_into_pool(r, length, &bytes);
     if (err != ION_OK) return err;

@@ -36,6 +36,7 @@ ion_error_code _ion_reader_binary_get_value_length(_ion_reader* reader, int32_t*
 ion_error_code _ion_reader_binary_read_null(_ion_reader* reader, ION_TYPE* type);
 ion_error_code _ion_reader_binary_read_bool(_ion_reader* reader, int* value);
 ion_error_code _ion_reader_binary_read_int64(_ion_reader* reader, int64_t* value);
+ion_error_code _ion_reader_binary_read_int64_checked(_ion_reader* reader, int64_t* value);
 ion_error_code _ion_reader_binary_read_int32(_ion_reader* reader, int32_t* value);
 ion_error_code _ion_reader_binary_read_ion_int(_ion_reader* reader, _ion_int* value);
 ion_error_code _ion_binary_read_mixed_int_helper(_ion_reader* reader);

@@ -64,6 +64,7 @@ void release_symbol_table(_ion_writer* w) {
     }
     w->owns_symbol_table = 0;
     w->symbol_table = nullptr;
+    w->symbol_table_generation++;
 }
 
 // A table that carries a caller's import lives in its own owner: it must survive every
@@ -71,6 +72,7 @@ void release_symbol_table(_ion_writer* w) {
 ion_error_code use_kept_table(_ion_writer* w, _ion_symbol_table* table) {
     release_symbol_table(w);
     w->symbol_table = table;
+    w->symbol_table_generation++;
     w->kept_table_owner = table->owner;
     return ION_OK;
 }
@@ -317,6 +319,7 @@ void _ion_writer_drop_owned_symbol_table(_ion_writer* w) {
         w->symbol_table = nullptr;
         w->owns_symbol_table = 0;
     }
+    w->symbol_table_generation++;
 }
 
 int _ion_writer_symbol_table_needs_writing(_ion_writer* w) {
@@ -411,6 +414,7 @@ ion_error_code _ion_writer_get_symbol_table_helper(_ion_writer* w, _ion_symbol_t
         ion_error_code err = system_table(&w->symbol_table);
         if (err != ION_OK) return err;
         w->owns_symbol_table = 0;
+        w->symbol_table_generation++;
     }
     *out = w->symbol_table;
     return ION_OK;
@@ -459,6 +463,83 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
+// The cache slot of a (short) name: a hash of its length and of its first and last eight
+// bytes (two overlapping words); names that only differ in between merely share a slot.
+[[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
+    _ion_writer* w, const _ion_string* text) {
+    const uint8_t* p = text->value;
+    int32_t n = text->length;
+    uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        a = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
+    }
+    uint64_t h =
+        (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(n);
+    h *= 0xFF51AFD7ED558CCDull;
+    return &w->symbol_cache[(h >> 32) % ION_WRITER_SYMBOL_CACHE_SIZE];
+}
+
+static bool cacheable(const _ion_writer* w, const _ion_string* text) {
+    const _ion_symbol_table* t = w->symbol_table;
+    return t != nullptr && !t->is_locked && text->length >= 0 &&
+           text->length <= ION_WRITER_CACHED_NAME_MAX &&
+           (text->value != nullptr || text->length == 0);
+}
+
+// Short names compare word by word, without a library call.
+[[gnu::always_inline]] inline static bool same_name(const char* a, const uint8_t* b, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; i++) {
+        if (static_cast<uint8_t>(a[i]) != b[i]) return false;
+    }
+    return true;
+}
+
+// Names seen again are found without hashing and searching the table: while the writer keeps
+// one unlocked table, the id a name received never changes.
+static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
+    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
+    const _ion_writer_cached_symbol* e = cache_slot(w, text);
+    if (e->table != w->symbol_table || e->generation != w->symbol_table_generation ||
+        e->length != text->length || !same_name(e->name, text->value, text->length)) {
+        return false;
+    }
+    *sid = e->sid;
+    return true;
+}
+
+static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
+    if (!cacheable(w, text)) return;
+    if (w->symbol_cache == nullptr) {
+        constexpr int32_t kBytes = ION_WRITER_SYMBOL_CACHE_SIZE * sizeof(_ion_writer_cached_symbol);
+        void* made = _ion_alloc_with_owner(w, kBytes);
+        if (made == nullptr) return;  // the cache is only a shortcut
+        std::memset(made, 0, kBytes);
+        w->symbol_cache = static_cast<_ion_writer_cached_symbol*>(made);
+    }
+    _ion_writer_cached_symbol* e = cache_slot(w, text);
+    e->table = w->symbol_table;
+    e->generation = w->symbol_table_generation;
+    e->sid = sid;
+    e->length = text->length;
+    if (text->length > 0) std::memcpy(e->name, text->value, text->length);
+}
+
 ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
     _ion_symbol_table* system = nullptr;
     ion_error_code err = system_table(&system);
@@ -473,6 +554,7 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
         release_symbol_table(w);
         w->symbol_table = local;
         w->owns_symbol_table = 1;
+        w->symbol_table_generation++;
     }
     _ion_symbol_table* t = w->symbol_table;
     int32_t before = t->symbols.count;
@@ -482,6 +564,15 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
     if (t->symbols.count != before) w->symbol_table_changed = 1;
     *out_sid = sid;
     return ION_OK;
+}
+
+// Field names, annotations and symbol values written by name: names that come again.
+ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
+                                                     int32_t* out_sid) {
+    if (find_cached_symbol(w, text, out_sid)) return ION_OK;
+    ion_error_code err = _ion_writer_make_symbol_helper(w, text, out_sid);
+    if (err == ION_OK) remember_symbol(w, text, *out_sid);
+    return err;
 }
 
 ion_error_code ion_writer_make_symbol(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
@@ -557,7 +648,7 @@ ion_error_code _ion_writer_get_field_name_as_sid_helper(_ion_writer* w, int32_t*
             return ION_OK;
         case tid_STRING:
             if (w->field_name.value == nullptr) return fail(ION_ERR_INVALID_STATE);
-            return _ion_writer_make_symbol_helper(w, &w->field_name, out);
+            return _ion_writer_make_symbol_cached_helper(w, &w->field_name, out);
         default:
             return fail(ION_ERR_INVALID_STATE);
     }
@@ -657,7 +748,7 @@ ion_error_code _ion_writer_get_annotation_as_sid_helper(_ion_writer* w, int32_t 
         return ION_OK;
     }
     if (w->annotations_type == tid_STRING) {
-        return _ion_writer_make_symbol_helper(w, &w->annotations[index], out);
+        return _ion_writer_make_symbol_cached_helper(w, &w->annotations[index], out);
     }
     return fail(ION_ERR_INVALID_STATE);
 }

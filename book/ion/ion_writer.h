@@ -78,6 +78,17 @@ typedef struct _ion_writer_binary_state {
     _ion_stream* value_stream;      // buffered value bytes without container headers
 } _ion_writer_binary_state;
 
+// A name the writer turned into a symbol id, remembered for the table it was found in.
+#define ION_WRITER_SYMBOL_CACHE_SIZE 512
+#define ION_WRITER_CACHED_NAME_MAX 40
+typedef struct _ion_writer_cached_symbol {
+    const _ion_symbol_table* table;  // null: empty
+    uint32_t generation;             // the writer's table generation when it was filled
+    int32_t sid;
+    int32_t length;
+    char name[ION_WRITER_CACHED_NAME_MAX];
+} _ion_writer_cached_symbol;
+
 struct _ion_writer {
     int32_t kind;
     _ion_writer_options options;
@@ -87,6 +98,8 @@ struct _ion_writer {
     int32_t owns_symbol_table;  // a table the writer made in the temp pool; gone at flush
     void* kept_table_owner;     // owner of a table made to carry a caller's import
     int32_t symbol_table_changed;
+    uint32_t symbol_table_generation;  // changes whenever symbol_table may name another table
+    _ion_writer_cached_symbol* symbol_cache;  // made with the first symbol written by name
     _ion_temp_buffer temp_buffer;
     void* temp_pool;
     int32_t in_struct;
@@ -190,6 +203,9 @@ ion_error_code _ion_writer_flush_helper(_ion_writer* writer, int32_t* written);
 ion_error_code _ion_writer_close_helper(_ion_writer* writer);
 ion_error_code _ion_writer_make_symbol_helper(_ion_writer* writer, _ion_string* text,
                                               int32_t* out_sid);
+// Turns a name into an id, remembering it for the names the writer sees again.
+ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* writer, _ion_string* text,
+                                                     int32_t* out_sid);
 ion_error_code _ion_writer_set_symbol_table_helper(_ion_writer* writer, _ion_symbol_table* table);
 ion_error_code _ion_writer_get_symbol_table_helper(_ion_writer* writer, _ion_symbol_table** out);
 ion_error_code _ion_writer_get_field_name_as_string_helper(_ion_writer* writer, _ion_string* out);

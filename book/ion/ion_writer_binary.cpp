@@ -548,7 +548,7 @@ ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text
         return _ion_writer_binary_write_typed_null(w, tid_SYMBOL);
     }
     int32_t sid = 0;
-    ion_error_code err = _ion_writer_make_symbol_helper(w, text, &sid);
+    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
     if (err != ION_OK) return err;
     return _ion_writer_binary_write_symbol_id(w, sid);
 }

@@ -2,6 +2,9 @@
 // MessagePack encoding, with a plain read-and-checksum pass over the Ion bytes as the ceiling.
 // The data: style-like structs with symbol fields, a long-text story, a large int list and
 // deep nesting.
+// What each side materialises: our reader streams, handing out each value as it is reached
+// (strings point into the input); msgpack-c unpacks the whole input into a tree of objects in
+// its zone (strings point into the input too), which the walk then visits.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 

@@ -1,5 +1,5 @@
 // Full traversal of Ion text by our text reader against RapidJSON's SAX reader on the
-// equivalent JSON, with a plain read-and-checksum pass over the same bytes as the ceiling.
+// equivalent JSON, with a plain byte sum over the same bytes as the read ceiling.
 // Each data set comes in two spellings: JSON (which is also Ion text) and Ion text as our
 // writers would give it (symbols unquoted, floats with an exponent). Throughput is reported
 // as bytes per second of the input read.
@@ -247,11 +247,11 @@ void BM_RapidJsonSax(benchmark::State& state) {
     state.SetLabel(kNames[state.range(0)]);
 }
 
-void BM_ReadAndChecksum(benchmark::State& state) {
+void BM_ByteSumCeiling(benchmark::State& state) {
     const std::string& text = data(static_cast<int>(state.range(0))).json;
     for (auto _ : state) {
         uint64_t sum = 0;
-        for (unsigned char c : text) sum = sum * 31 + c;
+        for (unsigned char c : text) sum += c;  // independent adds: a read ceiling
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -262,7 +262,7 @@ void BM_ReadAndChecksum(benchmark::State& state) {
 BENCHMARK(BM_IonTextReader_IonText)->DenseRange(0, 3);
 BENCHMARK(BM_IonTextReader_Json)->DenseRange(0, 3);
 BENCHMARK(BM_RapidJsonSax)->DenseRange(0, 3);
-BENCHMARK(BM_ReadAndChecksum)->DenseRange(0, 3);
+BENCHMARK(BM_ByteSumCeiling)->DenseRange(0, 3);
 
 }  // namespace
 

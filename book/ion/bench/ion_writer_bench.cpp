@@ -116,6 +116,41 @@ void ion_styles(_ion_writer* w) {
     ion_writer_finish_container(w);
 }
 
+// The same structs with their field names written by id: the ids are made once per document.
+void ion_styles_by_id(_ion_writer* w) {
+    static const std::string keys[] = {"style_name", "font_size",      "font_family",
+                                       "margin_top", "text_alignment", "bold"};
+    int32_t k[6];
+    for (int i = 0; i < 6; i++) {
+        _ion_string name = text(keys[i]);
+        ion_writer_make_symbol(w, &name, &k[i]);
+    }
+    static const std::string annotation = "style";
+    _ion_string ann = text(annotation);
+    ion_writer_start_container(w, tid_LIST);
+    for (const Style& s : styles()) {
+        ion_writer_add_annotation(w, &ann);
+        ion_writer_start_container(w, tid_STRUCT);
+        _ion_string v = text(s.name);
+        ion_writer_write_field_sid(w, k[0]);
+        ion_writer_write_symbol(w, &v);
+        ion_writer_write_field_sid(w, k[1]);
+        ion_writer_write_int64(w, s.font_size);
+        v = text(s.family);
+        ion_writer_write_field_sid(w, k[2]);
+        ion_writer_write_symbol(w, &v);
+        ion_writer_write_field_sid(w, k[3]);
+        ion_writer_write_double(w, s.margin);
+        v = text(s.align);
+        ion_writer_write_field_sid(w, k[4]);
+        ion_writer_write_symbol(w, &v);
+        ion_writer_write_field_sid(w, k[5]);
+        ion_writer_write_bool(w, s.bold);
+        ion_writer_finish_container(w);
+    }
+    ion_writer_finish_container(w);
+}
+
 void ion_story(_ion_writer* w) {
     ion_writer_start_container(w, tid_LIST);
     for (const std::string& p : story()) {
@@ -232,6 +267,9 @@ void run_msgpack(benchmark::State& state, void (*body)(msgpack_packer*)) {
 void BM_IonWriteStyles(benchmark::State& s) {
     run_ion(s, ion_styles);
 }
+void BM_IonWriteStylesById(benchmark::State& s) {
+    run_ion(s, ion_styles_by_id);
+}
 void BM_MsgpackPackStyles(benchmark::State& s) {
     run_msgpack(s, pack_styles);
 }
@@ -255,6 +293,7 @@ void BM_MsgpackPackNesting(benchmark::State& s) {
 }
 
 BENCHMARK(BM_IonWriteStyles);
+BENCHMARK(BM_IonWriteStylesById);
 BENCHMARK(BM_MsgpackPackStyles);
 BENCHMARK(BM_IonWriteStory);
 BENCHMARK(BM_MsgpackPackStory);

@@ -253,6 +253,62 @@ TEST_F(Reader, Int64AcceptsExactlyItsRange) {
     }
 }
 
+// Inside containers: integers of every length, read, skipped or asked for as the wrong type,
+// among fields, symbols and strings, with the input ending right after the last value.
+TEST_F(Reader, ValuesInsideContainersReadSkipOrFail) {
+    Bytes ints;
+    for (int n = 0; n <= 8; n++) {
+        Bytes body(n, 0);
+        for (int i = 0; i < n; i++) body[i] = static_cast<uint8_t>(i == 0 && n == 8 ? 0x7F : i + 1);
+        ints = cat({ints, value(n % 2 ? 3 : 2, body)});
+    }
+    Bytes fields = cat({field(10, {0x21, 0x05}), field(11, {0x71, 0x04}),
+                        field(12, str("caf\xC3\xA9")), field(13, {0x22, 0x01, 0x00})});
+    ASSERT_EQ(open(cat({kMarker, value(11, ints), value(13, fields)})), ION_OK);
+    ASSERT_EQ(next(), tid_LIST);
+    ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
+    const int64_t values[] = {0,
+                              -1,
+                              0x102,
+                              -0x10203,
+                              0x1020304,
+                              -0x102030405,
+                              0x10203040506,
+                              -0x1020304050607,
+                              0x7F02030405060708};
+    for (int n = 0; n <= 8; n++) {
+        ASSERT_EQ(next(), tid_INT) << n;
+        if (n == 4) continue;  // passed over unread
+        int64_t v = 0;
+        ASSERT_EQ(ion_reader_read_int64(reader_, &v), ION_OK) << n;
+        EXPECT_EQ(v, values[n]) << n;
+        EXPECT_EQ(ion_reader_read_int64(reader_, &v), ION_ERR_INVALID_STATE) << n;
+    }
+    EXPECT_EQ(next(), tid_EOF);
+    ASSERT_EQ(ion_reader_step_out(reader_), ION_OK);
+    ASSERT_EQ(next(), tid_STRUCT);
+    ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
+    int32_t sid = 0;
+    int64_t v = 0;
+    ASSERT_EQ(next(), tid_INT);
+    EXPECT_EQ(ion_reader_get_field_sid(reader_, &sid), ION_OK);
+    EXPECT_EQ(sid, 10);
+    ASSERT_EQ(next(), tid_SYMBOL);
+    EXPECT_EQ(ion_reader_read_int64(reader_, &v), ION_ERR_INVALID_STATE);
+    EXPECT_EQ(ion_reader_read_symbol_sid(reader_, &sid), ION_OK);
+    EXPECT_EQ(sid, 4);
+    ASSERT_EQ(next(), tid_STRING);
+    EXPECT_EQ(ion_reader_get_field_sid(reader_, &sid), ION_OK);
+    EXPECT_EQ(sid, 12);
+    EXPECT_EQ(read_string(), "caf\xC3\xA9");
+    ASSERT_EQ(next(), tid_INT);
+    EXPECT_EQ(ion_reader_read_int64(reader_, &v), ION_OK);
+    EXPECT_EQ(v, 0x100);
+    EXPECT_EQ(next(), tid_EOF);
+    ASSERT_EQ(ion_reader_step_out(reader_), ION_OK);
+    EXPECT_EQ(next(), tid_EOF);
+}
+
 TEST_F(Reader, Int32Bounds) {
     const IntCase cases[] = {{"2^31", {0x24, 0x80, 0, 0, 0}, ION_ERR_NUMERIC_OVERFLOW, 0},
                              {"-2^31", {0x34, 0x80, 0, 0, 0}, ION_OK, INT32_MIN}};

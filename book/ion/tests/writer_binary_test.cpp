@@ -162,6 +162,44 @@ TEST(BinaryWriter, FlushesOneDocumentEach) {
               hex(cat({kMarker, kTableA, {0x71, 0x0A}, kMarker, kMarker, kTableA, {0x71, 0x0A}})));
 }
 
+// Names written again keep their id within a document, and each flush starts a new table in
+// which the same names get fresh ids in their new order.
+TEST(BinaryWriter, FieldNamesAndAnnotationsAcrossFlushes) {
+    Output out(binary_options());
+    _ion_string a = str("a"), b = str("bb"), note = str("note");
+    auto write_struct = [&](std::initializer_list<_ion_string*> names) {
+        ASSERT_EQ(ion_writer_add_annotation(out.writer, &note), ION_OK);
+        ASSERT_EQ(ion_writer_start_container(out.writer, tid_STRUCT), ION_OK);
+        int64_t i = 0;
+        for (_ion_string* name : names) {
+            ASSERT_EQ(ion_writer_write_field_name(out.writer, name), ION_OK);
+            ASSERT_EQ(ion_writer_write_int64(out.writer, i++), ION_OK);
+        }
+        ASSERT_EQ(ion_writer_finish_container(out.writer), ION_OK);
+    };
+    write_struct({&a, &a, &b});
+    ASSERT_EQ(ion_writer_flush(out.writer, nullptr), ION_OK);
+    write_struct({&b, &a});
+    Input in(out.finish());
+    const std::vector<std::vector<std::string>> expected = {{"a", "a", "bb"}, {"bb", "a"}};
+    for (const auto& names : expected) {
+        ASSERT_EQ(in.next(), tid_STRUCT);
+        _ion_string ann;
+        ASSERT_EQ(ion_reader_get_an_annotation(in.reader, 0, &ann), ION_OK);
+        EXPECT_EQ(text_of(ann), "note");
+        ASSERT_EQ(ion_reader_step_in(in.reader), ION_OK);
+        for (const std::string& name : names) {
+            ASSERT_EQ(in.next(), tid_INT);
+            _ion_string got;
+            ASSERT_EQ(ion_reader_get_field_name(in.reader, &got), ION_OK);
+            EXPECT_EQ(text_of(got), name);
+        }
+        EXPECT_EQ(in.next(), tid_EOF);
+        ASSERT_EQ(ion_reader_step_out(in.reader), ION_OK);
+    }
+    EXPECT_EQ(in.next(), tid_EOF);
+}
+
 TEST(BinaryWriter, FlushOrCloseWithOpenContainerIsAStateError) {
     Output out(binary_options());
     ASSERT_EQ(ion_writer_start_container(out.writer, tid_LIST), ION_OK);
