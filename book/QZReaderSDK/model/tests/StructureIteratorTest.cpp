@@ -55,7 +55,7 @@ class EveryTypeContext : public ICondition::IConditionContext {
 std::string utf8(qzds::SharedUnicodeBuf const& text) {
     std::string out;
     for (auto it = text.begin(); !it.end(); ++it) {
-        unsigned char bytes[4];
+        unsigned char bytes[7];
         unsigned char* end = qzds::SharedUnicodeBuf::utf32to8(*it, bytes);
         out.append(reinterpret_cast<char*>(bytes), reinterpret_cast<char*>(end));
     }
