@@ -1,0 +1,132 @@
+// Conversions between positions and PIDs over the book's PID map.
+#include "positions/BookPositionInfo.h"
+
+#include <cstdint>
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNotFound = 13;
+
+// The offset's one 32-bit number, 0 when it holds another size.
+std::uint32_t offsetValue(ElementOffset const& offset) {
+    return offset.storage().size() == 4 ? offset.value() : 0;
+}
+
+}  // namespace
+
+BookPositionInfo::BookPositionInfo(IDigitalBook* book)
+    : book_(book), positionMap_(book), pidMap_(book) {}
+
+int BookPositionInfo::getMaxPID(unsigned& pid) {
+    std::int32_t last = 0;
+    if (int rc = pidMap_.getLastPid(last); rc != 0) return rc;
+    if (last < 0) return kNotFound;
+    pid = static_cast<unsigned>(last);
+    return 0;
+}
+
+int BookPositionInfo::getSectionForPosition(Position const& position, SymbolID& section) {
+    return positionMap_.findSection(position.getElementID(), section);
+}
+
+int BookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
+    unsigned max = 0;
+    if (getMaxPID(max) != 0 || pid > max) return kNotFound;
+    PidSectionRange range;
+    if (pidMap_.getRangeForPid(static_cast<std::int32_t>(pid), range) != 0 || !range.accessor) {
+        return kNotFound;
+    }
+    std::int64_t relative = std::int64_t{pid} - range.firstPid;
+    PidEntry const* found = nullptr;
+    for (PidEntry const& entry : range.accessor->entries) {
+        if (entry.pid > relative) break;
+        found = &entry;
+    }
+    if (found == nullptr) return kNotFound;
+    auto value = static_cast<std::uint32_t>(static_cast<std::int64_t>(found->offset) +
+                                            (relative - found->pid));
+    out = Position(found->elementId,
+                   ElementOffset(ElementOffset::Raw, ElementOffset::OffsetStorage(value)));
+    return 0;
+}
+
+int BookPositionInfo::getPIDForPosition(Position const& position, unsigned& pid) {
+    ElementID element = position.getElementID();
+    PidSectionRange range;
+    SymbolID section = 0;
+    bool found = positionMap_.findSection(element, section) == 0 &&
+                 pidMap_.getRangeForSection(section, range) == 0;
+    if (!found && pidMap_.getRangeForPosition(position, range) != 0) return kNotFound;
+    if (!range.accessor) return kNotFound;
+    auto const& entries = range.accessor->entries;
+    auto [first, last] = range.accessor->byElement.equal_range(element);
+    if (first == last) return kNotFound;
+
+    ElementOffset const& offset = position.getElementOffset();
+    std::uint32_t d = offsetValue(offset);
+    std::size_t chosen = entries.size();
+    std::size_t lastOfElement = 0;
+    for (auto it = first; it != last; ++it) {
+        std::size_t index = it->second;
+        lastOfElement = std::max(lastOfElement, index);
+        auto start = static_cast<std::uint32_t>(entries[index].offset);
+        if (start <= d && (chosen == entries.size() ||
+                           start >= static_cast<std::uint32_t>(entries[chosen].offset))) {
+            chosen = index;
+        }
+    }
+    // An offset before every entry of its element lies outside it.
+    if (chosen == entries.size()) return kNotFound;
+    std::int64_t provisional = std::int64_t{range.firstPid} + entries[chosen].pid;
+    bool bare = offset.kind() == ElementOffset::Raw && offset.storage().data() == nullptr;
+    if (offset.kind() == ElementOffset::Point || offset.kind() == ElementOffset::Complex || bare) {
+        if (provisional < 0 || provisional > UINT32_MAX) return kNotFound;
+        pid = static_cast<unsigned>(provisional);
+        return 0;
+    }
+    if (chosen + 1 >= entries.size()) return kNotFound;
+    PidEntry const& tail = entries[lastOfElement];
+    std::size_t next = lastOfElement + 1;
+    while (next + 1 < entries.size() && entries[next].pid == tail.pid) ++next;
+    if (next >= entries.size()) return kNotFound;
+    // Counted in 64 bits: the span of the last element may end near 2^32.
+    std::int64_t bound = std::int64_t{static_cast<std::uint32_t>(tail.offset)} +
+                         (std::int64_t{entries[next].pid} - tail.pid) - 1;
+    if (std::int64_t{d} > bound) return kNotFound;
+    // Within the element, an offset in a gap between two entries (the later one's offset
+    // jumps ahead of its PID) has no PID of its own; the plain sum would name a PID of
+    // another element.
+    std::int64_t step = std::int64_t{d} - static_cast<std::uint32_t>(entries[chosen].offset);
+    if (chosen != lastOfElement &&
+        step >= std::int64_t{entries[chosen + 1].pid} - entries[chosen].pid) {
+        return kNotFound;
+    }
+    std::int64_t result =
+        provisional + (std::int64_t{d} - static_cast<std::uint32_t>(entries[chosen].offset));
+    if (result < 0 || result > UINT32_MAX) return kNotFound;
+    pid = static_cast<unsigned>(result);
+    return 0;
+}
+
+int BookPositionInfo::getPositionIdMapEntries(std::vector<PIDMapEntry>& out) {
+    out.clear();
+    unsigned max = 0;
+    if (getMaxPID(max) != 0) return 1;
+    PositionIdMap::PidIterator it(pidMap_, 0, static_cast<std::int32_t>(max));
+    if (it.isEmpty()) return 1;
+    PidEntry entry;
+    while (it.next(entry) == 0) {
+        if (entry.pid < 0 || static_cast<unsigned>(entry.pid) > max) break;
+        out.push_back({static_cast<std::uint32_t>(entry.pid), entry.elementId,
+                       static_cast<std::uint32_t>(entry.offset)});
+    }
+    return 0;
+}
+
+int BookPositionInfo::getLastPositionForSection(SymbolID section, Position& out) {
+    return pidMap_.getLastPositionOfSection(section, out);
+}
+
+}  // namespace qzsdk

@@ -1,0 +1,47 @@
+// The read-only position answers of a container or text-storage book: positions to
+// position ids (PIDs) and back, the largest PID, the section of a position, the entries
+// of the PID map and the last position of a section.
+#pragma once
+
+#include <vector>
+
+#include "model/IBookPositionInfo.h"
+#include "positions/PositionMaps.h"
+
+namespace qzsdk {
+
+class IDigitalBook;
+
+// One entry of the PID map: its book-wide first PID, its element and that PID's offset.
+struct PIDMapEntry {
+    std::uint32_t pid = 0;
+    ElementID elementId = 0;
+    std::uint32_t offset = 0;
+};
+
+class BookPositionInfo : public IBookPositionInfo {
+  public:
+    // Nothing is read until first use.
+    explicit BookPositionInfo(IDigitalBook* book);
+
+    // 13 when the PID is past the largest one or before every entry of its range.
+    int getPositionForPID(unsigned pid, Position& out) override;
+    // 13 when the element has no entry or the offset lies outside it.
+    int getPIDForPosition(Position const& position, unsigned& pid) override;
+    // 13 when the book has no PID map.
+    int getMaxPID(unsigned& pid);
+    int getSectionForPosition(Position const& position, SymbolID& section) override;
+    // Every entry from PID 0 to the largest, in PID order; 1 when there are none.
+    int getPositionIdMapEntries(std::vector<PIDMapEntry>& out);
+    int getLastPositionForSection(SymbolID section, Position& out);
+    // The position data of a read-only book cannot be changed.
+    int resetSectionPositions(SymbolID) { return 19; }
+    int removeLocationMap() { return 19; }
+
+  private:
+    IDigitalBook* book_;
+    PositionMap positionMap_;
+    PositionIdMap pidMap_;
+};
+
+}  // namespace qzsdk
