@@ -125,6 +125,35 @@ int BookPositionInfo::getPositionIdMapEntries(std::vector<PIDMapEntry>& out) {
     return 0;
 }
 
+int BookPositionInfo::getPositionRanges(Position const& start, Position const& end,
+                                        __PositionSet& out) {
+    constexpr int kInvalid = 10;
+    out.clear();
+    unsigned max = 0, a = 0, b = 0;
+    if (getMaxPID(max) != 0 || getPIDForPosition(start, a) != 0 || getPIDForPosition(end, b) != 0 ||
+        a > max || b > max || b < a) {
+        return kInvalid;
+    }
+    PositionIdMap::PidIterator it(pidMap_, static_cast<std::int32_t>(a),
+                                  static_cast<std::int32_t>(b));
+    PidEntry current;
+    if (it.isEmpty() || it.next(current) != 0) return kNotFound;
+    auto addPiece = [&](std::int64_t from, std::int64_t length) {
+        auto offset = static_cast<std::uint32_t>(current.offset + (from - current.pid));
+        out.add(PositionRange(Position(current.elementId, ElementOffset::scalar(offset)),
+                              ElementOffset::scalar(static_cast<std::uint32_t>(length))));
+    };
+    std::int64_t pieceStart = a;
+    PidEntry next;
+    while (it.next(next) == 0 && next.pid <= static_cast<std::int64_t>(b)) {
+        if (next.pid != pieceStart) addPiece(pieceStart, next.pid - pieceStart);
+        current = next;
+        pieceStart = next.pid;
+    }
+    addPiece(pieceStart, std::int64_t{b} - pieceStart + 1);
+    return 0;
+}
+
 int BookPositionInfo::getLastPositionForSection(SymbolID section, Position& out) {
     return pidMap_.getLastPositionOfSection(section, out);
 }

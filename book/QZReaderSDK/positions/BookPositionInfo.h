@@ -34,6 +34,9 @@ class BookPositionInfo : public IBookPositionInfo {
     // Every entry from PID 0 to the largest, in PID order; 1 when there are none.
     int getPositionIdMapEntries(std::vector<PIDMapEntry>& out);
     int getLastPositionForSection(SymbolID section, Position& out);
+    // The element ranges from start to end, both included; 10 when either has no PID or
+    // end comes before start.
+    int getPositionRanges(Position const& start, Position const& end, __PositionSet& out);
     // The position data of a read-only book cannot be changed.
     int resetSectionPositions(SymbolID) { return 19; }
     int removeLocationMap() { return 19; }

@@ -78,6 +78,32 @@ TEST(BookPositionInfo, SectionMapsRoundTripAndBoundOffsets) {
     ASSERT_EQ(info.getSectionForPosition(Position(21, ElementOffset::scalar(0)), section), 0);
     EXPECT_EQ(section, book.symbol("s2"));
     EXPECT_EQ(info.resetSectionPositions(section), 19);
+
+    // PIDs 1 to 5: offsets 5 and 6 of element 10, both of 20, the first of 21.
+    __PositionSet ranges;
+    ASSERT_EQ(info.getPositionRanges(Position(10, ElementOffset::scalar(5)),
+                                     Position(21, ElementOffset::scalar(0)), ranges),
+              0);
+    auto offsetsOf = [&](ElementID element) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        auto [first, last] = ranges.equal_range(element);
+        for (auto it = first; it != last; ++it) {
+            out.emplace_back(it->second.first.value(), it->second.second.value());
+        }
+        return out;
+    };
+    using Pieces = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(offsetsOf(10), (Pieces{{5, 2}}));
+    EXPECT_EQ(offsetsOf(20), (Pieces{{0, 2}}));
+    EXPECT_EQ(offsetsOf(21), (Pieces{{0, 1}}));
+    EXPECT_EQ(info.getPositionRanges(Position(21, ElementOffset::scalar(0)),
+                                     Position(10, ElementOffset::scalar(5)), ranges),
+              10);
+    EXPECT_EQ(ranges.size(), 0u);
+    ASSERT_EQ(info.getPositionRanges(Position(20, ElementOffset::scalar(1)),
+                                     Position(20, ElementOffset::scalar(1)), ranges),
+              0);
+    EXPECT_EQ(offsetsOf(20), (Pieces{{1, 1}}));
 }
 
 TEST(BookPositionInfo, WholeBookMapAndItsEntries) {
