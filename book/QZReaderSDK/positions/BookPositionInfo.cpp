@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+#include "fragments/AnchorCreator.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/IBookStorage.h"
+#include "storage/IObjectStream.h"
+
 namespace qzsdk {
 
 namespace {
@@ -152,6 +157,54 @@ int BookPositionInfo::getPositionRanges(Position const& start, Position const& e
     }
     addPiece(pieceStart, std::int64_t{b} - pieceStart + 1);
     return 0;
+}
+
+int BookPositionInfo::findAnchor(SymbolID id, CachedAnchor& out) {
+    constexpr int kNoAnchor = 2;
+    if (id == 0 || book_ == nullptr) return kNoAnchor;
+    {
+        std::lock_guard lock(anchorMutex_);
+        if (auto found = anchors_.find(id); found != anchors_.end()) {
+            out = found->second;
+            return 0;
+        }
+    }
+    // Read outside the lock: two threads may both read one anchor, the later one is kept.
+    std::shared_ptr<IBookStorage> storage;
+    std::shared_ptr<IObjectStream> object;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (book_->getBookStorage(storage) != 0 || !storage ||
+        storage->getObjectStreamByIdAndType(object, qzSymbol("anchor"), id) != 0 || !object ||
+        object->getStream(stream) != 0 || !stream) {
+        return kNoAnchor;
+    }
+    CachedAnchor entry;
+    if (AnchorCreator(book_).createAnchor(stream, entry.anchor, nullptr) != 0 || !entry.anchor) {
+        return kNoAnchor;
+    }
+    entry.anchor->getPosition(entry.record.position);  // an anchor without target keeps none
+    entry.record.properties = entry.anchor->getPropertyList();
+    entry.record.compatibility = entry.anchor->getCompatibility();
+    {
+        std::lock_guard lock(anchorMutex_);
+        anchors_[object->getId()] = entry;
+    }
+    out = std::move(entry);
+    return 0;
+}
+
+int BookPositionInfo::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
+    CachedAnchor entry;
+    int rc = findAnchor(anchor, entry);
+    out = rc == 0 ? entry.record : AnchorRecord();
+    return rc;
+}
+
+int BookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) {
+    CachedAnchor entry;
+    int rc = findAnchor(anchor, entry);
+    out = rc == 0 ? entry.anchor : nullptr;
+    return rc;
 }
 
 int BookPositionInfo::getLastPositionForSection(SymbolID section, Position& out) {

@@ -3,14 +3,29 @@
 // of the PID map and the last position of a section.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
+#include "model/Anchor.h"
 #include "model/IBookPositionInfo.h"
 #include "positions/PositionMaps.h"
 
 namespace qzsdk {
 
 class IDigitalBook;
+
+// One anchor: its target, its properties and its compatibility value.
+class AnchorRecord {
+  public:
+    virtual ~AnchorRecord() = default;
+    virtual unsigned getCompatibility() const { return compatibility; }
+
+    Position position{0, ElementOffset::scalar(0)};
+    std::shared_ptr<__PropertyList> properties;
+    unsigned compatibility = 0;
+};
 
 // One entry of the PID map: its book-wide first PID, its element and that PID's offset.
 struct PIDMapEntry {
@@ -37,12 +52,24 @@ class BookPositionInfo : public IBookPositionInfo {
     // The element ranges from start to end, both included; 10 when either has no PID or
     // end comes before start.
     int getPositionRanges(Position const& start, Position const& end, __PositionSet& out);
+    // The anchor of that id, read once and then kept; 2 on any failure (the record is then
+    // a default one, the anchor empty).
+    int getAnchorRecord(SymbolID anchor, AnchorRecord& out);
+    int getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor);
     // The position data of a read-only book cannot be changed.
     int resetSectionPositions(SymbolID) { return 19; }
     int removeLocationMap() { return 19; }
 
   private:
+    struct CachedAnchor {
+        AnchorRecord record;
+        std::shared_ptr<IAnchor> anchor;
+    };
+    int findAnchor(SymbolID id, CachedAnchor& out);
+
     IDigitalBook* book_;
+    std::mutex anchorMutex_;
+    std::unordered_map<SymbolID, CachedAnchor> anchors_;
     PositionMap positionMap_;
     PositionIdMap pidMap_;
 };

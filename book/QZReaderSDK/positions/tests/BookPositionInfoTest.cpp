@@ -106,6 +106,29 @@ TEST(BookPositionInfo, SectionMapsRoundTripAndBoundOffsets) {
     EXPECT_EQ(offsetsOf(20), (Pieces{{1, 1}}));
 }
 
+TEST(BookPositionInfo, AnchorsAreReadOnceAndKept) {
+    TestBook book;
+    book.addTextFragment(qzSymbol("anchor"), book.symbol("a1"),
+                         "{anchor_name: a1, position: {id: 21, offset: 1}}");
+    BookPositionInfo info(&book);
+    AnchorRecord record;
+    EXPECT_EQ(info.getAnchorRecord(0, record), 2);
+    int before = book.storage().streamRequests();
+    ASSERT_EQ(info.getAnchorRecord(book.symbol("a1"), record), 0);
+    EXPECT_EQ(record.position.getElementID(), 21u);
+    EXPECT_EQ(record.position.getElementOffset().value(), 1u);
+    int after = book.storage().streamRequests();
+    std::shared_ptr<IAnchor> anchor;
+    ASSERT_EQ(info.getAnchor(anchor, book.symbol("a1")), 0);
+    EXPECT_TRUE(anchor);
+    EXPECT_EQ(book.storage().streamRequests(), after);  // from the cache
+    EXPECT_GT(after, before);
+    EXPECT_EQ(info.getAnchor(anchor, book.symbol("missing")), 2);
+    EXPECT_FALSE(anchor);
+    EXPECT_EQ(info.getAnchorRecord(book.symbol("missing"), record), 2);
+    EXPECT_EQ(record.position.getElementID(), 0u);
+}
+
 TEST(BookPositionInfo, WholeBookMapAndItsEntries) {
     TestBook book;
     book.addTextFragment(qzSymbol("position_id_map"), book.symbol("pidmap"), "[100, 5, 5]");
