@@ -16,24 +16,6 @@ namespace qzsdk {
 
 class IDigitalBook;
 
-// One anchor: its target, its properties and its compatibility value.
-class AnchorRecord {
-  public:
-    virtual ~AnchorRecord() = default;
-    virtual unsigned getCompatibility() const { return compatibility; }
-
-    Position position{0, ElementOffset::scalar(0)};
-    std::shared_ptr<__PropertyList> properties;
-    unsigned compatibility = 0;
-};
-
-// One entry of the PID map: its book-wide first PID, its element and that PID's offset.
-struct PIDMapEntry {
-    std::uint32_t pid = 0;
-    ElementID elementId = 0;
-    std::uint32_t offset = 0;
-};
-
 class BookPositionInfo : public IBookPositionInfo {
   public:
     // Nothing is read until first use.
@@ -44,21 +26,18 @@ class BookPositionInfo : public IBookPositionInfo {
     // 13 when the element has no entry or the offset lies outside it.
     int getPIDForPosition(Position const& position, unsigned& pid) override;
     // 13 when the book has no PID map.
-    int getMaxPID(unsigned& pid);
+    int getMaxPID(unsigned& pid) override;
     int getSectionForPosition(Position const& position, SymbolID& section) override;
     // Every entry from PID 0 to the largest, in PID order; 1 when there are none.
-    int getPositionIdMapEntries(std::vector<PIDMapEntry>& out);
-    int getLastPositionForSection(SymbolID section, Position& out);
+    int getPositionIdMapEntries(std::vector<PIDMapEntry>& out) override;
+    int getLastPositionForSection(SymbolID section, Position& out) override;
     // The element ranges from start to end, both included; 10 when either has no PID or
     // end comes before start.
-    int getPositionRanges(Position const& start, Position const& end, __PositionSet& out);
+    int getPositionRanges(Position const& start, Position const& end, __PositionSet& out) override;
     // The anchor of that id, read once and then kept; 2 on any failure (the record is then
     // a default one, the anchor empty).
-    int getAnchorRecord(SymbolID anchor, AnchorRecord& out);
-    int getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor);
-    // The position data of a read-only book cannot be changed.
-    int resetSectionPositions(SymbolID) { return 19; }
-    int removeLocationMap() { return 19; }
+    int getAnchorRecord(SymbolID anchor, AnchorRecord& out) override;
+    int getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) override;
 
   private:
     struct CachedAnchor {
