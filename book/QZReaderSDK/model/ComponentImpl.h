@@ -14,11 +14,15 @@ class __PropertyList;
 class IDigitalBook;
 class IStoryLine;
 class StoryLine;
+class __StructureIterator;
 
 class IComponent {
   public:
     virtual ~IComponent() = default;
     virtual std::shared_ptr<__PropertyList> getPropertyList() = 0;
+    // A walk over the parameter's story line, with the book's default reading situation;
+    // empty when the component has no such parameter.
+    virtual std::shared_ptr<__StructureIterator> getParameterIterator(SymbolID name) = 0;
     // The inline story line of the parameter, else the story line its property names;
     // empty when there is neither.
     virtual std::shared_ptr<IStoryLine> getParameterStoryLine(SymbolID name) = 0;
@@ -31,6 +35,7 @@ class ComponentImpl : public IComponent {
     explicit ComponentImpl(IDigitalBook* book);
 
     std::shared_ptr<__PropertyList> getPropertyList() override { return properties_; }
+    std::shared_ptr<__StructureIterator> getParameterIterator(SymbolID name) override;
     std::shared_ptr<IStoryLine> getParameterStoryLine(SymbolID name) override;
     std::vector<SymbolID>& getParameterList() override { return parameterNames_; }
     unsigned getCompatibility() override { return compatibility_; }

@@ -14,6 +14,12 @@ class IStoryLine : public virtual IVZTObject {
   public:
     ~IStoryLine() override = default;
     virtual std::shared_ptr<IStructure> getStructure() const = 0;
+    // A walk over the story line's structures (or its text), with `owner`, the caller's
+    // pointer to this story line, as the walk's story line; filtered by the context, or
+    // by the book's default one when it is empty.
+    virtual std::shared_ptr<__StructureIterator> getStructureIterator(
+        std::shared_ptr<IStoryLine> const& owner,
+        std::shared_ptr<ICondition::IConditionContext>& context) = 0;
     // A copy sharing the id and book, with a duplicate of the structure.
     virtual std::shared_ptr<IStoryLine> duplicate() const = 0;
     virtual void getChildren(std::vector<std::shared_ptr<IStructure>>& out) = 0;
@@ -36,6 +42,9 @@ class StoryLine : public IStoryLine, public VZTObject {
     ~StoryLine() override;
 
     std::shared_ptr<IStructure> getStructure() const override { return structure_; }
+    std::shared_ptr<__StructureIterator> getStructureIterator(
+        std::shared_ptr<IStoryLine> const& owner,
+        std::shared_ptr<ICondition::IConditionContext>& context) override;
     std::shared_ptr<IStoryLine> duplicate() const override;
     void getChildren(std::vector<std::shared_ptr<IStructure>>& out) override { out = children_; }
     void appendChild(std::shared_ptr<IStructure> const& child) override {

@@ -18,6 +18,7 @@
 namespace qzsdk {
 
 class __PropertyList;
+class __StructureIterator;
 struct _stream_info;
 
 class IStructure : public virtual IVZTObject {
@@ -90,6 +91,10 @@ class IStructure : public virtual IVZTObject {
     // Sets the cached type only; the `type` property is not touched.
     virtual void setType(SymbolID type) = 0;
     virtual bool hasOnlyChildren() = 0;
+    // A walk over the structure's paragraphs, or over its children when it holds nothing
+    // else; filtered by the context, or by the book's default one when it is empty.
+    virtual std::shared_ptr<__StructureIterator> getStructureIterator(
+        std::shared_ptr<ICondition::IConditionContext>& context) = 0;
     // The properties, a style event or an inline structure depend on the reading situation.
     virtual bool hasConditionalContent() = 0;
     // A copy resolved for the context: properties and events resolved, inline structures
@@ -162,6 +167,8 @@ class Structure : public IStructure, public VZTObject {
     void setParent(IStructure* parent) override { parent_ = parent; }
     void setType(SymbolID type) override { type_ = type; }
     bool hasOnlyChildren() override { return elements_.empty() && !children_.empty(); }
+    std::shared_ptr<__StructureIterator> getStructureIterator(
+        std::shared_ptr<ICondition::IConditionContext>& context) override;
     bool hasConditionalContent() override;
     std::shared_ptr<IStructure> cloneResolved(
         ICondition::IConditionContext const* context) override;

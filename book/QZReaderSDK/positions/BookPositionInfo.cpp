@@ -1,0 +1,214 @@
+// Conversions between positions and PIDs over the book's PID map.
+#include "positions/BookPositionInfo.h"
+
+#include <cstdint>
+
+#include "fragments/AnchorCreator.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/IBookStorage.h"
+#include "storage/IObjectStream.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNotFound = 13;
+
+// The offset's one 32-bit number, 0 when it holds another size.
+std::uint32_t offsetValue(ElementOffset const& offset) {
+    return offset.storage().size() == 4 ? offset.value() : 0;
+}
+
+}  // namespace
+
+BookPositionInfo::BookPositionInfo(IDigitalBook* book)
+    : book_(book), positionMap_(book), pidMap_(book) {}
+
+int BookPositionInfo::getMaxPID(unsigned& pid) {
+    std::int32_t last = 0;
+    if (int rc = pidMap_.getLastPid(last); rc != 0) return rc;
+    if (last < 0) return kNotFound;
+    pid = static_cast<unsigned>(last);
+    return 0;
+}
+
+int BookPositionInfo::getSectionForPosition(Position const& position, SymbolID& section) {
+    return positionMap_.findSection(position.getElementID(), section);
+}
+
+int BookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
+    unsigned max = 0;
+    if (getMaxPID(max) != 0 || pid > max) return kNotFound;
+    PidSectionRange range;
+    if (pidMap_.getRangeForPid(static_cast<std::int32_t>(pid), range) != 0 || !range.accessor) {
+        return kNotFound;
+    }
+    std::int64_t relative = std::int64_t{pid} - range.firstPid;
+    PidEntry const* found = nullptr;
+    for (PidEntry const& entry : range.accessor->entries) {
+        if (entry.pid > relative) break;
+        found = &entry;
+    }
+    if (found == nullptr) return kNotFound;
+    auto value = static_cast<std::uint32_t>(static_cast<std::int64_t>(found->offset) +
+                                            (relative - found->pid));
+    out = Position(found->elementId,
+                   ElementOffset(ElementOffset::Raw, ElementOffset::OffsetStorage(value)));
+    return 0;
+}
+
+int BookPositionInfo::getPIDForPosition(Position const& position, unsigned& pid) {
+    ElementID element = position.getElementID();
+    PidSectionRange range;
+    SymbolID section = 0;
+    bool found = positionMap_.findSection(element, section) == 0 &&
+                 pidMap_.getRangeForSection(section, range) == 0;
+    if (!found && pidMap_.getRangeForPosition(position, range) != 0) return kNotFound;
+    if (!range.accessor) return kNotFound;
+    auto const& entries = range.accessor->entries;
+    auto [first, last] = range.accessor->byElement.equal_range(element);
+    if (first == last) return kNotFound;
+
+    ElementOffset const& offset = position.getElementOffset();
+    std::uint32_t d = offsetValue(offset);
+    std::size_t chosen = entries.size();
+    std::size_t lastOfElement = 0;
+    for (auto it = first; it != last; ++it) {
+        std::size_t index = it->second;
+        lastOfElement = std::max(lastOfElement, index);
+        auto start = static_cast<std::uint32_t>(entries[index].offset);
+        if (start <= d && (chosen == entries.size() ||
+                           start >= static_cast<std::uint32_t>(entries[chosen].offset))) {
+            chosen = index;
+        }
+    }
+    // An offset before every entry of its element lies outside it.
+    if (chosen == entries.size()) return kNotFound;
+    std::int64_t provisional = std::int64_t{range.firstPid} + entries[chosen].pid;
+    bool bare = offset.kind() == ElementOffset::Raw && offset.storage().data() == nullptr;
+    if (offset.kind() == ElementOffset::Point || offset.kind() == ElementOffset::Complex || bare) {
+        if (provisional < 0 || provisional > UINT32_MAX) return kNotFound;
+        pid = static_cast<unsigned>(provisional);
+        return 0;
+    }
+    if (chosen + 1 >= entries.size()) return kNotFound;
+    PidEntry const& tail = entries[lastOfElement];
+    std::size_t next = lastOfElement + 1;
+    while (next + 1 < entries.size() && entries[next].pid == tail.pid) ++next;
+    if (next >= entries.size()) return kNotFound;
+    // Counted in 64 bits: the span of the last element may end near 2^32.
+    std::int64_t bound = std::int64_t{static_cast<std::uint32_t>(tail.offset)} +
+                         (std::int64_t{entries[next].pid} - tail.pid) - 1;
+    if (std::int64_t{d} > bound) return kNotFound;
+    // Within the element, an offset in a gap between two entries (the later one's offset
+    // jumps ahead of its PID) has no PID of its own; the plain sum would name a PID of
+    // another element.
+    std::int64_t step = std::int64_t{d} - static_cast<std::uint32_t>(entries[chosen].offset);
+    if (chosen != lastOfElement &&
+        step >= std::int64_t{entries[chosen + 1].pid} - entries[chosen].pid) {
+        return kNotFound;
+    }
+    std::int64_t result =
+        provisional + (std::int64_t{d} - static_cast<std::uint32_t>(entries[chosen].offset));
+    if (result < 0 || result > UINT32_MAX) return kNotFound;
+    pid = static_cast<unsigned>(result);
+    return 0;
+}
+
+int BookPositionInfo::getPositionIdMapEntries(std::vector<PIDMapEntry>& out) {
+    out.clear();
+    unsigned max = 0;
+    if (getMaxPID(max) != 0) return 1;
+    PositionIdMap::PidIterator it(pidMap_, 0, static_cast<std::int32_t>(max));
+    if (it.isEmpty()) return 1;
+    PidEntry entry;
+    while (it.next(entry) == 0) {
+        if (entry.pid < 0 || static_cast<unsigned>(entry.pid) > max) break;
+        out.push_back({static_cast<std::uint32_t>(entry.pid), entry.elementId,
+                       static_cast<std::uint32_t>(entry.offset)});
+    }
+    return 0;
+}
+
+int BookPositionInfo::getPositionRanges(Position const& start, Position const& end,
+                                        __PositionSet& out) {
+    constexpr int kInvalid = 10;
+    out.clear();
+    unsigned max = 0, a = 0, b = 0;
+    if (getMaxPID(max) != 0 || getPIDForPosition(start, a) != 0 || getPIDForPosition(end, b) != 0 ||
+        a > max || b > max || b < a) {
+        return kInvalid;
+    }
+    PositionIdMap::PidIterator it(pidMap_, static_cast<std::int32_t>(a),
+                                  static_cast<std::int32_t>(b));
+    PidEntry current;
+    if (it.isEmpty() || it.next(current) != 0) return kNotFound;
+    auto addPiece = [&](std::int64_t from, std::int64_t length) {
+        auto offset = static_cast<std::uint32_t>(current.offset + (from - current.pid));
+        out.add(PositionRange(Position(current.elementId, ElementOffset::scalar(offset)),
+                              ElementOffset::scalar(static_cast<std::uint32_t>(length))));
+    };
+    std::int64_t pieceStart = a;
+    PidEntry next;
+    while (it.next(next) == 0 && next.pid <= static_cast<std::int64_t>(b)) {
+        if (next.pid != pieceStart) addPiece(pieceStart, next.pid - pieceStart);
+        current = next;
+        pieceStart = next.pid;
+    }
+    addPiece(pieceStart, std::int64_t{b} - pieceStart + 1);
+    return 0;
+}
+
+int BookPositionInfo::findAnchor(SymbolID id, CachedAnchor& out) {
+    constexpr int kNoAnchor = 2;
+    if (id == 0 || book_ == nullptr) return kNoAnchor;
+    {
+        std::lock_guard lock(anchorMutex_);
+        if (auto found = anchors_.find(id); found != anchors_.end()) {
+            out = found->second;
+            return 0;
+        }
+    }
+    // Read outside the lock: two threads may both read one anchor, the later one is kept.
+    std::shared_ptr<IBookStorage> storage;
+    std::shared_ptr<IObjectStream> object;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (book_->getBookStorage(storage) != 0 || !storage ||
+        storage->getObjectStreamByIdAndType(object, qzSymbol("anchor"), id) != 0 || !object ||
+        object->getStream(stream) != 0 || !stream) {
+        return kNoAnchor;
+    }
+    CachedAnchor entry;
+    if (AnchorCreator(book_).createAnchor(stream, entry.anchor, nullptr) != 0 || !entry.anchor) {
+        return kNoAnchor;
+    }
+    entry.anchor->getPosition(entry.record.position);  // an anchor without target keeps none
+    entry.record.properties = entry.anchor->getPropertyList();
+    entry.record.compatibility = entry.anchor->getCompatibility();
+    {
+        std::lock_guard lock(anchorMutex_);
+        anchors_[object->getId()] = entry;
+    }
+    out = std::move(entry);
+    return 0;
+}
+
+int BookPositionInfo::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
+    CachedAnchor entry;
+    int rc = findAnchor(anchor, entry);
+    out = rc == 0 ? entry.record : AnchorRecord();
+    return rc;
+}
+
+int BookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) {
+    CachedAnchor entry;
+    int rc = findAnchor(anchor, entry);
+    out = rc == 0 ? entry.anchor : nullptr;
+    return rc;
+}
+
+int BookPositionInfo::getLastPositionForSection(SymbolID section, Position& out) {
+    return pidMap_.getLastPositionOfSection(section, out);
+}
+
+}  // namespace qzsdk
