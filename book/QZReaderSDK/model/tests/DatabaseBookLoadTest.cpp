@@ -4,6 +4,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
+
+#include "TestObject.h"
 #include "model/DigitalBook.h"
 #include "model/ObjectCache.h"
 #include "qzsdk/BookFactory.h"
@@ -98,6 +101,40 @@ TEST_F(DatabaseBookLoadTest, RefusedLoadsLeaveTheBookInThePointer) {
     ASSERT_EQ(db_->beginStaging(), 0);
     book.reset();
     EXPECT_EQ(openBook(book, db_, "clean"), 0);
+}
+
+// Objects of a type are the stored ones, with the cache's new objects and without its
+// deleted ones.
+TEST_F(DatabaseBookLoadTest, ObjectsOfATypeFollowTheCache) {
+    for (char const* id : {"t1", "t2"}) {
+        std::shared_ptr<IPayload> payload;
+        makeBufferPayload(payload, nullptr, 0, 0);
+        auto fragment = std::make_shared<NoteFragment>(id, payload);
+        fragment->addProperty(std::make_shared<NoteFragmentProperty>("element_type", "structure"));
+        ASSERT_EQ(db_->putFragment(fragment), 0);
+    }
+    std::shared_ptr<IDigitalBook> book;
+    ASSERT_EQ(openBook(book, db_, "typed"), 0);
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    auto sorted = [&] {
+        std::vector<std::string> ids;
+        EXPECT_EQ(content->getObjectIdsOfType(qzSymbol("structure"), ids), 0);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"t1", "t2"}));
+    auto added = std::make_shared<modeltest::TestObject>(
+        book.get(), book->getSymbolTable()->registerSymbol("t3", -1));
+    ASSERT_EQ(added->addToObjectCache(), 0);
+    auto gone = std::make_shared<modeltest::TestObject>(
+        book.get(), book->getSymbolTable()->registerSymbol("t1", -1));
+    ASSERT_EQ(gone->addToObjectCache(), 0);
+    gone->setDeleted();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"t2", "t3"}));
+    std::vector<std::string> none;
+    EXPECT_EQ(content->getObjectIdsOfType(qzSymbol("style"), none), 0);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(DatabaseBookLoadTest, AFileBookHasNoDatabase) {
