@@ -16,6 +16,8 @@
 #include "model/PreviewImages.h"
 #include "model/TextBlock.h"
 #include "model/VZTObject.h"
+#include "storage/IDBStorage.h"
+#include "storage/NoteFragment.h"
 #include "fragments/AuxiliaryDataCreator.h"
 #include "fragments/PathBundleCreator.h"
 #include "fragments/PreviewImagesCreator.h"
@@ -368,27 +370,52 @@ int BookContent::getEmbeddedFont(std::shared_ptr<IEmbeddedFont>& out, SymbolID i
 
 int BookContent::getEmbeddedFontRecords(std::vector<EmbeddedFontRecord> const*& out) {
     if (!storage_) return 1;
-    bool database = storage_->getStorageType() == kDatabaseStorage;
-    if (!fontRecordsLoaded_.load()) {
+    if (storage_->getStorageType() == kDatabaseStorage) {
+        // An editable book's fonts may change: the list is built again on every call.
+        std::lock_guard preload(fontRecordPreloadMutex_);
+        {
+            std::lock_guard lock(fontRecordMutex_);
+            fontRecords_.clear();
+        }
+        loadDatabaseFontRecords();
+        fontRecordsLoaded_.store(true);
+    } else if (!fontRecordsLoaded_.load()) {
         std::lock_guard preload(fontRecordPreloadMutex_);
         if (!fontRecordsLoaded_.load()) {
-            ObjectStreams fonts;
-            if (!database && storage_->getObjectStreamsByType(fonts, qzSymbol("font")) == 0) {
-                for (auto const& font : fonts) {
-                    std::shared_ptr<qzio::__ISimpleIStream> stream;
-                    if (font->getStream(stream) != 0) continue;
-                    EmbeddedFontRecord record;
-                    if (FontCreator(book_).createEmbeddedFont(record, stream) != 0) continue;
-                    std::lock_guard lock(fontRecordMutex_);
-                    fontRecords_.push_back(record);
-                }
-            }
+            loadFileFontRecords();
             fontRecordsLoaded_.store(true);
         }
     }
     std::lock_guard lock(fontRecordMutex_);
     out = &fontRecords_;
     return 0;
+}
+
+void BookContent::loadFileFontRecords() {
+    ObjectStreams fonts;
+    if (storage_->getObjectStreamsByType(fonts, qzSymbol("font")) != 0) return;
+    for (auto const& font : fonts) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        if (font->getStream(stream) != 0) continue;
+        EmbeddedFontRecord record;
+        if (FontCreator(book_).createEmbeddedFont(record, stream) != 0) continue;
+        std::lock_guard lock(fontRecordMutex_);
+        fontRecords_.push_back(record);
+    }
+}
+
+void BookContent::loadDatabaseFontRecords() {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    std::vector<std::string> ids;
+    if (table == nullptr || getObjectIdsOfType(qzSymbol("font"), ids) != 0) return;
+    for (auto const& id : ids) {
+        SymbolID symbol = table->registerSymbol(id.c_str(), static_cast<int>(id.size()));
+        std::shared_ptr<IEmbeddedFont> font;
+        if (getEmbeddedFont(font, symbol) != 0 || !font) continue;
+        EmbeddedFontRecord record = font->getFontRecord();
+        std::lock_guard lock(fontRecordMutex_);
+        fontRecords_.push_back(record);
+    }
 }
 
 // ---- resources ----
@@ -774,10 +801,37 @@ int BookContent::getOrCreateAuxiliaryDataFor(SymbolID object, std::shared_ptr<IA
 // ---- database books and position information ----
 
 int BookContent::getObjectIdsOfType(SymbolID type, std::vector<std::string>& out) {
-    (void)type;
-    (void)out;
-    // Only database-backed storages list objects by type.
-    return 19;
+    // Only the local database of an editable book lists objects by type.
+    std::shared_ptr<IDBStorage> database;
+    if (!book_ || !storage_ || storage_->getStorageType() != kDatabaseStorage ||
+        book_->getDatabaseStorage(database) != 0 || !database) {
+        return 19;
+    }
+    ISymbolTable* table = book_->getSymbolTable();
+    std::string typeText = table ? table->getSymbolString(type) : std::string();
+    if (typeText.empty()) return 13;
+    auto property = std::make_shared<NoteFragmentProperty>("element_type", typeText);
+    if (int rc = database->findFragmentsByProperty(property, out); rc != 0) {
+        return dbStorageResultToError(rc);
+    }
+    std::shared_ptr<ObjectCache> cache;
+    if (book_->getObjectCache(cache) != 0 || !cache) return 0;
+    // New objects not saved yet are listed, deleted ones are not.
+    auto objects = cache->getIterableObjectMap();
+    for (auto const& [id, object] : *objects) {
+        std::shared_ptr<ICoreObjectType> objectType;
+        std::string text;
+        if (!object || object->getType(objectType) != 0 || !objectType) continue;
+        objectType->toString(text);
+        if (text != typeText) continue;
+        auto at = std::find(out.begin(), out.end(), id);
+        if (object->isDeleted()) {
+            if (at != out.end()) out.erase(at);
+        } else if (at == out.end()) {
+            out.push_back(id);
+        }
+    }
+    return 0;
 }
 
 int BookContent::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {

@@ -61,7 +61,8 @@ class BookContent : public IBookContent {
     int getSectionMetadata(SymbolID id, std::shared_ptr<ISectionMetadata>& out) override;
     int getAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) override;
     int getOrCreateAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) override;
-    int getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id, SymbolID owner) override;
+    int getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id,
+                         SymbolID owner) override;
     int getStructure(std::shared_ptr<IStructure>& out, SymbolID id) override;
     int getPreviewImages(SymbolID section, SymbolID orientation,
                          std::shared_ptr<PreviewImages>& out) override;
@@ -98,6 +99,10 @@ class BookContent : public IBookContent {
     void preloadStyles();
     void loadStyleGroups();
     void loadResourceLocations();
+    // Fill the font records from the font fragments of a file book, or from the font objects
+    // of an editable book.
+    void loadFileFontRecords();
+    void loadDatabaseFontRecords();
 
     IDigitalBook* const book_;
     std::shared_ptr<IBookStorage> const storage_;

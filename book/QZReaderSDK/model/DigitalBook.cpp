@@ -29,7 +29,10 @@
 #include "qzio/FileUtils.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "search/SearchManager.h"
 #include "storage/IBookStorage.h"
+#include "storage/IDBStorage.h"
+#include "storage/TDXStorage.h"
 
 namespace qzsdk {
 
@@ -37,6 +40,12 @@ namespace {
 
 // Ion's own system symbol "max_id", under which the document data keeps the element count.
 constexpr PropertyName kMaxId = 8;
+
+constexpr int kWrongKind = 19;
+constexpr int kStagedChanges = 26;
+constexpr int kNotDatabaseBook = 38;
+// The database storage's answer for an operation it does not offer.
+constexpr int kDatabaseNotSupported = 10;
 
 }  // namespace
 
@@ -55,6 +64,7 @@ DigitalBook::~DigitalBook() {
     extraFeatureNamespaces_.clear();
     conditionContext_.reset();
     categories_.clear();
+    objectCache_.reset();
     notifier_.reset();
     objectFactory_.reset();
 }
@@ -84,8 +94,25 @@ int DigitalBook::loadFromStorage(std::shared_ptr<IBookStorage> const& storage, c
     if (!storage) return 38;
     if (storage_) return 3;  // a book is loaded once
     storage_ = storage;
-    // Database-backed storages are not opened by this library.
-    if (storage_->getStorageType() == kDatabaseStorage) return 19;
+    int rc = storage_->getStorageType() == kDatabaseStorage ? loadFromDatabase(databaseOf())
+                                                            : loadFromFile(path);
+    if (rc != 0) return rc;
+    if (stringTable_) sdkFeatureNamespace_ = stringTable_->registerString("vzt.sdk", -1);
+    return 0;
+}
+
+int DigitalBook::loadFromDatabaseStorage(std::shared_ptr<IDBStorage> const& database,
+                                         std::string const& name) {
+    if (!database) return kNotDatabaseBook;
+    if (storage_) return 3;
+    name_ = name;
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = TDXStorage::create(storage, name.c_str(), database, 2); rc != 0) return rc;
+    storage_ = std::move(storage);
+    return loadFromDatabase(database);
+}
+
+int DigitalBook::loadFromFile(char const* path) {
     initialise();
     if (path && *path) {
         // One byte more than the path helpers' buffers: they may fill all of them.
@@ -94,8 +121,28 @@ int DigitalBook::loadFromStorage(std::shared_ptr<IBookStorage> const& storage, c
         bookDirectory_ = directory.data();
         bookFileName_ = name.data();
     }
-    if (stringTable_) sdkFeatureNamespace_ = stringTable_->registerString("vzt.sdk", -1);
     return 0;
+}
+
+int DigitalBook::loadFromDatabase(std::shared_ptr<IDBStorage> const& database) {
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage || !database) {
+        return kNotDatabaseBook;
+    }
+    initialise();
+    // Objects that are read and edited stay live in the cache until the book goes.
+    objectCache_ = std::make_shared<ObjectCache>();
+    bool staged = false;
+    int rc = database->hasStagedChanges(staged);
+    if (rc == kDatabaseNotSupported) return 0;
+    if (rc != 0) return dbStorageResultToError(rc);
+    return staged ? kStagedChanges : 0;
+}
+
+std::shared_ptr<IDBStorage> DigitalBook::databaseOf() const {
+    auto const* storage = dynamic_cast<TDXStorage const*>(storage_.get());
+    std::shared_ptr<IDBStorage> database;
+    if (storage) storage->getDBStorage(database);
+    return database;
 }
 
 // ---- parts of the book ----
@@ -412,9 +459,10 @@ void DigitalBook::raiseDocumentMaxId(IDocumentData& data) {
 // ---- object lookup ----
 
 int DigitalBook::getObjectCache(std::shared_ptr<ObjectCache>& out) {
-    (void)out;
     // Only database books keep an object cache.
-    return 1;
+    if (!objectCache_) return 1;
+    out = objectCache_;
+    return 0;
 }
 
 int DigitalBook::getObject(std::shared_ptr<VZTObjectInfo> const& info,
@@ -611,8 +659,22 @@ int DigitalBook::saveKeepingCache(int) {
 int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>&) {
     return 17;
 }
-int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>&) {
-    return 19;
+int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>& out) {
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kWrongKind;
+    std::shared_ptr<IDBStorage> database = databaseOf();
+    if (!database) return kWrongKind;
+    out = database;
+    return database->getStorageType() == kLocalDBStorage ? 0 : kWrongKind;
+}
+
+bool DigitalBook::isLocalDatabaseBook() {
+    std::shared_ptr<IDBStorage> database;
+    return getDatabaseStorage(database) == 0;
+}
+
+int DigitalBook::getSearchManager(std::shared_ptr<ISearchManager>& out) {
+    out = std::make_shared<SearchManager>(this, &storeMutex_);
+    return 0;
 }
 int DigitalBook::saveObjects(std::vector<SymbolID> const&, int) {
     return 19;
@@ -636,10 +698,11 @@ int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IBookStorage> c
     return book->loadFromStorage(storage, path);
 }
 
-int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IDBStorage> const&,
-             std::string const&) {
-    out = std::make_shared<DigitalBook>();
-    return 19;
+int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IDBStorage> const& storage,
+             std::string const& name) {
+    auto book = std::make_shared<DigitalBook>();
+    out = book;
+    return book->loadFromDatabaseStorage(storage, name);
 }
 
 bool storageIsReadOnly(IDigitalBook* book) {

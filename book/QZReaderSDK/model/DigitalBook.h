@@ -32,9 +32,14 @@ class DigitalBook : public IDigitalBook {
 
     // Opens the storage that fits the file and loads the book from it.
     int loadFromPath(char const* path);
-    // Loads the book over a storage opened from `path` (its directory and file name are
-    // taken from the path; an empty path leaves them empty).
+    // Loads the book over a storage opened from `path`: a database-backed storage as a
+    // database book, any other as a file book whose directory and file name are taken from
+    // the path (an empty path leaves them empty).
     int loadFromStorage(std::shared_ptr<IBookStorage> const& storage, char const* path);
+    // Loads the book kept in an open database storage under the storage's name: 0, 26 when
+    // the database holds staged changes, 38 without a database, or the storage's code.
+    int loadFromDatabaseStorage(std::shared_ptr<IDBStorage> const& database,
+                                std::string const& name);
 
     int getBookMetadata(std::shared_ptr<IMetadata>& out) override;
     int getCategorisedMetadata(char const* category,
@@ -76,11 +81,15 @@ class DigitalBook : public IDigitalBook {
     int beginStaging() override { return 19; }
     int saveKeepingCache(int binary) override;
     int discardStaging() override { return 19; }
-    bool isLocalDatabaseBook() override { return false; }
+    bool isLocalDatabaseBook() override;
     int getInteractiveContent(std::shared_ptr<IEContent>& out) override;
     int checkpoint() override { return 19; }
     int getObjectById(std::shared_ptr<VZTIdBase> const& id,
                       std::shared_ptr<IVZTObject>& out) override;
+    // A new search manager on every call, sharing the book's store mutex; 0.
+    int getSearchManager(std::shared_ptr<ISearchManager>& out) override;
+    // The database of a database book; 0 only when it is a local SQLite database, 19
+    // otherwise (the database is handed out whenever the book has one).
     int getDatabaseStorage(std::shared_ptr<IDBStorage>& out) override;
     ConditionContextPtr getConditionContext() override;
     int setConditionContext(ConditionContextPtr const& context) override;
@@ -121,6 +130,11 @@ class DigitalBook : public IDigitalBook {
   private:
     // Copies the storage's symbol context and creates the content, factory and notifier.
     void initialise();
+    // The two kinds of load over the storage already set; their codes are returned.
+    int loadFromFile(char const* path);
+    int loadFromDatabase(std::shared_ptr<IDBStorage> const& database);
+    // The database under a database-backed storage; null for any other storage.
+    std::shared_ptr<IDBStorage> databaseOf() const;
     // The one-shot metadata load that guards the content; 18 while the client lacks a
     // feature the book needs.
     int loadMetadata();
@@ -144,6 +158,8 @@ class DigitalBook : public IDigitalBook {
     std::shared_ptr<IContentFeatures> contentFeatures_;
     std::shared_ptr<IVersionInfoProvider> versionInfoProvider_;
     std::unordered_map<unsigned, std::shared_ptr<ICategorisedMetadata>> categories_;
+    // Database books only: the live, possibly edited, model objects.
+    std::shared_ptr<ObjectCache> objectCache_;
 
     std::mutex metadataMutex_;
     std::mutex featuresMutex_;
@@ -176,7 +192,8 @@ int openBook(std::shared_ptr<IDigitalBook>& out, char const* path);
 // Creates a book over an opened storage, hands it to `out` and loads it.
 int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IBookStorage> const& storage,
              char const* path);
-// Creates a book for a database storage; this library opens no database storages: 19.
+// Creates a book, hands it to `out` (also when loading fails) and loads it from the
+// database storage under the name.
 int openBook(std::shared_ptr<IDigitalBook>& out, std::shared_ptr<IDBStorage> const& storage,
              std::string const& name);
 

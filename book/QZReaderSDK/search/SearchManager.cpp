@@ -72,7 +72,8 @@ int SearchManager::addCandidates(std::vector<std::string> const& ids, unsigned l
     for (auto const& id : ids) {
         if (limit != SearchCriteria::kNoLimit && static_cast<unsigned>(result.size()) >= limit)
             break;
-        SymbolID symbol = table->stringToSymbol(id.c_str(), static_cast<int>(id.size()));
+        // Ids of the store are this book's objects, known to its table or not yet.
+        SymbolID symbol = table->registerSymbol(id.c_str(), static_cast<int>(id.size()));
         if (symbol == 0) continue;
         result.add(std::make_shared<VZTIdBase>(symbol, book_));
     }
@@ -280,13 +281,15 @@ int SearchManager::matchCandidates(IDBStorage& database, std::vector<std::string
     for (auto const& id : ids) {
         if (limit != SearchCriteria::kNoLimit && static_cast<unsigned>(result.size()) >= limit)
             break;
-        SymbolID symbol = table->stringToSymbol(id.c_str(), static_cast<int>(id.size()));
+        // A cached object was tested as it stands now; its stored form is older.
+        if (scanned.count(id) != 0) continue;
+        SymbolID symbol = table->registerSymbol(id.c_str(), static_cast<int>(id.size()));
         std::vector<std::string> types;
         if (symbol == 0 || database.getPropertyValues(id.c_str(), 1, types) != 0 || types.empty()) {
             continue;
         }
         SymbolID type =
-            table->stringToSymbol(types.front().c_str(), static_cast<int>(types.front().size()));
+            table->registerSymbol(types.front().c_str(), static_cast<int>(types.front().size()));
         std::shared_ptr<IVZTObject> object;
         if (type == 0 ||
             book_->getObject(std::make_shared<VZTObjectInfo>(symbol, type), object) != 0 ||

@@ -33,8 +33,13 @@
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
+#include "model/VZTObject.h"
+#include "qzsdk/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "search/SearchCriteria.h"
+#include "search/SearchManager.h"
+#include "search/SearchResult.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/IBookStorage.h"
 #include "storage/LocalDBStorage.h"
@@ -189,6 +194,9 @@ class WholeBookExport : public ::testing::TestWithParam<bool> {
         return out;
     }
 
+    void expectSameBook(std::vector<std::shared_ptr<IVZTObject>> const& exported,
+                        std::shared_ptr<IDigitalBook> const& copy);
+
     TempDir bookDir_, storeDir_, reopenedDir_;
     std::shared_ptr<IDigitalBook> book_;
     std::shared_ptr<InMemoryDBStorage> db_;
@@ -311,15 +319,10 @@ TEST_P(WholeBookExport, CommitsEveryObjectOnce) {
     }
 }
 
-TEST_P(WholeBookExport, StoredFragmentsOpenAsTheSameBook) {
-    // The objects held while the export runs are the ones it prepares (new structure ids,
-    // resource locations in the store): as exported, they are what the store holds.
-    std::vector<std::shared_ptr<IVZTObject>> exported;
-    for (Expected const& e : kObjects) exported.push_back(objectOf(*book_, e.type, e.id));
-    ASSERT_EQ(exportBook(), 0);
-    std::shared_ptr<IDigitalBook> copy;
-    ASSERT_EQ(exporttest::reopenStoredBook(*db_, reopenedDir_, copy), 0);
-
+// The copy holds what the source held, object by object: `exported` are the source's
+// objects as the export prepared them, in the order of kObjects.
+void WholeBookExport::expectSameBook(std::vector<std::shared_ptr<IVZTObject>> const& exported,
+                                     std::shared_ptr<IDigitalBook> const& copy) {
     // Object by object: what each holds, as its own writing gives it. Resources now name
     // their files in the store.
     std::map<std::string, std::pair<std::string, std::string>> const locations{
@@ -466,6 +469,17 @@ TEST_P(WholeBookExport, StoredFragmentsOpenAsTheSameBook) {
     }
 }
 
+TEST_P(WholeBookExport, StoredFragmentsOpenAsTheSameBook) {
+    // The objects held while the export runs are the ones it prepares (new structure ids,
+    // resource locations in the store): as exported, they are what the store holds.
+    std::vector<std::shared_ptr<IVZTObject>> exported;
+    for (Expected const& e : kObjects) exported.push_back(objectOf(*book_, e.type, e.id));
+    ASSERT_EQ(exportBook(), 0);
+    std::shared_ptr<IDigitalBook> copy;
+    ASSERT_EQ(exporttest::reopenStoredBook(*db_, reopenedDir_, copy), 0);
+    expectSameBook(exported, copy);
+}
+
 TEST_P(WholeBookExport, BinaryOutputStoresTheSameObjects) {
     ASSERT_EQ(exportBook(true, true), 0);
     EXPECT_EQ(db_->commits, 1);
@@ -575,6 +589,109 @@ TEST_P(WholeBookExport, TheStoreOpensAsADatabaseBookFile) {
     auto local = storage->getSymbolManager()->getLocalSymbolTable();
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->getSymbolString(qzSymbol("section")), "section");
+}
+
+// The ids a search found, sorted.
+std::vector<std::string> foundIds(IDigitalBook& book,
+                                  std::shared_ptr<ISearchCriteria> const& criteria, int& result) {
+    std::shared_ptr<ISearchManager> manager;
+    std::vector<std::string> out;
+    result = book.getSearchManager(manager);
+    if (result != 0 || !manager) return out;
+    std::shared_ptr<ISearchResult> found;
+    result = manager->search(criteria, found);
+    while (found && found->hasNext()) {
+        std::shared_ptr<ICoreObjectID> id;
+        found->next(id);
+        std::string text;
+        if (id) id->toString(text);
+        out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The exported SQLite store opens through the factory as a database book, by its folder
+// and over its database, and that book holds what the source held.
+TEST_P(WholeBookExport, TheStoreReopensThroughTheFactoryAsTheSameBook) {
+    if (!GetParam()) GTEST_SKIP() << "only a SQLite store is a database book";
+    std::vector<std::shared_ptr<IVZTObject>> exported;
+    for (Expected const& e : kObjects) exported.push_back(objectOf(*book_, e.type, e.id));
+    ASSERT_EQ(exportBook(), 0);
+    db_->backing.reset();
+
+    std::shared_ptr<IDigitalBook> copy;
+    ASSERT_EQ(BookFactory::getBook(storeDir_.path().c_str(), copy), 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getName(), boost::filesystem::path(storeDir_.path()).filename().string());
+    EXPECT_STREQ(copy->getBookDirectory(), "");
+    EXPECT_STREQ(copy->getBookFileName(), "");
+    EXPECT_TRUE(copy->isLocalDatabaseBook());
+    std::shared_ptr<IDBStorage> database;
+    ASSERT_EQ(copy->getDatabaseStorage(database), 0);
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->getStorageType(), kLocalDBStorage);
+    std::shared_ptr<IBookStorage> storage;
+    ASSERT_EQ(copy->getBookStorage(storage), 0);
+    EXPECT_EQ(storage->getStorageType(), kDatabaseStorage);
+    expectSameBook(exported, copy);
+
+    // The book file itself opens the same way, read-only, without a name.
+    std::shared_ptr<IDigitalBook> byFile;
+    std::string const file = (boost::filesystem::path(storeDir_.path()) / "book.vzb").string();
+    ASSERT_EQ(BookFactory::getBook(file.c_str(), byFile), 0);
+    EXPECT_TRUE(byFile->isLocalDatabaseBook());
+    EXPECT_EQ(byFile->getName(), "");
+    ASSERT_EQ(byFile->getBookStorage(storage), 0);
+    EXPECT_FALSE(storage->isWritable());
+    expectSameBook(exported, byFile);
+}
+
+TEST_P(WholeBookExport, TheReopenedBookIsSearchedThroughItsSearchManager) {
+    if (!GetParam()) GTEST_SKIP() << "only a SQLite store is a database book";
+    ASSERT_EQ(exportBook(), 0);
+    db_->backing.reset();
+    std::shared_ptr<IDigitalBook> copy;
+    ASSERT_EQ(BookFactory::getBook(storeDir_.path().c_str(), copy), 0);
+    std::shared_ptr<ISearchManager> manager;
+    ASSERT_EQ(copy->getSearchManager(manager), 0);
+    std::shared_ptr<ISearchCriteria> criteria;
+    int rc = -1;
+
+    // By type, through the store's type index.
+    ASSERT_EQ(manager->getNewSearchCriteria(criteria), 0);
+    criteria->appendANDConstraint(std::make_shared<CoreObjectType>("section"));
+    EXPECT_EQ(foundIds(*copy, criteria, rc), (std::vector<std::string>{"c1", "c2", "c3"}));
+    EXPECT_EQ(rc, 0);
+
+    // By a property's text, each stored object loaded and tested.
+    auto* strings = copy->getStringTable();
+    manager->getNewSearchCriteria(criteria);
+    criteria->appendANDConstraint(std::make_shared<CoreObjectType>("external_resource"));
+    criteria->appendANDConstraint(static_cast<ElementTypeExt>(symbol(*copy, "format")),
+                                  PropertyValue::fromString(strings, "pn", 2), int{kMatchPrefix});
+    EXPECT_EQ(foundIds(*copy, criteria, rc), (std::vector<std::string>{"icon1", "pic"}));
+    EXPECT_EQ(rc, 0);
+
+    // An object held in the book's cache is found once, as it is now.
+    auto section = std::dynamic_pointer_cast<VZTObject>(objectOf(*copy, "section", "c1"));
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(section->addToObjectCache(), 0);
+    manager->getNewSearchCriteria(criteria);
+    auto all = foundIds(*copy, criteria, rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "c1"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "pic"), 1);
+
+    // A book file that is no database book has no database to search.
+    std::shared_ptr<IDBStorage> database;
+    EXPECT_EQ(book_->getDatabaseStorage(database), 19);
+    EXPECT_FALSE(book_->isLocalDatabaseBook());
+    std::shared_ptr<ISearchManager> fileManager;
+    ASSERT_EQ(book_->getSearchManager(fileManager), 0);
+    std::shared_ptr<ISearchResult> none;
+    fileManager->getNewSearchCriteria(criteria);
+    EXPECT_EQ(fileManager->search(criteria, none), 19);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, WholeBookExport, ::testing::Values(false, true),

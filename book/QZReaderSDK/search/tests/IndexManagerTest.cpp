@@ -379,6 +379,15 @@ TEST_F(IndexManagerTest, WholeBookSearchesTestEachObject) {
     edited->setProperty(color, PropertyValue::fromString(strings, "red", -1));
     book_->cache_->put(std::make_shared<VZTIdBase>(symbol("w3"), book_.get()), edited);
     EXPECT_EQ(run(colorIs("red", 0)), (std::vector<std::string>{"w1", "w3"}));
+    // The stored form of a cached object is not tested again: an object still stored red
+    // but edited blue is not found, and one red in both is found once.
+    auto bluer = std::make_shared<PlainObject>(book_.get(), word);
+    bluer->setProperty(color, PropertyValue::fromString(strings, "blue", -1));
+    book_->cache_->put(std::make_shared<VZTIdBase>(symbol("w1"), book_.get()), bluer);
+    EXPECT_EQ(run(colorIs("red", 0)), std::vector<std::string>{"w3"});
+    book_->cache_->put(std::make_shared<VZTIdBase>(symbol("w1"), book_.get()),
+                       book_->objects_[symbol("w1")]);
+    EXPECT_EQ(run(colorIs("red", 0)), (std::vector<std::string>{"w1", "w3"}));
     book_->cache_->purge(0);
     EXPECT_EQ(run(colorIs("red", 1)), (std::vector<std::string>{"w1", "w2"}));
     EXPECT_EQ(run(colorIs("dish", 2)), std::vector<std::string>{"w2"});

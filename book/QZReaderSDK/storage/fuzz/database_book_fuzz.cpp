@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as a SQLite book file through the book factory and the database-backed
-// book storage (defensive mode on), and reads the fragments the store lists.
+// book storage (defensive mode on), loads the database book's content and searches it, and
+// reads the fragments the store lists.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
+#include "search/SearchManager.h"
 #include "storage/IBookStorage.h"
 #include "storage/TDXStorage.h"
 
@@ -21,7 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::fclose(file);
 
     std::shared_ptr<qzsdk::IDigitalBook> book;
-    qzsdk::BookFactory::getBook(path.c_str(), book);
+    if (qzsdk::BookFactory::getBook(path.c_str(), book) == 0 && book) {
+        std::shared_ptr<qzsdk::IBookContent> content;
+        std::vector<qzsdk::EmbeddedFontRecord> const* fonts = nullptr;
+        if (book->getBookContent(content) == 0 && content) content->getEmbeddedFontRecords(fonts);
+        std::shared_ptr<qzsdk::ISearchManager> manager;
+        std::shared_ptr<qzsdk::ISearchCriteria> criteria;
+        std::shared_ptr<qzsdk::ISearchResult> result;
+        if (book->getSearchManager(manager) == 0 && manager->getNewSearchCriteria(criteria) == 0) {
+            criteria->setResultLimit(64);
+            manager->search(criteria, result);
+        }
+    }
     book.reset();
 
     std::shared_ptr<qzsdk::IBookStorage> storage;
