@@ -17,6 +17,14 @@ class ICoreObjectID {
     // Equal when both texts have the same bytes; never equal to an empty pointer.
     virtual bool equals(std::shared_ptr<ICoreObjectID> const& other) const = 0;
 
+    // The id text by value, and a byte comparison of two ids' texts.
+    std::string toString() const {
+        std::string text;
+        toString(text);
+        return text;
+    }
+    bool equals(ICoreObjectID const& other) const { return other.toString() == toString(); }
+
     // A plain id holding a copy of the text; 0.
     static int getInstance(std::string const& text, std::shared_ptr<ICoreObjectID>& out);
 };
@@ -24,6 +32,8 @@ class ICoreObjectID {
 // An id that is just its text.
 class CoreObjectID : public ICoreObjectID {
   public:
+    using ICoreObjectID::equals;
+    using ICoreObjectID::toString;
     explicit CoreObjectID(std::string text) : text_(std::move(text)) {}
     void toString(std::string& out) const override { out = text_; }
     bool equals(std::shared_ptr<ICoreObjectID> const& other) const override;
@@ -38,11 +48,20 @@ class ICoreObjectType {
     // Equal when both names have the same bytes; never equal to an empty pointer.
     virtual bool equals(std::shared_ptr<ICoreObjectType> const& other) const = 0;
     virtual void toString(std::string& out) const = 0;
+
+    // The type name by value, and a byte comparison of two types' names.
+    std::string getName() const {
+        std::string name;
+        toString(name);
+        return name;
+    }
+    bool equals(ICoreObjectType const& other) const { return other.getName() == getName(); }
 };
 
 // A type that is just its name.
 class CoreObjectType : public ICoreObjectType {
   public:
+    using ICoreObjectType::equals;
     explicit CoreObjectType(char const* name) : name_(name ? name : "") {}
     bool equals(std::shared_ptr<ICoreObjectType> const& other) const override;
     void toString(std::string& out) const override { out = name_; }
@@ -71,6 +90,15 @@ class ICoreObject {
     virtual bool isModified() const = 0;
     virtual bool isDeleted() const = 0;
     virtual bool isUnchanged() const = 0;
+
+    // The same operations under their core-object names.
+    int save() { return addToObjectCache(); }
+    int discard() { return removeFromObjectCache(); }
+    void markModified() { setModified(); }
+    void markDeleted() { setDeleted(); }
+    // The object's core property list; 1 (out emptied) for objects that keep their
+    // properties elsewhere.
+    int getPropertyList(std::shared_ptr<CorePropertyList>& out) const;
 };
 
 // A core object made of a type, an id and a property list. Caching is left to the
@@ -78,7 +106,9 @@ class ICoreObject {
 class CoreObject : public virtual ICoreObject {
   public:
     CoreObject(std::shared_ptr<ICoreObjectType> type, std::shared_ptr<ICoreObjectID> id)
-        : type_(std::move(type)), id_(std::move(id)), properties_(std::make_shared<CorePropertyList>()) {}
+        : type_(std::move(type)),
+          id_(std::move(id)),
+          properties_(std::make_shared<CorePropertyList>()) {}
 
     int getID(std::shared_ptr<ICoreObjectID>& out) override {
         out = id_;
@@ -105,5 +135,11 @@ class CoreObject : public virtual ICoreObject {
     std::shared_ptr<CorePropertyList> properties_;
     std::uint32_t state_ = 0;
 };
+
+inline int ICoreObject::getPropertyList(std::shared_ptr<CorePropertyList>& out) const {
+    if (auto const* core = dynamic_cast<CoreObject const*>(this)) return core->getPropertyList(out);
+    out.reset();
+    return 1;
+}
 
 }  // namespace qzsdk

@@ -75,6 +75,8 @@ class __SimpleOStream_SharedBuffer : public __ISimpleOStream {
     // Cuts the vector to p bytes and moves there; false beyond its size or 32 bits.
     bool seekAbsolute(unsigned long long position) override;
     unsigned long long position() const override { return position_; }
+    // The vector the stream writes into.
+    std::shared_ptr<std::vector<unsigned char>> const& getBuffer() const { return bytes_; }
 
   private:
     std::shared_ptr<std::vector<unsigned char>> bytes_;
