@@ -55,7 +55,7 @@ DataSet styles() {
 // A story: a list of paragraphs of running text with the odd escape.
 DataSet story() {
     const std::string words =
-        "It was a bright cold day in April, and the clocks were striking thirteen. "
+        "As the ship left the harbour the river narrowed and the lamps of the town went by. "
         "She said \\\"never\\\" twice,\\nthen walked on along the river path. ";
     DataSet d;
     d.json = "[";

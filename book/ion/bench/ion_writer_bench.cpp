@@ -54,7 +54,7 @@ const std::vector<std::string>& story() {
     static const std::vector<std::string> data = [] {
         std::vector<std::string> v;
         const std::string words =
-            "It was a bright cold day in April, and the clocks were striking thirteen. "
+            "As the ship left the harbour the river narrowed and the lamps of the town went by. "
             "Caf\xC3\xA9 au lait, na\xC3\xAFve r\xC3\xA9sum\xC3\xA9s and other words went by. ";
         for (int i = 0; i < kParagraphs; i++) {
             std::string p;
