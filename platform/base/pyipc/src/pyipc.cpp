@@ -17,33 +17,8 @@ struct SipcObject {
     PyObject* name;
 };
 
-const char* statusText(SipcStatus status) {
-    static const char* const texts[] = {nullptr,
-                                        "unknown error",
-                                        "internal error",
-                                        "no such source",
-                                        "operation not supported",
-                                        "out of memory",
-                                        "subscription failed",
-                                        "no such parameter",
-                                        "no such property",
-                                        "access not allowed",
-                                        "buffer too small",
-                                        "invalid handle",
-                                        "invalid argument",
-                                        "operation not allowed",
-                                        "parameter size exceeded",
-                                        "timed out",
-                                        "service name too long",
-                                        "duplicate service name",
-                                        "error initializing dbus",
-                                        "error Unsubscribe Failed",
-                                        "error Duplicate Subscription"};
-    return status >= 1 && status <= 20 ? texts[status] : "unknown error";
-}
-
 PyObject* raise(SipcStatus status) {
-    PyErr_SetString(g_error, statusText(status));
+    PyErr_SetString(g_error, SipcGetErrorString(status));
     return nullptr;
 }
 
