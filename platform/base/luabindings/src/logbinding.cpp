@@ -12,7 +12,14 @@ extern "C" {
 }
 
 // This module's mask word; the messaging binding registers it with the logging properties.
-extern "C" __attribute__((visibility("default"))) uint32_t g_vexo33_log_mask = 0;
+// The logging library and hosts define the same word, and the first definition loaded is the
+// one every module uses, so clang's AddressSanitizer must not register this copy as its own.
+#if defined(__clang__)
+#define QZ_SHARED_WORD __attribute__((visibility("default"), no_sanitize("address")))
+#else
+#define QZ_SHARED_WORD __attribute__((visibility("default")))
+#endif
+extern "C" QZ_SHARED_WORD uint32_t g_vexo33_log_mask = 0;
 
 namespace {
 

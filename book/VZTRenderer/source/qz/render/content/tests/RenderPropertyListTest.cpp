@@ -205,6 +205,7 @@ TEST(RenderPropertyList, CollectedValuesAndLayoutHints) {
 }
 
 TEST(PropertyLookup, InheritedAndNestedValues) {
+    initPropertyTables();  // which properties propagate to children
     auto grand = qzsdk::createNewPropertyList(nullptr);
     auto middle = qzsdk::createNewPropertyList(nullptr);
     auto own = qzsdk::createNewPropertyList(nullptr);
