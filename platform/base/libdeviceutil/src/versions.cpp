@@ -1,4 +1,6 @@
 // Software versions: build number, package name, release and display versions, demo mode.
+#include <cerrno>
+#include <limits>
 #include <ctype.h>
 #include <plog.h>
 #include <stdio.h>
@@ -62,11 +64,18 @@ extern "C" int getSoftwareVersionFromFile(const char* path, int64_t* version) {
     size_t first = word.find('-');
     size_t last = word.rfind('-');
     if (first == std::string::npos || first == last) return DEVUTIL_NO_CONTENT;
+    // Numbers too large for the 64-bit version are no version at all.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     int64_t low = 0;
     if (word.find('.') == std::string::npos)
-        for (size_t i = 0; i < word.size() && isdigit(static_cast<unsigned char>(word[i])); ++i)
+        for (size_t i = 0; i < word.size() && isdigit(static_cast<unsigned char>(word[i])); ++i) {
+            if (low > (kMax - 9) / 10) return DEVUTIL_NO_CONTENT;
             low = low * 10 + (word[i] - '0');
+        }
+    errno = 0;
     int64_t high = strtoll(word.c_str() + last + 1, nullptr, 10);
+    if (errno == ERANGE || high > (kMax - low) / 10000 || high < -(kMax / 10000))
+        return DEVUTIL_NO_CONTENT;
     *version = high * 10000 + low;
     return DEVUTIL_OK;
 }
