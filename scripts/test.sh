@@ -12,9 +12,13 @@ jobs="$(nproc)"
 
 timings=()
 phase() {  # phase <name> <command>...: runs the command and records how long it took
-  local name="$1" start=$SECONDS
+  local name="$1" start=$SECONDS rc=0
   shift
-  "$@"
+  "$@" || rc=$?
+  if ((rc != 0)); then
+    timings+=("$name $((SECONDS - start))s (failed)")
+    exit "$rc"
+  fi
   timings+=("$name $((SECONDS - start))s")
 }
 report() { echo "test.sh timings: ${timings[*]} (total $SECONDS s on $jobs cores)"; }

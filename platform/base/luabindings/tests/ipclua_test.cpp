@@ -61,7 +61,7 @@ TEST_F(IpcLuaTest, PropertiesEventsAndTheLoop) {
     EXPECT_EQ(shell(kProp + " com.test.luasvc title 'Sense and Sensibility'"), "");
     EXPECT_EQ(run("return title.value"), "Sense and Sensibility");  // at once, before the loop
     EXPECT_EQ(run("return #changes"), "0");
-    run("sipc.run_event_loop(0.3)");
+    run("for i = 1, 100 do if #changes >= 1 then break end sipc.run_event_loop(0.1) end");
     EXPECT_EQ(run("return table.concat(changes, ';')"), "title=Sense and Sensibility");
 
     // Events from another process: the specific listener wins over the catch-all one.
@@ -73,7 +73,8 @@ TEST_F(IpcLuaTest, PropertiesEventsAndTheLoop) {
               "0");
     EXPECT_EQ(shell(kSend + " com.test.sender ping i:7 s:x"), "");
     EXPECT_EQ(shell(kSend + " com.test.sender pong"), "");
-    run("sipc.run_event_loop(0.5)");
+    // Both events come from other processes: run the loop until both arrived (10 s at most).
+    run("for i = 1, 100 do if #seen >= 2 then break end sipc.run_event_loop(0.1) end");
     EXPECT_EQ(run("return table.concat(seen, ';')"), "ping:7,x;any:pong");
 
     // A listener's error reaches the handler and later work still runs.
@@ -83,7 +84,8 @@ TEST_F(IpcLuaTest, PropertiesEventsAndTheLoop) {
         "changes[#changes+1] = n..'='..v end");
     EXPECT_EQ(shell(kProp + " com.test.luasvc title boom"), "");
     EXPECT_EQ(shell(kProp + " -i com.test.luasvc level 4"), "");
-    run("sipc.run_event_loop(0.3)");
+    run("for i = 1, 100 do if #errors >= 1 and changes[#changes] == 'level=4' then break end "
+        "sipc.run_event_loop(0.1) end");
     EXPECT_NE(run("return errors[1]").find("bad boom"), std::string::npos);
     EXPECT_EQ(run("return changes[#changes]"), "level=4");
 
@@ -92,7 +94,7 @@ TEST_F(IpcLuaTest, PropertiesEventsAndTheLoop) {
                   "other:subscribe('com.test.luasvc', 'hello', function(s, e, p) got = p end);"
                   "return h:send_event('hello', {7, 'x'})"),
               "0");
-    run("sipc.run_event_loop(0.5)");
+    run("for i = 1, 100 do if #got >= 2 then break end sipc.run_event_loop(0.1) end");
     EXPECT_EQ(run("return type(got[1]) .. got[1] .. type(got[2]) .. got[2]"), "number7stringx");
     EXPECT_NE(run("h:send_event('hello', 5)").find("table expected"), std::string::npos);
 
