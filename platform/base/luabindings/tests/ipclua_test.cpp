@@ -71,11 +71,21 @@ TEST_F(IpcLuaTest, PropertiesEventsAndTheLoop) {
                   "return h:subscribe('com.test.sender', function(s, e, p) seen[#seen+1] = "
                   "'any:'..e end)"),
               "0");
-    EXPECT_EQ(shell(kSend + " com.test.sender ping i:7 s:x"), "");
-    EXPECT_EQ(shell(kSend + " com.test.sender pong"), "");
-    // Both events come from other processes: run the loop until both arrived (10 s at most).
-    run("for i = 1, 100 do if #seen >= 2 then break end sipc.run_event_loop(0.1) end");
-    EXPECT_EQ(run("return table.concat(seen, ';')"), "ping:7,x;any:pong");
+    // Each event comes from a short-lived sender process whose name the bus checks as the
+    // event arrives; a sender gone by then loses its event, so a lost one is sent again.
+    const auto seen = [&] { return run("return table.concat(seen, ';')"); };
+    for (int attempt = 0; attempt < 5 && seen().find("ping:7,x") == std::string::npos; ++attempt) {
+        EXPECT_EQ(shell(kSend + " com.test.sender ping i:7 s:x"), "");
+        run("for i = 1, 20 do if #seen > 0 then break end sipc.run_event_loop(0.1) end");
+    }
+    for (int attempt = 0; attempt < 5 && seen().find("any:pong") == std::string::npos; ++attempt) {
+        EXPECT_EQ(shell(kSend + " com.test.sender pong"), "");
+        run("for i = 1, 20 do if seen[#seen] == 'any:pong' then break end "
+            "sipc.run_event_loop(0.1) end");
+    }
+    EXPECT_EQ(seen().rfind("ping:7,x", 0), 0u) << seen();
+    EXPECT_EQ(seen().find("any:ping"), std::string::npos) << seen();  // the specific one won
+    EXPECT_NE(seen().find("any:pong"), std::string::npos) << seen();
 
     // A listener's error reaches the handler and later work still runs.
     run("errors = {}; sipc.set_error_handler(function(m) errors[#errors+1] = m end);"
