@@ -21,16 +21,9 @@ const module_step kTokenSteps[] = {
     {"duration_func", "duration_time", nullptr},
 };
 
-const module_step kTextSteps[] = {
+// Text runs the tokenizer first, then the token steps.
+const module_step kTokenizerStep[] = {
     {"tokenizer_func", "tokenizer_time", tokenizer_module},
-    {"text_analysis_func", "text_analysis_time", text_analysis_module},
-    {"pos_tagger_func", "pos_tagger_time", nullptr},
-    {"phrasing_func", "phrasing_time", phrasing_module},
-    {"lettertosound_func", "lettertosound_time", lettertosound_module},
-    {"pause_insertion_func", "pause_insertion_time", pause_insertion_module},
-    {"postlex_func", "postlex_time", nullptr},
-    {"intonation_func", "intonation_time", intonation_module},
-    {"duration_func", "duration_time", nullptr},
 };
 
 const module_step kPhoneSteps[] = {
@@ -86,7 +79,8 @@ ufw_utterance* utt_run_token_modules(ufw_utterance* u) {
     return run_steps(u, kTokenSteps);
 }
 ufw_utterance* utt_run_text_modules(ufw_utterance* u) {
-    return run_steps(u, kTextSteps);
+    u = run_steps(u, kTokenizerStep);
+    return u ? run_steps(u, kTokenSteps) : nullptr;
 }
 ufw_utterance* utt_run_phone_modules(ufw_utterance* u) {
     return run_steps(u, kPhoneSteps);

@@ -52,6 +52,27 @@ bool findFormatImport(_ion_symbol_table* table, std::int32_t& maxId) {
 
 }  // namespace
 
+int loadLocalSymbolTable(std::vector<unsigned char> const& bytes, _ion_catalog* catalog,
+                         void* owner, _ion_symbol_table*& out) {
+    _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
+    options.return_local_symbol_tables = 1;
+    options.catalog = catalog;
+    _ion_reader* raw = nullptr;
+    if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
+                               static_cast<int32_t>(bytes.size()), &options) != 0) {
+        return kFailed;
+    }
+    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
+    ION_TYPE type = tid_none;
+    _ion_symbol_table* loaded = nullptr;
+    if (ion_reader_next(reader.get(), &type) != 0 || type != tid_STRUCT ||
+        ion_symbol_table_load(reader.get(), owner, &loaded) != 0 || loaded == nullptr) {
+        return kFailed;
+    }
+    out = loaded;
+    return 0;
+}
+
 BinarySymbolManager::BinarySymbolManager() : SymbolManager(true) {
     localSymbolTable_ = symbolTable_;
 }
@@ -98,21 +119,8 @@ int BinarySymbolManager::loadDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStr
         ion_catalog_add_symbol_table(catalog, format->accessIonSymbolTable()) != 0) {
         return kFailed;
     }
-    _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
-    options.return_local_symbol_tables = 1;
-    options.catalog = catalog;
-    _ion_reader* raw = nullptr;
-    if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
-                               static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kFailed;
-    }
-    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
-    ION_TYPE type = tid_none;
     _ion_symbol_table* loaded = nullptr;
-    if (ion_reader_next(reader.get(), &type) != 0 || type != tid_STRUCT ||
-        ion_symbol_table_load(reader.get(), owner, &loaded) != 0 || loaded == nullptr) {
-        return kFailed;
-    }
+    if (loadLocalSymbolTable(bytes, catalog, owner, loaded) != 0) return kFailed;
 
     std::int32_t importMax = 0;
     if (!findFormatImport(loaded, importMax)) return kFailed;

@@ -17,6 +17,11 @@ struct DocumentSymbols {
     std::size_t added = 0;      // symbols of the container's own, beyond its imports
 };
 
+// Reads the one local symbol table held in Ion bytes, resolving its imports through the
+// catalog; the table belongs to owner. Answers 0, or 1 when the bytes hold no such table.
+int loadLocalSymbolTable(std::vector<unsigned char> const& bytes, struct _ion_catalog* catalog,
+                         void* owner, struct _ion_symbol_table*& out);
+
 class BinarySymbolManager : public SymbolManager {
   public:
     BinarySymbolManager();

@@ -14,6 +14,7 @@
 #include "ionsdk/SymbolTable.h"
 #include "model/VZTObjectInfo.h"
 #include "qzio/FileUtils.h"
+#include "storage/BinarySymbolManager.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
 #include "qzsdk/ElementNameTable.h"
@@ -239,20 +240,8 @@ int TDXStorage::SymbolManagerImpl::loadSymbolTable(bool createWhenMissing) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         std::vector<unsigned char> bytes;
         if (stored->getStream(stream) != 0 || !stream || !readAll(*stream, bytes)) return kFailed;
-        _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
-        options.return_local_symbol_tables = 1;
-        options.catalog = catalog_;
-        _ion_reader* raw = nullptr;
-        if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
-                                   static_cast<int32_t>(bytes.size()), &options) != 0) {
-            return kFailed;
-        }
-        std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
-        ION_TYPE type = tid_none;
         _ion_symbol_table* loaded = nullptr;
-        if (ion_reader_next(reader.get(), &type) != 0 || type != tid_STRUCT ||
-            ion_symbol_table_load(reader.get(), allocationChain_->get(), &loaded) != 0 ||
-            loaded == nullptr) {
+        if (loadLocalSymbolTable(bytes, catalog_, allocationChain_->get(), loaded) != 0) {
             return kFailed;
         }
         localSymbolTable_ = std::make_shared<TDXStorage::SymbolTableImpl>(

@@ -1,3 +1,4 @@
+// Fragments, payload reads and sqlite3 queries shared by the database storage tests.
 #include "DatabaseFixtures.h"
 
 #include <sqlite3.h>

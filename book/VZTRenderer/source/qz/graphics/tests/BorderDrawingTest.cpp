@@ -1,3 +1,5 @@
+// Borders of every style, decoration lines, frames and the missing-image placeholder, drawn
+// and compared with the same drawing done directly through cairo.
 #include <gtest/gtest.h>
 
 #include <cairo.h>

@@ -1,3 +1,5 @@
+// Vector surfaces, paths, rectangles, groups and path command lists drawn on a canvas and
+// compared with the same drawing done directly through cairo.
 #include <gtest/gtest.h>
 
 #include <cairo.h>

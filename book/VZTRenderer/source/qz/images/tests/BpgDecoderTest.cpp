@@ -1,3 +1,4 @@
+// BPG images decoded and compared with libde265's own frames; damaged containers refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>

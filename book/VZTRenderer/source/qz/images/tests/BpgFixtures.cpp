@@ -1,3 +1,4 @@
+// BPG files for the tests: HEVC streams from x265 wrapped in a BPG container of our own.
 #include "BpgFixtures.h"
 
 #include <libde265/de265.h>

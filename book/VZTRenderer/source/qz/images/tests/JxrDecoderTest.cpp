@@ -1,3 +1,4 @@
+// JPEG XR images decoded and compared byte for byte with JxrDecApp; bad input refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The text layout's constant tables: style defaults, decoration descriptors, break tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>

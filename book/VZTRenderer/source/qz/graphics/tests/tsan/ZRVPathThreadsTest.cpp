@@ -1,3 +1,4 @@
+// One vector path drawn from several threads while its commands change.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
