@@ -14,11 +14,11 @@
 #include "ionsdk/SymbolTable.h"
 #include "model/VZTObjectInfo.h"
 #include "qzio/FileUtils.h"
-#include "storage/BinarySymbolManager.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/FormatSymbolTables.h"
+#include "storage/BinarySymbolManager.h"
 #include "storage/NoteFragment.h"
 
 namespace qzsdk {
