@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ion_types.h"
 #include "qzio/SimpleStreams.h"
 #include "qzsdk/SymbolManager.h"
 
@@ -19,8 +20,8 @@ struct DocumentSymbols {
 
 // Reads the one local symbol table held in Ion bytes, resolving its imports through the
 // catalog; the table belongs to owner. Answers 0, or 1 when the bytes hold no such table.
-int loadLocalSymbolTable(std::vector<unsigned char> const& bytes, struct _ion_catalog* catalog,
-                         void* owner, struct _ion_symbol_table*& out);
+int loadLocalSymbolTable(std::vector<unsigned char> const& bytes, _ion_catalog* catalog,
+                         void* owner, _ion_symbol_table*& out);
 
 class BinarySymbolManager : public SymbolManager {
   public:
