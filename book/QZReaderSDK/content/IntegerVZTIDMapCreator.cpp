@@ -11,6 +11,7 @@ namespace qzsdk {
 namespace {
 
 constexpr int kReadFailed = 4;
+constexpr int kNotAnElementId = 22;
 
 }  // namespace
 
@@ -53,7 +54,9 @@ int IntegerVZTIDMapHandler::handleStruct(StreamParser& parser, SymbolID) {
     --depth_;
     if (rc != 0) return kEntryFailed;
     if (!haveId_ || text_.empty()) return 0;
-    return map_->addMapping(text_, id_, false);
+    // A number that is no 32-bit element id maps nothing, like an entry without one.
+    int mapped = map_->addMapping(text_, id_, false);
+    return mapped == kNotAnElementId ? 0 : mapped;
 }
 
 int IntegerVZTIDMapHandler::handleList(StreamParser& parser, SymbolID field) {

@@ -1,5 +1,7 @@
 #include "content/VZTIDToEIDMap.h"
 
+#include <cstdint>
+
 #include "writers/IonWriter.h"
 
 namespace qzsdk {
@@ -8,14 +10,22 @@ namespace {
 
 constexpr int kNotFound = 13;
 constexpr int kWriteFailed = 20;
+constexpr int kBadId = 22;
+
+// Element ids are 32-bit unsigned numbers; callers hand them in as read from a book.
+bool isElementId(std::int64_t id) {
+    return id >= 0 && id <= static_cast<std::int64_t>(UINT32_MAX);
+}
 
 }  // namespace
 
 int VZTIDToEIDMap::add(std::string const& text, std::int64_t id) {
+    if (!isElementId(id)) return kBadId;
+    auto element = static_cast<ElementID>(id);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (byText_.count(text) != 0 || byId_.count(id) != 0) return 0;
-    byText_.emplace(text, id);
-    byId_.emplace(id, Mapping{text, true});
+    if (byText_.count(text) != 0 || byId_.count(element) != 0) return 0;
+    byText_.emplace(text, element);
+    byId_.emplace(element, Mapping{text, true});
     return 0;
 }
 
@@ -28,8 +38,9 @@ int VZTIDToEIDMap::getEID(std::string const& text, std::int64_t& id) const {
 }
 
 int VZTIDToEIDMap::getVZTID(std::int64_t id, std::string& text) const {
+    if (!isElementId(id)) return kNotFound;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto found = byId_.find(id);
+    auto found = byId_.find(static_cast<ElementID>(id));
     if (found == byId_.end()) return kNotFound;
     text = found->second.text;
     return 0;
@@ -61,17 +72,17 @@ std::size_t VZTIDToEIDMap::size() const {
 }
 
 int VZTIDToEIDMap::addMapping(std::string const& text, std::int64_t id, bool referenced) {
+    if (!isElementId(id)) return kBadId;
+    auto element = static_cast<ElementID>(id);
     std::lock_guard<std::mutex> lock(mutex_);
-    // The counter is a 32-bit element id: the id is compared as one.
-    auto element = static_cast<std::uint32_t>(id);
     if (element > counter_) counter_ = element;
     if (auto own = byText_.find(text); own != byText_.end()) {
         byId_.erase(own->second);
         byText_.erase(own);
     }
-    if (byId_.count(id) != 0) return 0;
-    byText_.emplace(text, id);
-    byId_.emplace(id, Mapping{text, referenced});
+    if (byId_.count(element) != 0) return 0;
+    byText_.emplace(text, element);
+    byId_.emplace(element, Mapping{text, referenced});
     return 0;
 }
 

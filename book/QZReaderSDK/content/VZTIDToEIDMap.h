@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "qzsdk/SymbolIDs.h"
+
 namespace qzsdk {
 
 class IonWriter;
@@ -19,7 +21,7 @@ class VZTIDToEIDMap {
     // uses; only those are written.
     struct Entry {
         std::string text;
-        std::int64_t id = 0;
+        ElementID id = 0;
         bool referenced = false;
     };
 
@@ -32,17 +34,17 @@ class VZTIDToEIDMap {
     // 0 and the text of the element id, 13 when absent.
     virtual int findIdString(std::string& out, std::uint32_t id) const;
     // Records a pair the book's content uses (referenced); an id text or element id already
-    // present keeps its first partner.
+    // present keeps its first partner. Element ids are 32-bit: any other number gives 22.
     virtual int add(std::string const& text, std::int64_t id);
     // 0 and the element id of the text, 13 when absent.
     virtual int getEID(std::string const& text, std::int64_t& id) const;
-    // 0 and the text of the element id, 13 when absent.
+    // 0 and the text of the element id, 13 when absent (or not a 32-bit element id).
     virtual int getVZTID(std::int64_t id, std::string& text) const;
     std::size_t size() const;
 
     // Maps the text to the element id, replacing the text's own mapping, and raises the
     // counter to the id. When another text holds the element id, the text is left unmapped.
-    // 0.
+    // 0; 22 for a number that is no 32-bit element id (nothing changes).
     int addMapping(std::string const& text, std::int64_t id, bool referenced);
     // 0 with the text's element id and flag; 13 when the text has no mapping.
     int find(std::string const& text, Entry& out) const;
@@ -64,8 +66,8 @@ class VZTIDToEIDMap {
     };
 
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::int64_t> byText_;
-    std::map<std::int64_t, Mapping> byId_;
+    std::unordered_map<std::string, ElementID> byText_;
+    std::map<ElementID, Mapping> byId_;
     std::uint32_t counter_ = 0;
 };
 

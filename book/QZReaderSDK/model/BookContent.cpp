@@ -214,8 +214,10 @@ int BookContent::removeReadingOrder(SymbolID name) {
             std::shared_ptr<IBookPositionInfo> positions;
             rc = book_ ? book_->getBookPositionInfo(positions) : 1;
             if (rc != 0) return rc;
-            // The position information of a file book cannot count positions again.
-            return 19;
+            // A file book's position information cannot count positions again: it says so.
+            if (rc = positions->resetSectionPositions(id); rc != 0) return rc;
+            section->addToObjectCache();
+            section->setModified();
         }
     }
     return 0;

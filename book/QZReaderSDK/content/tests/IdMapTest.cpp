@@ -76,6 +76,14 @@ TEST(IdMap, MappingsKeepBothDirectionsOneToOne) {
              m.addMapping("small", 3, false);
          },
          "small=3 big=4294967280 ", 0xFFFFFFF0u},
+        {"numbers that are no 32-bit element ids map nothing",
+         [](VZTIDToEIDMap& m) {
+             EXPECT_EQ(m.addMapping("over", 0x100000001LL, false), 22);
+             EXPECT_EQ(m.addMapping("negative", -1, true), 22);
+             EXPECT_EQ(m.add("used", 0x100000002LL), 22);
+             m.addMapping("one", 1, false);
+         },
+         "one=1 ", 1},
     };
     for (auto const& c : cases) {
         VZTIDToEIDMap map;
@@ -98,6 +106,11 @@ TEST(IdMap, MappingsKeepBothDirectionsOneToOne) {
     VZTIDToEIDMap empty;
     Entry none;
     EXPECT_EQ(empty.find("x", none), 13);
+    // A number past 32 bits is not taken for the element id it would wrap to.
+    VZTIDToEIDMap one;
+    one.addMapping("one", 1, false);
+    std::string text;
+    EXPECT_EQ(one.getVZTID(0x100000001LL, text), 13);
 }
 
 class IdMapFragment : public ::testing::Test {
