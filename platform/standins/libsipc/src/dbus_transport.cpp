@@ -44,7 +44,14 @@ struct BusHandle {
     guint objectId = 0;
     int timeoutMs = kDefaultTimeoutMs;
     std::mutex ownersMutex;
-    std::map<std::string, std::string> owners;  // service -> unique name last seen
+    // service -> its owner's unique name, kept from the daemon's NameOwnerChanged signals
+    // while events of the service are subscribed. Those signals arrive in order with the
+    // events, so an event is judged by who owned the name when it was sent, even when a
+    // short-lived sender has released the name since.
+    std::map<std::string, std::string> owners;
+    // service -> (NameOwnerChanged subscription, number of event subscriptions); touched on
+    // the messaging thread only.
+    std::map<std::string, std::pair<guint, int>> ownerWatches;
 };
 
 BusHandle* busOf(SipcHandleStruct* h) {
@@ -270,12 +277,47 @@ bool verifiedSender(BusHandle* bh, const std::string& service, const char* sende
     {
         std::lock_guard lock(bh->ownersMutex);
         auto it = bh->owners.find(service);
-        if (it != bh->owners.end() && it->second == sender) return true;
+        if (it != bh->owners.end()) return it->second == sender;
     }
+    return nameOwner(bh->connection, service) == sender;
+}
+
+void onOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                    GVariant* params, gpointer data) {
+    if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(sss)"))) return;
+    auto* bh = static_cast<BusHandle*>(data);
+    const char *name = nullptr, *previous = nullptr, *current = nullptr;
+    g_variant_get(params, "(&s&s&s)", &name, &previous, &current);
+    std::lock_guard lock(bh->ownersMutex);
+    auto it = bh->owners.find(name);
+    if (it != bh->owners.end()) it->second = current;
+}
+
+// Starts following who owns `service` (on the messaging thread), once per service.
+void watchOwner(BusHandle* bh, const std::string& service) {
+    auto& watch = bh->ownerWatches[service];
+    if (watch.second++ > 0) return;
+    watch.first = g_dbus_connection_signal_subscribe(
+        bh->connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+        "/org/freedesktop/DBus", service.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, onOwnerChanged, bh,
+        nullptr);
+}
+
+// Seeds the owner after the match rules are in place: changes the daemon sends from here on
+// are applied in order after this answer.
+void seedOwner(BusHandle* bh, const std::string& service) {
     std::string owner = nameOwner(bh->connection, service);
     std::lock_guard lock(bh->ownersMutex);
-    bh->owners[service] = owner;
-    return owner == sender;
+    bh->owners.emplace(service, owner);
+}
+
+void unwatchOwner(BusHandle* bh, const std::string& service) {
+    auto it = bh->ownerWatches.find(service);
+    if (it == bh->ownerWatches.end() || --it->second.second > 0) return;
+    g_dbus_connection_signal_unsubscribe(bh->connection, it->second.first);
+    bh->ownerWatches.erase(it);
+    std::lock_guard lock(bh->ownersMutex);
+    bh->owners.erase(service);
 }
 
 void onSignal(GDBusConnection* c, const gchar* sender, const gchar*, const gchar*, const gchar*,
@@ -360,6 +402,9 @@ class BusTransport : public Transport {
             if (bh->objectId) g_dbus_connection_unregister_object(bh->connection, bh->objectId);
             for (auto& sub : subs)
                 g_dbus_connection_signal_unsubscribe(bh->connection, sub.transportId);
+            for (auto& [service, watch] : bh->ownerWatches)
+                g_dbus_connection_signal_unsubscribe(bh->connection, watch.first);
+            bh->ownerWatches.clear();
         });
         g_dbus_connection_flush_sync(bh->connection, nullptr, nullptr);
         g_dbus_connection_close_sync(bh->connection, nullptr, nullptr);
@@ -468,6 +513,7 @@ class BusTransport : public Transport {
         BusHandle* bh = busOf(h);
         auto* ctx = new SignalContext{h, bh, sub};
         runOnMessagingThread([&] {
+            watchOwner(bh, sub.service);
             sub.transportId = g_dbus_connection_signal_subscribe(
                 bh->connection, sub.service.c_str(), kInterface, "Event", kPath,
                 sub.event ? sub.event->c_str() : nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, ctx,
@@ -475,14 +521,18 @@ class BusTransport : public Transport {
             // A round trip makes the daemon apply the match rule before this call returns.
             GVariant* r = callDaemon(bh->connection, "GetId", nullptr, "(s)");
             if (r) g_variant_unref(r);
+            seedOwner(bh, sub.service);
+            if (!sub.transportId) unwatchOwner(bh, sub.service);
         });
         return sub.transportId ? sipcErrNone : sipcErrSubscriptFailed;
     }
 
     void unsubscribe(SipcHandleStruct* h, Subscription& sub) override {
         BusHandle* bh = busOf(h);
-        runOnMessagingThread(
-            [&] { g_dbus_connection_signal_unsubscribe(bh->connection, sub.transportId); });
+        runOnMessagingThread([&] {
+            g_dbus_connection_signal_unsubscribe(bh->connection, sub.transportId);
+            unwatchOwner(bh, sub.service);
+        });
     }
 
   private:

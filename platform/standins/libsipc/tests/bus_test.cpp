@@ -1,6 +1,7 @@
 // Properties, events, hash arrays and names of the bus library, on both transports.
 #include <gio/gio.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include "bus_fixture.h"
@@ -242,6 +243,23 @@ TEST_P(BusOnlyTest, EventsFromAnotherSenderThanTheServiceAreDropped) {
     ASSERT_EQ(events.events().size(), 1u);
     EXPECT_EQ(events.events()[0].params, (std::vector<std::string>{"s:real", "i:4"}));
     g_object_unref(raw);
+}
+
+TEST_P(BusOnlyTest, EventsOfSendersThatAreGoneAreKept) {
+    // Each sender owns the service name only while it runs: it is gone, and the name
+    // released, by the time the subscriber looks at most of its events.
+    Collector events;
+    ASSERT_EQ(SipcSubscribeExt(client_, "com.vexo33.hal", nullptr, Collector::callback, &events),
+              0u);
+    constexpr int kSenders = 12;
+    std::string send = SIPC_SEND_EVENT;
+    for (int i = 0; i < kSenders; ++i) {
+        ASSERT_EQ(system((send + " com.vexo33.hal tick " + std::to_string(i)).c_str()), 0);
+    }
+    ASSERT_TRUE(events.waitFor(kSenders)) << events.events().size() << " events arrived";
+    for (int i = 0; i < kSenders; ++i) {
+        EXPECT_EQ(events.events()[i].params, (std::vector<std::string>{"i:" + std::to_string(i)}));
+    }
 }
 
 TEST_P(BusOnlyTest, AliasesAndSubscriptionTables) {
