@@ -68,7 +68,13 @@ class RenderDocPage : public StandardContainer {
     ~RenderDocPage() override = default;
     Container* getRootContainer() const override { return const_cast<RenderDocPage*>(this); }
     Container* getPageRoot() const override { return const_cast<RenderDocPage*>(this); }
+    // The document renderer the page was made for (not owned).
+    DocumentRender* getDocumentRender() const override { return documentRender_; }
+    void setDocumentRender(DocumentRender* renderer) { documentRender_ = renderer; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+  private:
+    DocumentRender* documentRender_ = nullptr;
 };
 
 class ContentView : public RenderDocPage {
