@@ -370,8 +370,6 @@ class Container {
     // Releases the subtree into the container cache; containers the cache does not take are
     // deleted. A root keeps itself. The container may be gone afterwards.
     void releaseResources(ContainerCache& cache);
-    // Draws the container and its subtree with the render visitor; its result code.
-    int renderLayer(__AbstractCanvas& canvas, const RenderOptions& options) const;
 
     // Positions and their rectangles.
     Point getPointForPosition(const qzsdk::Position& position) const;
