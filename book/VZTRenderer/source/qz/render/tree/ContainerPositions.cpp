@@ -14,6 +14,7 @@
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {
@@ -326,6 +327,7 @@ bool Container::scrollToPosition(const Position& position) {
     if (!findPathToPositionConst(position, path)) return false;
     bool changed = false;
     mapPositionThroughPath(position, path, changed);
+    if (auto* view = dynamic_cast<ContentView*>(getPageRoot())) view->scrollToAnchor(position);
     return changed;
 }
 

@@ -82,6 +82,9 @@ class ContentView : public RenderDocPage {
     using RenderDocPage::RenderDocPage;
     ~ContentView() override = default;
     int getContentType() const override { return 20; }
+    // Scrolls to the anchor whose target is the position's element; false when none matches
+    // (a view without anchors has none).
+    virtual bool scrollToAnchor(const qzsdk::Position&) { return false; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 };
 

@@ -292,6 +292,32 @@ TEST_F(ContainerTest, ABackgroundImageGetsItsLoaderOnAPage) {
     EXPECT_EQ(lone->getImageLoader(), nullptr);
 }
 
+class AnchorView : public qz::ContentView {
+  public:
+    using qz::ContentView::ContentView;
+    bool scrollToAnchor(const qzsdk::Position& p) override {
+        anchors.push_back(p.getElementID());
+        return true;
+    }
+    std::vector<qzsdk::ElementID> anchors;
+};
+
+TEST_F(ContainerTest, ScrollingToAPositionMovesTheZoomableAncestor) {
+    auto view = std::make_unique<AnchorView>(listWith({}));
+    auto handler = std::make_shared<qz::PanZoomHandler>(view.get());
+    view->setPanZoomHandler(handler);
+    Container* line = child(*view);
+    Container::setElementId(line, 8);
+    line->setPositionOffset(0, 300);
+
+    EXPECT_FALSE(view->scrollToPosition(at(9)));  // nothing holds it
+    EXPECT_TRUE(view->anchors.empty());
+    EXPECT_TRUE(view->scrollToPosition(at(8)));
+    EXPECT_DOUBLE_EQ(handler->getOffset().second, 300);
+    EXPECT_EQ(view->anchors, (std::vector<qzsdk::ElementID>{8}));
+    EXPECT_FALSE(view->scrollToPosition(at(8)));  // already there
+}
+
 TEST_F(ContainerTest, VirtualPanelsAnswerTheActivationEvent) {
     auto on = make({{qzSymbol("virtual_panel"), symbol(csym::kEnabled)}});
     auto named = make({{qzSymbol("activate"), symbol(qzSymbol("left"))}});
