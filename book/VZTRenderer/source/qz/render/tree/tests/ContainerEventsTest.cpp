@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ContainerFixture.h"
+#include "model/IBookPositionInfo.h"
 #include "qz/render/content/AbstractImageLoader.h"
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/content/ImageManager.h"
@@ -16,9 +17,11 @@
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/LayoutNodes.h"
+#include "qzsdk/IDigitalBook.h"
 
 namespace {
 
@@ -316,6 +319,156 @@ TEST_F(ContainerTest, ScrollingToAPositionMovesTheZoomableAncestor) {
     EXPECT_DOUBLE_EQ(handler->getOffset().second, 300);
     EXPECT_EQ(view->anchors, (std::vector<qzsdk::ElementID>{8}));
     EXPECT_FALSE(view->scrollToPosition(at(8)));  // already there
+}
+
+// A book that only answers reading-order values: every position of an element counts the
+// element's value, and element 13 has none.
+class ReadingOrderBook : public qzsdk::IDigitalBook {
+    struct Info : qzsdk::IBookPositionInfo {
+        int getPIDForPosition(qzsdk::Position const& p, unsigned& pid) override {
+            if (p.getElementID() == 13) return 13;
+            pid = p.getElementID() == 6 ? 100u : p.getElementID() == 7 ? 100u : 50u;
+            return 0;
+        }
+    };
+
+  public:
+    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
+    int getCategorisedMetadata(char const*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+        return 15;
+    }
+    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>&) override { return 15; }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>& out) override {
+        out = std::make_shared<Info>();
+        return 0;
+    }
+    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 15; }
+    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
+    qzds::IStringTable* getStringTable() override { return nullptr; }
+};
+
+std::unique_ptr<qz::StandardContainer> inBook(ReadingOrderBook& book, qzsdk::ElementID id, float w,
+                                              float h) {
+    auto list = std::make_shared<qzsdk::__PropertyList>(&book);
+    list->setProperty(csym::kSelection, symbol(csym::kEnabled), true);
+    auto c = std::make_unique<qz::StandardContainer>(
+        std::make_shared<qz::RenderPropertyList>(nullptr, list));
+    Container::setElementId(c.get(), id);
+    c->setSize(w, h);
+    return c;
+}
+
+TEST_F(ContainerTest, RectanglesOfAPositionSetKnowTheirFirstAndLast) {
+    ReadingOrderBook book;
+    auto root = inBook(book, 5, 0, 0);
+    Container* shorter = root->adoptChild(inBook(book, 6, 10, 20));
+    Container* taller = root->adoptChild(inBook(book, 7, 10, 40));
+    shorter->setParent(root.get());
+    taller->setParent(root.get());
+    qzsdk::__PositionSet set;
+    for (qzsdk::ElementID id : {6u, 7u}) {
+        set.add(qzsdk::PositionRange(at(id), qzsdk::ElementOffset::scalar(1)));
+    }
+    std::vector<qz::Rectangle> rects;
+    std::vector<const Container*> holders;
+    int first = -1, last = -1;
+    EXPECT_EQ(root->collectRectsForPositions(at(6), at(7), set, rects, &holders, {}, &first, &last),
+              1001);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(holders, (std::vector<const Container*>{shorter, taller}));
+    EXPECT_EQ(first, 1);  // same reading-order value: the taller one
+    EXPECT_EQ(last, 1);
+
+    // Without both index outputs nothing is tracked and the book is not asked.
+    Container* unknown = root->adoptChild(inBook(book, 13, 10, 10));
+    unknown->setParent(root.get());
+    set.add(qzsdk::PositionRange(at(13), qzsdk::ElementOffset::scalar(1)));
+    EXPECT_EQ(root->collectRectsForPositions(at(6), at(7), set, rects, nullptr, {}, nullptr, &last),
+              1001);
+    EXPECT_EQ(rects.size(), 3u);
+    try {
+        root->collectRectsForPositions(at(6), at(7), set, rects, nullptr, {}, &first, &last);
+        ADD_FAILURE() << "a book failure must raise";
+    } catch (const qz::QZException& e) {
+        EXPECT_STREQ(e.what(), "getContainerRects:2998");
+        EXPECT_EQ(rects.size(), 3u);  // what was appended before stays
+    }
+}
+
+TEST_F(ContainerTest, PointRangesGiveRectanglesOfTheirCorners) {
+    auto fit = make<qz::Scale2FitContainer>();
+    fit->setSize(200, 100);
+    Container::setElementId(fit.get(), 4);
+    const auto point = [](double x, double y) {
+        return qzsdk::Position(4, qzsdk::ElementOffset(x, y));
+    };
+    qzsdk::__PositionSet none;
+    std::vector<qz::Rectangle> rects;
+    int first = 7, last = 7;
+    EXPECT_EQ(fit->collectRectsForPositions(point(10, 20), point(60, 70), none, rects, nullptr, {},
+                                            &first, &last),
+              1001);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_FLOAT_EQ(rects[0].x, 20);  // percentages of the content size
+    EXPECT_FLOAT_EQ(rects[0].y, 20);
+    EXPECT_FLOAT_EQ(rects[0].width, 100);
+    EXPECT_FLOAT_EQ(rects[0].height, 50);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+
+    first = last = 7;
+    EXPECT_EQ(fit->collectRectsForPositions(point(30, 20), point(30, 70), none, rects, nullptr, {},
+                                            &first, &last),
+              1001);
+    EXPECT_TRUE(rects.empty());  // both corners share an x
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(last, 7);
+}
+
+TEST_F(ContainerTest, ColourUseComesFromFillsBordersOutlinesAndLoaders) {
+    const auto colour = [](uint32_t argb) { return qzsdk::PropertyValue::fromUnsignedInt(argb); };
+    struct Case {
+        const char* what;
+        Props props;
+        float fillOpacity;
+        bool bordered;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain", {}, -1, false, false},
+        {"red fill", {{csym::kFillColor, colour(0xFFFF0000)}}, 1, false, true},
+        {"red fill, no opacity", {{csym::kFillColor, colour(0xFFFF0000)}}, 0, false, false},
+        {"grey fill", {{csym::kFillColor, colour(0xFF808080)}}, 1, false, false},
+        {"red border", {{qzSymbol("border_color_left"), colour(0xFFFF0000)}}, -1, true, true},
+        {"red border, no style",
+         {{qzSymbol("border_color_left"), colour(0xFFFF0000)}},
+         -1,
+         false,
+         false},
+        {"blue outline",
+         {{csym::kOutlineStyle, symbol(qzSymbol("solid"))},
+          {csym::kOutlineColor, colour(0xFF0000FF)}},
+         -1,
+         false,
+         true},
+        {"hidden red fill",
+         {{csym::kFillColor, colour(0xFFFF0000)}, {csym::kVisibility, qzsdk::PropertyValue::False}},
+         1,
+         false,
+         false},
+    };
+    for (const auto& k : cases) {
+        auto c = make(k.props);
+        c->mutableBoxModel().setFillOpacity(k.fillOpacity);
+        if (k.bordered) c->mutableBoxModel().setBorderStyle(1, qzSymbol("solid"));
+        EXPECT_EQ(c->usesColor(), k.expected) << k.what;
+    }
+    std::vector<std::string> log;
+    auto pictured = make();
+    pictured->setImageLoader(std::make_shared<RecordingLoader>("p", &log));
+    EXPECT_FALSE(pictured->usesColor());  // its loader is grey
 }
 
 TEST_F(ContainerTest, VirtualPanelsAnswerTheActivationEvent) {
