@@ -39,7 +39,9 @@ TEST_F(LayoutSettingsProperties, StartsFromTheFormatDefaults) {
     LayoutSettings s;
     const PropertyValue size = defaults->getProperty(qzSymbol("font_size"));
     EXPECT_EQ(s.fontSize.set, size.isNumber());
-    if (s.fontSize.set) EXPECT_FLOAT_EQ(static_cast<float>(s.fontSize.value), size.asFloat());
+    if (s.fontSize.set) {
+        EXPECT_FLOAT_EQ(static_cast<float>(s.fontSize.value), size.asFloat());
+    }
     const PropertyValue align = defaults->getProperty(qzSymbol("text_alignment"));
     EXPECT_EQ(s.textAlignment.set,
               align.isSymbol() && !qzsdk::qzSymbolText(align.getPayload()).empty());
