@@ -72,6 +72,7 @@ void MultiThreadSupervisor::pause(bool wait) {
 
 void MultiThreadSupervisor::reset() {
     m_resetPending = true;
+    m_resetCount.fetch_add(1);
     for (const auto& worker : workersSnapshot()) worker->cancelCurrent();
 }
 
@@ -134,21 +135,32 @@ void MultiThreadSupervisor::supervisorMain() {
 }
 
 void MultiThreadSupervisor::dispatch() {
-    if (m_paused) return;
+    while (!dispatchOnce()) {
+        // A stale batch: start over, from the reset's wait for the workers.
+    }
+}
+
+bool MultiThreadSupervisor::dispatchOnce() {
+    if (m_paused) return true;
     const auto workers = workersSnapshot();
     if (m_resetPending) {
         for (const auto& worker : workers) {
-            if (worker->isBusy()) return;  // the last one to let go wakes us again
+            if (worker->isBusy()) return true;  // the last one to let go wakes us again
         }
         m_resetPending = false;
     }
+    // A reset from another thread may fall anywhere in what follows. It counts, then cancels
+    // what the workers hold; a batch fetched before it is dropped, and a hand-over after it is
+    // refused, so nothing of the old batch outlives the reset.
+    const uint64_t resets = m_resetCount.load();
     WorkItemList batch;
     try {
         if (m_provider) m_provider->getWork(m_workerCount, batch);
     } catch (const std::exception& e) {
         logErrorf("Supervisor: no work from the provider: %s", e.what());
-        return;
+        return true;
     }
+    if (m_resetCount.load() != resets) return false;
     std::vector<std::shared_ptr<Worker>> free;
     for (const auto& worker : workers) {
         worker->clearAssignment();
@@ -161,13 +173,14 @@ void MultiThreadSupervisor::dispatch() {
         }
     }
     for (const auto& worker : free) {
-        if (batch.empty()) {
-            worker->assign(nullptr);
-        } else {
-            worker->assign(batch.front());
+        std::shared_ptr<WorkItem> item;
+        if (!batch.empty()) {
+            item = batch.front();
             batch.erase(batch.begin());
         }
+        if (!worker->assignUnlessReset(std::move(item), m_resetCount, resets)) return false;
     }
+    return true;
 }
 
 }  // namespace qz

@@ -42,6 +42,11 @@ class Worker {
     void start(MultiThreadSupervisor* supervisor);
     // Hands over an item (or nothing, which takes the worker off its item).
     void assign(std::shared_ptr<WorkItem> item);
+    // As assign, unless the reset counter has moved on from `expected` (then nothing changes
+    // and the answer is false). A reset counts before it cancels the workers' items, so an item
+    // handed over here is either refused or cancelled by that reset.
+    bool assignUnlessReset(std::shared_ptr<WorkItem> item, const std::atomic<uint64_t>& resets,
+                           uint64_t expected);
     void clearAssignment();
     bool isBusy();
     std::shared_ptr<WorkItem> currentItem();
@@ -105,6 +110,8 @@ class MultiThreadSupervisor : public Supervisor {
     void ensureStarted();
     void supervisorMain();
     void dispatch();
+    // False when a reset made the provider's batch stale before it was handed out.
+    bool dispatchOnce();
     std::vector<std::shared_ptr<Worker>> workersSnapshot();
 
     WorkProvider* m_provider;
@@ -116,6 +123,8 @@ class MultiThreadSupervisor : public Supervisor {
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_resetPending{false};
+    // Counts resets: a dispatch that overlaps one drops or cancels what it was handing out.
+    std::atomic<uint64_t> m_resetCount{0};
     std::vector<std::shared_ptr<Worker>> m_workers;
     uint32_t m_workerCount;
 };

@@ -54,6 +54,19 @@ void Worker::assign(std::shared_ptr<WorkItem> item) {
     m_wake.notify_all();
 }
 
+bool Worker::assignUnlessReset(std::shared_ptr<WorkItem> item, const std::atomic<uint64_t>& resets,
+                               uint64_t expected) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (resets.load() != expected) return false;
+        m_assigned = std::move(item);
+        m_hasAssignment = true;
+        if (m_state == WorkerState::Idle) m_state = WorkerState::Running;
+    }
+    m_wake.notify_all();
+    return true;
+}
+
 void Worker::clearAssignment() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_assigned.reset();

@@ -7,7 +7,9 @@
 
 #include "model/DocumentData.h"
 #include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/session/FontLineMetrics.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/Language.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/PropertyValue.h"
@@ -84,6 +86,34 @@ void set(qzsdk::__PropertyList& list, uint32_t name, const PropertyValue& value)
     list.setProperty(name, value);
 }
 
+// The document's language: the style's own, else the settings' locale.
+std::string documentLanguage(const qzsdk::__PropertyList& list, const std::string& fallback) {
+    const PropertyValue v = list.getProperty(qzSymbol("language"));
+    if (v.isString()) {
+        int length = 0;
+        const char* text = v.asRawString(list.getStringTable(), length);
+        if (text && length > 0) return std::string(text, static_cast<size_t>(length));
+    }
+    return fallback;
+}
+
+// Languages whose lines need more leading than the book's line height gives them.
+double leadingFactor(const std::string& language) {
+    const uint8_t code = Language::getCode(language.c_str());
+    if (code == 80 || Language::isTraditionalChinese(language.c_str())) return 1.2939;
+    switch (code) {
+        case 157:
+        case 7:
+        case 67:
+        case 62:
+        case 111:
+        case 108:
+            return 1.183;
+        default:
+            return 1.0;
+    }
+}
+
 }  // namespace
 
 LayoutSettings::LayoutSettings() : colorTheme(ColorThemeFactory::getColorTheme(eColorThemeWhite)) {
@@ -150,10 +180,21 @@ bool LayoutSettings::toPropertyList(const LayoutSettings* p, qzsdk::__PropertyLi
         !(p->lineHeight == lineHeight)) {
         changed = true;
         if (lineSpacing.set) {
-            // Mapped through the line metrics of the document's font, which the text layout
-            // supplies when it builds the section style; nothing to write here.
+            // Without metrics of the document's base font there is nothing to map through.
+            if (const auto metrics = FontLineMetrics::ofBaseFont(list)) {
+                double height = metrics->lineHeightFactor(lineSpacing.value);
+                double extra = 0;
+                if (lineSpacingExtra.set && lineSpacingExtra.value != 0 &&
+                    convert(lineSpacingExtra.value, extra, lineSpacingExtra.unit,
+                            SettingUnit::FontRelative)) {
+                    height += extra;
+                }
+                set(list, qzSymbol("line_height"), measureValue(height, SettingUnit::FontRelative));
+            }
         } else if (lineHeight.set && lineHeight.unit != SettingUnit::RootFontRelative) {
-            set(list, qzSymbol("line_height"), measureValue(lineHeight.value, lineHeight.unit));
+            const double factor = leadingFactor(documentLanguage(list, locale.language));
+            set(list, qzSymbol("line_height"),
+                measureValue(lineHeight.value * factor, lineHeight.unit));
         } else {
             const PropertyValue own = list.getProperty(qzSymbol("line_height"));
             const bool floating = own.isFloat();

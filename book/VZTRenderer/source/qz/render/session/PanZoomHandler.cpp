@@ -1,6 +1,8 @@
 // Viewport size and view transform of a pan-and-zoom state.
 #include "qz/render/session/PanZoomHandler.h"
 
+#include <algorithm>
+
 namespace qz {
 
 GenericMatrix33<double> PanZoomHandler::getTransform() const {
@@ -37,6 +39,38 @@ void PanZoomHandler::setOffsetAndScale(double x, double y, double scale) {
     offsetX_ = x;
     offsetY_ = y;
     scale_ = scale;
+}
+
+void PanZoomHandler::setBusy(bool busy) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_.store(busy);
+}
+
+bool PanZoomHandler::isTransitionRunning() const {
+    return false;  // transitions are not run by this handler
+}
+
+bool PanZoomHandler::step(double) {
+    return isTransitionRunning();
+}
+
+void PanZoomHandler::setInactive() {
+    setBusy(false);
+}
+
+void PanZoomHandler::zoomTo(double scale, bool clamp, bool) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scale_ = clamp ? std::clamp(scale, minScale_, maxScale_) : scale;
+}
+
+void PanZoomHandler::scrollTo(const Point& offset, bool) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    offsetX_ = offset.x;
+    offsetY_ = offset.y;
+}
+
+EventResult PanZoomHandler::hitTestGesture(const LocationEvent&, const Point&) {
+    return {};
 }
 
 }  // namespace qz

@@ -104,29 +104,6 @@ Container* Container::findContainerForPosition(const qzsdk::Position&) {
     return this;
 }
 
-void Container::applyViewTransform(__AbstractCanvas&, const RenderOptions&) {}
-
-bool Container::handleEvent(const Event&) {
-    return false;
-}
-
-void Container::queryImageLoaders() {}
-
-std::pair<qzsdk::Position, qzsdk::Position> Container::getPositionRange() const {
-    return {getStartPosition(), getEndPosition()};
-}
-
-bool Container::findPathToPosition(const qzsdk::Position&, std::vector<Container*>&) {
-    return false;
-}
-
-bool Container::findPathToPositionConst(const qzsdk::Position&,
-                                        std::vector<const Container*>&) const {
-    return false;
-}
-
-void Container::setActive(bool) {}
-
 std::pair<float, float> Container::getRelativeOffset() const {
     return {positionOffsets_.resolveLeft(measureAgainst(availableWidth_)),
             positionOffsets_.resolveTop(measureAgainst(availableHeight_))};
@@ -157,10 +134,6 @@ void Container::updateBackgrounds() {
     }
 }
 
-bool Container::stepAnimations(double) {
-    return false;
-}
-
 float Container::getInheritedScale() const {
     return parent_ ? parent_->getInheritedScale() : 1.0f;
 }
@@ -181,14 +154,6 @@ qzsdk::Position Container::getEndPosition() const {
     return qzsdk::Position(elementId_, qzsdk::ElementOffset::scalar(0));
 }
 
-EventResult Container::hitTestComponent(const LocationEvent&, const Point&) {
-    return {};
-}
-
-bool Container::isVirtualPanelEnabled(int) const {
-    return false;
-}
-
 bool Container::isSelectionEnabled() const {
     const PropertyValue v = orientedProperties_.getProperty(csym::kSelection);
     return v.isSymbol() && v.asUnsignedInt() == csym::kEnabled;
@@ -202,15 +167,9 @@ bool Container::acceptsCoordinatePositions() const {
     return false;
 }
 
-std::shared_ptr<qzsdk::IStructure> Container::createInteractiveElement() {
-    return nullptr;
-}
-
 std::shared_ptr<qzsdk::IStructure> Container::getStructure() const {
     return structure_;
 }
-
-void Container::registerOrdinal(std::vector<const Container*>&) const {}
 
 void Container::shareScaleGroup(const std::shared_ptr<std::vector<Container*>>& group) {
     for (Container* child : children_) {
@@ -222,52 +181,19 @@ bool Container::isInScrollContainer() const {
     return parent_ ? parent_->isInScrollContainer() : false;
 }
 
-bool Container::usesColor() const {
-    return false;
-}
-
 void Container::onLayoutComplete(int value) {
     for (Container* child : children_) {
         if (child) child->onLayoutComplete(value);
     }
 }
 
-void Container::detachImageLoaders() {}
-
 std::shared_ptr<PaginationLayoutPolicy> Container::getPaginationLayoutPolicy() const {
     return parent_ ? parent_->getPaginationLayoutPolicy()
                    : std::make_shared<PaginationLayoutPolicy>();
 }
 
-bool Container::getPositionForPoint(const Point&, qzsdk::Position&) const {
-    return false;
-}
-
-bool Container::getPositionsForPoint(const Point&, qzsdk::Position&, qzsdk::Position&) const {
-    return false;
-}
-
 bool Container::getTextRangeAt(const qzsdk::Position&, qzsdk::Position&, qzsdk::Position&) const {
     return false;
-}
-
-bool Container::isPanZoomViewerEnabled() const {
-    return false;
-}
-
-void Container::collectRectsInRange(const qzsdk::Position&, const qzsdk::Position&,
-                                    std::vector<Rectangle>&) const {}
-
-bool Container::isPanZoomBusy() const {
-    return false;
-}
-
-int64_t Container::estimateMemoryUsage() const {
-    int64_t total = static_cast<int64_t>(sizeof(Container));
-    for (const Container* child : children_) {
-        if (child) total += child->estimateMemoryUsage();
-    }
-    return total;
 }
 
 bool Container::isCacheable() const {
@@ -286,36 +212,8 @@ float Container::getInheritedFactor() const {
     return parent_ ? parent_->getInheritedFactor() : 1.0f;
 }
 
-int Container::getDirectionAt(const qzsdk::Position&) const {
-    return 0;
-}
-
 bool Container::onChildLayoutStarted(Container*) {
     return true;
-}
-
-bool Container::onLocationEvent(const LocationEvent&, const Point&) {
-    return false;
-}
-
-bool Container::onEvent(const Event&) {
-    return false;
-}
-
-std::shared_ptr<AbstractImageLoader> Container::queryImageLoader() const {
-    return imageLoader_;
-}
-
-void Container::updateImageLoaders(int, int, int) {}
-
-void Container::notifyImageLoaders(int) {}
-
-bool Container::areImagesInState(int) const {
-    return true;
-}
-
-EventResult Container::dispatchLocationEvent(const LocationEvent&, const Point&) {
-    return {};
 }
 
 // Tree.

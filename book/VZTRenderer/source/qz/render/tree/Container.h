@@ -22,6 +22,7 @@
 #include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {
+class __PositionSet;
 class __PropertyList;
 class IDigitalBook;
 class IStructure;
@@ -32,6 +33,7 @@ namespace qz {
 class __AbstractCanvas;
 class AbstractImageLoader;
 class BackgroundImageFill;
+struct CaretPositionInfo;
 class ContainerVisitor;
 class DocumentRender;
 class Event;
@@ -63,6 +65,23 @@ struct AvailableSize {
     uint8_t noVerticalScaling = 0;
     uint8_t noHorizontalScaling = 0;
 };
+
+// One entry of the ordinal table: the book properties of the container with that ordinal.
+struct OrdinalEntry {
+    std::shared_ptr<qzsdk::__PropertyList> properties;
+    const void* pointer = nullptr;
+};
+
+// Tracks, over a rectangle collection, which rectangles start and end the range in reading
+// order.
+struct RectExtremes {
+    int* firstIndex = nullptr;
+    int* lastIndex = nullptr;
+    uint32_t lowest = 0xFFFFFFFFu;
+    uint32_t highest = 0;
+};
+
+class ContainerCache;
 
 // The viewport a page supplies to the containers below it.
 struct ViewportContext {
@@ -123,7 +142,7 @@ class Container {
                                  const std::shared_ptr<RenderPropertyList>& style);
     virtual void applyViewTransform(__AbstractCanvas& canvas, const RenderOptions& options);
     virtual bool handleEvent(const Event& event);
-    virtual void queryImageLoaders();
+    virtual bool queryImageLoaders() const;
     virtual std::pair<qzsdk::Position, qzsdk::Position> getPositionRange() const;
     virtual bool findPathToPosition(const qzsdk::Position& position, std::vector<Container*>& path);
     virtual bool findPathToPositionConst(const qzsdk::Position& position,
@@ -160,7 +179,7 @@ class Container {
     virtual bool acceptsCoordinatePositions() const;
     virtual std::shared_ptr<qzsdk::IStructure> createInteractiveElement();
     virtual std::shared_ptr<qzsdk::IStructure> getStructure() const;
-    virtual void registerOrdinal(std::vector<const Container*>& table) const;
+    virtual void registerOrdinal(std::vector<OrdinalEntry>& table) const;
     virtual void shareScaleGroup(const std::shared_ptr<std::vector<Container*>>& group);
     virtual bool isInScrollContainer() const;
     virtual bool usesColor() const;
@@ -190,11 +209,11 @@ class Container {
     virtual void applyBoxSplit(const std::shared_ptr<LayoutContext>& context);
     virtual bool onLocationEvent(const LocationEvent& event, const Point& point);
     virtual bool onEvent(const Event& event);
-    virtual std::shared_ptr<AbstractImageLoader> queryImageLoader() const;
+    virtual bool queryImageLoader() const;
     virtual void updateImageLoaders(int a, int b, int c);
     virtual void notifyImageLoaders(int value);
     virtual bool areImagesInState(int state) const;
-    virtual EventResult dispatchLocationEvent(const LocationEvent& event, const Point& point);
+    virtual bool dispatchLocationEvent(const LocationEvent& event, const Point& point);
 
     // Tree.
     // Hands the child to this container, which from then on is its one owner.
@@ -333,7 +352,57 @@ class Container {
     void setPanZoomHandler(std::shared_ptr<PanZoomHandler> handler) {
         panZoomHandler_ = std::move(handler);
     }
-    const std::shared_ptr<AbstractImageLoader>& getImageLoader() const { return imageLoader_; }
+    // Tells the loader the container's selection accessibility first; empty without one.
+    std::shared_ptr<AbstractImageLoader> getImageLoader() const;
+    void setImageLoader(std::shared_ptr<AbstractImageLoader> loader) {
+        imageLoader_ = std::move(loader);
+    }
+
+    // Events, image loaders, pan and zoom.
+    bool areImagesLoaded() const { return areImagesInState(2); }
+    // Makes the pan-and-zoom handler when there is none, gives it the container's size and
+    // turns clipping on.
+    PanZoomHandler& ensureComponent();
+    void clearBusyFlagRecursively();
+    bool isAccessibleToSelection() const;
+    bool isSelectableInTree() const;
+    bool isVirtualPanelEnabled(const LocationEvent& event) const;
+    // Releases the subtree into the container cache; containers the cache does not take are
+    // deleted. A root keeps itself. The container may be gone afterwards.
+    void releaseResources(ContainerCache& cache);
+
+    // Positions and their rectangles.
+    Point getPointForPosition(const qzsdk::Position& position) const;
+    int collectRectsForPositions(const qzsdk::Position& first, const qzsdk::Position& last,
+                                 const qzsdk::__PositionSet& set, std::vector<Rectangle>& rects,
+                                 std::vector<const Container*>* containers,
+                                 const GenericMatrix33<double>& transform, int* firstIndex,
+                                 int* lastIndex) const;
+    void getContainerRects(const GenericMatrix33<double>& transform, uint32_t first, uint32_t last,
+                           std::vector<Rectangle>& rects, std::vector<const Container*>* containers,
+                           RectExtremes* tracking) const;
+    void collectRectsForPositionSet(const qzsdk::__PositionSet& set,
+                                    const GenericMatrix33<double>& transform,
+                                    std::vector<Rectangle>& rects,
+                                    std::vector<const Container*>* containers,
+                                    RectExtremes* tracking) const;
+    void collectRectsForPointRange(const qzsdk::Position& first, const qzsdk::Position& last,
+                                   const GenericMatrix33<double>& transform,
+                                   std::vector<Rectangle>& rects,
+                                   std::vector<const Container*>* containers) const;
+    static bool rectFromCorners(const Point& a, const Point& b,
+                                const GenericMatrix33<double>& transform,
+                                std::vector<Rectangle>& rects,
+                                std::vector<const Container*>* containers);
+    Point mapPositionThroughPath(const qzsdk::Position& position,
+                                 std::vector<const Container*>& path, bool& changed) const;
+    bool scrollToPosition(const qzsdk::Position& position);
+    static const Container* findNearestChildVertically(const Container* context,
+                                                       const Point& point);
+    // A caret at the start of the nearest line, or after its end when the point is not
+    // nearer the line's left edge (and the context is not blank); false without a line.
+    static bool placeCaretNearPoint(const Container* context, const Point& point,
+                                    std::vector<std::shared_ptr<CaretPositionInfo>>& carets);
     const BackgroundImageFill* getBackgroundFill() const { return backgroundFill_.get(); }
     const MeasureContext& getHorizontalMeasure() const { return horizontalMeasure_; }
     const MeasureContext& getVerticalMeasure() const { return verticalMeasure_; }
@@ -464,7 +533,7 @@ class Container {
     int orientation_ = 0;
     int baseOrientation_ = 0;
     int writingTurns_ = 0;
-    uint8_t stateFlags_ = kInitialFlags;
+    mutable uint8_t stateFlags_ = kInitialFlags;  // the selection cache bits change on reads
     uint8_t layoutState_ = kLayoutNew;
     mutable Rectangle subtreeBounds_;
     mutable uint8_t subtreeBoundsValid_ = 0;

@@ -7,7 +7,9 @@
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/content/BackgroundImageFill.h"
+#include "qz/render/content/ImageManager.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutContext.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/TextLayoutServices.h"
@@ -104,6 +106,19 @@ void Container::applyProperties(Container* parent,
             const float y =
                 items->size() > 5 && (*items)[5].isNumber() ? (*items)[5].asFloat() : 0.0f;
             addRelativeShift(x, y);
+        }
+    }
+
+    // A background image gets its loader once the container belongs to a page.
+    const PropertyValue background = orientedProperties_.getProperty(csym::kBackgroundImage);
+    const Container* page = getPageRoot();
+    const DocumentRender* renderer = page ? page->getDocumentRender() : nullptr;
+    if ((background.isSymbol() || background.isParameter()) && renderer) {
+        if (auto manager = renderer->getImageManager()) {
+            const qzsdk::SymbolID resource = background.asUnsignedInt();
+            const qzsdk::SymbolID format = manager->getResourceFormat(resource);
+            imageLoader_ = std::make_shared<VariableQualityImage>(
+                std::move(manager), resource, format, isAccessibleToSelection(), 1.0);
         }
     }
 }

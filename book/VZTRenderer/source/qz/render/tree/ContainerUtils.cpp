@@ -9,10 +9,13 @@
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutContext.h"
+#include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/LayoutNodeBuilder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 
@@ -542,7 +545,22 @@ Rectangle getFrameRect(const Container* c, bool insideBorder) {
     return r;
 }
 
-int getTapZone(const Container* page, const Point& point, float leftFraction, float rightFraction) {
+std::unique_ptr<qzlayout::IContent> buildLayoutNode(const Container* container,
+                                                    const qzlayout::IContent* parent) {
+    if (!container) return nullptr;
+    ContainerVisitorBuildLayoutNode visitor(parent);
+    container->accept(visitor);
+    return visitor.takeResult();
+}
+
+int getTapZone(const Container* page, const Point& point) {
+    const ExperienceSettings defaults;
+    const DocumentRender* renderer = page ? page->getDocumentRender() : nullptr;
+    const ExperienceSettings* settings = renderer && renderer->getExperienceSettings()
+                                             ? renderer->getExperienceSettings()
+                                             : &defaults;
+    const float leftFraction = settings->fractionA;
+    const float rightFraction = settings->fractionB;
     const float w = page ? page->getMarginRect().width : 0.0f;
     if (point.x - w * leftFraction < 0.0001f) return 0;
     if (w - w * rightFraction - point.x < 0.0001f) return 1;

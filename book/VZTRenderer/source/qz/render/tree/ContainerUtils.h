@@ -5,12 +5,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qzsdk/PropertyValue.h"
+
+namespace qzlayout {
+class IContent;
+}
 
 namespace qz {
 
@@ -155,9 +160,13 @@ uint32_t getPropertyColor(const OrientedPropertyList& accessor, qzsdk::PropertyN
 uint32_t getThemedPropertyColor(const RenderPropertyList* list,
                                 const OrientedPropertyList& accessor, qzsdk::PropertyName name);
 Rectangle getFrameRect(const Container* container, bool insideBorder);
-// 0 left, 1 right, 2 middle, with the left and right tap fractions.
-int getTapZone(const Container* page, const Point& point, float leftFraction = 0.25f,
-               float rightFraction = 0.25f);
+// The layout-tree node of the container below the parent node (the caller owns it); null for
+// a null container and for kinds that their parents' builders make.
+std::unique_ptr<qzlayout::IContent> buildLayoutNode(const Container* container,
+                                                    const qzlayout::IContent* parent);
+// 0 left, 1 right, 2 middle, with the left and right tap fractions of the page's document
+// renderer (0.25 each while it has no experience settings).
+int getTapZone(const Container* page, const Point& point);
 
 }  // namespace ContainerUtils
 

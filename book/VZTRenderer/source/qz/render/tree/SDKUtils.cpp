@@ -5,8 +5,13 @@
 #include <set>
 
 #include "content/IContentIterator.h"
+#include "model/BookLandmarks.h"
 #include "model/BookMetadata.h"
+#include "model/BookNavigationInfo.h"
 #include "model/CategorisedMetadata.h"
+#include "model/IBookPositionInfo.h"
+#include "model/NavigationUnit.h"
+#include "model/Paragraph.h"
 #include "model/ParagraphElement.h"
 #include "model/Structure.h"
 #include "model/VZTObject.h"
@@ -25,6 +30,7 @@ constexpr qzsdk::PropertyName kId = qzsdk::qzSymbol("id");
 constexpr qzsdk::PropertyName kIgnore = qzsdk::qzSymbol("ignore");
 constexpr qzsdk::PropertyName kMainContentId = qzsdk::qzSymbol("main_content_id");
 constexpr qzsdk::PropertyName kAltContent = qzsdk::qzSymbol("alt_content");
+constexpr qzsdk::SymbolID kCoverPage = qzsdk::qzSymbol("cover_page");
 
 StructurePtr breadthFirst(qzsdk::IStructure& structure,
                           const std::function<bool(qzsdk::IStructure&)>& predicate) {
@@ -209,6 +215,82 @@ int findLastPosition(qzsdk::IContentIterator& iterator, qzsdk::Position& out) {
     out = qzsdk::Position(getStructureId(*last),
                           qzsdk::ElementOffset::scalar(getLastTextOffset(*last)));
     return 0;
+}
+
+bool findEmbeddedStructure(qzsdk::ElementID id, const qzsdk::__Paragraph& paragraph,
+                           uint32_t* offset) {
+    for (const qzsdk::EventsData& entry : paragraph.getEvents()) {
+        const StructurePtr& target = entry.getTarget();
+        if (!target || getStructureId(*target) != id) continue;
+        if (offset) {
+            const qzsdk::ElementOffset& at = entry.getOffset();
+            *offset = at.kind() == qzsdk::ElementOffset::Scalar ? at.value() : 0u;
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool landmarkPosition(qzsdk::IBookNavigationInfo& navigation, qzsdk::SymbolID type,
+                      qzsdk::Position& position) {
+    std::shared_ptr<qzsdk::BookLandmarks> landmarks;
+    if (navigation.getBookLandmarks(landmarks) != 0 || !landmarks) return false;
+    std::shared_ptr<qzsdk::INavigationUnit> unit;
+    if (landmarks->getLandmark(unit, type) != 0 || !unit) return false;
+    qzsdk::Position at;
+    if (unit->getTargetPosition(at) != 0) return false;
+    position = at;
+    return true;
+}
+
+std::shared_ptr<qzsdk::IBookNavigationInfo> navigationOf(qzsdk::IDigitalBook* book) {
+    std::shared_ptr<qzsdk::IBookNavigationInfo> navigation;
+    if (book == nullptr || book->getBookNavigationInfo(navigation) != 0) return nullptr;
+    return navigation;
+}
+
+}  // namespace
+
+bool getLandmarkPosition(qzsdk::IDigitalBook* book, qzsdk::SymbolID landmarkType,
+                         qzsdk::Position& position) {
+    const auto navigation = navigationOf(book);
+    return navigation && landmarkPosition(*navigation, landmarkType, position);
+}
+
+bool isInCoverPage(qzsdk::IBookNavigationInfo& navigation, const qzsdk::Position& position) {
+    qzsdk::Position cover;
+    return landmarkPosition(navigation, kCoverPage, cover) &&
+           cover.getElementID() == position.getElementID();
+}
+
+bool isInCoverPage(qzsdk::IDigitalBook* book, const qzsdk::Position& position) {
+    const auto navigation = navigationOf(book);
+    return navigation && isInCoverPage(*navigation, position);
+}
+
+std::shared_ptr<qzsdk::__PositionSet> getStructurePositionSet(qzsdk::IDigitalBook* book,
+                                                              qzsdk::SymbolID section,
+                                                              qzsdk::ElementID id) {
+    if (book == nullptr) return nullptr;
+    std::shared_ptr<qzsdk::IBookContent> content;
+    if (book->getBookContent(content) != 0 || !content) return nullptr;
+    std::shared_ptr<qzsdk::IContentIterator> iterator;
+    if (content->createContentIterator(std::vector<qzsdk::SymbolID>{section}, iterator, nullptr,
+                                       false) != 0 ||
+        !iterator) {
+        return nullptr;
+    }
+    if (iterator->seek(id) != 0) return nullptr;
+    const qzsdk::Position start(id, qzsdk::ElementOffset::scalar(0));
+    qzsdk::Position end;
+    if (findLastPosition(*iterator, end) != 0) return nullptr;
+    std::shared_ptr<qzsdk::IBookPositionInfo> info;
+    if (book->getBookPositionInfo(info) != 0 || !info) return nullptr;
+    auto set = std::make_shared<qzsdk::__PositionSet>();
+    if (info->getPositionRanges(start, end, *set) != 0) return nullptr;
+    return set;
 }
 
 bool isLegacyPeriodical(qzsdk::IDigitalBook* book, std::shared_ptr<qzsdk::IMetadata>* metadata) {

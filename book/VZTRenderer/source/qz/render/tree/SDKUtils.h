@@ -11,7 +11,10 @@
 #include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {
+class IBookNavigationInfo;
 class IMetadata;
+class __Paragraph;
+class __PositionSet;
 class IContentIterator;
 class IDigitalBook;
 class IStructure;
@@ -52,6 +55,20 @@ bool clearIgnoreFlags(qzsdk::IStructure& structure);
 bool hasChildStructures(qzsdk::IStructure& structure);
 StructurePtr getFirstChildStructure(qzsdk::IStructure& structure);
 StructurePtr getLastChildStructure(qzsdk::IStructure& structure);
+// Looks the structure with the id up among the structures embedded in the paragraph's text;
+// the offset (when asked) is the entry's character offset when it is a plain number, else 0.
+bool findEmbeddedStructure(qzsdk::ElementID id, const qzsdk::__Paragraph& paragraph,
+                           uint32_t* offset);
+// The position of the default navigation's landmark of that type (for example cover_page).
+bool getLandmarkPosition(qzsdk::IDigitalBook* book, qzsdk::SymbolID landmarkType,
+                         qzsdk::Position& position);
+// Whether the position shows the element of the book's cover_page landmark.
+bool isInCoverPage(qzsdk::IBookNavigationInfo& navigation, const qzsdk::Position& position);
+bool isInCoverPage(qzsdk::IDigitalBook* book, const qzsdk::Position& position);
+// The positions of one structure and its subtree in one section; empty on any error.
+std::shared_ptr<qzsdk::__PositionSet> getStructurePositionSet(qzsdk::IDigitalBook* book,
+                                                              qzsdk::SymbolID section,
+                                                              qzsdk::ElementID id);
 // A list whose first property-list element has alt_content.
 bool hasAltContent(const qzsdk::PropertyValue& value);
 // The character length of the structure's text minus one; 0 without text.

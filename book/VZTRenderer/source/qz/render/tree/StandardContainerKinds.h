@@ -68,7 +68,13 @@ class RenderDocPage : public StandardContainer {
     ~RenderDocPage() override = default;
     Container* getRootContainer() const override { return const_cast<RenderDocPage*>(this); }
     Container* getPageRoot() const override { return const_cast<RenderDocPage*>(this); }
+    // The document renderer the page was made for (not owned).
+    DocumentRender* getDocumentRender() const override { return documentRender_; }
+    void setDocumentRender(DocumentRender* renderer) { documentRender_ = renderer; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+  private:
+    DocumentRender* documentRender_ = nullptr;
 };
 
 class ContentView : public RenderDocPage {
@@ -76,6 +82,9 @@ class ContentView : public RenderDocPage {
     using RenderDocPage::RenderDocPage;
     ~ContentView() override = default;
     int getContentType() const override { return 20; }
+    // Scrolls to the anchor whose target is the position's element; false when none matches
+    // (a view without anchors has none).
+    virtual bool scrollToAnchor(const qzsdk::Position&) { return false; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 };
 

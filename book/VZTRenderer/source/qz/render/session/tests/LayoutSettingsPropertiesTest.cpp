@@ -2,7 +2,10 @@
 // properties they write, group by group, only where they differ from the previous settings.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "model/DocumentData.h"
+#include "qz/render/session/FontLineMetrics.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
@@ -36,7 +39,9 @@ TEST_F(LayoutSettingsProperties, StartsFromTheFormatDefaults) {
     LayoutSettings s;
     const PropertyValue size = defaults->getProperty(qzSymbol("font_size"));
     EXPECT_EQ(s.fontSize.set, size.isNumber());
-    if (s.fontSize.set) EXPECT_FLOAT_EQ(static_cast<float>(s.fontSize.value), size.asFloat());
+    if (s.fontSize.set) {
+        EXPECT_FLOAT_EQ(static_cast<float>(s.fontSize.value), size.asFloat());
+    }
     const PropertyValue align = defaults->getProperty(qzSymbol("text_alignment"));
     EXPECT_EQ(s.textAlignment.set,
               align.isSymbol() && !qzsdk::qzSymbolText(align.getPayload()).empty());
@@ -88,6 +93,67 @@ TEST_F(LayoutSettingsProperties, WritesOnlyWhatChanged) {
     auto third = std::make_shared<qzsdk::__PropertyList>(nullptr);
     EXPECT_TRUE(focused.toPropertyList(&wide, *third));
     EXPECT_EQ(third->getProperty(qzSymbol("column_count")).asUnsignedInt(), 1u);
+}
+
+TEST_F(LayoutSettingsProperties, LanguagesThatNeedMoreLeadingGetIt) {
+    struct Case {
+        const char* language;
+        bool inStyle;
+        double factor;
+    };
+    const Case cases[] = {
+        {"en", false, 1.0},    {"ja", false, 1.2939}, {"zh-TW", false, 1.2939},
+        {"zh-CN", false, 1.0}, {"ta", false, 1.183},  {"hi", true, 1.183},
+        {"ml", true, 1.183},   {"fr", true, 1.0},
+    };
+    for (const auto& c : cases) {
+        LayoutSettings s = portrait();
+        s.lineHeight.assign(1.5, U::FontRelative);
+        auto style = std::make_shared<qzsdk::__PropertyList>(nullptr);
+        if (c.inStyle) {
+            style->setProperty(
+                qzSymbol("language"),
+                PropertyValue::fromString(c.language, static_cast<int>(std::strlen(c.language))));
+        } else {
+            s.locale.language = c.language;
+        }
+        ASSERT_TRUE(s.toPropertyList(nullptr, *style));
+        const PropertyValue v = style->getProperty(qzSymbol("line_height"));
+        EXPECT_NEAR(v.asFloat(), 1.5 * c.factor, 1e-5) << c.language;
+        EXPECT_EQ(v.getKind() & 0xFF, PropertyValue::em) << c.language;
+    }
+}
+
+TEST_F(LayoutSettingsProperties, LineSpacingGoesThroughTheBaseFontsMetrics) {
+    LayoutSettings s = portrait();
+    s.lineSpacing.assign(50, U::Pixels);
+    auto none = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    s.toPropertyList(nullptr, *none);
+    EXPECT_TRUE(none->getProperty(qzSymbol("line_height")).isUnset());  // no metrics known
+
+    qz::FontLineMetrics::setSource([](const qzsdk::__PropertyList&) {
+        return std::optional<qz::FontLineMetrics>(qz::FontLineMetrics{1.2, 0.8, 1.5});
+    });
+    struct Case {
+        double percent;
+        double extraEm;
+        double lineHeight;
+    };
+    const Case cases[] = {
+        {10, 0, 0.96}, {25, 0, 0.96}, {37.5, 0, 1.08}, {50, 0, 1.2},
+        {75, 0, 1.5},  {100, 0, 1.8}, {250, 0, 1.8},   {50, 0.5, 1.7},
+    };
+    for (const auto& c : cases) {
+        LayoutSettings t = portrait();
+        t.lineSpacing.assign(c.percent, U::Pixels);
+        if (c.extraEm != 0) t.lineSpacingExtra.assign(c.extraEm, U::FontRelative);
+        auto style = std::make_shared<qzsdk::__PropertyList>(nullptr);
+        ASSERT_TRUE(t.toPropertyList(nullptr, *style));
+        const PropertyValue v = style->getProperty(qzSymbol("line_height"));
+        EXPECT_NEAR(v.asFloat(), c.lineHeight, 1e-5) << c.percent;
+        EXPECT_EQ(v.getKind() & 0xFF, PropertyValue::em) << c.percent;
+    }
+    qz::FontLineMetrics::setSource(nullptr);
 }
 
 TEST_F(LayoutSettingsProperties, LineHeightFromSettingsOrTheDocument) {

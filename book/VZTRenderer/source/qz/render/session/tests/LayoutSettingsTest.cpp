@@ -96,7 +96,9 @@ TEST(LayoutSettings, ConvertsBetweenUnits) {
         s.dpi = c.dpi;
         double out = 0;
         EXPECT_EQ(s.convert(c.in, out, c.from, c.to), c.ok);
-        if (c.ok) EXPECT_NEAR(out, c.out, 1e-9);
+        if (c.ok) {
+            EXPECT_NEAR(out, c.out, 1e-9);
+        }
     }
 }
 

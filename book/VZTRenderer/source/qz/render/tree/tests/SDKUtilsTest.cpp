@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "content/IContentIterator.h"
+#include "model/BookLandmarks.h"
+#include "model/BookNavigationInfo.h"
+#include "model/NavigationContainer.h"
+#include "model/NavigationUnit.h"
+#include "model/Paragraph.h"
 #include "model/Structure.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/SDKUtils.h"
@@ -179,4 +184,72 @@ TEST_F(SDKUtilsTest, FilteredCopiesDropExcludedSubtreesOnly) {
     EXPECT_EQ(ids(*root->getChildList()[0]),
               (std::vector<qzsdk::ElementID>{4, 5}));  // the original is intact
     EXPECT_EQ(SDKUtils::filterStructure(*grandchild, excl), nullptr);
+}
+
+namespace {
+
+// Navigation whose landmarks are given, or none.
+struct FixedNavigation : qzsdk::IBookNavigationInfo {
+    std::shared_ptr<qzsdk::BookLandmarks> landmarks;
+    int getBookNavigation(std::shared_ptr<qzsdk::INavigationProvider>&) override { return 13; }
+    int removeBookNavigation(qzsdk::SymbolID const&) override { return 13; }
+    int getBookNavigation(std::shared_ptr<qzsdk::INavigationProvider>&,
+                          qzsdk::SymbolID const&) override {
+        return 13;
+    }
+    int getSectionNavigation(std::shared_ptr<qzsdk::INavigationProvider>&,
+                             qzsdk::SymbolID const&) override {
+        return 13;
+    }
+    int getBookLandmarks(std::shared_ptr<qzsdk::BookLandmarks>& out) override {
+        if (!landmarks) return 13;
+        out = landmarks;
+        return 0;
+    }
+    int getBookLandmarks(std::shared_ptr<qzsdk::BookLandmarks>& out,
+                         qzsdk::SymbolID const&) override {
+        return getBookLandmarks(out);
+    }
+    int serialize(std::shared_ptr<qzsdk::IonWriter>&, bool) override { return 0; }
+    int getDependencies(qzsdk::VZTObjectInfoList&) override { return 0; }
+};
+
+qzsdk::Position at(qzsdk::ElementID id, uint32_t offset = 0) {
+    return qzsdk::Position(id, qzsdk::ElementOffset::scalar(offset));
+}
+
+}  // namespace
+
+TEST_F(SDKUtilsTest, EmbeddedStructuresAreFoundWithTheirOffset) {
+    qzsdk::__Paragraph paragraph(0, nullptr, 1);
+    paragraph.getText().appendText(reinterpret_cast<const unsigned char*>("ab"), 2);
+    paragraph.appendEmbeddedObject(node(40));
+    paragraph.appendEmbeddedObject(node(41));
+    uint32_t offset = 99;
+    EXPECT_TRUE(SDKUtils::findEmbeddedStructure(41, paragraph, &offset));
+    EXPECT_EQ(offset, 3u);
+    EXPECT_TRUE(SDKUtils::findEmbeddedStructure(40, paragraph, nullptr));
+    EXPECT_FALSE(SDKUtils::findEmbeddedStructure(42, paragraph, &offset));
+    EXPECT_EQ(offset, 3u);  // untouched when nothing is found
+}
+
+TEST_F(SDKUtilsTest, TheCoverPageComesFromTheLandmarks) {
+    FixedNavigation navigation;
+    EXPECT_FALSE(SDKUtils::isInCoverPage(navigation, at(7)));  // no landmarks at all
+
+    qzsdk::__NavigationContainer container(nullptr, qzSymbol("landmarks"));
+    auto cover = std::make_shared<qzsdk::__NavigationUnit>(nullptr);
+    cover->setProperty(qzSymbol("landmark_type"),
+                       PropertyValue::fromSymbol(qzSymbol("cover_page")));
+    cover->setTargetPosition(at(7, 12));
+    ASSERT_EQ(container.insertUnit(cover, 0), 0);
+    navigation.landmarks = std::make_shared<qzsdk::BookLandmarks>();
+    navigation.landmarks->initialize(container);
+
+    EXPECT_TRUE(SDKUtils::isInCoverPage(navigation, at(7)));  // any offset of the element
+    EXPECT_FALSE(SDKUtils::isInCoverPage(navigation, at(8)));
+    qzsdk::Position found;
+    EXPECT_FALSE(SDKUtils::getLandmarkPosition(nullptr, qzSymbol("cover_page"), found));
+    EXPECT_FALSE(SDKUtils::isInCoverPage(static_cast<qzsdk::IDigitalBook*>(nullptr), at(7)));
+    EXPECT_EQ(SDKUtils::getStructurePositionSet(nullptr, 1, 7), nullptr);
 }

@@ -150,10 +150,7 @@ TEST(MultiThreadSupervisor, AThrowingItemFailsAloneAndTheWorkersGoOn) {
     for (const auto& i : items) EXPECT_FALSE(i->isFailed());
 }
 
-// Disabled: about one run in six under load, an item keeps running for its whole length after
-// the reset, so a reset can miss an item that no worker holds at that moment. Enable it again
-// with the supervisor's fix.
-TEST(MultiThreadSupervisor, DISABLED_ResetCancelsAndWaitsForTheWorkersToLetGo) {
+TEST(MultiThreadSupervisor, ResetCancelsAndWaitsForTheWorkersToLetGo) {
     QueueProvider provider;
     const auto running = addItems(provider, 2, 100000, 200us);
     qz::MultiThreadSupervisor supervisor(&provider, 2);
@@ -161,14 +158,55 @@ TEST(MultiThreadSupervisor, DISABLED_ResetCancelsAndWaitsForTheWorkersToLetGo) {
     ASSERT_TRUE(eventually([&] { return running[0]->stepsRun > 0 && running[1]->stepsRun > 0; }));
     supervisor.reset();
     auto next = std::make_shared<StepItem>("next", 3);
+    std::atomic<bool> startedEarly{false};
+    next->log = [&](const std::string&) {
+        if (!allDone(running)) startedEarly = true;
+    };
     provider.add(next);
+    supervisor.wakeUp();  // whoever changes the work wakes the supervisor
     ASSERT_TRUE(eventually([&] { return allDone(running) && next->isDone(); }));
     for (const auto& i : running) {
         EXPECT_TRUE(i->isDone());
         EXPECT_LT(i->stepsRun, 100000);
     }
     EXPECT_EQ(next->stepsRun, 3);
+    EXPECT_FALSE(startedEarly);  // nothing new before the old items were let go
     supervisor.stop();
+}
+
+// Short items keep the supervisor thread handing out work (and another thread keeps waking
+// it) while the work is replaced and reset: a batch fetched before the reset must not
+// outlive it, so no old item takes more than the step it was in.
+TEST(MultiThreadSupervisor, ResetWhileDispatchingLeavesNoOldItemRunning) {
+    for (int round = 0; round < 10; ++round) {
+        QueueProvider provider;
+        const auto old = addItems(provider, 200, 20, 20us);
+        qz::MultiThreadSupervisor supervisor(&provider, 2);
+        supervisor.start();
+        std::atomic<bool> waking{true};
+        std::thread waker([&] {
+            while (waking) {
+                supervisor.wakeUp();
+                std::this_thread::yield();
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return old[3]->isDone(); }));
+        for (const auto& i : old) provider.remove(i);
+        supervisor.reset();
+        std::vector<int> stepsAtReset;
+        for (const auto& i : old) stepsAtReset.push_back(i->stepsRun);
+        auto next = std::make_shared<StepItem>("next", 5);
+        provider.add(next);
+        const bool finished = eventually([&] { return next->isDone(); });
+        std::this_thread::sleep_for(5ms);
+        waking = false;
+        waker.join();
+        supervisor.stop();
+        ASSERT_TRUE(finished) << "round " << round;
+        for (size_t k = 0; k < old.size(); ++k) {
+            EXPECT_LE(old[k]->stepsRun, stepsAtReset[k] + 1) << "round " << round << " item " << k;
+        }
+    }
 }
 
 TEST(MultiThreadSupervisor, CancelWithWaitReturnsOnceTheItemIsLetGo) {

@@ -1,0 +1,59 @@
+// The small pictures the renderer draws itself (buttons, handles, marks): a natural size, a
+// scale and a rotation, drawn at a point. Built-in icons are shared through one process-wide
+// cache; every icon carries the mutex its callers hold while they change and draw it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "qz/graphics/Geometry.h"
+
+namespace qz {
+
+class __AbstractCanvas;
+
+class Icon {
+  public:
+    // Built-in indexes run from 0 to kBuiltinCount - 1.
+    static constexpr uint32_t kBuiltinCount = 29;
+
+    Icon() = default;
+    Icon(const Icon&) = delete;
+    Icon& operator=(const Icon&) = delete;
+    virtual ~Icon() = default;
+
+    // The drawn size: the natural size times the scale.
+    virtual double getWidth() const { return naturalWidth_ * scale_; }
+    virtual double getHeight() const { return naturalHeight_ * scale_; }
+    virtual void setScale(double scale) { scale_ = scale; }
+    virtual double getScale() const { return scale_; }
+    virtual void draw(__AbstractCanvas& canvas, float x, float y) = 0;
+
+    double getNaturalWidth() const { return naturalWidth_; }
+    double getNaturalHeight() const { return naturalHeight_; }
+    const GenericMatrix33<double>& getTransform() const { return transform_; }
+    void setTransform(const GenericMatrix33<double>& transform) { transform_ = transform; }
+    std::mutex& mutex() { return mutex_; }
+
+    // The shared built-in icon of the index; empty for an index past the table or while no
+    // icon of that index has been built (the pictures come from the resource books).
+    static std::shared_ptr<Icon> getBuiltinIcon(uint32_t index, int graphicsContextType);
+
+  protected:
+    void setNaturalSize(double width, double height) {
+        naturalWidth_ = width;
+        naturalHeight_ = height;
+    }
+    // Enters a built icon into the cache under its index; false for an index past the table.
+    static bool cacheBuiltinIcon(uint32_t index, std::shared_ptr<Icon> icon);
+
+  private:
+    double naturalWidth_ = 0.0;
+    double naturalHeight_ = 0.0;
+    double scale_ = 1.0;
+    GenericMatrix33<double> transform_;
+    std::mutex mutex_;
+};
+
+}  // namespace qz

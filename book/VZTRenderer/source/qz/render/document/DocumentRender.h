@@ -1,0 +1,29 @@
+// The document renderer as the containers of its pages see it: the viewer kinds it supports,
+// its selection switch, the rendering state it hands to image loaders and its experience
+// settings, and the image manager of its document.
+#pragma once
+
+#include <memory>
+
+namespace qz {
+
+class ImageManager;
+class RenderingState;
+struct ExperienceSettings;
+
+class DocumentRender {
+  public:
+    // The viewer kind of the pan-and-zoom viewer.
+    static constexpr int kPanZoomViewer = 16;
+
+    virtual ~DocumentRender() = default;
+    virtual bool supportsViewer(int kind) const = 0;
+    virtual bool isSelectionEnabled() const = 0;
+    virtual std::shared_ptr<RenderingState> getRenderingState() const = 0;
+    // Null while the renderer has none.
+    virtual const ExperienceSettings* getExperienceSettings() const = 0;
+    // The image manager of the document being shown; empty while there is none.
+    virtual std::shared_ptr<ImageManager> getImageManager() const = 0;
+};
+
+}  // namespace qz
