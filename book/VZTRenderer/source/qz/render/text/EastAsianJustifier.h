@@ -5,6 +5,7 @@
 // a few overrides and in the pair-table column their kind selects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qz/render/text/Justifier.h"
@@ -39,6 +40,8 @@ class EastAsianJustifier : public Justifier {
     static int getVerticalOrientation(uint32_t codePoint);
     // The glue record of an index of the shared glue table (1 to 25), null for 0 or out of range.
     static const GlueSpec* glueRecord(int index);
+    // The number of ranges of the shared class table, its terminating range included.
+    static size_t classRangeCount();
 
   protected:
     // A per-language override of the shared tables: a code point with its class entry and its
