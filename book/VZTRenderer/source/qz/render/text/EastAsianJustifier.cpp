@@ -771,11 +771,11 @@ int EastAsianJustifier::fullStopsAndCommasHang(uint32_t codePoint) const {
     return cls >= 16 && cls <= 19 ? 1 : 0;
 }
 
-const JapaneseJustifier* JapaneseJustifier::get(int mode) {
+JapaneseJustifier* JapaneseJustifier::get(int mode) {
     // The five modes' instances, made together on first use.
-    static const JapaneseJustifier instances[5] = {JapaneseJustifier(7), JapaneseJustifier(8),
-                                                   JapaneseJustifier(9), JapaneseJustifier(10),
-                                                   JapaneseJustifier(11)};
+    static JapaneseJustifier instances[5] = {JapaneseJustifier(7), JapaneseJustifier(8),
+                                             JapaneseJustifier(9), JapaneseJustifier(10),
+                                             JapaneseJustifier(11)};
     return &instances[modeIndex(mode)];
 }
 
@@ -785,9 +785,9 @@ const EastAsianJustifier::Override* JapaneseJustifier::overrides(size_t& count) 
     return kNone;
 }
 
-const SimplifiedChineseJustifier* SimplifiedChineseJustifier::get(int mode) {
+SimplifiedChineseJustifier* SimplifiedChineseJustifier::get(int mode) {
     // The five modes' instances, made together on first use.
-    static const SimplifiedChineseJustifier instances[5] = {
+    static SimplifiedChineseJustifier instances[5] = {
         SimplifiedChineseJustifier(3), SimplifiedChineseJustifier(4), SimplifiedChineseJustifier(9),
         SimplifiedChineseJustifier(10), SimplifiedChineseJustifier(11)};
     return &instances[modeIndex(mode)];
@@ -802,9 +802,9 @@ const EastAsianJustifier::Override* SimplifiedChineseJustifier::overrides(size_t
     return kOverrides;
 }
 
-const TraditionalChineseJustifier* TraditionalChineseJustifier::get(int mode) {
+TraditionalChineseJustifier* TraditionalChineseJustifier::get(int mode) {
     // The five modes' instances, made together on first use.
-    static const TraditionalChineseJustifier instances[5] = {
+    static TraditionalChineseJustifier instances[5] = {
         TraditionalChineseJustifier(5), TraditionalChineseJustifier(6),
         TraditionalChineseJustifier(9), TraditionalChineseJustifier(10),
         TraditionalChineseJustifier(11)};

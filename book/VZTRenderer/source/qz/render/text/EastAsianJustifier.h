@@ -67,7 +67,7 @@ class EastAsianJustifier : public Justifier {
 class JapaneseJustifier final : public EastAsianJustifier {
   public:
     // The instance of a mode (0 to 4; any other mode is 0).
-    static const JapaneseJustifier* get(int mode);
+    static JapaneseJustifier* get(int mode);
 
     int getHangType(uint32_t) const override { return 0; }
     int getLineEndHangType(uint32_t codePoint) const override {
@@ -83,7 +83,7 @@ class JapaneseJustifier final : public EastAsianJustifier {
 
 class SimplifiedChineseJustifier final : public EastAsianJustifier {
   public:
-    static const SimplifiedChineseJustifier* get(int mode);
+    static SimplifiedChineseJustifier* get(int mode);
 
     int getHangType(uint32_t) const override { return 0; }
     int getLineEndHangType(uint32_t codePoint) const override {
@@ -99,7 +99,7 @@ class SimplifiedChineseJustifier final : public EastAsianJustifier {
 
 class TraditionalChineseJustifier final : public EastAsianJustifier {
   public:
-    static const TraditionalChineseJustifier* get(int mode);
+    static TraditionalChineseJustifier* get(int mode);
 
     int getHangType(uint32_t) const override { return 0; }
     int getLineEndHangType(uint32_t) const override { return 0; }

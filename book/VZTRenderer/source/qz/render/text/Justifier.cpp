@@ -55,8 +55,8 @@ bool clusterHasEnclosingMark(const std::vector<uint32_t>& codePoints) {
     return false;
 }
 
-const SpaceJustifier* SpaceJustifier::get() {
-    static const SpaceJustifier instance;
+SpaceJustifier* SpaceJustifier::get() {
+    static SpaceJustifier instance;
     return &instance;
 }
 
@@ -113,19 +113,19 @@ uint8_t SpaceJustifier::getCharClass(uint32_t codePoint, int32_t, bool horizonta
     return static_cast<uint8_t>(justify::classOf(lookupCharClass(codePoint, horizontal)));
 }
 
-const Justifier* justifierForLanguageCode(uint8_t code, int mode) {
+Justifier* justifierForLanguageCode(uint8_t code, int mode) {
     if (Language::isTraditionalChineseCode(code)) return TraditionalChineseJustifier::get(mode);
     if (Language::isChineseCode(code)) return SimplifiedChineseJustifier::get(mode);
     if (code == Language::kJapanese) return JapaneseJustifier::get(mode);
     return SpaceJustifier::get();
 }
 
-const Justifier* justifierForLanguage(const Language* language, int mode) {
+Justifier* justifierForLanguage(const Language* language, int mode) {
     if (language == nullptr) return SpaceJustifier::get();
     return justifierForLanguageCode(language->getCode(), mode);
 }
 
-const Justifier* Language::getJustifier(int mode) const {
+Justifier* Language::getJustifier(int mode) const {
     return justifierForLanguageCode(code_, mode);
 }
 

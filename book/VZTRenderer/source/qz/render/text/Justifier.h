@@ -71,8 +71,9 @@ struct GlueSpec {
     int32_t lineEndFlag;
 };
 
-// The policy interface. Instances are shared static singletons handed out by plain pointer;
-// holders never delete them and give them back through release.
+// The policy interface. Instances are shared static singletons handed out by plain (non-const)
+// pointer, every operation being const; holders never delete them and give them back through
+// release.
 class Justifier {
   public:
     virtual ~Justifier() = default;
@@ -133,7 +134,7 @@ class Justifier {
 class SpaceJustifier final : public Justifier {
   public:
     // The single instance.
-    static const SpaceJustifier* get();
+    static SpaceJustifier* get();
 
     // The glue of a word space, scaled by the space's own advance.
     static const GlueSpec kSpaceGlue;
@@ -166,8 +167,8 @@ bool clusterHasEnclosingMark(const std::vector<uint32_t>& codePoints);
 // The justifier for a language code and mode (0 body text, 1 centred body text, 2 to 4
 // annotation text): the Chinese and Japanese justifiers for their codes, the space
 // justifier for every other code. A mode outside 1 to 4 selects 0.
-const Justifier* justifierForLanguageCode(uint8_t languageCode, int mode);
+Justifier* justifierForLanguageCode(uint8_t languageCode, int mode);
 // The same for a language record; the space justifier for none.
-const Justifier* justifierForLanguage(const Language* language, int mode);
+Justifier* justifierForLanguage(const Language* language, int mode);
 
 }  // namespace qz

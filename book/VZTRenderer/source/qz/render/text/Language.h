@@ -63,7 +63,7 @@ class Language {
 
     // The shared justifier of the record for a mode (0 body text, 1 centred body text, 2 to 4
     // annotation text); never deleted by its holder.
-    const Justifier* getJustifier(int mode) const;
+    Justifier* getJustifier(int mode) const;
 
   private:
     const char* tag_;
