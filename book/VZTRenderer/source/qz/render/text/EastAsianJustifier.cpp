@@ -650,7 +650,7 @@ constexpr qzsdk::SymbolID kOverhangNone = qzsdk::qzSymbol("none");
 constexpr qzsdk::SymbolID kOverhangAny = qzsdk::qzSymbol("any");
 constexpr qzsdk::SymbolID kOverhangJis = qzsdk::qzSymbol("JIS_X_4051");
 
-// The part both overhang directions share; -1 when the class is not one of them.
+// What both overhang directions share; -1 when the class is not one of them.
 float sharedOverhang(int cls, bool secondKind, qzsdk::SymbolID mode) {
     if (cls == 35) return mode == kOverhangJis ? 0.0f : 0.5f;
     if (cls == justify::kClassIdeograph) return secondKind ? 0.5f : 0.0f;

@@ -1,4 +1,4 @@
-// Fragments of a line being built: pieces of base text, each with an optional annotation (ruby
+// Fragments of a line being built: stretches of base text, each with an optional annotation (ruby
 // text), their slots on the line and flexible widths, kept in one pool per line builder; and the
 // alignment that places bases and annotations in their slots without overlaps.
 #pragma once

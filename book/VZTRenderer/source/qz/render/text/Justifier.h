@@ -53,7 +53,7 @@ inline constexpr uint16_t pack(int cls, int attribute) {
 }
 }  // namespace justify
 
-// A piece of glue whose width is a piecewise-linear function of the line's adjustment ratio r
+// Glue whose width changes linearly, segment by segment, with the line's adjustment ratio r
 // (0 natural, above 0 stretched, below 0 shrunk), in units of a scale the caller supplies.
 // Along each side the segments apply one after the other as |r| grows; a segment whose extent
 // is FLT_MAX ends the side, its delta then being the change per unit of |r|.

@@ -18,7 +18,7 @@ constexpr float kTolerance = 0.001f;
 // More segments than any sum of glue can make; a list that reaches it is closed.
 constexpr size_t kMaxSegments = 4096;
 
-struct Piece {
+struct SegmentValue {
     float extent;
     float delta;
 };
@@ -30,9 +30,9 @@ bool isTerminal(float extent) {
 // Scratch lists reused by every combination on the thread, so that steady-state line building
 // allocates nothing.
 struct Scratch {
-    std::vector<Piece> mine;
-    std::vector<Piece> other;
-    std::vector<Piece> result;
+    std::vector<SegmentValue> mine;
+    std::vector<SegmentValue> other;
+    std::vector<SegmentValue> result;
 };
 
 Scratch& scratch() {
@@ -40,7 +40,7 @@ Scratch& scratch() {
     return s;
 }
 
-void collect(const Width::Segment& first, std::vector<Piece>& out) {
+void collect(const Width::Segment& first, std::vector<SegmentValue>& out) {
     out.clear();
     for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
         out.push_back({s->extent, s->delta});
@@ -49,10 +49,10 @@ void collect(const Width::Segment& first, std::vector<Piece>& out) {
     if (!isTerminal(out.back().extent)) out.push_back({FLT_MAX, 0});
 }
 
-void collect(Width::SegmentIterator& it, std::vector<Piece>& out) {
+void collect(Width::SegmentIterator& it, std::vector<SegmentValue>& out) {
     out.clear();
     for (;;) {
-        Piece p{};
+        SegmentValue p{};
         it.next(p.extent, p.delta);
         out.push_back(p);
         if (isTerminal(p.extent)) break;
@@ -69,14 +69,14 @@ Width::Segment* newSegment() {
     return new (memory) Width::Segment();
 }
 
-// Writes the pieces into a list, reusing its segments; the ones left over stay as spare
+// Writes the steps into a list, reusing its segments; the ones left over stay as spare
 // storage behind the terminal segment.
-void store(Width::Segment& head, const std::vector<Piece>& pieces) {
+void store(Width::Segment& head, const std::vector<SegmentValue>& steps) {
     Width::Segment* at = &head;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        at->extent = pieces[i].extent;
-        at->delta = pieces[i].delta;
-        if (i + 1 == pieces.size()) break;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        at->extent = steps[i].extent;
+        at->delta = steps[i].delta;
+        if (i + 1 == steps.size()) break;
         if (at->next == nullptr) at->next = newSegment();
         at = at->next;
     }
@@ -84,21 +84,21 @@ void store(Width::Segment& head, const std::vector<Piece>& pieces) {
 
 // One operand of a combination: its current segment, the extent left of it and its rate.
 struct Operand {
-    const std::vector<Piece>& pieces;
+    const std::vector<SegmentValue>& steps;
     size_t index = 0;
     float remaining = 0;
     float rate = 0;
 
-    explicit Operand(const std::vector<Piece>& p) : pieces(p) { load(); }
+    explicit Operand(const std::vector<SegmentValue>& p) : steps(p) { load(); }
 
     void load() {
-        const Piece& p = pieces[index];
+        const SegmentValue& p = steps[index];
         remaining = p.extent;
         rate = isTerminal(p.extent) ? p.delta : (p.extent > 0 ? p.delta / p.extent : 0.0f);
     }
     // Moves past used-up segments (a segment without extent is skipped).
     void settle() {
-        while (remaining <= 0 && index + 1 < pieces.size()) {
+        while (remaining <= 0 && index + 1 < steps.size()) {
             ++index;
             load();
         }
@@ -109,9 +109,9 @@ struct Operand {
     }
 };
 
-void append(std::vector<Piece>& out, float& lastRate, float step, float rate) {
+void append(std::vector<SegmentValue>& out, float& lastRate, float step, float rate) {
     if (!out.empty() && lastRate == rate) {
-        Piece& last = out.back();
+        SegmentValue& last = out.back();
         if (isTerminal(step)) {
             last = {FLT_MAX, rate};
         } else {
@@ -120,7 +120,7 @@ void append(std::vector<Piece>& out, float& lastRate, float step, float rate) {
         }
         return;
     }
-    out.push_back(isTerminal(step) ? Piece{FLT_MAX, rate} : Piece{step, step * rate});
+    out.push_back(isTerminal(step) ? SegmentValue{FLT_MAX, rate} : SegmentValue{step, step * rate});
     lastRate = rate;
 }
 
@@ -188,9 +188,9 @@ Width::~Width() {
 }
 
 void Width::copySide(Segment& target, const Segment& source) {
-    std::vector<Piece>& pieces = scratch().other;
-    collect(source, pieces);
-    store(target, pieces);
+    std::vector<SegmentValue>& steps = scratch().other;
+    collect(source, steps);
+    store(target, steps);
 }
 
 void Width::freeSide(Segment& side) {

@@ -1,6 +1,6 @@
-// A width as a piecewise-linear function of a line's adjustment ratio r: a natural width plus a
-// list of shrink segments (r below 0) and a list of stretch segments (r above 0). Widths of
-// boxes and glue are summed, subtracted and combined by maximum, evaluated at a ratio and
+// A width that changes linearly, segment by segment, with a line's adjustment ratio r: a natural
+// width plus a list of shrink segments (r below 0) and a list of stretch segments (r above 0).
+// Widths of boxes and glue are summed, subtracted and combined by maximum, evaluated at a ratio and
 // inverted to the ratio that reaches a target.
 #pragma once
 

@@ -179,7 +179,7 @@ TEST(Fragment, GroupAnnotationsFollowEachOtherWithoutOverlap) {
     EXPECT_FLOAT_EQ(end, annotationStart(*second) + 16);
     EXPECT_GE(annotationStart(*first), -5);
     EXPECT_LE(annotationStart(*second) + 16, 35);
-    EXPECT_EQ(after->annotationOffset, 0);  // not part of the group
+    EXPECT_EQ(after->annotationOffset, 0);  // not in the group
 
     // Bases wider than their rooms move under them; the rest is spread in sequence.
     FragmentPool other;

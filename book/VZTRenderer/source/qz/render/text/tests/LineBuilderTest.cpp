@@ -386,6 +386,19 @@ TEST(LineBuilder, RubyOverhangsItsNeighboursOnlyAsFarAsAllowed) {
     const Fragment* f = b.getFirstFragment();
     ASSERT_NE(f, nullptr);
     for (; f->next != nullptr; f = f->next) EXPECT_LE(f->slotEnd, f->next->slotStart + 1e-3);
+    // The cursor enters a fragment at its base and takes over its ratio.
+    b.enterIndex(1);
+    const Fragment* ruby = b.getCursorFragment();
+    ASSERT_NE(ruby, nullptr);
+    EXPECT_FLOAT_EQ(b.getPen(), ruby->slotStart + ruby->baseStartInset);
+    EXPECT_GE(ruby->slotStart + ruby->baseStartInset, 20);
+    b.advance(10);
+    b.enterIndex(2);
+    EXPECT_FLOAT_EQ(b.getPen(), b.getCursorFragment()->slotStart);
+    b.useFragmentRatio(2);
+    EXPECT_EQ(b.cursorRatio, b.getCursorFragment()->baseRatio);
+    b.setRatio(0.5f);
+    EXPECT_NEAR(b.glueWidth(kSpace, 10), 11.65f, 1e-4);
     // The pool keeps every fragment alive while a copy of the builder does.
     LineBuilder copy = b;
     b = LineBuilder();

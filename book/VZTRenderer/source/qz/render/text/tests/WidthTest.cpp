@@ -93,7 +93,7 @@ TEST(Width, SumsAndDifferencesAgreeWithTheirPartsAtEveryRatio) {
             if (std::fabs(r) == FLT_MAX) continue;
             EXPECT_NEAR(sum.widthAt(r), target, 2e-3f) << target;
         }
-        // A difference taken back out leaves the first part.
+        // A difference taken back out leaves the first glue.
         Width first;
         first.addGlue(glue(parts[0].first), parts[0].second);
         Width rest = sum;
