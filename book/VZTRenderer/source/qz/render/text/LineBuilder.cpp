@@ -15,10 +15,10 @@ namespace {
 constexpr qzsdk::SymbolID kJustify = qzsdk::qzSymbol("justify");
 constexpr float kWidthTolerance = 0.001f;
 
-Width glueMeasure(const GlueSpec* glue, float scale) {
-    Width w;
+// Makes the width that of one glue, reusing its segments.
+void setGlue(Width& w, const GlueSpec* glue, float scale) {
+    w.reset();
     w.addGlue(glue, scale);
-    return w;
 }
 
 }  // namespace
@@ -175,18 +175,17 @@ void LineBuilder::addGlue(const GlueSpec* glue, float scale, int32_t first, int3
 
 void LineBuilder::addEdgeGlue(const GlueSpec* glue, float scale) {
     addGlue(glue, scale, -1, -1);
-    Width& end = currentFragment != nullptr ? currentFragment->endMeasure : endGlue;
-    end = glueMeasure(glue, scale);
+    setGlue(currentFragment != nullptr ? currentFragment->endMeasure : endGlue, glue, scale);
 }
 
 void LineBuilder::addStartGlue(const GlueSpec* glue, float scale) {
     openPendingFragment();
     addGlue(glue, scale, -1, -1);
     if (currentFragment != nullptr && !currentFragment->startGlueSet) {
-        currentFragment->startMeasure = glueMeasure(glue, scale);
+        setGlue(currentFragment->startMeasure, glue, scale);
         currentFragment->startGlueSet = true;
     } else if (!startGlueSet) {
-        startGlue = glueMeasure(glue, scale);
+        setGlue(startGlue, glue, scale);
         startGlueSet = true;
     }
 }
@@ -200,7 +199,7 @@ void LineBuilder::resetLineEndGlue() {
 void LineBuilder::addLineEndGlue(const GlueSpec* glue, float scale) {
     invalidate();
     lineEndGlue.addGlue(glue, scale);
-    if (currentFragment != nullptr) currentFragment->endMeasure = glueMeasure(glue, scale);
+    if (currentFragment != nullptr) setGlue(currentFragment->endMeasure, glue, scale);
     if (glue != nullptr) lineEndFlag = glue->lineEndFlag;
 }
 

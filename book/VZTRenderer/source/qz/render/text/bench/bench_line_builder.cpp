@@ -90,3 +90,5 @@ BENCHMARK(BM_GlueListBisection);
 
 }  // namespace
 }  // namespace qz
+
+BENCHMARK_MAIN();
