@@ -248,12 +248,19 @@ BreakIteratorSet::~BreakIteratorSet() = default;
 void BreakIteratorSet::analyze(UnicodeEntryArray& entries, const text::InputParagraph* paragraph,
                                std::span<const BreakRun> runs, bool forceWordIterator,
                                bool perCharacterBases) {
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    const bool listed =
+        !forceWordIterator && paragraph != nullptr && paragraph->getWordBoundaryList(words) == 0;
+    analyze(entries, listed ? &words : nullptr, runs, forceWordIterator, perCharacterBases);
+}
+
+void BreakIteratorSet::analyze(UnicodeEntryArray& entries,
+                               const std::vector<std::pair<uint32_t, uint32_t>>* wordList,
+                               std::span<const BreakRun> runs, bool forceWordIterator,
+                               bool perCharacterBases) {
     markSingleWhiteSpace(entries);
-    bool listed = false;
-    if (!forceWordIterator && paragraph != nullptr) {
-        std::vector<std::pair<uint32_t, uint32_t>> words;
-        if (paragraph->getWordBoundaryList(words) == 0) listed = markListedWords(entries, words);
-    }
+    const bool listed =
+        !forceWordIterator && wordList != nullptr && markListedWords(entries, *wordList);
     if (!listed) markIteratorWords(entries);
     markLineBreaks(entries, runs);
     if (perCharacterBases) markPerCharacterBases(entries);

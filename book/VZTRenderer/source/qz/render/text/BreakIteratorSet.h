@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "qz/render/text/UnicodeEntry.h"
 #include "qzsdk/SymbolIDs.h"
@@ -64,6 +65,11 @@ class BreakIteratorSet {
     // paragraph (may be null) gives the book's word boundaries unless forceWordIterator; with
     // perCharacterBases, ideographs outside annotation groups become annotation bases.
     void analyze(UnicodeEntryArray& entries, const text::InputParagraph* paragraph,
+                 std::span<const BreakRun> runs, bool forceWordIterator,
+                 bool perCharacterBases);
+    // The same with the book's word list given directly (null: none).
+    void analyze(UnicodeEntryArray& entries,
+                 const std::vector<std::pair<uint32_t, uint32_t>>* wordList,
                  std::span<const BreakRun> runs, bool forceWordIterator,
                  bool perCharacterBases);
 
