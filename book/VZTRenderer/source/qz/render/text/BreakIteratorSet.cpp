@@ -55,9 +55,8 @@ constexpr Table kNoStartAfterDigitJapanese = {
     0x0025, 0x00A2, 0x00B0, 0x2030, 0x2032, 0x2033, 0x2103, 0x2113, 0x3303, 0x330D, 0x3314,
     0x3318, 0x3322, 0x3323, 0x3326, 0x3327, 0x332B, 0x3336, 0x333B, 0x3349, 0x334A, 0x334D,
     0x3351, 0x3357, 0x338E, 0x338F, 0x339C, 0x339D, 0x339E, 0x33A1, 0x33C4, 0x33CB};
-constexpr Table kNoEndCJ = {0x0028, 0x002F, 0x003C, 0x005B, 0x007B, 0x2018,
-                            0x201C, 0x3008, 0x300A, 0x300C, 0x300E, 0x3010,
-                            0x3014, 0x3016, 0xFF08, 0xFF3B, 0xFF5B};
+constexpr Table kNoEndCJ = {0x0028, 0x002F, 0x003C, 0x005B, 0x007B, 0x2018, 0x201C, 0x3008, 0x300A,
+                            0x300C, 0x300E, 0x3010, 0x3014, 0x3016, 0xFF08, 0xFF3B, 0xFF5B};
 constexpr Table kNoEndJapanese = {0x0022, 0x00AB, 0x2985, 0x3018, 0x301D, 0xFF5F};
 constexpr Table kNoEndBeforeDigitJapanese = {0x0023, 0x0024, 0x00A3, 0x00A5, 0x20AC, 0x2116};
 
@@ -132,8 +131,8 @@ UnicodeEntryArray lineBreakText(const UnicodeEntryArray& entries, std::span<cons
         const int64_t first = std::max<int64_t>(run.firstChar, 0);
         const int64_t end = std::min<int64_t>(run.lastChar, n);
         for (int64_t i = first; i < end; ++i) {
-            const auto lb = static_cast<ULineBreak>(u_getIntPropertyValue(
-                static_cast<UChar32>(text[i].codePoint), UCHAR_LINE_BREAK));
+            const auto lb = static_cast<ULineBreak>(
+                u_getIntPropertyValue(static_cast<UChar32>(text[i].codePoint), UCHAR_LINE_BREAK));
             if (lb == U_LB_ALPHABETIC || lb == U_LB_NUMERIC || lb == U_LB_COMPLEX_CONTEXT) {
                 text[i].codePoint = kBreakAllStandIn;
             }
@@ -319,8 +318,8 @@ void BreakIteratorSet::markLineBreaks(UnicodeEntryArray& entries, std::span<cons
     if (!lines_ || entries.empty()) return;
     const bool breakAll =
         std::any_of(runs.begin(), runs.end(), [](const BreakRun& r) { return r.breakAll; });
-    const UnicodeEntryArray substituted = breakAll ? lineBreakText(entries, runs)
-                                                   : UnicodeEntryArray();
+    const UnicodeEntryArray substituted =
+        breakAll ? lineBreakText(entries, runs) : UnicodeEntryArray();
     const UnicodeEntryArray& text = breakAll ? substituted : entries;
     const uint8_t code = language_->getCode();
     const int32_t n = static_cast<int32_t>(entries.size());

@@ -28,9 +28,9 @@ class InputParagraph;
 struct BreakRun {
     int32_t firstChar = 0;
     int32_t lastChar = -1;
-    bool breakAll = false;             // word_break is break_all
-    bool note = false;                 // a note run (qz.display note)
-    qzsdk::SymbolID baselineStyle = 0; // baseline_style; 0 counts as normal
+    bool breakAll = false;              // word_break is break_all
+    bool note = false;                  // a note run (qz.display note)
+    qzsdk::SymbolID baselineStyle = 0;  // baseline_style; 0 counts as normal
 };
 
 // The break view of a paragraph run.
@@ -65,13 +65,11 @@ class BreakIteratorSet {
     // paragraph (may be null) gives the book's word boundaries unless forceWordIterator; with
     // perCharacterBases, ideographs outside annotation groups become annotation bases.
     void analyze(UnicodeEntryArray& entries, const text::InputParagraph* paragraph,
-                 std::span<const BreakRun> runs, bool forceWordIterator,
-                 bool perCharacterBases);
+                 std::span<const BreakRun> runs, bool forceWordIterator, bool perCharacterBases);
     // The same with the book's word list given directly (null: none).
     void analyze(UnicodeEntryArray& entries,
                  const std::vector<std::pair<uint32_t, uint32_t>>* wordList,
-                 std::span<const BreakRun> runs, bool forceWordIterator,
-                 bool perCharacterBases);
+                 std::span<const BreakRun> runs, bool forceWordIterator, bool perCharacterBases);
 
     // The steps of analyze, each on its own.
     static void markSingleWhiteSpace(UnicodeEntryArray& entries);

@@ -182,11 +182,11 @@ std::vector<char> runLibrary(_HyphenDict* dict, const std::string& word, size_t 
     int* pos = nullptr;
     int* cut = nullptr;
     if (withMinimums) {
-        hnj_hyphen_hyphenate3(dict, word.c_str(), size, hyphens.data(), hyphword.data(), &rep,
-                              &pos, &cut, leftMin, rightMin, 0, 0);
+        hnj_hyphen_hyphenate3(dict, word.c_str(), size, hyphens.data(), hyphword.data(), &rep, &pos,
+                              &cut, leftMin, rightMin, 0, 0);
     } else {
-        hnj_hyphen_hyphenate2(dict, word.c_str(), size, hyphens.data(), hyphword.data(), &rep,
-                              &pos, &cut);
+        hnj_hyphen_hyphenate2(dict, word.c_str(), size, hyphens.data(), hyphword.data(), &rep, &pos,
+                              &cut);
     }
     if (rep != nullptr) {
         for (int k = 0; k < size; ++k) std::free(rep[k]);
@@ -247,8 +247,7 @@ HyphenationResourceOpener hyphenationResourceFolder(std::string folder) {
     };
 }
 
-HyphenationDictionaryInfo builtInHyphenationDictionary(uint8_t languageCode,
-                                                       const char* country) {
+HyphenationDictionaryInfo builtInHyphenationDictionary(uint8_t languageCode, const char* country) {
     const auto& table = builtInTable();
     auto row = std::lower_bound(table.begin(), table.end(), languageCode,
                                 [](const auto& r, uint8_t code) { return r.languageCode < code; });
@@ -307,16 +306,16 @@ std::shared_ptr<Hyphenator> HyphenationSystem::load(const HyphenationDictionaryI
     HyphenDictPtr patterns;
     if (info.dictionaryName != nullptr && opener_) {
         if (std::optional<HyphenationResource> r = opener_(info.dictionaryName)) {
-            patterns = r->mime == "res/bin" ? readHyphenationPack(r->bytes.data(), r->bytes.size())
-                                            : loadHyphenationPatterns(r->bytes.data(),
-                                                                      r->bytes.size());
+            patterns = r->mime == "res/bin"
+                           ? readHyphenationPack(r->bytes.data(), r->bytes.size())
+                           : loadHyphenationPatterns(r->bytes.data(), r->bytes.size());
         }
     }
     return std::make_shared<Hyphenator>(info, std::move(patterns), nullptr);
 }
 
-std::unique_ptr<Hyphenator> HyphenationSystem::getHyphenator(
-    const HyphenationDictionaryInfo& info, HyphenDictPtr bookDictionary) {
+std::unique_ptr<Hyphenator> HyphenationSystem::getHyphenator(const HyphenationDictionaryInfo& info,
+                                                             HyphenDictPtr bookDictionary) {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string name = info.dictionaryName != nullptr ? info.dictionaryName : "";
     if (!currentName_ || *currentName_ != name) {
@@ -359,10 +358,12 @@ size_t HyphenationSystem::loadedCount() {
 
 HyphenDictPtr loadHyphenationPatterns(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0) return nullptr;
-    std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    std::string text(reinterpret_cast<const char*>(data),
+                     strnlen(reinterpret_cast<const char*>(data), size));
     const size_t firstEnd = std::min(text.find('\n'), text.size());
     std::string charset = text.substr(0, firstEnd);
-    while (!charset.empty() && (charset.back() == '\r' || charset.back() == ' ')) charset.pop_back();
+    while (!charset.empty() && (charset.back() == '\r' || charset.back() == ' '))
+        charset.pop_back();
     std::string body = firstEnd < text.size() ? text.substr(firstEnd + 1) : std::string();
     if (strcasecmp(charset.c_str(), "UTF-8") != 0) {
         if (std::optional<std::string> converted = toUtf8(charset, body)) {
@@ -383,7 +384,8 @@ HyphenDictPtr loadHyphenationPatterns(const uint8_t* data, size_t size) {
         at = stop + 1;
     }
     if (dropped != 0) {
-        std::fprintf(stderr, "QZ-ERROR:   hyphenation pattern longer than %zu bytes refused (%zu)\n",
+        std::fprintf(stderr,
+                     "QZ-ERROR:   hyphenation pattern longer than %zu bytes refused (%zu)\n",
                      kMaxPatternLine, dropped);
     }
     FILE* f = fmemopen(prepared.data(), prepared.size(), "r");
@@ -464,7 +466,7 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
     if (!automatic || hyphenator == nullptr) return nullptr;
     std::lock_guard<std::mutex> lock(hyphenator->mutex());
     if (const HyphenDictPtr& book = hyphenator->getBookDictionary()) {
-        std::vector<char> marks = runLibrary(book.get(), utf8, word.size(), false, 0, 0);
+        std::vector<char> marks = runLibrary(book.get(), utf8, word.size(), true, 1, 1);
         if (std::any_of(marks.begin(), marks.end(), [](char m) { return m != '0' && m != '8'; })) {
             if (!hasOdd(marks)) return nullptr;
             mask->marks = std::move(marks);

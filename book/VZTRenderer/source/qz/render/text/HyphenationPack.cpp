@@ -137,8 +137,8 @@ _HyphenDict* buildLevel(const LevelHeader& h, const uint8_t* states, const uint8
             const int target = state.trans[k].new_state;
             if (target <= 0 || target >= stateCount || depth[target] != -1) return fail();
             depth[target] = depth[queue[q]] + 1;
-            startsWithDot[target] = queue[q] == 0 ? state.trans[k].ch == '.'
-                                                  : startsWithDot[queue[q]];
+            startsWithDot[target] =
+                queue[q] == 0 ? state.trans[k].ch == '.' : startsWithDot[queue[q]];
             queue.push_back(target);
         }
     }
@@ -147,19 +147,19 @@ _HyphenDict* buildLevel(const LevelHeader& h, const uint8_t* states, const uint8
     for (int s = 0; s < stateCount; ++s) {
         HyphenState& state = dict->states[s];
         const int fallback = state.fallback_state;
-        if (fallback != -1 && (fallback < 0 || fallback >= stateCount ||
-                               depth[fallback] >= depth[s])) {
+        if (fallback != -1 &&
+            (fallback < 0 || fallback >= stateCount || depth[fallback] >= depth[s])) {
             return fail();
         }
         const uint8_t* rec = states + static_cast<size_t>(s) * kHyphenationStateSize;
-        const uint32_t offset = rec[0] | (rec[1] << 8) | (rec[2] << 16) |
-                                (static_cast<uint32_t>(rec[3]) << 24);
+        const uint32_t offset =
+            rec[0] | (rec[1] << 8) | (rec[2] << 16) | (static_cast<uint32_t>(rec[3]) << 24);
         if (offset == 0) continue;
         if (offset >= h.poolSize) return fail();
         const auto* match = reinterpret_cast<const char*>(pool + offset);
         const size_t length = strnlen(match, h.poolSize - offset);
         const size_t longest = static_cast<size_t>(depth[s]) + (startsWithDot[s] ? 0 : 1);
-        if (length == 0 || offset + length >= h.poolSize || length > longest) return fail();
+        if (offset + length >= h.poolSize || length > longest) return fail();
         for (size_t i = 0; i < length; ++i) {
             if (match[i] < '0' || match[i] > '9') return fail();
         }

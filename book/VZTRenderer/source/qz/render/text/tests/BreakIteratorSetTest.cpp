@@ -134,11 +134,9 @@ TEST(BreakIteratorSetTest, CorrectionsOfTheLineIterator) {
         {"no break after a soft hyphen", "en", U"fan\u00ADtastic", ".........!"},
         {"two em dashes stay together", "en", U"a\u2014\u2014b", "|.|!"},
         {"small kana may not start a line in Japanese", "ja", U"\u3042\u3041\u3042", ".|!"},
-        {"middle dot may not start a line in Chinese", "zh-Hans", U"\u4E00\u00B7\u4E00",
-         ".|!"},
+        {"middle dot may not start a line in Chinese", "zh-Hans", U"\u4E00\u00B7\u4E00", ".|!"},
         {"middle dot may start a line in English", "en", U"\u4E00\u00B7\u4E00", "||!"},
-        {"opening bracket may not end a line in Chinese", "zh-Hans", U"\u4E00\uFF08\u4E00",
-         "|.!"},
+        {"opening bracket may not end a line in Chinese", "zh-Hans", U"\u4E00\uFF08\u4E00", "|.!"},
         {"yen before a digit in Japanese", "ja", U"\u4E00\u00A51", "|.!"},
         {"Chinese quotation: break before an opening quote", "zh-Hans",
          U"\u4E00\u201C\u4E00\u201D\u4E00", "|..|!"},
@@ -157,15 +155,14 @@ TEST(BreakIteratorSetTest, RunsChangeOpportunities) {
     EXPECT_EQ(breakMarks(analyzed(U"abcd efgh", "en", {{0, 3, true}, {4, 8}})), "|||.|...!");
     // A superscript run cannot begin a line after normal text; back to normal may.
     const std::u32string text = U"see 12 here";
-    EXPECT_EQ(breakMarks(analyzed(text, "en", {{0, 3}, {4, 5, false, false, kSuperscript},
-                                               {6, 10}})),
-              "......|...!");
+    EXPECT_EQ(
+        breakMarks(analyzed(text, "en", {{0, 3}, {4, 5, false, false, kSuperscript}, {6, 10}})),
+        "......|...!");
     const UnicodeEntryArray sup =
         analyzed(U"see12", "en", {{0, 2}, {3, 4, false, false, kSuperscript}});
     EXPECT_FALSE(sup[2].has(kBreakAllowed));
     // A note run followed by a letter may break after the note.
-    const UnicodeEntryArray note =
-        analyzed(U"ab1cd", "en", {{0, 1}, {2, 2, false, true}, {3, 4}});
+    const UnicodeEntryArray note = analyzed(U"ab1cd", "en", {{0, 1}, {2, 2, false, true}, {3, 4}});
     EXPECT_TRUE(note[2].has(kBreakAllowed));
     const UnicodeEntryArray notePunct =
         analyzed(U"ab1.d", "en", {{0, 1}, {2, 2, false, true}, {3, 4}});
@@ -188,7 +185,9 @@ TEST(BreakIteratorSetTest, BookWordListAndItsFallback) {
     EXPECT_NE(message.find("8:12 is greater than the length of the unicode array - 10"),
               std::string::npos)
         << message;
-    EXPECT_EQ(wordMarks(entries), "[]......." "]");  // the marks before it stay
+    EXPECT_EQ(wordMarks(entries),
+              "[]......."
+              "]");  // the marks before it stay
 
     // Lengths that would overflow an unsigned sum and lists going backwards are safe.
     entries = entriesOf(text, set);
@@ -232,10 +231,15 @@ TEST(BreakIteratorSetTest, CharacterKinds) {
         bool word;
         int kind;
     };
-    for (const Case& c : std::vector<Case>{{U'a', true, 0}, {U'\u0301', false, 1},
-                                           {U'7', true, 2}, {U'$', true, 2}, {U'+', true, 2},
-                                           {U'.', false, 2}, {U' ', false, 2},
-                                           {U'\u4E00', true, 0}, {U'\u20DD', false, 1}}) {
+    for (const Case& c : std::vector<Case>{{U'a', true, 0},
+                                           {U'\u0301', false, 1},
+                                           {U'7', true, 2},
+                                           {U'$', true, 2},
+                                           {U'+', true, 2},
+                                           {U'.', false, 2},
+                                           {U' ', false, 2},
+                                           {U'\u4E00', true, 0},
+                                           {U'\u20DD', false, 1}}) {
         const CharKind k = charKind(c.c);
         EXPECT_EQ(k.wordCharacter, c.word) << std::hex << static_cast<uint32_t>(c.c);
         EXPECT_EQ(k.kind, c.kind) << std::hex << static_cast<uint32_t>(c.c);
