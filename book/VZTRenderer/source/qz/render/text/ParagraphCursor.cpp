@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "qz/render/content/RenderPropertyList.h"
@@ -373,6 +374,58 @@ bool ParagraphCursor::nextGlyphGroup(GlyphGroup& out, bool& runChanged) {
         atStart = false;
     }
     return true;
+}
+
+ParagraphCursor::RangeMeasure ParagraphCursor::measureRange(int32_t first, int32_t count,
+                                                            float& outAscent, float& outCapHeight,
+                                                            bool keepTrailingSpace) {
+    RangeMeasure m;
+    outAscent = outCapHeight = 0;
+    if (empty() || count < 1) return m;
+    int32_t last = first + count - 1;
+    first = std::max(first, firstChar);
+    last = std::min(last, lastChar);
+    if (last >= static_cast<int32_t>(chars->size()) || first > last) return m;
+    auto runOf = [&](int32_t c) {
+        int32_t r = 0;
+        while (r + 1 < static_cast<int32_t>(runs->size()) && (*runs)[r].lastChar < c) ++r;
+        return r;
+    };
+    if (!keepTrailingSpace) {
+        while (last > first && isSpaceForJustification((*chars)[last].codePoint, false)) {
+            const int32_t r = runOf(last);
+            // No step back across the start of a run that changes direction.
+            if ((*runs)[r].firstChar == last && r > 0 &&
+                (*runs)[r].isRightToLeft() != (*runs)[r - 1].isRightToLeft()) {
+                break;
+            }
+            --last;
+        }
+    }
+    float left = FLT_MAX, right = -FLT_MAX;
+    for (int32_t c : {first, last}) {
+        setRun(runOf(c));
+        lookupGroupOfCharacter(c);
+        for (int32_t g = groupFirstCluster; g <= groupLastCluster; ++g) {
+            if (g < 0 || g >= static_cast<int32_t>(glyphs->count)) continue;
+            const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
+            left = std::min(left, e.x + e.getCellStart());
+            right = std::max(right, e.x + e.getCellEnd());
+        }
+    }
+    if (left > right) return m;
+    float ascent = -FLT_MAX, descent = FLT_MAX;
+    for (int32_t r = runOf(first); r <= runOf(last); ++r) {
+        const TextRun& run = (*runs)[r];
+        ascent = std::max(ascent, run.ascent);
+        descent = std::min(descent, run.descent);
+        if (run.style) outCapHeight = std::max(outCapHeight, run.getCapHeight());
+    }
+    outAscent = ascent;
+    m.x = left;
+    m.width = right - left < 1e-4f ? 0.0f : right - left;
+    m.height = ascent - descent;
+    return m;
 }
 
 int32_t ParagraphCursor::hitTest(const TextLine& line, float x, int32_t* lastOut) {

@@ -82,6 +82,16 @@ class ParagraphCursor {
     // Fills out with the current group and moves past it; false at the end.
     bool nextGlyphGroup(GlyphGroup& out, bool& runChanged);
 
+    // Line iteration: the rectangle of characters first..first+count-1 on the line as x,
+    // width and height (largest ascent less smallest descent of the runs touched), with the
+    // largest ascent and cap height of those runs; trailing white space is left out unless
+    // kept.
+    struct RangeMeasure {
+        float x = 0, width = 0, height = 0;
+    };
+    RangeMeasure measureRange(int32_t first, int32_t count, float& outAscent, float& outCapHeight,
+                              bool keepTrailingSpace);
+
     // Line iteration: the character at x (-1 outside the line's runs), and the group's last
     // character through lastOut.
     int32_t hitTest(const TextLine& line, float x, int32_t* lastOut = nullptr);

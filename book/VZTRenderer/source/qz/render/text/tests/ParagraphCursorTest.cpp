@@ -205,6 +205,26 @@ TEST_F(ParagraphCursorTest, HitTesting) {
     EXPECT_EQ(cursor.hitTest(logical, 25), 8);
 }
 
+TEST_F(ParagraphCursorTest, MeasuringRanges) {
+    runs[0].ascent = 8, runs[0].descent = -2;
+    runs[1].ascent = 12, runs[1].descent = -3;
+    float ascent = 0, capHeight = 0;
+    ParagraphCursor::RangeMeasure m = cursor.measureRange(2, 1, ascent, capHeight, false);
+    EXPECT_EQ(m.x, 10);  // inside the ligature: its whole cluster
+    EXPECT_EQ(m.width, 10);
+    EXPECT_EQ(m.height, 10);
+    EXPECT_EQ(ascent, 8);
+    m = cursor.measureRange(0, 8, ascent, capHeight, false);  // up to the space
+    EXPECT_EQ(m.x, 0);
+    EXPECT_EQ(m.width, 60);  // the trailing space is not measured
+    EXPECT_EQ(m.height, 15);
+    EXPECT_EQ(ascent, 12);
+    m = cursor.measureRange(0, 8, ascent, capHeight, true);
+    EXPECT_EQ(m.width, 70);
+    m = cursor.measureRange(5, 0, ascent, capHeight, true);
+    EXPECT_EQ(m.width, 0);
+}
+
 TEST(ParagraphCursorEmpty, EmptyRunsGiveAnEmptyCursor) {
     std::vector<TextRun> none;
     UnicodeEntryArray chars;
