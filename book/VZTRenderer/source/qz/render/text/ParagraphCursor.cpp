@@ -428,6 +428,86 @@ ParagraphCursor::RangeMeasure ParagraphCursor::measureRange(int32_t first, int32
     return m;
 }
 
+int32_t ParagraphCursor::runOfCharacter(int32_t c) const {
+    int32_t r = 0;
+    while (r + 1 < static_cast<int32_t>(runs->size()) && (*runs)[r].lastChar < c) ++r;
+    return r;
+}
+
+void ParagraphCursor::fillUnit(TextUnit& out, int32_t first, int32_t last) {
+    const uint16_t startFlag = unitMode == kGraphemeUnits ? kClusterStart : kWordStart;
+    const uint16_t endFlag = unitMode == kGraphemeUnits ? kClusterEnd : kWordEnd;
+    out = TextUnit();
+    out.firstChar = first;
+    out.charCount = last - first + 1;
+    out.ascent = -FLT_MAX;
+    out.descent = FLT_MAX;
+    for (int32_t r = runOfCharacter(first); r <= runOfCharacter(last); ++r) {
+        const TextRun& run = (*runs)[r];
+        const int32_t n = std::min(last, run.lastChar) - std::max(first, run.firstChar) + 1;
+        if (n > 0) out.runCounts.emplace_back(r, n);
+        out.ascent = std::max(out.ascent, run.ascent);
+        out.descent = std::min(out.descent, run.descent);
+        out.lineHeight = std::max(out.lineHeight, run.ascent - run.descent);
+    }
+    out.bidiLevel = (*runs)[runOfCharacter(first)].bidiLevel;
+    if ((*chars)[first].has(startFlag)) out.flags |= TextUnit::kStartsAtBoundary;
+    if ((*chars)[last].has(endFlag)) out.flags |= TextUnit::kEndsAtBoundary;
+    float ascent = 0, capHeight = 0;
+    const RangeMeasure m = measureRange(first, out.charCount, ascent, capHeight, true);
+    out.x = m.x;
+    out.width = m.width;
+}
+
+bool ParagraphCursor::nextUnit(TextUnit& out, const TextLine& line) {
+    (void)line;
+    if (empty() || atEnd) return false;
+    const int32_t end = std::min(lastChar, static_cast<int32_t>(chars->size()) - 1);
+    const int32_t first = skipSteppedOver(std::max(charIndex, firstChar), false);
+    if (first > end) {
+        atEnd = true;
+        return false;
+    }
+    const uint16_t endFlag = unitMode == kGraphemeUnits ? kClusterEnd : kWordEnd;
+    int32_t last = first;
+    while (last < end && !(*chars)[last].has(endFlag)) ++last;
+    fillUnit(out, first, last);
+    charIndex = last + 1;
+    atStart = false;
+    if (charIndex > end) {
+        charIndex = lastChar;
+        cluster = lastCluster;
+        atEnd = true;
+    } else {
+        setRun(runOfCharacter(charIndex));
+        lookupGroupOfCharacter(charIndex);
+        cluster = groupFirstCluster;
+    }
+    return true;
+}
+
+bool ParagraphCursor::previousUnit(TextUnit& out) {
+    if (empty() || atStart) return false;
+    const int32_t end = std::min(lastChar, static_cast<int32_t>(chars->size()) - 1);
+    const int32_t last = skipSteppedOver(std::min(atEnd ? lastChar : charIndex - 1, end), true);
+    if (last < firstChar) {
+        charIndex = firstChar;
+        atStart = true;
+        return false;
+    }
+    const uint16_t startFlag = unitMode == kGraphemeUnits ? kClusterStart : kWordStart;
+    int32_t first = last;
+    while (first > firstChar && !(*chars)[first].has(startFlag)) --first;
+    fillUnit(out, first, last);
+    charIndex = first;
+    atEnd = false;
+    atStart = first <= firstChar;
+    setRun(runOfCharacter(charIndex));
+    lookupGroupOfCharacter(charIndex);
+    cluster = groupFirstCluster;
+    return true;
+}
+
 int32_t ParagraphCursor::hitTest(const TextLine& line, float x, int32_t* lastOut) {
     return hitTest(line.getVisualOrder(), x, lastOut);
 }

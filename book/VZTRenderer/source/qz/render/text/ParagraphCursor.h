@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "qz/render/text/LineLayout.h"
@@ -25,6 +26,21 @@ struct GlyphGroup {
     std::vector<float> advances;
     int32_t firstChar = 0, lastChar = -1;
     int32_t firstCluster = 0, lastCluster = -1;
+};
+
+// One word or grapheme cluster of a line as the cursor's unit steps hand it out.
+struct TextUnit {
+    static constexpr uint32_t kStartsAtBoundary = 0x1;
+    static constexpr uint32_t kEndsAtBoundary = 0x2;
+
+    int32_t firstChar = 0;
+    int32_t charCount = 0;
+    // The runs the unit spans, with its number of characters in each.
+    std::vector<std::pair<int32_t, int32_t>> runCounts;
+    float x = 0, width = 0;
+    float ascent = 0, lineHeight = 0, descent = 0;
+    uint8_t bidiLevel = 0;
+    uint32_t flags = 0;
 };
 
 class ParagraphCursor {
@@ -92,6 +108,11 @@ class ParagraphCursor {
     RangeMeasure measureRange(int32_t first, int32_t count, float& outAscent, float& outCapHeight,
                               bool keepTrailingSpace);
 
+    // The next (previous) word, or grapheme cluster in grapheme mode, of the line; characters
+    // stepped over are skipped. False when there is none.
+    bool nextUnit(TextUnit& out, const TextLine& line);
+    bool previousUnit(TextUnit& out);
+
     // Line iteration: the character at x (-1 outside the line's runs), and the group's last
     // character through lastOut.
     int32_t hitTest(const TextLine& line, float x, int32_t* lastOut = nullptr);
@@ -123,6 +144,8 @@ class ParagraphCursor {
     bool singleCharacter() const { return groupFirstChar == groupLastChar; }
     uint32_t currentCode() const;
     void clearGroup();
+    void fillUnit(TextUnit& out, int32_t first, int32_t last);
+    int32_t runOfCharacter(int32_t c) const;
 };
 
 }  // namespace qz

@@ -9,6 +9,7 @@
 
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/ParagraphCursor.h"
+#include "qz/render/text/TextLine.h"
 
 namespace qz {
 namespace {
@@ -223,6 +224,44 @@ TEST_F(ParagraphCursorTest, MeasuringRanges) {
     EXPECT_EQ(m.width, 70);
     m = cursor.measureRange(5, 0, ascent, capHeight, true);
     EXPECT_EQ(m.width, 0);
+}
+
+TEST_F(ParagraphCursorTest, UnitsOfALine) {
+    TextLine line;
+    line.runs = runs;
+    (*chars)[0].flags |= kWordStart;
+    (*chars)[5].flags |= kWordEnd;
+    (*chars)[6].flags |= kWordStart | kWordEnd;
+    (*chars)[7].flags |= kWordStart | kWordEnd | kSingleWhiteSpace;
+    (*chars)[8].flags |= kWordStart | kWordEnd;
+    auto words = [](ParagraphCursor& c, const TextLine& l, bool forward) {
+        std::vector<std::string> seen;
+        TextUnit unit;
+        while (forward ? c.nextUnit(unit, l) : c.previousUnit(unit)) {
+            std::string s = std::to_string(unit.firstChar) + "+" + std::to_string(unit.charCount);
+            for (const auto& [r, n] : unit.runCounts) {
+                s += " r" + std::to_string(r) + ":" + std::to_string(n);
+            }
+            s += " f" + std::to_string(unit.flags) + " w" + std::to_string(int(unit.width));
+            seen.push_back(s);
+        }
+        return seen;
+    };
+    ParagraphCursor forward(line, false);
+    forward.unitMode = 0;
+    EXPECT_EQ(
+        words(forward, line, true),
+        (std::vector<std::string>{"0+6 r0:4 r1:2 f3 w40", "6+1 r1:1 f3 w20", "8+1 r1:1 f3 w10"}));
+    EXPECT_TRUE(forward.atEnd);
+    ParagraphCursor backward(line, true);
+    backward.unitMode = 0;
+    EXPECT_EQ(
+        words(backward, line, false),
+        (std::vector<std::string>{"8+1 r1:1 f3 w10", "6+1 r1:1 f3 w20", "0+6 r0:4 r1:2 f3 w40"}));
+    EXPECT_TRUE(backward.atStart);
+    // Grapheme clusters: every character here is one.
+    ParagraphCursor clusters(line, false);
+    EXPECT_EQ(words(clusters, line, true).size(), 8u);
 }
 
 TEST(ParagraphCursorEmpty, EmptyRunsGiveAnEmptyCursor) {
