@@ -28,6 +28,14 @@ class TextLine;
 struct HyphenationDictionaryInfo {
     uint8_t languageCode = 0;
     char country[4] = {};
+    // The pattern dictionary's resource name (null: no hyphenation), the grapheme clusters
+    // kept before and after a hyphen, a flag carried with the row, and whether dictionary
+    // hyphenation of the language is restricted.
+    const char* dictionaryName = nullptr;
+    uint32_t leftMin = 0;
+    uint32_t rightMin = 0;
+    uint8_t flag = 0;
+    uint8_t restricting = 0;
 };
 
 // A language entry with the hyphenation parameters that go with it.

@@ -16,3 +16,9 @@ function(qz_text_link_checks)
   endif()
 endfunction()
 cmake_language(DEFER CALL qz_text_link_checks)
+
+# Hyphenation patterns (Liang's method) through libhyphen; Debian ships no pkg-config file.
+find_path(QZ_HYPHEN_INCLUDE_DIR hyphen.h REQUIRED)
+find_library(QZ_HYPHEN_LIBRARY hyphen REQUIRED)
+target_include_directories(libbookrender PRIVATE ${QZ_HYPHEN_INCLUDE_DIR})
+target_link_libraries(libbookrender PUBLIC ${QZ_HYPHEN_LIBRARY})
