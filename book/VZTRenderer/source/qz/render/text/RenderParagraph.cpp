@@ -14,6 +14,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineSlot.h"
@@ -59,6 +60,13 @@ constexpr SymbolID kMarginLeft = qzSymbol("margin_left");
 constexpr SymbolID kMarginRight = qzSymbol("margin_right");
 constexpr SymbolID kPaddingLeft = qzSymbol("padding_left");
 constexpr SymbolID kPaddingRight = qzSymbol("padding_right");
+constexpr SymbolID kKeepLinesTogether = qzSymbol("keep_lines_together");
+constexpr SymbolID kBreakInside = qzSymbol("break_inside");
+constexpr SymbolID kBreakAfter = qzSymbol("break_after");
+constexpr SymbolID kBreakBefore = qzSymbol("break_before");
+constexpr SymbolID kAvoid = qzSymbol("avoid");
+constexpr SymbolID kColumn = qzSymbol("column");
+constexpr SymbolID kAlways = qzSymbol("always");
 
 constexpr SymbolID kMarginSides[4] = {qzSymbol("margin_top"), qzSymbol("margin_right"),
                                       qzSymbol("margin_bottom"), qzSymbol("margin_left")};
@@ -152,11 +160,55 @@ void RenderParagraph::readSettings(uint32_t a) {
                                   : PropertyValue();
     minLineGap_ = gap.isNumber() ? gap.asFloat() : NAN;
     collectEvents(a);
+    takeReaderSettings();
     computeBlockMetrics();
     isTitle = titleTest();
     resolveAlignment();
+    if (options_.autoKeepLines && isTitle && !style.getProperty(kKeepLinesTogether).isNumber()) {
+        applyKeepTogetherDefaults(*properties_, true);
+    }
+    layoutFlags = computeKeepFlags(*properties_);
     // At least the drop cap's lines take the first-line treatment.
     if ((layoutFlags & 0xFu) < dropCapLines) layoutFlags = (layoutFlags & ~0xFu) | dropCapLines;
+}
+
+void RenderParagraph::takeReaderSettings() {
+    const auto settings = section_ ? section_->getLayoutSettings() : nullptr;
+    if (!settings) return;
+    options_.justificationOff = settings->justificationOff;
+    options_.narrowColumnControl = settings->narrowColumnJustification;
+    options_.autoKeepLines = settings->autoKeepLines;
+    options_.extraParagraphSpacing = settings->extraParagraphSpacing.set;
+    options_.extraParagraphSpacingAmount =
+        TextLayoutUtils::settingInPixels(*settings, settings->extraParagraphSpacing);
+}
+
+uint32_t RenderParagraph::computeKeepFlags(const RenderPropertyList& style) {
+    const PropertyValue keep = style.getProperty(kKeepLinesTogether);
+    uint32_t flags = 0;
+    if (keep.isNumber()) {
+        flags = static_cast<uint32_t>(integerOf(keep));
+    } else if (!Language::isChineseOrJapanese(style.getLanguage())) {
+        flags = 0x22;  // two orphans, two widows
+    }
+    if (symbolOf(style.getProperty(kBreakInside)) == kAvoid) flags |= 0xFF;
+    const SymbolID after = symbolOf(style.getProperty(kBreakAfter));
+    if (after == kAvoid) flags |= 0x200;
+    if (after == kColumn) flags |= 0x4000;
+    if (after == kAlways) flags |= 0x1000;
+    const SymbolID before = symbolOf(style.getProperty(kBreakBefore));
+    if (before == kAvoid) flags |= 0x100;
+    if (before == kAlways) flags |= 0x2000;
+    if (before == kColumn) flags |= 0x8000;
+    return flags;
+}
+
+void RenderParagraph::applyKeepTogetherDefaults(RenderPropertyList& style, bool keepWithNext) {
+    style.setProperty(kKeepLinesTogether,
+                      PropertyValue::fromInt(0x22, PropertyValue::eValueUnits::px), true);
+    if (keepWithNext && style.getProperty(kBreakAfter).isUnset()) {
+        style.setProperty(kBreakAfter, PropertyValue::fromSymbol(kAvoid), true);
+    }
 }
 
 void RenderParagraph::collectEvents(uint32_t a) {

@@ -169,7 +169,17 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
                                       const std::shared_ptr<RenderPropertyList>& runStyle,
                                       bool& annotated);
 
+    // The keep and break flags of a style: orphans and widows (two each unless the style
+    // says otherwise; none in Chinese and Japanese), then its break_inside, break_after and
+    // break_before.
+    static uint32_t computeKeepFlags(const RenderPropertyList& style);
+    // keep_lines_together 0x22 on the style, and with keepWithNext a break_after avoid unless
+    // the style already has a break_after.
+    static void applyKeepTogetherDefaults(RenderPropertyList& style, bool keepWithNext);
+
   private:
+    // The reader's settings of the section that the paragraph settings depend on.
+    void takeReaderSettings();
     void collectEvents(uint32_t a);
     void computeBlockMetrics();
     bool titleTest() const;

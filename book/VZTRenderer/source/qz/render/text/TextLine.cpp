@@ -11,8 +11,12 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/fonts/RunFontInfo.h"
+#include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/SectionSettings.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineSlot.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextSymbols.h"
@@ -615,6 +619,7 @@ void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
     startOffset = std::max(startOffset, firstOffset);
     const bool pastEnd = endOffset > lastOffset;
     endOffset = std::min(endOffset, lastOffset);
+    startOffset = getDropcapRangeRect(startOffset, endOffset, out, wholeUnits);
     if (endOffset < startOffset) return;
     const int32_t startChar = static_cast<int32_t>(startOffset - f);
     const int32_t endChar = static_cast<int32_t>(endOffset - f);
@@ -853,6 +858,198 @@ void TextLine::prepareBackground() {
 
 const RunBackground* TextLine::getRunBackground(size_t runIndex) const {
     return runIndex < runBackgrounds.size() ? runBackgrounds[runIndex].get() : nullptr;
+}
+
+// Placement ------------------------------------------------------------------------------------
+
+LayoutResult TextLine::layoutContent(const std::shared_ptr<LayoutContext>& /*context*/) {
+    return LayoutResult();
+}
+
+void TextLine::placeInSlot(const text::LineSlot& slot, bool isFirstLine, bool isLastLine) {
+    Rectangle band{slot.x, slot.y, slot.width, slot.height};
+    if (band.width < 0) {
+        band.x += band.width;
+        band.width = -band.width;
+    }
+    if (band.height < 0) {
+        band.y += band.height;
+        band.height = -band.height;
+    }
+    setLayoutState(kLayoutNew);
+    setAvailableDimensions(band.width, band.height);
+    if (getWidth() == 0 && getHeight() == 0) setSizeFields(band.width, band.height);
+    columnIndex = static_cast<int16_t>(slot.columnIndex & 0xFFFF);
+    if (slot.isFootnote) isFootnote = 1;
+    if (slot.narrowed) setStateFlag(kTextKindFlag, true);
+    hyphenHistory = slot.hyphenHistory;
+
+    const RenderParagraph* p = paragraph.get();
+    BoxEdges& margin = getMutableMargin();
+    setAbsolute(margin, BoxEdges::kTop, isFirstLine && p ? p->spaceBefore : 0.0f);
+    setAbsolute(margin, BoxEdges::kBottom, isLastLine && p ? p->spaceAfter : 0.0f);
+    BoxEdges& offsets = mutablePositionOffsets();
+    setAbsolute(offsets, BoxEdges::kTop, band.y - margin.getNumber(BoxEdges::kTop));
+    setAbsolute(offsets, BoxEdges::kBottom,
+                band.y + band.height + margin.getNumber(BoxEdges::kBottom));
+
+    const float indent = isFirstLine && p ? p->textIndent : 0.0f;
+    const float leftShare = paragraphRightToLeft ? 0.0f : indent;
+    const float rightShare = paragraphRightToLeft ? indent : 0.0f;
+    const float marginLeft = p ? p->margins.getNumber(BoxEdges::kLeft) : 0.0f;
+    const float marginRight = p ? p->margins.getNumber(BoxEdges::kRight) : 0.0f;
+    BoxEdges& padding = getMutablePadding();
+    const float paddingLeft = (p ? p->leftIndent : 0.0f) - marginLeft + leftShare;
+    const float paddingRight = (p ? p->rightIndent : 0.0f) - marginRight + rightShare;
+    setAbsolute(padding, BoxEdges::kLeft, paddingLeft);
+    setAbsolute(padding, BoxEdges::kRight, paddingRight);
+    setAbsolute(margin, BoxEdges::kLeft, marginLeft);
+    setAbsolute(margin, BoxEdges::kRight, marginRight);
+    setAbsolute(offsets, BoxEdges::kLeft, band.x - paddingLeft - marginLeft);
+    setAvailableDimensions(getAvailableWidth() + paddingLeft + paddingRight,
+                           getAvailableHeight() + padding.getNumber(BoxEdges::kTop) +
+                               padding.getNumber(BoxEdges::kBottom));
+}
+
+// Colours -------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t opaque(uint32_t c) {
+    return c < 0x1000000u ? (c | 0xFF000000u) : c;
+}
+
+uint32_t colorValue(const qzsdk::PropertyValue& v, uint32_t fallback) {
+    if (!v.isNumber()) return fallback;
+    return v.isFloat() ? v.asUnsignedInt() : v.getPayload();
+}
+
+uint32_t themed(const RenderPropertyList& style, uint32_t color) {
+    const std::shared_ptr<IColorTheme> theme = style.getColorTheme();
+    return theme ? themeAdaptColor(*theme, color, style.getContextSetting()) : color;
+}
+
+}  // namespace
+
+uint32_t TextLine::getThemedColor(const RenderPropertyList& style, uint32_t color,
+                                  qzsdk::PropertyName property) {
+    return themed(style, opaque(colorValue(style.getProperty(property), color)));
+}
+
+uint32_t TextLine::getLinkColor(const RenderPropertyList& style,
+                                const std::set<int32_t>* visitedLinks, uint32_t fallback) {
+    const qzsdk::PropertyValue target = style.getProperty(textsym::kLinkTo);
+    if (target.isUnset() || target == qzsdk::PropertyValue::InvalidSymbol) return fallback;
+    const bool visited = visitedLinks != nullptr &&
+                         visitedLinks->count(static_cast<int32_t>(target.getPayload())) != 0;
+    constexpr qzsdk::PropertyName kVisitedStyle = qzsdk::qzSymbol("link_visited_style");
+    constexpr qzsdk::PropertyName kUnvisitedStyle = qzsdk::qzSymbol("link_unvisited_style");
+    const qzsdk::PropertyName which = visited ? kVisitedStyle : kUnvisitedStyle;
+    const qzsdk::PropertyValue linkStyle = style.getProperty(which);
+    const auto list = linkStyle.getKind() == qzsdk::PropertyValue::kPropertyList
+                          ? linkStyle.asPropertyList()
+                          : nullptr;
+    if (!list) return fallback;
+    const qzsdk::PropertyValue color = list->getProperty(qzsdk::qzSymbol("text_color"));
+    if (!color.isNumber()) return fallback;
+    return themed(style, opaque(colorValue(color, fallback)));
+}
+
+// Range bounds and white space at the line's end ---------------------------------------------
+
+int32_t TextLine::getRangeBounds(int32_t start, int32_t count, Rectangle* outRect,
+                                 bool keepTrailingSpace, float* outAscent,
+                                 float* outCapHeight) const {
+    if (runs.empty() || start < runs.front().firstChar || start > runs.back().lastChar) return 0;
+    count = std::min(count, runs.back().lastChar - start + 1);
+    if (count <= 0) return 0;
+    if (outRect != nullptr) {
+        const auto [x, width] = measureRange(start, start + count - 1, keepTrailingSpace);
+        outRect->x = x;
+        outRect->width = width;
+        float ascent = 0;
+        float cap = 0;
+        for (const TextRun& run : runs) {
+            if (run.lastChar < start || run.firstChar > start + count - 1) continue;
+            ascent = std::max(ascent, run.ascent);
+            cap = std::max(cap, run.getCapHeight());
+        }
+        if (outAscent != nullptr) *outAscent = ascent;
+        if (outCapHeight != nullptr) *outCapHeight = cap;
+    }
+    return count;
+}
+
+float TextLine::getCharacterLeft(int32_t charIndex) const {
+    Rectangle r;
+    getRangeBounds(charIndex, 1, &r, true);
+    return r.x;
+}
+
+float TextLine::getCharacterRight(int32_t charIndex) const {
+    Rectangle r;
+    getRangeBounds(charIndex, 1, &r, true);
+    return r.x + r.width;
+}
+
+std::pair<float, float> TextLine::getCharacterSpan(int32_t first, int32_t last) const {
+    return {getCharacterLeft(first), getCharacterRight(last)};
+}
+
+uint32_t TextLine::getDropcapRangeRect(uint32_t start, uint32_t end, std::vector<Rectangle>& out,
+                                       bool keepTrailingSpace) const {
+    if (!paragraph || paragraph->dropCapChars == 0 || paragraph->dropCapLines < 2) return start;
+    const uint32_t first = paragraphStartOffset;
+    const uint32_t last = first + paragraph->dropCapChars - 1;
+    if (start < first || start > last) return start;
+    const Container* dropCap = nullptr;
+    for (const Container* child : getChildren()) {
+        if (child != nullptr && child->getContentType() == 21) dropCap = child;
+    }
+    if (dropCap == nullptr) return start;
+    Rectangle box = dropCap->getBoundingBox(this);
+    box.y = 0;
+    box.height += getHeight() - capHeightOfParagraph() + 1.0f;
+    const uint32_t e = std::min(end, last);
+    const auto [x, width] = measureRange(static_cast<int32_t>(start - first),
+                                         static_cast<int32_t>(e - first), keepTrailingSpace);
+    box.x = x;
+    box.width = width;
+    out.push_back(box);
+    return e + 1;
+}
+
+bool TextLine::isOverflowingWhitespace(int32_t charIndex) const {
+    if (charIndex < static_cast<int64_t>(firstChar) || charIndex > static_cast<int64_t>(lastChar))
+        return false;
+    const UnicodeEntry* entry = getCharacterEntryAt(charIndex);
+    if (entry == nullptr || !u_isUWhiteSpace(static_cast<UChar32>(entry->codePoint))) return false;
+    std::vector<Rectangle> dropCap;
+    const uint32_t offset = static_cast<uint32_t>(charIndex) + paragraphStartOffset;
+    Rectangle rect;
+    if (getDropcapRangeRect(offset, offset, dropCap, true) != offset && !dropCap.empty()) {
+        rect = dropCap.front();
+    } else {
+        getRangeBounds(charIndex, 1, &rect, true);
+    }
+    if (rect.width == 0) return true;
+    const Container* root = getRootContainer();
+    if (root == nullptr || root == this) root = this;
+    const Rectangle mapped = transformRectToAncestor(this, root, rect);
+    const Rectangle page = root->getContentRect();
+    return mapped.right() > page.right() + 0.001f;
+}
+
+qzsdk::Position TextLine::getVisibleEndPosition() const {
+    int32_t c = charIndexOf(getEndPosition());
+    while (c > static_cast<int32_t>(firstChar) && isOverflowingWhitespace(c)) --c;
+    return positionOf(c);
+}
+
+float TextLine::capHeightOfParagraph() const {
+    if (!paragraph || !paragraph->properties()) return capHeight;
+    const auto font = paragraph->properties()->getFontInfo().getFontInstance();
+    return font ? font->getCapHeight() : capHeight;
 }
 
 }  // namespace qz

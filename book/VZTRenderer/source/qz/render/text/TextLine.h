@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 namespace qz {
 
 class RenderParagraph;
+namespace text {
+struct LineSlot;
+}
 
 // The background image of one run: the resource its text_background_image names and where
 // the image goes.
@@ -48,6 +52,25 @@ class TextLine : public Container {
     int getDirectionAt(const qzsdk::Position& position) const override;
     // Rebuilds the run backgrounds: one entry per run, in run order, on every call.
     void prepareBackground() override;
+    // A line is laid out by its paragraph: its own layout does nothing.
+    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    // Releasing resources never empties a line's nested children.
+    bool canReleaseChildren() const override { return false; }
+
+    // Places the line in the band the frame gave it: available size, column, footnote and
+    // narrowed marks, hyphen history, the paragraph's spacing as margins and its indents
+    // (the text indent on the first line, on the paragraph's start side) as padding.
+    void placeInSlot(const text::LineSlot& slot, bool isFirstLine, bool isLastLine);
+
+    // The colour property of a style (color when absent), made opaque when it has no alpha
+    // byte and passed through the style's colour theme.
+    static uint32_t getThemedColor(const RenderPropertyList& style, uint32_t color,
+                                   qzsdk::PropertyName property);
+    // The colour of a link run: fallback without link_to; else the text_color of the
+    // link_visited_style or link_unvisited_style list, by whether the visited set (may be
+    // null: nothing visited) holds the target; fallback when that style gives none.
+    static uint32_t getLinkColor(const RenderPropertyList& style,
+                                 const std::set<int32_t>* visitedLinks, uint32_t fallback);
 
     // The position of a character index of the paragraph, and back.
     qzsdk::Position positionOf(int32_t charIndex) const;
@@ -144,6 +167,24 @@ class TextLine : public Container {
     // x and width of the glyphs of characters [first, last]; trailing white space left out
     // unless kept. Width 0 when nothing is measured.
     std::pair<float, float> measureRange(int32_t first, int32_t last, bool keepTrailingSpace) const;
+    // The characters [start, start + count) cut to the line's runs: their x and width (and
+    // the largest ascent and cap height of the runs touched) into the optional outputs; the
+    // count measured, 0 when start lies outside the runs.
+    int32_t getRangeBounds(int32_t start, int32_t count, Rectangle* outRect, bool keepTrailingSpace,
+                           float* outAscent = nullptr, float* outCapHeight = nullptr) const;
+    float getCharacterLeft(int32_t charIndex) const;
+    float getCharacterRight(int32_t charIndex) const;
+    std::pair<float, float> getCharacterSpan(int32_t first, int32_t last) const;
+    // For element offsets that start inside a drop cap of two or more lines: the drop-cap
+    // container's box reaching down the line, measured across the drop-cap characters, is
+    // appended; the answer is the offset after the last drop-cap character covered. Otherwise
+    // start unchanged.
+    uint32_t getDropcapRangeRect(uint32_t start, uint32_t end, std::vector<Rectangle>& out,
+                                 bool keepTrailingSpace) const;
+    // Whether the white space character has no width or reaches past the page's content box.
+    bool isOverflowingWhitespace(int32_t charIndex) const;
+    // The end position less white space that overflows the page.
+    qzsdk::Position getVisibleEndPosition() const;
     // The rectangles covering the element offsets [startOffset, endOffset] on this line, one
     // per stretch of runs of one bidi level, appended to out.
     void getRectsForRange(uint32_t startOffset, uint32_t endOffset, std::vector<Rectangle>& out,
@@ -180,6 +221,8 @@ class TextLine : public Container {
 
   private:
     float paragraphFontSize() const;
+    // The cap height of the paragraph's font; the line's own without one.
+    float capHeightOfParagraph() const;
     bool isCentral() const { return baselineMode == 1; }
 
     uint8_t visibleContent = 0;

@@ -2,6 +2,7 @@
 // test, style spans and inline objects, and the paragraph's answers through its input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/Container.h"
@@ -130,8 +132,8 @@ TEST(RenderParagraph, DropCapCountsAreBounded) {
         auto p = f.make({}, c.start);
         EXPECT_EQ(p->input().getDropCapLines(), c.expectLines) << c.lines;
         EXPECT_EQ(p->input().getDropCapChars(), c.expectChars) << c.chars;
-        EXPECT_EQ(p->layoutFlags & 0xFu, c.expectLines);
-        EXPECT_EQ(p->layoutFlags & 0xF0000u, 0xF0000u);
+        // Two orphans by default, more when the drop cap needs them.
+        EXPECT_EQ(p->layoutFlags & 0xFu, std::max(c.expectLines, 2u));
     }
     Fixture f("Hello world");
     f.set(qzSymbol("dropcap_lines"), PropertyValue::fromInt(3, PropertyValue::px));
@@ -239,6 +241,95 @@ TEST(RenderParagraph, IndentsSpacingAndEdges) {
     ParagraphLayoutOptions overflow;
     overflow.allowsHorizontalOverflow = true;
     EXPECT_FLOAT_EQ(k.make(overflow)->input().getLeftIndent(), 0);
+}
+
+TEST(RenderParagraph, TheReadersLayoutSettingsOfTheSection) {
+    const std::string body =
+        "A paragraph of plain body text that is long enough not to be a title at all, "
+        "running on for well over three lines of a narrow frame.";
+    auto settings = std::make_shared<LayoutSettings>();
+    {
+        Fixture f(body);
+        f.section->setOwnLayoutSettings(settings);
+        settings->justificationOff = true;
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kLeft);
+    }
+    {
+        Fixture f(body);
+        f.section->setOwnLayoutSettings(settings);
+        settings->justificationOff = false;
+        settings->narrowColumnJustification = true;
+        f.frame.rect.width = 180;
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kLeft);
+        f.frame.rect.width = 600;
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kJustify);
+    }
+    {
+        // Extra paragraph spacing: 3 points at 96 dpi is 4 pixels after every paragraph.
+        Fixture f("Some text");
+        f.section->setOwnLayoutSettings(settings);
+        f.set(qzSymbol("space_after"), px(6));
+        settings->dpi = 96;
+        EXPECT_FLOAT_EQ(f.make()->spaceAfter, 6);
+        settings->extraParagraphSpacing.assign(3, SettingUnit::Points);
+        EXPECT_FLOAT_EQ(f.make()->spaceAfter, 10);
+    }
+}
+
+TEST(RenderParagraph, KeepFlagsFromTheStyle) {
+    struct Case {
+        const char* name;
+        const char* language;
+        int keepLines;  // -1: unset
+        SymbolID inside, after, before;
+        uint32_t expect;
+    } cases[] = {
+        {"defaults", nullptr, -1, 0, 0, 0, 0x22},
+        {"Japanese", "ja", -1, 0, 0, 0, 0},
+        {"own orphans and widows", nullptr, 0x31, 0, 0, 0, 0x31},
+        {"unbreakable", nullptr, -1, qzSymbol("avoid"), 0, 0, 0xFF},
+        {"keep with next", nullptr, -1, 0, qzSymbol("avoid"), 0, 0x222},
+        {"column after", nullptr, -1, 0, qzSymbol("column"), 0, 0x4022},
+        {"page after", nullptr, -1, 0, qzSymbol("always"), 0, 0x1022},
+        {"keep with previous", nullptr, -1, 0, 0, qzSymbol("avoid"), 0x122},
+        {"page before", nullptr, -1, 0, 0, qzSymbol("always"), 0x2022},
+        {"column before", nullptr, -1, 0, 0, qzSymbol("column"), 0x8022},
+    };
+    for (const Case& c : cases) {
+        Fixture f("Some text");
+        if (c.language) f.set(qzSymbol("language"), PropertyValue::fromString(c.language, -1));
+        if (c.keepLines >= 0) {
+            f.set(qzSymbol("keep_lines_together"),
+                  PropertyValue::fromInt(c.keepLines, PropertyValue::px));
+        }
+        if (c.inside) f.setSymbol(qzSymbol("break_inside"), c.inside);
+        if (c.after) f.setSymbol(qzSymbol("break_after"), c.after);
+        if (c.before) f.setSymbol(qzSymbol("break_before"), c.before);
+        EXPECT_EQ(f.make()->layoutFlags, c.expect) << c.name;
+    }
+}
+
+TEST(RenderParagraph, AutomaticKeepingHoldsTitlesTogetherWithTheNext) {
+    auto settings = std::make_shared<LayoutSettings>();
+    const auto title = [&](bool autoKeep, int keepLines) {
+        Fixture f("Chapter One");
+        f.section->setOwnLayoutSettings(settings);
+        settings->autoKeepLines = autoKeep;
+        f.set(qzSymbol("treat_as_title"), PropertyValue::True);
+        f.set(qzSymbol("text_alignment"), PropertyValue::fromSymbol(kCenter));
+        if (keepLines >= 0) {
+            f.set(qzSymbol("keep_lines_together"),
+                  PropertyValue::fromInt(keepLines, PropertyValue::px));
+        }
+        return f.make()->layoutFlags;
+    };
+    EXPECT_EQ(title(false, -1), 0x22u);
+    EXPECT_EQ(title(true, -1), 0x222u);   // keeps with the paragraph after it
+    EXPECT_EQ(title(true, 0x11), 0x11u);  // the book's own choice stands
+    // A body paragraph is not kept.
+    Fixture f("Some plain text of a paragraph that is no title.");
+    f.section->setOwnLayoutSettings(settings);
+    EXPECT_EQ(f.make()->layoutFlags, 0x22u);
 }
 
 TEST(RenderParagraph, ListItemIndentClearsTheMarker) {

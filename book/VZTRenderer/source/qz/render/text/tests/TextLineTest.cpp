@@ -7,11 +7,16 @@
 #include <thread>
 
 #include "RunFixture.h"
+#include "qz/render/content/SectionSettings.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineSlot.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 namespace {
@@ -444,6 +449,184 @@ TEST_F(TextLineTest, BoundariesOfCharacterGroups) {
     EXPECT_FALSE(l->getNestedElementBoundary(qzsdk::Position(4, qzsdk::ElementOffset::scalar(1)),
                                              start, end));
     EXPECT_EQ(TextLine::getDeepestEndPosition(nullptr).getElementID(), 0u);
+}
+
+TEST_F(TextLineTest, PlacementInTheSlotTakesTheParagraphsIndentsAndSpacing) {
+    paragraph(U"abc");
+    struct Case {
+        const char* name;
+        bool first, last, rightToLeft;
+        float wantMarginTop, wantMarginBottom, wantPaddingLeft, wantPaddingRight;
+    } cases[] = {
+        {"first line", true, false, false, 8, 0, 10 - 4 + 12, 6},
+        {"first line, right to left", true, false, true, 8, 0, 10 - 4, 6 + 12},
+        {"middle line", false, false, false, 0, 0, 10 - 4, 6},
+        {"last line", false, true, false, 0, 5, 10 - 4, 6},
+    };
+    for (const Case& c : cases) {
+        auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+        para->spaceBefore = 8;
+        para->spaceAfter = 5;
+        para->textIndent = 12;
+        para->leftIndent = 10;
+        para->rightIndent = 6;
+        para->margins.setSide(BoxEdges::kLeft, 4, BoxEdges::kSet | BoxEdges::kPixels);
+        TextLine l(para, style(), 0, 5, 0, 0);
+        l.paragraphRightToLeft = c.rightToLeft ? 1 : 0;
+        text::LineSlot slot;
+        // A band given with a negative width and height: its origin moves by them.
+        slot.x = 120;
+        slot.y = 70;
+        slot.width = -100;
+        slot.height = -20;
+        slot.columnIndex = 1;
+        slot.isFootnote = 1;
+        slot.narrowed = 1;
+        slot.hyphenHistory = 0x5;
+        l.placeInSlot(slot, c.first, c.last);
+        EXPECT_FLOAT_EQ(l.getMarginTop(), c.wantMarginTop) << c.name;
+        EXPECT_FLOAT_EQ(l.getMarginBottom(), c.wantMarginBottom) << c.name;
+        EXPECT_FLOAT_EQ(l.getPaddingLeft(), c.wantPaddingLeft) << c.name;
+        EXPECT_FLOAT_EQ(l.getPaddingRight(), c.wantPaddingRight) << c.name;
+        EXPECT_FLOAT_EQ(l.getMarginLeft(), 4) << c.name;
+        // Margin and padding together are the indent on each side.
+        EXPECT_FLOAT_EQ(l.getMarginLeft() + l.getPaddingLeft(),
+                        10 + (c.first && !c.rightToLeft ? 12 : 0));
+        const BoxEdges& offsets = l.getPositionOffsets();
+        EXPECT_FLOAT_EQ(offsets.getNumber(BoxEdges::kTop), 50 - c.wantMarginTop) << c.name;
+        EXPECT_FLOAT_EQ(offsets.getNumber(BoxEdges::kBottom), 70 + c.wantMarginBottom) << c.name;
+        EXPECT_FLOAT_EQ(offsets.getNumber(BoxEdges::kLeft), 20 - c.wantPaddingLeft - 4) << c.name;
+        EXPECT_FLOAT_EQ(l.getWidth(), 100) << c.name;
+        EXPECT_FLOAT_EQ(l.getHeight(), 20) << c.name;
+        EXPECT_FLOAT_EQ(l.getAvailableWidth(), 100 + c.wantPaddingLeft + c.wantPaddingRight);
+        EXPECT_EQ(l.columnIndex, 1);
+        EXPECT_EQ(l.isFootnote, 1);
+        EXPECT_EQ(l.hyphenHistory, 0x5);
+        EXPECT_TRUE(l.getStateFlags() & Container::kTextKindFlag);
+        // Placing it again in a plain slot keeps the footnote and narrowed marks.
+        l.placeInSlot(text::LineSlot{}, c.first, c.last);
+        EXPECT_EQ(l.isFootnote, 1);
+        EXPECT_TRUE(l.getStateFlags() & Container::kTextKindFlag);
+        EXPECT_FLOAT_EQ(l.getWidth(), 100);  // the laid-out size stays once set
+    }
+}
+
+TEST_F(TextLineTest, RangeBoundsAndCharacterEdges) {
+    paragraph(U"ab cd ");
+    auto l = line({{0, 2}, {3, 5}}, {0, 0}, 60, 30, 8);
+    l->getRuns()[0].ascent = 12;
+    l->getRuns()[1].ascent = 15;
+    struct Case {
+        int32_t start, count;
+        bool keepSpace;
+        int32_t wantCount;
+        float wantX, wantWidth, wantAscent;
+    } cases[] = {
+        {0, 2, false, 2, 0, 20, 12},
+        {1, 99, true, 5, 10, 50, 15},   // cut to the last run's last character
+        {1, 99, false, 5, 10, 40, 15},  // less the trailing space
+        {4, 1, true, 1, 40, 10, 15},
+        {6, 1, true, 0, 0, 0, -1},   // after the runs
+        {-1, 3, true, 0, 0, 0, -1},  // before them
+    };
+    for (const Case& c : cases) {
+        Rectangle r;
+        float ascent = -1;
+        EXPECT_EQ(l->getRangeBounds(c.start, c.count, &r, c.keepSpace, &ascent), c.wantCount)
+            << c.start;
+        EXPECT_FLOAT_EQ(r.x, c.wantX) << c.start;
+        EXPECT_FLOAT_EQ(r.width, c.wantWidth) << c.start;
+        EXPECT_FLOAT_EQ(ascent, c.wantAscent) << c.start;
+    }
+    EXPECT_EQ(l->getRangeBounds(0, 3, nullptr, false), 3);
+    EXPECT_FLOAT_EQ(l->getCharacterLeft(3), 30);
+    EXPECT_FLOAT_EQ(l->getCharacterRight(3), 40);
+    EXPECT_EQ(l->getCharacterSpan(1, 4), std::make_pair(10.0f, 50.0f));
+}
+
+TEST_F(TextLineTest, DropCapsOfTwoOrMoreLinesGiveTheirContainersBox) {
+    paragraph(U"Once");
+    auto l = line({{0, 0}, {1, 3}}, {0, 0}, 40, 30, 8);
+    l->paragraphStartOffset = 100;
+    auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+    para->dropCapChars = 1;
+    para->dropCapLines = 3;
+    l->paragraph = para;
+    std::vector<Rectangle> rects;
+    // No drop-cap container on the line: nothing.
+    EXPECT_EQ(l->getDropcapRangeRect(100, 102, rects, false), 100u);
+    EXPECT_TRUE(rects.empty());
+    auto* dropCap = new DropcapContainer(style());
+    dropCap->setSize(30, 50);
+    dropCap->updateBoundingBox();
+    l->addChild(dropCap);
+    EXPECT_EQ(l->getDropcapRangeRect(100, 102, rects, false), 101u);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_FLOAT_EQ(rects[0].x, 0);
+    EXPECT_FLOAT_EQ(rects[0].width, 10);  // measured over the drop-cap character
+    EXPECT_FLOAT_EQ(rects[0].y, 0);
+    const auto font = style()->getFontInfo().getFontInstance();
+    ASSERT_TRUE(font);
+    EXPECT_NEAR(rects[0].height, 50 + 30 - font->getCapHeight() + 1, 1e-3);
+    // Offsets after the drop cap, and one-line drop caps, are measured as ordinary text.
+    EXPECT_EQ(l->getDropcapRangeRect(101, 102, rects, false), 101u);
+    para->dropCapLines = 1;
+    EXPECT_EQ(l->getDropcapRangeRect(100, 102, rects, false), 100u);
+    EXPECT_EQ(rects.size(), 1u);
+    // Range rectangles begin with the drop cap's box.
+    para->dropCapLines = 2;
+    rects.clear();
+    l->getRectsForRange(100, 103, rects);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_FLOAT_EQ(rects[0].width, 10);
+    EXPECT_FLOAT_EQ(rects[1].x, 10);
+    EXPECT_FLOAT_EQ(rects[1].width, 30);
+}
+
+TEST_F(TextLineTest, WhiteSpaceBeyondThePageIsNotVisible) {
+    // "ab  " where the last space reaches past the page's 35-pixel content box and the
+    // space before it has no width.
+    paragraph(U"ab  ");
+    (*glyphs)[2].advance = 0;
+    (*glyphs)[3].x = 30;
+    RenderDocPage page(style());
+    page.setSize(35, 100);
+    auto l = line({{0, 3}}, {0}, 40, 30, 8);
+    l->setParent(&page);
+    EXPECT_FALSE(l->isOverflowingWhitespace(1));  // not white space
+    EXPECT_TRUE(l->isOverflowingWhitespace(2));   // no width
+    EXPECT_TRUE(l->isOverflowingWhitespace(3));   // 30 + 10 > 35
+    EXPECT_FALSE(l->isOverflowingWhitespace(4));  // outside the line
+    EXPECT_EQ(l->getVisibleEndPosition(), l->positionOf(1));
+    page.setSize(45, 100);
+    EXPECT_FALSE(l->isOverflowingWhitespace(3));
+    EXPECT_EQ(l->getVisibleEndPosition(), l->positionOf(3));
+    l->setParent(nullptr);
+}
+
+TEST_F(TextLineTest, LinkColoursFollowTheVisitedLinks) {
+    auto s = style();
+    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0xFF123456u), 0xFF123456u);  // no link
+    s->setProperty(textsym::kLinkTo, qzsdk::PropertyValue::fromUnsignedInt(7), false);
+    const auto linkStyle = [](uint32_t color) {
+        auto list = qzsdk::createNewPropertyList(nullptr);
+        list->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(color));
+        return qzsdk::PropertyValue::fromPropertyList(list);
+    };
+    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0xFF000001u), 0xFF000001u);  // no link style
+    s->setProperty(qzSymbol("link_visited_style"), linkStyle(0x800000), false);
+    s->setProperty(qzSymbol("link_unvisited_style"), linkStyle(0x80000080u), false);
+    const std::set<int32_t> visited{7};
+    const std::set<int32_t> other{8};
+    const uint32_t context = s->getContextSetting();
+    const auto theme = s->getColorTheme();
+    const auto themed = [&](uint32_t c) { return theme ? themeAdaptColor(*theme, c, context) : c; };
+    // A colour without an alpha byte is made opaque before the theme sees it.
+    EXPECT_EQ(TextLine::getLinkColor(*s, &visited, 0), themed(0xFF800000u));
+    EXPECT_EQ(TextLine::getLinkColor(*s, &other, 0), themed(0x80000080u));
+    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0), themed(0x80000080u));
+    EXPECT_EQ(TextLine::getThemedColor(*s, 0x00FF00, qzSymbol("outline_color")),
+              themed(0xFF00FF00u));
 }
 
 }  // namespace
