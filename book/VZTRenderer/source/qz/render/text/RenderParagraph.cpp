@@ -116,20 +116,15 @@ uint32_t eventStart(const qzsdk::EventsData& e) {
 
 }  // namespace
 
-int ParagraphModel::getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const {
-    if (!hasWordBoundaries) return 13;
-    out = wordBoundaries;
-    return 0;
-}
-
-RenderParagraph::RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+RenderParagraph::RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                                  std::shared_ptr<RenderDocSection> section)
     : paragraph_(std::move(paragraph)), section_(std::move(section)), adapter_(*this) {
-    auto own = paragraph_ && paragraph_->properties ? paragraph_->properties->duplicate() : nullptr;
+    auto own = paragraph_ && paragraph_->getProperties() ? paragraph_->getProperties()->duplicate()
+                                                         : nullptr;
     properties_ = std::make_shared<RenderPropertyList>(section_.get(), std::move(own));
 }
 
-RenderParagraph::RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+RenderParagraph::RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                                  std::shared_ptr<RenderDocSection> section,
                                  std::shared_ptr<RenderPropertyList> properties)
     : paragraph_(std::move(paragraph)),
@@ -147,7 +142,7 @@ void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame) {
 
 void RenderParagraph::readSettings(uint32_t a) {
     settingsRead_ = true;
-    const uint32_t length = paragraph_ ? paragraph_->length() : 0;
+    const uint32_t length = paragraph_ ? paragraph_->charLength() : 0;
     const RenderPropertyList& style = *properties_;
     // A book may ask for any number of drop-cap lines; more than fit the flags are not kept.
     const int64_t lines = a == 0 ? integerOf(style.getProperty(kDropcapLines)) : 0;
@@ -215,25 +210,25 @@ void RenderParagraph::collectEvents(uint32_t a) {
     styleSpans.clear();
     inlineObjects.clear();
     if (!paragraph_) return;
-    const uint32_t length = paragraph_->length();
-    for (const auto& event : paragraph_->events) {
-        if (!event || event->getOffset().kind() != qzsdk::ElementOffset::Scalar) continue;
-        const uint64_t start = eventStart(*event);
-        const uint64_t count = event->getLength().value();
-        if (event->getTarget()) {
+    const uint32_t length = paragraph_->charLength();
+    for (const qzsdk::EventsData& event : paragraph_->getEvents()) {
+        if (event.getOffset().kind() != qzsdk::ElementOffset::Scalar) continue;
+        const uint64_t start = eventStart(event);
+        const uint64_t count = event.getLength().value();
+        if (event.getTarget()) {
             const uint64_t offset = std::max<uint64_t>(start, a);
             const uint64_t last = count == 0 ? start : start + count - 1;
             if (offset <= std::min<uint64_t>(length, last)) {
                 InlineObjectRecord record;
-                record.structure = event->getTarget();
+                record.structure = event.getTarget();
                 record.key = static_cast<uint32_t>(offset);
                 inlineObjects.push_back(std::move(record));
             }
             continue;
         }
         StyleSpan span;
-        span.properties = event->getProperties();
-        span.event = event;
+        span.properties = event.getProperties();
+        span.event = std::make_shared<qzsdk::EventsData>(event);
         const bool acrossDropCap = start < dropCapChars && start + count > dropCapChars;
         span.affectsLayout =
             acrossDropCap || (span.properties && spanAffectsLayout(*span.properties)) ? 1 : 0;
@@ -363,7 +358,7 @@ bool RenderParagraph::titleTest() const {
     if (!frame_ || !section_ || !paragraph_) return false;
     const Rectangle rect = frame_->getContentRect();
     return text::isLikelyTitle(rect.right() - rect.left(),
-                               static_cast<int32_t>(paragraph_->length()),
+                               static_cast<int32_t>(paragraph_->charLength()),
                                RunFontInfo::computeFontSize(*properties_), bodyFontSize(),
                                properties_->getFontInfo().getReferenceFontSize());
 }
@@ -410,14 +405,14 @@ void RenderParagraph::resolveAlignment() {
 }
 
 qzsdk::Position RenderParagraph::getFirstCharacterPosition() const {
-    return qzsdk::Position(paragraph_->elementId,
-                           qzsdk::ElementOffset::scalar(paragraph_->firstOffset));
+    return qzsdk::Position(paragraph_->getElementId(),
+                           qzsdk::ElementOffset::scalar(paragraph_->getStart()));
 }
 
 qzsdk::Position RenderParagraph::getLastCharacterPosition() const {
-    const uint32_t length = paragraph_->length();
-    const uint32_t last = paragraph_->firstOffset + (length == 0 ? 0 : length - 1);
-    return qzsdk::Position(paragraph_->elementId, qzsdk::ElementOffset::scalar(last));
+    const uint32_t length = paragraph_->charLength();
+    const uint32_t last = paragraph_->getStart() + (length == 0 ? 0 : length - 1);
+    return qzsdk::Position(paragraph_->getElementId(), qzsdk::ElementOffset::scalar(last));
 }
 
 void RenderParagraph::attachInlineObjects(text::TextFrame* frame) {
@@ -480,11 +475,11 @@ bool RenderParagraph::releaseInlineObject(uint32_t key, std::unique_ptr<Containe
 void RenderParagraph::attachInlineObjectsInRange(Container* container) {
     if (!container || !paragraph_) return;
     const auto [first, last] = container->getPositionRange();
-    if (first.getElementID() != paragraph_->elementId) return;
+    if (first.getElementID() != paragraph_->getElementId()) return;
     const uint64_t from = first.getElementOffset().value();
     const uint64_t to = last.getElementOffset().value();
     for (InlineObjectRecord& r : inlineObjects) {
-        const uint64_t offset = uint64_t{paragraph_->firstOffset} + r.key;
+        const uint64_t offset = uint64_t{paragraph_->getStart()} + r.key;
         if (offset >= from && offset <= to) r.attachedTo = container;
     }
 }
@@ -505,7 +500,7 @@ InlineObjectRecord* RenderParagraph::findInlineObjectFor(const Container* contai
     return nullptr;
 }
 
-void RenderParagraph::replaceParagraph(std::shared_ptr<ParagraphModel> paragraph) {
+void RenderParagraph::replaceParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph) {
     paragraph_ = std::move(paragraph);
     settingsRead_ = false;
 }
@@ -552,11 +547,10 @@ std::unique_ptr<TextLine> InputParagraphAdapter::createTextLine(
     return std::make_unique<TextLine>(style);
 }
 
-const ParagraphModel& InputParagraphAdapter::getParagraph() const {
+const qzsdk::__Paragraph& InputParagraphAdapter::getParagraph() const {
     return p_.paragraph();
 }
-int InputParagraphAdapter::getWordBoundaryList(
-    std::vector<std::pair<uint32_t, uint32_t>>& out) const {
+int InputParagraphAdapter::getWordBoundaryList(std::vector<qzsdk::WordBoundary>& out) const {
     return p_.paragraph().getWordBoundaryList(out);
 }
 std::shared_ptr<qzsdk::__PropertyList> InputParagraphAdapter::lookupStyle(
@@ -572,7 +566,7 @@ Container* InputParagraphAdapter::initializeInlineObject(
     return p_.initializeInlineObject(layoutState, key, baselineOffset, runStyle, annotated);
 }
 uint32_t InputParagraphAdapter::getParagraphStartOffset() const {
-    return p_.paragraph().firstOffset;
+    return p_.paragraph().getStart();
 }
 uint32_t InputParagraphAdapter::getStartOffset() const {
     return p_.startOffset;
@@ -624,7 +618,7 @@ bool InputParagraphAdapter::hasSection() const {
     return p_.section() != nullptr;
 }
 uint32_t InputParagraphAdapter::getParagraphId() const {
-    return p_.paragraph().elementId;
+    return p_.paragraph().getElementId();
 }
 std::shared_ptr<RenderPropertyList> InputParagraphAdapter::createBookPropertyList(
     const text::TextFrame*) const {

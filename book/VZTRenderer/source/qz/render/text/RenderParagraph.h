@@ -25,8 +25,8 @@ class RenderParagraph;
 class InputParagraphAdapter final : public text::InputParagraph {
   public:
     explicit InputParagraphAdapter(RenderParagraph& paragraph) : p_(paragraph) {}
-    const ParagraphModel& getParagraph() const override;
-    int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const override;
+    const qzsdk::__Paragraph& getParagraph() const override;
+    int getWordBoundaryList(std::vector<qzsdk::WordBoundary>& out) const override;
     std::shared_ptr<qzsdk::__PropertyList> lookupStyle(
         const qzsdk::PropertyValue& style) const override;
     const float* getMinLineGap() const override;
@@ -87,9 +87,9 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     static constexpr uint32_t kMaxDropCapLines = 15;
 
     // The properties are a copy of the paragraph's own, in a render list of the section.
-    RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+    RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                     std::shared_ptr<RenderDocSection> section);
-    RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+    RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                     std::shared_ptr<RenderDocSection> section,
                     std::shared_ptr<RenderPropertyList> properties);
     RenderParagraph(const RenderParagraph&) = delete;
@@ -97,7 +97,7 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     ~RenderParagraph();
 
     text::InputParagraph& input() { return adapter_; }
-    const ParagraphModel& paragraph() const { return *paragraph_; }
+    const qzsdk::__Paragraph& paragraph() const { return *paragraph_; }
     const std::shared_ptr<RenderDocSection>& section() const { return section_; }
     const std::shared_ptr<RenderPropertyList>& properties() const { return properties_; }
     text::TextFrame* frame() const { return frame_; }
@@ -128,7 +128,7 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     InlineObjectRecord* findInlineObjectFor(const Container* container);
 
     // Takes a new model object; the settings are read again by the next preparation.
-    void replaceParagraph(std::shared_ptr<ParagraphModel> paragraph);
+    void replaceParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph);
     // Makes parent the parent of the properties (cloning them first when they already have a
     // different parent) and stores the quarter turns.
     void setParentProperties(const std::shared_ptr<RenderPropertyList>& parent, int orientation);
@@ -187,7 +187,7 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     float bodyFontSize() const;
     void resolveAlignment();
 
-    std::shared_ptr<ParagraphModel> paragraph_;
+    std::shared_ptr<qzsdk::__Paragraph> paragraph_;
     std::shared_ptr<RenderDocSection> section_;
     std::shared_ptr<RenderPropertyList> properties_;
     InputParagraphAdapter adapter_;

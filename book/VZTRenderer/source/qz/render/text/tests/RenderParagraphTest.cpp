@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/EventsData.h"
+#include "model/Paragraph.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
@@ -81,30 +82,34 @@ class FakeFrame : public text::TextFrame {
 };
 
 struct Fixture {
-    std::shared_ptr<ParagraphModel> model = std::make_shared<ParagraphModel>();
+    std::shared_ptr<qzsdk::__Paragraph> model;
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     FakeFrame frame;
 
-    explicit Fixture(const std::string& text) {
-        model->text = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
-                                             static_cast<unsigned>(text.size()));
-        model->elementId = 77;
-        model->firstOffset = 100;
-        model->properties = qzsdk::createNewPropertyList(nullptr);
+    // A paragraph of element 77 whose first character has the offset 100.
+    explicit Fixture(const std::string& text)
+        : model(std::make_shared<qzsdk::__Paragraph>(100, qzsdk::createNewPropertyList(nullptr),
+                                                     77)) {
+        model->getText() =
+            qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
+                                   static_cast<unsigned>(text.size()));
         set(qzSymbol("font_size"), px(16));
         // The body text of the section is set at 16 px.
         auto base = qzsdk::createNewPropertyList(nullptr);
         base->setProperty(qzSymbol("font_size"), px(16));
         section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
     }
-    void set(SymbolID name, const PropertyValue& v) { model->properties->setProperty(name, v); }
+    void set(SymbolID name, const PropertyValue& v) {
+        model->getProperties()->setProperty(name, v);
+    }
     void setSymbol(SymbolID name, SymbolID v) { set(name, PropertyValue::fromSymbol(v)); }
-    std::shared_ptr<qzsdk::EventsData> span(uint32_t start, uint32_t length) {
-        auto e = std::make_shared<qzsdk::EventsData>(nullptr);
-        e->setOffset(qzsdk::ElementOffset::scalar(start));
-        e->setLength(qzsdk::ElementOffset::scalar(length));
-        model->events.push_back(e);
-        return e;
+    // A style event of the paragraph; the reference holds until the next one is added.
+    qzsdk::EventsData& span(uint32_t start, uint32_t length) {
+        qzsdk::EventsData e(nullptr);
+        e.setOffset(qzsdk::ElementOffset::scalar(start));
+        e.setLength(qzsdk::ElementOffset::scalar(length));
+        model->getEvents().push_back(e);
+        return model->getEvents().back();
     }
     std::shared_ptr<RenderParagraph> make(const ParagraphLayoutOptions& options = {},
                                           uint32_t start = 0, bool withFrame = true) {
@@ -415,14 +420,14 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
         {0, 2, qzSymbol("text_color"), 0},  // within the drop cap
     };
     for (const SpanCase& s : spans) {
-        f.span(s.start, s.length)->setProperties()->setProperty(s.property, PropertyValue::True);
+        f.span(s.start, s.length).setProperties()->setProperty(s.property, PropertyValue::True);
     }
     auto a = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
     auto b = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
     auto late = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
-    f.span(9, 1)->setTarget(b);
-    f.span(3, 1)->setTarget(a);
-    f.span(40, 1)->setTarget(late);  // past the text
+    f.span(9, 1).setTarget(b);
+    f.span(3, 1).setTarget(a);
+    f.span(40, 1).setTarget(late);  // past the text
     auto p = f.make();
     const auto& got = p->input().getStyleSpans();
     ASSERT_EQ(got.size(), std::size(spans));
@@ -437,8 +442,8 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
 
     // Resumed at character 5: the object at 3 is gone.
     Fixture g("Drop cap paragraph");
-    g.span(3, 1)->setTarget(a);
-    g.span(7, 1)->setTarget(b);
+    g.span(3, 1).setTarget(a);
+    g.span(7, 1).setTarget(b);
     auto q = g.make({}, 5);
     ASSERT_EQ(q->input().getInlineObjects().size(), 1u);
     EXPECT_EQ(q->input().getInlineObjects()[0].key, 7u);
@@ -477,16 +482,14 @@ TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
 
 TEST(RenderParagraph, PositionsAndPlainAnswers) {
     Fixture f("abcdef");
-    f.model->hasWordBoundaries = false;
     auto p = f.make();
     EXPECT_EQ(p->getFirstCharacterPosition(),
               qzsdk::Position(77, qzsdk::ElementOffset::scalar(100)));
     EXPECT_EQ(p->getLastCharacterPosition(),
               qzsdk::Position(77, qzsdk::ElementOffset::scalar(105)));
-    std::vector<std::pair<uint32_t, uint32_t>> words;
+    std::vector<qzsdk::WordBoundary> words;
     EXPECT_EQ(p->input().getWordBoundaryList(words), 13);
-    f.model->hasWordBoundaries = true;
-    f.model->wordBoundaries = {{0, 3}, {4, 2}};
+    EXPECT_EQ(f.model->setWordBoundaryList({{0, 3}, {4, 2}}), 0);
     EXPECT_EQ(p->input().getWordBoundaryList(words), 0);
     EXPECT_EQ(words.size(), 2u);
     EXPECT_EQ(p->input().getParagraphStartOffset(), 100u);
