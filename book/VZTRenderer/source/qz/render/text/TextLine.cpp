@@ -18,6 +18,8 @@
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextSymbols.h"
 
@@ -346,6 +348,7 @@ void TextLine::computeExtents() {
     }
     top = std::max(top, 0.0f);
     bottom = std::min(bottom, getHeight());
+    top = placeAnnotations(top);
     extentsRect =
         Rectangle{getContentOffsetX(), top + getContentOffsetY(), getWidth(), bottom - top};
 }
@@ -1050,6 +1053,194 @@ float TextLine::capHeightOfParagraph() const {
     if (!paragraph || !paragraph->properties()) return capHeight;
     const auto font = paragraph->properties()->getFontInfo().getFontInstance();
     return font ? font->getCapHeight() : capHeight;
+}
+
+// Annotations ---------------------------------------------------------------------------------
+
+void TextLine::addAnnotation(std::shared_ptr<TextAnnotation> annotation) {
+    if (!annotations)
+        annotations = std::make_unique<std::vector<std::shared_ptr<TextAnnotation>>>();
+    annotations->push_back(std::move(annotation));
+}
+
+std::vector<std::vector<Rectangle>> TextLine::getAnnotationRects() const {
+    std::vector<std::vector<Rectangle>> out;
+    if (!annotations) return out;
+    for (const auto& a : *annotations) {
+        const TextAnnotation::Placement p = a ? a->getPlacement() : TextAnnotation::Placement{};
+        out.push_back({Rectangle{p.inlineOffset, p.blockOffset, p.width, p.height}});
+    }
+    return out;
+}
+
+float TextLine::placeAnnotations(float top) const {
+    if (!annotations || annotations->empty()) return top;
+    const auto hasFlag = [&](int32_t c, uint32_t flag) {
+        const UnicodeEntry* e = getCharacterEntryAt(c);
+        return e != nullptr && e->has(flag);
+    };
+    // The edge of the base runs on the annotation's side: the highest run top above the text,
+    // the lowest run top plus its em size below it.
+    const auto edgeOf = [&](const TextAnnotation& a) {
+        float edge = a.isUnder() ? -FLT_MAX : FLT_MAX;
+        for (const TextRun& run : runs) {
+            if (run.lastChar < a.getBaseStart() || run.firstChar > a.getBaseEnd()) continue;
+            const float runTop = getRunTop(run);
+            edge =
+                a.isUnder() ? std::max(edge, runTop + run.getFontSize()) : std::min(edge, runTop);
+        }
+        return edge;
+    };
+    size_t groupStart = 0;
+    float groupUnder = -FLT_MAX;
+    float groupOver = FLT_MAX;
+    for (size_t i = 0; i < annotations->size(); ++i) {
+        TextAnnotation* a = (*annotations)[i].get();
+        if (a == nullptr) continue;
+        const float edge = edgeOf(*a);
+        if (!hasFlag(a->getBaseStart(), kAnnotationBase)) {
+            if (std::fabs(edge) != FLT_MAX) a->setBlockOffset(edge);
+        } else {
+            if (hasFlag(a->getBaseStart(), kAnnotationGroupStart)) {
+                groupStart = i;
+                groupUnder = -FLT_MAX;
+                groupOver = FLT_MAX;
+            }
+            if (a->isUnder()) {
+                groupUnder = std::max(groupUnder, edge);
+            } else {
+                groupOver = std::min(groupOver, edge);
+            }
+            if (hasFlag(a->getBaseEnd(), kAnnotationGroupEnd) || i + 1 == annotations->size()) {
+                for (size_t k = groupStart; k <= i; ++k) {
+                    TextAnnotation* member = (*annotations)[k].get();
+                    if (member == nullptr || !hasFlag(member->getBaseStart(), kAnnotationBase))
+                        continue;
+                    const float shared = member->isUnder() ? groupUnder : groupOver;
+                    if (std::fabs(shared) != FLT_MAX) member->setBlockOffset(shared);
+                }
+                groupStart = i + 1;
+                groupUnder = -FLT_MAX;
+                groupOver = FLT_MAX;
+            }
+        }
+        top = std::min(top, a->getTop());
+    }
+    return top;
+}
+
+// Properties, colours and the content the line belongs to ------------------------------------
+
+void TextLine::applyProperties(Container* parent,
+                               const std::shared_ptr<RenderPropertyList>& /*style*/) {
+    if (getLayoutState() != kLayoutNew && parent == getParent()) return;
+    if (getLayoutState() == kLayoutNew) setLayoutState(kLayoutRunning);
+    setParentAndStyle(parent, nullptr);
+    const auto& own = getPropertyList();
+    const qzsdk::PropertyValue visibility =
+        own ? own->getProperty(qzsdk::qzSymbol("visibility")) : qzsdk::PropertyValue::True;
+    setStateFlag(kVisible, visibility.isUnset() || !(visibility == qzsdk::PropertyValue::False));
+    setStateFlag(kSpacingFromWidth, false);
+    applyWritingMode();
+}
+
+namespace {
+
+bool isGray(uint32_t c) {
+    const uint32_t r = (c >> 16) & 0xFF;
+    const uint32_t g = (c >> 8) & 0xFF;
+    const uint32_t b = c & 0xFF;
+    return r == g && g == b;
+}
+
+bool drawsLine(const RenderPropertyList& style, qzsdk::PropertyName name) {
+    const qzsdk::PropertyValue v = style.getProperty(name);
+    return !v.isUnset() && !(v.isSymbol() && v.getPayload() == textsym::kNone);
+}
+
+}  // namespace
+
+bool TextLine::usesColor() const {
+    if (!isVisible() || !hasVisibleContent() || runs.empty()) return false;
+    using qzsdk::qzSymbol;
+    static constexpr qzsdk::PropertyName kBoxColours[] = {
+        qzSymbol("border_color"),       qzSymbol("border_color_top"),
+        qzSymbol("border_color_right"), qzSymbol("border_color_bottom"),
+        qzSymbol("border_color_left"),  qzSymbol("outline_color"),
+        qzSymbol("fill_color"),
+    };
+    for (const TextRun& run : runs) {
+        if (!run.style) continue;
+        const RenderPropertyList& style = *run.style;
+        const qzsdk::PropertyValue visibility = style.getProperty(qzSymbol("visibility"));
+        if (visibility == qzsdk::PropertyValue::False) continue;
+        const auto font = run.getFontInstance();
+        if (font && font->getFont() != nullptr && font->getFont()->hasColorTables()) return true;
+        const uint32_t text = run.getTextColor();
+        if (!isGray(text) || !isGray(run.getStrokeColor())) return true;
+        const uint32_t link = getLinkColor(style, nullptr, text);
+        if (!isGray(link)) return true;
+        const std::pair<bool, qzsdk::PropertyName> lines[] = {
+            {run.isUnderlined(), qzSymbol("underline_color")},
+            {drawsLine(style, qzSymbol("overline")), qzSymbol("overline_color")},
+            {run.isStruckThrough(), qzSymbol("strikethrough_color")},
+        };
+        for (const auto& [drawn, colour] : lines) {
+            if (drawn && !isGray(getThemedColor(style, link, colour))) return true;
+        }
+        for (qzsdk::PropertyName colour : kBoxColours) {
+            const qzsdk::PropertyValue v = style.getProperty(colour);
+            if (v.isNumber() && !isGray(getThemedColor(style, 0xFF000000u, colour))) return true;
+        }
+    }
+    if (annotations) {
+        for (const auto& a : *annotations) {
+            if (a && a->showsColour()) return true;
+        }
+    }
+    return false;
+}
+
+void TextLine::addToContentAt(TextContent& content, size_t index) {
+    keepNestedElements = 1;
+    if (content.indexedChildren.size() <= index) content.indexedChildren.resize(index + 1, nullptr);
+    content.indexedChildren[index] = this;
+    content.addChild(this);
+}
+
+bool TextLine::usesModelWordIteration(const Container* container) {
+    const Container* parent = container ? container->getParent() : nullptr;
+    if (parent == nullptr || parent->getContentType() != 18 || !parent->getPropertyList()) {
+        return false;
+    }
+    const qzsdk::PropertyValue v =
+        parent->getPropertyList()->getProperty(qzsdk::qzSymbol("word_iteration_type"));
+    return v.isSymbol() && v.getPayload() == qzsdk::qzSymbol("model");
+}
+
+Rectangle TextLine::getBackgroundRect() const {
+    using qzsdk::qzSymbol;
+    qzsdk::SymbolID origin = qzSymbol("padding_bounds");
+    if (const auto& style = getPropertyList()) {
+        const qzsdk::PropertyValue v = style->getProperty(qzSymbol("background_origin"));
+        if (v.isSymbol()) origin = v.getPayload();
+    }
+    const auto [width, height] = getBackgroundSize(origin);
+    Rectangle rect{getMarginRect(getParent(), getParent() != nullptr).x,
+                   getInkTop() + getMarginTop(), width, height};
+    const RenderParagraph* p = paragraph.get();
+    const float marginLeft = p ? p->margins.getNumber(BoxEdges::kLeft) : 0.0f;
+    if (origin == qzSymbol("border_bounds")) {
+        rect.x += marginLeft;
+    } else if (origin == qzSymbol("content_bounds") || origin == qzSymbol("padding_bounds") ||
+               origin == qzSymbol("null")) {
+        if (origin == qzSymbol("content_bounds") && p) {
+            rect.x += p->padding.getNumber(BoxEdges::kLeft);
+        }
+        rect.x += getBorderLeft() + marginLeft;
+        rect.y += getBorderTop();
+    }
+    return rect;
 }
 
 }  // namespace qz

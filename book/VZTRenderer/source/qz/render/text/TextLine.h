@@ -20,6 +20,8 @@
 namespace qz {
 
 class RenderParagraph;
+class TextAnnotation;
+class TextContent;
 namespace text {
 struct LineSlot;
 }
@@ -52,10 +54,33 @@ class TextLine : public Container {
     int getDirectionAt(const qzsdk::Position& position) const override;
     // Rebuilds the run backgrounds: one entry per run, in run order, on every call.
     void prepareBackground() override;
+    // Like the base, once per parent: the line's own list (made for the parent's book when it
+    // has none) under the parent's, the visibility bit, and the writing mode. Margins, offsets
+    // and width come from placeInSlot instead.
+    void applyProperties(Container* parent,
+                         const std::shared_ptr<RenderPropertyList>& style) override;
+    // The colour test: whether any visible run, its lines and boxes, or an annotation of the
+    // line shows a colour that is not a gray.
+    bool usesColor() const override;
     // A line is laid out by its paragraph: its own layout does nothing.
     LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
     // Releasing resources never empties a line's nested children.
     bool canReleaseChildren() const override { return false; }
+
+    // Ruby and emphasis annotations placed on the line, in order.
+    void addAnnotation(std::shared_ptr<TextAnnotation> annotation);
+    const std::vector<std::shared_ptr<TextAnnotation>>* getAnnotations() const {
+        return annotations.get();
+    }
+    // One rectangle list per annotation: where its line goes, relative to this line.
+    std::vector<std::vector<Rectangle>> getAnnotationRects() const;
+    // Puts the line into slot index of the content's indexed children (growing them) and adds
+    // it as the content's child; the line's nested elements stay with it from then on.
+    void addToContentAt(TextContent& content, size_t index);
+    // Whether the container's parent is a text content whose words come from the book model.
+    static bool usesModelWordIteration(const Container* container);
+    // The line's background rectangle for the background_origin of its style.
+    Rectangle getBackgroundRect() const;
 
     // Places the line in the band the frame gave it: available size, column, footnote and
     // narrowed marks, hyphen history, the paragraph's spacing as margins and its indents
@@ -196,6 +221,7 @@ class TextLine : public Container {
     GlyphEntries glyphs;
     UnicodeEntries characters;
     std::unique_ptr<std::map<uint32_t, int32_t>> nestedElements;
+    std::unique_ptr<std::vector<std::shared_ptr<TextAnnotation>>> annotations;
     uint32_t firstChar = 0;
     uint32_t lastChar = 0;
     float baseline = 0;
@@ -223,6 +249,8 @@ class TextLine : public Container {
     float paragraphFontSize() const;
     // The cap height of the paragraph's font; the line's own without one.
     float capHeightOfParagraph() const;
+    // The annotations' block offsets at the edges of their base runs; the new top.
+    float placeAnnotations(float top) const;
     bool isCentral() const { return baselineMode == 1; }
 
     uint8_t visibleContent = 0;

@@ -13,6 +13,7 @@
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
@@ -627,6 +628,119 @@ TEST_F(TextLineTest, LinkColoursFollowTheVisitedLinks) {
     EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0), themed(0x80000080u));
     EXPECT_EQ(TextLine::getThemedColor(*s, 0x00FF00, qzSymbol("outline_color")),
               themed(0xFF00FF00u));
+}
+
+TEST_F(TextLineTest, AnnotationsSitAtTheEdgesOfTheirBaseRuns) {
+    paragraph(U"abcd");
+    // A tight line: the runs reach nearly to its top.
+    auto l = line({{0, 0}, {1, 1}, {2, 3}}, {0, 0, 0}, 40, 22, 2);
+    auto& runs = l->getRuns();
+    resolvedRun(runs[0]).raise = 5;
+    for (TextRun& r : runs) r.setVerticalMetrics(30);
+    const auto annotation = [&](int32_t first, int32_t last, bool under) {
+        auto a = std::make_shared<TextAnnotation>(first, last, 0, 0, under);
+        auto text = std::make_shared<TextLine>(nullptr, style(6), 0, 0, 0, 0);
+        text->setSize(20, 8);
+        a->setLine(text);
+        l->addAnnotation(a);
+        return a;
+    };
+    // Alone, each annotation takes the edge of its own base runs.
+    auto over = annotation(1, 1, false);
+    auto under = annotation(2, 3, true);
+    l->computeExtents();
+    EXPECT_FLOAT_EQ(over->getBlockOffset(), l->getRunTop(runs[1]) - 8);
+    EXPECT_FLOAT_EQ(under->getBlockOffset(), l->getRunTop(runs[2]) + runs[2].getFontSize());
+    // An annotation above the text lifts the line's extents above its content box.
+    EXPECT_LT(over->getTop(), 0);
+    EXPECT_FLOAT_EQ(l->getExtentsRect().top(), std::min(over->getTop(), under->getTop()));
+    const auto rects = l->getAnnotationRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_FLOAT_EQ(rects[0][0].y, over->getBlockOffset());
+    EXPECT_FLOAT_EQ(rects[0][0].width, 20);
+
+    // Grouped annotations share the highest edge of the group; without a group end the last
+    // annotation of the line closes the group.
+    l->annotations.reset();
+    (*characters)[0].flags |= kAnnotationBase | kAnnotationGroupStart;
+    (*characters)[1].flags |= kAnnotationBase;
+    auto first = annotation(0, 0, false);
+    auto second = annotation(1, 1, false);
+    l->computeExtents();
+    EXPECT_FLOAT_EQ(first->getBlockOffset(), l->getRunTop(runs[0]) - 8);
+    EXPECT_FLOAT_EQ(second->getBlockOffset(), first->getBlockOffset());
+    EXPECT_LT(l->getRunTop(runs[0]), l->getRunTop(runs[1]));  // the raised run is higher
+}
+
+TEST_F(TextLineTest, TheColourTestLooksForAnythingButGray) {
+    paragraph(U"abcd");
+    const auto coloured = [&](qzsdk::PropertyName property, uint32_t colour, bool underline) {
+        auto l = line({{0, 1}, {2, 3}}, {0, 0}, 40, 30, 8);
+        auto own = style();
+        if (property) {
+            own->setProperty(property, qzsdk::PropertyValue::fromUnsignedInt(colour), false);
+        }
+        if (underline) own->setProperty(textsym::kUnderline, symbol(qzSymbol("solid")), false);
+        l->getRuns()[1].style = own;
+        l->updateVisibleContentFlag(true);
+        return l->usesColor();
+    };
+    struct Case {
+        const char* name;
+        qzsdk::PropertyName property;
+        uint32_t colour;
+        bool underline, want;
+    } cases[] = {
+        {"black text", 0, 0, false, false},
+        {"gray text", qzSymbol("text_color"), 0xFF808080u, false, false},
+        {"red text", qzSymbol("text_color"), 0xFFFF0000u, false, true},
+        {"red underline, not drawn", qzSymbol("underline_color"), 0xFFFF0000u, false, false},
+        {"red underline", qzSymbol("underline_color"), 0xFFFF0000u, true, true},
+        {"blue border", qzSymbol("border_color"), 0x0000FFu, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(coloured(c.property, c.colour, c.underline), c.want) << c.name;
+    }
+    // Hidden lines and lines without visible content show nothing.
+    auto l = line({{0, 3}}, {0}, 40, 30, 8);
+    auto red = style();
+    red->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(0xFFFF0000u),
+                     false);
+    l->getRuns()[0].style = red;
+    EXPECT_FALSE(l->usesColor());
+    l->updateVisibleContentFlag(true);
+    EXPECT_TRUE(l->usesColor());
+    // A gray line with a coloured annotation shows colour.
+    auto gray = line({{0, 3}}, {0}, 40, 30, 8);
+    gray->updateVisibleContentFlag(true);
+    EXPECT_FALSE(gray->usesColor());
+    auto a = std::make_shared<TextAnnotation>(0, 0, 0, 0, false);
+    a->setLine(std::move(l));
+    gray->addAnnotation(a);
+    EXPECT_TRUE(gray->usesColor());
+}
+
+TEST_F(TextLineTest, PropertiesContentAndWordIteration) {
+    paragraph(U"ab");
+    auto contentStyle = style();
+    contentStyle->setProperty(qzSymbol("visibility"), qzsdk::PropertyValue::False, false);
+    TextContent content(contentStyle);
+    auto* l = new TextLine(nullptr, nullptr, 0, 0, 0, 0);
+    l->applyProperties(&content, nullptr);
+    EXPECT_EQ(l->getParent(), &content);
+    ASSERT_TRUE(l->getPropertyList());
+    EXPECT_FALSE(l->isVisible());  // inherited from the content's style
+    EXPECT_FALSE(TextLine::usesModelWordIteration(l));
+    contentStyle->setProperty(qzSymbol("word_iteration_type"), symbol(qzSymbol("model")), false);
+    EXPECT_TRUE(TextLine::usesModelWordIteration(l));
+    EXPECT_FALSE(TextLine::usesModelWordIteration(nullptr));
+    l->addToContentAt(content, 3);
+    ASSERT_EQ(content.indexedChildren.size(), 4u);
+    EXPECT_EQ(content.indexedChildren[3], l);
+    EXPECT_EQ(content.indexedChildren[0], nullptr);
+    EXPECT_EQ(l->keepNestedElements, 1);
+    EXPECT_EQ(content.getChildren().size(), 1u);
+    EXPECT_FALSE(l->canReleaseChildren());
 }
 
 }  // namespace
