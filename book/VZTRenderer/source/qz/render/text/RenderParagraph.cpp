@@ -20,6 +20,7 @@
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLayoutUtils.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -544,7 +545,8 @@ std::unique_ptr<TextLine> InputParagraphAdapter::createTextLine(
     if (const TextLineFactory& make = RenderParagraph::textLineFactory()) {
         return make(std::move(self), style, lineCount, baselineOffset, alignment, vertical);
     }
-    return std::make_unique<TextLine>(style);
+    return std::make_unique<TextLine>(std::move(self), style, lineCount, baselineOffset, alignment,
+                                      vertical ? 1 : 0);
 }
 
 const qzsdk::__Paragraph& InputParagraphAdapter::getParagraph() const {

@@ -98,6 +98,8 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
 
     text::InputParagraph& input() { return adapter_; }
     const qzsdk::__Paragraph& paragraph() const { return *paragraph_; }
+    // The element id of the paragraph's model object; 0 without one.
+    qzsdk::ElementID elementId() const { return paragraph_ ? paragraph_->getElementId() : 0; }
     const std::shared_ptr<RenderDocSection>& section() const { return section_; }
     const std::shared_ptr<RenderPropertyList>& properties() const { return properties_; }
     text::TextFrame* frame() const { return frame_; }

@@ -37,9 +37,39 @@ TextLine::TextLine(std::shared_ptr<RenderParagraph> para,
       baselineMode(mode),
       lineIndex(index) {
     setStateFlag(kTextKindFlag, false);
+    if (paragraph) setElementId(this, paragraph->elementId());
 }
 
-TextLine::~TextLine() = default;
+TextLine::~TextLine() {
+    if (!paragraph) return;
+    std::vector<InlineObjectRecord>& records = paragraph->inlineObjects;
+    // A container its record still owns goes back to the paragraph's owner, never deleted here.
+    for (InlineObjectRecord& record : records) {
+        Container* held = record.container.get();
+        if (held == nullptr || held->getParent() != this) continue;
+        releaseChild(held).release();  // NOLINT: the record keeps owning it
+        held->setParent(record.attachedTo);
+    }
+    if (keepNestedElements || !nestedElements) return;
+    // Nested elements whose placeholder is in this line are handed back to their records.
+    std::vector<Container*> handBack;
+    for (Container* child : getChildren()) {
+        if (child != nullptr && nestedElements->count(child->getElementId()) != 0) {
+            handBack.push_back(child);
+        }
+    }
+    for (Container* child : handBack) {
+        const int32_t charIndex = nestedElements->at(child->getElementId());
+        auto record =
+            std::find_if(records.begin(), records.end(), [&](const InlineObjectRecord& r) {
+                return static_cast<int32_t>(r.key) == charIndex && !r.container;
+            });
+        if (record == records.end()) continue;  // nobody takes it back: the line deletes it
+        record->container = releaseChild(child);
+        child->setParent(record->attachedTo);
+        child->setPositionOffset(0, 0);
+    }
+}
 
 // Runs and characters ---------------------------------------------------------------------
 

@@ -459,9 +459,15 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
 TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
     Fixture f("Text");
     auto p = f.make();
-    auto line = p->input().createTextLine(p->properties(), 0, 3, kLeft, false);
+    auto line = p->input().createTextLine(p->properties(), 2, 3, kLeft, true);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->getContentType(), 19);
+    EXPECT_EQ(line->paragraph, p);
+    EXPECT_EQ(line->lineIndex, 2);
+    EXPECT_FLOAT_EQ(line->getRawBaseline(), 3);
+    EXPECT_EQ(line->alignment, kLeft);
+    EXPECT_EQ(line->baselineMode, 1);
+    EXPECT_EQ(line->getElementId(), 77u);
 
     std::weak_ptr<RenderParagraph> seen;
     RenderParagraph::setTextLineFactory([&](std::shared_ptr<RenderParagraph> paragraph,

@@ -743,5 +743,43 @@ TEST_F(TextLineTest, PropertiesContentAndWordIteration) {
     EXPECT_FALSE(l->canReleaseChildren());
 }
 
+TEST_F(TextLineTest, DestroyedLinesHandNestedElementsBackToTheParagraph) {
+    paragraph(U"a\uFFFCb\uFFFC");
+    auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+    TextContent owner(style());
+    para->inlineObjects.resize(2);
+    para->inlineObjects[0].key = 1;
+    para->inlineObjects[0].attachedTo = &owner;
+    para->inlineObjects[1].key = 3;
+    para->inlineObjects[1].attachedTo = &owner;
+    const auto nested = [&](uint32_t id) {
+        auto* c = new TextContent(style());
+        Container::setElementId(c, id);
+        return c;
+    };
+    {
+        TextLine l(para, style(), 0, 0, 0, 0);
+        l.addNestedElement(nested(41), 1, nullptr);
+        // A container its record still owns sits on the line too: it is never deleted here.
+        para->inlineObjects[1].container.reset(nested(42));
+        l.addChild(para->inlineObjects[1].container.get());
+        para->inlineObjects[1].container->setParent(&l);
+    }
+    ASSERT_TRUE(para->inlineObjects[0].container);
+    EXPECT_EQ(para->inlineObjects[0].container->getElementId(), 41u);
+    EXPECT_EQ(para->inlineObjects[0].container->getParent(), &owner);
+    ASSERT_TRUE(para->inlineObjects[1].container);
+    EXPECT_EQ(para->inlineObjects[1].container->getParent(), &owner);
+
+    // A line moved into another content keeps its nested elements.
+    {
+        TextLine l(para, style(), 0, 0, 0, 0);
+        para->inlineObjects[0].container.reset();
+        l.addNestedElement(nested(43), 1, nullptr);
+        l.keepNestedElements = 1;
+    }
+    EXPECT_FALSE(para->inlineObjects[0].container);
+}
+
 }  // namespace
 }  // namespace qz
