@@ -781,5 +781,32 @@ TEST_F(TextLineTest, DestroyedLinesHandNestedElementsBackToTheParagraph) {
     EXPECT_FALSE(para->inlineObjects[0].container);
 }
 
+TEST_F(TextLineTest, TheNextSlotContinuesFromThePlacedLine) {
+    paragraph(U"abc");
+    auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+    para->spaceBefore = 8;
+    para->spaceAfter = 5;
+    TextLine l(para, style(), 0, 5, 0, 0);
+    text::LineSlot slot;
+    slot.x = 20;
+    slot.y = 50;
+    slot.width = 100;
+    slot.height = 20;
+    slot.columnIndex = 2;
+    slot.narrowed = 1;
+    slot.hyphenHistory = 0b101;
+    l.placeInSlot(slot, true, true);
+    text::LineSlot next;
+    next.leftInset = 7;
+    text::continueLineSlot(next, l);
+    EXPECT_EQ(next.columnIndex, 2);
+    EXPECT_EQ(next.narrowed, 1);
+    EXPECT_EQ(next.hyphenHistory, 0b101);
+    EXPECT_EQ(next.topMargin, 8);
+    EXPECT_EQ(next.spaceAfter, 5);
+    EXPECT_FLOAT_EQ(next.height, 20);
+    EXPECT_FLOAT_EQ(next.leftInset, 0);
+}
+
 }  // namespace
 }  // namespace qz
