@@ -19,6 +19,7 @@
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/Container.h"
@@ -54,6 +55,7 @@ constexpr SymbolID kLeft = qzSymbol("left");
 constexpr SymbolID kRight = qzSymbol("right");
 constexpr SymbolID kJustify = qzSymbol("justify");
 constexpr SymbolID kAuto = qzSymbol("auto");
+constexpr SymbolID kNormal = qzSymbol("normal");
 constexpr SymbolID kStart = qzSymbol("start");
 constexpr SymbolID kEnd = qzSymbol("end");
 constexpr int kListItem = 7;
@@ -138,11 +140,20 @@ RenderParagraph::~RenderParagraph() = default;
 void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame) {
     startOffset = offset;
     attachInlineObjects(frame);
-    if (!settingsRead_) readSettings(offset);
+    if (!layout_) {
+        layout_ = std::make_unique<TextLayout>();
+        readSettings(offset);
+    } else if (options_.allowsHorizontalOverflow) {
+        computeBlockMetrics();
+    }
+}
+
+qzsdk::SymbolID RenderParagraph::getTextOverflow() const {
+    if (layout_ && layout_->typography) return layout_->typography->textOverflow;
+    return kNormal;
 }
 
 void RenderParagraph::readSettings(uint32_t a) {
-    settingsRead_ = true;
     const uint32_t length = paragraph_ ? paragraph_->charLength() : 0;
     const RenderPropertyList& style = *properties_;
     // A book may ask for any number of drop-cap lines; more than fit the flags are not kept.
@@ -503,7 +514,7 @@ InlineObjectRecord* RenderParagraph::findInlineObjectFor(const Container* contai
 
 void RenderParagraph::replaceParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph) {
     paragraph_ = std::move(paragraph);
-    settingsRead_ = false;
+    layout_.reset();
 }
 
 void RenderParagraph::setParentProperties(const std::shared_ptr<RenderPropertyList>& parent,

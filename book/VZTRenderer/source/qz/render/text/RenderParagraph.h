@@ -20,6 +20,7 @@ class IDigitalBook;
 namespace qz {
 
 class RenderParagraph;
+class TextLayout;
 
 // Answers the input-paragraph questions from its render paragraph.
 class InputParagraphAdapter final : public text::InputParagraph {
@@ -111,7 +112,14 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     void setLayoutOptions(const ParagraphLayoutOptions& options) { options_ = options; }
     const ParagraphLayoutOptions& layoutOptions() const { return options_; }
 
-    // Stores the start offset and the frame; the first call reads the paragraph's settings.
+    // The paragraph's text layout: made by the first preparation, dropped with a new model
+    // object.
+    TextLayout* layout() const { return layout_.get(); }
+    // The text layout's text_overflow; normal before there is a layout.
+    qzsdk::SymbolID getTextOverflow() const;
+
+    // Stores the start offset and the frame; the first call makes the text layout and reads
+    // the paragraph's settings.
     void prepare(uint32_t startOffset, text::TextFrame* frame);
     // Reads the settings, spans and inline objects as a first preparation from offset a does.
     void readSettings(uint32_t a);
@@ -129,7 +137,8 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     void detachInlineObjectContainer(const Container* container);
     InlineObjectRecord* findInlineObjectFor(const Container* container);
 
-    // Takes a new model object; the settings are read again by the next preparation.
+    // Takes a new model object and drops the text layout; the settings are read again by the
+    // next preparation.
     void replaceParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph);
     // Makes parent the parent of the properties (cloning them first when they already have a
     // different parent) and stores the quarter turns.
@@ -190,13 +199,13 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     void resolveAlignment();
 
     std::shared_ptr<qzsdk::__Paragraph> paragraph_;
+    std::unique_ptr<TextLayout> layout_;
     std::shared_ptr<RenderDocSection> section_;
     std::shared_ptr<RenderPropertyList> properties_;
     InputParagraphAdapter adapter_;
     text::TextFrame* frame_ = nullptr;
     qzsdk::IDigitalBook* book_ = nullptr;
     ParagraphLayoutOptions options_;
-    bool settingsRead_ = false;
     float minLineGap_ = __builtin_nanf("");
 };
 

@@ -18,6 +18,7 @@
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/PropertyList.h"
 
@@ -484,6 +485,24 @@ TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
     RenderParagraph unshared(f.model, f.section);
     EXPECT_THROW(unshared.input().createTextLine(p->properties(), 0, 0, kLeft, false),
                  std::bad_weak_ptr);
+}
+
+TEST(RenderParagraph, TheTextLayoutLivesFromTheFirstPreparationToANewModelObject) {
+    Fixture f("abcdef");
+    auto p = std::make_shared<RenderParagraph>(f.model, f.section);
+    EXPECT_EQ(p->layout(), nullptr);
+    EXPECT_EQ(p->getTextOverflow(), qzSymbol("normal"));
+    p->prepare(0, &f.frame);
+    TextLayout* layout = p->layout();
+    ASSERT_NE(layout, nullptr);
+    p->prepare(3, &f.frame);  // a later page continues with the same layout
+    EXPECT_EQ(p->layout(), layout);
+    EXPECT_EQ(p->startOffset, 3u);
+    layout->typography = std::make_unique<ParagraphTypography>();
+    layout->typography->textOverflow = qzSymbol("ellipsis");
+    EXPECT_EQ(p->getTextOverflow(), qzSymbol("ellipsis"));
+    p->replaceParagraph(f.model);
+    EXPECT_EQ(p->layout(), nullptr);
 }
 
 TEST(RenderParagraph, PositionsAndPlainAnswers) {
