@@ -1231,6 +1231,25 @@ bool TextLine::usesColor() const {
     return false;
 }
 
+bool TextLine::hasPlainBorders() const {
+    if (!Container::hasPlainBorders()) return false;
+    using qzsdk::qzSymbol;
+    static constexpr qzsdk::PropertyName kLines[] = {qzSymbol("underline"), qzSymbol("overline"),
+                                                     qzSymbol("strikethrough")};
+    for (const TextRun& run : runs) {
+        if (!run.style) continue;
+        if (run.style->getProperty(qzSymbol("visibility")) == qzsdk::PropertyValue::False) continue;
+        for (qzsdk::PropertyName name : kLines) {
+            const qzsdk::PropertyValue v = run.style->getProperty(name);
+            if (v.isSymbol() &&
+                (v.getPayload() == qzSymbol("dashed") || v.getPayload() == qzSymbol("dotted"))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void TextLine::addToContentAt(TextContent& content, size_t index) {
     keepNestedElements = 1;
     if (content.indexedChildren.size() <= index) content.indexedChildren.resize(index + 1, nullptr);

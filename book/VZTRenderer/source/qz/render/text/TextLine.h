@@ -62,6 +62,9 @@ class TextLine : public Container {
     // The colour test: whether any visible run, its lines and boxes, or an annotation of the
     // line shows a colour that is not a gray.
     bool usesColor() const override;
+    // The base test, and false when a visible run draws a dashed or dotted underline,
+    // overline or strikethrough.
+    bool hasPlainBorders() const override;
     // A line is laid out by its paragraph: its own layout does nothing.
     LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
     // Releasing resources never empties a line's nested children.

@@ -743,6 +743,31 @@ TEST_F(TextLineTest, PropertiesContentAndWordIteration) {
     EXPECT_FALSE(l->canReleaseChildren());
 }
 
+TEST_F(TextLineTest, DashedOrDottedLinesOfVisibleRunsAreNotPlain) {
+    paragraph(U"abcd");
+    struct Case {
+        const char* name;
+        qzsdk::PropertyName line;
+        qzsdk::SymbolID lineStyle;
+        bool hidden, want;
+    } cases[] = {
+        {"no lines", 0, 0, false, true},
+        {"solid underline", textsym::kUnderline, qzSymbol("solid"), false, true},
+        {"dashed underline", textsym::kUnderline, qzSymbol("dashed"), false, false},
+        {"dotted strikethrough", qzSymbol("strikethrough"), qzSymbol("dotted"), false, false},
+        {"dotted overline", qzSymbol("overline"), qzSymbol("dotted"), false, false},
+        {"dashed but hidden", textsym::kUnderline, qzSymbol("dashed"), true, true},
+    };
+    for (const Case& c : cases) {
+        auto l = line({{0, 1}, {2, 3}}, {0, 0}, 40, 30, 8);
+        auto own = style();
+        if (c.line) own->setProperty(c.line, symbol(c.lineStyle), false);
+        if (c.hidden) own->setProperty(qzSymbol("visibility"), qzsdk::PropertyValue::False, false);
+        l->getRuns()[1].style = own;
+        EXPECT_EQ(l->hasPlainBorders(), c.want) << c.name;
+    }
+}
+
 TEST_F(TextLineTest, DestroyedLinesHandNestedElementsBackToTheParagraph) {
     paragraph(U"a\uFFFCb\uFFFC");
     auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
