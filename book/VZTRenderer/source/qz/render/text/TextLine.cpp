@@ -485,7 +485,17 @@ Rectangle TextLine::getRunRect(const TextRun& run, const LineMetrics& metrics) c
 
 Rectangle TextLine::getRunHighlightRect(size_t index) const {
     const TextRun& run = runs.at(index);
-    Rectangle rect = getRunRectInLine(run);
+    // A run of a tall drop cap is highlighted over the drop cap's box.
+    std::vector<Rectangle> dropCap;
+    const uint32_t first = static_cast<uint32_t>(run.firstChar) + paragraphStartOffset;
+    const uint32_t last = static_cast<uint32_t>(run.lastChar) + paragraphStartOffset;
+    Rectangle rect;
+    if (getDropcapRangeRect(first, last, dropCap, false) != first && !dropCap.empty()) {
+        rect = dropCap.front();
+        rect.x += getContentOffsetX();
+    } else {
+        rect = getRunRectInLine(run);
+    }
     if (!(resolvedRun(const_cast<TextRun&>(run)).letterSpacing > 0)) return rect;
     if (run.firstChar == dropCapChars && dropCapChars > 0) return rect;
     if (index > 0) {

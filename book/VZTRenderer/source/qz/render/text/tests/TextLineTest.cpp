@@ -574,6 +574,12 @@ TEST_F(TextLineTest, DropCapsOfTwoOrMoreLinesGiveTheirContainersBox) {
     para->dropCapLines = 1;
     EXPECT_EQ(l->getDropcapRangeRect(100, 102, rects, false), 100u);
     EXPECT_EQ(rects.size(), 1u);
+    // A drop-cap run is highlighted over the box.
+    para->dropCapLines = 2;
+    const Rectangle highlight = l->getRunHighlightRect(0);
+    EXPECT_FLOAT_EQ(highlight.width, 10);
+    EXPECT_NEAR(highlight.height, 50 + 30 - font->getCapHeight() + 1, 1e-3);
+    EXPECT_FLOAT_EQ(l->getRunHighlightRect(1).height, l->getRunRectInLine(l->getRuns()[1]).height);
     // Range rectangles begin with the drop cap's box.
     para->dropCapLines = 2;
     rects.clear();
