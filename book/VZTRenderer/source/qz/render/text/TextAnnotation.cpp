@@ -33,8 +33,20 @@ TextAnnotation::Placement TextAnnotation::getPlacement() const {
     return {inlineOffset, blockOffset, getLineWidth(), getLineHeight()};
 }
 
+namespace {
+
+// The first container below the given one, depth first, that shows colour.
+bool descendantShowsColour(const Container& container) {
+    for (const Container* child : container.getChildren()) {
+        if (child != nullptr && (child->usesColor() || descendantShowsColour(*child))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TextAnnotation::showsColour() const {
-    return line && line->usesColor();
+    return line && (line->usesColor() || descendantShowsColour(*line));
 }
 
 }  // namespace qz

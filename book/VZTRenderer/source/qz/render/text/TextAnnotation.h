@@ -47,7 +47,8 @@ class TextAnnotation {
     void setBlockOffset(float y);
     float getBlockOffset() const { return blockOffset; }
     Placement getPlacement() const;
-    // Whether the annotation line shows any colour that is not a gray.
+    // Whether the annotation line, or a container inside it, shows any colour that is not a
+    // gray.
     bool showsColour() const;
 
   protected:

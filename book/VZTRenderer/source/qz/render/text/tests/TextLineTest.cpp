@@ -724,6 +724,17 @@ TEST_F(TextLineTest, TheColourTestLooksForAnythingButGray) {
     a->setLine(std::move(l));
     gray->addAnnotation(a);
     EXPECT_TRUE(gray->usesColor());
+    // So does an annotation whose line is gray but holds a coloured container.
+    auto plain = line({{0, 3}}, {0}, 40, 30, 8);
+    plain->updateVisibleContentFlag(true);
+    auto inner = line({{0, 3}}, {0}, 40, 30, 8);
+    inner->getRuns()[0].style = red;
+    inner->updateVisibleContentFlag(true);
+    plain->addChild(inner.release());
+    auto holder = std::make_shared<TextAnnotation>(0, 0, 0, 0, false);
+    EXPECT_FALSE(holder->showsColour());
+    holder->setLine(std::move(plain));
+    EXPECT_TRUE(holder->showsColour());
 }
 
 TEST_F(TextLineTest, PropertiesContentAndWordIteration) {
