@@ -148,6 +148,12 @@ void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame) {
     }
 }
 
+void RenderParagraph::rewindLayout(int32_t characters, int32_t lines) {
+    if (!layout_) return;
+    layout_->nextChar = std::max(layout_->nextChar - characters, 0);
+    layout_->linesLaidOut = std::max(layout_->linesLaidOut - lines, 0);
+}
+
 qzsdk::SymbolID RenderParagraph::getTextOverflow() const {
     if (layout_ && layout_->typography) return layout_->typography->textOverflow;
     return kNormal;

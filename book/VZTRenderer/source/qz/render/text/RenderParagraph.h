@@ -117,6 +117,9 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     TextLayout* layout() const { return layout_.get(); }
     // The text layout's text_overflow; normal before there is a layout.
     qzsdk::SymbolID getTextOverflow() const;
+    // Moves the text layout, when there is one, back by that many characters and lines (never
+    // before the paragraph's start).
+    void rewindLayout(int32_t characters, int32_t lines);
 
     // Stores the start offset and the frame; the first call makes the text layout and reads
     // the paragraph's settings.

@@ -501,7 +501,16 @@ TEST(RenderParagraph, TheTextLayoutLivesFromTheFirstPreparationToANewModelObject
     layout->typography = std::make_unique<ParagraphTypography>();
     layout->typography->textOverflow = qzSymbol("ellipsis");
     EXPECT_EQ(p->getTextOverflow(), qzSymbol("ellipsis"));
+    layout->nextChar = 5;
+    layout->linesLaidOut = 2;
+    p->rewindLayout(3, 1);
+    EXPECT_EQ(layout->nextChar, 2);
+    EXPECT_EQ(layout->linesLaidOut, 1);
+    p->rewindLayout(9, 9);
+    EXPECT_EQ(layout->nextChar, 0);
+    EXPECT_EQ(layout->linesLaidOut, 0);
     p->replaceParagraph(f.model);
+    p->rewindLayout(1, 1);  // no layout: nothing to move
     EXPECT_EQ(p->layout(), nullptr);
 }
 
