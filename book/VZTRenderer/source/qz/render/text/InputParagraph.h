@@ -61,7 +61,9 @@ class InputParagraph {
   public:
     virtual ~InputParagraph() = default;
     virtual const qzsdk::__Paragraph& getParagraph() const = 0;
-    virtual int getWordBoundaryList(std::vector<qzsdk::WordBoundary>& out) const = 0;
+    // The (start, length) pairs of the words the book gives; 13 when it gives none. Words
+    // stored with a negative start are left out.
+    virtual int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const = 0;
     virtual std::shared_ptr<qzsdk::__PropertyList> lookupStyle(
         const qzsdk::PropertyValue& style) const = 0;
     // Null when min_line_gap is unset or not a number.

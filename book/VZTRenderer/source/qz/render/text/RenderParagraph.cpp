@@ -569,8 +569,16 @@ std::unique_ptr<TextLine> InputParagraphAdapter::createTextLine(
 const qzsdk::__Paragraph& InputParagraphAdapter::getParagraph() const {
     return p_.paragraph();
 }
-int InputParagraphAdapter::getWordBoundaryList(std::vector<qzsdk::WordBoundary>& out) const {
-    return p_.paragraph().getWordBoundaryList(out);
+int InputParagraphAdapter::getWordBoundaryList(
+    std::vector<std::pair<uint32_t, uint32_t>>& out) const {
+    std::vector<qzsdk::WordBoundary> words;
+    const int result = p_.paragraph().getWordBoundaryList(words);
+    if (result != 0) return result;
+    out.clear();
+    for (const auto& [start, length] : words) {
+        if (start >= 0) out.emplace_back(static_cast<uint32_t>(start), length);
+    }
+    return 0;
 }
 std::shared_ptr<qzsdk::__PropertyList> InputParagraphAdapter::lookupStyle(
     const qzsdk::PropertyValue& style) const {

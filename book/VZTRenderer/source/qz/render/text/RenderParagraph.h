@@ -27,7 +27,7 @@ class InputParagraphAdapter final : public text::InputParagraph {
   public:
     explicit InputParagraphAdapter(RenderParagraph& paragraph) : p_(paragraph) {}
     const qzsdk::__Paragraph& getParagraph() const override;
-    int getWordBoundaryList(std::vector<qzsdk::WordBoundary>& out) const override;
+    int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const override;
     std::shared_ptr<qzsdk::__PropertyList> lookupStyle(
         const qzsdk::PropertyValue& style) const override;
     const float* getMinLineGap() const override;

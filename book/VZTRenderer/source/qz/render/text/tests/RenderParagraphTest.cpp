@@ -521,11 +521,12 @@ TEST(RenderParagraph, PositionsAndPlainAnswers) {
               qzsdk::Position(77, qzsdk::ElementOffset::scalar(100)));
     EXPECT_EQ(p->getLastCharacterPosition(),
               qzsdk::Position(77, qzsdk::ElementOffset::scalar(105)));
-    std::vector<qzsdk::WordBoundary> words;
+    std::vector<std::pair<uint32_t, uint32_t>> words;
     EXPECT_EQ(p->input().getWordBoundaryList(words), 13);
-    EXPECT_EQ(f.model->setWordBoundaryList({{0, 3}, {4, 2}}), 0);
+    EXPECT_EQ(f.model->setWordBoundaryList({{0, 3}, {-2, 1}, {4, 2}}), 0);
     EXPECT_EQ(p->input().getWordBoundaryList(words), 0);
-    EXPECT_EQ(words.size(), 2u);
+    const std::vector<std::pair<uint32_t, uint32_t>> want{{0, 3}, {4, 2}};
+    EXPECT_EQ(words, want);
     EXPECT_EQ(p->input().getParagraphStartOffset(), 100u);
     EXPECT_EQ(p->input().getParagraphId(), 77u);
     EXPECT_TRUE(p->input().hasSection());
