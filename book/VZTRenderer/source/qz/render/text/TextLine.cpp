@@ -1,5 +1,6 @@
-// Text lines: their runs and nested elements, ellipsis truncation, baselines and vertical
-// extents, run rectangles and the positions of characters.
+// Text lines: their runs, nested elements and annotations, ellipsis truncation, placement in a
+// line slot, baselines and vertical extents, run rectangles, the positions of characters,
+// colours and backgrounds.
 #include "qz/render/text/TextLine.h"
 
 #include <unicode/uchar.h>

@@ -1,6 +1,7 @@
 // One laid-out line of a paragraph: a container of the render tree that keeps copies of the
 // paragraph's runs cut to its character range, shares the paragraph's character and glyph
-// arrays, and answers baselines, run positions, extents and range rectangles.
+// arrays, holds its nested elements and annotations, and answers its placement in a line slot,
+// baselines, run positions, extents, range rectangles and the colour test.
 #pragma once
 
 #include <cstdint>
