@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "model/Paragraph.h"
 #include "qz/render/content/BoxEdges.h"
 #include "qz/render/text/TextFrame.h"
-#include "qzds/SharedUnicodeBuf.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {
@@ -23,22 +23,6 @@ namespace qz {
 
 class Container;
 class RenderDocSection;
-
-// The paragraph model object as the render side reads it: text, element, first character
-// offset, properties, style events and the word boundaries the book may give.
-struct ParagraphModel {
-    qzds::SharedUnicodeBuf text;
-    uint32_t elementId = 0;
-    uint32_t firstOffset = 0;
-    std::shared_ptr<qzsdk::__PropertyList> properties;
-    std::vector<std::shared_ptr<qzsdk::EventsData>> events;
-    std::vector<std::pair<uint32_t, uint32_t>> wordBoundaries;
-    bool hasWordBoundaries = false;
-
-    uint32_t length() const { return text.charLength(); }
-    // The (start, length) pairs of the words; 13 when the paragraph has none.
-    int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const;
-};
 
 // A style span of the paragraph: its properties, the event it comes from, and whether it can
 // change the layout (anything beyond colours and lines).
@@ -76,7 +60,9 @@ namespace text {
 class InputParagraph {
   public:
     virtual ~InputParagraph() = default;
-    virtual const ParagraphModel& getParagraph() const = 0;
+    virtual const qzsdk::__Paragraph& getParagraph() const = 0;
+    // The (start, length) pairs of the words the book gives; 13 when it gives none. Words
+    // stored with a negative start are left out.
     virtual int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const = 0;
     virtual std::shared_ptr<qzsdk::__PropertyList> lookupStyle(
         const qzsdk::PropertyValue& style) const = 0;

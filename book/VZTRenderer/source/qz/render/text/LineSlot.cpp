@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "qz/render/text/TextLine.h"
+
 namespace qz::text {
 
 namespace {
@@ -45,6 +47,18 @@ void continueLineSlot(LineSlot& slot, const LaidOutLine& line) {
     slot.spaceAfter = wholePixels(line.marginBottom);
     slot.narrowed = static_cast<uint8_t>(line.state & 1u);
     slot.hyphenHistory = line.hyphenHistory;
+}
+
+void continueLineSlot(LineSlot& slot, const TextLine& line) {
+    LaidOutLine laidOut;
+    laidOut.columnIndex = line.columnIndex;
+    const Container* parent = line.getParent();
+    laidOut.borderBox = line.getBorderRect(parent, parent != nullptr);
+    laidOut.marginTop = line.getMarginTop();
+    laidOut.marginBottom = line.getMarginBottom();
+    laidOut.state = line.getStateFlags() & Container::kTextKindFlag;
+    laidOut.hyphenHistory = line.hyphenHistory;
+    continueLineSlot(slot, laidOut);
 }
 
 bool hasFloatOnSide(std::span<const uint32_t> floatFlags, qzsdk::SymbolID side) {

@@ -10,6 +10,10 @@
 #include "qz/graphics/Geometry.h"
 #include "qzsdk/SymbolIDs.h"
 
+namespace qz {
+class TextLine;
+}
+
 namespace qz::text {
 
 struct LineSlot {
@@ -60,6 +64,8 @@ struct LaidOutLine {
 // no insets, the top margin and the space after from the line's margins, the narrowed flag
 // from the line's state and the line's hyphenation history.
 void continueLineSlot(LineSlot& slot, const LaidOutLine& line);
+// The same from a text line: its border box in its container's coordinates.
+void continueLineSlot(LineSlot& slot, const TextLine& line);
 
 // Whether a float of the flag sets (0x1 left, 0x2 right) stands on the side: left, right or
 // both (either).

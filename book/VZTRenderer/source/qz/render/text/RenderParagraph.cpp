@@ -14,11 +14,14 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutUtils.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -52,6 +55,7 @@ constexpr SymbolID kLeft = qzSymbol("left");
 constexpr SymbolID kRight = qzSymbol("right");
 constexpr SymbolID kJustify = qzSymbol("justify");
 constexpr SymbolID kAuto = qzSymbol("auto");
+constexpr SymbolID kNormal = qzSymbol("normal");
 constexpr SymbolID kStart = qzSymbol("start");
 constexpr SymbolID kEnd = qzSymbol("end");
 constexpr int kListItem = 7;
@@ -59,6 +63,13 @@ constexpr SymbolID kMarginLeft = qzSymbol("margin_left");
 constexpr SymbolID kMarginRight = qzSymbol("margin_right");
 constexpr SymbolID kPaddingLeft = qzSymbol("padding_left");
 constexpr SymbolID kPaddingRight = qzSymbol("padding_right");
+constexpr SymbolID kKeepLinesTogether = qzSymbol("keep_lines_together");
+constexpr SymbolID kBreakInside = qzSymbol("break_inside");
+constexpr SymbolID kBreakAfter = qzSymbol("break_after");
+constexpr SymbolID kBreakBefore = qzSymbol("break_before");
+constexpr SymbolID kAvoid = qzSymbol("avoid");
+constexpr SymbolID kColumn = qzSymbol("column");
+constexpr SymbolID kAlways = qzSymbol("always");
 
 constexpr SymbolID kMarginSides[4] = {qzSymbol("margin_top"), qzSymbol("margin_right"),
                                       qzSymbol("margin_bottom"), qzSymbol("margin_left")};
@@ -108,20 +119,15 @@ uint32_t eventStart(const qzsdk::EventsData& e) {
 
 }  // namespace
 
-int ParagraphModel::getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const {
-    if (!hasWordBoundaries) return 13;
-    out = wordBoundaries;
-    return 0;
-}
-
-RenderParagraph::RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+RenderParagraph::RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                                  std::shared_ptr<RenderDocSection> section)
     : paragraph_(std::move(paragraph)), section_(std::move(section)), adapter_(*this) {
-    auto own = paragraph_ && paragraph_->properties ? paragraph_->properties->duplicate() : nullptr;
+    auto own = paragraph_ && paragraph_->getProperties() ? paragraph_->getProperties()->duplicate()
+                                                         : nullptr;
     properties_ = std::make_shared<RenderPropertyList>(section_.get(), std::move(own));
 }
 
-RenderParagraph::RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+RenderParagraph::RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                                  std::shared_ptr<RenderDocSection> section,
                                  std::shared_ptr<RenderPropertyList> properties)
     : paragraph_(std::move(paragraph)),
@@ -134,12 +140,27 @@ RenderParagraph::~RenderParagraph() = default;
 void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame) {
     startOffset = offset;
     attachInlineObjects(frame);
-    if (!settingsRead_) readSettings(offset);
+    if (!layout_) {
+        layout_ = std::make_unique<TextLayout>();
+        readSettings(offset);
+    } else if (options_.allowsHorizontalOverflow) {
+        computeBlockMetrics();
+    }
+}
+
+void RenderParagraph::rewindLayout(int32_t characters, int32_t lines) {
+    if (!layout_) return;
+    layout_->nextChar = std::max(layout_->nextChar - characters, 0);
+    layout_->linesLaidOut = std::max(layout_->linesLaidOut - lines, 0);
+}
+
+qzsdk::SymbolID RenderParagraph::getTextOverflow() const {
+    if (layout_ && layout_->typography) return layout_->typography->textOverflow;
+    return kNormal;
 }
 
 void RenderParagraph::readSettings(uint32_t a) {
-    settingsRead_ = true;
-    const uint32_t length = paragraph_ ? paragraph_->length() : 0;
+    const uint32_t length = paragraph_ ? paragraph_->charLength() : 0;
     const RenderPropertyList& style = *properties_;
     // A book may ask for any number of drop-cap lines; more than fit the flags are not kept.
     const int64_t lines = a == 0 ? integerOf(style.getProperty(kDropcapLines)) : 0;
@@ -152,36 +173,80 @@ void RenderParagraph::readSettings(uint32_t a) {
                                   : PropertyValue();
     minLineGap_ = gap.isNumber() ? gap.asFloat() : NAN;
     collectEvents(a);
+    takeReaderSettings();
     computeBlockMetrics();
     isTitle = titleTest();
     resolveAlignment();
+    if (options_.autoKeepLines && isTitle && !style.getProperty(kKeepLinesTogether).isNumber()) {
+        applyKeepTogetherDefaults(*properties_, true);
+    }
+    layoutFlags = computeKeepFlags(*properties_);
     // At least the drop cap's lines take the first-line treatment.
     if ((layoutFlags & 0xFu) < dropCapLines) layoutFlags = (layoutFlags & ~0xFu) | dropCapLines;
+}
+
+void RenderParagraph::takeReaderSettings() {
+    const auto settings = section_ ? section_->getLayoutSettings() : nullptr;
+    if (!settings) return;
+    options_.justificationOff = settings->justificationOff;
+    options_.narrowColumnControl = settings->narrowColumnJustification;
+    options_.autoKeepLines = settings->autoKeepLines;
+    options_.extraParagraphSpacing = settings->extraParagraphSpacing.set;
+    options_.extraParagraphSpacingAmount =
+        TextLayoutUtils::settingInPixels(*settings, settings->extraParagraphSpacing);
+}
+
+uint32_t RenderParagraph::computeKeepFlags(const RenderPropertyList& style) {
+    const PropertyValue keep = style.getProperty(kKeepLinesTogether);
+    uint32_t flags = 0;
+    if (keep.isNumber()) {
+        flags = static_cast<uint32_t>(integerOf(keep));
+    } else if (!Language::isChineseOrJapanese(style.getLanguage())) {
+        flags = 0x22;  // two orphans, two widows
+    }
+    if (symbolOf(style.getProperty(kBreakInside)) == kAvoid) flags |= 0xFF;
+    const SymbolID after = symbolOf(style.getProperty(kBreakAfter));
+    if (after == kAvoid) flags |= 0x200;
+    if (after == kColumn) flags |= 0x4000;
+    if (after == kAlways) flags |= 0x1000;
+    const SymbolID before = symbolOf(style.getProperty(kBreakBefore));
+    if (before == kAvoid) flags |= 0x100;
+    if (before == kAlways) flags |= 0x2000;
+    if (before == kColumn) flags |= 0x8000;
+    return flags;
+}
+
+void RenderParagraph::applyKeepTogetherDefaults(RenderPropertyList& style, bool keepWithNext) {
+    style.setProperty(kKeepLinesTogether,
+                      PropertyValue::fromInt(0x22, PropertyValue::eValueUnits::px), true);
+    if (keepWithNext && style.getProperty(kBreakAfter).isUnset()) {
+        style.setProperty(kBreakAfter, PropertyValue::fromSymbol(kAvoid), true);
+    }
 }
 
 void RenderParagraph::collectEvents(uint32_t a) {
     styleSpans.clear();
     inlineObjects.clear();
     if (!paragraph_) return;
-    const uint32_t length = paragraph_->length();
-    for (const auto& event : paragraph_->events) {
-        if (!event || event->getOffset().kind() != qzsdk::ElementOffset::Scalar) continue;
-        const uint64_t start = eventStart(*event);
-        const uint64_t count = event->getLength().value();
-        if (event->getTarget()) {
+    const uint32_t length = paragraph_->charLength();
+    for (const qzsdk::EventsData& event : paragraph_->getEvents()) {
+        if (event.getOffset().kind() != qzsdk::ElementOffset::Scalar) continue;
+        const uint64_t start = eventStart(event);
+        const uint64_t count = event.getLength().value();
+        if (event.getTarget()) {
             const uint64_t offset = std::max<uint64_t>(start, a);
             const uint64_t last = count == 0 ? start : start + count - 1;
             if (offset <= std::min<uint64_t>(length, last)) {
                 InlineObjectRecord record;
-                record.structure = event->getTarget();
+                record.structure = event.getTarget();
                 record.key = static_cast<uint32_t>(offset);
                 inlineObjects.push_back(std::move(record));
             }
             continue;
         }
         StyleSpan span;
-        span.properties = event->getProperties();
-        span.event = event;
+        span.properties = event.getProperties();
+        span.event = std::make_shared<qzsdk::EventsData>(event);
         const bool acrossDropCap = start < dropCapChars && start + count > dropCapChars;
         span.affectsLayout =
             acrossDropCap || (span.properties && spanAffectsLayout(*span.properties)) ? 1 : 0;
@@ -311,7 +376,7 @@ bool RenderParagraph::titleTest() const {
     if (!frame_ || !section_ || !paragraph_) return false;
     const Rectangle rect = frame_->getContentRect();
     return text::isLikelyTitle(rect.right() - rect.left(),
-                               static_cast<int32_t>(paragraph_->length()),
+                               static_cast<int32_t>(paragraph_->charLength()),
                                RunFontInfo::computeFontSize(*properties_), bodyFontSize(),
                                properties_->getFontInfo().getReferenceFontSize());
 }
@@ -358,14 +423,14 @@ void RenderParagraph::resolveAlignment() {
 }
 
 qzsdk::Position RenderParagraph::getFirstCharacterPosition() const {
-    return qzsdk::Position(paragraph_->elementId,
-                           qzsdk::ElementOffset::scalar(paragraph_->firstOffset));
+    return qzsdk::Position(paragraph_->getElementId(),
+                           qzsdk::ElementOffset::scalar(paragraph_->getStart()));
 }
 
 qzsdk::Position RenderParagraph::getLastCharacterPosition() const {
-    const uint32_t length = paragraph_->length();
-    const uint32_t last = paragraph_->firstOffset + (length == 0 ? 0 : length - 1);
-    return qzsdk::Position(paragraph_->elementId, qzsdk::ElementOffset::scalar(last));
+    const uint32_t length = paragraph_->charLength();
+    const uint32_t last = paragraph_->getStart() + (length == 0 ? 0 : length - 1);
+    return qzsdk::Position(paragraph_->getElementId(), qzsdk::ElementOffset::scalar(last));
 }
 
 void RenderParagraph::attachInlineObjects(text::TextFrame* frame) {
@@ -428,11 +493,11 @@ bool RenderParagraph::releaseInlineObject(uint32_t key, std::unique_ptr<Containe
 void RenderParagraph::attachInlineObjectsInRange(Container* container) {
     if (!container || !paragraph_) return;
     const auto [first, last] = container->getPositionRange();
-    if (first.getElementID() != paragraph_->elementId) return;
+    if (first.getElementID() != paragraph_->getElementId()) return;
     const uint64_t from = first.getElementOffset().value();
     const uint64_t to = last.getElementOffset().value();
     for (InlineObjectRecord& r : inlineObjects) {
-        const uint64_t offset = uint64_t{paragraph_->firstOffset} + r.key;
+        const uint64_t offset = uint64_t{paragraph_->getStart()} + r.key;
         if (offset >= from && offset <= to) r.attachedTo = container;
     }
 }
@@ -453,9 +518,9 @@ InlineObjectRecord* RenderParagraph::findInlineObjectFor(const Container* contai
     return nullptr;
 }
 
-void RenderParagraph::replaceParagraph(std::shared_ptr<ParagraphModel> paragraph) {
+void RenderParagraph::replaceParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph) {
     paragraph_ = std::move(paragraph);
-    settingsRead_ = false;
+    layout_.reset();
 }
 
 void RenderParagraph::setParentProperties(const std::shared_ptr<RenderPropertyList>& parent,
@@ -497,15 +562,23 @@ std::unique_ptr<TextLine> InputParagraphAdapter::createTextLine(
     if (const TextLineFactory& make = RenderParagraph::textLineFactory()) {
         return make(std::move(self), style, lineCount, baselineOffset, alignment, vertical);
     }
-    return std::make_unique<TextLine>(style);
+    return std::make_unique<TextLine>(std::move(self), style, lineCount, baselineOffset, alignment,
+                                      vertical ? 1 : 0);
 }
 
-const ParagraphModel& InputParagraphAdapter::getParagraph() const {
+const qzsdk::__Paragraph& InputParagraphAdapter::getParagraph() const {
     return p_.paragraph();
 }
 int InputParagraphAdapter::getWordBoundaryList(
     std::vector<std::pair<uint32_t, uint32_t>>& out) const {
-    return p_.paragraph().getWordBoundaryList(out);
+    std::vector<qzsdk::WordBoundary> words;
+    const int result = p_.paragraph().getWordBoundaryList(words);
+    if (result != 0) return result;
+    out.clear();
+    for (const auto& [start, length] : words) {
+        if (start >= 0) out.emplace_back(static_cast<uint32_t>(start), length);
+    }
+    return 0;
 }
 std::shared_ptr<qzsdk::__PropertyList> InputParagraphAdapter::lookupStyle(
     const qzsdk::PropertyValue& style) const {
@@ -520,7 +593,7 @@ Container* InputParagraphAdapter::initializeInlineObject(
     return p_.initializeInlineObject(layoutState, key, baselineOffset, runStyle, annotated);
 }
 uint32_t InputParagraphAdapter::getParagraphStartOffset() const {
-    return p_.paragraph().firstOffset;
+    return p_.paragraph().getStart();
 }
 uint32_t InputParagraphAdapter::getStartOffset() const {
     return p_.startOffset;
@@ -572,7 +645,7 @@ bool InputParagraphAdapter::hasSection() const {
     return p_.section() != nullptr;
 }
 uint32_t InputParagraphAdapter::getParagraphId() const {
-    return p_.paragraph().elementId;
+    return p_.paragraph().getElementId();
 }
 std::shared_ptr<RenderPropertyList> InputParagraphAdapter::createBookPropertyList(
     const text::TextFrame*) const {

@@ -20,12 +20,13 @@ class IDigitalBook;
 namespace qz {
 
 class RenderParagraph;
+class TextLayout;
 
 // Answers the input-paragraph questions from its render paragraph.
 class InputParagraphAdapter final : public text::InputParagraph {
   public:
     explicit InputParagraphAdapter(RenderParagraph& paragraph) : p_(paragraph) {}
-    const ParagraphModel& getParagraph() const override;
+    const qzsdk::__Paragraph& getParagraph() const override;
     int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>& out) const override;
     std::shared_ptr<qzsdk::__PropertyList> lookupStyle(
         const qzsdk::PropertyValue& style) const override;
@@ -87,9 +88,9 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     static constexpr uint32_t kMaxDropCapLines = 15;
 
     // The properties are a copy of the paragraph's own, in a render list of the section.
-    RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+    RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                     std::shared_ptr<RenderDocSection> section);
-    RenderParagraph(std::shared_ptr<ParagraphModel> paragraph,
+    RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
                     std::shared_ptr<RenderDocSection> section,
                     std::shared_ptr<RenderPropertyList> properties);
     RenderParagraph(const RenderParagraph&) = delete;
@@ -97,7 +98,9 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     ~RenderParagraph();
 
     text::InputParagraph& input() { return adapter_; }
-    const ParagraphModel& paragraph() const { return *paragraph_; }
+    const qzsdk::__Paragraph& paragraph() const { return *paragraph_; }
+    // The element id of the paragraph's model object; 0 without one.
+    qzsdk::ElementID elementId() const { return paragraph_ ? paragraph_->getElementId() : 0; }
     const std::shared_ptr<RenderDocSection>& section() const { return section_; }
     const std::shared_ptr<RenderPropertyList>& properties() const { return properties_; }
     text::TextFrame* frame() const { return frame_; }
@@ -109,7 +112,17 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     void setLayoutOptions(const ParagraphLayoutOptions& options) { options_ = options; }
     const ParagraphLayoutOptions& layoutOptions() const { return options_; }
 
-    // Stores the start offset and the frame; the first call reads the paragraph's settings.
+    // The paragraph's text layout: made by the first preparation, dropped with a new model
+    // object.
+    TextLayout* layout() const { return layout_.get(); }
+    // The text layout's text_overflow; normal before there is a layout.
+    qzsdk::SymbolID getTextOverflow() const;
+    // Moves the text layout, when there is one, back by that many characters and lines (never
+    // before the paragraph's start).
+    void rewindLayout(int32_t characters, int32_t lines);
+
+    // Stores the start offset and the frame; the first call makes the text layout and reads
+    // the paragraph's settings.
     void prepare(uint32_t startOffset, text::TextFrame* frame);
     // Reads the settings, spans and inline objects as a first preparation from offset a does.
     void readSettings(uint32_t a);
@@ -127,8 +140,9 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     void detachInlineObjectContainer(const Container* container);
     InlineObjectRecord* findInlineObjectFor(const Container* container);
 
-    // Takes a new model object; the settings are read again by the next preparation.
-    void replaceParagraph(std::shared_ptr<ParagraphModel> paragraph);
+    // Takes a new model object and drops the text layout; the settings are read again by the
+    // next preparation.
+    void replaceParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph);
     // Makes parent the parent of the properties (cloning them first when they already have a
     // different parent) and stores the quarter turns.
     void setParentProperties(const std::shared_ptr<RenderPropertyList>& parent, int orientation);
@@ -169,7 +183,17 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
                                       const std::shared_ptr<RenderPropertyList>& runStyle,
                                       bool& annotated);
 
+    // The keep and break flags of a style: orphans and widows (two each unless the style
+    // says otherwise; none in Chinese and Japanese), then its break_inside, break_after and
+    // break_before.
+    static uint32_t computeKeepFlags(const RenderPropertyList& style);
+    // keep_lines_together 0x22 on the style, and with keepWithNext a break_after avoid unless
+    // the style already has a break_after.
+    static void applyKeepTogetherDefaults(RenderPropertyList& style, bool keepWithNext);
+
   private:
+    // The reader's settings of the section that the paragraph settings depend on.
+    void takeReaderSettings();
     void collectEvents(uint32_t a);
     void computeBlockMetrics();
     bool titleTest() const;
@@ -177,14 +201,14 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     float bodyFontSize() const;
     void resolveAlignment();
 
-    std::shared_ptr<ParagraphModel> paragraph_;
+    std::shared_ptr<qzsdk::__Paragraph> paragraph_;
+    std::unique_ptr<TextLayout> layout_;
     std::shared_ptr<RenderDocSection> section_;
     std::shared_ptr<RenderPropertyList> properties_;
     InputParagraphAdapter adapter_;
     text::TextFrame* frame_ = nullptr;
     qzsdk::IDigitalBook* book_ = nullptr;
     ParagraphLayoutOptions options_;
-    bool settingsRead_ = false;
     float minLineGap_ = __builtin_nanf("");
 };
 

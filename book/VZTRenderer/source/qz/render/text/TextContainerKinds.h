@@ -1,6 +1,8 @@
 // The container kinds of text layout: text content, text lines and drop caps.
 #pragma once
 
+#include <vector>
+
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
@@ -13,6 +15,10 @@ class TextContent : public Container {
     ~TextContent() override = default;
     int getContentType() const override { return 18; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    // Children by their place in the content's flow (null where a place is empty); the
+    // children themselves are owned by the container's child list.
+    std::vector<Container*> indexedChildren;
 };
 
 class DropcapContainer : public Container {

@@ -25,10 +25,9 @@ void wrapAroundExclusions(LineSlotPlacement& content, LineSlot& s, qzsdk::Symbol
     s.narrowed = 1;
     const bool clearsLeft = clearSide == kLeft || clearSide == kBoth;
     const bool clearsRight = clearSide == kRight || clearSide == kBoth;
-    if (!clearsLeft && !clearsRight) return;
     const bool leftHit = clearsLeft && hasFloatOnSide(floats, kLeft) && s.leftInset >= 0.001f;
     const bool rightHit = clearsRight && hasFloatOnSide(floats, kRight) && s.rightInset >= 0.001f;
-    if (leftHit || rightHit || content.centresFloatsAsBlocks()) s.width = 0;
+    if (leftHit || rightHit || content.centreFloatsAsBlocks(s)) s.width = 0;
 }
 
 }  // namespace
@@ -50,7 +49,7 @@ LineSlot findNextLineSlot(LineSlotPlacement& content, const LineSlot& previous,
         s.narrowed = 0;
         float footnote = 0;
         if (s.isFootnote && content.columnHasNoFootnotes(s.columnIndex)) {
-            footnote = content.footnoteSpacing();
+            footnote = content.getFootnoteSpacing();
         }
         if (!content.placeLineBox(s, needed + footnote, step, stay) || s.width == 0) {
             return LineSlot{};

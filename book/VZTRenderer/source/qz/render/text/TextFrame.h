@@ -87,7 +87,7 @@ class LineSlotPlacement {
     virtual bool columnsHoldChild() const = 0;
     // The column has no footnote yet, and the spacing the first one needs above it.
     virtual bool columnHasNoFootnotes(int32_t column) const = 0;
-    virtual float footnoteSpacing() const = 0;
+    virtual float getFootnoteSpacing() const = 0;
     // Places the band of the given height, moved down by offset, in a column; with stay the
     // first column tried takes it even when it does not fit. False (width 0) when none fits.
     virtual bool placeLineBox(LineSlot& slot, float height, float offset, bool stay) = 0;
@@ -99,8 +99,9 @@ class LineSlotPlacement {
     // Narrows the band (margin-box coordinates) by the exclusion edges; the float flags of
     // the floats that narrowed it are appended. True when it was narrowed.
     virtual bool narrowByExclusions(LineSlot& slot, std::vector<uint32_t>& floatFlags) = 0;
-    // The float layout sets side floats as blocks (its strip rule acts).
-    virtual bool centresFloatsAsBlocks() const = 0;
+    // The float layout sets the floats beside the band as blocks (its narrow-strip rule acts
+    // on the band that exclusions narrowed).
+    virtual bool centreFloatsAsBlocks(const LineSlot& slot) const = 0;
 };
 
 // The band of the next line after previous: moved past what does not fit, one line at a time,

@@ -10,9 +10,23 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/TextSymbols.h"
 
 namespace qz::TextLayoutUtils {
+
+std::shared_ptr<const LayoutSettings> layoutSettingsOf(const RenderPropertyList* properties) {
+    if (properties == nullptr) return nullptr;
+    const RenderDocSection* section = properties->getRenderContext();
+    return section != nullptr ? section->getLayoutSettings() : nullptr;
+}
+
+float settingInPixels(const LayoutSettings& settings, const FloatMeasure& measure) {
+    double pixels = 0;
+    if (!measure.set || !settings.toPixels(measure.value, pixels, measure.unit)) return 0;
+    return std::isfinite(pixels) ? static_cast<float>(pixels) : 0.0f;
+}
 
 GlyphCluster::GlyphCluster(int32_t c, const UnicodeEntryArray& characters,
                            const GlyphEntryVector& glyphs)

@@ -9,14 +9,22 @@
 #include <memory>
 
 #include "qz/render/content/BoxEdges.h"
+#include "qz/render/session/SettingTypes.h"
 #include "qz/render/text/UnicodeEntry.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qz {
 
+class LayoutSettings;
 class RenderPropertyList;
 
 namespace TextLayoutUtils {
+
+// The reader's layout settings that reach a style through its section; null when the style
+// has no section or the section no settings.
+std::shared_ptr<const LayoutSettings> layoutSettingsOf(const RenderPropertyList* properties);
+// A reader's length setting in pixels; 0 when unset or when it cannot be converted.
+float settingInPixels(const LayoutSettings& settings, const FloatMeasure& measure);
 
 // The characters and glyphs of one grapheme cluster.
 class GlyphCluster {

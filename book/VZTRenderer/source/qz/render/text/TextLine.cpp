@@ -1,5 +1,6 @@
-// Text lines: their runs and nested elements, ellipsis truncation, baselines and vertical
-// extents, run rectangles and the positions of characters.
+// Text lines: their runs, nested elements and annotations, ellipsis truncation, placement in a
+// line slot, baselines and vertical extents, run rectangles, the positions of characters,
+// colours and backgrounds.
 #include "qz/render/text/TextLine.h"
 
 #include <unicode/uchar.h>
@@ -11,9 +12,15 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/fonts/RunFontInfo.h"
+#include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/SectionSettings.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineSlot.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextSymbols.h"
 
@@ -31,9 +38,39 @@ TextLine::TextLine(std::shared_ptr<RenderParagraph> para,
       baselineMode(mode),
       lineIndex(index) {
     setStateFlag(kTextKindFlag, false);
+    if (paragraph) setElementId(this, paragraph->elementId());
 }
 
-TextLine::~TextLine() = default;
+TextLine::~TextLine() {
+    if (!paragraph) return;
+    std::vector<InlineObjectRecord>& records = paragraph->inlineObjects;
+    // A container its record still owns goes back to the paragraph's owner, never deleted here.
+    for (InlineObjectRecord& record : records) {
+        Container* held = record.container.get();
+        if (held == nullptr || held->getParent() != this) continue;
+        releaseChild(held).release();  // NOLINT: the record keeps owning it
+        held->setParent(record.attachedTo);
+    }
+    if (keepNestedElements || !nestedElements) return;
+    // Nested elements whose placeholder is in this line are handed back to their records.
+    std::vector<Container*> handBack;
+    for (Container* child : getChildren()) {
+        if (child != nullptr && nestedElements->count(child->getElementId()) != 0) {
+            handBack.push_back(child);
+        }
+    }
+    for (Container* child : handBack) {
+        const int32_t charIndex = nestedElements->at(child->getElementId());
+        auto record =
+            std::find_if(records.begin(), records.end(), [&](const InlineObjectRecord& r) {
+                return static_cast<int32_t>(r.key) == charIndex && !r.container;
+            });
+        if (record == records.end()) continue;  // nobody takes it back: the line deletes it
+        record->container = releaseChild(child);
+        child->setParent(record->attachedTo);
+        child->setPositionOffset(0, 0);
+    }
+}
 
 // Runs and characters ---------------------------------------------------------------------
 
@@ -342,6 +379,7 @@ void TextLine::computeExtents() {
     }
     top = std::max(top, 0.0f);
     bottom = std::min(bottom, getHeight());
+    top = placeAnnotations(top);
     extentsRect =
         Rectangle{getContentOffsetX(), top + getContentOffsetY(), getWidth(), bottom - top};
 }
@@ -448,7 +486,17 @@ Rectangle TextLine::getRunRect(const TextRun& run, const LineMetrics& metrics) c
 
 Rectangle TextLine::getRunHighlightRect(size_t index) const {
     const TextRun& run = runs.at(index);
-    Rectangle rect = getRunRectInLine(run);
+    // A run of a tall drop cap is highlighted over the drop cap's box.
+    std::vector<Rectangle> dropCap;
+    const uint32_t first = static_cast<uint32_t>(run.firstChar) + paragraphStartOffset;
+    const uint32_t last = static_cast<uint32_t>(run.lastChar) + paragraphStartOffset;
+    Rectangle rect;
+    if (getDropcapRangeRect(first, last, dropCap, false) != first && !dropCap.empty()) {
+        rect = dropCap.front();
+        rect.x += getContentOffsetX();
+    } else {
+        rect = getRunRectInLine(run);
+    }
     if (!(resolvedRun(const_cast<TextRun&>(run)).letterSpacing > 0)) return rect;
     if (run.firstChar == dropCapChars && dropCapChars > 0) return rect;
     if (index > 0) {
@@ -615,6 +663,7 @@ void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
     startOffset = std::max(startOffset, firstOffset);
     const bool pastEnd = endOffset > lastOffset;
     endOffset = std::min(endOffset, lastOffset);
+    startOffset = getDropcapRangeRect(startOffset, endOffset, out, wholeUnits);
     if (endOffset < startOffset) return;
     const int32_t startChar = static_cast<int32_t>(startOffset - f);
     const int32_t endChar = static_cast<int32_t>(endOffset - f);
@@ -853,6 +902,405 @@ void TextLine::prepareBackground() {
 
 const RunBackground* TextLine::getRunBackground(size_t runIndex) const {
     return runIndex < runBackgrounds.size() ? runBackgrounds[runIndex].get() : nullptr;
+}
+
+// Placement ------------------------------------------------------------------------------------
+
+LayoutResult TextLine::layoutContent(const std::shared_ptr<LayoutContext>& /*context*/) {
+    return LayoutResult();
+}
+
+void TextLine::placeInSlot(const text::LineSlot& slot, bool isFirstLine, bool isLastLine) {
+    Rectangle band{slot.x, slot.y, slot.width, slot.height};
+    if (band.width < 0) {
+        band.x += band.width;
+        band.width = -band.width;
+    }
+    if (band.height < 0) {
+        band.y += band.height;
+        band.height = -band.height;
+    }
+    setLayoutState(kLayoutNew);
+    setAvailableDimensions(band.width, band.height);
+    if (getWidth() == 0 && getHeight() == 0) setSizeFields(band.width, band.height);
+    columnIndex = static_cast<int16_t>(slot.columnIndex & 0xFFFF);
+    if (slot.isFootnote) isFootnote = 1;
+    if (slot.narrowed) setStateFlag(kTextKindFlag, true);
+    hyphenHistory = slot.hyphenHistory;
+
+    const RenderParagraph* p = paragraph.get();
+    BoxEdges& margin = getMutableMargin();
+    setAbsolute(margin, BoxEdges::kTop, isFirstLine && p ? p->spaceBefore : 0.0f);
+    setAbsolute(margin, BoxEdges::kBottom, isLastLine && p ? p->spaceAfter : 0.0f);
+    BoxEdges& offsets = mutablePositionOffsets();
+    setAbsolute(offsets, BoxEdges::kTop, band.y - margin.getNumber(BoxEdges::kTop));
+    setAbsolute(offsets, BoxEdges::kBottom,
+                band.y + band.height + margin.getNumber(BoxEdges::kBottom));
+
+    const float indent = isFirstLine && p ? p->textIndent : 0.0f;
+    const float leftShare = paragraphRightToLeft ? 0.0f : indent;
+    const float rightShare = paragraphRightToLeft ? indent : 0.0f;
+    const float marginLeft = p ? p->margins.getNumber(BoxEdges::kLeft) : 0.0f;
+    const float marginRight = p ? p->margins.getNumber(BoxEdges::kRight) : 0.0f;
+    BoxEdges& padding = getMutablePadding();
+    const float paddingLeft = (p ? p->leftIndent : 0.0f) - marginLeft + leftShare;
+    const float paddingRight = (p ? p->rightIndent : 0.0f) - marginRight + rightShare;
+    setAbsolute(padding, BoxEdges::kLeft, paddingLeft);
+    setAbsolute(padding, BoxEdges::kRight, paddingRight);
+    setAbsolute(margin, BoxEdges::kLeft, marginLeft);
+    setAbsolute(margin, BoxEdges::kRight, marginRight);
+    setAbsolute(offsets, BoxEdges::kLeft, band.x - paddingLeft - marginLeft);
+    setAvailableDimensions(getAvailableWidth() + paddingLeft + paddingRight,
+                           getAvailableHeight() + padding.getNumber(BoxEdges::kTop) +
+                               padding.getNumber(BoxEdges::kBottom));
+}
+
+// Colours -------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t opaque(uint32_t c) {
+    return c < 0x1000000u ? (c | 0xFF000000u) : c;
+}
+
+uint32_t colorValue(const qzsdk::PropertyValue& v, uint32_t fallback) {
+    if (!v.isNumber()) return fallback;
+    return v.isFloat() ? v.asUnsignedInt() : v.getPayload();
+}
+
+uint32_t themed(const RenderPropertyList& style, uint32_t color) {
+    const std::shared_ptr<IColorTheme> theme = style.getColorTheme();
+    return theme ? themeAdaptColor(*theme, color, style.getContextSetting()) : color;
+}
+
+}  // namespace
+
+uint32_t TextLine::getThemedColor(const RenderPropertyList& style, uint32_t color,
+                                  qzsdk::PropertyName property) {
+    return themed(style, opaque(colorValue(style.getProperty(property), color)));
+}
+
+uint32_t TextLine::getLinkColor(const RenderPropertyList& style,
+                                const std::set<int32_t>* visitedLinks, uint32_t fallback) {
+    const qzsdk::PropertyValue target = style.getProperty(textsym::kLinkTo);
+    if (target.isUnset() || target == qzsdk::PropertyValue::InvalidSymbol) return fallback;
+    const bool visited = visitedLinks != nullptr &&
+                         visitedLinks->count(static_cast<int32_t>(target.getPayload())) != 0;
+    constexpr qzsdk::PropertyName kVisitedStyle = qzsdk::qzSymbol("link_visited_style");
+    constexpr qzsdk::PropertyName kUnvisitedStyle = qzsdk::qzSymbol("link_unvisited_style");
+    const qzsdk::PropertyName which = visited ? kVisitedStyle : kUnvisitedStyle;
+    const qzsdk::PropertyValue linkStyle = style.getProperty(which);
+    const auto list = linkStyle.getKind() == qzsdk::PropertyValue::kPropertyList
+                          ? linkStyle.asPropertyList()
+                          : nullptr;
+    if (!list) return fallback;
+    const qzsdk::PropertyValue color = list->getProperty(qzsdk::qzSymbol("text_color"));
+    if (!color.isNumber()) return fallback;
+    return themed(style, opaque(colorValue(color, fallback)));
+}
+
+// Range bounds and white space at the line's end ---------------------------------------------
+
+int32_t TextLine::getRangeBounds(int32_t start, int32_t count, Rectangle* outRect,
+                                 bool keepTrailingSpace, float* outAscent,
+                                 float* outCapHeight) const {
+    if (runs.empty() || start < runs.front().firstChar || start > runs.back().lastChar) return 0;
+    count = std::min(count, runs.back().lastChar - start + 1);
+    if (count <= 0) return 0;
+    if (outRect != nullptr) {
+        const auto [x, width] = measureRange(start, start + count - 1, keepTrailingSpace);
+        outRect->x = x;
+        outRect->width = width;
+        float ascent = 0;
+        float cap = 0;
+        for (const TextRun& run : runs) {
+            if (run.lastChar < start || run.firstChar > start + count - 1) continue;
+            ascent = std::max(ascent, run.ascent);
+            cap = std::max(cap, run.getCapHeight());
+        }
+        if (outAscent != nullptr) *outAscent = ascent;
+        if (outCapHeight != nullptr) *outCapHeight = cap;
+    }
+    return count;
+}
+
+float TextLine::getCharacterLeft(int32_t charIndex) const {
+    Rectangle r;
+    getRangeBounds(charIndex, 1, &r, true);
+    return r.x;
+}
+
+float TextLine::getCharacterRight(int32_t charIndex) const {
+    Rectangle r;
+    getRangeBounds(charIndex, 1, &r, true);
+    return r.x + r.width;
+}
+
+std::pair<float, float> TextLine::getCharacterSpan(int32_t first, int32_t last) const {
+    return {getCharacterLeft(first), getCharacterRight(last)};
+}
+
+uint32_t TextLine::getDropcapRangeRect(uint32_t start, uint32_t end, std::vector<Rectangle>& out,
+                                       bool keepTrailingSpace) const {
+    if (!paragraph || paragraph->dropCapChars == 0 || paragraph->dropCapLines < 2) return start;
+    const uint32_t first = paragraphStartOffset;
+    const uint32_t last = first + paragraph->dropCapChars - 1;
+    if (start < first || start > last) return start;
+    const Container* dropCap = nullptr;
+    for (const Container* child : getChildren()) {
+        if (child != nullptr && child->getContentType() == 21) dropCap = child;
+    }
+    if (dropCap == nullptr) return start;
+    Rectangle box = dropCap->getBoundingBox(this);
+    box.y = 0;
+    box.height += getHeight() - capHeightOfParagraph() + 1.0f;
+    const uint32_t e = std::min(end, last);
+    const auto [x, width] = measureRange(static_cast<int32_t>(start - first),
+                                         static_cast<int32_t>(e - first), keepTrailingSpace);
+    box.x = x;
+    box.width = width;
+    out.push_back(box);
+    return e + 1;
+}
+
+bool TextLine::isOverflowingWhitespace(int32_t charIndex) const {
+    if (charIndex < static_cast<int64_t>(firstChar) || charIndex > static_cast<int64_t>(lastChar))
+        return false;
+    const UnicodeEntry* entry = getCharacterEntryAt(charIndex);
+    if (entry == nullptr || !u_isUWhiteSpace(static_cast<UChar32>(entry->codePoint))) return false;
+    std::vector<Rectangle> dropCap;
+    const uint32_t offset = static_cast<uint32_t>(charIndex) + paragraphStartOffset;
+    Rectangle rect;
+    if (getDropcapRangeRect(offset, offset, dropCap, true) != offset && !dropCap.empty()) {
+        rect = dropCap.front();
+    } else {
+        getRangeBounds(charIndex, 1, &rect, true);
+    }
+    if (rect.width == 0) return true;
+    const Container* root = getRootContainer();
+    if (root == nullptr || root == this) root = this;
+    const Rectangle mapped = transformRectToAncestor(this, root, rect);
+    const Rectangle page = root->getContentRect();
+    return mapped.right() > page.right() + 0.001f;
+}
+
+qzsdk::Position TextLine::getVisibleEndPosition() const {
+    int32_t c = charIndexOf(getEndPosition());
+    while (c > static_cast<int32_t>(firstChar) && isOverflowingWhitespace(c)) --c;
+    return positionOf(c);
+}
+
+float TextLine::capHeightOfParagraph() const {
+    if (!paragraph || !paragraph->properties()) return capHeight;
+    const auto font = paragraph->properties()->getFontInfo().getFontInstance();
+    return font ? font->getCapHeight() : capHeight;
+}
+
+// Annotations ---------------------------------------------------------------------------------
+
+void TextLine::addAnnotation(std::shared_ptr<TextAnnotation> annotation) {
+    if (!annotations)
+        annotations = std::make_unique<std::vector<std::shared_ptr<TextAnnotation>>>();
+    annotations->push_back(std::move(annotation));
+}
+
+std::vector<std::vector<Rectangle>> TextLine::getAnnotationRects() const {
+    std::vector<std::vector<Rectangle>> out;
+    if (!annotations) return out;
+    for (const auto& a : *annotations) {
+        const TextAnnotation::Placement p = a ? a->getPlacement() : TextAnnotation::Placement{};
+        out.push_back({Rectangle{p.inlineOffset, p.blockOffset, p.width, p.height}});
+    }
+    return out;
+}
+
+float TextLine::placeAnnotations(float top) const {
+    if (!annotations || annotations->empty()) return top;
+    const auto hasFlag = [&](int32_t c, uint32_t flag) {
+        const UnicodeEntry* e = getCharacterEntryAt(c);
+        return e != nullptr && e->has(flag);
+    };
+    // The edge of the base runs on the annotation's side: the highest run top above the text,
+    // the lowest run top plus its em size below it.
+    const auto edgeOf = [&](const TextAnnotation& a) {
+        float edge = a.isUnder() ? -FLT_MAX : FLT_MAX;
+        for (const TextRun& run : runs) {
+            if (run.lastChar < a.getBaseStart() || run.firstChar > a.getBaseEnd()) continue;
+            const float runTop = getRunTop(run);
+            edge =
+                a.isUnder() ? std::max(edge, runTop + run.getFontSize()) : std::min(edge, runTop);
+        }
+        return edge;
+    };
+    size_t groupStart = 0;
+    float groupUnder = -FLT_MAX;
+    float groupOver = FLT_MAX;
+    for (size_t i = 0; i < annotations->size(); ++i) {
+        TextAnnotation* a = (*annotations)[i].get();
+        if (a == nullptr) continue;
+        const float edge = edgeOf(*a);
+        if (!hasFlag(a->getBaseStart(), kAnnotationBase)) {
+            if (std::fabs(edge) != FLT_MAX) a->setBlockOffset(edge);
+        } else {
+            if (hasFlag(a->getBaseStart(), kAnnotationGroupStart)) {
+                groupStart = i;
+                groupUnder = -FLT_MAX;
+                groupOver = FLT_MAX;
+            }
+            if (a->isUnder()) {
+                groupUnder = std::max(groupUnder, edge);
+            } else {
+                groupOver = std::min(groupOver, edge);
+            }
+            if (hasFlag(a->getBaseEnd(), kAnnotationGroupEnd) || i + 1 == annotations->size()) {
+                for (size_t k = groupStart; k <= i; ++k) {
+                    TextAnnotation* member = (*annotations)[k].get();
+                    if (member == nullptr || !hasFlag(member->getBaseStart(), kAnnotationBase))
+                        continue;
+                    const float shared = member->isUnder() ? groupUnder : groupOver;
+                    if (std::fabs(shared) != FLT_MAX) member->setBlockOffset(shared);
+                }
+                groupStart = i + 1;
+                groupUnder = -FLT_MAX;
+                groupOver = FLT_MAX;
+            }
+        }
+        top = std::min(top, a->getTop());
+    }
+    return top;
+}
+
+// Properties, colours and the content the line belongs to ------------------------------------
+
+void TextLine::applyProperties(Container* parent,
+                               const std::shared_ptr<RenderPropertyList>& /*style*/) {
+    if (getLayoutState() != kLayoutNew && parent == getParent()) return;
+    if (getLayoutState() == kLayoutNew) setLayoutState(kLayoutRunning);
+    setParentAndStyle(parent, nullptr);
+    const auto& own = getPropertyList();
+    const qzsdk::PropertyValue visibility =
+        own ? own->getProperty(qzsdk::qzSymbol("visibility")) : qzsdk::PropertyValue::True;
+    setStateFlag(kVisible, visibility.isUnset() || !(visibility == qzsdk::PropertyValue::False));
+    setStateFlag(kSpacingFromWidth, false);
+    applyWritingMode();
+}
+
+namespace {
+
+bool isGray(uint32_t c) {
+    const uint32_t r = (c >> 16) & 0xFF;
+    const uint32_t g = (c >> 8) & 0xFF;
+    const uint32_t b = c & 0xFF;
+    return r == g && g == b;
+}
+
+bool drawsLine(const RenderPropertyList& style, qzsdk::PropertyName name) {
+    const qzsdk::PropertyValue v = style.getProperty(name);
+    return !v.isUnset() && !(v.isSymbol() && v.getPayload() == textsym::kNone);
+}
+
+}  // namespace
+
+bool TextLine::usesColor() const {
+    if (!isVisible() || !hasVisibleContent() || runs.empty()) return false;
+    using qzsdk::qzSymbol;
+    static constexpr qzsdk::PropertyName kBoxColours[] = {
+        qzSymbol("border_color"),       qzSymbol("border_color_top"),
+        qzSymbol("border_color_right"), qzSymbol("border_color_bottom"),
+        qzSymbol("border_color_left"),  qzSymbol("outline_color"),
+        qzSymbol("fill_color"),
+    };
+    for (const TextRun& run : runs) {
+        if (!run.style) continue;
+        const RenderPropertyList& style = *run.style;
+        const qzsdk::PropertyValue visibility = style.getProperty(qzSymbol("visibility"));
+        if (visibility == qzsdk::PropertyValue::False) continue;
+        const auto font = run.getFontInstance();
+        if (font && font->getFont() != nullptr && font->getFont()->hasColorTables()) return true;
+        const uint32_t text = run.getTextColor();
+        if (!isGray(text) || !isGray(run.getStrokeColor())) return true;
+        const uint32_t link = getLinkColor(style, nullptr, text);
+        if (!isGray(link)) return true;
+        const std::pair<bool, qzsdk::PropertyName> lines[] = {
+            {run.isUnderlined(), qzSymbol("underline_color")},
+            {drawsLine(style, qzSymbol("overline")), qzSymbol("overline_color")},
+            {run.isStruckThrough(), qzSymbol("strikethrough_color")},
+        };
+        for (const auto& [drawn, colour] : lines) {
+            if (drawn && !isGray(getThemedColor(style, link, colour))) return true;
+        }
+        for (qzsdk::PropertyName colour : kBoxColours) {
+            const qzsdk::PropertyValue v = style.getProperty(colour);
+            if (v.isNumber() && !isGray(getThemedColor(style, 0xFF000000u, colour))) return true;
+        }
+    }
+    if (annotations) {
+        for (const auto& a : *annotations) {
+            if (a && a->showsColour()) return true;
+        }
+    }
+    return false;
+}
+
+bool TextLine::hasPlainBorders() const {
+    if (!Container::hasPlainBorders()) return false;
+    using qzsdk::qzSymbol;
+    static constexpr qzsdk::PropertyName kLines[] = {qzSymbol("underline"), qzSymbol("overline"),
+                                                     qzSymbol("strikethrough")};
+    for (const TextRun& run : runs) {
+        if (!run.style) continue;
+        if (run.style->getProperty(qzSymbol("visibility")) == qzsdk::PropertyValue::False) continue;
+        for (qzsdk::PropertyName name : kLines) {
+            const qzsdk::PropertyValue v = run.style->getProperty(name);
+            if (v.isSymbol() &&
+                (v.getPayload() == qzSymbol("dashed") || v.getPayload() == qzSymbol("dotted"))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TextLine::addToContentAt(TextContent& content, size_t index) {
+    keepNestedElements = 1;
+    if (content.indexedChildren.size() <= index) content.indexedChildren.resize(index + 1, nullptr);
+    content.indexedChildren[index] = this;
+    content.addChild(this);
+}
+
+bool TextLine::usesModelWordIteration(const Container* container) {
+    const Container* parent = container ? container->getParent() : nullptr;
+    if (parent == nullptr || parent->getContentType() != 18 || !parent->getPropertyList()) {
+        return false;
+    }
+    const qzsdk::PropertyValue v =
+        parent->getPropertyList()->getProperty(qzsdk::qzSymbol("word_iteration_type"));
+    return v.isSymbol() && v.getPayload() == qzsdk::qzSymbol("model");
+}
+
+Rectangle TextLine::getBackgroundRect() const {
+    using qzsdk::qzSymbol;
+    qzsdk::SymbolID origin = qzSymbol("padding_bounds");
+    if (const auto& style = getPropertyList()) {
+        const qzsdk::PropertyValue v = style->getProperty(qzSymbol("background_origin"));
+        if (v.isSymbol()) origin = v.getPayload();
+    }
+    const auto [width, height] = getBackgroundSize(origin);
+    Rectangle rect{getMarginRect(getParent(), getParent() != nullptr).x,
+                   getInkTop() + getMarginTop(), width, height};
+    const RenderParagraph* p = paragraph.get();
+    const float marginLeft = p ? p->margins.getNumber(BoxEdges::kLeft) : 0.0f;
+    if (origin == qzSymbol("border_bounds")) {
+        rect.x += marginLeft;
+    } else if (origin == qzSymbol("content_bounds") || origin == qzSymbol("padding_bounds") ||
+               origin == qzSymbol("null")) {
+        if (origin == qzSymbol("content_bounds") && p) {
+            rect.x += p->padding.getNumber(BoxEdges::kLeft);
+        }
+        rect.x += getBorderLeft() + marginLeft;
+        rect.y += getBorderTop();
+    }
+    return rect;
 }
 
 }  // namespace qz

@@ -1,11 +1,13 @@
 // One laid-out line of a paragraph: a container of the render tree that keeps copies of the
 // paragraph's runs cut to its character range, shares the paragraph's character and glyph
-// arrays, and answers baselines, run positions, extents and range rectangles.
+// arrays, holds its nested elements and annotations, and answers its placement in a line slot,
+// baselines, run positions, extents, range rectangles and the colour test.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@
 namespace qz {
 
 class RenderParagraph;
+class TextAnnotation;
+class TextContent;
+namespace text {
+struct LineSlot;
+}
 
 // The background image of one run: the resource its text_background_image names and where
 // the image goes.
@@ -48,6 +55,51 @@ class TextLine : public Container {
     int getDirectionAt(const qzsdk::Position& position) const override;
     // Rebuilds the run backgrounds: one entry per run, in run order, on every call.
     void prepareBackground() override;
+    // Like the base, once per parent: the line's own list (made for the parent's book when it
+    // has none) under the parent's, the visibility bit, and the writing mode. Margins, offsets
+    // and width come from placeInSlot instead.
+    void applyProperties(Container* parent,
+                         const std::shared_ptr<RenderPropertyList>& style) override;
+    // The colour test: whether any visible run, its lines and boxes, or an annotation of the
+    // line shows a colour that is not a gray.
+    bool usesColor() const override;
+    // The base test, and false when a visible run draws a dashed or dotted underline,
+    // overline or strikethrough.
+    bool hasPlainBorders() const override;
+    // A line is laid out by its paragraph: its own layout does nothing.
+    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    // Releasing resources never empties a line's nested children.
+    bool canReleaseChildren() const override { return false; }
+
+    // Ruby and emphasis annotations placed on the line, in order.
+    void addAnnotation(std::shared_ptr<TextAnnotation> annotation);
+    const std::vector<std::shared_ptr<TextAnnotation>>* getAnnotations() const {
+        return annotations.get();
+    }
+    // One rectangle list per annotation: where its line goes, relative to this line.
+    std::vector<std::vector<Rectangle>> getAnnotationRects() const;
+    // Puts the line into slot index of the content's indexed children (growing them) and adds
+    // it as the content's child; the line's nested elements stay with it from then on.
+    void addToContentAt(TextContent& content, size_t index);
+    // Whether the container's parent is a text content whose words come from the book model.
+    static bool usesModelWordIteration(const Container* container);
+    // The line's background rectangle for the background_origin of its style.
+    Rectangle getBackgroundRect() const;
+
+    // Places the line in the band the frame gave it: available size, column, footnote and
+    // narrowed marks, hyphen history, the paragraph's spacing as margins and its indents
+    // (the text indent on the first line, on the paragraph's start side) as padding.
+    void placeInSlot(const text::LineSlot& slot, bool isFirstLine, bool isLastLine);
+
+    // The colour property of a style (color when absent), made opaque when it has no alpha
+    // byte and passed through the style's colour theme.
+    static uint32_t getThemedColor(const RenderPropertyList& style, uint32_t color,
+                                   qzsdk::PropertyName property);
+    // The colour of a link run: fallback without link_to; else the text_color of the
+    // link_visited_style or link_unvisited_style list, by whether the visited set (may be
+    // null: nothing visited) holds the target; fallback when that style gives none.
+    static uint32_t getLinkColor(const RenderPropertyList& style,
+                                 const std::set<int32_t>* visitedLinks, uint32_t fallback);
 
     // The position of a character index of the paragraph, and back.
     qzsdk::Position positionOf(int32_t charIndex) const;
@@ -144,6 +196,24 @@ class TextLine : public Container {
     // x and width of the glyphs of characters [first, last]; trailing white space left out
     // unless kept. Width 0 when nothing is measured.
     std::pair<float, float> measureRange(int32_t first, int32_t last, bool keepTrailingSpace) const;
+    // The characters [start, start + count) cut to the line's runs: their x and width (and
+    // the largest ascent and cap height of the runs touched) into the optional outputs; the
+    // count measured, 0 when start lies outside the runs.
+    int32_t getRangeBounds(int32_t start, int32_t count, Rectangle* outRect, bool keepTrailingSpace,
+                           float* outAscent = nullptr, float* outCapHeight = nullptr) const;
+    float getCharacterLeft(int32_t charIndex) const;
+    float getCharacterRight(int32_t charIndex) const;
+    std::pair<float, float> getCharacterSpan(int32_t first, int32_t last) const;
+    // For element offsets that start inside a drop cap of two or more lines: the drop-cap
+    // container's box reaching down the line, measured across the drop-cap characters, is
+    // appended; the answer is the offset after the last drop-cap character covered. Otherwise
+    // start unchanged.
+    uint32_t getDropcapRangeRect(uint32_t start, uint32_t end, std::vector<Rectangle>& out,
+                                 bool keepTrailingSpace) const;
+    // Whether the white space character has no width or reaches past the page's content box.
+    bool isOverflowingWhitespace(int32_t charIndex) const;
+    // The end position less white space that overflows the page.
+    qzsdk::Position getVisibleEndPosition() const;
     // The rectangles covering the element offsets [startOffset, endOffset] on this line, one
     // per stretch of runs of one bidi level, appended to out.
     void getRectsForRange(uint32_t startOffset, uint32_t endOffset, std::vector<Rectangle>& out,
@@ -155,6 +225,7 @@ class TextLine : public Container {
     GlyphEntries glyphs;
     UnicodeEntries characters;
     std::unique_ptr<std::map<uint32_t, int32_t>> nestedElements;
+    std::unique_ptr<std::vector<std::shared_ptr<TextAnnotation>>> annotations;
     uint32_t firstChar = 0;
     uint32_t lastChar = 0;
     float baseline = 0;
@@ -180,6 +251,10 @@ class TextLine : public Container {
 
   private:
     float paragraphFontSize() const;
+    // The cap height of the paragraph's font; the line's own without one.
+    float capHeightOfParagraph() const;
+    // The annotations' block offsets at the edges of their base runs; the new top.
+    float placeAnnotations(float top) const;
     bool isCentral() const { return baselineMode == 1; }
 
     uint8_t visibleContent = 0;

@@ -19,6 +19,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/SectionSettings.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineLayout.h"
@@ -299,7 +300,10 @@ void TextRun::resolveStyle(bool force) {
     hyphens = h.isSymbol() ? h.getPayload() : runsym::kAuto;
     if (hyphens == runsym::kAuto && !isAbsent(property(textsym::kLinkTo))) hyphens = textsym::kNone;
     const PropertyValue kerning = property(runsym::kKerning);
-    if (kerning.isUnset() || kerning == PropertyValue::True) featureFlags |= kKerningFeature;
+    const auto settings = TextLayoutUtils::layoutSettingsOf(style.get());
+    if ((kerning.isUnset() || kerning == PropertyValue::True) && (!settings || settings->kerning)) {
+        featureFlags |= kKerningFeature;
+    }
     if (isSymbol(property(runsym::kOrientation), runsym::kUpright)) {
         featureFlags |= kVerticalFeature;
     }
@@ -313,8 +317,17 @@ void TextRun::resolveStyle(bool force) {
 }
 
 void TextRun::resolveSpacing() {
-    wordSpacing = TextLayoutUtils::resolveLength(style, quarterTurns, runsym::kWordSpacing);
-    letterSpacing = TextLayoutUtils::resolveLength(style, quarterTurns, runsym::kLetterSpacing);
+    // The reader's own spacing comes on top of the style's.
+    float readerWord = 0;
+    float readerLetter = 0;
+    if (const auto settings = TextLayoutUtils::layoutSettingsOf(style.get())) {
+        readerWord = TextLayoutUtils::settingInPixels(*settings, settings->wordSpacing);
+        readerLetter = TextLayoutUtils::settingInPixels(*settings, settings->letterSpacing);
+    }
+    wordSpacing =
+        readerWord + TextLayoutUtils::resolveLength(style, quarterTurns, runsym::kWordSpacing);
+    letterSpacing =
+        readerLetter + TextLayoutUtils::resolveLength(style, quarterTurns, runsym::kLetterSpacing);
 }
 
 void TextRun::computeBaselineStyleShift(float carried) {

@@ -179,7 +179,7 @@ class FakeColumns : public LineSlotPlacement {
 
     bool columnsHoldChild() const override { return holdsChild; }
     bool columnHasNoFootnotes(int32_t) const override { return true; }
-    float footnoteSpacing() const override { return 12; }
+    float getFootnoteSpacing() const override { return 12; }
     bool placeLineBox(LineSlot& slot, float height, float offset, bool stay) override {
         ++placements;
         stays.push_back(stay);
@@ -209,7 +209,7 @@ class FakeColumns : public LineSlotPlacement {
         }
         return narrowed;
     }
-    bool centresFloatsAsBlocks() const override { return stripRule; }
+    bool centreFloatsAsBlocks(const LineSlot&) const override { return stripRule; }
 };
 
 TEST(NextLineSlot, MovesDownPastNarrowBandsAndKeepsHyphenHistory) {
@@ -241,6 +241,13 @@ TEST(NextLineSlot, MovesDownPastNarrowBandsAndKeepsHyphenHistory) {
     EXPECT_EQ(cleared.width, 300);
     // Clearing the right side does not.
     EXPECT_EQ(findNextLineSlot(columns, start, measure, kRight, 80, false).y, 0);
+    // When the floats beside a narrowed band are set as blocks, the band is refused whatever
+    // the paragraph clears.
+    columns.stripRule = true;
+    const LineSlot stripped = findNextLineSlot(columns, start, measure, kNone, 80, false);
+    EXPECT_GE(stripped.y, 100);
+    EXPECT_EQ(stripped.width, 300);
+    columns.stripRule = false;
 
     // Hyphen history after lines ending hyphenated, plain, hyphenated.
     LineSlot s;

@@ -2,19 +2,23 @@
 // test, style spans and inline objects, and the paragraph's answers through its input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "model/EventsData.h"
+#include "model/Paragraph.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/PropertyList.h"
 
@@ -79,30 +83,34 @@ class FakeFrame : public text::TextFrame {
 };
 
 struct Fixture {
-    std::shared_ptr<ParagraphModel> model = std::make_shared<ParagraphModel>();
+    std::shared_ptr<qzsdk::__Paragraph> model;
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     FakeFrame frame;
 
-    explicit Fixture(const std::string& text) {
-        model->text = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
-                                             static_cast<unsigned>(text.size()));
-        model->elementId = 77;
-        model->firstOffset = 100;
-        model->properties = qzsdk::createNewPropertyList(nullptr);
+    // A paragraph of element 77 whose first character has the offset 100.
+    explicit Fixture(const std::string& text)
+        : model(std::make_shared<qzsdk::__Paragraph>(100, qzsdk::createNewPropertyList(nullptr),
+                                                     77)) {
+        model->getText() =
+            qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
+                                   static_cast<unsigned>(text.size()));
         set(qzSymbol("font_size"), px(16));
         // The body text of the section is set at 16 px.
         auto base = qzsdk::createNewPropertyList(nullptr);
         base->setProperty(qzSymbol("font_size"), px(16));
         section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
     }
-    void set(SymbolID name, const PropertyValue& v) { model->properties->setProperty(name, v); }
+    void set(SymbolID name, const PropertyValue& v) {
+        model->getProperties()->setProperty(name, v);
+    }
     void setSymbol(SymbolID name, SymbolID v) { set(name, PropertyValue::fromSymbol(v)); }
-    std::shared_ptr<qzsdk::EventsData> span(uint32_t start, uint32_t length) {
-        auto e = std::make_shared<qzsdk::EventsData>(nullptr);
-        e->setOffset(qzsdk::ElementOffset::scalar(start));
-        e->setLength(qzsdk::ElementOffset::scalar(length));
-        model->events.push_back(e);
-        return e;
+    // A style event of the paragraph; the reference holds until the next one is added.
+    qzsdk::EventsData& span(uint32_t start, uint32_t length) {
+        qzsdk::EventsData e(nullptr);
+        e.setOffset(qzsdk::ElementOffset::scalar(start));
+        e.setLength(qzsdk::ElementOffset::scalar(length));
+        model->getEvents().push_back(e);
+        return model->getEvents().back();
     }
     std::shared_ptr<RenderParagraph> make(const ParagraphLayoutOptions& options = {},
                                           uint32_t start = 0, bool withFrame = true) {
@@ -130,8 +138,8 @@ TEST(RenderParagraph, DropCapCountsAreBounded) {
         auto p = f.make({}, c.start);
         EXPECT_EQ(p->input().getDropCapLines(), c.expectLines) << c.lines;
         EXPECT_EQ(p->input().getDropCapChars(), c.expectChars) << c.chars;
-        EXPECT_EQ(p->layoutFlags & 0xFu, c.expectLines);
-        EXPECT_EQ(p->layoutFlags & 0xF0000u, 0xF0000u);
+        // Two orphans by default, more when the drop cap needs them.
+        EXPECT_EQ(p->layoutFlags & 0xFu, std::max(c.expectLines, 2u));
     }
     Fixture f("Hello world");
     f.set(qzSymbol("dropcap_lines"), PropertyValue::fromInt(3, PropertyValue::px));
@@ -241,6 +249,95 @@ TEST(RenderParagraph, IndentsSpacingAndEdges) {
     EXPECT_FLOAT_EQ(k.make(overflow)->input().getLeftIndent(), 0);
 }
 
+TEST(RenderParagraph, TheReadersLayoutSettingsOfTheSection) {
+    const std::string body =
+        "A paragraph of plain body text that is long enough not to be a title at all, "
+        "running on for well over three lines of a narrow frame.";
+    auto settings = std::make_shared<LayoutSettings>();
+    {
+        Fixture f(body);
+        f.section->setOwnLayoutSettings(settings);
+        settings->justificationOff = true;
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kLeft);
+    }
+    {
+        Fixture f(body);
+        f.section->setOwnLayoutSettings(settings);
+        settings->justificationOff = false;
+        settings->narrowColumnJustification = true;
+        f.frame.rect.width = 180;
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kLeft);
+        f.frame.rect.width = 600;
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kJustify);
+    }
+    {
+        // Extra paragraph spacing: 3 points at 96 dpi is 4 pixels after every paragraph.
+        Fixture f("Some text");
+        f.section->setOwnLayoutSettings(settings);
+        f.set(qzSymbol("space_after"), px(6));
+        settings->dpi = 96;
+        EXPECT_FLOAT_EQ(f.make()->spaceAfter, 6);
+        settings->extraParagraphSpacing.assign(3, SettingUnit::Points);
+        EXPECT_FLOAT_EQ(f.make()->spaceAfter, 10);
+    }
+}
+
+TEST(RenderParagraph, KeepFlagsFromTheStyle) {
+    struct Case {
+        const char* name;
+        const char* language;
+        int keepLines;  // -1: unset
+        SymbolID inside, after, before;
+        uint32_t expect;
+    } cases[] = {
+        {"defaults", nullptr, -1, 0, 0, 0, 0x22},
+        {"Japanese", "ja", -1, 0, 0, 0, 0},
+        {"own orphans and widows", nullptr, 0x31, 0, 0, 0, 0x31},
+        {"unbreakable", nullptr, -1, qzSymbol("avoid"), 0, 0, 0xFF},
+        {"keep with next", nullptr, -1, 0, qzSymbol("avoid"), 0, 0x222},
+        {"column after", nullptr, -1, 0, qzSymbol("column"), 0, 0x4022},
+        {"page after", nullptr, -1, 0, qzSymbol("always"), 0, 0x1022},
+        {"keep with previous", nullptr, -1, 0, 0, qzSymbol("avoid"), 0x122},
+        {"page before", nullptr, -1, 0, 0, qzSymbol("always"), 0x2022},
+        {"column before", nullptr, -1, 0, 0, qzSymbol("column"), 0x8022},
+    };
+    for (const Case& c : cases) {
+        Fixture f("Some text");
+        if (c.language) f.set(qzSymbol("language"), PropertyValue::fromString(c.language, -1));
+        if (c.keepLines >= 0) {
+            f.set(qzSymbol("keep_lines_together"),
+                  PropertyValue::fromInt(c.keepLines, PropertyValue::px));
+        }
+        if (c.inside) f.setSymbol(qzSymbol("break_inside"), c.inside);
+        if (c.after) f.setSymbol(qzSymbol("break_after"), c.after);
+        if (c.before) f.setSymbol(qzSymbol("break_before"), c.before);
+        EXPECT_EQ(f.make()->layoutFlags, c.expect) << c.name;
+    }
+}
+
+TEST(RenderParagraph, AutomaticKeepingHoldsTitlesTogetherWithTheNext) {
+    auto settings = std::make_shared<LayoutSettings>();
+    const auto title = [&](bool autoKeep, int keepLines) {
+        Fixture f("Chapter One");
+        f.section->setOwnLayoutSettings(settings);
+        settings->autoKeepLines = autoKeep;
+        f.set(qzSymbol("treat_as_title"), PropertyValue::True);
+        f.set(qzSymbol("text_alignment"), PropertyValue::fromSymbol(kCenter));
+        if (keepLines >= 0) {
+            f.set(qzSymbol("keep_lines_together"),
+                  PropertyValue::fromInt(keepLines, PropertyValue::px));
+        }
+        return f.make()->layoutFlags;
+    };
+    EXPECT_EQ(title(false, -1), 0x22u);
+    EXPECT_EQ(title(true, -1), 0x222u);   // keeps with the paragraph after it
+    EXPECT_EQ(title(true, 0x11), 0x11u);  // the book's own choice stands
+    // A body paragraph is not kept.
+    Fixture f("Some plain text of a paragraph that is no title.");
+    f.section->setOwnLayoutSettings(settings);
+    EXPECT_EQ(f.make()->layoutFlags, 0x22u);
+}
+
 TEST(RenderParagraph, ListItemIndentClearsTheMarker) {
     struct Case {
         float marker, indent, margin;
@@ -324,14 +421,14 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
         {0, 2, qzSymbol("text_color"), 0},  // within the drop cap
     };
     for (const SpanCase& s : spans) {
-        f.span(s.start, s.length)->setProperties()->setProperty(s.property, PropertyValue::True);
+        f.span(s.start, s.length).setProperties()->setProperty(s.property, PropertyValue::True);
     }
     auto a = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
     auto b = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
     auto late = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
-    f.span(9, 1)->setTarget(b);
-    f.span(3, 1)->setTarget(a);
-    f.span(40, 1)->setTarget(late);  // past the text
+    f.span(9, 1).setTarget(b);
+    f.span(3, 1).setTarget(a);
+    f.span(40, 1).setTarget(late);  // past the text
     auto p = f.make();
     const auto& got = p->input().getStyleSpans();
     ASSERT_EQ(got.size(), std::size(spans));
@@ -346,8 +443,8 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
 
     // Resumed at character 5: the object at 3 is gone.
     Fixture g("Drop cap paragraph");
-    g.span(3, 1)->setTarget(a);
-    g.span(7, 1)->setTarget(b);
+    g.span(3, 1).setTarget(a);
+    g.span(7, 1).setTarget(b);
     auto q = g.make({}, 5);
     ASSERT_EQ(q->input().getInlineObjects().size(), 1u);
     EXPECT_EQ(q->input().getInlineObjects()[0].key, 7u);
@@ -363,9 +460,15 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
 TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
     Fixture f("Text");
     auto p = f.make();
-    auto line = p->input().createTextLine(p->properties(), 0, 3, kLeft, false);
+    auto line = p->input().createTextLine(p->properties(), 2, 3, kLeft, true);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->getContentType(), 19);
+    EXPECT_EQ(line->paragraph, p);
+    EXPECT_EQ(line->lineIndex, 2);
+    EXPECT_FLOAT_EQ(line->getRawBaseline(), 3);
+    EXPECT_EQ(line->alignment, kLeft);
+    EXPECT_EQ(line->baselineMode, 1);
+    EXPECT_EQ(line->getElementId(), 77u);
 
     std::weak_ptr<RenderParagraph> seen;
     RenderParagraph::setTextLineFactory([&](std::shared_ptr<RenderParagraph> paragraph,
@@ -384,9 +487,35 @@ TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
                  std::bad_weak_ptr);
 }
 
+TEST(RenderParagraph, TheTextLayoutLivesFromTheFirstPreparationToANewModelObject) {
+    Fixture f("abcdef");
+    auto p = std::make_shared<RenderParagraph>(f.model, f.section);
+    EXPECT_EQ(p->layout(), nullptr);
+    EXPECT_EQ(p->getTextOverflow(), qzSymbol("normal"));
+    p->prepare(0, &f.frame);
+    TextLayout* layout = p->layout();
+    ASSERT_NE(layout, nullptr);
+    p->prepare(3, &f.frame);  // a later page continues with the same layout
+    EXPECT_EQ(p->layout(), layout);
+    EXPECT_EQ(p->startOffset, 3u);
+    layout->typography = std::make_unique<ParagraphTypography>();
+    layout->typography->textOverflow = qzSymbol("ellipsis");
+    EXPECT_EQ(p->getTextOverflow(), qzSymbol("ellipsis"));
+    layout->nextChar = 5;
+    layout->linesLaidOut = 2;
+    p->rewindLayout(3, 1);
+    EXPECT_EQ(layout->nextChar, 2);
+    EXPECT_EQ(layout->linesLaidOut, 1);
+    p->rewindLayout(9, 9);
+    EXPECT_EQ(layout->nextChar, 0);
+    EXPECT_EQ(layout->linesLaidOut, 0);
+    p->replaceParagraph(f.model);
+    p->rewindLayout(1, 1);  // no layout: nothing to move
+    EXPECT_EQ(p->layout(), nullptr);
+}
+
 TEST(RenderParagraph, PositionsAndPlainAnswers) {
     Fixture f("abcdef");
-    f.model->hasWordBoundaries = false;
     auto p = f.make();
     EXPECT_EQ(p->getFirstCharacterPosition(),
               qzsdk::Position(77, qzsdk::ElementOffset::scalar(100)));
@@ -394,10 +523,10 @@ TEST(RenderParagraph, PositionsAndPlainAnswers) {
               qzsdk::Position(77, qzsdk::ElementOffset::scalar(105)));
     std::vector<std::pair<uint32_t, uint32_t>> words;
     EXPECT_EQ(p->input().getWordBoundaryList(words), 13);
-    f.model->hasWordBoundaries = true;
-    f.model->wordBoundaries = {{0, 3}, {4, 2}};
+    EXPECT_EQ(f.model->setWordBoundaryList({{0, 3}, {-2, 1}, {4, 2}}), 0);
     EXPECT_EQ(p->input().getWordBoundaryList(words), 0);
-    EXPECT_EQ(words.size(), 2u);
+    const std::vector<std::pair<uint32_t, uint32_t>> want{{0, 3}, {4, 2}};
+    EXPECT_EQ(words, want);
     EXPECT_EQ(p->input().getParagraphStartOffset(), 100u);
     EXPECT_EQ(p->input().getParagraphId(), 77u);
     EXPECT_TRUE(p->input().hasSection());

@@ -18,7 +18,7 @@ class Services : public TextContentServices {
   public:
     bool columnsHoldChild() const override { return false; }
     bool columnHasNoFootnotes(int32_t) const override { return true; }
-    float footnoteSpacing() const override { return 0; }
+    float getFootnoteSpacing() const override { return 0; }
     bool placeLineBox(text::LineSlot& slot, float height, float offset, bool) override {
         slot.columnIndex = 0;
         slot.x = 0;
@@ -35,7 +35,7 @@ class Services : public TextContentServices {
         flags.push_back(0x1);
         return true;
     }
-    bool centresFloatsAsBlocks() const override { return false; }
+    bool centreFloatsAsBlocks(const text::LineSlot&) const override { return false; }
     bool continueFloatsFromPreviousPage(LayoutState*) override { return true; }
     bool hasExclusionBelow(LayoutState*, float y) const override { return y < 100; }
     float getColumnsTotalWidth() const override { return 300; }

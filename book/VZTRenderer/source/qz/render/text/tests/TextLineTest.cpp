@@ -7,11 +7,17 @@
 #include <thread>
 
 #include "RunFixture.h"
+#include "qz/render/content/SectionSettings.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineSlot.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 namespace {
@@ -444,6 +450,404 @@ TEST_F(TextLineTest, BoundariesOfCharacterGroups) {
     EXPECT_FALSE(l->getNestedElementBoundary(qzsdk::Position(4, qzsdk::ElementOffset::scalar(1)),
                                              start, end));
     EXPECT_EQ(TextLine::getDeepestEndPosition(nullptr).getElementID(), 0u);
+}
+
+TEST_F(TextLineTest, PlacementInTheSlotTakesTheParagraphsIndentsAndSpacing) {
+    paragraph(U"abc");
+    struct Case {
+        const char* name;
+        bool first, last, rightToLeft;
+        float wantMarginTop, wantMarginBottom, wantPaddingLeft, wantPaddingRight;
+    } cases[] = {
+        {"first line", true, false, false, 8, 0, 10 - 4 + 12, 6},
+        {"first line, right to left", true, false, true, 8, 0, 10 - 4, 6 + 12},
+        {"middle line", false, false, false, 0, 0, 10 - 4, 6},
+        {"last line", false, true, false, 0, 5, 10 - 4, 6},
+    };
+    for (const Case& c : cases) {
+        auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+        para->spaceBefore = 8;
+        para->spaceAfter = 5;
+        para->textIndent = 12;
+        para->leftIndent = 10;
+        para->rightIndent = 6;
+        para->margins.setSide(BoxEdges::kLeft, 4, BoxEdges::kSet | BoxEdges::kPixels);
+        TextLine l(para, style(), 0, 5, 0, 0);
+        l.paragraphRightToLeft = c.rightToLeft ? 1 : 0;
+        text::LineSlot slot;
+        // A band given with a negative width and height: its origin moves by them.
+        slot.x = 120;
+        slot.y = 70;
+        slot.width = -100;
+        slot.height = -20;
+        slot.columnIndex = 1;
+        slot.isFootnote = 1;
+        slot.narrowed = 1;
+        slot.hyphenHistory = 0x5;
+        l.placeInSlot(slot, c.first, c.last);
+        EXPECT_FLOAT_EQ(l.getMarginTop(), c.wantMarginTop) << c.name;
+        EXPECT_FLOAT_EQ(l.getMarginBottom(), c.wantMarginBottom) << c.name;
+        EXPECT_FLOAT_EQ(l.getPaddingLeft(), c.wantPaddingLeft) << c.name;
+        EXPECT_FLOAT_EQ(l.getPaddingRight(), c.wantPaddingRight) << c.name;
+        EXPECT_FLOAT_EQ(l.getMarginLeft(), 4) << c.name;
+        // Margin and padding together are the indent on each side.
+        EXPECT_FLOAT_EQ(l.getMarginLeft() + l.getPaddingLeft(),
+                        10 + (c.first && !c.rightToLeft ? 12 : 0));
+        const BoxEdges& offsets = l.getPositionOffsets();
+        EXPECT_FLOAT_EQ(offsets.getNumber(BoxEdges::kTop), 50 - c.wantMarginTop) << c.name;
+        EXPECT_FLOAT_EQ(offsets.getNumber(BoxEdges::kBottom), 70 + c.wantMarginBottom) << c.name;
+        EXPECT_FLOAT_EQ(offsets.getNumber(BoxEdges::kLeft), 20 - c.wantPaddingLeft - 4) << c.name;
+        EXPECT_FLOAT_EQ(l.getWidth(), 100) << c.name;
+        EXPECT_FLOAT_EQ(l.getHeight(), 20) << c.name;
+        EXPECT_FLOAT_EQ(l.getAvailableWidth(), 100 + c.wantPaddingLeft + c.wantPaddingRight);
+        EXPECT_EQ(l.columnIndex, 1);
+        EXPECT_EQ(l.isFootnote, 1);
+        EXPECT_EQ(l.hyphenHistory, 0x5);
+        EXPECT_TRUE(l.getStateFlags() & Container::kTextKindFlag);
+        // Placing it again in a plain slot keeps the footnote and narrowed marks.
+        l.placeInSlot(text::LineSlot{}, c.first, c.last);
+        EXPECT_EQ(l.isFootnote, 1);
+        EXPECT_TRUE(l.getStateFlags() & Container::kTextKindFlag);
+        EXPECT_FLOAT_EQ(l.getWidth(), 100);  // the laid-out size stays once set
+    }
+}
+
+TEST_F(TextLineTest, RangeBoundsAndCharacterEdges) {
+    paragraph(U"ab cd ");
+    auto l = line({{0, 2}, {3, 5}}, {0, 0}, 60, 30, 8);
+    l->getRuns()[0].ascent = 12;
+    l->getRuns()[1].ascent = 15;
+    struct Case {
+        int32_t start, count;
+        bool keepSpace;
+        int32_t wantCount;
+        float wantX, wantWidth, wantAscent;
+    } cases[] = {
+        {0, 2, false, 2, 0, 20, 12},
+        {1, 99, true, 5, 10, 50, 15},   // cut to the last run's last character
+        {1, 99, false, 5, 10, 40, 15},  // less the trailing space
+        {4, 1, true, 1, 40, 10, 15},
+        {6, 1, true, 0, 0, 0, -1},   // after the runs
+        {-1, 3, true, 0, 0, 0, -1},  // before them
+    };
+    for (const Case& c : cases) {
+        Rectangle r;
+        float ascent = -1;
+        EXPECT_EQ(l->getRangeBounds(c.start, c.count, &r, c.keepSpace, &ascent), c.wantCount)
+            << c.start;
+        EXPECT_FLOAT_EQ(r.x, c.wantX) << c.start;
+        EXPECT_FLOAT_EQ(r.width, c.wantWidth) << c.start;
+        EXPECT_FLOAT_EQ(ascent, c.wantAscent) << c.start;
+    }
+    EXPECT_EQ(l->getRangeBounds(0, 3, nullptr, false), 3);
+    EXPECT_FLOAT_EQ(l->getCharacterLeft(3), 30);
+    EXPECT_FLOAT_EQ(l->getCharacterRight(3), 40);
+    EXPECT_EQ(l->getCharacterSpan(1, 4), std::make_pair(10.0f, 50.0f));
+}
+
+TEST_F(TextLineTest, DropCapsOfTwoOrMoreLinesGiveTheirContainersBox) {
+    paragraph(U"Once");
+    auto l = line({{0, 0}, {1, 3}}, {0, 0}, 40, 30, 8);
+    l->paragraphStartOffset = 100;
+    auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+    para->dropCapChars = 1;
+    para->dropCapLines = 3;
+    l->paragraph = para;
+    std::vector<Rectangle> rects;
+    // No drop-cap container on the line: nothing.
+    EXPECT_EQ(l->getDropcapRangeRect(100, 102, rects, false), 100u);
+    EXPECT_TRUE(rects.empty());
+    auto* dropCap = new DropcapContainer(style());
+    dropCap->setSize(30, 50);
+    dropCap->updateBoundingBox();
+    l->addChild(dropCap);
+    EXPECT_EQ(l->getDropcapRangeRect(100, 102, rects, false), 101u);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_FLOAT_EQ(rects[0].x, 0);
+    EXPECT_FLOAT_EQ(rects[0].width, 10);  // measured over the drop-cap character
+    EXPECT_FLOAT_EQ(rects[0].y, 0);
+    const auto font = style()->getFontInfo().getFontInstance();
+    ASSERT_TRUE(font);
+    EXPECT_NEAR(rects[0].height, 50 + 30 - font->getCapHeight() + 1, 1e-3);
+    // Offsets after the drop cap, and one-line drop caps, are measured as ordinary text.
+    EXPECT_EQ(l->getDropcapRangeRect(101, 102, rects, false), 101u);
+    para->dropCapLines = 1;
+    EXPECT_EQ(l->getDropcapRangeRect(100, 102, rects, false), 100u);
+    EXPECT_EQ(rects.size(), 1u);
+    // A drop-cap run is highlighted over the box.
+    para->dropCapLines = 2;
+    const Rectangle highlight = l->getRunHighlightRect(0);
+    EXPECT_FLOAT_EQ(highlight.width, 10);
+    EXPECT_NEAR(highlight.height, 50 + 30 - font->getCapHeight() + 1, 1e-3);
+    EXPECT_FLOAT_EQ(l->getRunHighlightRect(1).height, l->getRunRectInLine(l->getRuns()[1]).height);
+    // Range rectangles begin with the drop cap's box.
+    para->dropCapLines = 2;
+    rects.clear();
+    l->getRectsForRange(100, 103, rects);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_FLOAT_EQ(rects[0].width, 10);
+    EXPECT_FLOAT_EQ(rects[1].x, 10);
+    EXPECT_FLOAT_EQ(rects[1].width, 30);
+}
+
+TEST_F(TextLineTest, WhiteSpaceBeyondThePageIsNotVisible) {
+    // "ab  " where the last space reaches past the page's 35-pixel content box and the
+    // space before it has no width.
+    paragraph(U"ab  ");
+    (*glyphs)[2].advance = 0;
+    (*glyphs)[3].x = 30;
+    RenderDocPage page(style());
+    page.setSize(35, 100);
+    auto l = line({{0, 3}}, {0}, 40, 30, 8);
+    l->setParent(&page);
+    EXPECT_FALSE(l->isOverflowingWhitespace(1));  // not white space
+    EXPECT_TRUE(l->isOverflowingWhitespace(2));   // no width
+    EXPECT_TRUE(l->isOverflowingWhitespace(3));   // 30 + 10 > 35
+    EXPECT_FALSE(l->isOverflowingWhitespace(4));  // outside the line
+    EXPECT_EQ(l->getVisibleEndPosition(), l->positionOf(1));
+    page.setSize(45, 100);
+    EXPECT_FALSE(l->isOverflowingWhitespace(3));
+    EXPECT_EQ(l->getVisibleEndPosition(), l->positionOf(3));
+    l->setParent(nullptr);
+}
+
+TEST_F(TextLineTest, LinkColoursFollowTheVisitedLinks) {
+    auto s = style();
+    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0xFF123456u), 0xFF123456u);  // no link
+    s->setProperty(textsym::kLinkTo, qzsdk::PropertyValue::fromUnsignedInt(7), false);
+    const auto linkStyle = [](uint32_t color) {
+        auto list = qzsdk::createNewPropertyList(nullptr);
+        list->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(color));
+        return qzsdk::PropertyValue::fromPropertyList(list);
+    };
+    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0xFF000001u), 0xFF000001u);  // no link style
+    s->setProperty(qzSymbol("link_visited_style"), linkStyle(0x800000), false);
+    s->setProperty(qzSymbol("link_unvisited_style"), linkStyle(0x80000080u), false);
+    const std::set<int32_t> visited{7};
+    const std::set<int32_t> other{8};
+    const uint32_t context = s->getContextSetting();
+    const auto theme = s->getColorTheme();
+    const auto themed = [&](uint32_t c) { return theme ? themeAdaptColor(*theme, c, context) : c; };
+    // A colour without an alpha byte is made opaque before the theme sees it.
+    EXPECT_EQ(TextLine::getLinkColor(*s, &visited, 0), themed(0xFF800000u));
+    EXPECT_EQ(TextLine::getLinkColor(*s, &other, 0), themed(0x80000080u));
+    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0), themed(0x80000080u));
+    EXPECT_EQ(TextLine::getThemedColor(*s, 0x00FF00, qzSymbol("outline_color")),
+              themed(0xFF00FF00u));
+}
+
+TEST_F(TextLineTest, AnnotationsSitAtTheEdgesOfTheirBaseRuns) {
+    paragraph(U"abcd");
+    // A tight line: the runs reach nearly to its top.
+    auto l = line({{0, 0}, {1, 1}, {2, 3}}, {0, 0, 0}, 40, 22, 2);
+    auto& runs = l->getRuns();
+    resolvedRun(runs[0]).raise = 5;
+    for (TextRun& r : runs) r.setVerticalMetrics(30);
+    const auto annotation = [&](int32_t first, int32_t last, bool under) {
+        auto a = std::make_shared<TextAnnotation>(first, last, 0, 0, under);
+        auto text = std::make_shared<TextLine>(nullptr, style(6), 0, 0, 0, 0);
+        text->setSize(20, 8);
+        a->setLine(text);
+        l->addAnnotation(a);
+        return a;
+    };
+    // Alone, each annotation takes the edge of its own base runs.
+    auto over = annotation(1, 1, false);
+    auto under = annotation(2, 3, true);
+    l->computeExtents();
+    EXPECT_FLOAT_EQ(over->getBlockOffset(), l->getRunTop(runs[1]) - 8);
+    EXPECT_FLOAT_EQ(under->getBlockOffset(), l->getRunTop(runs[2]) + runs[2].getFontSize());
+    // An annotation above the text lifts the line's extents above its content box.
+    EXPECT_LT(over->getTop(), 0);
+    EXPECT_FLOAT_EQ(l->getExtentsRect().top(), std::min(over->getTop(), under->getTop()));
+    const auto rects = l->getAnnotationRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_FLOAT_EQ(rects[0][0].y, over->getBlockOffset());
+    EXPECT_FLOAT_EQ(rects[0][0].width, 20);
+
+    // Grouped annotations share the highest edge of the group; without a group end the last
+    // annotation of the line closes the group.
+    l->annotations.reset();
+    (*characters)[0].flags |= kAnnotationBase | kAnnotationGroupStart;
+    (*characters)[1].flags |= kAnnotationBase;
+    auto first = annotation(0, 0, false);
+    auto second = annotation(1, 1, false);
+    l->computeExtents();
+    EXPECT_FLOAT_EQ(first->getBlockOffset(), l->getRunTop(runs[0]) - 8);
+    EXPECT_FLOAT_EQ(second->getBlockOffset(), first->getBlockOffset());
+    EXPECT_LT(l->getRunTop(runs[0]), l->getRunTop(runs[1]));  // the raised run is higher
+}
+
+TEST_F(TextLineTest, TheColourTestLooksForAnythingButGray) {
+    paragraph(U"abcd");
+    const auto coloured = [&](qzsdk::PropertyName property, uint32_t colour, bool underline) {
+        auto l = line({{0, 1}, {2, 3}}, {0, 0}, 40, 30, 8);
+        auto own = style();
+        if (property) {
+            own->setProperty(property, qzsdk::PropertyValue::fromUnsignedInt(colour), false);
+        }
+        if (underline) own->setProperty(textsym::kUnderline, symbol(qzSymbol("solid")), false);
+        l->getRuns()[1].style = own;
+        l->updateVisibleContentFlag(true);
+        return l->usesColor();
+    };
+    struct Case {
+        const char* name;
+        qzsdk::PropertyName property;
+        uint32_t colour;
+        bool underline, want;
+    } cases[] = {
+        {"black text", 0, 0, false, false},
+        {"gray text", qzSymbol("text_color"), 0xFF808080u, false, false},
+        {"red text", qzSymbol("text_color"), 0xFFFF0000u, false, true},
+        {"red underline, not drawn", qzSymbol("underline_color"), 0xFFFF0000u, false, false},
+        {"red underline", qzSymbol("underline_color"), 0xFFFF0000u, true, true},
+        {"blue border", qzSymbol("border_color"), 0x0000FFu, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(coloured(c.property, c.colour, c.underline), c.want) << c.name;
+    }
+    // Hidden lines and lines without visible content show nothing.
+    auto l = line({{0, 3}}, {0}, 40, 30, 8);
+    auto red = style();
+    red->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(0xFFFF0000u),
+                     false);
+    l->getRuns()[0].style = red;
+    EXPECT_FALSE(l->usesColor());
+    l->updateVisibleContentFlag(true);
+    EXPECT_TRUE(l->usesColor());
+    // A gray line with a coloured annotation shows colour.
+    auto gray = line({{0, 3}}, {0}, 40, 30, 8);
+    gray->updateVisibleContentFlag(true);
+    EXPECT_FALSE(gray->usesColor());
+    auto a = std::make_shared<TextAnnotation>(0, 0, 0, 0, false);
+    a->setLine(std::move(l));
+    gray->addAnnotation(a);
+    EXPECT_TRUE(gray->usesColor());
+    // So does an annotation whose line is gray but holds a coloured container.
+    auto plain = line({{0, 3}}, {0}, 40, 30, 8);
+    plain->updateVisibleContentFlag(true);
+    auto inner = line({{0, 3}}, {0}, 40, 30, 8);
+    inner->getRuns()[0].style = red;
+    inner->updateVisibleContentFlag(true);
+    plain->addChild(inner.release());
+    auto holder = std::make_shared<TextAnnotation>(0, 0, 0, 0, false);
+    EXPECT_FALSE(holder->showsColour());
+    holder->setLine(std::move(plain));
+    EXPECT_TRUE(holder->showsColour());
+}
+
+TEST_F(TextLineTest, PropertiesContentAndWordIteration) {
+    paragraph(U"ab");
+    auto contentStyle = style();
+    contentStyle->setProperty(qzSymbol("visibility"), qzsdk::PropertyValue::False, false);
+    TextContent content(contentStyle);
+    auto* l = new TextLine(nullptr, nullptr, 0, 0, 0, 0);
+    l->applyProperties(&content, nullptr);
+    EXPECT_EQ(l->getParent(), &content);
+    ASSERT_TRUE(l->getPropertyList());
+    EXPECT_FALSE(l->isVisible());  // inherited from the content's style
+    EXPECT_FALSE(TextLine::usesModelWordIteration(l));
+    contentStyle->setProperty(qzSymbol("word_iteration_type"), symbol(qzSymbol("model")), false);
+    EXPECT_TRUE(TextLine::usesModelWordIteration(l));
+    EXPECT_FALSE(TextLine::usesModelWordIteration(nullptr));
+    l->addToContentAt(content, 3);
+    ASSERT_EQ(content.indexedChildren.size(), 4u);
+    EXPECT_EQ(content.indexedChildren[3], l);
+    EXPECT_EQ(content.indexedChildren[0], nullptr);
+    EXPECT_EQ(l->keepNestedElements, 1);
+    EXPECT_EQ(content.getChildren().size(), 1u);
+    EXPECT_FALSE(l->canReleaseChildren());
+}
+
+TEST_F(TextLineTest, DashedOrDottedLinesOfVisibleRunsAreNotPlain) {
+    paragraph(U"abcd");
+    struct Case {
+        const char* name;
+        qzsdk::PropertyName line;
+        qzsdk::SymbolID lineStyle;
+        bool hidden, want;
+    } cases[] = {
+        {"no lines", 0, 0, false, true},
+        {"solid underline", textsym::kUnderline, qzSymbol("solid"), false, true},
+        {"dashed underline", textsym::kUnderline, qzSymbol("dashed"), false, false},
+        {"dotted strikethrough", qzSymbol("strikethrough"), qzSymbol("dotted"), false, false},
+        {"dotted overline", qzSymbol("overline"), qzSymbol("dotted"), false, false},
+        {"dashed but hidden", textsym::kUnderline, qzSymbol("dashed"), true, true},
+    };
+    for (const Case& c : cases) {
+        auto l = line({{0, 1}, {2, 3}}, {0, 0}, 40, 30, 8);
+        auto own = style();
+        if (c.line) own->setProperty(c.line, symbol(c.lineStyle), false);
+        if (c.hidden) own->setProperty(qzSymbol("visibility"), qzsdk::PropertyValue::False, false);
+        l->getRuns()[1].style = own;
+        EXPECT_EQ(l->hasPlainBorders(), c.want) << c.name;
+    }
+}
+
+TEST_F(TextLineTest, DestroyedLinesHandNestedElementsBackToTheParagraph) {
+    paragraph(U"a\uFFFCb\uFFFC");
+    auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+    TextContent owner(style());
+    para->inlineObjects.resize(2);
+    para->inlineObjects[0].key = 1;
+    para->inlineObjects[0].attachedTo = &owner;
+    para->inlineObjects[1].key = 3;
+    para->inlineObjects[1].attachedTo = &owner;
+    const auto nested = [&](uint32_t id) {
+        auto* c = new TextContent(style());
+        Container::setElementId(c, id);
+        return c;
+    };
+    {
+        TextLine l(para, style(), 0, 0, 0, 0);
+        l.addNestedElement(nested(41), 1, nullptr);
+        // A container its record still owns sits on the line too: it is never deleted here.
+        para->inlineObjects[1].container.reset(nested(42));
+        l.addChild(para->inlineObjects[1].container.get());
+        para->inlineObjects[1].container->setParent(&l);
+    }
+    ASSERT_TRUE(para->inlineObjects[0].container);
+    EXPECT_EQ(para->inlineObjects[0].container->getElementId(), 41u);
+    EXPECT_EQ(para->inlineObjects[0].container->getParent(), &owner);
+    ASSERT_TRUE(para->inlineObjects[1].container);
+    EXPECT_EQ(para->inlineObjects[1].container->getParent(), &owner);
+
+    // A line moved into another content keeps its nested elements.
+    {
+        TextLine l(para, style(), 0, 0, 0, 0);
+        para->inlineObjects[0].container.reset();
+        l.addNestedElement(nested(43), 1, nullptr);
+        l.keepNestedElements = 1;
+    }
+    EXPECT_FALSE(para->inlineObjects[0].container);
+}
+
+TEST_F(TextLineTest, TheNextSlotContinuesFromThePlacedLine) {
+    paragraph(U"abc");
+    auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+    para->spaceBefore = 8;
+    para->spaceAfter = 5;
+    TextLine l(para, style(), 0, 5, 0, 0);
+    text::LineSlot slot;
+    slot.x = 20;
+    slot.y = 50;
+    slot.width = 100;
+    slot.height = 20;
+    slot.columnIndex = 2;
+    slot.narrowed = 1;
+    slot.hyphenHistory = 0b101;
+    l.placeInSlot(slot, true, true);
+    text::LineSlot next;
+    next.leftInset = 7;
+    text::continueLineSlot(next, l);
+    EXPECT_EQ(next.columnIndex, 2);
+    EXPECT_EQ(next.narrowed, 1);
+    EXPECT_EQ(next.hyphenHistory, 0b101);
+    EXPECT_EQ(next.topMargin, 8);
+    EXPECT_EQ(next.spaceAfter, 5);
+    EXPECT_FLOAT_EQ(next.height, 20);
+    EXPECT_FLOAT_EQ(next.leftInset, 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "RunFixture.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextSymbols.h"
 #include "qzsdk/PropertyList.h"
@@ -81,6 +83,56 @@ TEST_F(TextRunTest, ResolutionOfHyphensFeaturesRaiseAndSpacing) {
     EXPECT_FLOAT_EQ(r.getLetterSpacing(), 2);  // resolved on first read
     EXPECT_FLOAT_EQ(r.raise, 5);
     EXPECT_FLOAT_EQ(r.wordSpacing, -1);
+}
+
+TEST_F(TextRunTest, TheReadersSettingsSwitchKerningOffAndAddSpacing) {
+    paragraph(U"abc");
+    auto settings = std::make_shared<LayoutSettings>();
+    settings->dpi = 144;
+    RenderDocSection section;
+    section.setOwnLayoutSettings(settings);
+    const auto runIn = [&](bool withSection, qzsdk::PropertyValue kerning) {
+        auto s = style();
+        if (withSection) s->setRenderContext(&section);
+        if (!kerning.isUnset()) s->setProperty(runsym::kKerning, kerning, false);
+        s->setProperty(runsym::kLetterSpacing, px(2), false);
+        s->setProperty(runsym::kWordSpacing, px(1), false);
+        TextRun r = run(s, 0, 2);
+        resolvedRun(r);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        bool withSection;
+        bool readerKerning;
+        qzsdk::PropertyValue styleKerning;
+        bool wantKerning;
+    } cases[] = {
+        {"no section: the style decides", false, false, qzsdk::PropertyValue::Unset, true},
+        {"reader on", true, true, qzsdk::PropertyValue::Unset, true},
+        {"reader off", true, false, qzsdk::PropertyValue::True, false},
+        {"style off", true, true, qzsdk::PropertyValue::False, false},
+    };
+    for (const Case& c : cases) {
+        settings->kerning = c.readerKerning;
+        const TextRun r = runIn(c.withSection, c.styleKerning);
+        EXPECT_EQ((r.featureFlags & TextRun::kKerningFeature) != 0, c.wantKerning) << c.name;
+    }
+    // Spacing settings count only when set, converted to pixels (3 points at 144 dpi is 6 px),
+    // on top of the style's own.
+    settings->letterSpacing.assign(3, SettingUnit::Points);
+    TextRun r = runIn(true, qzsdk::PropertyValue::Unset);
+    EXPECT_FLOAT_EQ(r.letterSpacing, 2 + 6);
+    EXPECT_FLOAT_EQ(r.wordSpacing, 1);
+    settings->wordSpacing.assign(-0.5f, SettingUnit::Pixels);
+    settings->letterSpacing.clear();
+    r = runIn(true, qzsdk::PropertyValue::Unset);
+    EXPECT_FLOAT_EQ(r.letterSpacing, 2);
+    EXPECT_FLOAT_EQ(r.wordSpacing, 0.5f);
+    // Without a section the settings are not seen.
+    settings->letterSpacing.assign(3, SettingUnit::Points);
+    r = runIn(false, qzsdk::PropertyValue::Unset);
+    EXPECT_FLOAT_EQ(r.letterSpacing, 2);
 }
 
 TEST_F(TextRunTest, EmptyRunsLoseTheirBoxWithoutTouchingTheSharedStyle) {
