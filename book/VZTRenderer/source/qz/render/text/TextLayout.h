@@ -183,7 +183,9 @@ class TextLayout {
     // Title case; a run that begins inside a word keeps its first letter lower case.
     static bool mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a, int32_t b,
                              CaseTransformBuffer& buffer);
-    // The case-transform step of run formatting for one run.
+    // The case-transform step of run formatting for one run: the layout's buffer gets the
+    // run's text_transform (from the cache when it covers the run), and for small capitals at
+    // least an identity copy of the run's characters.
     void transformRunCase(RunIterator& run);
     void selectSmallCaps(RunIterator& run);
     void synthesizeSmallCaps(RunIterator& run);
@@ -203,6 +205,10 @@ class TextLayout {
     GlyphEntries glyphs;
     UnicodeEntries characters;
     CaseTransformBuffer caseBuffer;
+    // The last text transform built, kept for the pieces a run is later split into, and the
+    // text_transform value it was made for.
+    CaseTransformBuffer caseCache;
+    qzsdk::SymbolID caseCacheTransform = 0;
     text::InputParagraph* input = nullptr;
     std::shared_ptr<RenderPropertyList> style;
     std::weak_ptr<LayoutState> layoutState;
@@ -232,6 +238,9 @@ class TextLayout {
     size_t splitByScript(size_t r, int32_t from, int32_t script);
     // The script a run without a strong one takes from its neighbours.
     int32_t neighbourScript(size_t r, int32_t found);
+    // A piece of one case of synthesised small capitals: a lower-case piece is shown
+    // upper-cased at a smaller size; the buffer is cut to the piece.
+    void showPieceInSmallCaps(TextRun& piece);
 };
 
 // The physical side where a style's text starts (left for ltr) and ends.
