@@ -132,6 +132,22 @@ class LayoutSettings {
     std::shared_ptr<IColorTheme> colorTheme;
     std::shared_ptr<StyleOverrideList> styleOverrides;
     std::set<uint32_t> disabledFeatures{kLayoutFeature};
+
+    // The reader's typography choices that the text layout reads. They are not part of the
+    // settings text above (hash, equivalence, property list).
+    bool kerning = true;    // runs whose style asks for kerning get it only while this is on
+    bool ligatures = true;  // likewise for ligatures
+    FloatMeasure letterSpacing;  // added to every run's letter spacing when set
+    FloatMeasure wordSpacing;    // added to every run's word spacing when set
+    bool justificationOff = false;  // justified paragraphs are set ragged
+    // Justified paragraphs in columns narrower than about 1.3 reference lines are set ragged
+    // (not in Chinese or Japanese).
+    bool narrowColumnJustification = false;
+    FloatMeasure extraParagraphSpacing;  // added to every paragraph's space after when set
+    bool autoKeepLines = false;  // titles and breakable floats keep their lines together
+    Measure annotationWidth;     // a fixed width for ruby annotations
+    Measure annotationGap;       // the gap beside a fixed-width ruby annotation
+    bool columnsForced = false;  // columns even where the page would not take them
 };
 
 }  // namespace qz

@@ -1,0 +1,233 @@
+// The layout state of one paragraph, formatting side: its characters and glyphs, language,
+// typography, runs and the records that itemisation, shaping, case transforms and drop caps
+// leave on it. The line side (line fitting and building) adds its operations on the same
+// object.
+#pragma once
+
+#include <unicode/uscript.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "qz/render/text/CaseTransform.h"
+#include "qz/render/text/Language.h"
+#include "qz/render/text/LineMetrics.h"
+#include "qz/render/text/TextRun.h"
+#include "qz/render/text/UnicodeEntry.h"
+#include "qzsdk/PropertyValue.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qzsdk {
+class __PropertyList;
+}
+
+namespace qz {
+
+class Container;
+class Justifier;
+class LayoutState;
+class PaginationLayoutPolicy;
+class RenderPropertyList;
+class TextShaper;
+
+namespace text {
+class InputParagraph;
+}
+
+// The paragraph's typography, rebuilt (never edited) each time the paragraph is set up.
+struct ParagraphTypography {
+    qzsdk::SymbolID textOverflow = 0;  // text_overflow as a symbol, else normal
+    int32_t minHyphenWordLength = 0;
+    int32_t minCharsPerLine = 0;
+    bool rightToLeft = false;         // bidi_direction is rtl
+    bool vertical = false;            // writing_mode is not horizontal_tb
+    bool fitText = false;             // fit_text is force
+    bool breakAll = false;            // word_break is break_all
+    bool hangingPunctuation = false;  // hang_punctuation, auto meaning Japanese
+};
+
+// A bidi control character put in front of a character for the bidi algorithm, and the level
+// the algorithm gave it.
+struct BidiControl {
+    uint32_t character = 0;
+    uint8_t level = 0;
+};
+// Controls by the index of the character they precede; the paragraph's length holds those
+// that close at its end.
+using BidiControlMap = std::unordered_map<int32_t, std::deque<BidiControl>>;
+
+// The total-fit line breaker as the paragraph holds it.
+class LineBreakerHandle {
+  public:
+    virtual ~LineBreakerHandle() = default;
+    // The number of lines still to come.
+    virtual int32_t remainingLineCount() const = 0;
+};
+
+// What the formatting side asks of the paragraph's line-metrics list.
+class LineMetricsTarget {
+  public:
+    virtual ~LineMetricsTarget() = default;
+    // Gives character k its own entry of the given height (anchor, ascent or height value,
+    // descent, kind: 3 is a drop cap).
+    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent,
+                       int kind) = 0;
+    // Recomputes the metrics of one run after its size changed.
+    virtual void updateForRun(text::InputParagraph& input, const TextRun& run) = 0;
+};
+
+// The first and last character left without a glyph by shaping ((-1, -1) when none), and
+// whether the missing characters found so far form one range.
+struct MissingGlyphReport {
+    int32_t first = -1;
+    int32_t last = -1;
+    bool contiguous = true;
+};
+
+// What the drop-cap sizing answers: the scale of the drop-cap characters, and the side margin
+// property and value that go beside them.
+struct DropCapScale {
+    float scale = 1.0f;
+    qzsdk::SymbolID marginProperty = 0;
+    float marginValue = 0;
+};
+
+class TextLayout {
+  public:
+    using Runs = std::vector<TextRun>;
+    using RunIterator = Runs::iterator;
+    // u_strToUpper and u_strToLower.
+    using CaseMapping = int32_t (*)(char16_t* dest, int32_t destCapacity, const char16_t* src,
+                                    int32_t srcLength, const char* locale, UErrorCode* status);
+
+    TextLayout();
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // --- Set-up and text (paragraph text assembly) ---
+
+    // Binds the layout state (held weakly), its policy, the input paragraph (not owned) and the
+    // paragraph style, then reads the language and typography and loads the text.
+    void setUp(const std::shared_ptr<LayoutState>& state,
+               std::shared_ptr<PaginationLayoutPolicy> policy, text::InputParagraph* input,
+               std::shared_ptr<RenderPropertyList> paragraphStyle);
+    void loadText();
+    void readLanguage();
+    void readTypography();
+    // Rebinds a laid-out paragraph to a new style from character from on.
+    void restyleFrom(const std::shared_ptr<LayoutState>& state,
+                     std::shared_ptr<PaginationLayoutPolicy> policy, text::InputParagraph* input,
+                     std::shared_ptr<RenderPropertyList> newStyle, int32_t from);
+    // Gives the glyphs from character c on their natural advances and saved cells back.
+    void resetGlyphsFrom(int32_t c);
+    void startAt(int32_t from);
+    // False without a line breaker.
+    bool remainingLineCount(int32_t& count) const;
+    // The justifier of annotation text: mode 3 (flag) or 4 for space_around, else 2.
+    void useJustifierFor(const Language* record, qzsdk::SymbolID rubyTextAlign, bool flag);
+    void dropJustifier();
+
+    // --- Itemisation by bidi level, script and orientation ---
+
+    void itemizeBidi();
+    int32_t insertBidiControls();
+    void itemizeScripts();
+    void itemizeOrientation();
+    bool hasRightToLeftText() const;
+    // ICU's script with every kana counted as Han; common on an ICU error.
+    static UScriptCode icuGetScriptWrapper(uint32_t codePoint);
+    // The first character of the run with a script other than common or inherited, and that
+    // script (also stored on the run); else the last character looked at and its script.
+    void firstStrongScript(TextRun& run, int32_t& index, int32_t& script) const;
+
+    // --- The run list ---
+
+    // The first run whose range holds character c, or the end.
+    RunIterator runAt(int32_t c);
+    // Splits so that [first, last] of the run is a run of its own; run then points at it. It
+    // gets a private style unless it already holds the only reference.
+    void isolateRunRange(RunIterator& run, int32_t first, int32_t last);
+    // Isolates [first, last] run by run, applies the properties (when given) and resolves each.
+    void applyStyleToRange(int32_t first, int32_t last,
+                           const std::shared_ptr<qzsdk::__PropertyList>& properties);
+    void setBidiLevelForRange(int32_t first, int32_t last, uint8_t level);
+
+    // --- Run formatting and shaping (built with the shaper) ---
+
+    void prepareRuns(uint32_t from, bool rebuild);
+    void formatRuns(uint32_t from, int32_t last);
+    void formatRun(TextRun& run);
+    void refreshGlyphRange(int32_t first, int32_t last);
+    void returnCharacters(int32_t first, int32_t end);
+    float carriedAscent(const TextRun& run, uint32_t dropCapLines, float carried) const;
+    float embeddedBaseline(Container* container, const TextRun& run) const;
+    void fitRunLineHeights();
+    void shapeRun(TextRun& run, MissingGlyphReport& report);
+    void fallbackRun(RunIterator& run, MissingGlyphReport& report, int32_t firstChar,
+                     int32_t lastChar, int32_t firstGlyph, int32_t lastGlyph);
+    void applyFallbackFont(RunIterator& run,
+                           const std::shared_ptr<fontaccess::FontInstance>& font,
+                           int32_t firstChar, int32_t lastChar);
+
+    // --- Case transforms and small capitals ---
+
+    // Maps characters a..b of source into the buffer; false (buffer unchanged) on an ICU error.
+    static bool mapCase(const char* locale, const UnicodeEntry* source, int32_t a, int32_t b,
+                        CaseMapping mapping, CaseTransformBuffer& buffer);
+    // Title case; a run that begins inside a word keeps its first letter lower case.
+    static bool mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a, int32_t b,
+                             CaseTransformBuffer& buffer);
+    // The case-transform step of run formatting for one run.
+    void transformRunCase(RunIterator& run);
+    void selectSmallCaps(RunIterator& run);
+    void synthesizeSmallCaps(RunIterator& run);
+
+    // --- Drop caps ---
+
+    DropCapScale computeDropcapScale();
+    float applyDropcapScale(float scale, float shift, float rise, int32_t count,
+                            const LineMetrics& metrics,
+                            const std::shared_ptr<RenderPropertyList>& style);
+
+    // --- Formatting fields ---
+
+    Justifier* justifier = nullptr;  // static, never deleted
+    std::unique_ptr<TextLanguage> language;
+    std::unique_ptr<LineBreakerHandle> lineBreaker;
+    GlyphEntries glyphs;
+    UnicodeEntries characters;
+    CaseTransformBuffer caseBuffer;
+    text::InputParagraph* input = nullptr;
+    std::shared_ptr<RenderPropertyList> style;
+    std::weak_ptr<LayoutState> layoutState;
+    std::shared_ptr<PaginationLayoutPolicy> layoutPolicy;
+    // The shaper of the layout state, bound with it.
+    TextShaper* shaper = nullptr;
+    Runs runs;
+    std::unique_ptr<LineMetricsTarget> lineMetrics;
+    std::unique_ptr<ParagraphTypography> typography;
+    int32_t linesLaidOut = 0;
+    int32_t nextChar = 0;
+    bool linePending = false;
+    bool isPlainLeftToRight = true;  // every run has bidi level 0
+    bool fallbackUsed = false;
+    double annotationWidth = 0;  // the settings' fixed annotation width and gap, in pixels
+    double annotationGap = 0;
+    bool hasAnnotationLengths = false;
+    BidiControlMap bidiControls;
+    // The paragraph style kept while a first-line style applies, and the lines still to set in
+    // it (-1: none pending).
+    std::shared_ptr<RenderPropertyList> savedStyle;
+    int32_t firstLineCount = -1;
+};
+
+// The physical side where a style's text starts (left for ltr) and ends.
+qzsdk::SymbolID startSideOf(const RenderPropertyList& style);
+qzsdk::SymbolID endSideOf(const RenderPropertyList& style);
+
+}  // namespace qz
