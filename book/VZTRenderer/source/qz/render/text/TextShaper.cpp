@@ -13,6 +13,7 @@
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/ScriptTags.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextRun.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -130,23 +131,18 @@ void buildFeatures(const TextRun& run, bool eastAsianJustifier, const ShapingSou
 
 }  // namespace
 
-void MissingGlyphs::add(int32_t a, int32_t b) {
-    if (first < 0) {
-        first = a;
-        last = b;
+void addMissingCharacters(MissingGlyphReport& report, int32_t a, int32_t b) {
+    if (report.first < 0) {
+        report.first = a;
+        report.last = b;
         return;
     }
-    if (a <= last) {
-        last = std::max(last, b);
+    if (a <= report.last) {
+        report.last = std::max(report.last, b);
         return;
     }
-    if (a != last + 1) contiguous = false;
-    last = b;
-}
-
-void buildShaperFeatures(const TextRun& run, bool eastAsianJustifier, int32_t firstPosition,
-                         std::vector<ShaperFeature>& out) {
-    buildFeatures(run, eastAsianJustifier, nullptr, firstPosition, out);
+    if (a != report.last + 1) report.contiguous = false;
+    report.last = b;
 }
 
 float getAdvanceWidthForSpace(fontaccess::FontInstance* font, uint32_t character) {
@@ -207,6 +203,18 @@ TextShaper::~TextShaper() {
 
 void TextShaper::setSource(const ShapingSource& source) {
     source_ = source;
+}
+
+void TextShaper::setSource(const TextLayout& layout) {
+    const CaseTransformBuffer& buffer = layout.caseBuffer;
+    if (!buffer.empty() && !buffer.characters.empty()) {
+        source_ = {buffer.characters.data(), buffer.characters.size(), buffer.offsets.data(),
+                   buffer.first, buffer.last};
+    } else if (layout.characters) {
+        source_ = {layout.characters->data(), layout.characters->size(), nullptr, 0, -1};
+    } else {
+        source_ = {};
+    }
 }
 
 int TextShaper::shape(const TextRun& run) {
@@ -293,7 +301,7 @@ int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
 
 void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, int32_t lastChar,
                             GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
-                            MissingGlyphs& missing, const TextRun& run) {
+                            MissingGlyphReport& missing, const TextRun& run) {
     if (buffer_ == nullptr) return;
     unsigned length = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &length);
@@ -357,7 +365,7 @@ void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, in
         setGroupMapping(characters, glyphs, c, ce, firstGlyph + g, firstGlyph + ge);
         for (int32_t k = g; k <= ge; ++k) {
             if (infos[k].codepoint == 0) {
-                missing.add(c, ce);
+                addMissingCharacters(missing, c, ce);
                 break;
             }
         }

@@ -19,7 +19,9 @@ class FontInstance;
 }
 
 class Language;
+class TextLayout;
 class TextRun;
+struct MissingGlyphReport;
 
 // One entry of the feature list handed to the shaper; end -1 runs to the end of the text.
 struct ShaperFeature {
@@ -29,18 +31,9 @@ struct ShaperFeature {
     int32_t end = -1;
 };
 
-// The characters that shaping found without a glyph: the first and last of them (-1, -1
-// when none) and whether they form one stretch.
-struct MissingGlyphs {
-    int32_t first = -1;
-    int32_t last = -1;
-    bool contiguous = true;
-
-    bool any() const { return first >= 0; }
-    // Adds the characters [a, b]; the report stays contiguous while each stretch starts right
-    // after the previous one.
-    void add(int32_t a, int32_t b);
-};
+// Extends a missing-glyph report by the characters [a, b]; the report stays contiguous while
+// each stretch starts right after the previous one.
+void addMissingCharacters(MissingGlyphReport& report, int32_t a, int32_t b);
 
 // The characters a run is shaped from. Without an offset map they are the paragraph's own
 // characters. With one they are a transformed copy covering the source characters
@@ -56,13 +49,6 @@ struct ShapingSource {
     bool isTransformed() const { return offsets != nullptr; }
 };
 
-// Builds the shaper's feature list of a run: every feature of its set on, calt, clig, kern
-// and liga switched off when the set lacks them, then one width feature or the half-width
-// stretches of compressible punctuation (in a paragraph with an East Asian justifier). The
-// stretches count shaper positions, so they move by one when a joiner goes in front.
-void buildShaperFeatures(const TextRun& run, bool eastAsianJustifier, int32_t firstPosition,
-                         std::vector<ShaperFeature>& out);
-
 // The width of a white-space character that the font lacks, em being the font size: the
 // fixed widths of the typographic spaces, the font's "0" and "." for the figure and
 // punctuation spaces, else the font's space. Never below 0; 0 without a font.
@@ -77,6 +63,8 @@ class TextShaper {
 
     // The characters the next runs are shaped from.
     void setSource(const ShapingSource& source);
+    // The paragraph's case-transform buffer when it holds characters, else its characters.
+    void setSource(const TextLayout& layout);
     // Whether the paragraph's justifier compresses East Asian punctuation.
     void setEastAsianJustifier(bool on) { eastAsianJustifier_ = on; }
 
@@ -88,7 +76,7 @@ class TextShaper {
     // cluster spans them), and reports the characters left without a glyph.
     void readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, int32_t lastChar,
                     GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
-                    MissingGlyphs& missing, const TextRun& run);
+                    MissingGlyphReport& missing, const TextRun& run);
 
     // The shaper output of the last shape (for checks and benchmarks).
     hb_buffer_t* buffer() const { return buffer_; }
