@@ -9,6 +9,7 @@
 namespace qz {
 
 class TextLanguage;
+class Justifier;
 
 class Language {
   public:
@@ -59,6 +60,10 @@ class Language {
 
     // The language of a paragraph's style for the tag, English when the tag is unknown.
     static std::unique_ptr<TextLanguage> create(const char* tag);
+
+    // The shared justifier of the record for a mode (0 body text, 1 centred body text, 2 to 4
+    // annotation text); never deleted by its holder.
+    const Justifier* getJustifier(int mode) const;
 
   private:
     const char* tag_;

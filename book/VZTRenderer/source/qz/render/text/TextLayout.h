@@ -119,8 +119,9 @@ class TextLayout {
     void loadText();
     void readLanguage();
     void readTypography();
-    // Rebinds a laid-out paragraph to a new style from character from on.
-    void restyleFrom(const std::shared_ptr<LayoutState>& state,
+    // Rebinds a laid-out paragraph to a new style from character from on. True when the font or
+    // language changed, so that the runs from that character must be formatted again.
+    bool restyleFrom(const std::shared_ptr<LayoutState>& state,
                      std::shared_ptr<PaginationLayoutPolicy> policy, text::InputParagraph* input,
                      std::shared_ptr<RenderPropertyList> newStyle, int32_t from);
     // Gives the glyphs from character c on their natural advances and saved cells back.
@@ -196,7 +197,7 @@ class TextLayout {
 
     // --- Formatting fields ---
 
-    Justifier* justifier = nullptr;  // static, never deleted
+    const Justifier* justifier = nullptr;  // static, never deleted
     std::unique_ptr<TextLanguage> language;
     std::unique_ptr<LineBreakerHandle> lineBreaker;
     GlyphEntries glyphs;
@@ -224,6 +225,13 @@ class TextLayout {
     // it (-1: none pending).
     std::shared_ptr<RenderPropertyList> savedStyle;
     int32_t firstLineCount = -1;
+
+  private:
+    // Cuts run r where a cluster's strong script differs from the current one, starting after
+    // character from whose script is given; answers the number of runs it became.
+    size_t splitByScript(size_t r, int32_t from, int32_t script);
+    // The script a run without a strong one takes from its neighbours.
+    int32_t neighbourScript(size_t r, int32_t found);
 };
 
 // The physical side where a style's text starts (left for ltr) and ends.

@@ -1,0 +1,415 @@
+// Widths over the adjustment ratio: segment lists with spare storage, their combination by sum,
+// difference and maximum, evaluation and inversion.
+#include "qz/render/text/Width.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "qz/render/text/Justifier.h"
+
+namespace qz {
+
+namespace {
+
+constexpr float kTolerance = 0.001f;
+// More segments than any sum of glue can make; a list that reaches it is closed.
+constexpr size_t kMaxSegments = 4096;
+
+struct Piece {
+    float extent;
+    float delta;
+};
+
+bool isTerminal(float extent) {
+    return extent >= FLT_MAX;
+}
+
+// Scratch lists reused by every combination on the thread, so that steady-state line building
+// allocates nothing.
+struct Scratch {
+    std::vector<Piece> mine;
+    std::vector<Piece> other;
+    std::vector<Piece> result;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+void collect(const Width::Segment& first, std::vector<Piece>& out) {
+    out.clear();
+    for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
+        out.push_back({s->extent, s->delta});
+        if (isTerminal(s->extent) || out.size() >= kMaxSegments) break;
+    }
+    if (!isTerminal(out.back().extent)) out.push_back({FLT_MAX, 0});
+}
+
+void collect(Width::SegmentIterator& it, std::vector<Piece>& out) {
+    out.clear();
+    for (;;) {
+        Piece p{};
+        it.next(p.extent, p.delta);
+        out.push_back(p);
+        if (isTerminal(p.extent)) break;
+        if (out.size() >= kMaxSegments) {
+            out.push_back({FLT_MAX, 0});
+            break;
+        }
+    }
+}
+
+Width::Segment* newSegment() {
+    void* memory = std::malloc(sizeof(Width::Segment));
+    if (memory == nullptr) throw std::bad_alloc();
+    return new (memory) Width::Segment();
+}
+
+// Writes the pieces into a list, reusing its segments; the ones left over stay as spare
+// storage behind the terminal segment.
+void store(Width::Segment& head, const std::vector<Piece>& pieces) {
+    Width::Segment* at = &head;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        at->extent = pieces[i].extent;
+        at->delta = pieces[i].delta;
+        if (i + 1 == pieces.size()) break;
+        if (at->next == nullptr) at->next = newSegment();
+        at = at->next;
+    }
+}
+
+// One operand of a combination: its current segment, the extent left of it and its rate.
+struct Operand {
+    const std::vector<Piece>& pieces;
+    size_t index = 0;
+    float remaining = 0;
+    float rate = 0;
+
+    explicit Operand(const std::vector<Piece>& p) : pieces(p) { load(); }
+
+    void load() {
+        const Piece& p = pieces[index];
+        remaining = p.extent;
+        rate = isTerminal(p.extent) ? p.delta : (p.extent > 0 ? p.delta / p.extent : 0.0f);
+    }
+    // Moves past used-up segments (a segment without extent is skipped).
+    void settle() {
+        while (remaining <= 0 && index + 1 < pieces.size()) {
+            ++index;
+            load();
+        }
+        if (remaining <= 0) remaining = FLT_MAX;
+    }
+    void reduce(float step) {
+        if (!isTerminal(remaining)) remaining -= step;
+    }
+};
+
+void append(std::vector<Piece>& out, float& lastRate, float step, float rate) {
+    if (!out.empty() && lastRate == rate) {
+        Piece& last = out.back();
+        if (isTerminal(step)) {
+            last = {FLT_MAX, rate};
+        } else {
+            last.extent += step;
+            last.delta += step * rate;
+        }
+        return;
+    }
+    out.push_back(isTerminal(step) ? Piece{FLT_MAX, rate} : Piece{step, step * rate});
+    lastRate = rate;
+}
+
+// The width of one side at |r| = remaining, from 0.
+float walk(const Width::Segment& first, float remaining) {
+    float w = 0;
+    for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
+        if (isTerminal(s->extent)) return w + remaining * s->delta;
+        if (s->extent <= remaining) {
+            w += s->delta;
+            remaining -= s->extent;
+        } else {
+            return w + remaining * s->delta / s->extent;
+        }
+    }
+    return w;
+}
+
+}  // namespace
+
+void Width::WidthSegmentIterator::next(float& extent, float& delta) {
+    extent = at_->extent;
+    delta = at_->delta;
+    if (!isTerminal(at_->extent) && at_->next != nullptr) {
+        at_ = at_->next;
+    } else if (!isTerminal(at_->extent)) {
+        static const Segment kEnd;
+        at_ = &kEnd;
+    }
+}
+
+Width::GlueSpecSegmentIterator::GlueSpecSegmentIterator(const GlueSpec& glue, bool stretch,
+                                                        float scale)
+    : glue_(glue), stretch_(stretch), scale_(scale) {}
+
+void Width::GlueSpecSegmentIterator::next(float& extent, float& delta) {
+    if (index_ >= GlueSpec::kSegments) {
+        extent = FLT_MAX;
+        delta = 0;
+        return;
+    }
+    const GlueSpec::Segment& s = stretch_ ? glue_.stretch[index_] : glue_.shrink[index_];
+    extent = s.extent;
+    delta = s.delta * scale_;
+    if (!isTerminal(s.extent)) ++index_;
+}
+
+Width::Width(const Width& other) : isZero_(other.isZero_), natural_(other.natural_) {
+    copySide(shrink_, other.shrink_);
+    copySide(stretch_, other.stretch_);
+}
+
+Width& Width::operator=(const Width& other) {
+    if (this == &other) return *this;
+    isZero_ = other.isZero_;
+    natural_ = other.natural_;
+    copySide(shrink_, other.shrink_);
+    copySide(stretch_, other.stretch_);
+    return *this;
+}
+
+Width::~Width() {
+    freeSide(shrink_);
+    freeSide(stretch_);
+}
+
+void Width::copySide(Segment& target, const Segment& source) {
+    std::vector<Piece>& pieces = scratch().other;
+    collect(source, pieces);
+    store(target, pieces);
+}
+
+void Width::freeSide(Segment& side) {
+    Segment* s = side.next;
+    while (s != nullptr) {
+        Segment* next = s->next;
+        s->~Segment();
+        std::free(s);
+        s = next;
+    }
+    side.next = nullptr;
+}
+
+void Width::reset() {
+    isZero_ = true;
+    natural_ = 0;
+    shrink_.extent = FLT_MAX;
+    shrink_.delta = 0;
+    stretch_.extent = FLT_MAX;
+    stretch_.delta = 0;
+}
+
+void Width::add(const Width& other) {
+    if (other.isZero_) return;
+    combine(Op::kAdd, other);
+    natural_ += other.natural_;
+    isZero_ = false;
+}
+
+void Width::subtract(const Width& other) {
+    if (other.isZero_) return;
+    combine(Op::kSubtract, other);
+    natural_ -= other.natural_;
+    isZero_ = false;
+}
+
+void Width::max(const Width& other) {
+    if (isZero_ && other.isZero_) return;
+    combine(Op::kMax, other);
+    natural_ = std::max(natural_, other.natural_);
+    isZero_ = false;
+}
+
+void Width::combine(Op op, const Width& other) {
+    WidthSegmentIterator shrink(other.shrink_);
+    combineSide(shrink_, natural_, shrink, other.natural_, op);
+    WidthSegmentIterator stretch(other.stretch_);
+    combineSide(stretch_, natural_, stretch, other.natural_, op);
+}
+
+void Width::addGlue(const GlueSpec* glue, float scale) {
+    if (glue == nullptr || scale == 0) return;
+    GlueSpecSegmentIterator shrink(*glue, false, scale);
+    combineSide(shrink_, natural_, shrink, scale * glue->natural, Op::kAdd);
+    GlueSpecSegmentIterator stretch(*glue, true, scale);
+    combineSide(stretch_, natural_, stretch, scale * glue->natural, Op::kAdd);
+    natural_ += scale * glue->natural;
+    isZero_ = false;
+}
+
+void Width::addFixed(float x) {
+    if (x == 0) return;
+    natural_ += x;
+    isZero_ = false;
+}
+
+void Width::combineSide(Segment& side, float y1, SegmentIterator& otherSide, float y2, Op op) {
+    Scratch& s = scratch();
+    collect(side, s.mine);
+    collect(otherSide, s.other);
+    s.result.clear();
+    Operand a(s.mine);
+    Operand b(s.other);
+    float lastRate = 0;
+    float covered = 0;
+    while (s.result.size() < kMaxSegments) {
+        a.settle();
+        b.settle();
+        const float smaller = std::min(a.remaining, b.remaining);
+        const bool sameExtent = std::fabs(a.remaining - b.remaining) < kTolerance;
+        float step = smaller;
+        float rate = 0;
+        if (op == Op::kAdd || op == Op::kSubtract) {
+            rate = op == Op::kAdd ? a.rate + b.rate : a.rate - b.rate;
+            a.reduce(step);
+            b.reduce(step);
+        } else {
+            const float d = a.rate - b.rate;
+            const float t = std::fabs(d) < kTolerance ? 0.0f : (y2 - y1) / d;
+            if (std::fabs(d) < kTolerance || t <= 0 || std::fabs(t) < kTolerance) {
+                // Parallel, or the lines do not cross ahead.
+                rate = std::fabs(d) < kTolerance ? a.rate : std::max(a.rate, b.rate);
+                if (sameExtent) {
+                    a.remaining = 0;
+                    b.remaining = 0;
+                } else {
+                    a.reduce(step);
+                    b.reduce(step);
+                }
+            } else {
+                // The line that is larger now until they cross.
+                rate = std::min(a.rate, b.rate);
+                if (std::fabs(smaller - t) < kTolerance) {
+                    step = smaller;
+                    Operand& first = a.remaining <= b.remaining ? a : b;
+                    Operand& second = a.remaining <= b.remaining ? b : a;
+                    first.remaining = 0;
+                    second.reduce(step);
+                } else {
+                    step = std::min(smaller, t);
+                    a.reduce(step);
+                    b.reduce(step);
+                }
+            }
+        }
+        append(s.result, lastRate, step, rate);
+        if (isTerminal(step)) break;
+        y1 += step * a.rate;
+        y2 += step * b.rate;
+        covered += step;
+        if (covered >= FLT_MAX) break;
+    }
+    if (s.result.empty() || !isTerminal(s.result.back().extent)) {
+        s.result.push_back({FLT_MAX, 0});
+    }
+    store(side, s.result);
+}
+
+float Width::getMinWidth() const {
+    float w = natural_;
+    for (const Segment* s = &shrink_; s != nullptr && !isTerminal(s->extent); s = s->next) {
+        w += s->delta;
+    }
+    return w;
+}
+
+float Width::getMaxWidth() const {
+    float w = natural_;
+    for (const Segment* s = &stretch_; s != nullptr; s = s->next) {
+        if (isTerminal(s->extent)) return s->delta != 0 ? FLT_MAX : w;
+        w += s->delta;
+    }
+    return w;
+}
+
+float Width::widthAt(float ratio) const {
+    if (ratio == 0) return natural_;
+    return natural_ + walk(ratio < 0 ? shrink_ : stretch_, std::fabs(ratio));
+}
+
+float Width::sideRatio(const Segment& side, float natural, float target) {
+    float width = natural;
+    float ratio = 0;
+    for (const Segment* s = &side; s != nullptr; s = s->next) {
+        if (std::fabs(width - target) < kTolerance) return ratio;
+        const float diff = target - width;
+        if (isTerminal(s->extent)) {
+            // A side that stops growing, or grows the other way, never reaches the target.
+            if (s->delta == 0 || s->delta * diff < 0) return FLT_MAX;
+            return ratio + diff / s->delta;
+        }
+        if (std::fabs(s->delta) >= std::fabs(diff) && s->delta * diff > 0) {
+            return ratio + s->extent * diff / s->delta;
+        }
+        width += s->delta;
+        ratio += s->extent;
+    }
+    return std::fabs(width - target) < kTolerance ? ratio : FLT_MAX;
+}
+
+float Width::ratioFor(float target) const {
+    if (target == natural_) return 0;
+    if (target < natural_) return -sideRatio(shrink_, natural_, target);
+    return sideRatio(stretch_, natural_, target);
+}
+
+bool Width::equals(const Width& other) const {
+    if (natural_ != other.natural_) return false;
+    const auto sameSide = [](const Segment* a, const Segment* b) {
+        for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+            if (std::fabs(a->extent - b->extent) > kTolerance ||
+                std::fabs(a->delta - b->delta) > kTolerance) {
+                return false;
+            }
+            if (isTerminal(a->extent) || isTerminal(b->extent)) {
+                return isTerminal(a->extent) && isTerminal(b->extent);
+            }
+        }
+        return a == b;
+    };
+    return sameSide(&shrink_, &other.shrink_) && sameSide(&stretch_, &other.stretch_);
+}
+
+float glueWidthAt(const GlueSpec* glue, float scale, float ratio) {
+    if (glue == nullptr) return 0;
+    const float natural = scale * glue->natural;
+    if (ratio == 0) return natural;
+    const GlueSpec::Segment* side = ratio < 0 ? glue->shrink : glue->stretch;
+    if (std::fabs(ratio) >= FLT_MAX) {
+        float w = natural;
+        for (int i = 0; i < GlueSpec::kSegments; ++i) {
+            if (isTerminal(side[i].extent)) return side[i].delta != 0 ? FLT_MAX : w;
+            w += scale * side[i].delta;
+        }
+        return w;
+    }
+    float remaining = std::fabs(ratio);
+    float w = natural;
+    for (int i = 0; i < GlueSpec::kSegments; ++i) {
+        const GlueSpec::Segment& s = side[i];
+        if (isTerminal(s.extent)) return w + remaining * scale * s.delta;
+        if (s.extent <= remaining) {
+            w += scale * s.delta;
+            remaining -= s.extent;
+        } else {
+            return w + remaining * scale * s.delta / s.extent;
+        }
+    }
+    return w;
+}
+
+}  // namespace qz
