@@ -1,0 +1,148 @@
+// A paragraph for the text-assembly, itemisation, case and drop-cap checks: its text and
+// settings answered by a small input paragraph, a text layout set up over it, and styles of
+// the device fonts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/EventsData.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/InputParagraph.h"
+#include "qz/render/text/TextLayout.h"
+#include "qz/render/text/TextLine.h"
+#include "qz/render/text/tests/RunFixture.h"
+#include "qzsdk/ElementOffset.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz::testing {
+
+// Answers what the text layout asks of a paragraph; everything else is neutral.
+class FakeInputParagraph : public text::InputParagraph {
+  public:
+    explicit FakeInputParagraph(const std::string& utf8) {
+        model.text = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                            static_cast<unsigned>(utf8.size()));
+    }
+
+    // A style span over [start, start + length) with its own properties.
+    std::shared_ptr<qzsdk::__PropertyList> addSpan(uint32_t start, uint32_t length) {
+        auto event = std::make_shared<qzsdk::EventsData>(nullptr);
+        event->setOffset(qzsdk::ElementOffset::scalar(start));
+        event->setLength(qzsdk::ElementOffset::scalar(length));
+        auto props = std::make_shared<qzsdk::__PropertyList>(nullptr);
+        event->setPropertyList(props);
+        StyleSpan span;
+        span.properties = props;
+        span.event = event;
+        spans.push_back(span);
+        return props;
+    }
+
+    const ParagraphModel& getParagraph() const override { return model; }
+    int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>&) const override {
+        return 13;
+    }
+    std::shared_ptr<qzsdk::__PropertyList> lookupStyle(const qzsdk::PropertyValue&) const override {
+        return nullptr;
+    }
+    const float* getMinLineGap() const override { return nullptr; }
+    uint32_t getParagraphStartOffset() const override { return 0; }
+    uint32_t getStartOffset() const override { return 0; }
+    float getThirdOfContentExtent(int) const override { return 200; }
+    float getContentHeight() const override { return 800; }
+    bool isTitle() const override { return false; }
+    qzsdk::SymbolID getTextAlignmentLast() const override { return 0; }
+    qzsdk::SymbolID getTextAlignment() const override { return 0; }
+    float getTextIndent() const override { return 0; }
+    float getLeftIndent() const override { return 0; }
+    float getRightIndent() const override { return 0; }
+    float getLineGridUnit() const override { return 0; }
+    float getSpaceBefore() const override { return 0; }
+    float getBoxEdge(qzsdk::PropertyName) const override { return 0; }
+    bool hasSection() const override { return false; }
+    uint32_t getParagraphId() const override { return 7; }
+    std::shared_ptr<RenderPropertyList> createBookPropertyList(
+        const text::TextFrame*) const override {
+        return std::make_shared<RenderPropertyList>(
+            static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    }
+    std::shared_ptr<RenderPropertyList> createRenderPropertyList(
+        std::shared_ptr<qzsdk::__PropertyList> properties) const override {
+        return std::make_shared<RenderPropertyList>(nullptr, std::move(properties));
+    }
+    void setDropCapLines(uint32_t count) override { dropCapLines = count; }
+    uint32_t getDropCapLines() const override { return dropCapLines; }
+    uint32_t getDropCapChars() const override { return dropCapChars; }
+    bool usesModelWordIteration() const override { return false; }
+    float queryFrame() const override { return 600; }
+    bool hasAnnotatedInlineObjects() const override { return false; }
+    Container* initializeInlineObject(LayoutState*, uint32_t, float,
+                                      const std::shared_ptr<RenderPropertyList>&,
+                                      bool& annotated) override {
+        annotated = false;
+        return nullptr;
+    }
+    std::vector<InlineObjectRecord>& getInlineObjects() override { return objects; }
+    std::vector<InlineObjectRecord>& getInlineObjectsForLayout() override { return objects; }
+    InlineObjectRecord* findInlineObject(uint32_t key) override {
+        for (auto& r : objects) {
+            if (r.key == key) return &r;
+        }
+        return nullptr;
+    }
+    const std::vector<StyleSpan>& getStyleSpans() const override { return spans; }
+    std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>&, int32_t,
+                                             float, qzsdk::SymbolID, bool) override {
+        return nullptr;
+    }
+
+    ParagraphModel model;
+    std::vector<StyleSpan> spans;
+    std::vector<InlineObjectRecord> objects;
+    uint32_t dropCapLines = 0;
+    uint32_t dropCapChars = 0;
+};
+
+inline std::string utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        unsigned char buf[8];
+        unsigned char* end = qzds::SharedUnicodeBuf::utf32to8(static_cast<unsigned>(c), buf);
+        out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(end - buf));
+    }
+    return out;
+}
+
+// A text layout set up over a paragraph of the text with the style.
+class ParagraphFixture : public RunFixture {
+  protected:
+    void setUpParagraph(const std::u32string& text, std::shared_ptr<RenderPropertyList> s) {
+        input = std::make_unique<FakeInputParagraph>(utf8(text));
+        layout = std::make_unique<TextLayout>();
+        layout->setUp(nullptr, nullptr, input.get(), std::move(s));
+    }
+
+    // One run over the whole paragraph with the layout's style, as formatting starts.
+    void singleRun() {
+        LanguageSettings settings;
+        settings.language = layout->language->getRecord();
+        const int32_t n = static_cast<int32_t>(layout->characters->size());
+        layout->runs.clear();
+        layout->runs.emplace_back(layout->glyphs, layout->characters, &settings, layout->style,
+                                  0, 0, n - 1);
+    }
+
+    // Marks every character a cluster of its own.
+    void singleClusters() {
+        for (auto& e : *layout->characters) e.flags |= kClusterStart | kClusterEnd;
+    }
+
+    std::unique_ptr<FakeInputParagraph> input;
+    std::unique_ptr<TextLayout> layout;
+};
+
+}  // namespace qz::testing
