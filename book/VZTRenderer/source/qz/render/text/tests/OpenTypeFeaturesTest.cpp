@@ -146,7 +146,9 @@ TEST_F(OpenTypeFeaturesTest, WidthFeaturesAndHalfWidthStretches) {
             EXPECT_EQ(got.end, c.extra[i].end) << c.label;
         }
         const hb_feature_t& last = list.back();
-        if (c.extra.empty()) EXPECT_EQ(last.value, 0u) << c.label << ": " << describe(list);
+        if (c.extra.empty()) {
+            EXPECT_EQ(last.value, 0u) << c.label << ": " << describe(list);
+        }
     }
 
     // Combined runs take their width feature by length; one character gets nothing.
