@@ -234,6 +234,13 @@ class TextLayout {
     int32_t firstLineCount = -1;
 
   private:
+    // Characters [first, last] at one bidi level.
+    struct LevelStretch {
+        int32_t first;
+        int32_t last;
+        uint8_t level;
+    };
+    void cutRunsByLevel(const std::vector<LevelStretch>& stretches);
     DropCapMeasure measureDropCapRuns(int32_t count, bool eastAsianParagraph);
     // The side margin beside the drop cap's last character c.
     float sideMarginOf(const TextRun& run, int32_t c, qzsdk::SymbolID side,

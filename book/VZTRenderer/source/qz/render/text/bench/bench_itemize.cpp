@@ -1,7 +1,10 @@
-// Loading a 10,000-character mixed-direction paragraph into character entries and cutting its
-// runs by bidi level, against what a caller would otherwise do with ICU: convert the same
-// text to UTF-16 and run ubidi_setPara + ubidi_getVisualMap on it.
+// Loading a 10,000-character mixed-direction paragraph into character entries, marking its
+// grapheme clusters (as formatting does before it itemises) and cutting its runs by bidi level,
+// against what a caller would otherwise do with ICU: convert the same text to UTF-16 and run
+// ubidi_setPara + ubidi_getVisualMap on it.
 #include <benchmark/benchmark.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/ubidi.h>
 #include <unicode/ustring.h>
 
@@ -36,10 +39,14 @@ std::string paragraphUtf8() {
 void BM_LoadAndItemizeByBidiLevel(benchmark::State& state) {
     qzsdk::__PropertyList::initialize();
     testing::FakeInputParagraph input(paragraphUtf8());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale("en"), status));
     size_t runs = 0;
     for (auto _ : state) {
         TextLayout layout;
         layout.setUp(nullptr, nullptr, &input, nullptr);
+        markGraphemeClusters(*breaks, *layout.characters);
         const auto n = static_cast<int32_t>(layout.characters->size());
         layout.runs.emplace_back(layout.glyphs, layout.characters, nullptr, nullptr, 0, 0, n - 1);
         layout.itemizeBidi();
