@@ -158,8 +158,8 @@ bool TextLayout::mapCase(const char* locale, const UnicodeEntry* source, int32_t
         [&](int32_t k) { return mappedLength(map, source[a + k].codePoint); }, buffer);
 }
 
-bool TextLayout::mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a,
-                              int32_t b, CaseTransformBuffer& buffer) {
+bool TextLayout::mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a, int32_t b,
+                              CaseTransformBuffer& buffer) {
     if (source == nullptr || b < a) return false;
     const auto title = [locale](char16_t* d, int32_t cap, const char16_t* s, int32_t n,
                                 UErrorCode* status) {

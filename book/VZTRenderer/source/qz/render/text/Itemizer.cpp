@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "model/EventsData.h"
+#include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/InputParagraph.h"
@@ -16,8 +18,6 @@
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/tree/Container.h"
-#include "model/EventsData.h"
-#include "model/Structure.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -56,20 +56,34 @@ bool isStrongScript(int32_t script) {
 UChar bidiStandIn(uint32_t c) {
     if (c <= 0xFFFF) return static_cast<UChar>(c);
     switch (u_charDirection(static_cast<UChar32>(c))) {
-        case U_LEFT_TO_RIGHT: return u'A';
-        case U_RIGHT_TO_LEFT: return 0x05D0;
-        case U_RIGHT_TO_LEFT_ARABIC: return 0x0627;
-        case U_EUROPEAN_NUMBER: return u'0';
-        case U_EUROPEAN_NUMBER_SEPARATOR: return u'+';
-        case U_EUROPEAN_NUMBER_TERMINATOR: return u'#';
-        case U_ARABIC_NUMBER: return 0x0660;
-        case U_COMMON_NUMBER_SEPARATOR: return u',';
-        case U_BLOCK_SEPARATOR: return 0x2029;
-        case U_SEGMENT_SEPARATOR: return 0x0009;
-        case U_WHITE_SPACE_NEUTRAL: return u' ';
-        case U_DIR_NON_SPACING_MARK: return 0x0300;
-        case U_BOUNDARY_NEUTRAL: return 0x200B;
-        default: return u'!';
+        case U_LEFT_TO_RIGHT:
+            return u'A';
+        case U_RIGHT_TO_LEFT:
+            return 0x05D0;
+        case U_RIGHT_TO_LEFT_ARABIC:
+            return 0x0627;
+        case U_EUROPEAN_NUMBER:
+            return u'0';
+        case U_EUROPEAN_NUMBER_SEPARATOR:
+            return u'+';
+        case U_EUROPEAN_NUMBER_TERMINATOR:
+            return u'#';
+        case U_ARABIC_NUMBER:
+            return 0x0660;
+        case U_COMMON_NUMBER_SEPARATOR:
+            return u',';
+        case U_BLOCK_SEPARATOR:
+            return 0x2029;
+        case U_SEGMENT_SEPARATOR:
+            return 0x0009;
+        case U_WHITE_SPACE_NEUTRAL:
+            return u' ';
+        case U_DIR_NON_SPACING_MARK:
+            return 0x0300;
+        case U_BOUNDARY_NEUTRAL:
+            return 0x200B;
+        default:
+            return u'!';
     }
 }
 
@@ -82,9 +96,9 @@ void controlsOf(const PropertyValue& unicode, const PropertyValue& direction,
     for (const auto& entry : controlTable()) {
         if (entry.value != unicode.getPayload()) continue;
         closing = &entry.closing;
-        const qzsdk::SymbolID dir = direction.isUnset()      ? layoutsym::kLtr
+        const qzsdk::SymbolID dir = direction.isUnset()    ? layoutsym::kLtr
                                     : direction.isSymbol() ? direction.getPayload()
-                                                             : 0;
+                                                           : 0;
         if (dir == layoutsym::kLtr) opening = &entry.ltr;
         if (dir == layoutsym::kRtl) opening = &entry.rtl;
         return;
@@ -221,8 +235,8 @@ void TextLayout::itemizeBidi() {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_open());
     if (!bidi) return;
-    ubidi_setPara(bidi.get(), text.data(), static_cast<int32_t>(text.size()), rtl ? 1 : 0,
-                  nullptr, &status);
+    ubidi_setPara(bidi.get(), text.data(), static_cast<int32_t>(text.size()), rtl ? 1 : 0, nullptr,
+                  &status);
     if (U_FAILURE(status)) return;
 
     const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
@@ -247,7 +261,8 @@ void TextLayout::itemizeBidi() {
     readControlLevels(n);
     cutRunsByLevel(stretches);
     isPlainLeftToRight = true;
-    for (const LevelStretch& st : stretches) isPlainLeftToRight = isPlainLeftToRight && st.level == 0;
+    for (const LevelStretch& st : stretches)
+        isPlainLeftToRight = isPlainLeftToRight && st.level == 0;
 }
 
 void TextLayout::cutRunsByLevel(const std::vector<LevelStretch>& stretches) {
@@ -311,8 +326,8 @@ void TextLayout::itemizeScripts() {
             const bool atStart = object == it->firstChar;
             isolateRunRange(it, object, object);
             it->script = script;
-            copyTextCombine(*it, input ? input->findInlineObject(static_cast<uint32_t>(object))
-                                       : nullptr);
+            copyTextCombine(
+                *it, input ? input->findInlineObject(static_cast<uint32_t>(object)) : nullptr);
             // The placeholder run is done; a piece before it is looked at again.
             if (atStart) ++r;
             continue;

@@ -60,8 +60,8 @@ void addHalfWidthStretches(const TextRun& run, const UnicodeEntry* characters, b
         }
         int32_t j = i + 1;
         while (j < count && characters[run.firstChar + j].punctuationAlignment != 0) ++j;
-        out.push_back(record(tag, 1, static_cast<unsigned>(i) + shift,
-                             static_cast<unsigned>(j) + shift));
+        out.push_back(
+            record(tag, 1, static_cast<unsigned>(i) + shift, static_cast<unsigned>(j) + shift));
         i = j;
     }
 }

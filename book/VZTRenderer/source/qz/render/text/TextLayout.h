@@ -75,8 +75,7 @@ class LineMetricsTarget {
     virtual ~LineMetricsTarget() = default;
     // Gives character k its own entry of the given height (anchor, ascent or height value,
     // descent, kind: 3 is a drop cap).
-    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent,
-                       int kind) = 0;
+    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent, int kind) = 0;
     // Recomputes the metrics of one run after its size changed.
     virtual void updateForRun(text::InputParagraph& input, const TextRun& run) = 0;
 };
@@ -172,8 +171,7 @@ class TextLayout {
     void shapeRun(TextRun& run, MissingGlyphReport& report);
     void fallbackRun(RunIterator& run, MissingGlyphReport& report, int32_t firstChar,
                      int32_t lastChar, int32_t firstGlyph, int32_t lastGlyph);
-    void applyFallbackFont(RunIterator& run,
-                           const std::shared_ptr<fontaccess::FontInstance>& font,
+    void applyFallbackFont(RunIterator& run, const std::shared_ptr<fontaccess::FontInstance>& font,
                            int32_t firstChar, int32_t lastChar);
 
     // --- Case transforms and small capitals ---

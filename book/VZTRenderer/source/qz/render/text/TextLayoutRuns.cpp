@@ -52,7 +52,7 @@ void TextLayout::applyStyleToRange(int32_t first, int32_t last,
         isolateRunRange(it, std::max(first, it->firstChar), std::min(last, it->lastChar));
         if (properties && it->style) {
             std::const_pointer_cast<RenderPropertyList>(it->style)->applyProperties(properties,
-                                                                                     false);
+                                                                                    false);
         }
         it->resolveStyle(true);
     }

@@ -45,22 +45,33 @@ TEST(CaseMappingTest, MappedTextAndOffsetsCountCharacters) {
         std::vector<int32_t> offsets;
     } cases[] = {
         {"sharp s", "de", u_strToUpper, U"Stra\u00DFe", U"STRASSE", {0, 1, 2, 3, 4, 6, 7}},
-        {"turkish dotted capital", "tr", u_strToUpper, U"istanbul", U"\u0130STANBUL",
+        {"turkish dotted capital",
+         "tr",
+         u_strToUpper,
+         U"istanbul",
+         U"\u0130STANBUL",
          {0, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"turkish dotless small", "tr", u_strToLower, U"IR", U"\u0131r", {0, 1, 2}},
         {"english dotted capital", "en", u_strToLower, U"\u0130x", U"i\u0307x", {0, 2, 3}},
-        {"greek final sigma", "el", u_strToLower, U"\u039F\u0394\u039F\u03A3",
-         U"\u03BF\u03B4\u03BF\u03C2", {0, 1, 2, 3, 4}},
+        {"greek final sigma",
+         "el",
+         u_strToLower,
+         U"\u039F\u0394\u039F\u03A3",
+         U"\u03BF\u03B4\u03BF\u03C2",
+         {0, 1, 2, 3, 4}},
         // One letter above the first plane, then one that grows: offsets per character.
-        {"deseret then sharp s", "en", u_strToUpper, U"\U00010428\u00DFa",
-         U"\U00010400SSA", {0, 1, 3, 4}},
+        {"deseret then sharp s",
+         "en",
+         u_strToUpper,
+         U"\U00010428\u00DFa",
+         U"\U00010400SSA",
+         {0, 1, 3, 4}},
     };
     for (const auto& c : cases) {
         const auto source = entries(c.source);
         CaseTransformBuffer buffer;
         ASSERT_TRUE(TextLayout::mapCase(c.locale, source.data(), 0,
-                                        static_cast<int32_t>(source.size()) - 1, c.mapping,
-                                        buffer))
+                                        static_cast<int32_t>(source.size()) - 1, c.mapping, buffer))
             << c.label;
         EXPECT_EQ(shown(buffer), c.expected) << c.label;
         EXPECT_EQ(buffer.offsets, c.offsets) << c.label;

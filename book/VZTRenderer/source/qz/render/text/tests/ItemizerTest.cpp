@@ -160,8 +160,8 @@ TEST_F(ItemizerTest, RightToLeftTestsAndKanaCountAsHan) {
     struct Case {
         std::u32string text;
         bool rtl;
-    } cases[] = {{U"abc", false},       {U"a\u200Fb", true},      {U"x\u05D0", true},
-                 {U"\uFB1D", true},     {U"\U00010800", true},    {U"\U0001E900", true},
+    } cases[] = {{U"abc", false},          {U"a\u200Fb", true},     {U"x\u05D0", true},
+                 {U"\uFB1D", true},        {U"\U00010800", true},   {U"\U0001E900", true},
                  {U"\u2066a\u2069", true}, {U"\u3042\u4E00", false}};
     for (const auto& c : cases) {
         setUpParagraph(c.text, style());
@@ -177,7 +177,8 @@ TEST_F(ItemizerTest, VerticalTextSplitsUprightFromSidewaysRuns) {
     auto vertical = [this](qzsdk::SymbolID orientation) {
         auto s = style();
         s->setProperty(qzSymbol("writing_mode"), symbol(qzSymbol("vertical_rl")), false);
-        if (orientation != 0) s->setProperty(qzSymbol("text_orientation"), symbol(orientation), false);
+        if (orientation != 0)
+            s->setProperty(qzSymbol("text_orientation"), symbol(orientation), false);
         setUpParagraph(U"abc\u6F22\u5B57", s);
         singleClusters();
         singleRun();

@@ -113,12 +113,27 @@ TEST_F(OpenTypeFeaturesTest, WidthFeaturesAndHalfWidthStretches) {
         {"vhal in vertical text", 0, false, true, false, true, {{tag("vhal"), 1, 0, 2}}},
         {"joiner in front", 0, false, false, true, true, {{tag("halt"), 1, 1, 3}}},
         {"space justifier", 0, false, false, false, false, {}},
-        {"combined auto", qzSymbol("auto"), true, false, false, true,
+        {"combined auto",
+         qzSymbol("auto"),
+         true,
+         false,
+         false,
+         true,
          {{tag("twid"), 1, 0, HB_FEATURE_GLOBAL_END}}},
         {"auto outside combined", qzSymbol("auto"), false, false, false, false, {}},
-        {"fullwidth", qzSymbol("fullwidth"), false, false, false, true,
+        {"fullwidth",
+         qzSymbol("fullwidth"),
+         false,
+         false,
+         false,
+         true,
          {{tag("fwid"), 1, 0, HB_FEATURE_GLOBAL_END}}},
-        {"proportional", qzSymbol("proportional"), false, false, false, false,
+        {"proportional",
+         qzSymbol("proportional"),
+         false,
+         false,
+         false,
+         false,
          {{tag("pwid"), 1, 0, HB_FEATURE_GLOBAL_END}}},
         {"other value", qzSymbol("normal"), false, false, false, true, {}},
     };
@@ -197,8 +212,8 @@ TEST_F(FaceFeaturesTest, SmallCapitalFontsOfferThemForLatin) {
 
     const auto plain = faceOf("georgia", false);
     ASSERT_TRUE(plain);
-    EXPECT_FALSE(hasFeature(tag("smcp"), plain->featuresFor(plain->scriptTagFor(USCRIPT_LATIN),
-                                                            tag("dflt"))));
+    EXPECT_FALSE(hasFeature(tag("smcp"),
+                            plain->featuresFor(plain->scriptTagFor(USCRIPT_LATIN), tag("dflt"))));
 }
 
 TEST_F(FaceFeaturesTest, AFaceWithoutADefaultScriptFallsBackAsTheShaperDoes) {
