@@ -24,7 +24,7 @@ using qzsdk::PropertyValue;
 namespace {
 
 constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
-// Of the gap between the line height and the cap height, this part goes beside the letter.
+// Of the gap between the line height and the cap height, this share goes beside the letter.
 constexpr float kSideGapPart = 0.6f;
 // The kind of a line-metrics entry made for a drop cap.
 constexpr int kDropCapMetrics = 3;

@@ -328,7 +328,7 @@ void TextLayout::itemizeScripts() {
             it->script = script;
             copyTextCombine(
                 *it, input ? input->findInlineObject(static_cast<uint32_t>(object)) : nullptr);
-            // The placeholder run is done; a piece before it is looked at again.
+            // The placeholder run is done; a segment before it is looked at again.
             if (atStart) ++r;
             continue;
         }
@@ -345,9 +345,9 @@ void TextLayout::itemizeScripts() {
 size_t TextLayout::splitByScript(size_t r, int32_t from, int32_t script) {
     const UnicodeEntryArray& chars = *characters;
     const int32_t last = runs[r].lastChar;
-    int32_t pieceStart = runs[r].firstChar;
+    int32_t segmentStart = runs[r].firstChar;
     int32_t s = script;
-    size_t pieces = 1;
+    size_t segments = 1;
     auto it = runs.begin() + static_cast<std::ptrdiff_t>(r);
     for (int32_t c = clusterEnd(chars, from, last); c <= last; c = clusterEnd(chars, c, last)) {
         const int32_t end = clusterEnd(chars, c, last);
@@ -357,21 +357,21 @@ size_t TextLayout::splitByScript(size_t r, int32_t from, int32_t script) {
             if (isStrongScript(next)) clusterScript = next;
         }
         const bool strongChange = isStrongScript(clusterScript) && clusterScript != s;
-        const bool afterObject = chars[c - 1].codePoint == kObjectReplacement && c != pieceStart;
+        const bool afterObject = chars[c - 1].codePoint == kObjectReplacement && c != segmentStart;
         if (c != 0 && (chars[c].codePoint == kObjectReplacement || afterObject || strongChange)) {
-            // The piece before c becomes a run of script s; it continues with the rest.
+            // The segment before c becomes a run of script s; it continues with the rest.
             TextRun tail(*it, c, it->lastChar, nullptr);
-            it->setCharRange(pieceStart, c - 1);
+            it->setCharRange(segmentStart, c - 1);
             it->script = s;
             const auto index = std::distance(runs.begin(), it);
             it = runs.insert(runs.begin() + index + 1, std::move(tail));
-            ++pieces;
-            pieceStart = c;
+            ++segments;
+            segmentStart = c;
             if (isStrongScript(clusterScript)) s = clusterScript;
         }
     }
     it->script = s;
-    return pieces;
+    return segments;
 }
 
 int32_t TextLayout::neighbourScript(size_t r, int32_t found) {

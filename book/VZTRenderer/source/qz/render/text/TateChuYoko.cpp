@@ -1,5 +1,5 @@
 // Recognising horizontal text set inside vertical lines, and finding the inner line of such a
-// piece at a book position.
+// segment at a book position.
 #include "qz/render/text/TateChuYoko.h"
 
 #include "model/IBookPositionInfo.h"

@@ -204,7 +204,7 @@ class TextLayout {
     GlyphEntries glyphs;
     UnicodeEntries characters;
     CaseTransformBuffer caseBuffer;
-    // The last text transform built, kept for the pieces a run is later split into, and the
+    // The last text transform built, kept for the segments a run is later split into, and the
     // text_transform value it was made for.
     CaseTransformBuffer caseCache;
     qzsdk::SymbolID caseCacheTransform = 0;
@@ -249,9 +249,9 @@ class TextLayout {
     size_t splitByScript(size_t r, int32_t from, int32_t script);
     // The script a run without a strong one takes from its neighbours.
     int32_t neighbourScript(size_t r, int32_t found);
-    // A piece of one case of synthesised small capitals: a lower-case piece is shown
-    // upper-cased at a smaller size; the buffer is cut to the piece.
-    void showPieceInSmallCaps(TextRun& piece);
+    // A segment of one case of synthesised small capitals: a lower-case segment is shown
+    // upper-cased at a smaller size; the buffer is cut to the segment.
+    void showSegmentInSmallCaps(TextRun& segment);
 };
 
 // The physical side where a style's text starts (left for ltr) and ends.

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (qz::TextLayout::mapCase(locale, source, 0, last, u_strToUpper, buffer)) checkBuffer(buffer);
     if (qz::TextLayout::mapCase(locale, source, 0, last, u_strToLower, buffer)) checkBuffer(buffer);
     if (qz::TextLayout::mapTitleCase(locale, source, 0, last, buffer)) checkBuffer(buffer);
-    qz::CaseTransformBuffer part;
-    if (part.subRange(buffer, last / 2, last)) checkBuffer(part);
+    qz::CaseTransformBuffer slice;
+    if (slice.subRange(buffer, last / 2, last)) checkBuffer(slice);
     return 0;
 }

@@ -120,19 +120,19 @@ TEST(CaseMappingTest, BufferRangesTruncateAndRebase) {
     const auto source = entries(U"abcdef");
     CaseTransformBuffer whole;
     whole.setIdentity(source.data(), 0, 5, true);
-    CaseTransformBuffer part;
-    ASSERT_TRUE(part.subRange(whole, 2, 4));
-    EXPECT_EQ(shown(part), U"cde");
-    EXPECT_EQ(part.offsets, (std::vector<int32_t>{0, 1, 2, 3}));
-    EXPECT_FALSE(part.subRange(whole, 4, 9));
-    EXPECT_EQ(shown(part), U"cde");
-    part.truncateAfter(3);
-    EXPECT_EQ(shown(part), U"cd");
-    EXPECT_EQ(part.last, 3);
-    EXPECT_EQ(part.map(4), 2);
-    part.clear();
-    EXPECT_TRUE(part.empty());
-    EXPECT_EQ(part.map(0), -1);
+    CaseTransformBuffer slice;
+    ASSERT_TRUE(slice.subRange(whole, 2, 4));
+    EXPECT_EQ(shown(slice), U"cde");
+    EXPECT_EQ(slice.offsets, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_FALSE(slice.subRange(whole, 4, 9));
+    EXPECT_EQ(shown(slice), U"cde");
+    slice.truncateAfter(3);
+    EXPECT_EQ(shown(slice), U"cd");
+    EXPECT_EQ(slice.last, 3);
+    EXPECT_EQ(slice.map(4), 2);
+    slice.clear();
+    EXPECT_TRUE(slice.empty());
+    EXPECT_EQ(slice.map(0), -1);
 }
 
 class SmallCapsTest : public ParagraphFixture {
@@ -188,7 +188,7 @@ TEST_F(SmallCapsTest, SynthesisedSmallCapitalsCutTheRunByCase) {
     }
     EXPECT_EQ(shown(layout->caseBuffer), U"H");
     EXPECT_EQ(scaleOf(0), 1.0f);
-    // Each later piece is handled when formatting reaches it.
+    // Each later segment is handled when formatting reaches it.
     formatCase(1);
     EXPECT_EQ(layout->runs.size(), 4u);
     EXPECT_EQ(shown(layout->caseBuffer), U"ELLO ");
@@ -214,7 +214,7 @@ TEST_F(SmallCapsTest, LowerCasedTextIsShownWhollyAsSmallCapitals) {
     EXPECT_EQ(shown(layout->caseBuffer), U"T\u0130");
 }
 
-TEST_F(SmallCapsTest, PiecesOfATransformedRunReuseTheCachedTransform) {
+TEST_F(SmallCapsTest, SegmentsOfATransformedRunReuseTheCachedTransform) {
     auto s = style();
     s->setProperty(qzSymbol("text_transform"), symbol(qzSymbol("uppercase")), false);
     s->setProperty(qzSymbol("language"), text("de"), false);
@@ -225,7 +225,7 @@ TEST_F(SmallCapsTest, PiecesOfATransformedRunReuseTheCachedTransform) {
     layout->transformRunCase(it);
     EXPECT_EQ(shown(layout->caseBuffer), U"GROSSE STRASSE");
     EXPECT_EQ(layout->caseCacheTransform, qzSymbol("uppercase"));
-    // A fallback font cuts the run; the second piece maps from the cache.
+    // A fallback font cuts the run; the second segment maps from the cache.
     layout->isolateRunRange(it, 6, 11);
     layout->caseCache.characters[8].codePoint = U'x';  // marks the cached copy
     auto second = layout->runs.begin() + 1;
