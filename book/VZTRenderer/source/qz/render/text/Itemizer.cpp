@@ -189,6 +189,8 @@ bool TextLayout::hasRightToLeftText() const {
 }
 
 int32_t TextLayout::insertBidiControls() {
+    // Formatting the paragraph again must not nest every control once more.
+    bidiControls.clear();
     if (!characters) return 0;
     const int32_t n = static_cast<int32_t>(characters->size());
     int32_t added = 0;
@@ -291,6 +293,11 @@ void TextLayout::cutRunsByLevel(const std::vector<LevelStretch>& stretches) {
 }
 
 void TextLayout::firstStrongScript(TextRun& run, int32_t& index, int32_t& script) const {
+    strongScriptOf(run, index, script);
+    run.script = script;
+}
+
+void TextLayout::strongScriptOf(const TextRun& run, int32_t& index, int32_t& script) const {
     index = run.firstChar;
     script = USCRIPT_COMMON;
     if (!characters) return;
@@ -301,7 +308,6 @@ void TextLayout::firstStrongScript(TextRun& run, int32_t& index, int32_t& script
         script = icuGetScriptWrapper(chars[c].codePoint);
         if (isStrongScript(script)) break;
     }
-    run.script = script;
 }
 
 void TextLayout::itemizeScripts() {
@@ -328,8 +334,12 @@ void TextLayout::itemizeScripts() {
             it->script = script;
             copyTextCombine(
                 *it, input ? input->findInlineObject(static_cast<uint32_t>(object)) : nullptr);
-            // The placeholder run is done; a segment before it is looked at again.
-            if (atStart) ++r;
+            if (!atStart) {
+                // The characters before the placeholder have no strong script of their own.
+                runs[r].script = neighbourScript(r, USCRIPT_COMMON);
+                ++r;
+            }
+            ++r;  // the placeholder run is done
             continue;
         }
 
@@ -382,14 +392,14 @@ int32_t TextLayout::neighbourScript(size_t r, int32_t found) {
     for (size_t k = r + 1; k < runs.size() && runs[k].bidiLevel >= level; ++k) {
         int32_t index = 0;
         int32_t script = 0;
-        firstStrongScript(runs[k], index, script);
+        strongScriptOf(runs[k], index, script);
         if (runs[k].bidiLevel == level && isStrongScript(script)) return script;
     }
     if (runs.size() < 2) return found;
     const auto nextScript = [this, r] {
         int32_t index = 0;
         int32_t script = 0;
-        firstStrongScript(runs[r + 1], index, script);
+        strongScriptOf(runs[r + 1], index, script);
         return script;
     };
     if (r == 0) return nextScript();

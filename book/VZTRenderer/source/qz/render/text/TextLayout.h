@@ -247,6 +247,8 @@ class TextLayout {
     // Cuts run r where a cluster's strong script differs from the current one, starting after
     // character from whose script is given; answers the number of runs it became.
     size_t splitByScript(size_t r, int32_t from, int32_t script);
+    // firstStrongScript without storing the script on the run.
+    void strongScriptOf(const TextRun& run, int32_t& index, int32_t& script) const;
     // The script a run without a strong one takes from its neighbours.
     int32_t neighbourScript(size_t r, int32_t found);
     // A segment of one case of synthesised small capitals: a lower-case segment is shown

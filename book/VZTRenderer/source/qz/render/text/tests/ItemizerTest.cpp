@@ -75,6 +75,11 @@ TEST_F(ItemizerTest, MixedDirectionAndScriptTextIsCutIntoUniformRuns) {
          false,
          {{0, 1, 0, USCRIPT_LATIN}, {2, 2, 0, USCRIPT_LATIN}, {3, 4, 0, USCRIPT_LATIN}},
          true},
+        {"digits before an object placeholder",
+         U"12\uFFFCab",
+         false,
+         {{0, 1, 0, USCRIPT_LATIN}, {2, 2, 0, USCRIPT_LATIN}, {3, 4, 0, USCRIPT_LATIN}},
+         true},
         {"greek then cyrillic",
          U"\u03B1\u03B2 \u0434\u0430",
          false,
@@ -148,6 +153,14 @@ TEST_F(ItemizerTest, StylesAndSpansOpenAndCloseTheirControlsInNestingOrder) {
     EXPECT_EQ(layout->runs[1].bidiLevel % 2, 1);
     EXPECT_FALSE(layout->isPlainLeftToRight);
     EXPECT_GT(layout->bidiControls[2][1].level, 0);
+
+    // Formatting again finds the same controls and levels, not nested ones.
+    const uint8_t level = layout->runs[1].bidiLevel;
+    singleRun();
+    layout->itemizeBidi();
+    EXPECT_EQ(controls(2), (std::vector<uint32_t>{0x2068, 0x202E}));
+    ASSERT_EQ(layout->runs.size(), 2u);
+    EXPECT_EQ(layout->runs[1].bidiLevel, level);
 
     // Unknown values and directions add nothing.
     auto odd = style();
