@@ -78,6 +78,19 @@ bool kerningSwitchOf(const RenderPropertyList& style) {
     return !settings || settings->kerning;
 }
 
+OpenTypeFeatures withStyleFeatures(const RenderPropertyList& style, OpenTypeFeatures resolved) {
+    const PropertyValue list = style.getProperty(layoutsym::kOtFeatures);
+    if (list.isString() && style.getProperties()) {
+        const qzds::ImmutableString text = list.asString(style.getProperties()->getStringTable());
+        resolved |= fontaccess::parseFeatureList(text.cstring());
+    }
+    if (!kerningSwitchOf(style)) {
+        resolved = OpenTypeFeatures{static_cast<uint64_t>(resolved) &
+                                    ~static_cast<uint64_t>(featureBit(kKern))};
+    }
+    return resolved;
+}
+
 OpenTypeFeatures styleRunFeatures(const RenderPropertyList& style, bool kerningSwitch,
                                   uint8_t orientation) {
     OpenTypeFeatures set = baseRunFeatures();

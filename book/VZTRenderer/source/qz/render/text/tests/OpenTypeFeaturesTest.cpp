@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/HBFace.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/OpenTypeFeatures.h"
@@ -64,6 +66,28 @@ TEST_F(OpenTypeFeaturesTest, StylesSelectBaseFeaturesKerningListsAndVerticalForm
     listed->setProperty(qzSymbol("kerning"), qzsdk::PropertyValue::False, false);
     EXPECT_EQ(styleRunFeatures(*listed, true, 1),
               base | featureBit(tag("smcp")) | featureBit(tag("onum")));
+}
+
+TEST_F(OpenTypeFeaturesTest, ResolvedRunsTakeListedFeaturesAndTheReadersKerningSwitch) {
+    RenderDocSection section;
+    auto settings = std::make_shared<LayoutSettings>();
+    section.setOwnLayoutSettings(settings);
+    auto s = style();
+    s->setRenderContext(&section);
+    s->setProperty(qzSymbol("ot_features"), text("onum;tnum"), false);
+    setUpParagraph(U"1234", s);
+    singleRun();
+    TextRun& run = layout->runs[0];
+    run.resolveStyle(true);
+    const auto on = OpenTypeFeatures{run.featureFlags};
+    EXPECT_TRUE(hasFeature(tag("onum"), on));
+    EXPECT_TRUE(hasFeature(tag("tnum"), on));
+    EXPECT_TRUE(hasFeature(tag("kern"), on));
+    EXPECT_EQ(on, styleRunFeatures(*s, true, 1));
+    settings->kerning = false;
+    run.resolveStyle(true);
+    EXPECT_FALSE(hasFeature(tag("kern"), OpenTypeFeatures{run.featureFlags}));
+    EXPECT_FALSE(kerningSwitchOf(*s));
 }
 
 TEST_F(OpenTypeFeaturesTest, ShaperListSwitchesOffOnlyWhatTheRunLacks) {
