@@ -19,6 +19,7 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/InputParagraph.h"
+#include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunShaping.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
@@ -89,14 +90,6 @@ bool ligatureSwitch(const RenderPropertyList* style) {
     return !settings || settings->ligatures;
 }
 
-// The first character of glyph g's cluster: the nearest glyph at or before g that starts one.
-int32_t clusterCharacterOf(const GlyphEntryVector& glyphs, int32_t g, int32_t fallback) {
-    for (int32_t k = g; k >= 0; --k) {
-        const int32_t c = glyphs[static_cast<uint32_t>(k)].cluster;
-        if (c >= 0) return c;
-    }
-    return fallback;
-}
 
 // The first text line of an object, searched depth-first through its children in order.
 Container* firstLineOf(const Container& container) {
@@ -208,14 +201,15 @@ void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& f
     GlyphEntryVector& glyphArray = *layout.glyphs;
     for (int32_t g = run.firstGlyph; g <= run.lastGlyph; ++g) {
         GlyphEntry& e = glyphArray[static_cast<uint32_t>(g)];
-        const int32_t k = clusterCharacterOf(glyphArray, g, run.firstChar);
+        const CharacterGroup unit = findGroupOfCluster(g, chars, glyphArray);
+        const int32_t k = unit.firstChar;
         const uint32_t ch = chars[static_cast<size_t>(k)].codePoint;
         if (ch == 0 || ch == 0x0A || ch == 0x0D) {
             e.glyphId = GlyphEntry::kNoGlyph;
         } else if (ch == kObjectReplacement) {
             formatEmbeddedObject(layout, run, k, e);
             e.glyphId = static_cast<int32_t>(font.getSpaceGlyph());
-        } else if (e.cluster >= 0 &&
+        } else if (g == unit.firstCluster &&
                    u_hasBinaryProperty(static_cast<UChar32>(ch),
                                        UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
                    u_iscntrl(static_cast<UChar32>(ch))) {
@@ -271,7 +265,7 @@ void TextLayout::prepareRuns(uint32_t from, bool rebuild) {
             run.fixedWidthState = -1;
         }
     }
-    splitAtHardLineBreaks(runs);
+    splitAtHardLineBreaks(*this);
     if (typography && typography->vertical) itemizeOrientation();
     if (from == 0) {
         const uint32_t dropCapLines = input != nullptr ? input->getDropCapLines() : 0;
@@ -285,7 +279,8 @@ void TextLayout::prepareRuns(uint32_t from, bool rebuild) {
     }
 }
 
-void splitAtHardLineBreaks(std::vector<TextRun>& runs) {
+void splitAtHardLineBreaks(TextLayout& layout) {
+    TextLayout::Runs& runs = layout.runs;
     for (size_t i = 0; i < runs.size(); ++i) {
         const TextRun& run = runs[i];
         const UnicodeEntryArray& chars = *run.characters;
@@ -295,7 +290,8 @@ void splitAtHardLineBreaks(std::vector<TextRun>& runs) {
             const bool loneReturn =
                 code == 0x0D && chars[static_cast<size_t>(c + 1)].codePoint != 0x0A;
             if (lineFeed || loneReturn) {
-                isolateCharacters(runs, i, run.firstChar, c);
+                auto it = runs.begin() + static_cast<std::ptrdiff_t>(i);
+                layout.isolateRunRange(it, run.firstChar, c);
                 break;
             }
         }
