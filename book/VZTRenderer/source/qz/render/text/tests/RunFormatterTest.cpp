@@ -1,0 +1,203 @@
+// Run formatting over real fonts: hard line breaks cut runs, glyph kinds of line ends,
+// controls and missing glyphs, East Asian punctuation compression, fixed-width runs, the
+// ligature rule, formatting up to a character, fallback inside formatting, and characters
+// handed back by the container.
+#include <gtest/gtest.h>
+
+#include "ShapingFixture.h"
+#include "qz/render/text/LineLayout.h"
+#include "qz/render/text/RunShaping.h"
+
+namespace qz {
+namespace {
+
+using qzsdk::qzSymbol;
+using testing::px;
+
+class RunFormatterTest : public testing::ShapingFixture {
+  protected:
+    const GlyphEntry& glyphOf(const TextLayout& layout, int32_t character) {
+        const CharacterGroup unit = findGroupOfCharacter(character, *layout.characters,
+                                                         *layout.glyphs);
+        return (*layout.glyphs)[static_cast<uint32_t>(unit.firstCluster)];
+    }
+};
+
+TEST_F(RunFormatterTest, HardLineBreaksEndRuns) {
+    // The CR of a CR LF pair stays with its LF; a lone CR and a LF end their runs.
+    TextLayout& layout = layoutOf(U"a\r\nb\rc\nd", "georgia", 20, USCRIPT_LATIN, "en");
+    splitAtHardLineBreaks(layout);
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (const TextRun& r : layout.runs) ranges.emplace_back(r.firstChar, r.lastChar);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 2}, {3, 4}, {5, 6}, {7, 7}};
+    EXPECT_EQ(ranges, expected);
+}
+
+TEST_F(RunFormatterTest, LineEndsControlsAndMissingGlyphsGetTheirKinds) {
+    TextLayout& layout = layoutOf(U"a\u2060\u6F22\n", "georgia", 20, USCRIPT_LATIN, "en");
+    TextRun& run = layout.runs.front();
+    MissingGlyphReport report;
+    layout.shapeRun(run, report);
+    layout.formatRun(run);
+    const auto font = run.getFontInstance();
+    const GlyphEntry& joiner = glyphOf(layout, 1);
+    EXPECT_EQ(joiner.glyphId, GlyphEntry::kNoGlyph);
+    EXPECT_EQ(joiner.advance, 0);
+    EXPECT_EQ(joiner.naturalAdvance, 0);
+    const GlyphEntry& missing = glyphOf(layout, 2);
+    EXPECT_EQ(missing.glyphId, 0);
+    EXPECT_FLOAT_EQ(missing.advance, font->glyphAdvance(0));
+    EXPECT_FLOAT_EQ(missing.naturalAdvance, missing.advance);
+    EXPECT_EQ(glyphOf(layout, 3).glyphId, GlyphEntry::kNoGlyph);
+    // Every cell is saved.
+    for (int32_t g = run.firstGlyph; g <= run.lastGlyph; ++g) {
+        const GlyphEntry& e = (*layout.glyphs)[static_cast<uint32_t>(g)];
+        EXPECT_EQ(e.savedCellStart, e.cellStart);
+        EXPECT_EQ(e.savedCellEnd, e.cellEnd);
+    }
+}
+
+TEST_F(RunFormatterTest, FullWidthPunctuationIsCompressedByHalfAnEm) {
+    TextLayout& layout = layoutOf(U"\u300C\u5B57\u30FB\u300Da", "STHeiti", 20, USCRIPT_HAN, "ja");
+    UnicodeEntryArray& chars = *layout.characters;
+    chars[0].punctuationAlignment = 1;
+    chars[2].punctuationAlignment = 2;
+    chars[3].punctuationAlignment = 3;
+    chars[4].punctuationAlignment = 1;  // a Latin letter is narrower than 0.9 em
+    TextRun& run = layout.runs.front();
+    MissingGlyphReport report;
+    layout.shapeRun(run, report);
+    const GlyphEntry opening = glyphOf(layout, 0);
+    const GlyphEntry middle = glyphOf(layout, 2);
+    const GlyphEntry closing = glyphOf(layout, 3);
+    const GlyphEntry letter = glyphOf(layout, 4);
+    ASSERT_FLOAT_EQ(opening.advance, 20);
+    layout.formatRun(run);
+    const GlyphEntry& o = glyphOf(layout, 0);
+    EXPECT_FLOAT_EQ(o.advance, 10);
+    EXPECT_FLOAT_EQ(o.naturalAdvance, 10);
+    EXPECT_FLOAT_EQ(o.offsetMain, opening.offsetMain - 10);
+    EXPECT_FLOAT_EQ(o.cellStart, opening.cellStart + 10);
+    const GlyphEntry& m = glyphOf(layout, 2);
+    EXPECT_FLOAT_EQ(m.advance, middle.advance - 10);
+    EXPECT_FLOAT_EQ(m.offsetMain, middle.offsetMain - 5);
+    EXPECT_FLOAT_EQ(m.cellEnd, middle.cellEnd - 5);
+    const GlyphEntry& c = glyphOf(layout, 3);
+    EXPECT_FLOAT_EQ(c.advance, closing.advance - 10);
+    EXPECT_FLOAT_EQ(c.cellEnd, closing.cellEnd - 10);
+    EXPECT_FLOAT_EQ(c.savedCellEnd, c.cellEnd);
+    EXPECT_FLOAT_EQ(glyphOf(layout, 4).advance, letter.advance);
+}
+
+TEST_F(RunFormatterTest, AFixedWidthRunIsOneGlyphOfItsWidthAndLeft) {
+    TextLayout& layout = layoutOf(U"abc", "georgia", 20, USCRIPT_LATIN, "en");
+    TextRun& run = layout.runs.front();
+    auto& style = const_cast<RenderPropertyList&>(*run.style);
+    style.setProperty(qzSymbol("width"), px(20), false);
+    style.setProperty(qzSymbol("left"), px(5), false);
+    run.fixedWidthState = -1;
+    layout.formatRuns(0, -1);
+    ASSERT_EQ(run.firstGlyph, run.lastGlyph);
+    const GlyphEntry& g = (*layout.glyphs)[static_cast<uint32_t>(run.firstGlyph)];
+    EXPECT_EQ(g.glyphId, 1);
+    EXPECT_FLOAT_EQ(g.advance, 25);
+    EXPECT_FLOAT_EQ(g.naturalAdvance, 25);
+    EXPECT_FLOAT_EQ(g.cellEnd, 25);
+    const UnicodeEntryArray& chars = *layout.characters;
+    EXPECT_TRUE(chars[0].has(kClusterStart | kWordStart));
+    EXPECT_TRUE(chars[2].has(kClusterEnd) && chars[2].has(kWordEnd));
+    EXPECT_EQ(layout.glyphs->count, 1u);
+}
+
+TEST_F(RunFormatterTest, LigaturesStayOffUnderWideLetterSpacing) {
+    const uint64_t ligatures = 0x2010;  // liga and clig
+    struct Row {
+        float spacingEm;
+        bool expected;
+    } rows[] = {{0.06f, false}, {0.05f, true}, {0.0f, true}, {-0.2f, true}};
+    for (const Row& row : rows) {
+        TextLayout& layout = layoutOf(U"fi", "georgia", 20, USCRIPT_LATIN, "en");
+        TextRun& run = layout.runs.front();
+        run.featureFlags = TextRun::kDefaultFeatures;
+        run.letterSpacing = row.spacingEm * 20;
+        applyLigatureRule(run);
+        EXPECT_EQ((run.featureFlags & ligatures) == ligatures, row.expected) << row.spacingEm;
+    }
+    // A monospaced font keeps them whatever the spacing.
+    TextLayout& mono = layoutOf(U"fi", "PruvetBlackboxC", 20, USCRIPT_LATIN, "en");
+    TextRun& run = mono.runs.front();
+    run.featureFlags = TextRun::kDefaultFeatures;
+    run.letterSpacing = 5;
+    applyLigatureRule(run);
+    EXPECT_EQ(run.featureFlags & ligatures, ligatures);
+    // The style's ligatures false switches them off.
+    const_cast<RenderPropertyList&>(*run.style)
+        .setProperty(qzSymbol("ligatures"), qzsdk::PropertyValue::False, false);
+    run.featureFlags = TextRun::kDefaultFeatures;
+    applyLigatureRule(run);
+    EXPECT_EQ(run.featureFlags & ligatures, 0u);
+}
+
+TEST_F(RunFormatterTest, FormattingStopsBeforeTheFirstRunAfterTheLastCharacter) {
+    TextLayout& layout = layoutOf(U"ab\ncd\nef", "georgia", 20, USCRIPT_LATIN, "en");
+    splitAtHardLineBreaks(layout);
+    ASSERT_EQ(layout.runs.size(), 3u);
+    const TextRun untouched = layout.runs[1];
+    layout.formatRuns(0, 2);
+    EXPECT_EQ(layout.runs[0].lastGlyph, 2);
+    EXPECT_NE((*layout.glyphs)[0].glyphId, 0);
+    EXPECT_EQ(layout.runs[1].firstGlyph, untouched.firstGlyph);
+    EXPECT_EQ((*layout.glyphs)[3].glyphId, 0);  // never shaped
+    EXPECT_EQ(layout.glyphs->count, 3u);
+    // The whole paragraph: glyph ranges follow each other to the count.
+    layout.formatRuns(0, -1);
+    EXPECT_EQ(layout.runs[1].firstGlyph, layout.runs[0].lastGlyph + 1);
+    EXPECT_EQ(layout.runs[2].firstGlyph, layout.runs[1].lastGlyph + 1);
+    EXPECT_EQ(layout.glyphs->count, static_cast<uint32_t>(layout.runs[2].lastGlyph + 1));
+}
+
+TEST_F(RunFormatterTest, FormattingFallsBackAndCountsEveryGlyph) {
+    TextLayout& layout = layoutOf(U"ab \u6F22\u5B57 cd", "georgia", 20, USCRIPT_LATIN, "en");
+    layout.formatRuns(0, -1);
+    EXPECT_TRUE(layout.fallbackUsed);
+    ASSERT_EQ(layout.runs.size(), 3u);
+    int32_t next = 0;
+    for (const TextRun& r : layout.runs) {
+        EXPECT_EQ(r.firstGlyph, next);
+        for (int32_t g = r.firstGlyph; g <= r.lastGlyph; ++g) {
+            EXPECT_NE((*layout.glyphs)[static_cast<uint32_t>(g)].glyphId, 0);
+        }
+        next = r.lastGlyph + 1;
+    }
+    EXPECT_EQ(layout.glyphs->count, static_cast<uint32_t>(next));
+}
+
+TEST_F(RunFormatterTest, ReturnedCharactersGetTheirNaturalAdvancesBack) {
+    TextLayout& layout = layoutOf(U"abcdefgh", "georgia", 20, USCRIPT_LATIN, "en");
+    layout.formatRuns(0, -1);
+    layout.nextChar = 8;
+    layout.linesLaidOut = 2;
+    layout.linePending = true;
+    GlyphEntry& g = (*layout.glyphs)[5];
+    const float natural = g.naturalAdvance;
+    g.advance = natural + 7;  // stretched by a justified line
+    layout.returnCharacters(4, 8);
+    EXPECT_EQ(layout.nextChar, 4);
+    EXPECT_EQ(layout.linesLaidOut, 1);
+    EXPECT_FALSE(layout.linePending);
+    EXPECT_FLOAT_EQ((*layout.glyphs)[5].advance, natural);
+}
+
+TEST_F(RunFormatterTest, AscentCarriesFromRunToRun) {
+    TextLayout& layout = layoutOf(U"ab", "georgia", 20, USCRIPT_LATIN, "en");
+    const TextRun& run = layout.runs.front();
+    const float ascent = run.getFontInstance()->getAscent();
+    EXPECT_FLOAT_EQ(layout.carriedAscent(run, 0, 3), ascent);
+    EXPECT_FLOAT_EQ(layout.carriedAscent(run, 2, 3), 3);  // beside a two-line drop cap
+    const_cast<RenderPropertyList&>(*run.style)
+        .setProperty(qzSymbol("baseline_style"), testing::symbol(qzSymbol("superscript")), false);
+    EXPECT_FLOAT_EQ(layout.carriedAscent(run, 0, 3), 3);
+}
+
+}  // namespace
+}  // namespace qz
