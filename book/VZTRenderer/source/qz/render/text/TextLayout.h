@@ -183,7 +183,9 @@ class TextLayout {
     // Title case; a run that begins inside a word keeps its first letter lower case.
     static bool mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a, int32_t b,
                              CaseTransformBuffer& buffer);
-    // The case-transform step of run formatting for one run.
+    // The case-transform step of run formatting for one run: the layout's buffer gets the
+    // run's text_transform (from the cache when it covers the run), and for small capitals at
+    // least an identity copy of the run's characters.
     void transformRunCase(RunIterator& run);
     void selectSmallCaps(RunIterator& run);
     void synthesizeSmallCaps(RunIterator& run);
@@ -203,6 +205,10 @@ class TextLayout {
     GlyphEntries glyphs;
     UnicodeEntries characters;
     CaseTransformBuffer caseBuffer;
+    // The last text transform built, kept for the pieces a run is later split into, and the
+    // text_transform value it was made for.
+    CaseTransformBuffer caseCache;
+    qzsdk::SymbolID caseCacheTransform = 0;
     text::InputParagraph* input = nullptr;
     std::shared_ptr<RenderPropertyList> style;
     std::weak_ptr<LayoutState> layoutState;
@@ -227,11 +233,27 @@ class TextLayout {
     int32_t firstLineCount = -1;
 
   private:
+    // What the walk over the drop-cap runs measures.
+    struct DropCapMeasure {
+        float widest = 1.0f;  // the largest font_scale, at least 1
+        float height = 0;     // the largest cap height (em size for Chinese and Japanese)
+        float top = 0;        // the highest glyph top above the baseline
+        float depth = 0;      // how deep the glyphs and underlines reach below it
+        bool complete = true;
+    };
+    DropCapMeasure measureDropCapRuns(int32_t count, bool eastAsianParagraph);
+    // The side margin beside the drop cap's last character c.
+    float sideMarginOf(const TextRun& run, int32_t c, qzsdk::SymbolID side,
+                       const LineMetrics& metrics) const;
+
     // Cuts run r where a cluster's strong script differs from the current one, starting after
     // character from whose script is given; answers the number of runs it became.
     size_t splitByScript(size_t r, int32_t from, int32_t script);
     // The script a run without a strong one takes from its neighbours.
     int32_t neighbourScript(size_t r, int32_t found);
+    // A piece of one case of synthesised small capitals: a lower-case piece is shown
+    // upper-cased at a smaller size; the buffer is cut to the piece.
+    void showPieceInSmallCaps(TextRun& piece);
 };
 
 // The physical side where a style's text starts (left for ltr) and ends.
