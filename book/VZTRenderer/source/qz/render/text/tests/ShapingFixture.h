@@ -72,15 +72,17 @@ inline std::vector<ReferenceGlyph> referenceShape(const std::string& path, float
 class ShapingFixture : public RunFixture {
   protected:
     void TearDown() override {
-        layout_.reset();
+        layouts_.clear();
         RunFixture::TearDown();
     }
 
-    // A paragraph of the text with its grapheme clusters marked, as one run in the family.
+    // A paragraph of the text with its grapheme clusters marked, as one run in the family. The
+    // layouts made live until the test ends.
     TextLayout& layoutOf(const std::u32string& textOf, const char* family, float size,
                          UScriptCode script, const char* languageTag, uint8_t level = 0,
                          bool upright = false) {
-        layout_ = std::make_unique<TextLayout>();
+        layouts_.push_back(std::make_unique<TextLayout>());
+        TextLayout* layout_ = layouts_.back().get();
         layout_->characters = std::make_shared<UnicodeEntryArray>();
         for (size_t i = 0; i < textOf.size(); ++i) {
             UnicodeEntry e;
@@ -117,7 +119,7 @@ class ShapingFixture : public RunFixture {
 
     TextShaper shaper_;
     LanguageSettings settings_;
-    std::unique_ptr<TextLayout> layout_;
+    std::vector<std::unique_ptr<TextLayout>> layouts_;
 };
 
 }  // namespace qz::testing

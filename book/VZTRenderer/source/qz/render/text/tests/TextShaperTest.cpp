@@ -175,20 +175,20 @@ TEST_F(TextShaperTest, HalfWidthStretchesFollowAJoinerInFront) {
     shaper_.setSource(layout);
     shaper_.shape(run);
     const auto find = [this](uint32_t tag) {
-        for (const ShaperFeature& f : shaper_.features()) {
+        for (const hb_feature_t& f : shaper_.features()) {
             if (f.tag == tag) return f;
         }
-        return ShaperFeature{};
+        return hb_feature_t{};
     };
-    ShaperFeature vhal = find(HB_TAG('v', 'h', 'a', 'l'));
-    EXPECT_EQ(vhal.start, 1);
-    EXPECT_EQ(vhal.end, 3);
+    hb_feature_t vhal = find(HB_TAG('v', 'h', 'a', 'l'));
+    EXPECT_EQ(vhal.start, 1u);
+    EXPECT_EQ(vhal.end, 3u);
     EXPECT_EQ(find(HB_TAG('h', 'a', 'l', 't')).tag, 0u);
     run.prependJoiner = 1;
     shaper_.shape(run);
     vhal = find(HB_TAG('v', 'h', 'a', 'l'));
-    EXPECT_EQ(vhal.start, 2);
-    EXPECT_EQ(vhal.end, 4);
+    EXPECT_EQ(vhal.start, 2u);
+    EXPECT_EQ(vhal.end, 4u);
     EXPECT_EQ(shaper_.codePoints().front(), 0x200Du);
 }
 
@@ -199,7 +199,7 @@ TEST_F(TextShaperTest, FeatureListSwitchesOffWhatTheRunLacks) {
     shaper_.setSource(layout);
     shaper_.shape(run);
     std::vector<std::pair<uint32_t, uint32_t>> off;
-    for (const ShaperFeature& f : shaper_.features()) {
+    for (const hb_feature_t& f : shaper_.features()) {
         if (f.value == 0) off.emplace_back(f.tag, f.end);
     }
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
