@@ -1,8 +1,10 @@
-// Run formatting over real fonts: hard line breaks cut runs, glyph kinds of line ends,
-// controls and missing glyphs, East Asian punctuation compression, fixed-width runs, the
-// ligature rule, formatting up to a character, fallback inside formatting, and characters
-// handed back by the container.
+// Run formatting over real fonts: whole paragraphs prepared and formatted, hard line breaks,
+// transformed text mapped back to its characters, glyph kinds of line ends, controls and
+// missing glyphs, East Asian punctuation compression, fixed-width runs, the ligature rule,
+// formatting up to a character, fallback while formatting, and characters handed back.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "ShapingFixture.h"
 #include "qz/render/text/LineLayout.h"
@@ -197,6 +199,83 @@ TEST_F(RunFormatterTest, AscentCarriesFromRunToRun) {
     const_cast<RenderPropertyList&>(*run.style)
         .setProperty(qzSymbol("baseline_style"), testing::symbol(qzSymbol("superscript")), false);
     EXPECT_FLOAT_EQ(layout.carriedAscent(run, 0, 3), 3);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+class ParagraphFormattingTest : public testing::ShapingFixture {
+  protected:
+    // A paragraph made ready for run preparation, without an input paragraph.
+    TextLayout& paragraphOf(const std::u32string& textOf, const char* family) {
+        TextLayout& layout = layoutOf(textOf, family, 20, USCRIPT_LATIN, "en");
+        layout.runs.clear();
+        layout.language = std::make_unique<TextLanguage>("en");
+        layout.typography = std::make_unique<ParagraphTypography>();
+        return layout;
+    }
+};
+
+TEST_F(ParagraphFormattingTest, AMixedParagraphBecomesShapedRunsWithEveryGlyphFound) {
+    const std::u32string text =
+        U"Hello \u0645\u0631\u062D\u0628\u0627 \u6F22\u5B57\nend";
+    TextLayout& layout = paragraphOf(text, "georgia");
+    layout.prepareRuns(0, true);
+    layout.formatRuns(0, -1);
+    ASSERT_GE(layout.runs.size(), 4u);
+    int32_t next = 0;
+    int32_t chars = 0;
+    bool sawRightToLeft = false;
+    for (const TextRun& r : layout.runs) {
+        EXPECT_EQ(r.firstChar, chars);
+        EXPECT_EQ(r.firstGlyph, next);
+        for (int32_t g = r.firstGlyph; g <= r.lastGlyph; ++g) {
+            const GlyphEntry& e = (*layout.glyphs)[static_cast<uint32_t>(g)];
+            EXPECT_NE(e.glyphId, 0) << "glyph " << g;
+        }
+        sawRightToLeft = sawRightToLeft || r.isRightToLeft();
+        next = r.lastGlyph + 1;
+        chars = r.lastChar + 1;
+    }
+    EXPECT_EQ(chars, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(layout.glyphs->count, static_cast<uint32_t>(next));
+    EXPECT_TRUE(sawRightToLeft);
+    EXPECT_TRUE(layout.fallbackUsed);
+    // The line feed ends its run and draws nothing.
+    const int32_t lineFeed = static_cast<int32_t>(text.find(U'\n'));
+    const auto ending = std::find_if(layout.runs.begin(), layout.runs.end(),
+                                     [&](const TextRun& r) { return r.lastChar == lineFeed; });
+    ASSERT_NE(ending, layout.runs.end());
+    EXPECT_EQ((*layout.glyphs)[static_cast<uint32_t>(ending->lastGlyph)].glyphId,
+              GlyphEntry::kNoGlyph);
+}
+
+TEST_F(ParagraphFormattingTest, TransformedTextMapsItsGlyphsBackToTheSourceCharacters) {
+    // "straße" upper-cased shows "STRASSE": seven glyphs for six characters, the two S of the
+    // sharp s in the unit of its one character.
+    TextLayout& layout = paragraphOf(U"stra\u00DFe", "georgia");
+    layout.style->setProperty(qzSymbol("text_transform"), testing::symbol(qzSymbol("uppercase")),
+                              false);
+    layout.prepareRuns(0, true);
+    layout.formatRuns(0, -1);
+    ASSERT_EQ(layout.runs.size(), 1u);
+    const TextRun& run = layout.runs.front();
+    EXPECT_EQ(run.lastGlyph - run.firstGlyph + 1, 7);
+    const auto font = run.getFontInstance();
+    const CharacterGroup sharp = findGroupOfCharacter(4, *layout.characters, *layout.glyphs);
+    EXPECT_EQ(sharp.firstChar, 4);
+    EXPECT_EQ(sharp.lastChar, 4);
+    ASSERT_EQ(sharp.lastCluster - sharp.firstCluster, 1);
+    for (int32_t g = sharp.firstCluster; g <= sharp.lastCluster; ++g) {
+        EXPECT_EQ(static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(g)].glyphId),
+                  font->getGlyphIndex('S'));
+    }
+    const CharacterGroup e = findGroupOfCharacter(5, *layout.characters, *layout.glyphs);
+    EXPECT_EQ(static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(e.firstCluster)].glyphId),
+              font->getGlyphIndex('E'));
 }
 
 }  // namespace
