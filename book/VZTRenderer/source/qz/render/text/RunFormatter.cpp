@@ -39,6 +39,7 @@ constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayou
 constexpr uint32_t kObjectReplacement = 0xFFFC;
 constexpr int kTextContentType = 18;
 constexpr int kTextLineType = 19;
+constexpr uint32_t kLineUnitCode = 5;  // the stored unit code of lh lengths
 
 constexpr SymbolID kTextTransform = qzSymbol("text_transform");
 constexpr SymbolID kGlyphTransform = qzSymbol("glyph_transform");
@@ -466,8 +467,7 @@ void TextLayout::fitRunLineHeights() {
     for (TextRun& run : runs) {
         if (!run.style) continue;
         const PropertyValue v = run.style->getProperty(kLineHeight);
-        const bool inLines =
-            v.isFloat() && (v.getKind() & 0xFF) == static_cast<uint32_t>(PropertyValue::lh);
+        const bool inLines = v.isFloat() && (v.getKind() & 0xFF) == kLineUnitCode;
         if (!inLines || !(v.asFloat() > 1.0f)) continue;
         if (!(run.style->getFontInfo().getLineHeight() + s > h)) continue;
         const float size = run.getFontSize();

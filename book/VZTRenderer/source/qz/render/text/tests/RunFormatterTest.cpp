@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
+#include "FakeInputParagraph.h"
 #include "ShapingFixture.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunShaping.h"
 
@@ -276,6 +279,83 @@ TEST_F(ParagraphFormattingTest, TransformedTextMapsItsGlyphsBackToTheSourceChara
     const CharacterGroup e = findGroupOfCharacter(5, *layout.characters, *layout.glyphs);
     EXPECT_EQ(static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(e.firstCluster)].glyphId),
               font->getGlyphIndex('E'));
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+class FormattingWithInputTest : public testing::ShapingFixture {
+  protected:
+    testing::FakeInputParagraph input_;
+    RenderDocSection section_;
+};
+
+TEST_F(FormattingWithInputTest, ObjectPlaceholdersTakeNoRoomWhenTheObjectIsMissing) {
+    for (bool annotated : {true, false}) {
+        TextLayout& layout = layoutOf(U"a\uFFFCb", "georgia", 20, USCRIPT_LATIN, "en");
+        layout.input = &input_;
+        input_.annotatedObjects = annotated;
+        auto& runs = layout.runs;
+        auto it = runs.begin();
+        layout.isolateRunRange(it, 1, 1);  // the object is a run of its own
+        layout.formatRuns(0, -1);
+        const TextRun& object = runs[1];
+        ASSERT_TRUE(object.isObjectRun());
+        ASSERT_EQ(object.firstGlyph, object.lastGlyph);
+        const GlyphEntry& g = (*layout.glyphs)[static_cast<uint32_t>(object.firstGlyph)];
+        EXPECT_EQ(g.advance, 0);
+        EXPECT_EQ(g.naturalAdvance, 0);
+        EXPECT_EQ((*layout.characters)[1].has(kDetachedObject), annotated);
+        EXPECT_EQ(static_cast<uint32_t>(g.glyphId), object.getFontInstance()->getSpaceGlyph());
+        EXPECT_EQ(runs[2].firstGlyph, object.lastGlyph + 1);
+    }
+    EXPECT_EQ(input_.objectRequests, 2);
+}
+
+TEST_F(FormattingWithInputTest, TallLineHeightsAreFittedToTheFrame) {
+    TextLayout& layout = layoutOf(U"ab", "georgia", 20, USCRIPT_LATIN, "en");
+    layout.input = &input_;
+    auto base = style();
+    base->setProperty(qzSymbol("line_height"), qzsdk::PropertyValue::fromSymbol(qzSymbol("auto")),
+                      false);
+    section_.setPropertyList(base);
+    layout.style->setRenderContext(&section_);
+    TextRun& run = layout.runs.front();
+    auto& runStyle = const_cast<RenderPropertyList&>(*run.style);
+    runStyle.setRenderContext(&section_);
+    runStyle.setProperty(qzSymbol("line_height"),
+                         qzsdk::PropertyValue::fromFloat(4, qzsdk::PropertyValue::lh), false);
+    input_.contentHeight = 60;
+    input_.spaceBefore = 8;
+    layout.fitRunLineHeights();
+    const qzsdk::PropertyValue fitted = run.style->getProperty(qzSymbol("line_height"));
+    // (60 - 8) / (20 × 1.3) = 2 lines.
+    EXPECT_FLOAT_EQ(fitted.asFloat(), 2.0f);
+    // A frame that holds the line leaves it alone; one too short keeps at least one line.
+    input_.contentHeight = 1000;
+    layout.fitRunLineHeights();
+    EXPECT_FLOAT_EQ(run.style->getProperty(qzSymbol("line_height")).asFloat(), 2.0f);
+    input_.contentHeight = 10;
+    layout.fitRunLineHeights();
+    EXPECT_FLOAT_EQ(run.style->getProperty(qzSymbol("line_height")).asFloat(), 1.0f);
+}
+
+TEST_F(FormattingWithInputTest, TheReadersLigatureSwitchTurnsLigaturesOff) {
+    TextLayout& layout = layoutOf(U"fi", "georgia", 20, USCRIPT_LATIN, "en");
+    TextRun& run = layout.runs.front();
+    auto settings = std::make_shared<LayoutSettings>();
+    settings->ligatures = false;
+    section_.setOwnLayoutSettings(settings);
+    const_cast<RenderPropertyList&>(*run.style).setRenderContext(&section_);
+    run.featureFlags = TextRun::kDefaultFeatures;
+    applyLigatureRule(run);
+    EXPECT_EQ(run.featureFlags & 0x2010u, 0u);
+    settings->ligatures = true;
+    applyLigatureRule(run);
+    EXPECT_EQ(run.featureFlags & 0x2010u, 0x2010u);
 }
 
 }  // namespace
