@@ -17,6 +17,7 @@ class FakeInputParagraph : public text::InputParagraph {
     float contentHeight = 0;
     float spaceBefore = 0;
     bool annotatedObjects = false;
+    uint32_t dropCapChars = 0;
     int objectRequests = 0;
 
     const ParagraphModel& getParagraph() const override { return model_; }
@@ -51,7 +52,7 @@ class FakeInputParagraph : public text::InputParagraph {
     }
     void setDropCapLines(uint32_t) override {}
     uint32_t getDropCapLines() const override { return 0; }
-    uint32_t getDropCapChars() const override { return 0; }
+    uint32_t getDropCapChars() const override { return dropCapChars; }
     bool usesModelWordIteration() const override { return false; }
     float queryFrame() const override { return 0; }
     bool hasAnnotatedInlineObjects() const override { return annotatedObjects; }

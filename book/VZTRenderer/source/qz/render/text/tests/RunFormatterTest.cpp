@@ -343,6 +343,33 @@ TEST_F(FormattingWithInputTest, TallLineHeightsAreFittedToTheFrame) {
     EXPECT_FLOAT_EQ(run.style->getProperty(qzSymbol("line_height")).asFloat(), 1.0f);
 }
 
+TEST_F(FormattingWithInputTest, DropCapCharactersKeepTheParagraphsOwnStyleUnderAFirstLineStyle) {
+    TextLayout& layout = layoutOf(U"Once upon", "georgia", 20, USCRIPT_LATIN, "en");
+    layout.runs.clear();
+    layout.language = std::make_unique<TextLanguage>("en");
+    layout.typography = std::make_unique<ParagraphTypography>();
+    layout.input = &input_;
+    input_.dropCapChars = 1;
+    layout.savedStyle = style(30);
+    layout.firstLineCount = 1;
+    layout.prepareRuns(0, true);
+    ASSERT_GE(layout.runs.size(), 2u);
+    EXPECT_EQ(layout.runs[0].lastChar, 0);
+    EXPECT_FLOAT_EQ(layout.runs[0].getFontSize(), 30);
+    EXPECT_EQ(layout.runs[1].firstChar, 1);
+    EXPECT_FLOAT_EQ(layout.runs[1].getFontSize(), 20);
+    EXPECT_EQ(layout.runs[1].style->getParent(), layout.style);
+    // Restyled from character 5 while the first-line style is pending: runs starting there
+    // or later share the new base style, the drop cap keeps its own.
+    auto it = layout.runs.begin() + 1;
+    layout.isolateRunRange(it, 5, 8);
+    const auto capStyle = layout.runs[0].style;
+    layout.prepareRuns(5, false);
+    EXPECT_EQ(layout.runs[0].style, capStyle);
+    EXPECT_NE(layout.runs.back().style, layout.runs[1].style);
+    EXPECT_EQ(layout.runs.back().style->getParent(), layout.style);
+}
+
 TEST_F(FormattingWithInputTest, TheReadersLigatureSwitchTurnsLigaturesOff) {
     TextLayout& layout = layoutOf(U"fi", "georgia", 20, USCRIPT_LATIN, "en");
     TextRun& run = layout.runs.front();
