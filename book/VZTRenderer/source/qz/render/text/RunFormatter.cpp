@@ -91,7 +91,6 @@ bool ligatureSwitch(const RenderPropertyList* style) {
     return !settings || settings->ligatures;
 }
 
-
 // The first text line of an object, searched depth-first through its children in order.
 Container* firstLineOf(const Container& container) {
     for (auto it = container.childrenBegin(false); it != container.childrenEnd(false); ++it) {
@@ -147,9 +146,8 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
     Container* object = nullptr;
     if (layout.input != nullptr) {
         const auto runStyle = std::const_pointer_cast<RenderPropertyList>(run.style);
-        object = layout.input->initializeInlineObject(layout.layoutState.lock().get(),
-                                                      static_cast<uint32_t>(k), 0.0f, runStyle,
-                                                      annotated);
+        object = layout.input->initializeInlineObject(
+            layout.layoutState.lock().get(), static_cast<uint32_t>(k), 0.0f, runStyle, annotated);
     }
     if (annotated) entry.flags |= kDetachedObject;
     if (object == nullptr) {
@@ -171,8 +169,7 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
     if (objectStyle != nullptr) {
         const PropertyValue shift = objectStyle->getProperty(kBaselineShift);
         if (!shift.isUnset() && shift.asFloat() != 0.0f) {
-            const MeasureContext context(objectStyle,
-                                         objectStyle->getFontInfo().getLineHeight());
+            const MeasureContext context(objectStyle, objectStyle->getFontInfo().getLineHeight());
             const float raise = asMeasure(shift, context);
             run.raise = aligned ? run.raise + raise : raise;
         }
@@ -217,7 +214,8 @@ void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& f
             e.glyphId = GlyphEntry::kNoGlyph;
             e.advance = e.naturalAdvance = 0;
         } else if (e.glyphId != GlyphEntry::kNoGlyph) {
-            if (e.glyphId == GlyphEntry::kMissingGlyph && !u_isUWhiteSpace(static_cast<UChar32>(ch))) {
+            if (e.glyphId == GlyphEntry::kMissingGlyph &&
+                !u_isUWhiteSpace(static_cast<UChar32>(ch))) {
                 e.advance = e.cellEnd = font.glyphAdvance(0);
             }
             e.naturalAdvance = e.advance;
@@ -320,9 +318,9 @@ void TextLayout::formatRuns(uint32_t from, int32_t last) {
         caseBuffer = CaseTransformBuffer();
         if (!hasOwnWidth(runs[i])) {
             const RenderPropertyList* runStyle = runs[i].style.get();
-            const bool transform = runStyle != nullptr &&
-                                   (!runStyle->getProperty(kTextTransform).isUnset() ||
-                                    !runStyle->getProperty(kGlyphTransform).isUnset());
+            const bool transform =
+                runStyle != nullptr && (!runStyle->getProperty(kTextTransform).isUnset() ||
+                                        !runStyle->getProperty(kGlyphTransform).isUnset());
             if (transform) {
                 auto it = runs.begin() + static_cast<std::ptrdiff_t>(i);
                 transformRunCase(it);

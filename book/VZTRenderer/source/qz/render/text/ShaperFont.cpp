@@ -100,8 +100,7 @@ hb_position_t verticalAdvance(hb_font_t* font, void* fontData, hb_codepoint_t gl
 }
 
 // Both origins are (0, 0): the back end draws vertical glyphs from their vertical origin.
-hb_bool_t zeroOrigin(hb_font_t*, void*, hb_codepoint_t, hb_position_t* x, hb_position_t* y,
-                     void*) {
+hb_bool_t zeroOrigin(hb_font_t*, void*, hb_codepoint_t, hb_position_t* x, hb_position_t* y, void*) {
     *x = 0;
     *y = 0;
     return true;

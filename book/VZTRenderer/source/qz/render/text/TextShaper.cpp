@@ -198,8 +198,8 @@ int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
         const int32_t p = sourceFirst_ + position;
         const int32_t count = source_.last - source_.first + 1;
         const int32_t* end = source_.offsets + count + 1;
-        const int32_t k = static_cast<int32_t>(std::upper_bound(source_.offsets, end, p) -
-                                               source_.offsets) - 1;
+        const int32_t k =
+            static_cast<int32_t>(std::upper_bound(source_.offsets, end, p) - source_.offsets) - 1;
         c = source_.first + k;
     }
     return std::clamp(c, shapedFirst_, std::max(shapedFirst_, shapedLast_));

@@ -31,11 +31,30 @@ constexpr float kSize = 20;
 
 // Paragraphs of our own words, with ligatures, kerning pairs and punctuation.
 std::vector<std::u32string> bookParagraphs() {
-    const std::u32string words[] = {
-        U"The ",     U"office ",  U"affluent ", U"reader ",   U"waited, ",  U"quietly ",
-        U"turning ", U"pages ",   U"of ",       U"a ",        U"fine ",     U"AVATAR ",
-        U"story; ",  U"Typography ", U"flows ", U"like ",     U"water ",    U"\u2014 ",
-        U"efficient, ", U"final, ", U"and ",     U"Wavy. ",   U"\u201CYes,\u201D ", U"she said. "};
+    const std::u32string words[] = {U"The ",
+                                    U"office ",
+                                    U"affluent ",
+                                    U"reader ",
+                                    U"waited, ",
+                                    U"quietly ",
+                                    U"turning ",
+                                    U"pages ",
+                                    U"of ",
+                                    U"a ",
+                                    U"fine ",
+                                    U"AVATAR ",
+                                    U"story; ",
+                                    U"Typography ",
+                                    U"flows ",
+                                    U"like ",
+                                    U"water ",
+                                    U"\u2014 ",
+                                    U"efficient, ",
+                                    U"final, ",
+                                    U"and ",
+                                    U"Wavy. ",
+                                    U"\u201CYes,\u201D ",
+                                    U"she said. "};
     std::vector<std::u32string> out;
     size_t k = 0;
     for (int p = 0; p < 40; ++p) {

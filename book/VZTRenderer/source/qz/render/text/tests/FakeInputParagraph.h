@@ -43,7 +43,8 @@ class FakeInputParagraph : public text::InputParagraph {
     float getBoxEdge(qzsdk::PropertyName) const override { return 0; }
     bool hasSection() const override { return false; }
     uint32_t getParagraphId() const override { return 0; }
-    std::shared_ptr<RenderPropertyList> createBookPropertyList(const text::TextFrame*) const override {
+    std::shared_ptr<RenderPropertyList> createBookPropertyList(
+        const text::TextFrame*) const override {
         return nullptr;
     }
     std::shared_ptr<RenderPropertyList> createRenderPropertyList(

@@ -51,10 +51,12 @@ TEST_F(RunFallbackTest, MissingCharactersMoveToTheFontTheFallbackSearchPicks) {
     // Glyph ranges follow each other and the glyphs are the pieces' fonts' own.
     EXPECT_EQ(han.firstGlyph, before.lastGlyph + 1);
     EXPECT_EQ(after.firstGlyph, han.lastGlyph + 1);
-    EXPECT_EQ(static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(han.firstGlyph)].glyphId),
-              han.getFontInstance()->getGlyphIndex(0x6F22));
-    EXPECT_EQ(static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(after.lastGlyph)].glyphId),
-              latin->getGlyphIndex('d'));
+    EXPECT_EQ(
+        static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(han.firstGlyph)].glyphId),
+        han.getFontInstance()->getGlyphIndex(0x6F22));
+    EXPECT_EQ(
+        static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(after.lastGlyph)].glyphId),
+        latin->getGlyphIndex('d'));
     EXPECT_EQ(findGroupOfCharacter(7, *layout.characters, *layout.glyphs).firstCluster,
               after.lastGlyph);
 }
@@ -119,10 +121,17 @@ TEST_F(RunFallbackTest, WhiteSpaceTheFontLacksGetsItsTypographicWidth) {
         uint32_t c;
         float width;
     } table[] = {
-        {0x2003, em},       {0x2002, em * 0.5f},   {0x2004, em / 3},
-        {0x2005, em / 4},   {0x2006, em / 6},      {0x2007, font->getZeroAdvance()},
-        {0x2009, em * 0.2f}, {0x200A, em / 12},    {0x202F, em / 5},
-        {0x205F, em * 4 / 18}, {0x0020, font->getSpaceAdvance()},
+        {0x2003, em},
+        {0x2002, em * 0.5f},
+        {0x2004, em / 3},
+        {0x2005, em / 4},
+        {0x2006, em / 6},
+        {0x2007, font->getZeroAdvance()},
+        {0x2009, em * 0.2f},
+        {0x200A, em / 12},
+        {0x202F, em / 5},
+        {0x205F, em * 4 / 18},
+        {0x0020, font->getSpaceAdvance()},
     };
     for (const auto& row : table) {
         EXPECT_FLOAT_EQ(getAdvanceWidthForSpace(font.get(), row.c), row.width) << row.c;
@@ -144,7 +153,6 @@ TEST_F(RunFallbackTest, WhiteSpaceTheFontLacksGetsItsTypographicWidth) {
     }
     GTEST_SKIP() << "every candidate font has U+2003";
 }
-
 
 }  // namespace
 }  // namespace qz

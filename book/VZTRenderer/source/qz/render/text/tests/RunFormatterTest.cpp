@@ -22,8 +22,8 @@ using testing::px;
 class RunFormatterTest : public testing::ShapingFixture {
   protected:
     const GlyphEntry& glyphOf(const TextLayout& layout, int32_t character) {
-        const CharacterGroup unit = findGroupOfCharacter(character, *layout.characters,
-                                                         *layout.glyphs);
+        const CharacterGroup unit =
+            findGroupOfCharacter(character, *layout.characters, *layout.glyphs);
         return (*layout.glyphs)[static_cast<uint32_t>(unit.firstCluster)];
     }
 };
@@ -223,8 +223,7 @@ class ParagraphFormattingTest : public testing::ShapingFixture {
 };
 
 TEST_F(ParagraphFormattingTest, AMixedParagraphBecomesShapedRunsWithEveryGlyphFound) {
-    const std::u32string text =
-        U"Hello \u0645\u0631\u062D\u0628\u0627 \u6F22\u5B57\nend";
+    const std::u32string text = U"Hello \u0645\u0631\u062D\u0628\u0627 \u6F22\u5B57\nend";
     TextLayout& layout = paragraphOf(text, "georgia");
     layout.prepareRuns(0, true);
     layout.formatRuns(0, -1);
@@ -277,8 +276,9 @@ TEST_F(ParagraphFormattingTest, TransformedTextMapsItsGlyphsBackToTheSourceChara
                   font->getGlyphIndex('S'));
     }
     const CharacterGroup e = findGroupOfCharacter(5, *layout.characters, *layout.glyphs);
-    EXPECT_EQ(static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(e.firstCluster)].glyphId),
-              font->getGlyphIndex('E'));
+    EXPECT_EQ(
+        static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(e.firstCluster)].glyphId),
+        font->getGlyphIndex('E'));
 }
 
 }  // namespace

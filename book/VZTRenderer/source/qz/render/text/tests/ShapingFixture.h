@@ -100,9 +100,8 @@ class ShapingFixture : public RunFixture {
         auto s = style(size);
         s->setProperty(qzsdk::qzSymbol("font_family"), text(family), false);
         layout_->style = s;
-        layout_->runs.emplace_back(layout_->glyphs, layout_->characters, &settings_,
-                                   s->clone(true), 0, 0,
-                                   static_cast<int32_t>(textOf.size()) - 1);
+        layout_->runs.emplace_back(layout_->glyphs, layout_->characters, &settings_, s->clone(true),
+                                   0, 0, static_cast<int32_t>(textOf.size()) - 1);
         TextRun& r = layout_->runs.back();
         resolvedRun(r);
         r.script = script;

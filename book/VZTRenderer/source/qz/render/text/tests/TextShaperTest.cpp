@@ -32,22 +32,27 @@ TEST_F(TextShaperTest, GlyphsMatchHarfBuzzCalledDirectly) {
     const ShapingCase cases[] = {
         {"latin ligatures and kerning", "baskerville", U"office affluent AVATAR Typography",
          USCRIPT_LATIN, "en", 0, false},
-        {"arabic", "Noto Naskh Arabic", U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+        {"arabic", "Noto Naskh Arabic",
+         U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
          USCRIPT_ARABIC, "ar", 1, false},
-        {"devanagari", "Noto Sans Devanagari", U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F",
-         USCRIPT_DEVANAGARI, "hi", 0, false},
-        {"thai", "__code2000__", U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+        {"devanagari", "Noto Sans Devanagari",
+         U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F", USCRIPT_DEVANAGARI, "hi",
+         0, false},
+        {"thai", "__code2000__",
+         U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
          USCRIPT_THAI, "th", 0, false},
-        {"japanese horizontal", "STHeiti", U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002",
-         USCRIPT_HAN, "ja", 0, false},
-        {"japanese vertical", "STHeiti", U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002\u30FC",
-         USCRIPT_HAN, "ja", 0, true},
+        {"japanese horizontal", "STHeiti",
+         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002", USCRIPT_HAN, "ja",
+         0, false},
+        {"japanese vertical", "STHeiti",
+         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002\u30FC", USCRIPT_HAN,
+         "ja", 0, true},
     };
     for (const ShapingCase& c : cases) {
         SCOPED_TRACE(c.name);
         const float size = 24;
-        TextLayout& layout = layoutOf(c.text, c.family, size, c.script, c.language, c.level,
-                                      c.upright);
+        TextLayout& layout =
+            layoutOf(c.text, c.family, size, c.script, c.language, c.level, c.upright);
         TextRun& run = layout.runs.front();
         const std::string path = fontPathOf(run);
         ASSERT_FALSE(path.empty());
