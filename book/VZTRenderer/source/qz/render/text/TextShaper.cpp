@@ -268,7 +268,12 @@ void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, in
                 ge = glyphGroupEnd(ge + 1);
             }
         }
-        setGroupMapping(characters, glyphs, c, ce, firstGlyph + g, firstGlyph + ge);
+        if (c == ce && g == ge) {
+            characters[static_cast<size_t>(c)].glyph = firstGlyph + g;
+            glyphs[static_cast<uint32_t>(firstGlyph + g)].cluster = c;
+        } else {
+            setGroupMapping(characters, glyphs, c, ce, firstGlyph + g, firstGlyph + ge);
+        }
         for (int32_t k = g; k <= ge; ++k) {
             if (infos[k].codepoint == 0) {
                 addMissingCharacters(missing, c, ce);
