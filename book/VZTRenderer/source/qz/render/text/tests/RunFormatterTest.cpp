@@ -387,3 +387,55 @@ TEST_F(FormattingWithInputTest, TheReadersLigatureSwitchTurnsLigaturesOff) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+class HostileTextTest : public testing::ShapingFixture {};
+
+TEST_F(HostileTextTest, AnyCodePointsFormatIntoCoveredGlyphRanges) {
+    // Book text is outside input: controls, lone surrogates, values past U+10FFFF, joiner
+    // chains, marks without a base, variation selectors and mixed scripts, in runs of every
+    // direction and orientation.
+    const uint32_t pool[] = {0x0000, 0x0009,  0x000A,   0x000D,   0x0020,    0x0041, 0x0301, 0x05D0,
+                             0x0627, 0x0644,  0x093F,   0x0E31,   0x200D,    0x200C, 0x2028, 0x2060,
+                             0x3000, 0x300C,  0x4E00,   0xD800,   0xDFFF,    0xFE0F, 0xFEFF, 0xFFFC,
+                             0xFFFF, 0x1F469, 0x10FFFF, 0x110000, 0xFFFFFFFF};
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 24; ++round) {
+        std::u32string text;
+        const size_t length = 1 + next() % 40;
+        for (size_t i = 0; i < length; ++i) {
+            text.push_back(static_cast<char32_t>(pool[next() % std::size(pool)]));
+        }
+        const uint8_t level = static_cast<uint8_t>(next() % 2);
+        const bool upright = next() % 3 == 0;
+        TextLayout& layout =
+            layoutOf(text, round % 2 ? "georgia" : "STHeiti", 16,
+                     round % 3 ? USCRIPT_LATIN : USCRIPT_ARABIC, "en", level, upright);
+        layout.formatRuns(0, -1);
+        int32_t glyphsSeen = 0;
+        int32_t charsSeen = 0;
+        for (const TextRun& r : layout.runs) {
+            EXPECT_EQ(r.firstChar, charsSeen);
+            EXPECT_EQ(r.firstGlyph, glyphsSeen);
+            EXPECT_LE(r.firstGlyph, r.lastGlyph);
+            charsSeen = r.lastChar + 1;
+            glyphsSeen = r.lastGlyph + 1;
+        }
+        EXPECT_EQ(charsSeen, static_cast<int32_t>(text.size()));
+        EXPECT_EQ(layout.glyphs->count, static_cast<uint32_t>(glyphsSeen));
+        for (int32_t c = 0; c < charsSeen; ++c) {
+            const CharacterGroup unit = findGroupOfCharacter(c, *layout.characters, *layout.glyphs);
+            EXPECT_GE(unit.firstCluster, 0) << "round " << round << " character " << c;
+            EXPECT_LT(unit.lastCluster, glyphsSeen) << "round " << round << " character " << c;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz
