@@ -18,6 +18,7 @@ class FakeInputParagraph : public text::InputParagraph {
     float spaceBefore = 0;
     bool annotatedObjects = false;
     uint32_t dropCapChars = 0;
+    Container* object = nullptr;  // the container every inline object gets
     int objectRequests = 0;
 
     const ParagraphModel& getParagraph() const override { return model_; }
@@ -62,7 +63,7 @@ class FakeInputParagraph : public text::InputParagraph {
                                       bool& annotated) override {
         ++objectRequests;
         annotated = annotatedObjects;
-        return nullptr;
+        return object;
     }
     std::vector<InlineObjectRecord>& getInlineObjects() override { return objects_; }
     std::vector<InlineObjectRecord>& getInlineObjectsForLayout() override { return objects_; }

@@ -12,6 +12,7 @@
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunShaping.h"
+#include "qz/render/tree/tests/ContainerFixture.h"
 
 namespace qz {
 namespace {
@@ -313,6 +314,33 @@ TEST_F(FormattingWithInputTest, ObjectPlaceholdersTakeNoRoomWhenTheObjectIsMissi
         EXPECT_EQ(runs[2].firstGlyph, object.lastGlyph + 1);
     }
     EXPECT_EQ(input_.objectRequests, 2);
+}
+
+TEST_F(FormattingWithInputTest, AnInlineObjectTakesItsMarginBoxAndRaise) {
+    auto object = qztest::make<StandardContainer>(
+        {{qzSymbol("baseline_shift"), px(3)},
+         {qzSymbol("baseline_style"), testing::symbol(qzSymbol("top"))}});
+    object->setSize(30, 12);
+    const Rectangle margin = object->getMarginRect();
+    ASSERT_GT(margin.width, 0);
+    input_.object = object.get();
+    TextLayout& layout = layoutOf(U"a\uFFFCb", "georgia", 20, USCRIPT_LATIN, "en");
+    layout.input = &input_;
+    auto it = layout.runs.begin();
+    layout.isolateRunRange(it, 1, 1);
+    layout.formatRuns(0, -1);
+    const TextRun& run = layout.runs[1];
+    const GlyphEntry& g = (*layout.glyphs)[static_cast<uint32_t>(run.firstGlyph)];
+    EXPECT_FLOAT_EQ(g.advance, margin.width);
+    EXPECT_FLOAT_EQ(g.cellEnd, margin.width);
+    EXPECT_FLOAT_EQ(run.objectHeight, margin.height);
+    EXPECT_TRUE(run.objectAlignedWithText);
+    EXPECT_FLOAT_EQ(run.raise, 3);
+    EXPECT_EQ(run.baselineStyle, qzSymbol("top"));
+    EXPECT_EQ(run.style->getProperty(qzSymbol("baseline_style")).getPayload(), qzSymbol("top"));
+    EXPECT_FALSE((*layout.characters)[1].has(kTextContainerObject));
+    input_.object = nullptr;
+    layout.runs.clear();
 }
 
 TEST_F(FormattingWithInputTest, TallLineHeightsAreFittedToTheFrame) {
