@@ -10,6 +10,7 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/DropCapRunSizing.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/RunLineMetrics.h"
@@ -48,6 +49,24 @@ int32_t glyphOfCharacter(const UnicodeEntryArray& chars, int32_t c) {
 
 }  // namespace
 
+bool dropCapScaleFor(const DropCapMeasure& m, float target, int32_t lines,
+                     const LineMetrics& metrics, float& scale, float& gap) {
+    // A run without a font, glyphs of no size or no lines leave nothing to scale by: the drop
+    // cap keeps its size rather than taking an infinite or undefined one.
+    if (!m.complete || !(m.height > 0) || lines <= 0) return false;
+    float g = static_cast<float>(lines - 1) * metrics.lineHeight;
+    float s = (target + g) * m.widest / m.height;
+    if (m.depth * s > -metrics.descent && m.height + m.depth > 0) {
+        // Reaching below the last line it spans: scale down so that the depth fits too.
+        s = (target + g - metrics.descent) * m.widest / (m.height + m.depth);
+        g = g - m.depth * s - metrics.descent;
+    }
+    if (!std::isfinite(s) || !(s > 0) || !std::isfinite(g)) return false;
+    scale = s;
+    gap = g;
+    return true;
+}
+
 DropCapScale TextLayout::computeDropcapScale() {
     DropCapScale none;
     if (input == nullptr || !characters || characters->empty()) return none;
@@ -68,18 +87,9 @@ DropCapScale TextLayout::computeDropcapScale() {
     const float target = eastAsianParagraph ? metrics.fontSize : metrics.capHeight;
 
     const DropCapMeasure m = measureDropCapRuns(count, eastAsianParagraph);
-    // A run without a font, or glyphs of no size, leave nothing to scale by: the drop cap
-    // keeps its size rather than taking an infinite or undefined one.
-    if (!m.complete || m.height <= 0) return none;
-
-    float gap = static_cast<float>(lines - 1) * metrics.lineHeight;
-    float scale = (target + gap) * m.widest / m.height;
-    if (m.depth * scale > -metrics.descent && m.height + m.depth > 0) {
-        // Reaching below the last line it spans: scale down so that the depth fits too.
-        scale = (target + gap - metrics.descent) * m.widest / (m.height + m.depth);
-        gap = gap - m.depth * scale - metrics.descent;
-    }
-    if (!std::isfinite(scale) || scale <= 0) return none;
+    float scale = 1.0f;
+    float gap = 0;
+    if (!dropCapScaleFor(m, target, lines, metrics, scale, gap)) return none;
 
     const float margin = applyDropcapScale(scale, gap, m.top * scale - gap - metrics.ascent,
                                            count, metrics, reference);
@@ -87,7 +97,7 @@ DropCapScale TextLayout::computeDropcapScale() {
     return {scale, rtl ? layoutsym::kMarginLeft : layoutsym::kMarginRight, margin};
 }
 
-TextLayout::DropCapMeasure TextLayout::measureDropCapRuns(int32_t count, bool eastAsianParagraph) {
+DropCapMeasure TextLayout::measureDropCapRuns(int32_t count, bool eastAsianParagraph) {
     DropCapMeasure m;
     float bottom = 0;
     int32_t seen = 0;

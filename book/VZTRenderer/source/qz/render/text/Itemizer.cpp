@@ -207,6 +207,7 @@ void TextLayout::itemizeBidi() {
     std::vector<UChar> text;
     text.reserve(static_cast<size_t>(n) + static_cast<size_t>(controls));
     const auto appendControls = [&](int32_t i) {
+        if (bidiControls.empty()) return;
         const auto found = bidiControls.find(i);
         if (found == bidiControls.end()) return;
         for (const BidiControl& c : found->second) text.push_back(static_cast<UChar>(c.character));
@@ -224,31 +225,54 @@ void TextLayout::itemizeBidi() {
                   nullptr, &status);
     if (U_FAILURE(status)) return;
 
+    const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
+    if (U_FAILURE(status) || levels == nullptr) return;
     int32_t position = 0;
     const auto readControlLevels = [&](int32_t i) {
+        if (bidiControls.empty()) return;
         const auto found = bidiControls.find(i);
         if (found == bidiControls.end()) return;
-        for (BidiControl& c : found->second) c.level = ubidi_getLevelAt(bidi.get(), position++);
+        for (BidiControl& c : found->second) c.level = levels[position++];
     };
-    int32_t stretchStart = 0;
-    uint8_t stretchLevel = 0;
-    bool allZero = true;
+    std::vector<LevelStretch> stretches;
     for (int32_t i = 0; i < n; ++i) {
         readControlLevels(i);
-        const uint8_t level = ubidi_getLevelAt(bidi.get(), position++);
-        if (i == 0) {
-            stretchLevel = level;
-        } else if (level != stretchLevel) {
-            setBidiLevelForRange(stretchStart, i - 1, stretchLevel);
-            allZero = allZero && stretchLevel == 0;
-            stretchStart = i;
-            stretchLevel = level;
+        const uint8_t level = levels[position++];
+        if (stretches.empty() || stretches.back().level != level) {
+            stretches.push_back({i, i, level});
+        } else {
+            stretches.back().last = i;
         }
     }
     readControlLevels(n);
-    setBidiLevelForRange(stretchStart, n - 1, stretchLevel);
-    allZero = allZero && stretchLevel == 0;
-    isPlainLeftToRight = allZero;
+    cutRunsByLevel(stretches);
+    isPlainLeftToRight = true;
+    for (const LevelStretch& st : stretches) isPlainLeftToRight = isPlainLeftToRight && st.level == 0;
+}
+
+void TextLayout::cutRunsByLevel(const std::vector<LevelStretch>& stretches) {
+    // The same cuts as setting each stretch's level in turn, made in one pass: every run is
+    // cut where a stretch ends inside it.
+    Runs out;
+    out.reserve(runs.size() + stretches.size());
+    size_t s = 0;
+    for (TextRun& run : runs) {
+        while (s < stretches.size() && stretches[s].last < run.firstChar) ++s;
+        int32_t c = run.firstChar;
+        for (size_t k = s; k < stretches.size(); ++k) {
+            const int32_t end = std::min(run.lastChar, stretches[k].last);
+            if (c == run.firstChar && end == run.lastChar) {
+                run.bidiLevel = stretches[k].level;
+                out.push_back(std::move(run));
+                break;
+            }
+            out.emplace_back(run, c, end, nullptr);
+            out.back().bidiLevel = stretches[k].level;
+            if (end == run.lastChar) break;
+            c = end + 1;
+        }
+    }
+    runs = std::move(out);
 }
 
 void TextLayout::firstStrongScript(TextRun& run, int32_t& index, int32_t& script) const {

@@ -33,6 +33,7 @@ class LayoutState;
 class PaginationLayoutPolicy;
 class RenderPropertyList;
 class TextShaper;
+struct DropCapMeasure;
 
 namespace text {
 class InputParagraph;
@@ -233,14 +234,13 @@ class TextLayout {
     int32_t firstLineCount = -1;
 
   private:
-    // What the walk over the drop-cap runs measures.
-    struct DropCapMeasure {
-        float widest = 1.0f;  // the largest font_scale, at least 1
-        float height = 0;     // the largest cap height (em size for Chinese and Japanese)
-        float top = 0;        // the highest glyph top above the baseline
-        float depth = 0;      // how deep the glyphs and underlines reach below it
-        bool complete = true;
+    // Characters [first, last] at one bidi level.
+    struct LevelStretch {
+        int32_t first;
+        int32_t last;
+        uint8_t level;
     };
+    void cutRunsByLevel(const std::vector<LevelStretch>& stretches);
     DropCapMeasure measureDropCapRuns(int32_t count, bool eastAsianParagraph);
     // The side margin beside the drop cap's last character c.
     float sideMarginOf(const TextRun& run, int32_t c, qzsdk::SymbolID side,

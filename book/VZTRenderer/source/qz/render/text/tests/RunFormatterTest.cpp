@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "FakeInputParagraph.h"
+#include "FormattingInputParagraph.h"
 #include "ShapingFixture.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -290,7 +290,7 @@ namespace {
 
 class FormattingWithInputTest : public testing::ShapingFixture {
   protected:
-    testing::FakeInputParagraph input_;
+    testing::FormattingInputParagraph input_;
     RenderDocSection section_;
 };
 
