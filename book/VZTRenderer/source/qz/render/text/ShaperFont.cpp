@@ -65,7 +65,9 @@ CachedGlyphMetrics glyphMetrics(const ShaperFontData& font, uint32_t glyph) {
     return m;
 }
 
-hb_bool_t noFontExtents(hb_font_t*, void*, hb_font_extents_t*, void*) {
+// Line extents are the layout's business: zero, and reported as not provided.
+hb_bool_t noFontExtents(hb_font_t*, void*, hb_font_extents_t* extents, void*) {
+    *extents = hb_font_extents_t{};
     return false;
 }
 
