@@ -19,6 +19,7 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/InputParagraph.h"
+#include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunShaping.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
@@ -38,6 +39,7 @@ constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayou
 constexpr uint32_t kObjectReplacement = 0xFFFC;
 constexpr int kTextContentType = 18;
 constexpr int kTextLineType = 19;
+constexpr uint32_t kLineUnitCode = 5;  // the stored unit code of lh lengths
 
 constexpr SymbolID kTextTransform = qzSymbol("text_transform");
 constexpr SymbolID kGlyphTransform = qzSymbol("glyph_transform");
@@ -87,15 +89,6 @@ bool ligatureSwitch(const RenderPropertyList* style) {
     RenderDocSection* section = style != nullptr ? style->getRenderContext() : nullptr;
     const auto settings = section != nullptr ? section->getLayoutSettings() : nullptr;
     return !settings || settings->ligatures;
-}
-
-// The first character of glyph g's cluster: the nearest glyph at or before g that starts one.
-int32_t clusterCharacterOf(const GlyphEntryVector& glyphs, int32_t g, int32_t fallback) {
-    for (int32_t k = g; k >= 0; --k) {
-        const int32_t c = glyphs[static_cast<uint32_t>(k)].cluster;
-        if (c >= 0) return c;
-    }
-    return fallback;
 }
 
 // The first text line of an object, searched depth-first through its children in order.
@@ -153,9 +146,8 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
     Container* object = nullptr;
     if (layout.input != nullptr) {
         const auto runStyle = std::const_pointer_cast<RenderPropertyList>(run.style);
-        object = layout.input->initializeInlineObject(layout.layoutState.lock().get(),
-                                                      static_cast<uint32_t>(k), 0.0f, runStyle,
-                                                      annotated);
+        object = layout.input->initializeInlineObject(
+            layout.layoutState.lock().get(), static_cast<uint32_t>(k), 0.0f, runStyle, annotated);
     }
     if (annotated) entry.flags |= kDetachedObject;
     if (object == nullptr) {
@@ -177,8 +169,7 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
     if (objectStyle != nullptr) {
         const PropertyValue shift = objectStyle->getProperty(kBaselineShift);
         if (!shift.isUnset() && shift.asFloat() != 0.0f) {
-            const MeasureContext context(objectStyle,
-                                         objectStyle->getFontInfo().getLineHeight());
+            const MeasureContext context(objectStyle, objectStyle->getFontInfo().getLineHeight());
             const float raise = asMeasure(shift, context);
             run.raise = aligned ? run.raise + raise : raise;
         }
@@ -208,21 +199,23 @@ void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& f
     GlyphEntryVector& glyphArray = *layout.glyphs;
     for (int32_t g = run.firstGlyph; g <= run.lastGlyph; ++g) {
         GlyphEntry& e = glyphArray[static_cast<uint32_t>(g)];
-        const int32_t k = clusterCharacterOf(glyphArray, g, run.firstChar);
+        const CharacterGroup unit = findGroupOfCluster(g, chars, glyphArray);
+        const int32_t k = unit.firstChar;
         const uint32_t ch = chars[static_cast<size_t>(k)].codePoint;
         if (ch == 0 || ch == 0x0A || ch == 0x0D) {
             e.glyphId = GlyphEntry::kNoGlyph;
         } else if (ch == kObjectReplacement) {
             formatEmbeddedObject(layout, run, k, e);
             e.glyphId = static_cast<int32_t>(font.getSpaceGlyph());
-        } else if (e.cluster >= 0 &&
+        } else if (g == unit.firstCluster &&
                    u_hasBinaryProperty(static_cast<UChar32>(ch),
                                        UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
                    u_iscntrl(static_cast<UChar32>(ch))) {
             e.glyphId = GlyphEntry::kNoGlyph;
             e.advance = e.naturalAdvance = 0;
         } else if (e.glyphId != GlyphEntry::kNoGlyph) {
-            if (e.glyphId == GlyphEntry::kMissingGlyph && !u_isUWhiteSpace(static_cast<UChar32>(ch))) {
+            if (e.glyphId == GlyphEntry::kMissingGlyph &&
+                !u_isUWhiteSpace(static_cast<UChar32>(ch))) {
                 e.advance = e.cellEnd = font.glyphAdvance(0);
             }
             e.naturalAdvance = e.advance;
@@ -271,7 +264,7 @@ void TextLayout::prepareRuns(uint32_t from, bool rebuild) {
             run.fixedWidthState = -1;
         }
     }
-    splitAtHardLineBreaks(runs);
+    splitAtHardLineBreaks(*this);
     if (typography && typography->vertical) itemizeOrientation();
     if (from == 0) {
         const uint32_t dropCapLines = input != nullptr ? input->getDropCapLines() : 0;
@@ -285,7 +278,8 @@ void TextLayout::prepareRuns(uint32_t from, bool rebuild) {
     }
 }
 
-void splitAtHardLineBreaks(std::vector<TextRun>& runs) {
+void splitAtHardLineBreaks(TextLayout& layout) {
+    TextLayout::Runs& runs = layout.runs;
     for (size_t i = 0; i < runs.size(); ++i) {
         const TextRun& run = runs[i];
         const UnicodeEntryArray& chars = *run.characters;
@@ -295,7 +289,8 @@ void splitAtHardLineBreaks(std::vector<TextRun>& runs) {
             const bool loneReturn =
                 code == 0x0D && chars[static_cast<size_t>(c + 1)].codePoint != 0x0A;
             if (lineFeed || loneReturn) {
-                isolateCharacters(runs, i, run.firstChar, c);
+                auto it = runs.begin() + static_cast<std::ptrdiff_t>(i);
+                layout.isolateRunRange(it, run.firstChar, c);
                 break;
             }
         }
@@ -323,9 +318,9 @@ void TextLayout::formatRuns(uint32_t from, int32_t last) {
         caseBuffer = CaseTransformBuffer();
         if (!hasOwnWidth(runs[i])) {
             const RenderPropertyList* runStyle = runs[i].style.get();
-            const bool transform = runStyle != nullptr &&
-                                   (!runStyle->getProperty(kTextTransform).isUnset() ||
-                                    !runStyle->getProperty(kGlyphTransform).isUnset());
+            const bool transform =
+                runStyle != nullptr && (!runStyle->getProperty(kTextTransform).isUnset() ||
+                                        !runStyle->getProperty(kGlyphTransform).isUnset());
             if (transform) {
                 auto it = runs.begin() + static_cast<std::ptrdiff_t>(i);
                 transformRunCase(it);
@@ -470,8 +465,7 @@ void TextLayout::fitRunLineHeights() {
     for (TextRun& run : runs) {
         if (!run.style) continue;
         const PropertyValue v = run.style->getProperty(kLineHeight);
-        const bool inLines =
-            v.isFloat() && (v.getKind() & 0xFF) == static_cast<uint32_t>(PropertyValue::lh);
+        const bool inLines = v.isFloat() && (v.getKind() & 0xFF) == kLineUnitCode;
         if (!inLines || !(v.asFloat() > 1.0f)) continue;
         if (!(run.style->getFontInfo().getLineHeight() + s > h)) continue;
         const float size = run.getFontSize();

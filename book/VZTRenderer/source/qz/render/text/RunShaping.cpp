@@ -55,6 +55,11 @@ void ensureGlyphs(GlyphEntryVector& glyphs, uint32_t needed) {
     if (glyphs.capacity() < needed + 3) glyphs.reserveEntries(needed + 3 + needed / 4);
 }
 
+// The glyph array's count covers the first n entries.
+void coverGlyphs(GlyphEntryVector& glyphs, int32_t n) {
+    glyphs.count = std::max(glyphs.count, static_cast<uint32_t>(n));
+}
+
 void ownStyle(TextRun& run) {
     if (run.style && run.style.use_count() > 1) run.style = run.style->clone(true);
 }
@@ -111,12 +116,11 @@ void giveMissingSpacesWidths(TextLayout& layout, TextRun& run, int32_t firstGlyp
     const auto font = run.getFontInstance();
     if (!font) return;
     GlyphEntryVector& glyphArray = *layout.glyphs;
-    int32_t clusterChar = run.firstChar;
     for (int32_t g = firstGlyph; g <= lastGlyph; ++g) {
         GlyphEntry& e = glyphArray[static_cast<uint32_t>(g)];
-        if (e.cluster >= 0) clusterChar = e.cluster;
         if (e.glyphId != GlyphEntry::kMissingGlyph) continue;
-        const uint32_t c = (*layout.characters)[static_cast<size_t>(clusterChar)].codePoint;
+        const int32_t first = findGroupOfCluster(g, *layout.characters, glyphArray).firstChar;
+        const uint32_t c = (*layout.characters)[static_cast<size_t>(first)].codePoint;
         if (!isWhiteSpace(c)) continue;
         e.glyphId = static_cast<int32_t>(font->getSpaceGlyph());
         e.advance = getAdvanceWidthForSpace(font.get(), c);
@@ -129,33 +133,6 @@ void giveMissingSpacesWidths(TextLayout& layout, TextRun& run, int32_t firstGlyp
 
 }  // namespace
 
-size_t isolateCharacters(std::vector<TextRun>& runs, size_t index, int32_t first, int32_t last) {
-    if (index >= runs.size()) return index;
-    if (runs[index].firstChar < first && runs[index].lastChar >= first) {
-        TextRun right = runs[index];
-        right.prependJoiner = 0;
-        runs[index].appendJoiner = 0;
-        runs[index].setCharRange(runs[index].firstChar, first - 1);
-        right.setCharRange(first, right.lastChar);
-        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(right));
-        ++index;
-    }
-    if (runs[index].lastChar > last && runs[index].firstChar <= last) {
-        TextRun right = runs[index];
-        right.prependJoiner = 0;
-        runs[index].appendJoiner = 0;
-        runs[index].setCharRange(runs[index].firstChar, last);
-        right.setCharRange(last + 1, right.lastChar);
-        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(right));
-    }
-    TextRun& piece = runs[index];
-    if (piece.style && piece.style.use_count() > 1) {
-        piece.style = piece.style->clone(true);
-        piece.fixedWidthState = -1;
-    }
-    return index;
-}
-
 void TextLayout::shapeRun(TextRun& run, MissingGlyphReport& report) {
     if (!characters || !glyphs || run.firstChar > run.lastChar) return;
     UnicodeEntryArray& chars = *characters;
@@ -166,13 +143,14 @@ void TextLayout::shapeRun(TextRun& run, MissingGlyphReport& report) {
     int32_t n = 0;
     if (resolvedRun(run).fixedWidthState == 1) {
         ensureGlyphs(glyphArray, static_cast<uint32_t>(g0 + 1));
+        coverGlyphs(glyphArray, g0 + 1);
         GlyphEntry e = initialGlyph(run.firstChar);
         e.glyphId = 1;
         glyphArray[static_cast<uint32_t>(g0)] = e;
         for (int32_t c = run.firstChar; c <= run.lastChar; ++c) {
-            chars[static_cast<size_t>(c)].glyph = g0;
             chars[static_cast<size_t>(c)].flags = 0;
         }
+        setGroupMapping(chars, glyphArray, run.firstChar, run.lastChar, g0, g0);
         chars[static_cast<size_t>(run.firstChar)].flags |= kClusterStart | kWordStart;
         chars[static_cast<size_t>(run.lastChar)].flags |= kClusterEnd | kWordEnd;
         n = 1;
@@ -182,16 +160,16 @@ void TextLayout::shapeRun(TextRun& run, MissingGlyphReport& report) {
         n = textShaper.shape(run);
         if (n > 0) {
             ensureGlyphs(glyphArray, static_cast<uint32_t>(g0 + n));
+            coverGlyphs(glyphArray, g0 + n);
             textShaper.readGlyphs(chars, run.firstChar, run.lastChar, glyphArray, g0, g0 + n - 1,
                                   report, run);
         } else {
             ensureGlyphs(glyphArray, static_cast<uint32_t>(g0 + 1));
+            coverGlyphs(glyphArray, g0 + 1);
             GlyphEntry e = initialGlyph(run.firstChar);
             e.glyphId = GlyphEntry::kNoGlyph;
             glyphArray[static_cast<uint32_t>(g0)] = e;
-            for (int32_t c = run.firstChar; c <= run.lastChar; ++c) {
-                chars[static_cast<size_t>(c)].glyph = c == run.firstChar ? g0 : -1;
-            }
+            setGroupMapping(chars, glyphArray, run.firstChar, run.lastChar, g0, g0);
             n = 1;
         }
         giveMissingSpacesWidths(*this, run, g0, g0 + n - 1);
@@ -278,10 +256,22 @@ void TextLayout::applyFallbackFont(RunIterator& run,
                                    int32_t firstChar, int32_t lastChar) {
     if (!font || !characters || !glyphs) return;
     const UnicodeEntryArray& chars = *characters;
+    const int32_t firstBeforeSplit = run->firstChar;
     const int32_t lastBeforeSplit = run->lastChar;
-    size_t index =
-        isolateCharacters(runs, static_cast<size_t>(run - runs.begin()), firstChar, lastChar);
+    const uint8_t prepend = run->prependJoiner;
+    const uint8_t append = run->appendJoiner;
+    RunIterator it = run;
+    isolateRunRange(it, firstChar, lastChar);
+    const size_t index = static_cast<size_t>(it - runs.begin());
     TextRun& piece = runs[index];
+    // Joiners stay on the outer ends of what was one run; the cuts get them below only where
+    // the text joins across.
+    piece.prependJoiner = piece.firstChar == firstBeforeSplit ? prepend : 0;
+    piece.appendJoiner = piece.lastChar == lastBeforeSplit ? append : 0;
+    if (piece.firstChar != firstBeforeSplit && index > 0) runs[index - 1].appendJoiner = 0;
+    if (piece.lastChar != lastBeforeSplit && index + 1 < runs.size()) {
+        runs[index + 1].prependJoiner = 0;
+    }
     if (index > 0 && runs[index - 1].lastChar == piece.firstChar - 1 &&
         joinsAcross(chars, piece.firstChar - 1)) {
         piece.prependJoiner = 1;

@@ -20,6 +20,7 @@ thread_local ShaperCaches* tCurrentCaches = nullptr;
 struct ShaperFontData {
     fontaccess::FontInstance* instance;
     uint64_t id;
+    uint32_t idHash;
 };
 
 std::atomic<uint64_t> gNextShaperFontId{1};
@@ -50,7 +51,7 @@ hb_position_t toUnits(float pixels) {
 
 CachedGlyphMetrics glyphMetrics(const ShaperFontData& font, uint32_t glyph) {
     ShaperCaches* caches = tCurrentCaches;
-    const ShaperCacheKey key{font.id, glyph};
+    const ShaperCacheKey key(font.id, font.idHash, glyph);
     if (caches != nullptr) {
         const auto found = caches->metrics.find(key);
         if (found != caches->metrics.end()) return found->second;
@@ -64,7 +65,9 @@ CachedGlyphMetrics glyphMetrics(const ShaperFontData& font, uint32_t glyph) {
     return m;
 }
 
-hb_bool_t noFontExtents(hb_font_t*, void*, hb_font_extents_t*, void*) {
+// Line extents are the layout's business: zero, and reported as not provided.
+hb_bool_t noFontExtents(hb_font_t*, void*, hb_font_extents_t* extents, void*) {
+    *extents = hb_font_extents_t{};
     return false;
 }
 
@@ -72,7 +75,7 @@ hb_bool_t nominalGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode, hb_co
                        void*) {
     const ShaperFontData& font = dataOf(fontData);
     ShaperCaches* caches = tCurrentCaches;
-    const ShaperCacheKey key{font.id, unicode};
+    const ShaperCacheKey key(font.id, font.idHash, unicode);
     if (caches != nullptr) {
         const auto found = caches->glyphs.find(key);
         if (found != caches->glyphs.end()) {
@@ -85,6 +88,23 @@ hb_bool_t nominalGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode, hb_co
     return *glyph != 0;
 }
 
+// The batch forms: one pass over the shaper's arrays, strides in bytes.
+template <typename T>
+T* advanceBy(T* p, unsigned stride) {
+    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) + stride);
+}
+
+unsigned nominalGlyphs(hb_font_t* font, void* fontData, unsigned count,
+                       const hb_codepoint_t* unicode, unsigned unicodeStride, hb_codepoint_t* glyph,
+                       unsigned glyphStride, void* user) {
+    for (unsigned i = 0; i < count; ++i) {
+        if (!nominalGlyph(font, fontData, *unicode, glyph, user)) return i;
+        unicode = advanceBy(unicode, unicodeStride);
+        glyph = advanceBy(glyph, glyphStride);
+    }
+    return count;
+}
+
 hb_bool_t variationGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode,
                          hb_codepoint_t selector, hb_codepoint_t* glyph, void*) {
     *glyph = dataOf(fontData).instance->getVariantGlyphIndex(unicode, selector);
@@ -95,13 +115,23 @@ hb_position_t horizontalAdvance(hb_font_t*, void* fontData, hb_codepoint_t glyph
     return toUnits(glyphMetrics(dataOf(fontData), glyph).advance);
 }
 
+void horizontalAdvances(hb_font_t*, void* fontData, unsigned count, const hb_codepoint_t* glyph,
+                        unsigned glyphStride, hb_position_t* advance, unsigned advanceStride,
+                        void*) {
+    const ShaperFontData& font = dataOf(fontData);
+    for (unsigned i = 0; i < count; ++i) {
+        *advance = toUnits(glyphMetrics(font, *glyph).advance);
+        glyph = advanceBy(glyph, glyphStride);
+        advance = advanceBy(advance, advanceStride);
+    }
+}
+
 hb_position_t verticalAdvance(hb_font_t* font, void* fontData, hb_codepoint_t glyph, void* user) {
     return -horizontalAdvance(font, fontData, glyph, user);
 }
 
 // Both origins are (0, 0): the back end draws vertical glyphs from their vertical origin.
-hb_bool_t zeroOrigin(hb_font_t*, void*, hb_codepoint_t, hb_position_t* x, hb_position_t* y,
-                     void*) {
+hb_bool_t zeroOrigin(hb_font_t*, void*, hb_codepoint_t, hb_position_t* x, hb_position_t* y, void*) {
     *x = 0;
     *y = 0;
     return true;
@@ -150,8 +180,10 @@ hb_font_funcs_t* makeFontFuncs() {
     hb_font_funcs_set_font_h_extents_func(f, noFontExtents, nullptr, nullptr);
     hb_font_funcs_set_font_v_extents_func(f, noFontExtents, nullptr, nullptr);
     hb_font_funcs_set_nominal_glyph_func(f, nominalGlyph, nullptr, nullptr);
+    hb_font_funcs_set_nominal_glyphs_func(f, nominalGlyphs, nullptr, nullptr);
     hb_font_funcs_set_variation_glyph_func(f, variationGlyph, nullptr, nullptr);
     hb_font_funcs_set_glyph_h_advance_func(f, horizontalAdvance, nullptr, nullptr);
+    hb_font_funcs_set_glyph_h_advances_func(f, horizontalAdvances, nullptr, nullptr);
     hb_font_funcs_set_glyph_v_advance_func(f, verticalAdvance, nullptr, nullptr);
     hb_font_funcs_set_glyph_h_origin_func(f, zeroOrigin, nullptr, nullptr);
     hb_font_funcs_set_glyph_v_origin_func(f, zeroOrigin, nullptr, nullptr);
@@ -182,10 +214,12 @@ uint32_t jenkinsHash(uint32_t a) {
     return a;
 }
 
+uint32_t ShaperCacheKey::hashFontId(uint64_t id) {
+    return jenkinsHash(static_cast<uint32_t>(id)) ^ jenkinsHash(static_cast<uint32_t>(id >> 32));
+}
+
 size_t ShaperCacheKeyHash::operator()(const ShaperCacheKey& key) const {
-    const uint32_t id = jenkinsHash(static_cast<uint32_t>(key.fontId)) ^
-                        jenkinsHash(static_cast<uint32_t>(key.fontId >> 32));
-    return id ^ jenkinsHash(key.value);
+    return key.fontHash ^ jenkinsHash(key.value);
 }
 
 ShaperCaches::ShaperCaches() {
@@ -227,7 +261,8 @@ hb_font_t* createShaperFont(fontaccess::FontInstance* instance, hb_face_t* face)
     const float size = instance->getSize();
     hb_font_set_scale(font, scaleOf(instance->getScaleX(), size),
                       scaleOf(instance->getScaleY(), size));
-    auto* data = new ShaperFontData{instance, gNextShaperFontId.fetch_add(1)};
+    const uint64_t id = gNextShaperFontId.fetch_add(1);
+    auto* data = new ShaperFontData{instance, id, ShaperCacheKey::hashFontId(id)};
     hb_font_set_funcs(font, shaperFontFuncs(), data, deleteFontData);
     hb_font_set_user_data(font, &gFontIdKey, data, nullptr, true);
     hb_font_make_immutable(font);

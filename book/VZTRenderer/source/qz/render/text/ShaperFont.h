@@ -22,10 +22,22 @@ uint32_t jenkinsHash(uint32_t a);
 // out once per shaper font and never reused, so an entry cannot outlive its font and answer
 // for another one that happens to take the same address.
 struct ShaperCacheKey {
+    ShaperCacheKey() = default;
+    ShaperCacheKey(uint64_t id, uint32_t v) : fontId(id), value(v), fontHash(hashFontId(id)) {}
+    // With the font id's hash made once per font.
+    ShaperCacheKey(uint64_t id, uint32_t idHash, uint32_t v)
+        : fontId(id), value(v), fontHash(idHash) {}
+
+    // H of the id's two 32-bit halves, combined.
+    static uint32_t hashFontId(uint64_t id);
+
     uint64_t fontId = 0;
     uint32_t value = 0;
+    uint32_t fontHash = 0;  // follows from fontId
 
-    bool operator==(const ShaperCacheKey&) const = default;
+    bool operator==(const ShaperCacheKey& o) const {
+        return fontId == o.fontId && value == o.value;
+    }
 };
 
 struct ShaperCacheKeyHash {

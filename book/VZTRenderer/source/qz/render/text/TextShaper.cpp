@@ -12,39 +12,16 @@
 #include "qz/render/text/HBFace.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/OpenTypeFeatures.h"
 #include "qz/render/text/ScriptTags.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextRun.h"
-#include "qzsdk/SymbolIDs.h"
 
 namespace qz {
 
 namespace {
 
-using qzsdk::PropertyValue;
-using qzsdk::qzSymbol;
-using qzsdk::SymbolID;
-
-constexpr SymbolID kCharacterWidth = qzSymbol("character_width");
-constexpr SymbolID kTextCombine = qzSymbol("text_combine");
-constexpr SymbolID kAll = qzSymbol("all");
-constexpr SymbolID kAuto = qzSymbol("auto");
-constexpr SymbolID kNone = qzSymbol("none");
-constexpr SymbolID kFullwidth = qzSymbol("fullwidth");
-constexpr SymbolID kHalfwidth = qzSymbol("halfwidth");
-constexpr SymbolID kThirdwidth = qzSymbol("thirdwidth");
-constexpr SymbolID kQuarterwidth = qzSymbol("quarterwidth");
-constexpr SymbolID kProportional = qzSymbol("proportional");
-
 constexpr uint32_t kZeroWidthJoiner = 0x200D;
-
-constexpr uint32_t tag(const char (&s)[5]) {
-    return HB_TAG(s[0], s[1], s[2], s[3]);
-}
-
-bool isSymbol(const PropertyValue& v, SymbolID id) {
-    return v.getKind() == PropertyValue::kSymbol && v.getPayload() == id;
-}
 
 // 26.6 fixed point to whole pixels, halves rounded up.
 float toPixels(hb_position_t v) {
@@ -59,74 +36,6 @@ int32_t positionOf(const ShapingSource* source, int32_t runFirst, int32_t c) {
         return source->offsets[i];
     };
     return at(c) - at(runFirst);
-}
-
-void addHalfWidthStretches(const TextRun& run, const ShapingSource* source, int32_t shift,
-                           std::vector<ShaperFeature>& out) {
-    const UnicodeEntryArray& chars = *run.characters;
-    const uint32_t halfTag = fontaccess::hasFeature(tag("vert"), fontaccess::OpenTypeFeatures(
-                                                                     run.featureFlags))
-                                 ? tag("vhal")
-                                 : tag("halt");
-    const int32_t last = std::min<int32_t>(run.lastChar, static_cast<int32_t>(chars.size()) - 1);
-    for (int32_t i = run.firstChar; i <= last;) {
-        if (chars[static_cast<size_t>(i)].punctuationAlignment == 0) {
-            ++i;
-            continue;
-        }
-        int32_t j = i + 1;
-        while (j <= last && chars[static_cast<size_t>(j)].punctuationAlignment != 0) ++j;
-        out.push_back({halfTag, 1, positionOf(source, run.firstChar, i) + shift,
-                       positionOf(source, run.firstChar, j) + shift});
-        i = j;
-    }
-}
-
-void addWidthFeatures(const TextRun& run, bool eastAsianJustifier, const ShapingSource* source,
-                      int32_t shift, std::vector<ShaperFeature>& out) {
-    if (!run.style) return;
-    const PropertyValue width = run.style->getProperty(kCharacterWidth);
-    uint32_t widthTag = 0;
-    if (width.isUnset() || isSymbol(width, kNone)) {
-        widthTag = 0;
-    } else if (isSymbol(width, kAuto)) {
-        if (isSymbol(run.style->getProperty(kTextCombine), kAll)) {
-            const int32_t n = run.lastChar - run.firstChar + 1;
-            if (n < 2) return;  // a single character gets neither kind
-            out.push_back({n == 2 ? tag("hwid") : n == 3 ? tag("twid") : tag("qwid"), 1, 0, -1});
-            return;
-        }
-    } else if (isSymbol(width, kFullwidth)) {
-        widthTag = tag("fwid");
-    } else if (isSymbol(width, kHalfwidth)) {
-        widthTag = tag("hwid");
-    } else if (isSymbol(width, kThirdwidth)) {
-        widthTag = tag("twid");
-    } else if (isSymbol(width, kQuarterwidth)) {
-        widthTag = tag("qwid");
-    } else if (isSymbol(width, kProportional)) {
-        widthTag = tag("pwid");
-    } else {
-        return;
-    }
-    if (widthTag != 0) {
-        out.push_back({widthTag, 1, 0, -1});
-    } else if (eastAsianJustifier) {
-        addHalfWidthStretches(run, source, shift, out);
-    }
-}
-
-void buildFeatures(const TextRun& run, bool eastAsianJustifier, const ShapingSource* source,
-                   int32_t shift, std::vector<ShaperFeature>& out) {
-    out.clear();
-    const auto set = fontaccess::OpenTypeFeatures(run.featureFlags);
-    uint32_t tags[fontaccess::kOpenTypeFeatureCount];
-    const int n = fontaccess::toTags(set, tags);
-    for (int i = 0; i < n; ++i) out.push_back({tags[i], 1, 0, -1});
-    for (uint32_t t : {tag("calt"), tag("clig"), tag("kern"), tag("liga")}) {
-        if (!fontaccess::hasFeature(t, set)) out.push_back({t, 0, 0, -1});
-    }
-    addWidthFeatures(run, eastAsianJustifier, source, shift, out);
 }
 
 }  // namespace
@@ -237,12 +146,9 @@ int TextShaper::shape(const TextRun& run) {
     a = std::max(a, 0);
     b = std::min(b, static_cast<int32_t>(source.count) - 1);
 
-    buildFeatures(run, eastAsianJustifier_, &source, joinerInFront_ ? 1 : 0, features_);
-    hbFeatures_.clear();
-    for (const ShaperFeature& f : features_) {
-        hbFeatures_.push_back({f.tag, f.value, static_cast<unsigned>(f.start),
-                               f.end < 0 ? HB_FEATURE_GLOBAL_END : static_cast<unsigned>(f.end)});
-    }
+    features_.clear();
+    buildShaperFeatures(run, paragraph != nullptr ? paragraph->data() : nullptr,
+                        eastAsianJustifier_, features_);
 
     if (buffer_ == nullptr) {
         buffer_ = hb_buffer_create();
@@ -278,7 +184,7 @@ int TextShaper::shape(const TextRun& run) {
     hb_font_t* shaperFont = font ? font->getShaperFont() : hb_font_get_empty();
     {
         ActiveShaperCaches active(&caches_);
-        hb_shape(shaperFont, buffer_, hbFeatures_.data(), static_cast<unsigned>(hbFeatures_.size()));
+        hb_shape(shaperFont, buffer_, features_.data(), static_cast<unsigned>(features_.size()));
     }
     if (rightToLeft) hb_buffer_reverse(buffer_);
     return static_cast<int>(hb_buffer_get_length(buffer_));
@@ -292,8 +198,8 @@ int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
         const int32_t p = sourceFirst_ + position;
         const int32_t count = source_.last - source_.first + 1;
         const int32_t* end = source_.offsets + count + 1;
-        const int32_t k = static_cast<int32_t>(std::upper_bound(source_.offsets, end, p) -
-                                               source_.offsets) - 1;
+        const int32_t k =
+            static_cast<int32_t>(std::upper_bound(source_.offsets, end, p) - source_.offsets) - 1;
         c = source_.first + k;
     }
     return std::clamp(c, shapedFirst_, std::max(shapedFirst_, shapedLast_));
@@ -362,7 +268,12 @@ void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, in
                 ge = glyphGroupEnd(ge + 1);
             }
         }
-        setGroupMapping(characters, glyphs, c, ce, firstGlyph + g, firstGlyph + ge);
+        if (c == ce && g == ge) {
+            characters[static_cast<size_t>(c)].glyph = firstGlyph + g;
+            glyphs[static_cast<uint32_t>(firstGlyph + g)].cluster = c;
+        } else {
+            setGroupMapping(characters, glyphs, c, ce, firstGlyph + g, firstGlyph + ge);
+        }
         for (int32_t k = g; k <= ge; ++k) {
             if (infos[k].codepoint == 0) {
                 addMissingCharacters(missing, c, ce);

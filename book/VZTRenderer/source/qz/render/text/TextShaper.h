@@ -23,14 +23,6 @@ class TextLayout;
 class TextRun;
 struct MissingGlyphReport;
 
-// One entry of the feature list handed to the shaper; end -1 runs to the end of the text.
-struct ShaperFeature {
-    uint32_t tag = 0;
-    uint32_t value = 0;
-    int32_t start = 0;
-    int32_t end = -1;
-};
-
 // Extends a missing-glyph report by the characters [a, b]; the report stays contiguous while
 // each stretch starts right after the previous one.
 void addMissingCharacters(MissingGlyphReport& report, int32_t a, int32_t b);
@@ -80,7 +72,7 @@ class TextShaper {
 
     // The shaper output of the last shape (for checks and benchmarks).
     hb_buffer_t* buffer() const { return buffer_; }
-    const std::vector<ShaperFeature>& features() const { return features_; }
+    const std::vector<hb_feature_t>& features() const { return features_; }
     const std::vector<uint32_t>& codePoints() const { return codePoints_; }
     ShaperCaches& caches() { return caches_; }
 
@@ -91,8 +83,7 @@ class TextShaper {
     ShapingSource source_;
     bool eastAsianJustifier_ = false;
     std::vector<uint32_t> codePoints_;
-    std::vector<ShaperFeature> features_;
-    std::vector<hb_feature_t> hbFeatures_;
+    std::vector<hb_feature_t> features_;
     std::vector<int32_t> clusterChars_;
     hb_buffer_t* buffer_ = nullptr;
     const Language* lastLanguage_ = nullptr;
