@@ -28,6 +28,8 @@ HBFace::HBFace(fontaccess::IFont& font)
     : font_(font), face_(hb_face_create_for_tables(referenceTable, &font, nullptr)) {
     const int upem = font.getUnitsPerEm();
     if (upem > 0) hb_face_set_upem(face_, static_cast<unsigned>(upem));
+    collectFeatures(HB_OT_TAG_GPOS);
+    collectFeatures(HB_OT_TAG_GSUB);
 }
 
 HBFace::~HBFace() {

@@ -67,6 +67,9 @@ class HBFont {
 
     hb_font_t* getHbFont() const { return font_; }
     fontaccess::FontInstance* getInstance() const { return instance_; }
+    // The font that answers the text shaper through the instance's own glyphs and metrics;
+    // made on first use, owned by this object (ShaperFont.cpp).
+    hb_font_t* getShaperFont() const;
 
   private:
     fontaccess::FontInstance* instance_;

@@ -33,6 +33,7 @@ class LayoutState;
 class PaginationLayoutPolicy;
 class RenderPropertyList;
 class TextShaper;
+struct DropCapMeasure;
 
 namespace text {
 class InputParagraph;
@@ -74,8 +75,7 @@ class LineMetricsTarget {
     virtual ~LineMetricsTarget() = default;
     // Gives character k its own entry of the given height (anchor, ascent or height value,
     // descent, kind: 3 is a drop cap).
-    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent,
-                       int kind) = 0;
+    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent, int kind) = 0;
     // Recomputes the metrics of one run after its size changed.
     virtual void updateForRun(text::InputParagraph& input, const TextRun& run) = 0;
 };
@@ -119,8 +119,9 @@ class TextLayout {
     void loadText();
     void readLanguage();
     void readTypography();
-    // Rebinds a laid-out paragraph to a new style from character from on.
-    void restyleFrom(const std::shared_ptr<LayoutState>& state,
+    // Rebinds a laid-out paragraph to a new style from character from on. True when the font or
+    // language changed, so that the runs from that character must be formatted again.
+    bool restyleFrom(const std::shared_ptr<LayoutState>& state,
                      std::shared_ptr<PaginationLayoutPolicy> policy, text::InputParagraph* input,
                      std::shared_ptr<RenderPropertyList> newStyle, int32_t from);
     // Gives the glyphs from character c on their natural advances and saved cells back.
@@ -170,8 +171,7 @@ class TextLayout {
     void shapeRun(TextRun& run, MissingGlyphReport& report);
     void fallbackRun(RunIterator& run, MissingGlyphReport& report, int32_t firstChar,
                      int32_t lastChar, int32_t firstGlyph, int32_t lastGlyph);
-    void applyFallbackFont(RunIterator& run,
-                           const std::shared_ptr<fontaccess::FontInstance>& font,
+    void applyFallbackFont(RunIterator& run, const std::shared_ptr<fontaccess::FontInstance>& font,
                            int32_t firstChar, int32_t lastChar);
 
     // --- Case transforms and small capitals ---
@@ -182,7 +182,9 @@ class TextLayout {
     // Title case; a run that begins inside a word keeps its first letter lower case.
     static bool mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a, int32_t b,
                              CaseTransformBuffer& buffer);
-    // The case-transform step of run formatting for one run.
+    // The case-transform step of run formatting for one run: the layout's buffer gets the
+    // run's text_transform (from the cache when it covers the run), and for small capitals at
+    // least an identity copy of the run's characters.
     void transformRunCase(RunIterator& run);
     void selectSmallCaps(RunIterator& run);
     void synthesizeSmallCaps(RunIterator& run);
@@ -196,12 +198,16 @@ class TextLayout {
 
     // --- Formatting fields ---
 
-    Justifier* justifier = nullptr;  // static, never deleted
+    const Justifier* justifier = nullptr;  // static, never deleted
     std::unique_ptr<TextLanguage> language;
     std::unique_ptr<LineBreakerHandle> lineBreaker;
     GlyphEntries glyphs;
     UnicodeEntries characters;
     CaseTransformBuffer caseBuffer;
+    // The last text transform built, kept for the segments a run is later split into, and the
+    // text_transform value it was made for.
+    CaseTransformBuffer caseCache;
+    qzsdk::SymbolID caseCacheTransform = 0;
     text::InputParagraph* input = nullptr;
     std::shared_ptr<RenderPropertyList> style;
     std::weak_ptr<LayoutState> layoutState;
@@ -224,6 +230,30 @@ class TextLayout {
     // it (-1: none pending).
     std::shared_ptr<RenderPropertyList> savedStyle;
     int32_t firstLineCount = -1;
+
+  private:
+    // Characters [first, last] at one bidi level.
+    struct LevelStretch {
+        int32_t first;
+        int32_t last;
+        uint8_t level;
+    };
+    void cutRunsByLevel(const std::vector<LevelStretch>& stretches);
+    DropCapMeasure measureDropCapRuns(int32_t count, bool eastAsianParagraph);
+    // The side margin beside the drop cap's last character c.
+    float sideMarginOf(const TextRun& run, int32_t c, qzsdk::SymbolID side,
+                       const LineMetrics& metrics) const;
+
+    // Cuts run r where a cluster's strong script differs from the current one, starting after
+    // character from whose script is given; answers the number of runs it became.
+    size_t splitByScript(size_t r, int32_t from, int32_t script);
+    // firstStrongScript without storing the script on the run.
+    void strongScriptOf(const TextRun& run, int32_t& index, int32_t& script) const;
+    // The script a run without a strong one takes from its neighbours.
+    int32_t neighbourScript(size_t r, int32_t found);
+    // A segment of one case of synthesised small capitals: a lower-case segment is shown
+    // upper-cased at a smaller size; the buffer is cut to the segment.
+    void showSegmentInSmallCaps(TextRun& segment);
 };
 
 // The physical side where a style's text starts (left for ltr) and ends.

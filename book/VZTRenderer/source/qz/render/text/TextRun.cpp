@@ -23,6 +23,7 @@
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/OpenTypeFeatures.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextSymbols.h"
@@ -306,6 +307,10 @@ void TextRun::resolveStyle(bool force) {
     }
     if (isSymbol(property(runsym::kOrientation), runsym::kUpright)) {
         featureFlags |= kVerticalFeature;
+    }
+    if (style) {
+        featureFlags = static_cast<uint64_t>(
+            withStyleFeatures(*style, fontaccess::OpenTypeFeatures{featureFlags}));
     }
     const PropertyValue shift = property(runsym::kBaselineShift);
     raise = 0;

@@ -14,6 +14,13 @@ function(qz_text_link_checks)
     add_dependencies(render_text_tests qz_device_font_links)
     target_compile_definitions(render_text_tests PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
   endif()
+  # The thread checks and the shaping benchmark shape over the same fonts.
+  foreach(t render_text_tsan_tests bench_shaping)
+    if(TARGET ${t} AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
+      add_dependencies(${t} qz_device_font_links)
+      target_compile_definitions(${t} PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER CALL qz_text_link_checks)
 

@@ -1,0 +1,288 @@
+// The text shaper: a run's characters, features, script, language and direction into
+// HarfBuzz, and the shaped glyphs back into the paragraph's glyph array.
+#include "qz/render/text/TextShaper.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "qz/fonts/Font.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/fonts/ShapingData.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/HBFace.h"
+#include "qz/render/text/Language.h"
+#include "qz/render/text/LineLayout.h"
+#include "qz/render/text/OpenTypeFeatures.h"
+#include "qz/render/text/ScriptTags.h"
+#include "qz/render/text/TextLayout.h"
+#include "qz/render/text/TextRun.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint32_t kZeroWidthJoiner = 0x200D;
+
+// 26.6 fixed point to whole pixels, halves rounded up.
+float toPixels(hb_position_t v) {
+    return static_cast<float>((v >> 6) + ((v >> 5) & 1));
+}
+
+// The shaper position of paragraph character c in the run's text.
+int32_t positionOf(const ShapingSource* source, int32_t runFirst, int32_t c) {
+    if (source == nullptr || !source->isTransformed()) return c - runFirst;
+    const auto at = [source](int32_t k) {
+        const int32_t i = std::clamp(k, source->first, source->last + 1) - source->first;
+        return source->offsets[i];
+    };
+    return at(c) - at(runFirst);
+}
+
+}  // namespace
+
+void addMissingCharacters(MissingGlyphReport& report, int32_t a, int32_t b) {
+    if (report.first < 0) {
+        report.first = a;
+        report.last = b;
+        return;
+    }
+    if (a <= report.last) {
+        report.last = std::max(report.last, b);
+        return;
+    }
+    if (a != report.last + 1) report.contiguous = false;
+    report.last = b;
+}
+
+float getAdvanceWidthForSpace(fontaccess::FontInstance* font, uint32_t character) {
+    if (font == nullptr) {
+        std::printf("QZ-ERROR:   getAdvanceWidthForSpace given null fontinstance\n");
+        return 0.0f;
+    }
+    const float em = font->getSize();
+    float width = 0;
+    switch (character) {
+        case 0x0009:
+        case 0x2001:
+        case 0x2003:
+            width = em;
+            break;
+        case 0x2000:
+        case 0x2002:
+            width = em * 0.5f;
+            break;
+        case 0x2004:
+            width = em / 3.0f;
+            break;
+        case 0x2005:
+            width = em * 0.25f;
+            break;
+        case 0x2006:
+            width = em / 6.0f;
+            break;
+        case 0x2007:
+            width = font->glyphAdvance(font->getGlyphIndex('0'));
+            break;
+        case 0x2008:
+            width = font->glyphAdvance(font->getGlyphIndex('.'));
+            break;
+        case 0x2009:
+            width = em * 0.2f;
+            break;
+        case 0x200A:
+            width = em / 12.0f;
+            break;
+        case 0x202F:
+            width = em / 5.0f;
+            break;
+        case 0x205F:
+            width = em * 4.0f / 18.0f;
+            break;
+        default:
+            width = font->getSpaceAdvance();
+    }
+    return width > 0.0f ? width : 0.0f;
+}
+
+TextShaper::TextShaper() = default;
+
+TextShaper::~TextShaper() {
+    if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
+}
+
+void TextShaper::setSource(const ShapingSource& source) {
+    source_ = source;
+}
+
+void TextShaper::setSource(const TextLayout& layout) {
+    const CaseTransformBuffer& buffer = layout.caseBuffer;
+    if (!buffer.empty() && !buffer.characters.empty()) {
+        source_ = {buffer.characters.data(), buffer.characters.size(), buffer.offsets.data(),
+                   buffer.first, buffer.last};
+    } else if (layout.characters) {
+        source_ = {layout.characters->data(), layout.characters->size(), nullptr, 0, -1};
+    } else {
+        source_ = {};
+    }
+}
+
+int TextShaper::shape(const TextRun& run) {
+    const UnicodeEntryArray* paragraph = run.characters.get();
+    ShapingSource source = source_;
+    if (source.characters == nullptr && paragraph != nullptr) {
+        source = {paragraph->data(), paragraph->size(), nullptr, 0, -1};
+    }
+    shapedFirst_ = run.firstChar;
+    shapedLast_ = run.lastChar;
+    joinerInFront_ = run.prependJoiner != 0;
+    // The run's stretch of the source.
+    int32_t a = run.firstChar;
+    int32_t b = run.lastChar;
+    if (source.isTransformed()) {
+        a = positionOf(&source, source.first, run.firstChar);
+        b = positionOf(&source, source.first, run.lastChar + 1) - 1;
+    }
+    sourceFirst_ = a;
+    a = std::max(a, 0);
+    b = std::min(b, static_cast<int32_t>(source.count) - 1);
+
+    features_.clear();
+    buildShaperFeatures(run, paragraph != nullptr ? paragraph->data() : nullptr,
+                        eastAsianJustifier_, features_);
+
+    if (buffer_ == nullptr) {
+        buffer_ = hb_buffer_create();
+    } else {
+        hb_buffer_reset(buffer_);
+    }
+    hb_buffer_set_flags(buffer_, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+    hb_buffer_set_script(buffer_,
+                         hb_script_from_iso15924_tag(iso15924Tag(UScriptCode(run.script))));
+    if (run.language != lastLanguage_ || hbLanguage_ == HB_LANGUAGE_INVALID) {
+        lastLanguage_ = run.language;
+        hbLanguage_ = hb_language_from_string(run.language ? run.language->getTag() : "en", -1);
+    }
+    hb_buffer_set_language(buffer_, hbLanguage_);
+    const bool rightToLeft = !run.isUpright() && run.isRightToLeft();
+    hb_buffer_set_direction(buffer_, run.isUpright() ? HB_DIRECTION_TTB
+                                     : rightToLeft   ? HB_DIRECTION_RTL
+                                                     : HB_DIRECTION_LTR);
+
+    const bool japanese = run.language != nullptr && run.language->getCode() == Language::kJapanese;
+    codePoints_.clear();
+    if (run.prependJoiner) codePoints_.push_back(kZeroWidthJoiner);
+    for (int32_t i = a; i <= b; ++i) {
+        uint32_t c = source.characters[i].codePoint;
+        if (japanese && (c == 0x2014 || c == 0x2015)) c = 0x2500;
+        codePoints_.push_back(c);
+    }
+    if (run.appendJoiner) codePoints_.push_back(kZeroWidthJoiner);
+    hb_buffer_add_utf32(buffer_, codePoints_.data(), static_cast<int>(codePoints_.size()), 0,
+                        static_cast<int>(codePoints_.size()));
+
+    std::shared_ptr<HBFont> font = run.style ? run.style->getFontInfo().getShapingFont() : nullptr;
+    hb_font_t* shaperFont = font ? font->getShaperFont() : hb_font_get_empty();
+    {
+        ActiveShaperCaches active(&caches_);
+        hb_shape(shaperFont, buffer_, features_.data(), static_cast<unsigned>(features_.size()));
+    }
+    if (rightToLeft) hb_buffer_reverse(buffer_);
+    return static_cast<int>(hb_buffer_get_length(buffer_));
+}
+
+int32_t TextShaper::characterOfCluster(uint32_t cluster) const {
+    int32_t position = static_cast<int32_t>(cluster);
+    if (joinerInFront_ && position > 0) --position;
+    int32_t c = shapedFirst_ + position;
+    if (source_.isTransformed()) {
+        const int32_t p = sourceFirst_ + position;
+        const int32_t count = source_.last - source_.first + 1;
+        const int32_t* end = source_.offsets + count + 1;
+        const int32_t k =
+            static_cast<int32_t>(std::upper_bound(source_.offsets, end, p) - source_.offsets) - 1;
+        c = source_.first + k;
+    }
+    return std::clamp(c, shapedFirst_, std::max(shapedFirst_, shapedLast_));
+}
+
+void TextShaper::readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, int32_t lastChar,
+                            GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
+                            MissingGlyphReport& missing, const TextRun& run) {
+    if (buffer_ == nullptr) return;
+    unsigned length = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &length);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, nullptr);
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(length), lastGlyph - firstGlyph + 1);
+    lastChar = std::min<int32_t>(lastChar, static_cast<int32_t>(characters.size()) - 1);
+    if (n <= 0 || firstChar > lastChar) return;
+    const bool upright = run.isUpright();
+
+    clusterChars_.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) clusterChars_[i] = characterOfCluster(infos[i].cluster);
+    // Clusters never go backwards in logical order; a stray one is held at its predecessor.
+    for (int32_t i = 1; i < n; ++i) {
+        clusterChars_[i] = std::max(clusterChars_[i], clusterChars_[i - 1]);
+    }
+
+    for (int32_t i = 0; i < n; ++i) {
+        GlyphEntry& e = glyphs[static_cast<uint32_t>(firstGlyph + i)];
+        const hb_glyph_position_t& p = positions[i];
+        const float advance = upright ? -toPixels(p.y_advance) : toPixels(p.x_advance);
+        const float main = upright ? -toPixels(p.y_offset) : toPixels(p.x_offset);
+        const float cross = upright ? toPixels(p.x_offset) : toPixels(p.y_offset);
+        e.x = 0;
+        e.y = 0;
+        e.glyphId = static_cast<int32_t>(infos[i].codepoint);
+        e.advance = advance;
+        e.naturalAdvance = advance;
+        e.offsetMain = main;
+        e.offsetCross = cross;
+        e.cellStart = -main;
+        e.cellEnd = advance - main;
+        e.savedCellStart = 0;
+        e.savedCellEnd = 0;
+    }
+
+    // Units: grapheme clusters and glyph clusters grown until they end together.
+    const auto graphemeEnd = [&](int32_t c) {
+        while (c < lastChar && !characters[static_cast<size_t>(c + 1)].has(kClusterStart)) ++c;
+        return c;
+    };
+    const auto glyphGroupEnd = [&](int32_t g) {
+        while (g + 1 < n && clusterChars_[g + 1] == clusterChars_[g]) ++g;
+        return g;
+    };
+    int32_t c = firstChar;
+    int32_t g = 0;
+    while (c <= lastChar && g < n) {
+        int32_t ce = graphemeEnd(c);
+        int32_t ge = glyphGroupEnd(g);
+        for (;;) {
+            const int32_t glyphsEnd = ge + 1 < n ? clusterChars_[ge + 1] - 1 : lastChar;
+            if (ce == glyphsEnd) break;
+            if (ce < glyphsEnd) {
+                characters[static_cast<size_t>(ce)].flags &= ~kClusterEnd;
+                characters[static_cast<size_t>(ce + 1)].flags &= ~kClusterStart;
+                ce = graphemeEnd(ce + 1);
+            } else {
+                ge = glyphGroupEnd(ge + 1);
+            }
+        }
+        if (c == ce && g == ge) {
+            characters[static_cast<size_t>(c)].glyph = firstGlyph + g;
+            glyphs[static_cast<uint32_t>(firstGlyph + g)].cluster = c;
+        } else {
+            setGroupMapping(characters, glyphs, c, ce, firstGlyph + g, firstGlyph + ge);
+        }
+        for (int32_t k = g; k <= ge; ++k) {
+            if (infos[k].codepoint == 0) {
+                addMissingCharacters(missing, c, ce);
+                break;
+            }
+        }
+        c = ce + 1;
+        g = ge + 1;
+    }
+}
+
+}  // namespace qz

@@ -1,0 +1,99 @@
+// The shaping context of one layout state: turns the characters of a run into glyphs with
+// HarfBuzz over the renderer's fonts, and copies the result into the paragraph's glyph array
+// with whole-pixel positions and character-to-glyph links.
+#pragma once
+
+#include <hb.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qz/render/text/ShaperFont.h"
+#include "qz/render/text/UnicodeEntry.h"
+
+namespace qz {
+
+namespace fontaccess {
+class FontInstance;
+}
+
+class Language;
+class TextLayout;
+class TextRun;
+struct MissingGlyphReport;
+
+// Extends a missing-glyph report by the characters [a, b]; the report stays contiguous while
+// each stretch starts right after the previous one.
+void addMissingCharacters(MissingGlyphReport& report, int32_t a, int32_t b);
+
+// The characters a run is shaped from. Without an offset map they are the paragraph's own
+// characters. With one they are a transformed copy covering the source characters
+// [first, last]: offsets[k] is the index of the first transformed character of source
+// character first + k, and offsets[last - first + 1] their total.
+struct ShapingSource {
+    const UnicodeEntry* characters = nullptr;
+    size_t count = 0;
+    const int32_t* offsets = nullptr;
+    int32_t first = 0;
+    int32_t last = -1;
+
+    bool isTransformed() const { return offsets != nullptr; }
+};
+
+// The width of a white-space character that the font lacks, em being the font size: the
+// fixed widths of the typographic spaces, the font's "0" and "." for the figure and
+// punctuation spaces, else the font's space. Never below 0; 0 without a font.
+float getAdvanceWidthForSpace(fontaccess::FontInstance* font, uint32_t character);
+
+class TextShaper {
+  public:
+    TextShaper();
+    ~TextShaper();
+    TextShaper(const TextShaper&) = delete;
+    TextShaper& operator=(const TextShaper&) = delete;
+
+    // The characters the next runs are shaped from.
+    void setSource(const ShapingSource& source);
+    // The paragraph's case-transform buffer when it holds characters, else its characters.
+    void setSource(const TextLayout& layout);
+    // Whether the paragraph's justifier compresses East Asian punctuation.
+    void setEastAsianJustifier(bool on) { eastAsianJustifier_ = on; }
+
+    // Shapes the run's characters with its font, direction, script, language and features;
+    // answers the glyph count (0 when the run has no font). Glyphs come in logical order.
+    int shape(const TextRun& run);
+    // Copies the glyphs of the last shape into glyphs[firstGlyph ..], links them with the
+    // characters [firstChar, lastChar] unit by unit (grapheme clusters joined where a glyph
+    // cluster spans them), and reports the characters left without a glyph.
+    void readGlyphs(UnicodeEntryArray& characters, int32_t firstChar, int32_t lastChar,
+                    GlyphEntryVector& glyphs, int32_t firstGlyph, int32_t lastGlyph,
+                    MissingGlyphReport& missing, const TextRun& run);
+
+    // The shaper output of the last shape (for checks and benchmarks).
+    hb_buffer_t* buffer() const { return buffer_; }
+    const std::vector<hb_feature_t>& features() const { return features_; }
+    const std::vector<uint32_t>& codePoints() const { return codePoints_; }
+    ShaperCaches& caches() { return caches_; }
+
+  private:
+    // The character index of a shaper cluster value of the last shape.
+    int32_t characterOfCluster(uint32_t cluster) const;
+
+    ShapingSource source_;
+    bool eastAsianJustifier_ = false;
+    std::vector<uint32_t> codePoints_;
+    std::vector<hb_feature_t> features_;
+    std::vector<int32_t> clusterChars_;
+    hb_buffer_t* buffer_ = nullptr;
+    const Language* lastLanguage_ = nullptr;
+    hb_language_t hbLanguage_ = HB_LANGUAGE_INVALID;
+    ShaperCaches caches_;
+    // Of the last shape: its first and last character, and whether a joiner went in front.
+    int32_t shapedFirst_ = 0;
+    int32_t shapedLast_ = -1;
+    int32_t sourceFirst_ = 0;
+    bool joinerInFront_ = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,187 @@
+// Shaping a book's paragraphs, one run each, with the paragraph layout's shaper (callbacks over
+// the renderer's font instances, glyph and metrics caches, glyphs read into the glyph array
+// with their character links), against what a caller would otherwise do: hb_shape directly
+// over a FreeType font (hb-ft) of the same file, buffer reused, on the same runs.
+#include <benchmark/benchmark.h>
+#include <hb-ft.h>
+#include <hb.h>
+#include <unicode/brkiter.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qz/fonts/Font.h"
+#include "qz/fonts/FontAccess.h"
+#include "qz/fonts/FontSetup.h"
+#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/Language.h"
+#include "qz/render/text/TextLayout.h"
+#include "qz/render/text/TextShaper.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+namespace {
+
+constexpr float kSize = 20;
+
+// Paragraphs of our own words, with ligatures, kerning pairs and punctuation.
+std::vector<std::u32string> bookParagraphs() {
+    const std::u32string words[] = {U"The ",
+                                    U"office ",
+                                    U"affluent ",
+                                    U"reader ",
+                                    U"waited, ",
+                                    U"quietly ",
+                                    U"turning ",
+                                    U"pages ",
+                                    U"of ",
+                                    U"a ",
+                                    U"fine ",
+                                    U"AVATAR ",
+                                    U"story; ",
+                                    U"Typography ",
+                                    U"flows ",
+                                    U"like ",
+                                    U"water ",
+                                    U"\u2014 ",
+                                    U"efficient, ",
+                                    U"final, ",
+                                    U"and ",
+                                    U"Wavy. ",
+                                    U"\u201CYes,\u201D ",
+                                    U"she said. "};
+    std::vector<std::u32string> out;
+    size_t k = 0;
+    for (int p = 0; p < 40; ++p) {
+        std::u32string s;
+        const size_t length = 300 + static_cast<size_t>(p % 7) * 60;
+        while (s.size() < length) s += words[k++ % std::size(words)];
+        out.push_back(s);
+    }
+    return out;
+}
+
+struct Fonts {
+    Fonts() {
+        qzsdk::__PropertyList::initialize();
+        fontaccess::initializeFonts();
+        fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+        fontaccess::FontSetup::updateFontCache();
+        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+    }
+};
+
+std::shared_ptr<RenderPropertyList> styleOf(const void* document) {
+    static Fonts fonts;
+    auto list =
+        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+    list->setTextWrapper(document);
+    list->setProperty(qzsdk::qzSymbol("font_family"),
+                      qzsdk::PropertyValue::fromString(
+                          qzsdk::__PropertyList::gApplicationWideStringTable, "georgia", -1),
+                      false);
+    list->setProperty(qzsdk::qzSymbol("font_size"),
+                      qzsdk::PropertyValue::fromFloat(kSize, qzsdk::PropertyValue::px), false);
+    return list;
+}
+
+// One paragraph as the layout holds it, ready to be shaped as one run.
+std::unique_ptr<TextLayout> layoutOf(const std::u32string& text,
+                                     const std::shared_ptr<RenderPropertyList>& style,
+                                     const LanguageSettings& settings, TextShaper& shaper) {
+    auto layout = std::make_unique<TextLayout>();
+    layout->characters = std::make_shared<UnicodeEntryArray>(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        (*layout->characters)[i].codePoint = text[i];
+        (*layout->characters)[i].glyph = static_cast<int32_t>(i);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    markGraphemeClusters(*breaks, *layout->characters);
+    layout->glyphs = std::make_shared<GlyphEntryVector>(static_cast<uint32_t>(text.size()));
+    layout->shaper = &shaper;
+    layout->style = style;
+    layout->runs.emplace_back(layout->glyphs, layout->characters, &settings, style, 0, 0,
+                              static_cast<int32_t>(text.size()) - 1);
+    TextRun& run = layout->runs.back();
+    resolvedRun(run);
+    run.script = USCRIPT_LATIN;
+    run.featureFlags |= TextRun::kKerningFeature | 0x2010;
+    return layout;
+}
+
+void BM_LayoutShaper(benchmark::State& state) {
+    int document = 0;
+    const auto style = styleOf(&document);
+    LanguageSettings settings;
+    settings.language = Language::getDefault();
+    TextShaper shaper;
+    std::vector<std::unique_ptr<TextLayout>> layouts;
+    for (const std::u32string& p : bookParagraphs()) {
+        layouts.push_back(layoutOf(p, style, settings, shaper));
+    }
+    size_t glyphs = 0;
+    for (auto _ : state) {
+        for (auto& layout : layouts) {
+            TextRun& run = layout->runs.front();
+            run.firstGlyph = 0;
+            MissingGlyphReport report;
+            layout->shapeRun(run, report);
+            glyphs += static_cast<size_t>(run.lastGlyph + 1);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(glyphs));
+    layouts.clear();
+}
+
+void BM_PlainHarfBuzz(benchmark::State& state) {
+    int document = 0;
+    const auto style = styleOf(&document);
+    const std::string path = style->getFontInfo().getFontFace()->getPath();
+    FT_Library library = nullptr;
+    FT_Init_FreeType(&library);
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+        state.SkipWithError("font file not found");
+        return;
+    }
+    const auto units = static_cast<FT_F26Dot6>(kSize * 64);
+    FT_Set_Char_Size(face, units, units, 72, 72);
+    hb_font_t* font = hb_ft_font_create_referenced(face);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_language_t language = hb_language_from_string("en", -1);
+    const std::vector<std::u32string> paragraphs = bookParagraphs();
+    size_t glyphs = 0;
+    for (auto _ : state) {
+        for (const std::u32string& p : paragraphs) {
+            hb_buffer_reset(buffer);
+            hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+            hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+            hb_buffer_set_language(buffer, language);
+            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(p.data()),
+                                static_cast<int>(p.size()), 0, static_cast<int>(p.size()));
+            hb_shape(font, buffer, nullptr, 0);
+            glyphs += hb_buffer_get_length(buffer);
+            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, nullptr));
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(glyphs));
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    FT_Done_FreeType(library);
+}
+
+BENCHMARK(BM_LayoutShaper)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainHarfBuzz)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qz
+
+BENCHMARK_MAIN();

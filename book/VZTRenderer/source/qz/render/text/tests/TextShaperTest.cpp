@@ -1,0 +1,230 @@
+// The text shaper against HarfBuzz called directly on the same font files: glyph ids and
+// clusters equal and advances within a pixel, for Latin, Arabic, Devanagari, Thai and Japanese
+// set horizontally and vertically; the font callbacks' units and cache keys; the feature list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ShapingFixture.h"
+#include "qz/fonts/Font.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/text/HBFace.h"
+#include "qz/render/text/LineLayout.h"
+#include "qz/render/text/ShaperFont.h"
+
+namespace qz {
+namespace {
+
+struct ShapingCase {
+    const char* name;
+    const char* family;
+    std::u32string text;
+    UScriptCode script;
+    const char* language;
+    uint8_t level;
+    bool upright;
+};
+
+class TextShaperTest : public testing::ShapingFixture {};
+
+TEST_F(TextShaperTest, GlyphsMatchHarfBuzzCalledDirectly) {
+    const ShapingCase cases[] = {
+        {"latin ligatures and kerning", "baskerville", U"office affluent AVATAR Typography",
+         USCRIPT_LATIN, "en", 0, false},
+        {"arabic", "Noto Naskh Arabic",
+         U"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+         USCRIPT_ARABIC, "ar", 1, false},
+        {"devanagari", "Noto Sans Devanagari",
+         U"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u093F", USCRIPT_DEVANAGARI, "hi",
+         0, false},
+        {"thai", "__code2000__",
+         U"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+         USCRIPT_THAI, "th", 0, false},
+        {"japanese horizontal", "STHeiti",
+         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002", USCRIPT_HAN, "ja",
+         0, false},
+        {"japanese vertical", "STHeiti",
+         U"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u300C\u62EC\u5F27\u300D\u3002\u30FC", USCRIPT_HAN,
+         "ja", 0, true},
+    };
+    for (const ShapingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float size = 24;
+        TextLayout& layout =
+            layoutOf(c.text, c.family, size, c.script, c.language, c.level, c.upright);
+        TextRun& run = layout.runs.front();
+        const std::string path = fontPathOf(run);
+        ASSERT_FALSE(path.empty());
+        MissingGlyphReport report;
+        layout.shapeRun(run, report);
+        EXPECT_EQ(report.first, -1);
+
+        const auto reference = testing::referenceShape(path, size, c.text, c.script, c.language,
+                                                       (c.level & 1) != 0, c.upright);
+        ASSERT_EQ(run.lastGlyph - run.firstGlyph + 1, static_cast<int32_t>(reference.size()));
+        unsigned length = 0;
+        const hb_glyph_info_t* ours = hb_buffer_get_glyph_infos(shaper_.buffer(), &length);
+        ASSERT_EQ(length, reference.size());
+        for (size_t i = 0; i < reference.size(); ++i) {
+            const GlyphEntry& g = (*layout.glyphs)[static_cast<uint32_t>(run.firstGlyph) + i];
+            EXPECT_EQ(static_cast<uint32_t>(g.glyphId), reference[i].glyph) << "glyph " << i;
+            EXPECT_EQ(ours[i].cluster, reference[i].cluster) << "glyph " << i;
+            EXPECT_NEAR(g.advance, reference[i].advance, 1.0f) << "glyph " << i;
+        }
+        // Each glyph's unit holds the character HarfBuzz gave as its cluster.
+        for (size_t i = 0; i < reference.size(); ++i) {
+            const CharacterGroup unit = findGroupOfCluster(run.firstGlyph + static_cast<int32_t>(i),
+                                                           *layout.characters, *layout.glyphs);
+            EXPECT_LE(unit.firstChar, static_cast<int32_t>(reference[i].cluster)) << i;
+            EXPECT_GE(unit.lastChar, static_cast<int32_t>(reference[i].cluster)) << i;
+        }
+    }
+}
+
+TEST_F(TextShaperTest, LigatureJoinsGraphemeClustersIntoOneUnit) {
+    TextLayout& layout = layoutOf(U"office", "baskerville", 30, USCRIPT_LATIN, "en");
+    TextRun& run = layout.runs.front();
+    MissingGlyphReport report;
+    layout.shapeRun(run, report);
+    const UnicodeEntryArray& chars = *layout.characters;
+    // "ffi" is one glyph: its three characters are one unit, the boundaries inside cleared.
+    ASSERT_EQ(run.lastGlyph - run.firstGlyph + 1, 4);
+    const CharacterGroup unit = findGroupOfCharacter(2, chars, *layout.glyphs);
+    EXPECT_EQ(unit.firstChar, 1);
+    EXPECT_EQ(unit.lastChar, 3);
+    EXPECT_EQ(unit.firstCluster, 1);
+    EXPECT_EQ(unit.lastCluster, 1);
+    EXPECT_EQ(unit.mapping, kLigature);
+    EXPECT_FALSE(chars[1].has(kClusterEnd));
+    EXPECT_FALSE(chars[2].has(kClusterStart));
+    EXPECT_TRUE(chars[3].has(kClusterEnd));
+    EXPECT_EQ(findGroupOfCluster(2, chars, *layout.glyphs).firstChar, 4);  // 'c'
+}
+
+TEST_F(TextShaperTest, RightToLeftGlyphsComeInLogicalOrder) {
+    const std::u32string text = U"\u05E9\u05DC\u05D5\u05DD";
+    TextLayout& layout = layoutOf(text, "Noto Sans Hebrew", 20, USCRIPT_HEBREW, "he", 1);
+    TextRun& run = layout.runs.front();
+    MissingGlyphReport report;
+    layout.shapeRun(run, report);
+    auto font = run.getFontInstance();
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(static_cast<uint32_t>((*layout.glyphs)[static_cast<uint32_t>(i)].glyphId),
+                  font->getGlyphIndex(text[static_cast<size_t>(i)]));
+        EXPECT_EQ((*layout.glyphs)[static_cast<uint32_t>(i)].cluster, i);
+    }
+}
+
+TEST_F(TextShaperTest, CallbacksAnswerExtentsInTheSameUnitsAsAdvances) {
+    TextLayout& layout = layoutOf(U"H", "baskerville", 40, USCRIPT_LATIN, "en");
+    const auto shaping = layout.runs.front().style->getFontInfo().getShapingFont();
+    ASSERT_TRUE(shaping);
+    hb_font_t* font = shaping->getShaperFont();
+    EXPECT_EQ(font, shaping->getShaperFont());  // made once
+    hb_codepoint_t glyph = 0;
+    ASSERT_TRUE(hb_font_get_nominal_glyph(font, 'H', &glyph));
+    hb_glyph_extents_t extents{};
+    ASSERT_TRUE(hb_font_get_glyph_extents(font, glyph, &extents));
+    const hb_position_t advance = hb_font_get_glyph_h_advance(font, glyph);
+    // A capital H at 40 px: about 26 px tall and 29 px wide, all in 26.6 units, y up.
+    EXPECT_GT(extents.y_bearing, 20 * 64);
+    EXPECT_LT(extents.height, -20 * 64);
+    EXPECT_GT(extents.width, 15 * 64);
+    EXPECT_LE(extents.width, advance);
+    const auto reference = testing::referenceShape(fontPathOf(layout.runs.front()), 40, U"H",
+                                                   USCRIPT_LATIN, "en", false, false);
+    ASSERT_EQ(reference.size(), 1u);
+    EXPECT_NEAR(advance / 64.0f, reference[0].advance, 1.0f);
+}
+
+TEST_F(TextShaperTest, CachesKeyByAStableIdNotByAddress) {
+    uint64_t firstId = 0;
+    {
+        TextLayout& layout = layoutOf(U"ab", "baskerville", 18, USCRIPT_LATIN, "en");
+        MissingGlyphReport report;
+        layout.shapeRun(layout.runs.front(), report);
+        firstId = shaperFontId(
+            layout.runs.front().style->getFontInfo().getShapingFont()->getShaperFont());
+        EXPECT_NE(firstId, 0u);
+        EXPECT_EQ(shaper_.caches().glyphs.count({firstId, 'a'}), 1u);
+        EXPECT_GE(shaper_.caches().glyphs.bucket_count(), 1024u);
+    }
+    // Another font: new id, its own entries, the first font's untouched.
+    TextLayout& other = layoutOf(U"ab", "georgia", 18, USCRIPT_LATIN, "en");
+    MissingGlyphReport report;
+    other.shapeRun(other.runs.front(), report);
+    const auto font = other.runs.front().getFontInstance();
+    const uint64_t secondId =
+        shaperFontId(other.runs.front().style->getFontInfo().getShapingFont()->getShaperFont());
+    EXPECT_NE(secondId, firstId);
+    ASSERT_EQ(shaper_.caches().glyphs.count({secondId, 'a'}), 1u);
+    EXPECT_EQ(shaper_.caches().glyphs.at({secondId, 'a'}), font->getGlyphIndex('a'));
+    // Fonts made directly never share an id, even for one instance made twice.
+    hb_font_t* a = createShaperFont(font.get(), hb_face_get_empty());
+    hb_font_t* b = createShaperFont(font.get(), hb_face_get_empty());
+    EXPECT_NE(shaperFontId(a), shaperFontId(b));
+    EXPECT_EQ(shaperFontId(hb_font_get_empty()), 0u);
+    hb_font_destroy(a);
+    hb_font_destroy(b);
+    EXPECT_EQ(ActiveShaperCaches::current(), nullptr);
+}
+
+TEST_F(TextShaperTest, HalfWidthStretchesFollowAJoinerInFront) {
+    // Two compressible brackets after a letter, East Asian justifier, vertical text.
+    TextLayout& layout =
+        layoutOf(U"\u5B57\u300C\u300D\u5B57", "STHeiti", 20, USCRIPT_HAN, "ja", 0, true);
+    (*layout.characters)[1].punctuationAlignment = 1;
+    (*layout.characters)[2].punctuationAlignment = 3;
+    TextRun& run = layout.runs.front();
+    shaper_.setEastAsianJustifier(true);
+    shaper_.setSource(layout);
+    shaper_.shape(run);
+    const auto find = [this](uint32_t tag) {
+        for (const hb_feature_t& f : shaper_.features()) {
+            if (f.tag == tag) return f;
+        }
+        return hb_feature_t{};
+    };
+    hb_feature_t vhal = find(HB_TAG('v', 'h', 'a', 'l'));
+    EXPECT_EQ(vhal.start, 1u);
+    EXPECT_EQ(vhal.end, 3u);
+    EXPECT_EQ(find(HB_TAG('h', 'a', 'l', 't')).tag, 0u);
+    run.prependJoiner = 1;
+    shaper_.shape(run);
+    vhal = find(HB_TAG('v', 'h', 'a', 'l'));
+    EXPECT_EQ(vhal.start, 2u);
+    EXPECT_EQ(vhal.end, 4u);
+    EXPECT_EQ(shaper_.codePoints().front(), 0x200Du);
+}
+
+TEST_F(TextShaperTest, FeatureListSwitchesOffWhatTheRunLacks) {
+    TextLayout& layout = layoutOf(U"fi", "baskerville", 20, USCRIPT_LATIN, "en");
+    TextRun& run = layout.runs.front();
+    run.featureFlags = TextRun::kDefaultFeatures;  // no kern, liga, clig
+    shaper_.setSource(layout);
+    shaper_.shape(run);
+    std::vector<std::pair<uint32_t, uint32_t>> off;
+    for (const hb_feature_t& f : shaper_.features()) {
+        if (f.value == 0) off.emplace_back(f.tag, f.end);
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {HB_TAG('c', 'l', 'i', 'g'), uint32_t(-1)},
+        {HB_TAG('k', 'e', 'r', 'n'), uint32_t(-1)},
+        {HB_TAG('l', 'i', 'g', 'a'), uint32_t(-1)}};
+    EXPECT_EQ(off, expected);
+    EXPECT_EQ(hb_buffer_get_length(shaper_.buffer()), 2u);  // no fi ligature
+}
+
+TEST_F(TextShaperTest, JapaneseDashesAreShapedAsBoxDrawingLines) {
+    TextLayout& layout = layoutOf(U"\u2014\u2015", "STHeiti", 20, USCRIPT_HAN, "ja");
+    shaper_.setSource(layout);
+    shaper_.shape(layout.runs.front());
+    EXPECT_EQ(shaper_.codePoints(), (std::vector<uint32_t>{0x2500, 0x2500}));
+    TextLayout& english = layoutOf(U"\u2014", "baskerville", 20, USCRIPT_LATIN, "en");
+    shaper_.setSource(english);
+    shaper_.shape(english.runs.front());
+    EXPECT_EQ(shaper_.codePoints(), (std::vector<uint32_t>{0x2014}));
+}
+
+}  // namespace
+}  // namespace qz
