@@ -260,18 +260,24 @@ int positionToPID(std::vector<PIDMapEntry> const& map, Position const& position,
     ElementOffset const& offset = position.getElementOffset();
     std::uint32_t d = offset.storage().size() == 4 ? offset.value() : 0;
     std::size_t chosen = map.size();
+    bool laterRun = false;  // a later entry of the element starts further on
     for (std::size_t i = 0; i < map.size(); ++i) {
         if (map[i].elementId != element) continue;
         if (offset.kind() == ElementOffset::Point) {
             pid = map[i].pid;
             return 0;
         }
-        if (map[i].offset <= d) chosen = i;
+        if (map[i].offset <= d) {
+            chosen = i;
+            laterRun = false;
+        } else if (chosen != map.size()) {
+            laterRun = true;
+        }
     }
     if (chosen == map.size()) return kNoPid;
     PIDMapEntry const& entry = map[chosen];
-    // The run of an entry ends where the next entry's PIDs begin.
-    if (chosen + 1 < map.size()) {
+    // The element's last run ends where the next entry's PIDs begin.
+    if (!laterRun && chosen + 1 < map.size()) {
         std::int64_t bound =
             std::int64_t{entry.offset} + (std::int64_t{map[chosen + 1].pid} - entry.pid) - 1;
         if (std::int64_t{d} > bound) return kNoPid;
