@@ -12,6 +12,7 @@
 #include "model/ReadingOrderWrapper.h"
 #include "model/Structure.h"
 #include "qzsdk/BookFactory.h"
+#include "qzsdk/Condition.h"
 #include "qzsdk/ISymbolTable.h"
 
 namespace qzsdk {
@@ -29,7 +30,27 @@ char const* const kBook =
     "{id: 31, type: text, content: \"x\"}, {id: 32, type: container, story_name: s1}]}]}\n"
     "storyline::{story_name: s1, content_list: [{id: 11, type: text, content: \"one\"}, "
     "{id: 12, type: container, content_list: [{id: 13, type: text, content: \"nested\"}]}]}\n"
-    "storyline::{story_name: s2, content_list: [{id: 21, type: text, content: \"two\"}]}\n";
+    "storyline::{story_name: s2, content_list: [{id: 21, type: text, content: \"two\"}]}\n"
+    "section::{section_name: c4, page_templates: [{id: 40, type: container, content_list: ["
+    "{id: 41, type: container, include: (== 1 2), story_name: s2, content_list: ["
+    "{id: 42, type: text, content: \"hidden\"}]}, {id: 43, type: text, content: \"shown\"}]}]}\n"
+    "section::{section_name: c5, page_templates: ["
+    "{id: 50, type: text, content: \"first\", include: (== 1 2)}, "
+    "{id: 51, type: container, exclude: (== 1 1), content_list: ["
+    "{id: 52, type: text, content: \"inner\", exclude: (== 1 1)}, "
+    "{id: 53, type: text, content: \"kept\"}]}]}\n";
+
+// Every structure type is shown; values stay as they are.
+class EveryTypeContext : public ICondition::IConditionContext {
+  public:
+    explicit EveryTypeContext(IDigitalBook* book) : book_(book) {}
+    IDigitalBook* getBook() const override { return book_; }
+    bool isSupported(SymbolID) const override { return true; }
+    PropertyValue resolveValue(PropertyValue const& value) const override { return value; }
+
+  private:
+    IDigitalBook* book_;
+};
 
 class ContentIteration : public ::testing::Test {
   protected:
@@ -137,6 +158,26 @@ TEST_F(ContentIteration, WithoutInlineStructuresMeetsEachTextOnce) {
     }
     // This book has no structure inside a text-bearing one: the walk is the whole one.
     EXPECT_EQ(walked, kWalk);
+}
+
+TEST_F(ContentIteration, ExcludedStructuresTakeTheirWholeSubtreeAlong) {
+    auto context = std::make_shared<EveryTypeContext>(book_.get());
+    auto walk = [&](char const* section) {
+        std::shared_ptr<IContentIterator> iterator;
+        EXPECT_EQ(ContentIterator::getInstance(book_.get(), {symbol(section)}, context, iterator,
+                                               false, false),
+                  0);
+        std::vector<ElementID> out;
+        for (auto s = iterator ? iterator->current() : nullptr; s; s = iterator->next()) {
+            out.push_back(s->getElementID());
+        }
+        return out;
+    };
+    // 41 goes with its child and the story it names.
+    EXPECT_EQ(walk("c4"), (std::vector<ElementID>{40, 43}));
+    // Every template excluded: the last one is shown, its own conditions set aside, those
+    // below it still applying.
+    EXPECT_EQ(walk("c5"), (std::vector<ElementID>{51, 53}));
 }
 
 }  // namespace
