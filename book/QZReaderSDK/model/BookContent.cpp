@@ -11,21 +11,29 @@
 #include <cctype>
 #include <string>
 
+#include "model/ObjectCache.h"
+#include "model/ObjectFactory.h"
+#include "model/PathBundle.h"
+#include "model/PreviewImages.h"
+#include "model/TextBlock.h"
+#include "model/VZTObject.h"
+#include "storage/IDBStorage.h"
+#include "storage/NoteFragment.h"
 #include "fragments/AuxiliaryDataCreator.h"
-#include "fragments/ComponentCreator.h"
-#include "fragments/DocumentDataCreator.h"
-#include "fragments/FontCreator.h"
-#include "fragments/GradientCreator.h"
-#include "fragments/LayoutsCreator.h"
 #include "fragments/PathBundleCreator.h"
 #include "fragments/PreviewImagesCreator.h"
-#include "fragments/ResourceCreator.h"
-#include "fragments/SectionCreator.h"
-#include "fragments/SectionMetadataCreator.h"
-#include "fragments/StreamParser.h"
 #include "fragments/StructureCreator.h"
-#include "fragments/StyleCreator.h"
 #include "fragments/StyleEventHandlers.h"
+#include "fragments/StreamParser.h"
+#include "fragments/ComponentCreator.h"
+#include "fragments/DocumentDataCreator.h"
+#include "fragments/LayoutsCreator.h"
+#include "fragments/SectionCreator.h"
+#include "fragments/FontCreator.h"
+#include "fragments/GradientCreator.h"
+#include "fragments/ResourceCreator.h"
+#include "fragments/SectionMetadataCreator.h"
+#include "fragments/StyleCreator.h"
 #include "fragments/TextBlockCreator.h"
 #include "model/ComponentImpl.h"
 #include "model/ComponentLayoutImpl.h"
@@ -33,21 +41,13 @@
 #include "model/DocumentData.h"
 #include "model/EmbeddedFont.h"
 #include "model/GradientDefinition.h"
-#include "model/ObjectCache.h"
-#include "model/ObjectFactory.h"
-#include "model/PathBundle.h"
-#include "model/PreviewImages.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
 #include "model/SectionMetadata.h"
 #include "model/Style.h"
-#include "model/TextBlock.h"
-#include "model/VZTObject.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"
-#include "storage/IDBStorage.h"
-#include "storage/NoteFragment.h"
 
 namespace qzsdk {
 
@@ -58,13 +58,8 @@ constexpr int kNotBuilt = 15;
 }  // namespace
 
 BookContent::BookContent(IDigitalBook* book, std::shared_ptr<IBookStorage> const& storage)
-    : book_(book),
-      storage_(storage),
-      gradients_(10),
-      styles_(10),
-      resourceLocations_(10),
-      sections_(10),
-      storyLines_(10) {
+    : book_(book), storage_(storage), gradients_(10), styles_(10), resourceLocations_(10),
+      sections_(10), storyLines_(10) {
     gradients_.max_load_factor(1.0f);
     styles_.max_load_factor(1.0f);
     resourceLocations_.max_load_factor(1.0f);
@@ -150,10 +145,8 @@ int BookContent::getDefaultReadingOrder(std::shared_ptr<IReadingOrder>& out) {
         }
     }
     // A book without reading orders gets an empty one named `default`.
-    if (book_)
-        book_->addReadingOrder(qzSymbol("default"), qzds::ImmutableString(), {});
-    else
-        addReadingOrderEntry(qzSymbol("default"), qzds::ImmutableString(), {});
+    if (book_) book_->addReadingOrder(qzSymbol("default"), qzds::ImmutableString(), {});
+    else addReadingOrderEntry(qzSymbol("default"), qzds::ImmutableString(), {});
     std::lock_guard lock(readingOrderMutex_);
     if (!readingOrders_.empty()) out = readingOrders_.front().second;
     return 0;
@@ -222,8 +215,10 @@ int BookContent::removeReadingOrder(SymbolID name) {
             std::shared_ptr<IBookPositionInfo> positions;
             rc = book_ ? book_->getBookPositionInfo(positions) : 1;
             if (rc != 0) return rc;
-            // The position information of a file book cannot count positions again.
-            return 19;
+            // A file book's position information cannot count positions again: it says so.
+            if (rc = positions->resetSectionPositions(id); rc != 0) return rc;
+            section->addToObjectCache();
+            section->setModified();
         }
     }
     return 0;
@@ -308,10 +303,8 @@ void BookContent::loadStyleGroups() {
     for (auto const& list : named) {
         PropertyValue parent = list->getProperty(qzSymbol("parent_style"));
         std::vector<PropertyValue> parents;
-        if (parent.isSymbol())
-            parents.push_back(parent);
-        else
-            parent.asListCopy(parents);
+        if (parent.isSymbol()) parents.push_back(parent);
+        else parent.asListCopy(parents);
         for (auto const& each : parents) {
             if (each.isSymbol()) list->setBasedOnStyle(each.getPayload());
         }
@@ -451,8 +444,7 @@ int BookContent::getResource(std::shared_ptr<IResource>& out, SymbolID id) {
 
 int BookContent::getResourceIds(std::vector<SymbolID>& out) {
     ObjectStreams streams;
-    int rc =
-        storage_ ? storage_->getObjectStreamsByType(streams, qzSymbol("external_resource")) : 1;
+    int rc = storage_ ? storage_->getObjectStreamsByType(streams, qzSymbol("external_resource")) : 1;
     if (rc != 0) return rc;
     for (auto const& stream : streams) out.push_back(stream->getId());
     return 0;
@@ -467,8 +459,7 @@ int BookContent::addResourceLocation(char const* location, SymbolID resource) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     unsigned index = table->registerString(text.c_str(), static_cast<int>(text.size())).id();
     if (lower != text) {
-        unsigned lowerIndex =
-            table->registerString(lower.c_str(), static_cast<int>(lower.size())).id();
+        unsigned lowerIndex = table->registerString(lower.c_str(), static_cast<int>(lower.size())).id();
         std::lock_guard lock(locationMutex_);
         resourceLocations_.emplace(index, resource);
         resourceLocations_.emplace(lowerIndex, resource);
@@ -595,8 +586,8 @@ int BookContent::getStructure(std::shared_ptr<IStructure>& out, SymbolID id) {
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     int rc = lookupFragment(qzSymbol("structure"), id, stream);
     if (rc != 0) return rc;
-    return StructureCreator(book_).createStructure(
-        stream, out, VZTObjectInfo(id, qzSymbol("structure")), nullptr);
+    return StructureCreator(book_).createStructure(stream, out,
+                                                   VZTObjectInfo(id, qzSymbol("structure")), nullptr);
 }
 
 int BookContent::getPathBundle(SymbolID id, std::shared_ptr<IPathBundle>& out) {
@@ -783,8 +774,7 @@ int BookContent::readWordBoundaries(std::shared_ptr<_stream_info> const& locatio
 
 // ---- auxiliary data ----
 
-int BookContent::getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id,
-                                  SymbolID owner) {
+int BookContent::getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id, SymbolID owner) {
     if (id == 0) return 2;
     if (auto cached = fromObjectCache<IAuxiliaryData>(id)) {
         out = cached;
@@ -803,8 +793,7 @@ int BookContent::getAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliary
     return getAuxiliaryData(out, derived, object);
 }
 
-int BookContent::getOrCreateAuxiliaryDataFor(SymbolID object,
-                                             std::shared_ptr<IAuxiliaryData>& out) {
+int BookContent::getOrCreateAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) {
     int rc = getAuxiliaryDataFor(object, out);
     if (rc == 0) return 0;
     std::shared_ptr<ObjectFactory> factory;
