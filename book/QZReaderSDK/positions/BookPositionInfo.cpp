@@ -51,12 +51,12 @@ int BookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
         return kNotFound;
     }
     std::int64_t relative = std::int64_t{pid} - range.firstPid;
-    PidEntry const* found = nullptr;
-    for (PidEntry const& entry : range.accessor->entries) {
-        if (entry.pid > relative) break;
-        found = &entry;
-    }
-    if (found == nullptr) return kNotFound;
+    // The entries run in PID order: the last one not past the PID, by bisection.
+    auto const& entries = range.accessor->entries;
+    auto after = std::upper_bound(entries.begin(), entries.end(), relative,
+                                  [](std::int64_t p, PidEntry const& e) { return p < e.pid; });
+    if (after == entries.begin()) return kNotFound;
+    PidEntry const* found = &*(after - 1);
     auto value = static_cast<std::uint32_t>(static_cast<std::int64_t>(found->offset) +
                                             (relative - found->pid));
     out = Position(found->elementId,
