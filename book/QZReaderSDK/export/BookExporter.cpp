@@ -46,6 +46,7 @@ int BookExporter::exportBook(std::shared_ptr<IDBStorage> const& destination) {
     }
     target_ = std::static_pointer_cast<TDXStorage>(storage);
     pendingObjects_.clear();
+    deferredSections_.clear();
     resourceNames_.clear();
     createdFiles_.clear();
     createdFolder_.clear();
@@ -280,7 +281,7 @@ int BookExporter::exportPendingObjects() {
                 rc = exportStoryLine(*object, key);
                 break;
             case qzSymbol("section"):
-                rc = exportSection(*object, key);
+                rc = prepareSection(object, key);
                 break;
             case qzSymbol("external_resource"):
                 rc = exportResource(*object, key);
@@ -298,6 +299,14 @@ int BookExporter::exportPendingObjects() {
 }
 
 int BookExporter::exportDeferredObjects() {
+    // Sections and anchors hold positions, whose element ids are written by the names the
+    // structures they point into carry in the store; those names are all given by now.
+    for (auto const& [key, section] : deferredSections_) {
+        if (int rc = writeFragment(*section, key, true, book_.getSymbolTable()); rc != 0) {
+            return rc;
+        }
+    }
+    deferredSections_.clear();
     for (std::shared_ptr<VZTObjectInfo> const& key : deferredObjects_) {
         std::shared_ptr<IVZTObject> object;
         if (int rc = book_.getObject(key, object); rc != 0) return rc;

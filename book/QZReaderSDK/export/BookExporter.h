@@ -81,7 +81,12 @@ class BookExporter {
     // Writes the text storage's object-id map, in binary, as the fragment `qz.vztid_eid_map`.
     int exportIdMap();
     int exportLocationMap();
-    int exportSection(IVZTObject& section, std::shared_ptr<VZTObjectInfo> const& key);
+    // Names the structures of the section's page templates; the section itself is written
+    // with the deferred objects, once every structure its switch maps point into has its
+    // name in the store.
+    int prepareSection(std::shared_ptr<IVZTObject> const& section,
+                       std::shared_ptr<VZTObjectInfo> const& key);
+    int nameTemplateStructures(IVZTObject& section);
     int exportStoryLine(IVZTObject& storyLine, std::shared_ptr<VZTObjectInfo> const& key);
     int exportStructures(std::vector<std::shared_ptr<IVZTObject>> const& structures);
     int exportRubyContent(IVZTObject& ruby, std::shared_ptr<VZTObjectInfo> const& key);
@@ -100,6 +105,8 @@ class BookExporter {
 
     IExportSource& book_;
     KeySet deferredObjects_;
+    std::vector<std::pair<std::shared_ptr<VZTObjectInfo>, std::shared_ptr<IVZTObject>>>
+        deferredSections_;
     KeySet pendingObjects_;
     // The target, the destination's book storage, outlives the pool and the writer, which
     // use its symbol tables.

@@ -63,7 +63,14 @@ void BookExporter::assignStructureIds(std::vector<std::shared_ptr<IVZTObject>> c
     }
 }
 
-int BookExporter::exportSection(IVZTObject& section, std::shared_ptr<VZTObjectInfo> const& key) {
+int BookExporter::prepareSection(std::shared_ptr<IVZTObject> const& section,
+                                 std::shared_ptr<VZTObjectInfo> const& key) {
+    if (int rc = nameTemplateStructures(*section); rc != 0) return rc;
+    deferredSections_.emplace_back(key, section);
+    return 0;
+}
+
+int BookExporter::nameTemplateStructures(IVZTObject& section) {
     std::vector<std::shared_ptr<IVZTObject>> templates;
     if (int rc = book_.getTemplateStructures(section, templates); rc != 0) return rc;
     for (auto const& structure : templates) {
@@ -73,7 +80,7 @@ int BookExporter::exportSection(IVZTObject& section, std::shared_ptr<VZTObjectIn
         assignStructureIds(descendants);
         assignStructureId(*structure);
     }
-    return writeFragment(section, key, true, book_.getSymbolTable());
+    return 0;
 }
 
 int BookExporter::exportStoryLine(IVZTObject& storyLine,

@@ -1,6 +1,7 @@
 #include "model/BookContent.h"
 
 #include "model/AuxiliaryData.h"
+#include "model/ContentIterator.h"
 #include "model/IBookPositionInfo.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
@@ -837,9 +838,10 @@ int BookContent::getObjectIdsOfType(SymbolID type, std::vector<std::string>& out
 }
 
 int BookContent::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
-    (void)anchor;
-    (void)out;
-    return kNotBuilt;
+    std::shared_ptr<IBookPositionInfo> positions;
+    int rc = book_ ? book_->getBookPositionInfo(positions) : 1;
+    if (rc != 0) return rc;
+    return positions ? positions->getAnchorRecord(anchor, out) : 1;
 }
 
 int BookContent::getSectionForPosition(Position const& position, SymbolID& section) {
@@ -847,6 +849,20 @@ int BookContent::getSectionForPosition(Position const& position, SymbolID& secti
     int rc = book_ ? book_->getBookPositionInfo(positions) : 1;
     if (rc != 0) return rc;
     return positions->getSectionForPosition(position, section);
+}
+
+int BookContent::createContentIterator(std::shared_ptr<IReadingOrder> order,
+                                       std::shared_ptr<IContentIterator>& out,
+                                       ConditionContextPtr context, bool freshObjects) {
+    if (!context && book_) context = book_->getConditionContext();
+    return ContentIterator::getInstance(book_, order, context, out, false, freshObjects);
+}
+
+int BookContent::createContentIterator(std::vector<SymbolID> const& sections,
+                                       std::shared_ptr<IContentIterator>& out,
+                                       ConditionContextPtr context, bool freshObjects) {
+    if (!context && book_) context = book_->getConditionContext();
+    return ContentIterator::getInstance(book_, sections, context, out, false, freshObjects);
 }
 
 }  // namespace qzsdk

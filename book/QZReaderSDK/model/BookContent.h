@@ -58,6 +58,14 @@ class BookContent : public IBookContent {
     int getResourceIds(std::vector<SymbolID>& out) override;
     int getAnchorRecord(SymbolID anchor, AnchorRecord& out) override;
     int getSectionForPosition(Position const& position, SymbolID& section) override;
+    // Iterators over the content of the sections in reading order; without a context the
+    // book's own applies. `freshObjects` reads sections and story lines past the cache.
+    int createContentIterator(std::shared_ptr<IReadingOrder> order,
+                              std::shared_ptr<IContentIterator>& out, ConditionContextPtr context,
+                              bool freshObjects) override;
+    int createContentIterator(std::vector<SymbolID> const& sections,
+                              std::shared_ptr<IContentIterator>& out, ConditionContextPtr context,
+                              bool freshObjects) override;
     int getSectionMetadata(SymbolID id, std::shared_ptr<ISectionMetadata>& out) override;
     int getAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) override;
     int getOrCreateAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) override;

@@ -26,6 +26,8 @@
 #include "model/Structure.h"
 #include "model/Style.h"
 #include "model/VersionInfo.h"
+#include "positions/BookPositionInfo.h"
+#include "positions/LocationInfo.h"
 #include "qzio/FileUtils.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -114,6 +116,8 @@ int DigitalBook::loadFromDatabaseStorage(std::shared_ptr<IDBStorage> const& data
 
 int DigitalBook::loadFromFile(char const* path) {
     initialise();
+    // A file book's positions never change: the read-only position info answers for them.
+    positionInfo_ = std::make_shared<BookPositionInfo>(this);
     if (path && *path) {
         // One byte more than the path helpers' buffers: they may fill all of them.
         std::array<char, qzio::FileSystemUtils::kPathBufferSize + 1> directory{}, name{};
@@ -502,6 +506,19 @@ int DigitalBook::getObject(std::shared_ptr<VZTObjectInfo> const& info,
         std::shared_ptr<IEmbeddedFont> font;
         content->getEmbeddedFont(font, id);
         found = font;
+    } else if (type == qzSymbol("anchor") || type == qzSymbol("location_map")) {
+        // Anchors and locations come from the position info; a book without one (a
+        // database book before its positions are counted) finds neither.
+        std::shared_ptr<IBookPositionInfo> positions;
+        if (int got = getBookPositionInfo(positions); got != 0 || !positions) return 13;
+        if (type == qzSymbol("anchor")) {
+            std::shared_ptr<IAnchor> anchor;
+            positions->getAnchor(anchor, id);
+            found = std::dynamic_pointer_cast<IVZTObject>(anchor);
+        } else {
+            auto locations = std::make_shared<LocationInfo>(this, positions.get());
+            if (locations->loadStored() == 0) found = locations;
+        }
     } else if (type == qzSymbol("auxiliary_data")) {
         std::shared_ptr<IAuxiliaryData> data;
         content->getAuxiliaryData(data, id, 0);

@@ -1,12 +1,16 @@
 // Conversions between positions and PIDs over the book's PID map.
 #include "positions/BookPositionInfo.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "content/VZTIDToEIDMap.h"
 #include "fragments/AnchorCreator.h"
+#include "model/DocSection.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/IBookStorage.h"
 #include "storage/IObjectStream.h"
+#include "storage/QZTextStorage.h"
 
 namespace qzsdk {
 
@@ -22,7 +26,10 @@ std::uint32_t offsetValue(ElementOffset const& offset) {
 }  // namespace
 
 BookPositionInfo::BookPositionInfo(IDigitalBook* book)
-    : book_(book), positionMap_(book), pidMap_(book) {}
+    : book_(book),
+      positionMap_(book),
+      pidMap_(book),
+      locationInfo_(std::make_shared<LocationInfo>(book, this)) {}
 
 int BookPositionInfo::getMaxPID(unsigned& pid) {
     std::int32_t last = 0;
@@ -44,12 +51,12 @@ int BookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
         return kNotFound;
     }
     std::int64_t relative = std::int64_t{pid} - range.firstPid;
-    PidEntry const* found = nullptr;
-    for (PidEntry const& entry : range.accessor->entries) {
-        if (entry.pid > relative) break;
-        found = &entry;
-    }
-    if (found == nullptr) return kNotFound;
+    // The entries run in PID order: the last one not past the PID, by bisection.
+    auto const& entries = range.accessor->entries;
+    auto after = std::upper_bound(entries.begin(), entries.end(), relative,
+                                  [](std::int64_t p, PidEntry const& e) { return p < e.pid; });
+    if (after == entries.begin()) return kNotFound;
+    PidEntry const* found = &*(after - 1);
     auto value = static_cast<std::uint32_t>(static_cast<std::int64_t>(found->offset) +
                                             (relative - found->pid));
     out = Position(found->elementId,
@@ -209,6 +216,141 @@ int BookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) 
 
 int BookPositionInfo::getLastPositionForSection(SymbolID section, Position& out) {
     return pidMap_.getLastPositionOfSection(section, out);
+}
+
+// Locations.
+
+int BookPositionInfo::getPositionForLocation(unsigned location, Position& out) {
+    return locationInfo_->getPositionForLocation(location, out);
+}
+
+int BookPositionInfo::getLocationForPosition(Position const& position, unsigned& location) {
+    return locationInfo_->getLocationForPosition(position, location);
+}
+
+int BookPositionInfo::getNumberOfLocations(unsigned& count) {
+    return locationInfo_->getNumberOfLocations(count);
+}
+
+int BookPositionInfo::getLocationForPID(unsigned pid, unsigned& location) {
+    unsigned max = 0;
+    if (int rc = getMaxPID(max); rc != 0) return rc;
+    if (pid > max) return kNotFound;
+    return locationInfo_->getLocationForPID(pid, location);
+}
+
+int BookPositionInfo::getLocations(std::shared_ptr<std::vector<Position>>& out) {
+    out = locationInfo_->isPidMode() ? std::make_shared<std::vector<Position>>()
+                                     : locationInfo_->getLocationPositions(false);
+    return 0;
+}
+
+int BookPositionInfo::buildSectionLocations() {
+    unsigned count = 0, max = 0;
+    if (getNumberOfLocations(count) != 0) return 1;
+    if (getMaxPID(max) != 0) return kNotFound;
+    std::vector<PIDMapEntry> entries;
+    if (getPositionIdMapEntries(entries) != 0 || entries.empty()) return kNotFound;
+    // A section's first location is the location of its first entry's PID, so sections
+    // that begin inside the last location, or after several locations within one long
+    // element, are placed too.
+    for (PIDMapEntry const& entry : entries) {
+        SymbolID section = 0;
+        unsigned location = 0;
+        if (getSectionForPosition(Position(entry.elementId, ElementOffset::scalar(0)), section) !=
+                0 ||
+            locationInfo_->findSectionLocation(section, location)) {
+            continue;
+        }
+        if (getLocationForPID(entry.pid, location) != 0) return 1;
+        locationInfo_->recordSectionLocation(section, std::max(location, 1u));
+    }
+    return 0;
+}
+
+unsigned BookPositionInfo::getFirstLocationForSection(SymbolID section) {
+    {
+        // Built once: two first calls at once would both walk the whole map.
+        std::lock_guard lock(sectionLocationsMutex_);
+        if (!locationInfo_->hasSectionLocations()) buildSectionLocations();
+    }
+    unsigned location = 1;
+    locationInfo_->findSectionLocation(section, location);
+    return location;
+}
+
+// Reading orders.
+
+int BookPositionInfo::findReadingOrderContaining(Position const& position,
+                                                 SymbolID& readingOrder) const {
+    return pidMap_.findReadingOrderContaining(position, readingOrder);
+}
+
+int BookPositionInfo::getFirstPositionForReadingOrder(SymbolID readingOrder, Position& out) const {
+    return pidMap_.getFirstPositionForReadingOrder(readingOrder, out);
+}
+
+int BookPositionInfo::getLastPositionForReadingOrder(SymbolID readingOrder, Position& out) const {
+    return pidMap_.getLastPositionForReadingOrder(readingOrder, out);
+}
+
+int BookPositionInfo::getEquivalentPositionInTargetReadingOrder(SymbolID target,
+                                                                Position const& position,
+                                                                Position& out) const {
+    // The conversions only read the maps, which load themselves once.
+    auto* self = const_cast<BookPositionInfo*>(this);
+    SymbolID sectionId = 0;
+    if (int rc = self->getSectionForPosition(position, sectionId); rc != 0) return rc;
+    std::shared_ptr<IBookContent> content;
+    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content) return 1;
+    std::shared_ptr<IDocSection> found;
+    content->getDocSection(found, sectionId);
+    auto section = std::dynamic_pointer_cast<DocSection>(found);
+    if (!section) return 1;
+    ReadingOrderSwitchMap& maps = section->getReadingOrderSwitchMapWrapper()->getSwitchMaps();
+    unsigned pid = 0;
+    if (int rc = self->getPIDForPosition(position, pid); rc != 0) return rc;
+    auto list = maps.find(target);
+    if (list == maps.end() || !list->second || list->second->empty()) return kNotFound;
+    PositionPairs const& pairs = *list->second;
+    auto after = std::partition_point(pairs.begin(), pairs.end(), [&](auto const& pair) {
+        unsigned source = 0;
+        return !pair || self->getPIDForPosition(pair->first, source) != 0 || source <= pid;
+    });
+    if (after != pairs.begin()) --after;
+    if (!*after) return kNotFound;
+    out = (*after)->second;
+    return 0;
+}
+
+// Object-id texts.
+
+int BookPositionInfo::idMapOf(std::shared_ptr<VZTIDToEIDMap>& out) {
+    constexpr int kNotText = 19;
+    std::shared_ptr<IBookStorage> storage;
+    if (book_ == nullptr) return 1;
+    if (int rc = book_->getBookStorage(storage); rc != 0) return rc;
+    auto text = std::dynamic_pointer_cast<QZTextStorage>(storage);
+    if (!text) return kNotText;
+    if (int rc = text->getIdToEidMap(out); rc != 0) return rc;
+    return out ? 0 : kNotFound;
+}
+
+int BookPositionInfo::getEIDForVZTIDString(std::string const& text, ElementID& out) {
+    std::shared_ptr<VZTIDToEIDMap> map;
+    if (int rc = idMapOf(map); rc != 0) return rc;
+    std::int64_t id = 0;
+    if (int rc = map->getEID(text, id); rc != 0) return rc;
+    // An element id is 32 bits: a larger number names no element.
+    if (id < 0 || id > UINT32_MAX) return kNotFound;
+    out = static_cast<ElementID>(id);
+    return 0;
+}
+
+int BookPositionInfo::getVZTIDStringForEID(ElementID element, std::string& out) {
+    std::shared_ptr<VZTIDToEIDMap> map;
+    if (int rc = idMapOf(map); rc != 0) return rc;
+    return map->getVZTID(element, out);
 }
 
 }  // namespace qzsdk

@@ -1,6 +1,6 @@
 // The read-only position answers of a container or text-storage book: positions to
-// position ids (PIDs) and back, the largest PID, the section of a position, the entries
-// of the PID map and the last position of a section.
+// position ids (PIDs) and back, locations, the section and reading order of a position,
+// the bounds of sections and reading orders, ranges, anchors and object-id texts.
 #pragma once
 
 #include <memory>
@@ -10,11 +10,13 @@
 
 #include "model/Anchor.h"
 #include "model/IBookPositionInfo.h"
+#include "positions/LocationInfo.h"
 #include "positions/PositionMaps.h"
 
 namespace qzsdk {
 
 class IDigitalBook;
+class VZTIDToEIDMap;
 
 class BookPositionInfo : public IBookPositionInfo {
   public:
@@ -39,6 +41,37 @@ class BookPositionInfo : public IBookPositionInfo {
     int getAnchorRecord(SymbolID anchor, AnchorRecord& out) override;
     int getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) override;
 
+    // Locations, from the book's location info.
+    int getPositionForLocation(unsigned location, Position& out) override;
+    int getLocationForPosition(Position const& position, unsigned& location) override;
+    int getNumberOfLocations(unsigned& count) override;
+    // 13 when the PID is past the largest one.
+    int getLocationForPID(unsigned pid, unsigned& location) override;
+    // 1 for a section that no location reaches (as for one that starts in location 1).
+    unsigned getFirstLocationForSection(SymbolID section) override;
+    // The generated or stored position list as far as it exists; 0.
+    int getLocations(std::shared_ptr<std::vector<Position>>& out) override;
+    // The stored location map belongs to books whose positions can change.
+    int deserializeLocationMap(std::shared_ptr<qzio::__ISimpleIStream> const&) override {
+        return 19;
+    }
+    int serializeLocationMap(std::shared_ptr<qzio::__ISimpleOStream> const&, bool) const override {
+        return 19;
+    }
+
+    int findReadingOrderContaining(Position const& position, SymbolID& readingOrder) const override;
+    int getFirstPositionForReadingOrder(SymbolID readingOrder, Position& out) const override;
+    int getLastPositionForReadingOrder(SymbolID readingOrder, Position& out) const override;
+    // Text-storage books only (19 for others): the storage's object-id map.
+    int getEIDForVZTIDString(std::string const& text, ElementID& out) override;
+    int getVZTIDStringForEID(ElementID element, std::string& out) override;
+    // From the switch map of the position's section: the target of the last switch at or
+    // before the position (the first switch's target before every switch).
+    int getEquivalentPositionInTargetReadingOrder(SymbolID target, Position const& position,
+                                                  Position& out) const override;
+
+    std::shared_ptr<LocationInfo> const& getLocationInfo() const { return locationInfo_; }
+
   private:
     struct CachedAnchor {
         AnchorRecord record;
@@ -46,11 +79,17 @@ class BookPositionInfo : public IBookPositionInfo {
     };
     int findAnchor(SymbolID id, CachedAnchor& out);
 
+    int buildSectionLocations();
+    int idMapOf(std::shared_ptr<VZTIDToEIDMap>& out);
+
     IDigitalBook* book_;
     std::mutex anchorMutex_;
     std::unordered_map<SymbolID, CachedAnchor> anchors_;
-    PositionMap positionMap_;
-    PositionIdMap pidMap_;
+    // Shared by the const reading-order queries: the maps load on first use.
+    mutable PositionMap positionMap_;
+    mutable PositionIdMap pidMap_;
+    std::shared_ptr<LocationInfo> locationInfo_;
+    std::mutex sectionLocationsMutex_;
 };
 
 }  // namespace qzsdk

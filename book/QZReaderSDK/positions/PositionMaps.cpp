@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/IBookPositionInfo.h"
+#include "model/ReadingOrderWrapper.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/IBookStorage.h"
 
@@ -185,10 +186,70 @@ int PositionIdMap::sectionRange(SymbolID section, PidSectionRange& out) {
 int PositionIdMap::getFirstPositionOfSection(SymbolID section, Position& out) {
     ensureLoaded();
     PidSectionRange range;
-    if (sectionRange(section, range) != 0 || !range.accessor || range.accessor->entries.empty()) {
-        return kNotFound;
+    if (sectionRange(section, range) == 0 && range.accessor && !range.accessor->entries.empty()) {
+        out = Position(range.accessor->entries.front().elementId, emptyOffset());
+        return 0;
     }
-    out = Position(range.accessor->entries.front().elementId, emptyOffset());
+    std::shared_ptr<PidAccessor const> whole;
+    if (!wholeBookEntries(whole)) return kNotFound;
+    std::size_t at = 0;
+    if (int rc = searchBySection(whole->entries, section, true, at); rc != 0) return rc;
+    // The end marker starts no section.
+    if (at + 1 >= whole->entries.size()) return kNotFound;
+    out = Position(whole->entries[at].elementId, emptyOffset());
+    return 0;
+}
+
+bool PositionIdMap::wholeBookEntries(std::shared_ptr<PidAccessor const>& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!index_.empty() || ranges_.size() != 1 || !ranges_.front().accessor ||
+        ranges_.front().accessor->entries.size() < 2) {
+        return false;
+    }
+    out = ranges_.front().accessor;
+    return true;
+}
+
+int PositionIdMap::searchBySection(std::vector<PidEntry> const& entries, SymbolID section,
+                                   bool orAt, std::size_t& out) {
+    std::shared_ptr<IBookContent> content;
+    std::shared_ptr<IBookPositionInfo> info;
+    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content ||
+        book_->getBookPositionInfo(info) != 0 || !info) {
+        return kNone;
+    }
+    // A section's place: the index of the first reading order holding it, then its index
+    // in that order.
+    auto placeOf = [&](SymbolID id, std::pair<unsigned, int>& place) {
+        unsigned order = 0;
+        std::shared_ptr<IReadingOrder> readingOrder;
+        if (content->findReadingOrderOfSection(id, order) != 0 ||
+            content->getReadingOrderAt(order, readingOrder) != 0 || !readingOrder) {
+            return false;
+        }
+        place = {order, readingOrder->getSectionIndex(id)};
+        return true;
+    };
+    std::pair<unsigned, int> target;
+    if (!placeOf(section, target)) return kNone;
+    // Entries run in reading order, so their places only grow: a binary search finds the
+    // first entry past the target. An entry without a place counts as past it when
+    // searching for the first position, as before it when searching for the last.
+    auto before = [&](PidEntry const& entry) {
+        SymbolID own = 0;
+        std::pair<unsigned, int> place;
+        if (info->getSectionForPosition(Position(entry.elementId, ElementOffset::scalar(0)), own) !=
+                0 ||
+            !placeOf(own, place)) {
+            return !orAt;
+        }
+        return orAt ? place < target : place <= target;
+    };
+    // The last entry is the end marker, in no section: it is the answer only when every
+    // other entry lies before the target.
+    if (entries.empty()) return kNotFound;
+    out = static_cast<std::size_t>(
+        std::partition_point(entries.begin(), entries.end() - 1, before) - entries.begin());
     return 0;
 }
 
@@ -206,10 +267,99 @@ int PositionIdMap::getLastPositionOfSection(SymbolID section, Position& out) {
         sectionEnds_[section] = out;
         return 0;
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto cached = sectionEnds_.find(section); cached != sectionEnds_.end()) {
+            out = cached->second;
+            return 0;
+        }
+    }
+    std::shared_ptr<PidAccessor const> whole;
+    if (!wholeBookEntries(whole)) return kNotFound;
+    auto const& entries = whole->entries;
+    std::size_t at = 0;
+    if (int rc = searchBySection(entries, section, false, at); rc != 0) return rc;
+    if (at >= entries.size()) at = entries.size() - 1;
+    if (at == 0) return kNotFound;
+    PidEntry const& end = entries[at];
+    PidEntry const& before = entries[at - 1];
+    std::int32_t offset = addPids(addPids(before.offset, end.pid), -before.pid - 1);
+    out = Position(before.elementId, ElementOffset::scalar(static_cast<std::uint32_t>(offset)));
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto cached = sectionEnds_.find(section); cached != sectionEnds_.end()) {
-        out = cached->second;
-        return 0;
+    sectionEnds_[section] = out;
+    return 0;
+}
+
+int PositionIdMap::buildReadingOrderBounds() {
+    std::shared_ptr<IBookContent> content;
+    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content) return kNone;
+    unsigned count = content->getReadingOrderCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (content->getReadingOrderAt(i, order) != 0 || !order) return kNone;
+        unsigned sections = order->getSectionCount();
+        if (sections == 0) return kNone;
+        std::pair<Position, Position> bounds;
+        if (getFirstPositionOfSection(order->getFirstSection(), bounds.first) != 0 ||
+            getLastPositionOfSection(order->getSection(static_cast<int>(sections - 1)),
+                                     bounds.second) != 0) {
+            return kNone;
+        }
+        readingOrderBounds_.emplace(order->getName(), std::move(bounds));
+    }
+    return 0;
+}
+
+int PositionIdMap::readingOrderBounds(SymbolID readingOrder, std::pair<Position, Position>& out) {
+    ensureLoaded();
+    std::lock_guard<std::mutex> lock(boundsMutex_);
+    // Built while empty; what a failed build kept stays.
+    if (readingOrderBounds_.empty()) {
+        if (int rc = buildReadingOrderBounds(); rc != 0) return rc;
+    }
+    auto found = readingOrderBounds_.find(readingOrder);
+    if (found == readingOrderBounds_.end()) return kNotFound;
+    out = found->second;
+    return 0;
+}
+
+int PositionIdMap::getFirstPositionForReadingOrder(SymbolID readingOrder, Position& out) {
+    std::pair<Position, Position> bounds;
+    if (int rc = readingOrderBounds(readingOrder, bounds); rc != 0) return rc;
+    out = bounds.first;
+    return 0;
+}
+
+int PositionIdMap::getLastPositionForReadingOrder(SymbolID readingOrder, Position& out) {
+    std::pair<Position, Position> bounds;
+    if (int rc = readingOrderBounds(readingOrder, bounds); rc != 0) return rc;
+    out = bounds.second;
+    return 0;
+}
+
+int PositionIdMap::findReadingOrderContaining(Position const& position, SymbolID& readingOrder) {
+    constexpr int kNoPid = 10;
+    std::shared_ptr<IBookPositionInfo> info;
+    if (book_ == nullptr || book_->getBookPositionInfo(info) != 0 || !info) return kNone;
+    unsigned pid = 0;
+    if (info->getPIDForPosition(position, pid) != 0) return kNoPid;
+    ensureLoaded();
+    std::map<SymbolID, std::pair<Position, Position>> bounds;
+    {
+        std::lock_guard<std::mutex> lock(boundsMutex_);
+        if (readingOrderBounds_.empty()) buildReadingOrderBounds();
+        bounds = readingOrderBounds_;
+    }
+    for (auto const& [name, range] : bounds) {
+        unsigned first = 0, last = 0;
+        if (info->getPIDForPosition(range.first, first) != 0 ||
+            info->getPIDForPosition(range.second, last) != 0) {
+            return kNone;
+        }
+        if (first <= pid && pid <= last) {
+            readingOrder = name;
+            return 0;
+        }
     }
     return kNotFound;
 }

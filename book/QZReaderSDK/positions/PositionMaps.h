@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "positions/PositionIdMapCreator.h"
@@ -71,6 +72,14 @@ class PositionIdMap : public LazyLoadedMap {
     // only its end marker).
     int getFirstPositionOfSection(SymbolID section, Position& out);
     int getLastPositionOfSection(SymbolID section, Position& out);
+    // The reading order, in name order, whose first and last positions hold the position's
+    // PID; 10 when the position has no PID, 1 when a bound has none or the bounds cannot
+    // be built, 13 when no reading order holds it.
+    int findReadingOrderContaining(Position const& position, SymbolID& readingOrder);
+    // The first position of the order's first section and the last of its last, kept
+    // once found; 13 for an order the book does not have, 1 when they cannot be found.
+    int getFirstPositionForReadingOrder(SymbolID readingOrder, Position& out);
+    int getLastPositionForReadingOrder(SymbolID readingOrder, Position& out);
 
     // The pid entries from one pid to another, across section ranges.
     class PidIterator {
@@ -96,11 +105,21 @@ class PositionIdMap : public LazyLoadedMap {
     // The index of the range of the pid; ranges.size() when none.
     std::size_t rangeIndexForPid(std::int32_t pid) const;
     int sectionRange(SymbolID section, PidSectionRange& out);
+    // A whole-book map: one range holding every entry of the book.
+    bool wholeBookEntries(std::shared_ptr<PidAccessor const>& out);
+    // The first entry whose section comes after the target section in reading order (or,
+    // with `orAt`, at it); entries.size() when none does; 1 when the target has no place.
+    int searchBySection(std::vector<PidEntry> const& entries, SymbolID section, bool orAt,
+                        std::size_t& out);
+    int readingOrderBounds(SymbolID readingOrder, std::pair<Position, Position>& out);
+    int buildReadingOrderBounds();
 
     IDigitalBook* book_;
     PidSectionIndex index_;
     std::vector<PidSectionRange> ranges_;
     std::map<SymbolID, Position> sectionEnds_;
+    std::mutex boundsMutex_;
+    std::map<SymbolID, std::pair<Position, Position>> readingOrderBounds_;
 };
 
 }  // namespace qzsdk

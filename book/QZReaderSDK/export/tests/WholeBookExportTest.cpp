@@ -26,6 +26,7 @@
 #include "model/DocSection.h"
 #include "model/DocumentData.h"
 #include "model/EmbeddedFontRecord.h"
+#include "model/IBookPositionInfo.h"
 #include "model/LayoutImpl.h"
 #include "model/ParagraphElement.h"
 #include "model/ReadingOrderWrapper.h"
@@ -45,6 +46,32 @@
 #include "storage/LocalDBStorage.h"
 
 namespace {
+
+// An object's text without its switch maps, whose positions name elements by number in a
+// book from the text storage and by name in a store.
+std::string withoutSwitchMaps(std::string text) {
+    std::string const field = ",reading_order_switch_map:[";
+    std::size_t at = text.find(field);
+    if (at == std::string::npos) return text;
+    std::size_t end = at + field.size();
+    for (int depth = 1; end < text.size() && depth > 0; ++end) {
+        if (text[end] == '[') ++depth;
+        if (text[end] == ']') --depth;
+    }
+    return text.erase(at, end - at);
+}
+
+// The element names a stored switch map's positions give, in order.
+std::vector<std::string> switchTargets(std::string const& stored) {
+    std::vector<std::string> names;
+    std::string const key = "_position:{id:vzt_id::\"";
+    for (std::size_t at = stored.find(key); at != std::string::npos;
+         at = stored.find(key, at + 1)) {
+        std::size_t from = at + key.size();
+        names.push_back(stored.substr(from, stored.find('"', from) - from));
+    }
+    return names;
+}
 
 using namespace qzsdk;
 using exporttest::FailingWriterExporter;
@@ -361,7 +388,8 @@ void WholeBookExport::expectSameBook(std::vector<std::shared_ptr<IVZTObject>> co
             }
             continue;
         }
-        EXPECT_EQ(reread, written) << e.id;
+        // Switch maps hold positions: compared in the store, below.
+        EXPECT_EQ(withoutSwitchMaps(reread), withoutSwitchMaps(written)) << e.id;
     }
 
     // Story lines and page templates by their structures.
@@ -465,7 +493,34 @@ void WholeBookExport::expectSameBook(std::vector<std::shared_ptr<IVZTObject>> co
             continue;
         }
         ASSERT_EQ(again->fragments.count(id), 1u) << id;
-        EXPECT_EQ(again->fragments.at(id).text(), fragment.text()) << id;
+        std::string expected = fragment.text();
+        // A database book reads switch maps only once it has position info of its own.
+        std::shared_ptr<IBookPositionInfo> positions;
+        if (copy->getBookPositionInfo(positions) != 0 || !positions) {
+            expected = withoutSwitchMaps(expected);
+        }
+        EXPECT_EQ(again->fragments.at(id).text(), expected) << id;
+    }
+}
+
+// Switch maps are written once every structure has its name in the store, also those of
+// page templates of sections written after the switch's own.
+TEST_P(WholeBookExport, SwitchMapsNameTheStoredStructures) {
+    ASSERT_EQ(exportBook(), 0);
+    ASSERT_EQ(db_->fragments.count("c1"), 1u);
+    std::vector<std::string> const names = switchTargets(db_->fragments.at("c1").text());
+    ASSERT_EQ(names.size(), 4u);
+    auto storedIn = [&](std::string const& fragment, std::string const& name) {
+        return db_->fragments.count(fragment) == 1 &&
+               db_->fragments.at(fragment).text().find("vzt_id:vzt_id::\"" + name + "\"") !=
+                   std::string::npos;
+    };
+    EXPECT_TRUE(storedIn("c1", names[2])) << names[2];
+    EXPECT_TRUE(storedIn("c3", names[3])) << names[3];
+    for (std::string const& name : names) {
+        bool found = false;
+        for (auto const& entry : db_->fragments) found = found || storedIn(entry.first, name);
+        EXPECT_TRUE(found) << name;
     }
 }
 

@@ -37,6 +37,9 @@ std::string const kBook =
     "{id: 13, type: text, content: \"c\", include: (== 1 2)},"
     "{id: 14, type: text, content: \"d\"},"
     "{id: 15, type: text, content: \"e\", exclude: (== 1 1)}]}\n"
+    "storyline::{story_name: none, content_list: ["
+    "{id: 31, type: text, content: \"a\", include: (== 1 2)},"
+    "{id: 32, type: text, content: \"b\", exclude: (== 1 1)}]}\n"
     "component::{component_name: k1, set_parameters: {caption: {content_list: ["
     "{id: 21, type: text, content: \"cap\"}]}}, other: main}\n";
 
@@ -304,6 +307,40 @@ TEST_F(StructureIteratorTest, FilteredWalkStandsOnlyWhereConditionsHold) {
     IteratorPtr out;
     EXPECT_EQ(__StructureIterator::getInstance(nullptr, context, out), 17);
     EXPECT_EQ(__StructureIterator::getInstance(it, nullptr, out), 17);
+}
+
+// Images are not shown in this reading situation.
+class NoImagesContext : public EveryTypeContext {
+  public:
+    using EveryTypeContext::EveryTypeContext;
+    bool isSupported(SymbolID type) const override { return type != qzSymbol("image"); }
+};
+
+TEST_F(StructureIteratorTest, FilteredWalkEndsAndTypesTheContextLacks) {
+    std::shared_ptr<ICondition::IConditionContext> context =
+        std::make_shared<EveryTypeContext>(book_.get());
+    auto none = story("none");
+    auto it = none->getStructureIterator(none, context);
+    ASSERT_TRUE(it);
+    EXPECT_TRUE(it->atEnd());
+    EXPECT_FALSE(it->peekNextStructure());
+    EXPECT_FALSE(it->backup1Element());
+    it->seekBegin();
+    EXPECT_TRUE(it->atEnd());
+
+    std::shared_ptr<ICondition::IConditionContext> noImages =
+        std::make_shared<NoImagesContext>(book_.get());
+    auto main = story("main");
+    auto walked = main->getStructureIterator(main, noImages);
+    std::vector<ElementID> forward;
+    for (; !walked->atEnd(); walked->advanceElement()) {
+        forward.push_back(std::get<0>(placeOf(*walked)));
+    }
+    EXPECT_EQ(forward, (std::vector<ElementID>{2, 4, 7}));
+    // From the end, one step back lands on the last structure shown.
+    walked->seekEnd();
+    ASSERT_TRUE(walked->backup1Element());
+    EXPECT_EQ(std::get<0>(placeOf(*walked)), 7u);
 }
 
 TEST_F(StructureIteratorTest, ComponentParametersAreWalked) {

@@ -13,7 +13,8 @@
 namespace exporttest {
 
 // Two reading orders over three sections; a section with a page template whose structure
-// has children and a switch map to the other reading order; story lines with text, nested
+// has children and a switch map to the other reading order (into a story line and into
+// a later section's page template); story lines with text, nested
 // and embedded structures, style events naming a style, ruby content and an anchor; a
 // structure of its own fragment; auxiliary data; a style with a parent; resources with
 // bytes, one the cover and one an icon only the navigation names, of the same file name
@@ -36,9 +37,10 @@ char const* const kWholeBookFragments =
     "section::{section_name: c1, page_templates: [{type: container, story_name: main, "
     "style: base, content_list: [{id: 301, type: text, content: \"header\"}]}], "
     "reading_order_switch_map: [{target_reading_order: side, switch_map: ["
-    "{source_position: {id: 101}, target_position: {id: 201}}]}]}\n"
+    "{source_position: {id: 101}, target_position: {id: 201}}, "
+    "{source_position: {id: 301}, target_position: {id: 401}}]}]}\n"
     "section::{section_name: c2, page_templates: [{type: text, story_name: second}]}\n"
-    "section::{section_name: c3, page_templates: [{type: text, story_name: aside}]}\n"
+    "section::{section_name: c3, page_templates: [{id: 401, type: text, story_name: aside}]}\n"
     "storyline::{story_name: main, auxiliary_data: 'main-ad', content_list: ["
     "{id: 101, type: text, content: \"Call me Ishmael.\", style: heading, style_events: ["
     "{offset: 0, length: 4, style: base}, {offset: 5, length: 2, ruby_name: rb1}, "
