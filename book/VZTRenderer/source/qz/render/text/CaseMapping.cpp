@@ -1,6 +1,6 @@
 // Text transforms (upper, lower and title case) and small capitals of a run: the transformed
 // characters with their map back to the source, the font's small-capital features, or small
-// capitals made by showing lower-case pieces upper-cased at a smaller size.
+// capitals made by showing lower-case segments upper-cased at a smaller size.
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -24,7 +24,7 @@ using qzsdk::PropertyValue;
 
 namespace {
 
-// Small capitals made without the font's help are shown at this part of the size.
+// Small capitals made without the font's help are shown at this fraction of the size.
 constexpr float kSmallCapScale = 0.7f;
 
 // Maps UTF-16 text as a whole; a too-small output is grown to the size ICU asks for. False on
@@ -158,8 +158,8 @@ bool TextLayout::mapCase(const char* locale, const UnicodeEntry* source, int32_t
         [&](int32_t k) { return mappedLength(map, source[a + k].codePoint); }, buffer);
 }
 
-bool TextLayout::mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a,
-                              int32_t b, CaseTransformBuffer& buffer) {
+bool TextLayout::mapTitleCase(const char* locale, const UnicodeEntry* source, int32_t a, int32_t b,
+                              CaseTransformBuffer& buffer) {
     if (source == nullptr || b < a) return false;
     const auto title = [locale](char16_t* d, int32_t cap, const char16_t* s, int32_t n,
                                 UErrorCode* status) {
@@ -255,7 +255,7 @@ void TextLayout::synthesizeSmallCaps(RunIterator& run) {
     };
     const auto isLower = [&](int32_t c) { return u_islower(static_cast<UChar32>(shown(c))) != 0; };
 
-    // Cut the run into pieces of one case; a lone white-space cluster does not cut.
+    // Cut the run into segments of one case; a lone white-space cluster does not cut.
     const int32_t first = run->firstChar;
     const int32_t last = run->lastChar;
     bool lower = isLower(first);
@@ -275,31 +275,31 @@ void TextLayout::synthesizeSmallCaps(RunIterator& run) {
         isolateRunRange(tail, cuts[k], tail->lastChar);
     }
     run = runs.begin() + index;
-    showPieceInSmallCaps(*run);
+    showSegmentInSmallCaps(*run);
 }
 
-void TextLayout::showPieceInSmallCaps(TextRun& piece) {
-    const int32_t pf = piece.firstChar;
-    const int32_t pl = piece.lastChar;
+void TextLayout::showSegmentInSmallCaps(TextRun& segment) {
+    const int32_t pf = segment.firstChar;
+    const int32_t pl = segment.lastChar;
     const int32_t from = caseBuffer.map(pf);
     const int32_t to = caseBuffer.map(pl + 1);
-    const bool lowerPiece =
+    const bool lowerSegment =
         from >= 0 && to > from &&
         u_islower(static_cast<UChar32>(caseBuffer.characters[static_cast<size_t>(from)].codePoint));
-    if (!lowerPiece) {
+    if (!lowerSegment) {
         caseBuffer.truncateAfter(pl);
         return;
     }
-    if (piece.style) {
-        if (piece.style.use_count() > 1) piece.style = piece.style->clone(true);
-        std::const_pointer_cast<RenderPropertyList>(piece.style)
+    if (segment.style) {
+        if (segment.style.use_count() > 1) segment.style = segment.style->clone(true);
+        std::const_pointer_cast<RenderPropertyList>(segment.style)
             ->setProperty(layoutsym::kFontScale,
                           PropertyValue::fromFloat(kSmallCapScale, PropertyValue::px), false);
-        piece.fixedWidthState = -1;
+        segment.fixedWidthState = -1;
     }
-    const char* locale = piece.language ? piece.language->getTag()
-                         : language     ? language->getTag()
-                                        : "en";
+    const char* locale = segment.language ? segment.language->getTag()
+                         : language       ? language->getTag()
+                                          : "en";
     CaseTransformBuffer upper;
     if (!mapCase(locale, caseBuffer.characters.data(), from, to - 1, u_strToUpper, upper)) {
         caseBuffer.truncateAfter(pl);

@@ -19,8 +19,7 @@ void CaseTransformBuffer::setRange(int32_t a, int32_t b) {
     offsets.assign(static_cast<size_t>(count) + 1, 0);
 }
 
-void CaseTransformBuffer::setIdentity(const UnicodeEntry* source, int32_t a, int32_t b,
-                                      bool copy) {
+void CaseTransformBuffer::setIdentity(const UnicodeEntry* source, int32_t a, int32_t b, bool copy) {
     setRange(a, b);
     for (int32_t k = 0; k <= count; ++k) offsets[static_cast<size_t>(k)] = k;
     if (!copy || source == nullptr) return;

@@ -27,7 +27,7 @@ class CaseTransformBuffer {
     void setIdentity(const UnicodeEntry* source, int32_t a, int32_t b, bool copy);
     // Sets the range [a, b] and sizes the offsets for it, characters emptied.
     void setRange(int32_t a, int32_t b);
-    // This buffer becomes the part of other over source characters [a, b], its offsets
+    // This buffer becomes the slice of other over source characters [a, b], its offsets
     // re-based; false (and this buffer unchanged) unless the range lies inside other's.
     bool subRange(const CaseTransformBuffer& other, int32_t a, int32_t b);
     // Drops everything after source character c (inside the range).

@@ -24,7 +24,7 @@ using qzsdk::PropertyValue;
 namespace {
 
 constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
-// Of the gap between the line height and the cap height, this part goes beside the letter.
+// Of the gap between the line height and the cap height, this share goes beside the letter.
 constexpr float kSideGapPart = 0.6f;
 // The kind of a line-metrics entry made for a drop cap.
 constexpr int kDropCapMetrics = 3;
@@ -91,8 +91,8 @@ DropCapScale TextLayout::computeDropcapScale() {
     float gap = 0;
     if (!dropCapScaleFor(m, target, lines, metrics, scale, gap)) return none;
 
-    const float margin = applyDropcapScale(scale, gap, m.top * scale - gap - metrics.ascent,
-                                           count, metrics, reference);
+    const float margin = applyDropcapScale(scale, gap, m.top * scale - gap - metrics.ascent, count,
+                                           metrics, reference);
     const bool rtl = typography && typography->rightToLeft;
     return {scale, rtl ? layoutsym::kMarginLeft : layoutsym::kMarginRight, margin};
 }
@@ -158,10 +158,10 @@ float TextLayout::applyDropcapScale(float scale, float shift, float rise, int32_
         auto& own = const_cast<RenderPropertyList&>(*run.style);
         own.setProperty(layoutsym::kFontSize, PropertyValue::fromFloat(scale, PropertyValue::em),
                         false);
-        own.setProperty(layoutsym::kBaselineShift,
-                        PropertyValue::fromFloat(f - (e0 - e1) * (scale - 1) - shift,
-                                                 PropertyValue::px),
-                        false);
+        own.setProperty(
+            layoutsym::kBaselineShift,
+            PropertyValue::fromFloat(f - (e0 - e1) * (scale - 1) - shift, PropertyValue::px),
+            false);
         run.resolveStyle(true);
         if (run.firstChar <= count - 1 && count - 1 <= run.lastChar) {
             marginValue = sideMarginOf(run, count - 1, side, metrics);

@@ -10,11 +10,11 @@ namespace qz {
 
 // What the walk over a paragraph's drop-cap runs measures.
 struct DropCapMeasure {
-    float widest = 1.0f;  // the largest font_scale, at least 1
-    float height = 0;     // the largest cap height (em size for Chinese and Japanese)
-    float top = 0;        // the highest glyph top above the baseline
-    float depth = 0;      // how deep the glyphs and underlines reach below it
-    bool complete = true; // false when a run had no font
+    float widest = 1.0f;   // the largest font_scale, at least 1
+    float height = 0;      // the largest cap height (em size for Chinese and Japanese)
+    float top = 0;         // the highest glyph top above the baseline
+    float depth = 0;       // how deep the glyphs and underlines reach below it
+    bool complete = true;  // false when a run had no font
 };
 
 // The scale that makes letters of the measure span lines of the paragraph's metrics, from

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "model/EventsData.h"
+#include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/InputParagraph.h"
@@ -16,8 +18,6 @@
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/tree/Container.h"
-#include "model/EventsData.h"
-#include "model/Structure.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -56,20 +56,34 @@ bool isStrongScript(int32_t script) {
 UChar bidiStandIn(uint32_t c) {
     if (c <= 0xFFFF) return static_cast<UChar>(c);
     switch (u_charDirection(static_cast<UChar32>(c))) {
-        case U_LEFT_TO_RIGHT: return u'A';
-        case U_RIGHT_TO_LEFT: return 0x05D0;
-        case U_RIGHT_TO_LEFT_ARABIC: return 0x0627;
-        case U_EUROPEAN_NUMBER: return u'0';
-        case U_EUROPEAN_NUMBER_SEPARATOR: return u'+';
-        case U_EUROPEAN_NUMBER_TERMINATOR: return u'#';
-        case U_ARABIC_NUMBER: return 0x0660;
-        case U_COMMON_NUMBER_SEPARATOR: return u',';
-        case U_BLOCK_SEPARATOR: return 0x2029;
-        case U_SEGMENT_SEPARATOR: return 0x0009;
-        case U_WHITE_SPACE_NEUTRAL: return u' ';
-        case U_DIR_NON_SPACING_MARK: return 0x0300;
-        case U_BOUNDARY_NEUTRAL: return 0x200B;
-        default: return u'!';
+        case U_LEFT_TO_RIGHT:
+            return u'A';
+        case U_RIGHT_TO_LEFT:
+            return 0x05D0;
+        case U_RIGHT_TO_LEFT_ARABIC:
+            return 0x0627;
+        case U_EUROPEAN_NUMBER:
+            return u'0';
+        case U_EUROPEAN_NUMBER_SEPARATOR:
+            return u'+';
+        case U_EUROPEAN_NUMBER_TERMINATOR:
+            return u'#';
+        case U_ARABIC_NUMBER:
+            return 0x0660;
+        case U_COMMON_NUMBER_SEPARATOR:
+            return u',';
+        case U_BLOCK_SEPARATOR:
+            return 0x2029;
+        case U_SEGMENT_SEPARATOR:
+            return 0x0009;
+        case U_WHITE_SPACE_NEUTRAL:
+            return u' ';
+        case U_DIR_NON_SPACING_MARK:
+            return 0x0300;
+        case U_BOUNDARY_NEUTRAL:
+            return 0x200B;
+        default:
+            return u'!';
     }
 }
 
@@ -82,9 +96,9 @@ void controlsOf(const PropertyValue& unicode, const PropertyValue& direction,
     for (const auto& entry : controlTable()) {
         if (entry.value != unicode.getPayload()) continue;
         closing = &entry.closing;
-        const qzsdk::SymbolID dir = direction.isUnset()      ? layoutsym::kLtr
+        const qzsdk::SymbolID dir = direction.isUnset()    ? layoutsym::kLtr
                                     : direction.isSymbol() ? direction.getPayload()
-                                                             : 0;
+                                                           : 0;
         if (dir == layoutsym::kLtr) opening = &entry.ltr;
         if (dir == layoutsym::kRtl) opening = &entry.rtl;
         return;
@@ -175,6 +189,8 @@ bool TextLayout::hasRightToLeftText() const {
 }
 
 int32_t TextLayout::insertBidiControls() {
+    // Formatting the paragraph again must not nest every control once more.
+    bidiControls.clear();
     if (!characters) return 0;
     const int32_t n = static_cast<int32_t>(characters->size());
     int32_t added = 0;
@@ -221,8 +237,8 @@ void TextLayout::itemizeBidi() {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_open());
     if (!bidi) return;
-    ubidi_setPara(bidi.get(), text.data(), static_cast<int32_t>(text.size()), rtl ? 1 : 0,
-                  nullptr, &status);
+    ubidi_setPara(bidi.get(), text.data(), static_cast<int32_t>(text.size()), rtl ? 1 : 0, nullptr,
+                  &status);
     if (U_FAILURE(status)) return;
 
     const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
@@ -247,7 +263,8 @@ void TextLayout::itemizeBidi() {
     readControlLevels(n);
     cutRunsByLevel(stretches);
     isPlainLeftToRight = true;
-    for (const LevelStretch& st : stretches) isPlainLeftToRight = isPlainLeftToRight && st.level == 0;
+    for (const LevelStretch& st : stretches)
+        isPlainLeftToRight = isPlainLeftToRight && st.level == 0;
 }
 
 void TextLayout::cutRunsByLevel(const std::vector<LevelStretch>& stretches) {
@@ -276,6 +293,11 @@ void TextLayout::cutRunsByLevel(const std::vector<LevelStretch>& stretches) {
 }
 
 void TextLayout::firstStrongScript(TextRun& run, int32_t& index, int32_t& script) const {
+    strongScriptOf(run, index, script);
+    run.script = script;
+}
+
+void TextLayout::strongScriptOf(const TextRun& run, int32_t& index, int32_t& script) const {
     index = run.firstChar;
     script = USCRIPT_COMMON;
     if (!characters) return;
@@ -286,7 +308,6 @@ void TextLayout::firstStrongScript(TextRun& run, int32_t& index, int32_t& script
         script = icuGetScriptWrapper(chars[c].codePoint);
         if (isStrongScript(script)) break;
     }
-    run.script = script;
 }
 
 void TextLayout::itemizeScripts() {
@@ -311,10 +332,14 @@ void TextLayout::itemizeScripts() {
             const bool atStart = object == it->firstChar;
             isolateRunRange(it, object, object);
             it->script = script;
-            copyTextCombine(*it, input ? input->findInlineObject(static_cast<uint32_t>(object))
-                                       : nullptr);
-            // The placeholder run is done; a piece before it is looked at again.
-            if (atStart) ++r;
+            copyTextCombine(
+                *it, input ? input->findInlineObject(static_cast<uint32_t>(object)) : nullptr);
+            if (!atStart) {
+                // The characters before the placeholder have no strong script of their own.
+                runs[r].script = neighbourScript(r, USCRIPT_COMMON);
+                ++r;
+            }
+            ++r;  // the placeholder run is done
             continue;
         }
 
@@ -330,9 +355,9 @@ void TextLayout::itemizeScripts() {
 size_t TextLayout::splitByScript(size_t r, int32_t from, int32_t script) {
     const UnicodeEntryArray& chars = *characters;
     const int32_t last = runs[r].lastChar;
-    int32_t pieceStart = runs[r].firstChar;
+    int32_t segmentStart = runs[r].firstChar;
     int32_t s = script;
-    size_t pieces = 1;
+    size_t segments = 1;
     auto it = runs.begin() + static_cast<std::ptrdiff_t>(r);
     for (int32_t c = clusterEnd(chars, from, last); c <= last; c = clusterEnd(chars, c, last)) {
         const int32_t end = clusterEnd(chars, c, last);
@@ -342,21 +367,21 @@ size_t TextLayout::splitByScript(size_t r, int32_t from, int32_t script) {
             if (isStrongScript(next)) clusterScript = next;
         }
         const bool strongChange = isStrongScript(clusterScript) && clusterScript != s;
-        const bool afterObject = chars[c - 1].codePoint == kObjectReplacement && c != pieceStart;
+        const bool afterObject = chars[c - 1].codePoint == kObjectReplacement && c != segmentStart;
         if (c != 0 && (chars[c].codePoint == kObjectReplacement || afterObject || strongChange)) {
-            // The piece before c becomes a run of script s; it continues with the rest.
+            // The segment before c becomes a run of script s; it continues with the rest.
             TextRun tail(*it, c, it->lastChar, nullptr);
-            it->setCharRange(pieceStart, c - 1);
+            it->setCharRange(segmentStart, c - 1);
             it->script = s;
             const auto index = std::distance(runs.begin(), it);
             it = runs.insert(runs.begin() + index + 1, std::move(tail));
-            ++pieces;
-            pieceStart = c;
+            ++segments;
+            segmentStart = c;
             if (isStrongScript(clusterScript)) s = clusterScript;
         }
     }
     it->script = s;
-    return pieces;
+    return segments;
 }
 
 int32_t TextLayout::neighbourScript(size_t r, int32_t found) {
@@ -367,14 +392,14 @@ int32_t TextLayout::neighbourScript(size_t r, int32_t found) {
     for (size_t k = r + 1; k < runs.size() && runs[k].bidiLevel >= level; ++k) {
         int32_t index = 0;
         int32_t script = 0;
-        firstStrongScript(runs[k], index, script);
+        strongScriptOf(runs[k], index, script);
         if (runs[k].bidiLevel == level && isStrongScript(script)) return script;
     }
     if (runs.size() < 2) return found;
     const auto nextScript = [this, r] {
         int32_t index = 0;
         int32_t script = 0;
-        firstStrongScript(runs[r + 1], index, script);
+        strongScriptOf(runs[r + 1], index, script);
         return script;
     };
     if (r == 0) return nextScript();

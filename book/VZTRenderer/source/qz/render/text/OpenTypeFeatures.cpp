@@ -60,8 +60,8 @@ void addHalfWidthStretches(const TextRun& run, const UnicodeEntry* characters, b
         }
         int32_t j = i + 1;
         while (j < count && characters[run.firstChar + j].punctuationAlignment != 0) ++j;
-        out.push_back(record(tag, 1, static_cast<unsigned>(i) + shift,
-                             static_cast<unsigned>(j) + shift));
+        out.push_back(
+            record(tag, 1, static_cast<unsigned>(i) + shift, static_cast<unsigned>(j) + shift));
         i = j;
     }
 }
@@ -76,6 +76,19 @@ bool kerningSwitchOf(const RenderPropertyList& style) {
     RenderDocSection* section = style.getRenderContext();
     const auto settings = section ? section->getLayoutSettings() : nullptr;
     return !settings || settings->kerning;
+}
+
+OpenTypeFeatures withStyleFeatures(const RenderPropertyList& style, OpenTypeFeatures resolved) {
+    const PropertyValue list = style.getProperty(layoutsym::kOtFeatures);
+    if (list.isString() && style.getProperties()) {
+        const qzds::ImmutableString text = list.asString(style.getProperties()->getStringTable());
+        resolved |= fontaccess::parseFeatureList(text.cstring());
+    }
+    if (!kerningSwitchOf(style)) {
+        resolved = OpenTypeFeatures{static_cast<uint64_t>(resolved) &
+                                    ~static_cast<uint64_t>(featureBit(kKern))};
+    }
+    return resolved;
 }
 
 OpenTypeFeatures styleRunFeatures(const RenderPropertyList& style, bool kerningSwitch,

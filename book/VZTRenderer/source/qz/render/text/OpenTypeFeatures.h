@@ -28,6 +28,11 @@ OpenTypeFeatures baseRunFeatures();
 OpenTypeFeatures styleRunFeatures(const RenderPropertyList& style, bool kerningSwitch,
                                   uint8_t orientation);
 
+// A run's resolved set with what its style adds beyond the base set, kerning and vertical
+// forms: the known tags of ot_features, and kern taken out while the reader's kerning switch
+// is off.
+OpenTypeFeatures withStyleFeatures(const RenderPropertyList& style, OpenTypeFeatures resolved);
+
 // The reader's kerning switch of the style's layout settings; on without a render context.
 bool kerningSwitchOf(const RenderPropertyList& style);
 

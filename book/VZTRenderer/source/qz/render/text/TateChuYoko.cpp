@@ -1,13 +1,13 @@
 // Recognising horizontal text set inside vertical lines, and finding the inner line of such a
-// piece at a book position.
+// segment at a book position.
 #include "qz/render/text/TateChuYoko.h"
 
+#include "model/IBookPositionInfo.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/IDigitalBook.h"
-#include "model/IBookPositionInfo.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -18,8 +18,7 @@ constexpr int kTextContentType = 18;
 constexpr int kTextLineType = 19;
 
 // The position id of a position; errors raised with the line given.
-unsigned positionIdOf(qzsdk::IBookPositionInfo& info, const qzsdk::Position& position,
-                      int line) {
+unsigned positionIdOf(qzsdk::IBookPositionInfo& info, const qzsdk::Position& position, int line) {
     unsigned id = 0;
     throwIfError(info.getPIDForPosition(position, id), "getTcyTextLineAtPosition", line);
     return id;

@@ -1,4 +1,4 @@
-// Horizontal text set inside a vertical line (text_combine all): the predicates every part of
+// Horizontal text set inside a vertical line (text_combine all): the predicates all of
 // the renderer uses to recognise it, and the inner text line at a book position.
 #pragma once
 

@@ -112,8 +112,7 @@ void TextLayout::readTypography() {
         if (hang.getKind() == PropertyValue::kBool) {
             record->hangingPunctuation = hang.asBool();
         } else {
-            record->hangingPunctuation =
-                language && language->getCode() == Language::kJapanese;
+            record->hangingPunctuation = language && language->getCode() == Language::kJapanese;
         }
     }
     typography = std::move(record);
@@ -155,9 +154,9 @@ bool TextLayout::restyleFrom(const std::shared_ptr<LayoutState>& state,
     if (firstLineCount > 0 && savedStyle) return false;
     bool fontChanged = !style || !newStyle;
     if (style && newStyle) {
-        for (qzsdk::SymbolID name : {layoutsym::kFontFamily, layoutsym::kFontSize,
-                                     layoutsym::kFontStyle, layoutsym::kFontWeight,
-                                     layoutsym::kLanguage}) {
+        for (qzsdk::SymbolID name :
+             {layoutsym::kFontFamily, layoutsym::kFontSize, layoutsym::kFontStyle,
+              layoutsym::kFontWeight, layoutsym::kLanguage}) {
             if (style->getProperty(name) != newStyle->getProperty(name)) fontChanged = true;
         }
     }
@@ -206,8 +205,7 @@ bool TextLayout::remainingLineCount(int32_t& count) const {
     return true;
 }
 
-void TextLayout::useJustifierFor(const Language* record, qzsdk::SymbolID rubyTextAlign,
-                                 bool flag) {
+void TextLayout::useJustifierFor(const Language* record, qzsdk::SymbolID rubyTextAlign, bool flag) {
     if (record == nullptr) return;
     const int mode = rubyTextAlign == layoutsym::kSpaceAround ? (flag ? 3 : 4) : 2;
     justifier = record->getJustifier(mode);

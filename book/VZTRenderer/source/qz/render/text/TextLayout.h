@@ -75,8 +75,7 @@ class LineMetricsTarget {
     virtual ~LineMetricsTarget() = default;
     // Gives character k its own entry of the given height (anchor, ascent or height value,
     // descent, kind: 3 is a drop cap).
-    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent,
-                       int kind) = 0;
+    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent, int kind) = 0;
     // Recomputes the metrics of one run after its size changed.
     virtual void updateForRun(text::InputParagraph& input, const TextRun& run) = 0;
 };
@@ -172,8 +171,7 @@ class TextLayout {
     void shapeRun(TextRun& run, MissingGlyphReport& report);
     void fallbackRun(RunIterator& run, MissingGlyphReport& report, int32_t firstChar,
                      int32_t lastChar, int32_t firstGlyph, int32_t lastGlyph);
-    void applyFallbackFont(RunIterator& run,
-                           const std::shared_ptr<fontaccess::FontInstance>& font,
+    void applyFallbackFont(RunIterator& run, const std::shared_ptr<fontaccess::FontInstance>& font,
                            int32_t firstChar, int32_t lastChar);
 
     // --- Case transforms and small capitals ---
@@ -206,7 +204,7 @@ class TextLayout {
     GlyphEntries glyphs;
     UnicodeEntries characters;
     CaseTransformBuffer caseBuffer;
-    // The last text transform built, kept for the pieces a run is later split into, and the
+    // The last text transform built, kept for the segments a run is later split into, and the
     // text_transform value it was made for.
     CaseTransformBuffer caseCache;
     qzsdk::SymbolID caseCacheTransform = 0;
@@ -249,11 +247,13 @@ class TextLayout {
     // Cuts run r where a cluster's strong script differs from the current one, starting after
     // character from whose script is given; answers the number of runs it became.
     size_t splitByScript(size_t r, int32_t from, int32_t script);
+    // firstStrongScript without storing the script on the run.
+    void strongScriptOf(const TextRun& run, int32_t& index, int32_t& script) const;
     // The script a run without a strong one takes from its neighbours.
     int32_t neighbourScript(size_t r, int32_t found);
-    // A piece of one case of synthesised small capitals: a lower-case piece is shown
-    // upper-cased at a smaller size; the buffer is cut to the piece.
-    void showPieceInSmallCaps(TextRun& piece);
+    // A segment of one case of synthesised small capitals: a lower-case segment is shown
+    // upper-cased at a smaller size; the buffer is cut to the segment.
+    void showSegmentInSmallCaps(TextRun& segment);
 };
 
 // The physical side where a style's text starts (left for ltr) and ends.

@@ -10,15 +10,15 @@ namespace qz {
 namespace {
 
 // A copy of the run for [first, last] of its characters.
-TextRun pieceOf(const TextRun& run, int32_t first, int32_t last) {
+TextRun segmentOf(const TextRun& run, int32_t first, int32_t last) {
     return TextRun(run, first, last, nullptr);
 }
 
-// Cuts the run before character c (inside it); the iterator keeps pointing at the first part
-// and the second part follows it. Answers the second part.
+// Cuts the run before character c (inside it); the iterator keeps pointing at the front
+// and the rest follows it. Answers the rest.
 TextLayout::RunIterator splitBefore(TextLayout::Runs& runs, TextLayout::RunIterator& run,
                                     int32_t c) {
-    TextRun tail = pieceOf(*run, c, run->lastChar);
+    TextRun tail = segmentOf(*run, c, run->lastChar);
     run->setCharRange(run->firstChar, c - 1);
     const auto index = std::distance(runs.begin(), run);
     auto next = runs.insert(run + 1, std::move(tail));
@@ -52,7 +52,7 @@ void TextLayout::applyStyleToRange(int32_t first, int32_t last,
         isolateRunRange(it, std::max(first, it->firstChar), std::min(last, it->lastChar));
         if (properties && it->style) {
             std::const_pointer_cast<RenderPropertyList>(it->style)->applyProperties(properties,
-                                                                                     false);
+                                                                                    false);
         }
         it->resolveStyle(true);
     }

@@ -22,6 +22,7 @@
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/OpenTypeFeatures.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextSymbols.h"
@@ -302,6 +303,10 @@ void TextRun::resolveStyle(bool force) {
     if (kerning.isUnset() || kerning == PropertyValue::True) featureFlags |= kKerningFeature;
     if (isSymbol(property(runsym::kOrientation), runsym::kUpright)) {
         featureFlags |= kVerticalFeature;
+    }
+    if (style) {
+        featureFlags = static_cast<uint64_t>(
+            withStyleFeatures(*style, fontaccess::OpenTypeFeatures{featureFlags}));
     }
     const PropertyValue shift = property(runsym::kBaselineShift);
     raise = 0;

@@ -45,22 +45,33 @@ TEST(CaseMappingTest, MappedTextAndOffsetsCountCharacters) {
         std::vector<int32_t> offsets;
     } cases[] = {
         {"sharp s", "de", u_strToUpper, U"Stra\u00DFe", U"STRASSE", {0, 1, 2, 3, 4, 6, 7}},
-        {"turkish dotted capital", "tr", u_strToUpper, U"istanbul", U"\u0130STANBUL",
+        {"turkish dotted capital",
+         "tr",
+         u_strToUpper,
+         U"istanbul",
+         U"\u0130STANBUL",
          {0, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"turkish dotless small", "tr", u_strToLower, U"IR", U"\u0131r", {0, 1, 2}},
         {"english dotted capital", "en", u_strToLower, U"\u0130x", U"i\u0307x", {0, 2, 3}},
-        {"greek final sigma", "el", u_strToLower, U"\u039F\u0394\u039F\u03A3",
-         U"\u03BF\u03B4\u03BF\u03C2", {0, 1, 2, 3, 4}},
+        {"greek final sigma",
+         "el",
+         u_strToLower,
+         U"\u039F\u0394\u039F\u03A3",
+         U"\u03BF\u03B4\u03BF\u03C2",
+         {0, 1, 2, 3, 4}},
         // One letter above the first plane, then one that grows: offsets per character.
-        {"deseret then sharp s", "en", u_strToUpper, U"\U00010428\u00DFa",
-         U"\U00010400SSA", {0, 1, 3, 4}},
+        {"deseret then sharp s",
+         "en",
+         u_strToUpper,
+         U"\U00010428\u00DFa",
+         U"\U00010400SSA",
+         {0, 1, 3, 4}},
     };
     for (const auto& c : cases) {
         const auto source = entries(c.source);
         CaseTransformBuffer buffer;
         ASSERT_TRUE(TextLayout::mapCase(c.locale, source.data(), 0,
-                                        static_cast<int32_t>(source.size()) - 1, c.mapping,
-                                        buffer))
+                                        static_cast<int32_t>(source.size()) - 1, c.mapping, buffer))
             << c.label;
         EXPECT_EQ(shown(buffer), c.expected) << c.label;
         EXPECT_EQ(buffer.offsets, c.offsets) << c.label;
@@ -109,19 +120,19 @@ TEST(CaseMappingTest, BufferRangesTruncateAndRebase) {
     const auto source = entries(U"abcdef");
     CaseTransformBuffer whole;
     whole.setIdentity(source.data(), 0, 5, true);
-    CaseTransformBuffer part;
-    ASSERT_TRUE(part.subRange(whole, 2, 4));
-    EXPECT_EQ(shown(part), U"cde");
-    EXPECT_EQ(part.offsets, (std::vector<int32_t>{0, 1, 2, 3}));
-    EXPECT_FALSE(part.subRange(whole, 4, 9));
-    EXPECT_EQ(shown(part), U"cde");
-    part.truncateAfter(3);
-    EXPECT_EQ(shown(part), U"cd");
-    EXPECT_EQ(part.last, 3);
-    EXPECT_EQ(part.map(4), 2);
-    part.clear();
-    EXPECT_TRUE(part.empty());
-    EXPECT_EQ(part.map(0), -1);
+    CaseTransformBuffer slice;
+    ASSERT_TRUE(slice.subRange(whole, 2, 4));
+    EXPECT_EQ(shown(slice), U"cde");
+    EXPECT_EQ(slice.offsets, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_FALSE(slice.subRange(whole, 4, 9));
+    EXPECT_EQ(shown(slice), U"cde");
+    slice.truncateAfter(3);
+    EXPECT_EQ(shown(slice), U"cd");
+    EXPECT_EQ(slice.last, 3);
+    EXPECT_EQ(slice.map(4), 2);
+    slice.clear();
+    EXPECT_TRUE(slice.empty());
+    EXPECT_EQ(slice.map(0), -1);
 }
 
 class SmallCapsTest : public ParagraphFixture {
@@ -177,7 +188,7 @@ TEST_F(SmallCapsTest, SynthesisedSmallCapitalsCutTheRunByCase) {
     }
     EXPECT_EQ(shown(layout->caseBuffer), U"H");
     EXPECT_EQ(scaleOf(0), 1.0f);
-    // Each later piece is handled when formatting reaches it.
+    // Each later segment is handled when formatting reaches it.
     formatCase(1);
     EXPECT_EQ(layout->runs.size(), 4u);
     EXPECT_EQ(shown(layout->caseBuffer), U"ELLO ");
@@ -203,7 +214,7 @@ TEST_F(SmallCapsTest, LowerCasedTextIsShownWhollyAsSmallCapitals) {
     EXPECT_EQ(shown(layout->caseBuffer), U"T\u0130");
 }
 
-TEST_F(SmallCapsTest, PiecesOfATransformedRunReuseTheCachedTransform) {
+TEST_F(SmallCapsTest, SegmentsOfATransformedRunReuseTheCachedTransform) {
     auto s = style();
     s->setProperty(qzSymbol("text_transform"), symbol(qzSymbol("uppercase")), false);
     s->setProperty(qzSymbol("language"), text("de"), false);
@@ -214,7 +225,7 @@ TEST_F(SmallCapsTest, PiecesOfATransformedRunReuseTheCachedTransform) {
     layout->transformRunCase(it);
     EXPECT_EQ(shown(layout->caseBuffer), U"GROSSE STRASSE");
     EXPECT_EQ(layout->caseCacheTransform, qzSymbol("uppercase"));
-    // A fallback font cuts the run; the second piece maps from the cache.
+    // A fallback font cuts the run; the second segment maps from the cache.
     layout->isolateRunRange(it, 6, 11);
     layout->caseCache.characters[8].codePoint = U'x';  // marks the cached copy
     auto second = layout->runs.begin() + 1;

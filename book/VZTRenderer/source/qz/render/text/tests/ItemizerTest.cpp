@@ -75,6 +75,11 @@ TEST_F(ItemizerTest, MixedDirectionAndScriptTextIsCutIntoUniformRuns) {
          false,
          {{0, 1, 0, USCRIPT_LATIN}, {2, 2, 0, USCRIPT_LATIN}, {3, 4, 0, USCRIPT_LATIN}},
          true},
+        {"digits before an object placeholder",
+         U"12\uFFFCab",
+         false,
+         {{0, 1, 0, USCRIPT_LATIN}, {2, 2, 0, USCRIPT_LATIN}, {3, 4, 0, USCRIPT_LATIN}},
+         true},
         {"greek then cyrillic",
          U"\u03B1\u03B2 \u0434\u0430",
          false,
@@ -149,6 +154,14 @@ TEST_F(ItemizerTest, StylesAndSpansOpenAndCloseTheirControlsInNestingOrder) {
     EXPECT_FALSE(layout->isPlainLeftToRight);
     EXPECT_GT(layout->bidiControls[2][1].level, 0);
 
+    // Formatting again finds the same controls and levels, not nested ones.
+    const uint8_t level = layout->runs[1].bidiLevel;
+    singleRun();
+    layout->itemizeBidi();
+    EXPECT_EQ(controls(2), (std::vector<uint32_t>{0x2068, 0x202E}));
+    ASSERT_EQ(layout->runs.size(), 2u);
+    EXPECT_EQ(layout->runs[1].bidiLevel, level);
+
     // Unknown values and directions add nothing.
     auto odd = style();
     odd->setProperty(qzSymbol("bidi_unicode"), symbol(qzSymbol("normal")), false);
@@ -160,8 +173,8 @@ TEST_F(ItemizerTest, RightToLeftTestsAndKanaCountAsHan) {
     struct Case {
         std::u32string text;
         bool rtl;
-    } cases[] = {{U"abc", false},       {U"a\u200Fb", true},      {U"x\u05D0", true},
-                 {U"\uFB1D", true},     {U"\U00010800", true},    {U"\U0001E900", true},
+    } cases[] = {{U"abc", false},          {U"a\u200Fb", true},     {U"x\u05D0", true},
+                 {U"\uFB1D", true},        {U"\U00010800", true},   {U"\U0001E900", true},
                  {U"\u2066a\u2069", true}, {U"\u3042\u4E00", false}};
     for (const auto& c : cases) {
         setUpParagraph(c.text, style());
@@ -177,7 +190,8 @@ TEST_F(ItemizerTest, VerticalTextSplitsUprightFromSidewaysRuns) {
     auto vertical = [this](qzsdk::SymbolID orientation) {
         auto s = style();
         s->setProperty(qzSymbol("writing_mode"), symbol(qzSymbol("vertical_rl")), false);
-        if (orientation != 0) s->setProperty(qzSymbol("text_orientation"), symbol(orientation), false);
+        if (orientation != 0)
+            s->setProperty(qzSymbol("text_orientation"), symbol(orientation), false);
         setUpParagraph(U"abc\u6F22\u5B57", s);
         singleClusters();
         singleRun();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/HBFace.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/OpenTypeFeatures.h"
@@ -66,6 +68,28 @@ TEST_F(OpenTypeFeaturesTest, StylesSelectBaseFeaturesKerningListsAndVerticalForm
               base | featureBit(tag("smcp")) | featureBit(tag("onum")));
 }
 
+TEST_F(OpenTypeFeaturesTest, ResolvedRunsTakeListedFeaturesAndTheReadersKerningSwitch) {
+    RenderDocSection section;
+    auto settings = std::make_shared<LayoutSettings>();
+    section.setOwnLayoutSettings(settings);
+    auto s = style();
+    s->setRenderContext(&section);
+    s->setProperty(qzSymbol("ot_features"), text("onum;tnum"), false);
+    setUpParagraph(U"1234", s);
+    singleRun();
+    TextRun& run = layout->runs[0];
+    run.resolveStyle(true);
+    const auto on = OpenTypeFeatures{run.featureFlags};
+    EXPECT_TRUE(hasFeature(tag("onum"), on));
+    EXPECT_TRUE(hasFeature(tag("tnum"), on));
+    EXPECT_TRUE(hasFeature(tag("kern"), on));
+    EXPECT_EQ(on, styleRunFeatures(*s, true, 1));
+    settings->kerning = false;
+    run.resolveStyle(true);
+    EXPECT_FALSE(hasFeature(tag("kern"), OpenTypeFeatures{run.featureFlags}));
+    EXPECT_FALSE(kerningSwitchOf(*s));
+}
+
 TEST_F(OpenTypeFeaturesTest, ShaperListSwitchesOffOnlyWhatTheRunLacks) {
     setUpParagraph(U"abc", style());
     singleRun();
@@ -113,12 +137,27 @@ TEST_F(OpenTypeFeaturesTest, WidthFeaturesAndHalfWidthStretches) {
         {"vhal in vertical text", 0, false, true, false, true, {{tag("vhal"), 1, 0, 2}}},
         {"joiner in front", 0, false, false, true, true, {{tag("halt"), 1, 1, 3}}},
         {"space justifier", 0, false, false, false, false, {}},
-        {"combined auto", qzSymbol("auto"), true, false, false, true,
+        {"combined auto",
+         qzSymbol("auto"),
+         true,
+         false,
+         false,
+         true,
          {{tag("twid"), 1, 0, HB_FEATURE_GLOBAL_END}}},
         {"auto outside combined", qzSymbol("auto"), false, false, false, false, {}},
-        {"fullwidth", qzSymbol("fullwidth"), false, false, false, true,
+        {"fullwidth",
+         qzSymbol("fullwidth"),
+         false,
+         false,
+         false,
+         true,
          {{tag("fwid"), 1, 0, HB_FEATURE_GLOBAL_END}}},
-        {"proportional", qzSymbol("proportional"), false, false, false, false,
+        {"proportional",
+         qzSymbol("proportional"),
+         false,
+         false,
+         false,
+         false,
          {{tag("pwid"), 1, 0, HB_FEATURE_GLOBAL_END}}},
         {"other value", qzSymbol("normal"), false, false, false, true, {}},
     };
@@ -197,8 +236,8 @@ TEST_F(FaceFeaturesTest, SmallCapitalFontsOfferThemForLatin) {
 
     const auto plain = faceOf("georgia", false);
     ASSERT_TRUE(plain);
-    EXPECT_FALSE(hasFeature(tag("smcp"), plain->featuresFor(plain->scriptTagFor(USCRIPT_LATIN),
-                                                            tag("dflt"))));
+    EXPECT_FALSE(hasFeature(tag("smcp"),
+                            plain->featuresFor(plain->scriptTagFor(USCRIPT_LATIN), tag("dflt"))));
 }
 
 TEST_F(FaceFeaturesTest, AFaceWithoutADefaultScriptFallsBackAsTheShaperDoes) {

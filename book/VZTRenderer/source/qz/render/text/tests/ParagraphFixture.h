@@ -46,8 +46,8 @@ class ParagraphFixture : public RunFixture {
         settings.language = layout->language->getRecord();
         const int32_t n = static_cast<int32_t>(layout->characters->size());
         layout->runs.clear();
-        layout->runs.emplace_back(layout->glyphs, layout->characters, &settings, layout->style,
-                                  0, 0, n - 1);
+        layout->runs.emplace_back(layout->glyphs, layout->characters, &settings, layout->style, 0,
+                                  0, n - 1);
     }
 
     // Marks every character a cluster of its own.

@@ -19,8 +19,7 @@ class TateChuYokoTest : public ParagraphFixture {
         auto s = style();
         if (value != nullptr) {
             s->setProperty(qzSymbol("text_combine"),
-                           symbol(std::string(value) == "all" ? qzSymbol("all")
-                                                              : qzSymbol("none")),
+                           symbol(std::string(value) == "all" ? qzSymbol("all") : qzSymbol("none")),
                            false);
         }
         return s;

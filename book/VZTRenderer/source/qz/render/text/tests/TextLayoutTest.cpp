@@ -34,10 +34,10 @@ TEST_F(TextLayoutTest, NoBreakSpacesBecomeSpacesOnlyWhenTheyDominateTheStart) {
         std::u32string text;
         int noBreakKept;
     } cases[] = {
-        {spaced(10, 10), 0},        // 10 of 20 spaces: ordinary spaces
-        {spaced(1, 10), 1},         // a single one stays
-        {spaced(2, 3), 2},          // too few spaces in all
-        {spaced(3, 7), 3},          // 3 of 10 is below a third
+        {spaced(10, 10), 0},                               // 10 of 20 spaces: ordinary spaces
+        {spaced(1, 10), 1},                                // a single one stays
+        {spaced(2, 3), 2},                                 // too few spaces in all
+        {spaced(3, 7), 3},                                 // 3 of 10 is below a third
         {std::u32string(2100, U'x') + spaced(10, 5), 10},  // beyond the scanned start
     };
     for (const auto& c : cases) {
@@ -133,8 +133,8 @@ TEST_F(TextLayoutTest, RestylingSplitsAtTheCharacterAndAsksForFormattingOnlyForF
     setUpParagraph(U"abcdef", style());
     singleRun();
     auto recoloured = style();
-    recoloured->setProperty(qzSymbol("text_color"),
-                            qzsdk::PropertyValue::fromUnsignedInt(0xFF0000), false);
+    recoloured->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(0xFF0000),
+                            false);
     EXPECT_FALSE(layout->restyleFrom(nullptr, nullptr, input.get(), recoloured, 3));
     ASSERT_EQ(layout->runs.size(), 2u);
     EXPECT_EQ(layout->runs[0].lastChar, 2);
