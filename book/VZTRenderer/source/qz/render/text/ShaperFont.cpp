@@ -274,18 +274,22 @@ uint64_t shaperFontId(hb_font_t* font) {
     return data != nullptr ? data->id : 0;
 }
 
-// Made on first use and published on the shaping font's own font object without a lock
-// held across the making: a thread that loses the race destroys its copy.
+// Made on first use and kept on the shaping font's own font object, which owns it from then
+// on. HarfBuzz's user-data store is made lazily and published inside the library, where a
+// thread checker cannot follow it; a process-wide lock around reading and setting it keeps
+// every access ordered.
 hb_font_t* HBFont::getShaperFont() const {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     if (auto* made = static_cast<hb_font_t*>(hb_font_get_user_data(font_, &gShaperFontKey))) {
         return made;
     }
-    hb_font_t* mine = createShaperFont(instance_, hb_font_get_face(font_));
-    if (hb_font_set_user_data(font_, &gShaperFontKey, mine, destroyShaperFont, false)) {
-        return mine;
+    hb_font_t* made = createShaperFont(instance_, hb_font_get_face(font_));
+    if (!hb_font_set_user_data(font_, &gShaperFontKey, made, destroyShaperFont, false)) {
+        hb_font_destroy(made);
+        return nullptr;
     }
-    hb_font_destroy(mine);
-    return static_cast<hb_font_t*>(hb_font_get_user_data(font_, &gShaperFontKey));
+    return made;
 }
 
 }  // namespace qz

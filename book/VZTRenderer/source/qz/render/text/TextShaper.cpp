@@ -181,7 +181,12 @@ int TextShaper::shape(const TextRun& run) {
                         static_cast<int>(codePoints_.size()));
 
     std::shared_ptr<HBFont> font = run.style ? run.style->getFontInfo().getShapingFont() : nullptr;
-    hb_font_t* shaperFont = font ? font->getShaperFont() : hb_font_get_empty();
+    // The last run's font is usually this run's: its shaper font is kept while it is held.
+    if (font != lastFont_) {
+        lastFont_ = font;
+        lastShaperFont_ = font ? font->getShaperFont() : nullptr;
+    }
+    hb_font_t* shaperFont = lastShaperFont_ != nullptr ? lastShaperFont_ : hb_font_get_empty();
     {
         ActiveShaperCaches active(&caches_);
         hb_shape(shaperFont, buffer_, features_.data(), static_cast<unsigned>(features_.size()));

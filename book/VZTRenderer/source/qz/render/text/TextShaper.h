@@ -18,6 +18,7 @@ namespace fontaccess {
 class FontInstance;
 }
 
+class HBFont;
 class Language;
 class TextLayout;
 class TextRun;
@@ -87,6 +88,9 @@ class TextShaper {
     std::vector<int32_t> clusterChars_;
     hb_buffer_t* buffer_ = nullptr;
     const Language* lastLanguage_ = nullptr;
+    // The shaping font of the last run, held so that its shaper font stays valid.
+    std::shared_ptr<HBFont> lastFont_;
+    hb_font_t* lastShaperFont_ = nullptr;
     hb_language_t hbLanguage_ = HB_LANGUAGE_INVALID;
     ShaperCaches caches_;
     // Of the last shape: its first and last character, and whether a joiner went in front.
