@@ -75,15 +75,15 @@ class DigitalBook : public IDigitalBook {
     void visitObjectCache() override {}
     int saveAs(std::shared_ptr<IDBStorage> const& target) override;
     int copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) override;
-    // Saved means a cache whose objects are all unchanged (no staging exists here); a file
+    // Saved means a cache whose objects are all unchanged and no staged changes; a file
     // book keeps no cache, so it is never saved in this sense.
-    bool isSaved() override { return cacheHasNoModifiedObject(); }
-    int beginStaging() override { return 19; }
+    bool isSaved() override;
+    int beginStaging() override;
     int saveKeepingCache(int binary) override;
-    int discardStaging() override { return 19; }
+    int discardStaging() override;
     bool isLocalDatabaseBook() override;
     int getInteractiveContent(std::shared_ptr<IEContent>& out) override;
-    int checkpoint() override { return 19; }
+    int checkpoint() override;
     int getObjectById(std::shared_ptr<VZTIdBase> const& id,
                       std::shared_ptr<IVZTObject>& out) override;
     // A new search manager on every call, sharing the book's store mutex; 0.
@@ -127,12 +127,21 @@ class DigitalBook : public IDigitalBook {
     ionsdk::IonAllocationChain* getAllocationChain() const { return allocationChain_; }
     std::shared_ptr<BookContent> getContent() const { return content_; }
 
+    // True while the book's database collects changes in its staging area.
+    bool isStaging();
+
   private:
+    // Saves the book into its database; the store lock is taken here.
+    int saveToDatabase(int binary, bool evict);
+    // The text export of both forms, under the store lock.
+    int exportText(char const* path, int copyResources, bool canonical);
     // Copies the storage's symbol context and creates the content, factory and notifier.
     void initialise();
     // The two kinds of load over the storage already set; their codes are returned.
     int loadFromFile(char const* path);
     int loadFromDatabase(std::shared_ptr<IDBStorage> const& database);
+    // The editable position info of a database book, with its section counts read.
+    int createPositionInfo();
     // The database under a database-backed storage; null for any other storage.
     std::shared_ptr<IDBStorage> databaseOf() const;
     // The one-shot metadata load that guards the content; 18 while the client lacks a
@@ -172,6 +181,8 @@ class DigitalBook : public IDigitalBook {
     std::atomic<bool> featuresLoaded_{false};
     std::atomic<bool> metadataLoaded_{false};
     std::atomic<bool> contentReady_{false};
+    // Cleared once a save wrote the database's capabilities.
+    bool capabilitiesPending_ = true;
 
     ISymbolTable* symbolTable_ = nullptr;
     SymbolManager* symbolManager_ = nullptr;
