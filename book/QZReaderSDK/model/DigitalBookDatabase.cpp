@@ -6,6 +6,7 @@
 #include "dbwrite/DatabaseBookSaver.h"
 #include "dbwrite/GarbageCollector.h"
 #include "dbwrite/RWBookPositionInfo.h"
+#include "dbwrite/TextBookExport.h"
 #include "model/DigitalBook.h"
 #include "model/ObjectCache.h"
 #include "storage/DBStorageConfig.h"
@@ -142,8 +143,8 @@ int DigitalBook::saveObjects(std::vector<SymbolID> const& ids,
 // ---- export ----
 
 int DigitalBook::exportText(char const* path, int copyResources, bool canonical) {
-    (void)path, (void)copyResources, (void)canonical;
-    return kWrongKind;
+    std::lock_guard lock(storeMutex_);
+    return TextBookExport(*this, canonical).run(path, copyResources != 0);
 }
 
 int DigitalBook::exportCanonical(char const* path, int copyResources) {
