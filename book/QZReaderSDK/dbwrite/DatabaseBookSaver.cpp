@@ -78,6 +78,19 @@ int DatabaseBookSaver::putFragment(std::shared_ptr<VZTObjectInfo> const& info) {
     return storage_->storeNotePayloads(info, bytes, nullptr);
 }
 
+int DatabaseBookSaver::storeObject(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& info,
+                                   bool writeInline) {
+    VZTObjectInfoList dependencies;
+    if (int rc = object.getDependencies(dependencies); rc != 0) return rc;
+    for (auto const& dependency : dependencies) {
+        if (dependency) info->dependencies.push_back(dependency->id);
+    }
+    if (int rc = openWriter(); rc != 0) return rc;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int rc = object.serialize(writer, writeInline); rc != 0) return rc;
+    return putFragment(info);
+}
+
 int DatabaseBookSaver::writeBookLevelFragments() {
     BookExportSource source(book_);
     std::shared_ptr<IVZTObject> metadata;

@@ -18,6 +18,7 @@ namespace qzsdk {
 class DigitalBook;
 class IDBStorage;
 class IonWriter;
+class IVZTObject;
 class QZIonWriter;
 class TDXStorage;
 
@@ -32,8 +33,15 @@ class DatabaseBookSaver {
     // transaction; a listed id whose object is not cached is skipped.
     int saveObjects(std::vector<SymbolID> const& ids, std::vector<std::string> const& names);
 
-  private:
+    // For other writers of the book inside their own transaction: `prepare` first, then
+    // one object under the info (written inline when asked), or every changed cached object.
     int prepare();
+    int storeObject(IVZTObject& object, std::shared_ptr<VZTObjectInfo> const& info,
+                    bool writeInline);
+    int storeModifiedObjects() { return writeModifiedObjects(false, nullptr); }
+    std::shared_ptr<IDBStorage> const& database() const { return database_; }
+
+  private:
     int openWriter();
     int putFragment(std::shared_ptr<VZTObjectInfo> const& info);
     int writeBookLevelFragments();

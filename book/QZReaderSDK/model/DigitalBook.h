@@ -127,6 +127,11 @@ class DigitalBook : public IDigitalBook {
     ionsdk::IonAllocationChain* getAllocationChain() const { return allocationChain_; }
     std::shared_ptr<BookContent> getContent() const { return content_; }
 
+    // Strips the auxiliary data under the keys, and the properties of the namespaces, from
+    // the book's stored objects; 1 unless the book is an editable database book.
+    int stripAuxiliaryData(std::vector<SymbolID> const& keys, int binary);
+    int stripAuxiliaryData(std::vector<SymbolID> const& keys,
+                           std::vector<std::string> const& namespaces, int binary);
     // True while the book's database collects changes in its staging area.
     bool isStaging();
 

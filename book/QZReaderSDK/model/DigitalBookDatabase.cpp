@@ -3,6 +3,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <algorithm>
 
+#include "dbwrite/BookStripper.h"
 #include "dbwrite/DatabaseBookSaver.h"
 #include "dbwrite/GarbageCollector.h"
 #include "dbwrite/RWBookPositionInfo.h"
@@ -163,6 +164,18 @@ int DigitalBook::countUnreferencedFragments(int& count) {
 
 int DigitalBook::collectGarbage(std::vector<std::string> const& keep) {
     return GarbageCollector(*this, storeMutex_).collectGarbage(keep);
+}
+
+// ---- stripping ----
+
+int DigitalBook::stripAuxiliaryData(std::vector<SymbolID> const& keys, int binary) {
+    return stripAuxiliaryData(keys, {}, binary);
+}
+
+int DigitalBook::stripAuxiliaryData(std::vector<SymbolID> const& keys,
+                                    std::vector<std::string> const& namespaces, int binary) {
+    std::lock_guard lock(storeMutex_);
+    return BookStripper(this, keys, namespaces).run(binary != 0);
 }
 
 }  // namespace qzsdk
