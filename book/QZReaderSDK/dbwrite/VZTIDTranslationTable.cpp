@@ -66,9 +66,13 @@ char const* VZTIDTranslationTable::idStringForEID(std::uint32_t id, unsigned* le
     if (found == byId_.end()) {
         std::string text;
         if (db->getVztIdForEid(static_cast<int>(id), text) != 0 || text.empty()) return nullptr;
-        if (byText_.count(text) != 0) return nullptr;  // the text is mapped to another id
-        byText_.emplace(text, id);
-        found = byId_.emplace(id, Mapping{text, true}).first;
+        if (auto held = byText_.find(text); held != byText_.end()) {
+            // The text holds another id in memory; its one copy is handed out.
+            found = byId_.find(held->second);
+        } else {
+            byText_.emplace(text, id);
+            found = byId_.emplace(id, Mapping{text, true}).first;
+        }
     }
     if (length) *length = static_cast<unsigned>(found->second.text.size());
     return found->second.text.c_str();

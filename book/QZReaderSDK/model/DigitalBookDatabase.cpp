@@ -116,7 +116,8 @@ int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, i
     if (int rc = database->moveContentTo(destination, mode); rc != 0) {
         return dbStorageResultToError(rc);
     }
-    std::shared_ptr<IDBStorage> next = target;
+    // The move hands back the target opened again over what it now holds.
+    std::shared_ptr<IDBStorage> next = destination ? destination : target;
     if (!adopt) {
         next.reset();
         if (int rc = StorageFactory::getInstance(

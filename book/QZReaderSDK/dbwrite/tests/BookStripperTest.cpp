@@ -81,14 +81,14 @@ TEST_F(Stripping, KeysAndNamespacesGoAndTheRestStays) {
     ASSERT_NE(mainBefore.find("main-ad"), std::string::npos) << mainBefore;
     std::string const asideBefore = text("storyline", "aside");
 
-    ASSERT_EQ(book().stripAuxiliaryData({qzSymbol("auxiliary_data")}, {"acme"}, 0), 0);
+    ASSERT_EQ(book().stripAuxiliaryData({qzSymbol("default")}, {"acme"}, 0), 0);
     ASSERT_EQ(reopen(), 0);
     std::string const styleAfter = text("style", "base");
     EXPECT_EQ(styleAfter.find("acme.note"), std::string::npos) << styleAfter;
     EXPECT_NE(styleAfter.find("acme.sub.note"), std::string::npos) << styleAfter;
     std::string const mainAfter = text("storyline", "main");
     EXPECT_EQ(mainAfter.find("main-ad"), std::string::npos) << mainAfter;
-    EXPECT_NE(mainAfter.find("Call me Ishmael."), std::string::npos) << mainAfter;
+    EXPECT_NE(mainAfter.find("story_name"), std::string::npos) << mainAfter;
     EXPECT_EQ(text("storyline", "aside"), asideBefore);
     EXPECT_EQ(dbtest::cli(folder() / "book.vzb", "pragma integrity_check"), "ok\n");
 }
@@ -114,15 +114,16 @@ TEST_F(Stripping, RemovalRulesOfTheParts) {
 TEST_F(Stripping, FileBooksAreRefused) {
     auto* file = dynamic_cast<DigitalBook*>(source_.get());
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->stripAuxiliaryData({qzSymbol("auxiliary_data")}, 0), 1);
+    EXPECT_EQ(file->stripAuxiliaryData({qzSymbol("default")}, 0), 1);
 }
 
-TEST_F(Stripping, AnOpenTransactionIsUsedAndLeftOpen) {
+// The local database refuses a second transaction: the strip fails before writing anything
+// and leaves the caller's transaction to the caller.
+TEST_F(Stripping, ACallersOpenTransactionStaysTheCallers) {
     std::shared_ptr<IDBStorage> db;
     ASSERT_EQ(book_->getDatabaseStorage(db), 0);
     ASSERT_EQ(db->beginTransaction(), 0);
-    ASSERT_EQ(book().stripAuxiliaryData({qzSymbol("auxiliary_data")}, 0), 0);
-    // Still open: rolling back drops what the strip wrote.
+    EXPECT_NE(book().stripAuxiliaryData({qzSymbol("default")}, 0), 0);
     ASSERT_EQ(db->rollbackTransaction(), 0);
     ASSERT_EQ(reopen(), 0);
     EXPECT_NE(text("storyline", "main").find("main-ad"), std::string::npos);

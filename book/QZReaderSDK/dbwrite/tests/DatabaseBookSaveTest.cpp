@@ -121,8 +121,9 @@ TEST_F(DatabaseBookSave, EditedObjectsAreSavedAndReopenAsTheSameBook) {
 }
 
 TEST_F(DatabaseBookSave, SavingWithoutChangesWritesOnlyTheBookLevelFragments) {
-    std::string const before =
-        dbtest::cli(file(), "select id, length(payload_value) from fragments order by id");
+    // The navigation is read before its fragments go.
+    std::shared_ptr<IBookNavigationInfo> navigation;
+    ASSERT_EQ(book_->getBookNavigationInfo(navigation), 0);
     dbtest::cli(file(), "delete from fragments where id in ('metadata', 'book_metadata', "
                         "'document_data', 'book_navigation', 'section_navigation')");
     ASSERT_EQ(book_->save(0), 0);
@@ -134,7 +135,6 @@ TEST_F(DatabaseBookSave, SavingWithoutChangesWritesOnlyTheBookLevelFragments) {
     // No section position data without position changes.
     EXPECT_EQ(after.find("-spm"), std::string::npos);
     EXPECT_EQ(after.find("eidbucket_"), std::string::npos);
-    (void)before;
 }
 
 TEST_F(DatabaseBookSave, DeletedObjectsLeaveTheDatabaseAndWithSaveTheCache) {

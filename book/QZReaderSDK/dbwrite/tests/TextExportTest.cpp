@@ -80,6 +80,7 @@ TEST_F(TextExport, TheCanonicalFileOpensAsATextBookWithItsMedia) {
 
     std::shared_ptr<IDigitalBook> text;
     ASSERT_EQ(openBook(text, out.string().c_str()), 0);
+    EXPECT_NE(fileText(out).find("resource/cover.jpg"), std::string::npos);
     std::string const exported = storyText(*text, "main");
     EXPECT_NE(exported.find("Call me Ishmael."), std::string::npos) << exported;
 
@@ -99,7 +100,9 @@ TEST_F(TextExport, WithoutCopyingNoFileIsCopiedButTheFolderIsMade) {
     ASSERT_EQ(book_->exportCanonical(out.string().c_str(), 0), 0);
     EXPECT_TRUE(fs::is_directory(fs::path(outDir_.path()) / "resource"));
     EXPECT_TRUE(fs::is_empty(fs::path(outDir_.path()) / "resource"));
-    EXPECT_NE(fileText(out).find("images/cover.jpg"), std::string::npos);
+    // Every object keeps its own location.
+    EXPECT_NE(fileText(out).find("cover.jpg"), std::string::npos) << fileText(out);
+    EXPECT_EQ(fileText(out).find("resource/"), std::string::npos);
 }
 
 TEST_F(TextExport, OnlyDatabaseBooksExport) {
