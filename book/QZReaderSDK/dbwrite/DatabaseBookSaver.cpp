@@ -6,6 +6,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "dbwrite/InteractiveElements.h"
 #include "dbwrite/RWBookPositionInfo.h"
 #include "export/BookExportSource.h"
 #include "model/DigitalBook.h"
@@ -277,6 +278,9 @@ int DatabaseBookSaver::save(bool evict, bool& capabilitiesPending) {
     if (int rc = writeBookLevelFragments(); rc != 0) return fail(rc);
     if (int rc = writePositionMaps(); rc != 0) return fail(rc);
     if (int rc = writeModifiedObjects(evict, nullptr); rc != 0) return fail(rc);
+    if (auto elements = book_.interactiveContentIfMade()) {
+        if (int rc = elements->commit(evict); rc != 0) return fail(rc);
+    }
     if (int rc = finishStore(); rc != 0) return fail(rc);
     if (owns) {
         if (int rc = database_->commitTransaction(); rc != 0) return dbStorageResultToError(rc);

@@ -633,9 +633,6 @@ int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const& target, boo
     std::lock_guard lock(exportMutex_);
     return exportBookToStorage(*this, target, copyResources, binary);
 }
-int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>&) {
-    return 17;
-}
 int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>& out) {
     if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kWrongKind;
     std::shared_ptr<IDBStorage> database = databaseOf();

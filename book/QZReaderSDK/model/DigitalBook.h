@@ -22,6 +22,7 @@ class BookContent;
 class BookNavigationInfo;
 class BookNotifier;
 class IDocumentData;
+class SDKCoordinator;
 
 class DigitalBook : public IDigitalBook {
   public:
@@ -132,6 +133,8 @@ class DigitalBook : public IDigitalBook {
     int stripAuxiliaryData(std::vector<SymbolID> const& keys, int binary);
     int stripAuxiliaryData(std::vector<SymbolID> const& keys,
                            std::vector<std::string> const& namespaces, int binary);
+    // The interactive-element content when one was made; null otherwise.
+    std::shared_ptr<IEContent> interactiveContentIfMade();
     // True while the book's database collects changes in its staging area.
     bool isStaging();
 
@@ -186,6 +189,11 @@ class DigitalBook : public IDigitalBook {
     std::atomic<bool> featuresLoaded_{false};
     std::atomic<bool> metadataLoaded_{false};
     std::atomic<bool> contentReady_{false};
+    // Database books only: what the interactive elements share with the book, made with
+    // the element content on its first request.
+    std::mutex interactiveMutex_;
+    std::shared_ptr<SDKCoordinator> coordinator_;
+    std::shared_ptr<IEContent> interactiveContent_;
     // Cleared once a save wrote the database's capabilities.
     bool capabilitiesPending_ = true;
 

@@ -6,6 +6,7 @@
 #include "dbwrite/BookStripper.h"
 #include "dbwrite/DatabaseBookSaver.h"
 #include "dbwrite/GarbageCollector.h"
+#include "dbwrite/InteractiveElements.h"
 #include "dbwrite/RWBookPositionInfo.h"
 #include "dbwrite/TextBookExport.h"
 #include "model/DigitalBook.h"
@@ -35,6 +36,29 @@ int DigitalBook::createPositionInfo() {
     if (int rc = positions->loadSectionPositionCounts(); rc != 0) return rc;
     positionInfo_ = positions;
     return 0;
+}
+
+// ---- interactive elements ----
+
+int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>& out) {
+    std::lock_guard lock(interactiveMutex_);
+    if (!interactiveContent_) {
+        // Only a book kept in a database has elements.
+        std::shared_ptr<IDBStorage> database = databaseOf();
+        if (!database) return 17;
+        if (!coordinator_) coordinator_ = std::make_shared<SDKCoordinator>(database);
+        std::shared_ptr<IEContent> made;
+        int rc = IEContent::create(coordinator_, made);
+        if (rc != 0) return rc;
+        interactiveContent_ = made;
+    }
+    out = interactiveContent_;
+    return 0;
+}
+
+std::shared_ptr<IEContent> DigitalBook::interactiveContentIfMade() {
+    std::lock_guard lock(interactiveMutex_);
+    return interactiveContent_;
 }
 
 // ---- saving ----
@@ -126,6 +150,10 @@ int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, i
             rc != 0) {
             return rc;
         }
+    }
+    {
+        std::lock_guard lock(interactiveMutex_);
+        if (coordinator_) coordinator_->setStorage(next);
     }
     auto* storage = dynamic_cast<TDXStorage*>(storage_.get());
     if (!storage) return kWrongKind;
