@@ -20,7 +20,10 @@
 #include "qzsdk/PropertyValue.h"
 #include "storage/IBookStorage.h"
 #include "storage/TDXStorage.h"
+#include "content/IntegerVZTIDMapCreator.h"
 #include "writers/QZCanonicalIonWriter.h"
+#include "writers/QZIonWriter.h"
+#include "writers/TextQZWriter.h"
 
 namespace qzsdk {
 
@@ -31,7 +34,6 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kCopyFailed = 12;
 constexpr int kNotFound = 13;
-constexpr int kNotOffered = 19;
 constexpr int kWriteFailed = 20;
 constexpr int kFolderUnreadable = 28;
 constexpr char kResourceFolder[] = "resource";
@@ -95,7 +97,6 @@ int TextBookExport::run(char const* path, bool copyResources) {
     auto* tdx = dynamic_cast<TDXStorage*>(storage.get());
     if (!tdx) return kFailed;
     if (!path || !*path) return 17;
-    if (!canonical_) return kNotOffered;
     fs::path const target(path);
     directory_ = target.parent_path();
     if (directory_.empty()) directory_ = ".";
@@ -114,10 +115,22 @@ int TextBookExport::run(char const* path, bool copyResources) {
     int rc = 0;
     {
         auto stream = std::make_shared<qzio::__SimpleOStream_File>(scratch);
-        std::shared_ptr<QZCanonicalIonWriter> canonical;
-        if ((rc = pool->createQZCanonicalIonWriter(stream, canonical)) != 0) return rc;
-        if ((rc = book_.setMarkerFeature(1, 0)) != 0) return rc;
-        std::shared_ptr<IonWriter> writer = canonical;
+        std::shared_ptr<IonWriter> writer;
+        if (canonical_) {
+            std::shared_ptr<QZCanonicalIonWriter> canonical;
+            if ((rc = pool->createQZCanonicalIonWriter(stream, canonical)) != 0) return rc;
+            writer = canonical;
+        } else {
+            if ((rc = readIdMap(*storage)) != 0) return rc;
+            std::shared_ptr<TextQZWriter> text;
+            if ((rc = TextQZWriter::create(text, pool->getSymbolTable(), pool->getStringTable(),
+                                           stream, pool->getOptions(), &idMap_, 0xFFFFFFFFu)) !=
+                0) {
+                return rc;
+            }
+            writer = text;
+        }
+        if ((rc = book_.setMarkerFeature(canonical_ ? 1 : 2, 0)) != 0) return rc;
         rc = writeBook(writer, copyResources);
         if (rc == 0 && writer->close(true) != 0) rc = kWriteFailed;
         if (rc != 0) {
@@ -136,8 +149,38 @@ int TextBookExport::run(char const* path, bool copyResources) {
     std::unordered_map<std::string, std::list<std::string>> description{
         {"digital_content_name", {target.filename().string()}}, {"storage_type", {"text"}}};
     rc = writeManifestReplacing(directory_.string(), description);
+    if (rc == 0 && !canonical_) rc = storeIdMap(*tdx);
     int removed = book_.removeMarkerFeature();
     return rc != 0 ? rc : removed;
+}
+
+int TextBookExport::readIdMap(IBookStorage& storage) {
+    std::shared_ptr<IObjectStream> stored;
+    int rc = storage.getObjectStream(stored, qzSymbol("qz.vztid_eid_map"));
+    if (rc == kNotFound) return 0;
+    if (rc != 0) return rc;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (!stored || stored->getStream(stream) != 0 || !stream) return kNotFound;
+    return IntegerVZTIDMapCreator(&book_).read(idMap_, stream);
+}
+
+int TextBookExport::storeIdMap(TDXStorage& storage) {
+    storage.createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), 1, nullptr);
+    std::shared_ptr<IonWriterPool> pool;
+    storage.getIonWriterPool(pool);
+    if (!pool) return kFailed;
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    auto buffer = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
+    std::shared_ptr<QZIonWriter> writer;
+    if (int rc = pool->createQZIonWriter(buffer, writer, nullptr); rc != 0 || !writer) {
+        return rc != 0 ? rc : kWriteFailed;
+    }
+    std::shared_ptr<IonWriter> general = writer;
+    if (int rc = idMap_.serialize(general); rc != 0) return rc;
+    if (writer->close(false) != 0) return kWriteFailed;
+    SymbolID const id = qzSymbol("qz.vztid_eid_map");
+    auto stored = std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
+    return storage.storeNotePayloads(infoOf(id, id), stored, nullptr);
 }
 
 int TextBookExport::writeBook(std::shared_ptr<IonWriter>& writer, bool copyResources) {

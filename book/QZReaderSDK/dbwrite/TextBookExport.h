@@ -9,6 +9,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include "content/VZTIDToEIDMap.h"
 #include "model/VZTObjectInfo.h"
 #include "qzio/SimpleStreams.h"
 
@@ -16,11 +17,14 @@ namespace qzsdk {
 
 class DigitalBook;
 class IonWriter;
+class IBookStorage;
 class IVZTObject;
+class TDXStorage;
 
 class TextBookExport {
   public:
-    // `canonical` picks the canonical form; the form with integer ids is not offered (19).
+    // `canonical` picks the canonical form; otherwise objects are named by integer element
+    // ids, whose map is stored back into the book.
     TextBookExport(DigitalBook& book, bool canonical);
 
     // 1 for a book that is not a database book or a resource folder that cannot be made;
@@ -34,6 +38,8 @@ class TextBookExport {
 
   private:
     int prepareResourceFolder();
+    int readIdMap(IBookStorage& storage);
+    int storeIdMap(TDXStorage& storage);
     int writeBook(std::shared_ptr<IonWriter>& writer, bool copyResources);
     int collectExportSet(std::shared_ptr<IonWriter>& writer, VZTObjectInfoSet& set);
     int exportObjectWithFiles(IVZTObject& object, std::shared_ptr<IonWriter>& writer);
@@ -46,6 +52,7 @@ class TextBookExport {
     boost::filesystem::path directory_;
     std::map<std::string, std::string> copied_;  // location -> relative name
     std::set<std::string> usedNames_;
+    VZTIDToEIDMap idMap_;
 };
 
 }  // namespace qzsdk

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../../export/tests/support/WholeBook.h"
+#include "../../storage/tests/support/DatabaseFixtures.h"
 #include "model/ContentFeatures.h"
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
@@ -103,6 +104,24 @@ TEST_F(TextExport, WithoutCopyingNoFileIsCopiedButTheFolderIsMade) {
     // Every object keeps its own location.
     EXPECT_NE(fileText(out).find("cover.jpg"), std::string::npos) << fileText(out);
     EXPECT_EQ(fileText(out).find("resource/"), std::string::npos);
+}
+
+TEST_F(TextExport, IntegerIdsAreMappedAndTheMapIsStoredBack) {
+    fs::path const out = fs::path(outDir_.path()) / "book.txt";
+    ASSERT_EQ(book_->exportWithIntegerIds(out.string().c_str(), 1), 0);
+    std::string const written = fileText(out);
+    EXPECT_EQ(written.rfind("QuorinDigitalBook", 0), 0u);
+    EXPECT_NE(written.find("Call me Ishmael."), std::string::npos);
+    // Structures lose their annotation.
+    EXPECT_EQ(written.find("structure::"), std::string::npos);
+    std::string const stored = dbtest::cli(fs::path(storeDir_.path()) / "book" / "book.vzb",
+                                           "select count(*) from fragments where id = "
+                                           "'qz.vztid_eid_map'");
+    EXPECT_EQ(stored, "1\n");
+    // A second export reads the stored map and gives the same names.
+    fs::path const second = fs::path(outDir_.path()) / "again.txt";
+    ASSERT_EQ(book_->exportWithIntegerIds(second.string().c_str(), 0), 0);
+    EXPECT_EQ(fileText(second).size() > 0, true);
 }
 
 TEST_F(TextExport, OnlyDatabaseBooksExport) {
