@@ -68,7 +68,8 @@ int BookStripper::removeProperties(std::shared_ptr<__PropertyList> const& list) 
         std::string const text = table ? table->getSymbolString(name) : std::string();
         if (text.empty()) return kFailed;
         std::size_t const dot = text.rfind('.');
-        std::string const nameSpace = dot == std::string::npos ? std::string() : text.substr(0, dot);
+        std::string const nameSpace =
+            dot == std::string::npos ? std::string() : text.substr(0, dot);
         for (auto const& listed : namespaces_) {
             if (listed == nameSpace) {
                 noted.push_back(name);
@@ -245,7 +246,8 @@ int BookStripper::run(bool binary) {
         }
     }
     std::shared_ptr<IBookContent> content;
-    if (int rc = book_->getBookContent(content); rc != 0 || !content) return fail(rc ? rc : kFailed);
+    if (int rc = book_->getBookContent(content); rc != 0 || !content)
+        return fail(rc ? rc : kFailed);
     std::vector<std::string> fonts;
     if (content->getObjectIdsOfType(qzSymbol("font"), fonts) == 0) {
         ISymbolTable* table = book_->getSymbolTable();

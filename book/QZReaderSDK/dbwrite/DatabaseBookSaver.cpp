@@ -52,8 +52,7 @@ int DatabaseBookSaver::prepare() {
     if (!storage_) return kNotDatabaseBook;
     storage_->getDBStorage(database_);
     if (!database_) return kNotDatabaseBook;
-    storage_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), binary_,
-                                  nullptr);
+    storage_->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), binary_, nullptr);
     storage_->getIonWriterPool(pool_);
     if (!pool_) return kNotDatabaseBook;
     bytes_ = std::make_shared<std::vector<unsigned char>>();
@@ -66,9 +65,9 @@ int DatabaseBookSaver::openWriter() {
     bytes_->clear();
     buffer_->seekAbsolute(0);
     writer_.reset();
-    int rc = QZIonWriter::createQZIonWriter(writer_, pool_->getSymbolManager(),
-                                            pool_->getStringTable(), buffer_, pool_->getOptions(),
-                                            nullptr, pool_->getContext());
+    int rc =
+        QZIonWriter::createQZIonWriter(writer_, pool_->getSymbolManager(), pool_->getStringTable(),
+                                       buffer_, pool_->getOptions(), nullptr, pool_->getContext());
     if (rc != 0 || !writer_) return rc != 0 ? rc : kWriteFailed;
     return 0;
 }
@@ -198,8 +197,8 @@ int DatabaseBookSaver::writePositionMaps() {
         if (rc == kEmptyBucket) continue;
         if (rc != 0) return rc;
         std::string const name = "eidbucket_" + std::to_string(n);
-        auto info = infoOf(table->registerSymbol(name.c_str(), -1),
-                           qzSymbol("qz.eidhash_eid_section_map"));
+        auto info =
+            infoOf(table->registerSymbol(name.c_str(), -1), qzSymbol("qz.eidhash_eid_section_map"));
         if (int stored = putFragment(info); stored != 0) return stored;
         positions->clearBucketModified(n);
     }

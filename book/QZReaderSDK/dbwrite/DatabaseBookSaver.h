@@ -3,8 +3,8 @@
 // symbol table, in one transaction, then the manifest (or note index) beside it.
 #pragma once
 
-#include <memory>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>

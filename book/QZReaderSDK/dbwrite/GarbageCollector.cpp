@@ -24,10 +24,16 @@ constexpr char kRootEntity[] = "root_entity";
 // Always roots: the book-level fragments and the store's own records. The section
 // navigation and the largest element id of the sections are kept too: nothing refers to
 // them, and a book without them loses its section navigation or its element numbering.
-constexpr char const* kRootTexts[] = {"document_data",      "book_metadata",   "metadata",
-                                      "book_navigation",    "max_id",          "content_features",
-                                      "qz.vztid_eid_map",   "$ion_symbol_table",
-                                      "section_navigation", "max_eid_in_sections"};
+constexpr char const* kRootTexts[] = {"document_data",
+                                      "book_metadata",
+                                      "metadata",
+                                      "book_navigation",
+                                      "max_id",
+                                      "content_features",
+                                      "qz.vztid_eid_map",
+                                      "$ion_symbol_table",
+                                      "section_navigation",
+                                      "max_eid_in_sections"};
 
 std::string textOf(ISymbolTable* table, SymbolID id) {
     return table ? table->getSymbolString(id) : std::string();
@@ -194,8 +200,7 @@ int GarbageCollector::buildDependencyEdges(IDBStorage& db) {
     return inTransaction(db, [&] { return db.addGarbageCollectionEdges(edges); });
 }
 
-int GarbageCollector::markReachableFromRoots(IDBStorage& db,
-                                             std::vector<std::string> const& names,
+int GarbageCollector::markReachableFromRoots(IDBStorage& db, std::vector<std::string> const& names,
                                              std::set<std::string>& reachable) {
     std::set<std::string> roots(names.begin(), names.end());
     roots.insert(kRootEntity);

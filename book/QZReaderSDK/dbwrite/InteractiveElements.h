@@ -127,8 +127,7 @@ class IEContent {
     std::shared_ptr<SDKCoordinator> const& coordinator() const { return coordinator_; }
 
   private:
-    IEContent(std::shared_ptr<SDKCoordinator> coordinator,
-              std::shared_ptr<IESerializer> serializer,
+    IEContent(std::shared_ptr<SDKCoordinator> coordinator, std::shared_ptr<IESerializer> serializer,
               std::shared_ptr<IEDeserializer> deserializer);
 
     std::shared_ptr<SDKCoordinator> coordinator_;

@@ -230,7 +230,8 @@ int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned
                                               SymbolID& section) {
     if (int rc = findSectionOfPosition(position, section); rc != 0) return rc;
     SectionRecord* record = nullptr;
-    if (int rc = loadSectionMap(section, record); rc != 0) return rc == kNotFound ? kOutOfRange : rc;
+    if (int rc = loadSectionMap(section, record); rc != 0)
+        return rc == kNotFound ? kOutOfRange : rc;
     unsigned relative = 0;
     if (int rc = resolveInEntries(record->entries, position, relative); rc != 0) return rc;
     auto count = counts_.find(section);

@@ -2,6 +2,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "content/IntegerVZTIDMapCreator.h"
 #include "dbwrite/DatabaseBookSaver.h"
 #include "export/BookExportSource.h"
 #include "export/ResourceNames.h"
@@ -20,7 +21,6 @@
 #include "qzsdk/PropertyValue.h"
 #include "storage/IBookStorage.h"
 #include "storage/TDXStorage.h"
-#include "content/IntegerVZTIDMapCreator.h"
 #include "writers/QZCanonicalIonWriter.h"
 #include "writers/QZIonWriter.h"
 #include "writers/TextQZWriter.h"
@@ -269,8 +269,7 @@ int TextBookExport::collectExportSet(std::shared_ptr<IonWriter>& writer, VZTObje
     return 0;
 }
 
-int TextBookExport::copiedName(IVZTObject& object, std::string const& location,
-                               std::string& out) {
+int TextBookExport::copiedName(IVZTObject& object, std::string const& location, std::string& out) {
     if (auto known = copied_.find(location); known != copied_.end()) {
         out = known->second;
         return 0;

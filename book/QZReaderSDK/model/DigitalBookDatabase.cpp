@@ -1,7 +1,7 @@
 // The operations that only a database book offers: saving, staging, copying, export to the
 // text storage form and garbage collection.
-#include <boost/filesystem/operations.hpp>
 #include <algorithm>
+#include <boost/filesystem/operations.hpp>
 
 #include "dbwrite/BookStripper.h"
 #include "dbwrite/DatabaseBookSaver.h"
@@ -31,8 +31,8 @@ int DigitalBook::createPositionInfo() {
     if (auto* storage = dynamic_cast<TDXStorage*>(storage_.get())) {
         if (storage->readMaxEidInSections(&maxElementId) != 0) maxElementId = 0;
     }
-    auto positions =
-        std::make_shared<RWBookPositionInfo>(this, static_cast<unsigned>(std::max(maxElementId, 0)));
+    auto positions = std::make_shared<RWBookPositionInfo>(
+        this, static_cast<unsigned>(std::max(maxElementId, 0)));
     if (int rc = positions->loadSectionPositionCounts(); rc != 0) return rc;
     positionInfo_ = positions;
     return 0;
@@ -144,9 +144,9 @@ int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, i
     std::shared_ptr<IDBStorage> next = destination ? destination : target;
     if (!adopt) {
         next.reset();
-        if (int rc = StorageFactory::getInstance(
-                next, directory.parent_path().string(), directory.filename().string().c_str(),
-                target->getStorageType(), config, 3);
+        if (int rc = StorageFactory::getInstance(next, directory.parent_path().string(),
+                                                 directory.filename().string().c_str(),
+                                                 target->getStorageType(), config, 3);
             rc != 0) {
             return rc;
         }

@@ -53,8 +53,8 @@ int TextQZWriter::writeSymbolField(SymbolID const& field, SymbolID const& value)
     bool const elementField = isElementIdField(field);
     if ((field == qzSymbol("vzt_id") || elementField) &&
         currentAnnotation_ != qzSymbol("auxiliary_data") && idMap_ != nullptr) {
-        std::string const text = formatSymbolTable_ ? formatSymbolTable_->getSymbolString(value)
-                                                    : std::string();
+        std::string const text =
+            formatSymbolTable_ ? formatSymbolTable_->getSymbolString(value) : std::string();
         if (text.empty()) return kNoText;
         VZTIDToEIDMap::Entry entry;
         int rc = idMap_->find(text, entry);

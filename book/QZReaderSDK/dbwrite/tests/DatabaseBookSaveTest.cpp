@@ -30,10 +30,18 @@ struct Named {
     char const* id;
 };
 Named const kObjects[] = {
-    {"section", "c1"},         {"section", "c2"},           {"section", "c3"},
-    {"storyline", "main"},     {"storyline", "second"},     {"storyline", "aside"},
-    {"style", "base"},         {"style", "heading"},        {"external_resource", "cover"},
-    {"external_resource", "pic"}, {"ruby_content", "rb1"},  {"auxiliary_data", "main-ad"},
+    {"section", "c1"},
+    {"section", "c2"},
+    {"section", "c3"},
+    {"storyline", "main"},
+    {"storyline", "second"},
+    {"storyline", "aside"},
+    {"style", "base"},
+    {"style", "heading"},
+    {"external_resource", "cover"},
+    {"external_resource", "pic"},
+    {"ruby_content", "rb1"},
+    {"auxiliary_data", "main-ad"},
 };
 
 std::shared_ptr<IVZTObject> objectOf(IDigitalBook& book, char const* type, char const* id) {
@@ -95,7 +103,9 @@ class DatabaseBookSave : public ::testing::Test {
     void editStoryLine(char const* name, int value) {
         auto story = objectOf(*book_, "storyline", name);
         ASSERT_NE(story, nullptr);
-        ASSERT_EQ(story->setProperty(qzSymbol("font_size"), PropertyValue::fromUnsignedInt(static_cast<unsigned>(value))), 0);
+        ASSERT_EQ(story->setProperty(qzSymbol("font_size"),
+                                     PropertyValue::fromUnsignedInt(static_cast<unsigned>(value))),
+                  0);
         ASSERT_EQ(story->addToObjectCache(), 0);
     }
 
@@ -124,8 +134,9 @@ TEST_F(DatabaseBookSave, SavingWithoutChangesWritesOnlyTheBookLevelFragments) {
     // The navigation is read before its fragments go.
     std::shared_ptr<IBookNavigationInfo> navigation;
     ASSERT_EQ(book_->getBookNavigationInfo(navigation), 0);
-    dbtest::cli(file(), "delete from fragments where id in ('metadata', 'book_metadata', "
-                        "'document_data', 'book_navigation', 'section_navigation')");
+    dbtest::cli(file(),
+                "delete from fragments where id in ('metadata', 'book_metadata', "
+                "'document_data', 'book_navigation', 'section_navigation')");
     ASSERT_EQ(book_->save(0), 0);
     std::string const after = ids();
     for (char const* id :

@@ -26,8 +26,7 @@ class GarbageCollection : public ::testing::Test {
         ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
         fs::create_directories(folder());
         std::shared_ptr<IDBStorage> db;
-        ASSERT_EQ(LocalDBStorage::open(db, file(), "book", DBStorageConfig(), 3, "QZCustomVfs"),
-                  0);
+        ASSERT_EQ(LocalDBStorage::open(db, file(), "book", DBStorageConfig(), 3, "QZCustomVfs"), 0);
         ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
         db.reset();
         ASSERT_EQ(reopen(), 0);

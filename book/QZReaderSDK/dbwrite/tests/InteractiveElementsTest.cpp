@@ -73,7 +73,7 @@ TEST_F(InteractiveElements, KindsAndVocabulary) {
     std::vector<std::string> names;
     for (auto const& kind : kinds) names.push_back(kind->getName());
     EXPECT_EQ(names, (std::vector<std::string>{"video", "audio", "button", "scrollable",
-                                                "slideshow", "webview"}));
+                                               "slideshow", "webview"}));
     unsigned length = 0;
     char const* last = interactiveElementSymbols()->symbolToString(126, &length);
     ASSERT_NE(last, nullptr);
@@ -98,9 +98,9 @@ TEST_F(InteractiveElements, SavedElementsAreCommittedAndReadBack) {
     unsaved->getID(unsavedId);
     ASSERT_EQ(book_->save(0), 0);
     EXPECT_TRUE(element->isUnchanged());
-    std::string const stored = dbtest::cli(folder() / "book.vzb",
-                                           "select payload_value from fragments where id = '" +
-                                               id->toString() + "'");
+    std::string const stored =
+        dbtest::cli(folder() / "book.vzb",
+                    "select payload_value from fragments where id = '" + id->toString() + "'");
     EXPECT_NE(stored.find("video::"), std::string::npos) << stored;
     // A second commit with nothing changed writes nothing.
     EXPECT_EQ(content_->commit(false), 0);

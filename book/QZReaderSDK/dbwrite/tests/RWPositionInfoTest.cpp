@@ -59,17 +59,17 @@ class RWPositions : public ::testing::Test {
     // Each section gets `count` PIDs over elements named "<section>_e<n>", four PIDs each.
     void generate(std::map<std::string, unsigned> const& counts) {
         RWBookPositionInfo& info = positions();
-        info.setSectionGenerator([this, counts](SymbolID section, auto const& add,
-                                                unsigned& counter) {
-            std::string const name = book_->getSymbolTable()->getSymbolString(section);
-            unsigned const count = counts.count(name) ? counts.at(name) : 0;
-            for (unsigned pid = 1; pid <= count; pid += 4) {
-                std::string const element = name + "_e" + std::to_string(pid);
-                add(PIDMapEntry{pid, symbol(element.c_str()), 0});
-            }
-            counter = count + 1;
-            return 0;
-        });
+        info.setSectionGenerator(
+            [this, counts](SymbolID section, auto const& add, unsigned& counter) {
+                std::string const name = book_->getSymbolTable()->getSymbolString(section);
+                unsigned const count = counts.count(name) ? counts.at(name) : 0;
+                for (unsigned pid = 1; pid <= count; pid += 4) {
+                    std::string const element = name + "_e" + std::to_string(pid);
+                    add(PIDMapEntry{pid, symbol(element.c_str()), 0});
+                }
+                counter = count + 1;
+                return 0;
+            });
         for (auto const& [section, count] : counts) {
             ASSERT_EQ(info.resetSectionPositions(symbol(section.c_str())), 0);
         }
@@ -201,8 +201,9 @@ TEST_F(MapReaders, SectionMapsCountsAndBuckets) {
 
     RWBookPositionInfo buckets(&book_, 0);
     ASSERT_EQ(creator.readEIDSectionMap(
-                  buckets, ion("{block: 3, contains: [{eid: e1, section_name: s1}, {eid: e1, "
-                               "section_name: s2}]}"),
+                  buckets,
+                  ion("{block: 3, contains: [{eid: e1, section_name: s1}, {eid: e1, "
+                      "section_name: s2}]}"),
                   3),
               0);
     EXPECT_EQ(buckets.bucket(3).sections.at(e1), s1);

@@ -91,9 +91,9 @@ TEST_F(TextExport, TheCanonicalFileOpensAsATextBookWithItsMedia) {
     FeatureList markers;
     ISymbolTable* table = book_->getSymbolTable();
     (void)table;
-    EXPECT_EQ(features->getFeatures(book_->getStringTable()->registerString("SDK.Marker", -1),
-                                    markers),
-              13);
+    EXPECT_EQ(
+        features->getFeatures(book_->getStringTable()->registerString("SDK.Marker", -1), markers),
+        13);
 }
 
 TEST_F(TextExport, WithoutCopyingNoFileIsCopiedButTheFolderIsMade) {
