@@ -72,6 +72,7 @@ TEST_F(GarbageCollection, OrphansAreCountedAndRemovedWhileRootsStay) {
     addOrphan("orphan_a", "orphan_b");
     addOrphan("orphan_b");
     addOrphan("orphan_c");
+    addOrphan("max_eid_in_sections");  // the store's own record: never counted, always kept
     ASSERT_EQ(reopen(), 0);
     EXPECT_EQ(count(), base + 3);
 
@@ -80,7 +81,7 @@ TEST_F(GarbageCollection, OrphansAreCountedAndRemovedWhileRootsStay) {
     EXPECT_TRUE(stored("orphan_a"));
     EXPECT_TRUE(stored("orphan_b"));
     EXPECT_FALSE(stored("orphan_c"));
-    for (char const* id : {"max_id", "$ion_symbol_table", "document_data", "metadata",
+    for (char const* id : {"max_id", "$ion_symbol_table", "max_eid_in_sections", "document_data", "metadata",
                            "book_metadata", "book_navigation", "section_navigation", "c1", "c2",
                            "c3", "main", "second", "aside", "base", "heading", "cover", "pic"}) {
         EXPECT_TRUE(stored(id)) << id;
@@ -89,6 +90,8 @@ TEST_F(GarbageCollection, OrphansAreCountedAndRemovedWhileRootsStay) {
     EXPECT_FALSE(stored("orphan_a"));
     EXPECT_FALSE(stored("orphan_b"));
     EXPECT_EQ(count(), base);
+    EXPECT_TRUE(stored("max_eid_in_sections"));
+    EXPECT_TRUE(stored("section_navigation"));
 
     // What is left opens as the same book.
     ASSERT_EQ(reopen(), 0);
