@@ -81,9 +81,10 @@ TEST_F(GarbageCollection, OrphansAreCountedAndRemovedWhileRootsStay) {
     EXPECT_TRUE(stored("orphan_a"));
     EXPECT_TRUE(stored("orphan_b"));
     EXPECT_FALSE(stored("orphan_c"));
-    for (char const* id : {"max_id", "$ion_symbol_table", "max_eid_in_sections", "document_data", "metadata",
-                           "book_metadata", "book_navigation", "section_navigation", "c1", "c2",
-                           "c3", "main", "second", "aside", "base", "heading", "cover", "pic"}) {
+    for (char const* id :
+         {"max_id", "$ion_symbol_table", "max_eid_in_sections", "document_data", "metadata",
+          "book_metadata", "book_navigation", "section_navigation", "c1", "c2", "c3", "main",
+          "second", "aside", "base", "heading", "cover", "pic"}) {
         EXPECT_TRUE(stored(id)) << id;
     }
     ASSERT_EQ(book_->collectGarbage({}), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdlib>
 
 #include "../../export/tests/support/WholeBook.h"
 #include "../../storage/tests/support/DatabaseFixtures.h"
@@ -102,6 +103,14 @@ TEST_F(InteractiveElements, SavedElementsAreCommittedAndReadBack) {
         dbtest::cli(folder() / "book.vzb",
                     "select payload_value from fragments where id = '" + id->toString() + "'");
     EXPECT_NE(stored.find("video::"), std::string::npos) << stored;
+    // QZ_SEED_DIR: where the stored element is copied as a seed for the element fuzzer.
+    char const* seeds = std::getenv("QZ_SEED_DIR");
+    if (seeds && std::string(seeds).find('\'') == std::string::npos) {
+        dbtest::cli(folder() / "book.vzb", std::string("select writefile('") + seeds +
+                                               "/element', payload_value) from fragments where "
+                                               "id = '" +
+                                               id->toString() + "'");
+    }
     // A second commit with nothing changed writes nothing.
     EXPECT_EQ(content_->commit(false), 0);
 

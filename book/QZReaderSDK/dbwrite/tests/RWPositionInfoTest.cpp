@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -127,6 +128,14 @@ TEST_F(RWPositions, RebuiltSectionsGiveBookWidePidsAndSurviveASave) {
     EXPECT_NE(stored.find("c3-spm\n"), std::string::npos) << stored;
     EXPECT_NE(stored.find("qz.section_pid_count_map\n"), std::string::npos) << stored;
     EXPECT_NE(stored.find("eidbucket_"), std::string::npos) << stored;
+    // QZ_SEED_DIR: where the stored maps are copied as seeds for the readers' fuzzer.
+    char const* seeds = std::getenv("QZ_SEED_DIR");
+    if (seeds && std::string(seeds).find('\'') == std::string::npos) {
+        dbtest::cli(folder() / "book.vzb",
+                    std::string("select writefile('") + seeds +
+                        "/' || id, payload_value) from fragments where id in ('c1-spm', "
+                        "'qz.section_pid_count_map') or id like 'eidbucket_%'");
+    }
 
     ASSERT_EQ(reopen(), 0);
     expectBookWidePids();
