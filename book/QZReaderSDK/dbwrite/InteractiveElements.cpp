@@ -190,8 +190,10 @@ ionsdk::SymbolTable* interactiveElementSymbols() {
 
 // ---- coordinator ----
 
-SDKCoordinator::SDKCoordinator(std::shared_ptr<ICoreStorage> storage)
-    : storage_(std::move(storage)), cache_(std::make_shared<ObjectCache>()) {}
+SDKCoordinator::SDKCoordinator(std::shared_ptr<ICoreStorage> storage,
+                               std::shared_ptr<ObjectCache> cache)
+    : storage_(std::move(storage)),
+      cache_(cache ? std::move(cache) : std::make_shared<ObjectCache>()) {}
 
 int SDKCoordinator::getStorage(std::shared_ptr<ICoreStorage>& out) {
     std::lock_guard lock(mutex_);

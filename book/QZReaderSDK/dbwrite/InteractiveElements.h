@@ -31,7 +31,9 @@ ionsdk::SymbolTable* interactiveElementSymbols();
 // What a book that has a database shares with its elements: the storage and the cache.
 class SDKCoordinator {
   public:
-    explicit SDKCoordinator(std::shared_ptr<ICoreStorage> storage);
+    // The cache is the book's own when given, else a new one.
+    explicit SDKCoordinator(std::shared_ptr<ICoreStorage> storage,
+                            std::shared_ptr<ObjectCache> cache = nullptr);
     virtual ~SDKCoordinator() = default;
     int getStorage(std::shared_ptr<ICoreStorage>& out);
     int setStorage(std::shared_ptr<ICoreStorage> const& storage);

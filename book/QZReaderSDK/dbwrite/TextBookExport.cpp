@@ -294,6 +294,7 @@ int TextBookExport::exportObjectWithFiles(IVZTObject& object, std::shared_ptr<Io
     SymbolID const kLocation = qzSymbol("location");
     PropertyValue old;
     bool replaced = false;
+    bool const wasChanged = object.isModified() || object.isDeleted();
     if (object.getProperty(kLocation, old) == 0 && old.isString()) {
         qzds::IStringTable* strings = book_.getStringTable();
         int length = 0;
@@ -312,7 +313,12 @@ int TextBookExport::exportObjectWithFiles(IVZTObject& object, std::shared_ptr<Io
         }
     }
     int rc = object.serialize(writer, true);
-    if (rc == 0 && replaced) object.setProperty(kLocation, old);
+    // The book keeps its own location whatever the write gave: a later save must not store
+    // the export's file name. The object's change state is left as it was.
+    if (replaced) {
+        object.setProperty(kLocation, old);
+        if (!wasChanged) object.clearState();
+    }
     return rc;
 }
 

@@ -46,7 +46,8 @@ int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>& out) {
         // Only a book kept in a database has elements.
         std::shared_ptr<IDBStorage> database = databaseOf();
         if (!database) return 17;
-        if (!coordinator_) coordinator_ = std::make_shared<SDKCoordinator>(database);
+        // Elements share the book's object cache.
+        if (!coordinator_) coordinator_ = std::make_shared<SDKCoordinator>(database, objectCache_);
         std::shared_ptr<IEContent> made;
         int rc = IEContent::create(coordinator_, made);
         if (rc != 0) return rc;

@@ -53,7 +53,7 @@ struct Fixture {
             object->addToObjectCache();
             styles.push_back(object);
         }
-        book->save(1);
+        book->save(0);
         readRows();
     }
     ~Fixture() {
@@ -98,7 +98,10 @@ void BM_SaveChangedObjects(benchmark::State& state) {
         state.PauseTiming();
         for (auto const& style : f.styles) style->setModified();
         state.ResumeTiming();
-        if (f.book->saveKeepingCache(1) != 0) state.SkipWithError("save failed");
+        if (int rc = f.book->saveKeepingCache(0); rc != 0) {
+            state.SkipWithError(("save failed: " + std::to_string(rc)).c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
 }

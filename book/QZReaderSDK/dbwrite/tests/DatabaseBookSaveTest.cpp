@@ -13,6 +13,7 @@
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
 #include "model/ObjectCache.h"
+#include "model/ObjectFactory.h"
 #include "model/StoryLine.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
@@ -128,6 +129,30 @@ TEST_F(DatabaseBookSave, EditedObjectsAreSavedAndReopenAsTheSameBook) {
         EXPECT_NE(it->path().filename().string().rfind(".manifest-", 0), 0u) << it->path();
     }
     EXPECT_EQ(dbtest::cli(file(), "pragma integrity_check"), "ok\n");
+}
+
+// Objects made by the factory get fragments of their own.
+TEST_F(DatabaseBookSave, NewObjectsAreSaved) {
+    for (int round : {0, 1}) {
+        SCOPED_TRACE(round);
+        std::shared_ptr<ObjectFactory> factory;
+        ASSERT_EQ(book_->getObjectFactory(factory), 0);
+        std::shared_ptr<IStyle> style;
+        ASSERT_EQ(factory->createStyle(style), 0);
+        auto object = std::dynamic_pointer_cast<IVZTObject>(style);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->setProperty(qzSymbol("font_size"), PropertyValue::fromUnsignedInt(9)), 0);
+        ASSERT_EQ(object->addToObjectCache(), 0);
+        std::shared_ptr<IVZTId> id;
+        ASSERT_EQ(object->getVZTId(id), 0);
+        std::string const name = id->toString();  // the id names it through this book
+        object.reset();
+        style.reset();
+        id.reset();
+        ASSERT_EQ(book_->save(0), 0);
+        ASSERT_EQ(reopen(), 0);
+        EXPECT_NE(textOf(*book_, "style", name.c_str()), "<missing>") << name;
+    }
 }
 
 TEST_F(DatabaseBookSave, SavingWithoutChangesWritesOnlyTheBookLevelFragments) {
