@@ -53,7 +53,9 @@ int IntegerVZTIDMapHandler::handleStruct(StreamParser& parser, SymbolID) {
     --depth_;
     if (rc != 0) return kEntryFailed;
     if (!haveId_ || text_.empty()) return 0;
-    return map_->addMapping(text_, id_, false);
+    // A stored entry whose id another entry holds is passed over; the rest still load.
+    rc = map_->addMapping(text_, id_, false);
+    return rc == VZTIDToEIDMap::kHeldByAnother ? 0 : rc;
 }
 
 int IntegerVZTIDMapHandler::handleList(StreamParser& parser, SymbolID field) {

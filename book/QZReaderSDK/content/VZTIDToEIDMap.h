@@ -40,9 +40,12 @@ class VZTIDToEIDMap {
     virtual int getVZTID(std::int64_t id, std::string& text) const;
     std::size_t size() const;
 
+    // Result of addMapping when another text holds the element id.
+    static constexpr int kHeldByAnother = 3;
+
     // Maps the text to the element id, replacing the text's own mapping, and raises the
-    // counter to the id. When another text holds the element id, the text is left unmapped.
-    // 0.
+    // counter to the id. When another text holds the element id, the text is left unmapped
+    // and the result is kHeldByAnother; else 0.
     int addMapping(std::string const& text, std::int64_t id, bool referenced);
     // 0 with the text's element id and flag; 13 when the text has no mapping.
     int find(std::string const& text, Entry& out) const;
