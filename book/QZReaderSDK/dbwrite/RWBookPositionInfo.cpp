@@ -352,6 +352,69 @@ int RWBookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor
     return AnchorCreator(book_).createAnchor(streamOf(streams.front()), out, nullptr);
 }
 
+int RWBookPositionInfo::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
+    std::shared_ptr<IAnchor> found;
+    if (int rc = getAnchor(found, anchor); rc != 0) return rc;
+    if (!found) return kNotFound;
+    found->getPosition(out.position);
+    out.properties = found->getPropertyList();
+    out.compatibility = found->getCompatibility();
+    return 0;
+}
+
+int RWBookPositionInfo::getPositionRanges(Position const& start, Position const& end,
+                                          __PositionSet& out) {
+    std::lock_guard lock(mutex_);
+    out.clear();
+    unsigned from = 0, to = 0, max = 0;
+    SymbolID first = 0, last = 0;
+    if (computePIDForPosition(start, from, first) != 0 ||
+        computePIDForPosition(end, to, last) != 0 || computeMaxPID(max) != 0 || from > max ||
+        to < from || to > max) {
+        return kOutOfRange;
+    }
+    std::vector<SymbolID> sections;
+    if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
+    auto firstAt = std::find(sections.begin(), sections.end(), first);
+    auto lastAt = std::find(sections.begin(), sections.end(), last);
+    if (firstAt == sections.end() || lastAt == sections.end() || lastAt < firstAt) {
+        return kOutOfRange;
+    }
+    // The entries of the sections from start to end, numbered book-wide.
+    std::vector<PIDMapEntry> entries;
+    unsigned long long base = 0;
+    for (auto it = sections.begin(); it <= lastAt; ++it) {
+        auto count = counts_.find(*it);
+        if (count == counts_.end()) return kNoContent;
+        if (it >= firstAt) {
+            SectionRecord* record = nullptr;
+            if (loadSectionMap(*it, record) != 0) return kOutOfRange;
+            for (PIDMapEntry entry : record->entries) {
+                entry.pid = static_cast<std::uint32_t>(entry.pid + base - 1);
+                entries.push_back(entry);
+            }
+        }
+        base += count->second;
+    }
+    auto current = std::find_if(entries.rbegin(), entries.rend(),
+                                [from](PIDMapEntry const& e) { return e.pid <= from; });
+    if (current == entries.rend()) return kNotFound;
+    PIDMapEntry piece = *current;
+    auto addPiece = [&](unsigned long long begin, unsigned long long length) {
+        auto offset = static_cast<std::uint32_t>(piece.offset + (begin - piece.pid));
+        out.add(PositionRange(Position(piece.elementId, ElementOffset::scalar(offset)),
+                              ElementOffset::scalar(static_cast<std::uint32_t>(length))));
+    };
+    unsigned long long pieceStart = from;
+    for (auto it = current.base(); it != entries.end() && it->pid <= to; ++it) {
+        if (it->pid != pieceStart) addPiece(pieceStart, it->pid - pieceStart);
+        piece = *it;
+        pieceStart = it->pid;
+    }
+    addPiece(pieceStart, static_cast<unsigned long long>(to) - pieceStart + 1);
+    return 0;
+}
+
 int RWBookPositionInfo::getDependencies(VZTObjectInfoList& out) {
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
     if (!table) return kNoContent;

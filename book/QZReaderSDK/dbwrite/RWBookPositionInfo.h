@@ -51,6 +51,9 @@ class RWBookPositionInfo : public IBookPositionInfo {
     int getLastPositionForSection(SymbolID section, Position& out) override;
     int resetSectionPositions(SymbolID section) override;
     int getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) override;
+    int getAnchorRecord(SymbolID anchor, AnchorRecord& out) override;
+    // The ranges from start to end inclusive, one piece per map entry they cross.
+    int getPositionRanges(Position const& start, Position const& end, __PositionSet& out) override;
     // The fragments this data is stored in: the counts, every section's map, every bucket.
     int getDependencies(VZTObjectInfoList& out);
 

@@ -100,6 +100,21 @@ class RWPositions : public ::testing::Test {
         EXPECT_EQ(info.getSectionForPosition(Position(symbol("nowhere"), ElementOffset::scalar(0)),
                                              section),
                   10);
+        __PositionSet ranges;
+        ASSERT_EQ(
+            info.getPositionRanges(Position(symbol("c1_e5"), ElementOffset::scalar(2)),
+                                   Position(symbol("c3_e1"), ElementOffset::scalar(1)), ranges),
+            0);
+        // PIDs 6 to 11: the rest of c1_e5, c1_e9 whole, the first two of c3_e1.
+        EXPECT_TRUE(ranges.contains(Position(symbol("c1_e5"), ElementOffset::scalar(3))));
+        EXPECT_TRUE(ranges.contains(Position(symbol("c1_e9"), ElementOffset::scalar(1))));
+        EXPECT_TRUE(ranges.contains(Position(symbol("c3_e1"), ElementOffset::scalar(1))));
+        EXPECT_FALSE(ranges.contains(Position(symbol("c3_e1"), ElementOffset::scalar(2))));
+        EXPECT_FALSE(ranges.contains(Position(symbol("c1_e5"), ElementOffset::scalar(1))));
+        EXPECT_EQ(
+            info.getPositionRanges(Position(symbol("c3_e1"), ElementOffset::scalar(0)),
+                                   Position(symbol("c1_e1"), ElementOffset::scalar(0)), ranges),
+            10);
         ASSERT_EQ(info.getLastPositionForSection(symbol("c1"), position), 0);
         EXPECT_EQ(position.getElementID(), symbol("c1_e9"));
         EXPECT_EQ(position.getElementOffset().value(), 1u);
