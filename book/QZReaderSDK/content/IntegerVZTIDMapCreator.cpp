@@ -54,9 +54,10 @@ int IntegerVZTIDMapHandler::handleStruct(StreamParser& parser, SymbolID) {
     --depth_;
     if (rc != 0) return kEntryFailed;
     if (!haveId_ || text_.empty()) return 0;
-    // A number that is no 32-bit element id maps nothing, like an entry without one.
-    int mapped = map_->addMapping(text_, id_, false);
-    return mapped == kNotAnElementId ? 0 : mapped;
+    // An entry whose number is no 32-bit element id, or whose id another entry holds, is
+    // passed over; the rest still load.
+    rc = map_->addMapping(text_, id_, false);
+    return rc == kNotAnElementId || rc == VZTIDToEIDMap::kHeldByAnother ? 0 : rc;
 }
 
 int IntegerVZTIDMapHandler::handleList(StreamParser& parser, SymbolID field) {

@@ -80,7 +80,8 @@ int VZTIDToEIDMap::addMapping(std::string const& text, std::int64_t id, bool ref
         byId_.erase(own->second);
         byText_.erase(own);
     }
-    if (byId_.count(element) != 0) return 0;
+    // The id is another text's: the text stays unmapped, which the caller is told.
+    if (byId_.count(element) != 0) return kHeldByAnother;
     byText_.emplace(text, element);
     byId_.emplace(element, Mapping{text, referenced});
     return 0;

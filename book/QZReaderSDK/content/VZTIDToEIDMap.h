@@ -42,9 +42,13 @@ class VZTIDToEIDMap {
     virtual int getVZTID(std::int64_t id, std::string& text) const;
     std::size_t size() const;
 
+    // Result of addMapping when another text holds the element id.
+    static constexpr int kHeldByAnother = 3;
+
     // Maps the text to the element id, replacing the text's own mapping, and raises the
-    // counter to the id. When another text holds the element id, the text is left unmapped.
-    // 0; 22 for a number that is no 32-bit element id (nothing changes).
+    // counter to the id. When another text holds the element id, the text is left unmapped
+    // and the result is kHeldByAnother; 22 for a number that is no 32-bit element id (nothing
+    // changes); else 0.
     int addMapping(std::string const& text, std::int64_t id, bool referenced);
     // 0 with the text's element id and flag; 13 when the text has no mapping.
     int find(std::string const& text, Entry& out) const;

@@ -135,6 +135,7 @@ int DigitalBook::loadFromDatabase(std::shared_ptr<IDBStorage> const& database) {
     initialise();
     // Objects that are read and edited stay live in the cache until the book goes.
     objectCache_ = std::make_shared<ObjectCache>();
+    if (int rc = createPositionInfo(); rc != 0) return rc;
     bool staged = false;
     int rc = database->hasStagedChanges(staged);
     if (rc == kDatabaseNotSupported) return 0;
@@ -643,38 +644,11 @@ int DigitalBook::markDeleted(std::shared_ptr<IVZTObject> const& object, bool wit
 
 // ---- operations of database books ----
 
-int DigitalBook::save(int) {
-    return 19;
-}
 int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const& target, bool copyResources,
                                   bool binary) {
     // One export of the book at a time; the exporter reads the book through its content.
     std::lock_guard lock(exportMutex_);
     return exportBookToStorage(*this, target, copyResources, binary);
-}
-int DigitalBook::exportCanonical(char const*, int) {
-    return 19;
-}
-int DigitalBook::exportWithIntegerIds(char const*, int) {
-    return 19;
-}
-int DigitalBook::countUnreferencedFragments(int&) {
-    return 19;
-}
-int DigitalBook::collectGarbage(std::vector<std::string> const&) {
-    return 19;
-}
-int DigitalBook::saveAs(std::shared_ptr<IDBStorage> const&) {
-    return 19;
-}
-int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const&, bool, int) {
-    return 19;
-}
-int DigitalBook::saveKeepingCache(int) {
-    return 19;
-}
-int DigitalBook::getInteractiveContent(std::shared_ptr<IEContent>&) {
-    return 17;
 }
 int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>& out) {
     if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kWrongKind;
@@ -692,12 +666,6 @@ bool DigitalBook::isLocalDatabaseBook() {
 int DigitalBook::getSearchManager(std::shared_ptr<ISearchManager>& out) {
     out = std::make_shared<SearchManager>(this, &storeMutex_);
     return 0;
-}
-int DigitalBook::saveObjects(std::vector<SymbolID> const&, int) {
-    return 19;
-}
-int DigitalBook::saveObjects(std::vector<SymbolID> const&, std::vector<std::string> const&, int) {
-    return 19;
 }
 
 // ---- opening ----

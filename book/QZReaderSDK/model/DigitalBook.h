@@ -22,6 +22,7 @@ class BookContent;
 class BookNavigationInfo;
 class BookNotifier;
 class IDocumentData;
+class SDKCoordinator;
 
 class DigitalBook : public IDigitalBook {
   public:
@@ -75,15 +76,15 @@ class DigitalBook : public IDigitalBook {
     void visitObjectCache() override {}
     int saveAs(std::shared_ptr<IDBStorage> const& target) override;
     int copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) override;
-    // Saved means a cache whose objects are all unchanged (no staging exists here); a file
+    // Saved means a cache whose objects are all unchanged and no staged changes; a file
     // book keeps no cache, so it is never saved in this sense.
-    bool isSaved() override { return cacheHasNoModifiedObject(); }
-    int beginStaging() override { return 19; }
+    bool isSaved() override;
+    int beginStaging() override;
     int saveKeepingCache(int binary) override;
-    int discardStaging() override { return 19; }
+    int discardStaging() override;
     bool isLocalDatabaseBook() override;
     int getInteractiveContent(std::shared_ptr<IEContent>& out) override;
-    int checkpoint() override { return 19; }
+    int checkpoint() override;
     int getObjectById(std::shared_ptr<VZTIdBase> const& id,
                       std::shared_ptr<IVZTObject>& out) override;
     // A new search manager on every call, sharing the book's store mutex; 0.
@@ -127,12 +128,28 @@ class DigitalBook : public IDigitalBook {
     ionsdk::IonAllocationChain* getAllocationChain() const { return allocationChain_; }
     std::shared_ptr<BookContent> getContent() const { return content_; }
 
+    // Strips the auxiliary data under the keys, and the properties of the namespaces, from
+    // the book's stored objects; 1 unless the book is an editable database book.
+    int stripAuxiliaryData(std::vector<SymbolID> const& keys, int binary);
+    int stripAuxiliaryData(std::vector<SymbolID> const& keys,
+                           std::vector<std::string> const& namespaces, int binary);
+    // The interactive-element content when one was made; null otherwise.
+    std::shared_ptr<IEContent> interactiveContentIfMade();
+    // True while the book's database collects changes in its staging area.
+    bool isStaging();
+
   private:
+    // Saves the book into its database; the store lock is taken here.
+    int saveToDatabase(int binary, bool evict);
+    // The text export of both forms, under the store lock.
+    int exportText(char const* path, int copyResources, bool canonical);
     // Copies the storage's symbol context and creates the content, factory and notifier.
     void initialise();
     // The two kinds of load over the storage already set; their codes are returned.
     int loadFromFile(char const* path);
     int loadFromDatabase(std::shared_ptr<IDBStorage> const& database);
+    // The editable position info of a database book, with its section counts read.
+    int createPositionInfo();
     // The database under a database-backed storage; null for any other storage.
     std::shared_ptr<IDBStorage> databaseOf() const;
     // The one-shot metadata load that guards the content; 18 while the client lacks a
@@ -172,6 +189,13 @@ class DigitalBook : public IDigitalBook {
     std::atomic<bool> featuresLoaded_{false};
     std::atomic<bool> metadataLoaded_{false};
     std::atomic<bool> contentReady_{false};
+    // Database books only: what the interactive elements share with the book, made with
+    // the element content on its first request.
+    std::mutex interactiveMutex_;
+    std::shared_ptr<SDKCoordinator> coordinator_;
+    std::shared_ptr<IEContent> interactiveContent_;
+    // Cleared once a save wrote the database's capabilities.
+    bool capabilitiesPending_ = true;
 
     ISymbolTable* symbolTable_ = nullptr;
     SymbolManager* symbolManager_ = nullptr;

@@ -60,7 +60,7 @@ TEST(IdMap, MappingsKeepBothDirectionsOneToOne) {
          [](VZTIDToEIDMap& m) {
              m.addMapping("a", 1, false);
              m.addMapping("b", 2, false);
-             m.addMapping("b", 1, true);
+             EXPECT_EQ(m.addMapping("b", 1, true), VZTIDToEIDMap::kHeldByAnother);
          },
          "a=1 ", 2},
         {"pairs the book uses keep their first partners",

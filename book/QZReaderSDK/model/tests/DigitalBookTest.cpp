@@ -283,7 +283,7 @@ TEST_F(DigitalBookTest, ObjectsByIdNeedADatabaseBook) {
     EXPECT_EQ(book->getObjectById(std::make_shared<VZTIdBase>(0, book.get()), object), 38);
     SymbolID c1 = book->getSymbolTable()->stringToSymbol("c1", -1);
     EXPECT_EQ(book->getObjectById(std::make_shared<VZTIdBase>(c1, book.get()), object), 19);
-    EXPECT_EQ(book->save(0), 19);
+    EXPECT_EQ(book->save(0), 1);  // not a database book
     std::shared_ptr<IDBStorage> database;
     EXPECT_EQ(book->getDatabaseStorage(database), 19);
     EXPECT_FALSE(book->isLocalDatabaseBook());

@@ -1,0 +1,546 @@
+#include "dbwrite/RWBookPositionInfo.h"
+
+#include <algorithm>
+#include <string>
+
+#include "dbwrite/RWBookPositionInfoCreator.h"
+#include "fragments/AnchorCreator.h"
+#include "model/Anchor.h"
+#include "model/ObjectCache.h"
+#include "model/ReadingOrderWrapper.h"
+#include "model/VZTIdBase.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/IBookStorage.h"
+#include "writers/IonWriter.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kNoContent = 1;
+constexpr int kOutOfRange = 10;
+constexpr int kNotFound = 13;
+constexpr int kWriteFailed = 20;
+constexpr int kEmptyBucket = 21;
+constexpr int kNoPids = 37;
+
+int wrote(int rc) {
+    return rc == 0 ? 0 : kWriteFailed;
+}
+
+std::shared_ptr<qzio::__ISimpleIStream> streamOf(std::shared_ptr<IObjectStream> const& object) {
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (object) object->getStream(stream);
+    return stream;
+}
+
+// The entry holding the position's element at or before its offset; its section-relative
+// PID. 10 when the element has no entry there.
+int resolveInEntries(std::vector<PIDMapEntry> const& entries, Position const& position,
+                     unsigned& pid) {
+    ElementID const element = position.getElementID();
+    std::uint32_t const offset = position.getElementOffset().value();
+    PIDMapEntry const* best = nullptr;
+    for (PIDMapEntry const& entry : entries) {
+        if (entry.elementId == element && entry.offset <= offset &&
+            (!best || entry.offset >= best->offset)) {
+            best = &entry;
+        }
+    }
+    if (!best) return kOutOfRange;
+    pid = best->pid + (offset - best->offset);
+    return 0;
+}
+
+// The position of a section-relative PID: in the last entry starting at or before it.
+int positionInEntries(std::vector<PIDMapEntry> const& entries, unsigned pid, Position& out) {
+    PIDMapEntry const* best = nullptr;
+    for (PIDMapEntry const& entry : entries) {
+        if (entry.pid <= pid && (!best || entry.pid >= best->pid)) best = &entry;
+    }
+    if (!best) return kOutOfRange;
+    out = Position(best->elementId, ElementOffset::scalar(best->offset + (pid - best->pid)));
+    return 0;
+}
+
+}  // namespace
+
+RWBookPositionInfo::RWBookPositionInfo(IDigitalBook* book, unsigned maxElementIdInSections)
+    : book_(book), maxElementIdInSections_(maxElementIdInSections) {
+    std::shared_ptr<IBookStorage> storage;
+    if (book && book->getBookStorage(storage) == 0 && storage) {
+        keepRegistries_ = (storage->getCapabilities() & kStorageReadOnly) == 0;
+    }
+}
+
+void RWBookPositionInfo::setSectionGenerator(SectionGenerator generator) {
+    std::lock_guard lock(mutex_);
+    generator_ = std::move(generator);
+}
+
+unsigned RWBookPositionInfo::bucketOf(ElementID element) const {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    std::string text = table ? table->getSymbolString(element) : std::string();
+    if (text.empty()) text = std::to_string(element);
+    unsigned sum = 0;
+    for (unsigned char byte : text) sum += byte;
+    return sum % kBucketCount;
+}
+
+RWBookPositionInfo::SectionRecord& RWBookPositionInfo::sectionRecord(SymbolID section) {
+    return maps_[section];
+}
+
+std::unordered_set<ElementID>& RWBookPositionInfo::sectionElements(SymbolID section) {
+    return elements_[section];
+}
+
+// ---- loading ----
+
+int RWBookPositionInfo::loadSectionPositionCounts() {
+    std::shared_ptr<IBookStorage> storage;
+    if (!book_ || book_->getBookStorage(storage) != 0 || !storage) return kNoContent;
+    std::shared_ptr<IObjectStream> object;
+    int rc = storage->getObjectStream(object, qzSymbol("qz.section_pid_count_map"));
+    // A book that was never saved with positions has no counts yet: it starts empty.
+    if (rc == kNotFound) return 0;
+    if (rc != 0) return rc;
+    std::lock_guard lock(mutex_);
+    return RWBookPositionInfoCreator(book_).readSectionPIDCountMap(*this, streamOf(object));
+}
+
+int RWBookPositionInfo::loadSectionMap(SymbolID section, SectionRecord*& out) {
+    if (auto it = maps_.find(section); it != maps_.end()) {
+        out = &it->second;
+        return 0;
+    }
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    std::shared_ptr<IBookStorage> storage;
+    if (!table || book_->getBookStorage(storage) != 0 || !storage) return kNoContent;
+    std::string const name = table->getSymbolString(section) + "-spm";
+    std::shared_ptr<IObjectStream> object;
+    if (storage->getObjectStreamByName(object, name.c_str()) == 0 && object) {
+        RWBookPositionInfoCreator(book_).readSectionPIDMap(*this, streamOf(object));
+    }
+    auto it = maps_.find(section);
+    if (it == maps_.end()) return kNotFound;
+    out = &it->second;
+    return 0;
+}
+
+int RWBookPositionInfo::loadBucket(unsigned n) {
+    Bucket& target = buckets_[n];
+    if (target.loaded) return 0;
+    target.loaded = true;  // a missing fragment is not asked for again
+    std::shared_ptr<IBookStorage> storage;
+    if (!book_ || book_->getBookStorage(storage) != 0 || !storage) return kNoContent;
+    std::string const name = "eidbucket_" + std::to_string(n);
+    std::shared_ptr<IObjectStream> object;
+    int rc = storage->getObjectStreamByName(object, name.c_str());
+    if (rc == kNotFound) return 0;
+    if (rc != 0) return rc;
+    return RWBookPositionInfoCreator(book_).readEIDSectionMap(*this, streamOf(object), n);
+}
+
+// ---- arithmetic over the sections ----
+
+int RWBookPositionInfo::sectionsInReadingOrder(std::vector<SymbolID>& out) {
+    out.clear();
+    std::shared_ptr<IBookContent> content;
+    if (!book_) return kNoContent;
+    if (int rc = book_->getBookContent(content); rc != 0) return rc;
+    if (!content) return kNoContent;
+    unsigned const count = content->getReadingOrderCount();
+    for (unsigned i = 0; i < count; ++i) {
+        std::shared_ptr<IReadingOrder> order;
+        if (int rc = content->getReadingOrderAt(i, order); rc != 0) return rc;
+        if (!order) return kNoContent;
+        std::vector<SymbolID> const& sections = order->getSections();
+        out.insert(out.end(), sections.begin(), sections.end());
+    }
+    return 0;
+}
+
+int RWBookPositionInfo::computeMaxPID(unsigned& pid) {
+    if (maxPidCache_ != 0) {
+        pid = maxPidCache_;
+        return 0;
+    }
+    std::vector<SymbolID> sections;
+    if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
+    unsigned long long sum = 0;
+    for (SymbolID section : sections) {
+        if (auto it = counts_.find(section); it != counts_.end()) sum += it->second;
+    }
+    if (sum == 0) {
+        pid = 0;
+        return kNoPids;
+    }
+    maxPidCache_ = static_cast<unsigned>(std::min<unsigned long long>(sum - 1, 0xFFFFFFFFu));
+    pid = maxPidCache_;
+    return 0;
+}
+
+int RWBookPositionInfo::sectionBase(SymbolID section, unsigned& base) {
+    std::vector<SymbolID> sections;
+    if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
+    unsigned long long sum = 0;
+    for (SymbolID each : sections) {
+        if (each == section) {
+            base = static_cast<unsigned>(sum);
+            return 0;
+        }
+        if (auto it = counts_.find(each); it != counts_.end()) sum += it->second;
+    }
+    return kOutOfRange;
+}
+
+int RWBookPositionInfo::findSectionOfPosition(Position const& position, SymbolID& section) {
+    section = 0;
+    ElementID const element = position.getElementID();
+    if (maxElementIdInSections_ != 0) {
+        if (element > maxElementIdInSections_) return kOutOfRange;
+        std::vector<SymbolID> sections;
+        if (sectionsInReadingOrder(sections) != 0 || sections.empty()) return kNoContent;
+        // Elements are numbered after the section that holds them.
+        auto first = std::lower_bound(sections.begin(), sections.end(), element);
+        if (first == sections.end()) {
+            section = sections.back();
+        } else if (first == sections.begin()) {
+            section = sections.front();
+        } else {
+            section = *(first - 1);
+        }
+        return 0;
+    }
+    unsigned const n = bucketOf(element);
+    Bucket& target = buckets_[n];
+    auto it = target.sections.find(element);
+    if (it == target.sections.end()) {
+        if (int rc = loadBucket(n); rc != 0) return rc;
+        it = target.sections.find(element);
+    }
+    if (it == target.sections.end() || it->second == 0) return kOutOfRange;
+    section = it->second;
+    return 0;
+}
+
+int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned& pid,
+                                              SymbolID& section) {
+    if (int rc = findSectionOfPosition(position, section); rc != 0) return rc;
+    SectionRecord* record = nullptr;
+    if (int rc = loadSectionMap(section, record); rc != 0)
+        return rc == kNotFound ? kOutOfRange : rc;
+    unsigned relative = 0;
+    if (int rc = resolveInEntries(record->entries, position, relative); rc != 0) return rc;
+    auto count = counts_.find(section);
+    if (position.getElementOffset().kind() != ElementOffset::Point &&
+        (count == counts_.end() || relative > count->second)) {
+        return kOutOfRange;
+    }
+    unsigned base = 0;
+    if (int rc = sectionBase(section, base); rc != 0) return rc;
+    pid = relative + base - 1;
+    return 0;
+}
+
+// ---- the interface ----
+
+int RWBookPositionInfo::getMaxPID(unsigned& pid) {
+    std::lock_guard lock(mutex_);
+    return computeMaxPID(pid);
+}
+
+int RWBookPositionInfo::getPIDForPosition(Position const& position, unsigned& pid) {
+    std::lock_guard lock(mutex_);
+    SymbolID section = 0;
+    return computePIDForPosition(position, pid, section);
+}
+
+int RWBookPositionInfo::getSectionForPosition(Position const& position, SymbolID& section) {
+    std::lock_guard lock(mutex_);
+    return findSectionOfPosition(position, section);
+}
+
+int RWBookPositionInfo::getPositionForPID(unsigned pid, Position& out) {
+    std::lock_guard lock(mutex_);
+    unsigned max = 0;
+    if (computeMaxPID(max) != 0 || pid > max) return kOutOfRange;
+    std::vector<SymbolID> sections;
+    if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
+    unsigned long long sum = 0;
+    for (SymbolID section : sections) {
+        auto count = counts_.find(section);
+        if (count == counts_.end()) continue;
+        if (sum + count->second >= static_cast<unsigned long long>(pid) + 1) {
+            SectionRecord* record = nullptr;
+            if (loadSectionMap(section, record) != 0) return kOutOfRange;
+            return positionInEntries(record->entries, static_cast<unsigned>(pid - sum + 1), out);
+        }
+        sum += count->second;
+    }
+    return kOutOfRange;
+}
+
+int RWBookPositionInfo::getLastPositionForSection(SymbolID section, Position& out) {
+    std::lock_guard lock(mutex_);
+    SectionRecord* record = nullptr;
+    if (int rc = loadSectionMap(section, record); rc != 0) return rc;
+    auto count = counts_.find(section);
+    if (record->entries.empty() || count == counts_.end()) return kNotFound;
+    PIDMapEntry const& last = record->entries.back();
+    out = Position(last.elementId, ElementOffset::scalar(last.offset + count->second - last.pid));
+    return 0;
+}
+
+int RWBookPositionInfo::resetSectionPositions(SymbolID section) {
+    std::lock_guard lock(mutex_);
+    SectionRecord* existing = nullptr;
+    if (int rc = loadSectionMap(section, existing); rc != 0 && rc != kNotFound) return rc;
+    for (ElementID element : elements_[section]) {
+        Bucket& target = buckets_[bucketOf(element)];
+        auto it = target.sections.find(element);
+        if (it != target.sections.end() && it->second == section) {
+            it->second = 0;
+            target.modified = true;
+        }
+    }
+    elements_.erase(section);
+    maps_.erase(section);
+    SectionRecord& record = maps_[section];
+    record.modified = true;
+    modified_ = true;
+    unsigned counter = 1;
+    int rc = 0;
+    if (generator_) {
+        auto add = [this, section, &record](PIDMapEntry const& entry) {
+            record.entries.push_back(entry);
+            elements_[section].insert(entry.elementId);
+            Bucket& target = buckets_[bucketOf(entry.elementId)];
+            target.sections[entry.elementId] = section;
+            target.modified = true;
+        };
+        rc = generator_(section, add, counter);
+    }
+    counts_[section] = counter > 0 ? counter - 1 : 0;
+    maxPidCache_ = 0;
+    return rc;
+}
+
+int RWBookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) {
+    if (anchor == 0) return 2;
+    if (!book_) return kNoContent;
+    std::shared_ptr<ObjectCache> cache;
+    if (book_->getObjectCache(cache) == 0 && cache) {
+        std::shared_ptr<ICoreObject> cached;
+        if (cache->get(std::make_shared<VZTIdBase>(anchor, book_), cached) == 0) {
+            if (auto found = std::dynamic_pointer_cast<IAnchor>(cached)) {
+                out = found;
+                return 0;
+            }
+        }
+    }
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = book_->getBookStorage(storage); rc != 0 || !storage) return rc ? rc : kNoContent;
+    ObjectStreams streams;
+    if (int rc = storage->getObjectStreamsByIdAndType(streams, qzSymbol("anchor"), anchor);
+        rc != 0) {
+        return rc;
+    }
+    if (streams.empty()) return kNotFound;
+    return AnchorCreator(book_).createAnchor(streamOf(streams.front()), out, nullptr);
+}
+
+int RWBookPositionInfo::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
+    std::shared_ptr<IAnchor> found;
+    if (int rc = getAnchor(found, anchor); rc != 0) return rc;
+    if (!found) return kNotFound;
+    found->getPosition(out.position);
+    out.properties = found->getPropertyList();
+    out.compatibility = found->getCompatibility();
+    return 0;
+}
+
+int RWBookPositionInfo::getPositionRanges(Position const& start, Position const& end,
+                                          __PositionSet& out) {
+    std::lock_guard lock(mutex_);
+    out.clear();
+    unsigned from = 0, to = 0, max = 0;
+    SymbolID first = 0, last = 0;
+    if (computePIDForPosition(start, from, first) != 0 ||
+        computePIDForPosition(end, to, last) != 0 || computeMaxPID(max) != 0 || from > max ||
+        to < from || to > max) {
+        return kOutOfRange;
+    }
+    std::vector<SymbolID> sections;
+    if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
+    auto firstAt = std::find(sections.begin(), sections.end(), first);
+    auto lastAt = std::find(sections.begin(), sections.end(), last);
+    if (firstAt == sections.end() || lastAt == sections.end() || lastAt < firstAt) {
+        return kOutOfRange;
+    }
+    // The entries of the sections from start to end, numbered book-wide.
+    std::vector<PIDMapEntry> entries;
+    unsigned long long base = 0;
+    for (auto it = sections.begin(); it <= lastAt; ++it) {
+        auto count = counts_.find(*it);
+        if (count == counts_.end()) return kNoContent;
+        if (it >= firstAt) {
+            SectionRecord* record = nullptr;
+            if (loadSectionMap(*it, record) != 0) return kOutOfRange;
+            for (PIDMapEntry entry : record->entries) {
+                entry.pid = static_cast<std::uint32_t>(entry.pid + base - 1);
+                entries.push_back(entry);
+            }
+        }
+        base += count->second;
+    }
+    auto current = std::find_if(entries.rbegin(), entries.rend(),
+                                [from](PIDMapEntry const& e) { return e.pid <= from; });
+    if (current == entries.rend()) return kNotFound;
+    PIDMapEntry piece = *current;
+    auto addPiece = [&](unsigned long long begin, unsigned long long length) {
+        auto offset = static_cast<std::uint32_t>(piece.offset + (begin - piece.pid));
+        out.add(PositionRange(Position(piece.elementId, ElementOffset::scalar(offset)),
+                              ElementOffset::scalar(static_cast<std::uint32_t>(length))));
+    };
+    unsigned long long pieceStart = from;
+    for (auto it = current.base(); it != entries.end() && it->pid <= to; ++it) {
+        if (it->pid != pieceStart) addPiece(pieceStart, it->pid - pieceStart);
+        piece = *it;
+        pieceStart = it->pid;
+    }
+    addPiece(pieceStart, static_cast<unsigned long long>(to) - pieceStart + 1);
+    return 0;
+}
+
+int RWBookPositionInfo::getDependencies(VZTObjectInfoList& out) {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    if (!table) return kNoContent;
+    SymbolID const counts = qzSymbol("qz.section_pid_count_map");
+    out.push_back(std::make_shared<VZTObjectInfo>(counts, counts));
+    std::vector<SymbolID> sections;
+    {
+        std::lock_guard lock(mutex_);
+        if (int rc = sectionsInReadingOrder(sections); rc != 0) return rc;
+    }
+    for (SymbolID section : sections) {
+        std::string const name = table->getSymbolString(section) + "-spm";
+        out.push_back(std::make_shared<VZTObjectInfo>(table->registerSymbol(name.c_str(), -1),
+                                                      qzSymbol("section_position_id_map")));
+    }
+    for (unsigned n = 0; n < kBucketCount; ++n) {
+        std::string const name = "eidbucket_" + std::to_string(n);
+        out.push_back(std::make_shared<VZTObjectInfo>(table->registerSymbol(name.c_str(), -1),
+                                                      qzSymbol("qz.eidhash_eid_section_map")));
+    }
+    SymbolID const locations = qzSymbol("location_map");
+    out.push_back(std::make_shared<VZTObjectInfo>(locations, locations));
+    return 0;
+}
+
+// ---- saving ----
+
+bool RWBookPositionInfo::isSectionModified(SymbolID section) {
+    std::lock_guard lock(mutex_);
+    auto it = maps_.find(section);
+    return it != maps_.end() && it->second.modified;
+}
+
+void RWBookPositionInfo::clearSectionModified(SymbolID section) {
+    std::lock_guard lock(mutex_);
+    if (auto it = maps_.find(section); it != maps_.end()) it->second.modified = false;
+}
+
+bool RWBookPositionInfo::isBucketModified(unsigned bucket) {
+    std::lock_guard lock(mutex_);
+    auto it = buckets_.find(bucket);
+    return it != buckets_.end() && it->second.modified;
+}
+
+void RWBookPositionInfo::clearBucketModified(unsigned bucket) {
+    std::lock_guard lock(mutex_);
+    if (auto it = buckets_.find(bucket); it != buckets_.end()) it->second.modified = false;
+}
+
+bool RWBookPositionInfo::isModified() {
+    std::lock_guard lock(mutex_);
+    return modified_;
+}
+
+void RWBookPositionInfo::clearModified() {
+    std::lock_guard lock(mutex_);
+    modified_ = false;
+}
+
+int RWBookPositionInfo::writeSectionPositionMap(IonWriter& writer, SymbolID section) {
+    std::lock_guard lock(mutex_);
+    auto it = maps_.find(section);
+    if (it == maps_.end()) return kNotFound;
+    if (writer.addAnnotation(qzSymbol("section_position_id_map")) != 0 ||
+        writer.startContainer(0, tid_STRUCT) != 0 ||
+        writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
+        writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
+        return kWriteFailed;
+    }
+    for (PIDMapEntry const& entry : it->second.entries) {
+        if (writer.startContainer(0, tid_LIST) != 0 || writer.writeInt64(0, entry.pid) != 0 ||
+            writer.writeSymbolField(0, entry.elementId) != 0 ||
+            (entry.offset != 0 && writer.writeInt64(0, entry.offset) != 0) ||
+            writer.finishContainer() != 0) {
+            return kWriteFailed;
+        }
+    }
+    if (writer.finishContainer() != 0) return kWriteFailed;
+    return wrote(writer.finishContainer());
+}
+
+int RWBookPositionInfo::writeSectionPositionCounts(IonWriter& writer) {
+    std::lock_guard lock(mutex_);
+    if (counts_.empty()) return kNotFound;
+    if (writer.addAnnotation(qzSymbol("qz.section_pid_count_map")) != 0 ||
+        writer.startContainer(0, tid_STRUCT) != 0 ||
+        writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
+        return kWriteFailed;
+    }
+    for (auto const& [section, count] : counts_) {
+        if (writer.startContainer(0, tid_STRUCT) != 0 ||
+            writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
+            writer.writeInt64(qzSymbol("length"), count) != 0 || writer.finishContainer() != 0) {
+            return kWriteFailed;
+        }
+    }
+    if (writer.finishContainer() != 0) return kWriteFailed;
+    return wrote(writer.finishContainer());
+}
+
+int RWBookPositionInfo::writeElementSectionBucket(IonWriter& writer, unsigned bucket) {
+    std::lock_guard lock(mutex_);
+    auto it = buckets_.find(bucket);
+    if (it == buckets_.end()) return kEmptyBucket;
+    if (int rc = loadBucket(bucket); rc != 0) return rc;
+    Bucket const& source = it->second;
+    bool any = std::any_of(source.sections.begin(), source.sections.end(),
+                           [](auto const& pair) { return pair.second != 0; });
+    if (!any) return kEmptyBucket;
+    if (writer.addAnnotation(qzSymbol("qz.eidhash_eid_section_map")) != 0 ||
+        writer.startContainer(0, tid_STRUCT) != 0 ||
+        writer.writeInt64(qzSymbol("block"), bucket) != 0 ||
+        writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
+        return kWriteFailed;
+    }
+    for (auto const& [element, section] : source.sections) {
+        if (section == 0) continue;
+        if (writer.startContainer(0, tid_STRUCT) != 0 ||
+            writer.writeSymbolField(qzSymbol("eid"), element) != 0 ||
+            writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
+            writer.finishContainer() != 0) {
+            return kWriteFailed;
+        }
+    }
+    if (writer.finishContainer() != 0) return kWriteFailed;
+    return wrote(writer.finishContainer());
+}
+
+}  // namespace qzsdk

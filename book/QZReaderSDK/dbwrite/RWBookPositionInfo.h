@@ -1,0 +1,105 @@
+// The position info of an editable (database) book: per-section PID maps, the PID count of
+// every section and the element-to-section buckets, each loaded from its own fragment on
+// first use, rebuilt per section when the section changes and written back by the save.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/IBookPositionInfo.h"
+#include "model/VZTObjectInfo.h"
+
+namespace qzsdk {
+
+class IDigitalBook;
+class IonWriter;
+
+class RWBookPositionInfo : public IBookPositionInfo {
+  public:
+    static constexpr unsigned kBucketCount = 67;
+
+    // One section's PID map: entries with section-relative first PIDs (from 1).
+    struct SectionRecord {
+        std::vector<PIDMapEntry> entries;
+        bool modified = false;
+    };
+    struct Bucket {
+        std::unordered_map<ElementID, SymbolID> sections;  // section 0: element removed
+        bool loaded = false;
+        bool modified = false;
+    };
+    // Fills a section's map anew: it calls `add` once per reading position run (PIDs
+    // counted from 1 in order) and answers the next unused PID through `count`.
+    using SectionGenerator = std::function<int(
+        SymbolID section, std::function<void(PIDMapEntry const&)> const& add, unsigned& count)>;
+
+    RWBookPositionInfo(IDigitalBook* book, unsigned maxElementIdInSections);
+
+    // The counts fragment; 0 (also when the book has none yet), or the reader's code.
+    int loadSectionPositionCounts();
+    void setSectionGenerator(SectionGenerator generator);
+
+    int getPositionForPID(unsigned pid, Position& out) override;
+    int getPIDForPosition(Position const& position, unsigned& pid) override;
+    int getSectionForPosition(Position const& position, SymbolID& section) override;
+    int getMaxPID(unsigned& pid) override;
+    int getLastPositionForSection(SymbolID section, Position& out) override;
+    int resetSectionPositions(SymbolID section) override;
+    int getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) override;
+    int getAnchorRecord(SymbolID anchor, AnchorRecord& out) override;
+    // The ranges from start to end inclusive, one piece per map entry they cross.
+    int getPositionRanges(Position const& start, Position const& end, __PositionSet& out) override;
+    // The fragments this data is stored in: the counts, every section's map, every bucket.
+    int getDependencies(VZTObjectInfoList& out);
+
+    // Save support.
+    int writeSectionPositionMap(IonWriter& writer, SymbolID section);
+    int writeSectionPositionCounts(IonWriter& writer);
+    int writeElementSectionBucket(IonWriter& writer, unsigned bucket);
+    bool isSectionModified(SymbolID section);
+    bool isBucketModified(unsigned bucket);
+    void clearBucketModified(unsigned bucket);
+    bool isModified();
+    void clearModified();
+    // Clears a section record's mark once it was written.
+    void clearSectionModified(SymbolID section);
+
+    // The bucket of an element: the sum of its id text's bytes, modulo 67.
+    unsigned bucketOf(ElementID element) const;
+
+    // Reader targets (the stored maps' handlers fill these; the caller holds the mutex).
+    SectionRecord& sectionRecord(SymbolID section);
+    std::unordered_set<ElementID>& sectionElements(SymbolID section);
+    Bucket& bucket(unsigned n) { return buckets_[n % kBucketCount]; }
+    std::unordered_map<SymbolID, std::uint32_t>& sectionCounts() { return counts_; }
+    // Whether reading keeps the element registries (only an editable book needs them).
+    bool keepsRegistries() const { return keepRegistries_; }
+
+  private:
+    int sectionsInReadingOrder(std::vector<SymbolID>& out);
+    int computeMaxPID(unsigned& pid);
+    int findSectionOfPosition(Position const& position, SymbolID& section);
+    int computePIDForPosition(Position const& position, unsigned& pid, SymbolID& section);
+    int loadSectionMap(SymbolID section, SectionRecord*& out);
+    int loadBucket(unsigned n);
+    int sectionBase(SymbolID section, unsigned& base);
+
+    IDigitalBook* book_;
+    unsigned maxElementIdInSections_;
+    bool keepRegistries_ = true;
+    std::recursive_mutex mutex_;
+    std::unordered_map<SymbolID, std::uint32_t> counts_;
+    std::unordered_map<SymbolID, SectionRecord> maps_;
+    std::unordered_map<SymbolID, std::unordered_set<ElementID>> elements_;
+    std::unordered_map<unsigned, Bucket> buckets_;
+    unsigned maxPidCache_ = 0;
+    bool modified_ = false;
+    SectionGenerator generator_;
+};
+
+}  // namespace qzsdk

@@ -1,0 +1,187 @@
+#include "dbwrite/RWBookPositionInfoCreator.h"
+
+#include <cmath>
+
+#include "dbwrite/RWBookPositionInfo.h"
+#include "fragments/StreamParser.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/IBookStorage.h"
+
+namespace qzsdk {
+
+namespace {
+
+constexpr int kReadFailed = 4;
+// Stored maps nest three containers deep; anything deeper is damaged.
+constexpr int kMaxDepth = 8;
+
+// An integer value, floats truncated; 0 for anything else.
+std::uint32_t integerOf(PropertyValue const& value) {
+    if (value.isInteger()) {
+        return value.getKind() == PropertyValue::kUnsignedInt
+                   ? value.getPayload()
+                   : static_cast<std::uint32_t>(value.asInt());
+    }
+    if (value.isFloat()) {
+        float number = std::trunc(value.asFloat());
+        return number >= 0.0f && number < 4294967296.0f ? static_cast<std::uint32_t>(number) : 0;
+    }
+    return 0;
+}
+
+// Steps into a container below the depth limit.
+template <typename Handler>
+int descend(StreamParser& parser, Handler* handler, int& depth) {
+    if (depth >= kMaxDepth) return kReadFailed;
+    ++depth;
+    int rc = parser.parseContainer(handler);
+    --depth;
+    return rc;
+}
+
+}  // namespace
+
+// ---- section PID map ----
+
+int SectionPIDMapHandler::setProperty(StreamParser&, SymbolID field, PropertyValue const& value) {
+    if (field == qzSymbol("section_name") && depth_ == 0) {
+        section_ = value.getPayload();
+        if (config_ && (config_->flags & 2u) != 0) info_->sectionElements(section_).clear();
+        info_->sectionRecord(section_);
+        return 0;
+    }
+    if (depth_ < 2) return 0;  // fields of the map itself, or stray values of the list
+    switch (index_) {
+        case 0:
+            pid_ = integerOf(value);
+            index_ = 1;
+            break;
+        case 1:
+            element_ = value.getPayload();
+            index_ = 2;
+            break;
+        default:
+            offset_ = integerOf(value);
+            index_ = 0;
+            break;
+    }
+    return 0;
+}
+
+int SectionPIDMapHandler::handleList(StreamParser& parser, SymbolID field) {
+    if (depth_ == 0) {
+        if (field != qzSymbol("contains")) return 0;
+        return descend(parser, this, depth_);
+    }
+    if (depth_ != 1) return kReadFailed;
+    index_ = 0;
+    if (int rc = descend(parser, this, depth_); rc != 0) return rc;
+    std::uint32_t const flags = config_ ? config_->flags : 0;
+    if ((flags & 2u) != 0) info_->sectionElements(section_).insert(element_);
+    info_->sectionRecord(section_).entries.push_back(PIDMapEntry{pid_, element_, offset_});
+    if ((flags & 1u) != 0) info_->bucket(info_->bucketOf(element_)).sections[element_] = section_;
+    offset_ = 0;
+    index_ = 0;
+    return 0;
+}
+
+int SectionPIDMapHandler::handleStruct(StreamParser&, SymbolID) {
+    // No struct belongs in a section map; it is passed over.
+    return 0;
+}
+
+// ---- section PID counts ----
+
+int SectionPIDCountMapHandler::setProperty(StreamParser&, SymbolID field,
+                                           PropertyValue const& value) {
+    if (depth_ != 2) return 0;
+    if (field == qzSymbol("section_name")) section_ = value.getPayload();
+    if (field == qzSymbol("length")) count_ = integerOf(value);
+    return 0;
+}
+
+int SectionPIDCountMapHandler::handleList(StreamParser& parser, SymbolID field) {
+    if (depth_ != 0 || field != qzSymbol("contains")) return 0;
+    return descend(parser, this, depth_);
+}
+
+int SectionPIDCountMapHandler::handleStruct(StreamParser& parser, SymbolID) {
+    if (depth_ != 1) return 0;
+    section_ = 0;
+    count_ = 0;
+    if (int rc = descend(parser, this, depth_); rc != 0) return rc;
+    if (section_ != 0) info_->sectionCounts()[section_] = count_;
+    section_ = 0;
+    count_ = 0;
+    return 0;
+}
+
+// ---- element buckets ----
+
+int EIDSectionMapHandler::setProperty(StreamParser&, SymbolID field, PropertyValue const& value) {
+    if (depth_ != 2) return 0;
+    if (field == qzSymbol("section_name")) section_ = value.getPayload();
+    if (field == qzSymbol("eid")) element_ = value.getPayload();
+    return 0;
+}
+
+int EIDSectionMapHandler::handleList(StreamParser& parser, SymbolID field) {
+    if (depth_ != 0 || field != qzSymbol("contains")) return 0;
+    return descend(parser, this, depth_);
+}
+
+int EIDSectionMapHandler::handleStruct(StreamParser& parser, SymbolID) {
+    if (depth_ != 1) return 0;
+    element_ = 0;
+    section_ = 0;
+    if (int rc = descend(parser, this, depth_); rc != 0) return rc;
+    // The first section named for an element stays.
+    if (element_ != 0) info_->bucket(bucket_).sections.emplace(element_, section_);
+    element_ = 0;
+    section_ = 0;
+    return 0;
+}
+
+// ---- the creator ----
+
+RWBookPositionInfoCreator::RWBookPositionInfoCreator(IDigitalBook* book)
+    : AbstractCreator(nullptr), owner_(book), config_(std::make_shared<PIDGeneratorConfig>()) {
+    std::shared_ptr<IBookStorage> storage;
+    bool readOnly = true;
+    if (book && book->getBookStorage(storage) == 0 && storage) {
+        readOnly = (storage->getCapabilities() & kStorageReadOnly) != 0;
+    }
+    config_->flags = readOnly ? 0u : 0xFFFFFFFFu;
+}
+
+int RWBookPositionInfoCreator::read(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+                                    AbstractParserHandler& handler) {
+    if (!stream) return kReadFailed;
+    StreamParser parser(owner_, stream, false, nullptr);
+    if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
+        parser.close();
+        return kReadFailed;
+    }
+    return 0;
+}
+
+int RWBookPositionInfoCreator::readSectionPIDMap(
+    RWBookPositionInfo& info, std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
+    SectionPIDMapHandler handler(owner_, &info, config_.get());
+    return read(stream, handler);
+}
+
+int RWBookPositionInfoCreator::readSectionPIDCountMap(
+    RWBookPositionInfo& info, std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
+    SectionPIDCountMapHandler handler(owner_, &info);
+    return read(stream, handler);
+}
+
+int RWBookPositionInfoCreator::readEIDSectionMap(
+    RWBookPositionInfo& info, std::shared_ptr<qzio::__ISimpleIStream> const& stream,
+    unsigned bucket) {
+    EIDSectionMapHandler handler(owner_, &info, bucket % 67);
+    return read(stream, handler);
+}
+
+}  // namespace qzsdk

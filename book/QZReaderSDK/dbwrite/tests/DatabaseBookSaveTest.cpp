@@ -1,0 +1,314 @@
+// Saving a database book: edited and deleted objects reach the database and the book reopens
+// through the factory with them; the book-level fragments, staging, checkpoints, save as and
+// copies; a save that fails anywhere leaves the old book or the new one.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <string>
+#include <vector>
+
+#include "../../export/tests/support/WholeBook.h"
+#include "../../storage/tests/support/DatabaseFixtures.h"
+#include "dbwrite/RWBookPositionInfo.h"
+#include "model/DigitalBook.h"
+#include "model/IVZTObject.h"
+#include "model/ObjectCache.h"
+#include "model/ObjectFactory.h"
+#include "model/StoryLine.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyValue.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+namespace fs = boost::filesystem;
+
+struct Named {
+    char const* type;
+    char const* id;
+};
+Named const kObjects[] = {
+    {"section", "c1"},
+    {"section", "c2"},
+    {"section", "c3"},
+    {"storyline", "main"},
+    {"storyline", "second"},
+    {"storyline", "aside"},
+    {"style", "base"},
+    {"style", "heading"},
+    {"external_resource", "cover"},
+    {"external_resource", "pic"},
+    {"ruby_content", "rb1"},
+    {"auxiliary_data", "main-ad"},
+};
+
+std::shared_ptr<IVZTObject> objectOf(IDigitalBook& book, char const* type, char const* id) {
+    ISymbolTable* table = book.getSymbolTable();
+    auto info = std::make_shared<VZTObjectInfo>(table->registerSymbol(id, -1),
+                                                table->registerSymbol(type, -1));
+    std::shared_ptr<IVZTObject> object;
+    book.getObject(info, object);
+    return object;
+}
+
+std::string textOf(IDigitalBook& book, char const* type, char const* id) {
+    auto object = objectOf(book, type, id);
+    if (!object) return "<missing>";
+    int rc = 0;
+    std::string text = exporttest::objectText(book, *object, false, rc);
+    return rc == 0 ? text : "<" + std::to_string(rc) + ">";
+}
+
+// A database book made from the whole book, in a folder of its own.
+class DatabaseBookSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        std::shared_ptr<IDigitalBook> source;
+        ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
+        ASSERT_EQ(makeStore(folder(), *source), 0);
+        ASSERT_EQ(reopen(), 0);
+    }
+    void TearDown() override {
+        book_.reset();
+        BookFactory::terminate();
+    }
+
+    fs::path folder() const { return fs::path(storeDir_.path()) / "book"; }
+    fs::path file() const { return folder() / "book.vzb"; }
+    static int makeStore(fs::path const& at, IDigitalBook& source) {
+        fs::create_directories(at);
+        std::shared_ptr<IDBStorage> db;
+        if (int rc = LocalDBStorage::open(db, at / "book.vzb", "book", DBStorageConfig(), 3,
+                                          "QZCustomVfs");
+            rc != 0) {
+            return 1000 + rc;
+        }
+        return source.exportToDatabase(db, true, false);
+    }
+    int reopen() {
+        book_.reset();
+        return BookFactory::getBook(folder().string().c_str(), book_);
+    }
+    DigitalBook& book() { return static_cast<DigitalBook&>(*book_); }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (Named const& n : kObjects) out.push_back(textOf(*book_, n.type, n.id));
+        return out;
+    }
+    std::string ids() { return dbtest::cli(file(), "select id from fragments order by id"); }
+    // Gives the story line a new property value and puts it into the cache as changed.
+    void editStoryLine(char const* name, int value) {
+        auto story = objectOf(*book_, "storyline", name);
+        ASSERT_NE(story, nullptr);
+        ASSERT_EQ(story->setProperty(qzSymbol("font_size"),
+                                     PropertyValue::fromUnsignedInt(static_cast<unsigned>(value))),
+                  0);
+        ASSERT_EQ(story->addToObjectCache(), 0);
+    }
+
+    exporttest::TempDir sourceDir_, storeDir_;
+    std::shared_ptr<IDigitalBook> book_;
+};
+
+TEST_F(DatabaseBookSave, EditedObjectsAreSavedAndReopenAsTheSameBook) {
+    editStoryLine("main", 3101);
+    std::vector<std::string> const edited = texts();
+    EXPECT_FALSE(book_->isSaved());
+    ASSERT_EQ(book_->save(0), 0);
+    EXPECT_TRUE(book_->isSaved());
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_EQ(texts(), edited);
+    EXPECT_NE(textOf(*book_, "storyline", "main").find("3101"), std::string::npos);
+    // The manifest beside the database names it, and nothing temporary is left.
+    EXPECT_TRUE(fs::exists(folder() / "ManifestFile"));
+    for (fs::directory_iterator it(folder()), end; it != end; ++it) {
+        EXPECT_NE(it->path().filename().string().rfind(".manifest-", 0), 0u) << it->path();
+    }
+    EXPECT_EQ(dbtest::cli(file(), "pragma integrity_check"), "ok\n");
+}
+
+// Objects made by the factory get fragments of their own.
+TEST_F(DatabaseBookSave, NewObjectsAreSaved) {
+    for (int round : {0, 1}) {
+        SCOPED_TRACE(round);
+        std::shared_ptr<ObjectFactory> factory;
+        ASSERT_EQ(book_->getObjectFactory(factory), 0);
+        std::shared_ptr<IStyle> style;
+        ASSERT_EQ(factory->createStyle(style), 0);
+        auto object = std::dynamic_pointer_cast<IVZTObject>(style);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->setProperty(qzSymbol("font_size"), PropertyValue::fromUnsignedInt(9)), 0);
+        ASSERT_EQ(object->addToObjectCache(), 0);
+        std::shared_ptr<IVZTId> id;
+        ASSERT_EQ(object->getVZTId(id), 0);
+        std::string const name = id->toString();  // the id names it through this book
+        object.reset();
+        style.reset();
+        id.reset();
+        ASSERT_EQ(book_->save(0), 0);
+        ASSERT_EQ(reopen(), 0);
+        EXPECT_NE(textOf(*book_, "style", name.c_str()), "<missing>") << name;
+    }
+}
+
+TEST_F(DatabaseBookSave, SavingWithoutChangesWritesOnlyTheBookLevelFragments) {
+    // The navigation is read before its fragments go.
+    std::shared_ptr<IBookNavigationInfo> navigation;
+    ASSERT_EQ(book_->getBookNavigationInfo(navigation), 0);
+    dbtest::cli(file(),
+                "delete from fragments where id in ('metadata', 'book_metadata', "
+                "'document_data', 'book_navigation', 'section_navigation')");
+    ASSERT_EQ(book_->save(0), 0);
+    std::string const after = ids();
+    for (char const* id :
+         {"metadata", "book_metadata", "document_data", "book_navigation", "section_navigation"}) {
+        EXPECT_NE(after.find(std::string(id) + "\n"), std::string::npos) << id;
+    }
+    // No section position data without position changes.
+    EXPECT_EQ(after.find("-spm"), std::string::npos);
+    EXPECT_EQ(after.find("eidbucket_"), std::string::npos);
+}
+
+TEST_F(DatabaseBookSave, DeletedObjectsLeaveTheDatabaseAndWithSaveTheCache) {
+    for (bool keepCache : {false, true}) {
+        SCOPED_TRACE(keepCache);
+        ASSERT_EQ(reopen(), 0);
+        char const* name = keepCache ? "aside" : "second";
+        auto story = objectOf(*book_, "storyline", name);
+        ASSERT_NE(story, nullptr);
+        ASSERT_EQ(story->addToObjectCache(), 0);
+        story->setDeleted();
+        ASSERT_EQ(keepCache ? book_->saveKeepingCache(0) : book_->save(0), 0);
+        EXPECT_EQ(dbtest::cli(file(), std::string("select count(*) from fragments where id = '") +
+                                          name + "'"),
+                  "0\n");
+        std::shared_ptr<ObjectCache> cache;
+        ASSERT_EQ(book().getObjectCache(cache), 0);
+        std::shared_ptr<ICoreObject> cached;
+        ISymbolTable* table = book_->getSymbolTable();
+        int found = cache->get(
+            std::make_shared<VZTIdBase>(table->stringToSymbol(name, -1), book_.get()), cached);
+        EXPECT_EQ(found, keepCache ? 0 : 13);
+    }
+}
+
+TEST_F(DatabaseBookSave, StagingWaitsForSavedObjectsAndCanBeDropped) {
+    editStoryLine("main", 4001);
+    EXPECT_EQ(book_->beginStaging(), 19);
+    ASSERT_EQ(book_->save(0), 0);
+    ASSERT_EQ(book_->beginStaging(), 0);
+    EXPECT_EQ(book_->beginStaging(), 3);
+    EXPECT_FALSE(book_->isSaved());
+    editStoryLine("main", 4101);
+    ASSERT_EQ(book_->saveKeepingCache(0), 0);
+    ASSERT_EQ(book_->discardStaging(), 0);
+    EXPECT_EQ(book_->discardStaging(), 19);
+    ASSERT_EQ(reopen(), 0);
+    std::string const text = textOf(*book_, "storyline", "main");
+    EXPECT_NE(text.find("4001"), std::string::npos) << text;
+    EXPECT_EQ(text.find("4101"), std::string::npos) << text;
+
+    // Staged changes committed by a save stay.
+    ASSERT_EQ(book_->beginStaging(), 0);
+    editStoryLine("main", 4201);
+    ASSERT_EQ(book_->save(0), 0);
+    EXPECT_FALSE(static_cast<DigitalBook&>(*book_).isStaging());
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_NE(textOf(*book_, "storyline", "main").find("4201"), std::string::npos);
+}
+
+TEST_F(DatabaseBookSave, CheckpointNeedsAWriteAheadLog) {
+    EXPECT_EQ(book_->checkpoint(), 19);
+}
+
+TEST_F(DatabaseBookSave, SaveAsCopiesTheBookIntoAnotherDatabase) {
+    std::shared_ptr<IDBStorage> own;
+    ASSERT_EQ(book_->getDatabaseStorage(own), 0);
+    EXPECT_EQ(book_->saveAs(own), 0);
+
+    editStoryLine("main", 5501);
+    ASSERT_EQ(book_->save(0), 0);
+    std::vector<std::string> const saved = texts();
+    exporttest::TempDir otherDir;
+    fs::path const other = fs::path(otherDir.path()) / "book";
+    fs::create_directories(other);
+    std::shared_ptr<IDBStorage> target;
+    ASSERT_EQ(LocalDBStorage::open(target, other / "book.vzb", "book", DBStorageConfig(), 3,
+                                   "QZCustomVfs"),
+              0);
+    ASSERT_EQ(book_->saveAs(target), 0);
+    // The book now lives in the target: a further save goes there.
+    editStoryLine("main", 5601);
+    ASSERT_EQ(book_->save(0), 0);
+    book_.reset();
+    target.reset();
+    own.reset();
+    std::shared_ptr<IDigitalBook> copy;
+    ASSERT_EQ(BookFactory::getBook(other.string().c_str(), copy), 0);
+    EXPECT_NE(textOf(*copy, "storyline", "main").find("5601"), std::string::npos);
+    EXPECT_EQ(textOf(*copy, "section", "c1"), saved[0]);
+}
+
+TEST_F(DatabaseBookSave, SelectiveSaveWritesOnlyTheListedObjects) {
+    editStoryLine("main", 6101);
+    editStoryLine("aside", 6201);
+    ISymbolTable* table = book_->getSymbolTable();
+    ASSERT_EQ(book_->saveObjects({table->stringToSymbol("aside", -1)}, 0), 0);
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_NE(textOf(*book_, "storyline", "aside").find("6201"), std::string::npos);
+    EXPECT_EQ(textOf(*book_, "storyline", "main").find("6101"), std::string::npos);
+}
+
+TEST_F(DatabaseBookSave, FileBooksAnswerThatTheyCannotSave) {
+    std::shared_ptr<IDigitalBook> source;
+    ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
+    EXPECT_EQ(source->save(0), 1);
+    EXPECT_EQ(source->saveKeepingCache(0), 1);
+    EXPECT_EQ(source->checkpoint(), 1);
+    EXPECT_EQ(source->beginStaging(), 19);
+    int count = -1;
+    EXPECT_EQ(source->countUnreferencedFragments(count), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(source->collectGarbage({}), 1);
+}
+
+// For every n, the n-th write or sync of a save fails: the book reopens either as it was
+// or as saved, never a mix of both.
+TEST_F(DatabaseBookSave, AFailedSaveLeavesTheOldBookOrTheNew) {
+    std::vector<std::string> const before = texts();
+    book_.reset();
+    dbtest::FailingVfs::install();
+    bool sawNew = false;
+    for (int n = 1; n < 200 && !sawNew; ++n) {
+        SCOPED_TRACE(n);
+        dbtest::FailingVfs::disarm();
+        ASSERT_EQ(reopen(), 0);
+        ASSERT_EQ(texts(), before);
+        editStoryLine("main", 7701);
+        editStoryLine("aside", 7801);
+        std::vector<std::string> const after = texts();
+        dbtest::FailingVfs::arm(n);
+        int rc = book_->save(0);
+        dbtest::FailingVfs::disarm();
+        book_.reset();
+        ASSERT_EQ(reopen(), 0);
+        std::vector<std::string> const now = texts();
+        if (rc == 0) {
+            EXPECT_EQ(now, after);
+            sawNew = true;
+        } else {
+            ASSERT_TRUE(now == before || now == after) << rc;
+            if (now == after) sawNew = true;
+        }
+        EXPECT_EQ(dbtest::cli(file(), "pragma integrity_check"), "ok\n");
+        if (!sawNew) continue;
+    }
+    dbtest::FailingVfs::uninstall();
+    EXPECT_TRUE(sawNew);
+}
+
+}  // namespace

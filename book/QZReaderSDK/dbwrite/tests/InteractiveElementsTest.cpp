@@ -1,0 +1,151 @@
+// Interactive elements of a database book: kinds and vocabulary, creation, saving into the
+// element cache, commit into the database with the book's save, reading back after a
+// reopen, deletion with purge; file books have none.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <cstdlib>
+
+#include "../../export/tests/support/WholeBook.h"
+#include "../../storage/tests/support/DatabaseFixtures.h"
+#include "dbwrite/InteractiveElements.h"
+#include "ionsdk/SymbolTable.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+namespace fs = boost::filesystem;
+
+constexpr SymbolID kVideo = 10;
+constexpr SymbolID kUri = 23;
+
+class InteractiveElements : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        std::shared_ptr<IDigitalBook> source;
+        ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
+        fs::create_directories(folder());
+        std::shared_ptr<IDBStorage> db;
+        ASSERT_EQ(LocalDBStorage::open(db, folder() / "book.vzb", "book", DBStorageConfig(), 3,
+                                       "QZCustomVfs"),
+                  0);
+        ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
+        db.reset();
+        ASSERT_EQ(reopen(), 0);
+    }
+    void TearDown() override {
+        content_.reset();
+        book_.reset();
+        BookFactory::terminate();
+    }
+    fs::path folder() const { return fs::path(storeDir_.path()) / "book"; }
+    int reopen() {
+        content_.reset();
+        book_.reset();
+        if (int rc = BookFactory::getBook(folder().string().c_str(), book_); rc != 0) return rc;
+        return book_->getInteractiveContent(content_);
+    }
+    std::string uriOf(IInteractiveElement& element) {
+        PropertyValue value;
+        if (element.getProperty(kUri, value) != 0) return "<none>";
+        std::shared_ptr<qzds::IStringTable> strings;
+        content_->getStringTable(strings);
+        int length = 0;
+        char const* text = value.asRawString(strings.get(), length);
+        return text ? std::string(text, static_cast<std::size_t>(length)) : "<no text>";
+    }
+
+    exporttest::TempDir sourceDir_, storeDir_;
+    std::shared_ptr<IDigitalBook> book_;
+    std::shared_ptr<IEContent> content_;
+};
+
+TEST_F(InteractiveElements, KindsAndVocabulary) {
+    std::string name;
+    ASSERT_EQ(content_->getNamespace(name), 0);
+    EXPECT_EQ(name, "iesdk");
+    std::vector<std::shared_ptr<ICoreObjectType>> kinds;
+    ASSERT_EQ(content_->getObjectTypes(kinds), 0);
+    std::vector<std::string> names;
+    for (auto const& kind : kinds) names.push_back(kind->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"video", "audio", "button", "scrollable",
+                                               "slideshow", "webview"}));
+    unsigned length = 0;
+    char const* last = interactiveElementSymbols()->symbolToString(126, &length);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(last, length), "first_frame");
+    std::shared_ptr<IInteractiveElement> element;
+    EXPECT_EQ(content_->createObject(16, element), 0);  // "zoomable": a name, not a kind
+    EXPECT_EQ(content_->createObject(127, element), 21);
+}
+
+TEST_F(InteractiveElements, SavedElementsAreCommittedAndReadBack) {
+    std::shared_ptr<IInteractiveElement> element, unsaved;
+    ASSERT_EQ(content_->createObject(kVideo, element), 0);
+    ASSERT_EQ(content_->createObject(kVideo, unsaved), 0);
+    std::shared_ptr<qzds::IStringTable> strings;
+    content_->getStringTable(strings);
+    char const uri[] = "media/clip.mp4";
+    ASSERT_EQ(element->setProperty(kUri, PropertyValue::fromString(strings.get(), uri, 14)), 0);
+    ASSERT_EQ(element->addToObjectCache(), 0);
+    EXPECT_TRUE(element->isModified());
+    std::shared_ptr<ICoreObjectID> id, unsavedId;
+    element->getID(id);
+    unsaved->getID(unsavedId);
+    ASSERT_EQ(book_->save(0), 0);
+    EXPECT_TRUE(element->isUnchanged());
+    std::string const stored =
+        dbtest::cli(folder() / "book.vzb",
+                    "select payload_value from fragments where id = '" + id->toString() + "'");
+    EXPECT_NE(stored.find("video::"), std::string::npos) << stored;
+    // QZ_SEED_DIR: where the stored element is copied as a seed for the element fuzzer.
+    char const* seeds = std::getenv("QZ_SEED_DIR");
+    if (seeds && std::string(seeds).find('\'') == std::string::npos) {
+        dbtest::cli(folder() / "book.vzb", std::string("select writefile('") + seeds +
+                                               "/element', payload_value) from fragments where "
+                                               "id = '" +
+                                               id->toString() + "'");
+    }
+    // A second commit with nothing changed writes nothing.
+    EXPECT_EQ(content_->commit(false), 0);
+
+    ASSERT_EQ(reopen(), 0);
+    std::shared_ptr<IInteractiveElement> again;
+    ASSERT_EQ(content_->getObject(id, again), 0);
+    EXPECT_EQ(uriOf(*again), uri);
+    EXPECT_NE(content_->getObject(unsavedId, again), 0);
+
+    // Deleted and committed with purge: gone from the database and the cache.
+    ASSERT_EQ(content_->getObject(id, again), 0);
+    again->setDeleted();
+    ASSERT_EQ(again->addToObjectCache(), 0);
+    ASSERT_EQ(content_->commit(true), 0);
+    EXPECT_EQ(dbtest::cli(folder() / "book.vzb",
+                          "select count(*) from fragments where id = '" + id->toString() + "'"),
+              "0\n");
+    std::shared_ptr<IInteractiveElement> gone;
+    EXPECT_NE(content_->getObject(id, gone), 0);
+}
+
+TEST_F(InteractiveElements, DiscardForgetsPendingChanges) {
+    std::shared_ptr<IInteractiveElement> element;
+    ASSERT_EQ(content_->createObject(kVideo, element), 0);
+    ASSERT_EQ(element->addToObjectCache(), 0);
+    ASSERT_EQ(element->removeFromObjectCache(), 0);
+    EXPECT_TRUE(element->isUnchanged());
+    EXPECT_EQ(element->removeFromObjectCache(), 13);
+}
+
+TEST_F(InteractiveElements, FileBooksHaveNone) {
+    std::shared_ptr<IDigitalBook> source;
+    ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
+    std::shared_ptr<IEContent> none;
+    EXPECT_EQ(source->getInteractiveContent(none), 17);
+}
+
+}  // namespace

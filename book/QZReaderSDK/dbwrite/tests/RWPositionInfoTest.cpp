@@ -1,0 +1,239 @@
+// Positions of a database book: sections rebuilt through the generator, book-wide PIDs over
+// the sections in reading order, the stored maps written by a save and read back after a
+// reopen; and the readers of the stored maps over hand-written fragments.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "../../export/tests/support/WholeBook.h"
+#include "../../fragments/tests/support/TestBook.h"
+#include "../../storage/tests/support/DatabaseFixtures.h"
+#include "dbwrite/RWBookPositionInfo.h"
+#include "dbwrite/RWBookPositionInfoCreator.h"
+#include "qzio/InputStreams.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+namespace fs = boost::filesystem;
+
+class RWPositions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        std::shared_ptr<IDigitalBook> source;
+        ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
+        fs::create_directories(folder());
+        std::shared_ptr<IDBStorage> db;
+        ASSERT_EQ(LocalDBStorage::open(db, folder() / "book.vzb", "book", DBStorageConfig(), 3,
+                                       "QZCustomVfs"),
+                  0);
+        ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
+        ASSERT_EQ(reopen(), 0);
+    }
+    void TearDown() override {
+        book_.reset();
+        BookFactory::terminate();
+    }
+    fs::path folder() const { return fs::path(storeDir_.path()) / "book"; }
+    int reopen() {
+        book_.reset();
+        return BookFactory::getBook(folder().string().c_str(), book_);
+    }
+    RWBookPositionInfo& positions() {
+        std::shared_ptr<IBookPositionInfo> info;
+        EXPECT_EQ(book_->getBookPositionInfo(info), 0);
+        auto* own = dynamic_cast<RWBookPositionInfo*>(info.get());
+        EXPECT_NE(own, nullptr);
+        held_ = info;
+        return *own;
+    }
+    SymbolID symbol(char const* text) { return book_->getSymbolTable()->registerSymbol(text, -1); }
+    // Each section gets `count` PIDs over elements named "<section>_e<n>", four PIDs each.
+    void generate(std::map<std::string, unsigned> const& counts) {
+        RWBookPositionInfo& info = positions();
+        info.setSectionGenerator(
+            [this, counts](SymbolID section, auto const& add, unsigned& counter) {
+                std::string const name = book_->getSymbolTable()->getSymbolString(section);
+                unsigned const count = counts.count(name) ? counts.at(name) : 0;
+                for (unsigned pid = 1; pid <= count; pid += 4) {
+                    std::string const element = name + "_e" + std::to_string(pid);
+                    add(PIDMapEntry{pid, symbol(element.c_str()), 0});
+                }
+                counter = count + 1;
+                return 0;
+            });
+        for (auto const& [section, count] : counts) {
+            ASSERT_EQ(info.resetSectionPositions(symbol(section.c_str())), 0);
+        }
+    }
+    void expectBookWidePids() {
+        RWBookPositionInfo& info = positions();
+        unsigned max = 0;
+        ASSERT_EQ(info.getMaxPID(max), 0);
+        EXPECT_EQ(max, 14u);
+        Position position;
+        ASSERT_EQ(info.getPositionForPID(10, position), 0);
+        EXPECT_EQ(position.getElementID(), symbol("c3_e1"));
+        EXPECT_EQ(position.getElementOffset().value(), 0u);
+        ASSERT_EQ(info.getPositionForPID(7, position), 0);
+        EXPECT_EQ(position.getElementID(), symbol("c1_e5"));
+        EXPECT_EQ(position.getElementOffset().value(), 3u);
+        EXPECT_EQ(info.getPositionForPID(15, position), 10);
+        unsigned pid = 0;
+        ASSERT_EQ(info.getPIDForPosition(Position(symbol("c3_e5"), ElementOffset::scalar(0)), pid),
+                  0);
+        EXPECT_EQ(pid, 14u);
+        SymbolID section = 0;
+        ASSERT_EQ(info.getSectionForPosition(Position(symbol("c1_e9"), ElementOffset::scalar(1)),
+                                             section),
+                  0);
+        EXPECT_EQ(section, symbol("c1"));
+        EXPECT_EQ(info.getSectionForPosition(Position(symbol("nowhere"), ElementOffset::scalar(0)),
+                                             section),
+                  10);
+        __PositionSet ranges;
+        ASSERT_EQ(
+            info.getPositionRanges(Position(symbol("c1_e5"), ElementOffset::scalar(2)),
+                                   Position(symbol("c3_e1"), ElementOffset::scalar(1)), ranges),
+            0);
+        // PIDs 6 to 11: the rest of c1_e5, c1_e9 whole, the first two of c3_e1.
+        EXPECT_TRUE(ranges.contains(Position(symbol("c1_e5"), ElementOffset::scalar(3))));
+        EXPECT_TRUE(ranges.contains(Position(symbol("c1_e9"), ElementOffset::scalar(1))));
+        EXPECT_TRUE(ranges.contains(Position(symbol("c3_e1"), ElementOffset::scalar(1))));
+        EXPECT_FALSE(ranges.contains(Position(symbol("c3_e1"), ElementOffset::scalar(2))));
+        EXPECT_FALSE(ranges.contains(Position(symbol("c1_e5"), ElementOffset::scalar(1))));
+        EXPECT_EQ(
+            info.getPositionRanges(Position(symbol("c3_e1"), ElementOffset::scalar(0)),
+                                   Position(symbol("c1_e1"), ElementOffset::scalar(0)), ranges),
+            10);
+        ASSERT_EQ(info.getLastPositionForSection(symbol("c1"), position), 0);
+        EXPECT_EQ(position.getElementID(), symbol("c1_e9"));
+        EXPECT_EQ(position.getElementOffset().value(), 1u);
+    }
+
+    exporttest::TempDir sourceDir_, storeDir_;
+    std::shared_ptr<IDigitalBook> book_;
+    std::shared_ptr<IBookPositionInfo> held_;
+};
+
+TEST_F(RWPositions, ABookWithoutStoredPositionsOpensWithNone) {
+    unsigned max = 0;
+    EXPECT_EQ(positions().getMaxPID(max), 37);
+}
+
+TEST_F(RWPositions, RebuiltSectionsGiveBookWidePidsAndSurviveASave) {
+    generate({{"c1", 10}, {"c2", 0}, {"c3", 5}});
+    expectBookWidePids();
+    EXPECT_TRUE(positions().isModified());
+    ASSERT_EQ(book_->save(0), 0);
+    EXPECT_FALSE(positions().isModified());
+    std::string const stored = dbtest::cli(folder() / "book.vzb",
+                                           "select id from fragments where id like '%-spm' or id "
+                                           "like 'eidbucket_%' or id like 'qz.%' order by id");
+    EXPECT_NE(stored.find("c1-spm\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("c3-spm\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("qz.section_pid_count_map\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("eidbucket_"), std::string::npos) << stored;
+    // QZ_SEED_DIR: where the stored maps are copied as seeds for the readers' fuzzer.
+    char const* seeds = std::getenv("QZ_SEED_DIR");
+    if (seeds && std::string(seeds).find('\'') == std::string::npos) {
+        dbtest::cli(folder() / "book.vzb",
+                    std::string("select writefile('") + seeds +
+                        "/' || id, payload_value) from fragments where id in ('c1-spm', "
+                        "'qz.section_pid_count_map') or id like 'eidbucket_%'");
+    }
+
+    ASSERT_EQ(reopen(), 0);
+    expectBookWidePids();
+    EXPECT_FALSE(positions().isModified());
+}
+
+TEST_F(RWPositions, ARebuildReplacesTheSectionAndItsLargestPid) {
+    generate({{"c1", 10}, {"c2", 0}, {"c3", 5}});
+    unsigned max = 0;
+    ASSERT_EQ(positions().getMaxPID(max), 0);
+    generate({{"c1", 2}});
+    ASSERT_EQ(positions().getMaxPID(max), 0);
+    EXPECT_EQ(max, 6u);
+    SymbolID section = 0;
+    // Elements the section no longer has are gone from the buckets.
+    EXPECT_EQ(positions().getSectionForPosition(Position(symbol("c1_e9"), ElementOffset::scalar(0)),
+                                                section),
+              10);
+    ASSERT_EQ(book_->save(0), 0);
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_EQ(positions().getSectionForPosition(Position(symbol("c1_e9"), ElementOffset::scalar(0)),
+                                                section),
+              10);
+    ASSERT_EQ(positions().getSectionForPosition(Position(symbol("c1_e1"), ElementOffset::scalar(0)),
+                                                section),
+              0);
+    EXPECT_EQ(section, symbol("c1"));
+}
+
+TEST_F(RWPositions, DependenciesNameEveryStoredPiece) {
+    VZTObjectInfoList dependencies;
+    ASSERT_EQ(positions().getDependencies(dependencies), 0);
+    // The counts, three sections, 67 buckets and the location map.
+    EXPECT_EQ(dependencies.size(), 1u + 3u + 67u + 1u);
+    EXPECT_EQ(dependencies.front()->id, qzSymbol("qz.section_pid_count_map"));
+}
+
+// The readers over hand-written fragments of a test book.
+class MapReaders : public ::testing::Test {
+  protected:
+    std::shared_ptr<qzio::__ISimpleIStream> ion(std::string const& text) {
+        text_ = text;
+        return std::make_shared<qzio::__SimpleIStream_Buffer>(
+            reinterpret_cast<unsigned char const*>(text_.data()),
+            static_cast<unsigned>(text_.size()), false);
+    }
+    fragtest::TestBook book_{kDatabaseStorage};
+    std::string text_;
+};
+
+TEST_F(MapReaders, SectionMapsCountsAndBuckets) {
+    RWBookPositionInfo info(&book_, 0);
+    RWBookPositionInfoCreator creator(&book_);
+    SymbolID const s1 = book_.symbol("s1"), e1 = book_.symbol("e1"), e2 = book_.symbol("e2");
+    ASSERT_EQ(creator.readSectionPIDMap(
+                  info, ion("{section_name: s1, contains: [[1, e1, 3], [5, e2], [9, e1]]}")),
+              0);
+    auto const& entries = info.sectionRecord(s1).entries;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].offset, 3u);
+    // An entry of two values has offset 0; the previous offset is not carried over.
+    EXPECT_EQ(entries[1].offset, 0u);
+    EXPECT_EQ(entries[1].elementId, e2);
+    EXPECT_EQ(info.bucket(info.bucketOf(e2)).sections.at(e2), s1);
+    EXPECT_EQ(info.sectionElements(s1).size(), 2u);
+
+    ASSERT_EQ(creator.readSectionPIDCountMap(
+                  info, ion("{contains: [{section_name: s1, length: 4}, {section_name: s1, "
+                            "length: 12}, {section_name: s2}]}")),
+              0);
+    EXPECT_EQ(info.sectionCounts().at(s1), 12u);
+
+    RWBookPositionInfo buckets(&book_, 0);
+    ASSERT_EQ(creator.readEIDSectionMap(
+                  buckets,
+                  ion("{block: 3, contains: [{eid: e1, section_name: s1}, {eid: e1, "
+                      "section_name: s2}]}"),
+                  3),
+              0);
+    EXPECT_EQ(buckets.bucket(3).sections.at(e1), s1);
+
+    EXPECT_EQ(creator.readSectionPIDMap(info, ion("")), 4);
+    EXPECT_EQ(creator.readSectionPIDMap(info, ion("{contains: [[1, e1")), 4);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// A database book written out in the text storage form: the file opens again as a text book
+// with the same objects, its media files are copied once each under distinct plain names,
+// and the export leaves no marker feature behind.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "../../export/tests/support/WholeBook.h"
+#include "../../storage/tests/support/DatabaseFixtures.h"
+#include "model/ContentFeatures.h"
+#include "model/DigitalBook.h"
+#include "model/IVZTObject.h"
+#include "qzsdk/BookFactory.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
+
+namespace {
+
+using namespace qzsdk;
+namespace fs = boost::filesystem;
+
+std::string fileText(fs::path const& path) {
+    std::ifstream in(path.string(), std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string storyText(IDigitalBook& book, char const* name) {
+    ISymbolTable* table = book.getSymbolTable();
+    auto info = std::make_shared<VZTObjectInfo>(table->registerSymbol(name, -1),
+                                                table->registerSymbol("storyline", -1));
+    std::shared_ptr<IVZTObject> object;
+    if (book.getObject(info, object) != 0 || !object) return "<missing>";
+    int rc = 0;
+    return exporttest::objectText(book, *object, false, rc);
+}
+
+class TextExport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BookFactory::initialize();
+        std::shared_ptr<IDigitalBook> source;
+        ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
+        fs::path const folder = fs::path(storeDir_.path()) / "book";
+        fs::create_directories(folder);
+        std::shared_ptr<IDBStorage> db;
+        ASSERT_EQ(LocalDBStorage::open(db, folder / "book.vzb", "book", DBStorageConfig(), 3,
+                                       "QZCustomVfs"),
+                  0);
+        ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
+        db.reset();
+        ASSERT_EQ(BookFactory::getBook(folder.string().c_str(), book_), 0);
+    }
+    void TearDown() override {
+        book_.reset();
+        BookFactory::terminate();
+    }
+    exporttest::TempDir sourceDir_, storeDir_, outDir_;
+    std::shared_ptr<IDigitalBook> book_;
+};
+
+TEST_F(TextExport, TheCanonicalFileOpensAsATextBookWithItsMedia) {
+    fs::path const out = fs::path(outDir_.path()) / "book.txt";
+    ASSERT_EQ(book_->exportCanonical(out.string().c_str(), 1), 0);
+    EXPECT_EQ(fileText(out).rfind("QuorinDigitalBook", 0), 0u) << fileText(out).substr(0, 80);
+    EXPECT_NE(fileText(fs::path(outDir_.path()) / "ManifestFile").find("text"), std::string::npos);
+    // Two locations end in "pic.png": each has a file of its own.
+    std::set<std::string> files;
+    for (fs::directory_iterator it(fs::path(outDir_.path()) / "resource"), end; it != end; ++it) {
+        files.insert(it->path().filename().string());
+    }
+    EXPECT_EQ(files.count("cover.jpg"), 1u);
+    EXPECT_EQ(files.count("pic.png"), 1u);
+    EXPECT_EQ(files.size(), 4u);  // cover, two pictures, the font
+
+    std::shared_ptr<IDigitalBook> text;
+    ASSERT_EQ(openBook(text, out.string().c_str()), 0);
+    EXPECT_NE(fileText(out).find("resource/cover.jpg"), std::string::npos);
+    std::string const exported = storyText(*text, "main");
+    EXPECT_NE(exported.find("Call me Ishmael."), std::string::npos) << exported;
+
+    // The marker was there for the export only.
+    std::shared_ptr<IContentFeatures> features;
+    ASSERT_EQ(book_->getContentFeatures(features), 0);
+    FeatureList markers;
+    ISymbolTable* table = book_->getSymbolTable();
+    (void)table;
+    EXPECT_EQ(
+        features->getFeatures(book_->getStringTable()->registerString("SDK.Marker", -1), markers),
+        13);
+}
+
+TEST_F(TextExport, WithoutCopyingNoFileIsCopiedButTheFolderIsMade) {
+    fs::path const out = fs::path(outDir_.path()) / "book.txt";
+    ASSERT_EQ(book_->exportCanonical(out.string().c_str(), 0), 0);
+    EXPECT_TRUE(fs::is_directory(fs::path(outDir_.path()) / "resource"));
+    EXPECT_TRUE(fs::is_empty(fs::path(outDir_.path()) / "resource"));
+    // Every object keeps its own location.
+    EXPECT_NE(fileText(out).find("cover.jpg"), std::string::npos) << fileText(out);
+    EXPECT_EQ(fileText(out).find("resource/"), std::string::npos);
+}
+
+TEST_F(TextExport, IntegerIdsAreMappedAndTheMapIsStoredBack) {
+    fs::path const out = fs::path(outDir_.path()) / "book.txt";
+    ASSERT_EQ(book_->exportWithIntegerIds(out.string().c_str(), 1), 0);
+    std::string const written = fileText(out);
+    EXPECT_EQ(written.rfind("QuorinDigitalBook", 0), 0u);
+    EXPECT_NE(written.find("Call me Ishmael."), std::string::npos);
+    // Structures lose their annotation.
+    EXPECT_EQ(written.find("structure::"), std::string::npos);
+    std::string const stored = dbtest::cli(fs::path(storeDir_.path()) / "book" / "book.vzb",
+                                           "select count(*) from fragments where id = "
+                                           "'qz.vztid_eid_map'");
+    EXPECT_EQ(stored, "1\n");
+    // A second export reads the stored map and gives the same names.
+    fs::path const second = fs::path(outDir_.path()) / "again.txt";
+    ASSERT_EQ(book_->exportWithIntegerIds(second.string().c_str(), 0), 0);
+    EXPECT_EQ(fileText(second).size() > 0, true);
+}
+
+TEST_F(TextExport, OnlyDatabaseBooksExport) {
+    std::shared_ptr<IDigitalBook> source;
+    ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
+    fs::path const out = fs::path(outDir_.path()) / "book.txt";
+    EXPECT_EQ(source->exportCanonical(out.string().c_str(), 1), 1);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace

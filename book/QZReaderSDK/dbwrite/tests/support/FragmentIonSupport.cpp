@@ -1,0 +1,2 @@
+// The fragment tests' book and Ion fixtures, for the position map readers.
+#include "../../../fragments/tests/support/FragmentIon.cpp"

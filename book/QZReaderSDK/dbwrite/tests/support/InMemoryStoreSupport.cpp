@@ -1,0 +1,2 @@
+// See WholeBookSupport.cpp.
+#include "../../../export/tests/support/InMemoryDBStorage.cpp"
