@@ -252,7 +252,37 @@ std::string LayoutSettings::hashText(bool forCacheKey) const {
         t.bar();
     }
     t.out() << (isFeatureEnabled() ? '1' : '0');
+    // The reader's typography choices follow only when one differs from its default, so the
+    // keys of settings without them stay what they were.
+    if (hasTypographyChoices()) {
+        t.bar();
+        for (bool b : {kerning, ligatures, justificationOff, narrowColumnJustification,
+                       autoKeepLines, columnsForced}) {
+            t.flag(b);
+        }
+        t.measure(letterSpacing);
+        t.measure(wordSpacing);
+        t.measure(extraParagraphSpacing);
+        t.measure(annotationWidth);
+        t.measure(annotationGap);
+    }
     return t.out().str();
+}
+
+bool LayoutSettings::hasTypographyChoices() const {
+    return !kerning || !ligatures || justificationOff || narrowColumnJustification ||
+           autoKeepLines || columnsForced || letterSpacing.set || wordSpacing.set ||
+           extraParagraphSpacing.set || annotationWidth.set || annotationGap.set;
+}
+
+bool LayoutSettings::sameTypographyChoices(const LayoutSettings& o) const {
+    return kerning == o.kerning && ligatures == o.ligatures &&
+           justificationOff == o.justificationOff &&
+           narrowColumnJustification == o.narrowColumnJustification &&
+           autoKeepLines == o.autoKeepLines && columnsForced == o.columnsForced &&
+           letterSpacing == o.letterSpacing && wordSpacing == o.wordSpacing &&
+           extraParagraphSpacing == o.extraParagraphSpacing &&
+           annotationWidth == o.annotationWidth && annotationGap == o.annotationGap;
 }
 
 uint32_t LayoutSettings::hash(bool forCacheKey) const {
@@ -290,7 +320,7 @@ bool LayoutSettings::isLayoutEquivalent(const LayoutSettings& o, bool relaxed) c
         largeTables == o.largeTables && switchE == o.switchE && switchF == o.switchF &&
         switchG == o.switchG && switchH == o.switchH && switchI == o.switchI &&
         illustratedLayout == o.illustratedLayout && switchJ == o.switchJ && switchK == o.switchK;
-    if (!switches) return false;
+    if (!switches || !sameTypographyChoices(o)) return false;
     if (!relaxed && startIndexingNearFocus != o.startIndexingNearFocus) return false;
     if (featureBytes != o.featureBytes || !(lineSpacing == o.lineSpacing) ||
         !(lineSpacingExtra == o.lineSpacingExtra)) {

@@ -60,6 +60,10 @@ class LayoutSettings {
     // The settings text that hash digests.
     std::string hashText(bool forCacheKey) const;
     bool isLayoutEquivalent(const LayoutSettings& other, bool relaxed) const;
+    // Whether any of the reader's typography choices below differs from its default; whether
+    // two settings make the same choices.
+    bool hasTypographyChoices() const;
+    bool sameTypographyChoices(const LayoutSettings& other) const;
 
     // Writes the properties of every group that differs from previous (all when null) into
     // the list; true when any group differed.
@@ -133,8 +137,8 @@ class LayoutSettings {
     std::shared_ptr<StyleOverrideList> styleOverrides;
     std::set<uint32_t> disabledFeatures{kLayoutFeature};
 
-    // The reader's typography choices that the text layout reads. They are not part of the
-    // settings text above (hash, equivalence, property list).
+    // The reader's typography choices that the text layout reads. They take part in the hash
+    // (only when one differs from its default) and in equivalence, not in the property list.
     bool kerning = true;    // runs whose style asks for kerning get it only while this is on
     bool ligatures = true;  // likewise for ligatures
     FloatMeasure letterSpacing;  // added to every run's letter spacing when set

@@ -131,11 +131,11 @@ void TextLayout::readTypography() {
 }
 
 void TextLayout::loadText() {
-    const uint32_t n = input ? input->getParagraph().length() : 0;
+    const uint32_t n = input ? input->getParagraph().charLength() : 0;
     characters = std::make_shared<UnicodeEntryArray>(n);
     glyphs = std::make_shared<GlyphEntryVector>(n);
     if (input == nullptr) return;
-    const qzds::SharedUnicodeBuf& text = input->getParagraph().text;
+    const qzds::SharedUnicodeBuf& text = input->getParagraph().getText();
     const bool plainSpaces = noBreakSpacesAreSpaces(text);
     UnicodeEntryArray& chars = *characters;
     uint32_t i = 0;

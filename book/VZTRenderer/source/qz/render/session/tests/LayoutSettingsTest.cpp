@@ -224,6 +224,15 @@ TEST(LayoutSettings, CacheKeyLeavesOutWhatDoesNotChangeTheLayout) {
     d.columnCount = 3;
     EXPECT_NE(a.hash(true), d.hash(true));
     EXPECT_EQ(a.hash(true), page(600, 800).hash(true));
+    // The reader's typography choices join the text only when one is made, so the keys of
+    // settings without them stay the same.
+    LayoutSettings e = a;
+    e.kerning = false;
+    e.kerning = true;
+    EXPECT_EQ(a.hashText(true), e.hashText(true));
+    e.wordSpacing.assign(2, U::Pixels);
+    EXPECT_EQ(e.hashText(true).rfind(a.hashText(true), 0), 0u);
+    EXPECT_NE(a.hash(true), e.hash(true));
 }
 
 TEST(LayoutSettings, HashIsFnv1aOfTheText) {
@@ -253,10 +262,16 @@ TEST(LayoutSettings, LayoutEquivalence) {
              [](LayoutSettings& s) { s.setFeatureBytes(true); },
              [](LayoutSettings& s) { s.setFeatureEnabled(true); },
              [](LayoutSettings& s) { s.locale.region = "gb"; },
-             [](LayoutSettings& s) { s.lineSpacing.assign(50, U::Pixels); }}) {
+             [](LayoutSettings& s) { s.lineSpacing.assign(50, U::Pixels); },
+             [](LayoutSettings& s) { s.kerning = false; },
+             [](LayoutSettings& s) { s.justificationOff = true; },
+             [](LayoutSettings& s) { s.letterSpacing.assign(1, U::Pixels); },
+             [](LayoutSettings& s) { s.annotationGap.assign(2, U::Pixels); }}) {
         LayoutSettings c = a;
         change(c);
         EXPECT_FALSE(a.isLayoutEquivalent(c, true));
+        // A layout that differs has another cache key.
+        EXPECT_NE(a.hash(true), c.hash(true));
     }
     // Unset optional fields compare equal whatever value they hold.
     LayoutSettings d = a;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/EventsData.h"
+#include "model/Paragraph.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/TextLine.h"
@@ -19,7 +20,7 @@ namespace qz::testing {
 class FakeInputParagraph : public text::InputParagraph {
   public:
     explicit FakeInputParagraph(const std::string& utf8) {
-        model.text = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(utf8.data()),
+        model.getText() = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(utf8.data()),
                                             static_cast<unsigned>(utf8.size()));
     }
 
@@ -37,7 +38,7 @@ class FakeInputParagraph : public text::InputParagraph {
         return props;
     }
 
-    const ParagraphModel& getParagraph() const override { return model; }
+    const qzsdk::__Paragraph& getParagraph() const override { return model; }
     int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>&) const override {
         return 13;
     }
@@ -95,7 +96,7 @@ class FakeInputParagraph : public text::InputParagraph {
         return nullptr;
     }
 
-    ParagraphModel model;
+    qzsdk::__Paragraph model{0, nullptr, 0};
     std::vector<StyleSpan> spans;
     std::vector<InlineObjectRecord> objects;
     uint32_t dropCapLines = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Paragraph.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/TextLine.h"
 
@@ -21,7 +22,7 @@ class FormattingInputParagraph : public text::InputParagraph {
     Container* object = nullptr;  // the container every inline object gets
     int objectRequests = 0;
 
-    const ParagraphModel& getParagraph() const override { return model_; }
+    const qzsdk::__Paragraph& getParagraph() const override { return model_; }
     int getWordBoundaryList(std::vector<std::pair<uint32_t, uint32_t>>&) const override {
         return 13;
     }
@@ -75,7 +76,7 @@ class FormattingInputParagraph : public text::InputParagraph {
     }
 
   private:
-    ParagraphModel model_;
+    qzsdk::__Paragraph model_{0, nullptr, 0};
     std::vector<InlineObjectRecord> objects_;
     std::vector<StyleSpan> spans_;
 };
