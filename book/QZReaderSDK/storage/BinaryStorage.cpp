@@ -11,6 +11,7 @@
 #include "ionsdk/IonAllocationChain.h"
 #include "ionsdk/IonReaderPool.h"
 #include "qzsdk/FormatSymbolTables.h"
+#include "ionsdk/SymbolTable.h"
 #include "qzsdk/SymbolTableImpl.h"
 
 namespace qzsdk {
@@ -140,7 +141,9 @@ int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& contain
         for (auto& open : containers_) open->commitIndex();
         if (readerPool_) {
             if (auto table = symbolManager_.getLocalSymbolTable()) {
-                readerPool_->updateIonSymbolTable(table->accessIonSymbolTable());
+                ionsdk::SymbolTable* guarded = table->getIonSdkSymbolTable();
+                readerPool_->updateIonSymbolTable(table->accessIonSymbolTable(),
+                                                  guarded ? &guarded->accessMutex() : nullptr);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "ionsdk/IonParser.h"
 #include "ionsdk/IonReaderPool.h"
 #include "qzsdk/SymbolManager.h"
+#include "ionsdk/SymbolTable.h"
 #include "qzsdk/SymbolTableImpl.h"
 
 namespace qzsdk {
@@ -49,8 +50,9 @@ int BookStorage::createIonReaderPool() {
     if (!ionTable) return kFailed;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = readerCatalog();
-    readerPool_ =
-        std::make_unique<ionsdk::IonReaderPool>(kReaderPoolSize, ionTable, options, false);
+    ionsdk::SymbolTable* guarded = table->getIonSdkSymbolTable();
+    readerPool_ = std::make_unique<ionsdk::IonReaderPool>(
+        kReaderPoolSize, ionTable, options, false, guarded ? &guarded->accessMutex() : nullptr);
     return 0;
 }
 

@@ -15,9 +15,20 @@ bool isTextReader(_ion_reader const* reader) {
 }  // namespace
 
 IonReaderPool::IonReaderPool(unsigned short capacity, _ion_symbol_table* table,
-                             _ion_reader_options options, bool detectEachTime)
-    : symbolTable_(table), options_(options), capacity_(capacity), detectEachTime_(detectEachTime) {
+                             _ion_reader_options options, bool detectEachTime,
+                             std::mutex* tableLock)
+    : symbolTable_(table),
+      tableLock_(tableLock),
+      options_(options),
+      capacity_(capacity),
+      detectEachTime_(detectEachTime) {
     readers_.reserve(capacity);
+}
+
+ion_error_code IonReaderPool::copyPoolTable(_ion_reader* reader) {
+    if (tableLock_ == nullptr) return ion_reader_set_symbol_table(reader, symbolTable_);
+    std::lock_guard<std::mutex> lock(*tableLock_);
+    return ion_reader_set_symbol_table(reader, symbolTable_);
 }
 
 IonReaderPool::~IonReaderPool() {
@@ -54,13 +65,17 @@ int IonReaderPool::checkOutIonReader(_ion_reader** out, void* handlerState,
                   ? ion_reader_reset_stream(&reader, handlerState, handler)
                   : ion_reader_reset_stream_with_length(&reader, handlerState, handler, INT64_MAX);
         if (err == 0 && isTextReader(reader)) {
-            _ion_symbol_table* table = pooled.ownTable != nullptr ? pooled.ownTable : symbolTable_;
-            if (table != nullptr) err = ion_reader_set_symbol_table(reader, table);
+            // The reader's own copy is its alone; the pool's table is shared with the book.
+            if (pooled.ownTable != nullptr) {
+                err = ion_reader_set_symbol_table(reader, pooled.ownTable);
+            } else if (symbolTable_ != nullptr) {
+                err = copyPoolTable(reader);
+            }
         }
     } else {
         err = openReader(&reader, handlerState, handler);
         if (err == 0 && isTextReader(reader) && symbolTable_ != nullptr) {
-            err = ion_reader_set_symbol_table(reader, symbolTable_);
+            err = copyPoolTable(reader);
         }
     }
     if (err != 0) {
@@ -86,10 +101,13 @@ int IonReaderPool::checkInIonReader(_ion_reader* reader) {
     return 0;
 }
 
-int IonReaderPool::updateIonSymbolTable(_ion_symbol_table* table) {
+int IonReaderPool::updateIonSymbolTable(_ion_symbol_table* table, std::mutex* tableLock) {
     if (table == nullptr) return kFailed;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (table == symbolTable_) return 0;
+    if (table == symbolTable_) {
+        if (tableLock != nullptr) tableLock_ = tableLock;
+        return 0;
+    }
     bool replace = symbolTable_ == nullptr;
     if (!replace) {
         int32_t oldVersion = 0, newVersion = 0, oldMax = 0, newMax = 0;
@@ -101,6 +119,7 @@ int IonReaderPool::updateIonSymbolTable(_ion_symbol_table* table) {
     }
     if (replace) {
         symbolTable_ = table;
+        tableLock_ = tableLock;
         clearIonReaderPool();
         readers_.reserve(capacity_);
     }

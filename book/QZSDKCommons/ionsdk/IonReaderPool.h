@@ -18,8 +18,9 @@ class IonReaderPool {
   public:
     enum DetectedFormat : int { kFormatUnknown = 0, kFormatText = 1, kFormatBinary = 2 };
 
+    // `tableLock`, when given, guards `table` against registrations while a reader copies it.
     IonReaderPool(unsigned short capacity, _ion_symbol_table* table, _ion_reader_options options,
-                  bool detectEachTime);
+                  bool detectEachTime, std::mutex* tableLock = nullptr);
     ~IonReaderPool();
     IonReaderPool(IonReaderPool const&) = delete;
     IonReaderPool& operator=(IonReaderPool const&) = delete;
@@ -31,7 +32,7 @@ class IonReaderPool {
     // Takes a reader back, or closes it when the pool is full. 4 for a null reader.
     int checkInIonReader(_ion_reader* reader);
     // Takes a newer or larger table and forgets the readers that used the old one.
-    int updateIonSymbolTable(_ion_symbol_table* table);
+    int updateIonSymbolTable(_ion_symbol_table* table, std::mutex* tableLock = nullptr);
     // Closes every pooled reader.
     void clearIonReaderPool();
 
@@ -44,7 +45,11 @@ class IonReaderPool {
     int openReader(_ion_reader** out, void* handlerState,
                    ion_error_code (*handler)(_ion_user_stream*));
 
+    // Gives a text reader its copy of the pool's table, under the table's own lock.
+    ion_error_code copyPoolTable(_ion_reader* reader);
+
     _ion_symbol_table* symbolTable_;
+    std::mutex* tableLock_;
     // A pooled reader with the copy of the pool's table that it holds in its own memory
     // (text readers only), given back to it after each reset.
     struct Pooled {

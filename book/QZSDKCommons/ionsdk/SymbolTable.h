@@ -48,6 +48,9 @@ class SymbolTable {
     virtual _ion_catalog* accessIonCatalog() const { return ionCatalog_; }
     virtual _ion_symbol_table* accessIonSymbolTable() const { return ionSymbolTable_; }
     virtual IonAllocationChain const* accessIonAllocationChain() const { return allocationChain_; }
+    // The mutex that serialises lookups and registrations; whoever copies the Ion table
+    // directly holds it meanwhile.
+    std::mutex& accessMutex() const { return mutex_; }
     virtual int addSymbolTableToCatalog(SymbolTable const* other);
     virtual int import(SymbolTable const* other);
     // Reads the first value of the stream as a shared table, or (shared false) takes the

@@ -172,15 +172,13 @@ bool ElementOffset::liesWithin(ElementOffset const& start, ElementOffset const& 
     Kind kind = kind_ != Raw ? kind_ : start.kind_ != Raw ? start.kind_ : length.kind_;
     if (kind == Scalar) {
         std::uint32_t v = value(), s = start.value(), l = length.value();
-        return s <= v && v < s + l;
+        // Measured from the start, so a range reaching past 2^32 does not wrap.
+        return s <= v && v - s < l;
     }
     if (kind == Point) {
         std::uint32_t x, y, sx, sy, lx, ly;
         if (!words(x, y) || !start.words(sx, sy) || !length.words(lx, ly)) return false;
-        auto dx = static_cast<std::int32_t>(x - sx);
-        auto dy = static_cast<std::int32_t>(y - sy);
-        return dx >= 0 && dy >= 0 && static_cast<std::uint32_t>(dx) < lx &&
-               static_cast<std::uint32_t>(dy) < ly;
+        return sx <= x && sy <= y && x - sx < lx && y - sy < ly;
     }
     return false;
 }
@@ -196,9 +194,12 @@ bool ElementOffset::mergeRanges(ElementOffset& start1, ElementOffset& length1,
     if (kind != Scalar) return false;
     std::uint32_t s1 = start1.value(), l1 = length1.value();
     std::uint32_t s2 = start2.value(), l2 = length2.value();
-    if (s2 + l2 < s1 || s1 + l1 < s2) return false;
+    std::uint64_t end1 = std::uint64_t{s1} + l1, end2 = std::uint64_t{s2} + l2;
+    if (end2 < s1 || end1 < s2) return false;
+    // A range that ends past the last offset has no length to merge into.
+    if (std::max(end1, end2) > UINT32_MAX) return false;
     std::uint32_t low = std::min(s1, s2);
-    std::uint32_t high = std::max(s1 + l1, s2 + l2);
+    auto high = static_cast<std::uint32_t>(std::max(end1, end2));
     start1 = scalar(low);
     length1 = scalar(high - low);
     return true;

@@ -138,7 +138,8 @@ int buildPositionSymbolTables() {
     if (ion_catalog_add_symbol_table(catalog, shared->accessIonSymbolTable()) != 0) return 4;
     options.catalog = catalog;
     gPositionReaderPool =
-        new ionsdk::IonReaderPool(5, local->accessIonSymbolTable(), options, false);
+        new ionsdk::IonReaderPool(5, local->accessIonSymbolTable(), options, false,
+                                  &local->accessMutex());
     return 0;
 }
 

@@ -51,6 +51,9 @@ TEST(QzsdkElementOffset, LiesWithinAndOrder) {
     EXPECT_TRUE(ElementOffset(2, 2).liesWithin(ElementOffset(1, 1), ElementOffset(2, 2)));
     EXPECT_FALSE(ElementOffset(0.5, 2).liesWithin(ElementOffset(1, 1), ElementOffset(2, 2)));
     EXPECT_FALSE(S(4).liesWithin(ElementOffset(1, 1), S(2)));  // not comparable
+    // Ranges that reach past 2^32 do not wrap round to small offsets.
+    EXPECT_FALSE(S(1).liesWithin(S(0xFFFFFFF0u), S(0x20)));
+    EXPECT_TRUE(S(0xFFFFFFF8u).liesWithin(S(0xFFFFFFF0u), S(0x20)));
     EXPECT_TRUE(S(1) < S(2));
     EXPECT_FALSE(S(2) < S(1));
     EXPECT_FALSE(S(1) < ElementOffset(3, 3));
@@ -65,6 +68,8 @@ TEST(QzsdkElementOffset, MergeRanges) {
     } cases[] = {
         {10, 5, 15, 3, true, 10, 8}, {10, 5, 16, 3, false, 10, 5}, {10, 5, 8, 1, false, 10, 5},
         {10, 5, 8, 2, true, 8, 7},   {10, 5, 11, 1, true, 10, 5},
+        // A range past the last offset is not merged into a wrapped length.
+        {0xFFFFFFF0u, 8, 0xFFFFFFF4u, 0x20, false, 0xFFFFFFF0u, 8},
     };
     for (auto const& c : cases) {
         ElementOffset start = S(c.s1), length = S(c.l1);

@@ -54,6 +54,41 @@ TEST(IonSdkThreads, ParsersShareOnePool) {
     EXPECT_LE(pool.pooledCount(), 3u);
 }
 
+TEST(IonSdkThreads, TextReadersCopyTheTableWhileSymbolsAreRegistered) {
+    ionsdk::IonAllocationChain chain;
+    std::shared_ptr<ionsdk::SymbolTable> table;
+    ASSERT_EQ(ionsdk::SymbolTable::createLocalSymbolTable(&chain, table), 0);
+    ASSERT_EQ(table->stringToSymbol("name", 0), 4u);
+    // No pooled readers: every parser opens a text reader and copies the shared table.
+    ionsdk::IonReaderPool pool(0, table->accessIonSymbolTable(),
+                               ionsdk::IonParser::defaultReaderOptions(), false,
+                               &table->accessMutex());
+    std::string text = "[1, 2, 3]";
+    Bytes input(text.begin(), text.end());
+    std::atomic<bool> done{false};
+    std::thread registrar([&] {
+        for (int i = 0; i < 2000; ++i) table->registerSymbol(("s" + std::to_string(i)).c_str(), 0);
+        done = true;
+    });
+    std::atomic<int> failures{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            for (int i = 0; i < 40 || !done; ++i) {
+                std::shared_ptr<ionsdk::IonParser> parser;
+                CountInts counter;
+                if (ionsdk::IonParser::getInstance(parser, streamOf(input), &pool) != 0 ||
+                    parser->parseIonSequence(&counter) != 0 || counter.sum != 6) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    registrar.join();
+    for (auto& thread : readers) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 TEST(IonSdkThreads, RegistrationsGiveOneIdPerText) {
     ionsdk::IonAllocationChain chain;
     std::shared_ptr<ionsdk::SymbolTable> table;
