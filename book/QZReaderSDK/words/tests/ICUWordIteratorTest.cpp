@@ -22,11 +22,13 @@ char const* const kBook =
     "{id: 13, type: text, content: \"first exam\xC2\xAD\"}, "
     "{id: 14, type: text, content: \"a\xC2\xAD\"}, "
     "{id: 15, type: text, word_iteration_type: model, content: \"one two three\", style_events: "
-    "[{offset: 4, length: 3, model: word}, {offset: 8, length: 5, model: word}]}]}\n"
-    "position_map::[{section_name: c1, contains: [10, 11, 12, 13, 14, 15]}]\n"
+    "[{offset: 4, length: 3, model: word}, {offset: 8, length: 5, model: word}]}, "
+    "{id: 16, type: text, content: \"ab-cd ef\", "
+    "word_boundary_list: [0, 2, 0, 1, 0, 2, 1, 2]}]}\n"
+    "position_map::[{section_name: c1, contains: [10, 11, 12, 13, 14, 15, 16]}]\n"
     "position_id_map::[{pid: 1, eid: 10}, {pid: 2, eid: 11}, {pid: 9, eid: 12}, "
     "{pid: 10, eid: 11, offset: 8}, {pid: 21, eid: 13}, {pid: 32, eid: 14}, {pid: 34, eid: 15}, "
-    "{pid: 47, eid: 99}]\n";
+    "{pid: 47, eid: 16}, {pid: 55, eid: 99}]\n";
 
 class ICUWordIteratorTest : public ::testing::Test {
   protected:
@@ -186,6 +188,15 @@ TEST_F(ICUWordIteratorTest, HyphenAtTheEndContinuesTheWord) {
     std::shared_ptr<IWord> joined;
     ASSERT_EQ(words->next(joined), 0);
     EXPECT_EQ(describe(*joined), "examHello,@13:6-11:5");
+}
+
+TEST_F(ICUWordIteratorTest, TheBooksOwnWordBoundaries) {
+    // Punctuation joins the word before it, and a word after joined punctuation starts anew;
+    // the list holds (gap after the previous word, length) pairs.
+    EXPECT_EQ(remainingWords(*iterator(2, 16)),
+              (Words{"ab-@16:0-16:2", "cd@16:3-16:4", "ef@16:6-16:7"}));
+    EXPECT_EQ(remainingWords(*iterator(1, 16)),
+              (Words{"ab@16:0-16:1", "-@16:2-16:2", "cd@16:3-16:4", "ef@16:6-16:7"}));
 }
 
 TEST_F(ICUWordIteratorTest, ModelWordsAndAltText) {
