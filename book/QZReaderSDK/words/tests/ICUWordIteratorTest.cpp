@@ -62,8 +62,8 @@ TEST_F(ICUWordIteratorTest, WalksWordsBothWays) {
     // The image stands in the text as its replacement character, positioned in its element.
     Words const joined = {"Hello,@11:0-11:5", "\xEF\xBF\xBC@12:0-12:0", "big@11:9-11:11",
                           "world.@11:13-11:18"};
-    Words const plain = {"Hello@11:0-11:4", ",@11:5-11:5", "\xEF\xBF\xBC@12:0-12:0",
-                         "big@11:9-11:11", "world@11:13-11:17", ".@11:18-11:18"};
+    Words const plain = {"Hello@11:0-11:4", ",@11:5-11:5",       "\xEF\xBF\xBC@12:0-12:0",
+                         "big@11:9-11:11",  "world@11:13-11:17", ".@11:18-11:18"};
     auto words = iterator(2, 11);
     EXPECT_EQ(remainingWords(*words), joined);
     EXPECT_EQ(remainingWords(*iterator(1, 11)), plain);
@@ -203,8 +203,7 @@ TEST_F(ICUWordIteratorTest, ModelWordsAndAltText) {
     EXPECT_EQ(remainingWords(*iterator(2, 15)), (Words{"two@15:4-15:6", "three@15:8-15:12"}));
     auto alt = iterator(4, 12);
     EXPECT_TRUE(alt->hasAltText(book_.structure(12)));
-    EXPECT_EQ(remainingWords(*alt),
-              (Words{"a@12:0-12:0", "grey@12:2-12:5", "cat@12:7-12:9"}));
+    EXPECT_EQ(remainingWords(*alt), (Words{"a@12:0-12:0", "grey@12:2-12:5", "cat@12:7-12:9"}));
     // Seeking inside an alt text lands on its first word.
     ASSERT_EQ(alt->seek(at(12, 5)), 0);
     std::shared_ptr<IWord> word;
