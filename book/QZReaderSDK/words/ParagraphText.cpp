@@ -16,6 +16,9 @@ constexpr int kOutside = 13;
 // Embedded structures and child lists nest no deeper than this; a book whose structures
 // embed each other in a loop stops here.
 constexpr int kMaxDepth = 64;
+// However they are nested, one text takes in no more structures than this, so that a loop
+// of structures embedding each other several times ends in a bounded time.
+constexpr unsigned kMaxStructures = 1u << 14;
 constexpr unsigned char kObjectReplacement[] = {0xEF, 0xBF, 0xBC};
 
 bool scalarOffset(Position const& position, std::uint32_t& out) {
@@ -41,7 +44,7 @@ int ParagraphText::appendParagraph(std::shared_ptr<__Paragraph> const& paragraph
 
 int ParagraphText::appendStructureAt(std::shared_ptr<IStructure> const& structure,
                                      bool placeholders, bool useWordBoundaries, int depth) {
-    if (!structure || depth > kMaxDepth) return kFailed;
+    if (!structure || depth > kMaxDepth || ++structuresTaken_ > kMaxStructures) return kFailed;
     ParagraphList paragraphs = structure->getParagraphs();
     if (paragraphs.empty())
         return appendChildren(structure, placeholders, useWordBoundaries, depth);

@@ -80,6 +80,7 @@ class ParagraphText {
     SharedUnicodeBuf text_;
     unsigned charLength_ = 0;
     unsigned byteLength_ = 0;
+    unsigned structuresTaken_ = 0;
     std::vector<Run> runs_;
     std::vector<Block> blocks_;
     std::uint32_t cachedFirstLength_ = 0;

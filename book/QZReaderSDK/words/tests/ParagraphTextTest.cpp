@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WordBook.h"
+#include "qzsdk/PropertyList.h"
 #include "words/ParagraphText.h"
 
 namespace qzsdk {
@@ -129,6 +130,18 @@ TEST_F(ParagraphTextTest, StoredOffsetsAreCheckedAgainstTheText) {
     ASSERT_EQ(withList.appendParagraph(bounded, true, true), 0);
     ASSERT_EQ(withList.blocks().size(), 1u);
     EXPECT_EQ(withList.blocks()[0].wordBoundaries.size(), 2u);
+}
+
+TEST_F(ParagraphTextTest, StructuresEmbeddingThemselvesEndTheAssembly) {
+    auto looped = std::make_shared<Structure>(book_.book(), 0);
+    looped->getRawPropertyList()->setProperty(qzSymbol("type"),
+                                              PropertyValue::fromSymbol(qzSymbol("text")));
+    looped->appendText(2, reinterpret_cast<unsigned char const*>("ab"));
+    looped->appendEmbeddedStructure(looped);
+    looped->appendEmbeddedStructure(looped);
+    ParagraphText text(nullptr);
+    EXPECT_EQ(text.appendStructure(looped, true, false), 1);
+    looped->removeEmbeddedStructures();
 }
 
 TEST_F(ParagraphTextTest, MalformedTextIsReadWithReplacements) {
