@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "book_content.h"
+#include "book_walk.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -123,6 +124,8 @@ int listBook(char const* path) {
             result = printFragments(*storage, describeStorage(*storage));
             int shown = printContent(*book);
             if (result == 0) result = shown;
+            int walked = walkBook(*book);
+            if (result == 0) result = walked;
         }
     }
     qzsdk::BookFactory::terminate();
