@@ -48,6 +48,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"
+#include "words/ICUWordIterator.h"
 
 namespace qzsdk {
 
@@ -863,6 +864,18 @@ int BookContent::createContentIterator(std::vector<SymbolID> const& sections,
                                        ConditionContextPtr context, bool freshObjects) {
     if (!context && book_) context = book_->getConditionContext();
     return ContentIterator::getInstance(book_, sections, context, out, false, freshObjects);
+}
+
+int BookContent::createICUWordIterator(std::shared_ptr<IStructure> structure, int option,
+                                       std::shared_ptr<IWordIterator>& out) {
+    std::shared_ptr<ICUWordIterator> iterator;
+    if (int result = ICUWordIterator::getInstance(book_, option, iterator); result != 0) {
+        return result;
+    }
+    // The caller gets the iterator even when it cannot be placed on the structure.
+    int result = iterator->setStructure(structure, true, nullptr);
+    out = std::move(iterator);
+    return result;
 }
 
 }  // namespace qzsdk

@@ -66,6 +66,10 @@ class BookContent : public IBookContent {
     int createContentIterator(std::vector<SymbolID> const& sections,
                               std::shared_ptr<IContentIterator>& out, ConditionContextPtr context,
                               bool freshObjects) override;
+    // A word iterator over one structure for the mode, placed at its start; handed out
+    // whenever it can be made, with the result of placing it.
+    int createICUWordIterator(std::shared_ptr<IStructure> structure, int option,
+                              std::shared_ptr<IWordIterator>& out) override;
     int getSectionMetadata(SymbolID id, std::shared_ptr<ISectionMetadata>& out) override;
     int getAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) override;
     int getOrCreateAuxiliaryDataFor(SymbolID object, std::shared_ptr<IAuxiliaryData>& out) override;

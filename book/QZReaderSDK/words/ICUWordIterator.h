@@ -4,7 +4,9 @@
 // iterated by model, by the style events marked as words.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/IWordIterator.h"
@@ -21,10 +23,10 @@ class IStructure;
 
 // Bit values of the iteration mode.
 enum WordIterationMode : int {
-    kPlainWords = 1,          // punctuation is a word of its own
-    kPunctuationJoins = 2,    // punctuation joins words; hyphenated words continue
-    kIterateAltText = 4,      // images without text are iterated over their alt text
-    kTrimControlChars = 8,    // trailing control characters are trimmed from ICU words
+    kPlainWords = 1,        // punctuation is a word of its own
+    kPunctuationJoins = 2,  // punctuation joins words; hyphenated words continue
+    kIterateAltText = 4,    // images without text are iterated over their alt text
+    kTrimControlChars = 8,  // trailing control characters are trimmed from ICU words
 };
 
 // Bits 1 and 2 not both, and at least one bit other than 8.
@@ -67,23 +69,43 @@ class ICUWordIterator : public IWordIterator {
     int getMode() const { return flags_; }
 
   private:
-    ICUWordIterator(IDigitalBook* book, IBookPositionInfo* positionInfo, int mode,
+    // One block of a paragraph, cut into segments: in UTF-16 units of `text` when ICU cut
+    // it, else in characters of `chars`.
+    struct BlockCut {
+        icu::UnicodeString text;
+        std::u32string chars;
+        std::vector<Segment> segments;
+        std::uint32_t charBase = 0;
+        int lastType = 0;
+        bool joinsPrevious = false;
+        bool byICU = false;
+    };
+
+    ICUWordIterator(IDigitalBook* book, std::shared_ptr<IBookPositionInfo> positionInfo, int mode,
                     std::shared_ptr<QZWordSegmenter> segmenter);
 
+    ParagraphList wordParagraphs(std::shared_ptr<IStructure> const& structure) const;
+    static bool iteratesByModel(std::shared_ptr<IStructure> const& structure);
     void takeStructure(std::shared_ptr<IStructure> const& structure,
                        std::shared_ptr<IWord> const& pendingWord);
     int loadParagraph(std::size_t index);
-    int buildWords(std::shared_ptr<__Paragraph> const& paragraph,
-                   std::shared_ptr<IWord> const& pending, std::vector<std::shared_ptr<IWord>>& out);
     int buildBlockWords(std::shared_ptr<__Paragraph> const& paragraph,
                         std::shared_ptr<IWord> const& pending,
                         std::vector<std::shared_ptr<IWord>>& out);
     int buildEventWords(std::shared_ptr<__Paragraph> const& paragraph,
                         std::shared_ptr<IWord> const& pending,
                         std::vector<std::shared_ptr<IWord>>& out);
-    bool paragraphBefore(std::size_t index, Position const& position, unsigned offset);
-    bool wordEndsBefore(IWord const& word, Position const& position, unsigned offset);
+    int segmentClass(UChar32 first, UChar32 last, int length) const;
+    void cutByBoundaries(std::vector<WordBoundary> const& entries, std::u32string const& chars,
+                         int previousType, std::vector<Segment>& segments, int& lastType,
+                         bool& joinsPrevious) const;
+    int makeWords(ParagraphText const& text, BlockCut const& cut, int previousType,
+                  std::shared_ptr<IWord> const& pending,
+                  std::vector<std::shared_ptr<IWord>>& out) const;
+    bool paragraphBefore(std::size_t index, Position const& position, std::uint32_t offset);
+    bool wordEndsBefore(IWord const& word, Position const& position, std::uint32_t offset);
 
+    std::shared_ptr<IBookPositionInfo> positionInfoHolder_;
     IBookPositionInfo* positionInfo_;
     IDigitalBook* book_;
     ElementID structureId_ = 0;

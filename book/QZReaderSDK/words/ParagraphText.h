@@ -74,11 +74,12 @@ class ParagraphText {
     int appendParagraphAt(std::shared_ptr<__Paragraph> const& paragraph, bool placeholders,
                           bool useWordBoundaries, int depth);
     std::uint32_t runPositionId(std::size_t run);
-    int cachedId(Position const& position, std::uint32_t& cache, std::uint32_t& out);
+    int cachedId(Position const& position, std::uint32_t& cacheLength, std::uint32_t& cache);
 
     IBookPositionInfo* positionInfo_;
     SharedUnicodeBuf text_;
     unsigned charLength_ = 0;
+    unsigned byteLength_ = 0;
     std::vector<Run> runs_;
     std::vector<Block> blocks_;
     std::uint32_t cachedFirstLength_ = 0;

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include <boost/filesystem.hpp>
-#include <unicode/uclean.h>
 
 #include "fragments/SDLVersionCreator.h"
 #include "ion_alloc.h"
@@ -26,6 +25,7 @@
 #include "storage/IBookStorage.h"
 #include "storage/LocalDBStorage.h"
 #include "storage/LocalFileStorage.h"
+#include "words/WordSegmenter.h"
 
 namespace qzsdk {
 
@@ -60,8 +60,7 @@ void BookFactory::initialize() {
         // Loads the Unicode data the word iterator needs; Debian's ICU carries it built in, so
         // no data directory is named. A failure here only shows later as iterators that cannot
         // be made, as with a missing data file.
-        UErrorCode status = U_ZERO_ERROR;
-        u_init(&status);
+        (void)initializeUnicodeData(nullptr);
         ion_initialize_page_pool(10240, 4);
         buildFormatSymbolTables();
         buildPositionSymbolTables();
@@ -76,6 +75,7 @@ void BookFactory::terminate() {
     std::lock_guard<std::mutex> lock(gFactoryMutex);
     int count = gInitializeCount.fetch_sub(1) - 1;
     if (count == 0) {
+        terminateUnicodeData();
         __PropertyList::terminate();
         Condition::terminate();
         releaseFormatSymbolTables();
