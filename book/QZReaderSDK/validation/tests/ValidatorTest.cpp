@@ -9,6 +9,8 @@
 #include "model/DigitalBook.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/IBookStorage.h"
 #include "validation/Validator.h"
 
 namespace {
@@ -118,6 +120,75 @@ TEST_F(ValidatorTest, FragmentCountsDecideTheVerdict) {
         // The book reports success as 0 and passes the validator's error on.
         EXPECT_EQ(book->validate(0), c.expected == Validator::kValid ? 0 : Validator::kInvalid);
     }
+}
+
+// A symbol table that does not know one name and passes every other question on.
+class HidingSymbolTable : public ISymbolTable {
+  public:
+    HidingSymbolTable(ISymbolTable* inner, std::string hidden)
+        : inner_(inner), hidden_(std::move(hidden)) {}
+    SymbolID stringToSymbol(char const* text, int length) override {
+        if (length < 0 && hidden_ == text) return 0;
+        return inner_->stringToSymbol(text, length);
+    }
+    SymbolID registerSymbol(char const* text, int length) override {
+        return inner_->registerSymbol(text, length);
+    }
+    char const* symbolToString(SymbolID const& id, unsigned* length) override {
+        return inner_->symbolToString(id, length);
+    }
+    std::string getSymbolString(SymbolID id) override { return inner_->getSymbolString(id); }
+    void print() override {}
+    _ion_symbol_table* accessIonSymbolTable() override { return inner_->accessIonSymbolTable(); }
+    ionsdk::SymbolTable* getIonSdkSymbolTable() override { return inner_->getIonSdkSymbolTable(); }
+
+  private:
+    ISymbolTable* inner_;
+    std::string hidden_;
+};
+
+// A book over another book's storage, with a symbol table of its choosing, or without
+// storage at all.
+class StubBook : public IDigitalBook {
+  public:
+    StubBook(std::shared_ptr<IBookStorage> storage, ISymbolTable* symbols)
+        : storage_(std::move(storage)), symbols_(symbols) {}
+    int getBookMetadata(std::shared_ptr<IMetadata>&) override { return 1; }
+    int getCategorisedMetadata(char const*, std::shared_ptr<ICategorisedMetadata>&) override {
+        return 1;
+    }
+    int getBookStorage(std::shared_ptr<IBookStorage>& out) override {
+        if (!storage_) return 1;
+        out = storage_;
+        return 0;
+    }
+    int getBookContent(std::shared_ptr<IBookContent>&) override { return 1; }
+    int getBookPositionInfo(std::shared_ptr<IBookPositionInfo>&) override { return 1; }
+    int getBookNavigationInfo(std::shared_ptr<IBookNavigationInfo>&) override { return 1; }
+    ISymbolTable* getSymbolTable() override { return symbols_; }
+    qzds::IStringTable* getStringTable() override { return nullptr; }
+
+  private:
+    std::shared_ptr<IBookStorage> storage_;
+    ISymbolTable* symbols_;
+};
+
+TEST_F(ValidatorTest, UnknownAnnotationOrMissingStorageIsNotValid) {
+    auto book = open("document_data::{}\n");
+    ASSERT_NE(book, nullptr);
+    std::shared_ptr<IBookStorage> storage;
+    ASSERT_EQ(book->getBookStorage(storage), 0);
+    // A kind the book's symbols do not name fails even though none are required.
+    HidingSymbolTable hiding(book->getSymbolTable(), "location_map");
+    StubBook unnamed(storage, &hiding);
+    EXPECT_EQ(Validator().validate(&unnamed, 0), Validator::kInvalid);
+    StubBook named(storage, book->getSymbolTable());
+    EXPECT_EQ(Validator().validate(&named, 0), Validator::kValid);
+    // Without storage the book's own error comes back before the schema is read.
+    StubBook bare(nullptr, book->getSymbolTable());
+    Validator validator;
+    EXPECT_EQ(validator.validate(&bare, 0), 1);
+    EXPECT_TRUE(validator.elements().empty());
 }
 
 TEST_F(ValidatorTest, NoBookIsInvalid) {
