@@ -174,6 +174,17 @@ TEST_F(DocumentWords, HyphenatedWordOverTwoStructuresComesOnce) {
     EXPECT_EQ(backwards, expected);
 }
 
+TEST_F(DocumentWords, WithoutJoiningTheHyphenatedHalvesStayApart) {
+    open(kHyphenBook, kPlainWords);
+    std::vector<std::string> forwards = walk(true);
+    ASSERT_GE(forwards.size(), 3u);
+    EXPECT_EQ(std::count(forwards.begin(), forwards.end(), "remarkable"), 0);
+    EXPECT_EQ(std::count(forwards.begin(), forwards.end(), "markable"), 1);
+    std::vector<std::string> backwards = walk(false);
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, forwards);
+}
+
 TEST_F(DocumentWords, SeekFindsTheWordAtAPositionOrStaysPut) {
     open(kHyphenBook, kPunctuationJoins);
     // Into the second section, at "stopped.".
