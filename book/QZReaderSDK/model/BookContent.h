@@ -76,6 +76,10 @@ class BookContent : public IBookContent {
     int getAuxiliaryData(std::shared_ptr<IAuxiliaryData>& out, SymbolID id,
                          SymbolID owner) override;
     int getStructure(std::shared_ptr<IStructure>& out, SymbolID id) override;
+    // A word iterator over the reading order; without a context the book's own applies.
+    int createDocumentWordIterator(std::shared_ptr<IReadingOrder> order,
+                                   std::shared_ptr<IWordIterator>& out, int option,
+                                   ConditionContextPtr context) override;
     int getPreviewImages(SymbolID section, SymbolID orientation,
                          std::shared_ptr<PreviewImages>& out) override;
     SymbolID registerSymbol(char const* text, int length) override;

@@ -84,6 +84,9 @@ class DigitalBook : public IDigitalBook {
     int discardStaging() override;
     bool isLocalDatabaseBook() override;
     int getInteractiveContent(std::shared_ptr<IEContent>& out) override;
+    // Checks the book against the document schema: 0 when it conforms, otherwise the
+    // validator's error (34 for a book that breaks the schema).
+    int validate(unsigned flags) override;
     int checkpoint() override;
     int getObjectById(std::shared_ptr<VZTIdBase> const& id,
                       std::shared_ptr<IVZTObject>& out) override;
