@@ -173,4 +173,48 @@ int32_t markEmergencyBreaks(UnicodeEntryArray& text, int32_t from, int32_t to, E
     return marked;
 }
 
+void resolveLineAlignment(LineBuilder& line, bool endsParagraph, qzsdk::SymbolID alignment,
+                          qzsdk::SymbolID alignmentLast) {
+    line.alignment = line.forcedBreak || endsParagraph ? alignmentLast : alignment;
+}
+
+int32_t minimumHyphenatedLength(int32_t leftMin, int32_t rightMin, int32_t minWordLength) {
+    int32_t sum = leftMin + rightMin;
+    return sum > 0 && sum < minWordLength ? sum : minWordLength;
+}
+
+bool appendHyphen(LineBuilder& line, const UnicodeEntryArray& text, int32_t first, int32_t last,
+                  float hyphenAdvance, bool allowHang) {
+    int32_t end = std::min(last, static_cast<int32_t>(text.size()) - 1);
+    while (end >= first && end >= 0 && text[end].codePoint == 0x00AD) --end;
+    if (end < first || end < 0 || !isLetter(text[end].codePoint)) return false;
+    line.addWidth(hyphenAdvance, 0, allowHang ? 2 : 0, last, last);
+    line.hyphenWidth = hyphenAdvance;
+    line.hyphenated = true;
+    return true;
+}
+
+bool chooseHyphenatedLine(LineBuilder& line, const std::vector<int32_t>& points,
+                          const std::function<bool(int32_t, LineBuilder&)>& extendTo, float width,
+                          int fitMode) {
+    LineBuilder best = line;
+    bool taken = false;
+    for (int32_t point : points) {
+        LineBuilder candidate = line;
+        if (!extendTo(point, candidate)) continue;
+        if (candidate.getNaturalWidth() <= width) {
+            best = candidate;
+            taken = true;
+            continue;
+        }
+        if (candidate.getMinWidth() > width) break;
+        if (fitMode == 1 || (fitMode == 2 && candidate.isBetterThan(best, width))) {
+            best = candidate;
+            taken = true;
+        }
+    }
+    if (taken) line = best;
+    return taken;
+}
+
 }  // namespace qz::greedy

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <functional>
 
+#include <vector>
+
+#include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/UnicodeEntry.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qz::greedy {
 
@@ -58,5 +62,30 @@ int32_t countOperators(const UnicodeEntryArray& text, int32_t from, int32_t to);
 // whether the operator pass applied (two or more operators).
 int32_t markEmergencyBreaks(UnicodeEntryArray& text, int32_t from, int32_t to, EmergencyPass pass,
                             bool operatorsRan, const EmergencyBreakContext& context);
+
+// The alignment of a line: the last-line alignment when it ends at a mandatory break or ends the
+// paragraph (which does not continue in a later piece of text), else the paragraph's.
+void resolveLineAlignment(LineBuilder& line, bool endsParagraph, qzsdk::SymbolID alignment,
+                          qzsdk::SymbolID alignmentLast);
+
+// The smallest length (trimmed characters plus what was trimmed as digits or symbols) of a word
+// that may be hyphenated: the dictionary's left and right minimums when their sum is positive and
+// below the paragraph's minimum word length, else that length.
+int32_t minimumHyphenatedLength(int32_t leftMin, int32_t rightMin, int32_t minWordLength);
+
+// Appends the hyphen after character last: trailing soft hyphens are passed over, and only
+// after a letter is the hyphen advance added (may hang past the line end when allowed); the line
+// records it as its hyphen width and is marked hyphenated. False when no hyphen was added.
+bool appendHyphen(LineBuilder& line, const UnicodeEntryArray& text, int32_t first, int32_t last,
+                  float hyphenAdvance, bool allowHang);
+
+// Picks, among the lines that end at the word's hyphenation points (extendTo builds the line up
+// to a point, hyphen included; false for a point that cannot end a line), the best: one within
+// the width, or past it only when it can shrink into it and the fit mode allows (1 always, 2
+// when at least as good). The search ends at the first line that cannot shrink enough. The
+// chosen line replaces line; false when no point was taken.
+bool chooseHyphenatedLine(LineBuilder& line, const std::vector<int32_t>& points,
+                          const std::function<bool(int32_t, LineBuilder&)>& extendTo, float width,
+                          int fitMode);
 
 }  // namespace qz::greedy

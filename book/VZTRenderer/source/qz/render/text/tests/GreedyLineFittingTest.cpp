@@ -147,5 +147,62 @@ TEST(GreedyLineFittingTest, EmergencyBreaksRespectRubyBasesSuperscriptsAndPairs)
     EXPECT_EQ(marks(pair), "3 ");
 }
 
+TEST(GreedyLineFittingTest, AppendingTheHyphen) {
+    struct Case {
+        const char* name;
+        std::u32string text;
+        bool added;
+    };
+    const Case cases[] = {
+        {"after a letter", U"hyph", true},       {"over soft hyphens", U"hyph\u00AD\u00AD", true},
+        {"after a digit", U"ab12", false},       {"after a dash", U"ab-", false},
+        {"only soft hyphens", U"\u00AD", false},
+    };
+    for (const Case& c : cases) {
+        UnicodeEntryArray text = entries(c.text);
+        LineBuilder line;
+        line.addWidth(40, 0, 0, 0, static_cast<int32_t>(text.size()) - 1);
+        int32_t last = static_cast<int32_t>(text.size()) - 1;
+        EXPECT_EQ(appendHyphen(line, text, 0, last, 6, true), c.added) << c.name;
+        EXPECT_EQ(line.hyphenated, c.added) << c.name;
+        EXPECT_FLOAT_EQ(line.getNaturalWidth(), c.added ? 46.0f : 40.0f) << c.name;
+    }
+}
+
+TEST(GreedyLineFittingTest, HyphenatedWordTakesTheLongestPointThatFits) {
+    // The line so far is 60 wide; the word's prefixes up to its points, hyphen included.
+    auto extend = [](int32_t point, LineBuilder& out) {
+        if (point == 2) return false;  // not at a cluster boundary
+        out.addWidth(static_cast<float>(point * 10), 0, 0, 10, 10 + point);
+        return true;
+    };
+    LineBuilder line;
+    line.addWidth(60, 0, 0, 0, 9);
+    EXPECT_TRUE(chooseHyphenatedLine(line, {1, 2, 3, 5}, extend, 100, 0));
+    EXPECT_FLOAT_EQ(line.getNaturalWidth(), 90);
+
+    LineBuilder tight;
+    tight.addWidth(95, 0, 0, 0, 9);
+    EXPECT_FALSE(chooseHyphenatedLine(tight, {1, 3}, extend, 100, 1));
+    EXPECT_FLOAT_EQ(tight.getNaturalWidth(), 95);
+}
+
+TEST(GreedyLineFittingTest, LineAlignmentAndMinimumWordLength) {
+    const qzsdk::SymbolID justify = qzsdk::qzSymbol("justify");
+    const qzsdk::SymbolID left = qzsdk::qzSymbol("left");
+    LineBuilder line;
+    resolveLineAlignment(line, false, justify, left);
+    EXPECT_EQ(line.alignment, justify);
+    resolveLineAlignment(line, true, justify, left);
+    EXPECT_EQ(line.alignment, left);
+    line.forcedBreak = true;
+    resolveLineAlignment(line, false, justify, left);
+    EXPECT_EQ(line.alignment, left);
+
+    EXPECT_EQ(minimumHyphenatedLength(2, 3, 6), 5);
+    EXPECT_EQ(minimumHyphenatedLength(2, 4, 6), 6);
+    EXPECT_EQ(minimumHyphenatedLength(0, 0, 6), 6);
+}
+
 }  // namespace
 }  // namespace qz::greedy
