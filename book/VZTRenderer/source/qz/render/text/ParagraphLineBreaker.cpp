@@ -1,0 +1,426 @@
+// The total-fit line breaker: candidates, line costs, the backward dynamic program, line
+// positioning and the re-fit after a width change.
+#include "qz/render/text/ParagraphLineBreaker.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+
+#include "qz/render/text/InputParagraph.h"
+#include "qz/render/text/TextLine.h"
+
+namespace qz {
+namespace {
+
+constexpr qzsdk::SymbolID kJustify = qzsdk::qzSymbol("justify");
+constexpr qzsdk::SymbolID kCenter = qzsdk::qzSymbol("center");
+constexpr qzsdk::SymbolID kEllipsis = qzsdk::qzSymbol("ellipsis");
+constexpr qzsdk::SymbolID kTextClip = qzsdk::qzSymbol("text_clip");
+
+// Penalty units by the run of consecutive hyphenated line ends and by their number in the
+// eight-line window.
+constexpr float kConsecutive[9] = {0, 1, 1.5f, 2, 3, 5, 8, 13, 21};
+constexpr float kTotal[9] = {0, 0, 0, 1, 3, 8, 9, 10, 10};
+
+constexpr float kEmptyStartCost = 5.0f;
+constexpr float kLastLineCost = 0.5f;
+constexpr float kHyphenatedLastLineCost = 5.0f;
+constexpr float kShortLastLine = 0.2f;
+
+}  // namespace
+
+BreakerSettings BreakerSettings::of(const text::InputParagraph& input, float fontSize,
+                                    bool hangingPunctuation) {
+    BreakerSettings s;
+    s.alignment = input.getTextAlignment();
+    s.alignmentLast = input.getTextAlignmentLast();
+    s.title = input.isTitle();
+    s.hangingPunctuation = hangingPunctuation;
+    s.dropCapChars = input.getDropCapChars();
+    s.dropCapLines = input.getDropCapLines();
+    s.fontSize = fontSize;
+    s.textIndent = input.getTextIndent();
+    return s;
+}
+
+bool ParagraphLineBreaker::isApplicable(const BreakerLayoutFacts& layout,
+                                        const text::InputParagraph& input) {
+    if (!input.hasSection()) return false;
+    if (layout.nextChar > 0 && input.getParagraphId() == layout.failedElement) return false;
+    if (layout.textLength > kMaxCharacters) return false;
+    if (layout.textOverflow == kEllipsis || layout.textOverflow == kTextClip) return false;
+    if (layout.fitTextForce || layout.firstLineStyle || layout.eastAsianJustifier) return false;
+    if (layout.settingsLengths || layout.hasAnnotations) return false;
+    return !input.hasAnnotatedInlineObjects();
+}
+
+ParagraphLineBreaker::ParagraphLineBreaker(const BreakerSettings& settings, float width)
+    : settings(settings), width(width) {
+    inverseEm = settings.fontSize > 0 ? 1.0f / settings.fontSize : 1.0f;
+}
+
+// --- Candidates ---
+
+bool ParagraphLineBreaker::collectCandidates(BreakerClusterSource& source, float textIndent,
+                                             bool breakAtClusterEnds) {
+    candidates.clear();
+    forcedBreakCount = 0;
+    BreakCandidate pending;
+    pending.width = textIndent;
+    int edgeState = 0;
+    BreakerCluster c;
+    while (source.nextCluster(c)) {
+        if (c.formatFailed || c.hasTab) return false;
+        if (candidates.size() >= UINT16_MAX - 1) return false;  // next is 16 bits wide
+        float advance = c.advance;
+        bool breakAllowed = c.mandatory || (c.lastOfGroup && c.opportunity && !c.noBreakRun) ||
+                            (c.clusterEnd && breakAtClusterEnds);
+        float letterSpace = c.clusterEnd ? c.letterSpacing : 0;
+        float startExtra = c.wordSpace && c.lastOfGroup ? c.wordSpacing : 0;
+        float endExtra = 0;
+        if (c.hasSpace) {
+            if (edgeState == 1) edgeState = 2;
+        } else if (settings.hangingPunctuation) {
+            if (c.hangAt < 0) {
+                if (c.testedCount > 0) edgeState = 1;
+            } else {
+                if (c.hangAt > 0) edgeState = 1;
+                float allowance = std::min(c.edgeAllowance, advance);
+                advance -= allowance;
+                startExtra += allowance;
+                endExtra = allowance;
+                if (edgeState == 1) edgeState = 2;
+            }
+        } else {
+            edgeState = 1;
+        }
+        float startEdge = 0, endEdge = 0;
+        if (c.runStart) {
+            startEdge = c.startEdge;
+            startExtra += c.startMargin;
+        }
+        if (c.runEnd) {
+            endEdge = c.endEdge;
+            endExtra += c.endMargin;
+            edgeState = 2;
+        }
+        endExtra += letterSpace;
+        float total = advance + startEdge + endEdge + startExtra + endExtra;
+        pending.width += total;
+        pending.charIndex = std::max(pending.charIndex, c.lastChar);
+        if (c.hasSpace) {
+            if (edgeState != 0)
+                pending.endAdjust -= total - startExtra;
+            else
+                pending.startAdjust -= startExtra;
+        } else if (edgeState == 0) {
+            pending.startAdjust -= startExtra;
+        } else if (edgeState == 1) {
+            pending.endAdjust = -0.0f;
+        } else {
+            pending.endAdjust -= endExtra;
+        }
+        if (c.wordSpace && c.lastOfGroup) pending.stretch += c.spaceAdvance;
+        if (breakAllowed) {
+            if (c.mandatory) {
+                ++forcedBreakCount;
+                pending.flags |= BreakCandidate::kForced;
+            } else {
+                pending.flags = 0;
+            }
+            candidates.push_back(pending);
+            pending.flags = 0;
+            pending.startAdjust = pending.endAdjust = 0;
+            edgeState = 0;
+        }
+    }
+    if (candidates.empty() || candidates.back().charIndex < pending.charIndex)
+        candidates.push_back(pending);
+    if (!candidates.back().isForced()) {
+        candidates.back().flags |= BreakCandidate::kForced;
+        ++forcedBreakCount;
+    }
+    return true;
+}
+
+void ParagraphLineBreaker::addHyphenationCandidates(HyphenPointSource& source) {
+    std::vector<HyphenPoint> points;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        int32_t segStart = i > 0 ? candidates[i - 1].charIndex + 1 : 0;
+        points.clear();
+        source.pointsIn(segStart, candidates[i].charIndex, points);
+        const BreakCandidate before = i > 0 ? candidates[i - 1] : BreakCandidate{};
+        std::vector<BreakCandidate> made;
+        for (const HyphenPoint& p : points) {
+            // Only points strictly inside the segment, in order, can become breaks.
+            if (p.charIndex < segStart || p.charIndex >= candidates[i].charIndex) continue;
+            if (!made.empty() && p.charIndex <= made.back().charIndex) continue;
+            BreakCandidate h;
+            h.width = p.widthFromSegmentStart + (i > 0 ? before.width : 0);
+            h.stretch = before.stretch;
+            h.endAdjust = p.hyphenAdvance;
+            h.charIndex = p.charIndex;
+            h.flags = BreakCandidate::kHyphen;
+            made.push_back(h);
+        }
+        if (made.empty()) continue;
+        if (candidates.size() + made.size() >= UINT16_MAX - 1) return;
+        made.front().startAdjust = candidates[i].startAdjust;
+        candidates[i].startAdjust = 0;
+        candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(i), made.begin(),
+                          made.end());
+        i += made.size();
+    }
+}
+
+// --- Costs ---
+
+float ParagraphLineBreaker::lineWidth(int32_t a, int32_t b) const {
+    const BreakCandidate& end = candidates[b];
+    return end.width + end.endAdjust + candidates[a].startAdjust -
+           (a > 0 ? candidates[a - 1].width : 0);
+}
+
+float ParagraphLineBreaker::stretchOf(int32_t a, int32_t b) const {
+    float before = a > 0 ? candidates[a - 1].stretch : 0;
+    float through = b > 0 ? candidates[b - 1].stretch : 0;
+    return through - before + 0.1f;
+}
+
+float ParagraphLineBreaker::hyphenPenalty(uint8_t h) const {
+    if (h == 0) return 0;
+    int run = std::countr_one(h);
+    int total = std::popcount(h);
+    return 1.5f * (kConsecutive[run] + kTotal[total]);
+}
+
+float ParagraphLineBreaker::lineCost(int32_t a, int32_t b, float x, float* outNatural) const {
+    const int32_t n = count();
+    float natural = lineWidth(a, b);
+    if (outNatural) *outNatural = natural;
+    float rest = b + 1 < n ? candidates[b + 1].cost : 0;
+    float stretch = stretchOf(a, b);
+    bool justify, forcedLine;
+    if (balanced && b == n - 1) {
+        justify = settings.alignment == kJustify;
+        forcedLine = false;
+    } else if (candidates[b].isForced()) {
+        justify = settings.alignmentLast == kJustify;
+        forcedLine = true;
+    } else {
+        justify = settings.alignment == kJustify;
+        forcedLine = false;
+    }
+    float slack = x - natural;
+    float r;
+    if (slack < 0) {
+        float m = settings.title || settings.alignment == kJustify ? 0.179f : 0.099f;
+        if (-slack > stretch * m) return rest + kRejected;
+        r = 2.5f * slack / stretch;
+    } else if (justify) {
+        r = 2.0f * slack / stretch;
+    } else {
+        r = balanced ? 4.0f * slack / x : 0.61f * slack * inverseEm;
+        if (forcedLine) r *= 0.01f;
+    }
+    float cost = rest + r * r;
+    if (a > 0 && std::fabs(candidates[a].width + candidates[a].endAdjust -
+                           candidates[a - 1].width) < 0.0001f)
+        cost += kEmptyStartCost;
+    uint8_t after = b + 1 < n ? candidates[b + 1].hyphenHistory : 0;
+    uint8_t h = after;
+    if (a > 0)
+        h = static_cast<uint8_t>(static_cast<uint8_t>(after << 1) +
+                                 (candidates[a - 1].isHyphen() ? 1 : 0));
+    return cost + hyphenPenalty(h);
+}
+
+bool ParagraphLineBreaker::chooseLineEnd(int32_t a, int32_t& limit, float x, bool acceptOverfull) {
+    const int32_t n = count();
+    if (candidates[a].isForced()) limit = a;
+    float best = FLT_MAX;
+    int32_t bestEnd = -1;
+    for (int32_t d = limit; d >= a; --d) {
+        float natural = 0;
+        float c = lineCost(a, d, x, &natural);
+        if (natural > 1.2f * x) limit = d - 1;
+        if (c < best) {
+            best = c;
+            bestEnd = d;
+        } else if (natural < 0.8f * x) {
+            break;
+        }
+    }
+    if (bestEnd < 0 || (!acceptOverfull && best >= kRejected)) return false;
+    BreakCandidate& start = candidates[a];
+    start.next = static_cast<uint16_t>(bestEnd + 1);
+    start.cost = best;
+    uint8_t history = bestEnd + 1 < n ? candidates[bestEnd + 1].hyphenHistory : 0;
+    if (a > 0)
+        history = static_cast<uint8_t>(static_cast<uint8_t>(history << 1) +
+                                       (candidates[a - 1].isHyphen() ? 1 : 0));
+    start.hyphenHistory = history;
+    return true;
+}
+
+// Settles the starts whose rest of the paragraph fits on one last line; stop is the first
+// start left for the search.
+void ParagraphLineBreaker::settleTail(float x, int32_t& stop) {
+    const int32_t n = count();
+    bool allHyphenated = true;
+    int32_t s = n - 1;
+    for (; s >= 0; --s) {
+        if (s != n - 1 && candidates[s].isForced()) break;
+        float natural = lineWidth(s, n - 1);
+        if (!(natural < x)) break;
+        BreakCandidate& start = candidates[s];
+        start.next = static_cast<uint16_t>(n);
+        if (balanced) {
+            start.cost = 0.65f * lineCost(s, n - 1, x);
+            continue;
+        }
+        bool hyphenBefore = s > 0 && candidates[s - 1].isHyphen();
+        allHyphenated = allHyphenated && hyphenBefore;
+        start.hyphenHistory = hyphenBefore ? 1 : 0;
+        start.cost = hyphenBefore && allHyphenated ? kHyphenatedLastLineCost : kLastLineCost;
+        float share = natural / x;
+        if (share < kShortLastLine) start.cost += (kShortLastLine - share) * 4.2f;
+    }
+    stop = s;
+}
+
+bool ParagraphLineBreaker::computeBreaks(float x) {
+    const int32_t n = count();
+    if (n == 0) return false;
+    bool justifyLast = settings.alignmentLast == kJustify;
+    int32_t from = n - 1;
+    if (!justifyLast) {
+        balanced = settings.title || settings.alignment == kCenter;
+        settleTail(x, from);
+    }
+    int32_t limit = n - 1;
+    for (int32_t s = from; s >= 0; --s)
+        if (!chooseLineEnd(s, limit, x, justifyLast)) return false;
+    currentLine = 0;
+    if (settings.dropCapChars != 0 && settings.dropCapLines > 1)
+        refitCountdown = static_cast<int32_t>(settings.dropCapLines);
+    return true;
+}
+
+void ParagraphLineBreaker::setSingleLine() {
+    for (BreakCandidate& c : candidates) c.next = static_cast<uint16_t>(count());
+    currentLine = 0;
+}
+
+// --- Positioning ---
+
+bool ParagraphLineBreaker::seekToCharacter(int32_t c) {
+    if (c == 0) {
+        currentLine = 0;
+        return true;
+    }
+    if (currentLine >= 1 && currentLine <= count() &&
+        candidates[currentLine - 1].charIndex + 1 == c)
+        return true;
+    auto it = std::lower_bound(
+        candidates.begin(), candidates.end(), c,
+        [](const BreakCandidate& k, int32_t value) { return k.charIndex < value; });
+    if (it == candidates.end() || it == candidates.begin()) return false;
+    int32_t i = static_cast<int32_t>(it - candidates.begin());
+    if (candidates[i - 1].charIndex + 1 != c) return false;
+    currentLine = i;
+    return true;
+}
+
+int32_t ParagraphLineBreaker::currentLineEndCharacter() const {
+    if (currentLine < 0 || currentLine >= count()) return -1;
+    int32_t end = candidates[currentLine].next;
+    if (end < 1 || end > count()) return -1;
+    return candidates[end - 1].charIndex;
+}
+
+int32_t ParagraphLineBreaker::remainingLineCount() const {
+    const int32_t n = count();
+    if (currentLine < 0 || currentLine >= n) return 0;
+    int32_t lines = 1;
+    for (int32_t i = currentLine; lines <= n;) {
+        int32_t next = candidates[i].next;
+        if (next >= n || next == i) break;
+        ++lines;
+        i = next;
+    }
+    return lines;
+}
+
+// --- Lines ---
+
+BrokenLine ParagraphLineBreaker::describeLine(int32_t first, int32_t last) const {
+    BrokenLine line;
+    const BreakCandidate& end = candidates[last];
+    line.firstChar = first > 0 ? candidates[first - 1].charIndex + 1 : 0;
+    line.lastChar = end.charIndex;
+    line.forced = end.isForced();
+    line.hyphenated = end.isHyphen();
+    line.firstLine = first == 0;
+    line.lastLine = last + 1 >= count();
+    line.alignment = line.forced ? settings.alignmentLast : settings.alignment;
+    if (line.firstLine) line.indent = settings.textIndent;
+    if (line.hyphenated) {
+        int32_t k = last - 1;
+        while (k >= 0 && candidates[k].isHyphen()) --k;
+        line.wordStart = k >= 0 ? candidates[k].charIndex + 1 : 0;
+    }
+    return line;
+}
+
+std::unique_ptr<TextLine> ParagraphLineBreaker::emitLine(BrokenLineSink& sink, text::LineSlot& slot,
+                                                         int32_t first, int32_t last,
+                                                         const Justifier* justifier) const {
+    if (first < 0 || last < first || last >= count()) return nullptr;
+    return sink.buildBrokenLine(describeLine(first, last), slot, justifier);
+}
+
+std::unique_ptr<TextLine> ParagraphLineBreaker::nextLine(BrokenLineSink& sink, text::LineSlot& slot,
+                                                         const Justifier* justifier) {
+    if (currentLine < 0 || currentLine >= count()) return nullptr;
+    int32_t next = candidates[currentLine].next;
+    if (next <= currentLine || next > count()) return nullptr;
+    auto line = emitLine(sink, slot, currentLine, next - 1, justifier);
+    currentLine = next;
+    return line;
+}
+
+bool ParagraphLineBreaker::refitToWidth(float x) {
+    if (refitCountdown < 0) {
+        ++refitCountdown;
+        return true;
+    }
+    if (refitCountdown <= 1) return false;
+    const int32_t n = count();
+    const int32_t lines = refitCountdown;
+    int32_t s = n > 0 ? candidates[0].next : n;
+    for (int32_t line = 2; line <= lines && s < n; ++line) {
+        int32_t e = candidates[s].next - 1;
+        while (e > s && lineWidth(s, e) > x) --e;
+        candidates[s].next = static_cast<uint16_t>(e + 1);
+        s = e + 1;
+    }
+    std::vector<int32_t> starts{0};
+    for (int32_t at = 0; at < n && static_cast<int32_t>(starts.size()) <= lines;) {
+        at = candidates[at].next;
+        starts.push_back(at);
+    }
+    if (starts.size() < 3) {
+        refitCountdown = 0;
+        return false;
+    }
+    int32_t limit = std::min(n - 1, starts.back());
+    int32_t from = (limit + starts[starts.size() - 2]) / 2;
+    for (int32_t at = from; at >= starts[1]; --at)
+        if (!chooseLineEnd(at, limit, x, false)) return false;
+    refitCountdown = 2 - lines;
+    return true;
+}
+
+}  // namespace qz
