@@ -192,10 +192,45 @@ void TextLayout::markRubyRanges(int32_t fromChar) {
         int32_t first = 0;
         int32_t last = 0;
         if (!spanRange(span, n, first, last) || last < fromChar) continue;
-        if (span.event->getRubyCount() == 0) continue;
+        const unsigned rubies = span.event->getRubyCount();
+        if (rubies == 0) continue;
         chars[static_cast<size_t>(first)].flags |= kAnnotationGroupStart;
         chars[static_cast<size_t>(last)].flags |= kAnnotationGroupEnd;
+        for (unsigned i = 0; i < rubies; ++i) {
+            qzsdk::ElementOffset start;
+            qzsdk::ElementOffset length;
+            const auto content = span.event->getRubyContent(0, i, start, length);
+            if (start.kind() != qzsdk::ElementOffset::Scalar || length.value() == 0) continue;
+            const uint64_t baseStart = start.value();
+            const uint64_t baseEnd = baseStart + length.value() - 1;
+            if (baseStart < input->getStartOffset() || baseEnd >= static_cast<uint64_t>(n)) {
+                continue;
+            }
+            const auto a = static_cast<int32_t>(baseStart);
+            const auto b = static_cast<int32_t>(baseEnd);
+            auto run = runAt(a);
+            while (run != runs.end() && run->firstChar <= b) {
+                const int32_t runLast = run->lastChar;
+                isolateRunRange(run, std::max(a, run->firstChar), std::min(b, runLast));
+                ++run;
+            }
+            // Without ruby text the base stays breakable and gets no annotation.
+            if (!content) continue;
+            markRubyBase(a, b);
+        }
     }
+}
+
+void TextLayout::markRubyBase(int32_t first, int32_t last) {
+    UnicodeEntryArray& chars = *characters;
+    chars[static_cast<size_t>(first)].flags |= kPerCharacterBaseB;
+    for (int32_t c = first; c < last; ++c) {
+        UnicodeEntry& e = chars[static_cast<size_t>(c)];
+        e.flags &= static_cast<uint16_t>(
+            ~(kEmphasisMark | kBreakAllowed | kBreakMandatory | kAnnotationBase));
+        e.flags |= kAnnotationBase | kEmphasisMark;
+    }
+    chars[static_cast<size_t>(last)].flags |= kPerCharacterBaseC | kAnnotationBase | kEmphasisMark;
 }
 
 void TextLayout::collectAnnotations(int32_t) {

@@ -146,6 +146,9 @@ class TextLayout {
     void classifyClusters();
     void prepareAnnotations(int32_t fromChar);
     void markRubyRanges(int32_t fromChar);
+    // Flags the ruby base [first, last]: a segment starts at first and ends at last, and no line
+    // breaks inside it.
+    void markRubyBase(int32_t first, int32_t last);
     void collectAnnotations(int32_t fromChar);
     void clearAnnotations();
     // Builds the inline style tree (first pass from 0) and applies the paragraph's style spans

@@ -28,6 +28,7 @@ class ParagraphPreparationTest : public testing::ParagraphFixture {
         StyleSpan span;
         span.properties = std::make_shared<qzsdk::__PropertyList>(nullptr);
         span.properties->setProperty(name, value);
+        e.setPropertyList(span.properties);
         span.event = std::make_shared<qzsdk::EventsData>(e);
         span.affectsLayout = affectsLayout ? 1 : 0;
         input->spans.push_back(span);
@@ -125,6 +126,40 @@ TEST_F(ParagraphPreparationTest, AFontChangeReformatsTheRestOfTheParagraph) {
     // A start at or past the end changes nothing.
     layout->reformatFrom(13, false, false);
     EXPECT_FLOAT_EQ((*layout->glyphs)[8].advance, after);
+}
+
+TEST_F(ParagraphPreparationTest, ARubyWithoutTextLeavesItsBaseBreakableInRunsOfItsOwn) {
+    setUpParagraph(U"one two three", style(20));
+    addSpan(4, 5, qzSymbol("ruby_id"), qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px),
+            false);
+    layout->prepareParagraph();
+    const UnicodeEntryArray& chars = *layout->characters;
+    EXPECT_TRUE(chars[4].has(kAnnotationGroupStart));
+    EXPECT_TRUE(chars[8].has(kAnnotationGroupEnd));
+    EXPECT_EQ(runHolding(5).firstChar, 4);
+    EXPECT_EQ(runHolding(5).lastChar, 8);
+    for (int32_t c = 4; c <= 8; ++c) {
+        EXPECT_FALSE(chars[static_cast<size_t>(c)].has(kAnnotationBase)) << c;
+        EXPECT_FALSE(chars[static_cast<size_t>(c)].has(kPerCharacterBaseB)) << c;
+    }
+    EXPECT_TRUE(layout->rubyAnnotations.empty());
+}
+
+TEST_F(ParagraphPreparationTest, ARubyBaseAllowsNoBreakInsideAndMarksItsEnds) {
+    setUpParagraph(U"ab cd ef", style(20));
+    layout->prepareParagraph();
+    ASSERT_TRUE((*layout->characters)[2].has(kBreakAllowed));
+    layout->markRubyBase(1, 4);
+    const UnicodeEntryArray& chars = *layout->characters;
+    EXPECT_TRUE(chars[1].has(kPerCharacterBaseB));
+    for (int32_t c = 1; c < 4; ++c) {
+        const UnicodeEntry& e = chars[static_cast<size_t>(c)];
+        EXPECT_FALSE(e.has(kBreakAllowed)) << c;
+        EXPECT_TRUE(e.has(kAnnotationBase) && e.has(kEmphasisMark)) << c;
+        EXPECT_FALSE(e.has(kPerCharacterBaseC)) << c;
+    }
+    EXPECT_EQ(chars[4].flags & 0x4410, 0x4410);
+    EXPECT_FALSE(chars[5].has(kAnnotationBase));
 }
 
 TEST_F(ParagraphPreparationTest, AnEmptyParagraphPreparesWithoutRuns) {
