@@ -292,6 +292,13 @@ void TextLayout::applyStyleSpans(int32_t fromChar, bool secondPass) {
 void TextLayout::finishRunStyles() {
     applyStyleSpans(0, true);
     resolveRunStyleNodes();
+    if (input == nullptr) return;
+    for (InlineObjectRecord& record : input->getInlineObjectsForLayout()) {
+        const auto holder = std::find_if(runs.begin(), runs.end(), [&](const TextRun& run) {
+            return run.lastChar >= static_cast<int32_t>(record.key);
+        });
+        if (holder != runs.end()) record.style = holder->style;
+    }
 }
 
 void TextLayout::resolveRunStyleNodes() {

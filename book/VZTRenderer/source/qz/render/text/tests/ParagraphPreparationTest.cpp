@@ -103,8 +103,11 @@ TEST_F(ParagraphPreparationTest, StyleSpansSplitRunsInTheirPassAndEnterTheStyleT
     layout->lineMetrics->collect(3, 5, m, false);
     EXPECT_GT(m.lineHeight, layout->lineMetrics->getDefaults().lineHeight);
 
+    input->objects.emplace_back();
+    input->objects.back().key = 4;
     layout->formatRuns(0, -1);
     layout->finishRunStyles();
+    EXPECT_EQ(input->objects.back().style, runHolding(4).style);
     EXPECT_EQ(runHolding(7).style->getProperty(underline), solid);
     EXPECT_EQ(runHolding(9).style->getProperty(underline).isUnset(), true);
     EXPECT_EQ(runHolding(7).firstChar, 7);
