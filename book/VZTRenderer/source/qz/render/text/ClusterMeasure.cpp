@@ -312,4 +312,140 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
     builder.addLineEndGlue(before, s);
 }
 
+namespace {
+
+// An edge of the run's inline box: its margin, border and padding on one side.
+float sideWidth(const TextRun& run, bool left) {
+    return left ? edge(run, runsym::kMarginLeft) + edge(run, runsym::kBorderWeightLeft) +
+                      edge(run, runsym::kPaddingLeft)
+                : edge(run, runsym::kPaddingRight) + edge(run, runsym::kBorderWeightRight) +
+                      edge(run, runsym::kMarginRight);
+}
+
+void placeGlue(LineBuilder& placer, int previous, int next, float previousSize, float size,
+               const Justifier& justifier) {
+    const GlueSpec* after = nullptr;
+    const GlueSpec* before = nullptr;
+    justifier.getInterClassGlue(previous, next, after, before);
+    placer.advanceByGlue(after, previousSize);
+    placer.advanceByGlue(before, size);
+}
+
+}  // namespace
+
+void placeRunStartEdges(LineBuilder& placer, const TextRun& run, const Justifier& justifier,
+                        bool& edgePlaced) {
+    const float width = sideWidth(run, placer.leftToRight);
+    if (width != 0) {
+        placeGlue(placer, placer.prevClass, kInlineEndClass, placer.prevFontSize, 0, justifier);
+        placer.advance(width);
+        placer.prevClass = kInlineStartClass;
+        placer.prevFontSize = 0;
+        edgePlaced = true;
+    }
+    if (run.isNoteDisplay != 0) {
+        placeGlue(placer, placer.prevClass, kNoteStartClass, placer.prevFontSize, 0, justifier);
+        placer.prevClass = kNoteEndClass;
+        edgePlaced = true;
+    }
+}
+
+void placeRunEndEdges(LineBuilder& placer, const TextRun& run, const Justifier& justifier,
+                      bool& edgePlaced) {
+    if (run.isNoteDisplay != 0) {
+        placeGlue(placer, placer.prevClass, kNoteEndClass, placer.prevFontSize, 0, justifier);
+        placer.prevClass = kNoteStartClass;
+        edgePlaced = true;
+    }
+    const float width = sideWidth(run, !placer.leftToRight);
+    if (width != 0) {
+        placeGlue(placer, placer.prevClass, kInlineStartClass, placer.prevFontSize, 0, justifier);
+        placer.advance(width);
+        placer.prevClass = kInlineEndClass;
+        placer.prevFontSize = 0;
+        edgePlaced = true;
+    }
+}
+
+void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, TextRun& run,
+                             const ClusterPlaceOptions& options) {
+    if (options.justifier == nullptr || options.glyphs == nullptr || cluster.firstGlyph < 0 ||
+        cluster.lastGlyph < cluster.firstGlyph ||
+        static_cast<uint32_t>(cluster.lastGlyph) >= options.glyphs->capacity()) {
+        return;
+    }
+    const Justifier& justifier = *options.justifier;
+    GlyphEntryVector& glyphs = *options.glyphs;
+    const bool ltr = placer.leftToRight;
+    const float s = options.fontSize;
+    const auto widen = [&](TextRun& r, float x) {
+        r.left = std::min(r.left, x);
+        r.right = std::max(r.right, x);
+    };
+
+    bool edge = false;
+    const bool leading =
+        ltr ? cluster.firstGlyph == run.firstGlyph : cluster.lastGlyph == run.lastGlyph;
+    if (placer.prevClass == kLineEdgeClass) placer.prevFontSize = s;
+    if (leading) placeRunStartEdges(placer, run, justifier, edge);
+
+    if (options.cls == kOrdinaryClass) {
+        widen(run, placer.getPen());
+    } else {
+        const GlueSpec* after = nullptr;
+        const GlueSpec* before = nullptr;
+        justifier.getInterClassGlue(placer.prevClass, options.cls, after, before);
+        const float a = placer.glueWidth(after, placer.prevFontSize);
+        const float b = placer.glueWidth(before, s);
+        if (edge) {
+            placer.advance(a);
+            if (options.previousRun != nullptr) {
+                widen(*options.previousRun, options.previousRun->right + a);
+            }
+            widen(run, placer.getPen());
+        } else {
+            widen(run, placer.getPen());
+            placer.advance(a);
+        }
+        placer.advance(b);
+    }
+
+    const int32_t step = ltr ? 1 : -1;
+    const int32_t begin = ltr ? cluster.firstGlyph : cluster.lastGlyph;
+    const int32_t end = ltr ? cluster.lastGlyph + 1 : cluster.firstGlyph - 1;
+    const bool opportunity = options.cls == kOpportunityClass;
+    for (int32_t g = begin; g != end; g += step) {
+        GlyphEntry& e = glyphs[static_cast<uint32_t>(g)];
+        if (opportunity && g == begin) {
+            const float width = placer.glueWidth(justifier.getClusterGlue(options.cls),
+                                                 e.advance == FLT_MAX ? 0.0f : e.advance);
+            e.advance = width;
+            e.cellEnd = width;
+        }
+        const float advance = e.advance == FLT_MAX ? 0.0f : e.advance;
+        if (ltr) {
+            e.x = placer.getPen() + e.offsetMain;
+            placer.advance(advance);
+        } else {
+            placer.advance(advance);
+            e.x = placer.getPen() + e.offsetMain;
+        }
+    }
+    if (options.widensExtent) widen(run, placer.getPen());
+
+    if (placer.committedIndex < 0 || cluster.lastGlyph < placer.committedIndex) {
+        if (run.letterSpacing != 0) placer.advance(run.letterSpacing);
+        if (opportunity && run.wordSpacing != 0) placer.advance(run.wordSpacing);
+    }
+
+    const bool trailing =
+        ltr ? cluster.lastGlyph == run.lastGlyph : cluster.firstGlyph == run.firstGlyph;
+    if (options.cls != kZeroWidthBreakClass) placer.prevClass = options.cls;
+    placer.prevFontSize = s;
+    if (trailing) {
+        bool endEdge = false;
+        placeRunEndEdges(placer, run, justifier, endEdge);
+    }
+}
+
 }  // namespace qz

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/UnicodeEntry.h"
 #include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -60,6 +61,40 @@ struct ClusterMeasureOptions {
 // not moved. Without a font nothing is added (after the message).
 void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, LineBuilder& builder,
                                   const ClusterMeasureOptions& options);
+
+// A glyph cluster as the placer walks it: its characters and glyphs.
+struct ClusterRange {
+    int32_t firstChar = 0;
+    int32_t lastChar = -1;
+    int32_t firstGlyph = 0;
+    int32_t lastGlyph = -1;
+};
+
+// What placing one cluster needs besides the placer, the cluster and its run; the previous
+// class and font size are the placer's own fields.
+struct ClusterPlaceOptions {
+    float fontSize = 0;
+    TextRun* previousRun = nullptr;
+    bool afterObject = false;  // the character before the cluster is U+FFFC
+    bool widensExtent = true;  // false for trailing white space the line suppresses
+    int cls = 3;               // the cluster's justification class
+    bool lineStart = false;    // the line's first cluster
+    const Justifier* justifier = nullptr;
+    UnicodeEntryArray* characters = nullptr;
+    GlyphEntryVector* glyphs = nullptr;
+};
+
+// Walks a measured cluster again once the line's ratio is known: moves the placer's pen by
+// the same glue, edges, advances and spacing that measuring counted, and writes the glyphs'
+// positions, advances and cells and the run's extent.
+void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, TextRun& run,
+                             const ClusterPlaceOptions& options);
+// The inline-box and note edges met first (last) in the walking order; edgePlaced is set when
+// an edge moved the pen.
+void placeRunStartEdges(LineBuilder& placer, const TextRun& run, const Justifier& justifier,
+                        bool& edgePlaced);
+void placeRunEndEdges(LineBuilder& placer, const TextRun& run, const Justifier& justifier,
+                      bool& edgePlaced);
 
 // Inline-box and note edges at the visual start and end of a run.
 void addRunStartEdges(const TextRun& run, const Justifier& justifier, LineBuilder& builder);

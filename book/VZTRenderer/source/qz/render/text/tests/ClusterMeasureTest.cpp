@@ -2,6 +2,8 @@
 // ideographs, inline-box padding at a run's start, and the line-end candidate.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "qz/fonts/Font.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/Justifier.h"
@@ -98,6 +100,36 @@ TEST_F(ClusterMeasureTest, PaddingAtARunStartIsAddedBeforeItsFirstCluster) {
     plain.firstGlyph = 0;
     plain.lastGlyph = 1;
     EXPECT_NEAR(measure(r, justifier, 0, 1) - measure(plain, justifier, 0, 1), 7, 1e-3);
+}
+
+TEST_F(ClusterMeasureTest, APlacedLineHasTheWidthThatWasMeasured) {
+    paragraph(U"ab cd", 10);
+    (*characters)[2].flags |= kSingleWhiteSpace;
+    auto spaced = style(20);
+    spaced->setProperty(runsym::kPaddingLeft, testing::px(4), false);
+    TextRun r = run(spaced, 0, 4);
+    r.firstGlyph = 0;
+    r.lastGlyph = 4;
+    const Justifier& justifier = *Language::getDefault()->getJustifier(0);
+    classify(justifier);
+    const float natural = measure(r, justifier, 0, 4);
+    LineBuilder placer;
+    placer.setRatio(0);
+    r.left = FLT_MAX;
+    r.right = -FLT_MAX;
+    for (int32_t c = 0; c <= 4; ++c) {
+        ClusterPlaceOptions options;
+        options.fontSize = 20;
+        options.cls = (*characters)[static_cast<size_t>(c)].justifyClass;
+        options.justifier = &justifier;
+        options.characters = characters.get();
+        options.glyphs = glyphs.get();
+        placeGlyphClusterOnLine(placer, ClusterRange{c, c, c, c}, r, options);
+    }
+    EXPECT_NEAR(placer.getPen(), natural, 1e-3);
+    EXPECT_NEAR((*glyphs)[0].x, 4, 1e-3);  // after the padding
+    for (uint32_t g = 1; g < 5; ++g) EXPECT_GT((*glyphs)[g].x, (*glyphs)[g - 1].x);
+    EXPECT_NEAR(r.right, natural, 1e-3);
 }
 
 TEST_F(ClusterMeasureTest, WithoutAFontNothingIsAdded) {
