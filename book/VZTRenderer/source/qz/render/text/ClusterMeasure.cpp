@@ -397,6 +397,17 @@ void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, T
         justifier.getInterClassGlue(placer.prevClass, options.cls, after, before);
         const float a = placer.glueWidth(after, placer.prevFontSize);
         const float b = placer.glueWidth(before, s);
+        const int32_t own = ltr ? cluster.firstGlyph : cluster.lastGlyph;
+        const int32_t previous = own - (ltr ? 1 : -1);
+        GlyphEntry& head = glyphs[static_cast<uint32_t>(own)];
+        if (options.lineStart || previous < 0 ||
+            static_cast<uint32_t>(previous) >= glyphs.capacity()) {
+            head.cellStart = head.getCellStart() - a;
+        } else if (a != 0) {
+            GlyphEntry& before = glyphs[static_cast<uint32_t>(previous)];
+            before.cellEnd = before.getCellEnd() + a;
+        }
+        if (b != 0) head.cellStart = head.getCellStart() - b;
         if (edge) {
             placer.advance(a);
             if (options.previousRun != nullptr) {
@@ -434,8 +445,25 @@ void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, T
     if (options.widensExtent) widen(run, placer.getPen());
 
     if (placer.committedIndex < 0 || cluster.lastGlyph < placer.committedIndex) {
-        if (run.letterSpacing != 0) placer.advance(run.letterSpacing);
-        if (opportunity && run.wordSpacing != 0) placer.advance(run.wordSpacing);
+        const int32_t tail = ltr ? cluster.lastGlyph : cluster.firstGlyph;
+        const int32_t next = tail + step;
+        GlyphEntry& e = glyphs[static_cast<uint32_t>(tail)];
+        if (run.letterSpacing != 0) {
+            placer.advance(run.letterSpacing);
+            const bool hasNext = next >= 0 && static_cast<uint32_t>(next) < glyphs.count &&
+                                 (placer.lastIndex < 0 || next <= placer.lastIndex);
+            if (hasNext) {
+                e.cellEnd = e.getCellEnd() + run.letterSpacing / 2;
+                GlyphEntry& n = glyphs[static_cast<uint32_t>(next)];
+                n.cellStart = n.getCellStart() - run.letterSpacing / 2;
+            } else {
+                e.cellEnd = e.getCellEnd() + run.letterSpacing;
+            }
+        }
+        if (opportunity && run.wordSpacing != 0) {
+            placer.advance(run.wordSpacing);
+            e.cellEnd = e.getCellEnd() + run.wordSpacing;
+        }
     }
 
     const bool trailing =

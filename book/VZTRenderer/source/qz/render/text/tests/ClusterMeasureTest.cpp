@@ -132,6 +132,32 @@ TEST_F(ClusterMeasureTest, APlacedLineHasTheWidthThatWasMeasured) {
     EXPECT_NEAR(r.right, natural, 1e-3);
 }
 
+TEST_F(ClusterMeasureTest, LetterSpacingIsSharedBetweenNeighbouringCells) {
+    paragraph(U"ab", 10);
+    TextRun r = run(style(20), 0, 1);
+    r.firstGlyph = 0;
+    r.lastGlyph = 1;
+    r.letterSpacing = 2;
+    const Justifier& justifier = *Language::getDefault()->getJustifier(0);
+    classify(justifier);
+    LineBuilder placer;
+    placer.setRatio(0);
+    for (int32_t c = 0; c <= 1; ++c) {
+        ClusterPlaceOptions options;
+        options.fontSize = 20;
+        options.cls = (*characters)[static_cast<size_t>(c)].justifyClass;
+        options.justifier = &justifier;
+        options.glyphs = glyphs.get();
+        options.lineStart = c == 0;
+        placeGlyphClusterOnLine(placer, ClusterRange{c, c, c, c}, r, options);
+    }
+    EXPECT_NEAR(placer.getPen(), 24, 1e-3);
+    EXPECT_NEAR((*glyphs)[1].x, 12, 1e-3);
+    EXPECT_NEAR((*glyphs)[0].getCellEnd(), 11, 1e-3);
+    EXPECT_NEAR((*glyphs)[1].getCellStart(), -1, 1e-3);
+    EXPECT_NEAR((*glyphs)[1].getCellEnd(), 12, 1e-3);  // no next glyph: all of it
+}
+
 TEST_F(ClusterMeasureTest, WithoutAFontNothingIsAdded) {
     paragraph(U"a", 10);
     TextRun r = run(style(20), 0, 0);
