@@ -13,6 +13,7 @@
 #include "qz/render/text/DropCapRunSizing.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Language.h"
+#include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/RunLineMetrics.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutSymbols.h"

@@ -39,6 +39,8 @@ struct InlineObjectRecord {
     std::shared_ptr<qzsdk::IStructure> structure;
     bool annotated = false;
     uint32_t key = 0;
+    // The style of the run that holds the object's character, once the run styles are done.
+    std::shared_ptr<const RenderPropertyList> style;
 };
 
 // The reader's layout settings of the section that paragraph settings depend on, and the

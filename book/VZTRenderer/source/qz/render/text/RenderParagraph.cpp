@@ -19,6 +19,7 @@
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextFrame.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextLine.h"
@@ -137,15 +138,26 @@ RenderParagraph::RenderParagraph(std::shared_ptr<qzsdk::__Paragraph> paragraph,
 
 RenderParagraph::~RenderParagraph() = default;
 
-void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame) {
+void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame,
+                              const std::shared_ptr<LayoutState>& state) {
     startOffset = offset;
     attachInlineObjects(frame);
+    std::shared_ptr<PaginationLayoutPolicy> policy =
+        frame != nullptr ? frame->getPaginationLayoutPolicy() : nullptr;
     if (!layout_) {
         layout_ = std::make_unique<TextLayout>();
         readSettings(offset);
-    } else if (options_.allowsHorizontalOverflow) {
-        computeBlockMetrics();
+        if (paragraph_) layout_->setUp(state, std::move(policy), &adapter_, properties_);
+    } else {
+        layout_->resetGlyphsFrom(static_cast<int32_t>(offset));
+        if (options_.allowsHorizontalOverflow) computeBlockMetrics();
+        if (offset != 0 && paragraph_) {
+            layout_->restyleFrom(state, std::move(policy), &adapter_, properties_,
+                                 static_cast<int32_t>(offset));
+        }
     }
+    layout_->frame = frame;
+    layout_->startAt(static_cast<int32_t>(offset));
 }
 
 void RenderParagraph::rewindLayout(int32_t characters, int32_t lines) {

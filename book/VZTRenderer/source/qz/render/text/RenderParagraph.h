@@ -121,9 +121,12 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     // before the paragraph's start).
     void rewindLayout(int32_t characters, int32_t lines);
 
-    // Stores the start offset and the frame; the first call makes the text layout and reads
-    // the paragraph's settings.
-    void prepare(uint32_t startOffset, text::TextFrame* frame);
+    // Stores the start offset and the frame; the first call makes the text layout, reads the
+    // paragraph's settings and sets the layout up; later calls give the glyphs their natural
+    // advances back and restyle the layout from a start offset after 0. Either way the layout
+    // then starts at the offset.
+    void prepare(uint32_t startOffset, text::TextFrame* frame,
+                 const std::shared_ptr<LayoutState>& state = nullptr);
     // Reads the settings, spans and inline objects as a first preparation from offset a does.
     void readSettings(uint32_t a);
 

@@ -18,8 +18,10 @@
 #include "qz/render/content/StyleSymbols.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/RunShaping.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
@@ -146,8 +148,11 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
     Container* object = nullptr;
     if (layout.input != nullptr) {
         const auto runStyle = std::const_pointer_cast<RenderPropertyList>(run.style);
-        object = layout.input->initializeInlineObject(
-            layout.layoutState.lock().get(), static_cast<uint32_t>(k), 0.0f, runStyle, annotated);
+        LineMetrics metrics;
+        layout.lineMetrics->collect(k, k, metrics, false);
+        object = layout.input->initializeInlineObject(layout.layoutState.lock().get(),
+                                                      static_cast<uint32_t>(k),
+                                                      baselineOffset(metrics), runStyle, annotated);
     }
     if (annotated) entry.flags |= kDetachedObject;
     if (object == nullptr) {
@@ -188,10 +193,8 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
     run.objectHeight = margin.height;
     glyph.advance = glyph.naturalAdvance = glyph.cellEnd = annotated ? 0.0f : margin.width;
     run.objectBaseline = layout.embeddedBaseline(object, run);
-    if (layout.lineMetrics) {
-        layout.lineMetrics->setAt(k, objectBaseline, margin.height,
-                                  std::min(run.raise, -run.objectBaseline), annotated ? 1 : 2);
-    }
+    layout.lineMetrics->setAt(k, objectBaseline, margin.height,
+                              std::min(run.raise, -run.objectBaseline), annotated ? 1 : 2);
 }
 
 void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& font) {
@@ -265,8 +268,10 @@ void TextLayout::prepareRuns(uint32_t from, bool rebuild) {
         }
     }
     splitAtHardLineBreaks(*this);
+    applyStyleSpans(static_cast<int32_t>(from), false);
     if (typography && typography->vertical) itemizeOrientation();
     if (from == 0) {
+        resolveRunStyleNodes();
         const uint32_t dropCapLines = input != nullptr ? input->getDropCapLines() : 0;
         float carried = 0;
         for (TextRun& run : runs) {
@@ -274,8 +279,23 @@ void TextLayout::prepareRuns(uint32_t from, bool rebuild) {
             carried = carriedAscent(run, dropCapLines, carried);
         }
         fitRunLineHeights();
-        computeDropcapScale();
+        lineMetrics->build(input, style, runs, count);
+        const DropCapScale scale = computeDropcapScale();
+        const uint32_t dropCapChars = input != nullptr ? input->getDropCapChars() : 0;
+        if (rebuild && dropCapChars > 0 && rootStyleNode) {
+            addDropCapNode(dropCapChars, scale);
+        }
     }
+    resolveRunStyleNodes();
+}
+
+void TextLayout::addDropCapNode(uint32_t dropCapChars, const DropCapScale& scale) {
+    InlineStyleNode* target = rootStyleNode.get();
+    if (firstLineStyle && !target->children.empty() && target->children.front()->isFirstLineStyle) {
+        target = target->children.front().get();
+    }
+    target->addDropCapNode(dropCapChars - 1, scale.scale, scale.marginProperty,
+                           scale.marginValue, savedStyle ? savedStyle : style);
 }
 
 void splitAtHardLineBreaks(TextLayout& layout) {
@@ -326,7 +346,7 @@ void TextLayout::formatRuns(uint32_t from, int32_t last) {
                 transformRunCase(it);
                 if (symbolOf(runStyle, kGlyphTransform, 0) == kSmallCaps) {
                     selectSmallCaps(it);
-                    if (lineMetrics && input != nullptr) lineMetrics->updateForRun(*input, *it);
+                    if (input != nullptr) lineMetrics->updateForRun(*input, *it);
                 }
                 i = static_cast<size_t>(it - runs.begin());
             }
@@ -342,7 +362,7 @@ void TextLayout::formatRuns(uint32_t from, int32_t last) {
             // The run keeps its index: its first piece stays here, the later pieces follow and
             // are formatted in turn.
         }
-        if (lineMetrics && input != nullptr) lineMetrics->updateForRun(*input, runs[i]);
+        if (input != nullptr) lineMetrics->updateForRun(*input, runs[i]);
         formatRun(runs[i]);
         c = runs[i].lastGlyph + 1;
     }

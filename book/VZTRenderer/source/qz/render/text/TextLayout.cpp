@@ -7,8 +7,12 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/BreakIteratorSet.h"
+#include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"
+#include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextLayoutSymbols.h"
 #include "qzsdk/PropertyList.h"
 
@@ -54,11 +58,13 @@ bool settingInPixels(const LayoutSettings& settings, const Measure& m, double& o
 
 }  // namespace
 
-TextLayout::TextLayout() {
+TextLayout::TextLayout() : lineMetrics(std::make_unique<LineMetricsList>()) {
     bidiControls.reserve(10);
 }
 
 TextLayout::~TextLayout() {
+    releaseBreakIterators();
+    clearAnnotations();
     dropJustifier();
     lineMetrics.reset();
     runs.clear();
@@ -174,6 +180,7 @@ bool TextLayout::restyleFrom(const std::shared_ptr<LayoutState>& state,
             it->fixedWidthState = -1;
         }
     }
+    if (fontChanged) reformatFrom(from, false, false);
     return fontChanged;
 }
 

@@ -28,15 +28,20 @@ class __PropertyList;
 namespace qz {
 
 class Container;
+class BreakIteratorSet;
+class InlineStyleNode;
 class Justifier;
 class LayoutState;
+class LineMetricsList;
 class PaginationLayoutPolicy;
 class RenderPropertyList;
+class TextAnnotation;
 class TextShaper;
 struct DropCapMeasure;
 
 namespace text {
 class InputParagraph;
+class TextFrame;
 }
 
 // The paragraph's typography, rebuilt (never edited) each time the paragraph is set up.
@@ -67,17 +72,6 @@ class LineBreakerHandle {
     virtual ~LineBreakerHandle() = default;
     // The number of lines still to come.
     virtual int32_t remainingLineCount() const = 0;
-};
-
-// What the formatting side asks of the paragraph's line-metrics list.
-class LineMetricsTarget {
-  public:
-    virtual ~LineMetricsTarget() = default;
-    // Gives character k its own entry of the given height (anchor, ascent or height value,
-    // descent, kind: 3 is a drop cap).
-    virtual void setAt(int32_t k, qzsdk::SymbolID anchor, float value, float descent, int kind) = 0;
-    // Recomputes the metrics of one run after its size changed.
-    virtual void updateForRun(text::InputParagraph& input, const TextRun& run) = 0;
 };
 
 // The first and last character left without a glyph by shaping ((-1, -1) when none), and
@@ -120,7 +114,7 @@ class TextLayout {
     void readLanguage();
     void readTypography();
     // Rebinds a laid-out paragraph to a new style from character from on. True when the font or
-    // language changed, so that the runs from that character must be formatted again.
+    // language changed; the paragraph is then formatted again from that character.
     bool restyleFrom(const std::shared_ptr<LayoutState>& state,
                      std::shared_ptr<PaginationLayoutPolicy> policy, text::InputParagraph* input,
                      std::shared_ptr<RenderPropertyList> newStyle, int32_t from);
@@ -132,6 +126,39 @@ class TextLayout {
     // The justifier of annotation text: mode 3 (flag) or 4 for space_around, else 2.
     void useJustifierFor(const Language* record, qzsdk::SymbolID rubyTextAlign, bool flag);
     void dropJustifier();
+
+    // --- Paragraph preparation ---
+
+    // Full preparation from character 0: runs, break opportunities, cluster classes and
+    // annotations.
+    void prepareParagraph();
+    // prepareParagraph, every run formatted, then the run styles finished.
+    void prepareAndFormat();
+    // Prepares the paragraph again from character fromChar after a style change; the runs are
+    // formatted again from 0 when restartFromZero.
+    void reformatFrom(int32_t fromChar, bool unused, bool restartFromZero);
+    // Keeps a held justifier; otherwise the record's (the default record's for a monospace
+    // family), in centring mode for centred paragraphs.
+    void selectJustifier(const Language* record);
+    void acquireBreakIterators(const Language* record);
+    void releaseBreakIterators();
+    // Gives every cluster its justification class and punctuation alignment.
+    void classifyClusters();
+    void prepareAnnotations(int32_t fromChar);
+    void markRubyRanges(int32_t fromChar);
+    // Flags the ruby base [first, last]: a segment starts at first and ends at last, and no line
+    // breaks inside it.
+    void markRubyBase(int32_t first, int32_t last);
+    void collectAnnotations(int32_t fromChar);
+    void clearAnnotations();
+    // Builds the inline style tree (first pass from 0) and applies the paragraph's style spans
+    // to the runs: those that affect layout in the first pass, the others in the second.
+    void applyStyleSpans(int32_t fromChar, bool secondPass);
+    void finishRunStyles();
+    // Each run takes the inline style node that covers it.
+    void resolveRunStyleNodes();
+    // Whether break analysis takes the book's word boundaries.
+    bool usesModelBreaks() const;
 
     // --- Itemisation by bidi level, script and orientation ---
 
@@ -192,6 +219,9 @@ class TextLayout {
     // --- Drop caps ---
 
     DropCapScale computeDropcapScale();
+    // Adds the drop-cap node over the first characters to the inline style tree (under the
+    // first-line-style node while one is in force).
+    void addDropCapNode(uint32_t dropCapChars, const DropCapScale& scale);
     float applyDropcapScale(float scale, float shift, float rise, int32_t count,
                             const LineMetrics& metrics,
                             const std::shared_ptr<RenderPropertyList>& style);
@@ -215,7 +245,8 @@ class TextLayout {
     // The shaper of the layout state, bound with it.
     TextShaper* shaper = nullptr;
     Runs runs;
-    std::unique_ptr<LineMetricsTarget> lineMetrics;
+    // The paragraph's vertical metrics by character range, made with the layout.
+    std::unique_ptr<LineMetricsList> lineMetrics;
     std::unique_ptr<ParagraphTypography> typography;
     int32_t linesLaidOut = 0;
     int32_t nextChar = 0;
@@ -226,6 +257,16 @@ class TextLayout {
     double annotationGap = 0;
     bool hasAnnotationLengths = false;
     BidiControlMap bidiControls;
+    // Preparation state: the frame being filled (not owned), the paragraph's inline style
+    // tree, the first-line properties, the break iterators held from the pool, the ruby
+    // annotations by the first and last character of their base, the other annotations.
+    text::TextFrame* frame = nullptr;
+    std::shared_ptr<InlineStyleNode> rootStyleNode;
+    std::shared_ptr<qzsdk::__PropertyList> firstLineStyle;
+    std::unique_ptr<BreakIteratorSet> breakIterators;
+    std::unordered_map<int32_t, std::shared_ptr<TextAnnotation>> rubyAnnotations;
+    std::vector<std::shared_ptr<TextAnnotation>> annotations;
+    bool isDone = false;
     // The paragraph style kept while a first-line style applies, and the lines still to set in
     // it (-1: none pending).
     std::shared_ptr<RenderPropertyList> savedStyle;

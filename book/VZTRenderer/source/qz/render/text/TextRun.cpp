@@ -20,6 +20,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/SectionSettings.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineLayout.h"
@@ -293,8 +294,13 @@ void TextRun::resolveStyle(bool force) {
         const Language* record = Language::lookup(text.cstring(), country, sizeof country);
         if (record != nullptr) {
             language = record;
-            hyphenationSettings.languageCode = record->getCode();
-            std::copy(std::begin(country), std::end(country), hyphenationSettings.country);
+            if (HyphenationSystem* system = HyphenationSystem::instance()) {
+                hyphenationSettings = system->lookupDictionary(record->getCode(), text.cstring());
+            } else {
+                hyphenationSettings = HyphenationDictionaryInfo();
+                hyphenationSettings.languageCode = record->getCode();
+                std::copy(std::begin(country), std::end(country), hyphenationSettings.country);
+            }
         }
     }
     const PropertyValue h = property(runsym::kHyphens);

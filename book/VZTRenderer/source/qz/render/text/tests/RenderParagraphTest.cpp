@@ -495,9 +495,18 @@ TEST(RenderParagraph, TheTextLayoutLivesFromTheFirstPreparationToANewModelObject
     p->prepare(0, &f.frame);
     TextLayout* layout = p->layout();
     ASSERT_NE(layout, nullptr);
+    // Set up over the paragraph's text and started at its beginning.
+    ASSERT_NE(layout->characters, nullptr);
+    EXPECT_EQ(layout->characters->size(), 6u);
+    EXPECT_EQ(layout->input, &p->input());
+    EXPECT_EQ(layout->style, p->properties());
+    EXPECT_EQ(layout->frame, &f.frame);
+    EXPECT_EQ(layout->nextChar, 0);
     p->prepare(3, &f.frame);  // a later page continues with the same layout
     EXPECT_EQ(p->layout(), layout);
     EXPECT_EQ(p->startOffset, 3u);
+    EXPECT_EQ(layout->nextChar, 3);
+    EXPECT_EQ(layout->linesLaidOut, 1);
     layout->typography = std::make_unique<ParagraphTypography>();
     layout->typography->textOverflow = qzSymbol("ellipsis");
     EXPECT_EQ(p->getTextOverflow(), qzSymbol("ellipsis"));

@@ -1,0 +1,173 @@
+// Glyph clusters entering the line builder: tab stops, zero-width break opportunities between
+// ideographs, inline-box padding at a run's start, and the line-end candidate.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "qz/fonts/Font.h"
+#include "qz/render/text/ClusterMeasure.h"
+#include "qz/render/text/Justifier.h"
+#include "qz/render/text/Language.h"
+#include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/ParagraphCursor.h"
+#include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/tests/RunFixture.h"
+
+namespace qz {
+namespace {
+
+class ClusterMeasureTest : public testing::RunFixture {
+  protected:
+    // One cluster per character; the cursor on the whole group of character c.
+    ParagraphCursor cursorAt(int32_t c) {
+        ParagraphCursor cursor;
+        cursor.chars = characters.get();
+        cursor.glyphs = glyphs.get();
+        cursor.charIndex = c;
+        cursor.cluster = c;
+        cursor.groupFirstChar = cursor.groupLastChar = c;
+        cursor.groupFirstCluster = cursor.groupLastCluster = c;
+        return cursor;
+    }
+    void classify(const Justifier& justifier) {
+        for (auto& e : *characters) {
+            e.justifyClass = static_cast<uint8_t>(
+                justify::classOf(justifier.classifyCluster({e.codePoint}, 0, true, false)));
+        }
+    }
+    // Adds characters [first, last] except skip to a fresh builder; its natural width.
+    float measure(TextRun& r, const Justifier& justifier, int32_t first, int32_t last,
+                  int32_t skip = -1) {
+        LineBuilder builder;
+        ClusterMeasureOptions options;
+        auto font = r.getFontInstance();
+        options.font = font.get();
+        options.justifier = &justifier;
+        for (int32_t c = first; c <= last; ++c) {
+            if (c != skip) addGlyphClusterToLineBuilder(cursorAt(c), r, builder, options);
+        }
+        return builder.getNaturalWidth();
+    }
+};
+
+TEST_F(ClusterMeasureTest, TabsAdvanceToTheNextStopOfEightSpaces) {
+    paragraph(U"\t", 0);
+    TextRun r = run(style(20), 0, 0);
+    r.firstGlyph = r.lastGlyph = 0;
+    auto font = r.getFontInstance();
+    ASSERT_NE(font, nullptr);
+    const float a = font->getSpaceAdvance();
+    (*characters)[0].justifyClass = 3;
+    const Justifier& justifier = *Language::getDefault()->getJustifier(0);
+    struct Case {
+        float lineWidth;  // in spaces
+        float advance;
+    } cases[] = {{6, 2 * a}, {8, 8 * a}, {0, 8 * a}, {9.5f, 6.5f * a}};
+    for (const Case& k : cases) {
+        LineBuilder builder;
+        builder.addWidth(k.lineWidth * a, 0, 0, -1, -1);
+        ClusterMeasureOptions options;
+        options.font = font.get();
+        options.justifier = &justifier;
+        addGlyphClusterToLineBuilder(cursorAt(0), r, builder, options);
+        EXPECT_NEAR((*glyphs)[0].advance, k.advance, 1e-3) << k.lineWidth;
+        EXPECT_NEAR(builder.getNaturalWidth(), (k.lineWidth * a) + k.advance, 1e-3);
+    }
+}
+
+TEST_F(ClusterMeasureTest, AZeroWidthBreakBetweenIdeographsLeavesTheirGlueAlone) {
+    paragraph(U"\u300C\u200B\u6F22\u5B57\u3002", 20);
+    (*glyphs)[1].advance = 0;
+    TextRun r = run(style(20), 0, 4);
+    r.firstGlyph = 0;
+    r.lastGlyph = 4;
+    const Justifier& justifier = *Language::getJapanese()->getJustifier(0);
+    classify(justifier);
+    ASSERT_EQ((*characters)[1].justifyClass, 1);
+    EXPECT_FLOAT_EQ(measure(r, justifier, 0, 4), measure(r, justifier, 0, 4, 1));
+}
+
+TEST_F(ClusterMeasureTest, PaddingAtARunStartIsAddedBeforeItsFirstCluster) {
+    paragraph(U"ab", 10);
+    auto padded = style(20);
+    padded->setProperty(runsym::kPaddingLeft, testing::px(7), false);
+    TextRun r = run(padded, 0, 1);
+    r.firstGlyph = 0;
+    r.lastGlyph = 1;
+    const Justifier& justifier = *Language::getDefault()->getJustifier(0);
+    classify(justifier);
+    TextRun plain = run(style(20), 0, 1);
+    plain.firstGlyph = 0;
+    plain.lastGlyph = 1;
+    EXPECT_NEAR(measure(r, justifier, 0, 1) - measure(plain, justifier, 0, 1), 7, 1e-3);
+}
+
+TEST_F(ClusterMeasureTest, APlacedLineHasTheWidthThatWasMeasured) {
+    paragraph(U"ab cd", 10);
+    (*characters)[2].flags |= kSingleWhiteSpace;
+    auto spaced = style(20);
+    spaced->setProperty(runsym::kPaddingLeft, testing::px(4), false);
+    TextRun r = run(spaced, 0, 4);
+    r.firstGlyph = 0;
+    r.lastGlyph = 4;
+    const Justifier& justifier = *Language::getDefault()->getJustifier(0);
+    classify(justifier);
+    const float natural = measure(r, justifier, 0, 4);
+    LineBuilder placer;
+    placer.setRatio(0);
+    r.left = FLT_MAX;
+    r.right = -FLT_MAX;
+    for (int32_t c = 0; c <= 4; ++c) {
+        ClusterPlaceOptions options;
+        options.fontSize = 20;
+        options.cls = (*characters)[static_cast<size_t>(c)].justifyClass;
+        options.justifier = &justifier;
+        options.characters = characters.get();
+        options.glyphs = glyphs.get();
+        placeGlyphClusterOnLine(placer, ClusterRange{c, c, c, c}, r, options);
+    }
+    EXPECT_NEAR(placer.getPen(), natural, 1e-3);
+    EXPECT_NEAR((*glyphs)[0].x, 4, 1e-3);  // after the padding
+    for (uint32_t g = 1; g < 5; ++g) EXPECT_GT((*glyphs)[g].x, (*glyphs)[g - 1].x);
+    EXPECT_NEAR(r.right, natural, 1e-3);
+}
+
+TEST_F(ClusterMeasureTest, LetterSpacingIsSharedBetweenNeighbouringCells) {
+    paragraph(U"ab", 10);
+    TextRun r = run(style(20), 0, 1);
+    r.firstGlyph = 0;
+    r.lastGlyph = 1;
+    r.letterSpacing = 2;
+    const Justifier& justifier = *Language::getDefault()->getJustifier(0);
+    classify(justifier);
+    LineBuilder placer;
+    placer.setRatio(0);
+    for (int32_t c = 0; c <= 1; ++c) {
+        ClusterPlaceOptions options;
+        options.fontSize = 20;
+        options.cls = (*characters)[static_cast<size_t>(c)].justifyClass;
+        options.justifier = &justifier;
+        options.glyphs = glyphs.get();
+        options.lineStart = c == 0;
+        placeGlyphClusterOnLine(placer, ClusterRange{c, c, c, c}, r, options);
+    }
+    EXPECT_NEAR(placer.getPen(), 24, 1e-3);
+    EXPECT_NEAR((*glyphs)[1].x, 12, 1e-3);
+    EXPECT_NEAR((*glyphs)[0].getCellEnd(), 11, 1e-3);
+    EXPECT_NEAR((*glyphs)[1].getCellStart(), -1, 1e-3);
+    EXPECT_NEAR((*glyphs)[1].getCellEnd(), 12, 1e-3);  // no next glyph: all of it
+}
+
+TEST_F(ClusterMeasureTest, WithoutAFontNothingIsAdded) {
+    paragraph(U"a", 10);
+    TextRun r = run(style(20), 0, 0);
+    LineBuilder builder;
+    ClusterMeasureOptions options;
+    options.justifier = Language::getDefault()->getJustifier(0);
+    addGlyphClusterToLineBuilder(cursorAt(0), r, builder, options);
+    EXPECT_FALSE(builder.hasLine());
+    EXPECT_FLOAT_EQ(builder.getNaturalWidth(), 0);
+}
+
+}  // namespace
+}  // namespace qz
