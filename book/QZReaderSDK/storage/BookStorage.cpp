@@ -49,8 +49,11 @@ int BookStorage::createIonReaderPool() {
     if (!ionTable) return kFailed;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = readerCatalog();
-    readerPool_ =
-        std::make_unique<ionsdk::IonReaderPool>(kReaderPoolSize, ionTable, options, false);
+    // A pooled reader keeps its form across a reset, so where fragments mix the two forms
+    // every fragment gets a reader of its own, made for its form.
+    bool const mixed = fragmentsMixForms();
+    readerPool_ = std::make_unique<ionsdk::IonReaderPool>(mixed ? 0 : kReaderPoolSize, ionTable,
+                                                          options, mixed);
     return 0;
 }
 
