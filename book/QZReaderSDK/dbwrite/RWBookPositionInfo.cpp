@@ -9,6 +9,7 @@
 #include "model/ObjectCache.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/VZTIdBase.h"
+#include "positions/PIDGenerator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/IBookStorage.h"
@@ -322,9 +323,29 @@ int RWBookPositionInfo::resetSectionPositions(SymbolID section) {
             target.modified = true;
         };
         rc = generator_(section, add, counter);
+    } else {
+        rc = generateFromContent(section, record, counter);
     }
     counts_[section] = counter > 0 ? counter - 1 : 0;
     maxPidCache_ = 0;
+    return rc;
+}
+
+int RWBookPositionInfo::generateFromContent(SymbolID section, SectionRecord& record,
+                                            unsigned& counter) {
+    // The section's content is counted afresh; every element it names, with or without
+    // positions of its own, is then known to be in this section.
+    ElementBuckets found;
+    PIDGenerator generator(book_, elements_[section], record.entries, found, 1);
+    int rc = generator.generateSection(section, true);
+    counter = generator.nextPid();
+    for (auto const& [n, bucket] : found) {
+        for (auto const& [element, owner] : bucket.sections) {
+            Bucket& target = buckets_[bucketOf(element)];
+            target.sections[element] = owner;
+            target.modified = true;
+        }
+    }
     return rc;
 }
 

@@ -34,7 +34,8 @@ class RWBookPositionInfo : public IBookPositionInfo {
         bool modified = false;
     };
     // Fills a section's map anew: it calls `add` once per reading position run (PIDs
-    // counted from 1 in order) and answers the next unused PID through `count`.
+    // counted from 1 in order) and answers the next unused PID through `count`. Without one
+    // set, a section is counted from its content by the section position-id generator.
     using SectionGenerator = std::function<int(
         SymbolID section, std::function<void(PIDMapEntry const&)> const& add, unsigned& count)>;
 
@@ -88,6 +89,9 @@ class RWBookPositionInfo : public IBookPositionInfo {
     int loadSectionMap(SymbolID section, SectionRecord*& out);
     int loadBucket(unsigned n);
     int sectionBase(SymbolID section, unsigned& base);
+    // Counts the section's positions from its content into the record, the section's element
+    // set and the buckets; `counter` is the next unused PID.
+    int generateFromContent(SymbolID section, SectionRecord& record, unsigned& counter);
 
     IDigitalBook* book_;
     unsigned maxElementIdInSections_;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../export/tests/support/WholeBook.h"
 #include "../../fragments/tests/support/TestBook.h"
@@ -178,6 +180,58 @@ TEST_F(RWPositions, ARebuildReplacesTheSectionAndItsLargestPid) {
                                                 section),
               0);
     EXPECT_EQ(section, symbol("c1"));
+}
+
+// Without a generator of the caller's, a section is counted from its content: every PID
+// of "c2" and "c3" names a position that gives that PID back, the letters of "aside" in "c3"
+// are five positions in a row, a section counted before by other means is replaced, and all
+// of it comes back from a save.
+TEST_F(RWPositions, SectionsAreCountedFromTheirContent) {
+    generate({{"c3", 40}});
+    RWBookPositionInfo& info = positions();
+    info.setSectionGenerator(nullptr);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c2")), 0);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c3")), 0);
+    std::vector<std::pair<std::string, unsigned>> before;
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened);
+        RWBookPositionInfo& now = positions();
+        ISymbolTable* table = book_->getSymbolTable();
+        ElementID const text = symbol("yWA");
+        ASSERT_NE(text, 0u);
+        unsigned max = 0;
+        ASSERT_EQ(now.getMaxPID(max), 0);
+        EXPECT_GE(max, 5u);
+        EXPECT_LT(max, 40u);
+        std::vector<std::pair<std::string, unsigned>> walked;
+        for (unsigned pid = 0; pid <= max; ++pid) {
+            Position position;
+            ASSERT_EQ(now.getPositionForPID(pid, position), 0) << pid;
+            unsigned back = 0;
+            ASSERT_EQ(now.getPIDForPosition(position, back), 0) << pid;
+            EXPECT_EQ(back, pid);
+            walked.emplace_back(table->getSymbolString(position.getElementID()),
+                                position.getElementOffset().value());
+        }
+        unsigned first = 0, last = 0;
+        ASSERT_EQ(now.getPIDForPosition(Position(text, ElementOffset::scalar(0)), first), 0);
+        ASSERT_EQ(now.getPIDForPosition(Position(text, ElementOffset::scalar(4)), last), 0);
+        EXPECT_EQ(last, first + 4);
+        SymbolID section = 0;
+        ASSERT_EQ(now.getSectionForPosition(Position(text, ElementOffset::scalar(0)), section), 0);
+        EXPECT_EQ(section, symbol("c3"));
+        // The element the old count named is gone.
+        EXPECT_EQ(
+            now.getSectionForPosition(Position(symbol("c3_e1"), ElementOffset::scalar(0)), section),
+            10);
+        if (reopened) {
+            EXPECT_EQ(walked, before);
+        } else {
+            before = walked;
+            ASSERT_EQ(book_->save(0), 0);
+            ASSERT_EQ(reopen(), 0);
+        }
+    }
 }
 
 TEST_F(RWPositions, DependenciesNameEveryStoredPiece) {
