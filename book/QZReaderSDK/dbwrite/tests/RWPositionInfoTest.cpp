@@ -16,6 +16,7 @@
 #include "dbwrite/RWBookPositionInfo.h"
 #include "dbwrite/RWBookPositionInfoCreator.h"
 #include "qzio/InputStreams.h"
+#include "qzio/OutputStreams.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -232,6 +233,73 @@ TEST_F(RWPositions, SectionsAreCountedFromTheirContent) {
             ASSERT_EQ(reopen(), 0);
         }
     }
+}
+
+// Locations of a database book: generated from the positions while none are stored; a list
+// that is set is saved, reopens, goes out through serializeLocationMap and comes back in
+// through deserializeLocationMap; a removed list leaves the generated locations again.
+TEST_F(RWPositions, LocationsAreSetSavedMovedAndRemoved) {
+    RWBookPositionInfo& info = positions();
+    info.setSectionGenerator(nullptr);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c2")), 0);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c3")), 0);
+    unsigned count = 0;
+    ASSERT_EQ(info.getNumberOfLocations(count), 0);
+    EXPECT_EQ(count, 1u);  // fewer PIDs than one location holds
+    EXPECT_EQ(info.setLocations({}), 1);
+    ASSERT_EQ(info.setLocations({Position(symbol("yW9"), ElementOffset::scalar(0)),
+                                 Position(symbol("yWA"), ElementOffset::scalar(2))}),
+              0);
+    EXPECT_EQ(info.deserializeLocationMap(
+                  std::make_shared<qzio::__SimpleIStream_Buffer>(nullptr, 0, false)),
+              0);
+    ASSERT_EQ(book_->save(0), 0);
+    auto expectSet = [this](char const* step) {
+        SCOPED_TRACE(step);
+        RWBookPositionInfo& now = positions();
+        unsigned count = 0, location = 0;
+        ASSERT_EQ(now.getNumberOfLocations(count), 0);
+        EXPECT_EQ(count, 2u);
+        Position position;
+        ASSERT_EQ(now.getPositionForLocation(2, position), 0);
+        EXPECT_EQ(position.getElementID(), symbol("yWA"));
+        EXPECT_EQ(position.getElementOffset().value(), 2u);
+        ASSERT_EQ(
+            now.getLocationForPosition(Position(symbol("yWA"), ElementOffset::scalar(4)), location),
+            0);
+        EXPECT_EQ(location, 2u);
+        EXPECT_EQ(now.getPositionForLocation(3, position), 13);
+        std::shared_ptr<std::vector<Position>> list;
+        ASSERT_EQ(now.getLocations(list), 0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->size(), 2u);
+    };
+    ASSERT_EQ(reopen(), 0);
+    expectSet("reopened");
+    EXPECT_EQ(dbtest::cli(folder() / "book.vzb",
+                          "select count(*) from fragments where id = 'location_map'"),
+              "1\n");
+
+    // Out through one book's position info and in through another's.
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    ASSERT_EQ(positions().serializeLocationMap(
+                  std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), false),
+              0);
+    ASSERT_FALSE(bytes->empty());
+    ASSERT_EQ(positions().removeLocationMap(), 0);
+    ASSERT_EQ(book_->save(0), 0);
+    EXPECT_EQ(dbtest::cli(folder() / "book.vzb",
+                          "select count(*) from fragments where id = 'location_map'"),
+              "0\n");
+    ASSERT_EQ(reopen(), 0);
+    ASSERT_EQ(positions().getNumberOfLocations(count), 0);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(positions().deserializeLocationMap(std::make_shared<qzio::__SimpleIStream_Buffer>(
+                  bytes->data(), static_cast<unsigned>(bytes->size()), true)),
+              0);
+    ASSERT_EQ(book_->save(0), 0);
+    ASSERT_EQ(reopen(), 0);
+    expectSet("read back");
 }
 
 TEST_F(RWPositions, DependenciesNameEveryStoredPiece) {
