@@ -300,6 +300,14 @@ TEST_F(RWPositions, LocationsAreSetSavedMovedAndRemoved) {
     ASSERT_EQ(book_->save(0), 0);
     ASSERT_EQ(reopen(), 0);
     expectSet("read back");
+
+    // Only a database book writes its locations this way.
+    std::shared_ptr<IDigitalBook> file;
+    ASSERT_EQ(exporttest::openWholeBook(sourceDir_, file), 0);
+    RWBookPositionInfo other(file.get(), 0);
+    EXPECT_EQ(other.serializeLocationMap(
+                  std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), false),
+              38);
 }
 
 TEST_F(RWPositions, DependenciesNameEveryStoredPiece) {
