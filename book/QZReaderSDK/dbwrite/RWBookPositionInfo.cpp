@@ -9,10 +9,17 @@
 #include "model/ObjectCache.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/VZTIdBase.h"
+#include "positions/LocationInfo.h"
+#include "positions/LocationMapCreator.h"
+#include "positions/PIDGenerator.h"
+#include "qzio/OutputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/IonWriterPool.h"
 #include "storage/IBookStorage.h"
+#include "storage/TDXStorage.h"
 #include "writers/IonWriter.h"
+#include "writers/QZIonWriter.h"
 
 namespace qzsdk {
 
@@ -67,7 +74,9 @@ int positionInEntries(std::vector<PIDMapEntry> const& entries, unsigned pid, Pos
 }  // namespace
 
 RWBookPositionInfo::RWBookPositionInfo(IDigitalBook* book, unsigned maxElementIdInSections)
-    : book_(book), maxElementIdInSections_(maxElementIdInSections) {
+    : book_(book),
+      maxElementIdInSections_(maxElementIdInSections),
+      locationInfo_(std::make_shared<LocationInfo>(book, this)) {
     std::shared_ptr<IBookStorage> storage;
     if (book && book->getBookStorage(storage) == 0 && storage) {
         keepRegistries_ = (storage->getCapabilities() & kStorageReadOnly) == 0;
@@ -322,10 +331,111 @@ int RWBookPositionInfo::resetSectionPositions(SymbolID section) {
             target.modified = true;
         };
         rc = generator_(section, add, counter);
+    } else {
+        rc = generateFromContent(section, record, counter);
     }
     counts_[section] = counter > 0 ? counter - 1 : 0;
     maxPidCache_ = 0;
     return rc;
+}
+
+int RWBookPositionInfo::generateFromContent(SymbolID section, SectionRecord& record,
+                                            unsigned& counter) {
+    // The section's content is counted afresh; every element it names, with or without
+    // positions of its own, is then known to be in this section.
+    ElementBuckets found;
+    PIDGenerator generator(book_, elements_[section], record.entries, found, 1);
+    int rc = generator.generateSection(section, true);
+    counter = generator.nextPid();
+    for (auto const& [n, bucket] : found) {
+        for (auto const& [element, owner] : bucket.sections) {
+            Bucket& target = buckets_[bucketOf(element)];
+            target.sections[element] = owner;
+            target.modified = true;
+        }
+    }
+    return rc;
+}
+
+// ---- locations ----
+
+int RWBookPositionInfo::getPositionForLocation(unsigned location, Position& out) {
+    return locationInfo_->getPositionForLocation(location, out);
+}
+
+int RWBookPositionInfo::getLocationForPosition(Position const& position, unsigned& location) {
+    return locationInfo_->getLocationForPosition(position, location);
+}
+
+int RWBookPositionInfo::getNumberOfLocations(unsigned& count) {
+    return locationInfo_->getNumberOfLocations(count);
+}
+
+int RWBookPositionInfo::getLocationForPID(unsigned pid, unsigned& location) {
+    unsigned max = 0;
+    if (int rc = getMaxPID(max); rc != 0) return rc;
+    if (pid > max) return kNotFound;
+    return locationInfo_->getLocationForPID(pid, location);
+}
+
+int RWBookPositionInfo::getLocations(std::shared_ptr<std::vector<Position>>& out) {
+    out = locationInfo_->isPidMode() ? std::make_shared<std::vector<Position>>()
+                                     : locationInfo_->getLocationPositions(false);
+    return 0;
+}
+
+int RWBookPositionInfo::deserializeLocationMap(
+    std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
+    if (!stream || stream->dataLength() == 0) return 0;
+    LocationMap map;
+    if (int rc = LocationMapCreator(book_).createLocationMap(map, stream); rc != 0) return rc;
+    if (map.empty()) return kNoContent;
+    auto chosen = map.find(qzSymbol("default"));
+    if (chosen == map.end()) chosen = map.begin();
+    if (locationInfo_->setLocationPositions(chosen->second) != 0) return kNoContent;
+    return locationInfo_->addToObjectCache() == 0 ? 0 : kNoContent;
+}
+
+int RWBookPositionInfo::serializeLocationMap(std::shared_ptr<qzio::__ISimpleOStream> const& stream,
+                                             bool binary) const {
+    constexpr int kNotDatabaseBook = 38;
+    std::shared_ptr<IBookStorage> storage;
+    if (!book_ || book_->getBookStorage(storage) != 0) return kNotDatabaseBook;
+    auto* database = dynamic_cast<TDXStorage*>(storage.get());
+    if (!database) return kNotDatabaseBook;
+    if (!stream) return kNoContent;
+    std::shared_ptr<LocationInfo::PositionList> positions =
+        locationInfo_->getLocationPositions(false);
+    if (!positions || positions->empty()) return 0;
+    database->createIonWriterPool(book_->getSymbolTable(), book_->getStringTable(), binary ? 1 : 0,
+                                  nullptr);
+    std::shared_ptr<IonWriterPool> pool;
+    database->getIonWriterPool(pool);
+    if (!pool) return kWriteFailed;
+    // The writer fills a buffer of its own, which then goes to the stream.
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    auto buffer = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
+    std::shared_ptr<QZIonWriter> made;
+    if (pool->createQZIonWriter(buffer, made, nullptr) != 0 || !made) return kWriteFailed;
+    std::shared_ptr<IonWriter> writer = made;
+    if (int rc = locationInfo_->serialize(writer, false); rc != 0) return rc;
+    if (made->close(false) != 0) return kWriteFailed;
+    auto const size = static_cast<unsigned>(bytes->size());
+    if (size != 0 && stream->writeBytes(bytes->data(), size) != size) return kWriteFailed;
+    return 0;
+}
+
+int RWBookPositionInfo::setLocations(std::vector<Position> const& locations) {
+    if (locations.empty()) return kNoContent;
+    auto copy = std::make_shared<LocationInfo::PositionList>(locations);
+    if (locationInfo_->setLocationPositions(copy) != 0) return kNoContent;
+    return locationInfo_->addToObjectCache() == 0 ? 0 : kNoContent;
+}
+
+int RWBookPositionInfo::removeLocationMap() {
+    if (locationInfo_->addToObjectCache() != 0) return kNoContent;
+    locationInfo_->setDeleted();
+    return 0;
 }
 
 int RWBookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) {

@@ -18,6 +18,7 @@ namespace qzsdk {
 
 class IDigitalBook;
 class IonWriter;
+class LocationInfo;
 
 class RWBookPositionInfo : public IBookPositionInfo {
   public:
@@ -34,7 +35,8 @@ class RWBookPositionInfo : public IBookPositionInfo {
         bool modified = false;
     };
     // Fills a section's map anew: it calls `add` once per reading position run (PIDs
-    // counted from 1 in order) and answers the next unused PID through `count`.
+    // counted from 1 in order) and answers the next unused PID through `count`. Without one
+    // set, a section is counted from its content by the section position-id generator.
     using SectionGenerator = std::function<int(
         SymbolID section, std::function<void(PIDMapEntry const&)> const& add, unsigned& count)>;
 
@@ -43,6 +45,24 @@ class RWBookPositionInfo : public IBookPositionInfo {
     // The counts fragment; 0 (also when the book has none yet), or the reader's code.
     int loadSectionPositionCounts();
     void setSectionGenerator(SectionGenerator generator);
+
+    // Locations, answered by the book's location object.
+    int getPositionForLocation(unsigned location, Position& out) override;
+    int getLocationForPosition(Position const& position, unsigned& location) override;
+    int getNumberOfLocations(unsigned& count) override;
+    int getLocationForPID(unsigned pid, unsigned& location) override;
+    int getLocations(std::shared_ptr<std::vector<Position>>& out) override;
+    // Takes the stored list of the "default" reading order (else the first) as the book's
+    // locations, to be saved; an empty stream changes nothing.
+    int deserializeLocationMap(std::shared_ptr<qzio::__ISimpleIStream> const& stream) override;
+    // Writes the location list (nothing when it is empty); 38 for a book of another storage.
+    int serializeLocationMap(std::shared_ptr<qzio::__ISimpleOStream> const& stream,
+                             bool binary) const override;
+    // Replaces the locations with a copy of the list; the save writes them.
+    int setLocations(std::vector<Position> const& locations) override;
+    // Marks the stored location list for deletion by the next save.
+    int removeLocationMap() override;
+    std::shared_ptr<LocationInfo> const& locationInfo() const { return locationInfo_; }
 
     int getPositionForPID(unsigned pid, Position& out) override;
     int getPIDForPosition(Position const& position, unsigned& pid) override;
@@ -88,6 +108,9 @@ class RWBookPositionInfo : public IBookPositionInfo {
     int loadSectionMap(SymbolID section, SectionRecord*& out);
     int loadBucket(unsigned n);
     int sectionBase(SymbolID section, unsigned& base);
+    // Counts the section's positions from its content into the record, the section's element
+    // set and the buckets; `counter` is the next unused PID.
+    int generateFromContent(SymbolID section, SectionRecord& record, unsigned& counter);
 
     IDigitalBook* book_;
     unsigned maxElementIdInSections_;
@@ -100,6 +123,7 @@ class RWBookPositionInfo : public IBookPositionInfo {
     unsigned maxPidCache_ = 0;
     bool modified_ = false;
     SectionGenerator generator_;
+    std::shared_ptr<LocationInfo> locationInfo_;
 };
 
 }  // namespace qzsdk

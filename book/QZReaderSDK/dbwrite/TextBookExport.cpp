@@ -269,7 +269,8 @@ int TextBookExport::collectExportSet(std::shared_ptr<IonWriter>& writer, VZTObje
     return 0;
 }
 
-int TextBookExport::copiedName(IVZTObject& object, std::string const& location, std::string& out) {
+int TextBookExport::copiedName(std::string const& location, MediaOpener const& open,
+                               std::string& out) {
     if (auto known = copied_.find(location); known != copied_.end()) {
         out = known->second;
         return 0;
@@ -280,7 +281,7 @@ int TextBookExport::copiedName(IVZTObject& object, std::string const& location, 
     std::string name = file;
     for (int n = 1; usedNames_.count(name) != 0; ++n) name = std::to_string(n) + "-" + file;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (int rc = getMediaStream(object, stream); rc != 0) return rc;
+    if (int rc = open(stream); rc != 0) return rc;
     if (!stream) return kCopyFailed;
     fs::path const destination = directory_ / kResourceFolder / name;
     if (!qzio::FileSystemUtils::copyInStreamToFile(stream, destination)) return kCopyFailed;
@@ -301,7 +302,10 @@ int TextBookExport::exportObjectWithFiles(IVZTObject& object, std::shared_ptr<Io
         char const* text = old.asRawString(strings, length);
         if (text && length > 0) {
             std::string relative;
-            if (int rc = copiedName(object, std::string(text, static_cast<std::size_t>(length)),
+            auto media = [&object](std::shared_ptr<qzio::__ISimpleIStream>& stream) {
+                return getMediaStream(object, stream);
+            };
+            if (int rc = copiedName(std::string(text, static_cast<std::size_t>(length)), media,
                                     relative);
                 rc != 0) {
                 return rc;
@@ -312,14 +316,60 @@ int TextBookExport::exportObjectWithFiles(IVZTObject& object, std::shared_ptr<Io
             replaced = true;
         }
     }
-    int rc = object.serialize(writer, true);
-    // The book keeps its own location whatever the write gave: a later save must not store
-    // the export's file name. The object's change state is left as it was.
-    if (replaced) {
-        object.setProperty(kLocation, old);
-        if (!wasChanged) object.clearState();
-    }
+    PropertyValue oldTiles;
+    bool tilesReplaced = false;
+    int rc = rewriteTiles(object, oldTiles, tilesReplaced);
+    if (rc == 0) rc = object.serialize(writer, true);
+    // The book keeps its own locations whatever the write gave: a later save must not store
+    // the export's file names. The object's change state is left as it was.
+    if (replaced) object.setProperty(kLocation, old);
+    if (tilesReplaced) object.setProperty(qzSymbol("qz.tiles"), oldTiles);
+    if ((replaced || tilesReplaced) && !wasChanged) object.clearState();
     return rc;
+}
+
+int TextBookExport::rewriteTiles(IVZTObject& object, PropertyValue& old, bool& replaced) {
+    SymbolID const kTiles = qzSymbol("qz.tiles");
+    if (object.getProperty(kTiles, old) != 0) return 0;
+    std::vector<PropertyValue> const* rows = nullptr;
+    if (old.getKind() != PropertyValue::kList || !old.asList(&rows) || !rows) return 0;
+    for (PropertyValue const& row : *rows) {
+        if (row.getKind() != PropertyValue::kList) return 0;  // not a grid of tiles
+    }
+    auto* resource = dynamic_cast<IResource*>(&object);
+    if (!resource) return kFailed;
+    qzds::IStringTable* strings = book_.getStringTable();
+    std::vector<PropertyValue> grid;
+    grid.reserve(rows->size());
+    for (unsigned r = 0; r < rows->size(); ++r) {
+        std::vector<PropertyValue> const* tiles = nullptr;
+        (*rows)[r].asList(&tiles);
+        std::vector<PropertyValue> line;
+        for (unsigned c = 0; tiles && c < tiles->size(); ++c) {
+            PropertyValue const& tile = (*tiles)[c];
+            int length = 0;
+            char const* text = tile.isString() ? tile.asRawString(strings, length) : nullptr;
+            if (!text || length <= 0) {
+                line.push_back(tile);
+                continue;
+            }
+            auto media = [resource, r, c](std::shared_ptr<qzio::__ISimpleIStream>& stream) {
+                return resource->getTileResourceStream(stream, r, c);
+            };
+            std::string relative;
+            if (int rc = copiedName(std::string(text, static_cast<std::size_t>(length)), media,
+                                    relative);
+                rc != 0) {
+                return rc;
+            }
+            line.push_back(PropertyValue::fromString(strings, relative.c_str(),
+                                                     static_cast<int>(relative.size())));
+        }
+        grid.push_back(PropertyValue::fromList(line));
+    }
+    if (int rc = object.setProperty(kTiles, PropertyValue::fromList(grid)); rc != 0) return rc;
+    replaced = true;
+    return 0;
 }
 
 }  // namespace qzsdk

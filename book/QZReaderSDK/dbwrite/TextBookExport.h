@@ -2,6 +2,7 @@
 // it and the book's media files copied into a "resource" folder next to it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "content/VZTIDToEIDMap.h"
 #include "model/VZTObjectInfo.h"
 #include "qzio/SimpleStreams.h"
+#include "qzsdk/PropertyValue.h"
 
 namespace qzsdk {
 
@@ -43,9 +45,14 @@ class TextBookExport {
     int writeBook(std::shared_ptr<IonWriter>& writer, bool copyResources);
     int collectExportSet(std::shared_ptr<IonWriter>& writer, VZTObjectInfoSet& set);
     int exportObjectWithFiles(IVZTObject& object, std::shared_ptr<IonWriter>& writer);
+    // Opens the bytes to copy for a location.
+    using MediaOpener = std::function<int(std::shared_ptr<qzio::__ISimpleIStream>&)>;
     // The relative name ("resource/<file>") the location's bytes are copied under: one per
     // location text, a plain file name, never one another location already took.
-    int copiedName(IVZTObject& object, std::string const& location, std::string& out);
+    int copiedName(std::string const& location, MediaOpener const& open, std::string& out);
+    // Gives every tile of a tiled resource's grid its copied file's relative name; `old`
+    // receives the grid replaced. 1 for a tiled object that is not a resource.
+    int rewriteTiles(IVZTObject& object, PropertyValue& old, bool& replaced);
 
     DigitalBook& book_;
     bool canonical_;

@@ -50,9 +50,13 @@ int BookStorage::createIonReaderPool() {
     if (!ionTable) return kFailed;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = readerCatalog();
+    // A pooled reader keeps its form across a reset, so where fragments mix the two forms
+    // every fragment gets a reader of its own, made for its form.
+    bool const mixed = fragmentsMixForms();
     ionsdk::SymbolTable* guarded = table->getIonSdkSymbolTable();
     readerPool_ = std::make_unique<ionsdk::IonReaderPool>(
-        kReaderPoolSize, ionTable, options, false, guarded ? &guarded->accessMutex() : nullptr);
+        mixed ? 0 : kReaderPoolSize, ionTable, options, mixed,
+        guarded ? &guarded->accessMutex() : nullptr);
     return 0;
 }
 

@@ -43,6 +43,9 @@ class BookStorage : public IBookStorage {
     // The catalog that pooled readers resolve a fragment's shared-table imports in; none by
     // default.
     virtual _ion_catalog* readerCatalog() const { return nullptr; }
+    // Whether pooled readers look at every fragment's first bytes to tell binary from text;
+    // otherwise the form of the first fragment read is taken for all of them.
+    virtual bool fragmentsMixForms() const { return false; }
     // Derived storages own the symbol manager whose tables the pooled readers use, so their
     // destructors close the pool first, while those tables still exist.
     void releaseIonReaderPool();

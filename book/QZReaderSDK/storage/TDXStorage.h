@@ -179,6 +179,8 @@ class TDXStorage : public BookStorage {
 
   protected:
     _ion_catalog* readerCatalog() const override { return symbolManager_.catalog(); }
+    // A book saved now in binary and now in text form keeps fragments of both forms.
+    bool fragmentsMixForms() const override { return true; }
 
   private:
     TDXStorage(char const* name, std::shared_ptr<IDBStorage> database);

@@ -131,6 +131,32 @@ TEST_F(DatabaseBookSave, EditedObjectsAreSavedAndReopenAsTheSameBook) {
     EXPECT_EQ(dbtest::cli(file(), "pragma integrity_check"), "ok\n");
 }
 
+// Both stored forms of a save read back, also side by side in one database: edited and
+// untouched objects reopen as saved, and so does a property name the format does not know.
+TEST_F(DatabaseBookSave, BinaryAndTextSavesReopenAsTheSameBook) {
+    auto style = objectOf(*book_, "style", "base");
+    ASSERT_NE(style, nullptr);
+    SymbolID const own = book_->getSymbolTable()->registerSymbol("ours.weight", -1);
+    ASSERT_EQ(style->setProperty(own, PropertyValue::fromUnsignedInt(77)), 0);
+    ASSERT_EQ(style->addToObjectCache(), 0);
+    style.reset();
+    for (int binary : {1, 0, 1}) {
+        SCOPED_TRACE(binary);
+        editStoryLine("main", 8100 + binary);
+        std::vector<std::string> const edited = texts();
+        for (std::string const& text : edited) ASSERT_EQ(text.find('<'), std::string::npos);
+        EXPECT_NE(edited[6].find("ours.weight"), std::string::npos) << edited[6];
+        ASSERT_EQ(book_->save(binary), 0);
+        ASSERT_EQ(reopen(), 0);
+        EXPECT_EQ(texts(), edited);
+    }
+    // The last save wrote the story line in binary form.
+    EXPECT_EQ(dbtest::cli(file(),
+                          "select hex(substr(payload_value, 1, 4)) from fragments "
+                          "where id = 'main'"),
+              "E00100EA\n");
+}
+
 // Objects made by the factory get fragments of their own.
 TEST_F(DatabaseBookSave, NewObjectsAreSaved) {
     for (int round : {0, 1}) {

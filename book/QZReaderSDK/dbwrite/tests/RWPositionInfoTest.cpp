@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../export/tests/support/WholeBook.h"
 #include "../../fragments/tests/support/TestBook.h"
@@ -14,6 +16,7 @@
 #include "dbwrite/RWBookPositionInfo.h"
 #include "dbwrite/RWBookPositionInfoCreator.h"
 #include "qzio/InputStreams.h"
+#include "qzio/OutputStreams.h"
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -178,6 +181,133 @@ TEST_F(RWPositions, ARebuildReplacesTheSectionAndItsLargestPid) {
                                                 section),
               0);
     EXPECT_EQ(section, symbol("c1"));
+}
+
+// Without a generator of the caller's, a section is counted from its content: every PID
+// of "c2" and "c3" names a position that gives that PID back, the letters of "aside" in "c3"
+// are five positions in a row, a section counted before by other means is replaced, and all
+// of it comes back from a save.
+TEST_F(RWPositions, SectionsAreCountedFromTheirContent) {
+    generate({{"c3", 40}});
+    RWBookPositionInfo& info = positions();
+    info.setSectionGenerator(nullptr);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c2")), 0);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c3")), 0);
+    std::vector<std::pair<std::string, unsigned>> before;
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened);
+        RWBookPositionInfo& now = positions();
+        ISymbolTable* table = book_->getSymbolTable();
+        ElementID const text = symbol("yWA");
+        ASSERT_NE(text, 0u);
+        unsigned max = 0;
+        ASSERT_EQ(now.getMaxPID(max), 0);
+        EXPECT_GE(max, 5u);
+        EXPECT_LT(max, 40u);
+        std::vector<std::pair<std::string, unsigned>> walked;
+        for (unsigned pid = 0; pid <= max; ++pid) {
+            Position position;
+            ASSERT_EQ(now.getPositionForPID(pid, position), 0) << pid;
+            unsigned back = 0;
+            ASSERT_EQ(now.getPIDForPosition(position, back), 0) << pid;
+            EXPECT_EQ(back, pid);
+            walked.emplace_back(table->getSymbolString(position.getElementID()),
+                                position.getElementOffset().value());
+        }
+        unsigned first = 0, last = 0;
+        ASSERT_EQ(now.getPIDForPosition(Position(text, ElementOffset::scalar(0)), first), 0);
+        ASSERT_EQ(now.getPIDForPosition(Position(text, ElementOffset::scalar(4)), last), 0);
+        EXPECT_EQ(last, first + 4);
+        SymbolID section = 0;
+        ASSERT_EQ(now.getSectionForPosition(Position(text, ElementOffset::scalar(0)), section), 0);
+        EXPECT_EQ(section, symbol("c3"));
+        // The element the old count named is gone.
+        EXPECT_EQ(
+            now.getSectionForPosition(Position(symbol("c3_e1"), ElementOffset::scalar(0)), section),
+            10);
+        if (reopened) {
+            EXPECT_EQ(walked, before);
+        } else {
+            before = walked;
+            ASSERT_EQ(book_->save(0), 0);
+            ASSERT_EQ(reopen(), 0);
+        }
+    }
+}
+
+// Locations of a database book: generated from the positions while none are stored; a list
+// that is set is saved, reopens, goes out through serializeLocationMap and comes back in
+// through deserializeLocationMap; a removed list leaves the generated locations again.
+TEST_F(RWPositions, LocationsAreSetSavedMovedAndRemoved) {
+    RWBookPositionInfo& info = positions();
+    info.setSectionGenerator(nullptr);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c2")), 0);
+    ASSERT_EQ(info.resetSectionPositions(symbol("c3")), 0);
+    unsigned count = 0;
+    ASSERT_EQ(info.getNumberOfLocations(count), 0);
+    EXPECT_EQ(count, 1u);  // fewer PIDs than one location holds
+    EXPECT_EQ(info.setLocations({}), 1);
+    ASSERT_EQ(info.setLocations({Position(symbol("yW9"), ElementOffset::scalar(0)),
+                                 Position(symbol("yWA"), ElementOffset::scalar(2))}),
+              0);
+    EXPECT_EQ(info.deserializeLocationMap(
+                  std::make_shared<qzio::__SimpleIStream_Buffer>(nullptr, 0, false)),
+              0);
+    ASSERT_EQ(book_->save(0), 0);
+    auto expectSet = [this](char const* step) {
+        SCOPED_TRACE(step);
+        RWBookPositionInfo& now = positions();
+        unsigned count = 0, location = 0;
+        ASSERT_EQ(now.getNumberOfLocations(count), 0);
+        EXPECT_EQ(count, 2u);
+        Position position;
+        ASSERT_EQ(now.getPositionForLocation(2, position), 0);
+        EXPECT_EQ(position.getElementID(), symbol("yWA"));
+        EXPECT_EQ(position.getElementOffset().value(), 2u);
+        ASSERT_EQ(
+            now.getLocationForPosition(Position(symbol("yWA"), ElementOffset::scalar(4)), location),
+            0);
+        EXPECT_EQ(location, 2u);
+        EXPECT_EQ(now.getPositionForLocation(3, position), 13);
+        std::shared_ptr<std::vector<Position>> list;
+        ASSERT_EQ(now.getLocations(list), 0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->size(), 2u);
+    };
+    ASSERT_EQ(reopen(), 0);
+    expectSet("reopened");
+    EXPECT_EQ(dbtest::cli(folder() / "book.vzb",
+                          "select count(*) from fragments where id = 'location_map'"),
+              "1\n");
+
+    // Out through one book's position info and in through another's.
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    ASSERT_EQ(positions().serializeLocationMap(
+                  std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), false),
+              0);
+    ASSERT_FALSE(bytes->empty());
+    ASSERT_EQ(positions().removeLocationMap(), 0);
+    ASSERT_EQ(book_->save(0), 0);
+    EXPECT_EQ(dbtest::cli(folder() / "book.vzb",
+                          "select count(*) from fragments where id = 'location_map'"),
+              "0\n");
+    ASSERT_EQ(reopen(), 0);
+    ASSERT_EQ(positions().getNumberOfLocations(count), 0);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(positions().deserializeLocationMap(std::make_shared<qzio::__SimpleIStream_Buffer>(
+                  bytes->data(), static_cast<unsigned>(bytes->size()), true)),
+              0);
+    ASSERT_EQ(book_->save(0), 0);
+    ASSERT_EQ(reopen(), 0);
+    expectSet("read back");
+
+    // Only a database book writes its locations this way.
+    std::shared_ptr<IDigitalBook> file;
+    ASSERT_EQ(exporttest::openWholeBook(sourceDir_, file), 0);
+    RWBookPositionInfo other(file.get(), 0);
+    EXPECT_EQ(other.serializeLocationMap(
+                  std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), false),
+              38);
 }
 
 TEST_F(RWPositions, DependenciesNameEveryStoredPiece) {

@@ -16,6 +16,7 @@
 #include "qzsdk/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyValue.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
 
@@ -122,6 +123,52 @@ TEST_F(TextExport, IntegerIdsAreMappedAndTheMapIsStoredBack) {
     fs::path const second = fs::path(outDir_.path()) / "again.txt";
     ASSERT_EQ(book_->exportWithIntegerIds(second.string().c_str(), 0), 0);
     EXPECT_EQ(fileText(second).size() > 0, true);
+}
+
+// A tiled picture: every tile of its grid is copied once, shares the file of a location that
+// names the same bytes, and is written under its copied name; the book keeps its own grid.
+TEST_F(TextExport, TilesAreCopiedAndRenamedInTheirGrid) {
+    ISymbolTable* table = book_->getSymbolTable();
+    auto info = std::make_shared<VZTObjectInfo>(table->registerSymbol("pic", -1),
+                                                table->registerSymbol("external_resource", -1));
+    std::shared_ptr<IVZTObject> picture;
+    ASSERT_EQ(book_->getObject(info, picture), 0);
+    ASSERT_NE(picture, nullptr);
+    auto tile = [this](char const* text) {
+        return PropertyValue::fromString(book_->getStringTable(), text, -1);
+    };
+    PropertyValue const grid =
+        PropertyValue::fromList({PropertyValue::fromList({tile("pic.png"), tile("cover.jpg")}),
+                                 PropertyValue::fromList({tile("cover.jpg")})});
+    ASSERT_EQ(picture->setProperty(qzSymbol("qz.tiles"), grid), 0);
+    ASSERT_EQ(picture->addToObjectCache(), 0);
+    PropertyValue before;
+    ASSERT_EQ(picture->getProperty(qzSymbol("qz.tiles"), before), 0);
+
+    fs::path const out = fs::path(outDir_.path()) / "book.txt";
+    ASSERT_EQ(book_->exportCanonical(out.string().c_str(), 1), 0);
+    std::string const written = fileText(out);
+    std::size_t const at = written.find("qz.tiles");
+    ASSERT_NE(at, std::string::npos) << written;
+    std::string const tiles = written.substr(at, written.find("]]", at) - at);
+    EXPECT_EQ(tiles.find("\"pic.png\""), std::string::npos) << tiles;
+    EXPECT_NE(tiles.find("resource/"), std::string::npos) << tiles;
+    // No more files than without tiles: each tile's bytes were already copied once.
+    std::set<std::string> files;
+    for (fs::directory_iterator it(fs::path(outDir_.path()) / "resource"), end; it != end; ++it) {
+        files.insert(it->path().filename().string());
+    }
+    EXPECT_EQ(files.size(), 4u);
+    for (std::string const& name : files) {
+        EXPECT_FALSE(fs::is_empty(fs::path(outDir_.path()) / "resource" / name)) << name;
+    }
+    PropertyValue after;
+    ASSERT_EQ(picture->getProperty(qzSymbol("qz.tiles"), after), 0);
+    EXPECT_TRUE(after == before);
+
+    // The text book reads the grid back, and its tiles open.
+    std::shared_ptr<IDigitalBook> text;
+    ASSERT_EQ(openBook(text, out.string().c_str()), 0);
 }
 
 TEST_F(TextExport, OnlyDatabaseBooksExport) {
