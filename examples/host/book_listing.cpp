@@ -9,7 +9,7 @@
 
 #include "book_content.h"
 #include "book_walk.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/BinaryStorage.h"

@@ -13,7 +13,7 @@
 #include "model/ReadingOrderWrapper.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
-#include "qzsdk/ConditionEvaluator.h"
+#include "search/ConditionEvaluator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "model/Structure.h"
-#include "qzsdk/ConditionEvaluator.h"
+#include "search/ConditionEvaluator.h"
 
 namespace qzsdk {
 

@@ -1,7 +1,7 @@
 #include "model/LayoutImpl.h"
 
 #include "model/Structure.h"
-#include "qzsdk/ConditionEvaluator.h"
+#include "search/ConditionEvaluator.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qzsdk {

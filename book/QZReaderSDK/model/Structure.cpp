@@ -9,7 +9,7 @@
 #include "model/BookContent.h"
 #include "model/IDGenerator.h"
 #include "model/StoryLine.h"
-#include "qzsdk/ConditionEvaluator.h"
+#include "search/ConditionEvaluator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"

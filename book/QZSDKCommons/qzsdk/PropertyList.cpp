@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "qzsdk/ConditionEvaluator.h"
+#include "search/ConditionEvaluator.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 

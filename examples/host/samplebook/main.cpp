@@ -3,7 +3,7 @@
 
 #include "ContainerPacker.h"
 #include "SampleBook.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -12,7 +12,7 @@
 #include "model/DigitalBook.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "writers/IonWriter.h"
 
 namespace {

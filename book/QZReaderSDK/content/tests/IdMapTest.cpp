@@ -15,7 +15,7 @@
 #include "model/tests/support/FailingWriter.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "writers/IonWriter.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
 #include "model/ObjectFactory.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"

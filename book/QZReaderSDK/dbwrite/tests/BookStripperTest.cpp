@@ -10,7 +10,7 @@
 #include "dbwrite/BookStripper.h"
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/DBStorageConfig.h"

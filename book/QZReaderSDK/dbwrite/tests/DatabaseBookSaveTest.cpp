@@ -15,7 +15,7 @@
 #include "model/ObjectCache.h"
 #include "model/ObjectFactory.h"
 #include "model/StoryLine.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyValue.h"
 #include "storage/DBStorageConfig.h"

@@ -8,7 +8,7 @@
 
 #include "../../export/tests/support/WholeBook.h"
 #include "../../storage/tests/support/DatabaseFixtures.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"

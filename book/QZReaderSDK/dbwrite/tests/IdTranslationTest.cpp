@@ -6,7 +6,7 @@
 
 #include "../../storage/tests/support/DatabaseFixtures.h"
 #include "dbwrite/VZTIDTranslationTable.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"

@@ -10,7 +10,7 @@
 #include "../../storage/tests/support/DatabaseFixtures.h"
 #include "dbwrite/InteractiveElements.h"
 #include "ionsdk/SymbolTable.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"

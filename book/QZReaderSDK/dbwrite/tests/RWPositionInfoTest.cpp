@@ -17,7 +17,7 @@
 #include "dbwrite/RWBookPositionInfoCreator.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/DBStorageConfig.h"

@@ -13,7 +13,7 @@
 #include "model/ContentFeatures.h"
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyValue.h"

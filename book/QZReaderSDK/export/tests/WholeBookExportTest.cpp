@@ -35,7 +35,7 @@
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/VZTObject.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "search/SearchCriteria.h"

@@ -6,7 +6,7 @@
 #include "FragmentIon.h"
 #include "TestBook.h"
 #include "fragments/SDLVersionCreator.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

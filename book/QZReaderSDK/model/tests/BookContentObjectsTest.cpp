@@ -12,7 +12,7 @@
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
 #include "model/Style.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 

@@ -8,7 +8,7 @@
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
 #include "model/Structure.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 
 namespace {

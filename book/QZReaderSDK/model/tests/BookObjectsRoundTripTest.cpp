@@ -13,7 +13,7 @@
 #include "model/PreviewImages.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "writers/IonWriter.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/Condition.h"
 
 namespace {

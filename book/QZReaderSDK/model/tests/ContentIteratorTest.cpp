@@ -11,7 +11,7 @@
 #include "model/DigitalBook.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Structure.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/ISymbolTable.h"
 

@@ -9,7 +9,7 @@
 #include "TestObject.h"
 #include "model/DigitalBook.h"
 #include "model/ObjectCache.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "search/SearchManager.h"
 #include "storage/DBStorageConfig.h"

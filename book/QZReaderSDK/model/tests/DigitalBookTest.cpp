@@ -13,7 +13,7 @@
 #include "model/ContentFeatures.h"
 #include "model/ObjectFactory.h"
 #include "model/TextBlock.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/IBookStorage.h"

@@ -20,8 +20,8 @@
 #include "model/StoryLine.h"
 #include "model/Structure.h"
 #include "model/Style.h"
-#include "qzsdk/BookFactory.h"
-#include "qzsdk/ConditionEvaluator.h"
+#include "storage/BookFactory.h"
+#include "search/ConditionEvaluator.h"
 #include "qzsdk/PropertyList.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "model/ContentFeatures.h"
 #include "model/PathBundle.h"
 #include "model/PreviewImages.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

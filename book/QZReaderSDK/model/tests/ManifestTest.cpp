@@ -7,7 +7,7 @@
 
 #include "TextBook.h"
 #include "model/Manifest.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "model/IDGenerator.h"
 #include "model/ObjectCache.h"
 #include "model/VZTObjectType.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/IBookPositionInfo.h"
 #include "model/NavigationContainer.h"
 #include "model/NavigationUnit.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

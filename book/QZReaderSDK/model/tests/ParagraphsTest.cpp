@@ -8,7 +8,7 @@
 #include "FakeBook.h"
 #include "model/Paragraph.h"
 #include "model/Structure.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/PropertyList.h"
 

@@ -8,7 +8,7 @@
 #include "FakeBook.h"
 #include "model/RubyContent.h"
 #include "model/StoryLine.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/PropertyList.h"
 
 namespace {

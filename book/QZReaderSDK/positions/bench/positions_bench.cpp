@@ -14,7 +14,7 @@
 #include "model/ParagraphElement.h"
 #include "model/Structure.h"
 #include "positions/BookPositionInfo.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 
 namespace {

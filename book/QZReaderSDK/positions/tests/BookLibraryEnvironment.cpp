@@ -2,7 +2,7 @@
 // once for every test of this program.
 #include <gtest/gtest.h>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "model/Structure.h"
 #include "model/VZTObject.h"
 #include "model/VZTObjectInfo.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"

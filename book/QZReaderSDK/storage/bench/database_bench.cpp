@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/LocalDBStorage.h"
 #include "storage/NoteFragment.h"

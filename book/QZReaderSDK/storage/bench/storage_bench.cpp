@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "ContainerPacker.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/SymbolIDs.h"

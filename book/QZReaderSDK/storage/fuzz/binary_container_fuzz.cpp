@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fragments/SDLVersionCreator.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BinaryStorage.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "storage/BookDirectory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "search/SearchManager.h"
 #include "storage/IBookStorage.h"

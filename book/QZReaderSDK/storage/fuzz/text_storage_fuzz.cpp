@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "storage/QZTextStorage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {

@@ -12,7 +12,7 @@
 
 #include "ContainerPacker.h"
 #include "fragments/SDLVersionCreator.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "qzsdk/SymbolTableImpl.h"
 #include "storage/BinaryStorage.h"

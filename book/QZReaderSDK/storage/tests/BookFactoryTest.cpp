@@ -16,7 +16,7 @@
 #include "model/DigitalBook.h"
 #include "model/DocSection.h"
 #include "model/ReadingOrderWrapper.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/SymbolIDs.h"

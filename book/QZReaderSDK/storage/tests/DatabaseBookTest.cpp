@@ -9,7 +9,7 @@
 #include "DatabaseFixtures.h"
 #include "model/VZTObjectInfo.h"
 #include "qzio/InputStreams.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "search/IndexIdentifier.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/QZTextStorage.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "model/DigitalBook.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/IBookStorage.h"

@@ -13,7 +13,7 @@
 
 #include "content/IWordIterator.h"
 #include "model/DigitalBook.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "words/DocumentWordIterator.h"
 #include "words/ICUWordIterator.h"

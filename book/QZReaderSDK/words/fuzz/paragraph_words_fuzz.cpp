@@ -11,7 +11,7 @@
 #include "model/DigitalBook.h"
 #include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "words/ICUWordIterator.h"
 #include "words/ParagraphText.h"
 

@@ -10,7 +10,7 @@
 
 #include "content/IContentIterator.h"
 #include "model/DigitalBook.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "words/DocumentWordIterator.h"
 #include "words/ICUWordIterator.h"

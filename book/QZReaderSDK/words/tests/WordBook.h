@@ -16,7 +16,7 @@
 #include "model/DigitalBook.h"
 #include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace wordtest {

@@ -8,7 +8,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "words/WordSegmenter.h"
 
 namespace qzsdk {

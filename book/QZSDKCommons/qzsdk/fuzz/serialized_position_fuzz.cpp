@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/SerializedPosition.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

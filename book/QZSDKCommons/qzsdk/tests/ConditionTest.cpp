@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qzsdk/ConditionEvaluator.h"
+#include "search/ConditionEvaluator.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qzsdk {

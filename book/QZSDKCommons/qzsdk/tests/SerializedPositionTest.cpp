@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/FormatSymbolTables.h"
 
 namespace qzsdk {

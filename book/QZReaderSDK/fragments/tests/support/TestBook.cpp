@@ -5,7 +5,7 @@
 #include "fragments/StructureCreator.h"
 #include "fragments/TextBlockCreator.h"
 #include "model/VZTObjectInfo.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 
 namespace fragtest {

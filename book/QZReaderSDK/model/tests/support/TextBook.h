@@ -10,7 +10,7 @@
 
 #include "model/DigitalBook.h"
 #include "qzio/InputStreams.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 
 namespace qzsdk {

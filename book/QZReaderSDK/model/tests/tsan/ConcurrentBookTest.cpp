@@ -18,7 +18,7 @@
 #include "qzsdk/PropertyList.h"
 #include "model/ObjectCache.h"
 #include "model/ObjectFactory.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ContainerPacker.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/SymbolIDs.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ContainerPacker.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BinaryStorage.h"
 

@@ -2,7 +2,7 @@
 #include "qz/render/session/RendererProperties.h"
 
 #include "qz/render/content/OrientedPropertyList.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/QualifiedName.h"
 

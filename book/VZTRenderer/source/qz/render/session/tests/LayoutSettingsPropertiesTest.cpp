@@ -7,7 +7,7 @@
 #include "model/DocumentData.h"
 #include "qz/render/session/FontLineMetrics.h"
 #include "qz/render/session/LayoutSettings.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"

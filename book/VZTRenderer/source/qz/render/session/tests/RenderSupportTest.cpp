@@ -9,7 +9,7 @@
 #include "qz/render/session/RenderSupport.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/session/ViewerMetrics.h"
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 #include "qzsdk/ElementNameTable.h"
 #include "qzsdk/QualifiedName.h"
 

@@ -1,4 +1,4 @@
-#include "qzsdk/BookFactory.h"
+#include "storage/BookFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qzsdk/ConditionEvaluator.h"
+#include "search/ConditionEvaluator.h"
 
 #include "model/EventsData.h"
 #include "model/Structure.h"
