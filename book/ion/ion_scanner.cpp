@@ -215,6 +215,48 @@ void startValue(_ion_scanner* s) {
     s->_value.value = s->_value_buffer;
 }
 
+// Appends the digits at the stream's position that fit in the value buffer, counting their
+// columns; the character after them is left unread.
+ion_error_code appendDigitRun(_ion_scanner* s, int* count) {
+    _ion_stream* stream = s->_stream;
+    const uint8_t* from = stream->current;
+    *count = 0;
+    if (from == nullptr || from >= stream->limit) return ION_OK;
+    const uint8_t* end = stream->limit;
+    const int room = s->_value_buffer_size - s->_value.length;
+    if (end - from > room) end = from + room;
+    const uint8_t* p = from;
+    while (p < end && isDigit(*p)) ++p;
+    const int n = static_cast<int>(p - from);
+    std::memcpy(s->_value_buffer + s->_value.length, from, static_cast<size_t>(n));
+    s->_value.length += n;
+    stream->current = const_cast<uint8_t*>(p);
+    s->_column += n;
+    *count = n;
+    return ION_OK;
+}
+
+// The next byte when it is already in the stream's buffer, else -1; nothing is consumed.
+int peekByte(_ion_scanner* s) {
+    const _ion_stream* stream = s->_stream;
+    if (stream->current == nullptr || stream->current >= stream->limit) return -1;
+    return *stream->current;
+}
+
+// Whether the buffered bytes at the stream's position spell `rest` followed by a byte that
+// plainly ends a value; if so they are consumed and counted. Otherwise nothing is consumed and
+// the caller decides the long way.
+bool takeBufferedKeyword(_ion_scanner* s, const char* rest, int length) {
+    _ion_stream* stream = s->_stream;
+    const uint8_t* at = stream->current;
+    if (at == nullptr || stream->limit - at <= length) return false;
+    if (std::memcmp(at, rest, static_cast<size_t>(length)) != 0) return false;
+    if (_Ion_value_terminators[at[length]] != 1) return false;
+    stream->current = const_cast<uint8_t*>(at) + length;
+    s->_column += length;
+    return true;
+}
+
 // Exactly `count` digits, appended.
 ion_error_code appendDigits(_ion_scanner* s, int count, ion_error_code bad) {
     for (int i = 0; i < count; ++i) {
@@ -845,6 +887,14 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
         t = sign ? IST_INT_NEG_HEX : IST_INT_POS_HEX;
     } else {
         int digits = 1;
+        if (isDigit(c)) {
+            if ((err = append(s, c)) != ION_OK) return err;
+            ++digits;
+            int more = 0;
+            if ((err = appendDigitRun(s, &more)) != ION_OK) return err;
+            digits += more;
+            if ((err = readChar(s, &c)) != ION_OK) return err;
+        }
         while (isDigit(c)) {
             if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK) {
                 return err;
@@ -932,7 +982,17 @@ ion_error_code _ion_scanner_next_actual(_ion_scanner* s, ION_SUB_TYPE* out) {
         }
         case '+':
         case '-': {
-            if ((err = _ion_scanner_peek_keyword(s, "inf", &found)) != ION_OK) return err;
+            const int ahead = peekByte(s);
+            if (c == '-' && ahead >= '0' && ahead <= '9') {
+                int c2 = 0;
+                if ((err = readChar(s, &c2)) != ION_OK) return err;
+                return _ion_scanner_read_possible_number(s, c2, 1, out);
+            }
+            if (ahead != -1 && ahead != 'i') {
+                found = 0;
+            } else if ((err = _ion_scanner_peek_keyword(s, "inf", &found)) != ION_OK) {
+                return err;
+            }
             if (found) {
                 t = c == '+' ? IST_PLUS_INF : IST_MINUS_INF;
                 break;
@@ -951,6 +1011,18 @@ ion_error_code _ion_scanner_next_actual(_ion_scanner* s, ION_SUB_TYPE* out) {
         case 't':
         case 'f':
         case 'n': {
+            if (c == 't' && takeBufferedKeyword(s, "rue", 3)) {
+                t = IST_BOOL_TRUE;
+                break;
+            }
+            if (c == 'f' && takeBufferedKeyword(s, "alse", 4)) {
+                t = IST_BOOL_FALSE;
+                break;
+            }
+            if (c == 'n' && takeBufferedKeyword(s, "ull", 3)) {
+                *out = IST_NULL_NULL;
+                return ION_OK;
+            }
             if (c == 'n') {
                 if ((err = _ion_scanner_peek_for_null(s, &found, &following)) != ION_OK) return err;
                 if (found) {
