@@ -178,7 +178,7 @@ ion_error_code readByte(_ion_scanner* s, int* b) {
 
 // One character: plain bytes come straight from the stream's buffer, counting the column; line
 // ends, the buffer's end and anything else go the long way.
-inline ion_error_code readChar(_ion_scanner* s, int* c) {
+[[gnu::always_inline]] inline ion_error_code readChar(_ion_scanner* s, int* c) {
     _ion_stream* stream = s->_stream;
     uint8_t* at = stream->current;
     if (at != nullptr && at < stream->limit && *at != '\r' && *at != '\n') {
@@ -191,6 +191,18 @@ inline ion_error_code readChar(_ion_scanner* s, int* c) {
 }
 
 ion_error_code unreadByte(_ion_scanner* s, int b) {
+    // The byte just read goes back by moving the position when it is still in the buffer.
+    _ion_stream* stream = s->_stream;
+    uint8_t* at = stream->current - 1;
+    if (b >= 0 && stream->current != nullptr && stream->current > stream->buffer && *at == b &&
+        (stream->flags & ION_STREAM_FLAG_CAN_READ) != 0) {
+        const _ion_stream_page* page =
+            (stream->flags & ION_STREAM_FLAG_UNPAGED) == 0 ? stream->current_page : nullptr;
+        if (page == nullptr || at >= page->data + page->start) {
+            stream->current = at;
+            return ION_OK;
+        }
+    }
     return ion_stream_unread_byte(s->_stream, b);
 }
 
@@ -211,13 +223,14 @@ ion_error_code finishValue(_ion_scanner* s) {
 }
 
 void startValue(_ion_scanner* s) {
+    s->_int_ready = 0;
     s->_value.length = 0;
     s->_value.value = s->_value_buffer;
 }
 
 // Appends the digits at the stream's position that fit in the value buffer, counting their
 // columns; the character after them is left unread.
-ion_error_code appendDigitRun(_ion_scanner* s, int* count) {
+ion_error_code appendDigitRun(_ion_scanner* s, int* count, uint64_t* magnitude) {
     _ion_stream* stream = s->_stream;
     const uint8_t* from = stream->current;
     *count = 0;
@@ -226,7 +239,9 @@ ion_error_code appendDigitRun(_ion_scanner* s, int* count) {
     const int room = s->_value_buffer_size - s->_value.length;
     if (end - from > room) end = from + room;
     const uint8_t* p = from;
-    while (p < end && isDigit(*p)) ++p;
+    uint64_t m = *magnitude;  // wraps past 19 digits; only shorter runs are used
+    while (p < end && isDigit(*p)) m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+    *magnitude = m;
     const int n = static_cast<int>(p - from);
     std::memcpy(s->_value_buffer + s->_value.length, from, static_cast<size_t>(n));
     s->_value.length += n;
@@ -432,6 +447,7 @@ ion_error_code _ion_scanner_initialize(_ion_scanner* s, _ion_reader* reader) {
 }
 
 ion_error_code _ion_scanner_reset_value(_ion_scanner* s) {
+    s->_int_ready = 0;
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
@@ -887,11 +903,13 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
         t = sign ? IST_INT_NEG_HEX : IST_INT_POS_HEX;
     } else {
         int digits = 1;
+        uint64_t magnitude = static_cast<uint64_t>(first_digit - '0');
         if (isDigit(c)) {
             if ((err = append(s, c)) != ION_OK) return err;
             ++digits;
+            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
             int more = 0;
-            if ((err = appendDigitRun(s, &more)) != ION_OK) return err;
+            if ((err = appendDigitRun(s, &more, &magnitude)) != ION_OK) return err;
             digits += more;
             if ((err = readChar(s, &c)) != ION_OK) return err;
         }
@@ -899,6 +917,7 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
             if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK) {
                 return err;
             }
+            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
             ++digits;
         }
         if (c == '-' || c == 'T') {
@@ -920,6 +939,10 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
                 (err = _ion_scanner_read_exponent(s, &c)) != ION_OK) {
                 return err;
             }
+        }
+        if ((t == IST_INT_POS_DECIMAL || t == IST_INT_NEG_DECIMAL) && digits <= 18) {
+            s->_int_magnitude = magnitude;
+            s->_int_ready = 1;
         }
     }
     // What comes next is judged by the reader.
