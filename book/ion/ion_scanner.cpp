@@ -447,7 +447,7 @@ ion_error_code _ion_scanner_initialize(_ion_scanner* s, _ion_reader* reader) {
 }
 
 ion_error_code _ion_scanner_reset_value(_ion_scanner* s) {
-    s->_int_ready = 0;
+    if (s->_unread_token == IST_NONE) s->_int_ready = 0;  // a put-back token keeps its integer
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
@@ -459,6 +459,7 @@ ion_error_code _ion_scanner_reset_value(_ion_scanner* s) {
 
 ion_error_code _ion_scanner_reset(_ion_scanner* s) {
     _ion_scanner_reset_value(s);
+    s->_int_ready = 0;
     s->_line = 1;
     s->_column = 0;
     s->_saved_column = 0;
@@ -914,10 +915,10 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
             if ((err = readChar(s, &c)) != ION_OK) return err;
         }
         while (isDigit(c)) {
+            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
             if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK) {
                 return err;
             }
-            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
             ++digits;
         }
         if (c == '-' || c == 'T') {
