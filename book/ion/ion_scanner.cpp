@@ -301,6 +301,13 @@ ion_error_code requireTerminator(_ion_scanner* s, int c, ion_error_code bad) {
     return is ? ION_OK : fail(bad);
 }
 
+// Bytes that begin a token outright: not whitespace, a line end, a comment's slash or the
+// first byte of a byte order mark.
+constexpr uint8_t tokenStartOf(int c) {
+    return (c == 0 || c == 0xEF || isIn(c, "\t\n\r /")) ? 0 : 1;
+}
+constexpr uint8_t kTokenStart[256] = {ION_R256(tokenStartOf)};
+
 // Bytes that end a plain run inside quotes: quotes, escapes and line ends.
 constexpr uint8_t quotedStopOf(int c) {
     return isIn(c, "\"'\\\r\n") ? 1 : 0;
@@ -954,8 +961,16 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
 
 ion_error_code _ion_scanner_next_actual(_ion_scanner* s, ION_SUB_TYPE* out) {
     int c = 0, found = 0, following = 0;
-    ion_error_code err = _ion_scanner_read_past_whitespace(s, &c);
-    if (err != ION_OK) return err;
+    ion_error_code err = ION_OK;
+    _ion_stream* stream = s->_stream;
+    if (stream->current != nullptr && stream->current < stream->limit &&
+        kTokenStart[*stream->current]) {
+        // Most tokens follow their separator directly.
+        c = *stream->current++;
+        s->_column++;
+    } else if ((err = _ion_scanner_read_past_whitespace(s, &c)) != ION_OK) {
+        return err;
+    }
     s->_value_state = 0;
     s->_token_start = ion_stream_get_position(s->_stream) - 1;
     ION_SUB_TYPE t = nullptr;
