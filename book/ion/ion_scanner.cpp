@@ -852,8 +852,7 @@ ion_error_code _ion_scanner_read_timestamp(_ion_scanner* s, int c, ION_SUB_TYPE*
                 }
                 t = IST_TIMESTAMP_WITH_FRAC_SECS;
                 if (c == '.') {
-                    if ((err = append(s, c)) != ION_OK ||
-                        (err = readChar(s, &c)) != ION_OK ||
+                    if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK ||
                         (err = _ion_scanner_read_digits(s, &c)) != ION_OK) {
                         return err;
                     }
@@ -1245,8 +1244,7 @@ static ion_error_code readLowSurrogate(_ion_scanner* s, int* low) {
     } else if (c == 0xED) {
         // The low surrogate given as its raw three-byte form.
         int b2 = 0, b3 = 0;
-        if ((err = readChar(s, &b2)) != ION_OK ||
-            (err = readChar(s, &b3)) != ION_OK) {
+        if ((err = readChar(s, &b2)) != ION_OK || (err = readChar(s, &b3)) != ION_OK) {
             return err;
         }
         if (b2 < 0xB0 || b2 > 0xBF || b3 < 0x80 || b3 > 0xBF) return fail(ION_ERR_INVALID_UTF8);
