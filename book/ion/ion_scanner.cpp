@@ -176,7 +176,33 @@ ion_error_code readByte(_ion_scanner* s, int* b) {
     return ION_OK;
 }
 
+// One character: plain bytes come straight from the stream's buffer, counting the column; line
+// ends, the buffer's end and anything else go the long way.
+[[gnu::always_inline]] inline ion_error_code readChar(_ion_scanner* s, int* c) {
+    _ion_stream* stream = s->_stream;
+    uint8_t* at = stream->current;
+    if (at != nullptr && at < stream->limit && *at != '\r' && *at != '\n') {
+        *c = *at;
+        stream->current = at + 1;
+        s->_column++;
+        return ION_OK;
+    }
+    return _ion_scanner_read_char(s, c);
+}
+
 ion_error_code unreadByte(_ion_scanner* s, int b) {
+    // The byte just read goes back by moving the position when it is still in the buffer.
+    _ion_stream* stream = s->_stream;
+    uint8_t* at = stream->current - 1;
+    if (b >= 0 && stream->current != nullptr && stream->current > stream->buffer && *at == b &&
+        (stream->flags & ION_STREAM_FLAG_CAN_READ) != 0) {
+        const _ion_stream_page* page =
+            (stream->flags & ION_STREAM_FLAG_UNPAGED) == 0 ? stream->current_page : nullptr;
+        if (page == nullptr || at >= page->data + page->start) {
+            stream->current = at;
+            return ION_OK;
+        }
+    }
     return ion_stream_unread_byte(s->_stream, b);
 }
 
@@ -197,15 +223,60 @@ ion_error_code finishValue(_ion_scanner* s) {
 }
 
 void startValue(_ion_scanner* s) {
+    s->_int_ready = 0;
     s->_value.length = 0;
     s->_value.value = s->_value_buffer;
+}
+
+// Appends the digits at the stream's position that fit in the value buffer, counting their
+// columns; the character after them is left unread.
+ion_error_code appendDigitRun(_ion_scanner* s, int* count, uint64_t* magnitude) {
+    _ion_stream* stream = s->_stream;
+    const uint8_t* from = stream->current;
+    *count = 0;
+    if (from == nullptr || from >= stream->limit) return ION_OK;
+    const uint8_t* end = stream->limit;
+    const int room = s->_value_buffer_size - s->_value.length;
+    if (end - from > room) end = from + room;
+    const uint8_t* p = from;
+    uint64_t m = *magnitude;  // wraps past 19 digits; only shorter runs are used
+    while (p < end && isDigit(*p)) m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+    *magnitude = m;
+    const int n = static_cast<int>(p - from);
+    std::memcpy(s->_value_buffer + s->_value.length, from, static_cast<size_t>(n));
+    s->_value.length += n;
+    stream->current = const_cast<uint8_t*>(p);
+    s->_column += n;
+    *count = n;
+    return ION_OK;
+}
+
+// The next byte when it is already in the stream's buffer, else -1; nothing is consumed.
+int peekByte(_ion_scanner* s) {
+    const _ion_stream* stream = s->_stream;
+    if (stream->current == nullptr || stream->current >= stream->limit) return -1;
+    return *stream->current;
+}
+
+// Whether the buffered bytes at the stream's position spell `rest` followed by a byte that
+// plainly ends a value; if so they are consumed and counted. Otherwise nothing is consumed and
+// the caller decides the long way.
+bool takeBufferedKeyword(_ion_scanner* s, const char* rest, int length) {
+    _ion_stream* stream = s->_stream;
+    const uint8_t* at = stream->current;
+    if (at == nullptr || stream->limit - at <= length) return false;
+    if (std::memcmp(at, rest, static_cast<size_t>(length)) != 0) return false;
+    if (_Ion_value_terminators[at[length]] != 1) return false;
+    stream->current = const_cast<uint8_t*>(at) + length;
+    s->_column += length;
+    return true;
 }
 
 // Exactly `count` digits, appended.
 ion_error_code appendDigits(_ion_scanner* s, int count, ion_error_code bad) {
     for (int i = 0; i < count; ++i) {
         int c = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (!isDigit(c)) return fail(bad);
         if ((err = append(s, c)) != ION_OK) return err;
@@ -215,7 +286,7 @@ ion_error_code appendDigits(_ion_scanner* s, int count, ion_error_code bad) {
 
 ion_error_code expectChar(_ion_scanner* s, int expected, ion_error_code bad) {
     int c = 0;
-    ion_error_code err = _ion_scanner_read_char(s, &c);
+    ion_error_code err = readChar(s, &c);
     if (err != ION_OK) return err;
     if (c != expected) return fail(bad);
     return append(s, c);
@@ -230,6 +301,36 @@ ion_error_code requireTerminator(_ion_scanner* s, int c, ion_error_code bad) {
     return is ? ION_OK : fail(bad);
 }
 
+// Bytes that begin a token outright: not whitespace, a line end, a comment's slash or the
+// first byte of a byte order mark.
+constexpr uint8_t tokenStartOf(int c) {
+    return (c == 0 || c == 0xEF || isIn(c, "\t\n\r /")) ? 0 : 1;
+}
+constexpr uint8_t kTokenStart[256] = {ION_R256(tokenStartOf)};
+
+// Bytes that end a plain run inside quotes: quotes, escapes and line ends.
+constexpr uint8_t quotedStopOf(int c) {
+    return isIn(c, "\"'\\\r\n") ? 1 : 0;
+}
+constexpr uint8_t kQuotedStop[256] = {ION_R256(quotedStopOf)};
+
+// Copies the plain bytes at the stream's position, up to `room` of them, and counts their
+// columns; returns how many it copied.
+int copyPlainRun(_ion_scanner* s, char* buffer, int room) {
+    _ion_stream* stream = s->_stream;
+    const uint8_t* from = stream->current;
+    if (from == nullptr || from >= stream->limit) return 0;
+    const uint8_t* end = stream->limit;
+    if (end - from > room) end = from + room;
+    const uint8_t* p = from;
+    while (p < end && !kQuotedStop[*p]) ++p;
+    int n = static_cast<int>(p - from);
+    std::memcpy(buffer, from, static_cast<size_t>(n));
+    stream->current = const_cast<uint8_t*>(p);
+    s->_column += n;
+    return n;
+}
+
 // Text of a quoted token; in a clob an escape is one byte, as clobs hold bytes.
 ion_error_code readQuoted(_ion_scanner* s, char* buffer, int size, int quote, bool clob, int* count,
                           int* complete) {
@@ -238,8 +339,10 @@ ion_error_code readQuoted(_ion_scanner* s, char* buffer, int size, int quote, bo
     ion_error_code err = _ion_scanner_read_cached_bytes(s, buffer, size, &n);
     if (err != ION_OK) return err;
     while (n < size) {
+        n += copyPlainRun(s, buffer + n, size - n);
+        if (n >= size) break;
         int c = 0;
-        if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+        if ((err = readChar(s, &c)) != ION_OK) return err;
         if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         int k = 0;
         if (isLineEnd(c)) {
@@ -293,7 +396,7 @@ ion_error_code skipRun(_ion_scanner* s, const int32_t* table) {
     int c = 0;
     ion_error_code err;
     do {
-        if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+        if ((err = readChar(s, &c)) != ION_OK) return err;
     } while (isByte(c) && table[c]);
     return _ion_scanner_unread_char(s, c);
 }
@@ -302,7 +405,7 @@ ion_error_code copyRun(_ion_scanner* s, const int32_t* table, char* buffer, int 
     int n = 0, c = 0;
     ion_error_code err;
     for (;;) {
-        if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+        if ((err = readChar(s, &c)) != ION_OK) return err;
         if (!isByte(c) || !table[c]) break;
         if (n >= size) return fail(ION_ERR_TOKEN_TOO_LONG);
         buffer[n++] = static_cast<char>(c);
@@ -318,7 +421,7 @@ ion_error_code closingBraces(_ion_scanner* s, ion_error_code eof, ion_error_code
     ion_error_code err = _ion_scanner_read_past_lob_whitespace(s, &c);
     if (err != ION_OK) return err;
     for (int i = 0; i < 2; ++i) {
-        if (i == 1 && (err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+        if (i == 1 && (err = readChar(s, &c)) != ION_OK) return err;
         if (c == ION_CHAR_EOF) return fail(eof);
         if (c != '}') return fail(other);
     }
@@ -351,6 +454,7 @@ ion_error_code _ion_scanner_initialize(_ion_scanner* s, _ion_reader* reader) {
 }
 
 ion_error_code _ion_scanner_reset_value(_ion_scanner* s) {
+    if (s->_unread_token == IST_NONE) s->_int_ready = 0;  // a put-back token keeps its integer
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
@@ -362,6 +466,7 @@ ion_error_code _ion_scanner_reset_value(_ion_scanner* s) {
 
 ion_error_code _ion_scanner_reset(_ion_scanner* s) {
     _ion_scanner_reset_value(s);
+    s->_int_ready = 0;
     s->_line = 1;
     s->_column = 0;
     s->_saved_column = 0;
@@ -435,7 +540,7 @@ ion_error_code _ion_scanner_unread_char_uncount_line(_ion_scanner* s, int c) {
 ion_error_code _ion_scanner_read_to_one_line_comment(_ion_scanner* s) {
     int c = 0;
     do {
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
     } while (c != ION_CHAR_EOF && !isLineEnd(c));
     return ION_OK;
@@ -444,7 +549,7 @@ ion_error_code _ion_scanner_read_to_one_line_comment(_ion_scanner* s) {
 ion_error_code _ion_scanner_read_to_end_of_long_comment(_ion_scanner* s) {
     int c = 0, previous = 0;
     for (;;) {
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         if (previous == '*' && c == '/') return ION_OK;
@@ -456,7 +561,7 @@ ion_error_code _ion_scanner_read_to_end_of_long_comment(_ion_scanner* s) {
 // "/" is the character.
 ion_error_code _ion_scanner_read_past_comment(_ion_scanner* s, int* c) {
     int next = 0;
-    ion_error_code err = _ion_scanner_read_char(s, &next);
+    ion_error_code err = readChar(s, &next);
     if (err != ION_OK) return err;
     if (next == '*') {
         err = _ion_scanner_read_to_end_of_long_comment(s);
@@ -476,10 +581,10 @@ ion_error_code _ion_scanner_read_past_comment(_ion_scanner* s, int* c) {
 // character and what followed it is pushed back.
 ion_error_code _ion_scanner_read_past_unicode_byte_order_mark(_ion_scanner* s, int* c) {
     int b2 = 0, b3 = 0;
-    ion_error_code err = _ion_scanner_read_char(s, &b2);
+    ion_error_code err = readChar(s, &b2);
     if (err != ION_OK) return err;
     if (b2 == 0xBB) {
-        if ((err = _ion_scanner_read_char(s, &b3)) != ION_OK) return err;
+        if ((err = readChar(s, &b3)) != ION_OK) return err;
         if (b3 == 0xBF) {
             *c = kNoChar;
             return ION_OK;
@@ -494,7 +599,7 @@ ion_error_code _ion_scanner_read_past_unicode_byte_order_mark(_ion_scanner* s, i
 static ion_error_code readPast(_ion_scanner* s, int* out, bool comments) {
     for (;;) {
         int c = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (c == 0 || c == '\t' || c == ' ' || isLineEnd(c)) continue;
         if (c == '/' && comments) {
@@ -533,7 +638,7 @@ ion_error_code _ion_scanner_is_value_terminator(_ion_scanner* s, int c, int* is)
         return ION_OK;
     }
     int next = 0;
-    ion_error_code err = _ion_scanner_read_char(s, &next);
+    ion_error_code err = readChar(s, &next);
     if (err == ION_OK) err = _ion_scanner_unread_char(s, next);
     if (err != ION_OK) return err;
     *is = (isByte(next) && _Ion_value_terminators2[next]) ? 1 : 0;
@@ -548,7 +653,7 @@ ion_error_code _ion_scanner_peek_double_colon(_ion_scanner* s, int* found) {
     ion_error_code err = _ion_scanner_read_past_whitespace(s, &c);
     if (err != ION_OK) return err;
     if (c == ':') {
-        if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+        if ((err = readChar(s, &c2)) != ION_OK) return err;
         if (c2 == ':') {
             *found = 1;
             return ION_OK;
@@ -561,10 +666,10 @@ ion_error_code _ion_scanner_peek_double_colon(_ion_scanner* s, int* found) {
 ion_error_code _ion_scanner_peek_two_single_quotes(_ion_scanner* s, int* found) {
     int c = 0, c2 = 0;
     *found = 0;
-    ion_error_code err = _ion_scanner_read_char(s, &c);
+    ion_error_code err = readChar(s, &c);
     if (err != ION_OK) return err;
     if (c == '\'') {
-        if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+        if ((err = readChar(s, &c2)) != ION_OK) return err;
         if (c2 == '\'') {
             *found = 1;
             return ION_OK;
@@ -600,11 +705,11 @@ ion_error_code _ion_scanner_peek_keyword(_ion_scanner* s, const char* rest, int*
     *found = 0;
     ion_error_code err;
     for (const char* p = rest; *p != '\0' && n < 15; ++p) {
-        if ((err = _ion_scanner_read_char(s, &chars[n])) != ION_OK) return err;
+        if ((err = readChar(s, &chars[n])) != ION_OK) return err;
         if (chars[n++] != static_cast<unsigned char>(*p)) return unwind(s, chars, n);
     }
     int c = 0, is = 0;
-    if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+    if ((err = readChar(s, &c)) != ION_OK) return err;
     if ((err = _ion_scanner_is_value_terminator(s, c, &is)) != ION_OK) return err;
     if ((err = _ion_scanner_unread_char(s, c)) != ION_OK) return err;
     if (!is) return unwind(s, chars, n);
@@ -618,11 +723,11 @@ ion_error_code _ion_scanner_peek_for_null(_ion_scanner* s, int* found, int* foll
     *found = 0;
     ion_error_code err;
     for (const char* p = "ull"; *p != '\0'; ++p) {
-        if ((err = _ion_scanner_read_char(s, &chars[n])) != ION_OK) return err;
+        if ((err = readChar(s, &chars[n])) != ION_OK) return err;
         if (chars[n++] != *p) return unwind(s, chars, n);
     }
     int c = 0;
-    if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+    if ((err = readChar(s, &c)) != ION_OK) return err;
     if (c == '.') {
         *found = 1;
         *following = '.';
@@ -667,7 +772,7 @@ ion_error_code _ion_scanner_read_null_type(_ion_scanner* s, ION_SUB_TYPE* out) {
     int n = 0, c = 0;
     ion_error_code err;
     while (n < 10) {
-        if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+        if ((err = readChar(s, &c)) != ION_OK) return err;
         if (!isLower(c)) break;
         name[n++] = static_cast<char>(c);
     }
@@ -682,7 +787,7 @@ ion_error_code _ion_scanner_read_null_type(_ion_scanner* s, ION_SUB_TYPE* out) {
 ion_error_code _ion_scanner_read_digits(_ion_scanner* s, int* c) {
     while (isDigit(*c)) {
         ion_error_code err = append(s, *c);
-        if (err == ION_OK) err = _ion_scanner_read_char(s, c);
+        if (err == ION_OK) err = readChar(s, c);
         if (err != ION_OK) return err;
     }
     return ION_OK;
@@ -691,18 +796,18 @@ ion_error_code _ion_scanner_read_digits(_ion_scanner* s, int* c) {
 ion_error_code _ion_scanner_read_hex_int(_ion_scanner* s, int* c) {
     while (isHexDigit(*c)) {
         ion_error_code err = append(s, *c);
-        if (err == ION_OK) err = _ion_scanner_read_char(s, c);
+        if (err == ION_OK) err = readChar(s, c);
         if (err != ION_OK) return err;
     }
     return ION_OK;
 }
 
 ion_error_code _ion_scanner_read_exponent(_ion_scanner* s, int* c) {
-    ion_error_code err = _ion_scanner_read_char(s, c);
+    ion_error_code err = readChar(s, c);
     if (err != ION_OK) return err;
     if (*c == '+' || *c == '-' || isDigit(*c)) {
         if ((err = append(s, *c)) != ION_OK) return err;
-        if ((err = _ion_scanner_read_char(s, c)) != ION_OK) return err;
+        if ((err = readChar(s, c)) != ION_OK) return err;
     }
     return _ion_scanner_read_digits(s, c);
 }
@@ -714,20 +819,20 @@ ion_error_code _ion_scanner_read_timestamp(_ion_scanner* s, int c, ION_SUB_TYPE*
     if (c == '-') {
         if ((err = append(s, c)) != ION_OK || (err = appendDigits(s, 2, bad)) != ION_OK) return err;
         t = IST_TIMESTAMP_MONTH;
-        if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+        if ((err = readChar(s, &c)) != ION_OK) return err;
         if (c == '-') {
             if ((err = append(s, c)) != ION_OK || (err = appendDigits(s, 2, bad)) != ION_OK) {
                 return err;
             }
             t = IST_TIMESTAMP_DAY;
-            if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+            if ((err = readChar(s, &c)) != ION_OK) return err;
         } else if (c != 'T') {
             return fail(bad);  // a month needs its "T"
         }
     }
     bool time = false;
     if (c == 'T') {
-        if ((err = append(s, c)) != ION_OK || (err = _ion_scanner_read_char(s, &c)) != ION_OK) {
+        if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK) {
             return err;
         }
         if (isDigit(c)) {
@@ -739,16 +844,15 @@ ion_error_code _ion_scanner_read_timestamp(_ion_scanner* s, int c, ION_SUB_TYPE*
             }
             t = IST_TIMESTAMP_TIME;
             time = true;
-            if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+            if ((err = readChar(s, &c)) != ION_OK) return err;
             if (c == ':') {
                 if ((err = append(s, c)) != ION_OK || (err = appendDigits(s, 2, bad)) != ION_OK ||
-                    (err = _ion_scanner_read_char(s, &c)) != ION_OK) {
+                    (err = readChar(s, &c)) != ION_OK) {
                     return err;
                 }
                 t = IST_TIMESTAMP_WITH_FRAC_SECS;
                 if (c == '.') {
-                    if ((err = append(s, c)) != ION_OK ||
-                        (err = _ion_scanner_read_char(s, &c)) != ION_OK ||
+                    if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK ||
                         (err = _ion_scanner_read_digits(s, &c)) != ION_OK) {
                         return err;
                     }
@@ -764,17 +868,17 @@ ion_error_code _ion_scanner_read_timestamp(_ion_scanner* s, int c, ION_SUB_TYPE*
     }
     // The offset.
     if (c == 'Z' || c == 'z') {
-        if ((err = append(s, c)) != ION_OK || (err = _ion_scanner_read_char(s, &c)) != ION_OK) {
+        if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK) {
             return err;
         }
     } else if (c == '+' || c == '-') {
         if ((err = append(s, c)) != ION_OK || (err = appendDigits(s, 2, bad)) != ION_OK ||
-            (err = _ion_scanner_read_char(s, &c)) != ION_OK) {
+            (err = readChar(s, &c)) != ION_OK) {
             return err;
         }
         if (c == ':') {
             if ((err = append(s, c)) != ION_OK || (err = appendDigits(s, 2, bad)) != ION_OK ||
-                (err = _ion_scanner_read_char(s, &c)) != ION_OK) {
+                (err = readChar(s, &c)) != ION_OK) {
                 return err;
             }
         }
@@ -796,18 +900,29 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
     if (sign && (err = append(s, '-')) != ION_OK) return err;
     if ((err = append(s, first_digit)) != ION_OK) return err;
     int c = 0;
-    if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+    if ((err = readChar(s, &c)) != ION_OK) return err;
     ION_SUB_TYPE t;
     if (c == 'x' || c == 'X') {
-        if ((err = append(s, c)) != ION_OK || (err = _ion_scanner_read_char(s, &c)) != ION_OK ||
+        if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK ||
             (err = _ion_scanner_read_hex_int(s, &c)) != ION_OK) {
             return err;
         }
         t = sign ? IST_INT_NEG_HEX : IST_INT_POS_HEX;
     } else {
         int digits = 1;
+        uint64_t magnitude = static_cast<uint64_t>(first_digit - '0');
+        if (isDigit(c)) {
+            if ((err = append(s, c)) != ION_OK) return err;
+            ++digits;
+            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+            int more = 0;
+            if ((err = appendDigitRun(s, &more, &magnitude)) != ION_OK) return err;
+            digits += more;
+            if ((err = readChar(s, &c)) != ION_OK) return err;
+        }
         while (isDigit(c)) {
-            if ((err = append(s, c)) != ION_OK || (err = _ion_scanner_read_char(s, &c)) != ION_OK) {
+            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+            if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK) {
                 return err;
             }
             ++digits;
@@ -819,7 +934,7 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
         if (first_digit == '0' && digits > 1) return fail(ION_ERR_LEADING_ZEROS);
         t = sign ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
         if (c == '.') {
-            if ((err = append(s, c)) != ION_OK || (err = _ion_scanner_read_char(s, &c)) != ION_OK ||
+            if ((err = append(s, c)) != ION_OK || (err = readChar(s, &c)) != ION_OK ||
                 (err = _ion_scanner_read_digits(s, &c)) != ION_OK) {
                 return err;
             }
@@ -832,6 +947,10 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
                 return err;
             }
         }
+        if ((t == IST_INT_POS_DECIMAL || t == IST_INT_NEG_DECIMAL) && digits <= 18) {
+            s->_int_magnitude = magnitude;
+            s->_int_ready = 1;
+        }
     }
     // What comes next is judged by the reader.
     if ((err = _ion_scanner_unread_char(s, c)) != ION_OK) return err;
@@ -841,8 +960,16 @@ ion_error_code _ion_scanner_read_possible_number(_ion_scanner* s, int first_digi
 
 ion_error_code _ion_scanner_next_actual(_ion_scanner* s, ION_SUB_TYPE* out) {
     int c = 0, found = 0, following = 0;
-    ion_error_code err = _ion_scanner_read_past_whitespace(s, &c);
-    if (err != ION_OK) return err;
+    ion_error_code err = ION_OK;
+    _ion_stream* stream = s->_stream;
+    if (stream->current != nullptr && stream->current < stream->limit &&
+        kTokenStart[*stream->current]) {
+        // Most tokens follow their separator directly.
+        c = *stream->current++;
+        s->_column++;
+    } else if ((err = _ion_scanner_read_past_whitespace(s, &c)) != ION_OK) {
+        return err;
+    }
     s->_value_state = 0;
     s->_token_start = ion_stream_get_position(s->_stream) - 1;
     ION_SUB_TYPE t = nullptr;
@@ -882,7 +1009,7 @@ ion_error_code _ion_scanner_next_actual(_ion_scanner* s, ION_SUB_TYPE* out) {
             break;
         case '{': {
             int c2 = 0;
-            if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+            if ((err = readChar(s, &c2)) != ION_OK) return err;
             if (c2 == '{') {
                 t = IST_DOUBLE_BRACE;
             } else {
@@ -893,14 +1020,24 @@ ion_error_code _ion_scanner_next_actual(_ion_scanner* s, ION_SUB_TYPE* out) {
         }
         case '+':
         case '-': {
-            if ((err = _ion_scanner_peek_keyword(s, "inf", &found)) != ION_OK) return err;
+            const int ahead = peekByte(s);
+            if (c == '-' && ahead >= '0' && ahead <= '9') {
+                int c2 = 0;
+                if ((err = readChar(s, &c2)) != ION_OK) return err;
+                return _ion_scanner_read_possible_number(s, c2, 1, out);
+            }
+            if (ahead != -1 && ahead != 'i') {
+                found = 0;
+            } else if ((err = _ion_scanner_peek_keyword(s, "inf", &found)) != ION_OK) {
+                return err;
+            }
             if (found) {
                 t = c == '+' ? IST_PLUS_INF : IST_MINUS_INF;
                 break;
             }
             if (c == '-') {
                 int c2 = 0;
-                if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+                if ((err = readChar(s, &c2)) != ION_OK) return err;
                 if (isDigit(c2)) return _ion_scanner_read_possible_number(s, c2, 1, out);
                 if ((err = _ion_scanner_unread_char(s, c2)) != ION_OK) return err;
             }
@@ -912,6 +1049,18 @@ ion_error_code _ion_scanner_next_actual(_ion_scanner* s, ION_SUB_TYPE* out) {
         case 't':
         case 'f':
         case 'n': {
+            if (c == 't' && takeBufferedKeyword(s, "rue", 3)) {
+                t = IST_BOOL_TRUE;
+                break;
+            }
+            if (c == 'f' && takeBufferedKeyword(s, "alse", 4)) {
+                t = IST_BOOL_FALSE;
+                break;
+            }
+            if (c == 'n' && takeBufferedKeyword(s, "ull", 3)) {
+                *out = IST_NULL_NULL;
+                return ION_OK;
+            }
             if (c == 'n') {
                 if ((err = _ion_scanner_peek_for_null(s, &found, &following)) != ION_OK) return err;
                 if (found) {
@@ -986,7 +1135,7 @@ ion_error_code _ion_scanner_next_distinguish_lob(_ion_scanner* s, ION_SUB_TYPE* 
         t = IST_BLOB;
     } else if (c == '}') {
         int c2 = 0;
-        if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+        if ((err = readChar(s, &c2)) != ION_OK) return err;
         if (c2 != '}') return fail(ION_ERR_INVALID_LOB);
         if ((err = _ion_scanner_unread_char(s, c2)) != ION_OK ||
             (err = _ion_scanner_unread_char(s, c)) != ION_OK) {
@@ -1070,7 +1219,7 @@ ion_error_code _ion_scanner_read_hex_escape_value(_ion_scanner* s, int digits, i
     int v = 0;
     for (int i = 0; i < digits; ++i) {
         int c = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (!isHexDigit(c)) return fail(ION_ERR_INVALID_ESCAPE);
         if (v > 0x10FFFF) return fail(ION_ERR_INVALID_ESCAPE);
@@ -1083,11 +1232,11 @@ ion_error_code _ion_scanner_read_hex_escape_value(_ion_scanner* s, int digits, i
 
 static ion_error_code readLowSurrogate(_ion_scanner* s, int* low) {
     int c = 0;
-    ion_error_code err = _ion_scanner_read_char(s, &c);
+    ion_error_code err = readChar(s, &c);
     if (err != ION_OK) return err;
     if (c == '\\') {
         int k = 0;
-        if ((err = _ion_scanner_read_char(s, &k)) != ION_OK) return err;
+        if ((err = readChar(s, &k)) != ION_OK) return err;
         if (k != 'u' && k != 'U') return fail(ION_ERR_INVALID_UTF8);
         if ((err = _ion_scanner_read_hex_escape_value(s, k == 'u' ? 4 : 8, low)) != ION_OK) {
             return err;
@@ -1095,8 +1244,7 @@ static ion_error_code readLowSurrogate(_ion_scanner* s, int* low) {
     } else if (c == 0xED) {
         // The low surrogate given as its raw three-byte form.
         int b2 = 0, b3 = 0;
-        if ((err = _ion_scanner_read_char(s, &b2)) != ION_OK ||
-            (err = _ion_scanner_read_char(s, &b3)) != ION_OK) {
+        if ((err = readChar(s, &b2)) != ION_OK || (err = readChar(s, &b3)) != ION_OK) {
             return err;
         }
         if (b2 < 0xB0 || b2 > 0xBF || b3 < 0x80 || b3 > 0xBF) return fail(ION_ERR_INVALID_UTF8);
@@ -1109,7 +1257,7 @@ static ion_error_code readLowSurrogate(_ion_scanner* s, int* low) {
 
 ion_error_code _ion_scanner_read_escaped_char(_ion_scanner* s, int* c) {
     int e = 0, v = 0;
-    ion_error_code err = _ion_scanner_read_char(s, &e);
+    ion_error_code err = readChar(s, &e);
     if (err != ION_OK) return err;
     switch (e) {
         case '"':
@@ -1246,7 +1394,7 @@ ion_error_code _ion_scanner_read_as_base64(_ion_scanner* s, char* buffer, int si
         if (c[0] == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         if (c[0] == '}') {
             int c2 = 0;
-            if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+            if ((err = readChar(s, &c2)) != ION_OK) return err;
             if (c2 != '}') return fail(ION_ERR_INVALID_LOB);
             *complete = 1;
             s->_value_state = 0;
@@ -1286,12 +1434,12 @@ ion_error_code _ion_scanner_read_as_base64(_ion_scanner* s, char* buffer, int si
 static ion_error_code skipQuoted(_ion_scanner* s, int quote) {
     for (;;) {
         int c = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         if (c == quote) return ION_OK;
         if (c == '\\') {
-            if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+            if ((err = readChar(s, &c)) != ION_OK) return err;
             if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         }
     }
@@ -1308,11 +1456,11 @@ ion_error_code _ion_scanner_skip_single_quoted_string(_ion_scanner* s) {
 ion_error_code _ion_scanner_skip_one_long_string(_ion_scanner* s) {
     for (;;) {
         int c = 0, found = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         if (c == '\\') {
-            if ((err = _ion_scanner_read_char(s, &c)) != ION_OK) return err;
+            if ((err = readChar(s, &c)) != ION_OK) return err;
             if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         } else if (c == '\'') {
             if ((err = _ion_scanner_peek_two_single_quotes(s, &found)) != ION_OK) return err;
@@ -1359,7 +1507,7 @@ ion_error_code _ion_scanner_skip_blob(_ion_scanner* s) {
     int previous = 0;
     for (;;) {
         int c = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         if (previous == '}' && c == '}') return ION_OK;
@@ -1372,7 +1520,7 @@ ion_error_code _ion_scanner_skip_unknown_lob(_ion_scanner* s) {
     int previous = 0;
     for (;;) {
         int c = 0, found = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         if (c == ION_CHAR_EOF) return fail(ION_ERR_UNEXPECTED_EOF);
         if (c == '"') {
@@ -1396,7 +1544,7 @@ ion_error_code _ion_scanner_skip_container(_ion_scanner* s, int closing) {
     std::string open(1, static_cast<char>(closing));
     while (!open.empty()) {
         int c = 0, found = 0;
-        ion_error_code err = _ion_scanner_read_char(s, &c);
+        ion_error_code err = readChar(s, &c);
         if (err != ION_OK) return err;
         switch (c) {
             case ION_CHAR_EOF:
@@ -1417,7 +1565,7 @@ ion_error_code _ion_scanner_skip_container(_ion_scanner* s, int closing) {
                 break;
             case '{': {
                 int c2 = 0;
-                if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+                if ((err = readChar(s, &c2)) != ION_OK) return err;
                 if (c2 == '{') {
                     err = _ion_scanner_skip_unknown_lob(s);
                 } else {
@@ -1429,7 +1577,7 @@ ion_error_code _ion_scanner_skip_container(_ion_scanner* s, int closing) {
             case '/': {
                 // Comments may hold any character, closing ones included.
                 int c2 = 0;
-                if ((err = _ion_scanner_read_char(s, &c2)) != ION_OK) return err;
+                if ((err = readChar(s, &c2)) != ION_OK) return err;
                 if (c2 == '*') {
                     err = _ion_scanner_read_to_end_of_long_comment(s);
                 } else if (c2 == '/') {

@@ -98,6 +98,10 @@ typedef struct _ion_scanner {
     int32_t _line;
     int32_t _column;
     int32_t _saved_column;  // the column at the end of the previous line
+    // A decimal integer token of at most 18 digits keeps its magnitude, built while its digits
+    // were scanned; _int_ready is cleared whenever a new token text is started.
+    uint64_t _int_magnitude;
+    int32_t _int_ready;
 } _ion_scanner;
 
 // Life cycle. The value buffer is allocated in owner at value_buffer_size bytes;

@@ -753,6 +753,33 @@ TEST(TextReaderStream, HandlerInputInSmallWindows) {
     ion_reader_close(reader);
 }
 
+// Integers are read the same whether the whole text is at hand or it comes a few bytes at a
+// time, next to separators, signs, line ends and comments.
+TEST(TextReaderStream, IntegersAlikeInEveryWindow) {
+    const std::string text =
+        "[0,-0,7,-12 , 123456789012345678,-123456789012345678,1234567890123456789,\n"
+        "-1234567890123456789,0x1f,-9223372036854775808]42/*c*/{a:-3,b:[9,-1]}\r\n-5 true";
+    const std::string expected =
+        "[0 0 7 -12 123456789012345678 -123456789012345678 1234567890123456789 "
+        "-1234567890123456789 31 -9223372036854775808] 42 {a:-3 b:[9 -1]} -5 true";
+    for (int chunk : {0, 1, 2, 3, 7}) {
+        _ion_reader* reader = nullptr;
+        iontest::Source source;
+        source.data.assign(text.begin(), text.end());
+        source.chunk = chunk;
+        if (chunk == 0) {
+            ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<char*>(source.data.data()),
+                                             static_cast<int32_t>(source.data.size()), nullptr),
+                      ION_OK);
+        } else {
+            ASSERT_EQ(ion_reader_open_stream(&reader, &source, iontest::Source::handler, nullptr),
+                      ION_OK);
+        }
+        EXPECT_EQ(walk(reader), expected) << "chunk " << chunk;
+        ion_reader_close(reader);
+    }
+}
+
 // The same values written as binary by hand read the same as their text.
 TEST(TextAndBinary, SameValuesGiveEqualResults) {
     using Bytes = std::vector<uint8_t>;
