@@ -37,7 +37,6 @@ std::int64_t SubmittedTask::takeAgeIndex() {
 
 SubmittedTask::SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback)
     : callback_(std::move(callback)),
-      future_(promise_.get_future().share()),
       priority_(priority),
       rank_(submittedTaskPriorityToInitialRank(priority)),
       ageIndex_(ageIndex) {}
@@ -78,7 +77,7 @@ std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
     proxy->waitForCompletion = [task]() {
         if (const auto live = task.lock()) {
             // The strong reference keeps the signal's owner alive for the whole wait.
-            live->getFuture().wait();
+            live->waitForCompletion();
         }
     };
     return proxy;
@@ -289,14 +288,39 @@ void SubmittedTask::finishWithoutRunning() {
         result_ = Result::CANCELLED;
         pushToHandle(true, true);
     }
-    promise_.set_value(true);
+    signalCompletion();
 }
 
 void SubmittedTask::setPromiseValue() {
     if (promiseSet_.exchange(true)) {
         throw std::future_error(std::future_errc::promise_already_satisfied);
     }
-    promise_.set_value(true);
+    signalCompletion();
+}
+
+void SubmittedTask::signalCompletion() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        completed_.store(1, std::memory_order_release);
+        if (promise_) promise_->set_value(true);
+    }
+    // Costs no system call while nobody waits.
+    completed_.notify_all();
+}
+
+std::shared_future<bool> SubmittedTask::getFuture() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!promise_) {
+        promise_ = std::make_unique<std::promise<bool>>();
+        future_ = promise_->get_future().share();
+        // Asked for after the end: the signal is already set, so the future is ready.
+        if (completed_.load(std::memory_order_relaxed) != 0) promise_->set_value(true);
+    }
+    return future_;
+}
+
+void SubmittedTask::waitForCompletion() const {
+    while (completed_.load(std::memory_order_acquire) == 0) completed_.wait(0);
 }
 
 }  // namespace pndk::concurrent
