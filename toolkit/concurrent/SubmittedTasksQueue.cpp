@@ -1,6 +1,8 @@
 #include "concurrent/SubmittedTasksQueue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <typeinfo>
 
 namespace pndk::concurrent {
@@ -110,10 +112,13 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         if (closed_.load()) return nullptr;
         task->queueEntries_.fetch_add(1);
         place(Entry{0, nextOrder_++, std::move(task)});
+        publishCount();
     }
-    // Signalled after the unlock so the woken worker does not block again on the mutex; the
-    // worker tests for work under the mutex before it sleeps, so the signal cannot be missed.
-    condition_.notify_one();
+    // Signalled after the unlock so the woken worker does not block again on the mutex, and
+    // only when a worker sleeps: one that is awake finds the entry itself. A worker counts
+    // itself asleep under the mutex after finding the queue empty, so either it saw this
+    // entry or this read sees it.
+    if (sleepers_.load() > 0) condition_.notify_one();
     return handle;
 }
 
@@ -135,6 +140,8 @@ void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
 
 std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     if (isClosed()) return nullptr;
+    // Nothing waits: answered without the mutex, as if it had been taken a moment earlier.
+    if (count_.load() == 0) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     // A rank changed from outside since the last hand-out: order everything afresh.
     const std::uint64_t edits = SubmittedTask::rankEdits();
@@ -167,6 +174,10 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     }
     if (!best) return nullptr;
     settleMoving(best.get());
+    struct Publish {
+        SubmittedTasksQueue& queue;
+        ~Publish() { queue.publishCount(); }
+    } publish{*this};
     if (best->queueEntries_.load() > 0 && !settled_.empty()) {
         const auto end = std::remove_if(settled_.begin(), settled_.end(), [&](const Entry& e) {
             if (e.task != best) return false;
@@ -187,6 +198,7 @@ void SubmittedTasksQueue::close() {
         if (closed_.load()) return;
         closed_.store(true);
         dropped = takeAll();
+        publishCount();
         for (const auto& entry : dropped) entry.task->queueEntries_.fetch_sub(1);
         condition_.notify_all();
     }
@@ -199,11 +211,41 @@ bool SubmittedTasksQueue::isEmpty() {
     return settled_.empty() && moving_.empty();
 }
 
+void SubmittedTasksQueue::publishCount() {
+    count_.store(settled_.size() + moving_.size());
+}
+
+bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {
+    return closed_.load() || count_.load() != 0 || stop.load() != 0;
+}
+
+bool SubmittedTasksQueue::spinForTask(const std::atomic<int>& stop) const {
+    // Long enough to catch a submitter that is still producing, short against a sleep and a
+    // wake-up; the clock is read only every few rounds.
+    constexpr auto kWatch = std::chrono::microseconds(50);
+    constexpr int kRoundsPerClockRead = 64;
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (;;) {
+        for (int i = 0; i < kRoundsPerClockRead; ++i) {
+            if (readyToWake(stop)) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 bool SubmittedTasksQueue::waitForTask(const std::atomic<int>& stop) {
+    if (spinForTask(stop)) return !closed_.load();
     std::unique_lock<std::mutex> lock(mutex_);
-    condition_.wait(lock, [&] {
-        return closed_.load() || !settled_.empty() || !moving_.empty() || stop.load() != 0;
-    });
+    while (!readyToWake(stop)) {
+        sleepers_.fetch_add(1);
+        condition_.wait(lock);
+        sleepers_.fetch_sub(1);
+    }
     return !closed_.load();
 }
 
