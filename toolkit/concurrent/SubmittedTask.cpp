@@ -57,25 +57,39 @@ SubmittedTask::SubmittedTask(const Function& function, TaskPriority priority, Ca
 
 SubmittedTask::~SubmittedTask() = default;
 
+namespace {
+
+// The proxy and the weak link its functions read, in one allocation. Each function holds a
+// plain pointer to the link, which fits in the function object itself, so building a proxy
+// costs one allocation instead of one per function. The functions are called through the
+// proxy, which owns them and the link alike.
+struct LinkedProxy : SubmittedTaskProxy {
+    std::weak_ptr<SubmittedTask> link;
+};
+
+}  // namespace
+
 std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
     const std::weak_ptr<SubmittedTask>& task) {
-    auto proxy = std::make_shared<SubmittedTaskProxy>();
-    proxy->getState = [task]() {
-        const auto live = task.lock();
+    auto proxy = std::make_shared<LinkedProxy>();
+    proxy->link = task;
+    const std::weak_ptr<SubmittedTask>* link = &proxy->link;
+    proxy->getState = [link]() {
+        const auto live = link->lock();
         return live ? live->getState() : State::DONE;
     };
-    proxy->getResult = [task]() {
-        const auto live = task.lock();
+    proxy->getResult = [link]() {
+        const auto live = link->lock();
         return live ? live->getResult() : Result::SUCCESS;
     };
-    proxy->updatePriority = [task](TaskPriority priority) {
-        if (const auto live = task.lock()) live->setPriority(priority);
+    proxy->updatePriority = [link](TaskPriority priority) {
+        if (const auto live = link->lock()) live->setPriority(priority);
     };
-    proxy->cancel = [task]() {
-        if (const auto live = task.lock()) live->cancel();
+    proxy->cancel = [link]() {
+        if (const auto live = link->lock()) live->cancel();
     };
-    proxy->waitForCompletion = [task]() {
-        if (const auto live = task.lock()) {
+    proxy->waitForCompletion = [link]() {
+        if (const auto live = link->lock()) {
             // The strong reference keeps the signal's owner alive for the whole wait.
             live->waitForCompletion();
         }

@@ -221,20 +221,14 @@ bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {
 
 bool SubmittedTasksQueue::spinForTask(const std::atomic<int>& stop) const {
     // Long enough to catch a submitter that is still producing, short against a sleep and a
-    // wake-up; the clock is read only every few rounds.
+    // wake-up. The watcher yields between looks: on a busy system a busy-wait would hold the
+    // very processor the submitter needs.
     constexpr auto kWatch = std::chrono::microseconds(50);
-    constexpr int kRoundsPerClockRead = 64;
     const auto until = std::chrono::steady_clock::now() + kWatch;
     for (;;) {
-        for (int i = 0; i < kRoundsPerClockRead; ++i) {
-            if (readyToWake(stop)) return true;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#else
-            std::this_thread::yield();
-#endif
-        }
+        if (readyToWake(stop)) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
     }
 }
 
