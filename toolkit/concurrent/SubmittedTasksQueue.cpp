@@ -56,6 +56,7 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 }
 
 void SubmittedTasksQueue::place(Entry entry) {
+    entry.settles = false;
     if (!isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
@@ -128,8 +129,10 @@ void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
         Entry& entry = moving_[i];
         if (entry.task.get() == winner) {
             entry.task->queueEntries_.fetch_sub(1);
-        } else if (isSettled(*entry.task)) {
-            place(std::move(entry));
+        } else if (entry.settles) {
+            // Scored by the walk after its last update.
+            settled_.push_back(std::move(entry));
+            std::push_heap(settled_.begin(), settled_.end(), ranksBefore);
         } else {
             if (kept != i) moving_[kept] = std::move(entry);
             ++kept;
@@ -162,6 +165,8 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
             bestOrder = it->order;
         }
         updateRank(*it->task);
+        it->settles = isSettled(*it->task);
+        if (it->settles) it->score = scoreOf(*it->task);
     }
     if (!settled_.empty()) {
         const Entry& top = settled_.front();

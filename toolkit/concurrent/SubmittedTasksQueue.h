@@ -53,6 +53,9 @@ class SubmittedTasksQueue {
         std::int64_t score;
         std::uint64_t order;
         std::shared_ptr<SubmittedTask> task;
+        // For a walked entry: its rank reached a value no hand-out changes, as seen right
+        // after the walk updated it (while the submission is still in the cache).
+        bool settles = false;
     };
     // What the strategy does to ranks, decided once from its exact type.
     enum class StrategyKind { kKeepsRanks, kDoublesRanks, kOther };
