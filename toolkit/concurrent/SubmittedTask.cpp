@@ -37,7 +37,6 @@ std::int64_t SubmittedTask::takeAgeIndex() {
 
 SubmittedTask::SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback)
     : callback_(std::move(callback)),
-      future_(promise_.get_future().share()),
       priority_(priority),
       rank_(submittedTaskPriorityToInitialRank(priority)),
       ageIndex_(ageIndex) {}
@@ -58,27 +57,41 @@ SubmittedTask::SubmittedTask(const Function& function, TaskPriority priority, Ca
 
 SubmittedTask::~SubmittedTask() = default;
 
+namespace {
+
+// The proxy and the weak link its functions read, in one allocation. Each function holds a
+// plain pointer to the link, which fits in the function object itself, so building a proxy
+// costs one allocation instead of one per function. The functions are called through the
+// proxy, which owns them and the link alike.
+struct LinkedProxy : SubmittedTaskProxy {
+    std::weak_ptr<SubmittedTask> link;
+};
+
+}  // namespace
+
 std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
     const std::weak_ptr<SubmittedTask>& task) {
-    auto proxy = std::make_shared<SubmittedTaskProxy>();
-    proxy->getState = [task]() {
-        const auto live = task.lock();
+    auto proxy = std::make_shared<LinkedProxy>();
+    proxy->link = task;
+    const std::weak_ptr<SubmittedTask>* link = &proxy->link;
+    proxy->getState = [link]() {
+        const auto live = link->lock();
         return live ? live->getState() : State::DONE;
     };
-    proxy->getResult = [task]() {
-        const auto live = task.lock();
+    proxy->getResult = [link]() {
+        const auto live = link->lock();
         return live ? live->getResult() : Result::SUCCESS;
     };
-    proxy->updatePriority = [task](TaskPriority priority) {
-        if (const auto live = task.lock()) live->setPriority(priority);
+    proxy->updatePriority = [link](TaskPriority priority) {
+        if (const auto live = link->lock()) live->setPriority(priority);
     };
-    proxy->cancel = [task]() {
-        if (const auto live = task.lock()) live->cancel();
+    proxy->cancel = [link]() {
+        if (const auto live = link->lock()) live->cancel();
     };
-    proxy->waitForCompletion = [task]() {
-        if (const auto live = task.lock()) {
+    proxy->waitForCompletion = [link]() {
+        if (const auto live = link->lock()) {
             // The strong reference keeps the signal's owner alive for the whole wait.
-            live->getFuture().wait();
+            live->waitForCompletion();
         }
     };
     return proxy;
@@ -289,14 +302,39 @@ void SubmittedTask::finishWithoutRunning() {
         result_ = Result::CANCELLED;
         pushToHandle(true, true);
     }
-    promise_.set_value(true);
+    signalCompletion();
 }
 
 void SubmittedTask::setPromiseValue() {
     if (promiseSet_.exchange(true)) {
         throw std::future_error(std::future_errc::promise_already_satisfied);
     }
-    promise_.set_value(true);
+    signalCompletion();
+}
+
+void SubmittedTask::signalCompletion() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        completed_.store(1, std::memory_order_release);
+        if (promise_) promise_->set_value(true);
+    }
+    // Costs no system call while nobody waits.
+    completed_.notify_all();
+}
+
+std::shared_future<bool> SubmittedTask::getFuture() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!promise_) {
+        promise_ = std::make_unique<std::promise<bool>>();
+        future_ = promise_->get_future().share();
+        // Asked for after the end: the signal is already set, so the future is ready.
+        if (completed_.load(std::memory_order_relaxed) != 0) promise_->set_value(true);
+    }
+    return future_;
+}
+
+void SubmittedTask::waitForCompletion() const {
+    while (completed_.load(std::memory_order_acquire) == 0) completed_.wait(0);
 }
 
 }  // namespace pndk::concurrent

@@ -99,8 +99,10 @@ class SubmittedTask {
     // Sets the completion signal; a second call throws std::future_error.
     void setPromiseValue();
     // The completion signal. It may be obtained any number of times, and any number of
-    // threads may wait on it.
-    std::shared_future<bool> getFuture() const { return future_; }
+    // threads may wait on it. The promise behind it is made on the first request.
+    std::shared_future<bool> getFuture() const;
+    // Returns once the completion signal is set, without making a future.
+    void waitForCompletion() const;
 
   private:
     friend class SubmittedTasksQueue;
@@ -109,15 +111,22 @@ class SubmittedTask {
     void storeRank(std::uint32_t rank);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
     void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
+    // Marks the submission complete, fulfils a future already handed out and wakes every
+    // waiter. Called once, after the final state and result are stored.
+    void signalCompletion();
     static std::int64_t takeAgeIndex();
 
     std::shared_ptr<Task> task_;
     std::weak_ptr<TaskHandle> handle_;
     Callback callback_;
     mutable std::mutex mutex_;
-    std::promise<bool> promise_;
-    std::shared_future<bool> future_;
+    // Made only when someone asks for a future; most submissions are never waited on that
+    // way. Both guarded by mutex_.
+    mutable std::unique_ptr<std::promise<bool>> promise_;
+    mutable std::shared_future<bool> future_;
     std::atomic<bool> promiseSet_{false};
+    // 1 once the completion signal is set; waiters sleep on it.
+    std::atomic<int> completed_{0};
     std::atomic<TaskPriority> priority_;
     std::atomic<std::uint32_t> rank_;
     Executable::State state_ = Executable::State::UNSCHEDULED;

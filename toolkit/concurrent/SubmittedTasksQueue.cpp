@@ -1,6 +1,8 @@
 #include "concurrent/SubmittedTasksQueue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <typeinfo>
 
 namespace pndk::concurrent {
@@ -54,6 +56,7 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 }
 
 void SubmittedTasksQueue::place(Entry entry) {
+    entry.settles = false;
     if (!isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
@@ -110,10 +113,13 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         if (closed_.load()) return nullptr;
         task->queueEntries_.fetch_add(1);
         place(Entry{0, nextOrder_++, std::move(task)});
+        publishCount();
     }
-    // Signalled after the unlock so the woken worker does not block again on the mutex; the
-    // worker tests for work under the mutex before it sleeps, so the signal cannot be missed.
-    condition_.notify_one();
+    // Signalled after the unlock so the woken worker does not block again on the mutex, and
+    // only when a worker sleeps: one that is awake finds the entry itself. A worker counts
+    // itself asleep under the mutex after finding the queue empty, so either it saw this
+    // entry or this read sees it.
+    if (sleepers_.load() > 0) condition_.notify_one();
     return handle;
 }
 
@@ -123,8 +129,10 @@ void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
         Entry& entry = moving_[i];
         if (entry.task.get() == winner) {
             entry.task->queueEntries_.fetch_sub(1);
-        } else if (isSettled(*entry.task)) {
-            place(std::move(entry));
+        } else if (entry.settles) {
+            // Scored by the walk after its last update.
+            settled_.push_back(std::move(entry));
+            std::push_heap(settled_.begin(), settled_.end(), ranksBefore);
         } else {
             if (kept != i) moving_[kept] = std::move(entry);
             ++kept;
@@ -135,6 +143,8 @@ void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
 
 std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     if (isClosed()) return nullptr;
+    // Nothing waits: answered without the mutex, as if it had been taken a moment earlier.
+    if (count_.load() == 0) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     // A rank changed from outside since the last hand-out: order everything afresh.
     const std::uint64_t edits = SubmittedTask::rankEdits();
@@ -155,6 +165,8 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
             bestOrder = it->order;
         }
         updateRank(*it->task);
+        it->settles = isSettled(*it->task);
+        if (it->settles) it->score = scoreOf(*it->task);
     }
     if (!settled_.empty()) {
         const Entry& top = settled_.front();
@@ -167,6 +179,10 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     }
     if (!best) return nullptr;
     settleMoving(best.get());
+    struct Publish {
+        SubmittedTasksQueue& queue;
+        ~Publish() { queue.publishCount(); }
+    } publish{*this};
     if (best->queueEntries_.load() > 0 && !settled_.empty()) {
         const auto end = std::remove_if(settled_.begin(), settled_.end(), [&](const Entry& e) {
             if (e.task != best) return false;
@@ -187,6 +203,7 @@ void SubmittedTasksQueue::close() {
         if (closed_.load()) return;
         closed_.store(true);
         dropped = takeAll();
+        publishCount();
         for (const auto& entry : dropped) entry.task->queueEntries_.fetch_sub(1);
         condition_.notify_all();
     }
@@ -199,11 +216,35 @@ bool SubmittedTasksQueue::isEmpty() {
     return settled_.empty() && moving_.empty();
 }
 
+void SubmittedTasksQueue::publishCount() {
+    count_.store(settled_.size() + moving_.size());
+}
+
+bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {
+    return closed_.load() || count_.load() != 0 || stop.load() != 0;
+}
+
+bool SubmittedTasksQueue::spinForTask(const std::atomic<int>& stop) const {
+    // Long enough to catch a submitter that is still producing, short against a sleep and a
+    // wake-up. The watcher yields between looks: on a busy system a busy-wait would hold the
+    // very processor the submitter needs.
+    constexpr auto kWatch = std::chrono::microseconds(50);
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (;;) {
+        if (readyToWake(stop)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+}
+
 bool SubmittedTasksQueue::waitForTask(const std::atomic<int>& stop) {
+    if (spinForTask(stop)) return !closed_.load();
     std::unique_lock<std::mutex> lock(mutex_);
-    condition_.wait(lock, [&] {
-        return closed_.load() || !settled_.empty() || !moving_.empty() || stop.load() != 0;
-    });
+    while (!readyToWake(stop)) {
+        sleepers_.fetch_add(1);
+        condition_.wait(lock);
+        sleepers_.fetch_sub(1);
+    }
     return !closed_.load();
 }
 

@@ -39,8 +39,9 @@ class SubmittedTasksQueue {
     bool isClosed() const { return closed_.load(); }
     bool isEmpty();
 
-    // Sleeps until a submission waits, the queue closes or `stop` is set; the test and the
-    // wait are one hold of the mutex, so no wake-up is missed. False once closed.
+    // Returns once a submission waits, the queue closes or `stop` is set: it first watches
+    // for a few microseconds without sleeping, then sleeps; the test and the sleep are one
+    // hold of the mutex, so no wake-up is missed. False once closed.
     bool waitForTask(const std::atomic<int>& stop);
     // Wakes every sleeping worker so it can look at its stop flag.
     void wakeAll();
@@ -52,6 +53,9 @@ class SubmittedTasksQueue {
         std::int64_t score;
         std::uint64_t order;
         std::shared_ptr<SubmittedTask> task;
+        // For a walked entry: its rank reached a value no hand-out changes, as seen right
+        // after the walk updated it (while the submission is still in the cache).
+        bool settles = false;
     };
     // What the strategy does to ranks, decided once from its exact type.
     enum class StrategyKind { kKeepsRanks, kDoublesRanks, kOther };
@@ -65,6 +69,11 @@ class SubmittedTasksQueue {
     // Drops `winner`'s entries from the walked ones and settles those the walk has fixed.
     void settleMoving(const SubmittedTask* winner);
     std::vector<Entry> takeAll();
+    // Stores the number of waiting entries for the lock-free tests; caller holds mutex_.
+    void publishCount();
+    bool readyToWake(const std::atomic<int>& stop) const;
+    // Watches briefly for a reason to return from waitForTask; true if one came.
+    bool spinForTask(const std::atomic<int>& stop) const;
 
     // Entries whose rank no hand-out changes, as a max-heap on (score, order).
     std::vector<Entry> settled_;
@@ -73,6 +82,11 @@ class SubmittedTasksQueue {
     std::uint64_t nextOrder_ = 0;
     std::uint64_t seenRankEdits_ = 0;
     StrategyKind kind_;
+    // settled_ plus moving_ entries, written under mutex_ and read without it.
+    std::atomic<std::size_t> count_{0};
+    // Workers asleep on condition_; changed under mutex_, so a submitter that reads it after
+    // queueing under mutex_ sees every worker that found the queue empty.
+    std::atomic<int> sleepers_{0};
     std::mutex mutex_;
     std::condition_variable condition_;
     std::shared_ptr<TaskRankingStrategy> strategy_;

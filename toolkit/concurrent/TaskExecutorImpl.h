@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <forward_list>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "concurrent/SubmittedTask.h"
@@ -10,6 +12,9 @@
 #include "concurrent/TaskExecutor.h"
 
 namespace pndk::concurrent {
+
+// A thread name as the system keeps it: at most 15 bytes and a terminating zero.
+using ThreadName = std::array<char, 16>;
 
 // One worker thread of an executor. It fetches from the queue until the queue closes or it
 // is told to stop; a task in progress always finishes first.
@@ -34,6 +39,9 @@ class TaskExecutorWorker : public std::enable_shared_from_this<TaskExecutorWorke
     std::shared_ptr<SubmittedTask> currentTask_;
     std::weak_ptr<SubmittedTasksQueue> queue_;
     std::atomic<int> terminateRequested_{0};
+    // The name the worker last gave its thread; none before the first task. Touched only by
+    // the worker thread.
+    std::optional<ThreadName> threadName_;
     // Set only when the worker is stopped from its own thread: the thread then owns the
     // worker and releases it as the very last thing it does.
     std::shared_ptr<TaskExecutorWorker> keepAlive_;

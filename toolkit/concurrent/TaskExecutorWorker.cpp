@@ -1,6 +1,7 @@
 #include <pthread.h>
 
-#include <string>
+#include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "concurrent/TaskExecutorImpl.h"
@@ -12,10 +13,14 @@ namespace {
 constexpr const char* kRunTag = "TaskExecutorWorker::run()";
 
 // Thread names hold at most 15 bytes; a longer one would be refused outright and leave the
-// previous task's name in place.
-void nameCurrentThread(const char* name) {
-    const std::string shortName = std::string(name != nullptr ? name : "unnamed").substr(0, 15);
-    [[maybe_unused]] const int rc = ::pthread_setname_np(::pthread_self(), shortName.c_str());
+// previous task's name in place. `current` holds the name this thread was last given; the
+// system call is made only when the name changes (the thread keeps it between tasks).
+void nameCurrentThread(const char* name, std::optional<ThreadName>& current) {
+    ThreadName next{};
+    std::strncpy(next.data(), name != nullptr ? name : "unnamed", next.size() - 1);
+    if (next == current) return;
+    current = next;
+    [[maybe_unused]] const int rc = ::pthread_setname_np(::pthread_self(), next.data());
 }
 
 }  // namespace
@@ -43,7 +48,7 @@ void TaskExecutorWorker::runTask(SubmittedTask& task) {
         task.finishWithoutRunning();
         return;
     }
-    nameCurrentThread(task.taskName());
+    nameCurrentThread(task.taskName(), threadName_);
     task.execute();
     if (task.hasStarted()) task.performCallback();
 }

@@ -63,23 +63,25 @@ class FifoPool {
     std::thread worker_;
 };
 
-// Counts completions; the producer side waits for a target count.
+// Counts completions; the producer side waits for a target count. The waiter is woken once,
+// when the target is reached, not at every completion: a wake-up per completion would make
+// whichever side finishes later pay a system call and a context switch per job.
 class Completions {
   public:
     void add() {
-        count_.fetch_add(1, std::memory_order_release);
-        count_.notify_all();
+        // Sequentially consistent on both sides: either this sees the waiter's target, or
+        // the waiter's next read of the count sees this completion.
+        if (count_.fetch_add(1) + 1 >= target_.load()) count_.notify_all();
     }
     void waitFor(long target) {
-        for (long seen = count_.load(std::memory_order_acquire); seen < target;
-             seen = count_.load(std::memory_order_acquire)) {
-            count_.wait(seen);
-        }
+        target_.store(target);
+        for (long seen = count_.load(); seen < target; seen = count_.load()) count_.wait(seen);
     }
     void reset() { count_.store(0); }
 
   private:
     std::atomic<long> count_{0};
+    std::atomic<long> target_{0};
 };
 
 std::shared_ptr<pc::TaskExecutorImpl> makeExecutor(bool noStarve) {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "TaskTestSupport.h"
 #include "ToolkitTestSupport.h"
@@ -165,6 +168,53 @@ TEST(TaskExecutor, IdleWhileTheOnlyTaskRuns) {
     EXPECT_EQ(handle->getState(), State::EXECUTING);
     gate.open();
     handle->waitForCompletion();
+}
+
+TEST(TaskExecutor, EverySleepingWorkerWakesForItsOwnSubmission) {
+    constexpr int kWorkers = 4;
+    auto executor = executorWith(kWorkers);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Long enough for every idle worker to have stopped watching and gone to sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Each task holds its worker until all have arrived: only if every submission woke a
+        // worker of its own do they all arrive.
+        Gate gate;
+        std::vector<std::shared_ptr<TaskHandle>> handles;
+        for (int i = 0; i < kWorkers; ++i) {
+            handles.push_back(executor->submitTask(
+                [&gate] {
+                    gate.pass();
+                    return Result::SUCCESS;
+                },
+                TaskPriority::MEDIUM, nullptr, "held"));
+        }
+        EXPECT_TRUE(gate.waitForArrivals(kWorkers));
+        gate.open();
+        for (const auto& handle : handles) handle->waitForCompletion();
+    }
+}
+
+TEST(TaskExecutor, FutureAskedForBeforeOrAfterTheEndBecomesReady) {
+    auto executor = executorWith(1);
+    Gate gate;
+    auto early = std::make_shared<SubmittedTask>(
+        [&gate] {
+            gate.pass();
+            return Result::SUCCESS;
+        },
+        TaskPriority::LOW, nullptr, "early");
+    auto late = std::make_shared<SubmittedTask>(succeed, TaskPriority::LOW, nullptr, "late");
+    auto earlyHandle = executor->addSubmittedTaskToQueue(early);
+    auto lateHandle = executor->addSubmittedTaskToQueue(late);
+    const std::shared_future<bool> before = early->getFuture();
+    ASSERT_TRUE(gate.waitForArrivals(1));
+    EXPECT_EQ(before.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    gate.open();
+    EXPECT_TRUE(before.get());
+    lateHandle->waitForCompletion();
+    EXPECT_EQ(late->getFuture().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(earlyHandle->getState(), State::DONE);
 }
 
 std::string threadName(pthread_t thread) {
