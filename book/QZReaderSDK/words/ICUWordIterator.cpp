@@ -39,20 +39,6 @@ bool joins(int previousType, int cls) {
            (cls == kSegmentPunctuation && previousType > kSegmentSpace);
 }
 
-std::string withoutSoftHyphens(std::string const& bytes) {
-    std::string kept;
-    kept.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) == 0xC2 && i + 1 < bytes.size() &&
-            static_cast<unsigned char>(bytes[i + 1]) == 0xAD) {
-            ++i;
-            continue;
-        }
-        kept.push_back(bytes[i]);
-    }
-    return kept;
-}
-
 std::shared_ptr<SharedUnicodeBuf> bufferOf(std::string const& bytes) {
     auto buffer = std::make_shared<SharedUnicodeBuf>();
     if (!bytes.empty()) {

@@ -31,16 +31,7 @@ std::unique_ptr<icu::BreakIterator> makeBreaker(char const* locale) {
 std::shared_ptr<SharedUnicodeBuf> wordBuffer(icu::UnicodeString const& word) {
     std::string bytes;
     word.toUTF8String(bytes);
-    std::string kept;
-    kept.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) == 0xC2 && i + 1 < bytes.size() &&
-            static_cast<unsigned char>(bytes[i + 1]) == 0xAD) {
-            ++i;
-            continue;
-        }
-        kept.push_back(bytes[i]);
-    }
+    std::string kept = withoutSoftHyphens(bytes);
     auto buffer = std::make_shared<SharedUnicodeBuf>();
     if (!kept.empty()) {
         buffer->appendText(reinterpret_cast<unsigned char const*>(kept.data()),
@@ -60,6 +51,20 @@ int ICustomWordSegmenter::getInstance(std::shared_ptr<ICustomWordSegmenter>& out
     if (int result = createWordSegmenter(locale, made); result != 0) return result;
     out = std::move(made);
     return 0;
+}
+
+std::string withoutSoftHyphens(std::string const& bytes) {
+    std::string kept;
+    kept.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) == 0xC2 && i + 1 < bytes.size() &&
+            static_cast<unsigned char>(bytes[i + 1]) == 0xAD) {
+            ++i;
+            continue;
+        }
+        kept.push_back(bytes[i]);
+    }
+    return kept;
 }
 
 int createWordSegmenter(char const* locale, std::shared_ptr<QZWordSegmenter>& out) {

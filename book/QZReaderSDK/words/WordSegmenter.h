@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,9 @@ class QZWordSegmenter : public ICustomWordSegmenter {
     std::unique_ptr<icu::BreakIterator> breaker_;
     int flags_ = 2;
 };
+
+// UTF-8 bytes with every soft hyphen (C2 AD) left out.
+std::string withoutSoftHyphens(std::string const& bytes);
 
 // Makes the concrete segmenter (for the word iterators); 17 when ICU cannot.
 int createWordSegmenter(char const* locale, std::shared_ptr<QZWordSegmenter>& out);
