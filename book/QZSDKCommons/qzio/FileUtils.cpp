@@ -94,7 +94,12 @@ void FileSystemUtils::splitCompletePath(char* directory, char* name, char const*
     if (path == nullptr || directory == nullptr || name == nullptr) return;
     char const* slash = std::strrchr(path, '/');
     std::size_t cut = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path);
-    if (cut > kPathBufferSize) return;
+    // The directory and its terminator must fit the buffer; a longer one gives nothing.
+    if (cut >= kPathBufferSize) {
+        directory[0] = '\0';
+        name[0] = '\0';
+        return;
+    }
     std::memcpy(directory, path, cut);
     directory[cut] = '\0';
     char const* rest = slash == nullptr ? path : slash + 1;

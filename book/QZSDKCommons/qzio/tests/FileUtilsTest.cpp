@@ -78,10 +78,20 @@ TEST(SplitCompletePath, OverlongNameIsCutAndTerminated) {
     std::memset(name, 'X', sizeof name);
     FileSystemUtils::splitCompletePath(directory, name, path.c_str());
     EXPECT_EQ(std::strlen(name), 2047u);
-    std::string deep = std::string(2100, 'd') + "/n";
-    std::strcpy(directory, "untouched");
-    FileSystemUtils::splitCompletePath(directory, name, deep.c_str());
-    EXPECT_STREQ(directory, "untouched");
+    // A directory that does not fit its buffer with its terminator gives nothing, and
+    // nothing is written past the buffer.
+    for (std::size_t length : {std::size_t{2100}, std::size_t{2048}}) {
+        std::string deep = std::string(length, 'd') + "/n";
+        char guarded[2048 + 16];
+        std::memset(guarded, 'X', sizeof guarded);
+        FileSystemUtils::splitCompletePath(guarded, name, deep.c_str());
+        EXPECT_STREQ(guarded, "") << length;
+        EXPECT_EQ(guarded[2048], 'X') << length;
+    }
+    std::string fits = std::string(2047, 'd') + "/n";
+    FileSystemUtils::splitCompletePath(directory, name, fits.c_str());
+    EXPECT_EQ(std::strlen(directory), 2047u);
+    EXPECT_STREQ(name, "n");
 }
 
 TEST(FilenameUtils, LeafAndParentIgnoreTrailingSeparatorsAndDots) {
