@@ -19,6 +19,14 @@
 
 namespace example {
 
+std::string textOf(qzds::SharedUnicodeBuf const& text) {
+    if (text.encoding() != qzds::UTF8)
+        return "(" + std::to_string(text.charLength()) + " characters)";
+    std::vector<unsigned char> bytes(text.byteLength());
+    int got = text.debugContentUTF8(bytes.data(), static_cast<int>(bytes.size()));
+    return std::string(bytes.begin(), bytes.begin() + (got > 0 ? got : 0));
+}
+
 namespace {
 
 std::string nameOf(qzsdk::IDigitalBook& book, qzsdk::SymbolID id) {
@@ -31,13 +39,8 @@ std::string textOf(qzds::ImmutableString const& text) {
     return text.cstring() ? std::string(text.cstring(), text.length()) : std::string();
 }
 
-std::string textOf(qzds::SharedUnicodeBuf const& text) {
-    if (text.encoding() != qzds::UTF8)
-        return "(" + std::to_string(text.charLength()) + " characters)";
-    std::vector<unsigned char> bytes(text.byteLength());
-    int got = text.debugContentUTF8(bytes.data(), static_cast<int>(bytes.size()));
-    return std::string(bytes.begin(), bytes.begin() + (got > 0 ? got : 0));
-}
+// The anonymous overload above would hide the one of the example namespace.
+using example::textOf;
 
 void printMetadata(qzsdk::IDigitalBook& book) {
     std::shared_ptr<qzsdk::IMetadata> metadata;

@@ -1,4 +1,7 @@
+// Walks a book in reading order, printing where each structure's first word stands.
 #include "book_walk.h"
+
+#include "book_content.h"
 
 #include <cstdio>
 #include <memory>
@@ -19,12 +22,6 @@
 namespace example {
 
 namespace {
-
-std::string utf8Of(qzds::SharedUnicodeBuf const& text) {
-    std::vector<unsigned char> bytes(text.byteLength() * 3 + 1);
-    int got = text.debugContentUTF8(bytes.data(), static_cast<int>(bytes.size()));
-    return std::string(bytes.begin(), bytes.begin() + (got > 0 ? got : 0));
-}
 
 std::string describe(qzsdk::IBookPositionInfo& positions, qzsdk::Position const& at) {
     std::string out = "(" + std::to_string(at.getElementID()) + ", " +
@@ -48,7 +45,7 @@ void printStructure(qzsdk::IBookContent& content, qzsdk::IBookPositionInfo& posi
     if (content.createICUWordIterator(structure, qzsdk::kPunctuationJoins, words) == 0 && words &&
         words->next(word) == 0 && word && word->getText(text) == 0 && text &&
         word->getStartPosition(start) == 0) {
-        std::printf(": first word \"%s\" at %s", utf8Of(*text).c_str(),
+        std::printf(": first word \"%s\" at %s", textOf(*text).c_str(),
                     describe(positions, start).c_str());
     }
     std::printf("\n");

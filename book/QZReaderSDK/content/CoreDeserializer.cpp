@@ -1,3 +1,4 @@
+// Reading core objects back from their Ion form.
 #include "content/CoreDeserializer.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Writing core objects in their Ion text form.
 #include "content/CoreSerializer.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Stripping auxiliary data and property namespaces from a database book.
 #include "dbwrite/BookStripper.h"
 
 #include <deque>

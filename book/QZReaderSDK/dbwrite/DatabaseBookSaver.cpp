@@ -1,3 +1,4 @@
+// Saving an edited database book into its database storage.
 #include "dbwrite/DatabaseBookSaver.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Counting and removing the fragments of a database book that nothing reaches.
 #include "dbwrite/GarbageCollector.h"
 
 #include <algorithm>

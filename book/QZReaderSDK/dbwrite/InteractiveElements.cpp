@@ -1,3 +1,4 @@
+// The interactive elements of a database book: creating, finding, saving and committing them.
 #include "dbwrite/InteractiveElements.h"
 
 #include <string_view>

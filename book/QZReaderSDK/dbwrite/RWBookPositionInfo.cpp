@@ -1,3 +1,4 @@
+// Positions, PIDs and locations of an editable (database) book.
 #include "dbwrite/RWBookPositionInfo.h"
 
 #include <algorithm>

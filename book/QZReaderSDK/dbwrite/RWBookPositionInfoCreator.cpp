@@ -1,3 +1,4 @@
+// Readers of an editable book's stored position data.
 #include "dbwrite/RWBookPositionInfoCreator.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Export of a database book to the text storage form with its media.
 #include "dbwrite/TextBookExport.h"
 
 #include <boost/filesystem/operations.hpp>

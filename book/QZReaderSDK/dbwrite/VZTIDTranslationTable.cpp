@@ -1,3 +1,4 @@
+// The object-id to element-id table of a book kept in a database storage.
 #include "dbwrite/VZTIDTranslationTable.h"
 
 #include "storage/IBookStorage.h"

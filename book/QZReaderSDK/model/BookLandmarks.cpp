@@ -1,3 +1,4 @@
+// The book's landmarks read from its navigation.
 #include "model/BookLandmarks.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Paragraphs of a structure's text: slicing, embedded objects, events and word boundaries.
 #include "model/Paragraph.h"
 
 #include <algorithm>

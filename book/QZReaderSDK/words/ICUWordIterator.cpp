@@ -39,15 +39,6 @@ bool joins(int previousType, int cls) {
            (cls == kSegmentPunctuation && previousType > kSegmentSpace);
 }
 
-std::shared_ptr<SharedUnicodeBuf> bufferOf(std::string const& bytes) {
-    auto buffer = std::make_shared<SharedUnicodeBuf>();
-    if (!bytes.empty()) {
-        buffer->appendText(reinterpret_cast<unsigned char const*>(bytes.data()),
-                           static_cast<unsigned>(bytes.size()));
-    }
-    return buffer;
-}
-
 std::string textOf(IWord const& word) {
     std::shared_ptr<qzds::SharedUnicodeBuf> text;
     if (word.getText(text) != 0 || !text || text->getRawData() == nullptr) return {};
@@ -79,7 +70,7 @@ struct WordDraft {
 };
 
 std::shared_ptr<IWord> finish(WordDraft&& draft) {
-    auto word = std::make_shared<Word>(bufferOf(draft.text));
+    auto word = std::make_shared<Word>(wordBufferOf(draft.text));
     word->setStart(draft.start);
     word->setEnd(draft.end);
     word->setPrecededBySpace(draft.precededBySpace);

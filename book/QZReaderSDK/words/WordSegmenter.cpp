@@ -31,13 +31,7 @@ std::unique_ptr<icu::BreakIterator> makeBreaker(char const* locale) {
 std::shared_ptr<SharedUnicodeBuf> wordBuffer(icu::UnicodeString const& word) {
     std::string bytes;
     word.toUTF8String(bytes);
-    std::string kept = withoutSoftHyphens(bytes);
-    auto buffer = std::make_shared<SharedUnicodeBuf>();
-    if (!kept.empty()) {
-        buffer->appendText(reinterpret_cast<unsigned char const*>(kept.data()),
-                           static_cast<unsigned>(kept.size()));
-    }
-    return buffer;
+    return wordBufferOf(withoutSoftHyphens(bytes));
 }
 
 }  // namespace
@@ -51,6 +45,15 @@ int ICustomWordSegmenter::getInstance(std::shared_ptr<ICustomWordSegmenter>& out
     if (int result = createWordSegmenter(locale, made); result != 0) return result;
     out = std::move(made);
     return 0;
+}
+
+std::shared_ptr<SharedUnicodeBuf> wordBufferOf(std::string const& bytes) {
+    auto buffer = std::make_shared<SharedUnicodeBuf>();
+    if (!bytes.empty()) {
+        buffer->appendText(reinterpret_cast<unsigned char const*>(bytes.data()),
+                           static_cast<unsigned>(bytes.size()));
+    }
+    return buffer;
 }
 
 std::string withoutSoftHyphens(std::string const& bytes) {

@@ -67,6 +67,8 @@ class QZWordSegmenter : public ICustomWordSegmenter {
 
 // UTF-8 bytes with every soft hyphen (C2 AD) left out.
 std::string withoutSoftHyphens(std::string const& bytes);
+// A word's buffer over UTF-8 bytes (empty for none).
+std::shared_ptr<SharedUnicodeBuf> wordBufferOf(std::string const& bytes);
 
 // Makes the concrete segmenter (for the word iterators); 17 when ICU cannot.
 int createWordSegmenter(char const* locale, std::shared_ptr<QZWordSegmenter>& out);

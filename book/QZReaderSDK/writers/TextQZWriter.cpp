@@ -1,3 +1,4 @@
+// The text storage writer that names content by element ids.
 #include "writers/TextQZWriter.h"
 
 #include "qzsdk/ISymbolTable.h"

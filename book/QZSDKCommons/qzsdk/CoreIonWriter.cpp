@@ -1,3 +1,4 @@
+// The Ion writer of core objects and their property values.
 #include "qzsdk/CoreIonWriter.h"
 
 #include <cstdint>

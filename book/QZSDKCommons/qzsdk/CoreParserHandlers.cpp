@@ -1,3 +1,4 @@
+// Parser handlers that read core objects' Ion form into property lists.
 #include "qzsdk/CoreParserHandlers.h"
 
 #include <climits>

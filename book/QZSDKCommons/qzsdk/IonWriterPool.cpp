@@ -1,3 +1,4 @@
+// The shared writer set-up of one storage and the book writers it makes.
 #include "qzsdk/IonWriterPool.h"
 
 #include "writers/QZCanonicalIonWriter.h"

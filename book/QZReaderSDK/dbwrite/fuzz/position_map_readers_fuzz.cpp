@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../tests/support/TestBookSupport.h"
+#include "../../fragments/tests/support/TestBook.h"
 #include "dbwrite/RWBookPositionInfo.h"
 #include "dbwrite/RWBookPositionInfoCreator.h"
 #include "qzio/InputStreams.h"

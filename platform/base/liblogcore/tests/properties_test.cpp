@@ -192,8 +192,12 @@ TEST_F(TwoProcesses, ChangeEachOthersLevelAndPersistentLevelsSurviveARestart) {
     const char* peer = "com.vexo33.logpeer";
     pid_t pid = sipc_testing::spawn(PLOG_TEST_PEER, {peer, kService, "p_debug3"});
 
-    // The helper changes this process's level...
-    for (int i = 0; i < 500 && mask != 0x8ffff000u; ++i) usleep(10 * 1000);
+    // The helper changes this process's level... (the level file is written after the mask)
+    for (int i = 0; i < 500 && (mask != 0x8ffff000u ||
+                                root_.read(root_.levelFile(kService)) != "8ffff000");
+         ++i) {
+        usleep(10 * 1000);
+    }
     EXPECT_EQ(mask, 0x8ffff000u);
     EXPECT_EQ(root_.read(root_.levelFile(kService)), "8ffff000");
     // ...and this process changes the helper's.

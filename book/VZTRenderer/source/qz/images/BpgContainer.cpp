@@ -1,3 +1,4 @@
+// Reading the BPG container and rebuilding its HEVC parameter sets.
 #include "qz/images/BpgContainer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The BPG decoder over our container reader and libde265.
 #include "qz/images/BpgDecoder.h"
 
 #include <libde265/de265.h>

@@ -1,3 +1,4 @@
+// The JPEG XR decoder over jxrlib, reading through stream callbacks.
 #include "qz/images/JxrDecoder.h"
 
 #include <JXRGlue.h>

@@ -1,3 +1,4 @@
+// The renderer's shared layout constants.
 #include "qz/tables/LayoutConstants.h"
 
 #include <algorithm>

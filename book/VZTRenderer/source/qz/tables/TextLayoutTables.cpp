@@ -1,3 +1,4 @@
+// The constant tables of the text layout.
 #include "qz/tables/TextLayoutTables.h"
 
 #include <unicode/uchar.h>

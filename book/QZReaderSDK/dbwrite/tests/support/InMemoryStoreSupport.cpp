@@ -1,2 +1,0 @@
-// See WholeBookSupport.cpp.
-#include "../../../export/tests/support/InMemoryDBStorage.cpp"

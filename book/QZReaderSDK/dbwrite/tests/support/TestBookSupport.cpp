@@ -1,2 +1,0 @@
-// The fragment tests' book and Ion fixtures, for the position map readers.
-#include "../../../fragments/tests/support/TestBook.cpp"

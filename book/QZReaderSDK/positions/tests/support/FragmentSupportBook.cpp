@@ -1,2 +1,0 @@
-// See FragmentSupport.cpp.
-#include "../../../fragments/tests/support/TestBook.cpp"
