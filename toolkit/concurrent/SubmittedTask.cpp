@@ -52,7 +52,8 @@ SubmittedTask::SubmittedTask(std::shared_ptr<Task> task, TaskPriority priority, 
 SubmittedTask::SubmittedTask(const Function& function, TaskPriority priority, Callback callback,
                              const char* name)
     : SubmittedTask(takeAgeIndex(), priority, std::move(callback)) {
-    task_ = std::make_shared<LambdaFunctionTask>(function, name);
+    ownWork_.emplace(function, name);
+    task_ = std::shared_ptr<Task>(std::shared_ptr<void>(), &*ownWork_);
 }
 
 SubmittedTask::~SubmittedTask() = default;
@@ -67,11 +68,9 @@ struct LinkedProxy : SubmittedTaskProxy {
     std::weak_ptr<SubmittedTask> link;
 };
 
-}  // namespace
-
-std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
-    const std::weak_ptr<SubmittedTask>& task) {
-    auto proxy = std::make_shared<LinkedProxy>();
+// Points the proxy's functions at its link, in place: they keep the link's address.
+void linkProxy(LinkedProxy& target, const std::weak_ptr<SubmittedTask>& task) {
+    LinkedProxy* proxy = &target;
     proxy->link = task;
     const std::weak_ptr<SubmittedTask>* link = &proxy->link;
     proxy->getState = [link]() {
@@ -94,7 +93,34 @@ std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
             live->waitForCompletion();
         }
     };
+}
+
+// A handle and the proxy it calls through, in one block. The handle's reference to the
+// proxy does not own it: both live and die with the block (the handle is destroyed first).
+struct HandleWithProxy {
+    explicit HandleWithProxy(const std::weak_ptr<SubmittedTask>& task)
+        : handle(linkedProxy(task), State::UNSCHEDULED, Result::PENDING) {}
+    // Links the proxy before the handle, which reads it as it is made.
+    std::shared_ptr<SubmittedTaskProxy> linkedProxy(const std::weak_ptr<SubmittedTask>& task) {
+        linkProxy(proxy, task);
+        return std::shared_ptr<SubmittedTaskProxy>(std::shared_ptr<void>(), &proxy);
+    }
+    LinkedProxy proxy;
+    TaskHandle handle;
+};
+
+}  // namespace
+
+std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
+    const std::weak_ptr<SubmittedTask>& task) {
+    auto proxy = std::make_shared<LinkedProxy>();
+    linkProxy(*proxy, task);
     return proxy;
+}
+
+std::shared_ptr<TaskHandle> SubmittedTask::makeHandle(const std::weak_ptr<SubmittedTask>& task) {
+    auto block = std::make_shared<HandleWithProxy>(task);
+    return std::shared_ptr<TaskHandle>(block, &block->handle);
 }
 
 void SubmittedTask::pushToHandle(bool pushState, bool pushResult) {
@@ -153,13 +179,11 @@ std::uint64_t SubmittedTask::rankEdits() {
 }
 
 Executable::State SubmittedTask::getState() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
+    return state_.load();
 }
 
 Executable::Result SubmittedTask::getResult() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return result_;
+    return result_.load();
 }
 
 bool SubmittedTask::isCancelled() const {
@@ -196,8 +220,7 @@ bool SubmittedTask::isFinishedResult(Result result) {
 }
 
 bool SubmittedTask::hasStarted() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
+    return started_.load();
 }
 
 Executable::Result SubmittedTask::execute() {
@@ -267,13 +290,21 @@ Executable::Result SubmittedTask::execute() {
 void SubmittedTask::performCallback() {
     if (!callback_) return;
     try {
-        callback_(task_);
+        callback_(sharedTask());
     } catch (const std::exception&) {
         handleAndLogUnknownException(std::current_exception(), false);
     } catch (...) {
         log::log(log::WARNING, "SubmittedTask::performCallback()",
                  "Caught unknown exception during running of '%s'.", printableName(taskName()));
     }
+}
+
+std::shared_ptr<Task> SubmittedTask::sharedTask() {
+    if (!ownWork_) return task_;
+    // Made outside a shared pointer the submission cannot be kept alive; the reference then
+    // holds only as long as the submission does.
+    const std::shared_ptr<SubmittedTask> self = weak_from_this().lock();
+    return self ? std::shared_ptr<Task>(self, &*ownWork_) : task_;
 }
 
 void SubmittedTask::handleAndLogUnknownException(std::exception_ptr exception, bool storeOnHandle) {

@@ -104,7 +104,7 @@ void SubmittedTasksQueue::updateRank(SubmittedTask& task) {
 
 std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<SubmittedTask> task) {
     if (!task || isClosed()) return nullptr;
-    auto handle = std::make_shared<TaskHandle>(SubmittedTask::provideProxy(task));
+    auto handle = SubmittedTask::makeHandle(task);
     task->setHandle(handle);
     {
         std::lock_guard<std::mutex> lock(mutex_);
