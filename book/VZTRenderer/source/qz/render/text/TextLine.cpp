@@ -1116,7 +1116,12 @@ uint32_t TextLine::getLinkColor(const RenderPropertyList& style,
     const auto list = linkStyle.getKind() == qzsdk::PropertyValue::kPropertyList
                           ? linkStyle.asPropertyList()
                           : nullptr;
-    if (!list) return fallback;
+    if (!list) {
+        // Without a link style the theme's own link colours apply.
+        const std::shared_ptr<IColorTheme> theme = style.getColorTheme();
+        if (!theme) return fallback;
+        return visited ? theme->getColor2() : theme->getColor3();
+    }
     const qzsdk::PropertyValue color = list->getProperty(qzsdk::qzSymbol("text_color"));
     if (!color.isNumber()) return fallback;
     return themed(style, opaque(colorValue(color, fallback)));

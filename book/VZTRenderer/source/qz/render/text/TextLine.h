@@ -103,7 +103,8 @@ class TextLine : public Container {
                                    qzsdk::PropertyName property);
     // The colour of a link run: fallback without link_to; else the text_color of the
     // link_visited_style or link_unvisited_style list, by whether the visited set (may be
-    // null: nothing visited) holds the target; fallback when that style gives none.
+    // null: nothing visited) holds the target; the theme's visited or unvisited link colour
+    // when the style is no list; fallback when neither gives one.
     static uint32_t getLinkColor(const RenderPropertyList& style,
                                  const std::set<int32_t>* visitedLinks, uint32_t fallback);
     // The same with the visited set of the document renderer (none: nothing visited); while

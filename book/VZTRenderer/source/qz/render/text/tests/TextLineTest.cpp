@@ -627,8 +627,13 @@ TEST_F(TextLineTest, LinkColoursFollowTheVisitedLinks) {
         list->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(color));
         return qzsdk::PropertyValue::fromPropertyList(list);
     };
+    // Without link styles the theme's link colours apply.
+    const auto ownTheme = s->getColorTheme();
     EXPECT_EQ(TextLine::getLinkColor(*s, kNothingVisited, 0xFF000001u),
-              0xFF000001u);  // no link style
+              ownTheme ? ownTheme->getColor3() : 0xFF000001u);
+    const std::set<int32_t> seven{7};
+    EXPECT_EQ(TextLine::getLinkColor(*s, &seven, 0xFF000001u),
+              ownTheme ? ownTheme->getColor2() : 0xFF000001u);
     s->setProperty(qzSymbol("link_visited_style"), linkStyle(0x800000), false);
     s->setProperty(qzSymbol("link_unvisited_style"), linkStyle(0x80000080u), false);
     const std::set<int32_t> visited{7};
@@ -806,6 +811,14 @@ TEST_F(TextLineTest, RunBackgroundImagesAreLoadedThroughTheDocumentsImageManager
     l->prepareBackground();
     ASSERT_EQ(l->runBackgrounds.size(), 2u);
     EXPECT_EQ(l->getRunBackground(1), nullptr);
+    EXPECT_EQ(l->getBackgroundFill(), nullptr);
+    // The paragraph's background image fills the line.
+    auto paragraphStyle = style();
+    paragraphStyle->setProperty(qzSymbol("background_image"), symbol(4321), false);
+    l->paragraph = std::make_shared<RenderParagraph>(nullptr, nullptr, paragraphStyle);
+    l->prepareBackground();
+    ASSERT_NE(l->getBackgroundFill(), nullptr);
+    EXPECT_FLOAT_EQ(l->getBackgroundFill()->getRect().width, l->getBackgroundSize(0).first);
 
     PageRenderer renderer;
     auto page = std::make_unique<RenderDocPage>(style());
