@@ -198,6 +198,13 @@ void applyObjectScriptStyle(TextLayout& layout, TextRun& run, SymbolID value) {
         ownStyle(run).setProperty(kBaselineStyle, PropertyValue::fromSymbol(value), false);
     }
     if (!layout.rootStyleNode) return;
+    // Formatting the run again (characters handed back) finds the node already there.
+    const InlineStyleNode* had = run.inlineStyleNode;
+    if (had != nullptr && had->boundary && had->start == static_cast<uint32_t>(run.firstChar) &&
+        had->end == static_cast<uint32_t>(run.lastChar) && had->style &&
+        symbolOf(had->style.get(), kBaselineStyle, 0) == value) {
+        return;
+    }
     std::shared_ptr<RenderPropertyList> node =
         layout.input != nullptr ? layout.input->createBookPropertyList(layout.frame) : nullptr;
     if (!node) node = std::make_shared<RenderPropertyList>(nullptr);

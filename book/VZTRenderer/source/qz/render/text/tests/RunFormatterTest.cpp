@@ -454,6 +454,14 @@ TEST_F(FormattingWithInputTest, ASuperscriptObjectLiftsItsRunAsANestedSpan) {
         }
         // The text before it stays outside the node.
         if (c.node) EXPECT_NE(layout.runs[0].inlineStyleNode, node);
+        // Formatted again when its characters come back, the run keeps its one node.
+        const size_t nodes = layout.rootStyleNode->children.size();
+        layout.refreshGlyphRange(run.firstGlyph, run.lastGlyph);
+        EXPECT_EQ(layout.rootStyleNode->children.size(), nodes) << c.own;
+        if (c.node) {
+            EXPECT_EQ(layout.runs[1].inlineStyleNode, node) << c.own;
+            EXPECT_TRUE(node->children.empty()) << c.own;
+        }
         layout.runs.clear();
     }
     input_.object = nullptr;
