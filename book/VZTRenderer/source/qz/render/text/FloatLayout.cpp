@@ -8,22 +8,16 @@
 
 namespace qz {
 
-namespace {
-constexpr qzsdk::SymbolID kFloat = qzsdk::qzSymbol("float");
-constexpr qzsdk::SymbolID kBreakInside = qzsdk::qzSymbol("break_inside");
-constexpr qzsdk::SymbolID kAuto = qzsdk::qzSymbol("auto");
-}  // namespace
-
 uint32_t FloatLayout::floatFlags(const qzsdk::__PropertyList& list) {
-    const qzsdk::PropertyValue v = list.getProperty(kFloat);
+    const qzsdk::PropertyValue v = list.getProperty(qzsdk::qzSymbol("float"));
     if (!v.isInteger()) return 0;
     return v.asUnsignedInt();
 }
 
 bool FloatLayout::isBreakableFloat(const qzsdk::__PropertyList& list) {
     if (floatFlags(list) == 0) return false;
-    const qzsdk::PropertyValue inside = list.getProperty(kBreakInside);
-    return inside.isSymbol() && inside.getPayload() == kAuto;
+    const qzsdk::PropertyValue inside = list.getProperty(qzsdk::qzSymbol("break_inside"));
+    return inside.isSymbol() && inside.getPayload() == qzsdk::qzSymbol("auto");
 }
 
 bool FloatLayout::isBreakableFloat(const RenderPropertyList& style) {
