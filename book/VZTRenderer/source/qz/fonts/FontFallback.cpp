@@ -90,6 +90,40 @@ FontMatch FontFallback::getFontForText(const std::vector<uint32_t>& codePoints, 
     return getFont(codePoints, kScriptCommon, kAnyLanguage, traits);
 }
 
+FontMatch FontFallback::getFontForText(const std::vector<uint32_t>& codePoints, Lang lang,
+                                       ScriptCode script, const FontTraits& traits,
+                                       const IFont* hint) {
+    FontMatch m = getFontForText(codePoints, lang, script, traits);
+    if (m.found() || hint == nullptr) return m;
+    return getFontNearFace(codePoints, lang, *hint);
+}
+
+FontMatch FontFallback::getFontNearFace(const std::vector<uint32_t>& codePoints, Lang lang,
+                                        const IFont& hint) {
+    if (codePoints.empty()) return {};
+    const FontTraits traits = hint.getTraits();
+    const auto covers = covering(codePoints);
+    if (const char* family = hint.getFamilyName().cstring(); family != nullptr && *family) {
+        FontMatch own = FontAccess::getFont(family, traits, 0);
+        if (own.found() && covers(*own.font)) return own;
+    }
+    // The hint's own generic kind first, then the others in their order.
+    std::vector<FontGeneric> kinds;
+    if (traits.generic >= kGenericSerif && traits.generic < kGenericNone) {
+        kinds.push_back(FontGeneric(traits.generic));
+    }
+    for (FontGeneric g : {kGenericSerif, kGenericSansSerif, kGenericMonospace}) {
+        if (kinds.empty() || kinds.front() != g) kinds.push_back(g);
+    }
+    for (FontGeneric g : kinds) {
+        for (Lang l : {lang, kAnyLanguage}) {
+            FontMatch m = rankedSearch(getGenericFamilies(g, l), traits, covers);
+            if (m.found()) return m;
+        }
+    }
+    return {};
+}
+
 FontMatch FontFallback::getFontForCodePoint(uint32_t codePoint, Lang lang,
                                             const FontTraits& traits) {
     UErrorCode status = U_ZERO_ERROR;

@@ -36,15 +36,21 @@ struct FontFallback {
     // the registry's best face of every listed family and keeps the one nearest to the
     // traits; the coverage forms accept only faces that show every code point given.
     static FontMatch getFont(ScriptCode script, Lang lang, const FontTraits& traits);
-    static FontMatch getFont(const std::vector<uint32_t>& codePoints, ScriptCode script,
-                             Lang lang, const FontTraits& traits);
+    static FontMatch getFont(const std::vector<uint32_t>& codePoints, ScriptCode script, Lang lang,
+                             const FontTraits& traits);
     static FontMatch getFont(const std::vector<uint32_t>& codePoints, FallbackGroup group,
                              Lang lang, const FontTraits& traits);
     static FontMatch getFontForScript(Lang lang, ScriptCode script, const FontTraits& traits);
     static FontMatch getFontForText(const std::vector<uint32_t>& codePoints, Lang lang,
                                     ScriptCode script, const FontTraits& traits);
-    static FontMatch getFontForCodePoint(uint32_t codePoint, Lang lang,
-                                         const FontTraits& traits);
+    // The same search, then a second one led by the face the text was set in: that face's
+    // family at the face's traits when it shows every code point, then the families of the
+    // face's generic kind (language, then any language), nearest to the face's traits.
+    static FontMatch getFontForText(const std::vector<uint32_t>& codePoints, Lang lang,
+                                    ScriptCode script, const FontTraits& traits, const IFont* hint);
+    static FontMatch getFontNearFace(const std::vector<uint32_t>& codePoints, Lang lang,
+                                     const IFont& hint);
+    static FontMatch getFontForCodePoint(uint32_t codePoint, Lang lang, const FontTraits& traits);
     static FontMatch getFontForCodePoint(uint32_t codePoint, Lang lang, ScriptCode script,
                                          const FontTraits& traits);
     static FontMatch getGenericFont(FontGeneric generic, Lang lang, const FontTraits& traits);

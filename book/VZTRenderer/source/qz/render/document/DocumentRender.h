@@ -3,7 +3,9 @@
 // settings, and the image manager of its document.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <set>
 
 namespace qz {
 
@@ -24,6 +26,11 @@ class DocumentRender {
     virtual const ExperienceSettings* getExperienceSettings() const = 0;
     // The image manager of the document being shown; empty while there is none.
     virtual std::shared_ptr<ImageManager> getImageManager() const = 0;
+    // The link targets visited in the document shown; null while none are kept.
+    virtual const std::set<int32_t>* getVisitedLinks() const { return nullptr; }
+    // The option bits of the interaction state (8: hit tests and ranges take whole units);
+    // 0 without an interaction state.
+    virtual uint32_t getInteractionOptions() const { return 0; }
 };
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace qz {
 
@@ -46,11 +47,20 @@ class RenderDocSection {
         baseProperties_ = std::move(list);
     }
 
+    // Whether the section's document declares the content feature (such as "nested_span")
+    // enabled; a section without a document declares none.
+    virtual bool isDocumentFeatureEnabled(std::string_view key) const {
+        (void)key;
+        return false;
+    }
+
     // The content width and height of the section's pages.
     void setContentExtent(float width, float height) {
         contentWidth_ = width;
         contentHeight_ = height;
     }
+    float getContentWidth() const { return contentWidth_; }
+    float getContentHeight() const { return contentHeight_; }
     // 0.33 × the lesser of height and width, the width first divided by the column count for
     // 2 to 10 columns; no limit while the extent is unknown.
     virtual float getThirdOfContentExtent(int columns) const {

@@ -45,6 +45,18 @@ void setLogLevel(int level) {
     }
 }
 
+namespace {
+std::atomic<uint32_t> gDebugFlags{0};
+}  // namespace
+
+bool isDebugFlagEnabled(uint32_t bits) {
+    return (gDebugFlags.load(std::memory_order_relaxed) & bits) != 0;
+}
+
+void setDebugFlags(uint32_t flags) {
+    gDebugFlags.store(flags, std::memory_order_relaxed);
+}
+
 void logError(const char* text) {
     if (!isLogLevelEnabled(kErrorLevel)) return;
     std::printf("%s%s\n", kErrorPrefix, text);

@@ -43,6 +43,11 @@ bool isLogLevelEnabled(int level);
 // Stores the level only when it lies in 0 to 6.
 void setLogLevel(int level);
 
+// The process-wide debug-flag word: whether any of the bits is set (32 selects the text
+// wrapper's layer drawing, 256 the link debug colours); and setting the word.
+bool isDebugFlagEnabled(uint32_t bits);
+void setDebugFlags(uint32_t flags);
+
 // Writes "QZ-ERROR:   " and the text as one line on standard output when level 2 is enabled.
 void logError(const char* text);
 // printf-style; the format ends without a newline, which is added.

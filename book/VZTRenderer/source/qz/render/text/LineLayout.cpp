@@ -8,6 +8,7 @@
 
 #include "qz/fonts/Font.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/RenderDocSection.h"
 #include "qz/render/text/TextSymbols.h"
 
 namespace qz {
@@ -250,6 +251,10 @@ void assignMetrics(LineMetrics& target, const LineMetrics& other) {
     target = other;
     target.ownerData[0] = kept[0];
     target.ownerData[1] = kept[1];
+}
+
+bool nestedSpanEnabled(const RenderDocSection* context) {
+    return context == nullptr || context->isDocumentFeatureEnabled("nested_span");
 }
 
 float baselineOffset(const LineMetrics& metrics) {

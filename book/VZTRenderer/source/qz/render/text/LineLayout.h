@@ -17,6 +17,7 @@ class FontInstance;
 
 namespace qz {
 
+class RenderDocSection;
 class RenderPropertyList;
 
 // How a group of characters maps onto glyph clusters.
@@ -94,6 +95,9 @@ void mergeMetrics(LineMetrics& target, const LineMetrics& other);
 void assignMetrics(LineMetrics& target, const LineMetrics& other);
 // How far the baseline lies above the bottom of the metrics' box (centred in vertical mode).
 float baselineOffset(const LineMetrics& metrics);
+// Whether nested spans decorate and shift as a tree: true without a render context, else
+// when the context's document enables the "nested_span" content feature.
+bool nestedSpanEnabled(const RenderDocSection* context);
 // Applies a baseline_style anchor to the metrics against a reference record (the record
 // itself, the paragraph's metrics or the paragraph's default metrics); side is the logical
 // side the text runs along.

@@ -13,9 +13,11 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RendererProperties.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextContainerKinds.h"
@@ -189,8 +191,10 @@ void RenderParagraph::readSettings(uint32_t a) {
     computeBlockMetrics();
     isTitle = titleTest();
     resolveAlignment();
-    if (options_.autoKeepLines && isTitle && !style.getProperty(kKeepLinesTogether).isNumber()) {
-        applyKeepTogetherDefaults(*properties_, true);
+    // Titles, and floats whose text may break across pages, keep their lines together.
+    if (options_.autoKeepLines && (isTitle || FloatLayout::isBreakableFloat(*properties_)) &&
+        !style.getProperty(kKeepLinesTogether).isNumber()) {
+        applyKeepTogetherDefaults(*properties_, isTitle);
     }
     layoutFlags = computeKeepFlags(*properties_);
     // At least the drop cap's lines take the first-line treatment.
@@ -452,7 +456,6 @@ void RenderParagraph::attachInlineObjects(text::TextFrame* frame) {
 Container* RenderParagraph::initializeInlineObject(
     LayoutState* layoutState, uint32_t key, float baselineOffset,
     const std::shared_ptr<RenderPropertyList>& runStyle, bool& annotated) {
-    (void)baselineOffset;
     InlineObjectRecord* record = adapter_.findInlineObject(key);
     if (!record || !record->structure) {
         std::fprintf(stderr, "QZ-ERROR:   Inline object not found\n");
@@ -464,8 +467,14 @@ Container* RenderParagraph::initializeInlineObject(
                      "in the current code path.\n");
         return record->container.get();
     }
-    const float availableWidth = frame_ ? frame_->getColumnsTotalWidth() : FLT_MAX;
-    const float availableHeight = frame_ ? frame_->getContentRect().height : FLT_MAX;
+    // Without a frame the page content size that the layout state knows bounds the object.
+    const bool stateSize = !frame_ && layoutState != nullptr && layoutState->knowsContentSize();
+    const float availableWidth = frame_      ? frame_->getColumnsTotalWidth()
+                                 : stateSize ? layoutState->getContentWidth()
+                                             : FLT_MAX;
+    const float availableHeight = frame_      ? frame_->getContentRect().height
+                                  : stateSize ? layoutState->getContentHeight()
+                                              : FLT_MAX;
     const auto& structureProperties = record->structure->getPropertyList();
     float width = availableWidth;
     if (structureProperties) {
@@ -477,22 +486,34 @@ Container* RenderParagraph::initializeInlineObject(
     if (width < 0.001f) return nullptr;
     annotated = record->annotated;
     if (record->annotated || !properties_->getProperties() ||
-        !properties_->getProperties()->getBook() || !frame_) {
+        !properties_->getProperties()->getBook()) {
         return nullptr;
     }
     const float spacing = spaceBefore + spaceAfter;
     const float w = availableWidth - leftIndent - rightIndent - (key == 0 ? textIndent : 0);
     const bool horizontal = symbolOf(properties_->getProperty(kWritingMode)) == 0 ||
                             symbolOf(properties_->getProperty(kWritingMode)) == kHorizontalTb;
-    const float page = horizontal ? frame_->getPageContentHeight() : frame_->getPageContentWidth();
+    float page = FLT_MAX;
+    if (frame_) {
+        page = horizontal ? frame_->getPageContentHeight() : frame_->getPageContentWidth();
+    } else if (const RenderDocSection* runSection =
+                   runStyle ? runStyle->getRenderContext() : nullptr) {
+        page = horizontal ? runSection->getContentHeight() : runSection->getContentWidth();
+    }
     const float h = page - spacing;
     const text::SizeLimits limits = {text::SizeLimit{w, availableHeight - spacing},
                                      text::SizeLimit{w, h}, text::SizeLimit{availableWidth, h}};
-    LayoutResult result;
-    Container* created = frame_->createInlineObjectContainer(layoutState, record->structure, record,
-                                                             limits, 0, result);
-    record->container.reset(created);
-    return created;
+    record->style = runStyle;
+    if (frame_) {
+        LayoutResult result;
+        record->container.reset(frame_->createInlineObjectContainer(layoutState, record->structure,
+                                                                    record, limits, 0, result));
+    } else if (layoutState != nullptr) {
+        record->container = layoutState->buildInlineObjectContainer(record->structure, runStyle,
+                                                                    limits, baselineOffset, record);
+        if (record->container) record->container->applyProperties(nullptr, nullptr);
+    }
+    return record->container.get();
 }
 
 bool RenderParagraph::releaseInlineObject(uint32_t key, std::unique_ptr<Container>& out) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "model/Structure.h"
 #include "qz/fonts/Font.h"
 #include "qz/fonts/RunFontInfo.h"
 #include "qz/fonts/ShapingData.h"
@@ -26,7 +27,9 @@
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextShaper.h"
+#include "qz/render/text/TextSymbols.h"
 #include "qz/render/tree/Container.h"
+#include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {
@@ -140,15 +143,101 @@ void compressPunctuation(TextLayout& layout, TextRun& run, float em) {
     }
 }
 
+// The shift and baseline style an object takes: those of the element the paragraph keeps for
+// it when the object follows the text, else the object's own.
+struct ObjectBaseline {
+    PropertyValue shift;
+    SymbolID style = 0;
+};
+
+ObjectBaseline objectBaselineOf(TextLayout& layout, int32_t k,
+                                const RenderPropertyList* objectStyle, bool aligned) {
+    ObjectBaseline out;
+    if (aligned) {
+        const InlineObjectRecord* record =
+            layout.input != nullptr ? layout.input->findInlineObject(static_cast<uint32_t>(k))
+                                    : nullptr;
+        const qzsdk::__PropertyList* element = record != nullptr && record->structure
+                                                   ? record->structure->getPropertyList().get()
+                                                   : nullptr;
+        out.shift = element != nullptr ? element->getProperty(kBaselineShift) : PropertyValue();
+        out.style =
+            element != nullptr ? symbolOr(element->getProperty(kBaselineStyle), kNormal) : kNormal;
+    } else if (objectStyle != nullptr) {
+        out.shift = objectStyle->getProperty(kBaselineShift);
+        out.style = symbolOf(objectStyle, kBaselineStyle, kNull);
+    } else {
+        out.style = kNull;
+    }
+    return out;
+}
+
+float measuredShift(const PropertyValue& shift, const RenderPropertyList* style) {
+    if (style == nullptr || shift.isUnset() || shift.asFloat() == 0.0f) return 0.0f;
+    return asMeasure(shift, MeasureContext(style, style->getFontInfo().getLineHeight()));
+}
+
+// The ascent carried over the runs before the run, as the runs' baseline shifts were computed.
+float ascentCarriedTo(const TextLayout& layout, const TextRun& run) {
+    const uint32_t dropCapLines = layout.input != nullptr ? layout.input->getDropCapLines() : 0;
+    float carried = 0;
+    for (const TextRun& before : layout.runs) {
+        if (&before == &run) break;
+        carried = layout.carriedAscent(before, dropCapLines, carried);
+    }
+    return carried;
+}
+
+// A superscript or subscript object lifts or lowers its run as a nested span would: the run
+// takes the style, a node of its own in the inline style tree and the shift that node gives.
+void applyObjectScriptStyle(TextLayout& layout, TextRun& run, SymbolID value) {
+    const SymbolID own = symbolOf(run.style.get(), kBaselineStyle, kNormal);
+    const RenderDocSection* context = layout.style ? layout.style->getRenderContext() : nullptr;
+    if (own != kNormal && !nestedSpanEnabled(context)) return;
+    if (own == kNormal || isScriptStyle(own)) {
+        ownStyle(run).setProperty(kBaselineStyle, PropertyValue::fromSymbol(value), false);
+    }
+    if (!layout.rootStyleNode) return;
+    // Formatting the run again (characters handed back) finds the node already there.
+    const InlineStyleNode* had = run.inlineStyleNode;
+    if (had != nullptr && had->boundary && had->start == static_cast<uint32_t>(run.firstChar) &&
+        had->end == static_cast<uint32_t>(run.lastChar) && had->style &&
+        symbolOf(had->style.get(), kBaselineStyle, 0) == value) {
+        return;
+    }
+    std::shared_ptr<RenderPropertyList> node =
+        layout.input != nullptr ? layout.input->createBookPropertyList(layout.frame) : nullptr;
+    if (!node) node = std::make_shared<RenderPropertyList>(nullptr);
+    node->setProperty(kBaselineStyle, PropertyValue::fromSymbol(value), false);
+    layout.rootStyleNode->insert(static_cast<uint32_t>(run.firstChar),
+                                 static_cast<uint32_t>(run.lastChar), node, true, false);
+    run.inlineStyleNode = layout.rootStyleNode->findNodeForRun(run, true);
+    run.computeBaselineStyleShift(ascentCarriedTo(layout, run));
+}
+
+// How far the object reaches below the baseline: the descent of the line metrics when the
+// run draws a line under it or is a link, or when both sit on the normal or subscript baseline.
+float objectDescent(const TextRun& run, SymbolID objectBaseline, const LineMetrics& metrics) {
+    const RenderPropertyList* style = run.style.get();
+    const bool underlined = symbolOf(style, textsym::kUnderline, textsym::kNone) != textsym::kNone;
+    const bool link = style != nullptr && !style->getProperty(textsym::kLinkTo).isUnset();
+    const auto lowOrNormal = [](SymbolID s) { return s == kNormal || s == kSubscript; };
+    if (underlined || link ||
+        (lowOrNormal(symbolOf(style, kBaselineStyle, kNull)) && lowOrNormal(objectBaseline))) {
+        return -baselineOffset(metrics);
+    }
+    return 0.0f;
+}
+
 // The glyph of an object replacement character takes the size of the object that the input
 // paragraph lays out for it.
 void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntry& glyph) {
     UnicodeEntry& entry = (*layout.characters)[static_cast<size_t>(k)];
     bool annotated = false;
     Container* object = nullptr;
+    LineMetrics metrics;
     if (layout.input != nullptr) {
         const auto runStyle = std::const_pointer_cast<RenderPropertyList>(run.style);
-        LineMetrics metrics;
         layout.lineMetrics->collect(k, k, metrics, false);
         object = layout.input->initializeInlineObject(layout.layoutState.lock().get(),
                                                       static_cast<uint32_t>(k),
@@ -162,39 +251,33 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
         if (!annotated) std::printf("QZ-ERROR:   Embedded object not found in formatRun\n");
         return;
     }
-    if (object->getContentType() == kTextContentType) entry.flags |= kTextContainerObject;
+    const bool textObject = object->getContentType() == kTextContentType;
+    if (textObject) entry.flags |= kTextContainerObject;
     const RenderPropertyList* objectStyle = object->getPropertyList().get();
     const bool horizontal = !layout.typography || !layout.typography->vertical;
     const bool aligned = horizontal && objectStyle != nullptr &&
                          objectStyle->getProperty(kFloat).isUnset() &&
                          symbolOf(objectStyle, kWritingMode, kHorizontalTb) == kHorizontalTb;
     run.objectAlignedWithText = aligned ? 1 : 0;
-    const SymbolID objectBaseline =
-        symbolOf(objectStyle, kBaselineStyle, aligned ? kNormal : kNull);
-    if (objectStyle != nullptr) {
-        const PropertyValue shift = objectStyle->getProperty(kBaselineShift);
-        if (!shift.isUnset() && shift.asFloat() != 0.0f) {
-            const MeasureContext context(objectStyle, objectStyle->getFontInfo().getLineHeight());
-            const float raise = asMeasure(shift, context);
-            run.raise = aligned ? run.raise + raise : raise;
-        }
-    }
-    run.baselineStyle = objectBaseline;
-    if (objectBaseline == kTop || objectBaseline == kBottom) {
-        ownStyle(run).setProperty(kBaselineStyle, PropertyValue::fromSymbol(objectBaseline), false);
-    } else if (isScriptStyle(objectBaseline) && object->getContentType() != kTextContentType) {
-        const SymbolID own = symbolOf(run.style.get(), kBaselineStyle, kNormal);
-        if (own == kNormal || isScriptStyle(own)) {
-            ownStyle(run).setProperty(kBaselineStyle, PropertyValue::fromSymbol(objectBaseline),
-                                      false);
-        }
+    const ObjectBaseline baseline = objectBaselineOf(layout, k, objectStyle, aligned);
+    run.raise = measuredShift(baseline.shift, objectStyle) + (aligned ? run.raise : 0.0f);
+    run.baselineStyle = baseline.style;
+
+    const SymbolID objectValue = symbolOf(objectStyle, kBaselineStyle, 0);
+    if (objectValue == kTop || objectValue == kBottom) {
+        ownStyle(run).setProperty(kBaselineStyle, PropertyValue::fromSymbol(objectValue), false);
+    } else if (isScriptStyle(objectValue) && !textObject) {
+        applyObjectScriptStyle(layout, run, objectValue);
     }
     const Rectangle margin = object->getMarginRect();
     run.objectHeight = margin.height;
     glyph.advance = glyph.naturalAdvance = glyph.cellEnd = annotated ? 0.0f : margin.width;
+    const float d = objectDescent(run, baseline.style, metrics);
     run.objectBaseline = layout.embeddedBaseline(object, run);
-    layout.lineMetrics->setAt(k, objectBaseline, margin.height,
-                              std::min(run.raise, -run.objectBaseline), annotated ? 1 : 2);
+    const float runShift = measuredShift(
+        run.style ? run.style->getProperty(kBaselineShift) : PropertyValue(), run.style.get());
+    layout.lineMetrics->setAt(k, baseline.style, margin.height - d + runShift,
+                              std::min(run.raise, d - run.objectBaseline), annotated ? 1 : 2);
 }
 
 void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& font) {
@@ -294,8 +377,8 @@ void TextLayout::addDropCapNode(uint32_t dropCapChars, const DropCapScale& scale
     if (firstLineStyle && !target->children.empty() && target->children.front()->isFirstLineStyle) {
         target = target->children.front().get();
     }
-    target->addDropCapNode(dropCapChars - 1, scale.scale, scale.marginProperty,
-                           scale.marginValue, savedStyle ? savedStyle : style);
+    target->addDropCapNode(dropCapChars - 1, scale.scale, scale.marginProperty, scale.marginValue,
+                           savedStyle ? savedStyle : style);
 }
 
 void splitAtHardLineBreaks(TextLayout& layout) {

@@ -230,8 +230,9 @@ void TextLayout::fallbackRun(RunIterator& run, MissingGlyphReport& report, int32
             for (int32_t k = c; k <= unitLast; ++k) {
                 codePoints.push_back(chars[static_cast<size_t>(k)].codePoint);
             }
-            unitFont = instanceOf(
-                fontaccess::FontFallback::getFontForText(codePoints, lang, script, traits), *font);
+            unitFont = instanceOf(fontaccess::FontFallback::getFontForText(codePoints, lang, script,
+                                                                           traits, font->getFont()),
+                                  *font);
             if (!segmentFont) {
                 segmentFont = unitFont;
                 l = c;

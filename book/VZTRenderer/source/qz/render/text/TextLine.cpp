@@ -13,18 +13,50 @@
 #include "qz/fonts/Font.h"
 #include "qz/fonts/RunFontInfo.h"
 #include "qz/graphics/ColorTheme.h"
+#include "qz/render/content/ImageManager.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/SectionSettings.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextSymbols.h"
 
 namespace qz {
+
+namespace {
+
+// The document renderer of the page the container is on, else the one its parents reach.
+const DocumentRender* rendererOf(const Container& container) {
+    const Container* page = container.getPageRoot();
+    return page != nullptr ? page->getDocumentRender() : container.getDocumentRender();
+}
+
+// Whether the renderer's interaction state asks hit tests and ranges for whole units.
+bool wholeUnitsAsked(const Container& container) {
+    constexpr uint32_t kWholeUnitsOption = 8;
+    const DocumentRender* renderer = rendererOf(container);
+    return renderer != nullptr && (renderer->getInteractionOptions() & kWholeUnitsOption) != 0;
+}
+
+// Whether range rectangles take the line's ink box, trimmed by half the space above the cap
+// height, instead of the extents of the runs they cover.
+bool inkBoxRanges(const Container& container) {
+    if (rendererOf(container) == nullptr) return false;
+    const auto context = container.getViewportContext();
+    return context && context->layoutSettings && context->layoutSettings->isFeatureEnabled();
+}
+
+}  // namespace
 
 TextLine::TextLine(std::shared_ptr<const RenderPropertyList> style) : Container(std::move(style)) {}
 
@@ -580,7 +612,7 @@ int32_t TextLine::hitTestCharacter(const Point& point, bool wholeUnits) const {
 }
 
 bool TextLine::hitTestPoint(const Point& point, qzsdk::Position& out) const {
-    const int32_t c = hitTestCharacter(point, false);
+    const int32_t c = hitTestCharacter(point, wholeUnitsAsked(*this));
     if (c < 0) return false;
     out = positionOf(c);
     return true;
@@ -655,6 +687,11 @@ std::pair<float, float> TextLine::measureRange(int32_t first, int32_t last,
 }
 
 void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
+                                std::vector<Rectangle>& out) const {
+    getRectsForRange(startOffset, endOffset, out, wholeUnitsAsked(*this));
+}
+
+void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
                                 std::vector<Rectangle>& out, bool wholeUnits) const {
     if (runs.empty()) return;
     const uint32_t f = paragraphStartOffset;
@@ -700,6 +737,16 @@ void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
     }
     if (kept.empty()) return;
     if (pastEnd) extendToLineEnd(kept.back());
+    if (inkBoxRanges(*this)) {
+        const float e = baselineMode != 1 && capHeight > 0 ? (inkAscent - capHeight) * 0.5f : 0.0f;
+        for (Rectangle& rect : kept) {
+            rect.y = getInkTop() + e;
+            rect.height = inkAscent - inkDescent - e;
+        }
+        applyTallLineRule(kept);
+        out.insert(out.end(), kept.begin(), kept.end());
+        return;
+    }
     // The vertical extent of the runs taken.
     const float h = getHeight();
     float top = FLT_MAX;
@@ -725,7 +772,39 @@ void TextLine::getRectsForRange(uint32_t startOffset, uint32_t endOffset,
             rect.y = top;
             rect.height = bottom - top;
         }
-        out.push_back(rect);
+    }
+    applyTallLineRule(kept);
+    out.insert(out.end(), kept.begin(), kept.end());
+}
+
+void TextLine::applyTallLineRule(std::vector<Rectangle>& rects) const {
+    const TextLayout* layout = paragraph ? paragraph->layout() : nullptr;
+    if (layout == nullptr || !layout->lineMetrics || rects.empty()) return;
+    LineMetrics merged;
+    layout->lineMetrics->collect(static_cast<int32_t>(firstChar), static_cast<int32_t>(lastChar),
+                                 merged, true);
+    const float b = merged.lineHeight;
+    const float h = getHeight();
+    if (!(b > 0) || !(h > 1.66f * b)) return;
+    float t = 0;
+    if (isCentral()) {
+        t = getDescent() - 0.5f * b;
+    } else {
+        const float y = getBaselinePosition(0);
+        const float textTop = y - merged.ascent;
+        const float depth = y - merged.descent;
+        const float below = h - textTop;
+        if (below > depth && depth - b < 0.001f) {
+            t = 0;
+        } else if (below - b < 0.001f) {
+            t = h - b;
+        } else {
+            t = (textTop + depth) * 0.5f - 0.5f * b;
+        }
+    }
+    for (Rectangle& rect : rects) {
+        rect.y = t;
+        rect.height = b;
     }
 }
 
@@ -876,32 +955,76 @@ std::pair<float, float> TextLine::getBackgroundSize(qzsdk::SymbolID origin) cons
     return {width, inkAscent - inkDescent};
 }
 
+namespace {
+
+// The loader of the book image resource a value names, made through the image manager of the
+// container's document renderer; none without a resource or a manager.
+std::shared_ptr<VariableQualityImage> imageLoaderFor(const Container& container,
+                                                     const qzsdk::PropertyValue& value) {
+    if (!(value.isSymbol() || value.isParameter()) || value.asUnsignedInt() == 0) return nullptr;
+    const DocumentRender* renderer = rendererOf(container);
+    std::shared_ptr<ImageManager> manager = renderer ? renderer->getImageManager() : nullptr;
+    if (!manager) return nullptr;
+    const qzsdk::SymbolID resource = value.asUnsignedInt();
+    const qzsdk::SymbolID format = manager->getResourceFormat(resource);
+    return std::make_shared<VariableQualityImage>(std::move(manager), resource, format,
+                                                  container.isAccessibleToSelection(), 1.0);
+}
+
+}  // namespace
+
 void TextLine::prepareBackground() {
+    using qzsdk::qzSymbol;
+    const auto& own = getPropertyList();
+    qzsdk::SymbolID origin = qzSymbol("padding_bounds");
+    if (own) {
+        const qzsdk::PropertyValue v = own->getProperty(qzSymbol("background_origin"));
+        if (v.isSymbol()) origin = v.getPayload();
+    }
+    const RenderPropertyList* paragraphStyle =
+        paragraph && paragraph->properties() ? paragraph->properties().get() : nullptr;
+    auto lineFill = std::make_unique<BackgroundImageFill>();
+    if (paragraphStyle != nullptr && lineFill->resolve(getBackgroundSize(origin), paragraphStyle,
+                                                       getOrientation(), false, origin)) {
+        setBackgroundFill(std::move(lineFill));
+    }
     // Readers index the list by run: it is rebuilt, never appended to.
     runBackgrounds.clear();
     for (const TextRun& run : runs) {
         std::unique_ptr<RunBackground> entry;
         const Rectangle rect = getRunRectInLine(run);
         BackgroundImageFill fill;
-        const qzsdk::PropertyValue image =
-            run.style ? run.style->getProperty(runsym::kTextBackgroundImage)
-                      : qzsdk::PropertyValue::Unset;
-        if (run.style && image.isString() &&
-            fill.resolve({rect.width, rect.height}, run.style.get(), run.quarterTurns, true,
-                         runsym::kNull)) {
-            entry = std::make_unique<RunBackground>();
-            const auto& list = run.style->getProperties();
-            const qzds::ImmutableString name =
-                image.asString(list ? list->getStringTable() : nullptr);
-            if (name.cstring() != nullptr) entry->resource = name.cstring();
-            entry->fill = fill;
+        if (run.style && fill.resolve({rect.width, rect.height}, run.style.get(), run.quarterTurns,
+                                      true, runsym::kNull)) {
+            auto image =
+                imageLoaderFor(*this, run.style->getProperty(runsym::kTextBackgroundImage));
+            if (image) entry.reset(new RunBackground{std::move(image), fill});
         }
         runBackgrounds.push_back(std::move(entry));
     }
 }
 
 const RunBackground* TextLine::getRunBackground(size_t runIndex) const {
-    return runIndex < runBackgrounds.size() ? runBackgrounds[runIndex].get() : nullptr;
+    if (runIndex >= runBackgrounds.size() || !runBackgrounds[runIndex]) return nullptr;
+    const RunBackground* entry = runBackgrounds[runIndex].get();
+    if (entry->image) entry->image->setSelectionAccessible(isAccessibleToSelection());
+    return entry;
+}
+
+void TextLine::detachImageLoaders() {
+    for (const auto& entry : runBackgrounds) {
+        if (entry && entry->image) entry->image->detach();
+    }
+    Container::detachImageLoaders();
+}
+
+void TextLine::updateImageLoaders(int a, int b, int c) {
+    const DocumentRender* renderer = rendererOf(*this);
+    const auto state = renderer ? renderer->getRenderingState() : nullptr;
+    for (const auto& entry : runBackgrounds) {
+        if (entry && entry->image) entry->image->updateQuality(state, a, b);
+    }
+    Container::updateImageLoaders(a, b, c);
 }
 
 // Placement ------------------------------------------------------------------------------------
@@ -993,10 +1116,27 @@ uint32_t TextLine::getLinkColor(const RenderPropertyList& style,
     const auto list = linkStyle.getKind() == qzsdk::PropertyValue::kPropertyList
                           ? linkStyle.asPropertyList()
                           : nullptr;
-    if (!list) return fallback;
+    if (!list) {
+        // Without a link style the theme's own link colours apply.
+        const std::shared_ptr<IColorTheme> theme = style.getColorTheme();
+        if (!theme) return fallback;
+        return visited ? theme->getColor2() : theme->getColor3();
+    }
     const qzsdk::PropertyValue color = list->getProperty(qzsdk::qzSymbol("text_color"));
     if (!color.isNumber()) return fallback;
     return themed(style, opaque(colorValue(color, fallback)));
+}
+
+namespace {
+// The debug flag that shows links in their plain text colour.
+constexpr uint32_t kLinkDebugFlag = 256;
+}  // namespace
+
+uint32_t TextLine::getLinkColor(const RenderPropertyList& style, const DocumentRender* renderer,
+                                uint32_t fallback) {
+    if (renderer != nullptr && isDebugFlagEnabled(kLinkDebugFlag)) return fallback;
+    return getLinkColor(style, renderer != nullptr ? renderer->getVisitedLinks() : nullptr,
+                        fallback);
 }
 
 // Range bounds and white space at the line's end ---------------------------------------------
@@ -1182,6 +1322,11 @@ void TextLine::applyProperties(Container* parent,
         own ? own->getProperty(qzsdk::qzSymbol("visibility")) : qzsdk::PropertyValue::True;
     setStateFlag(kVisible, visibility.isUnset() || !(visibility == qzsdk::PropertyValue::False));
     setStateFlag(kSpacingFromWidth, false);
+    if (own) {
+        if (auto image = imageLoaderFor(*this, own->getProperty(runsym::kTextBackgroundImage))) {
+            setImageLoader(std::move(image));
+        }
+    }
     applyWritingMode();
 }
 
@@ -1201,16 +1346,60 @@ bool drawsLine(const RenderPropertyList& style, qzsdk::PropertyName name) {
 
 }  // namespace
 
+namespace {
+
+// Whether an inline box of the tree below the node, drawn on the line, is filled with a colour
+// that is not a gray: its fill_color, else a text_background_color that is set.
+bool boxesShowColour(InlineStyleNode& node, const TextLine& line) {
+    if (node.end < line.firstChar || line.lastChar < node.start) return false;
+    if (node.style && TextLayoutUtils::hasBoxDecoration(*node.style) &&
+        !node.getLineSegments(line).groups.empty()) {
+        const RenderPropertyList& style = *node.style;
+        const qzsdk::PropertyValue fill = style.getProperty(runsym::kFillColor);
+        const qzsdk::PropertyValue background = style.getProperty(textsym::kTextBackgroundColor);
+        if (fill.isNumber()) {
+            if (!isGray(TextLine::getThemedColor(style, 0xFF000000u, runsym::kFillColor))) {
+                return true;
+            }
+        } else if (background.isNumber() &&
+                   !isGray(TextLine::getThemedColor(style, 0xFF000000u,
+                                                    textsym::kTextBackgroundColor))) {
+            return true;
+        }
+    }
+    for (const auto& child : node.children) {
+        if (child && boxesShowColour(*child, line)) return true;
+    }
+    return false;
+}
+
+InlineStyleNode* rootNodeOf(const std::vector<TextRun>& runs) {
+    for (const TextRun& run : runs) {
+        InlineStyleNode* node = run.inlineStyleNode;
+        while (node != nullptr && node->parent != nullptr) node = node->parent;
+        if (node != nullptr) return node;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool TextLine::usesColor() const {
     if (!isVisible() || !hasVisibleContent() || runs.empty()) return false;
     using qzsdk::qzSymbol;
+    if (const auto loader = getImageLoader(); loader && !loader->isGray()) return true;
+    if (InlineStyleNode* root = rootNodeOf(runs); root && boxesShowColour(*root, *this)) {
+        return true;
+    }
+    const DocumentRender* renderer = rendererOf(*this);
     static constexpr qzsdk::PropertyName kBoxColours[] = {
         qzSymbol("border_color"),       qzSymbol("border_color_top"),
         qzSymbol("border_color_right"), qzSymbol("border_color_bottom"),
         qzSymbol("border_color_left"),  qzSymbol("outline_color"),
         qzSymbol("fill_color"),
     };
-    for (const TextRun& run : runs) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& run = runs[i];
         if (!run.style) continue;
         const RenderPropertyList& style = *run.style;
         const qzsdk::PropertyValue visibility = style.getProperty(qzSymbol("visibility"));
@@ -1219,7 +1408,7 @@ bool TextLine::usesColor() const {
         if (font && font->getFont() != nullptr && font->getFont()->hasColorTables()) return true;
         const uint32_t text = run.getTextColor();
         if (!isGray(text) || !isGray(run.getStrokeColor())) return true;
-        const uint32_t link = getLinkColor(style, nullptr, text);
+        const uint32_t link = getLinkColor(style, renderer, text);
         if (!isGray(link)) return true;
         const std::pair<bool, qzsdk::PropertyName> lines[] = {
             {run.isUnderlined(), qzSymbol("underline_color")},
@@ -1233,6 +1422,9 @@ bool TextLine::usesColor() const {
             const qzsdk::PropertyValue v = style.getProperty(colour);
             if (v.isNumber() && !isGray(getThemedColor(style, 0xFF000000u, colour))) return true;
         }
+        const RunBackground* background =
+            i < runBackgrounds.size() ? runBackgrounds[i].get() : nullptr;
+        if (background && background->image && !background->image->isGray()) return true;
     }
     if (annotations) {
         for (const auto& a : *annotations) {

@@ -13,6 +13,7 @@
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/content/BackgroundImageFill.h"
+#include "qz/render/content/ImageManager.h"
 #include "qz/render/text/LineMetrics.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/tree/Container.h"
@@ -20,6 +21,7 @@
 
 namespace qz {
 
+class DocumentRender;
 class RenderParagraph;
 class TextAnnotation;
 class TextContent;
@@ -27,10 +29,10 @@ namespace text {
 struct LineSlot;
 }
 
-// The background image of one run: the resource its text_background_image names and where
-// the image goes.
+// The background image of one run: the loader of the image its text_background_image names
+// and where the image goes.
 struct RunBackground {
-    std::string resource;
+    std::shared_ptr<VariableQualityImage> image;
     BackgroundImageFill fill;
 };
 
@@ -53,8 +55,12 @@ class TextLine : public Container {
     bool isSelectionEnabled() const override;
     int64_t estimateMemoryUsage() const override;
     int getDirectionAt(const qzsdk::Position& position) const override;
-    // Rebuilds the run backgrounds: one entry per run, in run order, on every call.
+    // The line's background fill from the paragraph's style, and the run backgrounds rebuilt:
+    // one entry per run, in run order, on every call.
     void prepareBackground() override;
+    // The run background images are told first, then the line's own and its children's.
+    void detachImageLoaders() override;
+    void updateImageLoaders(int a, int b, int c) override;
     // Like the base, once per parent: the line's own list (made for the parent's book when it
     // has none) under the parent's, the visibility bit, and the writing mode. Margins, offsets
     // and width come from placeInSlot instead.
@@ -97,9 +103,14 @@ class TextLine : public Container {
                                    qzsdk::PropertyName property);
     // The colour of a link run: fallback without link_to; else the text_color of the
     // link_visited_style or link_unvisited_style list, by whether the visited set (may be
-    // null: nothing visited) holds the target; fallback when that style gives none.
+    // null: nothing visited) holds the target; the theme's visited or unvisited link colour
+    // when the style is no list; fallback when neither gives one.
     static uint32_t getLinkColor(const RenderPropertyList& style,
                                  const std::set<int32_t>* visitedLinks, uint32_t fallback);
+    // The same with the visited set of the document renderer (none: nothing visited); while
+    // the renderer's link debug flag (256) is on, fallback.
+    static uint32_t getLinkColor(const RenderPropertyList& style, const DocumentRender* renderer,
+                                 uint32_t fallback);
 
     // The position of a character index of the paragraph, and back.
     qzsdk::Position positionOf(int32_t charIndex) const;
@@ -111,6 +122,8 @@ class TextLine : public Container {
     // or end, the position's own included; an empty position when there is none.
     qzsdk::Position getNearestPrintablePosition(const qzsdk::Position& position,
                                                 bool backwards) const;
+    // The run's background (null when it has none), its image's selection access refreshed
+    // from the line's.
     const RunBackground* getRunBackground(size_t runIndex) const;
     std::pair<float, float> getBackgroundSize(qzsdk::SymbolID origin) const;
 
@@ -184,7 +197,8 @@ class TextLine : public Container {
     // interaction option), white space steps back to the character before it. -1 when the
     // line has no runs.
     int32_t hitTestCharacter(const Point& point, bool wholeUnits) const;
-    // The position under a point (hitTestCharacter with whole units off); false when none.
+    // The position under a point (hitTestCharacter, whole units when the document renderer's
+    // interaction state asks for them); false when none.
     bool hitTestPoint(const Point& point, qzsdk::Position& out) const;
     // The character group (cluster) around a position as start and end positions; a nested
     // element whose placeholder ends the group gives its deepest end position for both.
@@ -216,8 +230,11 @@ class TextLine : public Container {
     qzsdk::Position getVisibleEndPosition() const;
     // The rectangles covering the element offsets [startOffset, endOffset] on this line, one
     // per stretch of runs of one bidi level, appended to out.
+    // Whole units when the document renderer's interaction state asks for them.
+    void getRectsForRange(uint32_t startOffset, uint32_t endOffset,
+                          std::vector<Rectangle>& out) const;
     void getRectsForRange(uint32_t startOffset, uint32_t endOffset, std::vector<Rectangle>& out,
-                          bool wholeUnits = false) const;
+                          bool wholeUnits) const;
 
     std::vector<std::unique_ptr<RunBackground>> runBackgrounds;
     std::shared_ptr<RenderParagraph> paragraph;
@@ -256,6 +273,8 @@ class TextLine : public Container {
     // The annotations' block offsets at the edges of their base runs; the new top.
     float placeAnnotations(float top) const;
     bool isCentral() const { return baselineMode == 1; }
+    // In a line much taller than its text, range rectangles take the text's line height.
+    void applyTallLineRule(std::vector<Rectangle>& rects) const;
 
     uint8_t visibleContent = 0;
     Rectangle extentsRect;

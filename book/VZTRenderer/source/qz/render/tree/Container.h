@@ -38,6 +38,7 @@ class ContainerVisitor;
 class DocumentRender;
 class Event;
 class LayoutContext;
+class LayoutSettings;
 class LocationEvent;
 class PaginationLayoutPolicy;
 class PanZoomHandler;
@@ -87,6 +88,8 @@ class ContainerCache;
 struct ViewportContext {
     std::optional<float> width;
     std::optional<float> height;
+    // The layout settings of the renderer showing the page; empty when none.
+    std::shared_ptr<const LayoutSettings> layoutSettings;
 };
 
 // A container's own linear map and transform origin.
@@ -404,6 +407,7 @@ class Container {
     static bool placeCaretNearPoint(const Container* context, const Point& point,
                                     std::vector<std::shared_ptr<CaretPositionInfo>>& carets);
     const BackgroundImageFill* getBackgroundFill() const { return backgroundFill_.get(); }
+    void setBackgroundFill(std::unique_ptr<BackgroundImageFill> fill);
     const MeasureContext& getHorizontalMeasure() const { return horizontalMeasure_; }
     const MeasureContext& getVerticalMeasure() const { return verticalMeasure_; }
 

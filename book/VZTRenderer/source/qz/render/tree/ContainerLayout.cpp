@@ -706,6 +706,10 @@ void Container::prepareBackground() {
     }
 }
 
+void Container::setBackgroundFill(std::unique_ptr<BackgroundImageFill> fill) {
+    backgroundFill_ = std::move(fill);
+}
+
 Rectangle Container::getBackgroundRect() const {
     return backgroundFill_ ? backgroundFill_->getRect() : Rectangle{};
 }

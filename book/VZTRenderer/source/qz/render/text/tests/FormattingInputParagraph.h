@@ -1,6 +1,6 @@
 // An input paragraph that answers only what run formatting asks: the content height and space
 // before of line-height fitting, the drop-cap counts, and inline objects that are annotated or
-// missing. Everything else gives a neutral answer.
+// missing, and the records kept for them. Everything else gives a neutral answer.
 #pragma once
 
 #include <memory>
@@ -68,7 +68,12 @@ class FormattingInputParagraph : public text::InputParagraph {
     }
     std::vector<InlineObjectRecord>& getInlineObjects() override { return objects_; }
     std::vector<InlineObjectRecord>& getInlineObjectsForLayout() override { return objects_; }
-    InlineObjectRecord* findInlineObject(uint32_t) override { return nullptr; }
+    InlineObjectRecord* findInlineObject(uint32_t key) override {
+        for (InlineObjectRecord& r : objects_) {
+            if (r.key == key) return &r;
+        }
+        return nullptr;
+    }
     const std::vector<StyleSpan>& getStyleSpans() const override { return spans_; }
     std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>&, int32_t,
                                              float, qzsdk::SymbolID, bool) override {

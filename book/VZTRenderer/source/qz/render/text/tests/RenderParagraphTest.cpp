@@ -13,13 +13,17 @@
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/tree/Container.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -88,9 +92,8 @@ struct Fixture {
     FakeFrame frame;
 
     // A paragraph of element 77 whose first character has the offset 100.
-    explicit Fixture(const std::string& text)
-        : model(std::make_shared<qzsdk::__Paragraph>(100, qzsdk::createNewPropertyList(nullptr),
-                                                     77)) {
+    explicit Fixture(const std::string& text, const qzsdk::IDigitalBook* book = nullptr)
+        : model(std::make_shared<qzsdk::__Paragraph>(100, qzsdk::createNewPropertyList(book), 77)) {
         model->getText() =
             qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
                                    static_cast<unsigned>(text.size()));
@@ -455,6 +458,162 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
               nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Inline object not found"),
               std::string::npos);
+}
+
+// A book that answers nothing: paragraphs over it can make inline objects.
+class EmptyBook : public qzsdk::IDigitalBook {
+  public:
+    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
+    int getCategorisedMetadata(char const*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+        return 15;
+    }
+    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>&) override { return 15; }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 15; }
+    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 15; }
+    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
+    qzds::IStringTable* getStringTable() override { return nullptr; }
+};
+
+TEST(RenderParagraph, InlineObjectsWithoutAFrameAreMadeThroughTheLayoutState) {
+    EmptyBook book;
+    struct Built {
+        text::SizeLimits limits{};
+        float baselineOffset = 0;
+        std::shared_ptr<RenderPropertyList> runStyle;
+        InlineObjectRecord* record = nullptr;
+        int calls = 0;
+    };
+    const struct {
+        const char* name;
+        bool state;        // a layout state is given
+        bool contentSize;  // it knows the page content size
+        bool annotated;
+        bool made;
+    } cases[] = {
+        {"sized state", true, true, false, true},
+        {"state without size", true, false, false, true},
+        {"no state", false, false, false, false},
+        {"annotated", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        Fixture f("Text \xEF\xBF\xBC here", &book);
+        f.section->setContentExtent(500, 700);
+        f.set(qzSymbol("left_indent"), px(10));
+        auto object = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
+        auto& event = f.span(5, 1);
+        event.setTarget(object);
+        auto p = f.make({}, 0, false);
+        ASSERT_EQ(p->input().getInlineObjects().size(), 1u) << c.name;
+        p->input().findInlineObject(5)->annotated = c.annotated;
+
+        LayoutState state;
+        if (c.contentSize) state.setContentSize(400, 600);
+        Built built;
+        state.setInlineObjectBuilder([&built](LayoutState&,
+                                              const std::shared_ptr<qzsdk::IStructure>&,
+                                              const std::shared_ptr<RenderPropertyList>& runStyle,
+                                              const text::SizeLimits& limits, float baselineOffset,
+                                              InlineObjectRecord* record) {
+            ++built.calls;
+            built.limits = limits;
+            built.baselineOffset = baselineOffset;
+            built.runStyle = runStyle;
+            built.record = record;
+            return std::unique_ptr<Container>(new StandardContainer(nullptr));
+        });
+        bool annotated = false;
+        Container* made = p->input().initializeInlineObject(c.state ? &state : nullptr, 5, 3.5f,
+                                                            p->properties(), annotated);
+        EXPECT_EQ(made != nullptr, c.made) << c.name;
+        EXPECT_EQ(annotated, c.annotated) << c.name;
+        if (!c.made) continue;
+        InlineObjectRecord* record = p->input().findInlineObject(5);
+        EXPECT_EQ(record->container.get(), made);
+        EXPECT_EQ(built.record, record);
+        EXPECT_EQ(built.runStyle, p->properties());
+        EXPECT_FLOAT_EQ(built.baselineOffset, 3.5f);
+        EXPECT_EQ(made->getParent(), nullptr);  // applied without a parent
+        // Widths less the indents; heights from the state, and from the run style's section.
+        const float width = c.contentSize ? 400 : FLT_MAX;
+        const float height = c.contentSize ? 600 : FLT_MAX;
+        EXPECT_FLOAT_EQ(built.limits[0].width, width - 10) << c.name;
+        EXPECT_FLOAT_EQ(built.limits[0].height, height) << c.name;
+        EXPECT_FLOAT_EQ(built.limits[1].height, 700) << c.name;
+        EXPECT_FLOAT_EQ(built.limits[2].width, width) << c.name;
+        // A second request gives the same container.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(p->input().initializeInlineObject(&state, 5, 0, p->properties(), annotated),
+                  made);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(built.calls, 1);
+    }
+}
+
+TEST(RenderParagraph, BreakableFloatsAreKeptTogetherWhenTheReaderAsks) {
+    auto settings = std::make_shared<LayoutSettings>();
+    const SymbolID autoValue = qzSymbol("auto");
+    const struct {
+        const char* name;
+        bool autoKeep;
+        int64_t floating;
+        SymbolID inside;
+        bool kept;
+    } cases[] = {
+        {"breakable float", true, 1, autoValue, true},
+        {"reader does not ask", false, 1, autoValue, false},
+        {"float that does not break", true, 1, 0, false},
+        {"plain paragraph", true, 0, autoValue, false},
+    };
+    for (const auto& c : cases) {
+        Fixture f("Some plain text of a paragraph that is no title.");
+        settings->autoKeepLines = c.autoKeep;
+        f.section->setOwnLayoutSettings(settings);
+        if (c.floating != 0) {
+            f.set(qzSymbol("float"), PropertyValue::fromInt(c.floating, PropertyValue::px));
+        }
+        if (c.inside != 0) f.setSymbol(qzSymbol("break_inside"), c.inside);
+        auto p = f.make();
+        const PropertyValue keep = p->properties()->getProperty(qzSymbol("keep_lines_together"));
+        EXPECT_EQ(keep.isNumber(), c.kept) << c.name;
+        // Two orphans and two widows; a float is not kept with the next paragraph.
+        EXPECT_EQ(p->layoutFlags, 0x22u) << c.name;
+    }
+}
+
+TEST(FloatLayout, BreakableFloatsAlongTheStyleChain) {
+    const auto list = [](int64_t floating, SymbolID inside) {
+        auto properties = qzsdk::createNewPropertyList(nullptr);
+        if (floating != 0) {
+            properties->setProperty(qzSymbol("float"),
+                                    PropertyValue::fromInt(floating, PropertyValue::px));
+        }
+        if (inside != 0)
+            properties->setProperty(qzSymbol("break_inside"), PropertyValue::fromSymbol(inside));
+        return std::make_shared<RenderPropertyList>(nullptr, properties);
+    };
+    const SymbolID autoValue = qzSymbol("auto");
+    const struct {
+        const char* name;
+        int64_t ownFloat;
+        SymbolID ownInside;
+        int64_t parentFloat;
+        SymbolID parentInside;
+        bool want;
+    } cases[] = {
+        {"breakable float", 1, autoValue, 0, 0, true},
+        {"float that avoids breaks by default", 2, 0, 0, 0, false},
+        {"break without float", 0, autoValue, 0, 0, false},
+        {"inside a breakable float", 0, 0, 0x10, autoValue, true},
+        {"float inside an unbreakable box", 1, 0, 0, qzSymbol("avoid"), false},
+    };
+    for (const auto& c : cases) {
+        auto own = list(c.ownFloat, c.ownInside);
+        own->setParent(list(c.parentFloat, c.parentInside));
+        EXPECT_EQ(FloatLayout::isBreakableFloat(*own), c.want) << c.name;
+    }
+    EXPECT_EQ(FloatLayout::floatFlags(*list(0x100, 0)->getProperties()), FloatLayout::kSnapBlock);
 }
 
 TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {

@@ -61,6 +61,47 @@ TEST_F(RunFallbackTest, MissingCharactersMoveToTheFontTheFallbackSearchPicks) {
               after.lastGlyph);
 }
 
+TEST_F(RunFallbackTest, TheSecondSearchPicksACoveringFacePreferringTheTextsOwn) {
+    TextLayout& layout = layoutOf(U"a", "georgia", 20, USCRIPT_LATIN, "en");
+    const auto font = layout.runs.front().getFontInstance();
+    ASSERT_TRUE(font && font->getFont());
+    const fontaccess::IFont& hint = *font->getFont();
+    const struct {
+        uint32_t codePoint;
+        fontaccess::Lang lang;
+        bool found;
+    } cases[] = {
+        {0xE9, Language::kEnglish, true},  // the text's own face has it
+        {0x201C, Language::kEnglish, true},
+        {0x6F22, 80, true},  // Han: a Japanese serif face
+        {0x10FFFD, Language::kEnglish, false},
+    };
+    for (const auto& c : cases) {
+        const fontaccess::FontMatch m = fontaccess::FontFallback::getFontNearFace(
+            {c.codePoint}, c.lang, const_cast<fontaccess::IFont&>(hint));
+        ASSERT_EQ(m.found(), c.found) << std::hex << c.codePoint;
+        if (!m.found()) continue;
+        EXPECT_TRUE(m.font->hasGlyph(c.codePoint)) << std::hex << c.codePoint;
+        const bool own = const_cast<fontaccess::IFont&>(hint).hasGlyph(c.codePoint);
+        EXPECT_EQ(m.font->isSameFace(&hint), own) << std::hex << c.codePoint;
+    }
+    // The fallback families come first: with or without the hint the search gives their face.
+    const auto traits = fontaccess::traitsFromStyle(nullptr);
+    const fontaccess::FontMatch families =
+        fontaccess::FontFallback::getFontForText({0x6F22}, Language::kEnglish, USCRIPT_HAN, traits);
+    ASSERT_TRUE(families.found());
+    EXPECT_EQ(fontaccess::FontFallback::getFontForText({0x6F22}, Language::kEnglish, USCRIPT_HAN,
+                                                       traits, &hint)
+                  .font,
+              families.font);
+    EXPECT_FALSE(fontaccess::FontFallback::getFontForText({0x10FFFD}, Language::kEnglish,
+                                                          USCRIPT_LATIN, traits, &hint)
+                     .found());
+    EXPECT_FALSE(fontaccess::FontFallback::getFontNearFace({}, Language::kEnglish,
+                                                           const_cast<fontaccess::IFont&>(hint))
+                     .found());
+}
+
 TEST_F(RunFallbackTest, ARunOfAnotherScriptTakesTheScriptsFontWhole) {
     const std::u32string text = U"\u0928\u092E\u0938\u094D\u0924\u0947";
     TextLayout& layout = layoutOf(text, "georgia", 20, USCRIPT_DEVANAGARI, "hi");

@@ -8,9 +8,13 @@
 
 #include "FormattingInputParagraph.h"
 #include "ShapingFixture.h"
+#include "model/Structure.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/RunLineMetrics.h"
 #include "qz/render/text/RunShaping.h"
 #include "qz/render/tree/tests/ContainerFixture.h"
 
@@ -335,12 +339,178 @@ TEST_F(FormattingWithInputTest, AnInlineObjectTakesItsMarginBoxAndRaise) {
     EXPECT_FLOAT_EQ(g.cellEnd, margin.width);
     EXPECT_FLOAT_EQ(run.objectHeight, margin.height);
     EXPECT_TRUE(run.objectAlignedWithText);
-    EXPECT_FLOAT_EQ(run.raise, 3);
-    EXPECT_EQ(run.baselineStyle, qzSymbol("top"));
+    // An object that follows the text takes its shift and baseline from the element the
+    // paragraph keeps for it (none here), not from its own style.
+    EXPECT_FLOAT_EQ(run.raise, 0);
+    EXPECT_EQ(run.baselineStyle, qzSymbol("normal"));
     EXPECT_EQ(run.style->getProperty(qzSymbol("baseline_style")).getPayload(), qzSymbol("top"));
     EXPECT_FALSE((*layout.characters)[1].has(kTextContainerObject));
     input_.object = nullptr;
     layout.runs.clear();
+}
+
+// A section whose document declares nested spans.
+class NestedSpanSection : public RenderDocSection {
+  public:
+    bool isDocumentFeatureEnabled(std::string_view key) const override {
+        return key == "nested_span";
+    }
+};
+
+TEST_F(FormattingWithInputTest, AnObjectFollowingTheTextTakesShiftAndStyleFromItsElement) {
+    auto element = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
+    element->getPropertyList()->setProperty(qzSymbol("baseline_shift"), px(4));
+    element->getPropertyList()->setProperty(qzSymbol("baseline_style"),
+                                            testing::symbol(qzSymbol("center")));
+    const struct {
+        bool floating;  // the object does not follow the text
+        bool record;    // the paragraph keeps the element for the object
+        float raise;
+        qzsdk::SymbolID style;
+    } cases[] = {
+        {false, true, 4, qzSymbol("center")},
+        {false, false, 0, qzSymbol("normal")},
+        {true, true, 3, qzSymbol("null")},
+    };
+    for (const auto& c : cases) {
+        auto object = c.floating
+                          ? qztest::make<StandardContainer>(
+                                {{qzSymbol("baseline_shift"), px(3)},
+                                 {qzSymbol("float"), testing::symbol(qzSymbol("left"))}})
+                          : qztest::make<StandardContainer>({{qzSymbol("baseline_shift"), px(3)}});
+        object->setSize(30, 12);
+        input_.object = object.get();
+        input_.getInlineObjects().clear();
+        if (c.record) {
+            InlineObjectRecord r;
+            r.key = 1;
+            r.structure = element;
+            input_.getInlineObjects().push_back(std::move(r));
+        }
+        TextLayout& layout = layoutOf(U"a\uFFFCb", "georgia", 20, USCRIPT_LATIN, "en");
+        layout.input = &input_;
+        auto it = layout.runs.begin();
+        layout.isolateRunRange(it, 1, 1);
+        layout.formatRuns(0, -1);
+        const TextRun& run = layout.runs[1];
+        EXPECT_EQ(run.objectAlignedWithText, c.floating ? 0 : 1) << c.floating;
+        EXPECT_FLOAT_EQ(run.raise, c.raise) << c.floating << c.record;
+        EXPECT_EQ(run.baselineStyle, c.style) << c.floating << c.record;
+        layout.runs.clear();
+    }
+    input_.object = nullptr;
+    input_.getInlineObjects().clear();
+}
+
+TEST_F(FormattingWithInputTest, ASuperscriptObjectLiftsItsRunAsANestedSpan) {
+    NestedSpanSection nested;
+    RenderDocSection plain;
+    const qzsdk::SymbolID top = qzSymbol("top");
+    const qzsdk::SymbolID super = qzSymbol("superscript");
+    const struct {
+        qzsdk::SymbolID own;  // the run's own baseline_style; 0 for none
+        RenderDocSection* context;
+        qzsdk::SymbolID style;  // the run's baseline_style afterwards
+        bool node;              // the run has a node of its own
+    } cases[] = {
+        {0, nullptr, super, true},  // no context: nested spans count
+        {0, &plain, super, true},   // a normal run always takes it
+        {top, &nested, top, true},  // a node, but the run keeps its own anchor
+        {top, &plain, top, false},  // nested spans off: nothing
+        {qzSymbol("subscript"), &nested, super, true},
+    };
+    for (const auto& c : cases) {
+        auto object =
+            qztest::make<StandardContainer>({{qzSymbol("baseline_style"), testing::symbol(super)}});
+        object->setSize(10, 8);
+        input_.object = object.get();
+        TextLayout& layout = layoutOf(U"a\uFFFCb", "georgia", 20, USCRIPT_LATIN, "en");
+        layout.input = &input_;
+        layout.style->setRenderContext(c.context);
+        layout.rootStyleNode =
+            std::make_shared<InlineStyleNode>(0, 2, layout.style, 0, false, true, false, 0);
+        auto it = layout.runs.begin();
+        layout.isolateRunRange(it, 1, 1);
+        if (c.own != 0) {
+            const_cast<RenderPropertyList&>(*layout.runs[1].style)
+                .setProperty(qzSymbol("baseline_style"), testing::symbol(c.own), false);
+        }
+        layout.formatRuns(0, -1);
+        const TextRun& run = layout.runs[1];
+        EXPECT_EQ(run.style->getProperty(qzSymbol("baseline_style")).getPayload(), c.style)
+            << c.own;
+        const InlineStyleNode* node = run.inlineStyleNode;
+        if (!c.node) {
+            EXPECT_TRUE(layout.rootStyleNode->children.empty()) << c.own;
+        } else {
+            ASSERT_TRUE(node != nullptr && node != layout.rootStyleNode.get()) << c.own;
+            EXPECT_EQ(node->start, 1u);
+            EXPECT_EQ(node->end, 1u);
+            EXPECT_TRUE(node->boundary);
+            // The shift is the superscript offset of the paragraph's font.
+            EXPECT_NE(run.baselineStyleShift, 0) << c.own;
+            EXPECT_FLOAT_EQ(run.baselineStyleShift,
+                            layout.style->getFontInfo().getFontInstance()->getBaselineShift(1));
+        }
+        // The text before it stays outside the node.
+        if (c.node) EXPECT_NE(layout.runs[0].inlineStyleNode, node);
+        // Formatted again when its characters come back, the run keeps its one node.
+        const size_t nodes = layout.rootStyleNode->children.size();
+        layout.refreshGlyphRange(run.firstGlyph, run.lastGlyph);
+        EXPECT_EQ(layout.rootStyleNode->children.size(), nodes) << c.own;
+        if (c.node) {
+            EXPECT_EQ(layout.runs[1].inlineStyleNode, node) << c.own;
+            EXPECT_TRUE(node->children.empty()) << c.own;
+        }
+        layout.runs.clear();
+    }
+    input_.object = nullptr;
+}
+
+TEST_F(FormattingWithInputTest, AnObjectReachesBelowTheBaselineUnderALineOrOnTheNormalBaseline) {
+    const qzsdk::SymbolID normal = qzSymbol("normal");
+    const struct {
+        const char* name;
+        qzsdk::SymbolID property;
+        qzsdk::PropertyValue value;
+        bool descends;
+    } cases[] = {
+        {"plain", 0, {}, false},
+        {"underlined", qzSymbol("underline"), testing::symbol(qzSymbol("solid")), true},
+        {"not underlined", qzSymbol("underline"), testing::symbol(qzSymbol("none")), false},
+        {"link", qzSymbol("link_to"), testing::symbol(qzSymbol("target")), true},
+        {"normal baseline", qzSymbol("baseline_style"), testing::symbol(normal), true},
+    };
+    for (const auto& c : cases) {
+        auto object = qztest::make<StandardContainer>();
+        object->setSize(30, 12);
+        input_.object = object.get();
+        TextLayout& layout = layoutOf(U"a\uFFFCb", "georgia", 20, USCRIPT_LATIN, "en");
+        layout.input = &input_;
+        auto it = layout.runs.begin();
+        layout.isolateRunRange(it, 1, 1);
+        if (c.property != 0) {
+            const_cast<RenderPropertyList&>(*layout.runs[1].style)
+                .setProperty(c.property, c.value, false);
+        }
+        layout.lineMetrics->build(&input_, layout.style, layout.runs, 3);
+        layout.formatRuns(0, -1);
+        const LineMetricsList::Entry* entry = nullptr;
+        for (const auto& e : layout.lineMetrics->getEntries()) {
+            if (e.first() == 1 && e.last() == 1) entry = &e;
+        }
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_TRUE(entry->isExplicit);
+        const float d = entry->metrics.descent;
+        if (c.descends) {
+            EXPECT_LT(d, 0) << c.name;
+        } else {
+            EXPECT_EQ(d, 0) << c.name;
+        }
+        EXPECT_FLOAT_EQ(entry->metrics.lineHeight, TextLayoutUtils::roundHeight(12 - d)) << c.name;
+        layout.runs.clear();
+    }
+    input_.object = nullptr;
 }
 
 TEST_F(FormattingWithInputTest, TallLineHeightsAreFittedToTheFrame) {

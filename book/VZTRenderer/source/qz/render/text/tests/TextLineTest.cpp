@@ -7,14 +7,20 @@
 #include <thread>
 
 #include "RunFixture.h"
+#include "qz/render/content/ImageManager.h"
 #include "qz/render/content/SectionSettings.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextSymbols.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -612,15 +618,22 @@ TEST_F(TextLineTest, WhiteSpaceBeyondThePageIsNotVisible) {
 }
 
 TEST_F(TextLineTest, LinkColoursFollowTheVisitedLinks) {
+    const std::set<int32_t>* const kNothingVisited = nullptr;
     auto s = style();
-    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0xFF123456u), 0xFF123456u);  // no link
+    EXPECT_EQ(TextLine::getLinkColor(*s, kNothingVisited, 0xFF123456u), 0xFF123456u);  // no link
     s->setProperty(textsym::kLinkTo, qzsdk::PropertyValue::fromUnsignedInt(7), false);
     const auto linkStyle = [](uint32_t color) {
         auto list = qzsdk::createNewPropertyList(nullptr);
         list->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(color));
         return qzsdk::PropertyValue::fromPropertyList(list);
     };
-    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0xFF000001u), 0xFF000001u);  // no link style
+    // Without link styles the theme's link colours apply.
+    const auto ownTheme = s->getColorTheme();
+    EXPECT_EQ(TextLine::getLinkColor(*s, kNothingVisited, 0xFF000001u),
+              ownTheme ? ownTheme->getColor3() : 0xFF000001u);
+    const std::set<int32_t> seven{7};
+    EXPECT_EQ(TextLine::getLinkColor(*s, &seven, 0xFF000001u),
+              ownTheme ? ownTheme->getColor2() : 0xFF000001u);
     s->setProperty(qzSymbol("link_visited_style"), linkStyle(0x800000), false);
     s->setProperty(qzSymbol("link_unvisited_style"), linkStyle(0x80000080u), false);
     const std::set<int32_t> visited{7};
@@ -631,7 +644,7 @@ TEST_F(TextLineTest, LinkColoursFollowTheVisitedLinks) {
     // A colour without an alpha byte is made opaque before the theme sees it.
     EXPECT_EQ(TextLine::getLinkColor(*s, &visited, 0), themed(0xFF800000u));
     EXPECT_EQ(TextLine::getLinkColor(*s, &other, 0), themed(0x80000080u));
-    EXPECT_EQ(TextLine::getLinkColor(*s, nullptr, 0), themed(0x80000080u));
+    EXPECT_EQ(TextLine::getLinkColor(*s, kNothingVisited, 0), themed(0x80000080u));
     EXPECT_EQ(TextLine::getThemedColor(*s, 0x00FF00, qzSymbol("outline_color")),
               themed(0xFF00FF00u));
 }
@@ -735,6 +748,278 @@ TEST_F(TextLineTest, TheColourTestLooksForAnythingButGray) {
     EXPECT_FALSE(holder->showsColour());
     holder->setLine(std::move(plain));
     EXPECT_TRUE(holder->showsColour());
+}
+
+// An image manager that knows every resource as one format.
+class FormatManager : public ImageManager {
+  public:
+    qzsdk::SymbolID getResourceFormat(qzsdk::SymbolID) override { return 77; }
+    std::pair<float, float> getResourceSize(qzsdk::SymbolID) override { return {10, 10}; }
+};
+
+// The document renderer of a test page: its image manager, visited links, interaction options
+// and selection switch.
+class PageRenderer : public DocumentRender {
+  public:
+    std::shared_ptr<ImageManager> manager = std::make_shared<FormatManager>();
+    std::set<int32_t> visited;
+    uint32_t options = 0;
+    bool selection = true;
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return selection; }
+    std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
+    const ExperienceSettings* getExperienceSettings() const override { return nullptr; }
+    std::shared_ptr<ImageManager> getImageManager() const override { return manager; }
+    const std::set<int32_t>* getVisitedLinks() const override { return &visited; }
+    uint32_t getInteractionOptions() const override { return options; }
+};
+
+// A page whose viewport carries the renderer's layout settings.
+class SettingsPage : public RenderDocPage {
+  public:
+    using RenderDocPage::RenderDocPage;
+    std::shared_ptr<LayoutSettings> settings;
+    std::shared_ptr<ViewportContext> getViewportContext() const override {
+        auto context = std::make_shared<ViewportContext>();
+        context->layoutSettings = settings;
+        return context;
+    }
+};
+
+// A run background image that reports colour and counts what the line tells it.
+class CountingImage : public VariableQualityImage {
+  public:
+    CountingImage() : VariableQualityImage(nullptr, 1, 0, false, 1.0) {}
+    bool gray = true;
+    int detached = 0;
+    int updated = 0;
+    bool isGray() const override { return gray; }
+    void detach() override { ++detached; }
+    void updateQuality(const std::shared_ptr<RenderingState>&, int, int) override { ++updated; }
+};
+
+TEST_F(TextLineTest, RunBackgroundImagesAreLoadedThroughTheDocumentsImageManager) {
+    paragraph(U"abcd");
+    auto l = line({{0, 1}, {2, 3}}, {0, 0}, 40, 30, 8);
+    auto own = style();
+    own->setProperty(qzSymbol("background_image"), symbol(4321), false);
+    own->setProperty(runsym::kTextBackgroundImage, symbol(4321), false);
+    l->getRuns()[1].style = own;
+    for (TextRun& r : l->getRuns()) r.setVerticalMetrics(30);
+    l->computeExtents();
+    // Without a document renderer there is no image manager and no image.
+    l->prepareBackground();
+    ASSERT_EQ(l->runBackgrounds.size(), 2u);
+    EXPECT_EQ(l->getRunBackground(1), nullptr);
+    EXPECT_EQ(l->getBackgroundFill(), nullptr);
+    // The paragraph's background image fills the line.
+    auto paragraphStyle = style();
+    paragraphStyle->setProperty(qzSymbol("background_image"), symbol(4321), false);
+    l->paragraph = std::make_shared<RenderParagraph>(nullptr, nullptr, paragraphStyle);
+    l->prepareBackground();
+    ASSERT_NE(l->getBackgroundFill(), nullptr);
+    EXPECT_FLOAT_EQ(l->getBackgroundFill()->getRect().width, l->getBackgroundSize(0).first);
+
+    PageRenderer renderer;
+    auto page = std::make_unique<RenderDocPage>(style());
+    page->setDocumentRender(&renderer);
+    l->setParent(page.get());
+    l->prepareBackground();
+    ASSERT_EQ(l->runBackgrounds.size(), 2u);
+    EXPECT_EQ(l->getRunBackground(0), nullptr);
+    const RunBackground* background = l->getRunBackground(1);
+    ASSERT_NE(background, nullptr);
+    ASSERT_TRUE(background->image);
+    EXPECT_EQ(background->image->getResourceId(), 4321u);
+    EXPECT_EQ(background->image->getFormat(), 77u);
+    EXPECT_TRUE(background->image->isSelectable());
+
+    // The line's own text background image becomes its image loader.
+    auto lineStyle = style();
+    lineStyle->setProperty(runsym::kTextBackgroundImage, symbol(99), false);
+    auto styled = std::make_unique<TextLine>(nullptr, lineStyle, 0, 8, 0, 0);
+    styled->applyProperties(page.get(), nullptr);
+    ASSERT_TRUE(styled->getImageLoader());
+    EXPECT_EQ(styled->getImageLoader()->getResourceId(), 99u);
+
+    // Run images are told of detaching and of quality updates, and their colour counts.
+    auto counting = std::make_shared<CountingImage>();
+    l->runBackgrounds[1]->image = counting;
+    l->detachImageLoaders();
+    l->updateImageLoaders(1, 2, 3);
+    EXPECT_EQ(counting->detached, 1);
+    EXPECT_EQ(counting->updated, 1);
+    l->updateVisibleContentFlag(true);
+    EXPECT_FALSE(l->usesColor());
+    counting->gray = false;
+    EXPECT_TRUE(l->usesColor());
+    l->setParent(nullptr);
+}
+
+TEST_F(TextLineTest, TheColourTestLooksAtTheLinesOwnImageAndItsInlineBoxes) {
+    paragraph(U"abcd");
+    auto l = line({{0, 1}, {2, 3}}, {0, 0}, 40, 30, 8);
+    l->setVisualOrder({0, 1});
+    l->updateVisibleContentFlag(true);
+    EXPECT_FALSE(l->usesColor());
+    auto image = std::make_shared<CountingImage>();
+    image->gray = false;
+    l->setImageLoader(image);
+    EXPECT_TRUE(l->usesColor());
+    l->setImageLoader(nullptr);
+
+    const struct {
+        const char* name;
+        uint32_t first, last;  // the element's characters
+        qzsdk::PropertyName property;
+        uint32_t colour;
+        bool want;
+    } cases[] = {
+        {"red fill", 2, 3, qzSymbol("fill_color"), 0xFFFF0000u, true},
+        {"gray fill", 2, 3, qzSymbol("fill_color"), 0xFF777777u, false},
+        {"green background", 0, 1, qzSymbol("text_background_color"), 0xFF00FF00u, true},
+        {"box on another line", 9, 12, qzSymbol("fill_color"), 0xFFFF0000u, false},
+    };
+    for (const auto& c : cases) {
+        auto root = std::make_shared<InlineStyleNode>(0, 20, style(), 0, false, true, false, 0);
+        auto boxStyle = style();
+        boxStyle->setProperty(c.property, qzsdk::PropertyValue::fromUnsignedInt(c.colour), false);
+        root->insert(c.first, c.last, boxStyle, true, false);
+        for (TextRun& run : l->getRuns()) run.inlineStyleNode = root->findNodeForRun(run, false);
+        EXPECT_EQ(l->usesColor(), c.want) << c.name;
+        for (TextRun& run : l->getRuns()) run.inlineStyleNode = nullptr;
+    }
+}
+
+TEST_F(TextLineTest, TheLinkDebugFlagShowsLinksInTheirPlainColour) {
+    auto s = style();
+    s->setProperty(textsym::kLinkTo, qzsdk::PropertyValue::fromUnsignedInt(7), false);
+    const auto linkStyle = [](uint32_t color) {
+        auto list = qzsdk::createNewPropertyList(nullptr);
+        list->setProperty(qzSymbol("text_color"), qzsdk::PropertyValue::fromUnsignedInt(color));
+        return qzsdk::PropertyValue::fromPropertyList(list);
+    };
+    s->setProperty(qzSymbol("link_visited_style"), linkStyle(0xFF800000u), false);
+    s->setProperty(qzSymbol("link_unvisited_style"), linkStyle(0xFF000080u), false);
+    const auto theme = s->getColorTheme();
+    const auto themed = [&](uint32_t c) {
+        return theme ? themeAdaptColor(*theme, c, s->getContextSetting()) : c;
+    };
+    PageRenderer renderer;
+    renderer.visited = {7};
+    EXPECT_EQ(TextLine::getLinkColor(*s, &renderer, 1), themed(0xFF800000u));
+    EXPECT_EQ(TextLine::getLinkColor(*s, static_cast<const DocumentRender*>(nullptr), 1),
+              themed(0xFF000080u));
+    setDebugFlags(256);
+    EXPECT_EQ(TextLine::getLinkColor(*s, &renderer, 1), 1u);
+    EXPECT_TRUE(isDebugFlagEnabled(256 | 32));
+    setDebugFlags(32);
+    EXPECT_EQ(TextLine::getLinkColor(*s, &renderer, 1), themed(0xFF800000u));
+    setDebugFlags(0);
+    EXPECT_FALSE(isDebugFlagEnabled(0xFFFFFFFFu));
+}
+
+TEST_F(TextLineTest, TheRenderersInteractionOptionAsksForWholeUnits) {
+    paragraph(U"ab  ");
+    auto l = line({{0, 3}}, {0}, 40, 30, 8);
+    l->setVisualOrder({0});
+    PageRenderer renderer;
+    auto page = std::make_unique<RenderDocPage>(style());
+    page->setDocumentRender(&renderer);
+    l->setParent(page.get());
+    const struct {
+        uint32_t options;
+        int32_t tapped;  // the character a tap on the last space gives
+        float width;     // of the range over the whole line
+    } cases[] = {{0, 1, 20}, {8, 3, 40}, {8 | 1, 3, 40}, {1, 1, 20}};
+    for (const auto& c : cases) {
+        renderer.options = c.options;
+        qzsdk::Position at;
+        ASSERT_TRUE(l->hitTestPoint(Point{35, 10}, at));
+        EXPECT_EQ(l->charIndexOf(at), c.tapped) << c.options;
+        std::vector<Rectangle> rects;
+        l->getRectsForRange(0, 3, rects);
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_FLOAT_EQ(rects[0].width, c.width) << c.options;
+    }
+    l->setParent(nullptr);
+}
+
+TEST_F(TextLineTest, RangeRectanglesTakeTheInkBoxUnderTheVerticalExtentFeature) {
+    paragraph(U"abcd");
+    auto settings = std::make_shared<LayoutSettings>();
+    PageRenderer renderer;
+    auto page = std::make_unique<SettingsPage>(style());
+    page->settings = settings;
+    const struct {
+        const char* name;
+        bool renderer, feature;
+        int32_t mode;
+        float capHeight;
+        float top, height;  // with ink ascent 20 and descent -6
+    } cases[] = {
+        // E = (20 − 14) / 2: the box starts half the space above the cap height lower.
+        {"feature", true, true, 0, 14, 22 - 20 + 3, 26 - 3},
+        {"no cap height", true, true, 0, 0, 22 - 20, 26},
+        {"central baseline", true, true, 1, 14, 7 - 20, 26},
+        {"feature off", true, false, 0, 14, 0, 30},
+        {"no renderer", false, true, 0, 14, 0, 30},
+    };
+    for (const auto& c : cases) {
+        auto l = line({{0, 3}}, {0}, 40, 30, 8, c.mode);
+        page->setDocumentRender(c.renderer ? &renderer : nullptr);
+        settings->setFeatureEnabled(c.feature);
+        l->setParent(page.get());
+        l->inkAscent = 20;
+        l->inkDescent = -6;
+        l->capHeight = c.capHeight;
+        std::vector<Rectangle> rects;
+        l->getRectsForRange(0, 3, rects);
+        ASSERT_EQ(rects.size(), 1u) << c.name;
+        EXPECT_FLOAT_EQ(rects[0].y, c.top) << c.name;
+        EXPECT_FLOAT_EQ(rects[0].height, c.height) << c.name;
+        l->setParent(nullptr);
+    }
+}
+
+TEST_F(TextLineTest, RangesInAVeryTallLineTakeTheTextsLineHeight) {
+    paragraph(U"abcd");
+    auto para = std::make_shared<RenderParagraph>(nullptr, nullptr, style());
+    para->prepare(0, nullptr);
+    ASSERT_NE(para->layout(), nullptr);
+    LineMetrics& metrics = para->layout()->lineMetrics->getDefaults();
+    metrics.lineHeight = 20;
+    metrics.ascent = 15;
+    metrics.descent = -5;
+    const struct {
+        int32_t mode;
+        float height;
+        bool tall;
+    } cases[] = {{0, 60, true}, {0, 30, false}, {1, 60, true}, {0, 33, false}, {0, 34, true}};
+    for (const auto& c : cases) {
+        auto l = line({{0, 3}}, {0}, 40, c.height, 8, c.mode);
+        l->paragraph = para;
+        std::vector<Rectangle> rects;
+        l->getRectsForRange(0, 3, rects);
+        ASSERT_EQ(rects.size(), 1u);
+        if (!c.tall) {
+            EXPECT_FLOAT_EQ(rects[0].y, 0) << c.height;
+            EXPECT_FLOAT_EQ(rects[0].height, c.height) << c.height;
+            continue;
+        }
+        float top = l->getDescent() - 10;
+        if (c.mode != 1) {
+            const float y = l->getBaselinePosition(0);
+            const float textTop = y - 15;
+            const float depth = y + 5;
+            const float below = c.height - textTop;
+            top = below > depth && depth - 20 < 0.001f ? 0
+                  : below - 20 < 0.001f                ? c.height - 20
+                                                       : (textTop + depth) * 0.5f - 10;
+        }
+        EXPECT_FLOAT_EQ(rects[0].y, top) << c.mode << " " << c.height;
+        EXPECT_FLOAT_EQ(rects[0].height, 20) << c.mode << " " << c.height;
+    }
 }
 
 TEST_F(TextLineTest, PropertiesContentAndWordIteration) {
