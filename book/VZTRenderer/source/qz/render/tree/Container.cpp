@@ -14,6 +14,7 @@
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/StructureData.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qzsdk/PropertyList.h"
 
@@ -334,6 +335,7 @@ void Container::setStructure(const std::shared_ptr<qzsdk::IStructure>& structure
     if (!structure) return;
     const PropertyValue id = structure->getRawPropertyList()->getProperty(qzsdk::qzSymbol("id"));
     if (id.isNumber() || id.isSymbol()) elementId_ = id.asUnsignedInt();
+    structureData_ = getStructureDataBlock(structure.get());
 }
 
 OrientedPropertyList Container::getOrientedPropertyList(int turns) const {

@@ -3,11 +3,16 @@
 // its content type and its place in the container visitor.
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 
 namespace qz {
+
+class Icon;
 
 class StandardContainer : public Container {
   public:
@@ -43,6 +48,12 @@ class ButtonContainer : public FixedFrameContent {
     ~ButtonContainer() override = default;
     int getContentType() const override { return 15; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // The icon the button shows (shared); empty for none.
+    const std::shared_ptr<Icon>& getIcon() const { return icon_; }
+    void setIcon(std::shared_ptr<Icon> icon) { icon_ = std::move(icon); }
+
+  private:
+    std::shared_ptr<Icon> icon_;
 };
 
 class Scale2FitContainer : public FlexContainer {

@@ -1,0 +1,288 @@
+// The container renderers: the base drawing of a box and its children, and the kinds that
+// draw differently.
+#include "qz/render/tree/ContainerRenderers.h"
+
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "qz/graphics/Canvas.h"
+#include "qz/render/content/BoxPainting.h"
+#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/content/ContentLog.h"
+#include "qz/render/content/Icon.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/RenderVisitor.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+
+namespace {
+
+using qzsdk::PropertyValue;
+
+constexpr qzsdk::PropertyName kInset = qzsdk::qzSymbol("inset");
+constexpr qzsdk::PropertyName kTableBorderCollapse = qzsdk::qzSymbol("table_border_collapse");
+constexpr uint32_t kNoteFrameColor = 0xff0000ffu;
+
+// Saves the canvas state and restores it on every way out.
+class CanvasStateGuard {
+  public:
+    explicit CanvasStateGuard(__AbstractCanvas& canvas) : canvas_(canvas) { canvas_.save(); }
+    ~CanvasStateGuard() { canvas_.restore(); }
+    CanvasStateGuard(const CanvasStateGuard&) = delete;
+    CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
+
+  private:
+    __AbstractCanvas& canvas_;
+};
+
+bool setAndNonZero(const PropertyValue& v) { return !v.isUnset() && v.asBool(); }
+
+bool isSet(const Container& c, qzsdk::PropertyName name) {
+    return setAndNonZero(c.getOrientedProperties().getProperty(name));
+}
+
+// The corners next to a side split by a page break; none with draw_spanning_borders.
+std::optional<CornerMask> splitCorners(const Container& c) {
+    if (isSet(c, csym::kDrawSpanningBorders)) return std::nullopt;
+    CornerMask mask;
+    const bool top = c.isSideSplit(0), right = c.isSideSplit(1), bottom = c.isSideSplit(2),
+               left = c.isSideSplit(3);
+    mask.square[0] = top || left;
+    mask.square[1] = bottom || left;
+    mask.square[2] = bottom || right;
+    mask.square[3] = top || right;
+    return mask;
+}
+
+struct ShadowItem {
+    std::shared_ptr<qzsdk::__PropertyList> properties;
+    bool inset = false;
+};
+
+void sortShadowItems(const PropertyValue& value, std::vector<ShadowItem>& outer,
+                     std::vector<ShadowItem>& inset) {
+    const auto add = [&](std::shared_ptr<qzsdk::__PropertyList> list) {
+        const bool isInset = setAndNonZero(list->getProperty(kInset));
+        (isInset ? inset : outer).push_back({std::move(list), isInset});
+    };
+    if (auto list = value.asPropertyList()) {
+        add(std::move(list));
+        return;
+    }
+    std::vector<PropertyValue> const* items = nullptr;
+    if (!value.asList(&items) || !items) return;
+    for (const PropertyValue& item : *items) {
+        if (auto list = item.asPropertyList()) {
+            add(std::move(list));
+        } else {
+            logContentError("item in Text or Box Shadow is not a property list");
+        }
+    }
+}
+
+// Draws one group at the fill rectangle's origin; true when any shadow was drawn.
+bool drawShadowGroup(const Container& c, __AbstractCanvas& canvas,
+                     const std::vector<ShadowItem>& items, const Rectangle& fill) {
+    bool drawn = false;
+    canvas.translate(fill.x, fill.y);
+    const RenderPropertyList* list = c.getPropertyList().get();
+    for (const ShadowItem& item : items) {
+        ShadowRecord record;
+        if (!resolveShadow(record, c.getBorderBoxWidth(), list, item.properties)) continue;
+        ShadowParams params;
+        params.offsetX = record.horizontalOffset;
+        params.offsetY = record.verticalOffset;
+        params.blurRadius = record.blur;
+        params.spreadRadius = record.spread;
+        params.width = fill.width;
+        params.height = fill.height;
+        params.color = record.color;
+        if (item.inset) {
+            canvas.drawInsetShadow(&params);
+        } else {
+            canvas.prepareOuterShadow(&params);
+        }
+        drawn = true;
+    }
+    canvas.translate(-fill.x, -fill.y);
+    return drawn;
+}
+
+}  // namespace
+
+int ContainerRenderer::render(__AbstractCanvas& canvas, const RenderOptions& options,
+                              const RenderPassContext& context) {
+    const Container& c = container_;
+    if (!c.isVisible()) return kRenderDone;
+    if (options.isClipEnabled()) {
+        Rectangle bounds = c.getSubtreeBounds();
+        const float s = options.getScale();
+        bounds = {bounds.x * s, bounds.y * s, bounds.width * s, bounds.height * s};
+        if (!bounds.intersects(options.region.source)) return kRenderDone;
+    }
+    CanvasStateGuard guard(canvas);
+    canvas.transform(ContainerUtils::getConversionMatrix(&c, c.getParent(), false, false));
+    const bool imageFlag = options.renderSwitch2;
+    if ((c.getStateFlags() & Container::kPaints) != 0) {
+        drawShadowsAndBackground(canvas, imageFlag);
+        drawBorders(canvas, imageFlag);
+    }
+    canvas.translate(c.getContentOffsetX(), c.getContentOffsetY());
+    if (isSet(c, csym::kClip)) {
+        const Rectangle content = c.getContentRect();
+        canvas.clipRect({0.0f, 0.0f, content.width, content.height});
+    }
+    return drawContent(canvas, options, context);
+}
+
+void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool imageFlag) {
+    const Container& c = container_;
+    const PropertyValue shadows = c.getOrientedProperties().getProperty(csym::kShadows);
+    if (shadows.isUnset()) {
+        drawBackground(canvas, imageFlag);
+        return;
+    }
+    CanvasStateGuard guard(canvas);
+    std::vector<ShadowItem> outer;
+    std::vector<ShadowItem> inset;
+    sortShadowItems(shadows, outer, inset);
+    const Rectangle fill = c.getFillRect(csym::kNull);
+    bool drawn = drawShadowGroup(c, canvas, outer, fill);
+    drawBackground(canvas, imageFlag);
+    if (!inset.empty()) {
+        // Border radii are not resolved yet, so the inset shadows need no rounded clip.
+        CanvasStateGuard insetGuard(canvas);
+        drawn = drawShadowGroup(c, canvas, inset, fill) || drawn;
+    }
+    if (drawn) canvas.prepareNoShadow(0);
+}
+
+void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
+    const Container& c = container_;
+    if (!(c.getBorderBoxWidth() > 0.0f) || !(c.getBorderBoxHeight() > 0.0f)) return;
+    const float opacity = c.getBoxModel().getFillOpacity();
+    const bool hasShadows = c.getOrientedProperties().hasProperty(csym::kShadows, true);
+    if (opacity > 0.0f || hasShadows) {
+        uint32_t color = 0;
+        if (opacity > 0.0f) {
+            color = c.getFillColor(false);
+            // Colours of this list and the lists below it are mapped against this background.
+            if (c.getPropertyList()) {
+                const_cast<RenderPropertyList&>(*c.getPropertyList()).setContextSetting(color);
+            }
+        }
+        drawFill(canvas, c.getPropertyList(), c.getOrientation(), c.getFillRect(csym::kNull),
+                 color, splitCorners(c), hasShadows);
+    }
+    // Background images are drawn once the page keeps its page-state set and image manager.
+}
+
+void ContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {
+    const Container& c = container_;
+    const Rectangle rect{c.getMarginLeft(), c.getMarginTop(), c.getBorderBoxWidth(),
+                         c.getBorderBoxHeight()};
+    BoxModel::drawBorders(c.getBoxModel(), canvas, rect, c.getSplitSides(), 0xff000000u, false);
+    BoxModel::drawOutline(c.getBoxModel(), canvas, rect, c.getHorizontalMeasure(),
+                          c.getVerticalMeasure(), c.getSplitSides());
+}
+
+int ContainerRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                   const RenderPassContext& context) {
+    const_cast<Container&>(container_).applyViewTransform(canvas, options);
+    return drawChildren(canvas, options, context);
+}
+
+int ContainerRenderer::drawChildren(__AbstractCanvas& canvas, const RenderOptions& options,
+                                    const RenderPassContext& context) {
+    int result = kRenderDone;
+    for (const Container* child : container_.getChildren()) {
+        if (!child) continue;
+        result = renderContainer(*child, canvas, options, context);
+        if (result == kRenderMissing) break;
+    }
+    return result;
+}
+
+int FixedFrameContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                           const RenderPassContext& context) {
+    CanvasStateGuard guard(canvas);
+    const float scale = container().getInheritedScale();
+    if (scale != 1.0f) canvas.scale(scale, scale);
+    return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+ButtonContainerRenderer::ButtonContainerRenderer(const ButtonContainer& button)
+    : ContainerRenderer(button), button_(button) {}
+
+int ButtonContainerRenderer::render(__AbstractCanvas& canvas, const RenderOptions&,
+                                    const RenderPassContext&) {
+    const std::shared_ptr<Icon> icon = button_.getIcon();
+    if (!icon) return kRenderDone;
+    const Rectangle m = button_.getMarginRect(button_.getParent(), false);
+    const Rectangle r = Rectangle::fromCorners(m.x, m.y, m.x + m.width, m.y + m.height);
+    std::lock_guard<std::mutex> lock(icon->mutex());
+    icon->draw(canvas, r.x, r.y);
+    return kRenderDone;
+}
+
+int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                      const RenderPassContext& context) {
+    CanvasStateGuard guard(canvas);
+    // The picture itself is drawn by the image content once it draws; it answers 1001 here.
+    const int result = kRenderDone;
+    if (options.getRenderFlag3()) return result;
+    return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+int ZRVContentRenderer::drawContent(__AbstractCanvas&, const RenderOptions&,
+                                    const RenderPassContext&) {
+    // The vector surface is drawn by the vector content; its children are part of it.
+    return kRenderDone;
+}
+
+int PluginContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                       const RenderPassContext& context) {
+    if (!options.renderSwitch1) return kRenderDone;
+    return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+void TableContentRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {
+    if (isSet(container(), kTableBorderCollapse)) return;
+    ContainerRenderer::drawBorders(canvas, imageFlag);
+}
+
+void TableCellRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {
+    if (container().getPropertyList() && !isSet(container(), kTableBorderCollapse)) {
+        ContainerRenderer::drawBorders(canvas, imageFlag);
+    }
+    // Collapsed borders are drawn from the table's collapsed-border segments of the cell.
+}
+
+void NoteComponentContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {
+    const Rectangle r = container().getBorderRect();
+    canvas.save();
+    canvas.setColorWithOpacity(kNoteFrameColor, 1.0f);
+    canvas.setLineWidth(1.0f);
+    canvas.newPath();
+    canvas.addRectangle(r.x, r.y, r.width, r.height);
+    canvas.stroke();
+    canvas.restore();
+}
+
+int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions& options,
+                                  const RenderPassContext& context) {
+    const Container& page = container();
+    CanvasStateGuard guard(canvas);
+    if (options.isClipEnabled()) {
+        canvas.translate(-page.getPaddingLeft(), -page.getPaddingTop());
+    }
+    return ContainerRenderer::render(canvas, options, context);
+}
+
+}  // namespace qz
