@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "qz/fonts/RunFontInfo.h"
 #include "qz/graphics/Geometry.h"
 #include "qz/render/content/BackgroundImageFill.h"
 #include "qz/render/content/ImageManager.h"
@@ -170,9 +171,11 @@ BoxLayoutOutcome Container::layout(float width, float height, const AvailableSiz
     }
 
     MarginLimiter limiter;
-    const MeasureContext fontMeasure(propertyList_, 0.0f);
+    // The style's own font size: the limiter needs no resolved font.
+    const float fontSize =
+        propertyList_ ? RunFontInfo::computeFontSize(*propertyList_) : MeasureContext().getEmSize();
     const int answer = limiter.limit(
-        boxModel_.margin(), boxModel_.padding(), lineWidth, inlineSize, fontMeasure.getEmSize(),
+        boxModel_.margin(), boxModel_.padding(), lineWidth, inlineSize, fontSize,
         BaseLanguageStrategy::forLanguage(propertyList_ ? propertyList_->getLanguage() : nullptr),
         writingTurns_);
     if (answer == MarginLimiter::kAlignStart) {

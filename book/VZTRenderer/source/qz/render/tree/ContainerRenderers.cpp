@@ -224,7 +224,7 @@ int ButtonContainerRenderer::render(__AbstractCanvas& canvas, const RenderOption
                                     const RenderPassContext&) {
     const std::shared_ptr<Icon> icon = button_.getIcon();
     if (!icon) return kRenderDone;
-    const Rectangle m = button_.getMarginRect(button_.getParent(), false);
+    const Rectangle m = button_.getMarginRect(button_.getParent(), true);
     const Rectangle r = Rectangle::fromCorners(m.x, m.y, m.x + m.width, m.y + m.height);
     std::lock_guard<std::mutex> lock(icon->mutex());
     icon->draw(canvas, r.x, r.y);

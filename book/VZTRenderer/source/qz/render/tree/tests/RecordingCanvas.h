@@ -51,7 +51,9 @@ class RecordingCanvas : public qz::__AbstractCanvas {
         record("drawImage", x, y);
     }
     void setColorWithOpacity(uint32_t c, float o) override {
-        record("setColorWithOpacity", std::hex, c, std::dec, o);
+        std::ostringstream out;
+        out << "setColorWithOpacity(" << std::hex << c << std::dec << "," << o << ")";
+        record(out.str());
     }
     void setColor(uint32_t) override { record("setColor"); }
     void setStrokeColor(uint32_t) override { record("setStrokeColor"); }

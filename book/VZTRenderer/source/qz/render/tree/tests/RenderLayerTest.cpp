@@ -1,0 +1,243 @@
+// Drawing a container tree onto a recording canvas: the order of the canvas calls, culling
+// against the clip rectangle, and the kinds that draw differently.
+#include <algorithm>
+
+#include "ContainerFixture.h"
+#include "RecordingCanvas.h"
+#include "qz/render/content/Icon.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/RenderVisitor.h"
+
+using namespace qztest;
+using namespace qz;
+using qzsdk::PropertyValue;
+using qzsdk::qzSymbol;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+const PropertyValue kTrue = PropertyValue::True;
+
+void setBox(Container& c, float margin, float padding, float w, float h) {
+    for (int side = 0; side < 4; ++side) {
+        c.getMutableMargin().setSide(side, margin, BoxEdges::kSet);
+        c.getMutablePadding().setSide(side, padding, BoxEdges::kSet);
+    }
+    c.setSize(w, h);
+    c.setAvailableDimensions(w, h);
+}
+
+template <typename Kind>
+Kind* addChild(Container& parent, std::unique_ptr<Kind> child) {
+    Kind* raw = child.get();
+    parent.adoptChild(std::move(child));
+    raw->setParent(&parent);
+    return raw;
+}
+
+RenderOptions defaultOptions() { return RenderOptions(RenderSettings()); }
+
+// page -> block (filled, clipped; margin 10, padding 5) -> [plain (-> leaf), hidden, note]
+struct SmallTree {
+    std::unique_ptr<RenderDocPage> page = make<RenderDocPage>();
+    StandardContainer* block;
+    StandardContainer* plain;
+    StandardContainer* leaf;
+    StandardContainer* hidden;
+    NoteComponentContainer* note;
+
+    SmallTree() {
+        block = addChild(*page, make({{csym::kFillColor, PropertyValue::fromUnsignedInt(0xFF112233)},
+                                      {csym::kClip, kTrue}}));
+        setBox(*block, 10, 5, 100, 50);
+        block->mutableBoxModel().setFillOpacity(1.0f);
+        plain = addChild(*block, make());
+        plain->setSize(100, 20);
+        plain->setPositionOffset(0, 0);
+        leaf = addChild(*plain, make());
+        leaf->setSize(10, 10);
+        leaf->setPositionOffset(3, 4);
+        hidden = addChild(*block, make());
+        hidden->setStateFlag(Container::kVisible, false);
+        note = addChild(*block, make<NoteComponentContainer>());
+        note->setSize(100, 30);
+        note->setPositionOffset(0, 20);
+    }
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, RenderLayerDrawsBoxThenContentThenChildrenInOrder) {
+    SmallTree tree;
+    RecordingCanvas canvas;
+    EXPECT_EQ(tree.block->renderLayer(canvas, defaultOptions()), kRenderDone);
+    const Calls expected = {
+        // the block: into its space, its fill, into its content box, its clip
+        "save", "transform", "save", "newPath", "addRectangle(10,10,110,60)",
+        "setColorWithOpacity(ff112233,1)", "fill", "restore", "translate(15,15)",
+        "clipRect(0,0,100,50)",
+        // the first child and its own child, each in its own space
+        "save", "transform", "translate(0,0)", "save", "transform", "translate(0,0)", "restore",
+        "restore",
+        // the hidden child draws nothing; the note is framed in blue
+        "save", "transform", "save", "setColorWithOpacity(ff0000ff,1)", "setLineWidth(1)",
+        "newPath", "addRectangle(0,0,100,30)", "stroke", "restore", "translate(0,0)", "restore",
+        // the block's state is given back
+        "restore"};
+    EXPECT_EQ(canvas.calls, expected);
+}
+
+TEST_F(ContainerTest, RenderLayerLeavesEverySaveRestored) {
+    SmallTree tree;
+    RecordingCanvas canvas;
+    tree.page->renderLayer(canvas, defaultOptions());
+    const Calls names = canvas.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "save"),
+              std::count(names.begin(), names.end(), "restore"));
+    int depth = 0;
+    for (const std::string& n : names) {
+        depth += n == "save" ? 1 : n == "restore" ? -1 : 0;
+        ASSERT_GE(depth, 0);
+    }
+}
+
+TEST_F(ContainerTest, BordersAreDrawnBetweenTheFillAndTheContent) {
+    SmallTree tree;
+    tree.block->mutableBoxModel().setBorderStyle(BoxModel::kStyleTop, qzSymbol("solid"));
+    tree.block->getMutableBorder().setSide(BoxEdges::kTop, 4, BoxEdges::kSet);
+    RecordingCanvas canvas;
+    tree.block->renderLayer(canvas, defaultOptions());
+    const Calls& calls = canvas.calls;
+    const auto fill = std::find(calls.begin(), calls.end(), "fill");
+    const auto content = std::find(calls.begin(), calls.end(), "translate(15,19)");
+    ASSERT_NE(fill, calls.end());
+    ASSERT_NE(content, calls.end());
+    // The border's own drawing lies strictly between them.
+    EXPECT_GT(std::distance(fill, content), 2);
+    const bool bordered = std::any_of(fill + 1, content, [](const std::string& c) {
+        return c == "fill" || c == "stroke";
+    });
+    EXPECT_TRUE(bordered);
+}
+
+TEST_F(ContainerTest, ClippedPassesSkipSubtreesOutsideTheClipRectangle) {
+    struct Case {
+        Rectangle clip;
+        float scale;
+        bool drawn;
+    };
+    // The block's subtree covers (0, 0) to (130, 80) on the page.
+    const Case cases[] = {
+        {{0, 0, 50, 50}, 1.0f, true},
+        {{200, 200, 50, 50}, 1.0f, false},
+        {{200, 200, 50, 50}, 4.0f, true},  // bounds scaled by the options' scale reach it
+        {{130, 0, 10, 10}, 1.0f, false},   // touching edges do not intersect
+    };
+    for (const Case& c : cases) {
+        SmallTree tree;
+        RenderOptions options = defaultOptions();
+        options.setClipEnabled(true);
+        options.region.source = c.clip;
+        options.setScale(c.scale);
+        RecordingCanvas canvas;
+        EXPECT_EQ(tree.block->renderLayer(canvas, options), kRenderDone);
+        EXPECT_EQ(!canvas.calls.empty(), c.drawn) << c.clip.x << " scale " << c.scale;
+    }
+    // Without clipping the same tree is always drawn.
+    SmallTree tree;
+    RenderOptions options = defaultOptions();
+    options.region.source = {200, 200, 50, 50};
+    RecordingCanvas canvas;
+    tree.block->renderLayer(canvas, options);
+    EXPECT_FALSE(canvas.calls.empty());
+}
+
+TEST_F(ContainerTest, KindsThatDrawDifferently) {
+    // A drop cap draws nothing and answers done.
+    auto drop = make<DropcapContainer>();
+    RecordingCanvas dropCanvas;
+    EXPECT_EQ(drop->renderLayer(dropCanvas, defaultOptions()), kRenderDone);
+    EXPECT_TRUE(dropCanvas.calls.empty());
+
+    // Rows and tables draw no borders while table borders collapse; cells neither.
+    const auto bordersDrawn = [](std::unique_ptr<Container> c) {
+        c->mutableBoxModel().setBorderStyle(BoxModel::kStyleTop, qzSymbol("solid"));
+        c->getMutableBorder().setSide(BoxEdges::kTop, 4, BoxEdges::kSet);
+        c->setSize(20, 10);
+        RecordingCanvas canvas;
+        c->renderLayer(canvas, defaultOptions());
+        const Calls n = canvas.names();
+        return std::count(n.begin(), n.end(), "stroke") + std::count(n.begin(), n.end(), "fill") > 0;
+    };
+    const Props collapse = {{qzSymbol("table_border_collapse"), kTrue}};
+    EXPECT_FALSE(bordersDrawn(make<TableRow>(collapse)));
+    EXPECT_FALSE(bordersDrawn(make<TableContent>(collapse)));
+    EXPECT_FALSE(bordersDrawn(make<TableCell>(collapse)));
+    EXPECT_TRUE(bordersDrawn(make<TableRow>()));
+    EXPECT_TRUE(bordersDrawn(make<TableCell>()));
+    // A text line has no borders of its own.
+    EXPECT_FALSE(bordersDrawn(make<TextLine>()));
+    EXPECT_TRUE(bordersDrawn(make<StandardContainer>()));
+}
+
+namespace {
+
+class DotIcon : public Icon {
+  public:
+    void draw(__AbstractCanvas& canvas, float x, float y) override { canvas.moveTo(x, y); }
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, ButtonsDrawOnlyTheirIconAtTheirCornerInTheParentSpace) {
+    auto parent = make();
+    auto* button = addChild(*parent, make<ButtonContainer>());
+    setBox(*button, 2, 0, 20, 20);
+    button->setPositionOffset(30, 40);
+    button->adoptChild(make());  // children of a button are not drawn
+    RecordingCanvas without;
+    EXPECT_EQ(button->renderLayer(without, defaultOptions()), kRenderDone);
+    EXPECT_TRUE(without.calls.empty());
+
+    button->setIcon(std::make_shared<DotIcon>());
+    RecordingCanvas canvas;
+    EXPECT_EQ(button->renderLayer(canvas, defaultOptions()), kRenderDone);
+    EXPECT_EQ(canvas.calls, (Calls{"moveTo(30,40)"}));
+}
+
+TEST_F(ContainerTest, FixedFramesScaleTheirChildrenAndPluginsMayStopBeforeThem) {
+    auto frame = make<FixedFrameContent>();
+    frame->setSize(10, 10);
+    addChild(*frame, make())->setSize(5, 5);
+    RecordingCanvas canvas;
+    frame->renderLayer(canvas, defaultOptions());
+    // Inherited scale 1: no scaling, but the frame keeps its own saved state around the children.
+    EXPECT_EQ(std::count(canvas.calls.begin(), canvas.calls.end(), "save"), 3);
+
+    auto plugin = make<PluginContent>();
+    plugin->setSize(10, 10);
+    addChild(*plugin, make())->setSize(5, 5);
+    RenderOptions options = defaultOptions();
+    options.renderSwitch1 = false;
+    RecordingCanvas stopped;
+    EXPECT_EQ(plugin->renderLayer(stopped, options), kRenderDone);
+    EXPECT_EQ(std::count(stopped.calls.begin(), stopped.calls.end(), "transform"), 1);
+    RecordingCanvas drawn;
+    plugin->renderLayer(drawn, defaultOptions());
+    EXPECT_EQ(std::count(drawn.calls.begin(), drawn.calls.end(), "transform"), 2);
+}
+
+TEST_F(ContainerTest, ClippedPagesMovePastTheirPaddings) {
+    auto page = make<RenderDocPage>();
+    setBox(*page, 0, 8, 100, 100);
+    RenderOptions options = defaultOptions();
+    options.setClipEnabled(true);
+    options.region.source = {0, 0, 500, 500};
+    RecordingCanvas canvas;
+    page->renderLayer(canvas, options);
+    ASSERT_GE(canvas.calls.size(), 3u);
+    EXPECT_EQ(canvas.calls[0], "save");
+    EXPECT_EQ(canvas.calls[1], "translate(-8,-8)");
+    EXPECT_EQ(canvas.calls.back(), "restore");
+}
