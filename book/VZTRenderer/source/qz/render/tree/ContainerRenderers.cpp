@@ -47,12 +47,14 @@ bool isSet(const Container& c, qzsdk::PropertyName name) {
     return setAndNonZero(c.getOrientedProperties().getProperty(name));
 }
 
-// The corners next to a side split by a page break; none with draw_spanning_borders.
+// A corner next to a side split by a page break (the side's companion split bit) gets no
+// radius; with draw_spanning_borders no corner is squared.
 std::optional<CornerMask> splitCorners(const Container& c) {
     if (isSet(c, csym::kDrawSpanningBorders)) return std::nullopt;
+    const uint32_t split = c.getSplitSides();
+    const bool top = (split & 0x40) != 0, right = (split & 0x20) != 0,
+               bottom = (split & 0x80) != 0, left = (split & 0x10) != 0;
     CornerMask mask;
-    const bool top = c.isSideSplit(0), right = c.isSideSplit(1), bottom = c.isSideSplit(2),
-               left = c.isSideSplit(3);
     mask.square[0] = top || left;
     mask.square[1] = bottom || left;
     mask.square[2] = bottom || right;
@@ -156,8 +158,14 @@ void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool 
     bool drawn = drawShadowGroup(c, canvas, outer, fill);
     drawBackground(canvas, imageFlag);
     if (!inset.empty()) {
-        // Border radii are not resolved yet, so the inset shadows need no rounded clip.
+        float rx[4], ry[4];
+        const bool rounded = resolveBorderRadii(fill, c.getPropertyList().get(),
+                                                c.getOrientation(), rx, ry, nullptr);
         CanvasStateGuard insetGuard(canvas);
+        if (rounded) {
+            addBoxPath(canvas, fill, rx, ry);
+            canvas.clipToCurrentPath(0);
+        }
         drawn = drawShadowGroup(c, canvas, inset, fill) || drawn;
     }
     if (drawn) canvas.prepareNoShadow(0);
@@ -177,8 +185,8 @@ void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
                 const_cast<RenderPropertyList&>(*c.getPropertyList()).setContextSetting(color);
             }
         }
-        drawFill(canvas, c.getPropertyList(), c.getOrientation(), c.getFillRect(csym::kNull),
-                 color, splitCorners(c), hasShadows);
+        drawFill(canvas, c.getPropertyList().get(), c.getOrientation(),
+                 c.getFillRect(csym::kNull), color, splitCorners(c), hasShadows);
     }
     // Background images are drawn once the page keeps its page-state set and image manager.
 }

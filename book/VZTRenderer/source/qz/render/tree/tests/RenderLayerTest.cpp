@@ -36,6 +36,14 @@ Kind* addChild(Container& parent, std::unique_ptr<Kind> child) {
     return raw;
 }
 
+// A 4-pixel solid top border, read into the box model.
+void giveTopBorder(Container& c) {
+    auto list = std::const_pointer_cast<RenderPropertyList>(c.getPropertyList());
+    list->setProperty(qzSymbol("border_style_top"), symbol(qzSymbol("solid")), true);
+    list->setProperty(qzSymbol("border_weight_top"), px(4), true);
+    c.mutableBoxModel().readFromProperties(c.getOrientedProperties(), 0);
+}
+
 RenderOptions defaultOptions() { return RenderOptions(RenderSettings()); }
 
 // page -> block (filled, clipped; margin 10, padding 5) -> [plain (-> leaf), hidden, note]
@@ -74,8 +82,8 @@ TEST_F(ContainerTest, RenderLayerDrawsBoxThenContentThenChildrenInOrder) {
     EXPECT_EQ(tree.block->renderLayer(canvas, defaultOptions()), kRenderDone);
     const Calls expected = {
         // the block: into its space, its fill, into its content box, its clip
-        "save", "transform", "save", "newPath", "addRectangle(10,10,110,60)",
-        "setColorWithOpacity(ff112233,1)", "fill", "restore", "translate(15,15)",
+        "save", "transform", "setColorWithOpacity(ff112233,1)", "newPath",
+        "addRectangle(10,10,110,60)", "fill", "translate(15,15)",
         "clipRect(0,0,100,50)",
         // the first child and its own child, each in its own space
         "save", "transform", "translate(0,0)", "save", "transform", "translate(0,0)", "restore",
@@ -104,8 +112,9 @@ TEST_F(ContainerTest, RenderLayerLeavesEverySaveRestored) {
 
 TEST_F(ContainerTest, BordersAreDrawnBetweenTheFillAndTheContent) {
     SmallTree tree;
-    tree.block->mutableBoxModel().setBorderStyle(BoxModel::kStyleTop, qzSymbol("solid"));
-    tree.block->getMutableBorder().setSide(BoxEdges::kTop, 4, BoxEdges::kSet);
+    giveTopBorder(*tree.block);
+    setBox(*tree.block, 10, 5, 100, 50);
+    tree.block->mutableBoxModel().setFillOpacity(1.0f);
     RecordingCanvas canvas;
     tree.block->renderLayer(canvas, defaultOptions());
     const Calls& calls = canvas.calls;
@@ -162,8 +171,7 @@ TEST_F(ContainerTest, KindsThatDrawDifferently) {
 
     // Rows and tables draw no borders while table borders collapse; cells neither.
     const auto bordersDrawn = [](std::unique_ptr<Container> c) {
-        c->mutableBoxModel().setBorderStyle(BoxModel::kStyleTop, qzSymbol("solid"));
-        c->getMutableBorder().setSide(BoxEdges::kTop, 4, BoxEdges::kSet);
+        giveTopBorder(*c);
         c->setSize(20, 10);
         RecordingCanvas canvas;
         c->renderLayer(canvas, defaultOptions());
