@@ -38,7 +38,9 @@ constexpr uint32_t kSplitBit[4] = {0x4, 0x1, 0x8, 0x2};
 // The corners next to each side (same side order, corner order of the radii).
 constexpr int kSideCorners[4][2] = {{0, 3}, {0, 1}, {1, 2}, {3, 2}};
 
-float roundHalfAway(float v) { return std::round(v); }
+float roundHalfAway(float v) {
+    return std::round(v);
+}
 
 bool isPercent(const PropertyValue& v) {
     return v.getKind() == 258u || v.getKind() == 1026u;
@@ -78,8 +80,10 @@ bool resolveBorderRadii(const Rectangle& rect, const RenderPropertyList* list, i
         const PropertyValue v = view.getProperty(kCornerNames[corner]);
         std::vector<PropertyValue> const* pair = nullptr;
         if (v.asList(&pair) && pair) {
-            if (pair->size() >= 1) rx[corner] = std::min(roundHalfAway(w * 0.5f), asMeasure((*pair)[0], xContext));
-            if (pair->size() >= 2) ry[corner] = std::min(roundHalfAway(h * 0.5f), asMeasure((*pair)[1], yContext));
+            if (pair->size() >= 1)
+                rx[corner] = std::min(roundHalfAway(w * 0.5f), asMeasure((*pair)[0], xContext));
+            if (pair->size() >= 2)
+                ry[corner] = std::min(roundHalfAway(h * 0.5f), asMeasure((*pair)[1], yContext));
         } else if (!v.isUnset()) {
             rx[corner] = std::min(roundHalfAway(w * 0.5f), asMeasure(v, xContext));
             ry[corner] = std::min(roundHalfAway(h * 0.5f), asMeasure(v, yContext));
@@ -130,7 +134,8 @@ void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const Render
     const OrientedPropertyList view(list, quarterTurns);
     float rx[4], ry[4];
     resolveBorderRadii(rect, list, quarterTurns, rx, ry, squareCorners);
-    const uint32_t base = useOverride ? overrideColor : view.getColor(kTextColor, PropertyValue::Unset);
+    const uint32_t base =
+        useOverride ? overrideColor : view.getColor(kTextColor, PropertyValue::Unset);
     const qzsdk::PropertyName styleNames[4] = {sym::kBorderStyleTop, sym::kBorderStyleLeft,
                                                sym::kBorderStyleBottom, sym::kBorderStyleRight};
     const qzsdk::PropertyName colorNames[4] = {sym::kBorderColorTop, sym::kBorderColorLeft,
@@ -147,8 +152,8 @@ void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const Render
         const PropertyValue style = view.getProperty(styleNames[i]);
         if (style.isSymbol()) styles[i] = static_cast<int>(style.asUnsignedInt());
         const PropertyValue color = view.getProperty(colorNames[i]);
-        colors[i] = themedColor(list, color.isNumber() ? view.getColor(colorNames[i], PropertyValue::Unset)
-                                                       : base);
+        colors[i] = themedColor(
+            list, color.isNumber() ? view.getColor(colorNames[i], PropertyValue::Unset) : base);
     }
     const float opacity = numberOr(view, sym::kFillOpacity, 1.0f);
     drawBorder(canvas, styles, rect, sideWidths, colors, opacity, rx, ry);
@@ -156,8 +161,8 @@ void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const Render
 
 int borderStyleIndex(qzsdk::SymbolID style) {
     static constexpr qzsdk::SymbolID kStyles[] = {
-        qzSymbol("solid"), qzSymbol("double"), qzSymbol("dashed"), qzSymbol("dotted"),
-        qzSymbol("inset"), qzSymbol("outset"), qzSymbol("ridge"), qzSymbol("groove"),
+        qzSymbol("solid"),      qzSymbol("double"),    qzSymbol("dashed"), qzSymbol("dotted"),
+        qzSymbol("inset"),      qzSymbol("outset"),    qzSymbol("ridge"),  qzSymbol("groove"),
         qzSymbol("thick_thin"), qzSymbol("thin_thick")};
     for (int i = 0; i < 10; ++i) {
         if (kStyles[i] == style) return i;
@@ -176,9 +181,9 @@ void BoxModel::drawBorders(const BoxModel& box, __AbstractCanvas& canvas, const 
     const int edgeOf[4] = {BoxEdges::kTop, BoxEdges::kLeft, BoxEdges::kBottom, BoxEdges::kRight};
     float widths[4];
     for (int i = 0; i < 4; ++i) {
-        widths[i] = edges.isSet(edgeOf[i])
-                        ? resolveLength(edges.getNumber(edgeOf[i]), edges.getUnit(edgeOf[i]), measure)
-                        : 0.0f;
+        widths[i] = edges.isSet(edgeOf[i]) ? resolveLength(edges.getNumber(edgeOf[i]),
+                                                           edges.getUnit(edgeOf[i]), measure)
+                                           : 0.0f;
     }
     CornerMask square;
     if (splitSides != 0 && !spanning(list)) {

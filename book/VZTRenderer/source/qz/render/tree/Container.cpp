@@ -14,8 +14,8 @@
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/StructureData.h"
 #include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/tree/StructureData.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {

@@ -41,7 +41,9 @@ class CanvasStateGuard {
     __AbstractCanvas& canvas_;
 };
 
-bool setAndNonZero(const PropertyValue& v) { return !v.isUnset() && v.asBool(); }
+bool setAndNonZero(const PropertyValue& v) {
+    return !v.isUnset() && v.asBool();
+}
 
 bool isSet(const Container& c, qzsdk::PropertyName name) {
     return setAndNonZero(c.getOrientedProperties().getProperty(name));
@@ -52,8 +54,8 @@ bool isSet(const Container& c, qzsdk::PropertyName name) {
 std::optional<CornerMask> splitCorners(const Container& c) {
     if (isSet(c, csym::kDrawSpanningBorders)) return std::nullopt;
     const uint32_t split = c.getSplitSides();
-    const bool top = (split & 0x40) != 0, right = (split & 0x20) != 0,
-               bottom = (split & 0x80) != 0, left = (split & 0x10) != 0;
+    const bool top = (split & 0x40) != 0, right = (split & 0x20) != 0, bottom = (split & 0x80) != 0,
+               left = (split & 0x10) != 0;
     CornerMask mask;
     mask.square[0] = top || left;
     mask.square[1] = bottom || left;
@@ -159,8 +161,8 @@ void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool 
     drawBackground(canvas, imageFlag);
     if (!inset.empty()) {
         float rx[4], ry[4];
-        const bool rounded = resolveBorderRadii(fill, c.getPropertyList().get(),
-                                                c.getOrientation(), rx, ry, nullptr);
+        const bool rounded = resolveBorderRadii(fill, c.getPropertyList().get(), c.getOrientation(),
+                                                rx, ry, nullptr);
         CanvasStateGuard insetGuard(canvas);
         if (rounded) {
             addBoxPath(canvas, fill, rx, ry);
@@ -185,8 +187,8 @@ void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
                 const_cast<RenderPropertyList&>(*c.getPropertyList()).setContextSetting(color);
             }
         }
-        drawFill(canvas, c.getPropertyList().get(), c.getOrientation(),
-                 c.getFillRect(csym::kNull), color, splitCorners(c), hasShadows);
+        drawFill(canvas, c.getPropertyList().get(), c.getOrientation(), c.getFillRect(csym::kNull),
+                 color, splitCorners(c), hasShadows);
     }
     // Background images are drawn once the page keeps its page-state set and image manager.
 }

@@ -15,11 +15,11 @@ TEST(LanguageStrategyTest, CodesChooseTheirGroup) {
         bool isBase;
     };
     const Case cases[] = {
-        {7, 1.6f, 32, false},     {31, 1.75f, 32, false}, {32, 1.75f, 32, false},
-        {34, 1.75f, 32, false},   {62, 1.6f, 32, false},  {67, 1.6f, 32, false},
-        {108, 1.6f, 32, false},   {111, 1.6f, 32, false}, {157, 1.6f, 32, false},
-        {80, 1.75f, 40, false},   {30, 1.3525f, 32, true}, {33, 1.3525f, 32, true},
-        {82, 1.3525f, 32, true},  {0, 1.3525f, 32, true},  {9999, 1.3525f, 32, true},
+        {7, 1.6f, 32, false},    {31, 1.75f, 32, false},  {32, 1.75f, 32, false},
+        {34, 1.75f, 32, false},  {62, 1.6f, 32, false},   {67, 1.6f, 32, false},
+        {108, 1.6f, 32, false},  {111, 1.6f, 32, false},  {157, 1.6f, 32, false},
+        {80, 1.75f, 40, false},  {30, 1.3525f, 32, true}, {33, 1.3525f, 32, true},
+        {82, 1.3525f, 32, true}, {0, 1.3525f, 32, true},  {9999, 1.3525f, 32, true},
     };
     for (const Case& c : cases) {
         const BaseLanguageStrategy* s = BaseLanguageStrategy::forLanguage(c.code);

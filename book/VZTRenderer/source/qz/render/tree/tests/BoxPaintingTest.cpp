@@ -31,15 +31,30 @@ TEST_F(ContainerTest, CornerRadiiAsATable) {
         bool rounded;
     };
     const Case cases[] = {
-        {"a length is capped by half the side and made round", px(10), {0, 0, 15, 100}, false, 8,
-         8, true},
+        {"a length is capped by half the side and made round",
+         px(10),
+         {0, 0, 15, 100},
+         false,
+         8,
+         8,
+         true},
         {"a percentage keeps its ellipse", pct(50), {0, 0, 100, 40}, false, 50, 20, true},
-        {"a list gives both lengths", PropertyValue::fromList({px(10), px(20)}), {0, 0, 100, 100},
-         false, 10, 20, true},
+        {"a list gives both lengths",
+         PropertyValue::fromList({px(10), px(20)}),
+         {0, 0, 100, 100},
+         false,
+         10,
+         20,
+         true},
         {"a square corner has none", px(10), {0, 0, 100, 100}, true, 0, 0, false},
         {"a zero radius rounds nothing", px(0), {0, 0, 100, 100}, false, 0, 0, false},
-        {"a list with a zero side rounds nothing", PropertyValue::fromList({px(10), px(0)}),
-         {0, 0, 100, 100}, false, 10, 0, false},
+        {"a list with a zero side rounds nothing",
+         PropertyValue::fromList({px(10), px(0)}),
+         {0, 0, 100, 100},
+         false,
+         10,
+         0,
+         false},
     };
     for (const Case& c : cases) {
         auto list = listWith({{kTopLeft, c.value}});
@@ -97,8 +112,10 @@ TEST_F(ContainerTest, SidesSplitByAPageBreakLoseTheirBorderUnlessSpanning) {
     const auto drawTop = [](bool spanning, bool styled, uint32_t split) {
         auto c = make({{qzSymbol("border_weight_top"), px(3)}});
         auto list = std::const_pointer_cast<RenderPropertyList>(c->getPropertyList());
-        if (styled) list->setProperty(qzSymbol("border_style_top"), symbol(qzSymbol("solid")), true);
-        if (spanning) list->setProperty(qzSymbol("draw_spanning_borders"), PropertyValue::True, true);
+        if (styled)
+            list->setProperty(qzSymbol("border_style_top"), symbol(qzSymbol("solid")), true);
+        if (spanning)
+            list->setProperty(qzSymbol("draw_spanning_borders"), PropertyValue::True, true);
         c->mutableBoxModel().readFromProperties(c->getOrientedProperties(), 0);
         RecordingCanvas canvas;
         BoxModel::drawBorders(c->getBoxModel(), canvas, {0, 0, 50, 20}, split, 0, false);

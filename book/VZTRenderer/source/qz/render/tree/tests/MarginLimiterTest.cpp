@@ -56,8 +56,7 @@ TEST(MarginLimiterTest, LimitsAndAlignsAsATable) {
         BoxEdges margin = sides(c.marginStart, c.marginEnd);
         BoxEdges padding = sides(c.paddingStart, c.paddingEnd);
         MarginLimiter limiter;
-        EXPECT_EQ(limiter.limit(margin, padding, c.lineWidth, c.inlineSize, c.fontSize,
-                                c.strategy),
+        EXPECT_EQ(limiter.limit(margin, padding, c.lineWidth, c.inlineSize, c.fontSize, c.strategy),
                   c.answer)
             << c.what;
         limiter.writeBack(margin, padding);

@@ -44,7 +44,9 @@ void giveTopBorder(Container& c) {
     c.mutableBoxModel().readFromProperties(c.getOrientedProperties(), 0);
 }
 
-RenderOptions defaultOptions() { return RenderOptions(RenderSettings()); }
+RenderOptions defaultOptions() {
+    return RenderOptions(RenderSettings());
+}
 
 // page -> block (filled, clipped; margin 10, padding 5) -> [plain (-> leaf), hidden, note]
 struct SmallTree {
@@ -56,8 +58,9 @@ struct SmallTree {
     NoteComponentContainer* note;
 
     SmallTree() {
-        block = addChild(*page, make({{csym::kFillColor, PropertyValue::fromUnsignedInt(0xFF112233)},
-                                      {csym::kClip, kTrue}}));
+        block =
+            addChild(*page, make({{csym::kFillColor, PropertyValue::fromUnsignedInt(0xFF112233)},
+                                  {csym::kClip, kTrue}}));
         setBox(*block, 10, 5, 100, 50);
         block->mutableBoxModel().setFillOpacity(1.0f);
         plain = addChild(*block, make());
@@ -83,8 +86,7 @@ TEST_F(ContainerTest, RenderLayerDrawsBoxThenContentThenChildrenInOrder) {
     const Calls expected = {
         // the block: into its space, its fill, into its content box, its clip
         "save", "transform", "setColorWithOpacity(ff112233,1)", "newPath",
-        "addRectangle(10,10,110,60)", "fill", "translate(15,15)",
-        "clipRect(0,0,100,50)",
+        "addRectangle(10,10,110,60)", "fill", "translate(15,15)", "clipRect(0,0,100,50)",
         // the first child and its own child, each in its own space
         "save", "transform", "translate(0,0)", "save", "transform", "translate(0,0)", "restore",
         "restore",
@@ -124,9 +126,8 @@ TEST_F(ContainerTest, BordersAreDrawnBetweenTheFillAndTheContent) {
     ASSERT_NE(content, calls.end());
     // The border's own drawing lies strictly between them.
     EXPECT_GT(std::distance(fill, content), 2);
-    const bool bordered = std::any_of(fill + 1, content, [](const std::string& c) {
-        return c == "fill" || c == "stroke";
-    });
+    const bool bordered = std::any_of(
+        fill + 1, content, [](const std::string& c) { return c == "fill" || c == "stroke"; });
     EXPECT_TRUE(bordered);
 }
 
@@ -176,7 +177,8 @@ TEST_F(ContainerTest, KindsThatDrawDifferently) {
         RecordingCanvas canvas;
         c->renderLayer(canvas, defaultOptions());
         const Calls n = canvas.names();
-        return std::count(n.begin(), n.end(), "stroke") + std::count(n.begin(), n.end(), "fill") > 0;
+        return std::count(n.begin(), n.end(), "stroke") + std::count(n.begin(), n.end(), "fill") >
+               0;
     };
     const Props collapse = {{qzSymbol("table_border_collapse"), kTrue}};
     EXPECT_FALSE(bordersDrawn(make<TableRow>(collapse)));
