@@ -85,7 +85,7 @@ void sortShadowItems(const PropertyValue& value, std::vector<ShadowItem>& outer,
         if (auto list = item.asPropertyList()) {
             add(std::move(list));
         } else {
-            logContentError("item in Text or Box Shadow is not a property list");
+            logContentError("item in Text or Box Shadow is not a property list\n");
         }
     }
 }

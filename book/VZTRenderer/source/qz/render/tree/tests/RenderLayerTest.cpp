@@ -5,6 +5,7 @@
 #include "ContainerFixture.h"
 #include "RecordingCanvas.h"
 #include "qz/render/content/Icon.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/RenderVisitor.h"
@@ -250,4 +251,56 @@ TEST_F(ContainerTest, ClippedPagesMovePastTheirPaddings) {
     EXPECT_EQ(canvas.calls[0], "save");
     EXPECT_EQ(canvas.calls[1], "translate(-8,-8)");
     EXPECT_EQ(canvas.calls.back(), "restore");
+}
+
+TEST_F(ContainerTest, ShadowsAreDrawnAroundTheBackgroundAndBadItemsAreReported) {
+    auto shadow = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    shadow->setProperty(qzSymbol("horizontal_offset"), px(2), true);
+    auto inset = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    inset->setProperty(qzSymbol("blur"), px(3), true);
+    inset->setProperty(qzSymbol("inset"), kTrue, true);
+    auto c = make(
+        {{csym::kFillColor, PropertyValue::fromUnsignedInt(0xFF445566)},
+         {csym::kShadows, PropertyValue::fromList({PropertyValue::fromInt(7, PropertyValue::px),
+                                                   PropertyValue::fromPropertyList(inset),
+                                                   PropertyValue::fromPropertyList(shadow)})}});
+    setBox(*c, 0, 0, 20, 10);
+    c->mutableBoxModel().setFillOpacity(1.0f);
+    setLogLevel(2);
+    RecordingCanvas canvas;
+    ::testing::internal::CaptureStdout();
+    c->renderLayer(canvas, defaultOptions());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "QZ-ERROR:   item in Text or Box Shadow is not a property list\n");
+    // The outer shadow, then the fill, then the inset one, then the end of shadows.
+    Calls shadowCalls;
+    for (const std::string& n : canvas.names()) {
+        if (n == "prepareOuterShadow" || n == "fill" || n == "drawInsetShadow" ||
+            n == "prepareNoShadow")
+            shadowCalls.push_back(n);
+    }
+    EXPECT_EQ(shadowCalls,
+              (Calls{"prepareOuterShadow", "fill", "drawInsetShadow", "prepareNoShadow"}));
+}
+
+namespace {
+
+class HalfScaleFrame : public FixedFrameContent {
+  public:
+    using FixedFrameContent::FixedFrameContent;
+    float getInheritedScale() const override { return 0.5f; }
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, FixedFramesDrawTheirChildrenAtTheirInheritedScale) {
+    auto frame = make<HalfScaleFrame>();
+    frame->setSize(10, 10);
+    addChild(*frame, make())->setSize(5, 5);
+    RecordingCanvas canvas;
+    frame->renderLayer(canvas, defaultOptions());
+    const auto scaleAt = std::find(canvas.calls.begin(), canvas.calls.end(), "scale(0.5,0.5)");
+    ASSERT_NE(scaleAt, canvas.calls.end());
+    // The child is drawn after the scale.
+    EXPECT_NE(std::find(scaleAt, canvas.calls.end(), "transform"), canvas.calls.end());
 }
