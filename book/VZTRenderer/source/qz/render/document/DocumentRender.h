@@ -1,6 +1,6 @@
 // The document renderer as the containers of its pages see it: the viewer kinds it supports,
 // its selection switch, the rendering state it hands to image loaders and its experience
-// settings, and the image manager of its document.
+// settings, the image manager of its document and the render settings of the current pass.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 namespace qz {
 
 class ImageManager;
+class RenderSettings;
 class RenderingState;
 struct ExperienceSettings;
 
@@ -24,6 +25,9 @@ class DocumentRender {
     virtual const ExperienceSettings* getExperienceSettings() const = 0;
     // The image manager of the document being shown; empty while there is none.
     virtual std::shared_ptr<ImageManager> getImageManager() const = 0;
+    // The settings of the pass being drawn; null while there are none (every switch then
+    // counts as at its default).
+    virtual const RenderSettings* getCurrentRenderSettings() const { return nullptr; }
 };
 
 }  // namespace qz

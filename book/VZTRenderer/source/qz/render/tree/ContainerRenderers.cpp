@@ -2,17 +2,20 @@
 // draw differently.
 #include "qz/render/tree/ContainerRenderers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "qz/graphics/Canvas.h"
+#include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/content/ContentLog.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -28,6 +31,7 @@ using qzsdk::PropertyValue;
 constexpr qzsdk::PropertyName kInset = qzsdk::qzSymbol("inset");
 constexpr qzsdk::PropertyName kTableBorderCollapse = qzsdk::qzSymbol("table_border_collapse");
 constexpr uint32_t kNoteFrameColor = 0xff0000ffu;
+constexpr uint32_t kPlaceholderColor = 0xffaaaaaau;
 
 // Saves the canvas state and restores it on every way out.
 class CanvasStateGuard {
@@ -40,6 +44,13 @@ class CanvasStateGuard {
   private:
     __AbstractCanvas& canvas_;
 };
+
+void clearTo(__AbstractCanvas& canvas, uint32_t argb) {
+    canvas.fillWithColor(static_cast<float>((argb >> 16) & 0xff) / 255.0f,
+                         static_cast<float>((argb >> 8) & 0xff) / 255.0f,
+                         static_cast<float>(argb & 0xff) / 255.0f,
+                         static_cast<float>(argb >> 24) / 255.0f);
+}
 
 bool setAndNonZero(const PropertyValue& v) {
     return !v.isUnset() && v.asBool();
@@ -247,6 +258,9 @@ int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOpti
     // The picture itself is drawn by the image content once it draws; it answers 1001 here.
     const int result = kRenderDone;
     if (options.getRenderFlag3()) return result;
+    const auto [sx, sy] = static_cast<const FixedFrameContent&>(container()).getSizePair();
+    if (sx == 0.0f || sy == 0.0f) return result;
+    if (sx != 1.0f || sy != 1.0f) canvas.scale(sx, sy);
     return ContainerRenderer::drawContent(canvas, options, context);
 }
 
@@ -258,7 +272,26 @@ int ZRVContentRenderer::drawContent(__AbstractCanvas&, const RenderOptions&,
 
 int PluginContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
                                        const RenderPassContext& context) {
+    const Container& c = container();
+    const DocumentRender* renderer = c.getDocumentRender();
+    const RenderSettings* settings = renderer ? renderer->getCurrentRenderSettings() : nullptr;
+    if (c.getViewportContext() && settings && settings->renderSwitch6) {
+        const float w = c.getBorderBoxWidth(), h = c.getBorderBoxHeight();
+        canvas.save();
+        canvas.setColorWithOpacity(kPlaceholderColor, 1.0f);
+        canvas.setLineWidth(2.0f);
+        canvas.newPath();
+        canvas.addRectangle(0.0f, 0.0f, w, h);
+        canvas.moveTo(std::min(0.0f, w), std::min(0.0f, h));
+        canvas.lineTo(std::max(0.0f, w), std::max(0.0f, h));
+        canvas.moveTo(std::max(0.0f, w), std::min(0.0f, h));
+        canvas.lineTo(std::min(0.0f, w), std::max(0.0f, h));
+        canvas.stroke();
+        canvas.restore();
+    }
     if (!options.renderSwitch1) return kRenderDone;
+    const auto [sx, sy] = static_cast<const FixedFrameContent&>(c).getSizePair();
+    canvas.scale(sx, sy);
     return ContainerRenderer::drawContent(canvas, options, context);
 }
 
@@ -287,12 +320,46 @@ void NoteComponentContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool)
 
 int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions& options,
                                   const RenderPassContext& context) {
-    const Container& page = container();
+    const auto& page = static_cast<const RenderDocPage&>(container());
     CanvasStateGuard guard(canvas);
+    if (page.getPaintFirstChild()) paintBehindFirstChild(canvas, options);
     if (options.isClipEnabled()) {
         canvas.translate(-page.getPaddingLeft(), -page.getPaddingTop());
     }
     return ContainerRenderer::render(canvas, options, context);
+}
+
+void RenderDocPageRenderer::paintBehindFirstChild(__AbstractCanvas& canvas,
+                                                  const RenderOptions& options) {
+    const Container& page = container();
+    std::shared_ptr<IColorTheme> theme = canvas.colorTheme();
+    if (!theme) theme = options.colorTheme;
+    const uint32_t background = theme ? theme->getColor1() : 0xffffffffu;
+    const auto& children = page.getChildren();
+    const Container* first = children.empty() ? nullptr : children.front();
+    if (!first || !(first->getOrientedProperties().hasProperty(csym::kMinAspect, true) ||
+                    first->getOrientedProperties().hasProperty(csym::kMaxAspect, true))) {
+        clearTo(canvas, background);
+        return;
+    }
+    canvas.fillWithColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const PropertyValue fullSize = PropertyValue::fromFloat(100.0f, PropertyValue::percent);
+    const bool singleFullSize =
+        children.size() == 1 && first->getContentType() == 2 &&
+        first->getOrientedProperties().getProperty(csym::kWidth) == fullSize &&
+        first->getOrientedProperties().getProperty(csym::kHeight) == fullSize;
+    if (singleFullSize) return;
+    // The area outside the child's content stays black.
+    const Rectangle margin = first->getMarginRect();
+    const Rectangle placed = ContainerUtils::convertRect(margin, first, &page, false, false);
+    const Rectangle origin = Rectangle::fromCorners(placed.x, placed.y, placed.x + placed.width,
+                                                    placed.y + placed.height);
+    const Rectangle content = first->getContentRect();
+    const Rectangle area{page.getContentOffsetX() + origin.x + content.x,
+                         page.getContentOffsetY() + origin.y + content.y, std::floor(content.width),
+                         std::floor(content.height)};
+    drawFill(canvas, first->getPropertyList().get(), first->getOrientation(), area, background,
+             std::nullopt, false);
 }
 
 }  // namespace qz

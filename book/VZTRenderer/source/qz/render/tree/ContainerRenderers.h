@@ -77,7 +77,8 @@ class ButtonContainerRenderer : public ContainerRenderer {
     const ButtonContainer& button_;
 };
 
-// Plug-ins stop before their children when the options' first render switch is off.
+// Plug-ins show a crossed placeholder when the renderer's sixth switch is on, and stop before
+// their children when the options' first render switch is off.
 class PluginContentRenderer : public FixedFrameContentRenderer {
   public:
     using FixedFrameContentRenderer::FixedFrameContentRenderer;
@@ -85,7 +86,8 @@ class PluginContentRenderer : public FixedFrameContentRenderer {
                     const RenderPassContext& context) override;
 };
 
-// Pictures stop after the picture when the options' third render flag is set.
+// Pictures stop after the picture when the options' third render flag is set, and draw their
+// children at the picture's scale pair.
 class ImageContentRenderer : public ContainerRenderer {
   public:
     using ContainerRenderer::ContainerRenderer;
@@ -132,12 +134,18 @@ class NoteComponentContainerRenderer : public ContainerRenderer {
     void drawBorders(__AbstractCanvas& canvas, bool imageFlag) override;
 };
 
-// Pages (and content views) move a clipped pass past their paddings before the base drawing.
+// Pages (and content views) clear the canvas behind their first child, then move a clipped
+// pass past their paddings before the base drawing.
 class RenderDocPageRenderer : public ContainerRenderer {
   public:
     using ContainerRenderer::ContainerRenderer;
     int render(__AbstractCanvas& canvas, const RenderOptions& options,
                const RenderPassContext& context) override;
+
+  private:
+    // The theme's page colour; behind a first child with an aspect ratio black, with the
+    // child's content area in the page colour unless the child is one full-size picture.
+    void paintBehindFirstChild(__AbstractCanvas& canvas, const RenderOptions& options);
 };
 
 }  // namespace qz

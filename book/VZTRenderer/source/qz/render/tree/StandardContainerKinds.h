@@ -84,8 +84,13 @@ class RenderDocPage : public StandardContainer {
     void setDocumentRender(DocumentRender* renderer) { documentRender_ = renderer; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 
+    // Whether drawing the page first clears the canvas behind its first child.
+    bool getPaintFirstChild() const { return paintFirstChild_; }
+    void setPaintFirstChild(bool on) { paintFirstChild_ = on; }
+
   private:
     DocumentRender* documentRender_ = nullptr;
+    bool paintFirstChild_ = true;
 };
 
 class ContentView : public RenderDocPage {

@@ -46,7 +46,9 @@ class RecordingCanvas : public qz::__AbstractCanvas {
     qz::AbstractGC& graphicsContext() override { return gc_; }
     int width() const override { return 100; }
     int height() const override { return 100; }
-    void fillWithColor(float, float, float, float) override { record("fillWithColor"); }
+    void fillWithColor(float r, float g, float b, float a) override {
+        record("fillWithColor", r, g, b, a);
+    }
     void drawImage(qz::__AbstractImage*, int x, int y, int, int) override {
         record("drawImage", x, y);
     }

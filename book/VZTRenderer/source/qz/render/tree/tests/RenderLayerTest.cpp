@@ -5,6 +5,7 @@
 #include "ContainerFixture.h"
 #include "RecordingCanvas.h"
 #include "qz/render/content/Icon.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -247,10 +248,59 @@ TEST_F(ContainerTest, ClippedPagesMovePastTheirPaddings) {
     options.region.source = {0, 0, 500, 500};
     RecordingCanvas canvas;
     page->renderLayer(canvas, options);
-    ASSERT_GE(canvas.calls.size(), 3u);
+    ASSERT_GE(canvas.calls.size(), 4u);
     EXPECT_EQ(canvas.calls[0], "save");
-    EXPECT_EQ(canvas.calls[1], "translate(-8,-8)");
+    EXPECT_EQ(canvas.calls[1], "fillWithColor(1,1,1,1)");  // no theme: a white page
+    EXPECT_EQ(canvas.calls[2], "translate(-8,-8)");
     EXPECT_EQ(canvas.calls.back(), "restore");
+}
+
+TEST_F(ContainerTest, PagesClearBehindTheirFirstChild) {
+    struct Case {
+        const char* what;
+        bool aspect;
+        int type;  // content type of the child: 2 is a picture
+        bool fullSize;
+        bool paintFirst;
+        Calls expected;  // the clearing calls before the page's own drawing
+    };
+    const Calls white = {"fillWithColor(1,1,1,1)"};
+    const Calls blackWithContent = {"fillWithColor(0,0,0,1)", "setColorWithOpacity(ffffffff,1)",
+                                    "newPath", "addRectangle(17,27,40,30)", "fill"};
+    const Case cases[] = {
+        {"a plain child", false, 0, false, true, white},
+        {"an aspect-ratio child", true, 0, false, true, blackWithContent},
+        {"a full-size picture", true, 2, true, true, {"fillWithColor(0,0,0,1)"}},
+        {"a picture not full size", true, 2, false, true, blackWithContent},
+        {"painting switched off", true, 0, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        auto page = make<RenderDocPage>();
+        setBox(*page, 0, 5, 200, 200);
+        page->setPaintFirstChild(c.paintFirst);
+        auto child = c.type == 2 ? std::unique_ptr<Container>(make<ImageContent>())
+                                 : std::unique_ptr<Container>(make());
+        auto list = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
+        if (c.aspect)
+            list->setProperty(csym::kMinAspect, PropertyValue::fromFloat(1.5f, PropertyValue::px),
+                              true);
+        if (c.fullSize) {
+            list->setProperty(csym::kWidth, pct(100), true);
+            list->setProperty(csym::kHeight, pct(100), true);
+        }
+        Container* placed = page->adoptChild(std::move(child));
+        placed->setParent(page.get());
+        setBox(*placed, 2, 0, 40.7f, 30.2f);
+        placed->setPositionOffset(10, 20);
+        RecordingCanvas canvas;
+        canvas.setPixelSnap(false);
+        page->renderLayer(canvas, defaultOptions());
+        // Everything between the page renderer's save and the base drawing's save.
+        const auto end = std::find(canvas.calls.begin(), canvas.calls.end(), "transform");
+        ASSERT_GE(end - canvas.calls.begin(), 2);
+        const Calls before(canvas.calls.begin() + 1, end - 1);
+        EXPECT_EQ(before, c.expected) << c.what;
+    }
 }
 
 TEST_F(ContainerTest, ShadowsAreDrawnAroundTheBackgroundAndBadItemsAreReported) {
@@ -303,4 +353,79 @@ TEST_F(ContainerTest, FixedFramesDrawTheirChildrenAtTheirInheritedScale) {
     ASSERT_NE(scaleAt, canvas.calls.end());
     // The child is drawn after the scale.
     EXPECT_NE(std::find(scaleAt, canvas.calls.end(), "transform"), canvas.calls.end());
+}
+
+namespace {
+
+class SettingsRenderer : public DocumentRender {
+  public:
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return false; }
+    std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
+    const ExperienceSettings* getExperienceSettings() const override { return nullptr; }
+    std::shared_ptr<ImageManager> getImageManager() const override { return nullptr; }
+    const RenderSettings* getCurrentRenderSettings() const override { return &settings; }
+    RenderSettings settings;
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, PluginsShowACrossedPlaceholderWhenTheRendererAsks) {
+    SettingsRenderer renderer;
+    auto page = make<RenderDocPage>();
+    page->setPaintFirstChild(false);
+    page->setDocumentRender(&renderer);
+    auto* plugin = addChild(*page, make<PluginContent>());
+    plugin->setSize(30, 20);
+    plugin->setSizePair(2, 3);
+    const auto draw = [&] {
+        RecordingCanvas canvas;
+        plugin->renderLayer(canvas, defaultOptions());
+        return canvas.calls;
+    };
+    const Calls plain = draw();
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "stroke"), 0);
+    EXPECT_NE(std::find(plain.begin(), plain.end(), "scale(2,3)"), plain.end());
+
+    renderer.settings.renderSwitch6 = true;
+    const Calls shown = draw();
+    const auto at = std::find(shown.begin(), shown.end(), "setColorWithOpacity(ffaaaaaa,1)");
+    ASSERT_NE(at, shown.end());
+    const Calls placeholder(at, at + 9);
+    EXPECT_EQ(placeholder, (Calls{"setColorWithOpacity(ffaaaaaa,1)", "setLineWidth(2)", "newPath",
+                                  "addRectangle(0,0,30,20)", "moveTo(0,0)", "lineTo(30,20)",
+                                  "moveTo(30,0)", "lineTo(0,20)", "stroke"}));
+}
+
+TEST_F(ContainerTest, PicturesDrawTheirChildrenAtTheirScalePair) {
+    struct Case {
+        float x, y;
+        bool flag3;
+        bool childDrawn;
+        const char* scale;  // the scale call, if any
+    };
+    const Case cases[] = {
+        {1, 1, false, true, nullptr},
+        {2, 0.5f, false, true, "scale(2,0.5)"},
+        {0, 1, false, false, nullptr},  // a zero scale draws no children
+        {2, 2, true, false, nullptr},   // the third render flag stops after the picture
+    };
+    for (const Case& c : cases) {
+        auto image = make<ImageContent>();
+        image->setSize(10, 10);
+        image->setSizePair(c.x, c.y);
+        addChild(*image, make())->setSize(5, 5);
+        RenderOptions options = defaultOptions();
+        options.setRenderFlag3(c.flag3);
+        RecordingCanvas canvas;
+        EXPECT_EQ(image->renderLayer(canvas, options), kRenderDone);
+        const Calls& calls = canvas.calls;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "transform"), c.childDrawn ? 2 : 1)
+            << c.x << "," << c.y;
+        const auto scales = std::count_if(calls.begin(), calls.end(), [](const std::string& s) {
+            return s.rfind("scale(", 0) == 0;
+        });
+        EXPECT_EQ(scales, c.scale ? 1 : 0) << c.x << "," << c.y;
+        if (c.scale) EXPECT_NE(std::find(calls.begin(), calls.end(), c.scale), calls.end());
+    }
 }
