@@ -5,13 +5,12 @@
 
 #include <utility>
 
-#include "qz/render/content/BoxEdges.h"
-
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {
 
 class BaseLanguageStrategy;
+class BoxEdges;
 class OrientedPropertyList;
 
 // Resets the inherited text properties that a change of writing mode must not carry over.
