@@ -16,6 +16,7 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -31,6 +32,7 @@ using qzsdk::PropertyValue;
 constexpr qzsdk::PropertyName kInset = qzsdk::qzSymbol("inset");
 constexpr qzsdk::PropertyName kTableBorderCollapse = qzsdk::qzSymbol("table_border_collapse");
 constexpr uint32_t kNoteFrameColor = 0xff0000ffu;
+constexpr qzsdk::PropertyName kTextColor = qzsdk::qzSymbol("text_color");
 constexpr uint32_t kPlaceholderColor = 0xffaaaaaau;
 
 // Saves the canvas state and restores it on every way out.
@@ -305,6 +307,24 @@ void TableCellRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {
         ContainerRenderer::drawBorders(canvas, imageFlag);
     }
     // Collapsed borders are drawn from the table's collapsed-border segments of the cell.
+}
+
+NoteComponentContainerRenderer::NoteComponentContainerRenderer(const NoteComponentContainer& note)
+    : ContainerRenderer(note), note_(note) {}
+
+int NoteComponentContainerRenderer::drawContent(__AbstractCanvas& canvas,
+                                                const RenderOptions& options,
+                                                const RenderPassContext& context) {
+    const int result = ContainerRenderer::drawContent(canvas, options, context);
+    const std::shared_ptr<__TextWrapper>& wrapper = note_.getTextWrapper();
+    if (!wrapper) return result;
+    const std::shared_ptr<IColorTheme> theme = canvas.colorTheme();
+    wrapper->setColorTheme(theme);
+    const uint32_t foreground = theme ? theme->getColor0() : 0xff000000u;
+    wrapper->setProperty(kTextColor, PropertyValue::fromUnsignedInt(foreground & 0x00ffffffu));
+    wrapper->layout();
+    wrapper->drawAt(canvas, 0.0f, 0.0f, false, false);
+    return result;
 }
 
 void NoteComponentContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {

@@ -127,11 +127,17 @@ class TableCellRenderer : public ContainerRenderer {
     void drawBorders(__AbstractCanvas& canvas, bool imageFlag) override;
 };
 
-// Notes are framed in opaque blue instead of their border and outline.
+// Notes are framed in opaque blue instead of their border and outline, and draw their text
+// over their children.
 class NoteComponentContainerRenderer : public ContainerRenderer {
   public:
-    using ContainerRenderer::ContainerRenderer;
+    explicit NoteComponentContainerRenderer(const NoteComponentContainer& note);
     void drawBorders(__AbstractCanvas& canvas, bool imageFlag) override;
+    int drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                    const RenderPassContext& context) override;
+
+  private:
+    const NoteComponentContainer& note_;
 };
 
 // Pages (and content views) clear the canvas behind their first child, then move a clipped

@@ -13,6 +13,7 @@
 namespace qz {
 
 class Icon;
+class __TextWrapper;
 
 class StandardContainer : public Container {
   public:
@@ -40,6 +41,14 @@ class NoteComponentContainer : public Container {
     using Container::Container;
     ~NoteComponentContainer() override = default;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // The wrapper that lays out and draws the note's text (shared); empty for none.
+    const std::shared_ptr<__TextWrapper>& getTextWrapper() const { return textWrapper_; }
+    void setTextWrapper(std::shared_ptr<__TextWrapper> wrapper) {
+        textWrapper_ = std::move(wrapper);
+    }
+
+  private:
+    std::shared_ptr<__TextWrapper> textWrapper_;
 };
 
 class ButtonContainer : public FixedFrameContent {

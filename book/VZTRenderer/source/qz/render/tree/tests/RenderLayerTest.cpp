@@ -7,6 +7,7 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/RenderVisitor.h"
@@ -428,4 +429,55 @@ TEST_F(ContainerTest, PicturesDrawTheirChildrenAtTheirScalePair) {
         EXPECT_EQ(scales, c.scale ? 1 : 0) << c.x << "," << c.y;
         if (c.scale) EXPECT_NE(std::find(calls.begin(), calls.end(), c.scale), calls.end());
     }
+}
+
+namespace {
+
+// Records what the note asks of its text.
+class NoteText : public __TextWrapper {
+  public:
+    std::vector<std::string>& calls;
+    explicit NoteText(std::vector<std::string>& sink) : calls(sink) {}
+    void setSize(double, double, int) override {}
+    void setSizeFromValues(const PropertyValue&, const PropertyValue&, int) override {}
+    void setFontSize(double) override {}
+    void setText(const char*, int) override {}
+    void setProperty(qzsdk::PropertyName name, const PropertyValue& value) override {
+        if (name == qzSymbol("text_color"))
+            calls.push_back("text_color " + std::to_string(value.asUnsignedInt()));
+    }
+    void addStyleEvent(const std::shared_ptr<qzsdk::__PropertyList>&, int, int) override {}
+    void setRangeProperty(qzsdk::PropertyName, const PropertyValue&, int, int) override {}
+    void setProperties(const std::shared_ptr<qzsdk::__PropertyList>&) override {}
+    qzds::IStringTable* getStringTable() override { return nullptr; }
+    void layout() override { calls.push_back("layout"); }
+    std::shared_ptr<__TextIterator> getTextIterator() override { return nullptr; }
+    std::shared_ptr<RenderParagraph> getRenderParagraph() override { return nullptr; }
+    void draw(__AbstractCanvas&, bool) override {}
+    void drawAt(__AbstractCanvas& canvas, float x, float y, bool, bool) override {
+        canvas.moveTo(x, y);  // marks the text in the canvas calls
+    }
+    void getSize(float* w, float* h) override { *w = *h = 0; }
+    void setColorTheme(const std::shared_ptr<IColorTheme>&) override { calls.push_back("theme"); }
+    bool usedFontFallback() override { return false; }
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, NotesDrawTheirTextOverTheirChildren) {
+    std::vector<std::string> textCalls;
+    auto note = make<NoteComponentContainer>();
+    note->setSize(40, 20);
+    addChild(*note, make())->setSize(5, 5);
+    note->setTextWrapper(std::make_shared<NoteText>(textCalls));
+    RecordingCanvas canvas;
+    EXPECT_EQ(note->renderLayer(canvas, defaultOptions()), kRenderDone);
+    // Without a canvas theme the text is black, its alpha byte cleared.
+    EXPECT_EQ(textCalls, (Calls{"theme", "text_color 0", "layout"}));
+    const Calls& calls = canvas.calls;
+    const auto child = std::find(calls.begin() + 2, calls.end(), "transform");
+    const auto text = std::find(calls.begin(), calls.end(), "moveTo(0,0)");
+    ASSERT_NE(child, calls.end());
+    ASSERT_NE(text, calls.end());
+    EXPECT_LT(child, text);
 }
