@@ -208,6 +208,8 @@ void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
 
 void ContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {
     const Container& c = container_;
+    // A box model that never read a style has neither border nor outline.
+    if (!c.getBoxModel().getPropertyList()) return;
     const Rectangle rect{c.getMarginLeft(), c.getMarginTop(), c.getBorderBoxWidth(),
                          c.getBorderBoxHeight()};
     BoxModel::drawBorders(c.getBoxModel(), canvas, rect, c.getSplitSides(), 0xff000000u, false);
