@@ -10,8 +10,11 @@
 
 namespace qz {
 
+class __AbstractCanvas;
+class MeasureContext;
 class OrientedPropertyList;
 class RenderPropertyList;
+struct Rectangle;
 
 class BoxModel {
   public:
@@ -53,6 +56,17 @@ class BoxModel {
     void setQuarterTurns(int turns) { quarterTurns_ = turns & 3; }
 
     const std::shared_ptr<const RenderPropertyList>& getPropertyList() const { return list_; }
+
+    // Draws the four borders over the rectangle by style, width and colour. A side whose bit
+    // is set in splitSides (BoxEdges side order) is left out unless draw_spanning_borders is
+    // set; a set override colour replaces every side's colour.
+    static void drawBorders(const BoxModel& box, __AbstractCanvas& canvas, const Rectangle& rect,
+                            uint32_t splitSides, uint32_t overrideColor, bool hasOverride);
+    // Draws the outline around the rectangle unless outline_style is none: outline_weight and
+    // outline_offset resolved against the two contexts, outline_color.
+    static void drawOutline(const BoxModel& box, __AbstractCanvas& canvas, const Rectangle& rect,
+                            const MeasureContext& widthMeasure, const MeasureContext& heightMeasure,
+                            uint32_t splitSides);
 
   private:
     BoxEdges margin_;

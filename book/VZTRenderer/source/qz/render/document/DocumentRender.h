@@ -1,6 +1,7 @@
 // The document renderer as the containers of its pages see it: the viewer kinds it supports,
 // its selection switch, the rendering state it hands to image loaders and its experience
-// settings, and the image manager of its document.
+// settings, the image manager of its document, the render settings of the current pass, its
+// visited links and its interaction options.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 namespace qz {
 
 class ImageManager;
+class RenderSettings;
 class RenderingState;
 struct ExperienceSettings;
 
@@ -31,6 +33,9 @@ class DocumentRender {
     // The option bits of the interaction state (8: hit tests and ranges take whole units);
     // 0 without an interaction state.
     virtual uint32_t getInteractionOptions() const { return 0; }
+    // The settings of the pass being drawn; null while there are none (every switch then
+    // counts as at its default).
+    virtual const RenderSettings* getCurrentRenderSettings() const { return nullptr; }
 };
 
 }  // namespace qz

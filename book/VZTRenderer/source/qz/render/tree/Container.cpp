@@ -15,6 +15,7 @@
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/tree/StructureData.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -334,6 +335,7 @@ void Container::setStructure(const std::shared_ptr<qzsdk::IStructure>& structure
     if (!structure) return;
     const PropertyValue id = structure->getRawPropertyList()->getProperty(qzsdk::qzSymbol("id"));
     if (id.isNumber() || id.isSymbol()) elementId_ = id.asUnsignedInt();
+    structureData_ = getStructureDataBlock(structure.get());
 }
 
 OrientedPropertyList Container::getOrientedPropertyList(int turns) const {

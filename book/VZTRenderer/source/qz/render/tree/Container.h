@@ -45,6 +45,7 @@ class PanZoomHandler;
 class RenderOptions;
 class RenderPropertyList;
 class ShapeEdgeList;
+class StructureDataBlock;
 
 // What laying out one box returns and what pagination later hands back to finishLayout.
 struct BoxLayoutOutcome {
@@ -218,6 +219,11 @@ class Container {
     virtual bool areImagesInState(int state) const;
     virtual bool dispatchLocationEvent(const LocationEvent& event, const Point& point);
 
+    // Draws the container and its subtree with the render visitor, in render mode 2 and with
+    // no image request; the visitor's result code. Nested trees (text wrappers, shapes,
+    // virtual panels) are drawn this way.
+    int renderLayer(__AbstractCanvas& canvas, const RenderOptions& options) const;
+
     // Tree.
     // Hands the child to this container, which from then on is its one owner.
     Container* adoptChild(std::unique_ptr<Container> child);
@@ -274,8 +280,13 @@ class Container {
     bool hasOpaqueFill() const;
     qzsdk::ElementID getElementId() const { return elementId_; }
     static void setElementId(Container* container, qzsdk::ElementID id);
-    const std::shared_ptr<void>& getStructureData() const { return structureData_; }
-    void setStructureData(std::shared_ptr<void> data) { structureData_ = std::move(data); }
+    // The data block of the structure, taken by setStructure; empty when it carries none.
+    const std::shared_ptr<const StructureDataBlock>& getStructureData() const {
+        return structureData_;
+    }
+    void setStructureData(std::shared_ptr<const StructureDataBlock> data) {
+        structureData_ = std::move(data);
+    }
 
     // Box model.
     BoxEdges& getMutableMargin();
@@ -514,7 +525,7 @@ class Container {
     Rectangle boundingBox_;
     std::shared_ptr<const RenderPropertyList> propertyList_;
     OrientedPropertyList orientedProperties_;
-    std::shared_ptr<void> structureData_;
+    std::shared_ptr<const StructureDataBlock> structureData_;
     qzsdk::PropertyValue widthValue_;
     qzsdk::PropertyValue heightValue_;
     BoxEdges positionOffsets_;

@@ -19,6 +19,7 @@
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/StructureData.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
@@ -332,6 +333,7 @@ void Container::releaseResources(ContainerCache& cache) {
 int64_t Container::estimateMemoryUsage() const {
     int64_t total = kContainerRecordBytes;
     if (propertyList_) total += propertyList_->estimateMemoryUse();
+    total += static_cast<int64_t>(dataBlockSize(structureData_));
     if (structure_) {
         total += estimatePropertyListMemory(structure_->getRawPropertyList());
     }
@@ -363,6 +365,7 @@ std::shared_ptr<qzsdk::IStructure> Container::createInteractiveElement() {
     }
     std::shared_ptr<qzsdk::IStructure> element = factory->createStructure();
     if (!element) return nullptr;
+    if (structureData_) setStructureDataBlock(element.get(), structureData_);
     if (const auto& list = structure_->getPropertyList()) {
         element->getPropertyList() = list->duplicate();
     }

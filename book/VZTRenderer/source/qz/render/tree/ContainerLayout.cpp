@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "qz/fonts/RunFontInfo.h"
 #include "qz/graphics/Geometry.h"
 #include "qz/render/content/BackgroundImageFill.h"
 #include "qz/render/content/ImageManager.h"
+#include "qz/render/content/LanguageStrategy.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutContext.h"
@@ -169,10 +171,13 @@ BoxLayoutOutcome Container::layout(float width, float height, const AvailableSiz
     }
 
     MarginLimiter limiter;
-    const MeasureContext fontMeasure(propertyList_, 0.0f);
-    const int answer = limiter.limit(boxModel_.margin(), boxModel_.padding(), lineWidth, inlineSize,
-                                     fontMeasure.getEmSize(),
-                                     propertyList_ ? propertyList_->getLanguage() : nullptr);
+    // The style's own font size: the limiter needs no resolved font.
+    const float fontSize =
+        propertyList_ ? RunFontInfo::computeFontSize(*propertyList_) : MeasureContext().getEmSize();
+    const int answer = limiter.limit(
+        boxModel_.margin(), boxModel_.padding(), lineWidth, inlineSize, fontSize,
+        BaseLanguageStrategy::forLanguage(propertyList_ ? propertyList_->getLanguage() : nullptr),
+        writingTurns_);
     if (answer == MarginLimiter::kAlignStart) {
         orientedProperties_.setProperty(csym::kBoxAlign, PropertyValue::fromSymbol(csym::kLeft),
                                         true);

@@ -3,11 +3,17 @@
 // its content type and its place in the container visitor.
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 
 namespace qz {
+
+class Icon;
+class __TextWrapper;
 
 class StandardContainer : public Container {
   public:
@@ -35,6 +41,14 @@ class NoteComponentContainer : public Container {
     using Container::Container;
     ~NoteComponentContainer() override = default;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // The wrapper that lays out and draws the note's text (shared); empty for none.
+    const std::shared_ptr<__TextWrapper>& getTextWrapper() const { return textWrapper_; }
+    void setTextWrapper(std::shared_ptr<__TextWrapper> wrapper) {
+        textWrapper_ = std::move(wrapper);
+    }
+
+  private:
+    std::shared_ptr<__TextWrapper> textWrapper_;
 };
 
 class ButtonContainer : public FixedFrameContent {
@@ -43,6 +57,12 @@ class ButtonContainer : public FixedFrameContent {
     ~ButtonContainer() override = default;
     int getContentType() const override { return 15; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // The icon the button shows (shared); empty for none.
+    const std::shared_ptr<Icon>& getIcon() const { return icon_; }
+    void setIcon(std::shared_ptr<Icon> icon) { icon_ = std::move(icon); }
+
+  private:
+    std::shared_ptr<Icon> icon_;
 };
 
 class Scale2FitContainer : public FlexContainer {
@@ -73,8 +93,13 @@ class RenderDocPage : public StandardContainer {
     void setDocumentRender(DocumentRender* renderer) { documentRender_ = renderer; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 
+    // Whether drawing the page first clears the canvas behind its first child.
+    bool getPaintFirstChild() const { return paintFirstChild_; }
+    void setPaintFirstChild(bool on) { paintFirstChild_ = on; }
+
   private:
     DocumentRender* documentRender_ = nullptr;
+    bool paintFirstChild_ = true;
 };
 
 class ContentView : public RenderDocPage {

@@ -46,12 +46,16 @@ class RecordingCanvas : public qz::__AbstractCanvas {
     qz::AbstractGC& graphicsContext() override { return gc_; }
     int width() const override { return 100; }
     int height() const override { return 100; }
-    void fillWithColor(float, float, float, float) override { record("fillWithColor"); }
+    void fillWithColor(float r, float g, float b, float a) override {
+        record("fillWithColor", r, g, b, a);
+    }
     void drawImage(qz::__AbstractImage*, int x, int y, int, int) override {
         record("drawImage", x, y);
     }
     void setColorWithOpacity(uint32_t c, float o) override {
-        record("setColorWithOpacity", std::hex, c, std::dec, o);
+        std::ostringstream out;
+        out << "setColorWithOpacity(" << std::hex << c << std::dec << "," << o << ")";
+        record(out.str());
     }
     void setColor(uint32_t) override { record("setColor"); }
     void setStrokeColor(uint32_t) override { record("setStrokeColor"); }

@@ -1,0 +1,387 @@
+// The container renderers: the base drawing of a box and its children, and the kinds that
+// draw differently.
+#include "qz/render/tree/ContainerRenderers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "qz/graphics/Canvas.h"
+#include "qz/graphics/ColorTheme.h"
+#include "qz/render/content/BoxPainting.h"
+#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/content/ContentLog.h"
+#include "qz/render/content/Icon.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/text/TextWrapper.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/RenderVisitor.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+
+namespace {
+
+using qzsdk::PropertyValue;
+
+constexpr qzsdk::PropertyName kInset = qzsdk::qzSymbol("inset");
+constexpr qzsdk::PropertyName kTableBorderCollapse = qzsdk::qzSymbol("table_border_collapse");
+constexpr uint32_t kNoteFrameColor = 0xff0000ffu;
+constexpr qzsdk::PropertyName kTextColor = qzsdk::qzSymbol("text_color");
+constexpr uint32_t kPlaceholderColor = 0xffaaaaaau;
+
+// Saves the canvas state and restores it on every way out.
+class CanvasStateGuard {
+  public:
+    explicit CanvasStateGuard(__AbstractCanvas& canvas) : canvas_(canvas) { canvas_.save(); }
+    ~CanvasStateGuard() { canvas_.restore(); }
+    CanvasStateGuard(const CanvasStateGuard&) = delete;
+    CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
+
+  private:
+    __AbstractCanvas& canvas_;
+};
+
+void clearTo(__AbstractCanvas& canvas, uint32_t argb) {
+    canvas.fillWithColor(static_cast<float>((argb >> 16) & 0xff) / 255.0f,
+                         static_cast<float>((argb >> 8) & 0xff) / 255.0f,
+                         static_cast<float>(argb & 0xff) / 255.0f,
+                         static_cast<float>(argb >> 24) / 255.0f);
+}
+
+bool setAndNonZero(const PropertyValue& v) {
+    return !v.isUnset() && v.asBool();
+}
+
+bool isSet(const Container& c, qzsdk::PropertyName name) {
+    return setAndNonZero(c.getOrientedProperties().getProperty(name));
+}
+
+// A corner next to a side split by a page break (the side's companion split bit) gets no
+// radius; with draw_spanning_borders no corner is squared.
+std::optional<CornerMask> splitCorners(const Container& c) {
+    if (isSet(c, csym::kDrawSpanningBorders)) return std::nullopt;
+    const uint32_t split = c.getSplitSides();
+    const bool top = (split & 0x40) != 0, right = (split & 0x20) != 0, bottom = (split & 0x80) != 0,
+               left = (split & 0x10) != 0;
+    CornerMask mask;
+    mask.square[0] = top || left;
+    mask.square[1] = bottom || left;
+    mask.square[2] = bottom || right;
+    mask.square[3] = top || right;
+    return mask;
+}
+
+struct ShadowItem {
+    std::shared_ptr<qzsdk::__PropertyList> properties;
+    bool inset = false;
+};
+
+void sortShadowItems(const PropertyValue& value, std::vector<ShadowItem>& outer,
+                     std::vector<ShadowItem>& inset) {
+    const auto add = [&](std::shared_ptr<qzsdk::__PropertyList> list) {
+        const bool isInset = setAndNonZero(list->getProperty(kInset));
+        (isInset ? inset : outer).push_back({std::move(list), isInset});
+    };
+    if (auto list = value.asPropertyList()) {
+        add(std::move(list));
+        return;
+    }
+    std::vector<PropertyValue> const* items = nullptr;
+    if (!value.asList(&items) || !items) return;
+    for (const PropertyValue& item : *items) {
+        if (auto list = item.asPropertyList()) {
+            add(std::move(list));
+        } else {
+            logContentError("item in Text or Box Shadow is not a property list\n");
+        }
+    }
+}
+
+// Draws one group at the fill rectangle's origin; true when any shadow was drawn.
+bool drawShadowGroup(const Container& c, __AbstractCanvas& canvas,
+                     const std::vector<ShadowItem>& items, const Rectangle& fill) {
+    bool drawn = false;
+    canvas.translate(fill.x, fill.y);
+    const RenderPropertyList* list = c.getPropertyList().get();
+    for (const ShadowItem& item : items) {
+        ShadowRecord record;
+        if (!resolveShadow(record, c.getBorderBoxWidth(), list, item.properties)) continue;
+        ShadowParams params;
+        params.offsetX = record.horizontalOffset;
+        params.offsetY = record.verticalOffset;
+        params.blurRadius = record.blur;
+        params.spreadRadius = record.spread;
+        params.width = fill.width;
+        params.height = fill.height;
+        params.color = record.color;
+        if (item.inset) {
+            canvas.drawInsetShadow(&params);
+        } else {
+            canvas.prepareOuterShadow(&params);
+        }
+        drawn = true;
+    }
+    canvas.translate(-fill.x, -fill.y);
+    return drawn;
+}
+
+}  // namespace
+
+int ContainerRenderer::render(__AbstractCanvas& canvas, const RenderOptions& options,
+                              const RenderPassContext& context) {
+    const Container& c = container_;
+    if (!c.isVisible()) return kRenderDone;
+    if (options.isClipEnabled()) {
+        Rectangle bounds = c.getSubtreeBounds();
+        const float s = options.getScale();
+        bounds = {bounds.x * s, bounds.y * s, bounds.width * s, bounds.height * s};
+        if (!bounds.intersects(options.region.source)) return kRenderDone;
+    }
+    CanvasStateGuard guard(canvas);
+    canvas.transform(ContainerUtils::getConversionMatrix(&c, c.getParent(), false, false));
+    const bool imageFlag = options.renderSwitch2;
+    if ((c.getStateFlags() & Container::kPaints) != 0) {
+        drawShadowsAndBackground(canvas, imageFlag);
+        drawBorders(canvas, imageFlag);
+    }
+    canvas.translate(c.getContentOffsetX(), c.getContentOffsetY());
+    if (isSet(c, csym::kClip)) {
+        const Rectangle content = c.getContentRect();
+        canvas.clipRect({0.0f, 0.0f, content.width, content.height});
+    }
+    return drawContent(canvas, options, context);
+}
+
+void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool imageFlag) {
+    const Container& c = container_;
+    const PropertyValue shadows = c.getOrientedProperties().getProperty(csym::kShadows);
+    if (shadows.isUnset()) {
+        drawBackground(canvas, imageFlag);
+        return;
+    }
+    CanvasStateGuard guard(canvas);
+    std::vector<ShadowItem> outer;
+    std::vector<ShadowItem> inset;
+    sortShadowItems(shadows, outer, inset);
+    const Rectangle fill = c.getFillRect(csym::kNull);
+    bool drawn = drawShadowGroup(c, canvas, outer, fill);
+    drawBackground(canvas, imageFlag);
+    if (!inset.empty()) {
+        float rx[4], ry[4];
+        const bool rounded = resolveBorderRadii(fill, c.getPropertyList().get(), c.getOrientation(),
+                                                rx, ry, nullptr);
+        CanvasStateGuard insetGuard(canvas);
+        if (rounded) {
+            addBoxPath(canvas, fill, rx, ry);
+            canvas.clipToCurrentPath(0);
+        }
+        drawn = drawShadowGroup(c, canvas, inset, fill) || drawn;
+    }
+    if (drawn) canvas.prepareNoShadow(0);
+}
+
+void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
+    const Container& c = container_;
+    if (!(c.getBorderBoxWidth() > 0.0f) || !(c.getBorderBoxHeight() > 0.0f)) return;
+    const float opacity = c.getBoxModel().getFillOpacity();
+    const bool hasShadows = c.getOrientedProperties().hasProperty(csym::kShadows, true);
+    if (opacity > 0.0f || hasShadows) {
+        uint32_t color = 0;
+        if (opacity > 0.0f) {
+            color = c.getFillColor(false);
+            // Colours of this list and the lists below it are mapped against this background.
+            if (c.getPropertyList()) {
+                const_cast<RenderPropertyList&>(*c.getPropertyList()).setContextSetting(color);
+            }
+        }
+        drawFill(canvas, c.getPropertyList().get(), c.getOrientation(), c.getFillRect(csym::kNull),
+                 color, splitCorners(c), hasShadows);
+    }
+    // Background images are drawn once the page keeps its page-state set and image manager.
+}
+
+void ContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {
+    const Container& c = container_;
+    // A box model that never read a style has neither border nor outline.
+    if (!c.getBoxModel().getPropertyList()) return;
+    const Rectangle rect{c.getMarginLeft(), c.getMarginTop(), c.getBorderBoxWidth(),
+                         c.getBorderBoxHeight()};
+    BoxModel::drawBorders(c.getBoxModel(), canvas, rect, c.getSplitSides(), 0xff000000u, false);
+    BoxModel::drawOutline(c.getBoxModel(), canvas, rect, c.getHorizontalMeasure(),
+                          c.getVerticalMeasure(), c.getSplitSides());
+}
+
+int ContainerRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                   const RenderPassContext& context) {
+    const_cast<Container&>(container_).applyViewTransform(canvas, options);
+    return drawChildren(canvas, options, context);
+}
+
+int ContainerRenderer::drawChildren(__AbstractCanvas& canvas, const RenderOptions& options,
+                                    const RenderPassContext& context) {
+    int result = kRenderDone;
+    for (const Container* child : container_.getChildren()) {
+        if (!child) continue;
+        result = renderContainer(*child, canvas, options, context);
+        if (result == kRenderMissing) break;
+    }
+    return result;
+}
+
+int FixedFrameContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                           const RenderPassContext& context) {
+    CanvasStateGuard guard(canvas);
+    const float scale = container().getInheritedScale();
+    if (scale != 1.0f) canvas.scale(scale, scale);
+    return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+ButtonContainerRenderer::ButtonContainerRenderer(const ButtonContainer& button)
+    : ContainerRenderer(button), button_(button) {}
+
+int ButtonContainerRenderer::render(__AbstractCanvas& canvas, const RenderOptions&,
+                                    const RenderPassContext&) {
+    const std::shared_ptr<Icon> icon = button_.getIcon();
+    if (!icon) return kRenderDone;
+    const Rectangle m = button_.getMarginRect(button_.getParent(), true);
+    const Rectangle r = Rectangle::fromCorners(m.x, m.y, m.x + m.width, m.y + m.height);
+    std::lock_guard<std::mutex> lock(icon->mutex());
+    icon->draw(canvas, r.x, r.y);
+    return kRenderDone;
+}
+
+int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                      const RenderPassContext& context) {
+    CanvasStateGuard guard(canvas);
+    // The picture itself is drawn by the image content once it draws; it answers 1001 here.
+    const int result = kRenderDone;
+    if (options.getRenderFlag3()) return result;
+    const auto [sx, sy] = static_cast<const FixedFrameContent&>(container()).getSizePair();
+    if (sx == 0.0f || sy == 0.0f) return result;
+    if (sx != 1.0f || sy != 1.0f) canvas.scale(sx, sy);
+    return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+int ZRVContentRenderer::drawContent(__AbstractCanvas&, const RenderOptions&,
+                                    const RenderPassContext&) {
+    // The vector surface is drawn by the vector content; its children are part of it.
+    return kRenderDone;
+}
+
+int PluginContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                                       const RenderPassContext& context) {
+    const Container& c = container();
+    const DocumentRender* renderer = c.getDocumentRender();
+    const RenderSettings* settings = renderer ? renderer->getCurrentRenderSettings() : nullptr;
+    if (c.getViewportContext() && settings && settings->renderSwitch6) {
+        const float w = c.getBorderBoxWidth(), h = c.getBorderBoxHeight();
+        canvas.save();
+        canvas.setColorWithOpacity(kPlaceholderColor, 1.0f);
+        canvas.setLineWidth(2.0f);
+        canvas.newPath();
+        canvas.addRectangle(0.0f, 0.0f, w, h);
+        canvas.moveTo(std::min(0.0f, w), std::min(0.0f, h));
+        canvas.lineTo(std::max(0.0f, w), std::max(0.0f, h));
+        canvas.moveTo(std::max(0.0f, w), std::min(0.0f, h));
+        canvas.lineTo(std::min(0.0f, w), std::max(0.0f, h));
+        canvas.stroke();
+        canvas.restore();
+    }
+    if (!options.renderSwitch1) return kRenderDone;
+    const auto [sx, sy] = static_cast<const FixedFrameContent&>(c).getSizePair();
+    canvas.scale(sx, sy);
+    return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+void TableContentRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {
+    if (isSet(container(), kTableBorderCollapse)) return;
+    ContainerRenderer::drawBorders(canvas, imageFlag);
+}
+
+void TableCellRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {
+    if (container().getPropertyList() && !isSet(container(), kTableBorderCollapse)) {
+        ContainerRenderer::drawBorders(canvas, imageFlag);
+    }
+    // Collapsed borders are drawn from the table's collapsed-border segments of the cell.
+}
+
+NoteComponentContainerRenderer::NoteComponentContainerRenderer(const NoteComponentContainer& note)
+    : ContainerRenderer(note), note_(note) {}
+
+int NoteComponentContainerRenderer::drawContent(__AbstractCanvas& canvas,
+                                                const RenderOptions& options,
+                                                const RenderPassContext& context) {
+    const int result = ContainerRenderer::drawContent(canvas, options, context);
+    const std::shared_ptr<__TextWrapper>& wrapper = note_.getTextWrapper();
+    if (!wrapper) return result;
+    const std::shared_ptr<IColorTheme> theme = canvas.colorTheme();
+    wrapper->setColorTheme(theme);
+    const uint32_t foreground = theme ? theme->getColor0() : 0xff000000u;
+    wrapper->setProperty(kTextColor, PropertyValue::fromUnsignedInt(foreground & 0x00ffffffu));
+    wrapper->layout();
+    wrapper->drawAt(canvas, 0.0f, 0.0f, false, false);
+    return result;
+}
+
+void NoteComponentContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {
+    const Rectangle r = container().getBorderRect();
+    canvas.save();
+    canvas.setColorWithOpacity(kNoteFrameColor, 1.0f);
+    canvas.setLineWidth(1.0f);
+    canvas.newPath();
+    canvas.addRectangle(r.x, r.y, r.width, r.height);
+    canvas.stroke();
+    canvas.restore();
+}
+
+int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions& options,
+                                  const RenderPassContext& context) {
+    const auto& page = static_cast<const RenderDocPage&>(container());
+    CanvasStateGuard guard(canvas);
+    if (page.getPaintFirstChild()) paintBehindFirstChild(canvas, options);
+    if (options.isClipEnabled()) {
+        canvas.translate(-page.getPaddingLeft(), -page.getPaddingTop());
+    }
+    return ContainerRenderer::render(canvas, options, context);
+}
+
+void RenderDocPageRenderer::paintBehindFirstChild(__AbstractCanvas& canvas,
+                                                  const RenderOptions& options) {
+    const Container& page = container();
+    std::shared_ptr<IColorTheme> theme = canvas.colorTheme();
+    if (!theme) theme = options.colorTheme;
+    const uint32_t background = theme ? theme->getColor1() : 0xffffffffu;
+    const auto& children = page.getChildren();
+    const Container* first = children.empty() ? nullptr : children.front();
+    if (!first || !(first->getOrientedProperties().hasProperty(csym::kMinAspect, true) ||
+                    first->getOrientedProperties().hasProperty(csym::kMaxAspect, true))) {
+        clearTo(canvas, background);
+        return;
+    }
+    canvas.fillWithColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const PropertyValue fullSize = PropertyValue::fromFloat(100.0f, PropertyValue::percent);
+    const bool singleFullSize =
+        children.size() == 1 && first->getContentType() == 2 &&
+        first->getOrientedProperties().getProperty(csym::kWidth) == fullSize &&
+        first->getOrientedProperties().getProperty(csym::kHeight) == fullSize;
+    if (singleFullSize) return;
+    // The area outside the child's content stays black.
+    const Rectangle margin = first->getMarginRect();
+    const Rectangle placed = ContainerUtils::convertRect(margin, first, &page, false, false);
+    const Rectangle origin = Rectangle::fromCorners(placed.x, placed.y, placed.x + placed.width,
+                                                    placed.y + placed.height);
+    const Rectangle content = first->getContentRect();
+    const Rectangle area{page.getContentOffsetX() + origin.x + content.x,
+                         page.getContentOffsetY() + origin.y + content.y, std::floor(content.width),
+                         std::floor(content.height)};
+    drawFill(canvas, first->getPropertyList().get(), first->getOrientation(), area, background,
+             std::nullopt, false);
+}
+
+}  // namespace qz
