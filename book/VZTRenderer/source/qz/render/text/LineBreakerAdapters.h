@@ -68,6 +68,10 @@ class TextLayoutLineSink : public BrokenLineSink {
     FittedLine last_;
 };
 
+// The hyphenation descriptor of a run: its own, or when that names no dictionary, the one the
+// hyphenation system gives the run's language (the paragraph's when the run has none).
+HyphenationDictionaryInfo hyphenationSettingsOf(const TextLayout& layout, const TextRun& run);
+
 // A breaker for the layout's paragraph at the line width, with the em of its style.
 std::unique_ptr<ParagraphLineBreaker> createLineBreaker(TextLayout& layout, float width);
 // collectCandidates over the layout's clusters with the paragraph's text indent.
