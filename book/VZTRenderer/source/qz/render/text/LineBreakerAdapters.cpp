@@ -237,7 +237,14 @@ TextLayoutLineSink::TextLayoutLineSink(TextLayout& layout, Build build)
 std::unique_ptr<TextLine> TextLayoutLineSink::buildBrokenLine(const BrokenLine& line,
                                                               text::LineSlot& slot,
                                                               const Justifier* justifier) {
-    layout_.buildBrokenLine(line, slot.width, justifier, last_);
+    const float width = slot.width;
+    // The first line's indent moves its start (left to right) and narrows it.
+    if (line.firstLine && line.indent != 0) {
+        const bool rtl = layout_.typography && layout_.typography->rightToLeft;
+        if (!rtl) slot.x += line.indent;
+        slot.width -= line.indent;
+    }
+    layout_.buildBrokenLine(line, width, justifier, last_);
     if (!build_ || !last_.hasLine()) return nullptr;
     return build_(slot, last_);
 }

@@ -51,8 +51,9 @@ class ParagraphHyphenPoints : public HyphenPointSource {
     bool started_ = false;
 };
 
-// Builds each chosen line: its builder is filled and justified by the text layout, then the
-// line itself is made by the given builder of text lines.
+// Builds each chosen line: the first line's slot is moved and narrowed by the indent, the
+// line's builder is filled and justified by the text layout, then the line itself is made by
+// the given builder of text lines.
 class TextLayoutLineSink : public BrokenLineSink {
   public:
     using Build = std::function<std::unique_ptr<TextLine>(text::LineSlot&, const FittedLine&)>;

@@ -679,11 +679,7 @@ void TextLayout::buildBrokenLine(const BrokenLine& line, float width,
     if (line.hyphenated) {
         appendHyphen(builder, std::max(line.wordStart, line.firstChar), line.lastChar, hanging);
     }
-    float target = width;
-    if (line.firstLine && line.indent != 0) {
-        if (builder.leftToRight) builder.setRoomBefore(line.indent);
-        target -= line.indent;
-    }
+    const float target = line.firstLine ? width - line.indent : width;
     builder.forcedBreak = line.forced;
     builder.alignment = line.alignment;
     builder.justify(target, j);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qz/fonts/Font.h"
 #include "qz/render/text/FittedLine.h"
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/Justifier.h"
@@ -70,6 +71,8 @@ struct Line {
     float natural = 0;
     float ratio = 0;
     bool hyphenated = false;
+    float slotX = 0;  // the slot a line of total fit was built in
+    float slotWidth = 0;
 };
 
 class LineFittingTest : public testing::RunFixture {
@@ -90,11 +93,11 @@ class LineFittingTest : public testing::RunFixture {
 
     // A prepared and formatted paragraph in English at 20 px.
     void setUpParagraph(const std::u32string& text, SymbolID alignment, SymbolID hyphens,
-                        float indent = 0) {
+                        float indent = 0, float fontSize = 20) {
         input = std::make_unique<SettableInput>(testing::utf8(text));
         input->alignment = alignment;
         input->indent = indent;
-        auto s = style(20);
+        auto s = style(fontSize);
         s->setProperty(qzSymbol("language"), testing::text("en-US"), false);
         s->setProperty(kHyphens, testing::symbol(hyphens), false);
         s->setProperty(qzSymbol("min_hyphen_word_length"),
@@ -144,15 +147,17 @@ class LineFittingTest : public testing::RunFixture {
         if (!breaker || !collectParagraphCandidates(*breaker, *layout)) return lines;
         addParagraphHyphenation(*breaker, *layout);
         if (!breaker->computeBreaks(width)) return lines;
-        TextLayoutLineSink sink(*layout, [&](text::LineSlot&, const FittedLine& f) {
+        TextLayoutLineSink sink(*layout, [&](text::LineSlot& slot, const FittedLine& f) {
             LineBuilder b = f.builder;
-            lines.push_back(
-                Line{f.firstChar, f.lastChar, b.getNaturalWidth(), b.getRatio(), b.hyphenated});
+            lines.push_back(Line{f.firstChar, f.lastChar, b.getNaturalWidth(), b.getRatio(),
+                                 b.hyphenated, slot.x, slot.width});
             return std::unique_ptr<TextLine>();
         });
         text::LineSlot slot;
         slot.width = width;
         for (int32_t guard = 0; breaker->remainingLineCount() > 0 && guard <= length(); ++guard) {
+            slot.x = 0;
+            slot.width = width;
             breaker->nextLine(sink, slot, layout->justifier);
         }
         if (keep != nullptr) *keep = *breaker;
@@ -327,6 +332,17 @@ TEST_F(LineFittingTest, TabsAndControlsFitWithoutDividingByZero) {
     const GlyphEntry& control =
         (*layout->glyphs)[static_cast<uint32_t>((*layout->characters)[18].glyph)];
     EXPECT_EQ(control.advance, 0);
+    // A font of size 0 has no space advance: a tab stop is then no width, never a division.
+    setUpParagraph(U"one\ttwo", kLeft, kNoneValue, 0, 0);
+    {
+        auto font = layout->runs.front().getFontInstance();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getSpaceAdvance(), 0);
+    }
+    const auto tiny = fitAll(400);
+    expectContiguous(tiny, length(), "size 0");
+    for (const Line& l : tiny) EXPECT_TRUE(std::isfinite(l.natural));
+    setUpParagraph(U"one\ttwo\tthree four\u0001five", kLeft, kNoneValue);
     // Total fit refuses a paragraph with a tab.
     auto breaker = createLineBreaker(*layout, 400);
     ASSERT_NE(breaker, nullptr);
@@ -484,6 +500,12 @@ TEST_F(LineFittingTest, TotalFitThroughTheAdaptersMatchesTheCoreOnTheSameCluster
             ++lineIndex;
         }
         EXPECT_EQ(lineIndex, lines.size());
+        // The first line's slot starts after the indent and is narrower by it.
+        ASSERT_GT(lines.size(), 1u);
+        EXPECT_FLOAT_EQ(lines[0].slotX, 15);
+        EXPECT_FLOAT_EQ(lines[0].slotWidth, width - 15);
+        EXPECT_FLOAT_EQ(lines[1].slotX, 0);
+        EXPECT_FLOAT_EQ(lines[1].slotWidth, width);
     }
 }
 
