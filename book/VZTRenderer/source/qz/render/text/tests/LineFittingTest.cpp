@@ -21,6 +21,7 @@
 #include "qz/render/text/Justifier.h"
 #include "qz/render/text/LineBreakerAdapters.h"
 #include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/ParagraphLineBreaker.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
@@ -347,6 +348,38 @@ TEST_F(LineFittingTest, TabsAndControlsFitWithoutDividingByZero) {
     auto breaker = createLineBreaker(*layout, 400);
     ASSERT_NE(breaker, nullptr);
     EXPECT_FALSE(collectParagraphCandidates(*breaker, *layout));
+}
+
+TEST_F(LineFittingTest, TheCallbackSeesEachAcceptedEndAndBreakAnywhereCutsInsideWords) {
+    HyphenationSystem::destroy();
+    setUpParagraph(kPlain, kLeft, kNoneValue);
+    std::vector<float> seen;
+    ParagraphCursor cursor;
+    cursor.init(&layout->runs, layout->characters.get(), layout->glyphs.get(),
+                ParagraphCursor::kGraphemeUnits);
+    LineBuilder line;
+    ASSERT_EQ(
+        layout->fitLineAtWidth(
+            0, 0, 260, false, [&](float natural, bool) { seen.push_back(natural); }, cursor, line),
+        TextLayout::kFitted);
+    ASSERT_GE(seen.size(), 3u);  // one per word end that fits
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+    EXPECT_LE(seen.back(), 260);
+    EXPECT_NEAR(seen.back(), line.getNaturalWidth(), 0.01);
+
+    // At the end of a page a paragraph that may break anywhere fills the width inside a word.
+    layout->breakAnywhere = true;
+    const auto lines = fitAll(95);
+    expectContiguous(lines, length(), "anywhere");
+    EXPECT_NE(textOf(lines[0].first, lines[0].last).back(), U' ');
+    // A line past the width is one that shrinks its spaces into it.
+    for (const Line& l : lines) {
+        if (l.natural > 95.01f) {
+            std::u32string t = textOf(l.first, l.last);
+            while (!t.empty() && t.back() == U' ') t.pop_back();
+            EXPECT_NE(t.find(U' '), std::u32string::npos) << dump(lines);
+        }
+    }
 }
 
 TEST_F(LineFittingTest, ForcedFitRunsToTheParagraphEnd) {
