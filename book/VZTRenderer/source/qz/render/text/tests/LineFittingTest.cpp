@@ -249,7 +249,7 @@ TEST_F(LineFittingTest, GreedyFittingTable) {
     }
 }
 
-TEST_F(LineFittingTest, AHyphenatedLineEndsAtADictionaryPointAndTheHistoryRaisesThePenalty) {
+TEST_F(LineFittingTest, AHyphenatedLineEndsAtADictionaryPoint) {
     setUpParagraph(kLongWords, kJustify, kAutoValue);
     const auto lines = fitAll(230);
     const UnicodeEntryArray& chars = *layout->characters;
@@ -274,12 +274,28 @@ TEST_F(LineFittingTest, AHyphenatedLineEndsAtADictionaryPointAndTheHistoryRaises
         ++checked;
     }
     EXPECT_GT(checked, 0);
-    // A second fit of the same line after two hyphenated lines is at most as eager: the
-    // tolerance grows with the history.
-    layout->currentSlot.hyphenHistory = 0x3;
-    LineBuilder again;
-    ASSERT_EQ(layout->fitLine(0, 230, 0, again), TextLayout::kFitted);
-    EXPECT_TRUE(again.hasLine());
+}
+
+TEST_F(LineFittingTest, HyphenatedLinesBeforeRaiseTheToleranceOfAJustifiedLine) {
+    // Many spaces make the fitting line stretchable enough that the tolerance decides.
+    std::u32string text;
+    for (int i = 0; i < 40; ++i) text += U"a ";
+    setUpParagraph(text + U"photography is fun", kJustify, kAutoValue);
+    // Over a range of widths: two hyphenated lines before never make the first line more
+    // eager to hyphenate, and at some width they keep it from hyphenating.
+    int lessEager = 0;
+    for (float width = 500; width <= 800; width += 2) {
+        bool hyphenated[2] = {};
+        for (int h = 0; h < 2; ++h) {
+            layout->currentSlot.hyphenHistory = h == 0 ? 0x0 : 0x3;
+            LineBuilder line;
+            ASSERT_EQ(layout->fitLine(0, width, 0, line), TextLayout::kFitted);
+            hyphenated[h] = line.hyphenated;
+        }
+        EXPECT_FALSE(!hyphenated[0] && hyphenated[1]) << width;
+        if (hyphenated[0] && !hyphenated[1]) ++lessEager;
+    }
+    EXPECT_GT(lessEager, 0);
 }
 
 TEST_F(LineFittingTest, EmergencyBreaksSplitAnExpressionAfterItsOperators) {
