@@ -398,6 +398,23 @@ TEST_F(LineFittingTest, TheCallbackSeesEachAcceptedEndAndBreakAnywhereCutsInside
     }
 }
 
+TEST_F(LineFittingTest, RightToLeftTextIsFittedInLogicalOrder) {
+    HyphenationSystem::destroy();
+    const std::u32string arabic =
+        U"\u0643\u062A\u0628 \u0627\u0644\u0648\u0644\u062F \u0631\u0633\u0627\u0644\u0629 "
+        U"\u0637\u0648\u064A\u0644\u0629 \u0625\u0644\u0649 \u0635\u062F\u064A\u0642\u0647 "
+        U"\u0641\u064A \u0627\u0644\u0645\u062F\u064A\u0646\u0629 abc def";
+    setUpParagraph(arabic, kLeft, kNoneValue);
+    const auto lines = fitAll(120);
+    expectContiguous(lines, length(), "rtl");
+    EXPECT_GT(lines.size(), 1u);
+    for (const Line& l : lines) {
+        std::u32string t = textOf(l.first, l.last);
+        while (!t.empty() && t.back() == U' ') t.pop_back();
+        if (l.natural > 120.01f) EXPECT_EQ(t.find(U' '), std::u32string::npos) << dump(lines);
+    }
+}
+
 TEST_F(LineFittingTest, ForcedFitRunsToTheParagraphEnd) {
     setUpParagraph(kPlain, kLeft, kNoneValue);
     layout->typography->fitText = true;
