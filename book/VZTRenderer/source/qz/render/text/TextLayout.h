@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "qz/render/text/CaseTransform.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineMetrics.h"
+#include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/UnicodeEntry.h"
 #include "qzsdk/PropertyValue.h"
@@ -30,7 +32,6 @@ namespace qz {
 class Container;
 class ContainerCache;
 class BreakIteratorSet;
-class LineBuilder;
 class TextLine;
 struct ClusterRange;
 struct DecorationGroup;
@@ -38,7 +39,12 @@ struct LinePlacement;
 class InlineStyleNode;
 class Justifier;
 class LayoutState;
+class LineBuilder;
 class LineMetricsList;
+class ParagraphCursor;
+struct BrokenLine;
+struct BreakerLayoutFacts;
+struct FittedLine;
 class PaginationLayoutPolicy;
 class RenderPropertyList;
 class TextAnnotation;
@@ -48,8 +54,7 @@ struct DropCapMeasure;
 namespace text {
 class InputParagraph;
 class TextFrame;
-struct LineSlot;
-}
+}  // namespace text
 
 // The paragraph's typography, rebuilt (never edited) each time the paragraph is set up.
 struct ParagraphTypography {
@@ -277,6 +282,87 @@ class TextLayout {
                             const LineMetrics& metrics,
                             const std::shared_ptr<RenderPropertyList>& style);
 
+    // --- Fitting one line at a time ---
+
+    // Called at every accepted line end with the line's natural width and whether the break
+    // is mandatory.
+    using FitCallback = std::function<void(float naturalWidth, bool mandatory)>;
+    // Answers of the fitting walk and of fitLine.
+    static constexpr int kFitted = 0;
+    static constexpr int kNoInput = 2;      // the walk: no input paragraph
+    static constexpr int kFloatPlaced = 2;  // a float anchored in the text was placed
+    static constexpr int kFloatNoRoom = 3;  // a float anchored in the text did not fit
+    static constexpr int kWalkEnded = 4;    // the walk ended normally
+
+    // Fits the line that starts at startChar into the slot width (snapped to the grid),
+    // resolves its alignment and justifies it: 0 fitted, 2 ask for a new slot, 3 no room.
+    int fitLine(float leftIndent, float slotWidth, int32_t startChar, LineBuilder& result);
+    // The walk from startChar and the choice between its candidates; result is left
+    // unjustified.
+    int fitLineAtWidth(int32_t startChar, float leftIndent, float width, bool heightLimited,
+                       const FitCallback& callback, ParagraphCursor& cursor, LineBuilder& result);
+    // Adds clusters from startChar to current and keeps the longest line that fits (fit) and
+    // the first that overflows (overflow); 4 when the walk ended normally.
+    int collectLineCandidates(int32_t startChar, int32_t startCluster, float leftIndent,
+                              float width, bool heightLimited, bool breakAnywhere,
+                              bool breakInsideRuby, const FitCallback& callback,
+                              ParagraphCursor& cursor, LineBuilder& current, LineBuilder& fit,
+                              LineBuilder& overflow, bool& inFixedWidthRun);
+    // The width down to whole units of the paragraph's line grid.
+    float snapWidthToGrid(float width) const;
+    // The last-line alignment for a line ending at a mandatory break or the paragraph's end,
+    // else the paragraph's alignment.
+    void resolveLineAlignment(LineBuilder& line) const;
+    // Starting from fit (which may hold no line), hyphenates the first or the overflowing
+    // word when the hyphenation rules ask for it; result gets the line to take.
+    void tryHyphenation(int32_t startChar, float leftIndent, float width, const LineBuilder& fit,
+                        const LineBuilder& overflow, LineBuilder& result);
+    // Extends line by the part of the word [wordFirst, wordLast] up to its best hyphenation
+    // point, hyphen included. mode is the run's hyphens value (manual: the word's own points
+    // only). False when no point was taken.
+    bool fitHyphenatedWord(LineBuilder& line, int32_t lineStart, float leftIndent, float width,
+                           int32_t wordFirst, int32_t wordLast, qzsdk::SymbolID mode);
+    // Adds the run font's hyphen after character last of a line that ends inside a word.
+    bool appendHyphen(LineBuilder& line, int32_t wordFirst, int32_t last, bool allowHang);
+    // Marks emergency break opportunities in [from, to], pass by pass, until a refit gives a
+    // line that needs no more than the justifier's largest stretch; result is then replaced.
+    bool addEmergencyBreaks(int32_t lineStart, float leftIndent, float width, int32_t from,
+                            int32_t to, LineBuilder& result);
+    // Walks the line again; a new fit at least as good as result replaces it. True when the
+    // line then needs no more than the largest stretch.
+    bool refitWithBreaks(int32_t lineStart, float leftIndent, float width, LineBuilder& result);
+    // The last resort for a line that neither candidate gave: lets a ruby group be cut at a
+    // cluster boundary (its annotation with it); overflow becomes the line to take.
+    void splitRubyAcrossLines(int32_t lineStart, float leftIndent, float width,
+                              LineBuilder& overflow);
+
+    // --- Annotation text ---
+
+    // Fits annotation text from startChar into width, breaking anywhere; the last character
+    // that fits. With holdBackLastCluster at least one cluster is left over.
+    int32_t fitAnnotationText(int32_t startChar, float leftIndent, float width, LineBuilder& result,
+                              bool holdBackLastCluster);
+    // Adds the clusters of [first, last] (last -1: to the paragraph's end) as one line.
+    void fillLineBuilder(LineBuilder& out, int32_t first, int32_t last);
+
+    // --- Lines and characters ---
+
+    // The first character of glyph g's cluster and the last character of it.
+    int32_t firstCharacterOfGlyph(int32_t g) const;
+    int32_t lastCharacterOfGlyph(int32_t g) const;
+    // The fitted-line record of a builder: its characters and place in the paragraph.
+    void describeFittedLine(FittedLine& line) const;
+
+    // --- The whole paragraph at once (total fit) ---
+
+    // What decides whether total fit may be tried on this paragraph now.
+    BreakerLayoutFacts breakerFacts() const;
+    // Fills and justifies with the justifier the builder of a line the total-fit breaker chose:
+    // the line's clusters, its hyphen, the first line's indent and its alignment; width is the
+    // line's width before the indent.
+    void buildBrokenLine(const BrokenLine& line, float width, const Justifier* lineJustifier,
+                         FittedLine& out);
+
     // --- Formatting fields ---
 
     const Justifier* justifier = nullptr;  // static, never deleted
@@ -318,6 +404,12 @@ class TextLayout {
     std::unordered_map<int32_t, std::shared_ptr<TextAnnotation>> rubyAnnotations;
     std::vector<std::shared_ptr<TextAnnotation>> annotations;
     bool isDone = false;
+    // Line side: the band of the last line laid out (its hyphenation history feeds the
+    // hyphenation rules), the last request's break-anywhere flag, and the paragraph whose
+    // total fit failed (0 after total fit produced a line).
+    text::LineSlot currentSlot;
+    bool breakAnywhere = false;
+    uint32_t breakerFailedElement = 0;
     // The paragraph style kept while a first-line style applies, and the lines still to set in
     // it (-1: none pending).
     std::shared_ptr<RenderPropertyList> savedStyle;

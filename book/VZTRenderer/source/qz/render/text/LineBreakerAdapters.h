@@ -1,0 +1,79 @@
+// The total-fit line breaker over a real paragraph: its glyph clusters read through the
+// paragraph cursor, its hyphenation points from the hyphenation dictionaries, and the lines it
+// chooses filled into line builders for line building.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qz/render/text/FittedLine.h"
+#include "qz/render/text/ParagraphCursor.h"
+#include "qz/render/text/ParagraphLineBreaker.h"
+
+namespace qz {
+
+class Hyphenator;
+class TextLayout;
+
+// The paragraph's clusters in order, with what the breaker needs to know of each.
+class ParagraphClusterSource : public BreakerClusterSource {
+  public:
+    // hangingPunctuation as the paragraph's typography gives it.
+    ParagraphClusterSource(TextLayout& layout, bool hangingPunctuation);
+    bool nextCluster(BreakerCluster& out) override;
+
+  private:
+    TextLayout& layout_;
+    ParagraphCursor cursor_;
+    bool hanging_;
+    bool started_ = false;
+    bool done_ = false;
+    int32_t previousRun_ = -1;
+    int32_t previousLastChar_ = -1;
+};
+
+// The hyphenation points of a segment, by the run's hyphens value, the paragraph's minimum
+// word length and the run's dictionary.
+class ParagraphHyphenPoints : public HyphenPointSource {
+  public:
+    explicit ParagraphHyphenPoints(TextLayout& layout);
+    ~ParagraphHyphenPoints() override;
+    void pointsIn(int32_t segStart, int32_t segEnd, std::vector<HyphenPoint>& out) override;
+
+  private:
+    TextLayout& layout_;
+    ParagraphCursor cursor_;
+    bool automatic_;
+    const char* dictionaryName_ = nullptr;
+    std::unique_ptr<Hyphenator> hyphenator_;
+    bool started_ = false;
+};
+
+// Builds each chosen line: its builder is filled and justified by the text layout, then the
+// line itself is made by the given builder of text lines.
+class TextLayoutLineSink : public BrokenLineSink {
+  public:
+    using Build = std::function<std::unique_ptr<TextLine>(text::LineSlot&, const FittedLine&)>;
+    TextLayoutLineSink(TextLayout& layout, Build build);
+    std::unique_ptr<TextLine> buildBrokenLine(const BrokenLine& line, text::LineSlot& slot,
+                                              const Justifier* justifier) override;
+    // The record of the last line built.
+    const FittedLine& lastLine() const { return last_; }
+
+  private:
+    TextLayout& layout_;
+    Build build_;
+    FittedLine last_;
+};
+
+// A breaker for the layout's paragraph at the line width, with the em of its style.
+std::unique_ptr<ParagraphLineBreaker> createLineBreaker(TextLayout& layout, float width);
+// collectCandidates over the layout's clusters with the paragraph's text indent.
+bool collectParagraphCandidates(ParagraphLineBreaker& breaker, TextLayout& layout,
+                                bool breakAtClusterEnds = false);
+// addHyphenationCandidates from the layout's hyphenation points.
+void addParagraphHyphenation(ParagraphLineBreaker& breaker, TextLayout& layout);
+
+}  // namespace qz
