@@ -188,7 +188,7 @@ bool appendHyphen(LineBuilder& line, const UnicodeEntryArray& text, int32_t firs
     int32_t end = std::min(last, static_cast<int32_t>(text.size()) - 1);
     while (end >= first && end >= 0 && text[end].codePoint == 0x00AD) --end;
     if (end < first || end < 0 || !isLetter(text[end].codePoint)) return false;
-    line.addWidth(hyphenAdvance, 0, allowHang ? 2 : 0, last, last);
+    line.addWidth(hyphenAdvance, 0, allowHang ? 2 : 0, -1, -1);
     line.hyphenWidth = hyphenAdvance;
     line.hyphenated = true;
     return true;

@@ -2,39 +2,263 @@
 // text layout.
 #include "qz/render/text/LineBreakerAdapters.h"
 
+#include <cfloat>
+#include <cstring>
+
+#include <unicode/uchar.h>
+
+#include "qz/fonts/Font.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/Hyphenation.h"
+#include "qz/render/text/InputParagraph.h"
+#include "qz/render/text/Justifier.h"
+#include "qz/render/text/LineLayout.h"
+#include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/text/TextSymbols.h"
 
 namespace qz {
+namespace {
 
-ParagraphClusterSource::ParagraphClusterSource(TextLayout& layout, bool hangingPunctuation)
-    : layout_(layout), hanging_(hangingPunctuation) {}
+constexpr uint32_t kTab = 0x09;
+constexpr int kWordSpaceClass = 46;
+constexpr qzsdk::SymbolID kManual = qzsdk::qzSymbol("manual");
 
-bool ParagraphClusterSource::nextCluster(BreakerCluster&) {
+ParagraphCursor cursorOver(TextLayout& layout) {
+    ParagraphCursor cursor;
+    cursor.init(&layout.runs, layout.characters.get(), layout.glyphs.get(),
+                ParagraphCursor::kGraphemeUnits);
+    return cursor;
+}
+
+// Moves the cursor past its current group of clusters; false at the paragraph end.
+bool stepPastGroup(ParagraphCursor& cursor) {
+    const int32_t last = cursor.groupLastCluster;
+    while (cursor.nextCluster()) {
+        if (cursor.cluster > last) return true;
+    }
     return false;
 }
 
+bool sameDictionary(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+}  // namespace
+
+// --- Clusters ---
+
+ParagraphClusterSource::ParagraphClusterSource(TextLayout& layout, bool hangingPunctuation)
+    : layout_(layout), cursor_(cursorOver(layout)), hanging_(hangingPunctuation) {}
+
+bool ParagraphClusterSource::nextCluster(BreakerCluster& out) {
+    if (done_ || !layout_.characters || layout_.characters->empty() || layout_.runs.empty()) {
+        return false;
+    }
+    if (!started_) {
+        started_ = true;
+        cursor_.seekToCharacter(0);
+    } else if (!stepPastGroup(cursor_)) {
+        done_ = true;
+        return false;
+    }
+    if (cursor_.atEnd) {
+        done_ = true;
+        return false;
+    }
+    out = BreakerCluster{};
+    TextRun* run = cursor_.currentRun();
+    if (run == nullptr) {
+        out.formatFailed = true;
+        return true;
+    }
+    const bool runChanged = cursor_.run != previousRun_;
+    previousRun_ = cursor_.run;
+    auto font = run->getFontInstance();
+    if (!font) {
+        out.formatFailed = true;
+        return true;
+    }
+    const UnicodeEntryArray& chars = *layout_.characters;
+    GlyphEntryVector& glyphs = *layout_.glyphs;
+    const int32_t first = std::max(previousLastChar_ + 1, cursor_.groupFirstChar);
+    const int32_t last = cursor_.groupLastChar;
+    previousLastChar_ = std::max(previousLastChar_, last);
+
+    for (int32_t c = first; c <= last; ++c) {
+        if (chars[c].codePoint == kTab) out.hasTab = true;
+    }
+    const uint32_t dropCapChars = layout_.input ? layout_.input->getDropCapChars() : 0;
+    const bool dropCapSpace =
+        dropCapChars > 0 && cursor_.groupFirstChar == static_cast<int32_t>(dropCapChars) &&
+        u_isUWhiteSpace(static_cast<UChar32>(chars[cursor_.groupFirstChar].codePoint));
+    if (dropCapSpace || cursor_.isControl()) {
+        cursor_.setClusterAdvance(0);
+        GlyphEntry& g = glyphs[static_cast<uint32_t>(cursor_.groupFirstCluster)];
+        g.cellStart = FLT_MAX;
+        g.cellEnd = FLT_MIN;
+    }
+    float advance = 0;
+    for (int32_t g = cursor_.groupFirstCluster; g <= cursor_.groupLastCluster; ++g) {
+        const float a = glyphs[static_cast<uint32_t>(g)].advance;
+        if (a != FLT_MAX) advance += a;
+    }
+    out.advance = advance;
+    out.lastChar = last;
+    const UnicodeEntry& ch = chars[last];
+    out.lastOfGroup = true;
+    out.mandatory = ch.has(kBreakMandatory);
+    out.opportunity = ch.has(kBreakAllowed);
+    out.clusterEnd = ch.has(kClusterEnd);
+    out.noBreakRun = cursor_.isNoBreakRun();
+    out.wordSpace = ch.justifyClass == kWordSpaceClass;
+    for (int32_t c = first; c <= last; ++c) {
+        if (isSpaceForJustification(chars[c].codePoint, true)) out.hasSpace = true;
+    }
+    const TextRun& resolved = resolvedRun(*run);
+    out.letterSpacing = resolved.letterSpacing;
+    out.wordSpacing = resolved.wordSpacing;
+    out.spaceAdvance = font->getSpaceAdvance();
+
+    const Justifier* justifier = layout_.justifier;
+    out.testedCount = last - first + 1;
+    if (hanging_ && justifier != nullptr) {
+        out.edgeAllowance = justifier->getEdgeAllowance(font.get());
+        for (int32_t c = first; c <= last; ++c) {
+            const uint32_t code = chars[c].codePoint;
+            if (justifier->getHangType(code) == 2 || justifier->getLineEndHangType(code) == 2) {
+                out.hangAt = c - first;
+                break;
+            }
+        }
+    }
+    out.runStart = runChanged || cursor_.groupFirstCluster == run->firstGlyph;
+    out.runEnd = cursor_.groupLastCluster == run->lastGlyph;
+    if (out.runStart) {
+        out.startEdge =
+            run->getBoxEdge(runsym::kBorderWeightLeft) + run->getBoxEdge(runsym::kPaddingLeft);
+        out.startMargin = run->getBoxEdge(runsym::kMarginLeft);
+    }
+    if (out.runEnd) {
+        out.endEdge =
+            run->getBoxEdge(runsym::kBorderWeightRight) + run->getBoxEdge(runsym::kPaddingRight);
+        out.endMargin = run->getBoxEdge(runsym::kMarginRight);
+    }
+    return true;
+}
+
+// --- Hyphenation points ---
+
 ParagraphHyphenPoints::ParagraphHyphenPoints(TextLayout& layout)
-    : layout_(layout), automatic_(true) {}
+    : layout_(layout), cursor_(cursorOver(layout)) {
+    automatic_ = layout.input == nullptr || !layout.input->isTitle();
+}
+
 ParagraphHyphenPoints::~ParagraphHyphenPoints() = default;
 
-void ParagraphHyphenPoints::pointsIn(int32_t, int32_t, std::vector<HyphenPoint>&) {}
+void ParagraphHyphenPoints::pointsIn(int32_t segStart, int32_t segEnd,
+                                     std::vector<HyphenPoint>& out) {
+    if (!layout_.characters || layout_.runs.empty()) return;
+    const UnicodeEntryArray& chars = *layout_.characters;
+    const int32_t n = static_cast<int32_t>(chars.size());
+    if (segStart < 0 || segEnd >= n || segEnd < segStart) return;
+    HyphenationSystem* system = HyphenationSystem::instance();
+    if (system == nullptr) return;
+    if (!started_) {
+        started_ = true;
+        const TextRun& firstRun = layout_.runs.front();
+        dictionaryName_ = firstRun.hyphenationSettings.dictionaryName;
+        hyphenator_ = system->getHyphenator(firstRun.hyphenationSettings);
+    }
+    const int32_t minLength = layout_.typography ? layout_.typography->minHyphenWordLength : 0;
+    if (segEnd - segStart + 1 < minLength) return;
+    cursor_.seekToCharacter(segStart);
+    if (cursor_.isNoBreakUpTo(segEnd)) return;
+    TextRun* run = cursor_.currentRun();
+    if (run == nullptr) return;
+
+    bool dictionary = true;
+    if (run->hyphens == textsym::kNone) return;
+    if (run->hyphens == runsym::kAuto) dictionary = automatic_;
+    if (run->hyphens == kManual) dictionary = false;
+
+    const HyphenationDictionaryInfo& info = run->hyphenationSettings;
+    if (!sameDictionary(info.dictionaryName, dictionaryName_)) {
+        dictionaryName_ = info.dictionaryName;
+        hyphenator_ = system->getHyphenator(info);
+    }
+    if (info.restricting != 0) return;
+
+    int32_t first = segStart;
+    int32_t last = segEnd;
+    const int trimmed = trimWordEdges(chars, first, last);
+    if (!hyphenator_ || !hyphenator_->getPatterns()) return;
+    const int32_t length = last - first + 1;
+    if (length <= 3 || length + trimmed < minLength) return;
+    int32_t wordStart = first;
+    auto mask = hyphenateWord(hyphenator_.get(), chars, wordStart, last + 1, dictionary, info);
+    if (!mask) return;
+
+    auto font = run->getFontInstance();
+    const float hyphen = font ? font->getHyphenAdvance() : 0;
+    const GlyphEntryVector& glyphs = *layout_.glyphs;
+    float running = 0;
+    ParagraphCursor walk = cursorOver(layout_);
+    walk.seekToCharacter(segStart);
+    const int32_t bound = n + 1;
+    for (int32_t guard = 0; !walk.atEnd && guard < bound; ++guard) {
+        if (walk.groupFirstChar > last) break;
+        TextRun* here = walk.currentRun();
+        for (int32_t g = walk.groupFirstCluster; g <= walk.groupLastCluster; ++g) {
+            const float a = glyphs[static_cast<uint32_t>(g)].advance;
+            if (a != FLT_MAX) running += a;
+        }
+        const int32_t c = walk.groupLastChar;
+        if (here != nullptr) running += resolvedRun(*here).letterSpacing;
+        const int32_t k = c - wordStart;
+        if (k > 0 && c < last && mask->breakAfter(static_cast<uint32_t>(k))) {
+            out.push_back(HyphenPoint{c, running, hyphen});
+        }
+        if (!stepPastGroup(walk)) break;
+    }
+}
+
+// --- Lines ---
 
 TextLayoutLineSink::TextLayoutLineSink(TextLayout& layout, Build build)
     : layout_(layout), build_(std::move(build)) {}
 
-std::unique_ptr<TextLine> TextLayoutLineSink::buildBrokenLine(const BrokenLine&, text::LineSlot&,
-                                                              const Justifier*) {
-    return nullptr;
+std::unique_ptr<TextLine> TextLayoutLineSink::buildBrokenLine(const BrokenLine& line,
+                                                              text::LineSlot& slot,
+                                                              const Justifier* justifier) {
+    layout_.buildBrokenLine(line, slot.width, justifier, last_);
+    if (!build_ || !last_.hasLine()) return nullptr;
+    return build_(slot, last_);
 }
 
-std::unique_ptr<ParagraphLineBreaker> createLineBreaker(TextLayout&, float) {
-    return nullptr;
+std::unique_ptr<ParagraphLineBreaker> createLineBreaker(TextLayout& layout, float width) {
+    if (layout.input == nullptr) return nullptr;
+    float fontSize = 0;
+    if (layout.style) fontSize = layout.style->getFontInfo().getFontSize();
+    const bool hanging = layout.typography && layout.typography->hangingPunctuation;
+    return std::make_unique<ParagraphLineBreaker>(
+        BreakerSettings::of(*layout.input, fontSize, hanging), width);
 }
-bool collectParagraphCandidates(ParagraphLineBreaker&, TextLayout&, bool) {
-    return false;
+
+bool collectParagraphCandidates(ParagraphLineBreaker& breaker, TextLayout& layout,
+                                bool breakAtClusterEnds) {
+    if (layout.input == nullptr) return false;
+    const bool hanging = layout.typography && layout.typography->hangingPunctuation;
+    ParagraphClusterSource source(layout, hanging);
+    return breaker.collectCandidates(source, layout.input->getTextIndent(), breakAtClusterEnds);
 }
-void addParagraphHyphenation(ParagraphLineBreaker&, TextLayout&) {}
+
+void addParagraphHyphenation(ParagraphLineBreaker& breaker, TextLayout& layout) {
+    ParagraphHyphenPoints points(layout);
+    breaker.addHyphenationCandidates(points);
+}
 
 }  // namespace qz

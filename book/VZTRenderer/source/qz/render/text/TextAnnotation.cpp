@@ -49,4 +49,16 @@ bool TextAnnotation::showsColour() const {
     return line && (line->usesColor() || descendantShowsColour(*line));
 }
 
+std::shared_ptr<TextAnnotation> TextAnnotation::splitAt(int32_t baseIndex, int32_t textIndex) {
+    auto rest =
+        std::make_shared<TextAnnotation>(baseIndex, baseEnd, textIndex, textEnd, under != 0);
+    baseEnd = baseIndex - 1;
+    textEnd = textIndex - 1;
+    return rest;
+}
+
+int32_t TextAnnotation::measureRange(int32_t first, int32_t, float, bool) {
+    return first - 1;
+}
+
 }  // namespace qz

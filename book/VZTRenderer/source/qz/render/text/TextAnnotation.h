@@ -51,6 +51,18 @@ class TextAnnotation {
     // gray.
     bool showsColour() const;
 
+    // Cutting the annotation where its base is broken across lines.
+    void setBaseStart(int32_t index) { baseStart = index; }
+    void setTextEnd(int32_t index) { textEnd = index; }
+    // A new annotation for base characters baseIndex..baseEnd and text textIndex..textEnd, on
+    // the same side; this one keeps what comes before both.
+    virtual std::shared_ptr<TextAnnotation> splitAt(int32_t baseIndex, int32_t textIndex);
+    // The last character of text [first, last] that fits the width (first - 1 when none
+    // does); with holdBackLastCluster some text is always left over. Without a laid-out text
+    // of its own nothing fits.
+    virtual int32_t measureRange(int32_t first, int32_t last, float width,
+                                 bool holdBackLastCluster);
+
   protected:
     std::shared_ptr<TextLine> line;
     int32_t baseStart = 0;
