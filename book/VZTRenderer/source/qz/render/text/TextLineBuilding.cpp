@@ -305,7 +305,10 @@ std::unique_ptr<TextLine> TextLayout::buildTextLine(text::LineSlot& slot,
     placeRuns(line.get(), builder, endAligned, hasVisibleContent, dropCap, startsAfterBreak,
               endsParagraphOrBreak);
 
-    const float width = align == kJustify ? slot.width : natural;
+    // A line wider than its slot was shrunk into it as far as its spaces allow.
+    const float width = align == kJustify      ? slot.width
+                        : natural > slot.width ? std::max(slot.width, builder.getMinWidth())
+                                               : natural;
     line->setSize(width, c > 0 ? h + c : h);
     line->computeExtents();
 
