@@ -79,10 +79,23 @@ void TextLayout::setFrame(text::TextFrame* textFrame, const text::LineSlot& slot
     currentSlot = slot;
 }
 
-int32_t TextLayout::measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const {
+void TextLayout::measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const {
+    out = LineMetrics();
+    if (lineMetrics) lineMetrics->collect(from, std::max(to, from), out, false);
+}
+
+int32_t TextLayout::measureFirstStretch(int32_t from, int32_t to, LineMetrics& out) const {
     out = LineMetrics();
     if (!lineMetrics) return to + 1;
-    return lineMetrics->collect(from, to, out, false);
+    // Only as far as the stretch of equal metrics that holds the first character reaches.
+    int32_t end = to;
+    for (const LineMetricsList::Entry& e : lineMetrics->getEntries()) {
+        if (e.last() < from) continue;
+        end = std::min(end, e.first() <= from ? e.last() : e.first() - 1);
+        break;
+    }
+    lineMetrics->collect(from, std::max(end, from), out, false);
+    return std::max(end, from) + 1;
 }
 
 float TextLayout::getFirstWordWidth(int32_t fromChar) const {
@@ -162,7 +175,7 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
     const auto length = static_cast<int32_t>(characters->size());
 
     LineMetrics measure;
-    int32_t measuredTo = measureLineMetrics(nextChar, length - 1, measure);
+    int32_t measuredTo = measureFirstStretch(nextChar, length - 1, measure);
     LineBuilder builder;
     builder.leftToRight = !rightToLeft;
     text::LineSlot candidate;
@@ -237,7 +250,6 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
             break;
         }
         measure = exact;
-        measuredTo = length;
         candidate = slot;
     }
     if (!fitted) {
@@ -299,7 +311,7 @@ std::unique_ptr<TextLine> TextLayout::breakWithLineBreaker(float minWidth, bool 
 
     if (breaker == nullptr) {
         if (!ParagraphLineBreaker::isApplicable(breakerFacts(), *input)) return nullptr;
-        const int32_t reach = measureLineMetrics(0, length - 1, measure);
+        const int32_t reach = measureFirstStretch(0, length - 1, measure);
         text::LineSlot slot;
         requestSlot(measure, slot);
         if (slot.width == 0) return nullptr;

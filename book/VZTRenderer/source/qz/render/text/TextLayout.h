@@ -179,9 +179,11 @@ class TextLayout {
     bool finishFirstLineStyle(float slotWidth, std::unique_ptr<TextLine>& line);
     void applyFirstLineStyle();
     float getFirstWordWidth(int32_t fromChar) const;
-    // The vertical metrics of characters [from, to] as far as the first metrics stretch
-    // reaches; answers the character where that measure stops.
-    int32_t measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const;
+    // The merged vertical metrics of characters [from, to].
+    void measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const;
+    // The same as far as the stretch of equal metrics that holds character from reaches;
+    // answers the character after the stretch measured.
+    int32_t measureFirstStretch(int32_t from, int32_t to, LineMetrics& out) const;
 
     // --- Paragraph preparation ---
 

@@ -266,6 +266,24 @@ TEST_F(ParagraphLayoutDriverTest, WithoutAFrameTheParagraphIsOneUnboundedLine) {
     EXPECT_EQ(ranges[0], (LineRange{0, length() - 1}));
 }
 
+TEST_F(ParagraphLayoutDriverTest, ATallWordLaterInTheParagraphLeavesTheFirstLinesAlone) {
+    input = std::make_unique<LineInput>(testing::utf8(kText));
+    const auto n = static_cast<uint32_t>(kText.size());
+    input->addSpan(n - 5, 4)->setProperty(qzSymbol("font_size"), testing::px(40));
+    input->spans.back().affectsLayout = 1;
+    layout = std::make_unique<TextLayout>();
+    layout->setUp(nullptr, nullptr, input.get(), style(18));
+    BandFrame frame;
+    frame.widths = {260};
+    frame.exclusionBelow = true;
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_LT(lines[0]->getHeight(), lines.back()->getHeight());
+    EXPECT_FLOAT_EQ(lines[0]->getHeight(), lines[1]->getHeight());
+    EXPECT_LT(frame.requestedHeights.front(), 30);
+}
+
 TEST_F(ParagraphLayoutDriverTest, AFullFrameStopsWithoutLosingThePlace) {
     setUp(kText, style(18));
     BandFrame frame;
@@ -372,6 +390,39 @@ TEST_F(ParagraphLayoutDriverTest, TheFirstLineTakesTheFirstLineStyleAndTheRestTh
     EXPECT_EQ(layout->firstLineCount, -1);
     EXPECT_TRUE(layout->firstStyleLines.empty());
     EXPECT_EQ(layout->savedStyle, nullptr);
+}
+
+TEST_F(ParagraphLayoutDriverTest, AFirstLineStyleByShareStylesTheWordsStartingInThatShare) {
+    auto s = style(18);
+    auto firstStyle = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    firstStyle->setProperty(qzSymbol("font_size"), testing::px(24));
+    auto type = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    type->setProperty(qzSymbol("qz.percentage"), qzsdk::PropertyValue::fromUnsignedInt(50));
+    firstStyle->setProperty(qzSymbol("qz.first_line_style_type"),
+                            qzsdk::PropertyValue::fromPropertyList(type));
+    s->setProperty(qzSymbol("qz.first_line_style"),
+                   qzsdk::PropertyValue::fromPropertyList(firstStyle), false);
+    setUp(kText, s);
+    layout->applyFirstLineStyle();
+    ASSERT_EQ(layout->firstLineCount, 1);
+    EXPECT_FLOAT_EQ(layout->firstLinePercentage, 0.5f);
+    BandFrame frame;
+    frame.widths = {400};
+    frame.exclusionBelow = true;
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+    ASSERT_GE(lines.size(), 2u);
+    // The first line was laid out again: it starts the paragraph, its leading words are set
+    // in the first-line size and the rest of it in the paragraph's.
+    const auto& runs = lines[0]->getRuns();
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs.front().firstChar, 0);
+    EXPECT_NEAR(runs.front().getFontSize(), 24, 0.01);
+    EXPECT_NEAR(runs.back().getFontSize(), 18, 0.01);
+    const int32_t styledEnd = runs.front().lastChar;
+    EXPECT_EQ((*layout->characters)[styledEnd + 1].codePoint, U' ');  // whole words
+    for (const TextRun& run : lines[1]->getRuns()) EXPECT_NEAR(run.getFontSize(), 18, 0.01);
+    EXPECT_EQ(layout->firstLinePercentage, -1);
 }
 
 TEST_F(ParagraphLayoutDriverTest, CachedLinesAreReusedAtTheSameWidthAndDroppedWhenItChanged) {
