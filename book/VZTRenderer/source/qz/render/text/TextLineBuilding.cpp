@@ -184,15 +184,13 @@ std::unique_ptr<TextLine> TextLayout::buildTextLine(text::LineSlot& slot,
     int32_t first = -1;
     int32_t last = -2;
     if (builder.hasLine()) {
-        first = std::max(characterOfGlyph(*glyphs, builder.firstIndex), 0);
-        const int32_t c = characterOfGlyph(*glyphs, builder.lastIndex);
-        last = c < 0 ? n - 1 : c;
-        while (last + 1 < n && !chars[static_cast<size_t>(last)].has(kClusterEnd) &&
-               chars[static_cast<size_t>(last + 1)].glyph < 0) {
-            ++last;
-        }
-        // A group's interior characters have no glyph of their own: they belong to the line.
-        while (last + 1 < n && chars[static_cast<size_t>(last + 1)].glyph < 0) ++last;
+        // The same characters the fitting took: the first of the first glyph's group and the
+        // last of the last glyph's.
+        first = firstCharacterOfGlyph(builder.firstIndex);
+        if (first < 0) first = std::max(characterOfGlyph(*glyphs, builder.firstIndex), 0);
+        last = lastCharacterOfGlyph(builder.lastIndex);
+        if (last < 0) last = characterOfGlyph(*glyphs, builder.lastIndex);
+        if (last < 0) last = n - 1;
         last = std::clamp(last, first, n - 1);
     }
     const bool hasRange = first >= 0 && last >= first;
