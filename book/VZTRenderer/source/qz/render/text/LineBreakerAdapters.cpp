@@ -13,6 +13,7 @@
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"
+#include "qz/render/text/Language.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextLayout.h"
@@ -169,9 +170,10 @@ void ParagraphHyphenPoints::pointsIn(int32_t segStart, int32_t segEnd,
     if (system == nullptr) return;
     if (!started_) {
         started_ = true;
-        const TextRun& firstRun = layout_.runs.front();
-        dictionaryName_ = firstRun.hyphenationSettings.dictionaryName;
-        hyphenator_ = system->getHyphenator(firstRun.hyphenationSettings);
+        const HyphenationDictionaryInfo first =
+            hyphenationSettingsOf(layout_, layout_.runs.front());
+        dictionaryName_ = first.dictionaryName;
+        hyphenator_ = system->getHyphenator(first);
     }
     const int32_t minLength = layout_.typography ? layout_.typography->minHyphenWordLength : 0;
     if (segEnd - segStart + 1 < minLength) return;
@@ -181,11 +183,12 @@ void ParagraphHyphenPoints::pointsIn(int32_t segStart, int32_t segEnd,
     if (run == nullptr) return;
 
     bool dictionary = true;
-    if (run->hyphens == textsym::kNone) return;
-    if (run->hyphens == runsym::kAuto) dictionary = automatic_;
-    if (run->hyphens == kManual) dictionary = false;
+    const qzsdk::SymbolID hyphens = resolvedRun(*run).hyphens;
+    if (hyphens == textsym::kNone) return;
+    if (hyphens == runsym::kAuto) dictionary = automatic_;
+    if (hyphens == kManual) dictionary = false;
 
-    const HyphenationDictionaryInfo& info = run->hyphenationSettings;
+    const HyphenationDictionaryInfo info = hyphenationSettingsOf(layout_, *run);
     if (!sameDictionary(info.dictionaryName, dictionaryName_)) {
         dictionaryName_ = info.dictionaryName;
         hyphenator_ = system->getHyphenator(info);
@@ -234,9 +237,25 @@ TextLayoutLineSink::TextLayoutLineSink(TextLayout& layout, Build build)
 std::unique_ptr<TextLine> TextLayoutLineSink::buildBrokenLine(const BrokenLine& line,
                                                               text::LineSlot& slot,
                                                               const Justifier* justifier) {
-    layout_.buildBrokenLine(line, slot.width, justifier, last_);
+    const float width = slot.width;
+    // The first line's indent moves its start (left to right) and narrows it.
+    if (line.firstLine && line.indent != 0) {
+        const bool rtl = layout_.typography && layout_.typography->rightToLeft;
+        if (!rtl) slot.x += line.indent;
+        slot.width -= line.indent;
+    }
+    layout_.buildBrokenLine(line, width, justifier, last_);
     if (!build_ || !last_.hasLine()) return nullptr;
     return build_(slot, last_);
+}
+
+HyphenationDictionaryInfo hyphenationSettingsOf(const TextLayout& layout, const TextRun& run) {
+    if (run.hyphenationSettings.dictionaryName != nullptr) return run.hyphenationSettings;
+    HyphenationSystem* system = HyphenationSystem::instance();
+    const Language* record = run.language;
+    if (record == nullptr && layout.language) record = layout.language->getRecord();
+    if (system == nullptr || record == nullptr) return run.hyphenationSettings;
+    return system->lookupDictionary(record->getCode(), record->getTag());
 }
 
 std::unique_ptr<ParagraphLineBreaker> createLineBreaker(TextLayout& layout, float width) {

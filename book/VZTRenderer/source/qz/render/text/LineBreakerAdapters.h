@@ -51,8 +51,9 @@ class ParagraphHyphenPoints : public HyphenPointSource {
     bool started_ = false;
 };
 
-// Builds each chosen line: its builder is filled and justified by the text layout, then the
-// line itself is made by the given builder of text lines.
+// Builds each chosen line: the first line's slot is moved and narrowed by the indent, the
+// line's builder is filled and justified by the text layout, then the line itself is made by
+// the given builder of text lines.
 class TextLayoutLineSink : public BrokenLineSink {
   public:
     using Build = std::function<std::unique_ptr<TextLine>(text::LineSlot&, const FittedLine&)>;
@@ -67,6 +68,10 @@ class TextLayoutLineSink : public BrokenLineSink {
     Build build_;
     FittedLine last_;
 };
+
+// The hyphenation descriptor of a run: its own, or when that names no dictionary, the one the
+// hyphenation system gives the run's language (the paragraph's when the run has none).
+HyphenationDictionaryInfo hyphenationSettingsOf(const TextLayout& layout, const TextRun& run);
 
 // A breaker for the layout's paragraph at the line width, with the em of its style.
 std::unique_ptr<ParagraphLineBreaker> createLineBreaker(TextLayout& layout, float width);

@@ -360,8 +360,8 @@ class TextLayout {
     // What decides whether total fit may be tried on this paragraph now.
     BreakerLayoutFacts breakerFacts() const;
     // Fills and justifies with the justifier the builder of a line the total-fit breaker chose:
-    // the line's clusters, its hyphen, the first line's indent and its alignment; width is the
-    // line's width before the indent.
+    // the line's clusters, its hyphen and its alignment, at width less the first line's
+    // indent.
     void buildBrokenLine(const BrokenLine& line, float width, const Justifier* lineJustifier,
                          FittedLine& out);
 

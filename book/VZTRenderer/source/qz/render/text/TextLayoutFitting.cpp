@@ -14,6 +14,7 @@
 #include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/Justifier.h"
+#include "qz/render/text/LineBreakerAdapters.h"
 #include "qz/render/text/LineMetricsList.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/ParagraphLineBreaker.h"
@@ -343,7 +344,7 @@ void TextLayout::tryHyphenation(int32_t startChar, float leftIndent, float width
     if (wordFirst <= 0 || wordFirst >= characterCount(*this)) return;
     auto run = runAt(wordFirst);
     if (run == runs.end()) return;
-    SymbolID mode = run->hyphens;
+    SymbolID mode = resolvedRun(*run).hyphens;
     if (mode == textsym::kNone) return;
     if (typography &&
         (typography->textOverflow == kEllipsis || typography->textOverflow == kTextClip)) {
@@ -381,7 +382,7 @@ bool TextLayout::fitHyphenatedWord(LineBuilder& line, int32_t lineStart, float l
     auto run = runAt(wordFirst);
     HyphenationSystem* system = HyphenationSystem::instance();
     if (run == runs.end() || system == nullptr) return false;
-    const HyphenationDictionaryInfo& info = run->hyphenationSettings;
+    const HyphenationDictionaryInfo info = hyphenationSettingsOf(*this, *run);
     std::unique_ptr<Hyphenator> hyphenator = system->getHyphenator(info);
     if (!hyphenator || !hyphenator->getPatterns()) return false;
     if (hyphenator->getInfo().restricting != 0 && line.hasLine()) return false;
@@ -678,11 +679,7 @@ void TextLayout::buildBrokenLine(const BrokenLine& line, float width,
     if (line.hyphenated) {
         appendHyphen(builder, std::max(line.wordStart, line.firstChar), line.lastChar, hanging);
     }
-    float target = width;
-    if (line.firstLine && line.indent != 0) {
-        if (builder.leftToRight) builder.setRoomBefore(line.indent);
-        target -= line.indent;
-    }
+    const float target = line.firstLine ? width - line.indent : width;
     builder.forcedBreak = line.forced;
     builder.alignment = line.alignment;
     builder.justify(target, j);

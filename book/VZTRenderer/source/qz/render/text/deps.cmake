@@ -14,8 +14,8 @@ function(qz_text_link_checks)
     add_dependencies(render_text_tests qz_device_font_links)
     target_compile_definitions(render_text_tests PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
   endif()
-  # The thread checks and the shaping benchmark shape over the same fonts.
-  foreach(t render_text_tsan_tests bench_shaping)
+  # The thread checks and the shaping and line-fitting benchmarks shape over the same fonts.
+  foreach(t render_text_tsan_tests bench_shaping bench_line_fitting)
     if(TARGET ${t} AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
       add_dependencies(${t} qz_device_font_links)
       target_compile_definitions(${t} PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")

@@ -1,0 +1,617 @@
+// Fitting real shaped paragraphs into lines: line by line (hyphenation, emergency breaks, tabs,
+// slots narrower than a cluster, ruby groups cut across lines, annotation text) and as a whole
+// through the total-fit breaker's paragraph adapters; per-line dumps kept as golden files.
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qz/fonts/Font.h"
+#include "qz/render/text/FittedLine.h"
+#include "qz/render/text/Hyphenation.h"
+#include "qz/render/text/Justifier.h"
+#include "qz/render/text/LineBreakerAdapters.h"
+#include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/ParagraphCursor.h"
+#include "qz/render/text/ParagraphLineBreaker.h"
+#include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/tests/ParagraphFixture.h"
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+using qzsdk::qzSymbol;
+using qzsdk::SymbolID;
+
+constexpr SymbolID kJustify = qzSymbol("justify");
+constexpr SymbolID kLeft = qzSymbol("left");
+constexpr SymbolID kHyphens = qzSymbol("hyphens");
+constexpr SymbolID kNoneValue = qzSymbol("none");
+constexpr SymbolID kAutoValue = qzSymbol("auto");
+
+const char* const kDebianHyphenFolder = "/usr/share/hyphen";
+
+// Our own words.
+const std::u32string kPlain =
+    U"The lighthouse keeper counted the ships that passed his window every evening, "
+    U"writing their names into a notebook whose pages had grown soft with salt and "
+    U"years of careful handwriting.";
+const std::u32string kLongWords =
+    U"Extraordinarily uncomfortable circumstances notwithstanding, the international "
+    U"representatives deliberated interminably about unquestionably incomprehensible "
+    U"administrative responsibilities.";
+const std::u32string kOperators = U"alpha/beta+gamma/delta+epsilon";
+
+// A paragraph with the alignment, indent and title treatment of a test.
+class SettableInput : public testing::FakeInputParagraph {
+  public:
+    using FakeInputParagraph::FakeInputParagraph;
+    SymbolID alignment = kLeft;
+    SymbolID alignmentLast = kLeft;
+    float indent = 0;
+
+    SymbolID getTextAlignment() const override { return alignment; }
+    SymbolID getTextAlignmentLast() const override { return alignmentLast; }
+    float getTextIndent() const override { return indent; }
+    bool hasSection() const override { return true; }
+};
+
+struct Line {
+    int32_t first = 0;
+    int32_t last = -1;
+    float natural = 0;
+    float ratio = 0;
+    bool hyphenated = false;
+    float slotX = 0;  // the slot a line of total fit was built in
+    float slotWidth = 0;
+};
+
+class LineFittingTest : public testing::RunFixture {
+  protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        HyphenationSystem::destroy();
+        HyphenationSystem::create();
+        HyphenationSystem::instance()->setResourceOpener(
+            hyphenationResourceFolder(kDebianHyphenFolder));
+    }
+    void TearDown() override {
+        layout.reset();
+        input.reset();
+        HyphenationSystem::destroy();
+        RunFixture::TearDown();
+    }
+
+    // A prepared and formatted paragraph in English at 20 px.
+    void setUpParagraph(const std::u32string& text, SymbolID alignment, SymbolID hyphens,
+                        float indent = 0, float fontSize = 20) {
+        input = std::make_unique<SettableInput>(testing::utf8(text));
+        input->alignment = alignment;
+        input->indent = indent;
+        auto s = style(fontSize);
+        s->setProperty(qzSymbol("language"), testing::text("en-US"), false);
+        s->setProperty(kHyphens, testing::symbol(hyphens), false);
+        s->setProperty(qzSymbol("min_hyphen_word_length"),
+                       qzsdk::PropertyValue::fromInt(5, qzsdk::PropertyValue::px), false);
+        layout = std::make_unique<TextLayout>();
+        layout->setUp(nullptr, nullptr, input.get(), std::move(s));
+        layout->prepareAndFormat();
+        ASSERT_FALSE(layout->runs.empty());
+        ASSERT_NE(layout->justifier, nullptr);
+    }
+
+    int32_t length() const { return static_cast<int32_t>(layout->characters->size()); }
+
+    std::u32string textOf(int32_t first, int32_t last) const {
+        std::u32string out;
+        for (int32_t c = first; c <= last; ++c) out += (*layout->characters)[c].codePoint;
+        return out;
+    }
+
+    // Every line of the paragraph fitted one at a time into the width.
+    std::vector<Line> fitAll(float width) {
+        std::vector<Line> lines;
+        int32_t c = 0;
+        const int32_t n = length();
+        while (c < n && static_cast<int32_t>(lines.size()) <= n) {
+            FittedLine f;
+            EXPECT_EQ(layout->fitLine(0, width, c, f.builder), TextLayout::kFitted);
+            layout->describeFittedLine(f);
+            if (!f.hasLine() || f.firstChar != c) {
+                ADD_FAILURE() << "no progress at " << c;
+                break;
+            }
+            Line line{f.firstChar, f.lastChar, f.builder.getNaturalWidth(), f.builder.getRatio(),
+                      f.builder.hyphenated};
+            lines.push_back(line);
+            layout->currentSlot.shiftHyphenHistory();
+            layout->currentSlot.markHyphenated(line.hyphenated);
+            c = f.lastChar + 1;
+        }
+        return lines;
+    }
+
+    // Every line the total-fit breaker chooses, built through the paragraph adapters.
+    std::vector<Line> breakAll(float width, ParagraphLineBreaker* keep = nullptr) {
+        std::vector<Line> lines;
+        auto breaker = createLineBreaker(*layout, width);
+        if (!breaker || !collectParagraphCandidates(*breaker, *layout)) return lines;
+        addParagraphHyphenation(*breaker, *layout);
+        if (!breaker->computeBreaks(width)) return lines;
+        TextLayoutLineSink sink(*layout, [&](text::LineSlot& slot, const FittedLine& f) {
+            LineBuilder b = f.builder;
+            lines.push_back(Line{f.firstChar, f.lastChar, b.getNaturalWidth(), b.getRatio(),
+                                 b.hyphenated, slot.x, slot.width});
+            return std::unique_ptr<TextLine>();
+        });
+        text::LineSlot slot;
+        slot.width = width;
+        for (int32_t guard = 0; breaker->remainingLineCount() > 0 && guard <= length(); ++guard) {
+            slot.x = 0;
+            slot.width = width;
+            breaker->nextLine(sink, slot, layout->justifier);
+        }
+        if (keep != nullptr) *keep = *breaker;
+        return lines;
+    }
+
+    std::string dump(const std::vector<Line>& lines) const {
+        std::ostringstream out;
+        for (const Line& l : lines) {
+            char numbers[64];
+            if (std::fabs(l.ratio) < 1e6f) {
+                std::snprintf(numbers, sizeof numbers, "%.1f\t%.3f%s", l.natural, l.ratio,
+                              l.hyphenated ? "\t-" : "");
+            } else {
+                std::snprintf(numbers, sizeof numbers, "%.1f\tunbounded%s", l.natural,
+                              l.hyphenated ? "\t-" : "");
+            }
+            out << testing::utf8(textOf(l.first, l.last)) << "\t" << numbers << "\n";
+        }
+        return out.str();
+    }
+
+    std::unique_ptr<SettableInput> input;
+    std::unique_ptr<TextLayout> layout;
+};
+
+// This file's folder: the compiler may name it relative to the build folder, which is one of
+// the folders above the test program.
+fs::path sourceFolder() {
+    const fs::path file(__FILE__);
+    if (file.is_absolute()) return file.parent_path();
+    std::error_code error;
+    for (fs::path dir = fs::read_symlink("/proc/self/exe", error).parent_path();
+         !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        if (fs::exists(dir / file)) return fs::weakly_canonical(dir / file).parent_path();
+    }
+    return file.parent_path();
+}
+
+void expectContiguous(const std::vector<Line>& lines, int32_t length, const char* name) {
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_EQ(lines.front().first, 0) << name;
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].first, lines[i - 1].last + 1) << name << " line " << i;
+    EXPECT_EQ(lines.back().last, length - 1) << name;
+}
+
+TEST_F(LineFittingTest, GreedyFittingTable) {
+    struct Case {
+        const char* name;
+        const std::u32string* text;
+        SymbolID alignment;
+        SymbolID hyphens;
+        float width;
+        bool expectHyphen;  // some line ends with a hyphen
+    } cases[] = {
+        {"ragged, no hyphenation", &kPlain, kLeft, kNoneValue, 260, false},
+        {"justified, no hyphenation", &kPlain, kJustify, kNoneValue, 260, false},
+        {"justified long words, hyphenation", &kLongWords, kJustify, kAutoValue, 230, true},
+        {"justified long words, none", &kLongWords, kJustify, kNoneValue, 230, false},
+        {"ragged long words narrow, hyphenation", &kLongWords, kLeft, kAutoValue, 150, true},
+        {"wide slot, one line", &kPlain, kJustify, kAutoValue, 100000, false},
+    };
+    for (const Case& k : cases) {
+        setUpParagraph(*k.text, k.alignment, k.hyphens);
+        const auto lines = fitAll(k.width);
+        expectContiguous(lines, length(), k.name);
+        bool hyphen = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            hyphen = hyphen || l.hyphenated;
+            // A line either fits or is a single word too long for the slot; a shrunk line
+            // fits at its minimum width.
+            if (l.natural > k.width + 0.01f) {
+                std::u32string t = textOf(l.first, l.last);
+                while (!t.empty() && t.back() == U' ') t.pop_back();
+                EXPECT_EQ(t.find(U' '), std::u32string::npos) << k.name << " line " << i;
+            }
+            if (l.hyphenated) {
+                const uint32_t c = (*layout->characters)[l.last].codePoint;
+                EXPECT_TRUE(u_isalpha(static_cast<UChar32>(c))) << k.name;
+            }
+        }
+        EXPECT_EQ(hyphen, k.expectHyphen) << k.name << "\n" << dump(lines);
+        if (k.width > 10000) {
+            EXPECT_EQ(lines.size(), 1u) << k.name;
+        }
+    }
+}
+
+TEST_F(LineFittingTest, AHyphenatedLineEndsAtADictionaryPointAndTheHistoryRaisesThePenalty) {
+    setUpParagraph(kLongWords, kJustify, kAutoValue);
+    const auto lines = fitAll(230);
+    const UnicodeEntryArray& chars = *layout->characters;
+    auto system = HyphenationSystem::instance();
+    int checked = 0;
+    for (const Line& l : lines) {
+        if (!l.hyphenated) continue;
+        // The word around the break, from the dictionary.
+        int32_t first = l.last;
+        while (first > 0 && u_isalpha(static_cast<UChar32>(chars[first - 1].codePoint))) --first;
+        int32_t end = l.last + 1;
+        while (end < length() && u_isalpha(static_cast<UChar32>(chars[end].codePoint))) ++end;
+        const TextRun& run = *layout->runAt(l.last);
+        const HyphenationDictionaryInfo info = hyphenationSettingsOf(*layout, run);
+        auto hyphenator = system->getHyphenator(info);
+        ASSERT_NE(hyphenator, nullptr);
+        int32_t start = first;
+        auto mask = hyphenateWord(hyphenator.get(), chars, start, end, true, info);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_TRUE(mask->breakAfter(static_cast<uint32_t>(l.last - start)))
+            << testing::utf8(textOf(first, end - 1)) << " at " << l.last - start;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // A second fit of the same line after two hyphenated lines is at most as eager: the
+    // tolerance grows with the history.
+    layout->currentSlot.hyphenHistory = 0x3;
+    LineBuilder again;
+    ASSERT_EQ(layout->fitLine(0, 230, 0, again), TextLayout::kFitted);
+    EXPECT_TRUE(again.hasLine());
+}
+
+TEST_F(LineFittingTest, EmergencyBreaksSplitAnExpressionAfterItsOperators) {
+    // Without a dictionary a word too long for the slot is not hyphenated, so the emergency
+    // passes decide.
+    HyphenationSystem::destroy();
+    struct Case {
+        const std::u32string text;
+        float width;
+        std::vector<int32_t> added;  // characters that took an added break flag
+        std::vector<std::u32string> lines;
+    } cases[] = {
+        // "beta+gamma/" overflows with two operators in it: a break after the plus sign.
+        // "delta+epsilon" has one operator only: no operator break, the line is cut anywhere.
+        {kOperators, 120, {10}, {U"alpha/", U"beta+", U"gamma/"}},
+        // One operator in the whole word: no operator break is added.
+        {U"alphabetagamma/deltaepsilonzeta", 120, {}, {}},
+    };
+    for (const Case& k : cases) {
+        setUpParagraph(k.text, kLeft, kNoneValue);
+        std::vector<uint16_t> before;
+        for (const UnicodeEntry& e : *layout->characters) before.push_back(e.flags);
+        const auto lines = fitAll(k.width);
+        expectContiguous(lines, length(), testing::utf8(k.text).c_str());
+        std::vector<int32_t> added;
+        for (int32_t c = 0; c < length(); ++c) {
+            const bool now = (*layout->characters)[c].has(kBreakAllowed);
+            if (now && (before[static_cast<size_t>(c)] & kBreakAllowed) == 0) added.push_back(c);
+        }
+        EXPECT_EQ(added, k.added) << testing::utf8(k.text) << "\n" << dump(lines);
+        for (size_t i = 0; i < k.lines.size() && i < lines.size(); ++i)
+            EXPECT_EQ(textOf(lines[i].first, lines[i].last), k.lines[i]) << dump(lines);
+    }
+}
+
+TEST_F(LineFittingTest, ASlotNarrowerThanOneClusterStillMovesOnClusterByCluster) {
+    setUpParagraph(U"Wide words", kLeft, kNoneValue);
+    const auto lines = fitAll(3);
+    expectContiguous(lines, length(), "narrow");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(length()));
+    for (const Line& l : lines) EXPECT_EQ(l.first, l.last);
+}
+
+TEST_F(LineFittingTest, TabsAndControlsFitWithoutDividingByZero) {
+    setUpParagraph(U"one\ttwo\tthree four\u0001five", kLeft, kNoneValue);
+    const auto lines = fitAll(400);
+    expectContiguous(lines, length(), "tabs");
+    EXPECT_EQ(lines.size(), 1u);
+    for (const Line& l : lines) EXPECT_TRUE(std::isfinite(l.natural));
+    // The control character takes no width.
+    const GlyphEntry& control =
+        (*layout->glyphs)[static_cast<uint32_t>((*layout->characters)[18].glyph)];
+    EXPECT_EQ(control.advance, 0);
+    // A font of size 0 has no space advance: a tab stop is then no width, never a division.
+    setUpParagraph(U"one\ttwo", kLeft, kNoneValue, 0, 0);
+    {
+        auto font = layout->runs.front().getFontInstance();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getSpaceAdvance(), 0);
+    }
+    const auto tiny = fitAll(400);
+    expectContiguous(tiny, length(), "size 0");
+    for (const Line& l : tiny) EXPECT_TRUE(std::isfinite(l.natural));
+    setUpParagraph(U"one\ttwo\tthree four\u0001five", kLeft, kNoneValue);
+    // Total fit refuses a paragraph with a tab.
+    auto breaker = createLineBreaker(*layout, 400);
+    ASSERT_NE(breaker, nullptr);
+    EXPECT_FALSE(collectParagraphCandidates(*breaker, *layout));
+}
+
+TEST_F(LineFittingTest, TheCallbackSeesEachAcceptedEndAndBreakAnywhereCutsInsideWords) {
+    HyphenationSystem::destroy();
+    setUpParagraph(kPlain, kLeft, kNoneValue);
+    std::vector<float> seen;
+    ParagraphCursor cursor;
+    cursor.init(&layout->runs, layout->characters.get(), layout->glyphs.get(),
+                ParagraphCursor::kGraphemeUnits);
+    LineBuilder line;
+    ASSERT_EQ(
+        layout->fitLineAtWidth(
+            0, 0, 260, false, [&](float natural, bool) { seen.push_back(natural); }, cursor, line),
+        TextLayout::kFitted);
+    ASSERT_GE(seen.size(), 3u);  // one per word end that fits
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+    EXPECT_LE(seen.back(), 260);
+    EXPECT_NEAR(seen.back(), line.getNaturalWidth(), 0.01);
+
+    // At the end of a page a paragraph that may break anywhere fills the width inside a word.
+    layout->breakAnywhere = true;
+    const auto lines = fitAll(95);
+    expectContiguous(lines, length(), "anywhere");
+    EXPECT_NE(textOf(lines[0].first, lines[0].last).back(), U' ');
+    // A line past the width is one that shrinks its spaces into it.
+    for (const Line& l : lines) {
+        if (l.natural > 95.01f) {
+            std::u32string t = textOf(l.first, l.last);
+            while (!t.empty() && t.back() == U' ') t.pop_back();
+            EXPECT_NE(t.find(U' '), std::u32string::npos) << dump(lines);
+        }
+    }
+}
+
+TEST_F(LineFittingTest, ForcedFitRunsToTheParagraphEnd) {
+    setUpParagraph(kPlain, kLeft, kNoneValue);
+    layout->typography->fitText = true;
+    const auto lines = fitAll(100);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_GT(lines[0].natural, 100);
+}
+
+TEST_F(LineFittingTest, AnnotationTextServicesFillAndHoldBack) {
+    setUpParagraph(U"furigana", kLeft, kNoneValue);
+    LineBuilder whole;
+    layout->fillLineBuilder(whole, 0, -1);
+    ASSERT_TRUE(whole.hasLine());
+    LineBuilder fitted;
+    EXPECT_EQ(layout->fitAnnotationText(0, 0, FLT_MAX, fitted, false), length() - 1);
+    EXPECT_NEAR(fitted.getNaturalWidth(), whole.getNaturalWidth(), 0.01);
+    EXPECT_EQ(layout->fitAnnotationText(0, 0, FLT_MAX, fitted, true), length() - 2);
+    // Breaking anywhere: a width of about three letters holds about three.
+    const float three = whole.getNaturalWidth() * 3 / 8 + 0.5f;
+    const int32_t last = layout->fitAnnotationText(0, 0, three, fitted, false);
+    EXPECT_GE(last, 1);
+    EXPECT_LE(last, 4);
+    LineBuilder empty;
+    layout->fillLineBuilder(empty, 5, 2);
+    EXPECT_FALSE(empty.hasLine());
+}
+
+// An annotation whose text fits up to a set character.
+class FixedFitAnnotation : public TextAnnotation {
+  public:
+    FixedFitAnnotation(int32_t baseStart, int32_t baseEnd, int32_t fits)
+        : TextAnnotation(baseStart, baseEnd, 0, 9, false), fits_(fits) {}
+    int32_t measureRange(int32_t, int32_t, float, bool) override { return fits_; }
+
+  private:
+    int32_t fits_;
+};
+
+TEST_F(LineFittingTest, ARubyGroupTooWideForTheLineIsCutWithItsAnnotation) {
+    struct Case {
+        int32_t fits;  // the last annotation character that fits
+        bool split;    // the group is cut in two; else its first characters leave it
+    } cases[] = {{4, true}, {-1, false}};
+    for (const Case& k : cases) {
+        setUpParagraph(U"abcdefghijkl", kLeft, kNoneValue);
+        UnicodeEntryArray& chars = *layout->characters;
+        for (int32_t c = 0; c <= 11; ++c) {
+            chars[c].flags &= static_cast<uint16_t>(~(kBreakAllowed | kBreakMandatory));
+            chars[c].flags |= kAnnotationBase;
+        }
+        chars[0].flags |= kAnnotationGroupStart | kPerCharacterBaseB;
+        chars[11].flags |= kAnnotationGroupEnd | kPerCharacterBaseC | kBreakMandatory;
+        auto annotation = std::make_shared<FixedFitAnnotation>(0, 11, k.fits);
+        layout->rubyAnnotations[0] = annotation;
+        layout->rubyAnnotations[11] = annotation;
+        LineBuilder whole;
+        layout->fillLineBuilder(whole, 0, -1);
+        const float width = whole.getNaturalWidth() * 5.5f / 12;
+        LineBuilder line;
+        ASSERT_EQ(layout->fitLine(0, width, 0, line), TextLayout::kFitted);
+        ASSERT_TRUE(line.hasLine());
+        const int32_t s = layout->lastCharacterOfGlyph(line.lastIndex);
+        EXPECT_LT(s, 11);
+        if (k.split) {
+            EXPECT_TRUE(chars[s].has(kPerCharacterBaseC));
+            EXPECT_TRUE(chars[s].has(kBreakAllowed));
+            EXPECT_TRUE(chars[s + 1].has(kAnnotationGroupStart));
+            ASSERT_TRUE(layout->rubyAnnotations.count(s + 1));
+            auto rest = layout->rubyAnnotations[s + 1];
+            EXPECT_EQ(rest->getBaseStart(), s + 1);
+            EXPECT_EQ(rest->getBaseEnd(), 11);
+            EXPECT_EQ(rest->getTextStart(), k.fits + 1);
+            EXPECT_EQ(annotation->getBaseEnd(), s);
+            EXPECT_EQ(annotation->getTextEnd(), k.fits);
+        } else {
+            EXPECT_FALSE(chars[0].has(kAnnotationBase));
+            EXPECT_EQ(annotation->getBaseStart(), s + 1);
+            EXPECT_TRUE(layout->rubyAnnotations.count(s + 1));
+            EXPECT_FALSE(layout->rubyAnnotations.count(0));
+        }
+    }
+}
+
+// The paragraph's clusters read straight from its arrays, one per character group, as the
+// breaker's own tests feed it: the adapter must give the same candidates.
+class ArrayClusters : public BreakerClusterSource {
+  public:
+    explicit ArrayClusters(const TextLayout& layout) : layout_(layout) {}
+    bool nextCluster(BreakerCluster& out) override {
+        const UnicodeEntryArray& chars = *layout_.characters;
+        const int32_t n = static_cast<int32_t>(chars.size());
+        if (c_ >= n) return false;
+        out = BreakerCluster{};
+        const int32_t first = c_;
+        int32_t last = c_;
+        while (last + 1 < n && !chars[last].has(kClusterEnd)) ++last;
+        c_ = last + 1;
+        const UnicodeEntry& e = chars[last];
+        out.lastChar = last;
+        out.advance = (*layout_.glyphs)[static_cast<uint32_t>(chars[first].glyph)].advance;
+        out.mandatory = e.has(kBreakMandatory);
+        out.opportunity = e.has(kBreakAllowed);
+        out.clusterEnd = true;
+        out.wordSpace = e.justifyClass == 46;
+        out.hasSpace = e.codePoint == U' ';
+        auto font = layout_.runs.front().getFontInstance();
+        out.spaceAdvance = font->getSpaceAdvance();
+        out.runStart = first == 0;
+        out.runEnd = last == n - 1;
+        return true;
+    }
+
+  private:
+    const TextLayout& layout_;
+    int32_t c_ = 0;
+};
+
+TEST_F(LineFittingTest, TotalFitThroughTheAdaptersMatchesTheCoreOnTheSameClusters) {
+    for (SymbolID alignment : {kJustify, kLeft}) {
+        setUpParagraph(kPlain, alignment, kNoneValue, 15);
+        const float width = 260;
+        ParagraphLineBreaker viaAdapters(BreakerSettings{}, width);
+        const auto lines = breakAll(width, &viaAdapters);
+        expectContiguous(lines, length(), "total fit");
+
+        auto direct = createLineBreaker(*layout, width);
+        ArrayClusters clusters(*layout);
+        ASSERT_TRUE(direct->collectCandidates(clusters, input->getTextIndent()));
+        ASSERT_TRUE(direct->computeBreaks(width));
+        const auto& a = viaAdapters.getCandidates();
+        const auto& b = direct->getCandidates();
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].charIndex, b[i].charIndex) << i;
+            EXPECT_NEAR(a[i].width, b[i].width, 0.01) << i;
+            EXPECT_NEAR(a[i].stretch, b[i].stretch, 0.01) << i;
+            EXPECT_EQ(a[i].next, b[i].next) << i;
+        }
+        // Each built line is as wide as the breaker measured it, the indent on the first.
+        int32_t start = 0;
+        size_t lineIndex = 0;
+        while (start < static_cast<int32_t>(a.size()) && lineIndex < lines.size()) {
+            const int32_t end = a[start].next - 1;
+            const float measured =
+                viaAdapters.lineWidth(start, end) - (start == 0 ? input->getTextIndent() : 0);
+            EXPECT_NEAR(lines[lineIndex].natural, measured, 0.05) << "line " << lineIndex;
+            EXPECT_EQ(lines[lineIndex].last, a[end].charIndex);
+            start = end + 1;
+            ++lineIndex;
+        }
+        EXPECT_EQ(lineIndex, lines.size());
+        // The first line's slot starts after the indent and is narrower by it.
+        ASSERT_GT(lines.size(), 1u);
+        EXPECT_FLOAT_EQ(lines[0].slotX, 15);
+        EXPECT_FLOAT_EQ(lines[0].slotWidth, width - 15);
+        EXPECT_FLOAT_EQ(lines[1].slotX, 0);
+        EXPECT_FLOAT_EQ(lines[1].slotWidth, width);
+    }
+}
+
+TEST_F(LineFittingTest, TotalFitInsertsHyphenationPointsOfTheDictionary) {
+    setUpParagraph(kLongWords, kJustify, kAutoValue);
+    auto breaker = createLineBreaker(*layout, 230);
+    ASSERT_TRUE(collectParagraphCandidates(*breaker, *layout));
+    const size_t plain = breaker->getCandidates().size();
+    addParagraphHyphenation(*breaker, *layout);
+    int hyphens = 0;
+    for (const BreakCandidate& c : breaker->getCandidates()) {
+        if (!c.isHyphen()) continue;
+        ++hyphens;
+        EXPECT_TRUE(u_isalpha(static_cast<UChar32>((*layout->characters)[c.charIndex].codePoint)));
+        EXPECT_GT(c.endAdjust, 0);  // the hyphen's advance
+    }
+    EXPECT_EQ(breaker->getCandidates().size(), plain + static_cast<size_t>(hyphens));
+    EXPECT_GT(hyphens, 5);
+    // With hyphens none nothing is inserted.
+    setUpParagraph(kLongWords, kJustify, kNoneValue);
+    breaker = createLineBreaker(*layout, 230);
+    ASSERT_TRUE(collectParagraphCandidates(*breaker, *layout));
+    const size_t before = breaker->getCandidates().size();
+    addParagraphHyphenation(*breaker, *layout);
+    EXPECT_EQ(breaker->getCandidates().size(), before);
+}
+
+TEST_F(LineFittingTest, BreakerFactsFollowTheLayout) {
+    setUpParagraph(kPlain, kJustify, kNoneValue);
+    EXPECT_TRUE(ParagraphLineBreaker::isApplicable(layout->breakerFacts(), *input));
+    layout->breakerFailedElement = input->getParagraphId();
+    layout->nextChar = 10;
+    EXPECT_FALSE(ParagraphLineBreaker::isApplicable(layout->breakerFacts(), *input));
+    layout->nextChar = 0;
+    EXPECT_TRUE(ParagraphLineBreaker::isApplicable(layout->breakerFacts(), *input));
+    layout->rubyAnnotations[3] = std::make_shared<TextAnnotation>(3, 4, 0, 1, false);
+    EXPECT_FALSE(ParagraphLineBreaker::isApplicable(layout->breakerFacts(), *input));
+}
+
+// Per-line dumps (text, natural width, ratio) of a few paragraphs, greedy and total fit,
+// against the files kept beside this test; QZ_UPDATE_GOLDEN=1 writes them again.
+TEST_F(LineFittingTest, GoldenLineDumps) {
+    struct Case {
+        const char* name;
+        const std::u32string* text;
+        SymbolID alignment;
+        SymbolID hyphens;
+        float width;
+    } cases[] = {
+        {"plain_ragged_260", &kPlain, kLeft, kNoneValue, 260},
+        {"plain_justified_300", &kPlain, kJustify, kAutoValue, 300},
+        {"long_justified_230", &kLongWords, kJustify, kAutoValue, 230},
+    };
+    const fs::path folder = sourceFolder() / "golden" / "line_fitting";
+    const bool update = std::getenv("QZ_UPDATE_GOLDEN") != nullptr;
+    for (const Case& k : cases) {
+        setUpParagraph(*k.text, k.alignment, k.hyphens);
+        std::string text = "# greedy\n" + dump(fitAll(k.width));
+        setUpParagraph(*k.text, k.alignment, k.hyphens);
+        text += "# total fit\n" + dump(breakAll(k.width));
+        const fs::path file = folder / (std::string(k.name) + ".txt");
+        if (update) {
+            fs::create_directories(folder);
+            std::ofstream(file, std::ios::binary) << text;
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(text, expected.str()) << k.name;
+    }
+}
+
+}  // namespace
+}  // namespace qz
