@@ -281,6 +281,28 @@ TEST_F(TextLineBuildingTest, TheUnbrokenLineHoldsTheWholeParagraphAtItsNaturalWi
     EXPECT_NEAR(glyphX(n - 1) + glyphAdvance(n - 1), natural, 0.01);
 }
 
+TEST_F(TextLineBuildingTest, ALineOfFixedWidthRunsIsNotBlankButShowsNoInk) {
+    input = std::make_unique<LineInput>(testing::utf8(U"abc def"));
+    input->addSpan(0, 3)->setProperty(qzSymbol("width"), testing::px(40));
+    input->spans.back().affectsLayout = 1;
+    layout = std::make_unique<TextLayout>();
+    layout->setUp(nullptr, nullptr, input.get(), style(20));
+    layout->prepareAndFormat();
+    LineBuilder builder = fill(0, 2);
+    builder.alignment = qzSymbol("left");
+    builder.finishNatural(layout->justifier);
+    text::LineSlot slot = slotOf(300);
+    auto line = layout->buildTextLine(slot, builder, 16, true, false);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->getRuns().size(), 1u);
+    EXPECT_EQ(line->getRuns()[0].fixedWidthState, 1);
+    const auto blank = line->getPropertyList()->getProperty(qzSymbol("blank"));
+    EXPECT_TRUE(blank == qzsdk::PropertyValue::False);
+    EXPECT_FALSE(line->hasVisibleContent());
+    // The paragraph's own style is left alone.
+    EXPECT_TRUE(layout->style->getProperty(qzSymbol("blank")).isUnset());
+}
+
 TEST_F(TextLineBuildingTest, NoLineWithoutCharactersOrWhenTheParagraphMakesNone) {
     setUp(U"", style(20), false);
     LineBuilder builder;
