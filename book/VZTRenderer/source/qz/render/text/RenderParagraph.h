@@ -133,6 +133,14 @@ class RenderParagraph : public std::enable_shared_from_this<RenderParagraph> {
     qzsdk::Position getFirstCharacterPosition() const;
     qzsdk::Position getLastCharacterPosition() const;
 
+    // The paragraph's next line, owned by the caller: by the drop-cap path for a paragraph's
+    // first line under a drop cap, else by the text layout. Null when none was made
+    // (outOfSpace: the frame has no room for it).
+    std::unique_ptr<TextLine> layoutNextLine(bool& outOfSpace, bool breakAnywhere);
+    // Gives the line the created containers of the inline objects in its character range, each
+    // placed at its character on the baseline unless it floats.
+    void attachNestedElements(TextLine* line);
+
     void attachInlineObjects(text::TextFrame* frame);
     void detachInlineObjects() { attachInlineObjects(nullptr); }
     // Moves the created container of the record with the key into out; false without one.

@@ -30,7 +30,12 @@ class __PropertyList;
 namespace qz {
 
 class Container;
+class ContainerCache;
 class BreakIteratorSet;
+class TextLine;
+struct ClusterRange;
+struct DecorationGroup;
+struct LinePlacement;
 class InlineStyleNode;
 class Justifier;
 class LayoutState;
@@ -133,6 +138,52 @@ class TextLayout {
     // The justifier of annotation text: mode 3 (flag) or 4 for space_around, else 2.
     void useJustifierFor(const Language* record, qzsdk::SymbolID rubyTextAlign, bool flag);
     void dropJustifier();
+
+    // --- Line building ---
+
+    // The text line of the builder's line in the slot; null when the paragraph has no
+    // characters or the input paragraph made no line.
+    std::unique_ptr<TextLine> buildTextLine(text::LineSlot& slot, const LineBuilder& line,
+                                            float baselineOffset, bool isFirstLine,
+                                            bool isLastLine);
+    // The whole paragraph as one line (annotation text), from a filled builder.
+    std::unique_ptr<TextLine> buildUnbrokenLine(LineBuilder& builder);
+    void placeRuns(TextLine* line, LineBuilder& builder, bool endAligned, bool& hasVisibleContent,
+                   int32_t dropcapCharacters, bool startsAfterBreak, bool endsParagraphOrBreak);
+    // Places one run's clusters in its direction; isLastRun: the line's last run in logical
+    // order, which takes the hyphen of a hyphenated line.
+    void placeRunClusters(TextLine* line, TextRun& run, TextRun* previousRun,
+                          LineBuilder& builder, LinePlacement& placement, bool isLastRun);
+    // Puts the annotations whose base overlaps the cluster's characters on the line, centred
+    // over the extent of their base clusters placed so far.
+    void placeClusterAnnotations(const ClusterRange& cluster, TextLine* line,
+                                 LinePlacement& placement);
+    void collectDecoration(TextLine* line, TextRun* run, qzsdk::PropertyName kind,
+                           DecorationGroup& group);
+    void flushDecoration(qzsdk::PropertyName kind, DecorationGroup& group);
+
+    // --- Paragraph layout driver ---
+
+    // The frame and the current slot that the next line continues from.
+    void setFrame(text::TextFrame* textFrame, const text::LineSlot& slot);
+    // The next line, by cached line, total fit or greedy fitting; null when none was made
+    // (outOfSpace tells whether the frame had no room).
+    std::unique_ptr<TextLine> layoutNextLine(bool& outOfSpace, bool breakAnywhereFlag);
+    // True when the cache answered the request (with a line, or with outOfSpace and none).
+    bool getCachedTextLine(bool& outOfSpace, std::unique_ptr<TextLine>& line);
+    // Null means that greedy fitting takes over.
+    std::unique_ptr<TextLine> breakWithLineBreaker(float minWidth, bool mayForce,
+                                                   bool& outOfSpace, const Justifier* lineJustifier);
+    // Bookkeeping of the first-line style after every line; the out-of-space flag of a first
+    // line laid out again.
+    bool finishFirstLineStyle(float slotWidth, std::unique_ptr<TextLine>& line);
+    void applyFirstLineStyle();
+    float getFirstWordWidth(int32_t fromChar) const;
+    // The merged vertical metrics of characters [from, to].
+    void measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const;
+    // The same as far as the stretch of equal metrics that holds character from reaches;
+    // answers the character after the stretch measured.
+    int32_t measureFirstStretch(int32_t from, int32_t to, LineMetrics& out) const;
 
     // --- Paragraph preparation ---
 
@@ -365,6 +416,12 @@ class TextLayout {
     // it (-1: none pending).
     std::shared_ptr<RenderPropertyList> savedStyle;
     int32_t firstLineCount = -1;
+    // Line side: the cache of laid-out lines (not owned), the first-line style's share of the
+    // first line (-1: counted in lines) and the lines laid out in the first-line style (owned
+    // by their callers, kept only until the style ends).
+    ContainerCache* lineCache = nullptr;
+    float firstLinePercentage = -1;
+    std::vector<TextLine*> firstStyleLines;
 
   private:
     // Characters [first, last] at one bidi level.

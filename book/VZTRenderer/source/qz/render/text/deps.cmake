@@ -14,8 +14,9 @@ function(qz_text_link_checks)
     add_dependencies(render_text_tests qz_device_font_links)
     target_compile_definitions(render_text_tests PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
   endif()
-  # The thread checks and the shaping and line-fitting benchmarks shape over the same fonts.
-  foreach(t render_text_tsan_tests bench_shaping bench_line_fitting)
+  # The thread checks and the shaping, line-fitting and paragraph-layout benchmarks shape over
+  # the same fonts.
+  foreach(t render_text_tsan_tests bench_shaping bench_line_fitting bench_paragraph_layout)
     if(TARGET ${t} AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
       add_dependencies(${t} qz_device_font_links)
       target_compile_definitions(${t} PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
@@ -29,3 +30,12 @@ find_path(QZ_HYPHEN_INCLUDE_DIR hyphen.h REQUIRED)
 find_library(QZ_HYPHEN_LIBRARY hyphen REQUIRED)
 target_include_directories(libbookrender PRIVATE ${QZ_HYPHEN_INCLUDE_DIR})
 target_link_libraries(libbookrender PUBLIC ${QZ_HYPHEN_LIBRARY})
+
+# The paragraph layout benchmark compares its lines with Pango's on the same font file.
+function(qz_text_link_pango)
+  if(TARGET bench_paragraph_layout)
+    pkg_check_modules(QZ_BENCH_PANGO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
+    target_link_libraries(bench_paragraph_layout PRIVATE PkgConfig::QZ_BENCH_PANGO)
+  endif()
+endfunction()
+cmake_language(DEFER CALL qz_text_link_pango)

@@ -1,0 +1,535 @@
+// The paragraph's lines one request at a time: a line kept in the container cache, the
+// total-fit breaker while it may serve the paragraph, else greedy fitting into the slot the
+// frame offers, with a bounded search for a slot tall enough for the fitted line; the width of
+// the first word, the first-line style, and the nested elements a line takes.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/text/BreakIteratorSet.h"
+#include "qz/render/text/FittedLine.h"
+#include "qz/render/text/InputParagraph.h"
+#include "qz/render/text/LineBreakerAdapters.h"
+#include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/LineLayout.h"
+#include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/ParagraphLineBreaker.h"
+#include "qz/render/text/RenderParagraph.h"
+#include "qz/render/text/TextFrame.h"
+#include "qz/render/text/TextLayout.h"
+#include "qz/render/text/TextLine.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+using qzsdk::PropertyValue;
+using qzsdk::qzSymbol;
+
+constexpr qzsdk::SymbolID kFirstLineStyle = qzSymbol("qz.first_line_style");
+constexpr qzsdk::SymbolID kFirstLineStyleType = qzSymbol("qz.first_line_style_type");
+constexpr qzsdk::SymbolID kNumberOfLines = qzSymbol("qz.number_of_lines");
+constexpr qzsdk::SymbolID kPercentage = qzSymbol("qz.percentage");
+constexpr qzsdk::SymbolID kStyleName = qzSymbol("style_name");
+constexpr qzsdk::SymbolID kStorylineContent = qzSymbol("PRIVATE_is_storyline_content");
+
+// Rounds of slot request and fit for one line before the layout gives up on the frame: each
+// round either moves to a taller band or repeats with the same measure, so a frame that keeps
+// offering bands that do not settle would otherwise hold the request forever.
+constexpr int kMaxSlotRounds = 64;
+
+float roundedHeight(float h) {
+    return std::round(h + 0.0001f);
+}
+
+text::LineMeasure measureOf(const LineMetrics& m) {
+    return text::LineMeasure{roundedHeight(m.lineHeight), roundedHeight(m.minHeight)};
+}
+
+bool sameMeasure(const LineMetrics& a, const LineMetrics& b) {
+    return LineMetricsList::sameMetrics(a, b) && a.vertical == b.vertical;
+}
+
+bool isWhiteSpace(uint32_t c) {
+    return c == 0x20 || c == 0x09 || c == 0x3000 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A);
+}
+
+}  // namespace
+
+// --- The render paragraph's entry ------------------------------------------------------------
+
+std::unique_ptr<TextLine> RenderParagraph::layoutNextLine(bool& outOfSpace, bool breakAnywhere) {
+    outOfSpace = false;
+    TextLayout* textLayout = layout();
+    if (textLayout == nullptr) return nullptr;
+    std::unique_ptr<TextLine> line = textLayout->layoutNextLine(outOfSpace, breakAnywhere);
+    if (line) attachNestedElements(line.get());
+    return line;
+}
+
+// --- Frame, measures and the first word ----------------------------------------------------------
+
+void TextLayout::setFrame(text::TextFrame* textFrame, const text::LineSlot& slot) {
+    frame = textFrame;
+    currentSlot = slot;
+}
+
+void TextLayout::measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const {
+    out = LineMetrics();
+    if (lineMetrics) lineMetrics->collect(from, std::max(to, from), out, false);
+}
+
+int32_t TextLayout::measureFirstStretch(int32_t from, int32_t to, LineMetrics& out) const {
+    out = LineMetrics();
+    if (!lineMetrics) return to + 1;
+    // Only as far as the stretch of equal metrics that holds the first character reaches.
+    int32_t end = to;
+    for (const LineMetricsList::Entry& e : lineMetrics->getEntries()) {
+        if (e.last() < from) continue;
+        end = std::min(end, e.first() <= from ? e.last() : e.first() - 1);
+        break;
+    }
+    lineMetrics->collect(from, std::max(end, from), out, false);
+    return std::max(end, from) + 1;
+}
+
+float TextLayout::getFirstWordWidth(int32_t fromChar) const {
+    const float fontSize = style ? style->getFontInfo().getFontSize() : 0.0f;
+    if (!glyphs || glyphs->count == 0 || !characters) return fontSize;
+    const UnicodeEntryArray& chars = *characters;
+    const auto n = static_cast<int32_t>(chars.size());
+    const int32_t minChars = typography ? typography->minCharsPerLine : 0;
+    const bool breakAll = typography && typography->breakAll;
+    float sum = 0;
+    for (int32_t c = std::max(fromChar, 0); c < n;) {
+        int32_t last = c;
+        while (last + 1 < n && !chars[static_cast<size_t>(last)].has(kClusterEnd)) ++last;
+        int32_t g = chars[static_cast<size_t>(last)].glyph;
+        for (int32_t k = last; g < 0 && k > c; --k) g = chars[static_cast<size_t>(k - 1)].glyph;
+        float a = 0;
+        if (g >= 0 && static_cast<uint32_t>(g) < glyphs->count) {
+            const float adv = (*glyphs)[static_cast<uint32_t>(g)].advance;
+            a = adv == FLT_MAX ? 0.0f : adv;
+        }
+        const uint16_t f = chars[static_cast<size_t>(c)].flags;
+        const bool breakPoint = (f & (kBreakAllowed | kBreakMandatory)) != 0 ||
+                                ((f & kClusterEnd) != 0 && (breakAll || c - fromChar >= minChars));
+        if (breakPoint) {
+            if (chars[static_cast<size_t>(c)].codePoint != 0x20) sum += a;
+            if (sum > 0) return sum >= 1 ? sum : fontSize;
+        } else {
+            sum += a;
+        }
+        c = last + 1;
+    }
+    return sum >= 1 ? sum : fontSize;
+}
+
+// --- One line ----------------------------------------------------------------------------------
+
+std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool breakAnywhereFlag) {
+    outOfSpace = false;
+    breakAnywhere = breakAnywhereFlag;
+    if (isDone) return nullptr;
+    std::unique_ptr<TextLine> cached;
+    if (getCachedTextLine(outOfSpace, cached)) return cached;
+    if (runs.empty()) prepareAndFormat();
+
+    const bool rightToLeft = typography && typography->rightToLeft;
+    const float textIndent = nextChar == 0 && input != nullptr ? input->getTextIndent() : 0.0f;
+    const float firstLeft = rightToLeft ? 0.0f : textIndent;
+    const float firstRight = rightToLeft ? textIndent : 0.0f;
+    const float paragraphLeft = input != nullptr ? input->getLeftIndent() : 0.0f;
+    const float paragraphRight = input != nullptr ? input->getRightIndent() : 0.0f;
+    std::shared_ptr<PaginationLayoutPolicy> policy =
+        frame != nullptr ? frame->getPaginationLayoutPolicy() : nullptr;
+    const bool mayForce = policy && policy->allowsVerticalOverflow();
+    const float minWidth =
+        getFirstWordWidth(nextChar) + paragraphLeft + paragraphRight + firstLeft + firstRight;
+
+    std::unique_ptr<TextLine> broken =
+        breakWithLineBreaker(minWidth, mayForce, outOfSpace, justifier);
+    if (broken) {
+        nextChar = static_cast<int32_t>(broken->lastChar) + 1;
+        if (characters && nextChar >= static_cast<int32_t>(characters->size())) {
+            isDone = true;
+            releaseBreakIterators();
+            lineBreaker.reset();
+        }
+        ++linesLaidOut;
+        return broken;
+    }
+    if (outOfSpace) return nullptr;
+
+    if (!characters || characters->empty()) {
+        throw QZException(SessionResult::InvalidArgument, "fUniArray is null or 0 length. ");
+    }
+    if (!glyphs || glyphs->count == 0) {
+        throw QZException(SessionResult::InvalidArgument, "fGidArray is null or 0 length. ");
+    }
+    const auto length = static_cast<int32_t>(characters->size());
+
+    LineMetrics measure;
+    int32_t measuredTo = measureFirstStretch(nextChar, length - 1, measure);
+    LineBuilder builder;
+    builder.leftToRight = !rightToLeft;
+    text::LineSlot candidate;
+    candidate.width = 0;
+    text::LineSlot slot;
+    slot.width = 0;
+    bool forced = false;
+    bool fitted = false;
+
+    for (int round = 0; round < kMaxSlotRounds && !fitted; ++round) {
+        if (frame != nullptr) {
+            slot = frame->getNextLineSlot(currentSlot, measureOf(measure), style, minWidth, forced);
+        } else {
+            slot = text::LineSlot();
+            slot.x = 0;
+            slot.y = 0;
+            slot.width = FLT_MAX;
+            slot.height = roundedHeight(measure.lineHeight);
+        }
+        // An object at the top of a band that no longer fits takes the band before.
+        if (candidate.width != 0 && slot.width == 0 && nextChar < length &&
+            (*characters)[static_cast<size_t>(nextChar)].codePoint == TextRun::kObjectReplacement &&
+            input != nullptr) {
+            const float top = candidate.y + std::min(candidate.height, 0.0f);
+            InlineObjectRecord* object = input->findInlineObject(static_cast<uint32_t>(nextChar));
+            if (top == 0 && object != nullptr && object->container &&
+                object->container->getHeight() < candidate.height + 0.0001f) {
+                slot = candidate;
+                fitted = true;
+                break;
+            }
+        }
+        if (slot.width == 0) {
+            if (forced || !mayForce) {
+                outOfSpace = true;
+                return nullptr;
+            }
+            forced = true;
+            continue;
+        }
+        text::applySlotInsets(slot, firstLeft, firstRight, paragraphLeft, paragraphRight);
+        // A band as wide as the one before gives the same line: it is not fitted again.
+        int code = kFitted;
+        if (slot.width != candidate.width || !builder.hasLine()) {
+            builder = LineBuilder();
+            builder.leftToRight = !rightToLeft;
+            code = fitLine(paragraphLeft + firstLeft, slot.width, nextChar, builder);
+        }
+        if (code == kFloatNoRoom) {
+            outOfSpace = true;
+            return nullptr;
+        }
+        if (code != kFitted) continue;
+        if (frame != nullptr && slot.columnIndex != 0 &&
+            slot.columnIndex != currentSlot.columnIndex &&
+            slot.columnIndex != candidate.columnIndex) {
+            std::shared_ptr<LayoutState> state = layoutState.lock();
+            if (frame->continueFloatsFromPreviousPage(state.get())) {
+                candidate = slot;
+                continue;
+            }
+        }
+        const int32_t last = lastCharacterOfGlyph(builder.lastIndex);
+        if (last < measuredTo) {
+            fitted = true;
+            break;
+        }
+        LineMetrics exact;
+        measureLineMetrics(nextChar, std::max(last, nextChar), exact);
+        if (sameMeasure(exact, measure)) {
+            fitted = true;
+            break;
+        }
+        measure = exact;
+        candidate = slot;
+    }
+    if (!fitted) {
+        // The bands never settled: the frame has no room for this line.
+        outOfSpace = true;
+        return nullptr;
+    }
+
+    const int32_t last = builder.hasLine() ? lastCharacterOfGlyph(builder.lastIndex) : nextChar;
+    const bool firstLine = nextChar == 0;
+    nextChar = std::max(last, nextChar) + 1;
+    if (nextChar >= length) {
+        isDone = true;
+        releaseBreakIterators();
+    }
+    std::unique_ptr<TextLine> line =
+        buildTextLine(slot, builder, baselineOffset(measure), firstLine, isDone);
+    currentSlot = slot;
+    ++linesLaidOut;
+    outOfSpace = finishFirstLineStyle(slot.width, line);
+    if (forced && policy && policy->endsPageAfterOverflow()) outOfSpace = true;
+    return line;
+}
+
+// --- Total fit ---------------------------------------------------------------------------------
+
+std::unique_ptr<TextLine> TextLayout::breakWithLineBreaker(float minWidth, bool mayForce,
+                                                           bool& outOfSpace,
+                                                           const Justifier* lineJustifier) {
+    if (input == nullptr || !characters || characters->empty()) return nullptr;
+    const auto length = static_cast<int32_t>(characters->size());
+    const uint32_t element = input->getParagraphId();
+    auto* breaker = dynamic_cast<ParagraphLineBreaker*>(lineBreaker.get());
+    const auto giveUp = [&]() -> std::unique_ptr<TextLine> {
+        breakerFailedElement = element;
+        lineBreaker.reset();
+        return nullptr;
+    };
+    const auto requestSlot = [&](const LineMetrics& m, text::LineSlot& slot) {
+        if (frame == nullptr) {
+            slot = text::LineSlot();
+            slot.y = 0;
+            slot.width = FLT_MAX;
+            slot.height = roundedHeight(m.lineHeight);
+            return;
+        }
+        slot = frame->getNextLineSlot(currentSlot, measureOf(m), style, minWidth, false);
+        if (slot.width == 0 && mayForce) {
+            slot = frame->getNextLineSlot(currentSlot, measureOf(m), style, minWidth, true);
+        }
+        outOfSpace = slot.width == 0;
+    };
+    LineMetrics measure;
+    const auto build = [&](text::LineSlot& slot, const FittedLine& fitted) {
+        return buildTextLine(slot, fitted.builder, baselineOffset(measure), fitted.firstLine,
+                             fitted.lastLine);
+    };
+    TextLayoutLineSink sink(*this, build);
+
+    if (breaker == nullptr) {
+        if (!ParagraphLineBreaker::isApplicable(breakerFacts(), *input)) return nullptr;
+        const int32_t reach = measureFirstStretch(0, length - 1, measure);
+        text::LineSlot slot;
+        requestSlot(measure, slot);
+        if (slot.width == 0) return nullptr;
+        std::shared_ptr<LayoutState> state = layoutState.lock();
+        if (frame != nullptr &&
+            frame->hasExclusionBelow(state.get(), slot.y + std::min(slot.height, 0.0f))) {
+            return nullptr;
+        }
+        text::applySlotInsets(slot, 0, 0, input->getLeftIndent(), input->getRightIndent());
+        const float width = snapWidthToGrid(slot.width);
+        std::unique_ptr<ParagraphLineBreaker> made = createLineBreaker(*this, width);
+        if (!made || !collectParagraphCandidates(*made, *this)) return giveUp();
+        breaker = made.get();
+        lineBreaker = std::move(made);
+        const auto& candidates = breaker->getCandidates();
+        const float natural = candidates.empty() ? 0.0f : candidates.back().width;
+        if (nextChar == 0 && breaker->getForcedBreakCount() == 1 && natural - width < 0.0001f &&
+            natural <= width + 0.0001f) {
+            breaker->setSingleLine();
+            if (reach < length) {
+                measureLineMetrics(0, length - 1, measure);
+                requestSlot(measure, slot);
+                if (slot.width == 0) return nullptr;
+                text::applySlotInsets(slot, 0, 0, input->getLeftIndent(), input->getRightIndent());
+                if (natural - slot.width >= 0.0001f) return giveUp();
+            }
+            std::unique_ptr<TextLine> line = breaker->nextLine(sink, slot, lineJustifier);
+            if (!line) return giveUp();
+            currentSlot = slot;
+            breakerFailedElement = 0;
+            return line;
+        }
+        addParagraphHyphenation(*breaker, *this);
+        if (!breaker->computeBreaks(width)) return giveUp();
+    }
+
+    if (!breaker->seekToCharacter(nextChar)) return giveUp();
+    measureLineMetrics(nextChar, std::max(breaker->currentLineEndCharacter(), nextChar), measure);
+    text::LineSlot slot;
+    requestSlot(measure, slot);
+    if (slot.width == 0) return nullptr;
+    text::applySlotInsets(slot, 0, 0, input->getLeftIndent(), input->getRightIndent());
+    if (std::fabs(slot.width - breaker->getWidth()) >= 0.0001f &&
+        !breaker->refitToWidth(slot.width)) {
+        return giveUp();
+    }
+    std::unique_ptr<TextLine> line = breaker->nextLine(sink, slot, lineJustifier);
+    if (!line) return giveUp();
+    currentSlot = slot;
+    breakerFailedElement = 0;
+    return line;
+}
+
+// --- Cached lines ------------------------------------------------------------------------------
+
+bool TextLayout::getCachedTextLine(bool& outOfSpace, std::unique_ptr<TextLine>& out) {
+    if (lineCache == nullptr || input == nullptr) return false;
+    const qzsdk::Position key(input->getParagraphId(),
+                              qzsdk::ElementOffset::scalar(static_cast<uint32_t>(nextChar)));
+    Container* taken = lineCache->take(key);
+    if (taken == nullptr) return false;
+    if (taken->getContentType() != 19) {
+        lineCache->put(taken, key);
+        return false;
+    }
+    std::unique_ptr<TextLine> line(static_cast<TextLine*>(taken));
+    std::vector<Container*> dropCaps;
+    for (Container* child : line->getChildren()) {
+        if (child != nullptr && child->getContentType() == 21) dropCaps.push_back(child);
+    }
+    for (Container* child : dropCaps) line->releaseChild(child).reset();
+
+    const bool rightToLeft = typography && typography->rightToLeft;
+    const bool firstLine = !input->getParagraph().getText().hasSplitFront() && linesLaidOut == 0;
+    const float textIndent = firstLine ? input->getTextIndent() : 0.0f;
+    const float firstLeft = rightToLeft ? 0.0f : textIndent;
+    const float firstRight = rightToLeft ? textIndent : 0.0f;
+    const text::LineMeasure measure{roundedHeight(line->getHeight()),
+                                    roundedHeight(line->getHeight())};
+    const float minWidth = getFirstWordWidth(nextChar) + input->getLeftIndent() +
+                           input->getRightIndent() + firstLeft + firstRight;
+    text::LineSlot slot = frame != nullptr
+                              ? frame->getNextLineSlot(currentSlot, measure, style, minWidth, false)
+                              : text::LineSlot{};
+    if (frame == nullptr) {
+        slot.y = 0;
+        slot.width = FLT_MAX;
+        slot.height = measure.first;
+    }
+    if (slot.width == 0) {
+        lineCache->put(line.release(), key);
+        outOfSpace = true;
+        out.reset();
+        return true;
+    }
+    text::applySlotInsets(slot, firstLeft, firstRight, input->getLeftIndent(),
+                          input->getRightIndent());
+    // The width the line was laid out for: its available width less its indents.
+    const float laidOutWidth =
+        line->getAvailableWidth() - line->getPaddingLeft() - line->getPaddingRight();
+    if (std::fabs(slot.width - laidOutWidth) > 0.001f) {
+        line.reset();
+        lineCache->dropElement(key);
+        return false;
+    }
+    slot.markHyphenated((line->hyphenHistory & 1u) != 0);
+    nextChar = static_cast<int32_t>(line->lastChar) + 1;
+    ++linesLaidOut;
+    if (characters && nextChar >= static_cast<int32_t>(characters->size())) {
+        isDone = true;
+        releaseBreakIterators();
+    }
+    currentSlot = slot;
+    if (frame != nullptr) frame->attachLine(line.get(), style);
+    line->lineIndex = linesLaidOut - 1;
+    if (line->paragraph && line->paragraph->layout() != nullptr) {
+        line->paragraph->layout()->setFrame(frame, slot);
+    }
+    line->placeInSlot(slot, firstLine, isDone);
+    currentSlot.spaceBefore = 0;
+    out = std::move(line);
+    return true;
+}
+
+// --- First-line style --------------------------------------------------------------------------
+
+void TextLayout::applyFirstLineStyle() {
+    if (!style || nextChar != 0 || input == nullptr) return;
+    const PropertyValue value = style->getProperty(kFirstLineStyle);
+    const auto& properties = style->getProperties();
+    if (!properties || value.getKind() != PropertyValue::kPropertyList) return;
+    std::shared_ptr<qzsdk::__PropertyList> firstStyle = value.asPropertyList();
+    if (!firstStyle) return;
+    if (firstLineCount < 1) {
+        const PropertyValue type = firstStyle->getProperty(kFirstLineStyleType);
+        std::shared_ptr<qzsdk::__PropertyList> typeList =
+            type.getKind() == PropertyValue::kPropertyList ? type.asPropertyList() : nullptr;
+        const PropertyValue lines =
+            typeList ? typeList->getProperty(kNumberOfLines) : PropertyValue();
+        if (lines.isUnset() || !lines.isNumber()) {
+            const PropertyValue percentage =
+                typeList ? typeList->getProperty(kPercentage) : PropertyValue();
+            firstLineCount = 1;
+            firstLinePercentage = percentage.isNumber() ? percentage.asFloat() / 100.0f : 1.0f;
+        } else {
+            firstLineCount = std::max(lines.asInt(), 1);
+            firstLinePercentage = -1;
+        }
+    }
+    std::shared_ptr<qzsdk::__PropertyList> resolved;
+    const PropertyValue name = firstStyle->getProperty(kStyleName);
+    if (!name.isUnset()) {
+        if (auto named = input->lookupStyle(name)) resolved = named->duplicate();
+    }
+    if (!resolved) resolved = firstStyle->duplicate();
+    resolved->setParentProperties(properties->duplicate());
+    resolved->setProperty(kStorylineContent, style->getProperty(kStorylineContent));
+    savedStyle = style;
+    style = input->createRenderPropertyList(resolved);
+    firstLineStyle = resolved;
+}
+
+bool TextLayout::finishFirstLineStyle(float slotWidth, std::unique_ptr<TextLine>& line) {
+    if (firstLineCount <= 0) return false;
+    --firstLineCount;
+    if (line) firstStyleLines.push_back(line.get());
+    if (firstLineCount > 0) return false;
+
+    const int32_t dropCap = input != nullptr ? static_cast<int32_t>(input->getDropCapChars()) : 0;
+    int32_t rangeEnd = nextChar - 1;
+    const bool percentageMode = firstLinePercentage >= 0;
+    if (percentageMode && characters && glyphs) {
+        const UnicodeEntryArray& chars = *characters;
+        const float limit = slotWidth * firstLinePercentage;
+        int32_t c = 0;
+        while (c < nextChar && isWhiteSpace(chars[static_cast<size_t>(c)].codePoint)) ++c;
+        while (c < nextChar && !isWhiteSpace(chars[static_cast<size_t>(c)].codePoint)) ++c;
+        rangeEnd = nextChar - 1;
+        for (; c < nextChar; ++c) {
+            if (isWhiteSpace(chars[static_cast<size_t>(c)].codePoint)) rangeEnd = c - 1;
+            const int32_t g = chars[static_cast<size_t>(c)].glyph;
+            if (g >= 0 && static_cast<uint32_t>(g) < glyphs->count &&
+                (*glyphs)[static_cast<uint32_t>(g)].x >= limit) {
+                break;
+            }
+        }
+        if (c >= nextChar) rangeEnd = nextChar - 1;
+    }
+    rangeEnd = std::max(rangeEnd, dropCap);
+    const std::shared_ptr<qzsdk::__PropertyList> applied = firstLineStyle;
+    if (savedStyle) style = savedStyle;
+    savedStyle.reset();
+    applyStyleToRange(dropCap, rangeEnd, applied);
+    firstLineCount = -1;
+    firstLinePercentage = -1;
+    reformatFrom(rangeEnd + 1, false, percentageMode);
+
+    bool outOfSpace = false;
+    if (percentageMode) {
+        firstStyleLines.clear();
+        nextChar = 0;
+        linesLaidOut = 0;
+        currentSlot = text::LineSlot();
+        isDone = false;
+        line.reset();
+        line = layoutNextLine(outOfSpace, false);
+    } else {
+        for (TextLine* styled : firstStyleLines) {
+            for (TextRun& run : styled->getRuns()) run.resolveStyle(true);
+        }
+        firstStyleLines.clear();
+    }
+    if (lineMetrics) {
+        lineMetrics->reset();
+        lineMetrics->build(input, style, runs,
+                           characters ? static_cast<int32_t>(characters->size()) : 0);
+    }
+    return outOfSpace;
+}
+
+}  // namespace qz

@@ -1,0 +1,221 @@
+// Laying out paragraphs into lines of a given width, a line per request, as the text content
+// asks for them (preparation, shaping, fitting and line building included), against what a
+// caller would otherwise use: Pango's layout of the same text in the same font file, size and
+// width, up to its list of lines.
+#include <benchmark/benchmark.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <cfloat>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qz/fonts/Font.h"
+#include "qz/fonts/FontAccess.h"
+#include "qz/fonts/FontSetup.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/TextFrame.h"
+#include "qz/render/text/TextLayout.h"
+#include "qz/render/text/TextLine.h"
+#include "qz/render/text/tests/FakeInputParagraph.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+namespace {
+
+constexpr float kWidth = 300;
+constexpr float kSize = 18;
+
+// Paragraphs of our own words.
+const char* const kParagraphs[] = {
+    "The ferry left the harbour an hour after dawn, when the fog had thinned to a pale veil over "
+    "the water and the gulls had given up their quarrel on the pier. Nobody on board spoke much; "
+    "the engine said enough for all of them, a steady grumble that rose whenever the swell lifted "
+    "the bow and fell again as it settled.",
+    "She kept the letters in a tin box under the stairs, tied in bundles by year, and once a "
+    "winter she took them out, read a few at random, and put them back in a slightly different "
+    "order, as if the past might be persuaded to tell its story another way.",
+    "By noon the market square was full: carts of apples and late plums, a man selling knives who "
+    "tested every blade on a sheet of newspaper, children chasing a dog that had stolen a string "
+    "of sausages, and over all of it the bell of the town hall striking the quarters a little "
+    "too early, as it had done for as long as anyone could remember.",
+    "Rain again. The gutters sang, the cat slept, and the kettle was filled and emptied more "
+    "times than was strictly necessary. It was, everyone agreed afterwards, a perfectly good "
+    "day to do nothing at all.",
+};
+
+class LineInput : public testing::FakeInputParagraph {
+  public:
+    using FakeInputParagraph::FakeInputParagraph;
+    std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
+                                             int32_t lineCount, float baselineOffset,
+                                             qzsdk::SymbolID align, bool vertical) override {
+        return std::make_unique<TextLine>(nullptr, s, lineCount, baselineOffset, align,
+                                          vertical ? 1 : 0);
+    }
+};
+
+// Bands of one width stacked from the top; exclusions below make every line fitted alone.
+class Bands : public text::TextFrame {
+  public:
+    explicit Bands(bool lineByLine) : lineByLine_(lineByLine) {}
+    text::LineSlot getNextLineSlot(const text::LineSlot& previous, const text::LineMeasure& m,
+                                   const std::shared_ptr<RenderPropertyList>&, float,
+                                   bool) override {
+        text::LineSlot slot;
+        slot.columnIndex = 0;
+        slot.y = previous.columnIndex < 0 ? 0 : previous.y + previous.height;
+        slot.height = std::max(m.first, m.second);
+        slot.width = kWidth;
+        return slot;
+    }
+    bool continueFloatsFromPreviousPage(LayoutState*) override { return false; }
+    bool hasExclusionBelow(LayoutState*, float) const override { return lineByLine_; }
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
+        return nullptr;
+    }
+    bool isListMarkerText() const override { return false; }
+    bool isOnPage() const override { return true; }
+    bool usesModelWordIteration() const override { return false; }
+    float getPageMarginHeight() const override { return FLT_MAX; }
+    float getPageMarginWidth() const override { return FLT_MAX; }
+    float getPageContentHeight() const override { return FLT_MAX; }
+    float getPageContentWidth() const override { return kWidth; }
+    float getScale() const override { return 1.0f; }
+    float getColumnsTotalWidth() const override { return kWidth; }
+    int getColumnCount() const override { return 1; }
+    int getQuarterTurns() const override { return 0; }
+    uint32_t getElementId() const override { return 9; }
+    Rectangle getContentRect() const override { return Rectangle{0, 0, kWidth, FLT_MAX}; }
+    float getAvailableWidth(const Container*) const override { return kWidth; }
+    float getTextIndentValue() const override { return 0; }
+    int getContentType() const override { return 18; }
+    void attachLine(TextLine*, const std::shared_ptr<RenderPropertyList>&) override {}
+    Rectangle getChildMarginRect(const Container*) const override { return {}; }
+    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+                               text::LineSlot&, LayoutResult&) override {
+        return false;
+    }
+    Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+                                           InlineObjectRecord*, const text::SizeLimits&, uint32_t,
+                                           LayoutResult&) override {
+        return nullptr;
+    }
+
+  private:
+    bool lineByLine_;
+};
+
+// The device fonts, set up once for the program.
+struct Fonts {
+    Fonts() {
+        qzsdk::__PropertyList::initialize();
+        fontaccess::initializeFonts();
+        fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+        fontaccess::FontSetup::updateFontCache();
+        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+    }
+    std::shared_ptr<RenderPropertyList> style() {
+        auto list =
+            std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
+        list->setTextWrapper(&document);
+        list->setProperty(qzsdk::qzSymbol("font_family"),
+                          qzsdk::PropertyValue::fromString(
+                              qzsdk::__PropertyList::gApplicationWideStringTable, "georgia", -1),
+                          false);
+        list->setProperty(qzsdk::qzSymbol("font_size"),
+                          qzsdk::PropertyValue::fromFloat(kSize, qzsdk::PropertyValue::px), false);
+        return list;
+    }
+    // The family name of the file the style's font comes from, for Pango.
+    std::string familyForPango() {
+        auto font = style()->getFontInfo().getFontInstance();
+        const std::string path = font && font->getFont() ? font->getFont()->getPath() : "";
+        FcConfigAppFontAddFile(FcConfigGetCurrent(),
+                               reinterpret_cast<const FcChar8*>(path.c_str()));
+        int count = 0;
+        FcPattern* p =
+            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
+        std::string family = "serif";
+        FcChar8* name = nullptr;
+        if (p != nullptr && FcPatternGetString(p, FC_FAMILY, 0, &name) == FcResultMatch) {
+            family = reinterpret_cast<const char*>(name);
+        }
+        if (p != nullptr) FcPatternDestroy(p);
+        return family;
+    }
+    int document = 0;
+};
+
+Fonts& fonts() {
+    static Fonts f;
+    return f;
+}
+
+void layOutParagraphs(benchmark::State& state, bool lineByLine) {
+    auto style = fonts().style();
+    int64_t lines = 0;
+    for (auto _ : state) {
+        for (const char* text : kParagraphs) {
+            LineInput input(text);
+            TextLayout layout;
+            layout.setUp(nullptr, nullptr, &input, style);
+            Bands frame(lineByLine);
+            layout.setFrame(&frame, text::LineSlot{});
+            bool outOfSpace = false;
+            while (!layout.isDone) {
+                std::unique_ptr<TextLine> line = layout.layoutNextLine(outOfSpace, false);
+                if (!line) break;
+                ++lines;
+                benchmark::DoNotOptimize(line.get());
+            }
+        }
+    }
+    state.counters["lines/pass"] =
+        benchmark::Counter(static_cast<double>(lines) / static_cast<double>(state.iterations()));
+}
+
+void BM_LinesOneRequestAtATime_Greedy(benchmark::State& state) {
+    layOutParagraphs(state, true);
+}
+BENCHMARK(BM_LinesOneRequestAtATime_Greedy);
+
+void BM_LinesOneRequestAtATime_TotalFit(benchmark::State& state) {
+    layOutParagraphs(state, false);
+}
+BENCHMARK(BM_LinesOneRequestAtATime_TotalFit);
+
+void BM_PangoLayoutLines(benchmark::State& state) {
+    const std::string family = fonts().familyForPango();
+    PangoFontMap* map = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontDescription* description = pango_font_description_from_string(family.c_str());
+    pango_font_description_set_absolute_size(description, kSize * PANGO_SCALE);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        for (const char* text : kParagraphs) {
+            PangoLayout* layout = pango_layout_new(context);
+            pango_layout_set_font_description(layout, description);
+            pango_layout_set_width(layout, static_cast<int>(kWidth * PANGO_SCALE));
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+            pango_layout_set_text(layout, text, -1);
+            lines += g_slist_length(pango_layout_get_lines(layout));
+            g_object_unref(layout);
+        }
+    }
+    state.counters["lines/pass"] =
+        benchmark::Counter(static_cast<double>(lines) / static_cast<double>(state.iterations()));
+    pango_font_description_free(description);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+BENCHMARK(BM_PangoLayoutLines);
+
+}  // namespace
+}  // namespace qz
+
+BENCHMARK_MAIN();

@@ -1,0 +1,490 @@
+// The paragraph layout driver over real shaped paragraphs: lines requested one at a time into
+// frames of given band widths against the lines fitted directly, total fit and greedy fitting
+// covering the paragraph, frames that have no room or never settle, an empty paragraph, a line
+// taller than its frame, the first-line style, cached lines reused or dropped, and the first
+// word's width.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/TextFrame.h"
+#include "qz/render/text/tests/ParagraphFixture.h"
+
+namespace qz {
+namespace {
+
+using qzsdk::qzSymbol;
+
+class LineInput : public testing::FakeInputParagraph {
+  public:
+    using FakeInputParagraph::FakeInputParagraph;
+    std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
+                                             int32_t lineCount, float baselineOffset,
+                                             qzsdk::SymbolID align, bool vertical) override {
+        return std::make_unique<TextLine>(nullptr, s, lineCount, baselineOffset, align,
+                                          vertical ? 1 : 0);
+    }
+};
+
+class Policy : public PaginationLayoutPolicy {
+  public:
+    bool overflow = false;
+    bool endsPage = true;
+    bool allowsVerticalOverflow() const override { return overflow; }
+    bool endsPageAfterOverflow() const override { return endsPage; }
+};
+
+// A frame of bands stacked from the top, one per line: the band widths in order (the last
+// repeats), as tall as the line needs, until the frame's height is used up.
+class BandFrame : public text::TextFrame {
+  public:
+    std::vector<float> widths{300};
+    float height = 1000;
+    bool exclusionBelow = false;
+    // Every band moves to the other of two columns and reports floats continued into it.
+    bool restlessColumns = false;
+    std::shared_ptr<Policy> policy = std::make_shared<Policy>();
+    int requests = 0;
+    std::vector<float> requestedHeights;
+
+    text::LineSlot getNextLineSlot(const text::LineSlot& previous, const text::LineMeasure& m,
+                                   const std::shared_ptr<RenderPropertyList>&, float,
+                                   bool force) override {
+        ++requests;
+        const float h = std::max(m.first, m.second);
+        requestedHeights.push_back(h);
+        text::LineSlot slot;
+        slot.columnIndex = restlessColumns ? 1 + (requests % 2) : 0;
+        slot.y = previous.columnIndex < 0 || previous.width == 0 ? 0 : previous.y + previous.height;
+        slot.height = h;
+        slot.hyphenHistory = static_cast<uint8_t>(previous.hyphenHistory << 1);
+        if (slot.y + h > height && !force) return text::LineSlot{};
+        const size_t i = std::min(bands, widths.size() - 1);
+        slot.width = widths[i];
+        ++bands;
+        return slot;
+    }
+    bool continueFloatsFromPreviousPage(LayoutState*) override { return restlessColumns; }
+    bool hasExclusionBelow(LayoutState*, float) const override { return exclusionBelow; }
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
+        return policy;
+    }
+
+    bool isListMarkerText() const override { return false; }
+    bool isOnPage() const override { return true; }
+    bool usesModelWordIteration() const override { return false; }
+    float getPageMarginHeight() const override { return FLT_MAX; }
+    float getPageMarginWidth() const override { return FLT_MAX; }
+    float getPageContentHeight() const override { return height; }
+    float getPageContentWidth() const override { return 1000; }
+    float getScale() const override { return 1.0f; }
+    float getColumnsTotalWidth() const override { return 1000; }
+    int getColumnCount() const override { return 1; }
+    int getQuarterTurns() const override { return 0; }
+    uint32_t getElementId() const override { return 9; }
+    Rectangle getContentRect() const override { return Rectangle{0, 0, 1000, height}; }
+    float getAvailableWidth(const Container*) const override { return 1000; }
+    float getTextIndentValue() const override { return 0; }
+    int getContentType() const override { return 18; }
+    void attachLine(TextLine*, const std::shared_ptr<RenderPropertyList>&) override {}
+    Rectangle getChildMarginRect(const Container*) const override { return {}; }
+    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+                               text::LineSlot&, LayoutResult&) override {
+        return false;
+    }
+    Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
+                                           InlineObjectRecord*, const text::SizeLimits&, uint32_t,
+                                           LayoutResult&) override {
+        return nullptr;
+    }
+
+  private:
+    size_t bands = 0;
+};
+
+// Lines kept by element and character offset, as the render tree gives them back.
+class LineCache : public ContainerCache {
+  public:
+    ~LineCache() override {
+        for (auto& [key, c] : lines) delete c;
+    }
+    bool put(Container* container, const qzsdk::Position& p) override {
+        const auto key = std::make_pair(p.getElementID(), p.getElementOffset().value());
+        delete lines[key];
+        lines[key] = container;
+        return true;
+    }
+    void dropElement(const qzsdk::Position& p) override {
+        ++drops;
+        for (auto it = lines.begin(); it != lines.end();) {
+            if (it->first.first == p.getElementID()) {
+                delete it->second;
+                it = lines.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    Container* take(const qzsdk::Position& p) override {
+        const auto key = std::make_pair(p.getElementID(), p.getElementOffset().value());
+        auto it = lines.find(key);
+        if (it == lines.end()) return nullptr;
+        Container* c = it->second;
+        lines.erase(it);
+        ++hits;
+        return c;
+    }
+    std::map<std::pair<uint32_t, uint64_t>, Container*> lines;
+    int hits = 0;
+    int drops = 0;
+};
+
+struct LineRange {
+    int32_t first;
+    int32_t last;
+    bool operator==(const LineRange&) const = default;
+};
+
+const std::u32string kText =
+    U"It was a bright cold day in April, and the clocks were striking thirteen. The hallway "
+    U"smelt of boiled cabbage and old rag mats. At one end of it a coloured poster, too large "
+    U"for indoor display, had been tacked to the wall.";
+
+class ParagraphLayoutDriverTest : public testing::RunFixture {
+  protected:
+    void TearDown() override {
+        lines.clear();
+        layout.reset();
+        input.reset();
+        RunFixture::TearDown();
+    }
+
+    void setUp(const std::u32string& text, std::shared_ptr<RenderPropertyList> s) {
+        input = std::make_unique<LineInput>(testing::utf8(text));
+        layout = std::make_unique<TextLayout>();
+        layout->setUp(nullptr, nullptr, input.get(), std::move(s));
+    }
+
+    // Requests lines until the paragraph ends or the frame has no room.
+    std::vector<LineRange> layOut(text::TextFrame* frame, bool* endedOutOfSpace = nullptr) {
+        text::LineSlot start;
+        layout->setFrame(frame, start);
+        std::vector<LineRange> out;
+        bool outOfSpace = false;
+        for (int i = 0; i < 200 && !layout->isDone; ++i) {
+            std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
+            if (!line) break;
+            out.push_back(
+                {static_cast<int32_t>(line->firstChar), static_cast<int32_t>(line->lastChar)});
+            lines.push_back(std::move(line));
+            if (outOfSpace) break;
+        }
+        if (endedOutOfSpace != nullptr) *endedOutOfSpace = outOfSpace;
+        return out;
+    }
+
+    int32_t length() const { return static_cast<int32_t>(layout->characters->size()); }
+
+    std::unique_ptr<LineInput> input;
+    std::unique_ptr<TextLayout> layout;
+    std::vector<std::unique_ptr<TextLine>> lines;
+};
+
+void expectCoverage(const std::vector<LineRange>& ranges, int32_t length) {
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges.front().first, 0);
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        EXPECT_EQ(ranges[i].first, ranges[i - 1].last + 1) << i;
+    }
+    EXPECT_EQ(ranges.back().last, length - 1);
+}
+
+TEST_F(ParagraphLayoutDriverTest, LinesOneAtATimeMatchTheLinesFittedDirectly) {
+    const std::vector<float> widths{260, 180, 320, 200, 240, 300};
+    setUp(kText, style(18));
+    BandFrame frame;
+    frame.widths = widths;
+    frame.exclusionBelow = true;  // varying widths: line by line
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+
+    // The same paragraph fitted directly, each line at its band's width.
+    TextLayout direct;
+    LineInput other(testing::utf8(kText));
+    direct.setUp(nullptr, nullptr, &other, style(18));
+    direct.prepareAndFormat();
+    std::vector<LineRange> expected;
+    for (int32_t start = 0, i = 0; start < length(); ++i) {
+        LineBuilder builder;
+        const float w = widths[std::min<size_t>(static_cast<size_t>(i), widths.size() - 1)];
+        ASSERT_EQ(direct.fitLine(0, w, start, builder), TextLayout::kFitted);
+        const int32_t last = direct.lastCharacterOfGlyph(builder.lastIndex);
+        ASSERT_GE(last, start);
+        expected.push_back({start, last});
+        start = last + 1;
+    }
+    EXPECT_EQ(ranges, expected);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const float w = widths[std::min(i, widths.size() - 1)];
+        EXPECT_LE(lines[i]->getWidth(), w + 0.001) << i;
+        EXPECT_EQ(lines[i]->lineIndex, static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(layout->linesLaidOut, static_cast<int32_t>(lines.size()));
+    EXPECT_EQ(layout->breakIterators, nullptr);  // released when the paragraph ended
+}
+
+TEST_F(ParagraphLayoutDriverTest, EvenBandsAreBrokenAsAWholeAndStillCoverTheParagraph) {
+    setUp(kText, style(18));
+    BandFrame frame;
+    frame.widths = {260};
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+    EXPECT_GT(ranges.size(), 3u);
+    for (const auto& line : lines) {
+        EXPECT_LE(line->getWidth(), 260.001) << line->firstChar;
+        // The last visible glyph ends inside the band.
+        int32_t c = static_cast<int32_t>(line->lastChar);
+        while (c > 0 && (*layout->characters)[c].codePoint == ' ') --c;
+        const GlyphEntry& g = (*layout->glyphs)[(*layout->characters)[c].glyph];
+        EXPECT_LE(g.x + g.advance, 260.01) << line->firstChar;
+    }
+    EXPECT_EQ(layout->lineBreaker, nullptr);  // gone with the paragraph's end
+}
+
+TEST_F(ParagraphLayoutDriverTest, WithoutAFrameTheParagraphIsOneUnboundedLine) {
+    setUp(kText, style(18));
+    const std::vector<LineRange> ranges = layOut(nullptr);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0], (LineRange{0, length() - 1}));
+}
+
+TEST_F(ParagraphLayoutDriverTest, ATallWordLaterInTheParagraphLeavesTheFirstLinesAlone) {
+    input = std::make_unique<LineInput>(testing::utf8(kText));
+    const auto n = static_cast<uint32_t>(kText.size());
+    input->addSpan(n - 5, 4)->setProperty(qzSymbol("font_size"), testing::px(40));
+    input->spans.back().affectsLayout = 1;
+    layout = std::make_unique<TextLayout>();
+    layout->setUp(nullptr, nullptr, input.get(), style(18));
+    BandFrame frame;
+    frame.widths = {260};
+    frame.exclusionBelow = true;
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_LT(lines[0]->getHeight(), lines.back()->getHeight());
+    EXPECT_FLOAT_EQ(lines[0]->getHeight(), lines[1]->getHeight());
+    EXPECT_LT(frame.requestedHeights.front(), 30);
+}
+
+TEST_F(ParagraphLayoutDriverTest, AFullFrameStopsWithoutLosingThePlace) {
+    setUp(kText, style(18));
+    BandFrame frame;
+    frame.widths = {260};
+    frame.exclusionBelow = true;
+    frame.height = 70;  // three lines of about 21 px
+    bool outOfSpace = false;
+    const std::vector<LineRange> first = layOut(&frame, &outOfSpace);
+    EXPECT_TRUE(outOfSpace);
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.back().last, length() - 1);
+    EXPECT_EQ(layout->nextChar, first.back().last + 1);
+    // The next frame continues at the first character not placed.
+    BandFrame next;
+    next.widths = {260};
+    next.exclusionBelow = true;
+    const std::vector<LineRange> rest = layOut(&next);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.front().first, first.back().last + 1);
+    EXPECT_EQ(rest.back().last, length() - 1);
+}
+
+TEST_F(ParagraphLayoutDriverTest, AFrameWhoseBandsNeverSettleEndsTheRequest) {
+    setUp(kText, style(18));
+    BandFrame frame;
+    frame.widths = {260};
+    frame.exclusionBelow = true;
+    frame.restlessColumns = true;
+    frame.height = 1e9f;
+    layout->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_TRUE(outOfSpace);
+    EXPECT_EQ(layout->nextChar, 0);
+    EXPECT_FALSE(layout->isDone);
+    EXPECT_LT(frame.requests, 1000);
+}
+
+TEST_F(ParagraphLayoutDriverTest, ALineTallerThanTheFrameIsForcedOnlyWhenOverflowIsAllowed) {
+    struct Case {
+        bool overflow;
+        bool endsPage;
+        bool expectLine;
+        bool expectOutOfSpace;
+    } cases[] = {
+        {false, true, false, true},
+        {true, true, true, true},
+        {true, false, true, false},
+    };
+    for (const Case& k : cases) {
+        setUp(kText, style(18));
+        BandFrame frame;
+        frame.widths = {260};
+        frame.exclusionBelow = true;
+        frame.height = 10;
+        frame.policy->overflow = k.overflow;
+        frame.policy->endsPage = k.endsPage;
+        layout->setFrame(&frame, text::LineSlot{});
+        bool outOfSpace = false;
+        std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
+        EXPECT_EQ(line != nullptr, k.expectLine) << k.overflow << k.endsPage;
+        EXPECT_EQ(outOfSpace, k.expectOutOfSpace) << k.overflow << k.endsPage;
+        if (line) EXPECT_GT(line->getHeight(), frame.height);
+        if (!line) EXPECT_EQ(layout->nextChar, 0);
+    }
+}
+
+TEST_F(ParagraphLayoutDriverTest, AnEmptyParagraphIsRefusedWithTheInvalidArgumentCode) {
+    setUp(U"", style(18));
+    BandFrame frame;
+    layout->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    try {
+        layout->layoutNextLine(outOfSpace, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const QZException& e) {
+        EXPECT_EQ(e.code, 1007);
+    }
+}
+
+TEST_F(ParagraphLayoutDriverTest, TheFirstLineTakesTheFirstLineStyleAndTheRestThePargraphs) {
+    auto s = style(18);
+    auto firstStyle = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    firstStyle->setProperty(qzSymbol("font_size"), testing::px(28));
+    auto type = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    type->setProperty(qzSymbol("qz.number_of_lines"), qzsdk::PropertyValue::fromUnsignedInt(1));
+    firstStyle->setProperty(qzSymbol("qz.first_line_style_type"),
+                            qzsdk::PropertyValue::fromPropertyList(type));
+    s->setProperty(qzSymbol("qz.first_line_style"),
+                   qzsdk::PropertyValue::fromPropertyList(firstStyle), false);
+    setUp(kText, s);
+    layout->applyFirstLineStyle();
+    ASSERT_EQ(layout->firstLineCount, 1);
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+    ASSERT_GE(lines.size(), 2u);
+    for (const TextRun& run : lines[0]->getRuns()) EXPECT_NEAR(run.getFontSize(), 28, 0.01);
+    for (const TextRun& run : lines[1]->getRuns()) EXPECT_NEAR(run.getFontSize(), 18, 0.01);
+    EXPECT_GT(lines[0]->getHeight(), lines[1]->getHeight());
+    EXPECT_EQ(layout->firstLineCount, -1);
+    EXPECT_TRUE(layout->firstStyleLines.empty());
+    EXPECT_EQ(layout->savedStyle, nullptr);
+}
+
+TEST_F(ParagraphLayoutDriverTest, AFirstLineStyleByShareStylesTheWordsStartingInThatShare) {
+    auto s = style(18);
+    auto firstStyle = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    firstStyle->setProperty(qzSymbol("font_size"), testing::px(24));
+    auto type = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    type->setProperty(qzSymbol("qz.percentage"), qzsdk::PropertyValue::fromUnsignedInt(50));
+    firstStyle->setProperty(qzSymbol("qz.first_line_style_type"),
+                            qzsdk::PropertyValue::fromPropertyList(type));
+    s->setProperty(qzSymbol("qz.first_line_style"),
+                   qzsdk::PropertyValue::fromPropertyList(firstStyle), false);
+    setUp(kText, s);
+    layout->applyFirstLineStyle();
+    ASSERT_EQ(layout->firstLineCount, 1);
+    EXPECT_FLOAT_EQ(layout->firstLinePercentage, 0.5f);
+    BandFrame frame;
+    frame.widths = {400};
+    frame.exclusionBelow = true;
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+    ASSERT_GE(lines.size(), 2u);
+    // The first line was laid out again: it starts the paragraph, its leading words are set
+    // in the first-line size and the rest of it in the paragraph's.
+    const auto& runs = lines[0]->getRuns();
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs.front().firstChar, 0);
+    EXPECT_NEAR(runs.front().getFontSize(), 24, 0.01);
+    EXPECT_NEAR(runs.back().getFontSize(), 18, 0.01);
+    const int32_t styledEnd = runs.front().lastChar;
+    EXPECT_EQ((*layout->characters)[styledEnd + 1].codePoint, U' ');  // whole words
+    for (const TextRun& run : lines[1]->getRuns()) EXPECT_NEAR(run.getFontSize(), 18, 0.01);
+    EXPECT_EQ(layout->firstLinePercentage, -1);
+}
+
+TEST_F(ParagraphLayoutDriverTest, CachedLinesAreReusedAtTheSameWidthAndDroppedWhenItChanged) {
+    for (const float grow : {0.0f, 0.002f}) {
+        setUp(kText, style(18));
+        BandFrame frame;
+        frame.widths = {260};
+        frame.exclusionBelow = true;
+        layOut(&frame);
+        ASSERT_GT(lines.size(), 2u);
+        // The lines go back into the cache, and the paragraph starts again.
+        LineCache cache;
+        std::vector<TextLine*> kept;
+        for (auto& line : lines) {
+            kept.push_back(line.get());
+            cache.put(line.release(),
+                      qzsdk::Position(input->getParagraphId(),
+                                      qzsdk::ElementOffset::scalar(kept.back()->firstChar)));
+        }
+        lines.clear();
+        layout->lineCache = &cache;
+        layout->startAt(0);
+        layout->isDone = false;
+        BandFrame again;
+        again.widths = {260 + grow};
+        again.exclusionBelow = true;
+        const std::vector<LineRange> ranges = layOut(&again);
+        expectCoverage(ranges, length());
+        if (grow == 0) {
+            ASSERT_EQ(lines.size(), kept.size());
+            for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].get(), kept[i]) << i;
+            EXPECT_EQ(cache.drops, 0);
+            EXPECT_EQ(cache.hits, static_cast<int>(kept.size()));
+        } else {
+            EXPECT_EQ(cache.drops, 1);
+            EXPECT_EQ(cache.hits, 1);
+            EXPECT_TRUE(cache.lines.empty());
+        }
+        lines.clear();
+        layout.reset();
+    }
+}
+
+TEST_F(ParagraphLayoutDriverTest, TheFirstWordWidthStopsAtTheFirstBreak) {
+    auto s = style(18);
+    s->setProperty(qzSymbol("min_chars_per_line"), qzsdk::PropertyValue::fromUnsignedInt(50),
+                   false);
+    setUp(U"Hello world", s);
+    layout->prepareAndFormat();
+    float hello = 0;
+    for (int32_t c = 0; c <= 4; ++c) {
+        hello += (*layout->glyphs)[(*layout->characters)[c].glyph].advance;
+    }
+    // The break after the space ends the first word; the space does not count.
+    EXPECT_NEAR(layout->getFirstWordWidth(0), hello, 0.01);
+    EXPECT_GT(layout->getFirstWordWidth(6), 1.0f);
+    // Without a least number of characters per line every cluster end may break.
+    setUp(U"Hello world", style(18));
+    layout->prepareAndFormat();
+    EXPECT_NEAR(layout->getFirstWordWidth(0),
+                (*layout->glyphs)[(*layout->characters)[0].glyph].advance, 0.01);
+}
+
+}  // namespace
+}  // namespace qz
