@@ -162,10 +162,6 @@ void RenderParagraph::attachNestedElements(TextLine* line) {
     }
 }
 
-bool nestedSpanEnabled(const RenderDocSection* context) {
-    return context == nullptr;
-}
-
 std::unique_ptr<TextLine> TextLayout::buildTextLine(text::LineSlot& slot,
                                                     const LineBuilder& lineBuilder,
                                                     float baselineOffset, bool isFirstLine,

@@ -51,11 +51,6 @@ struct DecorationGroup {
     bool bypass = false;
 };
 
-// Whether decoration lines come from the style tree rather than from the line's runs: always
-// without a render context; with one, when the document declares the nested_span feature
-// enabled (the documents read here do not carry that declaration yet).
-bool nestedSpanEnabled(const RenderDocSection* context);
-
 // The indices of the line's runs from left to right, by their first characters and levels and
 // the paragraph's bidi controls.
 void lineVisualRunOrder(const std::unordered_map<int32_t, std::deque<BidiControl>>& controls,
