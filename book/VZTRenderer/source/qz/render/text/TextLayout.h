@@ -160,6 +160,20 @@ class TextLayout {
     // Whether break analysis takes the book's word boundaries.
     bool usesModelBreaks() const;
 
+    // --- First-line style and annotation styles of the paragraph preparation ---
+
+    // Before the first line: when the style has a first-line style, the paragraph is formatted
+    // in it (the paragraph style kept in savedStyle) and the line count or percentage it
+    // covers is read.
+    void applyFirstLineStyle();
+    // Ends the first-line style after its range [drop-cap characters, last]: the range keeps
+    // the first-line properties, the paragraph style comes back and the paragraph is prepared
+    // again from last + 1 (its runs formatted from 0 in percentage mode).
+    void endFirstLineStyle(int32_t last, bool percentageMode);
+    // A new list of the book under base, given the annotation text style.
+    std::shared_ptr<RenderPropertyList> annotationStyleOver(
+        const std::shared_ptr<const RenderPropertyList>& base, bool isEmphasis) const;
+
     // --- Itemisation by bidi level, script and orientation ---
 
     void itemizeBidi();
@@ -271,6 +285,8 @@ class TextLayout {
     // it (-1: none pending).
     std::shared_ptr<RenderPropertyList> savedStyle;
     int32_t firstLineCount = -1;
+    // The share of the first line that the first-line style covers (-1: a line count).
+    float firstLinePercentage = -1;
 
   private:
     // Characters [first, last] at one bidi level.
