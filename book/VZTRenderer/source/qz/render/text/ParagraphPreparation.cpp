@@ -460,6 +460,19 @@ void TextLayout::collectAnnotations(int32_t fromChar) {
 }
 
 void TextLayout::clearAnnotations() {
+    // The characters of released marks may take marks again when the paragraph is prepared
+    // anew; kept flags would leave them without any.
+    if (characters) {
+        const auto n = static_cast<int32_t>(characters->size());
+        for (const auto& annotation : annotations) {
+            if (!annotation) continue;
+            const int32_t last = std::min(annotation->getBaseEnd(), n - 1);
+            for (int32_t c = std::max(annotation->getBaseStart(), 0); c <= last; ++c) {
+                (*characters)[static_cast<size_t>(c)].flags &=
+                    static_cast<uint16_t>(~kEmphasisMark);
+            }
+        }
+    }
     annotations.clear();
     rubyAnnotations.clear();
 }

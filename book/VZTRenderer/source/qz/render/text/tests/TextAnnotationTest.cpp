@@ -18,6 +18,7 @@
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -227,6 +228,45 @@ TEST_F(TextAnnotationTest, RubyTextWidensItsBaseWithinItsOverhangLimits) {
     EXPECT_NEAR(bare.getNaturalWidth(), 40, 0.5);
 }
 
+TEST_F(TextAnnotationTest, APlacedRubyGoesOverItsBaseAndJoinsTheLine) {
+    openRubyBook();
+    auto s = japanese();
+    s->setProperty(qzSymbol("ruby_overhang_chars"), testing::symbol(qzSymbol("none")), false);
+    setUpParagraph(U"\u6F22\u8AAD", s);
+    addRuby(0, 1, 1);  // かんじ, 30 px over 20
+    addRuby(1, 1, 2);  // よ, 10 px over 20
+    layout->prepareAndFormat();
+    LineBuilder placer;
+    measureClusters(*layout, placer, 0, 1);
+    ASSERT_NEAR(placer.getNaturalWidth(), 50, 0.5);
+    placer.finishNatural(layout->justifier);
+    TextLine line;
+    for (int32_t c = 0; c < 2; ++c) {
+        const int32_t g = (*layout->characters)[static_cast<size_t>(c)].glyph;
+        placer.enterIndex(g);
+        ClusterPlaceOptions options;
+        options.fontSize = 20;
+        options.cls = (*layout->characters)[static_cast<size_t>(c)].justifyClass;
+        options.lineStart = c == 0;
+        options.justifier = layout->justifier;
+        options.characters = layout->characters.get();
+        options.glyphs = layout->glyphs.get();
+        options.annotations = &layout->rubyAnnotations;
+        options.line = &line;
+        placeGlyphClusterOnLine(placer, ClusterRange{c, c, g, g}, *layout->runAt(c), options);
+    }
+    ASSERT_NE(line.getAnnotations(), nullptr);
+    ASSERT_EQ(line.getAnnotations()->size(), 2u);
+    EXPECT_EQ((*line.getAnnotations())[0], layout->rubyAnnotations.at(0));
+    EXPECT_EQ((*line.getAnnotations())[1], layout->rubyAnnotations.at(1));
+    // The wide ruby starts the line and its base is centred under it; the narrow ruby is
+    // spread over its base (space_around), so it starts where the base starts.
+    EXPECT_NEAR(layout->rubyAnnotations.at(0)->getInlineOffset(), 0, 0.5);
+    EXPECT_NEAR((*layout->glyphs)[0].x, 5, 0.5);
+    EXPECT_NEAR((*layout->glyphs)[1].x, 30, 0.5);
+    EXPECT_NEAR(layout->rubyAnnotations.at(1)->getInlineOffset(), 30, 0.5);
+}
+
 TEST_F(TextAnnotationTest, EmphasisMarksGoOnLettersDigitsAndIdeographsOnly) {
     // 日本、語 a1!  : 、 space and ! take no mark.
     const std::u32string text = U"\u65E5\u672C\u3001\u8A9E a1!";
@@ -296,6 +336,21 @@ TEST_F(TextAnnotationTest, ARunsOwnMarkWinsOverTheParagraphs) {
         marks[static_cast<size_t>(a->getBaseStart())] = markOf(*a);
     }
     EXPECT_EQ(marks, (std::vector<std::u32string>{U"\u2022", U"\u25CB", U"\u25CB", U"\u2022"}));
+}
+
+TEST_F(TextAnnotationTest, MarksSurviveAPreparationFromALaterCharacter) {
+    auto s = japanese();
+    s->setProperty(qzSymbol("text_emphasis_style"), testing::symbol(qzSymbol("filled")), false);
+    setUpParagraph(U"\u65E5\u672C\u8A9E\u6587\u5B57", s);
+    layout->prepareAndFormat();
+    ASSERT_EQ(layout->annotations.size(), 5u);
+    layout->reformatFrom(2, false, false);
+    std::vector<int32_t> marked;
+    for (const auto& a : layout->annotations) marked.push_back(a->getBaseStart());
+    std::sort(marked.begin(), marked.end());
+    // The run starts before the restart, so its whole range is marked again.
+    EXPECT_EQ(marked, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    for (const auto& e : *layout->characters) EXPECT_TRUE(e.has(kEmphasisMark));
 }
 
 TEST_F(TextAnnotationTest, MarksSitUnderChineseAndOverJapaneseText) {
