@@ -212,7 +212,9 @@ void TextLayout::prepareParagraph() {
 }
 
 void TextLayout::applyFirstLineStyle() {
-    if (!style || nextChar != 0) return;
+    // A first-line style already in force stays; applying it again would take it for the
+    // paragraph style.
+    if (!style || nextChar != 0 || savedStyle) return;
     const auto firstLine = style->getProperty(kFirstLineStyle).asPropertyList();
     if (!firstLine) return;
     if (firstLineCount < 1) {

@@ -214,6 +214,10 @@ TEST_F(ParagraphPreparationTest, TheFirstLineStyleCoversALineCountOrAShare) {
         ASSERT_NE(layout->firstLineStyle, nullptr);
         EXPECT_FLOAT_EQ(layout->savedStyle->getFontInfo().getFontSize(), 20);
     }
+    // Preparing again while the first-line style is in force keeps the paragraph style.
+    const auto paragraphStyle = layout->savedStyle;
+    layout->prepareParagraph();
+    EXPECT_EQ(layout->savedStyle, paragraphStyle);
     // A paragraph that starts after its first line takes no first-line style.
     setUpParagraph(U"one two three", withFirstLineStyle(style(20), 30, nullptr));
     layout->nextChar = 4;
