@@ -33,6 +33,7 @@ constexpr SymbolID kNone = qzSymbol("none");
 constexpr SymbolID kFontSize = qzSymbol("font_size");
 constexpr SymbolID kLineHeight = qzSymbol("line_height");
 constexpr SymbolID kRubyTextAlign = qzSymbol("ruby_text_align");
+constexpr SymbolID kLinkTo = qzSymbol("link_to");
 
 bool hasLocal(const RenderPropertyList& list, SymbolID name) {
     return list.getProperties() && list.getProperties()->hasProperty(name, false);
@@ -248,6 +249,52 @@ std::shared_ptr<TextAnnotation> TextAnnotation::splitAt(int32_t baseIndex, int32
     line.reset();
     setTextEnd(textIndex - 1);
     return rest;
+}
+
+namespace {
+
+TextAnnotation::LineMaker& lineMaker() {
+    static TextAnnotation::LineMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void TextAnnotation::setLineMaker(LineMaker maker) {
+    lineMaker() = std::move(maker);
+}
+
+void TextAnnotation::layoutLine() {
+    TextLayout* text = para ? para->layout() : nullptr;
+    if (text == nullptr || !lineMaker()) return;
+    ensureMeasured();
+    line = lineMaker()(*text, builder);
+    if (!line || !para->style) return;
+    // link_to is not inherited: the base's own value is the one of the nearest list up the
+    // annotation style's chain that has one.
+    PropertyValue link;
+    for (const RenderPropertyList* s = para->style.get(); s != nullptr && link.isUnset();
+         s = s->getParent().get()) {
+        link = s->getProperty(kLinkTo);
+    }
+    if (link.isUnset()) return;
+    for (TextRun& run : line->getRuns()) {
+        if (!run.style || run.style->getProperty(kLinkTo) == link) continue;
+        auto linked = run.style->clone(true);
+        linked->setProperty(kLinkTo, link, false);
+        run.style = std::move(linked);
+    }
+}
+
+void TextAnnotation::prepare(const std::shared_ptr<RenderPropertyList>& properties) {
+    if (para && para->line) {
+        line = para->line;
+        return;
+    }
+    attachTo(properties);
+    ensureMeasured();
+    layoutLine();
+    if (para && line) para->line = line;
 }
 
 void measureClusters(TextLayout& layout, LineBuilder& builder, int32_t first, int32_t last) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,11 @@ class TextAnnotationPara {
 
 class TextAnnotation {
   public:
+    // Builds the one unbroken line of a measured annotation text from its paragraph's layout
+    // and the filled builder; installed by the line building.
+    using LineMaker = std::function<std::shared_ptr<TextLine>(TextLayout&, LineBuilder&)>;
+    static void setLineMaker(LineMaker maker);
+
     // Where the annotation line goes relative to its base line, and its size.
     struct Placement {
         float inlineOffset = 0;
@@ -131,6 +137,14 @@ class TextAnnotation {
     // A new annotation for the base baseIndex..baseEnd showing textIndex..textEnd; this one
     // keeps what comes before both and is measured again.
     std::shared_ptr<TextAnnotation> splitAt(int32_t baseIndex, int32_t textIndex);
+
+    // Lays the measured text out as one line (empty without a line maker); every run of the
+    // line takes the base's link_to, so that an annotation over a link is part of it.
+    void layoutLine();
+    // Takes the line its paragraph already holds; otherwise attaches the properties,
+    // measures, lays the line out and leaves it with the paragraph for the annotations that
+    // share it.
+    void prepare(const std::shared_ptr<RenderPropertyList>& properties);
 
     // The laid-out annotation text; empty until laid out.
     const std::shared_ptr<TextLine>& getLine() const { return line; }

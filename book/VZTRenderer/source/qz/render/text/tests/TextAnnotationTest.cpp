@@ -422,6 +422,52 @@ TEST_F(TextAnnotationTest, MarkParagraphsAreSharedBySizeAndProperties) {
     EXPECT_EQ(a->layout()->characters->size(), 1u);
 }
 
+TEST_F(TextAnnotationTest, APreparedAnnotationLineIsSharedAndFollowsTheBasesLink) {
+    int made = 0;
+    TextAnnotation::setLineMaker([&made](TextLayout& text, LineBuilder& builder) {
+        ++made;
+        EXPECT_GT(builder.getNaturalWidth(), 0);
+        auto line = std::make_shared<TextLine>();
+        line->characters = text.characters;
+        line->glyphs = text.glyphs;
+        line->lastChar = static_cast<uint32_t>(text.characters->size() - 1);
+        for (const TextRun& r : text.runs) line->appendRun(r);
+        return line;
+    });
+    auto base = japanese();
+    const auto link = qzsdk::PropertyValue::fromUnsignedInt(42);
+    base->setProperty(qzSymbol("link_to"), link, false);
+    TextAnnotationPara::Cache cache;
+    auto markStyle = [&] {
+        auto list = std::make_shared<RenderPropertyList>(nullptr);
+        list->setParent(base);
+        TextAnnotation::applyAnnotationTextStyle(*list, true);
+        return list;
+    };
+    auto first = TextAnnotation::create(
+        TextAnnotationPara::getEmphasisParagraph(&cache, markStyle(), "\u2022"), false, 0, 0, 0, 0,
+        true);
+    auto second = TextAnnotation::create(
+        TextAnnotationPara::getEmphasisParagraph(&cache, markStyle(), "\u2022"), false, 1, 1, 0, 0,
+        true);
+    ASSERT_EQ(first->getPara(), second->getPara());
+    first->prepare(base);
+    second->prepare(base);
+    TextAnnotation::setLineMaker(nullptr);
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(first->getLine(), nullptr);
+    EXPECT_EQ(second->getLine(), first->getLine());
+    ASSERT_FALSE(first->getLine()->getRuns().empty());
+    for (const TextRun& r : first->getLine()->getRuns()) {
+        EXPECT_EQ(r.style->getProperty(qzSymbol("link_to")), link);
+    }
+    // Without a line maker an annotation stays without a line.
+    auto third = TextAnnotation::create("\u25CB", markStyle(), false, 2, 2, 0, 0, true);
+    third->prepare(base);
+    EXPECT_EQ(third->getLine(), nullptr);
+    EXPECT_TRUE(third->isMeasured());
+}
+
 TEST_F(TextAnnotationTest, SplittingAnAnnotationSharesItsText) {
     auto base = japanese();
     auto list = std::make_shared<RenderPropertyList>(nullptr);
