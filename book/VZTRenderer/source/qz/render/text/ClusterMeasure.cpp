@@ -88,8 +88,6 @@ float leftBearingCorrection(const TextRun& run, int32_t firstGlyph, bool lineSta
     return run.getLeadingOverhang(firstGlyph);
 }
 
-namespace {}  // namespace
-
 RubySettings RubySettings::read(const RenderPropertyList* style, bool fixedWidth) {
     RubySettings s;
     s.overhangChars = kAuto;
