@@ -218,7 +218,9 @@ void TextLayout::applyFirstLineStyle() {
     const auto firstLine = style->getProperty(kFirstLineStyle).asPropertyList();
     if (!firstLine) return;
     if (firstLineCount < 1) {
-        const auto type = style->getProperty(kFirstLineStyleType).asPropertyList();
+        // The type is read from the first-line style, else from the paragraph style.
+        auto type = firstLine->getProperty(kFirstLineStyleType).asPropertyList();
+        if (!type) type = style->getProperty(kFirstLineStyleType).asPropertyList();
         const qzsdk::PropertyValue lines =
             type ? type->getProperty(kNumberOfLines) : qzsdk::PropertyValue::Unset;
         if (!type) {

@@ -219,11 +219,44 @@ void TextAnnotation::ensureMeasured() {
     measured = true;
 }
 
-void TextAnnotation::measureRange(int32_t first, int32_t last, LineBuilder& out) {
+void TextAnnotation::measureInto(int32_t first, int32_t last, LineBuilder& out) {
     out = LineBuilder();
     if (!para) return;
     if (!para->isPrepared()) attachTo(nullptr);
     if (TextLayout* text = para->layout()) measureClusters(*text, out, first, last);
+}
+
+int32_t TextAnnotation::measureRange(int32_t first, int32_t last, float width,
+                                     bool holdBackLastCluster) {
+    if (!para) return first - 1;
+    if (!para->isPrepared()) attachTo(nullptr);
+    TextLayout* text = para->layout();
+    if (text == nullptr || !text->characters || text->runs.empty()) return first - 1;
+    const auto n = static_cast<int32_t>(text->characters->size());
+    if (last < 0 || last >= n) last = n - 1;
+    first = std::max(first, 0);
+    if (last < first) return first - 1;
+    // The clusters' last characters, in order.
+    std::vector<int32_t> ends;
+    ParagraphCursor cursor;
+    cursor.init(&text->runs, text->characters.get(), text->glyphs.get(),
+                ParagraphCursor::kGraphemeUnits);
+    for (int32_t c = first; c <= last;) {
+        cursor.seekToCharacter(c);
+        c = std::max(cursor.groupLastChar, c);
+        ends.push_back(std::min(c, last));
+        ++c;
+    }
+    size_t fits = 1;  // the first cluster is taken even when it overflows
+    for (size_t k = 1; k < ends.size(); ++k) {
+        LineBuilder measure;
+        measureClusters(*text, measure, first, ends[k]);
+        if (measure.getNaturalWidth() > width + 0.001f) break;
+        fits = k + 1;
+    }
+    int32_t answer = ends[fits - 1];
+    if (holdBackLastCluster && answer == n - 1) answer = fits >= 2 ? ends[fits - 2] : first - 1;
+    return answer;
 }
 
 void TextAnnotation::getWidth(Width& out) const {

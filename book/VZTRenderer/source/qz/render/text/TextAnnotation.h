@@ -129,14 +129,19 @@ class TextAnnotation {
     void ensureMeasured();
     bool isMeasured() const { return measured; }
     // Measures the characters [first, last] of the text into out.
-    void measureRange(int32_t first, int32_t last, LineBuilder& out);
+    void measureInto(int32_t first, int32_t last, LineBuilder& out);
+    // The last character of text [first, last] whose clusters fit the width (at least the
+    // first cluster's; first - 1 when there is no text); with holdBackLastCluster an answer
+    // that takes the whole text steps back one cluster, so that some text is left over.
+    virtual int32_t measureRange(int32_t first, int32_t last, float width,
+                                 bool holdBackLastCluster);
     // The measured width as a function of the adjustment ratio.
     void getWidth(Width& out) const;
     void setBuilderRatio(float ratio) { builder.setRatio(ratio); }
     const LineBuilder& getBuilder() const { return builder; }
     // A new annotation for the base baseIndex..baseEnd showing textIndex..textEnd; this one
     // keeps what comes before both and is measured again.
-    std::shared_ptr<TextAnnotation> splitAt(int32_t baseIndex, int32_t textIndex);
+    virtual std::shared_ptr<TextAnnotation> splitAt(int32_t baseIndex, int32_t textIndex);
 
     // Lays the measured text out as one line (empty without a line maker); every run of the
     // line takes the base's link_to, so that an annotation over a link is part of it.

@@ -207,6 +207,15 @@ TEST_F(ParagraphPreparationTest, TheFirstLineStyleCoversALineCountOrAShare) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         setUpParagraph(U"one two three", withFirstLineStyle(style(20), 30, k.type));
+        if (k.type) {
+            // The first-line style's own type comes first.
+            auto firstLine =
+                layout->style->getProperty(qzSymbol("qz.first_line_style")).asPropertyList();
+            firstLine->setProperty(qzSymbol("qz.first_line_style_type"),
+                                   qzsdk::PropertyValue::fromPropertyList(k.type));
+            layout->style->setProperty(qzSymbol("qz.first_line_style_type"),
+                                       qzsdk::PropertyValue::fromPropertyList(lines(5)), false);
+        }
         layout->prepareParagraph();
         EXPECT_EQ(layout->firstLineCount, k.count);
         EXPECT_FLOAT_EQ(layout->firstLinePercentage, k.percentage);

@@ -494,5 +494,32 @@ TEST_F(TextAnnotationTest, SplittingAnAnnotationSharesItsText) {
     EXPECT_NEAR(right.getNatural(), before.getNatural() / 3, 0.5);
 }
 
+TEST_F(TextAnnotationTest, TheTextThatFitsAWidthIsMeasuredByClusters) {
+    auto base = japanese();
+    auto list = std::make_shared<RenderPropertyList>(nullptr);
+    list->setParent(base);
+    TextAnnotation::applyAnnotationTextStyle(*list, false);
+    // Three kana of 10 px each.
+    auto ruby = TextAnnotation::create("\u304B\u3093\u3058", list, false, 0, 0, 0, 2, false);
+    struct Case {
+        int32_t first;
+        float width;
+        bool holdBack;
+        int32_t answer;
+    } cases[] = {
+        {0, 25, false, 1}, {0, 30, false, 2}, {0, 100, false, 2},
+        {0, 30, true, 1},  {0, 5, false, 0},  // the first cluster is taken even when it overflows
+        {2, 5, true, 1},                      // the only cluster left is held back
+        {1, 15, false, 1},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ruby->measureRange(k.first, 2, k.width, k.holdBack), k.answer)
+            << k.first << " " << k.width << " " << k.holdBack;
+    }
+    LineBuilder part;
+    ruby->measureInto(1, 2, part);
+    EXPECT_NEAR(part.getNaturalWidth(), 20, 0.5);
+}
+
 }  // namespace
 }  // namespace qz
