@@ -230,7 +230,8 @@ void TextLayout::applyFirstLineStyle() {
         } else if (lines.isUnset()) {
             firstLineCount = 1;
             const qzsdk::PropertyValue percentage = type->getProperty(kPercentage);
-            firstLinePercentage = percentage.isNumber() ? percentage.asFloat() / 100 : 0.0f;
+            // Without a share the whole first line is meant.
+            firstLinePercentage = percentage.isNumber() ? percentage.asFloat() / 100 : 1.0f;
         } else {
             firstLineCount = std::max(lines.asInt(), 1);
             firstLinePercentage = -1;
