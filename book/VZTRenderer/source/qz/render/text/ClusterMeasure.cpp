@@ -16,6 +16,7 @@
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/RunSymbols.h"
 #include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/UnicodeEntry.h"
 
@@ -51,6 +52,8 @@ constexpr SymbolID kSpaceAround = qzSymbol("space_around");
 constexpr SymbolID kOverhangChars = qzSymbol("ruby_overhang_chars");
 constexpr SymbolID kBaseAlign = qzSymbol("ruby_base_align");
 constexpr SymbolID kTextGap = qzSymbol("ruby_text_gap");
+constexpr SymbolID kRubyTextAlign = qzSymbol("ruby_text_align");
+constexpr uint32_t kObjectReplacement = 0xFFFC;
 
 PropertyValue rendererProperty(const RenderPropertyList* style, uint32_t name) {
     return style != nullptr && name != 0 ? style->getProperty(name) : PropertyValue();
@@ -70,7 +73,20 @@ const UnicodeEntry& entryAt(const ParagraphCursor& cursor, int32_t c) {
     return (*cursor.chars)[static_cast<size_t>(c)];
 }
 
+TextAnnotation* annotationAt(const AnnotationTable* table, int32_t c) {
+    if (table == nullptr) return nullptr;
+    const auto found = table->find(c);
+    return found != table->end() ? found->second.get() : nullptr;
+}
+
 }  // namespace
+
+float leftBearingCorrection(const TextRun& run, int32_t firstGlyph, bool lineStart,
+                            bool afterObject) {
+    if (run.fixedWidthState == 1 || run.isRightToLeft()) return 0;
+    if (!lineStart && !(afterObject && firstGlyph == run.firstGlyph)) return 0;
+    return run.getLeadingOverhang(firstGlyph);
+}
 
 RubySettings RubySettings::read(const RenderPropertyList* style, bool fixedWidth) {
     RubySettings s;
@@ -209,7 +225,15 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
                                      (last.flags & (kSegmentEnds | kGroupEnds)) != 0);
     const bool fixedWidth = (first.flags & kFixedWidthAnnotation) != 0;
     RubySettings ruby;
-    if (annotated) ruby = RubySettings::read(run.style.get(), fixedWidth);
+    TextAnnotation* annotation = nullptr;
+    if (annotated) {
+        ruby = RubySettings::read(run.style.get(), fixedWidth);
+        annotation = annotationAt(options.annotations,
+                                  (first.flags & kSegmentStarts) != 0 ? firstChar : lastChar);
+    }
+    // Limits given in the annotation's font need its style; without one they count as unset.
+    const RenderPropertyList* annotationStyle =
+        annotation != nullptr ? annotation->getStyle().get() : nullptr;
 
     const GlueSpec* after = nullptr;
     const GlueSpec* before = nullptr;
@@ -228,6 +252,9 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
         if (!blocked) {
             const float allowed = justifier.getOverhangBefore(p, secondKind, ruby.overhangChars);
             overhang = allowed == FLT_MAX ? FLT_MAX : allowed * r;
+            if (annotationStyle != nullptr) {
+                overhang = std::min(overhang, limitIn(ruby.textLimit, annotationStyle));
+            }
             overhang = std::min(overhang, limitIn(ruby.baseLimit, run.style.get()));
         }
         float gap = fixedWidth ? options.annotationGap : ruby.textGap * r;
@@ -252,7 +279,9 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
         builder.setOverhangAfter(overhang);
     }
 
-    float sum = 0;
+    float sum = leftBearingCorrection(
+        run, firstGlyph, firstGlyph == options.lineStart,
+        firstChar > 0 && entryAt(cursor, firstChar - 1).codePoint == kObjectReplacement);
     for (int32_t g = firstGlyph; g <= lastGlyph; ++g) {
         const float a = glyphs[static_cast<uint32_t>(g)].advance;
         if (std::isfinite(a) && a != FLT_MAX) sum += a;
@@ -271,22 +300,26 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
     builder.trailingAllowance = justifier.getEdgeAllowance(font);
 
     if (annotated && (last.flags & kSegmentEnds) != 0) {
-        Width annotation;
+        Width annotationWidth;
         float annotationSize = 0;
         SymbolID align = kSpaceAround;
         float textLimit = FLT_MAX;
         bool limitSpaceAround = true;
         float inset = 0;
         if (fixedWidth) {
-            annotation.addFixed(options.fixedAnnotationWidth);
+            annotationWidth.addFixed(options.fixedAnnotationWidth);
         } else {
-            // The laid-out annotation of the segment gives its width; without one the segment
-            // closes over an empty annotation.
-            if (options.annotations != nullptr) {
-                const auto found = options.annotations->find(lastChar);
-                if (found != options.annotations->end() && found->second &&
-                    found->second->getLine()) {
-                    annotation.addFixed(found->second->getLineWidth());
+            // The segment's annotation, measured in its own style under the paragraph's, gives
+            // the width; without one the segment closes over an empty annotation.
+            if (annotation != nullptr) {
+                annotation->attachTo(options.paragraphStyle);
+                annotation->ensureMeasured();
+                annotation->getWidth(annotationWidth);
+                annotationSize = annotation->getFontSize();
+                if (annotationStyle != nullptr) {
+                    const PropertyValue textAlign = annotationStyle->getProperty(kRubyTextAlign);
+                    if (textAlign.isSymbol()) align = textAlign.getPayload();
+                    textLimit = limitIn(ruby.textLimit, annotationStyle);
                 }
             }
             inset = s / 2;
@@ -295,7 +328,7 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
         LineBuilder::SegmentSettings settings;
         settings.overhangChars = ruby.overhangChars;
         settings.baseLimit = ruby.baseLimit;
-        builder.closeSegment(annotation, annotationSize, inset, align, settings, textLimit,
+        builder.closeSegment(annotationWidth, annotationSize, inset, align, settings, textLimit,
                              ruby.forceCenter, limitSpaceAround);
     }
     if (annotated && (last.flags & kGroupEnds) != 0) builder.endGroup();
@@ -329,6 +362,30 @@ void placeGlue(LineBuilder& placer, int previous, int next, float previousSize, 
     justifier.getInterClassGlue(previous, next, after, before);
     placer.advanceByGlue(after, previousSize);
     placer.advanceByGlue(before, size);
+}
+
+// At the end of a base segment: the segment's annotation takes the placement the placer
+// worked out for its fragment and joins the line.
+void placeSegmentAnnotation(LineBuilder& placer, const ClusterRange& cluster,
+                            const ClusterPlaceOptions& options) {
+    if (options.annotations == nullptr || options.characters == nullptr || cluster.lastChar < 0 ||
+        static_cast<size_t>(cluster.lastChar) >= options.characters->size() ||
+        ((*options.characters)[static_cast<size_t>(cluster.lastChar)].flags & kSegmentEnds) == 0) {
+        return;
+    }
+    const auto found = options.annotations->find(cluster.lastChar);
+    if (found == options.annotations->end() || !found->second) return;
+    Fragment* const saved = placer.cursorFragment;
+    placer.moveCursorTo(cluster.lastGlyph);
+    float ratio = 0;
+    float x = 0;
+    float width = 0;
+    if (placer.getAnnotationPlacement(ratio, x, width)) {
+        found->second->setBuilderRatio(ratio);
+        found->second->setInlineOffset(x);
+    }
+    placer.cursorFragment = saved;
+    if (options.line != nullptr) options.line->addAnnotation(found->second);
 }
 
 }  // namespace
@@ -420,6 +477,10 @@ void placeGlyphClusterOnLine(LineBuilder& placer, const ClusterRange& cluster, T
         }
         placer.advance(b);
     }
+
+    placer.advance(
+        leftBearingCorrection(run, cluster.firstGlyph, options.lineStart, options.afterObject));
+    placeSegmentAnnotation(placer, cluster, options);
 
     const int32_t step = ltr ? 1 : -1;
     const int32_t begin = ltr ? cluster.firstGlyph : cluster.lastGlyph;

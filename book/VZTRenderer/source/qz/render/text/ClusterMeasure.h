@@ -24,6 +24,7 @@ class Justifier;
 class ParagraphCursor;
 class RenderPropertyList;
 class TextAnnotation;
+class TextLine;
 class TextRun;
 
 // The laid-out annotation of the base segment that starts or ends at a character.
@@ -82,6 +83,10 @@ struct ClusterPlaceOptions {
     const Justifier* justifier = nullptr;
     UnicodeEntryArray* characters = nullptr;
     GlyphEntryVector* glyphs = nullptr;
+    // The annotation of a base segment that ends in the cluster is placed over the segment
+    // and handed to the line.
+    const AnnotationTable* annotations = nullptr;
+    TextLine* line = nullptr;
 };
 
 // Walks a measured cluster again once the line's ratio is known: moves the placer's pen by
@@ -95,6 +100,12 @@ void placeRunStartEdges(LineBuilder& placer, const TextRun& run, const Justifier
                         bool& edgePlaced);
 void placeRunEndEdges(LineBuilder& placer, const TextRun& run, const Justifier& justifier,
                       bool& edgePlaced);
+
+// The extra advance that keeps the ink of a run's first glyph inside the line: the glyph's
+// leading overhang when the cluster starts the line, or starts its run right after an object
+// (U+FFFC); 0 for fixed-width and right-to-left runs.
+float leftBearingCorrection(const TextRun& run, int32_t firstGlyph, bool lineStart,
+                            bool afterObject);
 
 // Inline-box and note edges at the visual start and end of a run.
 void addRunStartEdges(const TextRun& run, const Justifier& justifier, LineBuilder& builder);

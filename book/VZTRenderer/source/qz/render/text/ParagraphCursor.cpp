@@ -354,6 +354,8 @@ bool ParagraphCursor::nextGlyphGroup(GlyphGroup& out, bool& runChanged) {
         if (c >= 0) out.codePoints.push_back((*chars)[c].codePoint);
     }
     const auto count = static_cast<int32_t>(glyphs->count);
+    const TextRun* current = currentRun();
+    const auto font = current != nullptr ? current->getFontInstance() : nullptr;
     for (int32_t g = groupFirstCluster; g <= groupLastCluster && g < count; ++g) {
         if (g < 0) continue;
         const GlyphEntry& e = (*glyphs)[static_cast<uint32_t>(g)];
@@ -363,6 +365,11 @@ bool ParagraphCursor::nextGlyphGroup(GlyphGroup& out, bool& runChanged) {
         out.offsetMain.push_back(e.offsetMain);
         out.offsetCross.push_back(e.offsetCross);
         out.advances.push_back(e.advance);
+        fontaccess::GlyphExtents extents;
+        if (font && !font->getGlyphExtents(static_cast<uint32_t>(e.glyphId), extents)) {
+            extents = fontaccess::GlyphExtents();
+        }
+        out.extents.push_back(extents);
     }
     if (groupLastCluster >= lastCluster) {
         cluster = lastCluster;
@@ -460,7 +467,6 @@ void ParagraphCursor::fillUnit(TextUnit& out, int32_t first, int32_t last) {
 }
 
 bool ParagraphCursor::nextUnit(TextUnit& out, const TextLine& line) {
-    (void)line;
     if (empty() || atEnd) return false;
     const int32_t end = std::min(lastChar, static_cast<int32_t>(chars->size()) - 1);
     const int32_t first = skipSteppedOver(std::max(charIndex, firstChar), false);
@@ -474,7 +480,9 @@ bool ParagraphCursor::nextUnit(TextUnit& out, const TextLine& line) {
     fillUnit(out, first, last);
     charIndex = last + 1;
     atStart = false;
-    if (charIndex > end) {
+    // A hyphenated line (or one ending in a dash) keeps its last character out of the
+    // units once the walk reaches it.
+    if (charIndex > end || (charIndex == end && (line.hyphenHistory & 1) != 0)) {
         charIndex = lastChar;
         cluster = lastCluster;
         atEnd = true;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz/fonts/Font.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/UnicodeEntry.h"
@@ -17,13 +18,15 @@ class RunFontInfo;
 class TextLine;
 
 // One glyph group as the cursor hands it out: its code points and, per glyph, its id,
-// position, offset and advance.
+// position, offset, advance and the run font's extents for it (empty extents without a
+// font).
 struct GlyphGroup {
     std::vector<uint32_t> codePoints;
     std::vector<int32_t> glyphIds;
     std::vector<float> x, y;
     std::vector<float> offsetMain, offsetCross;
     std::vector<float> advances;
+    std::vector<fontaccess::GlyphExtents> extents;
     int32_t firstChar = 0, lastChar = -1;
     int32_t firstCluster = 0, lastCluster = -1;
 };
@@ -109,7 +112,9 @@ class ParagraphCursor {
                               bool keepTrailingSpace);
 
     // The next (previous) word, or grapheme cluster in grapheme mode, of the line; characters
-    // stepped over are skipped. False when there is none.
+    // stepped over are skipped. False when there is none. After the unit the cursor is at the
+    // end when the next position lies past the line's last character, or on it when the line
+    // ends hyphenated or in a dash (bit 0 of its hyphen history).
     bool nextUnit(TextUnit& out, const TextLine& line);
     bool previousUnit(TextUnit& out);
 

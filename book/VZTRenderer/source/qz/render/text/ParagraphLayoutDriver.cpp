@@ -438,42 +438,6 @@ bool TextLayout::getCachedTextLine(bool& outOfSpace, std::unique_ptr<TextLine>& 
 
 // --- First-line style --------------------------------------------------------------------------
 
-void TextLayout::applyFirstLineStyle() {
-    if (!style || nextChar != 0 || input == nullptr) return;
-    const PropertyValue value = style->getProperty(kFirstLineStyle);
-    const auto& properties = style->getProperties();
-    if (!properties || value.getKind() != PropertyValue::kPropertyList) return;
-    std::shared_ptr<qzsdk::__PropertyList> firstStyle = value.asPropertyList();
-    if (!firstStyle) return;
-    if (firstLineCount < 1) {
-        const PropertyValue type = firstStyle->getProperty(kFirstLineStyleType);
-        std::shared_ptr<qzsdk::__PropertyList> typeList =
-            type.getKind() == PropertyValue::kPropertyList ? type.asPropertyList() : nullptr;
-        const PropertyValue lines =
-            typeList ? typeList->getProperty(kNumberOfLines) : PropertyValue();
-        if (lines.isUnset() || !lines.isNumber()) {
-            const PropertyValue percentage =
-                typeList ? typeList->getProperty(kPercentage) : PropertyValue();
-            firstLineCount = 1;
-            firstLinePercentage = percentage.isNumber() ? percentage.asFloat() / 100.0f : 1.0f;
-        } else {
-            firstLineCount = std::max(lines.asInt(), 1);
-            firstLinePercentage = -1;
-        }
-    }
-    std::shared_ptr<qzsdk::__PropertyList> resolved;
-    const PropertyValue name = firstStyle->getProperty(kStyleName);
-    if (!name.isUnset()) {
-        if (auto named = input->lookupStyle(name)) resolved = named->duplicate();
-    }
-    if (!resolved) resolved = firstStyle->duplicate();
-    resolved->setParentProperties(properties->duplicate());
-    resolved->setProperty(kStorylineContent, style->getProperty(kStorylineContent));
-    savedStyle = style;
-    style = input->createRenderPropertyList(resolved);
-    firstLineStyle = resolved;
-}
-
 bool TextLayout::finishFirstLineStyle(float slotWidth, std::unique_ptr<TextLine>& line) {
     if (firstLineCount <= 0) return false;
     --firstLineCount;
@@ -501,13 +465,7 @@ bool TextLayout::finishFirstLineStyle(float slotWidth, std::unique_ptr<TextLine>
         if (c >= nextChar) rangeEnd = nextChar - 1;
     }
     rangeEnd = std::max(rangeEnd, dropCap);
-    const std::shared_ptr<qzsdk::__PropertyList> applied = firstLineStyle;
-    if (savedStyle) style = savedStyle;
-    savedStyle.reset();
-    applyStyleToRange(dropCap, rangeEnd, applied);
-    firstLineCount = -1;
-    firstLinePercentage = -1;
-    reformatFrom(rangeEnd + 1, false, percentageMode);
+    endFirstLineStyle(rangeEnd, percentageMode);
 
     bool outOfSpace = false;
     if (percentageMode) {

@@ -1,14 +1,21 @@
-// Preparing a paragraph for line layout: runs formatted, break opportunities and cluster
-// classes marked, the justifier and break iterators acquired, ruby groups flagged, and the
-// paragraph's style spans applied to the runs through the inline style tree.
+// Preparing a paragraph for line layout: the first-line style, runs formatted, break
+// opportunities and cluster classes marked, the justifier and break iterators acquired, ruby
+// groups flagged with their annotations, emphasis marks collected, and the paragraph's style
+// spans applied to the runs through the inline style tree.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "model/EventsData.h"
+#include "model/Paragraph.h"
+#include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/InputParagraph.h"
@@ -29,6 +36,42 @@ constexpr uint32_t kObjectReplacement = 0xFFFC;
 constexpr int kTateChuYokoClass = 50;
 constexpr int kOpportunityClass = 46;
 constexpr int kOpportunityInsideCluster = 47;
+
+constexpr qzsdk::SymbolID kFirstLineStyle = qzsdk::qzSymbol("qz.first_line_style");
+constexpr qzsdk::SymbolID kFirstLineStyleType = qzsdk::qzSymbol("qz.first_line_style_type");
+constexpr qzsdk::SymbolID kNumberOfLines = qzsdk::qzSymbol("qz.number_of_lines");
+constexpr qzsdk::SymbolID kPercentage = qzsdk::qzSymbol("qz.percentage");
+constexpr qzsdk::SymbolID kStyleName = qzsdk::qzSymbol("style_name");
+constexpr qzsdk::SymbolID kStorylineContent = qzsdk::qzSymbol("PRIVATE_is_storyline_content");
+constexpr qzsdk::SymbolID kTextEmphasisStyle = qzsdk::qzSymbol("text_emphasis_style");
+
+// The mark of a text_emphasis_style symbol in horizontal and in vertical text.
+struct EmphasisMark {
+    qzsdk::SymbolID value;
+    const char* horizontal;
+    const char* vertical;
+};
+constexpr EmphasisMark kEmphasisMarks[] = {
+    {qzsdk::qzSymbol("filled"), "\u2022", "\uFE45"},
+    {qzsdk::qzSymbol("open"), "\u25E6", "\uFE46"},
+    {qzsdk::qzSymbol("filled_dot"), "\u2022", "\u2022"},
+    {qzsdk::qzSymbol("open_dot"), "\u25E6", "\u25E6"},
+    {qzsdk::qzSymbol("filled_circle"), "\u25CF", "\u25CF"},
+    {qzsdk::qzSymbol("open_circle"), "\u25CB", "\u25CB"},
+    {qzsdk::qzSymbol("filled_double_circle"), "\u25C9", "\u25C9"},
+    {qzsdk::qzSymbol("open_double_circle"), "\u25CE", "\u25CE"},
+    {qzsdk::qzSymbol("filled_triangle"), "\u25B2", "\u25B2"},
+    {qzsdk::qzSymbol("open_triangle"), "\u25B3", "\u25B3"},
+    {qzsdk::qzSymbol("filled_sesame"), "\uFE45", "\uFE45"},
+    {qzsdk::qzSymbol("open_sesame"), "\uFE46", "\uFE46"},
+};
+
+// The number of code points of UTF-8 text.
+int32_t codePointCount(const std::string& text) {
+    int32_t count = 0;
+    for (unsigned char byte : text) count += (byte & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
 
 // The characters [first, last] of a style span inside a paragraph of n characters; false when
 // the span has no scalar range.
@@ -59,9 +102,100 @@ std::string lowerFamilyOf(const RenderPropertyList& style) {
     return out;
 }
 
+// The ruby text of a ruby element, as UTF-8.
+std::string rubyTextOf(qzsdk::IStructure& ruby) {
+    std::string text;
+    for (const auto& paragraph : ruby.getParagraphs()) {
+        if (!paragraph) continue;
+        const qzds::SharedUnicodeBuf& buffer = paragraph->getText();
+        const unsigned char* bytes = buffer.getRawData();
+        if (bytes != nullptr)
+            text.append(reinterpret_cast<const char*>(bytes), buffer.byteLength());
+    }
+    return text;
+}
+
+// The mark text_emphasis_style asks for (empty for none or an invalid value).
+std::string emphasisMarkOf(const RenderPropertyList& markStyle, bool vertical) {
+    const qzsdk::PropertyValue value = markStyle.getProperty(kTextEmphasisStyle);
+    if (value.isUnset()) return {};
+    if (value.isSymbol()) {
+        const qzsdk::SymbolID id = value.getPayload();
+        if (id == qzsdk::qzSymbol("none")) return {};
+        for (const EmphasisMark& mark : kEmphasisMarks) {
+            if (mark.value == id) return vertical ? mark.vertical : mark.horizontal;
+        }
+        if (isLogLevelEnabled(2)) {
+            std::printf("QZ-ERROR:   %s(): Invalid value text_emphasis_style = %d\n",
+                        "emphasisEnumToString", static_cast<int>(id));
+        }
+        return {};
+    }
+    if (value.isString()) {
+        int length = 0;
+        const auto& properties = markStyle.getProperties();
+        const char* text =
+            value.asRawString(properties ? properties->getStringTable() : nullptr, length);
+        if (text == nullptr || length <= 0) return {};
+        return std::string(text, static_cast<size_t>(length));
+    }
+    if (isLogLevelEnabled(2)) {
+        std::printf("QZ-ERROR:   %s(): Invalid type text_emphasis_style = %d\n",
+                    "getEmphasisStringFromProp", static_cast<int>(value.getKind()));
+    }
+    return {};
+}
+
+// Letters, digits, symbols and ideographs take marks; spaces, controls and punctuation do
+// not.
+bool takesEmphasisMark(uint32_t codePoint);
+
+// One emphasis annotation per character of [first, last] that takes a mark and has none yet;
+// the mark paragraphs are shared through the cache.
+void addEmphasisMarks(TextLayout& layout, int32_t first, int32_t last,
+                      const std::shared_ptr<const RenderPropertyList>& markStyle,
+                      TextAnnotationPara::Cache& cache) {
+    const bool vertical = layout.typography && layout.typography->vertical;
+    const std::string mark = emphasisMarkOf(*markStyle, vertical);
+    if (mark.empty()) return;
+    const int32_t markLength = codePointCount(mark);
+    UnicodeEntryArray& chars = *layout.characters;
+    for (int32_t c = first; c <= last; ++c) {
+        UnicodeEntry& e = chars[static_cast<size_t>(c)];
+        if (e.has(kEmphasisMark) || !takesEmphasisMark(e.codePoint)) continue;
+        auto list = layout.annotationStyleOver(markStyle, true);
+        auto para = TextAnnotationPara::getEmphasisParagraph(&cache, list, mark);
+        layout.annotations.push_back(
+            TextAnnotation::create(std::move(para), vertical, c, c, 0, markLength - 1, true));
+        e.flags |= kEmphasisMark;
+    }
+}
+
+bool takesEmphasisMark(uint32_t codePoint) {
+    switch (u_charType(static_cast<UChar32>(codePoint))) {
+        case U_UNASSIGNED:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_DASH_PUNCTUATION:
+        case U_START_PUNCTUATION:
+        case U_END_PUNCTUATION:
+        case U_CONNECTOR_PUNCTUATION:
+        case U_OTHER_PUNCTUATION:
+        case U_INITIAL_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+            return false;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 void TextLayout::prepareParagraph() {
+    applyFirstLineStyle();
     prepareRuns(0, true);
     const Language* record = language ? language->getRecord() : Language::getDefault();
     acquireBreakIterators(record);
@@ -75,6 +209,67 @@ void TextLayout::prepareParagraph() {
     }
     classifyClusters();
     prepareAnnotations(0);
+}
+
+void TextLayout::applyFirstLineStyle() {
+    // A first-line style already in force stays; applying it again would take it for the
+    // paragraph style.
+    if (!style || nextChar != 0 || savedStyle) return;
+    const auto firstLine = style->getProperty(kFirstLineStyle).asPropertyList();
+    if (!firstLine) return;
+    if (firstLineCount < 1) {
+        // The type is read from the first-line style, else from the paragraph style.
+        auto type = firstLine->getProperty(kFirstLineStyleType).asPropertyList();
+        if (!type) type = style->getProperty(kFirstLineStyleType).asPropertyList();
+        const qzsdk::PropertyValue lines =
+            type ? type->getProperty(kNumberOfLines) : qzsdk::PropertyValue::Unset;
+        if (!type) {
+            // Without a type the style covers the first line.
+            firstLineCount = 1;
+            firstLinePercentage = -1;
+        } else if (lines.isUnset()) {
+            firstLineCount = 1;
+            const qzsdk::PropertyValue percentage = type->getProperty(kPercentage);
+            // Without a share the whole first line is meant.
+            firstLinePercentage = percentage.isNumber() ? percentage.asFloat() / 100 : 1.0f;
+        } else {
+            firstLineCount = std::max(lines.asInt(), 1);
+            firstLinePercentage = -1;
+        }
+    }
+    std::shared_ptr<qzsdk::__PropertyList> named;
+    const qzsdk::PropertyValue name = firstLine->getProperty(kStyleName);
+    if (!name.isUnset() && input != nullptr) named = input->lookupStyle(name);
+    auto properties = named ? named->duplicate() : firstLine->duplicate();
+    if (style->getProperties()) {
+        properties->setParentProperties(style->getProperties()->duplicate());
+        const qzsdk::PropertyValue storyline = style->getProperty(kStorylineContent);
+        if (!storyline.isUnset()) properties->setProperty(kStorylineContent, storyline);
+    }
+    std::shared_ptr<RenderPropertyList> firstLineList =
+        input != nullptr ? input->createRenderPropertyList(properties) : nullptr;
+    if (!firstLineList) firstLineList = std::make_shared<RenderPropertyList>(nullptr, properties);
+    savedStyle = style;
+    style = firstLineList;
+    firstLineStyle = properties;
+}
+
+void TextLayout::endFirstLineStyle(int32_t last, bool percentageMode) {
+    if (!savedStyle || !characters || characters->size() == 0) {
+        firstLineCount = -1;
+        firstLinePercentage = -1;
+        return;
+    }
+    const auto n = static_cast<int32_t>(characters->size());
+    const int32_t first =
+        std::min(input != nullptr ? static_cast<int32_t>(input->getDropCapChars()) : 0, n - 1);
+    last = std::clamp(last, first, n - 1);
+    if (firstLineStyle) applyStyleToRange(first, last, firstLineStyle);
+    style = savedStyle;
+    savedStyle.reset();
+    firstLineCount = -1;
+    firstLinePercentage = -1;
+    reformatFrom(last + 1, false, percentageMode);
 }
 
 void TextLayout::prepareAndFormat() {
@@ -188,6 +383,7 @@ void TextLayout::markRubyRanges(int32_t fromChar) {
     if (input == nullptr || !characters) return;
     UnicodeEntryArray& chars = *characters;
     const auto n = static_cast<int32_t>(chars.size());
+    const bool vertical = typography && typography->vertical;
     for (const StyleSpan& span : input->getStyleSpans()) {
         int32_t first = 0;
         int32_t last = 0;
@@ -203,22 +399,42 @@ void TextLayout::markRubyRanges(int32_t fromChar) {
             if (start.kind() != qzsdk::ElementOffset::Scalar || length.value() == 0) continue;
             const uint64_t baseStart = start.value();
             const uint64_t baseEnd = baseStart + length.value() - 1;
-            if (baseStart < input->getStartOffset() || baseEnd >= static_cast<uint64_t>(n)) {
-                continue;
-            }
+            if (baseEnd >= static_cast<uint64_t>(n) || baseEnd < baseStart) continue;
             const auto a = static_cast<int32_t>(baseStart);
             const auto b = static_cast<int32_t>(baseEnd);
-            auto run = runAt(a);
-            while (run != runs.end() && run->firstChar <= b) {
-                const int32_t runLast = run->lastChar;
-                isolateRunRange(run, std::max(a, run->firstChar), std::min(b, runLast));
-                ++run;
+            if (baseStart >= input->getStartOffset()) {
+                auto run = runAt(a);
+                while (run != runs.end() && run->firstChar <= b) {
+                    const int32_t runLast = run->lastChar;
+                    isolateRunRange(run, std::max(a, run->firstChar), std::min(b, runLast));
+                    ++run;
+                }
             }
             // Without ruby text the base stays breakable and gets no annotation.
-            if (!content) continue;
+            const std::string text = content ? rubyTextOf(*content) : std::string();
+            if (text.empty()) continue;
             markRubyBase(a, b);
+            const auto holder = runAt(a);
+            const std::shared_ptr<const RenderPropertyList> base =
+                holder != runs.end() ? holder->style : style;
+            auto annotation =
+                TextAnnotation::create(text, annotationStyleOver(base, false), vertical, a, b, 0,
+                                       codePointCount(text) - 1, false);
+            rubyAnnotations[a] = annotation;
+            rubyAnnotations[b] = annotation;
         }
     }
+}
+
+std::shared_ptr<RenderPropertyList> TextLayout::annotationStyleOver(
+    const std::shared_ptr<const RenderPropertyList>& base, bool isEmphasis) const {
+    std::shared_ptr<RenderPropertyList> list =
+        input != nullptr ? input->createBookPropertyList(frame) : nullptr;
+    if (!list) list = std::make_shared<RenderPropertyList>(nullptr);
+    // The annotation only reads through its parent.
+    if (base) list->setParent(std::const_pointer_cast<RenderPropertyList>(base));
+    TextAnnotation::applyAnnotationTextStyle(*list, isEmphasis);
+    return list;
 }
 
 void TextLayout::markRubyBase(int32_t first, int32_t last) {
@@ -233,12 +449,35 @@ void TextLayout::markRubyBase(int32_t first, int32_t last) {
     chars[static_cast<size_t>(last)].flags |= kPerCharacterBaseC | kAnnotationBase | kEmphasisMark;
 }
 
-void TextLayout::collectAnnotations(int32_t) {
-    // Emphasis marks and other annotations come from the annotation builder; a paragraph
-    // without one keeps an empty list.
+void TextLayout::collectAnnotations(int32_t fromChar) {
+    if (!characters || characters->size() == 0) return;
+    const auto n = static_cast<int32_t>(characters->size());
+    TextAnnotationPara::Cache marks;
+    // A run's own style goes first, so that the paragraph's style marks only what is left.
+    for (const TextRun& run : runs) {
+        if (run.lastChar < fromChar || !run.style) continue;
+        addEmphasisMarks(*this, std::max(run.firstChar, 0), std::min(run.lastChar, n - 1),
+                         run.style, marks);
+    }
+    if (style && fromChar >= 0 && fromChar < n) {
+        addEmphasisMarks(*this, fromChar, n - 1, style, marks);
+    }
 }
 
 void TextLayout::clearAnnotations() {
+    // The characters of released marks may take marks again when the paragraph is prepared
+    // anew; kept flags would leave them without any.
+    if (characters) {
+        const auto n = static_cast<int32_t>(characters->size());
+        for (const auto& annotation : annotations) {
+            if (!annotation) continue;
+            const int32_t last = std::min(annotation->getBaseEnd(), n - 1);
+            for (int32_t c = std::max(annotation->getBaseStart(), 0); c <= last; ++c) {
+                (*characters)[static_cast<size_t>(c)].flags &=
+                    static_cast<uint16_t>(~kEmphasisMark);
+            }
+        }
+    }
     annotations.clear();
     rubyAnnotations.clear();
 }

@@ -177,7 +177,6 @@ class TextLayout {
     // Bookkeeping of the first-line style after every line; the out-of-space flag of a first
     // line laid out again.
     bool finishFirstLineStyle(float slotWidth, std::unique_ptr<TextLine>& line);
-    void applyFirstLineStyle();
     float getFirstWordWidth(int32_t fromChar) const;
     // The merged vertical metrics of characters [from, to].
     void measureLineMetrics(int32_t from, int32_t to, LineMetrics& out) const;
@@ -217,6 +216,20 @@ class TextLayout {
     void resolveRunStyleNodes();
     // Whether break analysis takes the book's word boundaries.
     bool usesModelBreaks() const;
+
+    // --- First-line style and annotation styles of the paragraph preparation ---
+
+    // Before the first line: when the style has a first-line style, the paragraph is formatted
+    // in it (the paragraph style kept in savedStyle) and the line count or percentage it
+    // covers is read.
+    void applyFirstLineStyle();
+    // Ends the first-line style after its range [drop-cap characters, last]: the range keeps
+    // the first-line properties, the paragraph style comes back and the paragraph is prepared
+    // again from last + 1 (its runs formatted from 0 in percentage mode).
+    void endFirstLineStyle(int32_t last, bool percentageMode);
+    // A new list of the book under base, given the annotation text style.
+    std::shared_ptr<RenderPropertyList> annotationStyleOver(
+        const std::shared_ptr<const RenderPropertyList>& base, bool isEmphasis) const;
 
     // --- Itemisation by bidi level, script and orientation ---
 

@@ -11,6 +11,7 @@
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/RunSymbols.h"
+#include "qz/render/text/tests/ParagraphFixture.h"
 #include "qz/render/text/tests/RunFixture.h"
 
 namespace qz {
@@ -167,6 +168,110 @@ TEST_F(ClusterMeasureTest, WithoutAFontNothingIsAdded) {
     addGlyphClusterToLineBuilder(cursorAt(0), r, builder, options);
     EXPECT_FALSE(builder.hasLine());
     EXPECT_FLOAT_EQ(builder.getNaturalWidth(), 0);
+}
+
+// A shaped italic paragraph whose first glyph reaches left of its origin.
+class LeftBearingTest : public testing::ParagraphFixture {
+  protected:
+    // Sets the paragraph up in the first of the candidate letters whose glyph has a negative
+    // left bearing in italic; false when none has.
+    bool overhangingParagraph(std::shared_ptr<RenderPropertyList> s) {
+        s->setProperty(qzsdk::qzSymbol("font_style"), testing::symbol(qzsdk::qzSymbol("italic")),
+                       false);
+        for (char32_t c : std::u32string(U"jfJyp")) {
+            setUpParagraph(std::u32string(1, c) + U"ab", s);
+            layout->prepareAndFormat();
+            const TextRun& r = layout->runs.front();
+            auto font = r.getFontInstance();
+            if (!font) return false;
+            const auto glyph = static_cast<uint32_t>((*layout->glyphs)[0].glyphId);
+            if (font->getGlyphLeftBearing(glyph) < -0.5f) {
+                overhang = -font->getGlyphLeftBearing(glyph);
+                return true;
+            }
+        }
+        return false;
+    }
+    float overhang = 0;
+};
+
+TEST_F(LeftBearingTest, TheFirstGlyphOfALineKeepsItsInkInside) {
+    ASSERT_TRUE(overhangingParagraph(style(40)));
+    TextRun& r = layout->runs.front();
+    ASSERT_EQ(r.firstGlyph, 0);
+    struct Case {
+        const char* name;
+        bool lineStart, afterObject;
+        int32_t glyph;
+        uint8_t level;
+        int32_t fixedWidth;
+        bool correction;
+    } cases[] = {
+        {"line start", true, false, 0, 0, 0, true},
+        {"inside the line", false, false, 0, 0, 0, false},
+        {"after an object", false, true, 0, 0, 0, true},
+        {"after an object inside the run", false, true, 1, 0, 0, false},
+        {"right to left", true, false, 0, 1, 0, false},
+        {"fixed width", true, false, 0, 0, 1, false},
+    };
+    for (const Case& k : cases) {
+        TextRun copy = r;
+        copy.bidiLevel = k.level;
+        copy.fixedWidthState = k.fixedWidth;
+        const float expected = k.correction ? copy.getLeadingOverhang(k.glyph) : 0.0f;
+        EXPECT_FLOAT_EQ(leftBearingCorrection(copy, k.glyph, k.lineStart, k.afterObject), expected)
+            << k.name;
+        if (k.correction) EXPECT_NEAR(expected, overhang, 1e-3) << k.name;
+    }
+
+    // Measuring and placing the line's first cluster both count it.
+    ParagraphCursor cursor;
+    cursor.init(&layout->runs, layout->characters.get(), layout->glyphs.get(), 1);
+    cursor.seekToCharacter(0);
+    auto font = r.getFontInstance();
+    const float advance = (*layout->glyphs)[0].advance;
+    for (bool lineStart : {true, false}) {
+        LineBuilder builder;
+        ClusterMeasureOptions options;
+        options.font = font.get();
+        options.justifier = layout->justifier;
+        options.lineStart = lineStart ? 0 : -1;
+        float seen = 0;
+        options.advanceCallback = [&](float a) { seen = a; };
+        addGlyphClusterToLineBuilder(cursor, r, builder, options);
+        const float width = advance + (lineStart ? overhang : 0);
+        EXPECT_NEAR(seen, width, 1e-3) << lineStart;
+        EXPECT_NEAR(builder.getNaturalWidth(), width, 1e-3) << lineStart;
+
+        LineBuilder placer;
+        placer.setRatio(0);
+        ClusterPlaceOptions place;
+        place.fontSize = 40;
+        place.cls = (*layout->characters)[0].justifyClass;
+        place.justifier = layout->justifier;
+        place.characters = layout->characters.get();
+        place.glyphs = layout->glyphs.get();
+        place.lineStart = lineStart;
+        placeGlyphClusterOnLine(placer, ClusterRange{0, 0, 0, 0}, r, place);
+        EXPECT_NEAR(placer.getPen(), width, 1e-3) << lineStart;
+        // The glyph itself moves right by the correction.
+        EXPECT_NEAR((*layout->glyphs)[0].x - (*layout->glyphs)[0].offsetMain,
+                    lineStart ? overhang : 0, 1e-3);
+    }
+}
+
+TEST_F(LeftBearingTest, AnInlineBoxStartWiderThanTheOverhangNeedsNoCorrection) {
+    ASSERT_TRUE(overhangingParagraph(style(40)));
+    for (float padding : {0.0f, overhang / 2, overhang + 1, 30.0f}) {
+        TextRun copy = layout->runs.front();
+        copy.inlineStyleNode = nullptr;  // the box edges come from the run's own style
+        auto padded = copy.style->clone(true);
+        padded->setProperty(runsym::kPaddingLeft, testing::px(padding), false);
+        copy.style = padded;
+        EXPECT_FLOAT_EQ(leftBearingCorrection(copy, 0, true, false),
+                        padding < overhang ? overhang : 0.0f)
+            << padding;
+    }
 }
 
 }  // namespace

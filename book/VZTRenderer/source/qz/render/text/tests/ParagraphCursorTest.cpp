@@ -2,7 +2,9 @@
 // and by cluster, seeking, the tests on the current group, glyph groups and hit testing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/text/tests/ParagraphFixture.h"
 
 namespace qz {
 namespace {
@@ -262,6 +265,100 @@ TEST_F(ParagraphCursorTest, UnitsOfALine) {
     // Grapheme clusters: every character here is one.
     ParagraphCursor clusters(line, false);
     EXPECT_EQ(words(clusters, line, true).size(), 8u);
+}
+
+// The cursor over a paragraph shaped in a real font.
+class ShapedCursorTest : public testing::ParagraphFixture {
+  protected:
+    // A line over the paragraph's characters [first, last], its runs cut to them.
+    std::unique_ptr<TextLine> lineOver(int32_t first, int32_t last) {
+        auto line = std::make_unique<TextLine>();
+        line->characters = layout->characters;
+        line->glyphs = layout->glyphs;
+        line->firstChar = static_cast<uint32_t>(first);
+        line->lastChar = static_cast<uint32_t>(last);
+        for (const TextRun& r : layout->runs) {
+            if (r.lastChar < first || r.firstChar > last) continue;
+            TextRun cut = r;
+            cut.firstChar = std::max(r.firstChar, first);
+            cut.lastChar = std::min(r.lastChar, last);
+            line->appendRun(cut);
+        }
+        return line;
+    }
+    std::string textOf(const TextUnit& unit) const {
+        std::string out;
+        for (int32_t c = unit.firstChar; c < unit.firstChar + unit.charCount; ++c) {
+            const uint32_t code = (*layout->characters)[static_cast<size_t>(c)].codePoint;
+            out += code == 0xAD ? '~' : code == 0x2014 ? '=' : static_cast<char>(code);
+        }
+        return out;
+    }
+};
+
+TEST_F(ShapedCursorTest, GlyphGroupsCarryTheFontsExtents) {
+    setUpParagraph(U"Ta ffi.", style(30));
+    layout->prepareAndFormat();
+    auto font = layout->runs.front().getFontInstance();
+    ASSERT_NE(font, nullptr);
+    ParagraphCursor cursor;
+    cursor.init(&layout->runs, layout->characters.get(), layout->glyphs.get(), 1);
+    GlyphGroup group;
+    bool runChanged = false;
+    int groups = 0;
+    while (cursor.nextGlyphGroup(group, runChanged)) {
+        ++groups;
+        ASSERT_EQ(group.extents.size(), group.glyphIds.size());
+        for (size_t i = 0; i < group.glyphIds.size(); ++i) {
+            fontaccess::GlyphExtents expected;
+            ASSERT_TRUE(font->getGlyphExtents(static_cast<uint32_t>(group.glyphIds[i]), expected));
+            EXPECT_FLOAT_EQ(group.extents[i].xBearing, expected.xBearing);
+            EXPECT_FLOAT_EQ(group.extents[i].yBearing, expected.yBearing);
+            EXPECT_FLOAT_EQ(group.extents[i].width, expected.width);
+            EXPECT_FLOAT_EQ(group.extents[i].height, expected.height);
+            const bool blank = group.codePoints.size() == 1 && group.codePoints[0] == ' ';
+            EXPECT_EQ(group.extents[i].width > 0, !blank) << group.codePoints[0];
+        }
+    }
+    EXPECT_GE(groups, 5);
+}
+
+TEST_F(ShapedCursorTest, UnitsStopAtTheLinesEnd) {
+    // "one hy-" broken after the soft hyphen, then "phen two—" ending in a dash.
+    setUpParagraph(U"one hy\u00ADphen two\u2014", style(20));
+    layout->prepareAndFormat();
+    struct Case {
+        const char* name;
+        int32_t first, last;
+        int unitMode;
+        uint8_t hyphenHistory;
+        std::vector<std::string> units;
+    } cases[] = {
+        // A hyphenated line: its last character (the soft hyphen) is no unit of its own.
+        {"graphemes of a hyphenated line", 4, 6, 1, 1, {"h", "y"}},
+        {"graphemes of an unhyphenated cut", 4, 6, 1, 0, {"h", "y", "~"}},
+        // Spaces are stepped over; a word cut by the line ends at the line's end.
+        {"words of a hyphenated line", 0, 6, 0, 1, {"one", "hy~"}},
+        {"words of the next line", 7, 15, 0, 0, {"phen", "two", "="}},
+        {"words of a line ending in a dash", 7, 15, 0, 1, {"phen", "two"}},
+        {"graphemes of the last cluster", 14, 15, 1, 0, {"o", "="}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto line = lineOver(k.first, k.last);
+        line->hyphenHistory = k.hyphenHistory;
+        ParagraphCursor cursor(*line, false);
+        cursor.unitMode = k.unitMode;
+        std::vector<std::string> seen;
+        TextUnit unit;
+        while (cursor.nextUnit(unit, *line)) {
+            seen.push_back(textOf(unit));
+            ASSERT_LT(seen.size(), 20u);
+        }
+        EXPECT_EQ(seen, k.units);
+        EXPECT_TRUE(cursor.atEnd);
+        EXPECT_FALSE(cursor.nextUnit(unit, *line));
+    }
 }
 
 TEST(ParagraphCursorEmpty, EmptyRunsGiveAnEmptyCursor) {

@@ -165,6 +165,99 @@ TEST_F(ParagraphPreparationTest, ARubyBaseAllowsNoBreakInsideAndMarksItsEnds) {
     EXPECT_FALSE(chars[5].has(kAnnotationBase));
 }
 
+// A paragraph style with a first-line style that sets the font size; the type list, when
+// given, names the line count or the percentage.
+std::shared_ptr<RenderPropertyList> withFirstLineStyle(
+    std::shared_ptr<RenderPropertyList> s, float size,
+    std::shared_ptr<qzsdk::__PropertyList> type) {
+    auto firstLine = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    firstLine->setProperty(qzSymbol("font_size"), testing::px(size));
+    s->setProperty(qzSymbol("qz.first_line_style"),
+                   qzsdk::PropertyValue::fromPropertyList(firstLine), false);
+    if (type) {
+        s->setProperty(qzSymbol("qz.first_line_style_type"),
+                       qzsdk::PropertyValue::fromPropertyList(type), false);
+    }
+    return s;
+}
+
+TEST_F(ParagraphPreparationTest, TheFirstLineStyleCoversALineCountOrAShare) {
+    auto lines = [](int n) {
+        auto type = std::make_shared<qzsdk::__PropertyList>(nullptr);
+        type->setProperty(qzSymbol("qz.number_of_lines"),
+                          qzsdk::PropertyValue::fromInt(n, qzsdk::PropertyValue::px));
+        return type;
+    };
+    auto share = [](float percent) {
+        auto type = std::make_shared<qzsdk::__PropertyList>(nullptr);
+        type->setProperty(qzSymbol("qz.percentage"),
+                          qzsdk::PropertyValue::fromFloat(percent, qzsdk::PropertyValue::px));
+        return type;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<qzsdk::__PropertyList> type;
+        int32_t count;
+        float percentage;
+    } cases[] = {
+        {"no type", nullptr, 1, -1},
+        {"two lines", lines(2), 2, -1},
+        {"half the line", share(50), 1, 0.5f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        setUpParagraph(U"one two three", withFirstLineStyle(style(20), 30, k.type));
+        if (k.type) {
+            // The first-line style's own type comes first.
+            auto firstLine =
+                layout->style->getProperty(qzSymbol("qz.first_line_style")).asPropertyList();
+            firstLine->setProperty(qzSymbol("qz.first_line_style_type"),
+                                   qzsdk::PropertyValue::fromPropertyList(k.type));
+            layout->style->setProperty(qzSymbol("qz.first_line_style_type"),
+                                       qzsdk::PropertyValue::fromPropertyList(lines(5)), false);
+        }
+        layout->prepareParagraph();
+        EXPECT_EQ(layout->firstLineCount, k.count);
+        EXPECT_FLOAT_EQ(layout->firstLinePercentage, k.percentage);
+        ASSERT_NE(layout->savedStyle, nullptr);
+        ASSERT_NE(layout->firstLineStyle, nullptr);
+        EXPECT_FLOAT_EQ(layout->savedStyle->getFontInfo().getFontSize(), 20);
+    }
+    // Preparing again while the first-line style is in force keeps the paragraph style.
+    const auto paragraphStyle = layout->savedStyle;
+    layout->prepareParagraph();
+    EXPECT_EQ(layout->savedStyle, paragraphStyle);
+    // A paragraph that starts after its first line takes no first-line style.
+    setUpParagraph(U"one two three", withFirstLineStyle(style(20), 30, nullptr));
+    layout->nextChar = 4;
+    layout->applyFirstLineStyle();
+    EXPECT_EQ(layout->savedStyle, nullptr);
+}
+
+TEST_F(ParagraphPreparationTest, TheFirstLineStyleEndsWithTheFirstLine) {
+    setUpParagraph(U"one two three", withFirstLineStyle(style(20), 30, nullptr));
+    layout->prepareAndFormat();
+    // Until the first line is made the whole paragraph is formatted in the first-line style.
+    for (const TextRun& r : layout->runs) EXPECT_FLOAT_EQ(r.getFontSize(), 30) << r.firstChar;
+    const float wide =
+        (*layout->glyphs)[static_cast<uint32_t>((*layout->characters)[8].glyph)].advance;
+
+    layout->endFirstLineStyle(3, false);  // the first line is "one "
+    EXPECT_EQ(layout->savedStyle, nullptr);
+    EXPECT_EQ(layout->firstLineCount, -1);
+    EXPECT_FLOAT_EQ(layout->style->getFontInfo().getFontSize(), 20);
+    for (int32_t c = 0; c < 13; ++c) {
+        EXPECT_FLOAT_EQ(runHolding(c).getFontSize(), c <= 3 ? 30 : 20) << c;
+    }
+    EXPECT_EQ(runHolding(3).lastChar, 3);
+    // The rest is shaped again at the paragraph's size.
+    const float narrow =
+        (*layout->glyphs)[static_cast<uint32_t>((*layout->characters)[8].glyph)].advance;
+    EXPECT_LT(narrow, FLT_MAX);
+    EXPECT_NEAR(narrow, wide * 20 / 30, 0.6);
+    for (const TextRun& r : layout->runs) EXPECT_NE(r.inlineStyleNode, nullptr);
+}
+
 TEST_F(ParagraphPreparationTest, AnEmptyParagraphPreparesWithoutRuns) {
     setUpParagraph(U"", style(20));
     layout->prepareAndFormat();
