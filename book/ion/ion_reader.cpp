@@ -11,6 +11,7 @@
 #include "ion_reader_binary_fast.h"
 #include "ion_reader_text.h"
 #include "ion_reader_text_dispatch.h"
+#include "ion_reader_text_fast.h"
 
 namespace {
 
@@ -372,6 +373,9 @@ ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     // Inside a container the binary kind needs no pool reset: straight to it.
     if (r->kind == ION_READER_KIND_BINARY && r->depth > 0 && ion_binary_fast::try_next(r, type)) {
+        return ION_OK;
+    }
+    if (r->kind == ION_READER_KIND_TEXT && r->depth > 0 && ion_text_fast::try_next(r, type)) {
         return ION_OK;
     }
     return next_full(r, type);

@@ -1,0 +1,26 @@
+// The text reader's common case, taken by the public next inside a list or struct: the comma
+// or closer after the last value, a plain field name and its colon, and a value token that
+// lies whole in the stream's buffer, scanned with a pointer. Anything else takes the full
+// path from where the reader stood, which gives the same results.
+#ifndef ION_READER_TEXT_FAST_H
+#define ION_READER_TEXT_FAST_H
+
+#include "ion_reader.h"
+
+namespace ion_text_fast {
+
+// True when it moved the reader onto the next value or the container's end; false: nothing
+// changed and the full path must run.
+bool try_next(_ion_reader* r, ION_TYPE* type);
+
+// Longest plain string handed out from a caller's buffer; well inside what a whole read takes.
+constexpr int64_t kPlainStringLimit = 65536;
+
+// True when the current string's text, still in the stream, has no escapes and lies whole in
+// a caller's unchanging buffer: it is then the current text, pointing into that buffer, and
+// the stream stands after it. False: nothing changed.
+bool load_plain_string(_ion_reader* r);
+
+}  // namespace ion_text_fast
+
+#endif
