@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ion_reader_text.h"
+#include "ion_text_scan.h"
 
 namespace ion_text_fast {
 namespace {
@@ -62,17 +63,6 @@ constexpr bool isSymbolByte(int c) {
            c == '$';
 }
 
-// Bytes that end a plain run of a double-quoted text: its quote, an escape or a line end.
-constexpr bool isStringStop(int c) {
-    return c == '"' || c == '\\' || c == '\r' || c == '\n';
-}
-
-// Bytes after a decimal integer's digits that would make it another token.
-constexpr bool continuesNumber(int c) {
-    return c == '.' || c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'x' || c == 'X' ||
-           c == '-' || c == 'T';
-}
-
 #define ION_F4(f, b) f(b), f(b + 1), f(b + 2), f(b + 3)
 #define ION_F16(f, b) ION_F4(f, b), ION_F4(f, b + 4), ION_F4(f, b + 8), ION_F4(f, b + 12)
 #define ION_F64(f, b) ION_F16(f, b), ION_F16(f, b + 16), ION_F16(f, b + 32), ION_F16(f, b + 48)
@@ -80,7 +70,6 @@ constexpr bool continuesNumber(int c) {
 
 constexpr uint8_t kClass[256] = {ION_F256(classOf)};
 constexpr bool kSymbolByte[256] = {ION_F256(isSymbolByte)};
-constexpr bool kStringStop[256] = {ION_F256(isStringStop)};
 
 #undef ION_F256
 #undef ION_F64
@@ -99,7 +88,7 @@ struct Cursor {
 
 // Spaces, tabs and line feeds, counted as the scanner counts them. Other whitespace and
 // comments stop it, and the byte there then leads to the full path.
-inline void skipBlanks(Cursor& c) {
+[[gnu::always_inline]] inline void skipBlanks(Cursor& c) {
     while (c.p < c.end) {
         const uint8_t k = kClass[*c.p];
         if (k == kBlank) {
@@ -118,7 +107,7 @@ inline void skipBlanks(Cursor& c) {
 // The end of a plain double-quoted run starting at p, or nullptr when an escape, a line end
 // or the buffer's end comes before its quote.
 inline const uint8_t* plainStringEnd(const uint8_t* p, const uint8_t* end) {
-    while (p < end && !kStringStop[*p]) p++;
+    p = ion_text_scan::find_run_end(p, end, false);
     return p < end && *p == '"' ? p : nullptr;
 }
 
@@ -160,9 +149,87 @@ struct Found {
     int32_t value_state = 0;
 };
 
+// Bytes after an integer's digits that make it a hexadecimal integer or a timestamp.
+constexpr bool leavesDecimal(int c) {
+    return c == 'x' || c == 'X' || c == '-' || c == 'T';
+}
+
+inline const uint8_t* digitsEnd(const uint8_t* q, const uint8_t* end) {
+    while (q < end && *q >= '0' && *q <= '9') q++;
+    return q;
+}
+
+// The digits that start the eight bytes at p: how many (0 to 8) and their value.
+inline int32_t leadingDigits(const uint8_t* p, uint64_t* value) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const uint64_t low = v - 0x3030303030303030ULL;
+    const uint64_t high = v + 0x4646464646464646ULL;  // a byte above '9' carries into its top bit
+    const uint64_t stops = (low | high) & 0x8080808080808080ULL;
+    const int32_t n = stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
+    if (n == 0) return 0;
+    // The first digit is in the lowest byte: moved up, the bytes below become leading zeros.
+    v = low << (64 - 8 * n);
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+    *value = v;
+    return n;
+}
+
+constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                      100000, 1000000, 10000000, 100000000};
+
+// A decimal integer, decimal or float, as the scanner cuts it: digits, a fraction, an exponent.
+// Integers of at most 18 digits keep their magnitude for the read.
+[[gnu::always_inline]] inline bool scanNumber(Cursor& c, const _ion_scanner* s, Found* f) {
+    const uint8_t* p = c.p;
+    const bool negative = *p == '-';
+    const uint8_t* first = p + (negative ? 1 : 0);
+    const uint8_t* q = first;
+    uint64_t m = 0;  // wraps past 19 digits; only shorter runs are kept
+    while (c.end - q >= 8) {
+        uint64_t part = 0;
+        const int32_t n = leadingDigits(q, &part);
+        m = m * kPowersOfTen[n] + part;
+        q += n;
+        if (n < 8) break;
+    }
+    while (q < c.end && *q >= '0' && *q <= '9') m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+    const int64_t digits = q - first;
+    if (q >= c.end || digits == 0) return false;
+    if ((*first == '0' && digits > 1) || leavesDecimal(*q)) return false;
+    ION_SUB_TYPE token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
+    if (*q == '.') {
+        q = digitsEnd(q + 1, c.end);
+        if (q >= c.end) return false;
+        token = IST_DECIMAL;
+    }
+    if (*q == 'd' || *q == 'D' || *q == 'e' || *q == 'E') {
+        token = (*q == 'd' || *q == 'D') ? IST_DECIMAL_D : IST_FLOAT_64;
+        q++;
+        if (q < c.end && (*q == '+' || *q == '-' || (*q >= '0' && *q <= '9'))) q++;
+        q = digitsEnd(q, c.end);
+        if (q >= c.end) return false;
+    }
+    const int32_t length = static_cast<int32_t>(q - p);
+    if (length >= s->_value_buffer_size) return false;
+    f->token = token;
+    f->text = p;
+    f->text_length = length;
+    if ((token == IST_INT_POS_DECIMAL || token == IST_INT_NEG_DECIMAL) && digits <= 18) {
+        f->magnitude = m;
+        f->int_ready = true;
+    }
+    f->value_state = 1;
+    c.column += length;
+    c.p = q;
+    return true;
+}
+
 // Whether the cursor stood on a value token this path takes; the cursor then stands where
 // the full path would leave the stream after the token.
-bool scanValue(Cursor& c, const _ion_scanner* s, Found* f) {
+[[gnu::always_inline]] inline bool scanValue(Cursor& c, const _ion_scanner* s, Found* f) {
     const uint8_t* p = c.p;
     if (p >= c.end) return false;
     f->start = p;
@@ -183,27 +250,8 @@ bool scanValue(Cursor& c, const _ion_scanner* s, Found* f) {
             f->value_state = 2;
             break;
         case kMinus:
-        case kDigit: {
-            const bool negative = *p == '-';
-            const uint8_t* first = p + (negative ? 1 : 0);
-            const uint8_t* q = first;
-            uint64_t m = 0;
-            while (q < c.end && *q >= '0' && *q <= '9') m = m * 10 + (*q++ - '0');
-            const int64_t digits = q - first;
-            if (q >= c.end || digits == 0 || digits > 18) return false;
-            if ((*first == '0' && digits > 1) || continuesNumber(*q)) return false;
-            const int32_t length = static_cast<int32_t>(q - p);
-            if (length >= s->_value_buffer_size) return false;
-            f->token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
-            f->text = p;
-            f->text_length = length;
-            f->magnitude = m;
-            f->int_ready = true;
-            f->value_state = 1;
-            c.column += length;
-            c.p = q;
-            return true;
-        }
+        case kDigit:
+            return scanNumber(c, s, f);
         case kKeyword:
             if (*p == 't' && isKeywordAt(p + 1, c.end, "rue", 3)) {
                 f->token = IST_BOOL_TRUE;
@@ -252,7 +300,8 @@ bool scanValue(Cursor& c, const _ion_scanner* s, Found* f) {
 }
 
 // A field name and its colon: a plain symbol or a plain double-quoted string.
-bool scanFieldName(Cursor& c, const _ion_text_reader* t, const uint8_t** name, int32_t* length) {
+[[gnu::always_inline]] inline bool scanFieldName(Cursor& c, const _ion_text_reader* t,
+                                                 const uint8_t** name, int32_t* length) {
     const uint8_t* p = c.p;
     if (p >= c.end) return false;
     const uint8_t k = kClass[*p];
@@ -289,7 +338,7 @@ bool isPlainString(const _ion_text_reader* t) {
 }
 
 // The reader's record after a reset of the current value, as the full path leaves it.
-void clearValue(_ion_text_reader* t) {
+inline void clearValue(_ion_text_reader* t) {
     _ion_scanner* s = &t->scanner;
     t->annotation_count = 0;
     t->annotation_cursor = t->annotation_area;
@@ -304,7 +353,18 @@ void clearValue(_ion_text_reader* t) {
     s->_pending_end = s->_pending;
 }
 
-void commitCursor(_ion_scanner* s, const Cursor& c) {
+// Copies a short text with one fixed-size move when both sides have the room.
+inline void copyText(uint8_t* to, int32_t room, const uint8_t* from, const uint8_t* end,
+                     int32_t length) {
+    if (length <= 16 && room > 16 && end - from >= 16) {
+        std::memcpy(to, from, 16);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(length));
+    }
+    to[length] = '\0';
+}
+
+inline void commitCursor(_ion_scanner* s, const Cursor& c) {
     s->_stream->current = const_cast<uint8_t*>(c.p);
     s->_line = c.line;
     s->_column = c.column;
@@ -380,14 +440,12 @@ bool try_next(_ion_reader* r, ION_TYPE* type) {
     commitCursor(s, c);
     clearValue(t);
     if (name != nullptr) {
-        std::memcpy(t->field_name_buffer, name, static_cast<size_t>(name_length));
-        t->field_name_buffer[name_length] = '\0';
+        copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
         t->field_name.length = name_length;
         t->field_name.value = t->field_name_buffer;
     }
     if (f.text != nullptr) {
-        std::memcpy(s->_value_buffer, f.text, static_cast<size_t>(f.text_length));
-        s->_value_buffer[f.text_length] = '\0';
+        copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
         s->_value.length = f.text_length;
         s->_value.value = s->_value_buffer;
     }

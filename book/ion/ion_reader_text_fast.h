@@ -21,6 +21,21 @@ constexpr int64_t kPlainStringLimit = 65536;
 // the stream stands after it. False: nothing changed.
 bool load_plain_string(_ion_reader* r);
 
+// True when it read the current integer from the magnitude kept while scanning it; false:
+// the full path must run (and gives any error).
+inline bool try_read_int64(_ion_reader* r, int64_t* value) {
+    const _ion_text_reader* t = &r->text;
+    const _ion_scanner* s = &t->scanner;
+    if (!s->_int_ready || t->type != tid_INT || t->state == ION_TEXT_STATE_NONE ||
+        t->state == ION_TEXT_STATE_FAILED || s->_value.length > 19 ||
+        s->_value.value != s->_value_buffer || (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
+        return false;
+    }
+    const auto m = static_cast<int64_t>(s->_int_magnitude);
+    *value = t->token == IST_INT_NEG_DECIMAL ? -m : m;
+    return true;
+}
+
 }  // namespace ion_text_fast
 
 #endif
