@@ -304,14 +304,39 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
     return put_value(w, head, n, body, length);
 }
 
-// The big-endian magnitude bytes of v at the end of out[8]; gives their count.
-int32_t encode_uint(uint8_t* out, uint64_t v) {
-    int32_t n = ion_binary_len_uint_64(v);
-    for (int32_t i = 7; i >= 8 - n; i--) {
-        out[i] = static_cast<uint8_t>(v & 0xFF);
-        v >>= 8;
+// A whole value of at most 16 bytes, descriptor first, made by the caller in `value`. Without
+// annotations it goes straight to the end of the buffer after the field id.
+ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16], int32_t length) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (w->annotation_count > 0 || b->open_lob != tid_none) {
+        return put_value(w, value, length, nullptr, 0);
     }
-    return n;
+    uint8_t* at = reserve(w, 10 + 16);
+    if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+    int32_t n = 0;
+    if (w->in_struct) {
+        int32_t sid = 0;
+        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        if (err != ION_OK) return err;
+        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        n = encode_var_uint(at, static_cast<uint64_t>(sid));
+        _ion_writer_clear_field_name_helper(w);
+    }
+    std::memcpy(at + n, value, 16);  // the room reserved covers all sixteen
+    b->byte_count += n + length;
+    credit(w, n + length);
+    return ION_OK;
+}
+
+// The descriptor of nibble `type` and the big-endian magnitude of v in `value`; gives the
+// length.
+int32_t encode_uint_value(uint8_t (&value)[16], int32_t type, uint64_t v) {
+    const int32_t n = v == 0 ? 0 : 8 - __builtin_clzll(v) / 8;
+    value[0] = static_cast<uint8_t>((type << 4) | n);
+    // Moved to the top and swapped, the magnitude's bytes come first in memory.
+    const uint64_t big = n == 0 ? 0 : __builtin_bswap64(v << (8 * (8 - n)));
+    std::memcpy(value + 1, &big, sizeof big);
+    return 1 + n;
 }
 
 ion_error_code write_version_marker(_ion_stream* s) {
@@ -513,21 +538,20 @@ ion_error_code _ion_writer_binary_write_null(_ion_writer* w) {
 ion_error_code _ion_writer_binary_write_typed_null(_ion_writer* w, ION_TYPE type) {
     int nibble = ion_helper_get_tid_from_ion_type(type);
     if (nibble < 0 || nibble > kStructNibble) return fail(ION_ERR_INVALID_STATE);
-    uint8_t head = static_cast<uint8_t>((nibble << 4) | 0x0F);
-    return put_value(w, &head, 1, nullptr, 0);
+    uint8_t value[16] = {static_cast<uint8_t>((nibble << 4) | 0x0F)};
+    return put_fixed(w, value, 1);
 }
 
 ion_error_code _ion_writer_binary_write_bool(_ion_writer* w, int32_t value) {
-    uint8_t head = value ? 0x11 : 0x10;
-    return put_value(w, &head, 1, nullptr, 0);
+    uint8_t bytes[16] = {static_cast<uint8_t>(value ? 0x11 : 0x10)};
+    return put_fixed(w, bytes, 1);
 }
 
 ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    uint8_t body[8];
-    int32_t n = encode_uint(body, magnitude);
-    return put_scalar(w, value < 0 ? 3 : 2, body + 8 - n, n);
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_uint_value(bytes, value < 0 ? 3 : 2, magnitude));
 }
 
 ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
@@ -549,14 +573,14 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
 }
 
 ion_error_code _ion_writer_binary_write_double(_ion_writer* w, double value) {
-    uint8_t body[8];
+    uint8_t bytes[16];
     int32_t n = ion_binary_len_ion_float(value);
-    if (n > 0) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof(bits));
-        for (int i = 0; i < 8; i++) body[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-    }
-    return put_scalar(w, 4, body, n);
+    bytes[0] = static_cast<uint8_t>(0x40 | n);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits = __builtin_bswap64(bits);
+    std::memcpy(bytes + 1, &bits, sizeof(bits));
+    return put_fixed(w, bytes, 1 + n);
 }
 
 ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) {
@@ -604,9 +628,8 @@ ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
         b->marker_pending = 1;
         return ION_OK;
     }
-    uint8_t body[8];
-    int32_t n = encode_uint(body, static_cast<uint64_t>(sid));
-    return put_scalar(w, 7, body + 8 - n, n);
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_uint_value(bytes, 7, static_cast<uint64_t>(sid)));
 }
 
 ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text) {
