@@ -463,8 +463,9 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
-// The cache slot of a (short) name: a hash of its length and of its first and last eight
-// bytes (two overlapping words); names that only differ in between merely share a slot.
+// The first of the two cache slots of a (short) name: a hash of its length and of its first
+// and last eight bytes (two overlapping words); names that only differ in between merely
+// share slots.
 [[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
     _ion_writer* w, const _ion_string* text) {
     const uint8_t* p = text->value;
@@ -485,7 +486,7 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     uint64_t h =
         (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(n);
     h *= 0xFF51AFD7ED558CCDull;
-    return &w->symbol_cache[(h >> 32) % ION_WRITER_SYMBOL_CACHE_SIZE];
+    return &w->symbol_cache[((h >> 32) % (ION_WRITER_SYMBOL_CACHE_SIZE / 2)) * 2];
 }
 
 static bool cacheable(const _ion_writer* w, const _ion_string* text) {
@@ -512,17 +513,25 @@ static bool cacheable(const _ion_writer* w, const _ion_string* text) {
 
 // Names seen again are found without hashing and searching the table: while the writer keeps
 // one unlocked table, the id a name received never changes.
-static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
-    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
-    const _ion_writer_cached_symbol* e = cache_slot(w, text);
-    if (e->table != w->symbol_table || e->generation != w->symbol_table_generation ||
-        e->length != text->length || !same_name(e->name, text->value, text->length)) {
-        return false;
-    }
-    *sid = e->sid;
-    return true;
+static bool holds(const _ion_writer* w, const _ion_writer_cached_symbol* e,
+                  const _ion_string* text) {
+    return e->table == w->symbol_table && e->generation == w->symbol_table_generation &&
+           e->length == text->length && same_name(e->name, text->value, text->length);
 }
 
+static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
+    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
+    const _ion_writer_cached_symbol* pair = cache_slot(w, text);
+    for (int i = 0; i < 2; i++) {
+        if (holds(w, &pair[i], text)) {
+            *sid = pair[i].sid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A new name takes the first slot of its pair; what was there moves to the second.
 static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
     if (!cacheable(w, text)) return;
     if (w->symbol_cache == nullptr) {
@@ -533,6 +542,7 @@ static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid
         w->symbol_cache = static_cast<_ion_writer_cached_symbol*>(made);
     }
     _ion_writer_cached_symbol* e = cache_slot(w, text);
+    if (e[0].table != nullptr) e[1] = e[0];
     e->table = w->symbol_table;
     e->generation = w->symbol_table_generation;
     e->sid = sid;

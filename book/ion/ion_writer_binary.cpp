@@ -188,23 +188,32 @@ ion_error_code put_encoded(_ion_writer* w, Encode encode) {
     return ION_OK;
 }
 
-ion_error_code annotation_ids_length(_ion_writer* w, int64_t* total) {
+constexpr int32_t kKeptAnnotationIds = 16;
+
+// The annotations' symbol ids (the first kKeptAnnotationIds of them kept in `kept`) and the
+// encoded length of their list.
+ion_error_code annotation_ids_length(_ion_writer* w, int32_t* kept, int64_t* total) {
     *total = 0;
     for (int32_t i = 0; i < w->annotation_count; i++) {
         int32_t sid = 0;
         ion_error_code err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
         if (err != ION_OK) return err;
         if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        if (i < kKeptAnnotationIds) kept[i] = sid;
         *total += ion_binary_len_var_uint_64(static_cast<uint64_t>(sid));
     }
     return ION_OK;
 }
 
-ion_error_code write_annotation_ids(_ion_writer* w, int64_t total) {
+ion_error_code write_annotation_ids(_ion_writer* w, const int32_t* kept, int64_t total) {
     ion_error_code err = put_var_uint(w, static_cast<uint64_t>(total));
     for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
         int32_t sid = 0;
-        err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        if (i < kKeptAnnotationIds) {
+            sid = kept[i];
+        } else {
+            err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        }
         if (err == ION_OK) err = put_var_uint(w, static_cast<uint64_t>(sid));
     }
     return err;
@@ -226,7 +235,8 @@ ion_error_code start_value(_ion_writer* w, int64_t size) {
     }
     if (w->annotation_count > 0) {
         int64_t ids = 0;
-        ion_error_code err = annotation_ids_length(w, &ids);
+        int32_t kept[kKeptAnnotationIds];
+        ion_error_code err = annotation_ids_length(w, kept, &ids);
         if (err != ION_OK) return err;
         if (size < 0) {
             credit(w, position(w) - mark + 1);  // the wrapper's header byte
@@ -236,7 +246,7 @@ ion_error_code start_value(_ion_writer* w, int64_t size) {
             int64_t wrapped = ion_binary_len_var_uint_64(static_cast<uint64_t>(ids)) + ids + size;
             err = put_header(w, kAnnotationWrapper, wrapped);
         }
-        if (err == ION_OK) err = write_annotation_ids(w, ids);
+        if (err == ION_OK) err = write_annotation_ids(w, kept, ids);
         if (err != ION_OK) return err;
         _ion_writer_clear_annotations_helper(w);
     }
