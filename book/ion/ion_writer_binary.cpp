@@ -78,8 +78,8 @@ void credit(_ion_writer* w, int64_t n) {
     if (b->top >= 0) b->patches[b->top].length += n;
 }
 
-ion_error_code push_record(_ion_writer* w, int32_t type) {
-    _ion_writer_binary_state* b = state_of(w);
+// Makes room for one more header record and one more open record.
+ion_error_code grow_records(_ion_writer_binary_state* b) {
     int64_t patch_capacity = b->patch_capacity, open_capacity = b->open_capacity;
     if (b->patch_count == INT32_MAX || b->open_count == INT32_MAX ||
         !grow(&b->patches, &patch_capacity, int64_t{b->patch_count} + 1, 64) ||
@@ -93,6 +93,15 @@ ion_error_code push_record(_ion_writer* w, int32_t type) {
     }
     b->patch_capacity = static_cast<int32_t>(patch_capacity);
     b->open_capacity = static_cast<int32_t>(open_capacity);
+    return ION_OK;
+}
+
+ion_error_code push_record(_ion_writer* w, int32_t type) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity) {
+        ion_error_code err = grow_records(b);
+        if (err != ION_OK) return err;
+    }
     _ion_writer_binary_patch* patch = &b->patches[b->patch_count];
     patch->position = position(w);
     patch->type = type;
@@ -152,15 +161,24 @@ int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
     return 1 + encode_var_uint(out + 1, static_cast<uint64_t>(length));
 }
 
+// The first n (at most 16) of `bytes` at the end of the buffer, copied as one fixed block.
+ion_error_code put_short(_ion_writer* w, const uint8_t (&bytes)[16], int32_t n) {
+    uint8_t* at = reserve(w, 16);
+    if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+    std::memcpy(at, bytes, 16);  // the room reserved covers all sixteen
+    state_of(w)->byte_count += n;
+    return ION_OK;
+}
+
 ion_error_code put_header(_ion_writer* w, int32_t type, int64_t length) {
     if (length > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
     uint8_t head[16];
-    return append(w, head, encode_header(head, type, length));
+    return put_short(w, head, encode_header(head, type, length));
 }
 
 ion_error_code put_var_uint(_ion_writer* w, uint64_t v) {
-    uint8_t bytes[10];
-    return append(w, bytes, encode_var_uint(bytes, v));
+    uint8_t bytes[16];
+    return put_short(w, bytes, encode_var_uint(bytes, v));
 }
 
 // A body that the binary encoders write to a stream: made in the scratch stream, then
@@ -359,10 +377,15 @@ class DocumentCopier {
   public:
     explicit DocumentCopier(_ion_stream* out) : out_(out) {}
 
-    // The count bytes at offset `at` of base.
-    ion_error_code copy(const uint8_t* base, int64_t at, int64_t count) {
+    // The count bytes at offset `at` of base, which holds `readable` bytes.
+    ion_error_code copy(const uint8_t* base, int64_t at, int64_t count, int64_t readable) {
         if (count <= 0) return ION_OK;
         const uint8_t* from = base + at;
+        if (count <= 16 && readable - at >= 16 && kSize - staged_ >= 16) {
+            std::memcpy(stage_ + staged_, from, 16);  // one fixed move; the rest is overwritten
+            staged_ += static_cast<int32_t>(count);
+            return ION_OK;
+        }
         if (count <= kSize - staged_) {
             std::memcpy(stage_ + staged_, from, static_cast<size_t>(count));
             staged_ += static_cast<int32_t>(count);
@@ -744,11 +767,11 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
     int64_t at = 0;
     for (int32_t i = 0; err == ION_OK && i < b->patch_count; i++) {
         const _ion_writer_binary_patch& patch = b->patches[i];
-        err = copier.copy(b->bytes, at, patch.position - at);
+        err = copier.copy(b->bytes, at, patch.position - at, b->byte_capacity);
         if (err == ION_OK) err = copier.header(patch.type, patch.length);
         at = patch.position;
     }
-    if (err == ION_OK) err = copier.copy(b->bytes, at, end - at);
+    if (err == ION_OK) err = copier.copy(b->bytes, at, end - at, b->byte_capacity);
     if (err == ION_OK) err = copier.drain();
     if (err != ION_OK) return err;
 
