@@ -571,6 +571,9 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
     int32_t sid = 0;
     err = _ion_symbol_table_add_symbol_helper(t, text, &sid);
     if (err != ION_OK) return err;
+    // A "$n" name refers to id n; one beyond the table has no meaning yet, and ids the table
+    // takes on later would give it one, so it is refused rather than written.
+    if (sid > t->max_id) return fail(ION_ERR_INVALID_SYMBOL);
     if (t->symbols.count != before) w->symbol_table_changed = 1;
     *out_sid = sid;
     return ION_OK;
