@@ -483,10 +483,15 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     } else if (n > 0) {
         a = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
     }
+    // A product only carries its factors' high bytes upwards, so the high half is folded
+    // down before and after mixing; otherwise names that differ only in their last bytes
+    // (such as numbered names) would all share one slot.
     uint64_t h =
         (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(n);
+    h ^= h >> 32;
     h *= 0xFF51AFD7ED558CCDull;
-    return &w->symbol_cache[((h >> 32) % (ION_WRITER_SYMBOL_CACHE_SIZE / 2)) * 2];
+    h ^= h >> 33;
+    return &w->symbol_cache[(h % (ION_WRITER_SYMBOL_CACHE_SIZE / 2)) * 2];
 }
 
 static bool cacheable(const _ion_writer* w, const _ion_string* text) {
@@ -536,9 +541,8 @@ static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid
     if (!cacheable(w, text)) return;
     if (w->symbol_cache == nullptr) {
         constexpr int32_t kBytes = ION_WRITER_SYMBOL_CACHE_SIZE * sizeof(_ion_writer_cached_symbol);
-        void* made = _ion_alloc_with_owner(w, kBytes);
-        if (made == nullptr) return;  // the cache is only a shortcut
-        std::memset(made, 0, kBytes);
+        void* made = _ion_alloc_with_owner(w, kBytes);  // zeroed: every slot empty
+        if (made == nullptr) return;                    // the cache is only a shortcut
         w->symbol_cache = static_cast<_ion_writer_cached_symbol*>(made);
     }
     _ion_writer_cached_symbol* e = cache_slot(w, text);
