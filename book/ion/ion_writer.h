@@ -89,7 +89,7 @@ typedef struct _ion_writer_binary_state {
 } _ion_writer_binary_state;
 
 // A name the writer turned into a symbol id, remembered for the table it was found in.
-#define ION_WRITER_SYMBOL_CACHE_SIZE 512
+#define ION_WRITER_SYMBOL_CACHE_SIZE 1024
 #define ION_WRITER_CACHED_NAME_MAX 40
 typedef struct _ion_writer_cached_symbol {
     const _ion_symbol_table* table;  // null: empty
