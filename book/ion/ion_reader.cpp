@@ -409,6 +409,7 @@ ion_error_code _ion_reader_step_out_helper(_ion_reader* r) {
 
 ion_error_code ion_reader_step_out(_ion_reader* r) {
     if (r == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_step_out(r)) return ION_OK;
     return _ion_reader_step_out_helper(r);
 }
 

@@ -36,6 +36,37 @@ inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     return true;
 }
 
+// True when it stepped out of a container whose end the reader stands on; false: the full
+// path must run.
+inline bool try_step_out(_ion_reader* r) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    if (t->state != ION_TEXT_STATE_END || t->container_count == 0 || s->_unread_token != IST_NONE) {
+        return false;
+    }
+    const ION_TYPE left = t->parent_type;
+    t->parent_type = t->container_parents[--t->container_count];
+    t->annotation_count = 0;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    t->value_start = -1;
+    t->annotation_start = -1;
+    t->annotation_cursor = t->annotation_area;
+    t->token = IST_NONE;
+    s->_int_ready = 0;
+    s->_value.length = 0;
+    s->_value.value = nullptr;
+    s->_value_state = 0;
+    s->_token_start = -1;
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->type = left;
+    t->state = ION_TEXT_STATE_COMPLETE;
+    r->depth--;
+    r->at_end = 0;
+    return true;
+}
+
 }  // namespace ion_text_fast
 
 #endif
