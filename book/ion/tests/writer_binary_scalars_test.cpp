@@ -59,8 +59,7 @@ TEST(BinaryScalars, EveryLengthOfIntegersFloatsAndSymbolIds) {
             << v;
     }
     for (double d : {0.0, -0.0, 1.5, -2.25e300, 5e-324, std::nan("")}) {
-        EXPECT_EQ(written([&](_ion_writer* w) { ion_writer_write_double(w, d); }),
-                  double_bytes(d))
+        EXPECT_EQ(written([&](_ion_writer* w) { ion_writer_write_double(w, d); }), double_bytes(d))
             << d;
     }
     for (int32_t sid : {1, 9, 255, 256, 65535, 65536}) {
