@@ -11,6 +11,7 @@
 #include "ion_reader_binary_fast.h"
 #include "ion_reader_text.h"
 #include "ion_reader_text_dispatch.h"
+#include "ion_reader_text_fast.h"
 
 namespace {
 
@@ -368,8 +369,15 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return _ion_reader_read_int64_helper(r, value);
 }
 
+// The text kind apart, so that its calls pass straight through the public form.
+[[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
+    if (r->depth > 0 && ion_text_fast::try_next(r, type)) return ION_OK;
+    return next_full(r, type);
+}
+
 ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT) return text_next(r, type);
     // Inside a container the binary kind needs no pool reset: straight to it.
     if (r->kind == ION_READER_KIND_BINARY && r->depth > 0 && ion_binary_fast::try_next(r, type)) {
         return ION_OK;
@@ -401,6 +409,7 @@ ion_error_code _ion_reader_step_out_helper(_ion_reader* r) {
 
 ion_error_code ion_reader_step_out(_ion_reader* r) {
     if (r == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_step_out(r)) return ION_OK;
     return _ion_reader_step_out_helper(r);
 }
 
@@ -606,7 +615,9 @@ ion_error_code ion_reader_read_int32(_ion_reader* r, int32_t* value) {
 
 ion_error_code ion_reader_read_int64(_ion_reader* r, int64_t* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_int64(r, value)) {
+    if (r->kind == ION_READER_KIND_TEXT) {
+        if (ion_text_fast::try_read_int64(r, value)) return ION_OK;
+    } else if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_int64(r, value)) {
         return ION_OK;
     }
     return read_int64_full(r, value);

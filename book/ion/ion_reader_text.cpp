@@ -120,7 +120,7 @@ ion_error_code add_annotation(_ion_text_reader* t, const _ion_string& text) {
 // Leaves the reader at the top level after a failure inside a symbol table's struct.
 void unwind_to_top(_ion_reader* r) {
     _ion_text_reader* t = text_of(r);
-    _ion_collection_reset(&t->containers);
+    t->container_count = 0;
     t->parent_type = tid_DATAGRAM;
     r->depth = 0;
 }
@@ -297,7 +297,10 @@ ion_error_code _ion_reader_text_open(_ion_reader* r) {
     }
     t->max_annotation_count = o.max_annotation_count;
     t->annotation_area_size = static_cast<int32_t>(area_bytes);
-    _ion_collection_initialize(r, &t->containers, sizeof(int32_t));
+    t->container_parents = static_cast<ION_TYPE*>(
+        _ion_alloc_with_owner(r, ION_TEXT_READER_MAX_DEPTH * sizeof(ION_TYPE)));
+    if (t->container_parents == nullptr) return ion::fail(ION_ERR_NO_MEMORY);
+    t->container_count = 0;
     err = _ion_scanner_initialize(&t->scanner, r);
     if (err != ION_OK) return err;
     t->state = ION_TEXT_STATE_VALUE_NEXT;
@@ -323,7 +326,7 @@ ion_error_code _ion_reader_text_reset_reader(_ion_reader* r) {
     _ion_reader_text_reset_value(r);
     t->state = ION_TEXT_STATE_VALUE_NEXT;
     t->parent_type = tid_DATAGRAM;
-    _ion_collection_reset(&t->containers);
+    t->container_count = 0;
     _ion_scanner_reset(&t->scanner);
     t->scanner._stream = r->stream;
     return ION_OK;
@@ -480,10 +483,8 @@ ion_error_code _ion_reader_text_next(_ion_reader* r, ION_TYPE* type) {
 ion_error_code _ion_reader_text_step_in(_ion_reader* r) {
     _ion_text_reader* t = text_of(r);
     if (t->state != ION_TEXT_STATE_CONTAINER) return ion::fail(ION_ERR_INVALID_STATE);
-    if (t->containers.count >= ION_TEXT_READER_MAX_DEPTH) return ion::fail(ION_ERR_INVALID_STATE);
-    auto* slot = static_cast<int32_t*>(_ion_collection_push(&t->containers));
-    if (slot == nullptr) return ion::fail(ION_ERR_NO_MEMORY);
-    *slot = t->parent_type;
+    if (t->container_count >= ION_TEXT_READER_MAX_DEPTH) return ion::fail(ION_ERR_INVALID_STATE);
+    t->container_parents[t->container_count++] = t->parent_type;
     t->parent_type = t->type;
     t->state = t->type == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
     r->at_end = 0;
@@ -493,7 +494,7 @@ ion_error_code _ion_reader_text_step_in(_ion_reader* r) {
 ion_error_code _ion_reader_text_step_out(_ion_reader* r) {
     _ion_text_reader* t = text_of(r);
     _ion_scanner* s = &t->scanner;
-    if (t->containers.count == 0) return ion::fail(ION_ERR_STEP_OUT_AT_TOP);
+    if (t->container_count == 0) return ion::fail(ION_ERR_STEP_OUT_AT_TOP);
     if (!has_value(t)) return ion::fail(ION_ERR_INVALID_STATE);
     if (t->state != ION_TEXT_STATE_END) {
         // The rest of the container is skipped now, so that stepping out of several
@@ -512,10 +513,8 @@ ion_error_code _ion_reader_text_step_out(_ion_reader* r) {
             return err;
         }
     }
-    auto* slot = static_cast<int32_t*>(_ion_collection_head(&t->containers));
     ION_TYPE left = t->parent_type;
-    t->parent_type = *slot;
-    _ion_collection_pop_head(&t->containers);
+    t->parent_type = t->container_parents[--t->container_count];
     _ion_reader_text_reset_value(r);
     t->type = left;
     t->state = ION_TEXT_STATE_COMPLETE;
@@ -526,7 +525,7 @@ ion_error_code _ion_reader_text_get_depth(_ion_reader* r, int32_t* depth) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_value(t);
     if (err != ION_OK) return err;
-    *depth = t->containers.count;
+    *depth = t->container_count;
     return ION_OK;
 }
 

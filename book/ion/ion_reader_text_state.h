@@ -45,10 +45,11 @@ typedef struct _ion_text_reader {
     uint8_t* annotation_cursor;  // next free byte of the annotation area
     uint8_t* annotation_area;    // every annotation text, each followed by a NUL
     int32_t annotation_area_size;
-    ION_TYPE type;               // tid_none before the first value
-    ION_SUB_TYPE token;          // IST_NONE when none
-    ION_TYPE parent_type;        // tid_DATAGRAM at the top level
-    _ion_collection containers;  // int32 parent types, one per container entered
+    ION_TYPE type;                // tid_none before the first value
+    ION_SUB_TYPE token;           // IST_NONE when none
+    ION_TYPE parent_type;         // tid_DATAGRAM at the top level
+    ION_TYPE* container_parents;  // the parent type outside each container entered, outermost first
+    int32_t container_count;
 } _ion_text_reader;
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_reader_text.h"
+#include "ion_reader_text_fast.h"
 #include "ion_utf8.h"
 
 namespace {
@@ -309,7 +310,7 @@ extern "C" {
 
 ion_error_code _ion_reader_text_load_string_in_value_buffer(_ion_reader* r,
                                                             ion_error_code too_long) {
-    if (!in_stream(text_of(r))) return ION_OK;
+    if (!in_stream(text_of(r)) || ion_text_fast::load_plain_string(r)) return ION_OK;
     return load_value(r, ION_TEXT_READER_MAX_WHOLE_STRING, too_long);
 }
 

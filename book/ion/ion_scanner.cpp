@@ -7,6 +7,7 @@
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_reader.h"
+#include "ion_text_scan.h"
 
 using ion::fail;
 
@@ -308,12 +309,6 @@ constexpr uint8_t tokenStartOf(int c) {
 }
 constexpr uint8_t kTokenStart[256] = {ION_R256(tokenStartOf)};
 
-// Bytes that end a plain run inside quotes: quotes, escapes and line ends.
-constexpr uint8_t quotedStopOf(int c) {
-    return isIn(c, "\"'\\\r\n") ? 1 : 0;
-}
-constexpr uint8_t kQuotedStop[256] = {ION_R256(quotedStopOf)};
-
 // Copies the plain bytes at the stream's position, up to `room` of them, and counts their
 // columns; returns how many it copied.
 int copyPlainRun(_ion_scanner* s, char* buffer, int room) {
@@ -322,8 +317,7 @@ int copyPlainRun(_ion_scanner* s, char* buffer, int room) {
     if (from == nullptr || from >= stream->limit) return 0;
     const uint8_t* end = stream->limit;
     if (end - from > room) end = from + room;
-    const uint8_t* p = from;
-    while (p < end && !kQuotedStop[*p]) ++p;
+    const uint8_t* p = ion_text_scan::find_run_end(from, end, true);
     int n = static_cast<int>(p - from);
     std::memcpy(buffer, from, static_cast<size_t>(n));
     stream->current = const_cast<uint8_t*>(p);

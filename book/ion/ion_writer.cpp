@@ -463,8 +463,9 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
-// The cache slot of a (short) name: a hash of its length and of its first and last eight
-// bytes (two overlapping words); names that only differ in between merely share a slot.
+// The first of the two cache slots of a (short) name: a hash of its length and of its first
+// and last eight bytes (two overlapping words); names that only differ in between merely
+// share slots.
 [[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
     _ion_writer* w, const _ion_string* text) {
     const uint8_t* p = text->value;
@@ -482,10 +483,15 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     } else if (n > 0) {
         a = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
     }
+    // A product only carries its factors' high bytes upwards, so the high half is folded
+    // down before and after mixing; otherwise names that differ only in their last bytes
+    // (such as numbered names) would all share one slot.
     uint64_t h =
         (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(n);
+    h ^= h >> 32;
     h *= 0xFF51AFD7ED558CCDull;
-    return &w->symbol_cache[(h >> 32) % ION_WRITER_SYMBOL_CACHE_SIZE];
+    h ^= h >> 33;
+    return &w->symbol_cache[(h % (ION_WRITER_SYMBOL_CACHE_SIZE / 2)) * 2];
 }
 
 static bool cacheable(const _ion_writer* w, const _ion_string* text) {
@@ -512,27 +518,35 @@ static bool cacheable(const _ion_writer* w, const _ion_string* text) {
 
 // Names seen again are found without hashing and searching the table: while the writer keeps
 // one unlocked table, the id a name received never changes.
-static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
-    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
-    const _ion_writer_cached_symbol* e = cache_slot(w, text);
-    if (e->table != w->symbol_table || e->generation != w->symbol_table_generation ||
-        e->length != text->length || !same_name(e->name, text->value, text->length)) {
-        return false;
-    }
-    *sid = e->sid;
-    return true;
+static bool holds(const _ion_writer* w, const _ion_writer_cached_symbol* e,
+                  const _ion_string* text) {
+    return e->table == w->symbol_table && e->generation == w->symbol_table_generation &&
+           e->length == text->length && same_name(e->name, text->value, text->length);
 }
 
+static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
+    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
+    const _ion_writer_cached_symbol* pair = cache_slot(w, text);
+    for (int i = 0; i < 2; i++) {
+        if (holds(w, &pair[i], text)) {
+            *sid = pair[i].sid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A new name takes the first slot of its pair; what was there moves to the second.
 static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
     if (!cacheable(w, text)) return;
     if (w->symbol_cache == nullptr) {
         constexpr int32_t kBytes = ION_WRITER_SYMBOL_CACHE_SIZE * sizeof(_ion_writer_cached_symbol);
-        void* made = _ion_alloc_with_owner(w, kBytes);
-        if (made == nullptr) return;  // the cache is only a shortcut
-        std::memset(made, 0, kBytes);
+        void* made = _ion_alloc_with_owner(w, kBytes);  // zeroed: every slot empty
+        if (made == nullptr) return;                    // the cache is only a shortcut
         w->symbol_cache = static_cast<_ion_writer_cached_symbol*>(made);
     }
     _ion_writer_cached_symbol* e = cache_slot(w, text);
+    if (e[0].table != nullptr) e[1] = e[0];
     e->table = w->symbol_table;
     e->generation = w->symbol_table_generation;
     e->sid = sid;
@@ -561,6 +575,9 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
     int32_t sid = 0;
     err = _ion_symbol_table_add_symbol_helper(t, text, &sid);
     if (err != ION_OK) return err;
+    // A "$n" name refers to id n; one beyond the table has no meaning yet, and ids the table
+    // takes on later would give it one, so it is refused rather than written.
+    if (sid > t->max_id) return fail(ION_ERR_INVALID_SYMBOL);
     if (t->symbols.count != before) w->symbol_table_changed = 1;
     *out_sid = sid;
     return ION_OK;

@@ -63,23 +63,33 @@ typedef struct _ion_writer_text_state {
 
 // Where a container or annotation wrapper header goes into the buffered value bytes.
 typedef struct _ion_writer_binary_patch {
-    int64_t position;  // offset in the value stream where the content starts
+    int64_t position;  // offset in the buffered value bytes where the content starts
     int32_t type;      // binary type nibble, 14 for an annotation wrapper
     int64_t length;    // content length accumulated so far
 } _ion_writer_binary_patch;
 
 typedef struct _ion_writer_binary_state {
     int32_t version_marker_written;
-    int32_t marker_pending;         // a version marker was asked for at the document's start
-    ION_TYPE open_lob;              // tid_none unless a lob is being written in pieces
-    _ion_collection length_stack;   // pointers to patches, innermost at the head
-    _ion_writer_binary_patch* top;  // the head of the length stack, or null at top level
-    _ion_collection patches;        // _ion_writer_binary_patch, in the order made
-    _ion_stream* value_stream;      // buffered value bytes without container headers
+    int32_t marker_pending;  // a version marker was asked for at the document's start
+    ION_TYPE open_lob;       // tid_none unless a lob is being written in pieces
+    // Buffered value bytes without container headers, in one growing block of the C heap.
+    uint8_t* bytes;
+    int64_t byte_count;
+    int64_t byte_capacity;
+    // Header records in the order made, and the indexes of the open ones, innermost last;
+    // both grow on the C heap.
+    _ion_writer_binary_patch* patches;
+    int32_t patch_count;
+    int32_t patch_capacity;
+    int32_t* open_patches;
+    int32_t open_count;
+    int32_t open_capacity;
+    int32_t top;           // index of the innermost open record, -1 at top level
+    _ion_stream* scratch;  // where decimal and timestamp bodies are encoded; opened when needed
 } _ion_writer_binary_state;
 
 // A name the writer turned into a symbol id, remembered for the table it was found in.
-#define ION_WRITER_SYMBOL_CACHE_SIZE 512
+#define ION_WRITER_SYMBOL_CACHE_SIZE 1024
 #define ION_WRITER_CACHED_NAME_MAX 40
 typedef struct _ion_writer_cached_symbol {
     const _ion_symbol_table* table;  // null: empty

@@ -1,10 +1,11 @@
-// The binary writer kind. Value bytes go to a private memory stream without container
+// The binary writer kind. Value bytes go to a private growing buffer without container
 // headers; each open container or annotation wrapper keeps a patch record of where its
 // header belongs and how long its content has become. A flush copies the value bytes to the
 // output and inserts every header, now with its final length, as one Ion document: version
 // marker, local symbol table when there is one to write, values.
 #include "ion_writer_binary.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ion_alloc.h"
@@ -24,22 +25,42 @@ _ion_writer_binary_state* state_of(_ion_writer* w) {
     return &w->state.binary;
 }
 
-_ion_stream* values(_ion_writer* w) {
-    return w->state.binary.value_stream;
-}
-
 int64_t position(_ion_writer* w) {
-    return ion_stream_get_position(values(w));
+    return w->state.binary.byte_count;
 }
 
 _ion_writer_binary_patch* top(_ion_writer* w) {
-    return state_of(w)->top;
+    _ion_writer_binary_state* b = state_of(w);
+    return b->top < 0 ? nullptr : &b->patches[b->top];
 }
 
-void refresh_top(_ion_writer* w) {
-    auto* slot =
-        static_cast<_ion_writer_binary_patch**>(_ion_collection_head(&state_of(w)->length_stack));
-    state_of(w)->top = slot == nullptr ? nullptr : *slot;
+// Grows a block of the C heap to hold at least `need` items of `size` bytes, doubling.
+template <typename T>
+bool grow(T** items, int64_t* capacity, int64_t need, int64_t first) {
+    if (need <= *capacity) return true;
+    int64_t fresh = *capacity > 0 ? *capacity * 2 : first;
+    if (fresh < need) fresh = need;
+    void* moved = std::realloc(*items, static_cast<size_t>(fresh) * sizeof(T));
+    if (moved == nullptr) return false;
+    *items = static_cast<T*>(moved);
+    *capacity = fresh;
+    return true;
+}
+
+// Room for n more value bytes at the end of the buffer; null when memory runs out.
+uint8_t* reserve(_ion_writer* w, int64_t n) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (!grow(&b->bytes, &b->byte_capacity, b->byte_count + n, 16384)) return nullptr;
+    return b->bytes + b->byte_count;
+}
+
+ion_error_code append(_ion_writer* w, const uint8_t* bytes, int64_t count) {
+    if (count <= 0) return ION_OK;
+    uint8_t* at = reserve(w, count);
+    if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+    std::memcpy(at, bytes, static_cast<size_t>(count));
+    state_of(w)->byte_count += count;
+    return ION_OK;
 }
 
 // Encoded size of a header's length field beyond the descriptor byte.
@@ -53,31 +74,51 @@ int64_t value_size(int64_t body) {
 }
 
 void credit(_ion_writer* w, int64_t n) {
-    _ion_writer_binary_patch* t = top(w);
-    if (t != nullptr) t->length += n;
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->top >= 0) b->patches[b->top].length += n;
+}
+
+// Makes room for one more header record and one more open record.
+ion_error_code grow_records(_ion_writer_binary_state* b) {
+    int64_t patch_capacity = b->patch_capacity, open_capacity = b->open_capacity;
+    if (b->patch_count == INT32_MAX || b->open_count == INT32_MAX ||
+        !grow(&b->patches, &patch_capacity, int64_t{b->patch_count} + 1, 64) ||
+        !grow(&b->open_patches, &open_capacity, int64_t{b->open_count} + 1, 16) ||
+        patch_capacity > INT32_MAX || open_capacity > INT32_MAX) {
+        b->patch_capacity =
+            static_cast<int32_t>(patch_capacity < INT32_MAX ? patch_capacity : INT32_MAX);
+        b->open_capacity =
+            static_cast<int32_t>(open_capacity < INT32_MAX ? open_capacity : INT32_MAX);
+        return fail(ION_ERR_NO_MEMORY);
+    }
+    b->patch_capacity = static_cast<int32_t>(patch_capacity);
+    b->open_capacity = static_cast<int32_t>(open_capacity);
+    return ION_OK;
 }
 
 ion_error_code push_record(_ion_writer* w, int32_t type) {
     _ion_writer_binary_state* b = state_of(w);
-    auto* patch = static_cast<_ion_writer_binary_patch*>(_ion_collection_append(&b->patches));
-    if (patch == nullptr) return fail(ION_ERR_NO_MEMORY);
-    auto* slot = static_cast<_ion_writer_binary_patch**>(_ion_collection_push(&b->length_stack));
-    if (slot == nullptr) return fail(ION_ERR_NO_MEMORY);
+    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity) {
+        ion_error_code err = grow_records(b);
+        if (err != ION_OK) return err;
+    }
+    _ion_writer_binary_patch* patch = &b->patches[b->patch_count];
     patch->position = position(w);
     patch->type = type;
     patch->length = 0;
-    *slot = patch;
-    b->top = patch;
+    b->open_patches[b->open_count++] = b->patch_count;
+    b->top = b->patch_count++;
     return ION_OK;
 }
 
 // Pops the top record and credits its whole encoded content to the new top.
 void pop_record(_ion_writer* w) {
-    _ion_writer_binary_patch* t = top(w);
-    if (t == nullptr) return;
-    _ion_collection_pop_head(&state_of(w)->length_stack);
-    refresh_top(w);
-    int64_t full = t->length + length_field_size(t->length);
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->top < 0) return;
+    int64_t length = b->patches[b->top].length;
+    b->open_count--;
+    b->top = b->open_count > 0 ? b->open_patches[b->open_count - 1] : -1;
+    int64_t full = length + length_field_size(length);
     if (full > 0) credit(w, full);
 }
 
@@ -97,76 +138,6 @@ ion_error_code write_bytes(_ion_stream* s, const uint8_t* bytes, int32_t count) 
 ion_error_code write_header(_ion_stream* s, int32_t type, int64_t length) {
     if (length > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
     return ion_binary_write_type_desc_with_length(s, type, static_cast<int32_t>(length));
-}
-
-ion_error_code annotation_ids_length(_ion_writer* w, int64_t* total) {
-    *total = 0;
-    for (int32_t i = 0; i < w->annotation_count; i++) {
-        int32_t sid = 0;
-        ion_error_code err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
-        if (err != ION_OK) return err;
-        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
-        *total += ion_binary_len_var_uint_64(static_cast<uint64_t>(sid));
-    }
-    return ION_OK;
-}
-
-ion_error_code write_annotation_ids(_ion_writer* w, int64_t total) {
-    ion_error_code err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(total));
-    for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
-        int32_t sid = 0;
-        err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
-        if (err == ION_OK)
-            err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
-    }
-    return err;
-}
-
-// Writes the field name and annotations of a value of encoded size `size` (-1: a container
-// or lob whose size is not known yet) and credits them.
-ion_error_code start_value(_ion_writer* w, int64_t size) {
-    if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
-    int64_t mark = position(w);
-    if (w->in_struct) {
-        int32_t sid = 0;
-        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
-        if (err != ION_OK) return err;
-        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
-        err = ion_binary_write_var_uint_64(values(w), static_cast<uint64_t>(sid));
-        if (err != ION_OK) return err;
-        _ion_writer_clear_field_name_helper(w);
-    }
-    if (w->annotation_count > 0) {
-        int64_t ids = 0;
-        ion_error_code err = annotation_ids_length(w, &ids);
-        if (err != ION_OK) return err;
-        if (size < 0) {
-            credit(w, position(w) - mark + 1);  // the wrapper's header byte
-            err = push_record(w, kAnnotationWrapper);
-            mark = position(w);
-        } else {
-            int64_t wrapped = ion_binary_len_var_uint_64(static_cast<uint64_t>(ids)) + ids + size;
-            err = write_header(values(w), kAnnotationWrapper, wrapped);
-        }
-        if (err == ION_OK) err = write_annotation_ids(w, ids);
-        if (err != ION_OK) return err;
-        _ion_writer_clear_annotations_helper(w);
-    }
-    credit(w, position(w) - mark);
-    return ION_OK;
-}
-
-// A scalar whose descriptor nibble and body length are known: start, descriptor, and the
-// caller writes the body.
-ion_error_code start_scalar(_ion_writer* w, int32_t type, int64_t body) {
-    ion_error_code err = start_value(w, value_size(body));
-    if (err == ION_OK) err = write_header(values(w), type, body);
-    return err;
-}
-
-void end_scalar(_ion_writer* w, int64_t body) {
-    credit(w, value_size(body));
-    close_value(w);
 }
 
 // Encodes v as a VarUInt at out; gives its length.
@@ -190,6 +161,130 @@ int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
     return 1 + encode_var_uint(out + 1, static_cast<uint64_t>(length));
 }
 
+// The first n (at most 16) of `bytes` at the end of the buffer, copied as one fixed block.
+ion_error_code put_short(_ion_writer* w, const uint8_t (&bytes)[16], int32_t n) {
+    uint8_t* at = reserve(w, 16);
+    if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+    std::memcpy(at, bytes, 16);  // the room reserved covers all sixteen
+    state_of(w)->byte_count += n;
+    return ION_OK;
+}
+
+ion_error_code put_header(_ion_writer* w, int32_t type, int64_t length) {
+    if (length > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
+    uint8_t head[16];
+    return put_short(w, head, encode_header(head, type, length));
+}
+
+ion_error_code put_var_uint(_ion_writer* w, uint64_t v) {
+    uint8_t bytes[16];
+    return put_short(w, bytes, encode_var_uint(bytes, v));
+}
+
+// A body that the binary encoders write to a stream: made in the scratch stream, then
+// appended to the value bytes.
+template <typename Encode>
+ion_error_code put_encoded(_ion_writer* w, Encode encode) {
+    _ion_writer_binary_state* b = state_of(w);
+    ion_error_code err = ION_OK;
+    if (b->scratch == nullptr) err = ion_stream_open_memory_only(&b->scratch);
+    if (err == ION_OK) err = ion_stream_seek(b->scratch, 0);
+    if (err == ION_OK) err = ion_stream_truncate(b->scratch);
+    if (err == ION_OK) err = encode(b->scratch);
+    if (err != ION_OK) return err;
+    int64_t made = ion_stream_get_position(b->scratch);
+    if (made <= 0) return ION_OK;
+    if (made > INT32_MAX) return fail(ION_ERR_INVALID_STATE);
+    uint8_t* at = reserve(w, made);
+    if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+    int32_t got = 0;
+    err = ion_stream_seek(b->scratch, 0);
+    if (err == ION_OK) err = ion_stream_read(b->scratch, at, static_cast<int32_t>(made), &got);
+    if (err != ION_OK && err != ION_ERR_EOF) return err;
+    if (got != made) return fail(ION_ERR_READ);
+    b->byte_count += made;
+    return ION_OK;
+}
+
+constexpr int32_t kKeptAnnotationIds = 16;
+
+// The annotations' symbol ids (the first kKeptAnnotationIds of them kept in `kept`) and the
+// encoded length of their list.
+ion_error_code annotation_ids_length(_ion_writer* w, int32_t* kept, int64_t* total) {
+    *total = 0;
+    for (int32_t i = 0; i < w->annotation_count; i++) {
+        int32_t sid = 0;
+        ion_error_code err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        if (err != ION_OK) return err;
+        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        if (i < kKeptAnnotationIds) kept[i] = sid;
+        *total += ion_binary_len_var_uint_64(static_cast<uint64_t>(sid));
+    }
+    return ION_OK;
+}
+
+ion_error_code write_annotation_ids(_ion_writer* w, const int32_t* kept, int64_t total) {
+    ion_error_code err = put_var_uint(w, static_cast<uint64_t>(total));
+    for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
+        int32_t sid = 0;
+        if (i < kKeptAnnotationIds) {
+            sid = kept[i];
+        } else {
+            err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        }
+        if (err == ION_OK) err = put_var_uint(w, static_cast<uint64_t>(sid));
+    }
+    return err;
+}
+
+// Writes the field name and annotations of a value of encoded size `size` (-1: a container
+// or lob whose size is not known yet) and credits them.
+ion_error_code start_value(_ion_writer* w, int64_t size) {
+    if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
+    int64_t mark = position(w);
+    if (w->in_struct) {
+        int32_t sid = 0;
+        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        if (err != ION_OK) return err;
+        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        err = put_var_uint(w, static_cast<uint64_t>(sid));
+        if (err != ION_OK) return err;
+        _ion_writer_clear_field_name_helper(w);
+    }
+    if (w->annotation_count > 0) {
+        int64_t ids = 0;
+        int32_t kept[kKeptAnnotationIds];
+        ion_error_code err = annotation_ids_length(w, kept, &ids);
+        if (err != ION_OK) return err;
+        if (size < 0) {
+            credit(w, position(w) - mark + 1);  // the wrapper's header byte
+            err = push_record(w, kAnnotationWrapper);
+            mark = position(w);
+        } else {
+            int64_t wrapped = ion_binary_len_var_uint_64(static_cast<uint64_t>(ids)) + ids + size;
+            err = put_header(w, kAnnotationWrapper, wrapped);
+        }
+        if (err == ION_OK) err = write_annotation_ids(w, kept, ids);
+        if (err != ION_OK) return err;
+        _ion_writer_clear_annotations_helper(w);
+    }
+    credit(w, position(w) - mark);
+    return ION_OK;
+}
+
+// A scalar whose descriptor nibble and body length are known: start, descriptor, and the
+// caller writes the body.
+ion_error_code start_scalar(_ion_writer* w, int32_t type, int64_t body) {
+    ion_error_code err = start_value(w, value_size(body));
+    if (err == ION_OK) err = put_header(w, type, body);
+    return err;
+}
+
+void end_scalar(_ion_writer* w, int64_t body) {
+    credit(w, value_size(body));
+    close_value(w);
+}
+
 // Writes a whole scalar: `head` (descriptor and length field) then `body`. Without
 // annotations the field id, head and a short body go out in one write.
 ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_length,
@@ -198,8 +293,8 @@ ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_lengt
     int64_t size = static_cast<int64_t>(head_length) + body_length;
     if (w->annotation_count > 0 || state_of(w)->open_lob != tid_none) {
         ion_error_code err = start_value(w, size);
-        if (err == ION_OK) err = write_bytes(values(w), head, head_length);
-        if (err == ION_OK) err = write_bytes(values(w), body, body_length);
+        if (err == ION_OK) err = append(w, head, head_length);
+        if (err == ION_OK) err = append(w, body, body_length);
         if (err != ION_OK) return err;
         credit(w, size);
         close_value(w);
@@ -220,10 +315,10 @@ ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_lengt
     ion_error_code err = ION_OK;
     if (body_length <= kInline) {
         if (body_length > 0) std::memcpy(buffer + n, body, static_cast<size_t>(body_length));
-        err = write_bytes(values(w), buffer, n + body_length);
+        err = append(w, buffer, n + body_length);
     } else {
-        err = write_bytes(values(w), buffer, n);
-        if (err == ION_OK) err = write_bytes(values(w), body, body_length);
+        err = append(w, buffer, n);
+        if (err == ION_OK) err = append(w, body, body_length);
     }
     if (err != ION_OK) return err;
     credit(w, n + body_length);
@@ -237,45 +332,73 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
     return put_value(w, head, n, body, length);
 }
 
-// The big-endian magnitude bytes of v at the end of out[8]; gives their count.
-int32_t encode_uint(uint8_t* out, uint64_t v) {
-    int32_t n = ion_binary_len_uint_64(v);
-    for (int32_t i = 7; i >= 8 - n; i--) {
-        out[i] = static_cast<uint8_t>(v & 0xFF);
-        v >>= 8;
+// A whole value of at most 16 bytes, descriptor first, made by the caller in `value`. Without
+// annotations it goes straight to the end of the buffer after the field id.
+ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16], int32_t length) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (w->annotation_count > 0 || b->open_lob != tid_none) {
+        return put_value(w, value, length, nullptr, 0);
     }
-    return n;
+    uint8_t* at = reserve(w, 10 + 16);
+    if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+    int32_t n = 0;
+    if (w->in_struct) {
+        int32_t sid = 0;
+        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        if (err != ION_OK) return err;
+        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
+        n = encode_var_uint(at, static_cast<uint64_t>(sid));
+        _ion_writer_clear_field_name_helper(w);
+    }
+    std::memcpy(at + n, value, 16);  // the room reserved covers all sixteen
+    b->byte_count += n + length;
+    credit(w, n + length);
+    return ION_OK;
+}
+
+// The descriptor of nibble `type` and the big-endian magnitude of v in `value`; gives the
+// length.
+int32_t encode_uint_value(uint8_t (&value)[16], int32_t type, uint64_t v) {
+    const int32_t n = v == 0 ? 0 : 8 - __builtin_clzll(v) / 8;
+    value[0] = static_cast<uint8_t>((type << 4) | n);
+    // Moved to the top and swapped, the magnitude's bytes come first in memory.
+    const uint64_t big = n == 0 ? 0 : __builtin_bswap64(v << (8 * (8 - n)));
+    std::memcpy(value + 1, &big, sizeof big);
+    return 1 + n;
 }
 
 ion_error_code write_version_marker(_ion_stream* s) {
     return write_bytes(s, ION_VERSION_MARKER, 4);
 }
 
-// Assembles the document's bytes: value bytes read from the value stream in large pieces,
-// with headers placed between them, go out to the output in large writes.
+// Assembles the document's bytes: runs of the value bytes with headers placed between them.
+// Short pieces are gathered and go out in large writes; long runs go out directly.
 class DocumentCopier {
   public:
-    DocumentCopier(_ion_stream* values, _ion_stream* out) : values_(values), out_(out) {}
+    explicit DocumentCopier(_ion_stream* out) : out_(out) {}
 
-    ion_error_code copy(int64_t count) {
-        while (count > 0) {
-            if (in_pos_ == in_len_) {
-                ion_error_code err = refill();
-                if (err != ION_OK) return err;
-            }
-            int64_t m = in_len_ - in_pos_;
-            if (m > count) m = count;
-            if (m > kSize - staged_) m = kSize - staged_;
-            std::memcpy(stage_ + staged_, in_ + in_pos_, static_cast<size_t>(m));
-            staged_ += static_cast<int32_t>(m);
-            in_pos_ += static_cast<int32_t>(m);
-            count -= m;
-            if (staged_ == kSize) {
-                ion_error_code err = drain();
-                if (err != ION_OK) return err;
-            }
+    // The count bytes at offset `at` of base, which holds `readable` bytes.
+    ion_error_code copy(const uint8_t* base, int64_t at, int64_t count, int64_t readable) {
+        if (count <= 0) return ION_OK;
+        const uint8_t* from = base + at;
+        if (count <= 16 && readable - at >= 16 && kSize - staged_ >= 16) {
+            std::memcpy(stage_ + staged_, from, 16);  // one fixed move; the rest is overwritten
+            staged_ += static_cast<int32_t>(count);
+            return ION_OK;
         }
-        return ION_OK;
+        if (count <= kSize - staged_) {
+            std::memcpy(stage_ + staged_, from, static_cast<size_t>(count));
+            staged_ += static_cast<int32_t>(count);
+            return ION_OK;
+        }
+        ion_error_code err = drain();
+        while (err == ION_OK && count > 0) {
+            int32_t n = count < kLargest ? static_cast<int32_t>(count) : kLargest;
+            err = write_bytes(out_, from, n);
+            from += n;
+            count -= n;
+        }
+        return err;
     }
 
     ion_error_code header(int32_t type, int64_t length) {
@@ -296,23 +419,10 @@ class DocumentCopier {
 
   private:
     static constexpr int32_t kSize = 16384;
+    static constexpr int32_t kLargest = 1 << 30;
 
-    ion_error_code refill() {
-        int32_t got = 0;
-        ion_error_code err = ion_stream_read(values_, in_, kSize, &got);
-        if (err != ION_OK && err != ION_ERR_EOF) return err;
-        if (got <= 0) return fail(ION_ERR_READ);
-        in_len_ = got;
-        in_pos_ = 0;
-        return ION_OK;
-    }
-
-    _ion_stream* values_;
     _ion_stream* out_;
-    uint8_t in_[kSize];
     uint8_t stage_[kSize];
-    int32_t in_len_ = 0;
-    int32_t in_pos_ = 0;
     int32_t staged_ = 0;
 };
 
@@ -435,15 +545,23 @@ ion_error_code _ion_writer_binary_initialize(_ion_writer* w) {
     w->symbol_table_changed = 0;
     b->version_marker_written = 0;
     b->open_lob = tid_none;
-    _ion_collection_initialize(w, &b->length_stack, sizeof(_ion_writer_binary_patch*));
-    _ion_collection_initialize(w, &b->patches, sizeof(_ion_writer_binary_patch));
-    b->top = nullptr;
-    return ion_stream_open_memory_only(&b->value_stream);
+    b->bytes = nullptr;
+    b->byte_count = 0;
+    b->byte_capacity = 0;
+    b->patches = nullptr;
+    b->patch_count = 0;
+    b->patch_capacity = 0;
+    b->open_patches = nullptr;
+    b->open_count = 0;
+    b->open_capacity = 0;
+    b->top = -1;
+    b->scratch = nullptr;
+    return ION_OK;
 }
 
 int _ion_writer_binary_has_open_container(_ion_writer* w) {
     _ion_writer_binary_state* b = state_of(w);
-    return b->length_stack.count > 0 || b->open_lob != tid_none;
+    return b->open_count > 0 || b->open_lob != tid_none;
 }
 
 ion_error_code _ion_writer_binary_write_null(_ion_writer* w) {
@@ -453,21 +571,20 @@ ion_error_code _ion_writer_binary_write_null(_ion_writer* w) {
 ion_error_code _ion_writer_binary_write_typed_null(_ion_writer* w, ION_TYPE type) {
     int nibble = ion_helper_get_tid_from_ion_type(type);
     if (nibble < 0 || nibble > kStructNibble) return fail(ION_ERR_INVALID_STATE);
-    uint8_t head = static_cast<uint8_t>((nibble << 4) | 0x0F);
-    return put_value(w, &head, 1, nullptr, 0);
+    uint8_t value[16] = {static_cast<uint8_t>((nibble << 4) | 0x0F)};
+    return put_fixed(w, value, 1);
 }
 
 ion_error_code _ion_writer_binary_write_bool(_ion_writer* w, int32_t value) {
-    uint8_t head = value ? 0x11 : 0x10;
-    return put_value(w, &head, 1, nullptr, 0);
+    uint8_t bytes[16] = {static_cast<uint8_t>(value ? 0x11 : 0x10)};
+    return put_fixed(w, bytes, 1);
 }
 
 ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    uint8_t body[8];
-    int32_t n = encode_uint(body, magnitude);
-    return put_scalar(w, value < 0 ? 3 : 2, body + 8 - n, n);
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_uint_value(bytes, value < 0 ? 3 : 2, magnitude));
 }
 
 ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
@@ -480,7 +597,7 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
         int32_t want = n - done < kIntChunk ? n - done : kIntChunk;
         err = ion_int_to_abs_bytes(value, done, chunk, want, &written);
         if (err == ION_OK && written <= 0) err = fail(ION_ERR_INVALID_STATE);
-        if (err == ION_OK) err = write_bytes(values(w), chunk, written);
+        if (err == ION_OK) err = append(w, chunk, written);
         done += written;
     }
     if (err != ION_OK) return err;
@@ -489,14 +606,14 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
 }
 
 ion_error_code _ion_writer_binary_write_double(_ion_writer* w, double value) {
-    uint8_t body[8];
+    uint8_t bytes[16];
     int32_t n = ion_binary_len_ion_float(value);
-    if (n > 0) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof(bits));
-        for (int i = 0; i < 8; i++) body[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-    }
-    return put_scalar(w, 4, body, n);
+    bytes[0] = static_cast<uint8_t>(0x40 | n);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits = __builtin_bswap64(bits);
+    std::memcpy(bytes + 1, &bits, sizeof(bits));
+    return put_fixed(w, bytes, 1 + n);
 }
 
 ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) {
@@ -506,7 +623,9 @@ ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) 
     int32_t n = ion_binary_len_ion_decimal(value, &w->deccontext);
     ion_error_code err = start_scalar(w, 5, n);
     if (err == ION_OK && n > 0)
-        err = ion_binary_write_decimal_value(values(w), value, &w->deccontext);
+        err = put_encoded(w, [&](_ion_stream* to) {
+            return ion_binary_write_decimal_value(to, value, &w->deccontext);
+        });
     if (err != ION_OK) return err;
     end_scalar(w, n);
     return ION_OK;
@@ -518,7 +637,11 @@ ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp
     }
     int32_t n = ion_binary_len_ion_timestamp(value, &w->deccontext);
     ion_error_code err = start_scalar(w, 6, n);
-    if (err == ION_OK) err = ion_binary_write_timestamp_value(values(w), value, &w->deccontext);
+    if (err == ION_OK) {
+        err = put_encoded(w, [&](_ion_stream* to) {
+            return ion_binary_write_timestamp_value(to, value, &w->deccontext);
+        });
+    }
     if (err != ION_OK) return err;
     end_scalar(w, n);
     return ION_OK;
@@ -526,11 +649,11 @@ ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp
 
 ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
-    if (sid == ION_SYS_SID_VTM && b->length_stack.count == 0 && b->open_lob == tid_none &&
+    if (sid == ION_SYS_SID_VTM && b->open_count == 0 && b->open_lob == tid_none &&
         w->annotation_count == 0) {
         // A version marker at top level starts a new document: what is buffered is written
         // out first, with its own symbol table, and the next flush begins with a marker.
-        if (position(w) > 0 || b->patches.count > 0) {
+        if (position(w) > 0 || b->patch_count > 0) {
             ion_error_code err = _ion_writer_binary_flush_to_output(w);
             if (err != ION_OK) return err;
         }
@@ -538,9 +661,8 @@ ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
         b->marker_pending = 1;
         return ION_OK;
     }
-    uint8_t body[8];
-    int32_t n = encode_uint(body, static_cast<uint64_t>(sid));
-    return put_scalar(w, 7, body + 8 - n, n);
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_uint_value(bytes, 7, static_cast<uint64_t>(sid)));
 }
 
 ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text) {
@@ -585,7 +707,7 @@ ion_error_code _ion_writer_binary_start_lob(_ion_writer* w, ION_TYPE type) {
 ion_error_code _ion_writer_binary_append_lob(_ion_writer* w, uint8_t* data, int32_t length) {
     if (state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_STATE);
     if (data == nullptr || length < 1) return fail(ION_ERR_INVALID_ARG);
-    ion_error_code err = write_bytes(values(w), data, length);
+    ion_error_code err = append(w, data, length);
     if (err != ION_OK) return err;
     credit(w, length);
     return ION_OK;
@@ -641,25 +763,22 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
     w->symbol_table_changed = 0;
 
     int64_t end = position(w);
-    err = ion_stream_seek(values(w), 0);
-    if (err != ION_OK) return err;
-    DocumentCopier copier(values(w), out);
+    DocumentCopier copier(out);
     int64_t at = 0;
-    for (_ion_collection_node* n = b->patches.head; err == ION_OK && n != nullptr; n = n->next) {
-        auto* patch = static_cast<_ion_writer_binary_patch*>(ION_COLLECTION_PAYLOAD(n));
-        err = copier.copy(patch->position - at);
-        if (err == ION_OK) err = copier.header(patch->type, patch->length);
-        at = patch->position;
+    for (int32_t i = 0; err == ION_OK && i < b->patch_count; i++) {
+        const _ion_writer_binary_patch& patch = b->patches[i];
+        err = copier.copy(b->bytes, at, patch.position - at, b->byte_capacity);
+        if (err == ION_OK) err = copier.header(patch.type, patch.length);
+        at = patch.position;
     }
-    if (err == ION_OK) err = copier.copy(end - at);
+    if (err == ION_OK) err = copier.copy(b->bytes, at, end - at, b->byte_capacity);
     if (err == ION_OK) err = copier.drain();
     if (err != ION_OK) return err;
 
-    _ion_collection_reset(&b->patches);
-    _ion_collection_reset(&b->length_stack);
-    b->top = nullptr;
-    err = ion_stream_seek(values(w), 0);
-    if (err == ION_OK) err = ion_stream_truncate(values(w));
+    b->patch_count = 0;
+    b->open_count = 0;
+    b->top = -1;
+    b->byte_count = 0;
     if (err == ION_OK) {
         b->version_marker_written = 0;
         b->marker_pending = 0;
@@ -670,23 +789,30 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
 ion_error_code _ion_writer_binary_close(_ion_writer* w) {
     _ion_writer_binary_state* b = state_of(w);
     ion_error_code result = ION_OK;
-    if (b->value_stream != nullptr) {
-        if (_ion_writer_binary_has_open_container(w)) {
-            // Unfinished containers have no sound encoding: nothing buffered is written.
-            result = fail(ION_ERR_INVALID_STATE);
-        } else if (b->patches.count > 0 || position(w) > 0 || b->marker_pending) {
-            result = _ion_writer_binary_flush_to_output(w);
-        }
+    if (_ion_writer_binary_has_open_container(w)) {
+        // Unfinished containers have no sound encoding: nothing buffered is written.
+        result = fail(ION_ERR_INVALID_STATE);
+    } else if (b->patch_count > 0 || position(w) > 0 || b->marker_pending) {
+        result = _ion_writer_binary_flush_to_output(w);
     }
     if (w->output != nullptr) {
         ion_error_code err = ion_stream_flush(w->output);
         if (result == ION_OK) result = err;
     }
-    if (b->value_stream != nullptr) {
-        ion_error_code err = ion_stream_close(b->value_stream);
-        b->value_stream = nullptr;
+    if (b->scratch != nullptr) {
+        ion_error_code err = ion_stream_close(b->scratch);
+        b->scratch = nullptr;
         if (result == ION_OK) result = err;
     }
+    std::free(b->bytes);
+    std::free(b->patches);
+    std::free(b->open_patches);
+    b->bytes = nullptr;
+    b->patches = nullptr;
+    b->open_patches = nullptr;
+    b->byte_count = b->byte_capacity = 0;
+    b->patch_count = b->patch_capacity = b->open_count = b->open_capacity = 0;
+    b->top = -1;
     return result;
 }
 

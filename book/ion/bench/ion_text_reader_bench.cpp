@@ -3,6 +3,10 @@
 // Each data set comes in two spellings: JSON (which is also Ion text) and Ion text as our
 // writers would give it (symbols unquoted, floats with an exponent). Throughput is reported
 // as bytes per second of the input read.
+// What each side materialises: neither builds a tree. RapidJSON converts every number while
+// parsing and hands each string to the handler; our walk asks for every value's type and
+// nullness and reads every scalar by its type (decimals into a decQuad), and strings are
+// handed out pointing into the input when they have no escapes.
 #include <benchmark/benchmark.h>
 #include <rapidjson/reader.h>
 

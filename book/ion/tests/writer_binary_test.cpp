@@ -229,6 +229,30 @@ TEST(BinaryWriter, RefusesWhatHasNoEncoding) {
     EXPECT_EQ(ion_writer_finish_container(out.writer), ION_ERR_INVALID_STATE);  // none open
 }
 
+// "$n" names id n. An id the table does not have yet would take the meaning of whatever
+// symbol later receives it in the same document, so such names are refused; ids the table
+// has are written as they are.
+TEST(BinaryWriter, DollarNamesBeyondTheTableAreRefused) {
+    Output out(binary_options());
+    _ion_string known = str("$4"), beyond = str("$22"), name = str("a");
+    EXPECT_EQ(ion_writer_write_symbol(out.writer, &known), ION_OK);
+    EXPECT_EQ(ion_writer_write_symbol(out.writer, &beyond), ION_ERR_INVALID_SYMBOL);
+    EXPECT_EQ(ion_writer_add_annotation(out.writer, &beyond), ION_OK);
+    EXPECT_EQ(ion_writer_write_int64(out.writer, 1), ION_ERR_INVALID_SYMBOL);
+    ion_writer_clear_annotations(out.writer);
+    ASSERT_EQ(ion_writer_start_container(out.writer, tid_STRUCT), ION_OK);
+    ASSERT_EQ(ion_writer_write_field_name(out.writer, &beyond), ION_OK);
+    EXPECT_EQ(ion_writer_write_bool(out.writer, 1), ION_ERR_INVALID_SYMBOL);
+    ASSERT_EQ(ion_writer_write_field_name(out.writer, &name), ION_OK);  // id 10
+    EXPECT_EQ(ion_writer_write_bool(out.writer, 1), ION_OK);
+    ASSERT_EQ(ion_writer_finish_container(out.writer), ION_OK);
+    _ion_string ten = str("$10");
+    EXPECT_EQ(ion_writer_write_symbol(out.writer, &ten), ION_OK);
+    EXPECT_EQ(hex(out.finish()), hex(cat({kMarker,
+                                          {0xE7, 0x81, 0x83, 0xD4, 0x87, 0xB2, 0x81, 'a', 0x71,
+                                           0x04, 0xD2, 0x8A, 0x11, 0x71, 0x0A}})));
+}
+
 TEST(BinaryWriter, NeverWritesPastTheCallersBuffer) {
     uint8_t buffer[16];
     std::memset(buffer, 0xCC, sizeof(buffer));

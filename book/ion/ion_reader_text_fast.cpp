@@ -1,0 +1,488 @@
+// The text reader's common case: moving onto the next value inside a list or struct with a
+// pointer over the stream's buffer, and plain strings handed out from a caller's buffer.
+#include "ion_reader_text_fast.h"
+
+#include <cstring>
+
+#include "ion_reader_text.h"
+#include "ion_text_scan.h"
+
+namespace ion_text_fast {
+namespace {
+
+// Byte classes of the first byte of a token this path takes.
+enum : uint8_t {
+    kOther = 0,   // anything else: the full path decides
+    kBlank,       // space or tab
+    kNewline,     // line feed
+    kDigit,       // 0-9
+    kMinus,       // '-'
+    kLetter,      // a symbol's first byte, not t, f or n
+    kKeyword,     // t, f or n: true, false, null or a symbol
+    kQuote,       // '"'
+    kOpenStruct,  // '{'
+    kOpenList,    // '['
+    kOpenSexp,    // '('
+    kComma,       // ','
+    kColon,       // ':'
+    kClose        // ']', '}' or ')'
+};
+
+constexpr uint8_t classOf(int c) {
+    if (c == ' ' || c == '\t') return kBlank;
+    if (c == '\n') return kNewline;
+    if (c >= '0' && c <= '9') return kDigit;
+    if (c == 't' || c == 'f' || c == 'n') return kKeyword;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') return kLetter;
+    switch (c) {
+        case '-':
+            return kMinus;
+        case '"':
+            return kQuote;
+        case '{':
+            return kOpenStruct;
+        case '[':
+            return kOpenList;
+        case '(':
+            return kOpenSexp;
+        case ',':
+            return kComma;
+        case ':':
+            return kColon;
+        case ']':
+        case '}':
+        case ')':
+            return kClose;
+        default:
+            return kOther;
+    }
+}
+
+constexpr bool isSymbolByte(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
+}
+
+#define ION_F4(f, b) f(b), f(b + 1), f(b + 2), f(b + 3)
+#define ION_F16(f, b) ION_F4(f, b), ION_F4(f, b + 4), ION_F4(f, b + 8), ION_F4(f, b + 12)
+#define ION_F64(f, b) ION_F16(f, b), ION_F16(f, b + 16), ION_F16(f, b + 32), ION_F16(f, b + 48)
+#define ION_F256(f) ION_F64(f, 0), ION_F64(f, 64), ION_F64(f, 128), ION_F64(f, 192)
+
+constexpr uint8_t kClass[256] = {ION_F256(classOf)};
+constexpr bool kSymbolByte[256] = {ION_F256(isSymbolByte)};
+
+#undef ION_F256
+#undef ION_F64
+#undef ION_F16
+#undef ION_F4
+
+// A scan position with the line and column it has reached; written back only when the
+// whole step succeeded.
+struct Cursor {
+    const uint8_t* p;
+    const uint8_t* end;
+    int32_t line;
+    int32_t column;
+    int32_t saved_column;
+};
+
+// Spaces, tabs and line feeds, counted as the scanner counts them. Other whitespace and
+// comments stop it, and the byte there then leads to the full path.
+[[gnu::always_inline]] inline void skipBlanks(Cursor& c) {
+    while (c.p < c.end) {
+        const uint8_t k = kClass[*c.p];
+        if (k == kBlank) {
+            c.column++;
+        } else if (k == kNewline) {
+            c.saved_column = c.column + 1;
+            c.column = 0;
+            c.line++;
+        } else {
+            return;
+        }
+        c.p++;
+    }
+}
+
+// The end of a plain double-quoted run starting at p, or nullptr when an escape, a line end
+// or the buffer's end comes before its quote.
+inline const uint8_t* plainStringEnd(const uint8_t* p, const uint8_t* end) {
+    p = ion_text_scan::find_run_end(p, end, false);
+    return p < end && *p == '"' ? p : nullptr;
+}
+
+// The end of a symbol's run starting at p; nullptr when the buffer ends first.
+inline const uint8_t* symbolEnd(const uint8_t* p, const uint8_t* end) {
+    while (p < end && kSymbolByte[*p]) p++;
+    return p < end ? p : nullptr;
+}
+
+// Whether [p, q) spells a keyword that the full path reads as something other than a symbol.
+inline bool isKeywordRun(const uint8_t* p, const uint8_t* q) {
+    const size_t n = static_cast<size_t>(q - p);
+    return (n == 4 && (std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "null", 4) == 0)) ||
+           (n == 5 && std::memcmp(p, "false", 5) == 0) || (n == 3 && std::memcmp(p, "nan", 3) == 0);
+}
+
+// Whether the bytes at p spell `word` followed by a byte that plainly ends a value.
+inline bool isKeywordAt(const uint8_t* p, const uint8_t* end, const char* word, int n) {
+    return end - p > n && std::memcmp(p, word, static_cast<size_t>(n)) == 0 &&
+           _Ion_value_terminators[p[n]] == 1;
+}
+
+ION_SUB_TYPE closerOf(ION_TYPE parent) {
+    return parent == tid_LIST ? IST_CLOSE_BRACKET : IST_CLOSE_SINGLE_BRACE;
+}
+
+int closerCharOf(ION_TYPE parent) {
+    return parent == tid_LIST ? ']' : '}';
+}
+
+// What the value token scan found.
+struct Found {
+    ION_SUB_TYPE token = nullptr;
+    const uint8_t* start = nullptr;  // the token's first byte
+    const uint8_t* text = nullptr;   // the token text kept in the value buffer (symbols, ints)
+    int32_t text_length = 0;
+    uint64_t magnitude = 0;
+    bool int_ready = false;
+    int32_t value_state = 0;
+};
+
+// Bytes after an integer's digits that make it a hexadecimal integer or a timestamp.
+constexpr bool leavesDecimal(int c) {
+    return c == 'x' || c == 'X' || c == '-' || c == 'T';
+}
+
+inline const uint8_t* digitsEnd(const uint8_t* q, const uint8_t* end) {
+    while (q < end && *q >= '0' && *q <= '9') q++;
+    return q;
+}
+
+// The digits that start the eight bytes at p: how many (0 to 8) and their value.
+inline int32_t leadingDigits(const uint8_t* p, uint64_t* value) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const uint64_t low = v - 0x3030303030303030ULL;
+    const uint64_t high = v + 0x4646464646464646ULL;  // a byte above '9' carries into its top bit
+    const uint64_t stops = (low | high) & 0x8080808080808080ULL;
+    const int32_t n = stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
+    if (n == 0) return 0;
+    // The first digit is in the lowest byte: moved up, the bytes below become leading zeros.
+    v = low << (64 - 8 * n);
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+    *value = v;
+    return n;
+}
+
+constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                      100000, 1000000, 10000000, 100000000};
+
+// A decimal integer, decimal or float, as the scanner cuts it: digits, a fraction, an exponent.
+// Integers of at most 18 digits keep their magnitude for the read.
+[[gnu::always_inline]] inline bool scanNumber(Cursor& c, const _ion_scanner* s, Found* f) {
+    const uint8_t* p = c.p;
+    const bool negative = *p == '-';
+    const uint8_t* first = p + (negative ? 1 : 0);
+    const uint8_t* q = first;
+    uint64_t m = 0;  // wraps past 19 digits; only shorter runs are kept
+    while (c.end - q >= 8) {
+        uint64_t part = 0;
+        const int32_t n = leadingDigits(q, &part);
+        m = m * kPowersOfTen[n] + part;
+        q += n;
+        if (n < 8) break;
+    }
+    while (q < c.end && *q >= '0' && *q <= '9') m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+    const int64_t digits = q - first;
+    if (q >= c.end || digits == 0) return false;
+    if ((*first == '0' && digits > 1) || leavesDecimal(*q)) return false;
+    ION_SUB_TYPE token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
+    if (*q == '.') {
+        q = digitsEnd(q + 1, c.end);
+        if (q >= c.end) return false;
+        token = IST_DECIMAL;
+    }
+    if (*q == 'd' || *q == 'D' || *q == 'e' || *q == 'E') {
+        token = (*q == 'd' || *q == 'D') ? IST_DECIMAL_D : IST_FLOAT_64;
+        q++;
+        if (q < c.end && (*q == '+' || *q == '-' || (*q >= '0' && *q <= '9'))) q++;
+        q = digitsEnd(q, c.end);
+        if (q >= c.end) return false;
+    }
+    const int32_t length = static_cast<int32_t>(q - p);
+    if (length >= s->_value_buffer_size) return false;
+    f->token = token;
+    f->text = p;
+    f->text_length = length;
+    if ((token == IST_INT_POS_DECIMAL || token == IST_INT_NEG_DECIMAL) && digits <= 18) {
+        f->magnitude = m;
+        f->int_ready = true;
+    }
+    f->value_state = 1;
+    c.column += length;
+    c.p = q;
+    return true;
+}
+
+// Whether the cursor stood on a value token this path takes; the cursor then stands where
+// the full path would leave the stream after the token.
+[[gnu::always_inline]] inline bool scanValue(Cursor& c, const _ion_scanner* s, Found* f) {
+    const uint8_t* p = c.p;
+    if (p >= c.end) return false;
+    f->start = p;
+    switch (kClass[*p]) {
+        case kOpenStruct:
+            if (c.end - p < 2 || p[1] == '{') return false;  // "{{" opens a lob
+            f->token = IST_STRUCT;
+            break;
+        case kOpenList:
+            f->token = IST_LIST;
+            break;
+        case kOpenSexp:
+            f->token = IST_SEXP;
+            break;
+        case kQuote:
+            // The text stays in the stream until it is read or passed over.
+            f->token = IST_STRING_PLAIN;
+            f->value_state = 2;
+            break;
+        case kMinus:
+        case kDigit:
+            return scanNumber(c, s, f);
+        case kKeyword:
+            if (*p == 't' && isKeywordAt(p + 1, c.end, "rue", 3)) {
+                f->token = IST_BOOL_TRUE;
+                c.column += 4;
+                c.p = p + 4;
+                return true;
+            }
+            if (*p == 'f' && isKeywordAt(p + 1, c.end, "alse", 4)) {
+                f->token = IST_BOOL_FALSE;
+                c.column += 5;
+                c.p = p + 5;
+                return true;
+            }
+            if (*p == 'n' && isKeywordAt(p + 1, c.end, "ull", 3)) {
+                f->token = IST_NULL_NULL;
+                c.column += 4;
+                c.p = p + 4;
+                return true;
+            }
+            [[fallthrough]];
+        case kLetter: {
+            const uint8_t* q = symbolEnd(p, c.end);
+            if (q == nullptr || isKeywordRun(p, q)) return false;
+            const int32_t length = static_cast<int32_t>(q - p);
+            if (length >= s->_value_buffer_size) return false;
+            // A symbol followed by a colon is an annotation (or a fault): the full path.
+            Cursor after = c;
+            after.column += length;
+            after.p = q;
+            skipBlanks(after);
+            if (after.p >= after.end || kClass[*after.p] == kColon) return false;
+            if (kClass[*after.p] == kOther) return false;  // maybe a comment: the full path
+            f->token = IST_SYMBOL_PLAIN;
+            f->text = p;
+            f->text_length = length;
+            f->value_state = 1;
+            c = after;
+            return true;
+        }
+        default:
+            return false;
+    }
+    c.column++;
+    c.p = p + 1;
+    return true;
+}
+
+// A field name and its colon: a plain symbol or a plain double-quoted string.
+[[gnu::always_inline]] inline bool scanFieldName(Cursor& c, const _ion_text_reader* t,
+                                                 const uint8_t** name, int32_t* length) {
+    const uint8_t* p = c.p;
+    if (p >= c.end) return false;
+    const uint8_t k = kClass[*p];
+    const uint8_t* q = nullptr;
+    if (k == kQuote) {
+        q = plainStringEnd(p + 1, c.end);
+        if (q == nullptr) return false;
+        *name = p + 1;
+        *length = static_cast<int32_t>(q - p - 1);
+        c.column += *length + 2;
+        c.p = q + 1;
+    } else if (k == kLetter || k == kKeyword) {
+        q = symbolEnd(p, c.end);
+        if (q == nullptr || isKeywordRun(p, q)) return false;
+        *name = p;
+        *length = static_cast<int32_t>(q - p);
+        c.column += *length;
+        c.p = q;
+    } else {
+        return false;
+    }
+    if (*length >= t->field_name_buffer_size) return false;
+    skipBlanks(c);
+    if (c.p >= c.end || kClass[*c.p] != kColon) return false;
+    c.column++;
+    c.p++;
+    skipBlanks(c);
+    return true;
+}
+
+bool isPlainString(const _ion_text_reader* t) {
+    return t->token == IST_STRING_PLAIN && t->scanner._value_state == 2 &&
+           t->scanner._pending_next == t->scanner._pending_end;
+}
+
+// The reader's record after a reset of the current value, as the full path leaves it.
+inline void clearValue(_ion_text_reader* t) {
+    _ion_scanner* s = &t->scanner;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    s->_int_ready = 0;
+    s->_value.length = 0;
+    s->_value.value = nullptr;
+    s->_value_state = 0;
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+}
+
+// Copies a short text with one fixed-size move when both sides have the room.
+inline void copyText(uint8_t* to, int32_t room, const uint8_t* from, const uint8_t* end,
+                     int32_t length) {
+    if (length <= 16 && room > 16 && end - from >= 16) {
+        std::memcpy(to, from, 16);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(length));
+    }
+    to[length] = '\0';
+}
+
+inline void commitCursor(_ion_scanner* s, const Cursor& c) {
+    s->_stream->current = const_cast<uint8_t*>(c.p);
+    s->_line = c.line;
+    s->_column = c.column;
+    s->_saved_column = c.saved_column;
+}
+
+}  // namespace
+
+bool try_next(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    const ION_TYPE parent = t->parent_type;
+    if (parent != tid_LIST && parent != tid_STRUCT) return false;
+    if (s->_unread_token != IST_NONE) return false;
+    _ion_stream* stream = s->_stream;
+    if (stream == nullptr || stream->current == nullptr) return false;
+    Cursor c{stream->current, stream->limit, s->_line, s->_column, s->_saved_column};
+
+    int32_t state = t->state;
+    if (state == ION_TEXT_STATE_CONTENTS) {
+        if (s->_value_state != 2) {
+            state = ION_TEXT_STATE_COMPLETE;  // its text was read already
+        } else if (isPlainString(t)) {
+            const uint8_t* q = plainStringEnd(c.p, c.end);
+            if (q == nullptr) return false;
+            c.column += static_cast<int32_t>(q - c.p) + 1;
+            c.p = q + 1;
+            state = ION_TEXT_STATE_COMPLETE;
+        } else {
+            return false;
+        }
+    }
+    if (state == ION_TEXT_STATE_COMPLETE) {
+        // What follows a value: a comma, or the container's end.
+        skipBlanks(c);
+        if (c.p >= c.end) return false;
+        const uint8_t k = kClass[*c.p];
+        if (k == kComma) {
+            c.column++;
+            c.p++;
+        } else if (k != kClose || *c.p != closerCharOf(parent)) {
+            return false;
+        }
+        state = parent == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
+    }
+    if (state != ION_TEXT_STATE_FIELD_NEXT && state != ION_TEXT_STATE_VALUE_NEXT) return false;
+
+    skipBlanks(c);
+    if (c.p >= c.end) return false;
+    if (*c.p == closerCharOf(parent)) {
+        // The container's end, with nothing before it in the slot.
+        c.column++;
+        c.p++;
+        commitCursor(s, c);
+        clearValue(t);
+        s->_token_start = -1;
+        t->value_start = -1;
+        t->state = ION_TEXT_STATE_END;
+        t->token = closerOf(parent);
+        t->type = tid_EOF;
+        r->at_end = 1;
+        *type = tid_EOF;
+        return true;
+    }
+    const uint8_t* name = nullptr;
+    int32_t name_length = 0;
+    if (state == ION_TEXT_STATE_FIELD_NEXT && !scanFieldName(c, t, &name, &name_length)) {
+        return false;
+    }
+    Found f;
+    if (!scanValue(c, s, &f)) return false;
+
+    commitCursor(s, c);
+    clearValue(t);
+    if (name != nullptr) {
+        copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
+        t->field_name.length = name_length;
+        t->field_name.value = t->field_name_buffer;
+    }
+    if (f.text != nullptr) {
+        copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
+        s->_value.length = f.text_length;
+        s->_value.value = s->_value_buffer;
+    }
+    s->_value_state = f.value_state;
+    if (f.int_ready) {
+        s->_int_magnitude = f.magnitude;
+        s->_int_ready = 1;
+    }
+    s->_token_start = stream->buffer_offset + (f.start - stream->buffer);
+    t->value_start = s->_token_start;
+    t->token = f.token;
+    t->type = f.token->type;
+    t->state = f.token->state;
+    r->at_end = 0;
+    *type = t->type;
+    return true;
+}
+
+bool load_plain_string(_ion_reader* r) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    const _ion_stream* stream = s->_stream;
+    const bool fixed = (stream->flags & ION_STREAM_FLAG_FULLY_BUFFERED) != 0 &&
+                       (stream->flags & ION_STREAM_FLAG_UNPAGED) != 0 &&
+                       (stream->flags & ION_STREAM_FLAG_CAN_WRITE) == 0;
+    if (!fixed || !isPlainString(t) || stream->current == nullptr) return false;
+    const uint8_t* from = stream->current;
+    const uint8_t* q = plainStringEnd(from, stream->limit);
+    // Longer texts go the full path, which knows the limits of a whole read.
+    if (q == nullptr || q - from > kPlainStringLimit) return false;
+    const int32_t length = static_cast<int32_t>(q - from);
+    s->_stream->current = const_cast<uint8_t*>(q + 1);
+    s->_column += length + 1;
+    s->_value.value = const_cast<uint8_t*>(from);
+    s->_value.length = length;
+    s->_value_state = 1;
+    return true;
+}
+
+}  // namespace ion_text_fast

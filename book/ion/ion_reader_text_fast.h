@@ -1,0 +1,72 @@
+// The text reader's common case, taken by the public next inside a list or struct: the comma
+// or closer after the last value, a plain field name and its colon, and a value token that
+// lies whole in the stream's buffer, scanned with a pointer. Anything else takes the full
+// path from where the reader stood, which gives the same results.
+#ifndef ION_READER_TEXT_FAST_H
+#define ION_READER_TEXT_FAST_H
+
+#include "ion_reader.h"
+
+namespace ion_text_fast {
+
+// True when it moved the reader onto the next value or the container's end; false: nothing
+// changed and the full path must run.
+bool try_next(_ion_reader* r, ION_TYPE* type);
+
+// Longest plain string handed out from a caller's buffer; well inside what a whole read takes.
+constexpr int64_t kPlainStringLimit = 65536;
+
+// True when the current string's text, still in the stream, has no escapes and lies whole in
+// a caller's unchanging buffer: it is then the current text, pointing into that buffer, and
+// the stream stands after it. False: nothing changed.
+bool load_plain_string(_ion_reader* r);
+
+// True when it read the current integer from the magnitude kept while scanning it; false:
+// the full path must run (and gives any error).
+inline bool try_read_int64(_ion_reader* r, int64_t* value) {
+    const _ion_text_reader* t = &r->text;
+    const _ion_scanner* s = &t->scanner;
+    if (!s->_int_ready || t->type != tid_INT || t->state == ION_TEXT_STATE_NONE ||
+        t->state == ION_TEXT_STATE_FAILED || s->_value.length > 19 ||
+        s->_value.value != s->_value_buffer || (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
+        return false;
+    }
+    const auto m = static_cast<int64_t>(s->_int_magnitude);
+    *value = t->token == IST_INT_NEG_DECIMAL ? -m : m;
+    return true;
+}
+
+// True when it stepped out of a container whose end the reader stands on; false: the full
+// path must run.
+inline bool try_step_out(_ion_reader* r) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    if (t->state != ION_TEXT_STATE_END || t->container_count == 0 || s->_unread_token != IST_NONE) {
+        return false;
+    }
+    const ION_TYPE left = t->parent_type;
+    t->parent_type = t->container_parents[--t->container_count];
+    t->annotation_count = 0;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    t->value_start = -1;
+    t->annotation_start = -1;
+    t->annotation_cursor = t->annotation_area;
+    t->token = IST_NONE;
+    s->_int_ready = 0;
+    s->_value.length = 0;
+    s->_value.value = nullptr;
+    s->_value_state = 0;
+    s->_token_start = -1;
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->type = left;
+    t->state = ION_TEXT_STATE_COMPLETE;
+    r->depth--;
+    r->at_end = 0;
+    return true;
+}
+
+}  // namespace ion_text_fast
+
+#endif

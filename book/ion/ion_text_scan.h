@@ -1,0 +1,44 @@
+// Finding the end of a plain run of quoted text, sixteen bytes at a time where the processor
+// allows: the first quote, backslash or line end.
+#ifndef ION_TEXT_SCAN_H
+#define ION_TEXT_SCAN_H
+
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace ion_text_scan {
+
+constexpr bool stopsRun(uint8_t c, bool apostrophe) {
+    return c == '"' || c == '\\' || c == '\r' || c == '\n' || (apostrophe && c == '\'');
+}
+
+// The first byte in [p, end) that is a double quote, a backslash, a carriage return or a line
+// feed, or a single quote when `apostrophe`; end when there is none.
+inline const uint8_t* find_run_end(const uint8_t* p, const uint8_t* end, bool apostrophe) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i other = _mm_set1_epi8(apostrophe ? '\'' : '"');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                      _mm_cmpeq_epi8(v, other)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !stopsRun(*p, apostrophe)) ++p;
+    return p;
+}
+
+}  // namespace ion_text_scan
+
+#endif

@@ -1,0 +1,249 @@
+// The text reader's short path over a whole buffer against its general path over input that
+// arrives a byte at a time: every value, field name, annotation, offset, line, column and
+// result code must be the same, for hand-picked and for generated texts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ion_reader.h"
+#include "stream_test_support.h"
+
+namespace {
+
+std::string text_of(const _ion_string& s) {
+    if (s.value == nullptr) return "<none>";
+    return std::string(reinterpret_cast<const char*>(s.value), static_cast<size_t>(s.length));
+}
+
+// Where the reader stands, as the caller can see it.
+std::string where(_ion_reader* r) {
+    int64_t position = 0, offset = 0;
+    int32_t line = 0, column = 0;
+    ion_reader_get_position(r, &position, &line, &column);
+    ion_reader_get_value_offset(r, &offset);
+    return "@" + std::to_string(position) + ":" + std::to_string(line) + ":" +
+           std::to_string(column) + "/" + std::to_string(offset);
+}
+
+std::string scalar(_ion_reader* r, ION_TYPE type, int pattern) {
+    ion_error_code err = ION_OK;
+    std::string out;
+    switch (type) {
+        case tid_INT: {
+            int64_t v = 0;
+            err = ion_reader_read_int64(r, &v);
+            out = std::to_string(v);
+            break;
+        }
+        case tid_BOOL: {
+            int v = 0;
+            err = ion_reader_read_bool(r, &v);
+            out = v ? "T" : "F";
+            break;
+        }
+        case tid_FLOAT: {
+            double v = 0;
+            err = ion_reader_read_double(r, &v);
+            out = std::to_string(v);
+            break;
+        }
+        case tid_STRING:
+        case tid_SYMBOL: {
+            if (pattern % 3 == 0) {
+                char piece[3];
+                int32_t n = 0;
+                for (int i = 0; i < 1000; i++) {
+                    err = ion_reader_read_partial_string(r, piece, sizeof piece, &n);
+                    if (err != ION_OK || n == 0) break;
+                    out.append(piece, static_cast<size_t>(n));
+                }
+                break;
+            }
+            int32_t length = -1;
+            if (pattern % 3 == 1) err = ion_reader_get_string_length(r, &length);
+            _ion_string s = {0, nullptr};
+            if (err == ION_OK) err = ion_reader_read_string(r, &s);
+            out = std::to_string(length) + text_of(s);
+            break;
+        }
+        default:
+            return "";
+    }
+    return "=" + out + (err == ION_OK ? "" : "!" + std::to_string(err));
+}
+
+// Every event of a walk; values are read, passed over or left early by a fixed pattern.
+std::string trace(_ion_reader* r, int depth, int* step) {
+    std::string out;
+    for (int i = 0; i < 10000; i++) {
+        ION_TYPE type = tid_none;
+        ion_error_code err = ion_reader_next(r, &type);
+        out += " " + where(r);
+        if (err != ION_OK) return out + " !" + std::to_string(err);
+        if (type == tid_EOF) return out + " end";
+        int s = (*step)++;
+        _ion_string name = {0, nullptr};
+        if (depth > 0) ion_reader_get_field_name(r, &name);
+        int32_t count = 0;
+        _ion_string notes[4];
+        ion_reader_get_annotations(r, notes, 4, &count);
+        int is_null = 0;
+        ion_reader_is_null(r, &is_null);
+        out += " " + std::to_string(type) + (is_null ? "n" : "") + " " + text_of(name) + ":";
+        for (int32_t k = 0; k < count; k++) out += text_of(notes[k]) + "::";
+        if (type == tid_LIST || type == tid_SEXP || type == tid_STRUCT) {
+            if (s % 4 == 3) continue;  // passed over
+            err = ion_reader_step_in(r);
+            if (err != ION_OK) return out + " in!" + std::to_string(err);
+            if (s % 5 == 4) {
+                ION_TYPE first = tid_none;
+                err = ion_reader_next(r, &first);
+                out += " first " + std::to_string(err) + " " + where(r);
+            } else {
+                out += " [" + trace(r, depth + 1, step) + " ]";
+            }
+            err = ion_reader_step_out(r);
+            out += " out " + std::to_string(err) + " " + where(r);
+            if (err != ION_OK) return out;
+        } else if (s % 7 != 6 && !is_null) {
+            out += scalar(r, type, s) + " " + where(r);
+        }
+    }
+    return out;
+}
+
+std::string trace_buffer(const std::string& text, _ion_reader_options* options) {
+    std::vector<char> input(text.begin(), text.end());
+    input.reserve(1);
+    _ion_reader* r = nullptr;
+    if (ion_reader_open_buffer(&r, input.data(), static_cast<int32_t>(input.size()), options) !=
+        ION_OK) {
+        return "open failed";
+    }
+    int step = 0;
+    std::string out = trace(r, 0, &step);
+    ion_reader_close(r);
+    return out;
+}
+
+std::string trace_trickle(const std::string& text, _ion_reader_options* options) {
+    iontest::Source source;
+    source.data.assign(text.begin(), text.end());
+    source.chunk = 1;
+    _ion_reader* r = nullptr;
+    if (ion_reader_open_stream_of_type(&r, &source, iontest::Source::handler, options, 0) !=
+        ION_OK) {
+        return "open failed";
+    }
+    int step = 0;
+    std::string out = trace(r, 0, &step);
+    ion_reader_close(r);
+    return out;
+}
+
+void expect_same(const std::string& text, _ion_reader_options* options = nullptr) {
+    EXPECT_EQ(trace_buffer(text, options), trace_trickle(text, options)) << "input: " << text;
+}
+
+TEST(TextReaderPaths, HandPickedTextsReadAlike) {
+    const char* const texts[] = {
+        "[1,2,3]",
+        "[ 1 , -2 ,\n 3\n]\n[]\n[ ]",
+        "{\"a\":1,\"b\":\"two\",\"c\":[true,false,null],\"d\":{}}",
+        "{a:1, b : two, c:[t, f, n, nan, truex, nullx, falsey], d:{e:{f:[]}}}",
+        "[1,]",
+        "{a:1,}",
+        "[,]",
+        "[1 2]",
+        "{a 1}",
+        "{a:}",
+        "{a::b}",
+        "{a:b::c}",
+        "[a::1, b :: 2]",
+        "[a : 1]",
+        "{true:1}",
+        "{null:1}",
+        "{nan:1}",
+        "{\"true\":1}",
+        "{$10:1, $ion:2, _x:3}",
+        "[$ion_1_0, $ion_symbol_table, sym]",
+        "[0, -0, 00, 01, -01, 0x1f, 1x, 12.5, 1e3, 1d2, 2007-01-01T, 2007T, 1-2, -]",
+        "[1., 1e, 1e+, 1E-5, 1.5d-3, -0.0, 0.5, 00.5, 1.2.3, 1e5e5, 12345678901234567890.5]",
+        "[12345678, 123456781234, 1234567812345678, -87654321, 7654321]",
+        "[1234567",
+        "[12345678",
+        "{a:1.5e0, b:-2.25, c:3d0}",
+        "[123456789012345678, 1234567890123456789, -123456789012345678, 99999999999999999999]",
+        "[\"\", \"x\", \"esc\\\"aped\", \"new\\nline\", \"it's\", \"tab\there\"]",
+        "[\"bad\nline\"]",
+        "[\"unterminated",
+        "[1,",
+        "[1",
+        "{a:1",
+        "{\"a",
+        "[1/*c*/,2//x\n,3]",
+        "[1,/*c*/2]",
+        "[a/*c*/, b //c\n]",
+        "[a\r\n,b\r,c]",
+        "[1\r\n,2]",
+        "(a b [1, 2] {c:d})",
+        "[(1 2), {a:(b)}]",
+        "[{{aGk=}}, {{\"x\"}}, {a:{{}}}]",
+        "[+inf, -inf, nan, null.int, null.struct]",
+        "[1]]",
+        "[1}",
+        "{a:1]",
+        "[1)",
+        "[x]y]",
+        "[\"a\"\"b\"]",
+        "['a', '''b''' '''c''', '']",
+        "[\xc3\xa9t\xc3\xa9, \"\xc3\xa9\", \"\xff\"]",
+        "[\"x\" , \"y\"\n,\"z\"]",
+        "{\"k\"\n:\n\"v\"\n}",
+        "[a\t,\tb]",
+        "[abc\x01]",
+        "[1, 2]\n[3]",
+        "a::[1, 2]",
+    };
+    for (const char* text : texts) expect_same(text);
+}
+
+TEST(TextReaderPaths, SmallBuffersGiveTheSameFaults) {
+    _ion_reader_options options{};
+    options.value_buffer_size = 4;
+    options.field_name_buffer_size = 32;
+    expect_same("[1, 12, 123, 1234, -123, abc, abcd, \"abcdef\"]", &options);
+    expect_same("{abcdefghijklmnopqrstuvwxyz01234:1}", &options);
+    expect_same("{abcdefghijklmnopqrstuvwxyz0123:1}", &options);
+    expect_same("{\"abcdefghijklmnopqrstuvwxyz01234\":1}", &options);
+    expect_same("{\"abcdefghijklmnopqrstuvwxyz0123\":1}", &options);
+}
+
+// Texts put together from pieces that hit every step of both paths, with faults among them.
+TEST(TextReaderPaths, GeneratedTextsReadAlike) {
+    const char* const pieces[] = {
+        "[",        "]",        "{",     "}",         "(",
+        ")",        ",",        ":",     "::",        " ",
+        "\n",       "\r\n",     "\t",    "/*c*/",     "//c\n",
+        "1",        "-7",       "0",     "123456789", "12345678901234567890",
+        "1.5",      "2e3",      "0x10",  "true",      "false",
+        "null",     "null.int", "nan",   "abc",       "t",
+        "nul",      "$9",       "\"s\"", "\"\"",      "\"a\\nb\"",
+        "'q'",      "{{}}",     "a::",   "\"k\":",    "k:",
+        "\xc3\xa9", "-inf",     "+"};
+    std::mt19937 random(36);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    for (int i = 0; i < 3000; i++) {
+        std::string text = i % 2 ? "[" : "{";
+        int n = length(random);
+        for (int k = 0; k < n; k++) text += pieces[pick(random)];
+        expect_same(text);
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
