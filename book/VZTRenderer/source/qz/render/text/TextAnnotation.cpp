@@ -299,9 +299,10 @@ void TextAnnotation::setLineMaker(LineMaker maker) {
 
 void TextAnnotation::layoutLine() {
     TextLayout* text = para ? para->layout() : nullptr;
-    if (text == nullptr || !lineMaker()) return;
+    if (text == nullptr) return;
     ensureMeasured();
-    line = lineMaker()(*text, builder);
+    line = lineMaker() ? lineMaker()(*text, builder)
+                       : std::shared_ptr<TextLine>(text->buildUnbrokenLine(builder));
     if (!line || !para->style) return;
     // link_to is not inherited: the base's own value is the one of the nearest list up the
     // annotation style's chain that has one.

@@ -67,7 +67,8 @@ class TextAnnotationPara {
 class TextAnnotation {
   public:
     // Builds the one unbroken line of a measured annotation text from its paragraph's layout
-    // and the filled builder; installed by the line building.
+    // and the filled builder. Without one set, the layout's own unbroken line is built; tests
+    // set one to watch the calls.
     using LineMaker = std::function<std::shared_ptr<TextLine>(TextLayout&, LineBuilder&)>;
     static void setLineMaker(LineMaker maker);
 
@@ -143,7 +144,7 @@ class TextAnnotation {
     // keeps what comes before both and is measured again.
     virtual std::shared_ptr<TextAnnotation> splitAt(int32_t baseIndex, int32_t textIndex);
 
-    // Lays the measured text out as one line (empty without a line maker); every run of the
+    // Lays the measured text out as one line; every run of the
     // line takes the base's link_to, so that an annotation over a link is part of it.
     void layoutLine();
     // Takes the line its paragraph already holds; otherwise attaches the properties,

@@ -461,11 +461,13 @@ TEST_F(TextAnnotationTest, APreparedAnnotationLineIsSharedAndFollowsTheBasesLink
     for (const TextRun& r : first->getLine()->getRuns()) {
         EXPECT_EQ(r.style->getProperty(qzSymbol("link_to")), link);
     }
-    // Without a line maker an annotation stays without a line.
+    // Without a line maker of its own the layout's unbroken line is built.
     auto third = TextAnnotation::create("\u25CB", markStyle(), false, 2, 2, 0, 0, true);
     third->prepare(base);
-    EXPECT_EQ(third->getLine(), nullptr);
     EXPECT_TRUE(third->isMeasured());
+    ASSERT_NE(third->getLine(), nullptr);
+    EXPECT_FALSE(third->getLine()->getRuns().empty());
+    EXPECT_GT(third->getLineWidth(), 0);
 }
 
 TEST_F(TextAnnotationTest, SplittingAnAnnotationSharesItsText) {
