@@ -2,7 +2,8 @@
 // written in one transaction and marked saved once it commits.
 #include "writers/SelectiveWriter.h"
 
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 
 #include "dbwrite/DatabaseBookSaver.h"
 #include "dbwrite/InteractiveElements.h"
@@ -31,26 +32,20 @@ SelectiveWriter::SelectiveWriter(DigitalBook& book, std::vector<SymbolID> ids,
 SelectiveWriter::~SelectiveWriter() = default;
 
 int SelectiveWriter::resolveText(DatabaseBookSaver& saver, std::string const& text, SymbolID symbol,
+                                 std::shared_ptr<ICoreObject> const& cached,
                                  std::vector<Target>& targets) {
     if (symbol == 0) symbol = book_.getSymbolTable()->stringToSymbol(text.c_str(), -1);
     if (DatabaseBookSaver::isBookLevelFragment(symbol)) {
         targets.push_back({Kind::BookLevel, text, symbol, nullptr});
         return 0;
     }
-    std::shared_ptr<ObjectCache> cache;
-    if (book_.getObjectCache(cache) == 0 && cache) {
-        auto view = cache->getIterableObjectMap();
-        for (auto const& [key, object] : *view) {
-            if (key != text || !object) continue;
-            if (std::dynamic_pointer_cast<IVZTObject>(object)) {
-                targets.push_back({Kind::ModelObject, text, 0, object});
-                return 0;
-            }
-            if (std::dynamic_pointer_cast<IInteractiveElement>(object)) {
-                targets.push_back({Kind::Element, text, 0, object});
-                return 0;
-            }
-        }
+    if (std::dynamic_pointer_cast<IVZTObject>(cached)) {
+        targets.push_back({Kind::ModelObject, text, 0, cached});
+        return 0;
+    }
+    if (std::dynamic_pointer_cast<IInteractiveElement>(cached)) {
+        targets.push_back({Kind::Element, text, 0, cached});
+        return 0;
     }
     // Only stored: nothing to write, but the id is the book's.
     std::shared_ptr<IFragment> fragment;
@@ -66,26 +61,35 @@ int SelectiveWriter::resolveText(DatabaseBookSaver& saver, std::string const& te
 int SelectiveWriter::resolve(DatabaseBookSaver& saver, std::vector<Target>& targets) {
     ISymbolTable* table = book_.getSymbolTable();
     if (!table) return kNotDatabaseBook;
-    std::unordered_set<std::string> seen;
-    int result = 0;
-    auto note = [&](int rc) {
-        if (result == 0 || (result == kUnknownId && rc != kUnknownId)) result = rc;
-    };
+    // The listed id texts, each once, in their order; symbols the table lacks are unknown.
+    std::vector<std::pair<std::string, SymbolID>> listed;
+    std::unordered_map<std::string, std::shared_ptr<ICoreObject>> cached;
     for (SymbolID id : ids_) {
         if (id == 0) return kMissingId;
         std::string text = table->getSymbolString(id);
         if (text.empty()) {
             unknown_.push_back("#" + std::to_string(id));
-            note(kUnknownId);
-            continue;
+        } else if (cached.emplace(text, nullptr).second) {
+            listed.emplace_back(std::move(text), id);
         }
-        if (!seen.insert(text).second) continue;
-        if (int rc = resolveText(saver, text, id, targets); rc != 0) note(rc);
     }
     for (std::string const& name : names_) {
         if (name.empty()) return kMissingId;
-        if (!seen.insert(name).second) continue;
-        if (int rc = resolveText(saver, name, 0, targets); rc != 0) note(rc);
+        if (cached.emplace(name, nullptr).second) listed.emplace_back(name, 0);
+    }
+    // One walk over the cache finds the listed objects it holds.
+    std::shared_ptr<ObjectCache> cache;
+    if (book_.getObjectCache(cache) == 0 && cache) {
+        auto view = cache->getIterableObjectMap();
+        for (auto const& [key, object] : *view) {
+            if (auto it = cached.find(key); it != cached.end()) it->second = object;
+        }
+    }
+    int result = unknown_.empty() ? 0 : kUnknownId;
+    for (auto const& [text, symbol] : listed) {
+        int rc = resolveText(saver, text, symbol, cached[text], targets);
+        // A failure of the storage outweighs unknown ids.
+        if (rc != 0 && (result == 0 || (result == kUnknownId && rc != kUnknownId))) result = rc;
     }
     return result;
 }

@@ -56,9 +56,9 @@ class SelectiveWriter {
 
     // Finds every listed id; 0, 13 or 17, or a failure of the storage.
     int resolve(DatabaseBookSaver& saver, std::vector<Target>& targets);
-    // One id text: what it names, or 13.
+    // One id text, with the cached object of that id if any: what it names, or 13.
     int resolveText(DatabaseBookSaver& saver, std::string const& text, SymbolID symbol,
-                    std::vector<Target>& targets);
+                    std::shared_ptr<ICoreObject> const& cached, std::vector<Target>& targets);
     int writeTarget(DatabaseBookSaver& saver, Target const& target);
     int writeModelObject(DatabaseBookSaver& saver, Target const& target);
     int writeElement(DatabaseBookSaver& saver, Target const& target);

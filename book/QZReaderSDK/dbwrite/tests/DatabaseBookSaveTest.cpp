@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
+#include "storage/LocalFileStorage.h"
 #include "writers/SelectiveWriter.h"
 
 namespace {
@@ -505,6 +508,64 @@ TEST_F(DatabaseBookSave, AFailedSaveLeavesEveryEditForTheNextSave) {
     }
     dbtest::FailingVfs::uninstall();
     EXPECT_TRUE(sawSuccess);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(fs::path const& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A book kept as files, one per fragment: a selective save whose write fails part-way
+// leaves the object's file as it was and no temporary file, and the edit waits for the
+// next save.
+TEST(FileStoredBookSave, AFailedWriteLeavesTheOldFile) {
+    BookFactory::initialize();
+    exporttest::TempDir sourceDir, storeDir;
+    {
+        std::shared_ptr<IDigitalBook> source;
+        ASSERT_EQ(exporttest::openWholeBook(sourceDir, source), 0);
+        std::shared_ptr<IDBStorage> files;
+        ASSERT_EQ(StorageFactory::getInstance(files, storeDir.path(), "f", kLocalFileStorage,
+                                              DBStorageConfig(), 3),
+                  0);
+        ASSERT_EQ(source->exportToDatabase(files, true, false), 0);
+        std::shared_ptr<IDigitalBook> book;
+        ASSERT_EQ(BookFactory::getBook(book, files), 0);
+        fs::path const folder = fs::path(storeDir.path()) / "f";
+        fs::path const aside = folder / "aside";
+        std::string const before = fileText(aside);
+        ASSERT_FALSE(before.empty());
+        auto count = [&] {
+            std::size_t n = 0;
+            for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) ++n;
+            return n;
+        };
+        std::size_t const entries = count();
+
+        auto story = objectOf(*book, "storyline", "aside");
+        ASSERT_NE(story, nullptr);
+        ASSERT_EQ(story->setProperty(qzSymbol("font_size"), PropertyValue::fromUnsignedInt(9901)),
+                  0);
+        ASSERT_EQ(story->addToObjectCache(), 0);
+        SymbolID const id = book->getSymbolTable()->stringToSymbol("aside", -1);
+        {
+            dbtest::FileSizeLimit limit(8);
+            EXPECT_NE(book->saveObjects({id}, 0), 0);
+        }
+        EXPECT_EQ(fileText(aside), before);
+        EXPECT_EQ(count(), entries);
+        EXPECT_TRUE(story->isModified());
+
+        ASSERT_EQ(book->saveObjects({id}, 0), 0);
+        EXPECT_NE(fileText(aside), before);
+        EXPECT_NE(fileText(aside).find("9901"), std::string::npos);
+        EXPECT_TRUE(story->isUnchanged());
+    }
+    BookFactory::terminate();
 }
 
 }  // namespace

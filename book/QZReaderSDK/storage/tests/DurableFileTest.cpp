@@ -2,9 +2,7 @@
 // write that fails part-way (the process may not grow files past a limit) leaves the old
 // file as it was and no temporary file behind.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,26 +26,6 @@ std::size_t entries(fs::path const& folder) {
     for (fs::directory_iterator it(folder), end; it != end; ++it) ++n;
     return n;
 }
-
-// Files of this process may not grow past `limit` bytes while it lives.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST(DurableFile, ReplacesTheWholeFile) {
     dbtest::ScratchDir dir;
@@ -74,7 +52,7 @@ TEST(DurableFile, AWriteThatFailsPartWayLeavesTheOldFile) {
     ASSERT_TRUE(qzsdk::replaceFileDurably(file, old));
     std::string const larger(64 * 1024, 'x');
     {
-        FileSizeLimit limit(4096);
+        dbtest::FileSizeLimit limit(4096);
         EXPECT_FALSE(qzsdk::replaceFileDurably(file, larger));
     }
     EXPECT_EQ(contentOf(file), old);
