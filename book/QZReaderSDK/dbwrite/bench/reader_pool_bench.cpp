@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +65,15 @@ struct Fixture {
             std::shared_ptr<IVZTId> id;
             object->getVZTId(id);
             ids.push_back(id->toString());
-            if (form == 2 && i == kFragments / 2 - 1) book->save(0);
+            if (form == 2 && i == kFragments / 2 - 1) check(book->save(0), "save");
         }
-        book->save(form == 0 ? 0 : 1);
+        check(book->save(form == 0 ? 0 : 1), "save");
+    }
+    static void check(int rc, char const* what) {
+        if (rc != 0) {
+            std::fprintf(stderr, "%s: %d\n", what, rc);
+            std::abort();
+        }
     }
     ~Fixture() { BookFactory::terminate(); }
 
@@ -129,11 +137,10 @@ void BM_OpenAndReadFragments(benchmark::State& state) {
         std::shared_ptr<IBookStorage> storage;
         book->getBookStorage(storage);
         std::unique_ptr<ionsdk::IonReaderPool> pool = makePool(mode, *book->getIonReaderPool());
-        ISymbolTable* table = book->getSymbolTable();
         auto input = std::make_unique<ionsdk::IonStreamState>();
         for (std::string const& id : f.ids) {
             std::shared_ptr<IObjectStream> object;
-            if (storage->getObjectStream(object, table->stringToSymbol(id.c_str(), -1)) != 0) {
+            if (storage->getObjectStreamByName(object, id.c_str()) != 0) {
                 state.SkipWithError("a fragment is missing");
                 return;
             }
@@ -154,7 +161,8 @@ void BM_OpenAndReadFragments(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(values) / static_cast<double>(state.iterations()));
 }
 
-// Opens the book and builds the styles from their fragments, as a reader of the book does.
+// Opens the book and builds the styles from their fragments, as a reader of the book does,
+// through the book's own pool (readers of each form).
 void BM_OpenAndBuildObjects(benchmark::State& state) {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -163,8 +171,9 @@ void BM_OpenAndBuildObjects(benchmark::State& state) {
         ISymbolTable* table = book->getSymbolTable();
         SymbolID const type = table->stringToSymbol("style", -1);
         for (std::string const& id : f.ids) {
+            // New objects' ids are the store's own; the book gives them a symbol on request.
             auto info =
-                std::make_shared<VZTObjectInfo>(table->stringToSymbol(id.c_str(), -1), type);
+                std::make_shared<VZTObjectInfo>(table->registerSymbol(id.c_str(), -1), type);
             std::shared_ptr<IVZTObject> object;
             if (book->getObject(info, object) != 0 || !object) {
                 state.SkipWithError("a style is missing");
@@ -175,12 +184,23 @@ void BM_OpenAndBuildObjects(benchmark::State& state) {
     }
 }
 
+// Only opens the book: what every variant above spends before it reads.
+void BM_OpenOnly(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::shared_ptr<IDigitalBook> book;
+        BookFactory::getBook(f.folder.string().c_str(), book);
+        benchmark::DoNotOptimize(book);
+    }
+}
+
 // Arguments: stored form (0 text, 1 binary, 2 mixed), reader mode (0 one per fragment,
 // 1 pool of each form, 2 pool of the first form).
 BENCHMARK(BM_OpenAndReadFragments)
     ->ArgsProduct({{0, 1, 2}, {kReaderPerFragment, kPoolOfEachForm, kPoolOfFirstForm}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndBuildObjects)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
