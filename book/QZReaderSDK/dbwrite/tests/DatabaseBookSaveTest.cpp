@@ -391,6 +391,7 @@ TEST_F(DatabaseBookSave, FileBooksAnswerThatTheyCannotSave) {
     EXPECT_EQ(source->save(0), 1);
     EXPECT_EQ(source->saveKeepingCache(0), 1);
     EXPECT_EQ(source->checkpoint(), 1);
+    EXPECT_EQ(source->saveObjects({qzSymbol("metadata")}, 0), 1);
     EXPECT_EQ(source->beginStaging(), 19);
     int count = -1;
     EXPECT_EQ(source->countUnreferencedFragments(count), 1);
