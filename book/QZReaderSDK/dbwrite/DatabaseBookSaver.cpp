@@ -17,10 +17,12 @@
 #include "model/ObjectCache.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qzsdk/ISymbolTable.h"
+#include "storage/DurableFile.h"
 #include "storage/IDBStorage.h"
 #include "storage/LocalDBStorage.h"
 #include "storage/LocalFileStorage.h"
 #include "storage/TDXStorage.h"
+#include "writers/IdTranslationContext.h"
 #include "writers/QZIonWriter.h"
 
 namespace qzsdk {
@@ -74,6 +76,14 @@ int DatabaseBookSaver::openWriter() {
 }
 
 int DatabaseBookSaver::putFragment(std::shared_ptr<VZTObjectInfo> const& info) {
+    // Writers that translate ids give auxiliary data and section maps an element id too.
+    if (auto const& context = pool_->getContext();
+        context && (info->type == qzSymbol("auxiliary_data") ||
+                    info->type == qzSymbol("section_position_id_map"))) {
+        std::pair<ElementID, bool> assigned;
+        std::string const text = book_.getSymbolTable()->getSymbolString(info->id);
+        if (int rc = context->assignElementID(text, assigned); rc != 0) return rc;
+    }
     if (writer_->close(false) != 0) return kWriteFailed;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(bytes_->begin(), bytes_->end());
     return storage_->storeNotePayloads(info, bytes, nullptr);
@@ -93,6 +103,30 @@ int DatabaseBookSaver::storeObject(IVZTObject& object, std::shared_ptr<VZTObject
 }
 
 int DatabaseBookSaver::writeBookLevelFragments() {
+    if (int rc = writeMetadata(); rc != 0) return rc;
+    if (int rc = writeCategorisedMetadata(); rc != 0) return rc;
+    if (int rc = writeDocumentData(); rc != 0) return rc;
+    if (int rc = writeNavigation(true); rc != 0) return rc;
+    return writeNavigation(false);
+}
+
+bool DatabaseBookSaver::isBookLevelFragment(SymbolID id) {
+    return id != 0 && (id == qzSymbol("metadata") || id == qzSymbol("book_metadata") ||
+                       id == qzSymbol("document_data") || id == qzSymbol("book_navigation") ||
+                       id == qzSymbol("section_navigation"));
+}
+
+int DatabaseBookSaver::writeBookLevelFragment(SymbolID id) {
+    if (id == 0) return kNotFound;
+    if (id == qzSymbol("metadata")) return writeMetadata();
+    if (id == qzSymbol("book_metadata")) return writeCategorisedMetadata();
+    if (id == qzSymbol("document_data")) return writeDocumentData();
+    if (id == qzSymbol("book_navigation")) return writeNavigation(true);
+    if (id == qzSymbol("section_navigation")) return writeNavigation(false);
+    return kNotFound;
+}
+
+int DatabaseBookSaver::writeMetadata() {
     BookExportSource source(book_);
     std::shared_ptr<IVZTObject> metadata;
     if (int rc = source.getMetadata(metadata); rc != 0) return rc;
@@ -100,34 +134,33 @@ int DatabaseBookSaver::writeBookLevelFragments() {
     if (int rc = openWriter(); rc != 0) return rc;
     std::shared_ptr<IonWriter> writer = writer_;
     if (int rc = metadata->serialize(writer, false); rc != 0) return rc;
-    if (int rc = putFragment(infoOf(qzSymbol("metadata"), qzSymbol("metadata"))); rc != 0)
-        return rc;
+    return putFragment(infoOf(qzSymbol("metadata"), qzSymbol("metadata")));
+}
 
+int DatabaseBookSaver::writeCategorisedMetadata() {
+    BookExportSource source(book_);
     if (int rc = openWriter(); rc != 0) return rc;
-    writer = writer_;
+    std::shared_ptr<IonWriter> writer = writer_;
     if (int rc = source.writeCategorisedMetadata(writer); rc != 0) return rc;
-    if (int rc = putFragment(infoOf(qzSymbol("book_metadata"), qzSymbol("book_metadata")));
-        rc != 0) {
-        return rc;
-    }
+    return putFragment(infoOf(qzSymbol("book_metadata"), qzSymbol("book_metadata")));
+}
 
+int DatabaseBookSaver::writeDocumentData() {
+    BookExportSource source(book_);
     std::shared_ptr<IVZTObject> data;
     if (int rc = source.getDocumentData(data); rc != 0) return rc;
-    if (data) {
-        if (auto* own = dynamic_cast<IDocumentData*>(data.get())) book_.raiseDocumentMaxId(*own);
-        VZTObjectInfoList dependencies;
-        if (int rc = data->getDependencies(dependencies); rc != 0) return rc;
-        auto info = infoOf(qzSymbol("document_data"), qzSymbol("document_data"));
-        for (auto const& dependency : dependencies) {
-            if (dependency) info->dependencies.push_back(dependency->id);
-        }
-        if (int rc = openWriter(); rc != 0) return rc;
-        writer = writer_;
-        if (int rc = data->serialize(writer, false); rc != 0) return rc;
-        if (int rc = putFragment(info); rc != 0) return rc;
+    if (!data) return 0;
+    if (auto* own = dynamic_cast<IDocumentData*>(data.get())) book_.raiseDocumentMaxId(*own);
+    VZTObjectInfoList dependencies;
+    if (int rc = data->getDependencies(dependencies); rc != 0) return rc;
+    auto info = infoOf(qzSymbol("document_data"), qzSymbol("document_data"));
+    for (auto const& dependency : dependencies) {
+        if (dependency) info->dependencies.push_back(dependency->id);
     }
-    if (int rc = writeNavigation(true); rc != 0) return rc;
-    return writeNavigation(false);
+    if (int rc = openWriter(); rc != 0) return rc;
+    std::shared_ptr<IonWriter> writer = writer_;
+    if (int rc = data->serialize(writer, false); rc != 0) return rc;
+    return putFragment(info);
 }
 
 int DatabaseBookSaver::writeNavigation(bool bookNavigation) {
@@ -180,7 +213,7 @@ int DatabaseBookSaver::writePositionMaps() {
             auto info = infoOf(table->registerSymbol(name.c_str(), -1),
                                qzSymbol("section_position_id_map"));
             if (int stored = putFragment(info); stored != 0) return stored;
-            positions->clearSectionModified(section);
+            afterCommit([positions, section] { positions->clearSectionModified(section); });
         }
     }
     if (int rc = openWriter(); rc != 0) return rc;
@@ -201,58 +234,58 @@ int DatabaseBookSaver::writePositionMaps() {
         auto info =
             infoOf(table->registerSymbol(name.c_str(), -1), qzSymbol("qz.eidhash_eid_section_map"));
         if (int stored = putFragment(info); stored != 0) return stored;
-        positions->clearBucketModified(n);
+        afterCommit([positions, n] { positions->clearBucketModified(n); });
     }
-    positions->clearModified();
+    afterCommit([positions] { positions->clearModified(); });
     return 0;
 }
 
-int DatabaseBookSaver::writeModifiedObjects(bool evict, std::vector<std::string> const* only) {
-    std::shared_ptr<ObjectCache> cache;
-    if (book_.getObjectCache(cache) != 0 || !cache) return kNotDatabaseBook;
-    std::vector<std::shared_ptr<IVZTId>> evicted;
-    int result = 0;
-    {
-        auto view = cache->getIterableObjectMap();
-        for (auto const& [text, core] : *view) {
-            if (only && std::find(only->begin(), only->end(), text) == only->end()) continue;
-            auto object = std::dynamic_pointer_cast<IVZTObject>(core);
-            if (!object) continue;
-            std::shared_ptr<IVZTId> id;
-            std::shared_ptr<VZTObjectInfo> info;
-            VZTObjectInfoList dependencies;
-            if ((result = object->getVZTId(id)) != 0) break;
-            if ((result = object->getObjectInfo(info)) != 0) break;
-            if (!info) {
-                result = kNotDatabaseBook;
-                break;
-            }
-            if ((result = object->getDependencies(dependencies)) != 0) break;
-            for (auto const& dependency : dependencies) {
-                if (dependency) info->dependencies.push_back(dependency->id);
-            }
-            if (object->isDeleted()) {
-                result = storage_->deleteObject(info->id);
-                if (result == kNotFound) result = 0;  // never stored
-                if (result != 0) break;
-                if (evict) evicted.push_back(id);
-            } else if (object->isModified() || only) {
-                if ((result = openWriter()) != 0) break;
-                std::shared_ptr<IonWriter> writer = writer_;
-                if ((result = object->serialize(writer, false)) != 0) break;
-                if ((result = putFragment(info)) != 0) break;
-                object->clearState();
-            }
-        }
-    }
-    for (auto const& id : evicted) {
-        int rc = cache->remove(id);
-        if (result == 0 && rc != 0) result = rc;
-    }
-    return result;
+int DatabaseBookSaver::storeModifiedObjects() {
+    int rc = writeModifiedObjects(false);
+    // The caller's transaction is not ours to wait for.
+    committed();
+    return rc;
 }
 
-int DatabaseBookSaver::finishStore() {
+int DatabaseBookSaver::writeModifiedObjects(bool evict) {
+    std::shared_ptr<ObjectCache> cache;
+    if (book_.getObjectCache(cache) != 0 || !cache) return kNotDatabaseBook;
+    auto view = cache->getIterableObjectMap();
+    for (auto const& [text, core] : *view) {
+        auto object = std::dynamic_pointer_cast<IVZTObject>(core);
+        if (!object) continue;
+        std::shared_ptr<IVZTId> id;
+        std::shared_ptr<VZTObjectInfo> info;
+        VZTObjectInfoList dependencies;
+        if (int rc = object->getVZTId(id); rc != 0) return rc;
+        if (int rc = object->getObjectInfo(info); rc != 0) return rc;
+        if (!info) return kNotDatabaseBook;
+        if (int rc = object->getDependencies(dependencies); rc != 0) return rc;
+        for (auto const& dependency : dependencies) {
+            if (dependency) info->dependencies.push_back(dependency->id);
+        }
+        if (object->isDeleted()) {
+            int rc = storage_->deleteObject(info->id);
+            if (rc != 0 && rc != kNotFound) return rc;  // 13: never stored
+            if (evict) afterCommit([cache, id] { cache->remove(id); });
+        } else if (object->isModified()) {
+            if (int rc = openWriter(); rc != 0) return rc;
+            std::shared_ptr<IonWriter> writer = writer_;
+            if (int rc = object->serialize(writer, false); rc != 0) return rc;
+            if (int rc = putFragment(info); rc != 0) return rc;
+            afterCommit([object] { object->clearState(); });
+        }
+    }
+    return 0;
+}
+
+void DatabaseBookSaver::committed() {
+    std::vector<std::function<void()>> steps;
+    steps.swap(afterCommit_);
+    for (auto const& step : steps) step();
+}
+
+int DatabaseBookSaver::storeSymbolTable() {
     return storage_->symbolManager().saveSymbolTable(binary_ != 0);
 }
 
@@ -263,6 +296,7 @@ int DatabaseBookSaver::save(bool evict, bool& capabilitiesPending) {
     bool const owns = begun == 0;
     auto fail = [&](int rc) {
         if (owns) database_->rollbackTransaction();
+        abandon();
         return rc;
     };
     if (capabilitiesPending) {
@@ -277,14 +311,18 @@ int DatabaseBookSaver::save(bool evict, bool& capabilitiesPending) {
     if (int rc = book_.getBookContent(content); rc != 0) return fail(rc);
     if (int rc = writeBookLevelFragments(); rc != 0) return fail(rc);
     if (int rc = writePositionMaps(); rc != 0) return fail(rc);
-    if (int rc = writeModifiedObjects(evict, nullptr); rc != 0) return fail(rc);
+    if (int rc = writeModifiedObjects(evict); rc != 0) return fail(rc);
     if (auto elements = book_.interactiveContentIfMade()) {
-        if (int rc = elements->commit(evict); rc != 0) return fail(rc);
+        if (int rc = elements->commit(evict, &afterCommit_); rc != 0) return fail(rc);
     }
-    if (int rc = finishStore(); rc != 0) return fail(rc);
+    if (int rc = storeSymbolTable(); rc != 0) return fail(rc);
     if (owns) {
-        if (int rc = database_->commitTransaction(); rc != 0) return dbStorageResultToError(rc);
+        if (int rc = database_->commitTransaction(); rc != 0) {
+            abandon();
+            return dbStorageResultToError(rc);
+        }
     }
+    committed();
     capabilitiesPending = false;
     return writeManifest();
 }
@@ -304,31 +342,6 @@ int DatabaseBookSaver::writeManifest() {
     return 0;
 }
 
-int DatabaseBookSaver::saveObjects(std::vector<SymbolID> const& ids,
-                                   std::vector<std::string> const& names) {
-    if (int rc = prepare(); rc != 0) return rc;
-    ISymbolTable* table = book_.getSymbolTable();
-    std::vector<std::string> wanted = names;
-    for (SymbolID id : ids) {
-        if (table && id != 0) wanted.push_back(table->getSymbolString(id));
-    }
-    int begun = database_->beginTransaction();
-    if (begun != 0 && begun != kNoTransactions) return dbStorageResultToError(begun);
-    bool const owns = begun == 0;
-    int rc = writeModifiedObjects(false, &wanted);
-    if (rc == 0) rc = finishStore();
-    if (rc != 0) {
-        if (owns) database_->rollbackTransaction();
-        return rc;
-    }
-    if (owns) {
-        if (int committed = database_->commitTransaction(); committed != 0) {
-            return dbStorageResultToError(committed);
-        }
-    }
-    return 0;
-}
-
 int writeManifestReplacing(std::string const& directory,
                            std::unordered_map<std::string, std::list<std::string>>& description) {
     namespace fs = boost::filesystem;
@@ -339,8 +352,7 @@ int writeManifestReplacing(std::string const& directory,
     if (!fs::create_directory(scratch, error) || error) return kWriteFailed;
     int rc = qzsdk::writeManifest(scratch.string().c_str(), description);
     if (rc == 0) {
-        fs::rename(scratch / "ManifestFile", folder / "ManifestFile", error);
-        if (error) rc = kWriteFailed;
+        if (!moveFileDurably(scratch / "ManifestFile", folder / "ManifestFile")) rc = kWriteFailed;
     }
     fs::remove_all(scratch, error);
     return rc;

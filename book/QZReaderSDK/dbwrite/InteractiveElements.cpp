@@ -396,44 +396,55 @@ int IEContent::getObject(std::shared_ptr<ICoreObjectID> const& id,
     return 0;
 }
 
-int IEContent::commit(bool purge) {
+int IEContent::storeElement(std::shared_ptr<IInteractiveElement> const& element) {
     std::shared_ptr<ICoreStorage> storage;
     if (coordinator_) coordinator_->getStorage(storage);
     auto database = std::dynamic_pointer_cast<IDBStorage>(storage);
-    if (!database) return kFailed;
+    if (!database || !element) return kFailed;
+    std::shared_ptr<ICoreObjectID> id;
+    if (int rc = element->getID(id); rc != 0) return rc;
+    std::string text;
+    if (id) id->toString(text);
+    if (element->isDeleted()) {
+        int rc = database->deleteFragment(text.c_str());
+        return rc != 0 && rc != 14 ? dbStorageResultToError(rc) : 0;
+    }
+    std::shared_ptr<qzio::__ISimpleOStream> stream;
+    if (int rc = serializer_->serialize(element, stream); rc != 0) return rc;
+    auto* buffer = dynamic_cast<qzio::__SimpleOStream_SharedBuffer*>(stream.get());
+    if (!buffer) return kFailed;
+    auto payload = std::make_shared<VectorNotePayload>(
+        std::make_shared<std::vector<std::uint8_t>>(*buffer->getBuffer()));
+    auto fragment = std::make_shared<NoteFragment>(text, payload);
+    if (int rc = database->putFragment(fragment); rc != 0) return dbStorageResultToError(rc);
+    return 0;
+}
+
+int IEContent::commit(bool purge, std::vector<std::function<void()>>* afterCommit) {
+    std::shared_ptr<ICoreStorage> storage;
+    if (coordinator_) coordinator_->getStorage(storage);
+    if (!std::dynamic_pointer_cast<IDBStorage>(storage)) return kFailed;
     std::shared_ptr<ObjectCache> cache;
     if (int rc = getObjectCache(cache); rc != 0) return rc;
-    std::vector<std::string> dropped;
+    std::vector<std::function<void()>> steps;
     {
         auto view = cache->getIterableObjectMap();
         for (auto const& [key, object] : *view) {
             auto element = std::dynamic_pointer_cast<IInteractiveElement>(object);
-            if (!element) continue;
-            std::shared_ptr<ICoreObjectID> id;
-            if (int rc = element->getID(id); rc != 0) return rc;
-            std::string text;
-            if (id) id->toString(text);
-            if (element->isDeleted()) {
-                int rc = database->deleteFragment(text.c_str());
-                if (rc != 0 && rc != 14) return dbStorageResultToError(rc);
-                if (purge) dropped.push_back(text);
-            } else if (element->isModified()) {
-                std::shared_ptr<qzio::__ISimpleOStream> stream;
-                if (int rc = serializer_->serialize(element, stream); rc != 0) return rc;
-                auto* buffer = dynamic_cast<qzio::__SimpleOStream_SharedBuffer*>(stream.get());
-                if (!buffer) return kFailed;
-                auto payload = std::make_shared<VectorNotePayload>(
-                    std::make_shared<std::vector<std::uint8_t>>(*buffer->getBuffer()));
-                auto fragment = std::make_shared<NoteFragment>(text, payload);
-                if (int rc = database->putFragment(fragment); rc != 0) {
-                    return dbStorageResultToError(rc);
-                }
-                element->clearState();
+            if (!element || !(element->isDeleted() || element->isModified())) continue;
+            if (int rc = storeElement(element); rc != 0) return rc;
+            if (!element->isDeleted()) {
+                steps.push_back([element] { element->clearState(); });
+            } else if (purge) {
+                steps.push_back(
+                    [cache, text = key] { cache->remove(std::make_shared<CoreIdText>(text)); });
             }
         }
     }
-    for (auto const& text : dropped) {
-        if (int rc = cache->remove(std::make_shared<CoreIdText>(text)); rc != 0) return rc;
+    if (afterCommit) {
+        for (auto& step : steps) afterCommit->push_back(std::move(step));
+    } else {
+        for (auto const& step : steps) step();
     }
     return 0;
 }

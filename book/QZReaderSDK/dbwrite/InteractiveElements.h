@@ -3,6 +3,7 @@
 // from its database, and committed back as fragments holding each element's Ion text.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,30 +103,55 @@ class IEDeserializer : public CoreDeserializer {
     using CoreDeserializer::CoreDeserializer;
 };
 
-class IEContent {
+// A content of core objects, as its users see it, in the order of its operations.
+class ICoreDigitalContent {
+  public:
+    virtual ~ICoreDigitalContent() = default;
+    virtual int getObjectTypes(std::vector<std::shared_ptr<ICoreObjectType>>& out) = 0;
+    virtual int getFactory(std::shared_ptr<IESDKFactory>& out) = 0;
+    virtual int getSerializer(std::shared_ptr<IESerializer>& out) = 0;
+    virtual int getDeserializer(std::shared_ptr<IEDeserializer>& out) = 0;
+    virtual int getNamespace(std::string& out) = 0;
+    virtual int createObject(SymbolID kind, std::shared_ptr<IInteractiveElement>& out) = 0;
+    virtual int getObject(std::shared_ptr<ICoreObjectID> const& id,
+                          std::shared_ptr<IInteractiveElement>& out) = 0;
+    virtual int commit(bool purge) = 0;
+    virtual int getStringTable(std::shared_ptr<qzds::IStringTable>& out) = 0;
+    virtual int getObjectCache(std::shared_ptr<ObjectCache>& out) = 0;
+};
+
+// The interactive-element content of a book.
+class IIEContent : public ICoreDigitalContent {};
+
+class IEContent : public IIEContent {
   public:
     static constexpr char kNamespace[] = "iesdk";
 
     // Builds a book's element content; `out` holds it from the kinds' registration on.
     static int create(std::shared_ptr<SDKCoordinator> const& coordinator,
                       std::shared_ptr<IEContent>& out);
-    virtual ~IEContent() = default;
+    ~IEContent() override = default;
 
-    int getObjectTypes(std::vector<std::shared_ptr<ICoreObjectType>>& out);
-    int getFactory(std::shared_ptr<IESDKFactory>& out);
-    int getSerializer(std::shared_ptr<IESerializer>& out);
-    int getDeserializer(std::shared_ptr<IEDeserializer>& out);
-    int getNamespace(std::string& out);
+    int getObjectTypes(std::vector<std::shared_ptr<ICoreObjectType>>& out) override;
+    int getFactory(std::shared_ptr<IESDKFactory>& out) override;
+    int getSerializer(std::shared_ptr<IESerializer>& out) override;
+    int getDeserializer(std::shared_ptr<IEDeserializer>& out) override;
+    int getNamespace(std::string& out) override;
     // A new element of the kind (an id of the element vocabulary); 21 for an unknown id.
-    int createObject(SymbolID kind, std::shared_ptr<IInteractiveElement>& out);
+    int createObject(SymbolID kind, std::shared_ptr<IInteractiveElement>& out) override;
     // From the cache, else read from the database (not cached then).
     int getObject(std::shared_ptr<ICoreObjectID> const& id,
-                  std::shared_ptr<IInteractiveElement>& out);
+                  std::shared_ptr<IInteractiveElement>& out) override;
     // Writes changed elements and deletes deleted ones; `purge` drops the deleted from the
-    // cache. 1 without a database; the first failure otherwise.
-    int commit(bool purge);
-    int getStringTable(std::shared_ptr<qzds::IStringTable>& out);
-    int getObjectCache(std::shared_ptr<ObjectCache>& out);
+    // cache. 1 without a database; the first failure otherwise. With `afterCommit` the
+    // elements are marked saved, and dropped, only when the caller runs those steps.
+    int commit(bool purge) override { return commit(purge, nullptr); }
+    int commit(bool purge, std::vector<std::function<void()>>* afterCommit);
+    // Writes one element, or deletes its fragment when it is marked deleted; its state is
+    // left to the caller. 1 without a database; the first failure otherwise.
+    int storeElement(std::shared_ptr<IInteractiveElement> const& element);
+    int getStringTable(std::shared_ptr<qzds::IStringTable>& out) override;
+    int getObjectCache(std::shared_ptr<ObjectCache>& out) override;
     std::shared_ptr<SDKCoordinator> const& coordinator() const { return coordinator_; }
 
   private:

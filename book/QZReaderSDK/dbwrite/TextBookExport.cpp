@@ -20,6 +20,7 @@
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/IonWriterPool.h"
 #include "qzsdk/PropertyValue.h"
+#include "storage/DurableFile.h"
 #include "storage/IBookStorage.h"
 #include "storage/TDXStorage.h"
 #include "writers/QZCanonicalIonWriter.h"
@@ -140,9 +141,7 @@ int TextBookExport::run(char const* path, bool copyResources) {
             return rc;
         }
     }
-    boost::system::error_code error;
-    fs::rename(scratch, target, error);
-    if (error) {
+    if (!moveFileDurably(scratch, target)) {
         book_.removeMarkerFeature();
         return kWriteFailed;
     }

@@ -15,6 +15,7 @@
 #include "storage/IDBStorage.h"
 #include "storage/LocalFileStorage.h"
 #include "storage/TDXStorage.h"
+#include "writers/SelectiveWriter.h"
 
 namespace qzsdk {
 
@@ -168,7 +169,7 @@ int DigitalBook::saveObjects(std::vector<SymbolID> const& ids, int binary) {
 int DigitalBook::saveObjects(std::vector<SymbolID> const& ids,
                              std::vector<std::string> const& names, int binary) {
     std::lock_guard lock(storeMutex_);
-    return DatabaseBookSaver(*this, binary).saveObjects(ids, names);
+    return SelectiveWriter(*this, ids, names, binary).write();
 }
 
 // ---- export ----

@@ -51,12 +51,16 @@ int BookStorage::createIonReaderPool() {
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = readerCatalog();
     // A pooled reader keeps its form across a reset, so where fragments mix the two forms
-    // every fragment gets a reader of its own, made for its form.
-    bool const mixed = fragmentsMixForms();
+    // the pool keeps readers of each form and looks at every input's first bytes.
     ionsdk::SymbolTable* guarded = table->getIonSdkSymbolTable();
-    readerPool_ = std::make_unique<ionsdk::IonReaderPool>(
-        mixed ? 0 : kReaderPoolSize, ionTable, options, mixed,
-        guarded ? &guarded->accessMutex() : nullptr);
+    std::mutex* lock = guarded ? &guarded->accessMutex() : nullptr;
+    if (fragmentsMixForms()) {
+        readerPool_ =
+            ionsdk::IonReaderPool::forMixedForms(kReaderPoolSize, ionTable, options, lock);
+    } else {
+        readerPool_ = std::make_unique<ionsdk::IonReaderPool>(kReaderPoolSize, ionTable, options,
+                                                              false, lock);
+    }
     return 0;
 }
 

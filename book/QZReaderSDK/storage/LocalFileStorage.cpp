@@ -12,6 +12,7 @@
 #include "ionsdk/SymbolTable.h"
 #include "qzio/OutputStreams.h"
 #include "qzsdk/ISymbolTable.h"
+#include "storage/DurableFile.h"
 #include "storage/LocalDBStorage.h"
 #include "storage/NoteFragment.h"
 
@@ -31,34 +32,6 @@ char const* const kNotesFile = "notes";
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
-
-// Writes `bytes` into a temporary file beside `file` and renames it over `file`.
-bool replaceFile(fs::path const& file, std::string const& bytes) {
-    boost::system::error_code error;
-    fs::path temporary = file;
-    temporary += fs::unique_path(".%%%%-%%%%.tmp");
-    {
-        std::unique_ptr<FILE, FileCloser> out(std::fopen(temporary.string().c_str(), "wb"));
-        if (!out) return false;
-        if (!bytes.empty() &&
-            std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) {
-            out.reset();
-            fs::remove(temporary, error);
-            return false;
-        }
-        if (std::fflush(out.get()) != 0) {
-            out.reset();
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
 
 // The storage's own files, which no fragment id may name.
 bool isOwnFile(std::string const& name) {
@@ -162,7 +135,7 @@ int LocalFileStorage::putFragment(std::shared_ptr<IFragment> const& fragment) {
     if (payload && payload->getData() != nullptr) {
         bytes.append(reinterpret_cast<char const*>(payload->getData()), payload->getSize());
     }
-    if (!replaceFile(file, bytes)) return kError;
+    if (!replaceFileDurably(file, bytes)) return kError;
     std::lock_guard lock(mutex_);
     notes_.insert(fragment->getId());
     return 0;
@@ -223,7 +196,7 @@ int LocalFileStorage::saveNoteIndex() {
     if (writer->finishContainer() != 0 || writer->close(false) != 0) return kIoError;
     writer.reset();
     std::string text(bytes->begin(), bytes->end());
-    return replaceFile(directory_ / kNotesFile, text) ? 0 : kIoError;
+    return replaceFileDurably(directory_ / kNotesFile, text) ? 0 : kIoError;
 }
 
 // ---- the storage factory ----

@@ -1,5 +1,7 @@
 #include "storage/TDXStorage.h"
 
+#include "storage/DurableFile.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <cctype>
 #include <cstdlib>
@@ -486,10 +488,9 @@ int TDXStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&
         fs::remove(temporary, ignored);
         return kFileSystem;
     }
-    boost::system::error_code error;
-    fs::rename(temporary, file, error);
-    if (error) {
-        fs::remove(temporary, error);
+    if (!moveFileDurably(temporary, file)) {
+        boost::system::error_code ignored;
+        fs::remove(temporary, ignored);
         return kFileSystem;
     }
     std::string relative = std::string("res/") + name;

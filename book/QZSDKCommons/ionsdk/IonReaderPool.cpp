@@ -1,6 +1,7 @@
 #include "ionsdk/IonReaderPool.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace ionsdk {
 
@@ -11,6 +12,9 @@ constexpr int kFailed = 4;
 bool isTextReader(_ion_reader const* reader) {
     return reader->kind == ION_READER_KIND_TEXT;
 }
+
+// The binary form opens with its version marker.
+constexpr uint8_t kVersionMarker[4] = {0xE0, 0x01, 0x00, 0xEA};
 
 }  // namespace
 
@@ -23,6 +27,92 @@ IonReaderPool::IonReaderPool(unsigned short capacity, _ion_symbol_table* table,
       capacity_(capacity),
       detectEachTime_(detectEachTime) {
     readers_.reserve(capacity);
+}
+
+std::unique_ptr<IonReaderPool> IonReaderPool::forMixedForms(unsigned short capacity,
+                                                            _ion_symbol_table* table,
+                                                            _ion_reader_options options,
+                                                            std::mutex* tableLock) {
+    auto pool = std::make_unique<IonReaderPool>(capacity, table, options, true, tableLock);
+    pool->perForm_ = true;
+    return pool;
+}
+
+ion_error_code IonReaderPool::replayHandler(_ion_user_stream* stream) {
+    auto* replay = static_cast<Replay*>(stream->handler_state);
+    if (!replay->replayed) {
+        replay->replayed = true;
+        stream->curr = replay->curr;
+        stream->limit = replay->limit;
+        return replay->first;
+    }
+    _ion_user_stream inner{stream->curr, stream->limit, replay->state, replay->handler};
+    ion_error_code err = replay->handler(&inner);
+    stream->curr = inner.curr;
+    stream->limit = inner.limit;
+    return err;
+}
+
+_ion_reader* IonReaderPool::reusePooled(bool binary, Replay* replay, ion_error_code& err) {
+    err = 0;
+    for (auto it = readers_.rbegin(); it != readers_.rend(); ++it) {
+        if (isTextReader(it->reader) == binary) continue;
+        Pooled pooled = *it;
+        readers_.erase(std::next(it).base());
+        _ion_reader* reader = pooled.reader;
+        err = ion_reader_reset_stream_with_length(&reader, replay, replayHandler, INT64_MAX);
+        if (err == 0 && isTextReader(reader)) {
+            err = pooled.ownTable != nullptr ? ion_reader_set_symbol_table(reader, pooled.ownTable)
+                  : symbolTable_ != nullptr  ? copyPoolTable(reader)
+                                             : 0;
+        }
+        // The input the reader had before is no longer read; a reset may move the reader.
+        replays_.erase(pooled.reader);
+        if (err != 0) {
+            ion_reader_close(reader);
+            return nullptr;
+        }
+        return reader;
+    }
+    return nullptr;
+}
+
+int IonReaderPool::checkOutOfForm(_ion_reader** out, void* handlerState,
+                                  ion_error_code (*handler)(_ion_user_stream*)) {
+    // The first block tells the form; it is read outside the lock, as the caller's input is.
+    auto replay =
+        std::make_unique<Replay>(Replay{handlerState, handler, nullptr, nullptr, 0, false});
+    _ion_user_stream probe{nullptr, nullptr, handlerState, handler};
+    replay->first = handler(&probe);
+    replay->curr = probe.curr;
+    replay->limit = probe.limit;
+    std::ptrdiff_t const size =
+        probe.curr != nullptr && probe.limit != nullptr && probe.limit > probe.curr
+            ? probe.limit - probe.curr
+            : 0;
+    // Fewer than four bytes with more to come leave the form open: a new reader decides.
+    bool const known = size >= 4 || replay->first != 0;
+    bool const binary = size >= 4 && std::memcmp(probe.curr, kVersionMarker, 4) == 0;
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    ion_error_code err = 0;
+    _ion_reader* reader = known ? reusePooled(binary, replay.get(), err) : nullptr;
+    if (reader == nullptr && err == 0) {
+        err = ion_reader_open_stream(&reader, replay.get(), replayHandler, &options_);
+        if (err == 0 && isTextReader(reader) && symbolTable_ != nullptr) {
+            err = copyPoolTable(reader);
+        }
+    }
+    if (err != 0 || reader == nullptr) {
+        if (reader != nullptr) {
+            ion_reader_close(reader);
+            replays_.erase(reader);
+        }
+        return kFailed;
+    }
+    replays_[reader] = std::move(replay);
+    *out = reader;
+    return 0;
 }
 
 ion_error_code IonReaderPool::copyPoolTable(_ion_reader* reader) {
@@ -54,6 +144,7 @@ int IonReaderPool::checkOutIonReader(_ion_reader** out, void* handlerState,
     if (out == nullptr) return kFailed;
     *out = nullptr;
     if (handler == nullptr) return kFailed;
+    if (perForm_ && capacity_ != 0) return checkOutOfForm(out, handlerState, handler);
     std::lock_guard<std::mutex> lock(mutex_);
     _ion_reader* reader = nullptr;
     ion_error_code err = 0;
@@ -91,6 +182,7 @@ int IonReaderPool::checkInIonReader(_ion_reader* reader) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (readers_.size() >= capacity_) {
         ion_reader_close(reader);
+        replays_.erase(reader);
         return 0;
     }
     // A table in the reader's own memory is its copy of the pool's table; a table the input
@@ -127,7 +219,10 @@ int IonReaderPool::updateIonSymbolTable(_ion_symbol_table* table, std::mutex* ta
 }
 
 void IonReaderPool::clearIonReaderPool() {
-    for (Pooled const& pooled : readers_) ion_reader_close(pooled.reader);
+    for (Pooled const& pooled : readers_) {
+        ion_reader_close(pooled.reader);
+        replays_.erase(pooled.reader);
+    }
     readers_.clear();
 }
 

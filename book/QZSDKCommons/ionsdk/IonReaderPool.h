@@ -1,7 +1,9 @@
 // Ion readers kept for reuse: building one is costly, resetting one is cheap.
 #pragma once
 
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "ion_reader.h"
@@ -21,6 +23,13 @@ class IonReaderPool {
     // `tableLock`, when given, guards `table` against registrations while a reader copies it.
     IonReaderPool(unsigned short capacity, _ion_symbol_table* table, _ion_reader_options options,
                   bool detectEachTime, std::mutex* tableLock = nullptr);
+    // A pool for inputs of both forms: it looks at the first bytes of each input and hands
+    // out a pooled reader of that form, or a new one. The bytes it looked at are given to
+    // the reader again, so the caller's handler is read once, in order.
+    static std::unique_ptr<IonReaderPool> forMixedForms(unsigned short capacity,
+                                                        _ion_symbol_table* table,
+                                                        _ion_reader_options options,
+                                                        std::mutex* tableLock = nullptr);
     ~IonReaderPool();
     IonReaderPool(IonReaderPool const&) = delete;
     IonReaderPool& operator=(IonReaderPool const&) = delete;
@@ -41,7 +50,24 @@ class IonReaderPool {
     int detectedFormat() const;
     size_t pooledCount() const;
 
+    bool poolsEachForm() const { return perForm_; }
+
   private:
+    // The first block of an input, read to learn its form, and the caller's handler behind it.
+    struct Replay {
+        void* state;
+        ion_error_code (*handler)(_ion_user_stream*);
+        uint8_t* curr;
+        uint8_t* limit;
+        ion_error_code first;
+        bool replayed;
+    };
+    static ion_error_code replayHandler(_ion_user_stream* stream);
+    int checkOutOfForm(_ion_reader** out, void* handlerState,
+                       ion_error_code (*handler)(_ion_user_stream*));
+    // A pooled reader of the form, reset onto the replayed input; null when none is pooled.
+    _ion_reader* reusePooled(bool binary, Replay* replay, ion_error_code& err);
+
     int openReader(_ion_reader** out, void* handlerState,
                    ion_error_code (*handler)(_ion_user_stream*));
 
@@ -56,6 +82,10 @@ class IonReaderPool {
         _ion_reader* reader;
         _ion_symbol_table* ownTable;
     };
+    // The replayed inputs of the readers handed out by a pool for mixed forms; each lives
+    // until its reader is reset onto another input or closed.
+    std::unordered_map<_ion_reader*, std::unique_ptr<Replay>> replays_;
+    bool perForm_ = false;
     std::vector<Pooled> readers_;
     _ion_reader_options options_;
     mutable std::mutex mutex_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,13 @@
 #include "model/ObjectCache.h"
 #include "model/ObjectFactory.h"
 #include "model/StoryLine.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyValue.h"
+#include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
+#include "storage/LocalFileStorage.h"
+#include "writers/SelectiveWriter.h"
 
 namespace {
 
@@ -279,14 +283,106 @@ TEST_F(DatabaseBookSave, SaveAsCopiesTheBookIntoAnotherDatabase) {
     EXPECT_EQ(textOf(*copy, "section", "c1"), saved[0]);
 }
 
+// Listed objects, by symbol and by id text, reach the database in the chosen form; every
+// other edit stays in memory, still marked, and reaches it with the next save.
 TEST_F(DatabaseBookSave, SelectiveSaveWritesOnlyTheListedObjects) {
+    std::vector<std::string> const before = texts();
     editStoryLine("main", 6101);
     editStoryLine("aside", 6201);
+    auto style = objectOf(*book_, "style", "base");
+    ASSERT_NE(style, nullptr);
+    ASSERT_EQ(style->setProperty(qzSymbol("font_size"), PropertyValue::fromUnsignedInt(6301)), 0);
+    ASSERT_EQ(style->addToObjectCache(), 0);
+    std::vector<std::string> const edited = texts();
     ISymbolTable* table = book_->getSymbolTable();
-    ASSERT_EQ(book_->saveObjects({table->stringToSymbol("aside", -1)}, 0), 0);
+    // The same object named twice is written once.
+    SelectiveWriter writer(book(), {table->stringToSymbol("aside", -1)}, {"base", "aside"}, 1);
+    ASSERT_EQ(writer.write(), 0);
+    EXPECT_EQ(writer.writtenCount(), 2u);
+    EXPECT_TRUE(style->isUnchanged());
+    EXPECT_TRUE(objectOf(*book_, "storyline", "main")->isModified());
+    EXPECT_FALSE(book_->isSaved());
+    EXPECT_EQ(dbtest::cli(file(),
+                          "select id, hex(substr(payload_value, 1, 4)) from fragments "
+                          "where id in ('aside', 'base') order by id"),
+              "aside|E00100EA\nbase|E00100EA\n");
+
+    ASSERT_EQ(book_->save(0), 0);  // what was left in memory is not lost
+    style.reset();
     ASSERT_EQ(reopen(), 0);
-    EXPECT_NE(textOf(*book_, "storyline", "aside").find("6201"), std::string::npos);
-    EXPECT_EQ(textOf(*book_, "storyline", "main").find("6101"), std::string::npos);
+    EXPECT_EQ(texts(), edited);
+
+    // Listed and only these: the others reopen as they were.
+    editStoryLine("main", 6401);
+    editStoryLine("second", 6501);
+    std::vector<std::string> expected = texts();
+    expected[4] = edited[4];
+    table = book_->getSymbolTable();
+    ASSERT_EQ(book_->saveObjects({table->stringToSymbol("main", -1)}, {}, 0), 0);
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_EQ(texts(), expected);
+    EXPECT_NE(texts(), before);
+}
+
+TEST_F(DatabaseBookSave, SelectiveSaveDeletesListedDeletedObjectsAndWritesBookLevelFragments) {
+    for (char const* name : {"second", "aside"}) {
+        auto story = objectOf(*book_, "storyline", name);
+        ASSERT_NE(story, nullptr);
+        ASSERT_EQ(story->addToObjectCache(), 0);
+        story->setDeleted();
+    }
+    dbtest::cli(file(), "delete from fragments where id in ('metadata', 'book_navigation')");
+    SelectiveWriter writer(book(), {}, {"second", "metadata", "book_navigation"}, 0);
+    ASSERT_EQ(writer.write(), 0);
+    EXPECT_EQ(writer.deletedCount(), 1u);
+    EXPECT_EQ(writer.writtenCount(), 2u);
+    EXPECT_EQ(dbtest::cli(file(),
+                          "select id from fragments where id in ('second', 'aside', 'metadata', "
+                          "'book_navigation') order by id"),
+              "aside\nbook_navigation\nmetadata\n");
+    // An object without changes has nothing to write.
+    SelectiveWriter stored(book(), {}, {"c1", "main"}, 0);
+    EXPECT_EQ(stored.write(), 0);
+    EXPECT_EQ(stored.writtenCount(), 0u);
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_EQ(textOf(*book_, "storyline", "second"), "<missing>");
+    EXPECT_NE(textOf(*book_, "storyline", "aside"), "<missing>");
+}
+
+// Ids that name nothing of the book are reported, and nothing at all is written.
+TEST_F(DatabaseBookSave, SelectiveSaveRefusesUnknownIds) {
+    editStoryLine("aside", 6601);
+    ISymbolTable* table = book_->getSymbolTable();
+    SymbolID const aside = table->stringToSymbol("aside", -1);
+    SymbolID const registered = table->registerSymbol("never-stored", -1);
+    SymbolID const unheardOf = 0x7ff0;
+    ASSERT_TRUE(table->getSymbolString(unheardOf).empty());
+    std::string const stored =
+        dbtest::cli(file(), "select hex(payload_value) from fragments where id = 'aside'");
+    struct Case {
+        std::vector<SymbolID> ids;
+        std::vector<std::string> names;
+        int result;
+        std::vector<std::string> unknown;
+    };
+    Case const cases[] = {
+        {{aside, registered}, {}, 13, {"never-stored"}},
+        {{unheardOf, aside}, {}, 13, {"#32752"}},
+        {{aside}, {"no such thing", "../book.vzb"}, 13, {"no such thing", "../book.vzb"}},
+        {{aside, 0}, {}, 17, {}},
+        {{aside}, {""}, 17, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.result);
+        SelectiveWriter writer(book(), c.ids, c.names, 0);
+        EXPECT_EQ(writer.write(), c.result);
+        EXPECT_EQ(writer.unknownIds(), c.unknown);
+        EXPECT_EQ(writer.writtenCount(), 0u);
+        EXPECT_EQ(
+            dbtest::cli(file(), "select hex(payload_value) from fragments where id = 'aside'"),
+            stored);
+        EXPECT_TRUE(objectOf(*book_, "storyline", "aside")->isModified());
+    }
 }
 
 TEST_F(DatabaseBookSave, FileBooksAnswerThatTheyCannotSave) {
@@ -295,6 +391,7 @@ TEST_F(DatabaseBookSave, FileBooksAnswerThatTheyCannotSave) {
     EXPECT_EQ(source->save(0), 1);
     EXPECT_EQ(source->saveKeepingCache(0), 1);
     EXPECT_EQ(source->checkpoint(), 1);
+    EXPECT_EQ(source->saveObjects({qzSymbol("metadata")}, 0), 1);
     EXPECT_EQ(source->beginStaging(), 19);
     int count = -1;
     EXPECT_EQ(source->countUnreferencedFragments(count), 1);
@@ -335,6 +432,141 @@ TEST_F(DatabaseBookSave, AFailedSaveLeavesTheOldBookOrTheNew) {
     }
     dbtest::FailingVfs::uninstall();
     EXPECT_TRUE(sawNew);
+}
+
+}  // namespace
+
+namespace {
+
+// For every n, the n-th write or sync of a selective save fails: the database keeps the
+// listed object as it was or as saved, never damaged, and a failed save leaves the edits
+// marked so that the next save writes them.
+TEST_F(DatabaseBookSave, AnInterruptedSelectiveSaveLosesNothing) {
+    std::vector<std::string> const before = texts();
+    book_.reset();
+    dbtest::FailingVfs::install();
+    bool sawSuccess = false;
+    for (int n = 1; n < 200 && !sawSuccess; ++n) {
+        SCOPED_TRACE(n);
+        dbtest::FailingVfs::disarm();
+        ASSERT_EQ(reopen(), 0);
+        std::string const stored =
+            dbtest::cli(file(), "select hex(payload_value) from fragments where id = 'aside'");
+        editStoryLine("main", 7101);
+        editStoryLine("aside", 7201 + n);
+        std::vector<std::string> const edited = texts();
+        std::vector<std::string> expected = before;
+        expected[5] = edited[5];
+        ISymbolTable* table = book_->getSymbolTable();
+        dbtest::FailingVfs::arm(n);
+        int rc = book_->saveObjects({table->stringToSymbol("aside", -1)}, 0);
+        dbtest::FailingVfs::disarm();
+        EXPECT_EQ(dbtest::cli(file(), "pragma integrity_check"), "ok\n");
+        if (rc == 0) {
+            sawSuccess = true;
+        } else {
+            // A failure after the commit point leaves the new value; anything else the old.
+            std::string const now =
+                dbtest::cli(file(), "select hex(payload_value) from fragments where id = 'aside'");
+            bool const isNew =
+                dbtest::cli(file(),
+                            "select cast(payload_value as text) from fragments where id = "
+                            "'aside'")
+                    .find("font_size:" + std::to_string(7201 + n)) != std::string::npos;
+            EXPECT_TRUE(now == stored || isNew) << rc;
+            EXPECT_TRUE(objectOf(*book_, "storyline", "aside")->isModified());
+            ASSERT_EQ(book_->saveObjects({table->stringToSymbol("aside", -1)}, 0), 0);
+        }
+        ASSERT_EQ(reopen(), 0);
+        EXPECT_EQ(texts(), expected);
+        book_.reset();
+    }
+    dbtest::FailingVfs::uninstall();
+    EXPECT_TRUE(sawSuccess);
+}
+
+// A whole save that fails part-way keeps every edit marked: saving again writes them all.
+TEST_F(DatabaseBookSave, AFailedSaveLeavesEveryEditForTheNextSave) {
+    book_.reset();
+    dbtest::FailingVfs::install();
+    bool sawSuccess = false;
+    for (int n = 1; n < 200 && !sawSuccess; ++n) {
+        SCOPED_TRACE(n);
+        dbtest::FailingVfs::disarm();
+        ASSERT_EQ(reopen(), 0);
+        editStoryLine("main", 7301 + n);
+        editStoryLine("aside", 7401 + n);
+        std::vector<std::string> const edited = texts();
+        dbtest::FailingVfs::arm(n);
+        int rc = book_->save(0);
+        dbtest::FailingVfs::disarm();
+        if (rc == 0)
+            sawSuccess = true;
+        else
+            ASSERT_EQ(book_->save(0), 0);
+        ASSERT_EQ(reopen(), 0);
+        EXPECT_EQ(texts(), edited);
+    }
+    dbtest::FailingVfs::uninstall();
+    EXPECT_TRUE(sawSuccess);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(fs::path const& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A book kept as files, one per fragment: a selective save whose write fails part-way
+// leaves the object's file as it was and no temporary file, and the edit waits for the
+// next save.
+TEST(FileStoredBookSave, AFailedWriteLeavesTheOldFile) {
+    BookFactory::initialize();
+    exporttest::TempDir sourceDir, storeDir;
+    {
+        std::shared_ptr<IDigitalBook> source;
+        ASSERT_EQ(exporttest::openWholeBook(sourceDir, source), 0);
+        std::shared_ptr<IDBStorage> files;
+        ASSERT_EQ(StorageFactory::getInstance(files, storeDir.path(), "f", kLocalFileStorage,
+                                              DBStorageConfig(), 3),
+                  0);
+        ASSERT_EQ(source->exportToDatabase(files, true, false), 0);
+        std::shared_ptr<IDigitalBook> book;
+        ASSERT_EQ(BookFactory::getBook(book, files), 0);
+        fs::path const folder = fs::path(storeDir.path()) / "f";
+        fs::path const aside = folder / "aside";
+        std::string const before = fileText(aside);
+        ASSERT_FALSE(before.empty());
+        auto count = [&] {
+            std::size_t n = 0;
+            for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) ++n;
+            return n;
+        };
+        std::size_t const entries = count();
+
+        auto story = objectOf(*book, "storyline", "aside");
+        ASSERT_NE(story, nullptr);
+        ASSERT_EQ(story->setProperty(qzSymbol("font_size"), PropertyValue::fromUnsignedInt(9901)),
+                  0);
+        ASSERT_EQ(story->addToObjectCache(), 0);
+        SymbolID const id = book->getSymbolTable()->stringToSymbol("aside", -1);
+        {
+            dbtest::FileSizeLimit limit(8);
+            EXPECT_NE(book->saveObjects({id}, 0), 0);
+        }
+        EXPECT_EQ(fileText(aside), before);
+        EXPECT_EQ(count(), entries);
+        EXPECT_TRUE(story->isModified());
+
+        ASSERT_EQ(book->saveObjects({id}, 0), 0);
+        EXPECT_NE(fileText(aside), before);
+        EXPECT_NE(fileText(aside).find("9901"), std::string::npos);
+        EXPECT_TRUE(story->isUnchanged());
+    }
+    BookFactory::terminate();
 }
 
 }  // namespace

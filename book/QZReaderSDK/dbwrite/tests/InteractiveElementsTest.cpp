@@ -132,6 +132,37 @@ TEST_F(InteractiveElements, SavedElementsAreCommittedAndReadBack) {
     EXPECT_NE(content_->getObject(id, gone), 0);
 }
 
+// A selective save names elements by their id texts: only those are written.
+TEST_F(InteractiveElements, ASelectiveSaveWritesOnlyTheListedElements) {
+    std::shared_ptr<qzds::IStringTable> strings;
+    content_->getStringTable(strings);
+    std::shared_ptr<IInteractiveElement> listed, other;
+    std::shared_ptr<ICoreObjectID> listedId, otherId;
+    for (auto* element : {&listed, &other}) {
+        ASSERT_EQ(content_->createObject(kVideo, *element), 0);
+        ASSERT_EQ(
+            (*element)->setProperty(kUri, PropertyValue::fromString(strings.get(), "a.mp4", 5)), 0);
+        ASSERT_EQ((*element)->addToObjectCache(), 0);
+    }
+    listed->getID(listedId);
+    other->getID(otherId);
+    ASSERT_EQ(book_->saveObjects({}, {listedId->toString()}, 0), 0);
+    EXPECT_TRUE(listed->isUnchanged());
+    EXPECT_TRUE(other->isModified());
+    auto count = [&](std::shared_ptr<ICoreObjectID> const& id) {
+        return dbtest::cli(folder() / "book.vzb",
+                           "select count(*) from fragments where id = '" + id->toString() + "'");
+    };
+    EXPECT_EQ(count(listedId), "1\n");
+    EXPECT_EQ(count(otherId), "0\n");
+
+    // Deleted and listed: its fragment goes.
+    listed->setDeleted();
+    ASSERT_EQ(listed->addToObjectCache(), 0);
+    ASSERT_EQ(book_->saveObjects({}, {listedId->toString()}, 0), 0);
+    EXPECT_EQ(count(listedId), "0\n");
+}
+
 TEST_F(InteractiveElements, DiscardForgetsPendingChanges) {
     std::shared_ptr<IInteractiveElement> element;
     ASSERT_EQ(content_->createObject(kVideo, element), 0);

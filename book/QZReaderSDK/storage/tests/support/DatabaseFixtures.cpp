@@ -2,8 +2,10 @@
 #include "DatabaseFixtures.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +201,23 @@ void FailingVfs::disarm() {
 
 int FailingVfs::operations() {
     return gCount.load();
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long limit) {
+    rlimit current{};
+    getrlimit(RLIMIT_FSIZE, &current);
+    savedSoft_ = current.rlim_cur;
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    current.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &current);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit current{};
+    getrlimit(RLIMIT_FSIZE, &current);
+    current.rlim_cur = savedSoft_;
+    setrlimit(RLIMIT_FSIZE, &current);
+    std::signal(SIGXFSZ, savedHandler_);
 }
 
 }  // namespace dbtest

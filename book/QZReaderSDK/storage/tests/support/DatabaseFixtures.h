@@ -1,6 +1,6 @@
 // Helpers of the database storage tests: temporary directories, note fragments made from
-// text, the sqlite3 command-line tool over a database file, and a file system that fails a
-// chosen write or sync.
+// text, the sqlite3 command-line tool over a database file, a file system that fails a
+// chosen write or sync, and a limit on the size of written files.
 #pragma once
 
 #include <memory>
@@ -50,6 +50,20 @@ class FailingVfs {
     static void disarm();
     // Writes and syncs seen since arm.
     static int operations();
+};
+
+// While it lives, files of this process may not grow past `limit` bytes: a write beyond
+// fails as on a full disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long limit);
+    ~FileSizeLimit();
+    FileSizeLimit(FileSizeLimit const&) = delete;
+    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
+
+  private:
+    unsigned long savedSoft_ = 0;
+    void (*savedHandler_)(int) = nullptr;
 };
 
 }  // namespace dbtest
