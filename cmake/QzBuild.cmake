@@ -47,6 +47,12 @@ set(QZ_PCH_STD_HEADERS
 set(QZ_PCH_TEST_HEADERS <gtest/gtest.h> <chrono> <fstream> <sstream> <thread>)
 set(QZ_PCH_HOST_SOURCE ${CMAKE_CURRENT_LIST_DIR}/pch/pch_host.cpp)
 
+if(QZ_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Targets that link the thread library compile with -pthread, and a precompiled header only
+  # serves files compiled with the same choice, so every file gets it.
+  add_compile_options(-pthread)
+endif()
+
 # clang links through lld when it is there: it links the instrumented programs in about half
 # the time of the default linker.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
