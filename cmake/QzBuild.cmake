@@ -29,6 +29,77 @@ set(QZ_TEST_ENV
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 
+# Precompiled headers (clang builds). Parsing the standard library (and GoogleTest in test
+# programs) is about half of what compiling one of our files costs, so each build tree
+# precompiles those headers once per kind of object and every library, test program and fuzzer
+# reuses that copy:
+#   qz_pch_lib  - position-independent code (every library);
+#   qz_pch_exe  - executables (fuzzers);
+#   qz_pch_test - executables that also include GoogleTest (test programs).
+# A precompiled header has to be built with the same language options as the files that use
+# it, so the hosts live in the same build tree and get the same global flags. GCC is left out:
+# loading its much larger precompiled header costs about as much as it saves here.
+option(QZ_PCH "Precompile the standard library and GoogleTest headers (clang)" ON)
+set(QZ_PCH_STD_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <optional> <set> <string> <string_view>
+  <unordered_map> <unordered_set> <utility> <vector>)
+set(QZ_PCH_TEST_HEADERS <gtest/gtest.h> <chrono> <fstream> <sstream> <thread>)
+set(QZ_PCH_HOST_SOURCE ${CMAKE_CURRENT_LIST_DIR}/pch/pch_host.cpp)
+
+if(QZ_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Targets that link the thread library compile with -pthread, and a precompiled header only
+  # serves files compiled with the same choice, so every file gets it.
+  add_compile_options(-pthread)
+endif()
+
+# clang links through lld when it is there: it links the instrumented programs in about half
+# the time of the default linker.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(QZ_LLD ld.lld)
+  if(QZ_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# _qz_pch_host(<host> LIB|EXE <headers>...): creates, once, the target holding a shared
+# precompiled header.
+function(_qz_pch_host host kind)
+  if(TARGET ${host})
+    return()
+  endif()
+  if(kind STREQUAL "LIB")
+    add_library(${host} STATIC EXCLUDE_FROM_ALL ${QZ_PCH_HOST_SOURCE})
+  else()
+    add_executable(${host} EXCLUDE_FROM_ALL ${QZ_PCH_HOST_SOURCE})
+  endif()
+  target_precompile_headers(${host} PRIVATE ${ARGN})
+  # No timestamps inside, so the same headers give the same bytes in every build. A clang
+  # precompiled header records the absolute path of the build tree that made it and cannot be
+  # used from another one, so it is not taken from the shared compiler cache: each tree builds
+  # its own, and the files using it hit the cache again when the tree is rebuilt.
+  target_compile_options(${host} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  set_target_properties(${host} PROPERTIES CXX_COMPILER_LAUNCHER "")
+endfunction()
+
+# _qz_use_pch(<target> lib|exe|test): <target> reuses the shared precompiled header of its kind.
+function(_qz_use_pch target kind)
+  if(NOT QZ_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  if(kind STREQUAL "lib")
+    _qz_pch_host(qz_pch_lib LIB ${QZ_PCH_STD_HEADERS})
+  elseif(kind STREQUAL "exe")
+    _qz_pch_host(qz_pch_exe EXE ${QZ_PCH_STD_HEADERS})
+  else()
+    if(NOT TARGET qz_pch_test)
+      _qz_pch_host(qz_pch_test EXE ${QZ_PCH_TEST_HEADERS} ${QZ_PCH_STD_HEADERS})
+      target_link_libraries(qz_pch_test PRIVATE GTest::gtest)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qz_pch_${kind})
+endfunction()
+
 foreach(agg qz_tests qz_tsan_tests qz_fuzzers qz_benches)
   if(NOT TARGET ${agg})
     add_custom_target(${agg})
@@ -43,6 +114,7 @@ function(qz_add_library name kind)
   add_library(${name} ${kind} ${ARG_UNPARSED_ARGUMENTS})
   string(REGEX REPLACE "^lib" "" out "${name}")
   set_target_properties(${name} PROPERTIES OUTPUT_NAME "${out}")
+  _qz_use_pch(${name} lib)
   if(kind STREQUAL "MODULE")
     set_target_properties(${name} PROPERTIES PREFIX "")
     set_target_properties(${name} PROPERTIES OUTPUT_NAME "${name}")
@@ -78,6 +150,7 @@ function(qz_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  _qz_use_pch(${name} test)
   qz_register_gtest_suites(${name})
   if(QZ_TSAN)
     add_dependencies(qz_tsan_tests ${name})
@@ -113,6 +186,7 @@ function(qz_add_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  _qz_use_pch(${name} exe)
   add_dependencies(qz_fuzzers ${name})
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
   add_test(NAME fuzz_${name}

@@ -5,10 +5,14 @@
 #    coverage hooks, whose objects serve both the GoogleTest suites and the fuzz targets:
 #    every suite runs, and each fuzzer runs for a few seconds over its seed corpus.
 # Ends with one line of timings per phase. Extra arguments go to the last CTest run.
+# QZ_JOBS=N limits the builds and the test runs to N jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-jobs="$(nproc)"
+jobs="${QZ_JOBS:-$(nproc)}"
+build_jobs=""
+if [[ -n "${QZ_JOBS:-}" ]]; then build_jobs="-j $QZ_JOBS"; fi
+export build_jobs
 
 timings=()
 phase() {  # phase <name> <command>...: runs the command and records how long it took
@@ -21,7 +25,7 @@ phase() {  # phase <name> <command>...: runs the command and records how long it
   fi
   timings+=("$name $((SECONDS - start))s")
 }
-report() { echo "test.sh timings: ${timings[*]} (total $SECONDS s on $jobs cores)"; }
+report() { echo "test.sh timings: ${timings[*]} (total $SECONDS s, $jobs jobs on $(nproc) cores)"; }
 trap report EXIT
 has_tests() { ! ctest --test-dir "$1" -N 2>/dev/null | grep -q 'Total Tests: 0'; }
 run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure -j "$jobs"; fi; }
@@ -29,9 +33,9 @@ run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure 
 phase install bash scripts/install-deps.sh
 
 phase tsan-build sh -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON >/dev/null &&
-  cmake --build build-tsan --target qz_tsan_tests'
+  cmake --build build-tsan --target qz_tsan_tests $build_jobs'
 phase tsan-tests run_tests build-tsan
 
 phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQZ_FUZZ=ON -DQZ_TESTS=ON >/dev/null && cmake --build build-test'
+  -DQZ_FUZZ=ON -DQZ_TESTS=ON >/dev/null && cmake --build build-test $build_jobs'
 phase tests run_tests build-test "$@"
