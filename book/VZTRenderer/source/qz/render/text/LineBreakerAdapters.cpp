@@ -27,6 +27,13 @@ constexpr uint32_t kTab = 0x09;
 constexpr int kWordSpaceClass = 46;
 constexpr qzsdk::SymbolID kManual = qzsdk::qzSymbol("manual");
 
+bool sameDictionary(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+}  // namespace
+
 ParagraphCursor cursorOver(TextLayout& layout) {
     ParagraphCursor cursor;
     cursor.init(&layout.runs, layout.characters.get(), layout.glyphs.get(),
@@ -42,13 +49,6 @@ bool stepPastGroup(ParagraphCursor& cursor) {
     }
     return false;
 }
-
-bool sameDictionary(const char* a, const char* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return std::strcmp(a, b) == 0;
-}
-
-}  // namespace
 
 // --- Clusters ---
 

@@ -81,4 +81,9 @@ bool collectParagraphCandidates(ParagraphLineBreaker& breaker, TextLayout& layou
 // addHyphenationCandidates from the layout's hyphenation points.
 void addParagraphHyphenation(ParagraphLineBreaker& breaker, TextLayout& layout);
 
+// A cursor over the paragraph's grapheme clusters, at its start.
+ParagraphCursor cursorOver(TextLayout& layout);
+// Moves the cursor past its current group of clusters; false at the paragraph end.
+bool stepPastGroup(ParagraphCursor& cursor);
+
 }  // namespace qz

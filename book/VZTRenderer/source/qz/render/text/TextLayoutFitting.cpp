@@ -52,22 +52,6 @@ bool insideRubyBase(const UnicodeEntry& e) {
     return e.has(kAnnotationBase) && !e.has(kRubyEnd);
 }
 
-ParagraphCursor cursorOver(TextLayout& layout) {
-    ParagraphCursor cursor;
-    cursor.init(&layout.runs, layout.characters.get(), layout.glyphs.get(),
-                ParagraphCursor::kGraphemeUnits);
-    return cursor;
-}
-
-// Moves the cursor past its current group of clusters; false at the paragraph end.
-bool stepPastGroup(ParagraphCursor& cursor) {
-    const int32_t last = cursor.groupLastCluster;
-    while (cursor.nextCluster()) {
-        if (cursor.cluster > last) return true;
-    }
-    return false;
-}
-
 std::shared_ptr<fontaccess::FontInstance> fontOf(const TextRun* run) {
     return run ? run->getFontInstance() : nullptr;
 }
