@@ -365,6 +365,9 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
     options.justifier = justifier;
     options.characters = &chars;
     options.glyphs = &glyphArray;
+    // Ruby annotations join the line where their base segment ends.
+    options.annotations = &rubyAnnotations;
+    options.line = line;
 
     const auto placeOne = [&](const ClusterRange& cluster) {
         const UnicodeEntry& head = chars[static_cast<size_t>(cluster.firstChar)];
@@ -471,6 +474,8 @@ void TextLayout::placeClusterAnnotations(const ClusterRange& cluster, TextLine* 
             it->second.first = std::min(it->second.first, l);
             it->second.second = std::max(it->second.second, r);
         }
+        // Prepared once, with the paragraph's style, before its width is read.
+        if (added) annotation->prepare(style);
         const float left = it->second.first;
         const float right = it->second.second;
         annotation->setInlineOffset(left + (right - left - annotation->getLineWidth()) * 0.5f);

@@ -16,8 +16,10 @@
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/LineBuilder.h"
+#include "qz/render/text/LineSlot.h"
 #include "qz/render/text/ParagraphCursor.h"
 #include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
 #include "qzsdk/IDigitalBook.h"
@@ -265,6 +267,39 @@ TEST_F(TextAnnotationTest, APlacedRubyGoesOverItsBaseAndJoinsTheLine) {
     EXPECT_NEAR((*layout->glyphs)[0].x, 5, 0.5);
     EXPECT_NEAR((*layout->glyphs)[1].x, 30, 0.5);
     EXPECT_NEAR(layout->rubyAnnotations.at(1)->getInlineOffset(), 30, 0.5);
+}
+
+// A line built from a fitted paragraph carries its rubies and its emphasis marks, each with
+// its own text laid out and centred over its base.
+TEST_F(TextAnnotationTest, ABuiltLineCarriesItsRubyAndMarksLaidOut) {
+    openRubyBook();
+    auto s = japanese();
+    s->setProperty(qzSymbol("ruby_overhang_chars"), testing::symbol(qzSymbol("none")), false);
+    setUpParagraph(U"\u6F22\u8AAD\u6587", s);
+    addRuby(0, 1, 1);  // かんじ over 漢
+    input->addSpan(2, 1)->setProperty(qzSymbol("text_emphasis_style"),
+                                      testing::symbol(qzSymbol("filled")));
+    input->spans.back().affectsLayout = 1;
+    layout->prepareAndFormat();
+    ASSERT_EQ(layout->annotations.size(), 1u);
+    LineBuilder builder;
+    ASSERT_EQ(layout->fitLine(0, 400, 0, builder), 0);
+    text::LineSlot slot;
+    slot.width = 400;
+    slot.height = 40;
+    auto line = layout->buildTextLine(slot, builder, 20, true, true);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->getAnnotations(), nullptr);
+    const auto& placed = *line->getAnnotations();
+    ASSERT_EQ(placed.size(), 2u);
+    const auto ruby = layout->rubyAnnotations.at(0);
+    const auto mark = layout->annotations[0];
+    EXPECT_NE(std::find(placed.begin(), placed.end(), ruby), placed.end());
+    EXPECT_NE(std::find(placed.begin(), placed.end(), mark), placed.end());
+    // The mark is prepared with the paragraph's style and centred over 文 (40..60 px).
+    ASSERT_NE(mark->getLine(), nullptr);
+    EXPECT_GT(mark->getLineWidth(), 0);
+    EXPECT_NEAR(mark->getInlineOffset() + mark->getLineWidth() / 2, 50, 0.5);
 }
 
 TEST_F(TextAnnotationTest, EmphasisMarksGoOnLettersDigitsAndIdeographsOnly) {
