@@ -20,8 +20,9 @@ namespace qz::testing {
 class FakeInputParagraph : public text::InputParagraph {
   public:
     explicit FakeInputParagraph(const std::string& utf8) {
-        model.getText() = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(utf8.data()),
-                                            static_cast<unsigned>(utf8.size()));
+        model.getText() =
+            qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                   static_cast<unsigned>(utf8.size()));
     }
 
     // A style span over [start, start + length) with its own properties.
@@ -91,10 +92,15 @@ class FakeInputParagraph : public text::InputParagraph {
         return nullptr;
     }
     const std::vector<StyleSpan>& getStyleSpans() const override { return spans; }
-    std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>&, int32_t,
-                                             float, qzsdk::SymbolID, bool) override {
-        return nullptr;
+    // No lines unless makesLines is set; then plain lines of the paragraph's style.
+    std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
+                                             int32_t lineCount, float baselineOffset,
+                                             qzsdk::SymbolID align, bool vertical) override {
+        if (!makesLines) return nullptr;
+        return std::make_unique<TextLine>(nullptr, s, lineCount, baselineOffset, align,
+                                          vertical ? 1 : 0);
     }
+    bool makesLines = false;
 
     qzsdk::__Paragraph model{0, nullptr, 0};
     std::vector<StyleSpan> spans;

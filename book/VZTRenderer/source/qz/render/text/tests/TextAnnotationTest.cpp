@@ -276,6 +276,7 @@ TEST_F(TextAnnotationTest, ABuiltLineCarriesItsRubyAndMarksLaidOut) {
     auto s = japanese();
     s->setProperty(qzSymbol("ruby_overhang_chars"), testing::symbol(qzSymbol("none")), false);
     setUpParagraph(U"\u6F22\u8AAD\u6587", s);
+    input->makesLines = true;
     addRuby(0, 1, 1);  // かんじ over 漢
     input->addSpan(2, 1)->setProperty(qzSymbol("text_emphasis_style"),
                                       testing::symbol(qzSymbol("filled")));
