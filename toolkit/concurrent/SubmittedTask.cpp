@@ -52,8 +52,7 @@ SubmittedTask::SubmittedTask(std::shared_ptr<Task> task, TaskPriority priority, 
 SubmittedTask::SubmittedTask(const Function& function, TaskPriority priority, Callback callback,
                              const char* name)
     : SubmittedTask(takeAgeIndex(), priority, std::move(callback)) {
-    ownWork_.emplace(function, name);
-    task_ = std::shared_ptr<Task>(std::shared_ptr<void>(), &*ownWork_);
+    task_ = std::make_shared<LambdaFunctionTask>(function, name);
 }
 
 SubmittedTask::~SubmittedTask() = default;
@@ -68,9 +67,11 @@ struct LinkedProxy : SubmittedTaskProxy {
     std::weak_ptr<SubmittedTask> link;
 };
 
-// Points the proxy's functions at its link, in place: they keep the link's address.
-void linkProxy(LinkedProxy& target, const std::weak_ptr<SubmittedTask>& task) {
-    LinkedProxy* proxy = &target;
+}  // namespace
+
+std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
+    const std::weak_ptr<SubmittedTask>& task) {
+    auto proxy = std::make_shared<LinkedProxy>();
     proxy->link = task;
     const std::weak_ptr<SubmittedTask>* link = &proxy->link;
     proxy->getState = [link]() {
@@ -93,34 +94,7 @@ void linkProxy(LinkedProxy& target, const std::weak_ptr<SubmittedTask>& task) {
             live->waitForCompletion();
         }
     };
-}
-
-// A handle and the proxy it calls through, in one block. The handle's reference to the
-// proxy does not own it: both live and die with the block (the handle is destroyed first).
-struct HandleWithProxy {
-    explicit HandleWithProxy(const std::weak_ptr<SubmittedTask>& task)
-        : handle(linkedProxy(task), State::UNSCHEDULED, Result::PENDING) {}
-    // Links the proxy before the handle, which reads it as it is made.
-    std::shared_ptr<SubmittedTaskProxy> linkedProxy(const std::weak_ptr<SubmittedTask>& task) {
-        linkProxy(proxy, task);
-        return std::shared_ptr<SubmittedTaskProxy>(std::shared_ptr<void>(), &proxy);
-    }
-    LinkedProxy proxy;
-    TaskHandle handle;
-};
-
-}  // namespace
-
-std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
-    const std::weak_ptr<SubmittedTask>& task) {
-    auto proxy = std::make_shared<LinkedProxy>();
-    linkProxy(*proxy, task);
     return proxy;
-}
-
-std::shared_ptr<TaskHandle> SubmittedTask::makeHandle(const std::weak_ptr<SubmittedTask>& task) {
-    auto block = std::make_shared<HandleWithProxy>(task);
-    return std::shared_ptr<TaskHandle>(block, &block->handle);
 }
 
 void SubmittedTask::pushToHandle(bool pushState, bool pushResult) {
@@ -179,11 +153,13 @@ std::uint64_t SubmittedTask::rankEdits() {
 }
 
 Executable::State SubmittedTask::getState() const {
-    return state_.load();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
 }
 
 Executable::Result SubmittedTask::getResult() const {
-    return result_.load();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return result_;
 }
 
 bool SubmittedTask::isCancelled() const {
@@ -220,7 +196,8 @@ bool SubmittedTask::isFinishedResult(Result result) {
 }
 
 bool SubmittedTask::hasStarted() const {
-    return started_.load();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
 }
 
 Executable::Result SubmittedTask::execute() {
@@ -290,21 +267,13 @@ Executable::Result SubmittedTask::execute() {
 void SubmittedTask::performCallback() {
     if (!callback_) return;
     try {
-        callback_(sharedTask());
+        callback_(task_);
     } catch (const std::exception&) {
         handleAndLogUnknownException(std::current_exception(), false);
     } catch (...) {
         log::log(log::WARNING, "SubmittedTask::performCallback()",
                  "Caught unknown exception during running of '%s'.", printableName(taskName()));
     }
-}
-
-std::shared_ptr<Task> SubmittedTask::sharedTask() {
-    if (!ownWork_) return task_;
-    // Made outside a shared pointer the submission cannot be kept alive; the reference then
-    // holds only as long as the submission does.
-    const std::shared_ptr<SubmittedTask> self = weak_from_this().lock();
-    return self ? std::shared_ptr<Task>(self, &*ownWork_) : task_;
 }
 
 void SubmittedTask::handleAndLogUnknownException(std::exception_ptr exception, bool storeOnHandle) {

@@ -7,7 +7,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include "concurrent/Executable.h"
 #include "concurrent/TaskHandle.h"
@@ -17,7 +16,7 @@ namespace pndk::concurrent {
 // The record an executor keeps for one submission: the work, its priority and rank, its
 // state and result, the completion signal, the completion callback and a weak link to the
 // caller's handle. The queue holds it while it waits and a worker while it runs.
-class SubmittedTask : public std::enable_shared_from_this<SubmittedTask> {
+class SubmittedTask {
   public:
     using Callback = std::function<void(std::shared_ptr<Task>)>;
     using Function = std::function<Executable::Result()>;
@@ -47,8 +46,6 @@ class SubmittedTask : public std::enable_shared_from_this<SubmittedTask> {
 
     static std::shared_ptr<SubmittedTaskProxy> provideProxy(
         const std::weak_ptr<SubmittedTask>& task);
-    // A handle over provideProxy(task), made with its proxy in one allocation.
-    static std::shared_ptr<TaskHandle> makeHandle(const std::weak_ptr<SubmittedTask>& task);
 
     void setHandle(const std::shared_ptr<TaskHandle>& handle);
     std::weak_ptr<TaskHandle> getHandle() const;
@@ -92,8 +89,6 @@ class SubmittedTask : public std::enable_shared_from_this<SubmittedTask> {
     bool hasStarted() const;
     // Runs the completion callback; nothing escapes.
     void performCallback();
-    // The work as the callback receives it: a reference that keeps it alive.
-    std::shared_ptr<Task> sharedTask();
     void handleAndLogUnknownException(std::exception_ptr exception, bool storeOnHandle);
 
     // Ends a submission that will never run (cancelled while queued, or dropped by a
@@ -121,10 +116,6 @@ class SubmittedTask : public std::enable_shared_from_this<SubmittedTask> {
     void signalCompletion();
     static std::int64_t takeAgeIndex();
 
-    // The work given as a function lives here, in the submission's own allocation; task_
-    // then points at it without owning it, and the callback gets a reference that keeps
-    // the submission alive.
-    std::optional<LambdaFunctionTask> ownWork_;
     std::shared_ptr<Task> task_;
     std::weak_ptr<TaskHandle> handle_;
     Callback callback_;
@@ -138,10 +129,9 @@ class SubmittedTask : public std::enable_shared_from_this<SubmittedTask> {
     std::atomic<int> completed_{0};
     std::atomic<TaskPriority> priority_;
     std::atomic<std::uint32_t> rank_;
-    // Written under mutex_, so a test and a change are one step; read without it.
-    std::atomic<Executable::State> state_{Executable::State::UNSCHEDULED};
-    std::atomic<Executable::Result> result_{Executable::Result::PENDING};
-    std::atomic<bool> started_{false};
+    Executable::State state_ = Executable::State::UNSCHEDULED;
+    Executable::Result result_ = Executable::Result::PENDING;
+    bool started_ = false;
     const std::int64_t ageIndex_;
     // How many queue entries refer to this submission; guarded by those queues' mutexes.
     std::atomic<std::uint32_t> queueEntries_{0};

@@ -104,7 +104,7 @@ void SubmittedTasksQueue::updateRank(SubmittedTask& task) {
 
 std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<SubmittedTask> task) {
     if (!task || isClosed()) return nullptr;
-    auto handle = SubmittedTask::makeHandle(task);
+    auto handle = std::make_shared<TaskHandle>(SubmittedTask::provideProxy(task));
     task->setHandle(handle);
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -16,10 +16,6 @@ Executable::Result initialResult(const std::shared_ptr<SubmittedTaskProxy>& prox
 TaskHandle::TaskHandle(const std::shared_ptr<SubmittedTaskProxy>& proxy)
     : proxy_(proxy), state_(initialState(proxy)), result_(initialResult(proxy)) {}
 
-TaskHandle::TaskHandle(const std::shared_ptr<SubmittedTaskProxy>& proxy, Executable::State state,
-                       Executable::Result result)
-    : proxy_(proxy), state_(state), result_(result) {}
-
 TaskHandle::~TaskHandle() = default;
 
 void TaskHandle::updatePriority(TaskPriority priority) {

@@ -25,10 +25,6 @@ struct SubmittedTaskProxy {
 class TaskHandle {
   public:
     explicit TaskHandle(const std::shared_ptr<SubmittedTaskProxy>& proxy);
-    // The same with the state and result to start from, when the caller knows them: the
-    // submission pushes its own as soon as the handle is attached.
-    TaskHandle(const std::shared_ptr<SubmittedTaskProxy>& proxy, Executable::State state,
-               Executable::Result result);
     virtual ~TaskHandle();
     TaskHandle(const TaskHandle&) = delete;
     TaskHandle& operator=(const TaskHandle&) = delete;
