@@ -285,6 +285,26 @@ TEST(SubmittedTaskCallback, GetsTheTaskAndContainsItsExceptions) {
     EXPECT_FALSE(logic.handle->getException());
 }
 
+// The work of a function submission lives inside the submission: a callback that keeps the
+// task it is given must keep it usable after the executor has let the submission go.
+TEST(SubmittedTaskCallback, KeptFunctionTaskOutlivesTheSubmission) {
+    std::shared_ptr<Task> kept;
+    int runs = 0;
+    auto submission = std::make_shared<SubmittedTask>(
+        [&runs] {
+            ++runs;
+            return Result::SUCCESS;
+        },
+        TaskPriority::LOW, [&kept](std::shared_ptr<Task> task) { kept = std::move(task); }, "kept");
+    submission->execute();
+    submission->performCallback();
+    submission.reset();
+    ASSERT_TRUE(kept);
+    EXPECT_STREQ(kept->name(), "kept");
+    EXPECT_EQ(kept->execute(), Result::SUCCESS);
+    EXPECT_EQ(runs, 2);
+}
+
 TEST(TaskHandleAlone, AnswersAfterTheSubmissionIsGone) {
     auto s = attachHandle(
         scripted(std::make_shared<ScriptedTask>(std::vector<Result>{Result::FAILURE})));
