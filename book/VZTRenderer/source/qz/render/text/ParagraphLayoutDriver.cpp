@@ -31,13 +31,6 @@ namespace {
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 
-constexpr qzsdk::SymbolID kFirstLineStyle = qzSymbol("qz.first_line_style");
-constexpr qzsdk::SymbolID kFirstLineStyleType = qzSymbol("qz.first_line_style_type");
-constexpr qzsdk::SymbolID kNumberOfLines = qzSymbol("qz.number_of_lines");
-constexpr qzsdk::SymbolID kPercentage = qzSymbol("qz.percentage");
-constexpr qzsdk::SymbolID kStyleName = qzSymbol("style_name");
-constexpr qzsdk::SymbolID kStorylineContent = qzSymbol("PRIVATE_is_storyline_content");
-
 // Rounds of slot request and fit for one line before the layout gives up on the frame: each
 // round either moves to a taller band or repeats with the same measure, so a frame that keeps
 // offering bands that do not settle would otherwise hold the request forever.
