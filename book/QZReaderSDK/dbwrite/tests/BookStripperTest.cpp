@@ -10,9 +10,9 @@
 #include "dbwrite/BookStripper.h"
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
+#include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
 
@@ -26,13 +26,7 @@ class Stripping : public ::testing::Test {
     void SetUp() override {
         BookFactory::initialize();
         ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source_), 0);
-        fs::create_directories(folder());
-        std::shared_ptr<IDBStorage> db;
-        ASSERT_EQ(LocalDBStorage::open(db, folder() / "book.vzb", "book", DBStorageConfig(), 3,
-                                       "QZCustomVfs"),
-                  0);
-        ASSERT_EQ(source_->exportToDatabase(db, true, false), 0);
-        db.reset();
+        ASSERT_EQ(exporttest::exportToDatabaseBook(*source_, folder().string()), 0);
         ASSERT_EQ(reopen(), 0);
     }
     void TearDown() override {

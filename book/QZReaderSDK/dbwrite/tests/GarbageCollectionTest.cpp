@@ -8,8 +8,8 @@
 
 #include "../../export/tests/support/WholeBook.h"
 #include "../../storage/tests/support/DatabaseFixtures.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
 
@@ -24,11 +24,7 @@ class GarbageCollection : public ::testing::Test {
         BookFactory::initialize();
         std::shared_ptr<IDigitalBook> source;
         ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
-        fs::create_directories(folder());
-        std::shared_ptr<IDBStorage> db;
-        ASSERT_EQ(LocalDBStorage::open(db, file(), "book", DBStorageConfig(), 3, "QZCustomVfs"), 0);
-        ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
-        db.reset();
+        ASSERT_EQ(exporttest::exportToDatabaseBook(*source, folder().string()), 0);
         ASSERT_EQ(reopen(), 0);
         ASSERT_EQ(book_->save(0), 0);
     }

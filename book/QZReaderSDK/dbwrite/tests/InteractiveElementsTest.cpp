@@ -10,8 +10,8 @@
 #include "../../storage/tests/support/DatabaseFixtures.h"
 #include "dbwrite/InteractiveElements.h"
 #include "ionsdk/SymbolTable.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
 
@@ -29,13 +29,7 @@ class InteractiveElements : public ::testing::Test {
         BookFactory::initialize();
         std::shared_ptr<IDigitalBook> source;
         ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
-        fs::create_directories(folder());
-        std::shared_ptr<IDBStorage> db;
-        ASSERT_EQ(LocalDBStorage::open(db, folder() / "book.vzb", "book", DBStorageConfig(), 3,
-                                       "QZCustomVfs"),
-                  0);
-        ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
-        db.reset();
+        ASSERT_EQ(exporttest::exportToDatabaseBook(*source, folder().string()), 0);
         ASSERT_EQ(reopen(), 0);
     }
     void TearDown() override {

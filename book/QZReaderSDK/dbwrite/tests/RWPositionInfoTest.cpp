@@ -17,9 +17,9 @@
 #include "dbwrite/RWBookPositionInfoCreator.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
 
@@ -34,12 +34,7 @@ class RWPositions : public ::testing::Test {
         BookFactory::initialize();
         std::shared_ptr<IDigitalBook> source;
         ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
-        fs::create_directories(folder());
-        std::shared_ptr<IDBStorage> db;
-        ASSERT_EQ(LocalDBStorage::open(db, folder() / "book.vzb", "book", DBStorageConfig(), 3,
-                                       "QZCustomVfs"),
-                  0);
-        ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
+        ASSERT_EQ(exporttest::exportToDatabaseBook(*source, folder().string()), 0);
         ASSERT_EQ(reopen(), 0);
     }
     void TearDown() override {

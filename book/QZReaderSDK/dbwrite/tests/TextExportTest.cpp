@@ -13,10 +13,10 @@
 #include "model/ContentFeatures.h"
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyValue.h"
+#include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
 
@@ -49,13 +49,7 @@ class TextExport : public ::testing::Test {
         std::shared_ptr<IDigitalBook> source;
         ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source), 0);
         fs::path const folder = fs::path(storeDir_.path()) / "book";
-        fs::create_directories(folder);
-        std::shared_ptr<IDBStorage> db;
-        ASSERT_EQ(LocalDBStorage::open(db, folder / "book.vzb", "book", DBStorageConfig(), 3,
-                                       "QZCustomVfs"),
-                  0);
-        ASSERT_EQ(source->exportToDatabase(db, true, false), 0);
-        db.reset();
+        ASSERT_EQ(exporttest::exportToDatabaseBook(*source, folder.string()), 0);
         ASSERT_EQ(BookFactory::getBook(folder.string().c_str(), book_), 0);
     }
     void TearDown() override {

@@ -6,14 +6,15 @@
 #include <fstream>
 #include <vector>
 
+#include "EveryTypeContext.h"
 #include "content/IContentIterator.h"
 #include "model/ContentIterator.h"
 #include "model/DigitalBook.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Structure.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/ISymbolTable.h"
+#include "storage/BookFactory.h"
 
 namespace qzsdk {
 namespace {
@@ -40,17 +41,7 @@ char const* const kBook =
     "{id: 52, type: text, content: \"inner\", exclude: (== 1 1)}, "
     "{id: 53, type: text, content: \"kept\"}]}]}\n";
 
-// Every structure type is shown; values stay as they are.
-class EveryTypeContext : public ICondition::IConditionContext {
-  public:
-    explicit EveryTypeContext(IDigitalBook* book) : book_(book) {}
-    IDigitalBook* getBook() const override { return book_; }
-    bool isSupported(SymbolID) const override { return true; }
-    PropertyValue resolveValue(PropertyValue const& value) const override { return value; }
-
-  private:
-    IDigitalBook* book_;
-};
+using modeltest::EveryTypeContext;
 
 class ContentIteration : public ::testing::Test {
   protected:

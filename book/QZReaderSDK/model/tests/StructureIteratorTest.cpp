@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "EveryTypeContext.h"
 #include "TextBook.h"
 #include "model/BookContent.h"
 #include "model/ComponentImpl.h"
@@ -43,17 +44,7 @@ std::string const kBook =
     "component::{component_name: k1, set_parameters: {caption: {content_list: ["
     "{id: 21, type: text, content: \"cap\"}]}}, other: main}\n";
 
-// Everything is supported, values stay as they are.
-class EveryTypeContext : public ICondition::IConditionContext {
-  public:
-    explicit EveryTypeContext(IDigitalBook* book) : book_(book) {}
-    IDigitalBook* getBook() const override { return book_; }
-    bool isSupported(SymbolID) const override { return true; }
-    PropertyValue resolveValue(PropertyValue const& value) const override { return value; }
-
-  private:
-    IDigitalBook* book_;
-};
+using modeltest::EveryTypeContext;
 
 std::string utf8(qzds::SharedUnicodeBuf const& text) {
     std::string out;

@@ -8,6 +8,8 @@
 
 #include "model/DigitalBook.h"
 #include "qzio/OutputStreams.h"
+#include "storage/DBStorageConfig.h"
+#include "storage/LocalDBStorage.h"
 #include "writers/IonWriter.h"
 
 namespace exporttest {
@@ -111,6 +113,18 @@ int openWholeBook(TempDir const& dir, std::shared_ptr<qzsdk::IDigitalBook>& book
     std::string path =
         dir.write("book.txt", std::string("QuorinDigitalBook\n") + kWholeBookFragments);
     return qzsdk::openBook(book, path.c_str());
+}
+
+int exportToDatabaseBook(qzsdk::IDigitalBook& source, std::string const& folder) {
+    boost::filesystem::create_directories(folder);
+    std::shared_ptr<qzsdk::IDBStorage> db;
+    const std::string file = (boost::filesystem::path(folder) / "book.vzb").string();
+    if (int rc = qzsdk::LocalDBStorage::open(db, file, "book", qzsdk::DBStorageConfig(), 3,
+                                             "QZCustomVfs");
+        rc != 0) {
+        return rc;
+    }
+    return source.exportToDatabase(db, true, false);
 }
 
 bool isBinaryIon(StoredFragment const& fragment) {

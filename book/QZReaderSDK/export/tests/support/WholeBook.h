@@ -39,6 +39,10 @@ class TempDir {
 // Writes the whole book and its files into the directory and opens it.
 int openWholeBook(TempDir const& dir, std::shared_ptr<qzsdk::IDigitalBook>& book);
 
+// Exports the book into a new database book, "book.vzb" in the folder (made when missing):
+// 0, or the storage's or the export's result.
+int exportToDatabaseBook(qzsdk::IDigitalBook& source, std::string const& folder);
+
 // The stored fragments that make a text book again: every fragment stored as Ion text,
 // leaving out the store's own records (its symbol table and largest id), the resource
 // files and any fragment stored in binary. Written with the stored resource files into
