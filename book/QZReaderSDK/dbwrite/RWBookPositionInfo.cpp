@@ -155,7 +155,7 @@ int RWBookPositionInfo::loadBucket(unsigned n) {
 
 // ---- arithmetic over the sections ----
 
-int RWBookPositionInfo::sectionsInReadingOrder(std::vector<SymbolID>& out) {
+int RWBookPositionInfo::sectionsInReadingOrder(std::vector<SymbolID>& out) const {
     out.clear();
     std::shared_ptr<IBookContent> content;
     if (!book_) return kNoContent;
@@ -526,7 +526,7 @@ int RWBookPositionInfo::getPositionRanges(Position const& start, Position const&
     return 0;
 }
 
-int RWBookPositionInfo::getDependencies(VZTObjectInfoList& out) {
+int RWBookPositionInfo::getDependencies(VZTObjectInfoList& out) const {
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
     if (!table) return kNoContent;
     SymbolID const counts = qzSymbol("qz.section_pid_count_map");

@@ -75,7 +75,7 @@ class RWBookPositionInfo : public IBookPositionInfo {
     // The ranges from start to end inclusive, one piece per map entry they cross.
     int getPositionRanges(Position const& start, Position const& end, __PositionSet& out) override;
     // The fragments this data is stored in: the counts, every section's map, every bucket.
-    int getDependencies(VZTObjectInfoList& out);
+    int getDependencies(VZTObjectInfoList& out) const override;
 
     // Save support.
     int writeSectionPositionMap(IonWriter& writer, SymbolID section);
@@ -101,7 +101,7 @@ class RWBookPositionInfo : public IBookPositionInfo {
     bool keepsRegistries() const { return keepRegistries_; }
 
   private:
-    int sectionsInReadingOrder(std::vector<SymbolID>& out);
+    int sectionsInReadingOrder(std::vector<SymbolID>& out) const;
     int computeMaxPID(unsigned& pid);
     int findSectionOfPosition(Position const& position, SymbolID& section);
     int computePIDForPosition(Position const& position, unsigned& pid, SymbolID& section);
@@ -115,7 +115,7 @@ class RWBookPositionInfo : public IBookPositionInfo {
     IDigitalBook* book_;
     unsigned maxElementIdInSections_;
     bool keepRegistries_ = true;
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     std::unordered_map<SymbolID, std::uint32_t> counts_;
     std::unordered_map<SymbolID, SectionRecord> maps_;
     std::unordered_map<SymbolID, std::unordered_set<ElementID>> elements_;

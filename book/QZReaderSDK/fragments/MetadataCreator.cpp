@@ -12,7 +12,6 @@ namespace qzsdk {
 namespace {
 
 constexpr int kReadFailed = 4;
-constexpr int kListFailed = 5;
 
 bool hasStringTable(IDigitalBook* book) {
     return book != nullptr && book->getStringTable() != nullptr;

@@ -52,12 +52,6 @@
 
 namespace qzsdk {
 
-namespace {
-
-constexpr int kNotBuilt = 15;
-
-}  // namespace
-
 BookContent::BookContent(IDigitalBook* book, std::shared_ptr<IBookStorage> const& storage)
     : book_(book), storage_(storage), gradients_(10), styles_(10), resourceLocations_(10),
       sections_(10), storyLines_(10) {

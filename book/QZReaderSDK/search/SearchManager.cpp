@@ -88,7 +88,7 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
     if (int rc = criteria.asPropertyVector(constraints); rc != 0) return rc;
     unsigned limit = criteria.getResultLimit();
     std::shared_ptr<IDBStorage> database;
-    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == 15 ? kNotDatabase : rc;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == kNotOffered ? kNotDatabase : rc;
     if (!database) return kNotDatabase;
     bool pending = false;
     std::unordered_set<std::string> scanned;

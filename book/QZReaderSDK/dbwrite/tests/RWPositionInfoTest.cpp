@@ -307,7 +307,9 @@ TEST_F(RWPositions, LocationsAreSetSavedMovedAndRemoved) {
 
 TEST_F(RWPositions, DependenciesNameEveryStoredPiece) {
     VZTObjectInfoList dependencies;
-    ASSERT_EQ(positions().getDependencies(dependencies), 0);
+    // Asked through the book's interface, as a saver that does not know the class would ask.
+    IBookPositionInfo const& general = positions();
+    ASSERT_EQ(general.getDependencies(dependencies), 0);
     // The counts, three sections, 67 buckets and the location map.
     EXPECT_EQ(dependencies.size(), 1u + 3u + 67u + 1u);
     EXPECT_EQ(dependencies.front()->id, qzSymbol("qz.section_pid_count_map"));

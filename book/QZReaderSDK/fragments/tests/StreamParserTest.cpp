@@ -52,11 +52,6 @@ TEST_P(ScalarConversion, ArrivesWithKindAndPayload) {
     EXPECT_EQ(handler.finishedCalls, 1);
 }
 
-float bitsOf(std::uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
 std::uint32_t floatBits(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);
