@@ -156,7 +156,12 @@ float TextLayout::getFirstWordWidth(int32_t fromChar) const {
 std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool breakAnywhereFlag) {
     outOfSpace = false;
     breakAnywhere = breakAnywhereFlag;
-    if (isDone) return nullptr;
+    if (isDone) {
+        // A reset of the position back into the text (a new layout pass from the paragraph's
+        // start) leaves characters to lay out: the paragraph is not finished any more.
+        if (!characters || nextChar >= static_cast<int32_t>(characters->size())) return nullptr;
+        isDone = false;
+    }
     std::unique_ptr<TextLine> cached;
     if (getCachedTextLine(outOfSpace, cached)) return cached;
     if (runs.empty()) prepareAndFormat();

@@ -208,13 +208,13 @@ class ParagraphLayoutDriverTest : public testing::RunFixture {
         layout->setFrame(frame, start);
         std::vector<LineRange> out;
         bool outOfSpace = false;
-        for (int i = 0; i < 200 && !layout->isDone; ++i) {
+        for (int i = 0; i < 200; ++i) {
             std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
             if (!line) break;
             out.push_back(
                 {static_cast<int32_t>(line->firstChar), static_cast<int32_t>(line->lastChar)});
             lines.push_back(std::move(line));
-            if (outOfSpace) break;
+            if (outOfSpace || layout->isDone) break;
         }
         if (endedOutOfSpace != nullptr) *endedOutOfSpace = outOfSpace;
         return out;
@@ -473,8 +473,7 @@ TEST_F(ParagraphLayoutDriverTest, CachedLinesAreReusedAtTheSameWidthAndDroppedWh
         }
         lines.clear();
         layout->lineCache = &cache;
-        layout->startAt(0);
-        layout->isDone = false;
+        layout->startAt(0);  // the finished paragraph is laid out again from its start
         BandFrame again;
         again.widths = {260 + grow};
         again.exclusionBelow = true;
