@@ -748,6 +748,28 @@ TEST_F(DropCapTest, ACapTooLargeForTheColumnGivesAPlainFirstLine) {
     EXPECT_EQ(input->dropCapChars, 0u);
 }
 
+TEST_F(DropCapTest, AFirstLineTooShortForTheCapIsLaidOutAgainWithoutIt) {
+    prepare(3, 8, 1000);  // "It was a" set large
+    BandFrame frame;
+    // The cap's band, then a first line too narrow for the large words, then wide bands.
+    frame.widths = {300, 40, 300};
+    frame.exclusionBelow = true;
+    layout->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> first = layout->layoutDropcapLine(outOfSpace, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(outOfSpace);
+    EXPECT_TRUE(dropCaps(*first).empty());
+    EXPECT_EQ(input->dropCapLines, 1u);
+    EXPECT_EQ(input->dropCapChars, 0u);
+    EXPECT_EQ(first->firstChar, 0u);
+    EXPECT_GE(first->lastChar, 8u);  // laid out again in a wide band
+    EXPECT_GE(frame.requests, 3);    // the cap's band, the narrow line, the wide line
+    EXPECT_EQ(layout->nextChar, static_cast<int32_t>(first->lastChar) + 1);
+    EXPECT_EQ(layout->linesLaidOut, 1);
+    for (const TextRun& run : first->getRuns()) EXPECT_NEAR(run.getFontSize(), 18, 0.01);
+}
+
 TEST_F(DropCapTest, AFrameWithoutRoomForTheCapKeepsTheParagraphAtItsStart) {
     prepare(3, 1, 1000);
     BandFrame frame;
