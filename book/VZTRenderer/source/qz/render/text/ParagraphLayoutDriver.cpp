@@ -316,8 +316,10 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
     const bool firstLine = nextChar == 0;
     nextChar = std::max(last, nextChar) + 1;
     if (nextChar >= length) {
+        // A breaker that stood aside for floats anchored in the text ends with the paragraph.
         isDone = true;
         releaseBreakIterators();
+        lineBreaker.reset();
     }
     std::unique_ptr<TextLine> line =
         buildTextLine(slot, builder, baselineOffset(measure), firstLine, isDone);

@@ -37,6 +37,9 @@ class LineInput : public testing::FakeInputParagraph {
     }
     float getThirdOfContentExtent(int) const override { return thirdOfExtent; }
     float thirdOfExtent = 200;
+    // Total fit is tried only for a paragraph in a section.
+    bool hasSection() const override { return inSection; }
+    bool inSection = false;
     std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
                                              int32_t lineCount, float baselineOffset,
                                              qzsdk::SymbolID align, bool vertical) override {
@@ -521,6 +524,10 @@ class AnchoredFloatTest : public ParagraphLayoutDriverTest {
   protected:
     void SetUp() override {
         ParagraphLayoutDriverTest::SetUp();
+        makeParagraph();
+    }
+
+    void makeParagraph() {
         text = kText;
         anchor = static_cast<int32_t>(text.find(U"The hallway"));
         text.insert(static_cast<size_t>(anchor), 1, U'\uFFFC');
@@ -581,6 +588,37 @@ TEST_F(AnchoredFloatTest, TheFloatIsPlacedOnceAndTheLineThatReachesItIsFittedBes
     EXPECT_LT(fitEnd(ranges[beside - 1].first, 300), anchor);
     EXPECT_GE(fitEnd(ranges[beside].first, 300), anchor);
     EXPECT_EQ(fitEnd(ranges[beside].first, 180), ranges[beside].last);
+}
+
+TEST_F(AnchoredFloatTest, TotalFitStandsAsideWhileAFloatIsStillToBePlaced) {
+    for (const bool floats : {false, true}) {
+        makeParagraph();
+        input->inSection = true;
+        if (!floats) input->objects.clear();
+        BandFrame frame;
+        frame.widths = {300};
+        frame.floatHeight = 50;
+        layout->setFrame(&frame, text::LineSlot{});
+        bool outOfSpace = false;
+        std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
+        ASSERT_NE(line, nullptr);
+        // Without floats the paragraph is broken as a whole; with one, line by line.
+        EXPECT_EQ(layout->lineBreaker != nullptr, !floats);
+        int32_t end = static_cast<int32_t>(line->lastChar);
+        for (int i = 0; i < 50 && line && !layout->isDone; ++i) {
+            line = layout->layoutNextLine(outOfSpace, false);
+            if (line) {
+                EXPECT_EQ(static_cast<int32_t>(line->firstChar), end + 1);
+                end = static_cast<int32_t>(line->lastChar);
+            }
+        }
+        EXPECT_EQ(end, length() - 1);
+        EXPECT_EQ(frame.placedFloats.size(), floats ? 1u : 0u);
+        EXPECT_EQ(layout->lineBreaker, nullptr);
+        lines.clear();
+        layout.reset();
+        input.reset();
+    }
 }
 
 TEST_F(AnchoredFloatTest, AFloatWithoutRoomEndsTheFrameAtTheLineThatReachesIt) {
