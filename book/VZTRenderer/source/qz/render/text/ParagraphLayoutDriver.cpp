@@ -507,6 +507,9 @@ std::unique_ptr<TextLine> TextLayout::breakWithLineBreaker(float minWidth, bool 
 
 bool TextLayout::getCachedTextLine(bool& outOfSpace, std::unique_ptr<TextLine>& out) {
     if (lineCache == nullptr || input == nullptr) return false;
+    // A paragraph without an element of its own has an empty position: lines of every such
+    // paragraph would share its keys, so none is taken from the cache (nor dropped from it).
+    if (input->getParagraphId() == 0) return false;
     const qzsdk::Position key(input->getParagraphId(),
                               qzsdk::ElementOffset::scalar(static_cast<uint32_t>(nextChar)));
     Container* taken = lineCache->take(key);

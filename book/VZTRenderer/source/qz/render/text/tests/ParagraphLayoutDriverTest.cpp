@@ -40,6 +40,8 @@ class LineInput : public testing::FakeInputParagraph {
     // Total fit is tried only for a paragraph in a section.
     bool hasSection() const override { return inSection; }
     bool inSection = false;
+    uint32_t getParagraphId() const override { return paragraphId; }
+    uint32_t paragraphId = 7;
     std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
                                              int32_t lineCount, float baselineOffset,
                                              qzsdk::SymbolID align, bool vertical) override {
@@ -495,6 +497,31 @@ TEST_F(ParagraphLayoutDriverTest, CachedLinesAreReusedAtTheSameWidthAndDroppedWh
         lines.clear();
         layout.reset();
     }
+}
+
+TEST_F(ParagraphLayoutDriverTest, AParagraphWithoutAnElementTakesNoCachedLine) {
+    // Another element-less paragraph left its lines under the same empty position.
+    setUp(U"Some other words entirely", style(18));
+    input->paragraphId = 0;
+    BandFrame first;
+    first.widths = {300};
+    first.exclusionBelow = true;
+    layOut(&first);
+    ASSERT_EQ(lines.size(), 1u);
+    LineCache cache;
+    cache.put(lines[0].release(), qzsdk::Position(0, qzsdk::ElementOffset::scalar(0)));
+    lines.clear();
+
+    setUp(kText, style(18));
+    input->paragraphId = 0;
+    layout->lineCache = &cache;
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    expectCoverage(layOut(&frame), length());
+    EXPECT_EQ(cache.hits, 0);
+    EXPECT_EQ(cache.drops, 0);
+    EXPECT_EQ(cache.lines.size(), 1u);
 }
 
 TEST_F(ParagraphLayoutDriverTest, TheFirstWordWidthStopsAtTheFirstBreak) {
