@@ -14,6 +14,7 @@
 #include "model/Structure.h"
 #include "qz/render/document/ContainerCache.h"
 #include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/LineBuilder.h"
@@ -667,6 +668,29 @@ TEST_F(AnchoredFloatTest, AFloatWithoutRoomEndsTheFrameAtTheLineThatReachesIt) {
     EXPECT_EQ(rest.front().first, first.back().last + 1);
     EXPECT_EQ(rest.back().last, length() - 1);
     EXPECT_EQ(next.placedFloats.size(), 1u);
+}
+
+TEST_F(AnchoredFloatTest, AFloatPlacedInOneLayoutStateIsPlacedAgainInANewOne) {
+    auto firstState = std::make_shared<LayoutState>();
+    layout->layoutState = firstState;
+    BandFrame frame;
+    frame.widths = {300};
+    expectCoverage(layOut(&frame), length());
+    EXPECT_EQ(frame.placedFloats.size(), 1u);
+    // Laid out again from the start in the same state: the float stays where it was put.
+    layout->startAt(0);
+    BandFrame again;
+    again.widths = {300};
+    expectCoverage(layOut(&again), length());
+    EXPECT_EQ(again.floatRequests, 0);
+    // A new layout pass with a state of its own places it again.
+    auto secondState = std::make_shared<LayoutState>();
+    layout->layoutState = secondState;
+    layout->startAt(0);
+    BandFrame fresh;
+    fresh.widths = {300};
+    expectCoverage(layOut(&fresh), length());
+    EXPECT_EQ(fresh.placedFloats.size(), 1u);
 }
 
 TEST_F(AnchoredFloatTest, AnObjectThatDoesNotFloatIsNotHandedToTheFrame) {
