@@ -19,6 +19,7 @@
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
@@ -857,6 +858,34 @@ TEST_F(DropCapTest, AFirstLineTooShortForTheCapIsLaidOutAgainWithoutIt) {
     EXPECT_EQ(layout->nextChar, static_cast<int32_t>(first->lastChar) + 1);
     EXPECT_EQ(layout->linesLaidOut, 1);
     for (const TextRun& run : first->getRuns()) EXPECT_NEAR(run.getFontSize(), 18, 0.01);
+}
+
+TEST_F(DropCapTest, TheRenderParagraphTakesTheDropCapPathForItsFirstLineOnly) {
+    const std::string utf8 = testing::utf8(kText);
+    auto model = std::make_shared<qzsdk::__Paragraph>(0, qzsdk::createNewPropertyList(nullptr), 77);
+    model->getText() = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                              static_cast<unsigned>(utf8.size()));
+    auto s = style(18);
+    s->setProperty(qzSymbol("dropcap_lines"),
+                   qzsdk::PropertyValue::fromInt(3, qzsdk::PropertyValue::px), false);
+    s->setProperty(qzSymbol("dropcap_chars"),
+                   qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px), false);
+    auto paragraph = std::make_shared<RenderParagraph>(model, nullptr, s);
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    paragraph->prepare(0, &frame);
+    ASSERT_NE(paragraph->layout(), nullptr);
+    ASSERT_EQ(paragraph->input().getDropCapLines(), 3u);
+    paragraph->layout()->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> first = paragraph->layoutNextLine(outOfSpace, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dropCaps(*first).size(), 1u);
+    std::unique_ptr<TextLine> second = paragraph->layoutNextLine(outOfSpace, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->firstChar, first->lastChar + 1);
+    EXPECT_TRUE(dropCaps(*second).empty());
 }
 
 TEST_F(DropCapTest, AFrameWithoutRoomForTheCapKeepsTheParagraphAtItsStart) {
