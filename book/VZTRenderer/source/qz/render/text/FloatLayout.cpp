@@ -1,6 +1,8 @@
-// The float queries of the paragraph layout: float flags and breakable floats.
+// The float queries of the paragraph layout: float flags, floating structures and breakable
+// floats.
 #include "qz/render/text/FloatLayout.h"
 
+#include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/PropertyValue.h"
@@ -12,6 +14,11 @@ uint32_t FloatLayout::floatFlags(const qzsdk::__PropertyList& list) {
     const qzsdk::PropertyValue v = list.getProperty(qzsdk::qzSymbol("float"));
     if (!v.isInteger()) return 0;
     return v.asUnsignedInt();
+}
+
+bool FloatLayout::isFloatStructure(qzsdk::IStructure& structure) {
+    const std::shared_ptr<qzsdk::__PropertyList>& list = structure.getPropertyList();
+    return list && isFloat(floatFlags(*list));
 }
 
 bool FloatLayout::isBreakableFloat(const qzsdk::__PropertyList& list) {

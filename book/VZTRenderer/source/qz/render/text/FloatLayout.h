@@ -1,12 +1,14 @@
 // The float queries the paragraph layout asks before floats are laid out: whether a style
-// makes its content a float that may break across pages, and the float flag bits.
+// makes its content a float that may break across pages, whether an object anchored in the
+// text floats, and the float flag bits.
 #pragma once
 
 #include <cstdint>
 
 namespace qzsdk {
 class __PropertyList;
-}
+class IStructure;
+}  // namespace qzsdk
 
 namespace qz {
 
@@ -25,6 +27,10 @@ class FloatLayout {
 
     // The float flags of a property list; 0 when it sets none.
     static uint32_t floatFlags(const qzsdk::__PropertyList& list);
+    // Flags that make a float: a side or vertical placement in the low byte, or a snap block.
+    static bool isFloat(uint32_t flags) { return (flags & 0xFFu) != 0 || flags == kSnapBlock; }
+    // The structure's own properties make it a float.
+    static bool isFloatStructure(qzsdk::IStructure& structure);
     // Some list of the style's chain (the style, then its parents in turn) floats and lets its
     // content break (break_inside auto; avoid by default).
     static bool isBreakableFloat(const RenderPropertyList& style);

@@ -1,6 +1,7 @@
 // The paragraph's lines one request at a time: a line kept in the container cache, the
 // total-fit breaker while it may serve the paragraph, else greedy fitting into the slot the
-// frame offers, with a bounded search for a slot tall enough for the fitted line; the width of
+// frame offers, with a bounded search for a slot tall enough for the fitted line; the floats
+// anchored in the text that the fitting reaches, a line too tall for its page, the width of
 // the first word, the first-line style, and the nested elements a line takes.
 #include <algorithm>
 #include <cfloat>
@@ -8,10 +9,12 @@
 
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/FittedLine.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/InputParagraph.h"
 #include "qz/render/text/LineBreakerAdapters.h"
 #include "qz/render/text/LineBuilder.h"
@@ -52,6 +55,24 @@ bool isWhiteSpace(uint32_t c) {
     return c == 0x20 || c == 0x09 || c == 0x3000 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A);
 }
 
+bool sameState(const std::weak_ptr<LayoutState>& a, const std::weak_ptr<LayoutState>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+bool isFloatRecord(const InlineObjectRecord& record) {
+    return record.structure && FloatLayout::isFloatStructure(*record.structure);
+}
+
+// A float anchored in the text is still to be placed: the widths of the bands change when it
+// is, so the paragraph cannot be broken as a whole at one width.
+bool hasUnplacedAnchoredFloat(TextLayout& layout) {
+    if (layout.input == nullptr || layout.frame == nullptr) return false;
+    for (const InlineObjectRecord& record : layout.input->getInlineObjectsForLayout()) {
+        if (isFloatRecord(record) && !layout.isAnchoredFloatPlaced(record)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // --- The render paragraph's entry ------------------------------------------------------------
@@ -60,7 +81,14 @@ std::unique_ptr<TextLine> RenderParagraph::layoutNextLine(bool& outOfSpace, bool
     outOfSpace = false;
     TextLayout* textLayout = layout();
     if (textLayout == nullptr) return nullptr;
-    std::unique_ptr<TextLine> line = textLayout->layoutNextLine(outOfSpace, breakAnywhere);
+    std::unique_ptr<TextLine> line;
+    text::InputParagraph& in = input();
+    if (textLayout->nextChar == 0 && in.getDropCapLines() > 1 && in.getDropCapChars() != 0) {
+        line = textLayout->layoutDropcapLine(outOfSpace, breakAnywhere);
+        if (!line || outOfSpace) return nullptr;
+    } else {
+        line = textLayout->layoutNextLine(outOfSpace, breakAnywhere);
+    }
     if (line) attachNestedElements(line.get());
     return line;
 }
@@ -128,10 +156,24 @@ float TextLayout::getFirstWordWidth(int32_t fromChar) const {
 std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool breakAnywhereFlag) {
     outOfSpace = false;
     breakAnywhere = breakAnywhereFlag;
-    if (isDone) return nullptr;
+    if (isDone) {
+        // A reset of the position back into the text (a new layout pass from the paragraph's
+        // start) leaves characters to lay out: the paragraph is not finished any more.
+        if (!characters || nextChar >= static_cast<int32_t>(characters->size())) return nullptr;
+        isDone = false;
+    }
     std::unique_ptr<TextLine> cached;
     if (getCachedTextLine(outOfSpace, cached)) return cached;
     if (runs.empty()) prepareAndFormat();
+    if (characters && !characters->empty() &&
+        nextChar >= static_cast<int32_t>(characters->size())) {
+        // Nothing is left from this position on: the paragraph is finished, not a line of
+        // nothing made.
+        isDone = true;
+        releaseBreakIterators();
+        lineBreaker.reset();
+        return nullptr;
+    }
 
     const bool rightToLeft = typography && typography->rightToLeft;
     const float textIndent = nextChar == 0 && input != nullptr ? input->getTextIndent() : 0.0f;
@@ -177,6 +219,10 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
     slot.width = 0;
     bool forced = false;
     bool fitted = false;
+    // Rounds in which a float anchored in the text was placed do not count against the bound:
+    // each float is placed once, so there are at most as many of them as objects.
+    const size_t objectCount = input != nullptr ? input->getInlineObjectsForLayout().size() : 0;
+    size_t floatRounds = 0;
 
     for (int round = 0; round < kMaxSlotRounds && !fitted; ++round) {
         if (frame != nullptr) {
@@ -216,10 +262,25 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
             builder = LineBuilder();
             builder.leftToRight = !rightToLeft;
             code = fitLine(paragraphLeft + firstLeft, slot.width, nextChar, builder);
+            if (code == kFitted) {
+                // Floats anchored in the fitted text narrow the band: the line is fitted again
+                // in the band the frame then offers.
+                const int32_t reached =
+                    builder.hasLine() ? lastCharacterOfGlyph(builder.lastIndex) : nextChar;
+                code = placeAnchoredFloat(std::max(reached, nextChar));
+            }
+            if (code == kFitted) {
+                limitLineToPageHeight(nextChar, paragraphLeft + firstLeft, slot.width, builder);
+            }
         }
         if (code == kFloatNoRoom) {
             outOfSpace = true;
             return nullptr;
+        }
+        if (code == kFloatPlaced) {
+            builder = LineBuilder();
+            if (++floatRounds <= objectCount) --round;
+            continue;
         }
         if (code != kFitted) continue;
         if (frame != nullptr && slot.columnIndex != 0 &&
@@ -255,8 +316,10 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
     const bool firstLine = nextChar == 0;
     nextChar = std::max(last, nextChar) + 1;
     if (nextChar >= length) {
+        // A breaker that stood aside for floats anchored in the text ends with the paragraph.
         isDone = true;
         releaseBreakIterators();
+        lineBreaker.reset();
     }
     std::unique_ptr<TextLine> line =
         buildTextLine(slot, builder, baselineOffset(measure), firstLine, isDone);
@@ -265,6 +328,87 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
     outOfSpace = finishFirstLineStyle(slot.width, line);
     if (forced && policy && policy->endsPageAfterOverflow()) outOfSpace = true;
     return line;
+}
+
+// --- Floats anchored in the text and lines too tall for the page
+// ----------------------------------
+
+bool TextLayout::isAnchoredFloatPlaced(const InlineObjectRecord& record) const {
+    if (!sameState(placedFloatsState, layoutState)) return false;
+    return std::find(placedFloats.begin(), placedFloats.end(), record.key) != placedFloats.end();
+}
+
+int TextLayout::placeAnchoredFloat(int32_t c) {
+    if (input == nullptr || frame == nullptr || c < 0) return kFitted;
+    if (!sameState(placedFloatsState, layoutState)) {
+        // Placed in another layout state: nothing is placed in this one yet.
+        placedFloats.clear();
+        placedFloatsState = layoutState;
+    }
+    for (const InlineObjectRecord& record : input->getInlineObjectsForLayout()) {
+        if (record.key > static_cast<uint32_t>(c)) break;  // the records are in text order
+        if (!isFloatRecord(record) || isAnchoredFloatPlaced(record)) continue;
+        std::shared_ptr<LayoutState> state = layoutState.lock();
+        LayoutResult result;
+        if (frame->layoutNestedStructure(state.get(), record.structure, currentSlot, result)) {
+            return kFloatNoRoom;
+        }
+        placedFloats.push_back(record.key);
+        return kFloatPlaced;
+    }
+    return kFitted;
+}
+
+void TextLayout::limitLineToPageHeight(int32_t startChar, float leftIndent, float width,
+                                       LineBuilder& line) {
+    if (frame == nullptr || !line.hasLine() || !lineMetrics || !characters) return;
+    if (!frame->isOnPage() || (typography && typography->fitText)) return;
+    std::shared_ptr<PaginationLayoutPolicy> policy = frame->getPaginationLayoutPolicy();
+    if (policy && policy->allowsVerticalOverflow()) return;
+    const float limit = frame->getPageMarginHeight();
+    const int32_t last = lastCharacterOfGlyph(line.lastIndex);
+    const auto n = static_cast<int32_t>(characters->size());
+    if (startChar < 0 || last < startChar || last >= n) return;
+    LineMetrics m;
+    measureLineMetrics(startChar, last, m);
+    if (m.lineHeight <= limit) return;
+
+    const UnicodeEntryArray& chars = *characters;
+    const auto clusterEnd = [&](int32_t c) {
+        while (c < last && !chars[static_cast<size_t>(c)].has(kClusterEnd)) ++c;
+        return c;
+    };
+    int32_t kept = -1;       // the last cluster end that keeps the line within the page
+    int32_t breakable = -1;  // the last break opportunity among them
+    for (int32_t c = startChar; c <= last;) {
+        const int32_t e = clusterEnd(c);
+        measureLineMetrics(startChar, e, m);
+        if (m.lineHeight > limit) break;
+        kept = e;
+        if ((chars[static_cast<size_t>(e)].flags & (kBreakAllowed | kBreakMandatory)) != 0) {
+            breakable = e;
+        }
+        c = e + 1;
+    }
+    int32_t end = breakable >= 0 ? breakable : kept;
+    if (kept < 0) {
+        // Its first cluster alone is too tall: as little as possible goes on a line that
+        // cannot fit, up to the first break opportunity.
+        for (int32_t c = startChar; c < last && end < 0; ++c) {
+            if ((chars[static_cast<size_t>(c)].flags & (kBreakAllowed | kBreakMandatory)) != 0) {
+                end = c;
+            }
+        }
+    }
+    if (end < 0 || end >= last) return;
+    LineBuilder cut;
+    cut.setRoomBefore(leftIndent);
+    fillLineBuilder(cut, startChar, end);
+    if (!cut.hasLine()) return;
+    cut.forcedBreak = chars[static_cast<size_t>(end)].has(kBreakMandatory);
+    resolveLineAlignment(cut);
+    cut.justify(snapWidthToGrid(width), justifier);
+    line = cut;
 }
 
 // --- Total fit ---------------------------------------------------------------------------------
@@ -302,6 +446,7 @@ std::unique_ptr<TextLine> TextLayout::breakWithLineBreaker(float minWidth, bool 
     };
     TextLayoutLineSink sink(*this, build);
 
+    if (hasUnplacedAnchoredFloat(*this)) return nullptr;
     if (breaker == nullptr) {
         if (!ParagraphLineBreaker::isApplicable(breakerFacts(), *input)) return nullptr;
         const int32_t reach = measureFirstStretch(0, length - 1, measure);
@@ -362,6 +507,9 @@ std::unique_ptr<TextLine> TextLayout::breakWithLineBreaker(float minWidth, bool 
 
 bool TextLayout::getCachedTextLine(bool& outOfSpace, std::unique_ptr<TextLine>& out) {
     if (lineCache == nullptr || input == nullptr) return false;
+    // A paragraph without an element of its own has an empty position: lines of every such
+    // paragraph would share its keys, so none is taken from the cache (nor dropped from it).
+    if (input->getParagraphId() == 0) return false;
     const qzsdk::Position key(input->getParagraphId(),
                               qzsdk::ElementOffset::scalar(static_cast<uint32_t>(nextChar)));
     Container* taken = lineCache->take(key);

@@ -50,6 +50,7 @@ class RenderPropertyList;
 class TextAnnotation;
 class TextShaper;
 struct DropCapMeasure;
+struct InlineObjectRecord;
 
 namespace text {
 class InputParagraph;
@@ -183,6 +184,24 @@ class TextLayout {
     // The same as far as the stretch of equal metrics that holds character from reaches;
     // answers the character after the stretch measured.
     int32_t measureFirstStretch(int32_t from, int32_t to, LineMetrics& out) const;
+    // The paragraph's first line when it starts with a drop cap: the drop cap is given room
+    // beside the lines it spans, or is given up and the line laid out without it.
+    std::unique_ptr<TextLine> layoutDropcapLine(bool& outOfSpace, bool breakAnywhereFlag);
+    // The drop cap's height, the part of it below the first line, the lines it spans and its
+    // characters (0 when too few lines remain); false when the paragraph has no drop cap.
+    bool computeDropcapGeometry(float& height, float& extraHeight, int32_t& lines,
+                                int32_t& dropCharacters) const;
+    // Hands the first float anchored in the text at or before character c that is not placed
+    // yet to the frame: kFloatPlaced, kFloatNoRoom, or kFitted when there is none to place.
+    int placeAnchoredFloat(int32_t c);
+    // The float anchored at the record's character was placed in the current layout state.
+    bool isAnchoredFloatPlaced(const InlineObjectRecord& record) const;
+    // A fitted line taller than the page it must fit on, while nothing may overflow the page,
+    // is ended before the first cluster that makes it too tall (at its last break opportunity
+    // before that cluster when there is one); when its first cluster is already too tall, at
+    // its first break opportunity.
+    void limitLineToPageHeight(int32_t startChar, float leftIndent, float width,
+                               LineBuilder& line);
 
     // --- Paragraph preparation ---
 
@@ -435,6 +454,10 @@ class TextLayout {
     ContainerCache* lineCache = nullptr;
     float firstLinePercentage = -1;
     std::vector<TextLine*> firstStyleLines;
+    // The floats anchored in the text that the frame placed, by character, and the layout
+    // state they were placed in (a new state starts with none placed).
+    std::weak_ptr<LayoutState> placedFloatsState;
+    std::vector<uint32_t> placedFloats;
 
   private:
     // Characters [first, last] at one bidi level.

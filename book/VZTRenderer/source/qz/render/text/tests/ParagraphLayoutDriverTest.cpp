@@ -1,8 +1,9 @@
 // The paragraph layout driver over real shaped paragraphs: lines requested one at a time into
 // frames of given band widths against the lines fitted directly, total fit and greedy fitting
-// covering the paragraph, frames that have no room or never settle, an empty paragraph, a line
-// taller than its frame, the first-line style, cached lines reused or dropped, and the first
-// word's width.
+// covering the paragraph, frames that have no room or never settle, an empty paragraph and a
+// position at its end, a line taller than its frame or its page, floats anchored in the text,
+// drop caps, the first-line style, cached lines reused or dropped, and the first word's
+// width.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,11 +11,16 @@
 #include <memory>
 #include <vector>
 
+#include "model/Structure.h"
 #include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/LineBuilder.h"
 #include "qz/render/text/LineMetricsList.h"
+#include "qz/render/text/RenderParagraph.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
 
@@ -26,6 +32,18 @@ using qzsdk::qzSymbol;
 class LineInput : public testing::FakeInputParagraph {
   public:
     using FakeInputParagraph::FakeInputParagraph;
+    // As the render paragraph does: fewer than two lines leave no drop-cap characters.
+    void setDropCapLines(uint32_t count) override {
+        dropCapLines = count;
+        if (count < 2) dropCapChars = 0;
+    }
+    float getThirdOfContentExtent(int) const override { return thirdOfExtent; }
+    float thirdOfExtent = 200;
+    // Total fit is tried only for a paragraph in a section.
+    bool hasSection() const override { return inSection; }
+    bool inSection = false;
+    uint32_t getParagraphId() const override { return paragraphId; }
+    uint32_t paragraphId = 7;
     std::unique_ptr<TextLine> createTextLine(const std::shared_ptr<RenderPropertyList>& s,
                                              int32_t lineCount, float baselineOffset,
                                              qzsdk::SymbolID align, bool vertical) override {
@@ -51,6 +69,15 @@ class BandFrame : public text::TextFrame {
     bool exclusionBelow = false;
     // Every band moves to the other of two columns and reports floats continued into it.
     bool restlessColumns = false;
+    float pageHeight = FLT_MAX;
+    // Floats handed to the frame: refused (no room), or placed floatWidth wide and floatHeight
+    // tall on the left of the bands.
+    bool refuseFloats = false;
+    float floatWidth = 120;
+    float floatHeight = 60;
+    float floatTop = -1;
+    int floatRequests = 0;
+    std::vector<std::shared_ptr<qzsdk::IStructure>> placedFloats;
     std::shared_ptr<Policy> policy = std::make_shared<Policy>();
     int requests = 0;
     std::vector<float> requestedHeights;
@@ -69,6 +96,10 @@ class BandFrame : public text::TextFrame {
         if (slot.y + h > height && !force) return text::LineSlot{};
         const size_t i = std::min(bands, widths.size() - 1);
         slot.width = widths[i];
+        if (floatTop >= 0 && slot.y < floatTop + floatHeight && slot.y + h > floatTop) {
+            slot.x += floatWidth;
+            slot.width -= floatWidth;
+        }
         ++bands;
         return slot;
     }
@@ -81,7 +112,7 @@ class BandFrame : public text::TextFrame {
     bool isListMarkerText() const override { return false; }
     bool isOnPage() const override { return true; }
     bool usesModelWordIteration() const override { return false; }
-    float getPageMarginHeight() const override { return FLT_MAX; }
+    float getPageMarginHeight() const override { return pageHeight; }
     float getPageMarginWidth() const override { return FLT_MAX; }
     float getPageContentHeight() const override { return height; }
     float getPageContentWidth() const override { return 1000; }
@@ -96,8 +127,13 @@ class BandFrame : public text::TextFrame {
     int getContentType() const override { return 18; }
     void attachLine(TextLine*, const std::shared_ptr<RenderPropertyList>&) override {}
     Rectangle getChildMarginRect(const Container*) const override { return {}; }
-    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
-                               text::LineSlot&, LayoutResult&) override {
+    // A float goes on the left, from just below the line before the one that reached it.
+    bool layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsdk::IStructure>& structure,
+                               text::LineSlot& current, LayoutResult&) override {
+        ++floatRequests;
+        if (refuseFloats) return true;
+        placedFloats.push_back(structure);
+        floatTop = current.columnIndex < 0 || current.width == 0 ? 0 : current.y + current.height;
         return false;
     }
     Container* createInlineObjectContainer(LayoutState*, const std::shared_ptr<qzsdk::IStructure>&,
@@ -179,13 +215,13 @@ class ParagraphLayoutDriverTest : public testing::RunFixture {
         layout->setFrame(frame, start);
         std::vector<LineRange> out;
         bool outOfSpace = false;
-        for (int i = 0; i < 200 && !layout->isDone; ++i) {
+        for (int i = 0; i < 200; ++i) {
             std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
             if (!line) break;
             out.push_back(
                 {static_cast<int32_t>(line->firstChar), static_cast<int32_t>(line->lastChar)});
             lines.push_back(std::move(line));
-            if (outOfSpace) break;
+            if (outOfSpace || layout->isDone) break;
         }
         if (endedOutOfSpace != nullptr) *endedOutOfSpace = outOfSpace;
         return out;
@@ -444,8 +480,7 @@ TEST_F(ParagraphLayoutDriverTest, CachedLinesAreReusedAtTheSameWidthAndDroppedWh
         }
         lines.clear();
         layout->lineCache = &cache;
-        layout->startAt(0);
-        layout->isDone = false;
+        layout->startAt(0);  // the finished paragraph is laid out again from its start
         BandFrame again;
         again.widths = {260 + grow};
         again.exclusionBelow = true;
@@ -466,6 +501,31 @@ TEST_F(ParagraphLayoutDriverTest, CachedLinesAreReusedAtTheSameWidthAndDroppedWh
     }
 }
 
+TEST_F(ParagraphLayoutDriverTest, AParagraphWithoutAnElementTakesNoCachedLine) {
+    // Another element-less paragraph left its lines under the same empty position.
+    setUp(U"Some other words entirely", style(18));
+    input->paragraphId = 0;
+    BandFrame first;
+    first.widths = {300};
+    first.exclusionBelow = true;
+    layOut(&first);
+    ASSERT_EQ(lines.size(), 1u);
+    LineCache cache;
+    cache.put(lines[0].release(), qzsdk::Position(0, qzsdk::ElementOffset::scalar(0)));
+    lines.clear();
+
+    setUp(kText, style(18));
+    input->paragraphId = 0;
+    layout->lineCache = &cache;
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    expectCoverage(layOut(&frame), length());
+    EXPECT_EQ(cache.hits, 0);
+    EXPECT_EQ(cache.drops, 0);
+    EXPECT_EQ(cache.lines.size(), 1u);
+}
+
 TEST_F(ParagraphLayoutDriverTest, TheFirstWordWidthStopsAtTheFirstBreak) {
     auto s = style(18);
     s->setProperty(qzSymbol("min_chars_per_line"), qzsdk::PropertyValue::fromUnsignedInt(50),
@@ -484,6 +544,384 @@ TEST_F(ParagraphLayoutDriverTest, TheFirstWordWidthStopsAtTheFirstBreak) {
     layout->prepareAndFormat();
     EXPECT_NEAR(layout->getFirstWordWidth(0),
                 (*layout->glyphs)[(*layout->characters)[0].glyph].advance, 0.01);
+}
+
+// --- Floats anchored in the text ----------------------------------------------------------------
+
+// The paragraph with an object placeholder after its first sentence, anchoring a left float.
+class AnchoredFloatTest : public ParagraphLayoutDriverTest {
+  protected:
+    void SetUp() override {
+        ParagraphLayoutDriverTest::SetUp();
+        makeParagraph();
+    }
+
+    void makeParagraph() {
+        text = kText;
+        anchor = static_cast<int32_t>(text.find(U"The hallway"));
+        text.insert(static_cast<size_t>(anchor), 1, U'\uFFFC');
+        setUp(text, style(18));
+        structure = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+        structure->getPropertyList()->setProperty(qzSymbol("float"),
+                                                  qzsdk::PropertyValue::fromUnsignedInt(1));
+        InlineObjectRecord record;
+        record.structure = structure;
+        record.key = static_cast<uint32_t>(anchor);
+        input->objects.push_back(std::move(record));
+    }
+
+    // The line that holds the anchor.
+    size_t anchorLine(const std::vector<LineRange>& ranges) const {
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            if (ranges[i].first <= anchor && anchor <= ranges[i].last) return i;
+        }
+        return ranges.size();
+    }
+
+    std::u32string text;
+    int32_t anchor = 0;
+    std::shared_ptr<qzsdk::Structure> structure;
+};
+
+TEST_F(AnchoredFloatTest, TheFloatIsPlacedOnceAndTheLineThatReachesItIsFittedBesideIt) {
+    BandFrame frame;
+    frame.widths = {300};
+    frame.floatHeight = 50;
+    const std::vector<LineRange> ranges = layOut(&frame);
+    expectCoverage(ranges, length());
+    ASSERT_EQ(frame.placedFloats.size(), 1u);
+    EXPECT_EQ(frame.placedFloats[0], structure);
+    EXPECT_EQ(frame.floatRequests, 1);
+    const size_t at = anchorLine(ranges);
+    ASSERT_LT(at, lines.size());
+    // The first line beside the float is the one whose fit in the whole band reached the
+    // anchor; it and the lines after it up to the float's bottom are fitted in the band the
+    // float leaves, and the lines below the float take the whole band again.
+    size_t beside = 0;
+    while (beside < lines.size() && lines[beside]->getWidth() > 180.001f) ++beside;
+    ASSERT_GT(beside, 0u);
+    ASSERT_LE(beside, at);
+    EXPECT_LE(lines[at]->getWidth(), 180.001f);
+    bool wideAgain = false;
+    for (size_t i = at + 1; i < lines.size(); ++i) wideAgain |= lines[i]->getWidth() > 180.001f;
+    EXPECT_TRUE(wideAgain);
+    TextLayout direct;
+    LineInput other(testing::utf8(text));
+    direct.setUp(nullptr, nullptr, &other, style(18));
+    direct.prepareAndFormat();
+    const auto fitEnd = [&](int32_t start, float width) {
+        LineBuilder builder;
+        EXPECT_EQ(direct.fitLine(0, width, start, builder), TextLayout::kFitted);
+        return direct.lastCharacterOfGlyph(builder.lastIndex);
+    };
+    EXPECT_LT(fitEnd(ranges[beside - 1].first, 300), anchor);
+    EXPECT_GE(fitEnd(ranges[beside].first, 300), anchor);
+    EXPECT_EQ(fitEnd(ranges[beside].first, 180), ranges[beside].last);
+}
+
+TEST_F(AnchoredFloatTest, TotalFitStandsAsideWhileAFloatIsStillToBePlaced) {
+    for (const bool floats : {false, true}) {
+        makeParagraph();
+        input->inSection = true;
+        if (!floats) input->objects.clear();
+        BandFrame frame;
+        frame.widths = {300};
+        frame.floatHeight = 50;
+        layout->setFrame(&frame, text::LineSlot{});
+        bool outOfSpace = false;
+        std::unique_ptr<TextLine> line = layout->layoutNextLine(outOfSpace, false);
+        ASSERT_NE(line, nullptr);
+        // Without floats the paragraph is broken as a whole; with one, line by line.
+        EXPECT_EQ(layout->lineBreaker != nullptr, !floats);
+        int32_t end = static_cast<int32_t>(line->lastChar);
+        for (int i = 0; i < 50 && line && !layout->isDone; ++i) {
+            line = layout->layoutNextLine(outOfSpace, false);
+            if (line) {
+                EXPECT_EQ(static_cast<int32_t>(line->firstChar), end + 1);
+                end = static_cast<int32_t>(line->lastChar);
+            }
+        }
+        EXPECT_EQ(end, length() - 1);
+        EXPECT_EQ(frame.placedFloats.size(), floats ? 1u : 0u);
+        EXPECT_EQ(layout->lineBreaker, nullptr);
+        lines.clear();
+        layout.reset();
+        input.reset();
+    }
+}
+
+TEST_F(AnchoredFloatTest, AFloatWithoutRoomEndsTheFrameAtTheLineThatReachesIt) {
+    BandFrame full;
+    full.widths = {300};
+    full.refuseFloats = true;
+    bool outOfSpace = false;
+    const std::vector<LineRange> first = layOut(&full, &outOfSpace);
+    EXPECT_TRUE(outOfSpace);
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.back().last, anchor);
+    EXPECT_EQ(layout->nextChar, first.back().last + 1);
+    EXPECT_TRUE(full.placedFloats.empty());
+    // The next frame places it and goes on from the same character.
+    BandFrame next;
+    next.widths = {300};
+    const std::vector<LineRange> rest = layOut(&next);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.front().first, first.back().last + 1);
+    EXPECT_EQ(rest.back().last, length() - 1);
+    EXPECT_EQ(next.placedFloats.size(), 1u);
+}
+
+TEST_F(AnchoredFloatTest, AFloatPlacedInOneLayoutStateIsPlacedAgainInANewOne) {
+    auto firstState = std::make_shared<LayoutState>();
+    layout->layoutState = firstState;
+    BandFrame frame;
+    frame.widths = {300};
+    expectCoverage(layOut(&frame), length());
+    EXPECT_EQ(frame.placedFloats.size(), 1u);
+    // Laid out again from the start in the same state: the float stays where it was put.
+    layout->startAt(0);
+    BandFrame again;
+    again.widths = {300};
+    expectCoverage(layOut(&again), length());
+    EXPECT_EQ(again.floatRequests, 0);
+    // A new layout pass with a state of its own places it again.
+    auto secondState = std::make_shared<LayoutState>();
+    layout->layoutState = secondState;
+    layout->startAt(0);
+    BandFrame fresh;
+    fresh.widths = {300};
+    expectCoverage(layOut(&fresh), length());
+    EXPECT_EQ(fresh.placedFloats.size(), 1u);
+}
+
+TEST_F(AnchoredFloatTest, AnObjectThatDoesNotFloatIsNotHandedToTheFrame) {
+    structure->getPropertyList()->setProperty(qzSymbol("float"),
+                                              qzsdk::PropertyValue::fromUnsignedInt(0));
+    BandFrame frame;
+    frame.widths = {300};
+    expectCoverage(layOut(&frame), length());
+    EXPECT_EQ(frame.floatRequests, 0);
+}
+
+// --- A line taller than its page -----------------------------------------------------------------
+
+TEST_F(ParagraphLayoutDriverTest, ALineTallerThanThePageEndsBeforeTheWordThatMakesItSo) {
+    // "bright" is set three times as large; the band is wide enough for the whole paragraph.
+    const auto tall = static_cast<uint32_t>(kText.find(U"bright"));
+    struct Case {
+        bool onPage;
+        bool overflow;
+        bool cut;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const Case& k : cases) {
+        input = std::make_unique<LineInput>(testing::utf8(kText));
+        input->addSpan(tall, 6)->setProperty(qzSymbol("font_size"), testing::px(60));
+        input->spans.back().affectsLayout = 1;
+        layout = std::make_unique<TextLayout>();
+        layout->setUp(nullptr, nullptr, input.get(), style(18));
+        struct PageFrame : BandFrame {
+            bool onPage = true;
+            bool isOnPage() const override { return onPage; }
+        } frame;
+        frame.onPage = k.onPage;
+        frame.widths = {5000};
+        frame.exclusionBelow = true;
+        frame.pageHeight = 40;
+        frame.policy->overflow = k.overflow;
+        lines.clear();
+        const std::vector<LineRange> ranges = layOut(&frame);
+        expectCoverage(ranges, length());
+        if (k.cut) {
+            // The text before the tall word, the tall word alone (it cannot fit the page
+            // however the line ends), then the rest.
+            ASSERT_EQ(ranges.size(), 3u);
+            EXPECT_EQ(ranges[0].last, static_cast<int32_t>(tall) - 1);  // after "a "
+            EXPECT_EQ(ranges[1].last, static_cast<int32_t>(tall) + 6);  // "bright "
+            EXPECT_LE(lines[0]->getHeight(), 40);
+            EXPECT_GT(lines[1]->getHeight(), 40);
+            EXPECT_LE(lines[2]->getHeight(), 40);
+        } else {
+            EXPECT_EQ(ranges.size(), 1u) << k.onPage << k.overflow;
+        }
+    }
+}
+
+// --- Drop caps ---------------------------------------------------------------------------------
+
+class DropCapTest : public ParagraphLayoutDriverTest {
+  protected:
+    void prepare(uint32_t dropLines, uint32_t dropChars, float thirdOfExtent) {
+        input = std::make_unique<LineInput>(testing::utf8(kText));
+        input->dropCapLines = dropLines;
+        input->dropCapChars = dropChars;
+        input->thirdOfExtent = thirdOfExtent;
+        layout = std::make_unique<TextLayout>();
+        layout->setUp(nullptr, nullptr, input.get(), style(18));
+    }
+
+    static std::vector<const Container*> dropCaps(const TextLine& line) {
+        std::vector<const Container*> out;
+        for (const Container* child : line.getChildren()) {
+            if (child != nullptr && child->getContentType() == 21) out.push_back(child);
+        }
+        return out;
+    }
+};
+
+TEST_F(DropCapTest, TheGeometryDropsLinesUntilTheCapFitsAThirdOfTheColumn) {
+    struct Case {
+        float third;
+        int32_t lines;
+        int32_t characters;
+    } cases[] = {{1000, 3, 1}, {60, 2, 1}, {10, 1, 0}};
+    float extras[4] = {0, 0, 0, 0};
+    for (const Case& k : cases) {
+        prepare(3, 1, k.third);
+        float height = 0, extra = 0;
+        int32_t lines = 0, characters = 0;
+        ASSERT_TRUE(layout->computeDropcapGeometry(height, extra, lines, characters));
+        EXPECT_EQ(lines, k.lines) << k.third;
+        EXPECT_EQ(characters, k.characters) << k.third;
+        EXPECT_GT(height, extra);  // the cap height stays
+        extras[k.lines] = extra;
+    }
+    // Each line given up takes one line height off.
+    EXPECT_NEAR(extras[3], 2 * extras[2], 0.01);
+    EXPECT_NEAR(extras[1], 0, 0.01);
+    prepare(0, 1, 1000);
+    float height = 0, extra = 0;
+    int32_t lines = 0, characters = 0;
+    EXPECT_FALSE(layout->computeDropcapGeometry(height, extra, lines, characters));
+}
+
+TEST_F(DropCapTest, TheFirstLineCarriesAKnockoutBoxOfTheCapsSizeAndTheRestRunsOn) {
+    prepare(3, 1, 1000);
+    float height = 0, extra = 0;
+    int32_t spanned = 0, characters = 0;
+    ASSERT_TRUE(layout->computeDropcapGeometry(height, extra, spanned, characters));
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    layout->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> first = layout->layoutDropcapLine(outOfSpace, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(outOfSpace);
+    EXPECT_EQ(first->firstChar, 0u);
+    EXPECT_EQ(input->dropCapLines, 3u);
+    const std::vector<const Container*> boxes = dropCaps(*first);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0]->isKnockout());
+    EXPECT_GT(boxes[0]->getWidth(), 0);
+    EXPECT_NEAR(boxes[0]->getHeight(), height - 1, 0.01);
+    // The first requested band was as tall as the lines the cap spans.
+    ASSERT_FALSE(frame.requestedHeights.empty());
+    EXPECT_GE(frame.requestedHeights.front(), extra);
+    // The paragraph goes on after the first line.
+    std::unique_ptr<TextLine> second = layout->layoutNextLine(outOfSpace, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->firstChar, first->lastChar + 1);
+    EXPECT_TRUE(dropCaps(*second).empty());
+}
+
+TEST_F(DropCapTest, ACapTooLargeForTheColumnGivesAPlainFirstLine) {
+    prepare(3, 1, 10);
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    layout->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> first = layout->layoutDropcapLine(outOfSpace, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(dropCaps(*first).empty());
+    EXPECT_EQ(input->dropCapLines, 1u);
+    EXPECT_EQ(input->dropCapChars, 0u);
+}
+
+TEST_F(DropCapTest, AFirstLineTooShortForTheCapIsLaidOutAgainWithoutIt) {
+    prepare(3, 8, 1000);  // "It was a" set large
+    BandFrame frame;
+    // The cap's band, then a first line too narrow for the large words, then wide bands.
+    frame.widths = {300, 40, 300};
+    frame.exclusionBelow = true;
+    layout->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> first = layout->layoutDropcapLine(outOfSpace, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(outOfSpace);
+    EXPECT_TRUE(dropCaps(*first).empty());
+    EXPECT_EQ(input->dropCapLines, 1u);
+    EXPECT_EQ(input->dropCapChars, 0u);
+    EXPECT_EQ(first->firstChar, 0u);
+    EXPECT_GE(first->lastChar, 8u);  // laid out again in a wide band
+    EXPECT_GE(frame.requests, 3);    // the cap's band, the narrow line, the wide line
+    EXPECT_EQ(layout->nextChar, static_cast<int32_t>(first->lastChar) + 1);
+    EXPECT_EQ(layout->linesLaidOut, 1);
+    for (const TextRun& run : first->getRuns()) EXPECT_NEAR(run.getFontSize(), 18, 0.01);
+}
+
+TEST_F(DropCapTest, TheRenderParagraphTakesTheDropCapPathForItsFirstLineOnly) {
+    const std::string utf8 = testing::utf8(kText);
+    auto model = std::make_shared<qzsdk::__Paragraph>(0, qzsdk::createNewPropertyList(nullptr), 77);
+    model->getText() = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                              static_cast<unsigned>(utf8.size()));
+    auto s = style(18);
+    s->setProperty(qzSymbol("dropcap_lines"),
+                   qzsdk::PropertyValue::fromInt(3, qzsdk::PropertyValue::px), false);
+    s->setProperty(qzSymbol("dropcap_chars"),
+                   qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px), false);
+    auto paragraph = std::make_shared<RenderParagraph>(model, nullptr, s);
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    paragraph->prepare(0, &frame);
+    ASSERT_NE(paragraph->layout(), nullptr);
+    ASSERT_EQ(paragraph->input().getDropCapLines(), 3u);
+    paragraph->layout()->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> first = paragraph->layoutNextLine(outOfSpace, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dropCaps(*first).size(), 1u);
+    std::unique_ptr<TextLine> second = paragraph->layoutNextLine(outOfSpace, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->firstChar, first->lastChar + 1);
+    EXPECT_TRUE(dropCaps(*second).empty());
+}
+
+TEST_F(DropCapTest, AFrameWithoutRoomForTheCapKeepsTheParagraphAtItsStart) {
+    prepare(3, 1, 1000);
+    BandFrame frame;
+    frame.widths = {300};
+    frame.exclusionBelow = true;
+    frame.height = 30;  // a line fits, the cap's three do not
+    layout->setFrame(&frame, text::LineSlot{});
+    bool outOfSpace = false;
+    std::unique_ptr<TextLine> first = layout->layoutDropcapLine(outOfSpace, false);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_TRUE(outOfSpace);
+    EXPECT_EQ(layout->nextChar, 0);
+    EXPECT_EQ(layout->linesLaidOut, 0);
+    EXPECT_FALSE(layout->isDone);
+}
+
+// --- A position with nothing left
+// ------------------------------------------------------------------
+
+TEST_F(ParagraphLayoutDriverTest, APositionAtTheParagraphsEndFinishesItWithoutALine) {
+    setUp(kText, style(18));
+    layout->prepareAndFormat();
+    BandFrame frame;
+    layout->setFrame(&frame, text::LineSlot{});
+    for (const int32_t past : {0, 3}) {
+        layout->startAt(length() + past);
+        layout->isDone = false;
+        bool outOfSpace = true;
+        EXPECT_EQ(layout->layoutNextLine(outOfSpace, false), nullptr);
+        EXPECT_FALSE(outOfSpace);
+        EXPECT_TRUE(layout->isDone);
+        EXPECT_EQ(layout->breakIterators, nullptr);
+        EXPECT_EQ(frame.requests, 0);
+    }
 }
 
 }  // namespace
