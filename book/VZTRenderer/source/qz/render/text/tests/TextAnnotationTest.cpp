@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/EventsData.h"
+#include "qz/graphics/CairoCanvas.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/LineBuilder.h"
@@ -22,6 +23,7 @@
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
+#include "qz/render/tree/ContainerRenderers.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/BookFactory.h"
@@ -504,6 +506,86 @@ TEST_F(TextAnnotationTest, APreparedAnnotationLineIsSharedAndFollowsTheBasesLink
     ASSERT_NE(third->getLine(), nullptr);
     EXPECT_FALSE(third->getLine()->getRuns().empty());
     EXPECT_GT(third->getLineWidth(), 0);
+}
+
+// A canvas that notes where it was moved to.
+class TranslationCanvas : public __CairoCanvas {
+  public:
+    TranslationCanvas() : __CairoCanvas(40, 40, nullptr) {}
+    void translate(float dx, float dy) override {
+        moves.emplace_back(dx, dy);
+        __CairoCanvas::translate(dx, dy);
+    }
+    std::vector<std::pair<float, float>> moves;
+};
+
+TEST_F(TextAnnotationTest, ALaidOutLineFinishesItsRunsCarriesItsMarkerAndIsDrawnAtItsOffsets) {
+    TextLine* nested = nullptr;
+    TextAnnotation::setLineMaker([&nested](TextLayout& text, LineBuilder&) {
+        auto line = std::make_shared<TextLine>();
+        line->characters = text.characters;
+        line->glyphs = text.glyphs;
+        line->lastChar = static_cast<uint32_t>(text.characters->size() - 1);
+        for (const TextRun& r : text.runs) line->appendRun(r);
+        // A text line nested in the annotation line (an inline box holding text).
+        nested = new TextLine();
+        nested->characters = text.characters;
+        nested->glyphs = text.glyphs;
+        for (const TextRun& r : text.runs) nested->appendRun(r);
+        line->addChild(nested);
+        return line;
+    });
+    auto base = japanese();
+    const auto link = qzsdk::PropertyValue::fromUnsignedInt(7);
+    base->setProperty(qzSymbol("link_to"), link, false);
+    auto list = std::make_shared<RenderPropertyList>(nullptr);
+    list->setParent(base);
+    TextAnnotation::applyAnnotationTextStyle(*list, false);
+    auto ruby = TextAnnotation::create("\u304B", list, false, 0, 0, 0, 0, false);
+    ruby->setLineFlag(5);  // no line yet: nothing to mark
+    ruby->prepare(base);
+    TextAnnotation::setLineMaker(nullptr);
+    ASSERT_NE(ruby->getLine(), nullptr);
+    ASSERT_NE(nested, nullptr);
+    TextLine& line = *ruby->getLine();
+    ASSERT_FALSE(line.getRuns().empty());
+    for (const TextRun& r : line.getRuns()) {
+        EXPECT_EQ(r.line, &line);  // the runs know the line that holds them
+        EXPECT_EQ(r.style->getProperty(qzSymbol("link_to")), link);
+    }
+    for (const TextRun& r : nested->getRuns()) {
+        EXPECT_EQ(r.style->getProperty(qzSymbol("link_to")), link);
+    }
+
+    EXPECT_EQ(line.annotationMarker, 0);
+    ruby->setLineFlag(3);
+    EXPECT_EQ(line.annotationMarker, 3);
+
+    ruby->setInlineOffset(6);
+    ruby->setBlockOffset(20);  // over the text: the line ends at the base line's edge
+    TranslationCanvas canvas;
+    const auto before = canvas.matrix();
+    EXPECT_EQ(ruby->draw(canvas, nullptr), kRenderDone);
+    ASSERT_FALSE(canvas.moves.empty());
+    EXPECT_FLOAT_EQ(canvas.moves.front().first, 6);
+    EXPECT_FLOAT_EQ(canvas.moves.front().second, ruby->getBlockOffset());
+    const auto after = canvas.matrix();
+    // The canvas is left as it was found.
+    for (const auto& [a, b] : {std::pair{after.m00, before.m00},
+                               {after.m01, before.m01},
+                               {after.m02, before.m02},
+                               {after.m10, before.m10},
+                               {after.m11, before.m11},
+                               {after.m12, before.m12},
+                               {after.m20, before.m20},
+                               {after.m21, before.m21}}) {
+        EXPECT_DOUBLE_EQ(a, b);
+    }
+    // Without a line nothing is drawn and the canvas is not touched.
+    auto bare = TextAnnotation::create("\u304B", list, false, 1, 1, 0, 0, false);
+    TranslationCanvas untouched;
+    EXPECT_EQ(bare->draw(untouched, nullptr), kRenderDone);
+    EXPECT_TRUE(untouched.moves.empty());
 }
 
 TEST_F(TextAnnotationTest, SplittingAnAnnotationSharesItsText) {
