@@ -175,10 +175,10 @@ TEST_F(TextAnnotationTest, RubyTextWidensItsBaseWithinItsOverhangLimits) {
     qzsdk::BookFactory::terminate();  // balances the registration's start
     const auto none = testing::symbol(qzSymbol("none"));
     const auto em = [](float v) { return PropertyValue::fromFloat(v, PropertyValue::em); };
-    // 漢 (20 px) under かんじ (3 x 10 px), then 読 (20 px) under よ. The first ruby is 10 px
-    // wider than its base; at the line start it may hang before the base by half the base's
-    // em (10 px) unless a limit says less. A text limit is an em of the ruby's own font (10 px),
-    // a base limit an em of the base's (20 px).
+    // 漢 (20 px) under かんじ (3 x 10 px), then の (20 px). The ruby is 10 px wider than its
+    // base; it may hang over the kana after it by half the base's em (10 px) unless a limit
+    // says less. A text limit is an em of the ruby's own font (10 px), a base limit an em of
+    // the base's (20 px).
     struct Case {
         const char* name;
         PropertyValue overhangChars, textLimit, baseLimit;
@@ -200,20 +200,26 @@ TEST_F(TextAnnotationTest, RubyTextWidensItsBaseWithinItsOverhangLimits) {
         if (!k.baseLimit.isUnset()) {
             s->setProperty(RendererProperty::rubyOverhangBaseLimit, k.baseLimit, false);
         }
-        setUpParagraph(U"\u6F22\u8AAD", s);
+        setUpParagraph(U"\u6F22\u306E", s);
         addRuby(0, 1, 1);
-        addRuby(1, 1, 2);
         layout->prepareAndFormat();
         LineBuilder builder;
         measureClusters(*layout, builder, 0, 1);
         const auto& wide = layout->rubyAnnotations.at(0);
         ASSERT_TRUE(wide->isMeasured());
-        ASSERT_TRUE(layout->rubyAnnotations.at(1)->isMeasured());
         Width ruby;
         wide->getWidth(ruby);
         EXPECT_NEAR(ruby.getNatural(), 30, 0.5);
         EXPECT_NEAR(builder.getNaturalWidth(), k.width, 0.5);
     }
+    // An ideograph that bases a ruby group of its own is not hung over: 読 under よ.
+    setUpParagraph(U"\u6F22\u8AAD", japanese());
+    addRuby(0, 1, 1);
+    addRuby(1, 1, 2);
+    layout->prepareAndFormat();
+    LineBuilder separate;
+    measureClusters(*layout, separate, 0, 1);
+    EXPECT_NEAR(separate.getNaturalWidth(), 50, 0.5);
 
     // Without annotations the same clusters measure the bare bases.
     LineBuilder bare;
