@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
@@ -93,6 +94,33 @@ class TextAnnotationTest : public testing::ParagraphFixture {
             qzSymbol("ruby_name"),
             PropertyValue::fromSymbol(book_->getSymbolTable()->registerSymbol("rA", -1)));
         props->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(id));
+        auto event = std::make_shared<qzsdk::EventsData>(book_.get());
+        event->setOffset(qzsdk::ElementOffset::scalar(start));
+        event->setLength(qzsdk::ElementOffset::scalar(length));
+        event->setPropertyList(props);
+        StyleSpan span;
+        span.properties = props;
+        span.event = event;
+        input->spans.push_back(span);
+    }
+
+    // One style span over [start, start + length) grouping rubies of the book: each entry is
+    // (offset in the span, base length, ruby element id).
+    void addRubyGroup(uint32_t start, uint32_t length,
+                      const std::vector<std::array<uint32_t, 3>>& entries) {
+        const auto name =
+            PropertyValue::fromSymbol(book_->getSymbolTable()->registerSymbol("rA", -1));
+        std::vector<PropertyValue> list;
+        for (const auto& [offset, baseLength, id] : entries) {
+            auto entry = qzsdk::createNewPropertyList(book_.get());
+            entry->setProperty(qzSymbol("ruby_name"), name);
+            entry->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(id));
+            entry->setProperty(qzSymbol("offset"), PropertyValue::fromUnsignedInt(offset));
+            entry->setProperty(qzSymbol("length"), PropertyValue::fromUnsignedInt(baseLength));
+            list.push_back(PropertyValue::fromPropertyList(entry));
+        }
+        auto props = qzsdk::createNewPropertyList(book_.get());
+        props->setProperty(qzSymbol("ruby_id_list"), PropertyValue::fromList(list));
         auto event = std::make_shared<qzsdk::EventsData>(book_.get());
         event->setOffset(qzsdk::ElementOffset::scalar(start));
         event->setLength(qzsdk::ElementOffset::scalar(length));
@@ -220,6 +248,14 @@ TEST_F(TextAnnotationTest, RubyTextWidensItsBaseWithinItsOverhangLimits) {
     LineBuilder separate;
     measureClusters(*layout, separate, 0, 1);
     EXPECT_NEAR(separate.getNaturalWidth(), 50, 0.5);
+    // In one group the next base opens a further segment: the ruby may hang over it.
+    setUpParagraph(U"\u6F22\u8AAD", japanese());
+    addRubyGroup(0, 2, {{0, 1, 1}, {1, 1, 2}});
+    layout->prepareAndFormat();
+    ASSERT_EQ(layout->rubyAnnotations.count(1), 1u);
+    LineBuilder grouped;
+    measureClusters(*layout, grouped, 0, 1);
+    EXPECT_NEAR(grouped.getNaturalWidth(), 40, 0.5);
 
     // Without annotations the same clusters measure the bare bases.
     LineBuilder bare;
