@@ -272,7 +272,11 @@ void addGlyphClusterToLineBuilder(const ParagraphCursor& cursor, TextRun& run, L
         const bool blocked =
             ((first.flags & kInsideBase) != 0 && (first.flags & kSegmentStarts) == 0) || s > r;
         if (!blocked) {
-            const float allowed = justifier.getOverhangAfter(c, true, waiting.overhangChars);
+            // Like the overhang before a base, of the second kind when this cluster opens a
+            // further segment of a group.
+            const bool secondKind =
+                (first.flags & kSegmentStarts) != 0 && (first.flags & kGroupStarts) == 0;
+            const float allowed = justifier.getOverhangAfter(c, secondKind, waiting.overhangChars);
             overhang = allowed == FLT_MAX ? FLT_MAX : allowed * s;
             overhang = std::min({overhang, limitIn(waiting.baseLimit, run.style.get()), textLimit});
         }

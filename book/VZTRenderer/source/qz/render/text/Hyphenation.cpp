@@ -265,24 +265,24 @@ HyphenationDictionaryInfo builtInHyphenationDictionary(uint8_t languageCode, con
 // The system.
 
 namespace {
-HyphenationSystem* gSystem = nullptr;
+// Held shared, so that a cache manager may keep it as a proxy.
+std::shared_ptr<HyphenationSystem> gSystem;
 std::mutex gSystemMutex;
 }  // namespace
 
 void HyphenationSystem::create() {
     std::lock_guard<std::mutex> lock(gSystemMutex);
-    if (gSystem == nullptr) gSystem = new HyphenationSystem;
+    if (gSystem == nullptr) gSystem = std::make_shared<HyphenationSystem>();
 }
 
 void HyphenationSystem::destroy() {
     std::lock_guard<std::mutex> lock(gSystemMutex);
-    delete gSystem;
-    gSystem = nullptr;
+    gSystem.reset();
 }
 
 HyphenationSystem* HyphenationSystem::instance() {
     std::lock_guard<std::mutex> lock(gSystemMutex);
-    return gSystem;
+    return gSystem.get();
 }
 
 void HyphenationSystem::setResourceOpener(HyphenationResourceOpener opener) {
@@ -329,10 +329,10 @@ std::unique_ptr<Hyphenator> HyphenationSystem::getHyphenator(const HyphenationDi
                                         std::move(bookDictionary));
 }
 
-double HyphenationSystem::cost() {
+float HyphenationSystem::cost() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (loaded_.empty()) return 0.0;
-    return loaded_.size() == 1 ? 1000.0 : 1.0;
+    if (loaded_.empty()) return 0.0f;
+    return loaded_.size() == 1 ? 1000.0f : 1.0f;
 }
 
 bool HyphenationSystem::memoryEstimate(size_t& bytes, size_t& other) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "qz/render/resources/Proxy.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/UnicodeEntry.h"
 
@@ -72,7 +73,7 @@ class Hyphenator {
     HyphenDictPtr book_;
 };
 
-class HyphenationSystem {
+class HyphenationSystem final : public Proxy {
   public:
     // Creates (once) and deletes the process-wide instance.
     static void create();
@@ -88,12 +89,12 @@ class HyphenationSystem {
     std::unique_ptr<Hyphenator> getHyphenator(const HyphenationDictionaryInfo& info,
                                               HyphenDictPtr bookDictionary = nullptr);
 
-    // Answers to memory pressure.
-    double cost();
-    // Bytes held in out; true when any dictionary is loaded.
-    bool memoryEstimate(size_t& bytes, size_t& other);
+    // Answers to memory pressure: 0 with no dictionary loaded, 1000 with one, 1 with more.
+    float cost() override;
+    // 1000 bytes per loaded dictionary; true when any is loaded.
+    bool memoryEstimate(size_t& bytes, size_t& other) override;
     // With more than two dictionaries loaded, keeps only the current one.
-    void purge();
+    void purge() override;
     size_t loadedCount();
 
   private:

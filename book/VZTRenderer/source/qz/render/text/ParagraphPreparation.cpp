@@ -488,8 +488,11 @@ void TextLayout::applyStyleSpans(int32_t fromChar, bool secondPass) {
     const auto n = static_cast<int32_t>(chars.size());
     const bool building = !secondPass && fromChar == 0;
     if (building && style) {
-        rootStyleNode = std::make_shared<InlineStyleNode>(
-            0, static_cast<uint32_t>(n - 1), style->clone(true), 0, false, true, false, 0);
+        // The tree reads its lengths and link decorations in the frame's writing direction.
+        const int quarterTurns = frame != nullptr ? frame->getQuarterTurns() : 0;
+        rootStyleNode =
+            std::make_shared<InlineStyleNode>(0, static_cast<uint32_t>(n - 1), style->clone(true),
+                                              quarterTurns, false, true, false, 0);
         if (firstLineCount > 0 && firstLineStyle && input != nullptr) {
             rootStyleNode->insert(0, static_cast<uint32_t>(n - 1),
                                   input->createRenderPropertyList(firstLineStyle), true, true);

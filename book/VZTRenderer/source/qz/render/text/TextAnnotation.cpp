@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "model/Paragraph.h"
+#include "qz/graphics/Canvas.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/Language.h"
@@ -15,6 +17,8 @@
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/tree/ContainerRenderers.h"
+#include "qz/render/tree/RenderOptions.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -297,13 +301,43 @@ void TextAnnotation::setLineMaker(LineMaker maker) {
     lineMaker() = std::move(maker);
 }
 
+namespace {
+
+void linkNestedLines(Container* container, const PropertyValue& link);
+
+// Gives every run of the line, and of the text lines nested in it at any depth, the link.
+void linkRuns(TextLine& line, const PropertyValue& link) {
+    for (TextRun& run : line.getRuns()) {
+        if (!run.style || run.style->getProperty(kLinkTo) == link) continue;
+        auto linked = run.style->clone(true);
+        linked->setProperty(kLinkTo, link, false);
+        run.style = std::move(linked);
+    }
+    for (Container* child : line.getChildren()) {
+        linkNestedLines(child, link);
+    }
+}
+
+void linkNestedLines(Container* container, const PropertyValue& link) {
+    if (container == nullptr) return;
+    if (auto* nested = dynamic_cast<TextLine*>(container)) {
+        linkRuns(*nested, link);
+        return;
+    }
+    for (Container* child : container->getChildren()) linkNestedLines(child, link);
+}
+
+}  // namespace
+
 void TextAnnotation::layoutLine() {
     TextLayout* text = para ? para->layout() : nullptr;
     if (text == nullptr) return;
     ensureMeasured();
     line = lineMaker() ? lineMaker()(*text, builder)
                        : std::shared_ptr<TextLine>(text->buildUnbrokenLine(builder));
-    if (!line || !para->style) return;
+    if (!line) return;
+    line->finishRuns();
+    if (!para->style) return;
     // link_to is not inherited: the base's own value is the one of the nearest list up the
     // annotation style's chain that has one.
     PropertyValue link;
@@ -311,13 +345,23 @@ void TextAnnotation::layoutLine() {
          s = s->getParent().get()) {
         link = s->getProperty(kLinkTo);
     }
-    if (link.isUnset()) return;
-    for (TextRun& run : line->getRuns()) {
-        if (!run.style || run.style->getProperty(kLinkTo) == link) continue;
-        auto linked = run.style->clone(true);
-        linked->setProperty(kLinkTo, link, false);
-        run.style = std::move(linked);
-    }
+    if (!link.isUnset()) linkRuns(*line, link);
+}
+
+void TextAnnotation::setLineFlag(int32_t value) {
+    if (line) line->annotationMarker = value;
+}
+
+int TextAnnotation::draw(__AbstractCanvas& canvas, const Rectangle* clip) const {
+    (void)clip;  // the line is small: it is drawn whole and the canvas clips it
+    if (!line) return kRenderDone;
+    canvas.save();
+    canvas.translate(inlineOffset, blockOffset);
+    const RenderOptions options{RenderSettings()};
+    TextLineRenderer renderer(*line);
+    const int result = renderer.render(canvas, options, RenderPassContext{});
+    canvas.restore();
+    return result;
 }
 
 void TextAnnotation::prepare(const std::shared_ptr<RenderPropertyList>& properties) {

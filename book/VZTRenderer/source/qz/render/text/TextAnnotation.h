@@ -20,6 +20,7 @@ class __Paragraph;
 
 namespace qz {
 
+class __AbstractCanvas;
 class LayoutState;
 class RenderDocSection;
 class RenderParagraph;
@@ -144,9 +145,16 @@ class TextAnnotation {
     // keeps what comes before both and is measured again.
     virtual std::shared_ptr<TextAnnotation> splitAt(int32_t baseIndex, int32_t textIndex);
 
-    // Lays the measured text out as one line; every run of the
-    // line takes the base's link_to, so that an annotation over a link is part of it.
+    // Lays the measured text out as one line and lets the line finish its runs; every run of
+    // the line and of the text lines nested in it takes the base's link_to, so that an
+    // annotation over a link is part of it.
     void layoutLine();
+    // Stores the value as the annotation line's marker; nothing without a line.
+    void setLineFlag(int32_t value);
+    // Draws the line at (inlineOffset, blockOffset) of the canvas's space with a text-line
+    // renderer and default render settings; the canvas is left as it was found. The drawing
+    // result code (done without a line).
+    int draw(__AbstractCanvas& canvas, const Rectangle* clip) const;
     // Takes the line its paragraph already holds; otherwise attaches the properties,
     // measures, lays the line out and leaves it with the paragraph for the annotations that
     // share it.

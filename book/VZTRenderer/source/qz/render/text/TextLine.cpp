@@ -111,6 +111,13 @@ void TextLine::appendRun(const TextRun& run) {
     runs.back().updateGlyphRange();
 }
 
+void TextLine::finishRuns() {
+    for (TextRun& run : runs) {
+        run.line = this;
+        run.updateGlyphRange();
+    }
+}
+
 const TextRun* TextLine::findRun(int32_t charIndex) const {
     for (const TextRun& run : runs) {
         if (charIndex >= run.firstChar && charIndex <= run.lastChar) return &run;

@@ -129,6 +129,9 @@ class TextLine : public Container {
 
     // Runs and characters.
     void appendRun(const TextRun& run);
+    // Once the line is complete: every run takes this line as the line holding it and its
+    // glyph range follows its character range again.
+    void finishRuns();
     std::vector<TextRun>& getRuns() { return runs; }
     const std::vector<TextRun>& getRuns() const { return runs; }
     const TextRun* findRun(int32_t charIndex) const;
@@ -257,6 +260,8 @@ class TextLine : public Container {
     uint8_t isFootnote = 0;
     uint8_t keepNestedElements = 0;
     std::vector<int32_t> visualOrder;
+    // On the line of an annotation's text: the marker its annotation stores (0 none).
+    int32_t annotationMarker = 0;
     // Set by the line building: the paragraph runs right to left, and how many of its leading
     // characters form the drop cap (0 none).
     uint8_t paragraphRightToLeft = 0;

@@ -415,8 +415,12 @@ TEST_F(HyphenationTest, CacheAndMemoryPressure) {
     EXPECT_TRUE(system_->memoryEstimate(bytes, other));
     EXPECT_EQ(bytes, 3000u);
     EXPECT_EQ(other, 0u);
-    system_->purge();
+    // A cache manager sees the system as a proxy it may share and purge.
+    std::shared_ptr<Proxy> proxy = system_->shared_from_this();
+    EXPECT_EQ(proxy->cost(), 1.0f);
+    proxy->purge();
     EXPECT_EQ(system_->loadedCount(), 1u);
+    EXPECT_EQ(proxy->cost(), 1000.0f);
     // Handles outlive the purge.
     EXPECT_EQ(hyphenated(a.get(), U"abc", testInfo("test_a", 1, 1)), "a-b-c");
     // Names that would leave the folder open nothing.

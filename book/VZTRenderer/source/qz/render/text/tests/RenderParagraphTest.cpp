@@ -18,6 +18,7 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/FloatLayout.h"
+#include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLayout.h"
@@ -47,6 +48,7 @@ class FakeFrame : public text::TextFrame {
   public:
     Rectangle rect{0, 0, 600, 800};
     int contentType = 18;
+    int quarterTurns = 0;
     bool isListMarkerText() const override { return false; }
     bool isOnPage() const override { return true; }
     bool usesModelWordIteration() const override { return true; }
@@ -59,7 +61,7 @@ class FakeFrame : public text::TextFrame {
     float getScale() const override { return 1.0f; }
     float getColumnsTotalWidth() const override { return rect.width; }
     int getColumnCount() const override { return 1; }
-    int getQuarterTurns() const override { return 0; }
+    int getQuarterTurns() const override { return quarterTurns; }
     uint32_t getElementId() const override { return 9; }
     std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
         return nullptr;
@@ -680,6 +682,19 @@ TEST(RenderParagraph, TheTextLayoutLivesFromTheFirstPreparationToANewModelObject
     p->replaceParagraph(f.model);
     p->rewindLayout(1, 1);  // no layout: nothing to move
     EXPECT_EQ(p->layout(), nullptr);
+}
+
+TEST(RenderParagraph, TheInlineStyleTreeTakesTheFramesQuarterTurns) {
+    for (int turns : {0, 1}) {
+        Fixture f("abc def");
+        f.frame.quarterTurns = turns;
+        auto p = f.make();
+        TextLayout* layout = p->layout();
+        ASSERT_NE(layout, nullptr);
+        layout->prepareAndFormat();
+        ASSERT_NE(layout->rootStyleNode, nullptr);
+        EXPECT_EQ(layout->rootStyleNode->rotation, turns);
+    }
 }
 
 TEST(RenderParagraph, PositionsAndPlainAnswers) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "model/EventsData.h"
+#include "qz/graphics/CairoCanvas.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/ClusterMeasure.h"
 #include "qz/render/text/LineBuilder.h"
@@ -22,6 +24,7 @@
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
+#include "qz/render/tree/ContainerRenderers.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/BookFactory.h"
@@ -91,6 +94,33 @@ class TextAnnotationTest : public testing::ParagraphFixture {
             qzSymbol("ruby_name"),
             PropertyValue::fromSymbol(book_->getSymbolTable()->registerSymbol("rA", -1)));
         props->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(id));
+        auto event = std::make_shared<qzsdk::EventsData>(book_.get());
+        event->setOffset(qzsdk::ElementOffset::scalar(start));
+        event->setLength(qzsdk::ElementOffset::scalar(length));
+        event->setPropertyList(props);
+        StyleSpan span;
+        span.properties = props;
+        span.event = event;
+        input->spans.push_back(span);
+    }
+
+    // One style span over [start, start + length) grouping rubies of the book: each entry is
+    // (offset in the span, base length, ruby element id).
+    void addRubyGroup(uint32_t start, uint32_t length,
+                      const std::vector<std::array<uint32_t, 3>>& entries) {
+        const auto name =
+            PropertyValue::fromSymbol(book_->getSymbolTable()->registerSymbol("rA", -1));
+        std::vector<PropertyValue> list;
+        for (const auto& [offset, baseLength, id] : entries) {
+            auto entry = qzsdk::createNewPropertyList(book_.get());
+            entry->setProperty(qzSymbol("ruby_name"), name);
+            entry->setProperty(qzSymbol("ruby_id"), PropertyValue::fromUnsignedInt(id));
+            entry->setProperty(qzSymbol("offset"), PropertyValue::fromUnsignedInt(offset));
+            entry->setProperty(qzSymbol("length"), PropertyValue::fromUnsignedInt(baseLength));
+            list.push_back(PropertyValue::fromPropertyList(entry));
+        }
+        auto props = qzsdk::createNewPropertyList(book_.get());
+        props->setProperty(qzSymbol("ruby_id_list"), PropertyValue::fromList(list));
         auto event = std::make_shared<qzsdk::EventsData>(book_.get());
         event->setOffset(qzsdk::ElementOffset::scalar(start));
         event->setLength(qzsdk::ElementOffset::scalar(length));
@@ -173,10 +203,10 @@ TEST_F(TextAnnotationTest, RubyTextWidensItsBaseWithinItsOverhangLimits) {
     qzsdk::BookFactory::terminate();  // balances the registration's start
     const auto none = testing::symbol(qzSymbol("none"));
     const auto em = [](float v) { return PropertyValue::fromFloat(v, PropertyValue::em); };
-    // 漢 (20 px) under かんじ (3 x 10 px), then 読 (20 px) under よ. The first ruby is 10 px
-    // wider than its base; at the line start it may hang before the base by half the base's
-    // em (10 px) unless a limit says less. A text limit is an em of the ruby's own font (10 px),
-    // a base limit an em of the base's (20 px).
+    // 漢 (20 px) under かんじ (3 x 10 px), then の (20 px). The ruby is 10 px wider than its
+    // base; it may hang over the kana after it by half the base's em (10 px) unless a limit
+    // says less. A text limit is an em of the ruby's own font (10 px), a base limit an em of
+    // the base's (20 px).
     struct Case {
         const char* name;
         PropertyValue overhangChars, textLimit, baseLimit;
@@ -198,20 +228,34 @@ TEST_F(TextAnnotationTest, RubyTextWidensItsBaseWithinItsOverhangLimits) {
         if (!k.baseLimit.isUnset()) {
             s->setProperty(RendererProperty::rubyOverhangBaseLimit, k.baseLimit, false);
         }
-        setUpParagraph(U"\u6F22\u8AAD", s);
+        setUpParagraph(U"\u6F22\u306E", s);
         addRuby(0, 1, 1);
-        addRuby(1, 1, 2);
         layout->prepareAndFormat();
         LineBuilder builder;
         measureClusters(*layout, builder, 0, 1);
         const auto& wide = layout->rubyAnnotations.at(0);
         ASSERT_TRUE(wide->isMeasured());
-        ASSERT_TRUE(layout->rubyAnnotations.at(1)->isMeasured());
         Width ruby;
         wide->getWidth(ruby);
         EXPECT_NEAR(ruby.getNatural(), 30, 0.5);
         EXPECT_NEAR(builder.getNaturalWidth(), k.width, 0.5);
     }
+    // An ideograph that bases a ruby group of its own is not hung over: 読 under よ.
+    setUpParagraph(U"\u6F22\u8AAD", japanese());
+    addRuby(0, 1, 1);
+    addRuby(1, 1, 2);
+    layout->prepareAndFormat();
+    LineBuilder separate;
+    measureClusters(*layout, separate, 0, 1);
+    EXPECT_NEAR(separate.getNaturalWidth(), 50, 0.5);
+    // In one group the next base opens a further segment: the ruby may hang over it.
+    setUpParagraph(U"\u6F22\u8AAD", japanese());
+    addRubyGroup(0, 2, {{0, 1, 1}, {1, 1, 2}});
+    layout->prepareAndFormat();
+    ASSERT_EQ(layout->rubyAnnotations.count(1), 1u);
+    LineBuilder grouped;
+    measureClusters(*layout, grouped, 0, 1);
+    EXPECT_NEAR(grouped.getNaturalWidth(), 40, 0.5);
 
     // Without annotations the same clusters measure the bare bases.
     LineBuilder bare;
@@ -504,6 +548,86 @@ TEST_F(TextAnnotationTest, APreparedAnnotationLineIsSharedAndFollowsTheBasesLink
     ASSERT_NE(third->getLine(), nullptr);
     EXPECT_FALSE(third->getLine()->getRuns().empty());
     EXPECT_GT(third->getLineWidth(), 0);
+}
+
+// A canvas that notes where it was moved to.
+class TranslationCanvas : public __CairoCanvas {
+  public:
+    TranslationCanvas() : __CairoCanvas(40, 40, nullptr) {}
+    void translate(float dx, float dy) override {
+        moves.emplace_back(dx, dy);
+        __CairoCanvas::translate(dx, dy);
+    }
+    std::vector<std::pair<float, float>> moves;
+};
+
+TEST_F(TextAnnotationTest, ALaidOutLineFinishesItsRunsCarriesItsMarkerAndIsDrawnAtItsOffsets) {
+    TextLine* nested = nullptr;
+    TextAnnotation::setLineMaker([&nested](TextLayout& text, LineBuilder&) {
+        auto line = std::make_shared<TextLine>();
+        line->characters = text.characters;
+        line->glyphs = text.glyphs;
+        line->lastChar = static_cast<uint32_t>(text.characters->size() - 1);
+        for (const TextRun& r : text.runs) line->appendRun(r);
+        // A text line nested in the annotation line (an inline box holding text).
+        nested = new TextLine();
+        nested->characters = text.characters;
+        nested->glyphs = text.glyphs;
+        for (const TextRun& r : text.runs) nested->appendRun(r);
+        line->addChild(nested);
+        return line;
+    });
+    auto base = japanese();
+    const auto link = qzsdk::PropertyValue::fromUnsignedInt(7);
+    base->setProperty(qzSymbol("link_to"), link, false);
+    auto list = std::make_shared<RenderPropertyList>(nullptr);
+    list->setParent(base);
+    TextAnnotation::applyAnnotationTextStyle(*list, false);
+    auto ruby = TextAnnotation::create("\u304B", list, false, 0, 0, 0, 0, false);
+    ruby->setLineFlag(5);  // no line yet: nothing to mark
+    ruby->prepare(base);
+    TextAnnotation::setLineMaker(nullptr);
+    ASSERT_NE(ruby->getLine(), nullptr);
+    ASSERT_NE(nested, nullptr);
+    TextLine& line = *ruby->getLine();
+    ASSERT_FALSE(line.getRuns().empty());
+    for (const TextRun& r : line.getRuns()) {
+        EXPECT_EQ(r.line, &line);  // the runs know the line that holds them
+        EXPECT_EQ(r.style->getProperty(qzSymbol("link_to")), link);
+    }
+    for (const TextRun& r : nested->getRuns()) {
+        EXPECT_EQ(r.style->getProperty(qzSymbol("link_to")), link);
+    }
+
+    EXPECT_EQ(line.annotationMarker, 0);
+    ruby->setLineFlag(3);
+    EXPECT_EQ(line.annotationMarker, 3);
+
+    ruby->setInlineOffset(6);
+    ruby->setBlockOffset(20);  // over the text: the line ends at the base line's edge
+    TranslationCanvas canvas;
+    const auto before = canvas.matrix();
+    EXPECT_EQ(ruby->draw(canvas, nullptr), kRenderDone);
+    ASSERT_FALSE(canvas.moves.empty());
+    EXPECT_FLOAT_EQ(canvas.moves.front().first, 6);
+    EXPECT_FLOAT_EQ(canvas.moves.front().second, ruby->getBlockOffset());
+    const auto after = canvas.matrix();
+    // The canvas is left as it was found.
+    for (const auto& [a, b] : {std::pair{after.m00, before.m00},
+                               {after.m01, before.m01},
+                               {after.m02, before.m02},
+                               {after.m10, before.m10},
+                               {after.m11, before.m11},
+                               {after.m12, before.m12},
+                               {after.m20, before.m20},
+                               {after.m21, before.m21}}) {
+        EXPECT_DOUBLE_EQ(a, b);
+    }
+    // Without a line nothing is drawn and the canvas is not touched.
+    auto bare = TextAnnotation::create("\u304B", list, false, 1, 1, 0, 0, false);
+    TranslationCanvas untouched;
+    EXPECT_EQ(bare->draw(untouched, nullptr), kRenderDone);
+    EXPECT_TRUE(untouched.moves.empty());
 }
 
 TEST_F(TextAnnotationTest, SplittingAnAnnotationSharesItsText) {
