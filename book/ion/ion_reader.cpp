@@ -575,13 +575,18 @@ ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
     return ION_OK;
 }
 
+// Kept out of line so that the binary kind's common case needs no stack frame.
+[[gnu::noinline]] static ion_error_code field_sid_full(_ion_reader* r, int32_t* sid) {
+    return _ion_reader_get_field_sid_helper(r, sid);
+}
+
 ion_error_code ion_reader_get_field_sid(_ion_reader* r, int32_t* sid) {
     if (r == nullptr || sid == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_BINARY) {
         if (r->binary.in_struct) *sid = r->binary.field_sid;
         return ION_OK;
     }
-    return _ion_reader_get_field_sid_helper(r, sid);
+    return field_sid_full(r, sid);
 }
 
 ion_error_code ion_reader_get_value_offset(_ion_reader* r, int64_t* offset) {
@@ -665,6 +670,9 @@ ion_error_code ion_reader_read_timestamp(_ion_reader* r, _ion_timestamp* value) 
 
 ion_error_code ion_reader_read_symbol_sid(_ion_reader* r, int32_t* sid) {
     if (r == nullptr || sid == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_symbol_sid(r, sid)) {
+        return ION_OK;
+    }
     return _ion_reader_read_symbol_sid_helper(r, sid);
 }
 
