@@ -620,10 +620,10 @@ ion_error_code ion_reader_read_int32(_ion_reader* r, int32_t* value) {
 
 ion_error_code ion_reader_read_int64(_ion_reader* r, int64_t* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (r->kind == ION_READER_KIND_TEXT) {
+    if (r->kind == ION_READER_KIND_BINARY) {
+        if (ion_binary_fast::try_read_int64(r, value)) return ION_OK;
+    } else if (r->kind == ION_READER_KIND_TEXT) {
         if (ion_text_fast::try_read_int64(r, value)) return ION_OK;
-    } else if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_int64(r, value)) {
-        return ION_OK;
     }
     return read_int64_full(r, value);
 }

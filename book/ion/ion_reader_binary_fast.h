@@ -54,17 +54,12 @@ inline int32_t scalar_class(int32_t tid, int32_t length, const uint8_t* p, const
     return kSlow;
 }
 
-// The big-endian magnitude of n (at most 8) bytes at p, where limit ends the readable bytes.
-inline uint64_t magnitude_of(const uint8_t* p, int32_t n, const uint8_t* limit) {
-    if (limit - p >= 8) [[likely]] {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        word = __builtin_bswap64(word);
-        return n == 0 ? 0 : word >> (64 - 8 * n);
-    }
-    uint64_t value = 0;
-    for (int32_t i = 0; i < n; i++) value = value << 8 | p[i];
-    return value;
+// The big-endian magnitude of n (at most 8) bytes at p, which has 8 readable bytes.
+inline uint64_t magnitude_of(const uint8_t* p, int32_t n) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word = __builtin_bswap64(word);
+    return n == 0 ? 0 : word >> (64 - 8 * n);
 }
 
 // Moves onto the value at cur, which has field_bytes (0 or 1) of field id before a one-byte
@@ -133,8 +128,10 @@ inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     _ion_binary_reader* b = &r->binary;
     int32_t cls = b->scalar_ready;
     if (cls != kPos && cls != kNeg) return false;
+    // Near the buffer's end the full path reads the bytes one by one.
     uint8_t* p = r->stream->current;
-    uint64_t m = magnitude_of(p, b->length, r->stream->limit);
+    if (r->stream->limit - p < 8) return false;
+    uint64_t m = magnitude_of(p, b->length);
     // Too large: the full path gives the error, now and on every later try.
     if (m > (uint64_t{1} << 63) - (cls == kPos)) {
         b->scalar_ready = kSlow;
@@ -150,7 +147,8 @@ inline bool try_read_symbol_sid(_ion_reader* r, int32_t* sid) {
     _ion_binary_reader* b = &r->binary;
     if (b->scalar_ready != kSym) return false;
     uint8_t* p = r->stream->current;
-    uint64_t m = magnitude_of(p, b->length, r->stream->limit);
+    if (r->stream->limit - p < 8) return false;
+    uint64_t m = magnitude_of(p, b->length);
     if (m > static_cast<uint64_t>(INT32_MAX)) {
         b->scalar_ready = kSlow;
         return false;
