@@ -375,12 +375,23 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
+// The binary kind's values whose length is not in the descriptor's nibble.
+[[gnu::noinline]] static ion_error_code binary_next_length_elsewhere(_ion_reader* r,
+                                                                     ION_TYPE* type) {
+    if (ion_binary_fast::next_length_elsewhere(r, type)) return ION_OK;
+    return next_full(r, type);
+}
+
 ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_TEXT) return text_next(r, type);
     // Inside a container the binary kind needs no pool reset: straight to it.
-    if (r->kind == ION_READER_KIND_BINARY && r->depth > 0 && ion_binary_fast::try_next(r, type)) {
-        return ION_OK;
+    if (r->kind == ION_READER_KIND_BINARY && r->depth > 0) {
+        ion_binary_fast::Move moved = ion_binary_fast::try_next(r, type);
+        if (moved == ion_binary_fast::kMoved) return ION_OK;
+        if (moved == ion_binary_fast::kLengthElsewhere) {
+            return binary_next_length_elsewhere(r, type);
+        }
     }
     return next_full(r, type);
 }

@@ -1,7 +1,8 @@
-// The binary reader's common cases, inlined into the public calls: moving onto a value with a
-// one-byte descriptor (after a one-byte field id in a struct) that lies whole in the buffer,
-// reaching the end of a container, and reading an integer or symbol id that moving onto it
-// already decoded. Anything else takes the full path, which gives the same results.
+// The binary reader's common cases, inlined into the public calls: moving onto a value (after
+// a one-byte field id in a struct) whose descriptor holds its length or is followed by a short
+// VarUInt length and that lies whole in the buffer, reaching the end of a container, and
+// reading an integer or symbol id of a few bytes that moving onto it found in the buffer.
+// Anything else takes the full path, which gives the same results.
 #ifndef ION_READER_BINARY_FAST_H
 #define ION_READER_BINARY_FAST_H
 
@@ -11,21 +12,28 @@
 
 namespace ion_binary_fast {
 
-enum : int32_t { kPosInt = 2, kNegInt = 3, kSymbol = 7, kSexp = 12, kVarLength = 14 };
+enum : int32_t { kBool = 1, kPosInt = 2, kNegInt = 3, kSymbol = 7, kStruct = 13 };
+enum : int32_t { kVarLength = 14, kNullNibble = 15 };
 enum : int32_t { kBefore = 1, kOnValue = 3 };
 
 // What the short paths know of the current value (the binary reader's `scalar_ready`): nothing
 // (kSlow, kPlain), or that it is a positive or negative integer of at most 8 bytes or a symbol
 // id of at most 4 bytes, not null, whose bytes lie unread in the buffer. kHeld: a read that
 // failed has passed the integer's bytes; `scalar` holds the value they gave.
-enum : uint8_t { kSlow = 0, kPlain = 1, kPos = 2, kNeg = 3, kSym = 4, kHeld = 5 };
+enum : uint32_t { kSlow = 0, kPlain = 1, kPos = 2, kNeg = 3, kSym = 4, kHeld = 5 };
 
-// How the short path of next treats each descriptor byte: not at all (kSlow), or moving onto
-// it and noting what it is. Only types 2 to 12 with the length in the nibble qualify; nulls
-// (nibble 15) and lengths in a VarUInt do not.
+// How the short path of next treats each descriptor byte: 0, not at all; else what it notes of
+// the value (the low three bits) and where the value's length is (the rest): in the nibble,
+// none (nulls and bools), or in a VarUInt after the descriptor. Padding, annotation wrappers
+// and the reserved type take the full path.
+constexpr uint32_t kInNibble = 0, kNoLength = 8, kInVarUInt = 16;
+
 constexpr uint8_t descriptor_class(int d) {
     int tid = d >> 4, nibble = d & 0xF;
-    if (tid < kPosInt || tid > kSexp || nibble >= kVarLength) return kSlow;
+    if (tid == 0) return d == 0x0F ? kNoLength | kPlain : kSlow;
+    if (tid > kStruct) return kSlow;
+    if (tid == kBool || nibble == kNullNibble) return kNoLength | kPlain;
+    if (nibble == kVarLength || (tid == kStruct && nibble == 1)) return kInVarUInt | kPlain;
     if (tid == kPosInt && nibble <= 8) return kPos;
     if (tid == kNegInt && nibble <= 8) return kNeg;
     if (tid == kSymbol && nibble < 5) return kSym;
@@ -62,16 +70,11 @@ inline uint64_t magnitude_of(const uint8_t* p, int32_t n) {
     return n == 0 ? 0 : word >> (64 - 8 * n);
 }
 
-// Moves onto the value at cur, which has field_bytes (0 or 1) of field id before a one-byte
-// descriptor; room is how many bytes both the buffer and the container still hold.
+// Notes the value the short path moved onto: descriptor d at cur after field_bytes of field id,
+// header bytes in all, length bytes of contents, scalar what the short reads may know of it.
 template <int field_bytes>
-inline bool move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, int64_t room,
-                      ION_TYPE* type) {
-    if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return false;
-    uint32_t d = cur[field_bytes];
-    uint32_t cls = kClasses.of[d];
-    int32_t nibble = static_cast<int32_t>(d & 0xF);
-    if (cls == kSlow || field_bytes + 1 + nibble > room) return false;
+inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, uint32_t d,
+                     uint32_t scalar, int32_t header, int32_t length, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
     ION_TYPE t = kTypeOf[d >> 4];
     *type = t;
@@ -80,38 +83,95 @@ inline bool move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here
     b->value_start = here + field_bytes;
     b->annotation_start = -1;
     b->type_desc = static_cast<int32_t>(d);
-    b->length = nibble;
+    b->length = length;
     b->state = kOnValue;
     r->pending_utf8 = 0;
-    b->scalar_ready = static_cast<int32_t>(cls);
-    s->current = cur + field_bytes + 1;
-    return true;
+    b->scalar_ready = static_cast<int32_t>(scalar);
+    s->current = cur + header;
 }
 
-// True when it moved the reader onto the next value or to the end of its container; false:
-// the full path must run. Only inside a container, where the container's end is known; a
-// negative end (none) or a position past it also takes the full path.
-inline bool try_next(_ion_reader* r, ION_TYPE* type) {
+// What the short path of next did.
+enum Move : int32_t { kNotMoved = 0, kMoved = 1, kLengthElsewhere = 2 };
+
+// Moves onto the value at cur, which has field_bytes (0 or 1) of field id before a one-byte
+// descriptor whose nibble holds the length; room is how many bytes both the buffer and the
+// container still hold. The whole value must lie in them.
+template <int field_bytes>
+inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, int64_t room,
+                      ION_TYPE* type) {
+    if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return kNotMoved;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    if (cls == kSlow) return kNotMoved;
+    if (cls >= kNoLength) return kLengthElsewhere;
+    int32_t length = static_cast<int32_t>(d & 0xF);
+    if (field_bytes + 1 + length > room) return kNotMoved;
+    stand_on<field_bytes>(r, s, cur, here, d, cls, field_bytes + 1, length, type);
+    return kMoved;
+}
+
+// Moves the reader onto the next value or to the end of its container when that is simple;
+// else kNotMoved: the full path must run, or kLengthElsewhere: next_length_elsewhere may.
+// Only inside a container, where the container's end is known; a negative end (none) or a
+// position past it also takes the full path.
+inline Move try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
     // An unread rest of a value, annotations to clear or the end already met: the full path.
-    if ((r->at_end | b->length | b->annotations.count) != 0) return false;
+    if ((r->at_end | b->length | b->annotations.count) != 0) return kNotMoved;
     _ion_stream* s = r->stream;
     uint8_t* cur = s->current;
     int64_t here = s->buffer_offset + (cur - s->buffer);
     int64_t room = b->container_end - here;
     if (room <= 0) {
-        if (room < 0) return false;
+        if (room < 0) return kNotMoved;
         b->state = kBefore;
         b->scalar_ready = kSlow;
         b->type = tid_EOF;
         r->pending_utf8 = 0;
         r->at_end = 1;
         *type = tid_EOF;
-        return true;
+        return kMoved;
     }
     if (s->limit - cur < room) room = s->limit - cur;
     if (b->in_struct) return move_onto<1>(r, s, cur, here, room, type);
     return move_onto<0>(r, s, cur, here, room, type);
+}
+
+// After try_next gave kLengthElsewhere (nothing has changed since): moves onto a value whose
+// length is none (nulls and bools) or a VarUInt of one or two bytes after the descriptor.
+// False: the full path must run.
+inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    _ion_stream* s = r->stream;
+    uint8_t* cur = s->current;
+    int64_t here = s->buffer_offset + (cur - s->buffer);
+    int64_t room = b->container_end - here;
+    if (s->limit - cur < room) room = s->limit - cur;
+    int32_t field_bytes = b->in_struct;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    int32_t header = field_bytes + 1, length = 0;
+    if (cls & kInVarUInt) {
+        const uint8_t* p = cur + header;
+        int64_t avail = room - header;
+        if (avail < 1) return false;
+        uint32_t first = p[0];
+        if (first & 0x80) {
+            length = static_cast<int32_t>(first & 0x7F);
+            header += 1;
+        } else {
+            if (avail < 2 || (p[1] & 0x80) == 0) return false;
+            length = static_cast<int32_t>(first << 7 | (p[1] & 0x7F));
+            header += 2;
+        }
+        if (header + length > room) return false;
+    }
+    if (field_bytes) {
+        stand_on<1>(r, s, cur, here, d, cls & 7, header, length, type);
+    } else {
+        stand_on<0>(r, s, cur, here, d, cls & 7, header, length, type);
+    }
+    return true;
 }
 
 // Marks the current scalar read: its bytes at p are passed.
