@@ -694,6 +694,9 @@ ion_error_code ion_reader_get_string_length(_ion_reader* r, int32_t* length) {
 
 ion_error_code ion_reader_read_string(_ion_reader* r, _ion_string* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_string(r, value)) {
+        return ION_OK;
+    }
     return _ion_reader_read_string_helper(r, value);
 }
 

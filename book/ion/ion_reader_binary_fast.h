@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ion_reader.h"
+#include "ion_utf8.h"
 
 namespace ion_binary_fast {
 
@@ -215,6 +216,50 @@ inline bool try_read_symbol_sid(_ion_reader* r, int32_t* sid) {
     }
     *sid = static_cast<int32_t>(m);
     scalar_consumed(r, p);
+    return true;
+}
+
+// Whether n bytes at p are whole UTF-8 characters (by the rules of the checker in ion_utf8):
+// ASCII is passed sixteen bytes at a time, the rest from the first other byte goes to the
+// checker.
+inline bool whole_utf8(const uint8_t* p, int32_t n) {
+    int32_t i = 0;
+    for (; n - i >= 16; i += 16) {
+        uint64_t a, b;
+        std::memcpy(&a, p + i, sizeof a);
+        std::memcpy(&b, p + i + 8, sizeof b);
+        if (((a | b) & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < n && p[i] < 0x80) i++;
+    int32_t owed = 0;
+    return i == n || (_ion_reader_binary_validate_utf8(p + i, n - i, 0, &owed) == ION_OK &&
+                      owed == 0);
+}
+
+// True when it handed out the current string in place: the whole of it lies in the caller's
+// unchanging buffer and is checked. False: the full path must run (and gives any error).
+inline bool try_read_string(_ion_reader* r, _ion_string* out) {
+    _ion_binary_reader* b = &r->binary;
+    _ion_stream* s = r->stream;
+    constexpr uint32_t kFixed = ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED;
+    // A string (not null) with nothing of it read yet, in the caller's whole buffer.
+    if (b->state != kOnValue || (b->type_desc & 0xF0) != 0x80 || (b->type_desc & 0xF) == 0xF ||
+        r->pending_utf8 != 0 ||
+        (s->flags & (kFixed | ION_STREAM_FLAG_CAN_WRITE)) != kFixed) {
+        return false;
+    }
+    uint8_t* p = s->current;
+    int32_t length = b->length;
+    if (s->limit - p < length) return false;
+    int64_t end = b->container_end;
+    if (end >= 0 && s->buffer_offset + (p - s->buffer) + length > end) return false;
+    if (!r->options.skip_utf8_check && !whole_utf8(p, length)) return false;
+    s->current = p + length;
+    out->value = p;
+    out->length = length;
+    b->length = 0;
+    b->state = kBefore;
+    b->scalar_ready = kSlow;
     return true;
 }
 
