@@ -171,21 +171,24 @@ const Bytes& msgpack_data() {
     return data;
 }
 
-uint64_t walk_ion(_ion_reader* r) {
+// Field ids are asked for inside structs, as the msgpack walk reads keys in maps only.
+uint64_t walk_ion(_ion_reader* r, bool in_struct) {
     uint64_t sum = 0;
     for (;;) {
         ION_TYPE type = tid_none;
         if (ion_reader_next(r, &type) != ION_OK) return 0;
         if (type == tid_EOF) return sum;
-        int32_t field = 0;
-        ion_reader_get_field_sid(r, &field);
-        sum += static_cast<uint32_t>(field);
+        if (in_struct) {
+            int32_t field = 0;
+            ion_reader_get_field_sid(r, &field);
+            sum += static_cast<uint32_t>(field);
+        }
         switch (type) {
             case tid_LIST:
             case tid_SEXP:
             case tid_STRUCT:
                 ion_reader_step_in(r);
-                sum += walk_ion(r);
+                sum += walk_ion(r, type == tid_STRUCT);
                 ion_reader_step_out(r);
                 break;
             case tid_INT: {
@@ -310,7 +313,7 @@ void BM_IonBinaryReader(benchmark::State& state) {
         _ion_reader* r = nullptr;
         ion_reader_open_buffer(&r, reinterpret_cast<const char*>(data.data()),
                                static_cast<int32_t>(data.size()), nullptr);
-        benchmark::DoNotOptimize(walk_ion(r));
+        benchmark::DoNotOptimize(walk_ion(r, false));
         ion_reader_close(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
