@@ -24,10 +24,10 @@ enum : int32_t { kBefore = 1, kOnValue = 3 };
 enum : uint32_t { kSlow = 0, kPlain = 1, kPos = 2, kNeg = 3, kSym = 4, kHeld = 5 };
 
 // How the short path of next treats each descriptor byte: 0, not at all; else what it notes of
-// the value (the low three bits) and where the value's length is (the rest): in the nibble,
+// the value (the low three bits) and where the value's length is (the rest): in the nibble (0),
 // none (nulls and bools), or in a VarUInt after the descriptor. Padding, annotation wrappers
 // and the reserved type take the full path.
-constexpr uint32_t kInNibble = 0, kNoLength = 8, kInVarUInt = 16;
+constexpr uint32_t kNoLength = 8, kInVarUInt = 16;
 
 constexpr uint8_t descriptor_class(int d) {
     int tid = d >> 4, nibble = d & 0xF;
@@ -242,7 +242,8 @@ inline bool try_read_string(_ion_reader* r, _ion_string* out) {
     _ion_binary_reader* b = &r->binary;
     _ion_stream* s = r->stream;
     constexpr uint32_t kFixed = ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED;
-    // A string (not null) with nothing of it read yet, in the caller's whole buffer.
+    // A string (not null) in the caller's whole buffer, no character of it split by a partial
+    // read.
     if (b->state != kOnValue || (b->type_desc & 0xF0) != 0x80 || (b->type_desc & 0xF) == 0xF ||
         r->pending_utf8 != 0 ||
         (s->flags & (kFixed | ION_STREAM_FLAG_CAN_WRITE)) != kFixed) {
