@@ -232,8 +232,8 @@ inline bool whole_utf8(const uint8_t* p, int32_t n) {
     }
     while (i < n && p[i] < 0x80) i++;
     int32_t owed = 0;
-    return i == n || (_ion_reader_binary_validate_utf8(p + i, n - i, 0, &owed) == ION_OK &&
-                      owed == 0);
+    return i == n ||
+           (_ion_reader_binary_validate_utf8(p + i, n - i, 0, &owed) == ION_OK && owed == 0);
 }
 
 // True when it handed out the current string in place: the whole of it lies in the caller's
@@ -245,8 +245,7 @@ inline bool try_read_string(_ion_reader* r, _ion_string* out) {
     // A string (not null) in the caller's whole buffer, no character of it split by a partial
     // read.
     if (b->state != kOnValue || (b->type_desc & 0xF0) != 0x80 || (b->type_desc & 0xF) == 0xF ||
-        r->pending_utf8 != 0 ||
-        (s->flags & (kFixed | ION_STREAM_FLAG_CAN_WRITE)) != kFixed) {
+        r->pending_utf8 != 0 || (s->flags & (kFixed | ION_STREAM_FLAG_CAN_WRITE)) != kFixed) {
         return false;
     }
     uint8_t* p = s->current;
