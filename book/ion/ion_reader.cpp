@@ -375,12 +375,23 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
+// The binary kind's values whose length is not in the descriptor's nibble.
+[[gnu::noinline]] static ion_error_code binary_next_length_elsewhere(_ion_reader* r,
+                                                                     ION_TYPE* type) {
+    if (ion_binary_fast::next_length_elsewhere(r, type)) return ION_OK;
+    return next_full(r, type);
+}
+
 ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_TEXT) return text_next(r, type);
     // Inside a container the binary kind needs no pool reset: straight to it.
-    if (r->kind == ION_READER_KIND_BINARY && r->depth > 0 && ion_binary_fast::try_next(r, type)) {
-        return ION_OK;
+    if (r->kind == ION_READER_KIND_BINARY && r->depth > 0) {
+        ion_binary_fast::Move moved = ion_binary_fast::try_next(r, type);
+        if (moved == ion_binary_fast::kMoved) return ION_OK;
+        if (moved == ion_binary_fast::kLengthElsewhere) {
+            return binary_next_length_elsewhere(r, type);
+        }
     }
     return next_full(r, type);
 }
@@ -575,13 +586,18 @@ ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
     return ION_OK;
 }
 
+// Kept out of line so that the binary kind's common case needs no stack frame.
+[[gnu::noinline]] static ion_error_code field_sid_full(_ion_reader* r, int32_t* sid) {
+    return _ion_reader_get_field_sid_helper(r, sid);
+}
+
 ion_error_code ion_reader_get_field_sid(_ion_reader* r, int32_t* sid) {
     if (r == nullptr || sid == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_BINARY) {
         if (r->binary.in_struct) *sid = r->binary.field_sid;
         return ION_OK;
     }
-    return _ion_reader_get_field_sid_helper(r, sid);
+    return field_sid_full(r, sid);
 }
 
 ion_error_code ion_reader_get_value_offset(_ion_reader* r, int64_t* offset) {
@@ -615,10 +631,10 @@ ion_error_code ion_reader_read_int32(_ion_reader* r, int32_t* value) {
 
 ion_error_code ion_reader_read_int64(_ion_reader* r, int64_t* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (r->kind == ION_READER_KIND_TEXT) {
+    if (r->kind == ION_READER_KIND_BINARY) {
+        if (ion_binary_fast::try_read_int64(r, value)) return ION_OK;
+    } else if (r->kind == ION_READER_KIND_TEXT) {
         if (ion_text_fast::try_read_int64(r, value)) return ION_OK;
-    } else if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_int64(r, value)) {
-        return ION_OK;
     }
     return read_int64_full(r, value);
 }
@@ -665,6 +681,9 @@ ion_error_code ion_reader_read_timestamp(_ion_reader* r, _ion_timestamp* value) 
 
 ion_error_code ion_reader_read_symbol_sid(_ion_reader* r, int32_t* sid) {
     if (r == nullptr || sid == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_symbol_sid(r, sid)) {
+        return ION_OK;
+    }
     return _ion_reader_read_symbol_sid_helper(r, sid);
 }
 
@@ -675,6 +694,9 @@ ion_error_code ion_reader_get_string_length(_ion_reader* r, int32_t* length) {
 
 ion_error_code ion_reader_read_string(_ion_reader* r, _ion_string* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_string(r, value)) {
+        return ION_OK;
+    }
     return _ion_reader_read_string_helper(r, value);
 }
 

@@ -75,10 +75,25 @@ ion_error_code need_not_null(_ion_reader* r) {
 void value_consumed(_ion_reader* r) {
     state_of(r)->length = 0;
     state_of(r)->state = kStateBefore;
-    state_of(r)->scalar_ready = 0;
+    state_of(r)->scalar_ready = ion_binary_fast::kSlow;
 }
 
-using ion_binary_fast::decode_scalar;
+using ion_binary_fast::scalar_class;
+
+// A read that failed after passing the bytes of an integer the short path knew: the integer
+// stays readable as an int64 as next found it, the bytes being passed once more.
+void hold_passed_int(_ion_binary_reader* b, const uint8_t* bytes) {
+    int32_t cls = b->scalar_ready;
+    if (cls != ion_binary_fast::kPos && cls != ion_binary_fast::kNeg) return;
+    uint64_t m = 0;
+    for (int32_t i = 0; i < b->length; i++) m = m << 8 | bytes[i];
+    if (m > (uint64_t{1} << 63) - (cls == ion_binary_fast::kPos)) {
+        b->scalar_ready = ion_binary_fast::kSlow;
+        return;
+    }
+    b->scalar = cls == ion_binary_fast::kPos ? m : 0 - m;
+    b->scalar_ready = ion_binary_fast::kHeld;
+}
 
 // Strings may point into the input when it is the caller's whole, unchanging buffer.
 inline bool input_is_fixed_buffer(const _ion_stream* s) {
@@ -260,7 +275,7 @@ ion_error_code _ion_reader_binary_reset(_ion_reader* r, int32_t parent_tid, int6
     b->annotation_start = -1;
     b->field_sid = -1;
     b->length = 0;
-    b->scalar_ready = 0;
+    b->scalar_ready = ion_binary_fast::kSlow;
     b->type = tid_none;
     r->at_end = 0;
     r->pending_utf8 = 0;
@@ -408,7 +423,6 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     ion_error_code err = check_kind(r);
     if (err != ION_OK) return err;
     if (type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (ion_binary_fast::try_next(r, type)) return ION_OK;
     _ion_binary_reader* b = state_of(r);
     if (r->at_end) {
         *type = tid_EOF;
@@ -419,7 +433,7 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
         if (err != ION_OK) return err;
     }
     b->state = kStateBefore;
-    b->scalar_ready = 0;
+    b->scalar_ready = ion_binary_fast::kSlow;
     r->pending_utf8 = 0;
     for (;;) {
         int64_t here = position(r);
@@ -444,7 +458,7 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
                 b->length = nibble;
                 b->state = kStateOnValue;
                 b->type = kTypeOfTid[tid];
-                decode_scalar(b, stream, tid, nibble);
+                b->scalar_ready = scalar_class(tid, nibble, stream->current, stream->limit);
                 *type = b->type;
                 return ION_OK;
             }
@@ -501,7 +515,9 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
         b->length = length;
         b->state = kStateOnValue;
         b->type = kTypeOfTid[tid];
-        if (nibble_of(descriptor) != kNullNibble) decode_scalar(b, r->stream, tid, length);
+        if (nibble_of(descriptor) != kNullNibble) {
+            b->scalar_ready = scalar_class(tid, length, r->stream->current, r->stream->limit);
+        }
         if (b->parent_tid == ION_BINARY_TOP_LEVEL_TID && b->annotation_start >= 0) {
             int consumed = 0;
             err = _ion_reader_binary_local_process_possible_symbol_table(r, descriptor, &consumed);
@@ -566,6 +582,7 @@ ion_error_code _ion_reader_binary_step_out(_ion_reader* r) {
         if (skipped < distance) return ion::fail(ION_ERR_UNEXPECTED_EOF);
     }
     b->state = kStateBefore;
+    b->scalar_ready = ion_binary_fast::kSlow;
     b->length = 0;
     r->at_end = 0;
     return ION_OK;
@@ -765,9 +782,16 @@ ion_error_code _ion_reader_binary_read_bool(_ion_reader* r, int* value) {
 }
 
 ion_error_code _ion_reader_binary_read_int64(_ion_reader* r, int64_t* value) {
-    if (r != nullptr && r->kind == ION_READER_KIND_BINARY &&
-        ion_binary_fast::try_read_int64(r, value)) {
-        return ION_OK;
+    if (r != nullptr && r->kind == ION_READER_KIND_BINARY) {
+        if (ion_binary_fast::try_read_int64(r, value)) return ION_OK;
+        _ion_binary_reader* b = state_of(r);
+        if (b->scalar_ready == ion_binary_fast::kHeld) {
+            // The value as next found it; its bytes are passed once more.
+            *value = static_cast<int64_t>(b->scalar);
+            r->stream->current += b->length;
+            value_consumed(r);
+            return ION_OK;
+        }
     }
     return _ion_reader_binary_read_int64_checked(r, value);
 }
@@ -819,7 +843,10 @@ ion_error_code _ion_reader_binary_read_ion_int(_ion_reader* r, _ion_int* value) 
     err = read_bytes_into_pool(r, b->length, &bytes);
     if (err != ION_OK) return err;
     err = ion_int_from_abs_bytes(value, bytes, b->length, tid_of(b->type_desc) == kTidNegInt);
-    if (err != ION_OK) return err;
+    if (err != ION_OK) {
+        hold_passed_int(b, bytes);
+        return err;
+    }
     value_consumed(r);
     return ION_OK;
 }
@@ -884,13 +911,8 @@ ion_error_code _ion_reader_binary_read_timestamp(_ion_reader* r, _ion_timestamp*
 }
 
 ion_error_code _ion_reader_binary_read_symbol_sid(_ion_reader* r, int32_t* sid) {
-    _ion_binary_reader* fast = state_of(r);
-    if (r != nullptr && r->kind == ION_READER_KIND_BINARY && fast->scalar_ready &&
-        fast->state == kStateOnValue && tid_of(fast->type_desc) == kTidSymbol && fast->length < 5 &&
-        fast->scalar <= static_cast<uint32_t>(INT32_MAX)) {
-        *sid = static_cast<int32_t>(fast->scalar);
-        r->stream->current += fast->length;
-        value_consumed(r);
+    if (r != nullptr && r->kind == ION_READER_KIND_BINARY &&
+        ion_binary_fast::try_read_symbol_sid(r, sid)) {
         return ION_OK;
     }
     ion_error_code err = need_value(r, kTidSymbol);

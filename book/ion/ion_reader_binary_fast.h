@@ -1,94 +1,265 @@
-// The binary reader's common cases, inlined into the public calls: moving onto a value with a
-// one-byte descriptor (after a one-byte field id in a struct) that lies in the buffer, and
-// reading an integer or symbol id that moving onto it already decoded. Anything else takes the
-// full path, which gives the same results.
+// The binary reader's common cases, inlined into the public calls: moving onto a value (after
+// a one-byte field id in a struct) whose descriptor holds its length or is followed by a short
+// VarUInt length and that lies whole in the buffer, reaching the end of a container, and
+// reading an integer or symbol id of a few bytes that moving onto it found in the buffer.
+// Anything else takes the full path, which gives the same results.
 #ifndef ION_READER_BINARY_FAST_H
 #define ION_READER_BINARY_FAST_H
 
 #include <cstring>
 
 #include "ion_reader.h"
+#include "ion_utf8.h"
 
 namespace ion_binary_fast {
 
-enum : int32_t { kPosInt = 2, kNegInt = 3, kSymbol = 7, kSexp = 12, kVarLength = 14 };
+enum : int32_t { kBool = 1, kPosInt = 2, kNegInt = 3, kSymbol = 7, kStruct = 13 };
+enum : int32_t { kVarLength = 14, kNullNibble = 15 };
 enum : int32_t { kBefore = 1, kOnValue = 3 };
 
-// The big-endian magnitude of n (at most 8) bytes at p, where limit ends the readable bytes.
-inline uint64_t magnitude_of(const uint8_t* p, int32_t n, const uint8_t* limit) {
-    if (n == 0) return 0;
-    if (limit - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        return __builtin_bswap64(word) >> (64 - 8 * n);
-    }
-    uint64_t value = 0;
-    for (int32_t i = 0; i < n; i++) value = value << 8 | p[i];
-    return value;
+// What the short paths know of the current value (the binary reader's `scalar_ready`): nothing
+// (kSlow, kPlain), or that it is a positive or negative integer of at most 8 bytes or a symbol
+// id of at most 4 bytes, not null, whose bytes lie unread in the buffer. kHeld: a read that
+// failed has passed the integer's bytes; `scalar` holds the value they gave.
+enum : uint32_t { kSlow = 0, kPlain = 1, kPos = 2, kNeg = 3, kSym = 4, kHeld = 5 };
+
+// How the short path of next treats each descriptor byte: 0, not at all; else what it notes of
+// the value (the low three bits) and where the value's length is (the rest): in the nibble (0),
+// none (nulls and bools), or in a VarUInt after the descriptor. Padding, annotation wrappers
+// and the reserved type take the full path.
+constexpr uint32_t kNoLength = 8, kInVarUInt = 16;
+
+constexpr uint8_t descriptor_class(int d) {
+    int tid = d >> 4, nibble = d & 0xF;
+    if (tid == 0) return d == 0x0F ? kNoLength | kPlain : kSlow;
+    if (tid > kStruct) return kSlow;
+    if (tid == kBool || nibble == kNullNibble) return kNoLength | kPlain;
+    if (nibble == kVarLength || (tid == kStruct && nibble == 1)) return kInVarUInt | kPlain;
+    if (tid == kPosInt && nibble <= 8) return kPos;
+    if (tid == kNegInt && nibble <= 8) return kNeg;
+    if (tid == kSymbol && nibble < 5) return kSym;
+    return kPlain;
 }
 
-// Integers and symbol ids of at most 8 bytes already in the buffer are decoded while moving
-// onto them; their bytes stay unread until the value is read or passed over.
-inline void decode_scalar(_ion_binary_reader* b, const _ion_stream* s, int32_t tid,
-                          int32_t length) {
-    if ((tid == kPosInt || tid == kNegInt || tid == kSymbol) && length <= 8 &&
-        s->limit - s->current >= length) {
-        b->scalar = magnitude_of(s->current, length, s->limit);
-        b->scalar_ready = 1;
+struct DescriptorClasses {
+    uint8_t of[256];
+    constexpr DescriptorClasses() : of() {
+        for (int d = 0; d < 256; d++) of[d] = descriptor_class(d);
     }
+};
+inline constexpr DescriptorClasses kClasses{};
+
+inline constexpr ION_TYPE kTypeOf[16] = {
+    tid_NULL,   tid_BOOL, tid_INT,  tid_INT,  tid_FLOAT, tid_DECIMAL, tid_TIMESTAMP, tid_SYMBOL,
+    tid_STRING, tid_CLOB, tid_BLOB, tid_LIST, tid_SEXP,  tid_STRUCT,  tid_none,      tid_none};
+
+// What the full path of next notes for a value of type tid and contents length it stands on
+// (not null), the contents starting at p.
+inline int32_t scalar_class(int32_t tid, int32_t length, const uint8_t* p, const uint8_t* limit) {
+    if (limit - p < length) return kSlow;
+    if (tid == kPosInt && length <= 8) return kPos;
+    if (tid == kNegInt && length <= 8) return kNeg;
+    if (tid == kSymbol && length < 5) return kSym;
+    return kSlow;
 }
 
-// True when it moved the reader onto the next value; false: the full path must run.
-inline bool try_next(_ion_reader* r, ION_TYPE* type) {
-    static constexpr ION_TYPE kTypeOf[13] = {
-        tid_NULL,   tid_BOOL,   tid_INT,  tid_INT,  tid_FLOAT, tid_DECIMAL, tid_TIMESTAMP,
-        tid_SYMBOL, tid_STRING, tid_CLOB, tid_BLOB, tid_LIST,  tid_SEXP};
+// The big-endian magnitude of n (at most 8) bytes at p, which has 8 readable bytes.
+inline uint64_t magnitude_of(const uint8_t* p, int32_t n) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word = __builtin_bswap64(word);
+    return n == 0 ? 0 : word >> (64 - 8 * n);
+}
+
+// Notes the value the short path moved onto: descriptor d at cur after field_bytes of field id,
+// header bytes in all, length bytes of contents, scalar what the short reads may know of it.
+template <int field_bytes>
+inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, uint32_t d,
+                     uint32_t scalar, int32_t header, int32_t length, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
-    if (r->at_end || (b->state == kOnValue && b->length > 0) || b->annotations.count > 0) {
-        return false;
-    }
-    _ion_stream* s = r->stream;
-    const uint8_t* cur = s->current;
-    int64_t here = s->buffer_offset + (cur - s->buffer);
-    int64_t end = b->container_end;
-    int32_t field_bytes = b->in_struct;
-    if (s->limit - cur <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return false;
-    int32_t d = cur[field_bytes];
-    int32_t tid = d >> 4, nibble = d & 0xF;
-    if (tid < kPosInt || tid > kSexp || nibble >= kVarLength) return false;
-    if (end >= 0 && here + field_bytes + 1 + nibble > end) return false;
-    b->annotation_start = -1;
+    ION_TYPE t = kTypeOf[d >> 4];
+    *type = t;
+    b->type = t;
     b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
     b->value_start = here + field_bytes;
-    s->current += field_bytes + 1;
-    b->type_desc = d;
-    b->length = nibble;
+    b->annotation_start = -1;
+    b->type_desc = static_cast<int32_t>(d);
+    b->length = length;
     b->state = kOnValue;
-    b->type = kTypeOf[tid];
-    b->scalar_ready = 0;
     r->pending_utf8 = 0;
-    decode_scalar(b, s, tid, nibble);
-    *type = b->type;
+    b->scalar_ready = static_cast<int32_t>(scalar);
+    s->current = cur + header;
+}
+
+// What the short path of next did.
+enum Move : int32_t { kNotMoved = 0, kMoved = 1, kLengthElsewhere = 2 };
+
+// Moves onto the value at cur, which has field_bytes (0 or 1) of field id before a one-byte
+// descriptor whose nibble holds the length; room is how many bytes both the buffer and the
+// container still hold. The whole value must lie in them.
+template <int field_bytes>
+inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, int64_t room,
+                      ION_TYPE* type) {
+    if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return kNotMoved;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    if (cls == kSlow) return kNotMoved;
+    if (cls >= kNoLength) return kLengthElsewhere;
+    int32_t length = static_cast<int32_t>(d & 0xF);
+    if (field_bytes + 1 + length > room) return kNotMoved;
+    stand_on<field_bytes>(r, s, cur, here, d, cls, field_bytes + 1, length, type);
+    return kMoved;
+}
+
+// Moves the reader onto the next value or to the end of its container when that is simple;
+// else kNotMoved: the full path must run, or kLengthElsewhere: next_length_elsewhere may.
+// Only inside a container, where the container's end is known; a negative end (none) or a
+// position past it also takes the full path.
+inline Move try_next(_ion_reader* r, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    // An unread rest of a value, annotations to clear or the end already met: the full path.
+    if ((r->at_end | b->length | b->annotations.count) != 0) return kNotMoved;
+    _ion_stream* s = r->stream;
+    uint8_t* cur = s->current;
+    int64_t here = s->buffer_offset + (cur - s->buffer);
+    int64_t room = b->container_end - here;
+    if (room <= 0) {
+        if (room < 0) return kNotMoved;
+        b->state = kBefore;
+        b->scalar_ready = kSlow;
+        b->type = tid_EOF;
+        r->pending_utf8 = 0;
+        r->at_end = 1;
+        *type = tid_EOF;
+        return kMoved;
+    }
+    if (s->limit - cur < room) room = s->limit - cur;
+    if (b->in_struct) return move_onto<1>(r, s, cur, here, room, type);
+    return move_onto<0>(r, s, cur, here, room, type);
+}
+
+// After try_next gave kLengthElsewhere (nothing has changed since): moves onto a value whose
+// length is none (nulls and bools) or a VarUInt of one or two bytes after the descriptor.
+// False: the full path must run.
+inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    _ion_stream* s = r->stream;
+    uint8_t* cur = s->current;
+    int64_t here = s->buffer_offset + (cur - s->buffer);
+    int64_t room = b->container_end - here;
+    if (s->limit - cur < room) room = s->limit - cur;
+    int32_t field_bytes = b->in_struct;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    int32_t header = field_bytes + 1, length = 0;
+    if (cls & kInVarUInt) {
+        const uint8_t* p = cur + header;
+        int64_t avail = room - header;
+        if (avail < 1) return false;
+        uint32_t first = p[0];
+        if (first & 0x80) {
+            length = static_cast<int32_t>(first & 0x7F);
+            header += 1;
+        } else {
+            if (avail < 2 || (p[1] & 0x80) == 0) return false;
+            length = static_cast<int32_t>(first << 7 | (p[1] & 0x7F));
+            header += 2;
+        }
+        if (header + length > room) return false;
+    }
+    if (field_bytes) {
+        stand_on<1>(r, s, cur, here, d, cls & 7, header, length, type);
+    } else {
+        stand_on<0>(r, s, cur, here, d, cls & 7, header, length, type);
+    }
     return true;
+}
+
+// Marks the current scalar read: its bytes at p are passed.
+inline void scalar_consumed(_ion_reader* r, uint8_t* p) {
+    _ion_binary_reader* b = &r->binary;
+    r->stream->current = p + b->length;
+    b->length = 0;
+    b->state = kBefore;
+    b->scalar_ready = kSlow;
 }
 
 // True when it read the integer; false: the full path must run (and gives the error).
 inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     _ion_binary_reader* b = &r->binary;
-    if (!b->scalar_ready || b->state != kOnValue) return false;
-    int32_t tid = b->type_desc >> 4 & 0xF;
-    uint64_t magnitude = b->scalar;
-    if (tid == kPosInt && magnitude < (uint64_t{1} << 63)) {
-        *value = static_cast<int64_t>(magnitude);
-    } else if (tid == kNegInt && magnitude <= (uint64_t{1} << 63)) {
-        *value = static_cast<int64_t>(0 - magnitude);  // 2^63 wraps to the most negative value
-    } else {
+    int32_t cls = b->scalar_ready;
+    if (cls != kPos && cls != kNeg) return false;
+    // Near the buffer's end the full path reads the bytes one by one.
+    uint8_t* p = r->stream->current;
+    if (r->stream->limit - p < 8) return false;
+    uint64_t m = magnitude_of(p, b->length);
+    // Too large: the full path gives the error, now and on every later try.
+    if (m > (uint64_t{1} << 63) - (cls == kPos)) {
+        b->scalar_ready = kSlow;
         return false;
     }
-    r->stream->current += b->length;
+    *value = static_cast<int64_t>(cls == kPos ? m : 0 - m);  // 2^63 wraps to the least value
+    scalar_consumed(r, p);
+    return true;
+}
+
+// True when it read the symbol id; false: the full path must run.
+inline bool try_read_symbol_sid(_ion_reader* r, int32_t* sid) {
+    _ion_binary_reader* b = &r->binary;
+    if (b->scalar_ready != kSym) return false;
+    uint8_t* p = r->stream->current;
+    if (r->stream->limit - p < 8) return false;
+    uint64_t m = magnitude_of(p, b->length);
+    if (m > static_cast<uint64_t>(INT32_MAX)) {
+        b->scalar_ready = kSlow;
+        return false;
+    }
+    *sid = static_cast<int32_t>(m);
+    scalar_consumed(r, p);
+    return true;
+}
+
+// Whether n bytes at p are whole UTF-8 characters (by the rules of the checker in ion_utf8):
+// ASCII is passed sixteen bytes at a time, the rest from the first other byte goes to the
+// checker.
+inline bool whole_utf8(const uint8_t* p, int32_t n) {
+    int32_t i = 0;
+    for (; n - i >= 16; i += 16) {
+        uint64_t a, b;
+        std::memcpy(&a, p + i, sizeof a);
+        std::memcpy(&b, p + i + 8, sizeof b);
+        if (((a | b) & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < n && p[i] < 0x80) i++;
+    int32_t owed = 0;
+    return i == n ||
+           (_ion_reader_binary_validate_utf8(p + i, n - i, 0, &owed) == ION_OK && owed == 0);
+}
+
+// True when it handed out the current string in place: the whole of it lies in the caller's
+// unchanging buffer and is checked. False: the full path must run (and gives any error).
+inline bool try_read_string(_ion_reader* r, _ion_string* out) {
+    _ion_binary_reader* b = &r->binary;
+    _ion_stream* s = r->stream;
+    constexpr uint32_t kFixed = ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED;
+    // A string (not null) in the caller's whole buffer, no character of it split by a partial
+    // read.
+    if (b->state != kOnValue || (b->type_desc & 0xF0) != 0x80 || (b->type_desc & 0xF) == 0xF ||
+        r->pending_utf8 != 0 || (s->flags & (kFixed | ION_STREAM_FLAG_CAN_WRITE)) != kFixed) {
+        return false;
+    }
+    uint8_t* p = s->current;
+    int32_t length = b->length;
+    if (s->limit - p < length) return false;
+    int64_t end = b->container_end;
+    if (end >= 0 && s->buffer_offset + (p - s->buffer) + length > end) return false;
+    if (!r->options.skip_utf8_check && !whole_utf8(p, length)) return false;
+    s->current = p + length;
+    out->value = p;
+    out->length = length;
     b->length = 0;
     b->state = kBefore;
-    b->scalar_ready = 0;
+    b->scalar_ready = kSlow;
     return true;
 }
 

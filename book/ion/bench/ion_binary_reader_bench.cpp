@@ -1,10 +1,13 @@
 // Full traversal of the same data by our binary reader and by msgpack-c over an equivalent
 // MessagePack encoding, with a plain read-and-checksum pass over the Ion bytes as the ceiling.
 // The data: style-like structs with symbol fields, a long-text story, a large int list and
-// deep nesting.
+// nested lists (in chains no deeper than msgpack-c's unpacker accepts, so that both sides
+// read all of it).
 // What each side materialises: our reader streams, handing out each value as it is reached
-// (strings point into the input); msgpack-c unpacks the whole input into a tree of objects in
-// its zone (strings point into the input too), which the walk then visits.
+// (strings point into the input, integers and symbol ids are decoded to machine words);
+// msgpack-c unpacks the whole input into a tree of objects in its zone (strings point into
+// the input too), which the walk then visits. Both walks touch every value; before timing,
+// each side's walk is checked to succeed and to count the same values.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
@@ -65,7 +68,9 @@ void append_field(Bytes& out, uint32_t sid, const Bytes& v) {
 // Symbols 10.. of the local table: field names first, then style names.
 const char* const kFieldNames[] = {"style_name", "font_size", "color", "font_family", "weight"};
 constexpr int kStyleNames = 50;
-constexpr int kStyles = 2000, kParagraphs = 500, kInts = 100000, kDepth = 200;
+constexpr int kStyles = 2000, kParagraphs = 500, kInts = 100000;
+// msgpack-c's unpacker stops at 32 levels of nesting: 8 chains of 25 levels.
+constexpr int kChains = 8, kChainDepth = 25;
 
 std::string paragraph(int i) {
     std::string p = "Chapter " + std::to_string(i) + ": ";
@@ -102,13 +107,15 @@ Bytes make_ion() {
     for (int i = 0; i < kInts; i++)
         append(ints, ion_int((i % 2 ? -1 : 1) * (int64_t(i) * 7919 % 100000000)));
     append(out, ion_value(11, ints));
-    Bytes nested = ion_int(42);
-    for (int d = 0; d < kDepth; d++) {
-        Bytes level = ion_int(d);
-        append(level, nested);
-        nested = ion_value(11, level);
+    for (int c = 0; c < kChains; c++) {
+        Bytes nested = ion_int(42);
+        for (int d = 0; d < kChainDepth; d++) {
+            Bytes level = ion_int(c * kChainDepth + d);
+            append(level, nested);
+            nested = ion_value(11, level);
+        }
+        append(out, nested);
     }
-    append(out, nested);
     return out;
 }
 
@@ -122,7 +129,7 @@ Bytes make_msgpack() {
         msgpack_pack_str(&pk, s.size());
         msgpack_pack_str_body(&pk, s.data(), s.size());
     };
-    msgpack_pack_array(&pk, 4);
+    msgpack_pack_array(&pk, 3 + kChains);
     msgpack_pack_array(&pk, kStyles);
     for (int i = 0; i < kStyles; i++) {
         msgpack_pack_map(&pk, 5);
@@ -142,11 +149,13 @@ Bytes make_msgpack() {
     msgpack_pack_array(&pk, kInts);
     for (int i = 0; i < kInts; i++)
         msgpack_pack_int64(&pk, (i % 2 ? -1 : 1) * (int64_t(i) * 7919 % 100000000));
-    for (int d = kDepth - 1; d >= 0; d--) {
-        msgpack_pack_array(&pk, 2);
-        msgpack_pack_int64(&pk, d);
+    for (int c = 0; c < kChains; c++) {
+        for (int d = kChainDepth - 1; d >= 0; d--) {
+            msgpack_pack_array(&pk, 2);
+            msgpack_pack_int64(&pk, c * kChainDepth + d);
+        }
+        msgpack_pack_int64(&pk, 42);
     }
-    msgpack_pack_int64(&pk, 42);
     Bytes out(sbuf.data, sbuf.data + sbuf.size);
     msgpack_sbuffer_destroy(&sbuf);
     return out;
@@ -162,21 +171,24 @@ const Bytes& msgpack_data() {
     return data;
 }
 
-uint64_t walk_ion(_ion_reader* r) {
+// Field ids are asked for inside structs, as the msgpack walk reads keys in maps only.
+uint64_t walk_ion(_ion_reader* r, bool in_struct) {
     uint64_t sum = 0;
     for (;;) {
         ION_TYPE type = tid_none;
         if (ion_reader_next(r, &type) != ION_OK) return 0;
         if (type == tid_EOF) return sum;
-        int32_t field = 0;
-        ion_reader_get_field_sid(r, &field);
-        sum += static_cast<uint32_t>(field);
+        if (in_struct) {
+            int32_t field = 0;
+            ion_reader_get_field_sid(r, &field);
+            sum += static_cast<uint32_t>(field);
+        }
         switch (type) {
             case tid_LIST:
             case tid_SEXP:
             case tid_STRUCT:
                 ion_reader_step_in(r);
-                sum += walk_ion(r);
+                sum += walk_ion(r, type == tid_STRUCT);
                 ion_reader_step_out(r);
                 break;
             case tid_INT: {
@@ -228,13 +240,80 @@ uint64_t walk_msgpack(const msgpack_object& o) {
     }
 }
 
+// Values a full traversal meets, for the check that both sides read the same content;
+// -1 when the reader reports an error.
+int64_t count_ion(_ion_reader* r) {
+    int64_t count = 0;
+    for (;;) {
+        ION_TYPE type = tid_none;
+        if (ion_reader_next(r, &type) != ION_OK) return -1;
+        if (type == tid_EOF) return count;
+        count++;
+        if (type == tid_LIST || type == tid_SEXP || type == tid_STRUCT) {
+            if (ion_reader_step_in(r) != ION_OK) return -1;
+            int64_t inner = count_ion(r);
+            if (inner < 0 || ion_reader_step_out(r) != ION_OK) return -1;
+            count += inner;
+        }
+    }
+}
+
+int64_t count_ion_values() {
+    const Bytes& data = ion_data();
+    _ion_reader* r = nullptr;
+    if (ion_reader_open_buffer(&r, reinterpret_cast<const char*>(data.data()),
+                               static_cast<int32_t>(data.size()), nullptr) != ION_OK) {
+        return -1;
+    }
+    int64_t count = count_ion(r);
+    ion_reader_close(r);
+    return count;
+}
+
+// Map keys are field names, not values, as on the Ion side.
+int64_t count_msgpack(const msgpack_object& o) {
+    int64_t count = 1;
+    if (o.type == MSGPACK_OBJECT_ARRAY) {
+        for (uint32_t i = 0; i < o.via.array.size; i++) count += count_msgpack(o.via.array.ptr[i]);
+    } else if (o.type == MSGPACK_OBJECT_MAP) {
+        for (uint32_t i = 0; i < o.via.map.size; i++) count += count_msgpack(o.via.map.ptr[i].val);
+    }
+    return count;
+}
+
+// The outer array has no counterpart on the Ion side, whose values stand at the top level.
+int64_t count_msgpack_values() {
+    const Bytes& data = msgpack_data();
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t offset = 0;
+    int64_t count = -1;
+    if (msgpack_unpack_next(&result, reinterpret_cast<const char*>(data.data()), data.size(),
+                            &offset) == MSGPACK_UNPACK_SUCCESS &&
+        offset == data.size()) {
+        count = count_msgpack(result.data) - 1;
+    }
+    msgpack_unpacked_destroy(&result);
+    return count;
+}
+
+bool same_content(benchmark::State& state) {
+    int64_t ion = count_ion_values(), msgpack = count_msgpack_values();
+    if (ion >= 0 && ion == msgpack) return true;
+    state.SkipWithError(
+        ("values read: Ion " + std::to_string(ion) + ", msgpack " + std::to_string(msgpack))
+            .c_str());
+    return false;
+}
+
 void BM_IonBinaryReader(benchmark::State& state) {
     const Bytes& data = ion_data();
+    if (!same_content(state)) return;
     for (auto _ : state) {
         _ion_reader* r = nullptr;
         ion_reader_open_buffer(&r, reinterpret_cast<const char*>(data.data()),
                                static_cast<int32_t>(data.size()), nullptr);
-        benchmark::DoNotOptimize(walk_ion(r));
+        benchmark::DoNotOptimize(walk_ion(r, false));
         ion_reader_close(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
@@ -243,6 +322,7 @@ BENCHMARK(BM_IonBinaryReader);
 
 void BM_MsgpackUnpack(benchmark::State& state) {
     const Bytes& data = msgpack_data();
+    if (!same_content(state)) return;
     for (auto _ : state) {
         msgpack_unpacked result;
         msgpack_unpacked_init(&result);

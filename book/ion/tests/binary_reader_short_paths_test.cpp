@@ -1,0 +1,274 @@
+// The binary reader's short paths (values moved onto and read straight from the caller's
+// buffer) against its full path, which input in one-byte pages forces: every event, value,
+// result code and offset must be the same.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ion_reader.h"
+#include "stream_test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kMarker = {0xE0, 0x01, 0x00, 0xEA};
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A type descriptor with its length: in the low nibble, or 14 (or 1 for a sorted struct) and
+// a VarUInt.
+Bytes value(int tid, const Bytes& body, bool var_length = false) {
+    Bytes out;
+    size_t n = body.size();
+    if (n < 14 && !var_length) {
+        out.push_back(static_cast<uint8_t>(tid << 4 | n));
+    } else {
+        out.push_back(static_cast<uint8_t>(tid << 4 | (tid == 13 && n > 0 ? 1 : 14)));
+        Bytes var;
+        var.push_back(static_cast<uint8_t>(0x80 | (n & 0x7F)));
+        for (n >>= 7; n > 0; n >>= 7) var.insert(var.begin(), static_cast<uint8_t>(n & 0x7F));
+        out.insert(out.end(), var.begin(), var.end());
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes str(size_t n, char c = 'a') {
+    return value(8, Bytes(n, static_cast<uint8_t>(c)));
+}
+
+// Integers of 0 to 8 bytes up to the edges of int64, symbols up to the edge of int32, strings
+// whose lengths take 0, 1 and 2 VarUInt bytes, a null of every type, bools, and containers
+// with their lengths in the nibble or a VarUInt.
+std::vector<Bytes> every_short_form() {
+    std::vector<Bytes> out;
+    for (int tid = 0; tid <= 13; tid++) out.push_back({static_cast<uint8_t>(tid << 4 | 0xF)});
+    const Bytes scalars[] = {{0x10},
+                             {0x11},
+                             {0x20},
+                             {0x30},
+                             {0x21, 0x7F},
+                             {0x31, 0x01},
+                             {0x32, 0x01, 0x00},
+                             {0x23, 0x01, 0x02, 0x03},
+                             {0x35, 0x01, 0x02, 0x03, 0x04, 0x05},
+                             {0x28, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // int64 max
+                             {0x38, 0x80, 0, 0, 0, 0, 0, 0, 0},                       // int64 min
+                             {0x70},
+                             {0x71, 0x0A},
+                             {0x72, 0x01, 0x00},
+                             {0x74, 0x7F, 0xFF, 0xFF, 0xFF},
+                             {0x82, 0xC3, 0xA9}};
+    out.insert(out.end(), std::begin(scalars), std::end(scalars));
+    for (size_t n : {0, 13, 14, 127, 128, 300}) out.push_back(str(n));
+    out.push_back(value(11, {0x21, 0x01}));
+    out.push_back(value(11, {0x21, 0x02}, true));
+    out.push_back({0xB0});
+    out.push_back({0xC0});
+    out.push_back(value(13, {0x8A, 0x21, 0x03}));
+    out.push_back(value(13, {0x8B, 0x71, 0x0A}, true));
+    return out;
+}
+
+// Values too large for the read: int64, int32 symbol ids, nine-byte integers.
+const Bytes kTooLarge[] = {{0x28, 0x80, 0, 0, 0, 0, 0, 0, 0},
+                           {0x38, 0x80, 0, 0, 0, 0, 0, 0, 1},
+                           {0x29, 0, 0, 0, 0, 0, 0, 0, 0, 5},
+                           {0x74, 0x80, 0, 0, 0},
+                           {0x75, 0, 0, 0, 0, 1}};
+
+// What a full walk observes: each value's type, position, field id and length, then what
+// reading it as its type gives, and reading it again.
+class Walk {
+  public:
+    explicit Walk(_ion_reader* r) : r_(r) {}
+
+    std::string run() {
+        walk(0);
+        return log_;
+    }
+
+  private:
+    void note(const char* what, long long a, long long b = 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " %s%lld/%lld", what, a, b);
+        log_ += buf;
+    }
+
+    void walk(int depth) {
+        for (;;) {
+            ION_TYPE type = tid_none;
+            ion_error_code err = ion_reader_next(r_, &type);
+            log_ += "\n";
+            note("next", err, type);
+            if (err != ION_OK || type == tid_EOF) return;
+            int32_t sid = -7, length = -7;
+            int64_t offset = -7;
+            err = ion_reader_get_field_sid(r_, &sid);
+            note("field", err, sid);
+            err = ion_reader_get_value_offset(r_, &offset);
+            note("offset", err, offset);
+            err = ion_reader_get_value_length(r_, &length);
+            note("length", err, length);
+            if (type == tid_LIST || type == tid_SEXP || type == tid_STRUCT) {
+                int is_null = 0;
+                ion_reader_is_null(r_, &is_null);
+                if (is_null || ion_reader_step_in(r_) != ION_OK) continue;
+                walk(depth + 1);
+                note("out", ion_reader_step_out(r_));
+                continue;
+            }
+            read(type);
+            read(type);
+        }
+    }
+
+    void read(ION_TYPE type) {
+        int64_t position = -7;
+        int32_t line = 0, column = 0;
+        ion_reader_get_position(r_, &position, &line, &column);
+        note("at", position);
+        switch (type) {
+            case tid_INT: {
+                int64_t v = -7;
+                ion_error_code err = ion_reader_read_int64(r_, &v);
+                note("int", err, v);
+                break;
+            }
+            case tid_SYMBOL: {
+                int32_t sid = -7;
+                ion_error_code err = ion_reader_read_symbol_sid(r_, &sid);
+                note("sid", err, sid);
+                break;
+            }
+            case tid_STRING: {
+                _ion_string s = {-7, nullptr};
+                ion_error_code err = ion_reader_read_string(r_, &s);
+                note("string", err, s.length);
+                if (s.value != nullptr) log_ += std::string(s.value, s.value + s.length);
+                break;
+            }
+            case tid_BOOL: {
+                int v = -7;
+                ion_error_code err = ion_reader_read_bool(r_, &v);
+                note("bool", err, v);
+                break;
+            }
+            default: {
+                ION_TYPE t = -7;
+                ion_error_code err = ion_reader_read_null(r_, &t);
+                note("null", err, t);
+                break;
+            }
+        }
+    }
+
+    _ion_reader* r_;
+    std::string log_;
+};
+
+std::string walk_buffer(const Bytes& input) {
+    _ion_reader* r = nullptr;
+    EXPECT_EQ(ion_reader_open_buffer(&r, reinterpret_cast<const char*>(input.data()),
+                                     static_cast<int32_t>(input.size()), nullptr),
+              ION_OK);
+    std::string log = Walk(r).run();
+    ion_reader_close(r);
+    return log;
+}
+
+// One-byte pages leave the short paths nothing to work on.
+std::string walk_one_byte_pages(const Bytes& input) {
+    struct PageSize {
+        int saved = g_Ion_Stream_Default_Page_Size;
+        PageSize() { g_Ion_Stream_Default_Page_Size = 1; }
+        ~PageSize() { g_Ion_Stream_Default_Page_Size = saved; }
+    } one_byte;
+    iontest::Source src;
+    src.data = input;
+    src.chunk = 1;
+    _ion_reader* r = nullptr;
+    EXPECT_EQ(ion_reader_open_stream(&r, &src, iontest::Source::handler, nullptr), ION_OK);
+    std::string log = Walk(r).run();
+    ion_reader_close(r);
+    return log;
+}
+
+TEST(BinaryReaderShortPaths, ListAndStructValuesMatchTheFullPath) {
+    Bytes values, fields;
+    uint8_t sid = 60;  // up to ids above 64, whose seventh bit is set
+    for (const Bytes& v : every_short_form()) {
+        values = cat({values, v});
+        fields = cat({fields, {static_cast<uint8_t>(0x80 | sid++)}, v});
+    }
+    std::vector<Bytes> inputs = {
+        cat({kMarker, value(11, values)}), cat({kMarker, value(13, fields)}),
+        cat({kMarker, value(12, values), value(11, values)}),  // the input ends with a list
+        cat({kMarker, value(11, {0x21, 0x05, 0x23, 0x01, 0x02, 0x03})}),  // ints at the very end
+    };
+    for (const Bytes& large : kTooLarge) {
+        inputs.push_back(cat({kMarker, value(11, cat({large, {0x21, 0x05}}))}));
+        inputs.push_back(cat({kMarker, value(13, cat({{0x8A}, large, {0x8B, 0x21, 0x05}}))}));
+    }
+    for (const Bytes& input : inputs) {
+        std::string fast = walk_buffer(input);
+        EXPECT_EQ(fast, walk_one_byte_pages(input));
+    }
+    // The walk reached the last values.
+    EXPECT_NE(walk_buffer(inputs[0]).find("string0/300"), std::string::npos);
+    EXPECT_NE(walk_buffer(inputs[1]).find("field0/" + std::to_string(sid - 1)), std::string::npos);
+}
+
+TEST(BinaryReaderShortPaths, ValuesPastTheirContainerMatchTheFullPath) {
+    const Bytes inputs[] = {
+        cat({kMarker, value(11, {0x21}), {0x05}}),              // an int cut by its list
+        cat({kMarker, value(11, {0x8E}), {0x81, 0x61}}),        // a string's VarUInt cut
+        cat({kMarker, value(11, {0x8E, 0x82}), {0x61, 0x62}}),  // a string's bytes cut
+        cat({kMarker, value(13, {0x8A}), {0x21, 0x01}}),        // a field without its value
+        cat({kMarker, value(11, {0x8E, 0x01})}),                // a two-byte VarUInt cut
+        cat({kMarker, value(11, {0x21, 0x05}), {0x21}}),        // the input ends in a value
+    };
+    for (const Bytes& input : inputs) {
+        EXPECT_EQ(walk_buffer(input), walk_one_byte_pages(input));
+    }
+}
+
+// A value too large for the read is an error on every try, not only the first.
+TEST(BinaryReaderShortPaths, ReadsAfterAnOverflowKeepFailing) {
+    const Bytes lists[] = {value(11, {0x28, 0x80, 0, 0, 0, 0, 0, 0, 0}),
+                           value(11, {0x74, 0x80, 0, 0, 0})};
+    for (const Bytes& list : lists) {
+        Bytes input = cat({kMarker, list});
+        _ion_reader* r = nullptr;
+        ASSERT_EQ(ion_reader_open_buffer(&r, reinterpret_cast<const char*>(input.data()),
+                                         static_cast<int32_t>(input.size()), nullptr),
+                  ION_OK);
+        ION_TYPE t;
+        EXPECT_EQ(ion_reader_next(r, &t), ION_OK);
+        EXPECT_EQ(ion_reader_step_in(r), ION_OK);
+        EXPECT_EQ(ion_reader_next(r, &t), ION_OK);
+        // The first try reports the overflow; the bytes are then passed, so a second try
+        // fails on what follows them.
+        for (int attempt = 0; attempt < 2; attempt++) {
+            int64_t v = 0;
+            int32_t sid = 0;
+            ion_error_code err =
+                t == tid_INT ? ion_reader_read_int64(r, &v) : ion_reader_read_symbol_sid(r, &sid);
+            if (attempt == 0) {
+                EXPECT_EQ(err, ION_ERR_NUMERIC_OVERFLOW);
+            } else {
+                EXPECT_NE(err, ION_OK);
+            }
+        }
+        ion_reader_close(r);
+    }
+}
+
+}  // namespace
