@@ -196,6 +196,10 @@ public:
     virtual void setColor(uint32_t color) = 0;
     virtual void setStrokeColor(uint32_t color) = 0;
     virtual void setGradient(AbstractGradient* gradient, const Rectangle& box) = 0;
+    // Makes the gradient, laid over the box with its stops' alpha multiplied by the opacity,
+    // the fill source. A null gradient puts back the default source (opaque black).
+    virtual void setGradientSource(AbstractGradient* gradient, const Rectangle& box,
+                                   float opacity);
     virtual AbstractGradient* createGradient(int type, const std::vector<GradientStop>& stops) = 0;
     virtual void setLineWidth(float width) = 0;
     virtual void setLineJoin(int join) = 0;
@@ -229,6 +233,9 @@ public:
     virtual void lineTo(float x, float y) = 0;
     virtual void relLineTo(float dx, float dy) = 0;
     virtual void reserved46() {}
+    // A hint given before a uniform scale: false asks for unscaled, pixel-exact drawing until
+    // the state is restored. The Cairo canvas ignores it.
+    virtual void setScaledDrawing(bool scaled) { (void)scaled; }
     virtual void prepareOuterShadow(const ShadowParams* params) = 0;
     virtual void drawInsetShadow(const ShadowParams* params) = 0;
     virtual void prepareOuterShadowEx(const ShadowParams* params, int unused) = 0;

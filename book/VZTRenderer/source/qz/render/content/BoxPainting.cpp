@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/GradientDefinition.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/graphics/ColorTheme.h"
@@ -14,6 +15,8 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/StyleSymbols.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
 
 namespace qz {
 
@@ -30,6 +33,9 @@ constexpr qzsdk::PropertyName kOutlineWeight = qzSymbol("outline_weight");
 constexpr qzsdk::PropertyName kOutlineColor = qzSymbol("outline_color");
 constexpr qzsdk::PropertyName kOutlineOffset = qzSymbol("outline_offset");
 constexpr qzsdk::PropertyName kTextColor = qzSymbol("text_color");
+constexpr qzsdk::PropertyName kFillGradient = qzSymbol("fill_gradient");
+constexpr qzsdk::SymbolID kDashedStyle = qzSymbol("dashed");
+constexpr qzsdk::SymbolID kDottedStyle = qzSymbol("dotted");
 constexpr qzsdk::PropertyName kCornerNames[4] = {
     qzSymbol("border_radius_top_left"), qzSymbol("border_radius_bottom_left"),
     qzSymbol("border_radius_bottom_right"), qzSymbol("border_radius_top_right")};
@@ -114,16 +120,78 @@ void fillPathWithPaint(__AbstractCanvas& canvas, const Rectangle& rect, uint32_t
     canvas.fill();
 }
 
+void fillPathWithGradient(__AbstractCanvas& canvas, const Rectangle& rect,
+                          AbstractGradient* gradient, float opacity, const float* rx,
+                          const float* ry, bool paintShadow) {
+    canvas.setGradientSource(gradient, rect, opacity);
+    if (paintShadow) {
+        addBoxPath(canvas, rect, rx, ry);
+        canvas.paintOuterShadow(rect);
+    }
+    addBoxPath(canvas, rect, rx, ry);
+    canvas.fill();
+    canvas.setGradientSource(nullptr, rect, 1.0f);
+}
+
+AbstractGradient* resolveGradient(__AbstractCanvas& canvas, const qzsdk::IDigitalBook* book,
+                                  qzsdk::SymbolID gradientId) {
+    if (gradientId == 0 || book == nullptr) return nullptr;
+    const void* key = reinterpret_cast<const void*>(static_cast<uintptr_t>(gradientId));
+    if (AbstractGradient* cached = GradientCache::find(book, key)) return cached;
+    std::shared_ptr<qzsdk::IBookContent> content;
+    if (const_cast<qzsdk::IDigitalBook*>(book)->getBookContent(content) != 0 || !content)
+        return nullptr;
+    std::shared_ptr<qzsdk::__GradientDefinition> definition;
+    if (content->getGradient(definition, gradientId) != 0 || !definition) return nullptr;
+    std::vector<GradientStop> stops;
+    stops.reserve(definition->stops.size());
+    for (const qzsdk::GradientStop& s : definition->stops)
+        stops.push_back({s.offset, s.red, s.green, s.blue, s.opacity});
+    AbstractGradient* gradient =
+        canvas.createGradient(static_cast<int>(definition->gradientType), stops);
+    if (gradient != nullptr) GradientCache::insert(book, key, gradient);
+    return gradient;
+}
+
+void drawPrimitiveLine(__AbstractCanvas& canvas, int style, float x, float y, float length,
+                       bool horizontal, float thickness, uint32_t argb, float opacity) {
+    if (!(opacity > 0.0f)) return;
+    int w = static_cast<int>(roundHalfAway(thickness));
+    if (w == 0 && std::fabs(thickness) >= 1e-4f) w = 1;
+    const auto whole = [](float v) { return static_cast<int>(v); };  // towards zero
+    if (style == static_cast<int>(kDashedStyle)) {
+        strokeDashedLine(canvas, whole(x), whole(y), horizontal, whole(length), w, 4 * w, 2 * w,
+                         argb, opacity, 0);
+    } else if (style == static_cast<int>(kDottedStyle)) {
+        strokeDottedLine(canvas, whole(x), whole(y), horizontal, whole(length), w,
+                         2.0f * static_cast<float>(w), false, argb, opacity);
+    } else {
+        strokeStraightLine(canvas, x, y, horizontal, length, thickness, argb, opacity);
+    }
+}
+
 void drawFill(__AbstractCanvas& canvas, const RenderPropertyList* list, int quarterTurns,
               const Rectangle& rect, uint32_t argb, const std::optional<CornerMask>& corners,
               bool paintShadow) {
-    const float opacity =
-        list ? numberOr(OrientedPropertyList(list, quarterTurns), sym::kFillOpacity, 1.0f) : 1.0f;
+    const OrientedPropertyList view(list, quarterTurns);
+    const float opacity = list ? numberOr(view, sym::kFillOpacity, 1.0f) : 1.0f;
     if (!(opacity > 0.0f)) return;
     const Rectangle r = canvas.pixelSnap() ? snapRectToPixels(canvas, rect) : rect;
     float rx[4], ry[4];
     const bool rounded =
         resolveBorderRadii(r, list, quarterTurns, rx, ry, corners ? &*corners : nullptr);
+    AbstractGradient* gradient = nullptr;
+    if (list != nullptr && list->getProperties()) {
+        const PropertyValue name = view.getProperty(kFillGradient);
+        if (name.isSymbol() || name.isNumber())
+            gradient = getFillGradient(canvas, list->getProperties()->getBook(),
+                                       static_cast<qzsdk::SymbolID>(name.asUnsignedInt()));
+    }
+    if (gradient != nullptr) {
+        fillPathWithGradient(canvas, r, gradient, std::min(opacity, 1.0f), rounded ? rx : nullptr,
+                             rounded ? ry : nullptr, false);
+        return;
+    }
     fillPathWithPaint(canvas, r, argb, std::min(opacity, 1.0f), rounded ? rx : nullptr,
                       rounded ? ry : nullptr, paintShadow);
 }

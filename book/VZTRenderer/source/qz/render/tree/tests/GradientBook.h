@@ -1,0 +1,43 @@
+// A book for tests whose content defines one vertical gradient, red to blue, under id 55.
+#pragma once
+
+#include <memory>
+
+#include "model/GradientDefinition.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qztest {
+
+class GradientBook : public qzsdk::IDigitalBook {
+    struct Content : qzsdk::IBookContent {
+        int getGradient(std::shared_ptr<qzsdk::__GradientDefinition>& out,
+                        qzsdk::SymbolID id) override {
+            ++lookups;
+            if (id != 55) return 1;
+            out = std::make_shared<qzsdk::__GradientDefinition>();
+            out->gradientType = 323;
+            out->stops = {{0.0, 1, 0, 0, 1}, {1.0, 0, 0, 1, 1}};
+            return 0;
+        }
+        int lookups = 0;
+    };
+
+  public:
+    std::shared_ptr<Content> content = std::make_shared<Content>();
+    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
+    int getCategorisedMetadata(char const*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+        return 15;
+    }
+    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
+        out = content;
+        return 0;
+    }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 15; }
+    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 15; }
+    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
+    qzds::IStringTable* getStringTable() override { return nullptr; }
+};
+
+}  // namespace qztest
