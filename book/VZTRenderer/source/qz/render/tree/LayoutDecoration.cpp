@@ -51,6 +51,8 @@ constexpr qzsdk::SymbolID kStyleSymbols[] = {
     qzsdk::qzSymbol("ridge"),     qzsdk::qzSymbol("groove"), qzsdk::qzSymbol("thick_thin"),
     qzsdk::qzSymbol("thin_thick")};
 constexpr qzsdk::SymbolID kNoneSymbol = qzsdk::qzSymbol("none");
+// Background-image scales below this are taken as collapsed (the tile origin divides by them).
+constexpr float kMinTileScale = 1e-4f;
 
 // The style symbol handed to the drawing operations for a side or line style index.
 int styleSymbol(int32_t index) {
@@ -165,8 +167,9 @@ std::unique_ptr<IDecoration> Decoration_BackgroundImage::clone() const {
 
 void Decoration_BackgroundImage::drawKind(const DecorationDrawContext& context) const {
     if (!context.imagesEnabled || !(context.opacity > 0.0f) || !context.createImage) return;
-    // A zero scale would put the tile origin at infinity; such an image covers nothing.
-    if (scaleX == 0.0f || scaleY == 0.0f) return;
+    // A zero or vanishing scale would put the tile origin at infinity; such an image covers
+    // nothing.
+    if (!(std::fabs(scaleX) >= kMinTileScale) || !(std::fabs(scaleY) >= kMinTileScale)) return;
     std::shared_ptr<qz::__AbstractImage> image = context.createImage(resource, rect);
     if (!image) return;
     qz::__AbstractCanvas& canvas = *context.canvas;

@@ -1,6 +1,8 @@
 // Decoration records: what each kind draws, in which order, and when it draws nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "GradientBook.h"
 #include "RecordingCanvas.h"
 #include "qz/graphics/BorderDrawing.h"
@@ -256,6 +258,16 @@ TEST(DecorationDrawTest, BackgroundImageTilesClippedToItsRectangle) {
                                                 "drawImage(45,6)", "drawImage(5,36)",
                                                 "drawImage(25,36)", "drawImage(45,36)"}));
     EXPECT_EQ(canvas.calls.back(), "restore");
+
+    // A collapsed scale (zero, vanishing or not a number) draws no tile.
+    for (float collapsed : {0.0f, 1e-30f, -1e-6f, std::nanf("")}) {
+        Decoration_BackgroundImage scaled = d;
+        scaled.scaleY = collapsed;
+        RecordingCanvas none;
+        ctx.canvas = &none;
+        scaled.draw(ctx);
+        EXPECT_TRUE(none.calls.empty()) << collapsed;
+    }
 
     ctx.imagesEnabled = false;
     RecordingCanvas off;
