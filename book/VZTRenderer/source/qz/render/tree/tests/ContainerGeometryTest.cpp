@@ -219,6 +219,23 @@ TEST_F(ContainerTest, WritingRotationsAndRectangleTransforms) {
                "identity keeps it");
 }
 
+TEST_F(ContainerTest, ScaleFitOrOverflowDescendantsAreFoundDepthFirst) {
+    using namespace ContainerUtils;
+    const auto withLayout = [](qzsdk::SymbolID layout) {
+        return make({{qzSymbol("layout"), symbol(layout)}});
+    };
+    auto root = make<StandardContainer>({{qzSymbol("layout"), symbol(qzSymbol("scale_fit"))}});
+    Container* plain = root->adoptChild(make());
+    Container* deep = plain->adoptChild(withLayout(qzSymbol("overflow")));
+    Container* later = root->adoptChild(withLayout(qzSymbol("scale_fit")));
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(root.get()), deep);  // not the root itself
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(plain), deep);
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(later), nullptr);
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(nullptr), nullptr);
+    plain->adoptChild(withLayout(qzSymbol("fixed")));
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(plain), deep);
+}
+
 TEST_F(ContainerTest, SmallPredicatesOfTheUtilities) {
     using namespace ContainerUtils;
     auto page = make<RenderDocPage>();
