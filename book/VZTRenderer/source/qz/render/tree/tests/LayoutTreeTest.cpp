@@ -153,6 +153,10 @@ TEST_F(LayoutTreeTest, StrokeFromTheRunProperties) {
         {PropertyValue::fromUnsignedInt(0x80123456), PropertyValue::Unset, 0x80123456},
         {PropertyValue::Unset, PropertyValue::fromUnsignedInt(0x00FF00), 0xFF00FF00},
         {PropertyValue::Unset, PropertyValue::Unset, 0xFF000000},
+        // Float colours from a book: truncated, and saturated rather than overflowing.
+        {PropertyValue::fromFloat(255.0f, PropertyValue::px), PropertyValue::Unset, 0xFF0000FF},
+        {PropertyValue::fromFloat(1e20f, PropertyValue::px), PropertyValue::Unset, 0xFFFFFFFF},
+        {PropertyValue::Unset, PropertyValue::fromFloat(-5.0f, PropertyValue::px), 0xFF000000},
     };
     for (const Case& c : cases) {
         auto run = node<TextRunNode>();
