@@ -227,6 +227,35 @@ void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const Render
     drawBorder(canvas, styles, rect, sideWidths, colors, opacity, rx, ry);
 }
 
+Point transformPointF(const Point& point, const GenericMatrix33<double>& matrix) {
+    const auto p = matrix.transformPoint(point.x, point.y, 1.0);
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+int getRotationDegrees(const GenericMatrix33<double>& matrix) {
+    const double c = std::clamp(matrix.m00, -1.0, 1.0);
+    return static_cast<int>(std::round(std::acos(c) * 180.0 / M_PI));
+}
+
+void scaleImageToSize(const std::pair<float, float>& imageSize,
+                      const std::pair<float, float>& targetSize, __AbstractCanvas& canvas) {
+    const auto [iw, ih] = imageSize;
+    const auto [tw, th] = targetSize;
+    if (!(iw > 0.0f) || !(ih > 0.0f)) return;
+    if (std::fabs(iw - tw) < 1e-4f && std::fabs(ih - th) < 1e-4f) return;
+    canvas.scale(tw / iw, th / ih);
+}
+
+void snapImageScale(const std::pair<float, float>& imageSize, __AbstractCanvas& canvas) {
+    const GenericMatrix33<double> m = canvas.matrix();
+    if (m.m20 != 0.0 || m.m21 != 0.0 || m.m01 != 0.0 || m.m10 != 0.0) return;
+    const double w = imageSize.first * m.m00, h = imageSize.second * m.m11;
+    if (!(w > 0.0) || !(h > 0.0)) return;
+    const double sw = std::max(1.0, std::round(w)), sh = std::max(1.0, std::round(h));
+    if (sw == w && sh == h) return;
+    canvas.scale(static_cast<float>(sw / w), static_cast<float>(sh / h));
+}
+
 int borderStyleIndex(qzsdk::SymbolID style) {
     static constexpr qzsdk::SymbolID kStyles[] = {
         qzSymbol("solid"),      qzSymbol("double"),    qzSymbol("dashed"), qzSymbol("dotted"),

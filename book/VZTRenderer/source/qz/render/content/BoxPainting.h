@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
+#include "qz/graphics/Geometry.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -16,7 +18,6 @@ namespace qz {
 class AbstractGradient;
 class __AbstractCanvas;
 class RenderPropertyList;
-struct Rectangle;
 
 // Per-corner flags in the order of the border radii: top-left, bottom-left, bottom-right,
 // top-right. A flagged corner stays square.
@@ -84,6 +85,22 @@ void drawFill(__AbstractCanvas& canvas, const RenderPropertyList* list, int quar
 void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const RenderPropertyList* list,
                    int quarterTurns, const Rectangle& rect, const CornerMask* squareCorners,
                    uint32_t overrideColor, bool useOverride);
+
+// The point (x, y, 1) mapped by the matrix.
+Point transformPointF(const Point& point, const GenericMatrix33<double>& matrix);
+
+// The rotation of a matrix in whole degrees: the arccosine of its first entry (clamped to
+// -1..1), rounded halves away from zero.
+int getRotationDegrees(const GenericMatrix33<double>& matrix);
+
+// Scales the canvas by target / image when the two sizes differ by 1e-4 or more in either
+// dimension (and the image size is positive).
+void scaleImageToSize(const std::pair<float, float>& imageSize,
+                      const std::pair<float, float>& targetSize, __AbstractCanvas& canvas);
+
+// When the canvas transform is a plain scale without translation, adjusts it so that the
+// image covers whole device pixels.
+void snapImageScale(const std::pair<float, float>& imageSize, __AbstractCanvas& canvas);
 
 // The index of a border style in the decoration style table (solid 0 ... thin_thick 9); 0
 // for none and for any symbol that is no border style.
