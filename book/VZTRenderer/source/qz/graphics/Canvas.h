@@ -16,6 +16,7 @@
 namespace qz {
 
 class __AbstractCanvas;
+class __ContentNode;
 
 // Pixel layouts of buffers handed to canvases and reported by images.
 using ImageBufferFormat = int32_t;
@@ -256,9 +257,22 @@ public:
     virtual void save() = 0;
     virtual void restore() = 0;
     virtual void reserved66() {}
+    // Marks the start (true) and the end (false) of a container's drawing for canvases that
+    // record content; no effect here or on the Cairo canvas.
+    virtual void setContentNode(const __ContentNode* node, bool start) {
+        (void)node;
+        (void)start;
+    }
     virtual bool isNull() const = 0;
     virtual void reserved68() {}
     virtual bool reserved69() const { return false; }
+    // A drawing mode with an optional transform provider for canvases that draw in several
+    // modes; the Cairo canvas has the one mode 0 and ignores it.
+    virtual void setMode(int mode, const void* transformProvider) {
+        (void)mode;
+        (void)transformProvider;
+    }
+    virtual int getMode() const { return 0; }
     virtual void setColorTheme(const std::shared_ptr<IColorTheme>& theme) = 0;
     virtual std::shared_ptr<IColorTheme> colorTheme() const = 0;
     virtual __AbstractImage* snapshot() = 0;
