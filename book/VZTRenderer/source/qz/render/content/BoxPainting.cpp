@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "model/GradientDefinition.h"
@@ -136,20 +138,33 @@ void fillPathWithGradient(__AbstractCanvas& canvas, const Rectangle& rect,
 AbstractGradient* resolveGradient(__AbstractCanvas& canvas, const qzsdk::IDigitalBook* book,
                                   qzsdk::SymbolID gradientId) {
     if (gradientId == 0 || book == nullptr) return nullptr;
-    const void* key = reinterpret_cast<const void*>(static_cast<uintptr_t>(gradientId));
-    if (AbstractGradient* cached = GradientCache::find(book, key)) return cached;
     std::shared_ptr<qzsdk::IBookContent> content;
     if (const_cast<qzsdk::IDigitalBook*>(book)->getBookContent(content) != 0 || !content)
         return nullptr;
     std::shared_ptr<qzsdk::__GradientDefinition> definition;
     if (content->getGradient(definition, gradientId) != 0 || !definition) return nullptr;
+    // The canvas gradient is cached per definition. A definition of a closed book may leave
+    // its address to a new one, so an entry counts only while its definition still lives.
+    static std::mutex liveMutex;
+    static std::unordered_map<const void*, std::weak_ptr<qzsdk::__GradientDefinition>> live;
+    const void* owner = definition.get();
+    {
+        std::lock_guard lock(liveMutex);
+        auto it = live.find(owner);
+        if (it != live.end() && it->second.lock() == definition) {
+            if (AbstractGradient* cached = GradientCache::find(owner, owner)) return cached;
+        } else {
+            if (it != live.end()) GradientCache::removeOwner(owner);
+            live[owner] = definition;
+        }
+    }
     std::vector<GradientStop> stops;
     stops.reserve(definition->stops.size());
     for (const qzsdk::GradientStop& s : definition->stops)
         stops.push_back({s.offset, s.red, s.green, s.blue, s.opacity});
     AbstractGradient* gradient =
         canvas.createGradient(static_cast<int>(definition->gradientType), stops);
-    if (gradient != nullptr) GradientCache::insert(book, key, gradient);
+    if (gradient != nullptr) GradientCache::insert(owner, owner, gradient);
     return gradient;
 }
 

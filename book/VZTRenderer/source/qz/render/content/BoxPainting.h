@@ -54,8 +54,8 @@ inline void fillWithGradient(__AbstractCanvas& canvas, const Rectangle& rect,
 }
 
 // The canvas gradient for a gradient id of the book: taken from the process-wide gradient
-// cache, or made by the canvas from the book's gradient definition and cached under the
-// book. Null for id 0, without a book, or when the book has no such gradient.
+// cache, or made by the canvas from the book's gradient definition and cached under that
+// definition. Null for id 0, without a book, or when the book has no such gradient.
 AbstractGradient* resolveGradient(__AbstractCanvas& canvas, const qzsdk::IDigitalBook* book,
                                   qzsdk::SymbolID gradientId);
 

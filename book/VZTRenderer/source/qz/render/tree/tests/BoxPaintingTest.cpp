@@ -129,7 +129,7 @@ TEST_F(ContainerTest, FillsWithAGradientTheBookDefinesWithoutShadow) {
     const auto names = plain.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "setGradientSource"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "paintOuterShadow"), 1);
-    GradientCache::removeOwner(&book);
+    GradientCache::removeOwner(book.content->definition.get());
 }
 
 TEST_F(ContainerTest, SidesSplitByAPageBreakLoseTheirBorderUnlessSpanning) {

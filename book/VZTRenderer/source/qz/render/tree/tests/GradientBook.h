@@ -14,12 +14,17 @@ class GradientBook : public qzsdk::IDigitalBook {
                         qzsdk::SymbolID id) override {
             ++lookups;
             if (id != 55) return 1;
-            out = std::make_shared<qzsdk::__GradientDefinition>();
-            out->gradientType = 323;
-            out->stops = {{0.0, 1, 0, 0, 1}, {1.0, 0, 0, 1, 1}};
+            if (!definition) {
+                definition = std::make_shared<qzsdk::__GradientDefinition>();
+                definition->gradientType = 323;
+                definition->stops = {{0.0, 1, 0, 0, 1}, {1.0, 0, 0, 1, 1}};
+            }
+            out = definition;
             return 0;
         }
         int lookups = 0;
+        // Kept like a book keeps its definitions; a test may drop it.
+        std::shared_ptr<qzsdk::__GradientDefinition> definition;
     };
 
   public:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 
 #include "GradientBook.h"
 #include "RecordingCanvas.h"
@@ -119,7 +120,6 @@ TEST(DecorationDrawTest, GradientBoxesFillThroughTheBooksCachedGradient) {
     d.draw(ctx);
     d.draw(ctx);  // the second draw takes the cached gradient
     EXPECT_EQ(canvas.gradientsMade, 1);
-    EXPECT_EQ(book.content->lookups, 1);
     std::vector<std::string> sources;
     for (const auto& c : canvas.calls) {
         if (c.rfind("setGradientSource", 0) == 0 || c == "fill" ||
@@ -140,7 +140,32 @@ TEST(DecorationDrawTest, GradientBoxesFillThroughTheBooksCachedGradient) {
     d.draw(ctx);
     EXPECT_EQ(count(missing.names(), "setGradientSource"), 0);
     EXPECT_EQ(count(missing.calls, "setColorWithOpacity(ff00ff00,0.75)"), 1);
-    qz::GradientCache::removeOwner(&book);
+
+    qz::GradientCache::removeOwner(book.content->definition.get());
+
+    // A book that is gone may leave its definition's address to another one: the new
+    // definition gets a gradient of its own, not the cached one of the old.
+    alignas(qzsdk::__GradientDefinition) unsigned char slot[sizeof(qzsdk::__GradientDefinition)];
+    const auto inSlot = [&slot](qzsdk::SymbolID type) {
+        auto* p = new (slot) qzsdk::__GradientDefinition();
+        p->gradientType = type;
+        return std::shared_ptr<qzsdk::__GradientDefinition>(
+            p, [](qzsdk::__GradientDefinition* q) { q->~__GradientDefinition(); });
+    };
+    d.box.gradientId = 55;
+    book.content->definition = inSlot(322);
+    RecordingCanvas before;
+    ctx.canvas = &before;
+    d.draw(ctx);
+    book.content->definition.reset();
+    book.content->definition = inSlot(327);
+    RecordingCanvas after;
+    ctx.canvas = &after;
+    d.draw(ctx);
+    EXPECT_EQ(count(before.calls, "createGradient(322)"), 1);
+    EXPECT_EQ(count(after.calls, "createGradient(327)"), 1);
+    qz::GradientCache::removeOwner(slot);
+    book.content->definition.reset();
 }
 
 TEST(DecorationDrawTest, LinesDrawInTheirStyle) {
