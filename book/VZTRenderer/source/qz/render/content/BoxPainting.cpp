@@ -171,9 +171,14 @@ AbstractGradient* resolveGradient(__AbstractCanvas& canvas, const qzsdk::IDigita
 void drawPrimitiveLine(__AbstractCanvas& canvas, int style, float x, float y, float length,
                        bool horizontal, float thickness, uint32_t argb, float opacity) {
     if (!(opacity > 0.0f)) return;
-    int w = static_cast<int>(roundHalfAway(thickness));
+    // Whole pixels towards zero; lengths beyond the exact range of a float (and NaN) are
+    // clamped rather than converted out of range.
+    const auto whole = [](float v) {
+        constexpr float kLimit = 16777216.0f;
+        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
+    };
+    int w = whole(roundHalfAway(thickness));
     if (w == 0 && std::fabs(thickness) >= 1e-4f) w = 1;
-    const auto whole = [](float v) { return static_cast<int>(v); };  // towards zero
     if (style == static_cast<int>(kDashedStyle)) {
         strokeDashedLine(canvas, whole(x), whole(y), horizontal, whole(length), w, 4 * w, 2 * w,
                          argb, opacity, 0);

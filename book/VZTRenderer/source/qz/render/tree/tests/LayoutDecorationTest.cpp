@@ -223,6 +223,18 @@ TEST(DecorationDrawTest, PrimitiveLinesSolidAtExactThicknessDashedOnWholePixels)
     for (const auto& c : dashes.calls) {
         if (c.rfind("moveTo", 0) == 0) EXPECT_EQ(c.find('.'), std::string::npos) << c;
     }
+
+    // Lengths and thicknesses far outside the pixel range draw without overflowing.
+    for (float huge : {1e30f, -1e30f, std::nanf("")}) {
+        Decoration_PrimitiveLine wild = dashed;
+        wild.x2 = huge;
+        wild.thickness = huge;
+        RecordingCanvas canvas;
+        wild.draw(contextFor(canvas, 1.0f));
+        Decoration_PrimitiveLine dotted = wild;
+        dotted.style = 3;
+        dotted.draw(contextFor(canvas, 1.0f));
+    }
 }
 
 TEST(DecorationDrawTest, ZeroOpacityDrawsNothing) {
