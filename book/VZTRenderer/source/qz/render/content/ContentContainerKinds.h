@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,6 @@ namespace qz {
 QZ_CONTAINER_KIND(ListContent, Container, 6);
 QZ_CONTAINER_KIND(ListItem, TextContent, 7);
 QZ_CONTAINER_KIND(IconContent, FixedFrameContent, 3);
-QZ_CONTAINER_KIND(ImageContent, FixedFrameContent, 2);
 QZ_CONTAINER_KIND(PluginContent, FixedFrameContent, 5);
 QZ_CONTAINER_KIND(TableContainer, Container, 9);
 QZ_CONTAINER_KIND(TableRow, Container, 12);
@@ -68,6 +68,27 @@ class ZRVContent : public FixedFrameContent, public ZRVObject {
   private:
     uint32_t surfaceWidth_ = 0;
     uint32_t surfaceHeight_ = 0;
+};
+
+// A picture: a fixed frame that shows an image resource.
+class ImageContent : public FixedFrameContent {
+  public:
+    using FixedFrameContent::FixedFrameContent;
+    ~ImageContent() override = default;
+    int getContentType() const override { return 2; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    // The picture's scale on the page: the larger of its two axis scales, its laid-out size
+    // carried through its transforms to the root over its natural size; 1 without a positive
+    // natural size.
+    float getDisplayScale() const;
+    // Writes the larger axis scale to scale and answers 1, or 0 when that scale is 0; answers 1
+    // (and writes nothing) for a picture without a positive natural size.
+    float getLimitedScale(float& scale) const;
+
+  private:
+    // The larger axis scale; nothing without a positive natural size.
+    std::optional<float> largerAxisScale() const;
 };
 
 // One collapsed border segment of a table cell: where it starts, its direction and length,

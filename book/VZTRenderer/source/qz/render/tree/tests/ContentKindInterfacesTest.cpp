@@ -153,3 +153,47 @@ TEST(ContentHelpersTest, RotationPointsAndImageScales) {
     snapImageScale({10, 20}, whole);
     EXPECT_TRUE(whole.calls.empty());
 }
+
+namespace {
+
+// A picture whose natural size the test sets.
+class SizedPicture : public ImageContent {
+  public:
+    using ImageContent::ImageContent;
+    std::pair<float, float> natural{0.0f, 0.0f};
+    std::pair<float, float> getIntrinsicSize() const override { return natural; }
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, PictureScalesOnThePage) {
+    auto page = make<RenderDocPage>();
+    auto* block = page->adoptChild(make());
+    block->setParent(page.get());
+    auto* picture = static_cast<SizedPicture*>(block->adoptChild(make<SizedPicture>()));
+    picture->setParent(block);
+    picture->setSize(200, 50);
+
+    float limited = -1.0f;
+    // No natural size: scale 1, and nothing written.
+    EXPECT_FLOAT_EQ(picture->getDisplayScale(), 1.0f);
+    EXPECT_FLOAT_EQ(picture->getLimitedScale(limited), 1.0f);
+    EXPECT_FLOAT_EQ(limited, -1.0f);
+
+    // Laid out at 200 x 50 from 100 x 100: the larger axis scale is 2.
+    picture->natural = {100, 100};
+    EXPECT_FLOAT_EQ(picture->getDisplayScale(), 2.0f);
+    EXPECT_FLOAT_EQ(picture->getLimitedScale(limited), 1.0f);
+    EXPECT_FLOAT_EQ(limited, 2.0f);
+
+    // An ancestor's transform counts; a quarter turn keeps the lengths.
+    block->setLinearTransform(0.5f, 0, 0, 3);
+    EXPECT_FLOAT_EQ(picture->getDisplayScale(), 1.5f);  // max(200 * 0.5, 50 * 3) / 100
+    block->setLinearTransform(0, 1, -1, 0);
+    EXPECT_FLOAT_EQ(picture->getDisplayScale(), 2.0f);
+
+    // Squashed to nothing: the limited scale answers 0.
+    block->setLinearTransform(0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(picture->getLimitedScale(limited), 0.0f);
+    EXPECT_FLOAT_EQ(limited, 0.0f);
+}
