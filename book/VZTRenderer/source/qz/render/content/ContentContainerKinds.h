@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,6 @@ namespace qz {
 QZ_CONTAINER_KIND(ListContent, Container, 6);
 QZ_CONTAINER_KIND(ListItem, TextContent, 7);
 QZ_CONTAINER_KIND(IconContent, FixedFrameContent, 3);
-QZ_CONTAINER_KIND(PluginContent, FixedFrameContent, 5);
 QZ_CONTAINER_KIND(TableContainer, Container, 9);
 QZ_CONTAINER_KIND(TableRow, Container, 12);
 QZ_CONTAINER_KIND(TableAffordanceTop, Container, 13);
@@ -89,6 +89,59 @@ class ImageContent : public FixedFrameContent {
   private:
     // The larger axis scale; nothing without a positive natural size.
     std::optional<float> largerAxisScale() const;
+};
+
+// Where and how the host shows its own component over a plug-in box: the plug-in's texts and
+// ids, its page rectangle, ordinal and scale, and the crop of the frame.
+class PluginPlacement {
+  public:
+    const char* getMimeText() const { return mime_.c_str(); }
+    const char* getTargetText() const { return target_.c_str(); }
+    qzsdk::SymbolID getPrimaryId() const { return primaryId_; }
+    qzsdk::SymbolID getSecondaryId() const { return secondaryId_; }
+    const Rectangle* getPageRect() const { return &pageRect_; }
+    int getOrdinal() const { return ordinal_; }
+    double getScale() const { return scale_; }
+    // The crop (x, y, width, height); zeros without one.
+    Rectangle getCrop() const { return crop_ ? *crop_ : Rectangle{}; }
+    void setCrop(const Rectangle& crop) { crop_ = crop; }
+
+    void setTexts(std::string mime, std::string target) {
+        mime_ = std::move(mime);
+        target_ = std::move(target);
+    }
+    void setIds(qzsdk::SymbolID primary, qzsdk::SymbolID secondary) {
+        primaryId_ = primary;
+        secondaryId_ = secondary;
+    }
+    void setPageRect(const Rectangle& rect) { pageRect_ = rect; }
+    void setOrdinal(int ordinal) { ordinal_ = ordinal; }
+    void setScale(double scale) { scale_ = scale; }
+
+  private:
+    std::string mime_;
+    std::string target_;
+    qzsdk::SymbolID primaryId_ = 0;
+    qzsdk::SymbolID secondaryId_ = 0;
+    Rectangle pageRect_;
+    int ordinal_ = 0;
+    double scale_ = 1.0;
+    std::optional<Rectangle> crop_;
+};
+
+// A box the host fills with its own component; the tree draws only a placeholder.
+class PluginContent : public FixedFrameContent {
+  public:
+    using FixedFrameContent::FixedFrameContent;
+    ~PluginContent() override = default;
+    int getContentType() const override { return 5; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    const PluginPlacement& getPlacement() const { return placement_; }
+    PluginPlacement& getPlacement() { return placement_; }
+
+  private:
+    PluginPlacement placement_;
 };
 
 // One collapsed border segment of a table cell: where it starts, its direction and length,

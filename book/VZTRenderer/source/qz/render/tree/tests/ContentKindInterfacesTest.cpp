@@ -197,3 +197,22 @@ TEST_F(ContainerTest, PictureScalesOnThePage) {
     EXPECT_FLOAT_EQ(picture->getLimitedScale(limited), 0.0f);
     EXPECT_FLOAT_EQ(limited, 0.0f);
 }
+
+TEST_F(ContainerTest, PluginPlacementDefaultsAndCrop) {
+    auto plugin = make<PluginContent>();
+    const PluginPlacement& p = plugin->getPlacement();
+    EXPECT_STREQ(p.getMimeText(), "");
+    EXPECT_STREQ(p.getTargetText(), "");
+    EXPECT_EQ(p.getPrimaryId(), 0u);
+    EXPECT_EQ(p.getSecondaryId(), 0u);
+    EXPECT_DOUBLE_EQ(p.getScale(), 1.0);
+    EXPECT_EQ(p.getCrop(), Rectangle{});
+    plugin->getPlacement().setTexts("application/x-widget", "main");
+    plugin->getPlacement().setIds(0, 321);
+    plugin->getPlacement().setCrop({1, 2, 3, 4});
+    EXPECT_STREQ(p.getMimeText(), "application/x-widget");
+    EXPECT_STREQ(p.getTargetText(), "main");
+    EXPECT_EQ(p.getSecondaryId(), 321u);
+    EXPECT_EQ(p.getCrop(), (Rectangle{1, 2, 3, 4}));
+    EXPECT_EQ(p.getPageRect(), plugin->getPlacement().getPageRect());  // by address
+}
