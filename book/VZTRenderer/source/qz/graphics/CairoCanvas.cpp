@@ -145,6 +145,16 @@ void __CairoCanvas::setColorWithOpacity(uint32_t color, float factor) {
 void __CairoCanvas::setColor(uint32_t color) { setSourceArgb(color); }
 
 void __CairoCanvas::setGradient(AbstractGradient* gradient, const Rectangle& box) {
+    if (gradient == nullptr) return;
+    setGradientSource(gradient, box, 1.0f);
+}
+
+void __CairoCanvas::setGradientSource(AbstractGradient* gradient, const Rectangle& box,
+                                      float opacity) {
+    if (gradient == nullptr) {
+        cairo_set_source_rgba(m_cr, 0.0, 0.0, 0.0, 1.0);
+        return;
+    }
     auto* g = dynamic_cast<CairoGradient*>(gradient);
     if (g == nullptr) return;
     const double left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
@@ -159,8 +169,10 @@ void __CairoCanvas::setGradient(AbstractGradient* gradient, const Rectangle& box
             break;
         default: return;
     }
+    const double factor = std::clamp(static_cast<double>(opacity), 0.0, 1.0);
     for (const GradientStop& s : g->stops()) {
-        cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.red, s.green, s.blue, s.alpha);
+        cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.red, s.green, s.blue,
+                                          s.alpha * factor);
     }
     cairo_set_source(m_cr, pattern);
     cairo_pattern_destroy(pattern);

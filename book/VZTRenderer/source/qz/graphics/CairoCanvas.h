@@ -61,6 +61,8 @@ public:
     void setColor(uint32_t color) override;
     void setStrokeColor(uint32_t color) override { m_strokeColor = color; }
     void setGradient(AbstractGradient* gradient, const Rectangle& box) override;
+    void setGradientSource(AbstractGradient* gradient, const Rectangle& box,
+                           float opacity) override;
     AbstractGradient* createGradient(int type, const std::vector<GradientStop>& stops) override;
     void setLineWidth(float width) override { cairo_set_line_width(m_cr, width); }
     void setLineJoin(int join) override;

@@ -24,6 +24,16 @@ bool __AbstractCanvas::drawGlyphs(fontaccess::FontInstance*, uint32_t,
     return false;
 }
 
+void __AbstractCanvas::setGradientSource(AbstractGradient* gradient, const Rectangle& box,
+                                         float opacity) {
+    (void)opacity;
+    if (gradient == nullptr) {
+        setColor(0xFF000000u);
+        return;
+    }
+    setGradient(gradient, box);
+}
+
 void __AbstractCanvas::drawRectangle(float x, float y, float width, float height, uint32_t fill,
                                      uint32_t strokeColor, float lineWidth) {
     newPath();

@@ -16,6 +16,7 @@
 namespace qz {
 
 class __AbstractCanvas;
+class __ContentNode;
 
 // Pixel layouts of buffers handed to canvases and reported by images.
 using ImageBufferFormat = int32_t;
@@ -196,6 +197,10 @@ public:
     virtual void setColor(uint32_t color) = 0;
     virtual void setStrokeColor(uint32_t color) = 0;
     virtual void setGradient(AbstractGradient* gradient, const Rectangle& box) = 0;
+    // Makes the gradient, laid over the box with its stops' alpha multiplied by the opacity,
+    // the fill source. A null gradient puts back the default source (opaque black).
+    virtual void setGradientSource(AbstractGradient* gradient, const Rectangle& box,
+                                   float opacity);
     virtual AbstractGradient* createGradient(int type, const std::vector<GradientStop>& stops) = 0;
     virtual void setLineWidth(float width) = 0;
     virtual void setLineJoin(int join) = 0;
@@ -229,6 +234,9 @@ public:
     virtual void lineTo(float x, float y) = 0;
     virtual void relLineTo(float dx, float dy) = 0;
     virtual void reserved46() {}
+    // A hint given before a uniform scale: false asks for unscaled, pixel-exact drawing until
+    // the state is restored. The Cairo canvas ignores it.
+    virtual void setScaledDrawing(bool scaled) { (void)scaled; }
     virtual void prepareOuterShadow(const ShadowParams* params) = 0;
     virtual void drawInsetShadow(const ShadowParams* params) = 0;
     virtual void prepareOuterShadowEx(const ShadowParams* params, int unused) = 0;
@@ -249,9 +257,22 @@ public:
     virtual void save() = 0;
     virtual void restore() = 0;
     virtual void reserved66() {}
+    // Marks the start (true) and the end (false) of a container's drawing for canvases that
+    // record content; no effect here or on the Cairo canvas.
+    virtual void setContentNode(const __ContentNode* node, bool start) {
+        (void)node;
+        (void)start;
+    }
     virtual bool isNull() const = 0;
     virtual void reserved68() {}
     virtual bool reserved69() const { return false; }
+    // A drawing mode with an optional transform provider for canvases that draw in several
+    // modes; the Cairo canvas has the one mode 0 and ignores it.
+    virtual void setMode(int mode, const void* transformProvider) {
+        (void)mode;
+        (void)transformProvider;
+    }
+    virtual int getMode() const { return 0; }
     virtual void setColorTheme(const std::shared_ptr<IColorTheme>& theme) = 0;
     virtual std::shared_ptr<IColorTheme> colorTheme() const = 0;
     virtual __AbstractImage* snapshot() = 0;

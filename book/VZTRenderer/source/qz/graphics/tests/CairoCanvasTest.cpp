@@ -201,6 +201,18 @@ const OpCase kOps[] = {
          cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1); cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.5);
          cairo_set_source(cr, p); cairo_pattern_destroy(p); cairo_rectangle(cr, 0, 0, kW, kH); cairo_fill(cr);
      }},
+    {"gradient_source_at_half_opacity_then_reset",
+     [](auto& c) {
+         std::unique_ptr<qz::AbstractGradient> g(c.createGradient(322, {{0, 1, 0, 0, 1}, {1, 0, 0, 1, 0.5}}));
+         c.setGradientSource(g.get(), {10, 10, 40, 20}, 0.5f); c.addRectangle(0, 0, kW, kH); c.fill();
+         c.setGradientSource(nullptr, {}, 1.0f); c.addRectangle(0, 0, 5, 5); c.fill();
+     },
+     [](cairo_t* cr) {
+         cairo_pattern_t* p = cairo_pattern_create_linear(10, 20, 50, 20);
+         cairo_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 0.5); cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 0.25);
+         cairo_set_source(cr, p); cairo_pattern_destroy(p); cairo_rectangle(cr, 0, 0, kW, kH); cairo_fill(cr);
+         cairo_set_source_rgba(cr, 0, 0, 0, 1); cairo_rectangle(cr, 0, 0, 5, 5); cairo_fill(cr);
+     }},
     {"unknown_gradient_keeps_the_source",
      [](auto& c) {
          c.setColor(0xFF123456);

@@ -188,6 +188,23 @@ struct Probe : qz::IRenderableResource {
     }
 };
 
+TEST(CanvasHelpers, HintsAndModesLeaveTheCairoDrawingAlone) {
+    auto canvas = qz::createCanvas(3, 8, 8, 1, nullptr, 0, false);
+    EXPECT_EQ(canvas->getMode(), 0);
+    canvas->setMode(2, nullptr);
+    EXPECT_EQ(canvas->getMode(), 0);
+    canvas->setScaledDrawing(false);
+    canvas->setContentNode(nullptr, true);
+    canvas->setColor(0xFFFFFFFF);
+    canvas->addRectangle(0, 0, 4, 4);
+    canvas->fill();
+    canvas->setContentNode(nullptr, false);
+    int w, h;
+    std::unique_ptr<uint8_t[]> rgb(canvas->copyRgb(&w, &h));
+    EXPECT_EQ(rgb[(1 * 8 + 1) * 3], 255);  // inside the square: drawn as usual
+    EXPECT_EQ(rgb[(6 * 8 + 6) * 3], 0);    // outside it: untouched
+}
+
 TEST(CompositeResource, PartsDrawAtTheirResolution) {
     auto canvas = qz::createCanvas(3, 10, 10, 1, nullptr, 0, false);
     canvas->fillWithColor(1, 1, 1, 1);

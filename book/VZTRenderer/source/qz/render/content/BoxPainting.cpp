@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
+#include "model/GradientDefinition.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/graphics/ColorTheme.h"
@@ -14,6 +17,8 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/StyleSymbols.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
 
 namespace qz {
 
@@ -30,6 +35,9 @@ constexpr qzsdk::PropertyName kOutlineWeight = qzSymbol("outline_weight");
 constexpr qzsdk::PropertyName kOutlineColor = qzSymbol("outline_color");
 constexpr qzsdk::PropertyName kOutlineOffset = qzSymbol("outline_offset");
 constexpr qzsdk::PropertyName kTextColor = qzSymbol("text_color");
+constexpr qzsdk::PropertyName kFillGradient = qzSymbol("fill_gradient");
+constexpr qzsdk::SymbolID kDashedStyle = qzSymbol("dashed");
+constexpr qzsdk::SymbolID kDottedStyle = qzSymbol("dotted");
 constexpr qzsdk::PropertyName kCornerNames[4] = {
     qzSymbol("border_radius_top_left"), qzSymbol("border_radius_bottom_left"),
     qzSymbol("border_radius_bottom_right"), qzSymbol("border_radius_top_right")};
@@ -114,16 +122,96 @@ void fillPathWithPaint(__AbstractCanvas& canvas, const Rectangle& rect, uint32_t
     canvas.fill();
 }
 
+void fillPathWithGradient(__AbstractCanvas& canvas, const Rectangle& rect,
+                          AbstractGradient* gradient, float opacity, const float* rx,
+                          const float* ry, bool paintShadow) {
+    canvas.setGradientSource(gradient, rect, opacity);
+    if (paintShadow) {
+        addBoxPath(canvas, rect, rx, ry);
+        canvas.paintOuterShadow(rect);
+    }
+    addBoxPath(canvas, rect, rx, ry);
+    canvas.fill();
+    canvas.setGradientSource(nullptr, rect, 1.0f);
+}
+
+AbstractGradient* resolveGradient(__AbstractCanvas& canvas, const qzsdk::IDigitalBook* book,
+                                  qzsdk::SymbolID gradientId) {
+    if (gradientId == 0 || book == nullptr) return nullptr;
+    std::shared_ptr<qzsdk::IBookContent> content;
+    if (const_cast<qzsdk::IDigitalBook*>(book)->getBookContent(content) != 0 || !content)
+        return nullptr;
+    std::shared_ptr<qzsdk::__GradientDefinition> definition;
+    if (content->getGradient(definition, gradientId) != 0 || !definition) return nullptr;
+    // The canvas gradient is cached per definition. A definition of a closed book may leave
+    // its address to a new one, so an entry counts only while its definition still lives.
+    static std::mutex liveMutex;
+    static std::unordered_map<const void*, std::weak_ptr<qzsdk::__GradientDefinition>> live;
+    const void* owner = definition.get();
+    {
+        std::lock_guard lock(liveMutex);
+        auto it = live.find(owner);
+        if (it != live.end() && it->second.lock() == definition) {
+            if (AbstractGradient* cached = GradientCache::find(owner, owner)) return cached;
+        } else {
+            if (it != live.end()) GradientCache::removeOwner(owner);
+            live[owner] = definition;
+        }
+    }
+    std::vector<GradientStop> stops;
+    stops.reserve(definition->stops.size());
+    for (const qzsdk::GradientStop& s : definition->stops)
+        stops.push_back({s.offset, s.red, s.green, s.blue, s.opacity});
+    AbstractGradient* gradient =
+        canvas.createGradient(static_cast<int>(definition->gradientType), stops);
+    if (gradient != nullptr) GradientCache::insert(owner, owner, gradient);
+    return gradient;
+}
+
+void drawPrimitiveLine(__AbstractCanvas& canvas, int style, float x, float y, float length,
+                       bool horizontal, float thickness, uint32_t argb, float opacity) {
+    if (!(opacity > 0.0f)) return;
+    // Whole pixels towards zero; lengths beyond the exact range of a float (and NaN) are
+    // clamped rather than converted out of range.
+    const auto whole = [](float v) {
+        constexpr float kLimit = 16777216.0f;
+        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
+    };
+    int w = whole(roundHalfAway(thickness));
+    if (w == 0 && std::fabs(thickness) >= 1e-4f) w = 1;
+    if (style == static_cast<int>(kDashedStyle)) {
+        strokeDashedLine(canvas, whole(x), whole(y), horizontal, whole(length), w, 4 * w, 2 * w,
+                         argb, opacity, 0);
+    } else if (style == static_cast<int>(kDottedStyle)) {
+        strokeDottedLine(canvas, whole(x), whole(y), horizontal, whole(length), w,
+                         2.0f * static_cast<float>(w), false, argb, opacity);
+    } else {
+        strokeStraightLine(canvas, x, y, horizontal, length, thickness, argb, opacity);
+    }
+}
+
 void drawFill(__AbstractCanvas& canvas, const RenderPropertyList* list, int quarterTurns,
               const Rectangle& rect, uint32_t argb, const std::optional<CornerMask>& corners,
               bool paintShadow) {
-    const float opacity =
-        list ? numberOr(OrientedPropertyList(list, quarterTurns), sym::kFillOpacity, 1.0f) : 1.0f;
+    const OrientedPropertyList view(list, quarterTurns);
+    const float opacity = list ? numberOr(view, sym::kFillOpacity, 1.0f) : 1.0f;
     if (!(opacity > 0.0f)) return;
     const Rectangle r = canvas.pixelSnap() ? snapRectToPixels(canvas, rect) : rect;
     float rx[4], ry[4];
     const bool rounded =
         resolveBorderRadii(r, list, quarterTurns, rx, ry, corners ? &*corners : nullptr);
+    AbstractGradient* gradient = nullptr;
+    if (list != nullptr && list->getProperties()) {
+        const PropertyValue name = view.getProperty(kFillGradient);
+        if (name.isSymbol() || name.isNumber())
+            gradient = getFillGradient(canvas, list->getProperties()->getBook(),
+                                       static_cast<qzsdk::SymbolID>(name.asUnsignedInt()));
+    }
+    if (gradient != nullptr) {
+        fillPathWithGradient(canvas, r, gradient, std::min(opacity, 1.0f), rounded ? rx : nullptr,
+                             rounded ? ry : nullptr, false);
+        return;
+    }
     fillPathWithPaint(canvas, r, argb, std::min(opacity, 1.0f), rounded ? rx : nullptr,
                       rounded ? ry : nullptr, paintShadow);
 }
@@ -157,6 +245,35 @@ void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const Render
     }
     const float opacity = numberOr(view, sym::kFillOpacity, 1.0f);
     drawBorder(canvas, styles, rect, sideWidths, colors, opacity, rx, ry);
+}
+
+Point transformPointF(const Point& point, const GenericMatrix33<double>& matrix) {
+    const auto p = matrix.transformPoint(point.x, point.y, 1.0);
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+int getRotationDegrees(const GenericMatrix33<double>& matrix) {
+    const double c = std::clamp(matrix.m00, -1.0, 1.0);
+    return static_cast<int>(std::round(std::acos(c) * 180.0 / M_PI));
+}
+
+void scaleImageToSize(const std::pair<float, float>& imageSize,
+                      const std::pair<float, float>& targetSize, __AbstractCanvas& canvas) {
+    const auto [iw, ih] = imageSize;
+    const auto [tw, th] = targetSize;
+    if (!(iw > 0.0f) || !(ih > 0.0f)) return;
+    if (std::fabs(iw - tw) < 1e-4f && std::fabs(ih - th) < 1e-4f) return;
+    canvas.scale(tw / iw, th / ih);
+}
+
+void snapImageScale(const std::pair<float, float>& imageSize, __AbstractCanvas& canvas) {
+    const GenericMatrix33<double> m = canvas.matrix();
+    if (m.m20 != 0.0 || m.m21 != 0.0 || m.m01 != 0.0 || m.m10 != 0.0) return;
+    const double w = imageSize.first * m.m00, h = imageSize.second * m.m11;
+    if (!(w > 0.0) || !(h > 0.0)) return;
+    const double sw = std::max(1.0, std::round(w)), sh = std::max(1.0, std::round(h));
+    if (sw == w && sh == h) return;
+    canvas.scale(static_cast<float>(sw / w), static_cast<float>(sh / h));
 }
 
 int borderStyleIndex(qzsdk::SymbolID style) {

@@ -4,14 +4,20 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
+#include "qz/graphics/Geometry.h"
 #include "qzsdk/SymbolIDs.h"
+
+namespace qzsdk {
+class IDigitalBook;
+}
 
 namespace qz {
 
+class AbstractGradient;
 class __AbstractCanvas;
 class RenderPropertyList;
-struct Rectangle;
 
 // Per-corner flags in the order of the border radii: top-left, bottom-left, bottom-right,
 // top-right. A flagged corner stays square.
@@ -34,9 +40,41 @@ void addBoxPath(__AbstractCanvas& canvas, const Rectangle& rect, const float* rx
 void fillPathWithPaint(__AbstractCanvas& canvas, const Rectangle& rect, uint32_t argb,
                        float opacity, const float* rx, const float* ry, bool paintShadow);
 
+// The same fill with the gradient, laid over the rectangle at the opacity, as the source; the
+// gradient source is cleared after the fill.
+void fillPathWithGradient(__AbstractCanvas& canvas, const Rectangle& rect,
+                          AbstractGradient* gradient, float opacity, const float* rx,
+                          const float* ry, bool paintShadow);
+
+// The name under which layout decorations fill a box with a gradient.
+inline void fillWithGradient(__AbstractCanvas& canvas, const Rectangle& rect,
+                             AbstractGradient* gradient, float opacity, const float* rx,
+                             const float* ry, bool paintShadow) {
+    fillPathWithGradient(canvas, rect, gradient, opacity, rx, ry, paintShadow);
+}
+
+// The canvas gradient for a gradient id of the book: taken from the process-wide gradient
+// cache, or made by the canvas from the book's gradient definition and cached under that
+// definition. Null for id 0, without a book, or when the book has no such gradient.
+AbstractGradient* resolveGradient(__AbstractCanvas& canvas, const qzsdk::IDigitalBook* book,
+                                  qzsdk::SymbolID gradientId);
+
+// The gradient a fill_gradient value names, for the book that owns the styles.
+inline AbstractGradient* getFillGradient(__AbstractCanvas& canvas, const qzsdk::IDigitalBook* owner,
+                                         qzsdk::SymbolID gradientName) {
+    return resolveGradient(canvas, owner, gradientName);
+}
+
+// A rule or grid line starting at (x, y) along x (horizontal) or y: nothing when the opacity
+// is not positive; dashed and dotted lines on whole pixels with patterns from the rounded
+// thickness (at least 1 unless the thickness is 0); any other style a solid line of the
+// exact thickness.
+void drawPrimitiveLine(__AbstractCanvas& canvas, int style, float x, float y, float length,
+                       bool horizontal, float thickness, uint32_t argb, float opacity);
+
 // Fills the box with the colour at fill_opacity (default 1, painted as at most 1; nothing
-// when not positive), corners rounded by the border radii unless flagged square. Gradients
-// are not drawn yet; a box with one is filled with the colour.
+// when not positive), corners rounded by the border radii unless flagged square. A box with
+// a fill_gradient the book defines is filled with the gradient instead, without shadow.
 void drawFill(__AbstractCanvas& canvas, const RenderPropertyList* list, int quarterTurns,
               const Rectangle& rect, uint32_t argb, const std::optional<CornerMask>& corners,
               bool paintShadow);
@@ -47,6 +85,22 @@ void drawFill(__AbstractCanvas& canvas, const RenderPropertyList* list, int quar
 void drawBorderBox(__AbstractCanvas& canvas, const float widths[4], const RenderPropertyList* list,
                    int quarterTurns, const Rectangle& rect, const CornerMask* squareCorners,
                    uint32_t overrideColor, bool useOverride);
+
+// The point (x, y, 1) mapped by the matrix.
+Point transformPointF(const Point& point, const GenericMatrix33<double>& matrix);
+
+// The rotation of a matrix in whole degrees: the arccosine of its first entry (clamped to
+// -1..1), rounded halves away from zero.
+int getRotationDegrees(const GenericMatrix33<double>& matrix);
+
+// Scales the canvas by target / image when the two sizes differ by 1e-4 or more in either
+// dimension (and the image size is positive).
+void scaleImageToSize(const std::pair<float, float>& imageSize,
+                      const std::pair<float, float>& targetSize, __AbstractCanvas& canvas);
+
+// When the canvas transform is a plain scale without translation, adjusts it so that the
+// image covers whole device pixels.
+void snapImageScale(const std::pair<float, float>& imageSize, __AbstractCanvas& canvas);
 
 // The index of a border style in the decoration style table (solid 0 ... thin_thick 9); 0
 // for none and for any symbol that is no border style.

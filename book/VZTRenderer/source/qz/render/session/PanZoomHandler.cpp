@@ -29,6 +29,32 @@ std::pair<double, double> PanZoomHandler::getOffset() const {
     return {offsetX_, offsetY_};
 }
 
+PanZoomHandler::OffsetAndScale PanZoomHandler::getOffsetAndScale() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {offsetX_, offsetY_, scale_};
+}
+
+void PanZoomHandler::setMinimumScale(double scale) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    minScale_ = scale;
+}
+
+void PanZoomHandler::setMaximumScale(double scale) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    maxScale_ = scale;
+}
+
+void PanZoomHandler::setExtent(double width, double height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    extentWidth_ = width;
+    extentHeight_ = height;
+}
+
+std::pair<double, double> PanZoomHandler::getExtent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {extentWidth_, extentHeight_};
+}
+
 double PanZoomHandler::getScale() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return scale_;

@@ -27,6 +27,19 @@ class PanZoomHandler {
     std::pair<double, double> getOffsetUnlocked() const { return {offsetX_, offsetY_}; }
     double getScale() const;
     void setOffsetAndScale(double x, double y, double scale);
+    // The offset and the scale read together under the handler's mutex.
+    struct OffsetAndScale {
+        double x = 0.0;
+        double y = 0.0;
+        double scale = 1.0;
+    };
+    OffsetAndScale getOffsetAndScale() const;
+    // The limits that a clamped zoom keeps to.
+    void setMinimumScale(double scale);
+    void setMaximumScale(double scale);
+    // The size of the content that panning is bounded by.
+    void setExtent(double width, double height);
+    std::pair<double, double> getExtent() const;
     Container* getOwner() const { return owner_; }
 
     // The busy flag: set while a gesture or the view side works on the handler.
@@ -59,6 +72,8 @@ class PanZoomHandler {
     double scale_ = 1.0;
     double minScale_ = 1.0;
     double maxScale_ = 4.0;
+    double extentWidth_ = 0.0;
+    double extentHeight_ = 0.0;
     std::atomic<bool> busy_{false};
 };
 

@@ -14,6 +14,7 @@
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qz/render/tree/StructureData.h"
 #include "qzsdk/PropertyList.h"
@@ -260,25 +261,8 @@ Container::ChildIterator Container::childrenEnd(bool reverse) const {
     return ChildIterator(&list, reverse ? -1 : static_cast<std::ptrdiff_t>(list.size()), reverse);
 }
 
-namespace {
-
-bool hasScaleFitOrOverflowDescendant(const Container* c) {
-    for (const Container* child : c->getChildren()) {
-        if (!child) continue;
-        const PropertyValue layout = child->getOrientedProperties().getProperty(csym::kLayout);
-        if (layout.isSymbol() && (layout.asUnsignedInt() == csym::kLayoutOverflow ||
-                                  layout.asUnsignedInt() == csym::kLayoutScaleFit)) {
-            return true;
-        }
-        if (hasScaleFitOrOverflowDescendant(child)) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 Container* Container::findFirstWithComponent() {
-    if (panZoomHandler_ && !hasScaleFitOrOverflowDescendant(this)) return this;
+    if (panZoomHandler_ && !ContainerUtils::findScaleFitOrOverflowDescendant(this)) return this;
     for (Container* child : children_) {
         if (!child) continue;
         if (Container* found = child->findFirstWithComponent()) return found;

@@ -145,6 +145,17 @@ Container* getAncestorByLayoutTypeOrTopLevel(const Container* container,
     return getAncestor(container, [](const Container* c) { return c->getParent() == nullptr; });
 }
 
+Container* findScaleFitOrOverflowDescendant(const Container* container) {
+    if (!container) return nullptr;
+    for (Container* child : container->getChildren()) {
+        if (!child) continue;
+        const qzsdk::SymbolID layout = layoutOf(child);
+        if (layout == csym::kLayoutOverflow || layout == csym::kLayoutScaleFit) return child;
+        if (Container* found = findScaleFitOrOverflowDescendant(child)) return found;
+    }
+    return nullptr;
+}
+
 bool isFixedLayout(const Container* container) {
     if (!container) return false;
     switch (layoutOf(container)) {

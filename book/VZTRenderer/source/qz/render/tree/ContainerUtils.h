@@ -106,6 +106,9 @@ Container* getAncestorByLayoutTypeOrTopLevel(const Container* container,
                                              qzsdk::SymbolID layoutType);
 bool isInsideFixedLayout(const Container* container);
 bool isFixedLayout(const Container* container);
+// The first descendant (depth first, children in order; not the container itself) whose
+// layout is overflow or scale_fit; null when none or for null.
+Container* findScaleFitOrOverflowDescendant(const Container* container);
 Container* getFirstContentInPage(Container* container, bool lookUp);
 // The first container of the current column region of a text content or list item; text
 // layout supplies it (none until then).

@@ -97,4 +97,26 @@ bool LayoutTreeUtils::walkTree(const IContent* node, ContentVisitor& visitor, bo
     return false;
 }
 
+bool LayoutTreeUtils::walkTree(const IContent* node, uint32_t context, int orderMode,
+                               bool visitNodes, WalkCallbacks callbacks) {
+    if (node == nullptr) return false;
+    if (callbacks.reached) callbacks.reached(node);
+    if (visitNodes && callbacks.visit && callbacks.visit(node)) return true;
+    if (callbacks.prune && callbacks.prune(node)) return false;
+    std::vector<const IContent*> children;
+    const ISequence<const IContent*>& seq = node->getChildren();
+    for (uint32_t i = 0; i < seq.size(); ++i) {
+        if (seq.at(i) != nullptr) children.push_back(seq.at(i));
+    }
+    if (orderMode == 1) {
+        std::stable_sort(
+            children.begin(), children.end(),
+            [](const IContent* a, const IContent* b) { return isChildOrderBefore(*a, *b); });
+    }
+    for (const IContent* child : children) {
+        if (walkTree(child, context, orderMode, visitNodes, callbacks)) return true;
+    }
+    return false;
+}
+
 }  // namespace qzlayout

@@ -132,10 +132,24 @@ struct TraversalCallbacks {
 float getNodeOpacity(const IContent& node);
 bool isChildOrderBefore(const IContent& a, const IContent& b);
 
+// The three callables of the plain depth-first walk: reached for every node, visit (true
+// stops the whole walk) and prune (true keeps the walk out of the node's children).
+struct WalkCallbacks {
+    std::function<void(const IContent*)> reached = [](const IContent*) {};
+    std::function<bool(const IContent*)> visit = [](const IContent*) { return false; };
+    std::function<bool(const IContent*)> prune = [](const IContent*) { return false; };
+};
+
 struct LayoutTreeUtils {
     // Walks the tree below node; true when a stop callback ended the walk.
     static bool walkTree(const IContent* node, ContentVisitor& visitor, bool sortChildren,
                          bool preOrder, const TraversalCallbacks& callbacks);
+    // The plain walk: reached, then (when visiting nodes) visit, then prune, then the children
+    // in their order, or by child order with order mode 1. Each child walk gets its own copy
+    // of the callables. The context word is handed down unchanged; nodes take no step of
+    // their own with it. True when a visit stopped the walk.
+    static bool walkTree(const IContent* node, uint32_t context, int orderMode, bool visitNodes,
+                         WalkCallbacks callbacks);
 };
 
 }  // namespace qzlayout

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qz/graphics/BorderDrawing.h"
 #include "qz/graphics/Canvas.h"
+#include "qz/render/content/BoxPainting.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qz {
 
@@ -42,112 +45,50 @@ namespace {
 
 constexpr const char* kStyleNames[] = {"solid",  "double", "dashed", "dotted",     "inset",
                                        "outset", "ridge",  "groove", "thick_thin", "thin_thick"};
+constexpr qzsdk::SymbolID kStyleSymbols[] = {
+    qzsdk::qzSymbol("solid"),     qzsdk::qzSymbol("double"), qzsdk::qzSymbol("dashed"),
+    qzsdk::qzSymbol("dotted"),    qzsdk::qzSymbol("inset"),  qzsdk::qzSymbol("outset"),
+    qzsdk::qzSymbol("ridge"),     qzsdk::qzSymbol("groove"), qzsdk::qzSymbol("thick_thin"),
+    qzsdk::qzSymbol("thin_thick")};
+constexpr qzsdk::SymbolID kNoneSymbol = qzsdk::qzSymbol("none");
+// Background-image scales below this are taken as collapsed (the tile origin divides by them).
+constexpr float kMinTileScale = 1e-4f;
 
-enum class LinePattern { Solid, Dashed, Dotted, None };
-
-LinePattern patternOf(int32_t style) {
-    switch (style) {
-        case 2:
-            return LinePattern::Dashed;
-        case 3:
-            return LinePattern::Dotted;
-        default:
-            return (style >= 0 && style <= 9) ? LinePattern::Solid : LinePattern::None;
-    }
-}
-
-void applyDash(qz::__AbstractCanvas& canvas, LinePattern pattern, float thickness) {
-    const float unit = thickness > 0.0f ? thickness : 1.0f;
-    if (pattern == LinePattern::Dashed) {
-        const float dash[2] = {unit * 3.0f, unit * 3.0f};
-        canvas.setDash(dash, 2, 0.0f);
-    } else if (pattern == LinePattern::Dotted) {
-        const float dash[2] = {unit, unit};
-        canvas.setDash(dash, 2, 0.0f);
-    } else {
-        canvas.setDash(nullptr, 0, 0.0f);
-    }
-}
-
-// Adds a rectangle with elliptical corners to the canvas path; radii are clamped to half the
-// rectangle so that opposite corners never overlap.
-void addRoundedRectanglePath(qz::__AbstractCanvas& canvas, const qz::Rectangle& r,
-                             const qz::CornerRadii& radii) {
-    const float l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
-    const float hw = (rt - l) * 0.5f, hh = (b - t) * 0.5f;
-    auto rx = [&](int i) { return std::min(std::max(radii.rx[i], 0.0f), hw); };
-    auto ry = [&](int i) { return std::min(std::max(radii.ry[i], 0.0f), hh); };
-    // Corner order: 0 top-left, 1 bottom-left, 2 bottom-right, 3 top-right.
-    canvas.moveTo(l + rx(0), t);
-    canvas.lineTo(rt - rx(3), t);
-    if (rx(3) > 0 && ry(3) > 0)
-        canvas.ellipticalArc(rt - rx(3), t + ry(3), rx(3), ry(3), 270, 360, false);
-    canvas.lineTo(rt, b - ry(2));
-    if (rx(2) > 0 && ry(2) > 0)
-        canvas.ellipticalArc(rt - rx(2), b - ry(2), rx(2), ry(2), 0, 90, false);
-    canvas.lineTo(l + rx(1), b);
-    if (rx(1) > 0 && ry(1) > 0)
-        canvas.ellipticalArc(l + rx(1), b - ry(1), rx(1), ry(1), 90, 180, false);
-    canvas.lineTo(l, t + ry(0));
-    if (rx(0) > 0 && ry(0) > 0)
-        canvas.ellipticalArc(l + rx(0), t + ry(0), rx(0), ry(0), 180, 270, false);
-    canvas.closePath();
-}
-
-void strokeSegment(qz::__AbstractCanvas& canvas, int32_t style, float thickness, uint32_t color,
-                   float opacity, float x1, float y1, float x2, float y2) {
-    const LinePattern pattern = patternOf(style);
-    if (pattern == LinePattern::None || thickness <= 0.0f) return;
-    canvas.setColorWithOpacity(color, opacity);
-    canvas.setLineWidth(thickness);
-    applyDash(canvas, pattern, thickness);
-    canvas.newPath();
-    canvas.moveTo(x1, y1);
-    canvas.lineTo(x2, y2);
-    canvas.stroke();
+// The style symbol handed to the drawing operations for a side or line style index.
+int styleSymbol(int32_t index) {
+    return static_cast<int>((index >= 0 && index <= 9) ? kStyleSymbols[index] : kNoneSymbol);
 }
 
 void fillBox(const qz::BoxDecoration& box, const DecorationDrawContext& ctx) {
-    if (ctx.opacity <= 0.0f) return;
+    if (!(ctx.opacity > 0.0f)) return;
     qz::__AbstractCanvas& canvas = *ctx.canvas;
     canvas.save();
-    qz::AbstractGradient* gradient = nullptr;
-    if (box.gradientId != 0 && ctx.resolveGradient) gradient = ctx.resolveGradient(box.gradientId);
-    canvas.newPath();
-    if (box.radii.anyFullyRounded()) {
-        addRoundedRectanglePath(canvas, box.rect, box.radii);
-    } else {
-        canvas.addRectangle(box.rect.x, box.rect.y, box.rect.width, box.rect.height);
-    }
+    canvas.setScaledDrawing(false);
+    qz::AbstractGradient* gradient =
+        box.gradientId != 0 ? qz::resolveGradient(canvas, ctx.book, box.gradientId) : nullptr;
+    const bool rounded = box.radii.anyFullyRounded();
+    const float* rx = rounded ? box.radii.rx : nullptr;
+    const float* ry = rounded ? box.radii.ry : nullptr;
     if (gradient != nullptr) {
-        canvas.setGradient(gradient, box.rect);
+        qz::fillWithGradient(canvas, box.rect, gradient, ctx.opacity, rx, ry, false);
     } else {
-        canvas.setColorWithOpacity(box.backgroundColor, ctx.opacity);
+        qz::fillPathWithPaint(canvas, box.rect, box.backgroundColor, ctx.opacity, rx, ry, false);
     }
-    canvas.fill();
     canvas.restore();
 }
 
-// Each side is stroked along the middle of its band; corners are left to the side drawn last.
 void drawBoxBorder(const qz::BoxDecoration& box, const DecorationDrawContext& ctx) {
-    if (ctx.opacity <= 0.0f) return;
-    qz::__AbstractCanvas& canvas = *ctx.canvas;
-    const qz::Rectangle& r = box.rect;
-    const float l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
-    const qz::BoxSide& top = box.sides[0];
-    const qz::BoxSide& left = box.sides[1];
-    const qz::BoxSide& bottom = box.sides[2];
-    const qz::BoxSide& right = box.sides[3];
-    canvas.save();
-    strokeSegment(canvas, top.style, top.width, top.color, ctx.opacity, l, t + top.width / 2, rt,
-                  t + top.width / 2);
-    strokeSegment(canvas, right.style, right.width, right.color, ctx.opacity, rt - right.width / 2,
-                  t, rt - right.width / 2, b);
-    strokeSegment(canvas, bottom.style, bottom.width, bottom.color, ctx.opacity, rt,
-                  b - bottom.width / 2, l, b - bottom.width / 2);
-    strokeSegment(canvas, left.style, left.width, left.color, ctx.opacity, l + left.width / 2, b,
-                  l + left.width / 2, t);
-    canvas.restore();
+    if (!(ctx.opacity > 0.0f)) return;
+    int styles[4];
+    float widths[4];
+    uint32_t colors[4];
+    for (int i = 0; i < 4; ++i) {
+        styles[i] = styleSymbol(box.sides[i].style);
+        widths[i] = box.sides[i].width;
+        colors[i] = box.sides[i].color;
+    }
+    qz::drawBorder(*ctx.canvas, styles, box.rect, widths, colors, ctx.opacity, box.radii.rx,
+                   box.radii.ry);
 }
 
 }  // namespace
@@ -194,10 +135,9 @@ std::unique_ptr<IDecoration> Decoration_Line::clone() const {
 }
 
 void Decoration_Line::drawKind(const DecorationDrawContext& context) const {
-    if (context.opacity <= 0.0f) return;
-    context.canvas->save();
-    strokeSegment(*context.canvas, style, thickness, color, context.opacity, x1, y1, x2, y2);
-    context.canvas->restore();
+    if (!(context.opacity > 0.0f)) return;
+    qz::drawStyledLine(*context.canvas, styleSymbol(style), thickness, color, context.opacity,
+                       qz::Point{x1, y1}, qz::Point{x2, y2});
 }
 
 std::unique_ptr<IDecoration> Decoration_LinkLine::clone() const {
@@ -217,17 +157,8 @@ float Decoration_PrimitiveLine::length() const {
 }
 
 void Decoration_PrimitiveLine::drawKind(const DecorationDrawContext& context) const {
-    if (context.opacity <= 0.0f) return;
-    const float len = length();
-    context.canvas->save();
-    if (isHorizontal()) {
-        strokeSegment(*context.canvas, style, thickness, color, context.opacity, x1, y1, x1 + len,
-                      y1);
-    } else {
-        strokeSegment(*context.canvas, style, thickness, color, context.opacity, x1, y1, x1,
-                      y1 + len);
-    }
-    context.canvas->restore();
+    qz::drawPrimitiveLine(*context.canvas, styleSymbol(style), x1, y1, length(), isHorizontal(),
+                          thickness, color, context.opacity);
 }
 
 std::unique_ptr<IDecoration> Decoration_BackgroundImage::clone() const {
@@ -235,17 +166,15 @@ std::unique_ptr<IDecoration> Decoration_BackgroundImage::clone() const {
 }
 
 void Decoration_BackgroundImage::drawKind(const DecorationDrawContext& context) const {
-    if (!context.imagesEnabled || context.opacity <= 0.0f || !context.createImage) return;
+    if (!context.imagesEnabled || !(context.opacity > 0.0f) || !context.createImage) return;
+    // A zero or vanishing scale would put the tile origin at infinity; such an image covers
+    // nothing.
+    if (!(std::fabs(scaleX) >= kMinTileScale) || !(std::fabs(scaleY) >= kMinTileScale)) return;
     std::shared_ptr<qz::__AbstractImage> image = context.createImage(resource, rect);
     if (!image) return;
     qz::__AbstractCanvas& canvas = *context.canvas;
     canvas.save();
     canvas.clipRect(rect);
-    // A zero scale would make the tile origin infinite; such an image covers nothing.
-    if (scaleX == 0.0f || scaleY == 0.0f) {
-        canvas.restore();
-        return;
-    }
     canvas.scale(scaleX, scaleY);
     const auto size =
         context.resourceSize ? context.resourceSize(resource) : std::pair<float, float>{0, 0};
@@ -255,8 +184,7 @@ void Decoration_BackgroundImage::drawKind(const DecorationDrawContext& context) 
         for (uint32_t c = 0; c < columns; ++c) {
             const int x = static_cast<int>(std::lround(x0 + static_cast<float>(c) * size.first));
             const int y = static_cast<int>(std::lround(y0 + static_cast<float>(r) * size.second));
-            canvas.setColorWithOpacity(0xFFFFFFFF, context.opacity);
-            canvas.drawImage(image.get(), x, y, 0, 0);
+            qz::drawResource(&canvas, image.get(), x, y, 0, 0);
         }
     }
     canvas.restore();
@@ -267,7 +195,7 @@ std::unique_ptr<IDecoration> Decoration_BoxShadow::clone() const {
 }
 
 void Decoration_BoxShadow::drawKind(const DecorationDrawContext& context) const {
-    if (context.opacity <= 0.0f) return;
+    if (!(context.opacity > 0.0f)) return;
     qz::__AbstractCanvas& canvas = *context.canvas;
     canvas.save();
     qz::ShadowParams params;
@@ -282,7 +210,7 @@ void Decoration_BoxShadow::drawKind(const DecorationDrawContext& context) const 
     if (!radii.anyRounded()) {
         canvas.addRectangle(rect.x, rect.y, rect.width, rect.height);
     } else {
-        addRoundedRectanglePath(canvas, rect, radii);
+        qz::addRoundedRectanglePath(canvas, rect, radii.rx, radii.ry);
     }
     if (shadow.inset != 0) {
         canvas.clipToCurrentPath(0);

@@ -9,6 +9,10 @@
 #include "qz/graphics/Geometry.h"
 #include "qz/render/tree/LayoutValues.h"
 
+namespace qzsdk {
+class IDigitalBook;
+}
+
 namespace qz {
 class __AbstractCanvas;
 class AbstractGradient;
@@ -50,12 +54,13 @@ namespace qzlayout {
 const char* decorationStyleName(int32_t index);
 
 // What drawing a decoration needs besides the canvas. The render walk fills it; the hooks may
-// be empty, in which case gradients, images and resource sizes are treated as unavailable.
+// be empty, in which case images and resource sizes are treated as unavailable.
 struct DecorationDrawContext {
     qz::__AbstractCanvas* canvas = nullptr;
     float opacity = 1.0f;
     bool imagesEnabled = true;
-    std::function<qz::AbstractGradient*(uint32_t gradientId)> resolveGradient;
+    // The book of the render, where box gradients are looked up; none without it.
+    const qzsdk::IDigitalBook* book = nullptr;
     // The image for a background-image resource over the given bounds, or null.
     std::function<std::shared_ptr<qz::__AbstractImage>(uint32_t resource, const qz::Rectangle&)>
         createImage;

@@ -85,13 +85,11 @@ TextStroke TextRunNode::getStroke() const {
     if (color.isSymbol() && color.asUnsignedInt() == qzsdk::qzSymbol("none")) {
         stroke.color = qz::kColorNone;
     } else if (color.isNumber()) {
-        stroke.color = withOpaqueAlpha(color.isFloat() ? static_cast<uint32_t>(color.asFloat())
-                                                       : color.asUnsignedInt());
+        // A float colour is truncated with saturation; the book may hold any number.
+        stroke.color = withOpaqueAlpha(color.asUnsignedInt());
     } else {
         const qzsdk::PropertyValue text = getProperty(qzsdk::qzSymbol("text_color"));
-        const uint32_t v = !text.isNumber() ? 0u
-                           : text.isFloat() ? static_cast<uint32_t>(text.asFloat())
-                                            : text.asUnsignedInt();
+        const uint32_t v = text.isNumber() ? text.asUnsignedInt() : 0u;
         stroke.color = withOpaqueAlpha(v);
     }
     return stroke;

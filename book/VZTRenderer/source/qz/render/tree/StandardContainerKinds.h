@@ -57,6 +57,8 @@ class ButtonContainer : public FixedFrameContent {
     ~ButtonContainer() override = default;
     int getContentType() const override { return 15; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // 1 for a table viewer button, 2 for a table affordance page button, 0 for a plain one.
+    virtual int getButtonKind() const { return 0; }
     // The icon the button shows (shared); empty for none.
     const std::shared_ptr<Icon>& getIcon() const { return icon_; }
     void setIcon(std::shared_ptr<Icon> icon) { icon_ = std::move(icon); }

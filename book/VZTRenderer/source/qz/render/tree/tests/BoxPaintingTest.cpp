@@ -1,6 +1,7 @@
 // Painting a box: corner radii, fill opacity, border sides split by a page break, and the
 // index of a border style.
 #include "ContainerFixture.h"
+#include "GradientBook.h"
 #include "RecordingCanvas.h"
 #include "qz/render/content/BoxPainting.h"
 
@@ -106,6 +107,29 @@ TEST_F(ContainerTest, FillsPaintAtTheirOpacityAndRoundOnlyWhenAsked) {
     squared.setPixelSnap(false);
     drawFill(squared, rounded.get(), 0, {0, 0, 30, 40}, 0xff00ff00, square, false);
     EXPECT_EQ(squared.calls.size(), 4u);
+}
+
+TEST_F(ContainerTest, FillsWithAGradientTheBookDefinesWithoutShadow) {
+    GradientBook book;
+    auto list = std::make_shared<RenderPropertyList>(&book);
+    list->setProperty(qzSymbol("fill_gradient"), PropertyValue::fromSymbol(55), true);
+    list->setProperty(qzSymbol("fill_opacity"), PropertyValue::fromFloat(0.5f, PropertyValue::px),
+                      true);
+    RecordingCanvas canvas;
+    canvas.setPixelSnap(false);
+    drawFill(canvas, list.get(), 0, {1, 2, 30, 40}, 0xff00ff00, std::nullopt, true);
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{
+                                "createGradient(323)", "setGradientSource(gradient,0.5)", "newPath",
+                                "addRectangle(1,2,30,40)", "fill", "setGradientSource(none,1)"}));
+    // A name the book does not define fills with the colour, shadow included.
+    list->setProperty(qzSymbol("fill_gradient"), PropertyValue::fromSymbol(56), true);
+    RecordingCanvas plain;
+    plain.setPixelSnap(false);
+    drawFill(plain, list.get(), 0, {1, 2, 30, 40}, 0xff00ff00, std::nullopt, true);
+    const auto names = plain.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "setGradientSource"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "paintOuterShadow"), 1);
+    GradientCache::removeOwner(book.content->definition.get());
 }
 
 TEST_F(ContainerTest, SidesSplitByAPageBreakLoseTheirBorderUnlessSpanning) {

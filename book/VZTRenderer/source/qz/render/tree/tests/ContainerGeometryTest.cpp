@@ -152,6 +152,41 @@ TEST_F(ContainerTest, TreeSearchesCollectionAndConversion) {
     EXPECT_EQ(getOwnScale(nullptr), 1.0);
 }
 
+// A kind whose total scale is set by the test.
+class ScaledContainer : public StandardContainer {
+  public:
+    using StandardContainer::StandardContainer;
+    double scale = 1.0;
+    double getTotalScale() const override { return scale; }
+};
+
+TEST_F(ContainerTest, CollapsedScalesAreNeverInverted) {
+    struct Case {
+        double parentScale;
+        double ownScale;
+        double expected;
+    };
+    // A parent whose scale has no usable inverse leaves the child its own scale.
+    for (const Case& c :
+         {Case{2.0, 4.0, 2.0}, Case{0.0, 3.0, 3.0}, Case{1e-12, 3.0, 3.0}, Case{-0.5, 1.0, -2.0}}) {
+        auto parent = make<ScaledContainer>();
+        parent->scale = c.parentScale;
+        auto* child = static_cast<ScaledContainer*>(parent->adoptChild(make<ScaledContainer>()));
+        child->setParent(parent.get());
+        child->scale = c.ownScale;
+        EXPECT_DOUBLE_EQ(ContainerUtils::getOwnScale(child), c.expected) << c.parentScale;
+    }
+    // Mapping a page point into a container squashed to nothing gives finite numbers.
+    for (float squash : {0.0f, 1e-7f}) {
+        SmallTree t;
+        t.image->setLinearTransform(squash, 0, 0, squash);
+        const Point p = ContainerUtils::convertPointFromPage({27, 57}, t.image);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << squash;
+        const Point q = Container::transformPointFromAncestor(t.image, nullptr, {27, 57});
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y)) << squash;
+    }
+}
+
 TEST_F(ContainerTest, SubtreeBoundsAreCachedUntilInvalidated) {
     SmallTree t;
     const Rectangle first = t.block->getSubtreeBounds();
@@ -182,6 +217,23 @@ TEST_F(ContainerTest, WritingRotationsAndRectangleTransforms) {
     expectRect(transformRect({0, 0, 100, 50}, getWritingMatrix(1, 100, 50)), 0, 0, 50, 100);
     expectRect(transformRect({5, 5, -5, -5}, GenericMatrix33<double>()), 5, 5, -5, -5,
                "identity keeps it");
+}
+
+TEST_F(ContainerTest, ScaleFitOrOverflowDescendantsAreFoundDepthFirst) {
+    using namespace ContainerUtils;
+    const auto withLayout = [](qzsdk::SymbolID layout) {
+        return make({{qzSymbol("layout"), symbol(layout)}});
+    };
+    auto root = make<StandardContainer>({{qzSymbol("layout"), symbol(qzSymbol("scale_fit"))}});
+    Container* plain = root->adoptChild(make());
+    Container* deep = plain->adoptChild(withLayout(qzSymbol("overflow")));
+    Container* later = root->adoptChild(withLayout(qzSymbol("scale_fit")));
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(root.get()), deep);  // not the root itself
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(plain), deep);
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(later), nullptr);
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(nullptr), nullptr);
+    plain->adoptChild(withLayout(qzSymbol("fixed")));
+    EXPECT_EQ(findScaleFitOrOverflowDescendant(plain), deep);
 }
 
 TEST_F(ContainerTest, SmallPredicatesOfTheUtilities) {

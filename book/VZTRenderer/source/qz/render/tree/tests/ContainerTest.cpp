@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "qz/render/content/LengthMeasure.h"
 #include "qz/render/session/SessionResult.h"
 
 using namespace qztest;
@@ -178,6 +179,81 @@ TEST_F(ContainerTest, BoxLengthsResolveByUnitAgainstTheirReference) {
         e.setSide(BoxEdges::kLeft, 2, BoxEdges::kSet | unit);
         EXPECT_FLOAT_EQ(e.resolveLeft(qz::MeasureContext()), 2 * perUnit) << int(unit);
         EXPECT_FLOAT_EQ(e.getLeft(), 2.0f) << int(unit);
+    }
+}
+
+// Margins, paddings and border weights from style, in every unit and writing mode: a vertical
+// container reads the book's physical sides a quarter turn round (its top is the book's right),
+// left and right resolve against the available width, top and bottom against the height, and
+// the block-start side is the writing mode's (top, right for vertical_rl, left for vertical_lr).
+TEST_F(ContainerTest, BoxModelFromStyleInEveryUnitAndWritingMode) {
+    using qzsdk::PropertyValue;
+    const qzsdk::PropertyName margins[4] = {qzSymbol("margin_top"), qzSymbol("margin_right"),
+                                            qzSymbol("margin_bottom"), qzSymbol("margin_left")};
+    const qzsdk::PropertyName paddings[4] = {qzSymbol("padding_top"), qzSymbol("padding_right"),
+                                             qzSymbol("padding_bottom"), qzSymbol("padding_left")};
+    const qzsdk::PropertyName weights[4] = {
+        qzSymbol("border_weight_top"), qzSymbol("border_weight_right"),
+        qzSymbol("border_weight_bottom"), qzSymbol("border_weight_left")};
+    const qzsdk::PropertyName styles[4] = {
+        qzSymbol("border_style_top"), qzSymbol("border_style_right"),
+        qzSymbol("border_style_bottom"), qzSymbol("border_style_left")};
+    struct Mode {
+        qzsdk::SymbolID mode;
+        int orientation;
+        int blockStart;  // the book's physical side that starts a block
+    };
+    const Mode modes[] = {{qzSymbol("horizontal_tb"), 0, BoxEdges::kTop},
+                          {qzSymbol("vertical_rl"), 1, BoxEdges::kRight},
+                          {qzSymbol("vertical_lr"), 1, BoxEdges::kLeft}};
+    const PropertyValue::eValueUnits units[] = {
+        PropertyValue::px, PropertyValue::percent, PropertyValue::em, PropertyValue::rem,
+        PropertyValue::ex, PropertyValue::ch,      PropertyValue::lh};
+    const float width = 200.0f, height = 100.0f;
+    for (const Mode& m : modes) {
+        for (const auto unit : units) {
+            auto parent = make();
+            // A kind that takes part in vertical writing.
+            auto c = make<qz::ListDecorator>();
+            auto list = std::const_pointer_cast<qz::RenderPropertyList>(c->getPropertyList());
+            list->setProperty(qzSymbol("writing_mode"), symbol(m.mode), true);
+            // Book side s (0 top ... 3 left) of each family gets its own number.
+            const auto number = [](int family, int side) { return float(family * 4 + side + 1); };
+            for (int side = 0; side < 4; ++side) {
+                list->setProperty(margins[side], PropertyValue::fromFloat(number(0, side), unit),
+                                  true);
+                list->setProperty(paddings[side], PropertyValue::fromFloat(number(1, side), unit),
+                                  true);
+                list->setProperty(weights[side], PropertyValue::fromFloat(number(2, side), unit),
+                                  true);
+                list->setProperty(styles[side], symbol(qzSymbol("solid")), true);
+            }
+            c->applyProperties(parent.get(), nullptr);
+            c->setAvailableDimensions(width, height);
+            ASSERT_EQ(c->getOrientation(), m.orientation);
+            const auto expected = [&](int family, int ownSide) {
+                const int bookSide = (ownSide + m.orientation) % 4;
+                const bool across = ownSide == BoxEdges::kLeft || ownSide == BoxEdges::kRight;
+                return qz::asMeasure(PropertyValue::fromFloat(number(family, bookSide), unit),
+                                     qz::MeasureContext(list, across ? width : height));
+            };
+            const float got[3][4] = {
+                {c->getMarginTop(), c->getMarginRight(), c->getMarginBottom(), c->getMarginLeft()},
+                {c->getPaddingTop(), c->getPaddingRight(), c->getPaddingBottom(),
+                 c->getPaddingLeft()},
+                {c->getBorderTop(), c->getBorderRight(), c->getBorderBottom(), c->getBorderLeft()}};
+            for (int family = 0; family < 3; ++family) {
+                for (int side = 0; side < 4; ++side) {
+                    EXPECT_FLOAT_EQ(got[family][side], expected(family, side))
+                        << "mode " << m.mode << " unit " << unit << " family " << family << " side "
+                        << side;
+                }
+            }
+            // The logical block start holds the writing mode's physical side.
+            EXPECT_EQ(c->getBoxModel().margin().getLogicalSide(0, c->getWritingTurns()),
+                      number(0, m.blockStart))
+                << "mode " << m.mode;
+        }
     }
 }
 

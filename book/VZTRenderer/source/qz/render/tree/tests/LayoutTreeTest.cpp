@@ -153,6 +153,10 @@ TEST_F(LayoutTreeTest, StrokeFromTheRunProperties) {
         {PropertyValue::fromUnsignedInt(0x80123456), PropertyValue::Unset, 0x80123456},
         {PropertyValue::Unset, PropertyValue::fromUnsignedInt(0x00FF00), 0xFF00FF00},
         {PropertyValue::Unset, PropertyValue::Unset, 0xFF000000},
+        // Float colours from a book: truncated, and saturated rather than overflowing.
+        {PropertyValue::fromFloat(255.0f, PropertyValue::px), PropertyValue::Unset, 0xFF0000FF},
+        {PropertyValue::fromFloat(1e20f, PropertyValue::px), PropertyValue::Unset, 0xFFFFFFFF},
+        {PropertyValue::Unset, PropertyValue::fromFloat(-5.0f, PropertyValue::px), 0xFF000000},
     };
     for (const Case& c : cases) {
         auto run = node<TextRunNode>();
@@ -315,4 +319,42 @@ TEST_F(LayoutTreeTest, WalkOrderAndItsSteering) {
     KindRecorder none;
     EXPECT_FALSE(LayoutTreeUtils::walkTree(nullptr, none, true, true, defaults));
     EXPECT_TRUE(none.seen.empty());
+}
+
+TEST_F(LayoutTreeTest, PlainWalkWithReachVisitAndPrune) {
+    // root -> [x(2) -> [x1], y(0), z(1)]
+    auto root = node<ContainerContentNode>();
+    auto* x = root->addChild(node<ContainerContentNode>({{kChildOrderProperty, order(2)}}));
+    const IContent* x1 = x->addChild(node<TextContentNode>());
+    const IContent* y = root->addChild(node<TableContentNode>({{kChildOrderProperty, order(0)}}));
+    const IContent* z = root->addChild(node<TextLineNode>({{kChildOrderProperty, order(1)}}));
+
+    std::vector<const IContent*> reached, visited;
+    WalkCallbacks record;
+    record.reached = [&](const IContent* n) { reached.push_back(n); };
+    record.visit = [&](const IContent* n) {
+        visited.push_back(n);
+        return false;
+    };
+    EXPECT_FALSE(LayoutTreeUtils::walkTree(root.get(), 0, 1, true, record));
+    EXPECT_EQ(visited, (std::vector<const IContent*>{root.get(), y, z, x, x1}));
+    EXPECT_EQ(reached, visited);
+
+    // In child order off, unvisited: only reached, in sequence order; a pruned node's children
+    // are skipped.
+    reached.clear();
+    visited.clear();
+    WalkCallbacks pruneX = record;
+    pruneX.prune = [&](const IContent* n) { return n == x; };
+    EXPECT_FALSE(LayoutTreeUtils::walkTree(root.get(), 0, 0, false, pruneX));
+    EXPECT_EQ(reached, (std::vector<const IContent*>{root.get(), x, y, z}));
+    EXPECT_TRUE(visited.empty());
+
+    // A visit that answers true stops everything.
+    reached.clear();
+    WalkCallbacks stopAtY = record;
+    stopAtY.visit = [&](const IContent* n) { return n == y; };
+    EXPECT_TRUE(LayoutTreeUtils::walkTree(root.get(), 0, 1, true, stopAtY));
+    EXPECT_EQ(reached, (std::vector<const IContent*>{root.get(), y}));
+    EXPECT_FALSE(LayoutTreeUtils::walkTree(nullptr, 0, 1, true, record));
 }

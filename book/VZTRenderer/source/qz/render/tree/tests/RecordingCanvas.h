@@ -62,9 +62,17 @@ class RecordingCanvas : public qz::__AbstractCanvas {
     void setGradient(qz::AbstractGradient*, const qz::Rectangle&) override {
         record("setGradient");
     }
-    qz::AbstractGradient* createGradient(int, const std::vector<qz::GradientStop>&) override {
-        return nullptr;
+    void setGradientSource(qz::AbstractGradient* g, const qz::Rectangle&, float o) override {
+        record("setGradientSource", g != nullptr ? "gradient" : "none", o);
     }
+    // Gradients made here; the gradient cache owns them once they are handed out.
+    int gradientsMade = 0;
+    qz::AbstractGradient* createGradient(int type, const std::vector<qz::GradientStop>&) override {
+        ++gradientsMade;
+        record("createGradient", type);
+        return new qz::AbstractGradient();
+    }
+    void setScaledDrawing(bool scaled) override { record("setScaledDrawing", scaled); }
     void setLineWidth(float w) override { record("setLineWidth", w); }
     void setLineJoin(int) override {}
     void setLineCap(int) override {}
