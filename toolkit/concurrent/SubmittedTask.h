@@ -107,6 +107,8 @@ class SubmittedTask {
   private:
     friend class SubmittedTasksQueue;
 
+    // A new handle for `task`, set as its handle; it reaches the submission without a proxy.
+    static std::shared_ptr<TaskHandle> attachNewHandle(const std::shared_ptr<SubmittedTask>& task);
     // setRank without counting an edit: the queue uses it for the ranks it changes itself.
     void storeRank(std::uint32_t rank);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
@@ -124,14 +126,19 @@ class SubmittedTask {
     // way. Both guarded by mutex_.
     mutable std::unique_ptr<std::promise<bool>> promise_;
     mutable std::shared_future<bool> future_;
+    // The promise has been given its value; guarded by mutex_.
+    mutable bool promiseFulfilled_ = false;
+    // A future was asked for: the completion then also takes the mutex to fulfil it.
+    mutable std::atomic<bool> futureRequested_{false};
     std::atomic<bool> promiseSet_{false};
     // 1 once the completion signal is set; waiters sleep on it.
     std::atomic<int> completed_{0};
     std::atomic<TaskPriority> priority_;
     std::atomic<std::uint32_t> rank_;
-    Executable::State state_ = Executable::State::UNSCHEDULED;
-    Executable::Result result_ = Executable::Result::PENDING;
-    bool started_ = false;
+    // Written under mutex_, so each change is one step with the handle's copy; read without it.
+    std::atomic<Executable::State> state_{Executable::State::UNSCHEDULED};
+    std::atomic<Executable::Result> result_{Executable::Result::PENDING};
+    std::atomic<bool> started_{false};
     const std::int64_t ageIndex_;
     // How many queue entries refer to this submission; guarded by those queues' mutexes.
     std::atomic<std::uint32_t> queueEntries_{0};

@@ -34,10 +34,6 @@ SubmittedTasksQueue::~SubmittedTasksQueue() {
     close();
 }
 
-bool SubmittedTasksQueue::ranksBefore(const Entry& a, const Entry& b) {
-    return a.score < b.score || (a.score == b.score && a.order < b.order);
-}
-
 std::int64_t SubmittedTasksQueue::scoreOf(const SubmittedTask& task) {
     // Summed in 64 bits: a rank near the ceiling plus an age index cannot wrap.
     return static_cast<std::int64_t>(task.getRank()) + task.getAgeIndex();
@@ -62,15 +58,12 @@ void SubmittedTasksQueue::place(Entry entry) {
         return;
     }
     entry.score = scoreOf(*entry.task);
-    settled_.push_back(std::move(entry));
-    std::push_heap(settled_.begin(), settled_.end(), ranksBefore);
+    settled_.push(std::move(entry));
 }
 
 std::vector<SubmittedTasksQueue::Entry> SubmittedTasksQueue::takeAll() {
     std::vector<Entry> all = std::move(moving_);
-    all.reserve(all.size() + settled_.size());
-    for (auto& entry : settled_) all.push_back(std::move(entry));
-    settled_.clear();
+    settled_.moveAllTo(all);
     moving_.clear();
     std::sort(all.begin(), all.end(),
               [](const Entry& a, const Entry& b) { return a.order < b.order; });
@@ -104,8 +97,7 @@ void SubmittedTasksQueue::updateRank(SubmittedTask& task) {
 
 std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<SubmittedTask> task) {
     if (!task || isClosed()) return nullptr;
-    auto handle = std::make_shared<TaskHandle>(SubmittedTask::provideProxy(task));
-    task->setHandle(handle);
+    auto handle = SubmittedTask::attachNewHandle(task);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // Tested again under the lock: a submission must not land in a queue that close()
@@ -131,8 +123,7 @@ void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
             entry.task->queueEntries_.fetch_sub(1);
         } else if (entry.settles) {
             // Scored by the walk after its last update.
-            settled_.push_back(std::move(entry));
-            std::push_heap(settled_.begin(), settled_.end(), ranksBefore);
+            settled_.push(std::move(entry));
         } else {
             if (kept != i) moving_[kept] = std::move(entry);
             ++kept;
@@ -169,11 +160,9 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
         if (it->settles) it->score = scoreOf(*it->task);
     }
     if (!settled_.empty()) {
-        const Entry& top = settled_.front();
+        const Entry& top = settled_.top();
         if (!best || ranksBefore(Entry{bestScore, bestOrder, nullptr}, top)) {
-            best = top.task;
-            std::pop_heap(settled_.begin(), settled_.end(), ranksBefore);
-            settled_.pop_back();
+            best = settled_.pop().task;
             best->queueEntries_.fetch_sub(1);
         }
     }
@@ -184,13 +173,11 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
         ~Publish() { queue.publishCount(); }
     } publish{*this};
     if (best->queueEntries_.load() > 0 && !settled_.empty()) {
-        const auto end = std::remove_if(settled_.begin(), settled_.end(), [&](const Entry& e) {
+        settled_.removeIf([&](const Entry& e) {
             if (e.task != best) return false;
             e.task->queueEntries_.fetch_sub(1);
             return true;
         });
-        settled_.erase(end, settled_.end());
-        std::make_heap(settled_.begin(), settled_.end(), ranksBefore);
     }
     return best;
 }

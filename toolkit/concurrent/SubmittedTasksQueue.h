@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "concurrent/SettledEntries.h"
 #include "concurrent/SubmittedTask.h"
 #include "concurrent/TaskHandle.h"
 #include "concurrent/TaskRankingStrategy.h"
@@ -17,11 +18,11 @@ namespace pndk::concurrent {
 // wins (the most recent insertion among equals), and the strategy then updates every waiting
 // rank. The workers of the executor sleep on this queue.
 //
-// Submissions whose rank the strategy can no longer change are kept in a heap, so a hand-out
-// costs a walk over the others plus O(log n): with the strict strategy nothing is walked, and
-// with the no-starve strategy a submission is walked only until its rank reaches the ceiling
-// (at most 31 hand-outs). A strategy of another kind walks every submission at every
-// hand-out.
+// Submissions whose rank the strategy can no longer change are kept ordered (a sorted run
+// plus a heap), so a hand-out costs a walk over the others plus O(log n): with the strict strategy
+// nothing is walked, and with the no-starve strategy a submission is walked only until its rank
+// reaches the ceiling (at most 31 hand-outs). A strategy of another kind walks every submission at
+// every hand-out.
 class SubmittedTasksQueue {
   public:
     explicit SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy);
@@ -47,20 +48,10 @@ class SubmittedTasksQueue {
     void wakeAll();
 
   private:
-    // One waiting entry: `order` grows with every insertion; `score` is only kept up to date
-    // for settled entries.
-    struct Entry {
-        std::int64_t score;
-        std::uint64_t order;
-        std::shared_ptr<SubmittedTask> task;
-        // For a walked entry: its rank reached a value no hand-out changes, as seen right
-        // after the walk updated it (while the submission is still in the cache).
-        bool settles = false;
-    };
+    using Entry = QueueEntry;
     // What the strategy does to ranks, decided once from its exact type.
     enum class StrategyKind { kKeepsRanks, kDoublesRanks, kOther };
 
-    static bool ranksBefore(const Entry& a, const Entry& b);
     static std::int64_t scoreOf(const SubmittedTask& task);
     bool isSettled(const SubmittedTask& task) const;
     void place(Entry entry);
@@ -75,8 +66,8 @@ class SubmittedTasksQueue {
     // Watches briefly for a reason to return from waitForTask; true if one came.
     bool spinForTask(const std::atomic<int>& stop) const;
 
-    // Entries whose rank no hand-out changes, as a max-heap on (score, order).
-    std::vector<Entry> settled_;
+    // Entries whose rank no hand-out changes.
+    SettledEntries settled_;
     // The others, oldest insertion first.
     std::vector<Entry> moving_;
     std::uint64_t nextOrder_ = 0;
