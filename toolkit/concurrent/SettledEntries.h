@@ -20,6 +20,8 @@ struct QueueEntry {
     // For a walked entry: its rank reached a value no hand-out changes, as seen right after
     // the walk updated it (while the submission is still in the cache).
     bool settles = false;
+    // The submission is a plain SubmittedTask, not of a derived type.
+    bool plain = false;
 };
 
 // True if `a` is handed out after `b`: a lower score, or an older insertion among equals.

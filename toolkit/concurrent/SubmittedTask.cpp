@@ -14,10 +14,12 @@ using Result = Executable::Result;
 
 constexpr const char* kExecuteTag = "SubmittedTask::execute()";
 
-// Submissions made so far in this process; the first one gets age index 2147483646.
-std::atomic<std::uint64_t> g_submissionCount{0};
+// Submissions made so far in this process; the first one gets age index 2147483646. Each
+// counter has a cache line of its own: submitters write the first, every hand-out reads the
+// second.
+alignas(64) std::atomic<std::uint64_t> g_submissionCount{0};
 // Rank and priority changes made outside the queues' hand-outs.
-std::atomic<std::uint64_t> g_rankEdits{0};
+alignas(64) std::atomic<std::uint64_t> g_rankEdits{0};
 
 const char* printableName(const char* name) {
     return name != nullptr ? name : "unnamed";

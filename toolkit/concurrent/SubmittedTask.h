@@ -140,7 +140,8 @@ class SubmittedTask {
     std::atomic<Executable::Result> result_{Executable::Result::PENDING};
     std::atomic<bool> started_{false};
     const std::int64_t ageIndex_;
-    // How many queue entries refer to this submission; guarded by those queues' mutexes.
+    // How many queue entries refer to this submission: counted up when a queue links it, down
+    // under that queue's mutex when the entry leaves.
     std::atomic<std::uint32_t> queueEntries_{0};
 };
 

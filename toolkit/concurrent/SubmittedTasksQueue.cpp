@@ -1,7 +1,10 @@
 #include "concurrent/SubmittedTasksQueue.h"
 
+#include "concurrent/RecycledBlocks.h"
+
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <typeinfo>
 
@@ -53,6 +56,7 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 
 void SubmittedTasksQueue::place(Entry entry) {
     entry.settles = false;
+    entry.plain = isPlain(*entry.task);
     if (!isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
@@ -98,21 +102,81 @@ void SubmittedTasksQueue::updateRank(SubmittedTask& task) {
 std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<SubmittedTask> task) {
     if (!task || isClosed()) return nullptr;
     auto handle = SubmittedTask::attachNewHandle(task);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // Tested again under the lock: a submission must not land in a queue that close()
-        // has already emptied, where nothing would ever end it.
-        if (closed_.load()) return nullptr;
-        task->queueEntries_.fetch_add(1);
-        place(Entry{0, nextOrder_++, std::move(task)});
-        publishCount();
+    task->queueEntries_.fetch_add(1);
+    RecyclingAllocator<IntakeNode> allocator;
+    IntakeNode* node =
+        std::allocator_traits<RecyclingAllocator<IntakeNode>>::allocate(allocator, 1);
+    new (node) IntakeNode{intake_.load(std::memory_order_relaxed), std::move(task)};
+    while (!intake_.compare_exchange_weak(node->next, node)) {
     }
-    // Signalled after the unlock so the woken worker does not block again on the mutex, and
-    // only when a worker sleeps: one that is awake finds the entry itself. A worker counts
-    // itself asleep under the mutex after finding the queue empty, so either it saw this
-    // entry or this read sees it.
-    if (sleepers_.load() > 0) condition_.notify_one();
+    // Closed meanwhile: the link may have come after close() emptied the queue, where
+    // nothing would ever end it. Whichever of the two finds it ends it as cancelled.
+    if (closed_.load()) {
+        dropAfterClose();
+        return handle;
+    }
+    // Only when a worker sleeps: one that is awake finds the link itself. Passing through the
+    // mutex makes sure the sleeper is already waiting on the condition, not about to.
+    if (sleepers_.load() > 0) {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        condition_.notify_one();
+    }
     return handle;
+}
+
+void SubmittedTasksQueue::drainIntake() {
+    IntakeNode* node = intake_.exchange(nullptr);
+    IntakeNode* oldestFirst = nullptr;
+    while (node != nullptr) {
+        IntakeNode* const next = node->next;
+        node->next = oldestFirst;
+        oldestFirst = node;
+        node = next;
+    }
+    RecyclingAllocator<IntakeNode> allocator;
+    while (oldestFirst != nullptr) {
+        IntakeNode* const next = oldestFirst->next;
+        place(Entry{0, nextOrder_++, std::move(oldestFirst->task)});
+        oldestFirst->~IntakeNode();
+        std::allocator_traits<RecyclingAllocator<IntakeNode>>::deallocate(allocator, oldestFirst,
+                                                                          1);
+        oldestFirst = next;
+    }
+}
+
+bool SubmittedTasksQueue::hasWaiting() const {
+    return count_.load() != 0 || intake_.load() != nullptr;
+}
+
+std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
+    SubmittedTask& task = *entry.task;
+    if (kind_ == StrategyKind::kDoublesRanks && entry.plain) {
+        // The doubling rule on a plain submission, read and stored without virtual calls;
+        // the same steps as updateRank and isSettled.
+        constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+        const std::uint32_t rank = task.rank_.load(std::memory_order_acquire);
+        const std::int64_t score = static_cast<std::int64_t>(rank) + task.ageIndex_;
+        const std::uint32_t next = NoStarveTaskRankingStrategy::nextRank(rank);
+        std::uint32_t stored;
+        if (task.queueEntries_.load(std::memory_order_relaxed) > 1) {
+            // Queued more than once, it may also sit ordered elsewhere: count the change.
+            task.setRank(next);
+            stored = task.rank_.load(std::memory_order_acquire);
+        } else {
+            const std::uint32_t floor =
+                submittedTaskPriorityToInitialRank(task.priority_.load(std::memory_order_acquire));
+            stored = std::max(std::min(next, kCeiling), floor);
+            task.rank_.store(stored, std::memory_order_release);
+        }
+        entry.settles = stored == kCeiling;
+        if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + task.ageIndex_;
+        return score;
+    }
+    const std::int64_t score = scoreOf(task);
+    updateRank(task);
+    entry.settles = isSettled(task);
+    if (entry.settles) entry.score = scoreOf(task);
+    return score;
 }
 
 void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
@@ -135,8 +199,9 @@ void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
 std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     if (isClosed()) return nullptr;
     // Nothing waits: answered without the mutex, as if it had been taken a moment earlier.
-    if (count_.load() == 0) return nullptr;
+    if (!hasWaiting()) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
+    drainIntake();
     // A rank changed from outside since the last hand-out: order everything afresh.
     const std::uint64_t edits = SubmittedTask::rankEdits();
     if (edits != seenRankEdits_) {
@@ -145,26 +210,23 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     }
     // The entries a hand-out may change are walked newest first, each scored before the
     // strategy updates it; among equal scores the first seen, the most recent, wins.
-    std::shared_ptr<SubmittedTask> best;
+    const Entry* bestMoving = nullptr;
     std::int64_t bestScore = 0;
-    std::uint64_t bestOrder = 0;
     for (auto it = moving_.rbegin(); it != moving_.rend(); ++it) {
-        const std::int64_t score = scoreOf(*it->task);
-        if (!best || score > bestScore) {
-            best = it->task;
+        const std::int64_t score = walk(*it);
+        if (bestMoving == nullptr || score > bestScore) {
+            bestMoving = &*it;
             bestScore = score;
-            bestOrder = it->order;
         }
-        updateRank(*it->task);
-        it->settles = isSettled(*it->task);
-        if (it->settles) it->score = scoreOf(*it->task);
     }
-    if (!settled_.empty()) {
-        const Entry& top = settled_.top();
-        if (!best || ranksBefore(Entry{bestScore, bestOrder, nullptr}, top)) {
-            best = settled_.pop().task;
-            best->queueEntries_.fetch_sub(1);
-        }
+    std::shared_ptr<SubmittedTask> best;
+    if (!settled_.empty() &&
+        (bestMoving == nullptr ||
+         ranksBefore(Entry{bestScore, bestMoving->order, nullptr}, settled_.top()))) {
+        best = settled_.pop().task;
+        best->queueEntries_.fetch_sub(1);
+    } else if (bestMoving != nullptr) {
+        best = bestMoving->task;
     }
     if (!best) return nullptr;
     settleMoving(best.get());
@@ -184,15 +246,23 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
 
 void SubmittedTasksQueue::close() {
     if (isClosed()) return;
-    std::vector<Entry> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_.load()) return;
         closed_.store(true);
+        condition_.notify_all();
+    }
+    dropAfterClose();
+}
+
+void SubmittedTasksQueue::dropAfterClose() {
+    std::vector<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drainIntake();
         dropped = takeAll();
         publishCount();
         for (const auto& entry : dropped) entry.task->queueEntries_.fetch_sub(1);
-        condition_.notify_all();
     }
     // Outside the queue's lock: ending a submission takes its own mutex. Newest first.
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) it->task->finishWithoutRunning();
@@ -200,7 +270,7 @@ void SubmittedTasksQueue::close() {
 
 bool SubmittedTasksQueue::isEmpty() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return settled_.empty() && moving_.empty();
+    return settled_.empty() && moving_.empty() && intake_.load() == nullptr;
 }
 
 void SubmittedTasksQueue::publishCount() {
@@ -208,7 +278,7 @@ void SubmittedTasksQueue::publishCount() {
 }
 
 bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {
-    return closed_.load() || count_.load() != 0 || stop.load() != 0;
+    return closed_.load() || hasWaiting() || stop.load() != 0;
 }
 
 bool SubmittedTasksQueue::spinForTask(const std::atomic<int>& stop) const {

@@ -14,9 +14,11 @@
 
 namespace pndk::concurrent {
 
-// The waiting submissions of one executor. At each hand-out the highest rank plus age index
-// wins (the most recent insertion among equals), and the strategy then updates every waiting
-// rank. The workers of the executor sleep on this queue.
+// The waiting submissions of one executor. Submitters only link a new submission onto an
+// intake list, without the mutex; the hand-out, under the mutex, first moves the intake into
+// order, so a submission counts as queued from the moment it is linked. At each hand-out the
+// highest rank plus age index wins (the most recent insertion among equals), and the strategy then
+// updates every waiting rank. The workers of the executor sleep on this queue.
 //
 // Submissions whose rank the strategy can no longer change are kept ordered (a sorted run
 // plus a heap), so a hand-out costs a walk over the others plus O(log n): with the strict strategy
@@ -49,14 +51,27 @@ class SubmittedTasksQueue {
 
   private:
     using Entry = QueueEntry;
+    // A submission linked by addTask and not yet ordered.
+    struct IntakeNode {
+        IntakeNode* next;
+        std::shared_ptr<SubmittedTask> task;
+    };
     // What the strategy does to ranks, decided once from its exact type.
     enum class StrategyKind { kKeepsRanks, kDoublesRanks, kOther };
 
     static std::int64_t scoreOf(const SubmittedTask& task);
     bool isSettled(const SubmittedTask& task) const;
     void place(Entry entry);
+    // Orders every linked submission, oldest link first; caller holds mutex_.
+    void drainIntake();
+    // Ends everything waiting once the queue is closed; caller holds no lock.
+    void dropAfterClose();
+    bool hasWaiting() const;
     void rebuild();
     void updateRank(SubmittedTask& task);
+    // Scores a moving entry as it stands, then applies one hand-out's rank update to it and
+    // notes whether it settles. Returns the score before the update.
+    std::int64_t walk(Entry& entry);
     // Drops `winner`'s entries from the walked ones and settles those the walk has fixed.
     void settleMoving(const SubmittedTask* winner);
     std::vector<Entry> takeAll();
@@ -73,10 +88,13 @@ class SubmittedTasksQueue {
     std::uint64_t nextOrder_ = 0;
     std::uint64_t seenRankEdits_ = 0;
     StrategyKind kind_;
+    // Newest link first.
+    std::atomic<IntakeNode*> intake_{nullptr};
     // settled_ plus moving_ entries, written under mutex_ and read without it.
     std::atomic<std::size_t> count_{0};
-    // Workers asleep on condition_; changed under mutex_, so a submitter that reads it after
-    // queueing under mutex_ sees every worker that found the queue empty.
+    // Workers asleep on condition_; changed under mutex_. A worker counts itself before it
+    // looks at the intake, and a submitter links before it reads the count, so either the
+    // worker sees the link or the submitter sees the sleeper.
     std::atomic<int> sleepers_{0};
     std::mutex mutex_;
     std::condition_variable condition_;
