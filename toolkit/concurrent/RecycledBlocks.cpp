@@ -1,8 +1,10 @@
 #include "concurrent/RecycledBlocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -20,41 +22,37 @@ namespace {
 // Blocks come in sizes of 64, 128, … kLargestBlock bytes.
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kSizes = RecycledBlocks::kLargestBlock / kStep;
-// Blocks move between a thread and the shared store this many at a time; a thread keeps
-// fewer than twice as many of one size.
+// Blocks move between a thread and the shared store this many at a time; a thread keeps at
+// most twice as many of one size.
 constexpr std::uint32_t kBatch = 32;
-// Batches of one size the shared store keeps; more go back to the system.
-constexpr std::size_t kStoredBatches = 128;
+constexpr std::uint32_t kSlots = 2 * kBatch;
+// Free blocks of one size the shared store keeps; more go back to the system.
+constexpr std::size_t kStoredBlocks = 4096;
 
-// A free block holds the link to the next one in its first bytes; the rest stays untouched
-// (and, in address-sanitized builds, poisoned until the block is handed out again).
-struct FreeBlock {
-    FreeBlock* next;
+// A thread's free blocks of one size, the most recently freed last. The addresses are kept
+// here rather than linked through the blocks, so handing out a block another thread freed
+// reads nothing from it (in address-sanitized builds the free blocks stay poisoned).
+struct FreeSlots {
+    std::uint32_t count = 0;
+    void* blocks[kSlots];
 };
 
-struct FreeList {
-    FreeBlock* head;
-    std::uint32_t count;
-};
-
-// A thread's free lists. Zero-initialised and trivially destructible, so reading it costs no
-// initialisation check; the Retirer below returns its blocks when the thread ends.
 struct ThreadCache {
-    FreeList lists[kSizes];
-    bool armed;    // the Retirer is registered for this thread
-    bool retired;  // the thread is ending: blocks go straight to the system
+    FreeSlots sizes[kSizes];
 };
 
-// Initial-exec: read at a fixed offset from the thread pointer rather than through a lookup
-// call on every allocation. The cache is small enough for the space the loader reserves.
-__attribute__((tls_model("initial-exec"))) thread_local ThreadCache t_cache;
+// The thread's cache, made on first use; null again once the thread has retired it. Initial
+// exec: read at a fixed offset from the thread pointer rather than through a lookup call.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadCache* t_cache = nullptr;
+// The thread is ending and its cache is gone: blocks go straight to and from the system.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_retired = false;
 
 // The shared store. Never destroyed: threads return their blocks while the process exits.
 struct Store {
     std::mutex mutex;
-    std::vector<FreeList> batches[kSizes];
-    // The number of batches of each size, written under the mutex: a thread that finds none
-    // goes to the system without taking the mutex.
+    std::vector<void*> blocks[kSizes];
+    // How many blocks of each size are stored, written under the mutex: a thread that finds
+    // none goes to the system without taking the mutex.
     std::atomic<std::size_t> stored[kSizes] = {};
 };
 
@@ -71,73 +69,71 @@ constexpr std::size_t blockBytes(std::size_t index) {
     return (index + 1) * kStep;
 }
 
-void releaseToSystem(FreeBlock* block) {
-    while (block != nullptr) {
-        FreeBlock* next = block->next;
-        ::operator delete(block);
-        block = next;
-    }
-}
-
-// Hands a chain of blocks to the shared store, or to the system once the store is full.
-void storeBatch(std::size_t index, FreeList batch) {
-    if (batch.head == nullptr) return;
-    {
+// Hands blocks to the shared store; those it has no room for go back to the system.
+void storeBlocks(std::size_t index, void* const* blocks, std::size_t count) {
+    std::size_t kept = 0;
+    if (count != 0) {
         Store& shared = sharedStore();
         std::lock_guard<std::mutex> lock(shared.mutex);
-        std::vector<FreeList>& batches = shared.batches[index];
-        if (batches.size() < kStoredBatches) {
-            batches.push_back(batch);
-            shared.stored[index].store(batches.size(), std::memory_order_relaxed);
-            return;
-        }
+        std::vector<void*>& stored = shared.blocks[index];
+        kept = std::min(count, kStoredBlocks - std::min(kStoredBlocks, stored.size()));
+        stored.insert(stored.end(), blocks, blocks + kept);
+        shared.stored[index].store(stored.size(), std::memory_order_relaxed);
     }
-    releaseToSystem(batch.head);
+    for (std::size_t i = kept; i < count; ++i) ::operator delete(blocks[i]);
 }
 
+void refill(FreeSlots& slots, std::size_t index) {
+    Store& shared = sharedStore();
+    if (shared.stored[index].load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    std::vector<void*>& stored = shared.blocks[index];
+    const std::size_t count = std::min<std::size_t>(kBatch, stored.size());
+    std::copy(stored.end() - static_cast<std::ptrdiff_t>(count), stored.end(), slots.blocks);
+    stored.resize(stored.size() - count);
+    shared.stored[index].store(stored.size(), std::memory_order_relaxed);
+    slots.count = static_cast<std::uint32_t>(count);
+}
+
+// Moves the kBatch least recently freed blocks to the shared store.
+void spill(FreeSlots& slots, std::size_t index) {
+    storeBlocks(index, slots.blocks, kBatch);
+    std::copy(slots.blocks + kBatch, slots.blocks + slots.count, slots.blocks);
+    slots.count -= kBatch;
+}
+
+// Hands the thread's blocks to the store when the thread ends.
 struct Retirer {
     bool registered = false;
     ~Retirer() {
-        ThreadCache& cache = t_cache;
-        cache.retired = true;
+        ThreadCache* const cache = t_cache;
+        t_retired = true;
+        t_cache = nullptr;
+        if (cache == nullptr) return;
         for (std::size_t i = 0; i < kSizes; ++i) {
-            storeBatch(i, cache.lists[i]);
-            cache.lists[i] = FreeList{nullptr, 0};
+            storeBlocks(i, cache->sizes[i].blocks, cache->sizes[i].count);
         }
+        delete cache;
     }
 };
 
 thread_local Retirer t_retirer;
 
-void arm(ThreadCache& cache) {
+ThreadCache* makeCache() {
+    auto* cache = new (std::nothrow) ThreadCache;
+    if (cache == nullptr) return nullptr;
     // The first use of the thread-local registers its destructor for this thread.
     t_retirer.registered = true;
-    cache.armed = true;
+    t_cache = cache;
+    return cache;
 }
 
-void refill(ThreadCache& cache, std::size_t index) {
-    if (!cache.armed) arm(cache);
-    Store& shared = sharedStore();
-    if (shared.stored[index].load(std::memory_order_relaxed) == 0) return;
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    std::vector<FreeList>& batches = shared.batches[index];
-    if (batches.empty()) return;
-    cache.lists[index] = batches.back();
-    batches.pop_back();
-    shared.stored[index].store(batches.size(), std::memory_order_relaxed);
-}
-
-// Moves kBatch blocks to the shared store: those freed just before the newest one, which
-// stays here as the next to be handed out (it is the likeliest to be in the cache).
-void spill(FreeList& list, std::size_t index) {
-    FreeBlock* const newest = list.head;
-    FreeBlock* const first = newest->next;
-    FreeBlock* last = first;
-    for (std::uint32_t i = 1; i < kBatch; ++i) last = last->next;
-    newest->next = last->next;
-    list.count -= kBatch;
-    last->next = nullptr;
-    storeBatch(index, FreeList{first, kBatch});
+// The calling thread's cache; null once the thread is ending.
+ThreadCache* threadCache() {
+    ThreadCache* const cache = t_cache;
+    if (cache != nullptr) return cache;
+    if (t_retired) return nullptr;
+    return makeCache();
 }
 
 }  // namespace
@@ -145,33 +141,28 @@ void spill(FreeList& list, std::size_t index) {
 void* RecycledBlocks::allocate(std::size_t bytes) {
     if (bytes > kLargestBlock) return ::operator new(bytes);
     const std::size_t index = sizeIndex(bytes);
-    ThreadCache& cache = t_cache;
-    FreeList& list = cache.lists[index];
-    if (list.head == nullptr && !cache.retired) refill(cache, index);
-    if (FreeBlock* block = list.head) {
-        QZ_UNPOISON(block, blockBytes(index));
-        list.head = block->next;
-        --list.count;
-        return block;
-    }
-    return ::operator new(blockBytes(index));
+    ThreadCache* const cache = threadCache();
+    if (cache == nullptr) return ::operator new(blockBytes(index));
+    FreeSlots& slots = cache->sizes[index];
+    if (slots.count == 0) refill(slots, index);
+    if (slots.count == 0) return ::operator new(blockBytes(index));
+    void* const block = slots.blocks[--slots.count];
+    QZ_UNPOISON(block, blockBytes(index));
+    return block;
 }
 
 void RecycledBlocks::deallocate(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
-    ThreadCache& cache = t_cache;
-    if (bytes > kLargestBlock || cache.retired) {
+    ThreadCache* const cache = bytes > kLargestBlock ? nullptr : threadCache();
+    if (cache == nullptr) {
         ::operator delete(block);
         return;
     }
-    if (!cache.armed) arm(cache);
     const std::size_t index = sizeIndex(bytes);
-    FreeList& list = cache.lists[index];
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = list.head;
-    QZ_POISON(freed + 1, blockBytes(index) - sizeof(FreeBlock));
-    list.head = freed;
-    if (++list.count >= 2 * kBatch) spill(list, index);
+    QZ_POISON(block, blockBytes(index));
+    FreeSlots& slots = cache->sizes[index];
+    if (slots.count == kSlots) spill(slots, index);
+    slots.blocks[slots.count++] = block;
 }
 
 }  // namespace pndk::concurrent
