@@ -27,6 +27,13 @@ const char* printableName(const char* name) {
 
 }  // namespace
 
+void SubmittedTask::logMove(State state) const {
+    // The name and state are looked up only when the line will be written.
+    if (log::getLogLevel() < log::INFO) return;
+    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
+             printableName(taskName()), taskStateToName(state));
+}
+
 SubmittedTask::LambdaFunctionTask::LambdaFunctionTask(const Function& function, const char* name)
     : function_(function), name_(name) {}
 
@@ -195,8 +202,7 @@ void SubmittedTask::setResult(Result result) {
 
 void SubmittedTask::updateTaskState(State state) {
     setState(state);
-    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
-             printableName(taskName()), taskStateToName(state));
+    logMove(state);
 }
 
 void SubmittedTask::cancel() {
@@ -229,8 +235,7 @@ Executable::Result SubmittedTask::execute() {
         started_.store(true, std::memory_order_release);
         pushToHandle(true, false);
     }
-    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
-             printableName(taskName()), taskStateToName(State::EXECUTING));
+    logMove(State::EXECUTING);
 
     Result result = Result::PENDING;
     for (;;) {
@@ -273,8 +278,7 @@ Executable::Result SubmittedTask::execute() {
         pushToHandle(true, true);
     }
     if (done) {
-        log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
-                 printableName(taskName()), taskStateToName(State::DONE));
+        logMove(State::DONE);
     }
     setPromiseValue();
     return getResult();

@@ -113,6 +113,8 @@ class SubmittedTask {
     void storeRank(std::uint32_t rank);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
     void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
+    // Logs the move into `state` at the INFO level.
+    void logMove(Executable::State state) const;
     // Marks the submission complete, fulfils a future already handed out and wakes every
     // waiter. Called once, after the final state and result are stored.
     void signalCompletion();

@@ -297,8 +297,15 @@ bool SubmittedTasksQueue::spinForTask(const std::atomic<int>& stop) const {
 bool SubmittedTasksQueue::waitForTask(const std::atomic<int>& stop) {
     if (spinForTask(stop)) return !closed_.load();
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!readyToWake(stop)) {
+    for (;;) {
+        // Counted before the look at the intake: a submitter links before it reads the count,
+        // so either this look sees the link or the submitter sees this sleeper (and passes
+        // through the mutex, which this worker holds until it waits, before it signals).
         sleepers_.fetch_add(1);
+        if (readyToWake(stop)) {
+            sleepers_.fetch_sub(1);
+            break;
+        }
         condition_.wait(lock);
         sleepers_.fetch_sub(1);
     }

@@ -43,8 +43,8 @@ class SubmittedTasksQueue {
     bool isEmpty();
 
     // Returns once a submission waits, the queue closes or `stop` is set: it first watches
-    // for a few microseconds without sleeping, then sleeps; the test and the sleep are one
-    // hold of the mutex, so no wake-up is missed. False once closed.
+    // for a few microseconds without sleeping, then sleeps. A sleeper counts itself before
+    // its last look at the queue, so no wake-up is missed. False once closed.
     bool waitForTask(const std::atomic<int>& stop);
     // Wakes every sleeping worker so it can look at its stop flag.
     void wakeAll();
