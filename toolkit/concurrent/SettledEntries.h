@@ -22,6 +22,10 @@ struct QueueEntry {
     bool settles = false;
     // The submission is a plain SubmittedTask, not of a derived type.
     bool plain = false;
+    // For a plain submission: the initial rank of its priority when it was placed, the floor
+    // of its rank (a priority change is a counted rank edit, after which every entry is
+    // placed again).
+    std::uint32_t floor = 0;
 };
 
 // True if `a` is handed out after `b`: a lower score, or an older insertion among equals.

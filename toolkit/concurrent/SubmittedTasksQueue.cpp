@@ -57,6 +57,9 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 void SubmittedTasksQueue::place(Entry entry) {
     entry.settles = false;
     entry.plain = isPlain(*entry.task);
+    if (entry.plain) {
+        entry.floor = submittedTaskPriorityToInitialRank(entry.task->priority_.load());
+    }
     if (!isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
@@ -66,9 +69,12 @@ void SubmittedTasksQueue::place(Entry entry) {
 }
 
 std::vector<SubmittedTasksQueue::Entry> SubmittedTasksQueue::takeAll() {
-    std::vector<Entry> all = std::move(moving_);
-    settled_.moveAllTo(all);
+    std::vector<Entry> all;
+    all.reserve(movingCount() + settled_.size());
+    for (std::size_t i = movingHead_; i < moving_.size(); ++i) all.push_back(std::move(moving_[i]));
     moving_.clear();
+    movingHead_ = 0;
+    settled_.moveAllTo(all);
     std::sort(all.begin(), all.end(),
               [](const Entry& a, const Entry& b) { return a.order < b.order; });
     return all;
@@ -163,9 +169,7 @@ std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
             task.setRank(next);
             stored = task.rank_.load(std::memory_order_acquire);
         } else {
-            const std::uint32_t floor =
-                submittedTaskPriorityToInitialRank(task.priority_.load(std::memory_order_acquire));
-            stored = std::max(std::min(next, kCeiling), floor);
+            stored = std::max(std::min(next, kCeiling), entry.floor);
             task.rank_.store(stored, std::memory_order_release);
         }
         entry.settles = stored == kCeiling;
@@ -179,14 +183,38 @@ std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
     return score;
 }
 
-void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < moving_.size(); ++i) {
+void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner, std::size_t settling) {
+    while (movingHead_ < moving_.size()) {
+        Entry& entry = moving_[movingHead_];
+        if (entry.task.get() == winner) {
+            entry.task->queueEntries_.fetch_sub(1);
+            entry.task.reset();
+        } else if (entry.settles) {
+            // Scored by the walk after its last update.
+            settled_.push(std::move(entry));
+            --settling;
+        } else {
+            break;
+        }
+        ++movingHead_;
+    }
+    // Entries further in: one that settles, or the winner still queued somewhere (it may be
+    // here, behind the front).
+    if (settling > 0 || winner->queueEntries_.load() > 0) sweepMoving(winner);
+    // The taken front goes once it is half the vector, so each entry is moved O(1) times.
+    if (movingHead_ > 0 && movingHead_ * 2 >= moving_.size()) {
+        moving_.erase(moving_.begin(), moving_.begin() + static_cast<std::ptrdiff_t>(movingHead_));
+        movingHead_ = 0;
+    }
+}
+
+void SubmittedTasksQueue::sweepMoving(const SubmittedTask* winner) {
+    std::size_t kept = movingHead_;
+    for (std::size_t i = movingHead_; i < moving_.size(); ++i) {
         Entry& entry = moving_[i];
         if (entry.task.get() == winner) {
             entry.task->queueEntries_.fetch_sub(1);
         } else if (entry.settles) {
-            // Scored by the walk after its last update.
             settled_.push(std::move(entry));
         } else {
             if (kept != i) moving_[kept] = std::move(entry);
@@ -212,12 +240,15 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     // strategy updates it; among equal scores the first seen, the most recent, wins.
     const Entry* bestMoving = nullptr;
     std::int64_t bestScore = 0;
-    for (auto it = moving_.rbegin(); it != moving_.rend(); ++it) {
-        const std::int64_t score = walk(*it);
+    std::size_t settling = 0;
+    for (std::size_t i = moving_.size(); i-- > movingHead_;) {
+        Entry& entry = moving_[i];
+        const std::int64_t score = walk(entry);
         if (bestMoving == nullptr || score > bestScore) {
-            bestMoving = &*it;
+            bestMoving = &entry;
             bestScore = score;
         }
+        if (entry.settles) ++settling;
     }
     std::shared_ptr<SubmittedTask> best;
     if (!settled_.empty() &&
@@ -229,7 +260,7 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
         best = bestMoving->task;
     }
     if (!best) return nullptr;
-    settleMoving(best.get());
+    settleMoving(best.get(), settling);
     struct Publish {
         SubmittedTasksQueue& queue;
         ~Publish() { queue.publishCount(); }
@@ -270,11 +301,11 @@ void SubmittedTasksQueue::dropAfterClose() {
 
 bool SubmittedTasksQueue::isEmpty() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return settled_.empty() && moving_.empty() && intake_.load() == nullptr;
+    return settled_.empty() && movingCount() == 0 && intake_.load() == nullptr;
 }
 
 void SubmittedTasksQueue::publishCount() {
-    count_.store(settled_.size() + moving_.size());
+    count_.store(settled_.size() + movingCount());
 }
 
 bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {

@@ -72,8 +72,12 @@ class SubmittedTasksQueue {
     // Scores a moving entry as it stands, then applies one hand-out's rank update to it and
     // notes whether it settles. Returns the score before the update.
     std::int64_t walk(Entry& entry);
-    // Drops `winner`'s entries from the walked ones and settles those the walk has fixed.
-    void settleMoving(const SubmittedTask* winner);
+    // Drops `winner`'s entries from the walked ones and settles the `settling` entries the
+    // walk has fixed.
+    void settleMoving(const SubmittedTask* winner, std::size_t settling);
+    // The same over every walked entry, wherever it stands.
+    void sweepMoving(const SubmittedTask* winner);
+    std::size_t movingCount() const { return moving_.size() - movingHead_; }
     std::vector<Entry> takeAll();
     // Stores the number of waiting entries for the lock-free tests; caller holds mutex_.
     void publishCount();
@@ -83,8 +87,10 @@ class SubmittedTasksQueue {
 
     // Entries whose rank no hand-out changes.
     SettledEntries settled_;
-    // The others, oldest insertion first.
+    // The others, oldest insertion first, from movingHead_ on: the oldest settle first and,
+    // among equals, win first, so they leave from the front without moving the rest.
     std::vector<Entry> moving_;
+    std::size_t movingHead_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::uint64_t seenRankEdits_ = 0;
     StrategyKind kind_;
