@@ -154,32 +154,36 @@ bool SubmittedTasksQueue::hasWaiting() const {
     return count_.load() != 0 || intake_.load() != nullptr;
 }
 
-std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
+std::int64_t SubmittedTasksQueue::walkOther(Entry& entry) {
     SubmittedTask& task = *entry.task;
-    if (kind_ == StrategyKind::kDoublesRanks && entry.plain) {
-        // The doubling rule on a plain submission, read and stored without virtual calls;
-        // the same steps as updateRank and isSettled.
-        constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
-        const std::uint32_t rank = task.rank_.load(std::memory_order_acquire);
-        const std::int64_t score = static_cast<std::int64_t>(rank) + task.ageIndex_;
-        const std::uint32_t next = NoStarveTaskRankingStrategy::nextRank(rank);
-        std::uint32_t stored;
-        if (task.queueEntries_.load(std::memory_order_relaxed) > 1) {
-            // Queued more than once, it may also sit ordered elsewhere: count the change.
-            task.setRank(next);
-            stored = task.rank_.load(std::memory_order_acquire);
-        } else {
-            stored = std::max(std::min(next, kCeiling), entry.floor);
-            task.rank_.store(stored, std::memory_order_release);
-        }
-        entry.settles = stored == kCeiling;
-        if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + task.ageIndex_;
-        return score;
-    }
     const std::int64_t score = scoreOf(task);
     updateRank(task);
     entry.settles = isSettled(task);
     if (entry.settles) entry.score = scoreOf(task);
+    return score;
+}
+
+// Defined before its one caller so the common step is inlined into the hand-out loop.
+inline std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
+    if (kind_ != StrategyKind::kDoublesRanks || !entry.plain) return walkOther(entry);
+    SubmittedTask& task = *entry.task;
+    // The doubling rule on a plain submission, read and stored without virtual calls;
+    // the same steps as updateRank and isSettled.
+    constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+    const std::uint32_t rank = task.rank_.load(std::memory_order_acquire);
+    const std::int64_t score = static_cast<std::int64_t>(rank) + task.ageIndex_;
+    const std::uint32_t next = NoStarveTaskRankingStrategy::nextRank(rank);
+    std::uint32_t stored;
+    if (task.queueEntries_.load(std::memory_order_relaxed) > 1) {
+        // Queued more than once, it may also sit ordered elsewhere: count the change.
+        task.setRank(next);
+        stored = task.rank_.load(std::memory_order_acquire);
+    } else {
+        stored = std::max(std::min(next, kCeiling), entry.floor);
+        task.rank_.store(stored, std::memory_order_release);
+    }
+    entry.settles = stored == kCeiling;
+    if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + task.ageIndex_;
     return score;
 }
 

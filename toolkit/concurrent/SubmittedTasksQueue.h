@@ -72,6 +72,8 @@ class SubmittedTasksQueue {
     // Scores a moving entry as it stands, then applies one hand-out's rank update to it and
     // notes whether it settles. Returns the score before the update.
     std::int64_t walk(Entry& entry);
+    // The same for a derived submission or strategy: through their own functions.
+    std::int64_t walkOther(Entry& entry);
     // Drops `winner`'s entries from the walked ones and settles the `settling` entries the
     // walk has fixed.
     void settleMoving(const SubmittedTask* winner, std::size_t settling);
