@@ -22,10 +22,15 @@ struct QueueEntry {
     bool settles = false;
     // The submission is a plain SubmittedTask, not of a derived type.
     bool plain = false;
-    // For a plain submission: the initial rank of its priority when it was placed, the floor
-    // of its rank (a priority change is a counted rank edit, after which every entry is
-    // placed again).
+    // For a plain submission, read when it was placed (a rank or priority change from outside
+    // is a counted edit, after which every entry is placed again): the initial rank of its
+    // priority, the floor of its rank; its rank, which a queue that keeps it alone updates
+    // here and in the submission; its age index; and whether it was queued more than once,
+    // so other queues may change its rank too.
     std::uint32_t floor = 0;
+    std::uint32_t rank = 0;
+    std::int64_t age = 0;
+    bool shared = false;
 };
 
 // True if `a` is handed out after `b`: a lower score, or an older insertion among equals.

@@ -172,6 +172,10 @@ void SubmittedTask::storeRank(std::uint32_t rank) {
     rank_.store(capped < floor ? floor : capped);
 }
 
+void SubmittedTask::countRankEdit() {
+    g_rankEdits.fetch_add(1);
+}
+
 std::uint64_t SubmittedTask::rankEdits() {
     return g_rankEdits.load();
 }

@@ -109,6 +109,8 @@ class SubmittedTask {
 
     // A new handle for `task`, set as its handle; it reaches the submission without a proxy.
     static std::shared_ptr<TaskHandle> attachNewHandle(const std::shared_ptr<SubmittedTask>& task);
+    // Counts a rank edit without making one: every queue then orders its entries afresh.
+    static void countRankEdit();
     // setRank without counting an edit: the queue uses it for the ranks it changes itself.
     void storeRank(std::uint32_t rank);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);

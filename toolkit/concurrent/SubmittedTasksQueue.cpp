@@ -58,7 +58,11 @@ void SubmittedTasksQueue::place(Entry entry) {
     entry.settles = false;
     entry.plain = isPlain(*entry.task);
     if (entry.plain) {
-        entry.floor = submittedTaskPriorityToInitialRank(entry.task->priority_.load());
+        const SubmittedTask& task = *entry.task;
+        entry.floor = submittedTaskPriorityToInitialRank(task.priority_.load());
+        entry.rank = task.rank_.load();
+        entry.age = task.ageIndex_;
+        entry.shared = task.queueEntries_.load() > 1;
     }
     if (!isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
@@ -108,7 +112,9 @@ void SubmittedTasksQueue::updateRank(SubmittedTask& task) {
 std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<SubmittedTask> task) {
     if (!task || isClosed()) return nullptr;
     auto handle = SubmittedTask::attachNewHandle(task);
-    task->queueEntries_.fetch_add(1);
+    // Queued again while already waiting somewhere: queues that update the rank they keep
+    // must now read it from the submission, so they all place their entries afresh.
+    if (task->queueEntries_.fetch_add(1) > 0) SubmittedTask::countRankEdit();
     RecyclingAllocator<IntakeNode> allocator;
     IntakeNode* node =
         std::allocator_traits<RecyclingAllocator<IntakeNode>>::allocate(allocator, 1);
@@ -165,25 +171,20 @@ std::int64_t SubmittedTasksQueue::walkOther(Entry& entry) {
 
 // Defined before its one caller so the common step is inlined into the hand-out loop.
 inline std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
-    if (kind_ != StrategyKind::kDoublesRanks || !entry.plain) return walkOther(entry);
-    SubmittedTask& task = *entry.task;
-    // The doubling rule on a plain submission, read and stored without virtual calls;
-    // the same steps as updateRank and isSettled.
-    constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
-    const std::uint32_t rank = task.rank_.load(std::memory_order_acquire);
-    const std::int64_t score = static_cast<std::int64_t>(rank) + task.ageIndex_;
-    const std::uint32_t next = NoStarveTaskRankingStrategy::nextRank(rank);
-    std::uint32_t stored;
-    if (task.queueEntries_.load(std::memory_order_relaxed) > 1) {
-        // Queued more than once, it may also sit ordered elsewhere: count the change.
-        task.setRank(next);
-        stored = task.rank_.load(std::memory_order_acquire);
-    } else {
-        stored = std::max(std::min(next, kCeiling), entry.floor);
-        task.rank_.store(stored, std::memory_order_release);
+    if (kind_ != StrategyKind::kDoublesRanks || !entry.plain || entry.shared) {
+        return walkOther(entry);
     }
-    entry.settles = stored == kCeiling;
-    if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + task.ageIndex_;
+    // The doubling rule on a plain submission only this queue holds: the same steps as
+    // updateRank and isSettled, on the rank kept in the entry. Nothing is read from the
+    // submission; the new rank is only stored there.
+    constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+    const std::int64_t score = static_cast<std::int64_t>(entry.rank) + entry.age;
+    const std::uint32_t next = std::max(
+        std::min(NoStarveTaskRankingStrategy::nextRank(entry.rank), kCeiling), entry.floor);
+    entry.rank = next;
+    entry.task->rank_.store(next, std::memory_order_release);
+    entry.settles = next == kCeiling;
+    if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + entry.age;
     return score;
 }
 
