@@ -13,6 +13,18 @@
 
 namespace pndk::concurrent {
 
+class SubmittedTask;
+
+// A link of a queue's intake list. Every submission carries one, used while it waits to be
+// ordered by the first queue it is in; a queue makes another for a submission that is queued
+// again while it waits.
+struct QueueLink {
+    QueueLink* next = nullptr;
+    // Holds the submission until the queue orders it.
+    std::shared_ptr<SubmittedTask> task;
+    bool embedded = false;
+};
+
 // The record an executor keeps for one submission: the work, its priority and rank, its
 // state and result, the completion signal, the completion callback and a weak link to the
 // caller's handle. The queue holds it while it waits and a worker while it runs.
@@ -147,6 +159,9 @@ class SubmittedTask {
     // How many queue entries refer to this submission: counted up when a queue links it, down
     // under that queue's mutex when the entry leaves.
     std::atomic<std::uint32_t> queueEntries_{0};
+    // The intake link for a queue that finds queueEntries_ at 0; free again by the time the
+    // count is back at 0.
+    QueueLink queueLink_{nullptr, nullptr, true};
 };
 
 }  // namespace pndk::concurrent

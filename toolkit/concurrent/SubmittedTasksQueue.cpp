@@ -114,12 +114,18 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
     auto handle = SubmittedTask::attachNewHandle(task);
     // Queued again while already waiting somewhere: queues that update the rank they keep
     // must now read it from the submission, so they all place their entries afresh.
-    if (task->queueEntries_.fetch_add(1) > 0) SubmittedTask::countRankEdit();
-    RecyclingAllocator<IntakeNode> allocator;
-    IntakeNode* node =
-        std::allocator_traits<RecyclingAllocator<IntakeNode>>::allocate(allocator, 1);
-    new (node) IntakeNode{intake_.load(std::memory_order_relaxed), std::move(task)};
-    while (!intake_.compare_exchange_weak(node->next, node)) {
+    QueueLink* link;
+    if (task->queueEntries_.fetch_add(1) > 0) {
+        SubmittedTask::countRankEdit();
+        RecyclingAllocator<QueueLink> allocator;
+        link = std::allocator_traits<RecyclingAllocator<QueueLink>>::allocate(allocator, 1);
+        new (link) QueueLink{nullptr, nullptr, false};
+    } else {
+        link = &task->queueLink_;
+    }
+    link->task = std::move(task);
+    link->next = intake_.load(std::memory_order_relaxed);
+    while (!intake_.compare_exchange_weak(link->next, link)) {
     }
     // Closed meanwhile: the link may have come after close() emptied the queue, where
     // nothing would ever end it. Whichever of the two finds it ends it as cancelled.
@@ -137,21 +143,25 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
 }
 
 void SubmittedTasksQueue::drainIntake() {
-    IntakeNode* node = intake_.exchange(nullptr);
-    IntakeNode* oldestFirst = nullptr;
-    while (node != nullptr) {
-        IntakeNode* const next = node->next;
-        node->next = oldestFirst;
-        oldestFirst = node;
-        node = next;
+    QueueLink* link = intake_.exchange(nullptr);
+    QueueLink* oldestFirst = nullptr;
+    while (link != nullptr) {
+        QueueLink* const next = link->next;
+        link->next = oldestFirst;
+        oldestFirst = link;
+        link = next;
     }
-    RecyclingAllocator<IntakeNode> allocator;
+    RecyclingAllocator<QueueLink> allocator;
     while (oldestFirst != nullptr) {
-        IntakeNode* const next = oldestFirst->next;
-        place(Entry{0, nextOrder_++, std::move(oldestFirst->task)});
-        oldestFirst->~IntakeNode();
-        std::allocator_traits<RecyclingAllocator<IntakeNode>>::deallocate(allocator, oldestFirst,
-                                                                          1);
+        QueueLink* const next = oldestFirst->next;
+        std::shared_ptr<SubmittedTask> task = std::move(oldestFirst->task);
+        // A submission's own link is free from here on; a made one is given back.
+        if (!oldestFirst->embedded) {
+            oldestFirst->~QueueLink();
+            std::allocator_traits<RecyclingAllocator<QueueLink>>::deallocate(allocator, oldestFirst,
+                                                                             1);
+        }
+        place(Entry{0, nextOrder_++, std::move(task)});
         oldestFirst = next;
     }
 }

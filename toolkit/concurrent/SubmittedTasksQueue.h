@@ -51,11 +51,6 @@ class SubmittedTasksQueue {
 
   private:
     using Entry = QueueEntry;
-    // A submission linked by addTask and not yet ordered.
-    struct IntakeNode {
-        IntakeNode* next;
-        std::shared_ptr<SubmittedTask> task;
-    };
     // What the strategy does to ranks, decided once from its exact type.
     enum class StrategyKind { kKeepsRanks, kDoublesRanks, kOther };
 
@@ -97,7 +92,7 @@ class SubmittedTasksQueue {
     std::uint64_t seenRankEdits_ = 0;
     StrategyKind kind_;
     // Newest link first.
-    std::atomic<IntakeNode*> intake_{nullptr};
+    std::atomic<QueueLink*> intake_{nullptr};
     // settled_ plus moving_ entries, written under mutex_ and read without it.
     std::atomic<std::size_t> count_{0};
     // Workers asleep on condition_; changed under mutex_. A worker counts itself before it
