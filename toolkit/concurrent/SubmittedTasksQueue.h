@@ -91,18 +91,20 @@ class SubmittedTasksQueue {
     std::uint64_t nextOrder_ = 0;
     std::uint64_t seenRankEdits_ = 0;
     StrategyKind kind_;
-    // Newest link first.
-    std::atomic<QueueLink*> intake_{nullptr};
     // settled_ plus moving_ entries, written under mutex_ and read without it.
     std::atomic<std::size_t> count_{0};
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    std::shared_ptr<TaskRankingStrategy> strategy_;
+    // What submitters touch sits on cache lines of its own, apart from what every hand-out
+    // writes. Newest link first.
+    alignas(64) std::atomic<QueueLink*> intake_{nullptr};
+    // Read by every submission, rarely written.
+    alignas(64) std::atomic<bool> closed_{false};
     // Workers asleep on condition_; changed under mutex_. A worker counts itself before it
     // looks at the intake, and a submitter links before it reads the count, so either the
     // worker sees the link or the submitter sees the sleeper.
     std::atomic<int> sleepers_{0};
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    std::shared_ptr<TaskRankingStrategy> strategy_;
-    std::atomic<bool> closed_{false};
 };
 
 }  // namespace pndk::concurrent
