@@ -69,6 +69,18 @@ constexpr std::size_t blockBytes(std::size_t index) {
     return (index + 1) * kStep;
 }
 
+// Blocks start on a cache line and fill whole lines, so a block never shares a line with
+// another that a different thread may be writing.
+constexpr std::align_val_t kLine{kStep};
+
+void* newBlock(std::size_t index) {
+    return ::operator new(blockBytes(index), kLine);
+}
+
+void releaseBlock(void* block) {
+    ::operator delete(block, kLine);
+}
+
 // Hands blocks to the shared store; those it has no room for go back to the system.
 void storeBlocks(std::size_t index, void* const* blocks, std::size_t count) {
     std::size_t kept = 0;
@@ -80,7 +92,7 @@ void storeBlocks(std::size_t index, void* const* blocks, std::size_t count) {
         stored.insert(stored.end(), blocks, blocks + kept);
         shared.stored[index].store(stored.size(), std::memory_order_relaxed);
     }
-    for (std::size_t i = kept; i < count; ++i) ::operator delete(blocks[i]);
+    for (std::size_t i = kept; i < count; ++i) releaseBlock(blocks[i]);
 }
 
 void refill(FreeSlots& slots, std::size_t index) {
@@ -142,10 +154,10 @@ void* RecycledBlocks::allocate(std::size_t bytes) {
     if (bytes > kLargestBlock) return ::operator new(bytes);
     const std::size_t index = sizeIndex(bytes);
     ThreadCache* const cache = threadCache();
-    if (cache == nullptr) return ::operator new(blockBytes(index));
+    if (cache == nullptr) return newBlock(index);
     FreeSlots& slots = cache->sizes[index];
     if (slots.count == 0) refill(slots, index);
-    if (slots.count == 0) return ::operator new(blockBytes(index));
+    if (slots.count == 0) return newBlock(index);
     void* const block = slots.blocks[--slots.count];
     QZ_UNPOISON(block, blockBytes(index));
     return block;
@@ -153,9 +165,13 @@ void* RecycledBlocks::allocate(std::size_t bytes) {
 
 void RecycledBlocks::deallocate(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
-    ThreadCache* const cache = bytes > kLargestBlock ? nullptr : threadCache();
-    if (cache == nullptr) {
+    if (bytes > kLargestBlock) {
         ::operator delete(block);
+        return;
+    }
+    ThreadCache* const cache = threadCache();
+    if (cache == nullptr) {
+        releaseBlock(block);
         return;
     }
     const std::size_t index = sizeIndex(bytes);

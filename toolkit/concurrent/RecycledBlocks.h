@@ -14,7 +14,7 @@ namespace pndk::concurrent {
 class RecycledBlocks {
   public:
     static constexpr std::size_t kLargestBlock = 512;
-    // Every block is aligned at least this much.
+    // Every block is aligned at least this much (recycled ones start on a cache line).
     static constexpr std::size_t kAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
     static void* allocate(std::size_t bytes);
