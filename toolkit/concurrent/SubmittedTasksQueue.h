@@ -16,15 +16,15 @@ namespace pndk::concurrent {
 
 // The waiting submissions of one executor. Submitters only link a new submission onto an
 // intake list, without the mutex; the hand-out, under the mutex, first moves the intake into
-// order, so a submission counts as queued from the moment it is linked. At each hand-out the
-// highest rank plus age index wins (the most recent insertion among equals), and the strategy then
-// updates every waiting rank. The workers of the executor sleep on this queue.
+// order, so a submission counts as queued from the moment it is linked. At each hand-out
+// the highest rank plus age index wins (the most recent insertion among equals), and the
+// strategy then updates every waiting rank. The workers of the executor sleep on this queue.
 //
 // Submissions whose rank the strategy can no longer change are kept ordered (a sorted run
-// plus a heap), so a hand-out costs a walk over the others plus O(log n): with the strict strategy
-// nothing is walked, and with the no-starve strategy a submission is walked only until its rank
-// reaches the ceiling (at most 31 hand-outs). A strategy of another kind walks every submission at
-// every hand-out.
+// plus a heap), so a hand-out costs a walk over the others plus O(log n): with the strict
+// strategy nothing is walked, and with the no-starve strategy a submission is walked only
+// until its rank reaches the ceiling (at most 31 hand-outs). A strategy of another kind
+// walks every submission at every hand-out.
 class SubmittedTasksQueue {
   public:
     explicit SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy);
