@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "concurrent/RecycledBlocks.h"
+
 #include "log/Log.h"
 
 namespace pndk::concurrent {
@@ -12,16 +14,25 @@ using Result = Executable::Result;
 
 constexpr const char* kExecuteTag = "SubmittedTask::execute()";
 
-// Submissions made so far in this process; the first one gets age index 2147483646.
-std::atomic<std::uint64_t> g_submissionCount{0};
+// Submissions made so far in this process; the first one gets age index 2147483646. Each
+// counter has a cache line of its own: submitters write the first, every hand-out reads the
+// second.
+alignas(64) std::atomic<std::uint64_t> g_submissionCount{0};
 // Rank and priority changes made outside the queues' hand-outs.
-std::atomic<std::uint64_t> g_rankEdits{0};
+alignas(64) std::atomic<std::uint64_t> g_rankEdits{0};
 
 const char* printableName(const char* name) {
     return name != nullptr ? name : "unnamed";
 }
 
 }  // namespace
+
+void SubmittedTask::logMove(State state) const {
+    // The name and state are looked up only when the line will be written.
+    if (log::getLogLevel() < log::INFO) return;
+    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
+             printableName(taskName()), taskStateToName(state));
+}
 
 SubmittedTask::LambdaFunctionTask::LambdaFunctionTask(const Function& function, const char* name)
     : function_(function), name_(name) {}
@@ -52,7 +63,8 @@ SubmittedTask::SubmittedTask(std::shared_ptr<Task> task, TaskPriority priority, 
 SubmittedTask::SubmittedTask(const Function& function, TaskPriority priority, Callback callback,
                              const char* name)
     : SubmittedTask(takeAgeIndex(), priority, std::move(callback)) {
-    task_ = std::make_shared<LambdaFunctionTask>(function, name);
+    task_ = std::allocate_shared<LambdaFunctionTask>(RecyclingAllocator<LambdaFunctionTask>(),
+                                                     function, name);
 }
 
 SubmittedTask::~SubmittedTask() = default;
@@ -64,43 +76,55 @@ namespace {
 // costs one allocation instead of one per function. The functions are called through the
 // proxy, which owns them and the link alike.
 struct LinkedProxy : SubmittedTaskProxy {
+    explicit LinkedProxy(const std::weak_ptr<SubmittedTask>& task);
     std::weak_ptr<SubmittedTask> link;
 };
+
+LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task) : link(task) {
+    const std::weak_ptr<SubmittedTask>* const linked = &link;
+    getState = [linked]() {
+        const auto live = linked->lock();
+        return live ? live->getState() : State::DONE;
+    };
+    getResult = [linked]() {
+        const auto live = linked->lock();
+        return live ? live->getResult() : Result::SUCCESS;
+    };
+    updatePriority = [linked](TaskPriority priority) {
+        if (const auto live = linked->lock()) live->setPriority(priority);
+    };
+    cancel = [linked]() {
+        if (const auto live = linked->lock()) live->cancel();
+    };
+    waitForCompletion = [linked]() {
+        if (const auto live = linked->lock()) {
+            // The strong reference keeps the signal's owner alive for the whole wait.
+            live->waitForCompletion();
+        }
+    };
+}
 
 }  // namespace
 
 std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
     const std::weak_ptr<SubmittedTask>& task) {
-    auto proxy = std::make_shared<LinkedProxy>();
-    proxy->link = task;
-    const std::weak_ptr<SubmittedTask>* link = &proxy->link;
-    proxy->getState = [link]() {
-        const auto live = link->lock();
-        return live ? live->getState() : State::DONE;
-    };
-    proxy->getResult = [link]() {
-        const auto live = link->lock();
-        return live ? live->getResult() : Result::SUCCESS;
-    };
-    proxy->updatePriority = [link](TaskPriority priority) {
-        if (const auto live = link->lock()) live->setPriority(priority);
-    };
-    proxy->cancel = [link]() {
-        if (const auto live = link->lock()) live->cancel();
-    };
-    proxy->waitForCompletion = [link]() {
-        if (const auto live = link->lock()) {
-            // The strong reference keeps the signal's owner alive for the whole wait.
-            live->waitForCompletion();
-        }
-    };
-    return proxy;
+    return std::allocate_shared<LinkedProxy>(RecyclingAllocator<LinkedProxy>(), task);
+}
+
+std::shared_ptr<TaskHandle> SubmittedTask::attachNewHandle(
+    const std::shared_ptr<SubmittedTask>& task) {
+    // Made without a proxy, the handle reads nothing through one; setHandle gives it the
+    // submission's state and result.
+    auto handle = std::allocate_shared<TaskHandle>(RecyclingAllocator<TaskHandle>(), nullptr);
+    handle->submission_ = task;
+    task->setHandle(handle);
+    return handle;
 }
 
 void SubmittedTask::pushToHandle(bool pushState, bool pushResult) {
     if (const auto handle = handle_.lock()) {
-        if (pushResult) handle->setResult(result_);
-        if (pushState) handle->setState(state_);
+        if (pushResult) handle->setResult(result_.load(std::memory_order_relaxed));
+        if (pushState) handle->setState(state_.load(std::memory_order_relaxed));
     }
 }
 
@@ -108,8 +132,8 @@ void SubmittedTask::setHandle(const std::shared_ptr<TaskHandle>& handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     handle_ = handle;
     if (handle) {
-        handle->setState(state_);
-        handle->setResult(result_);
+        handle->setState(state_.load(std::memory_order_relaxed));
+        handle->setResult(result_.load(std::memory_order_relaxed));
     }
 }
 
@@ -148,18 +172,20 @@ void SubmittedTask::storeRank(std::uint32_t rank) {
     rank_.store(capped < floor ? floor : capped);
 }
 
+void SubmittedTask::countRankEdit() {
+    g_rankEdits.fetch_add(1);
+}
+
 std::uint64_t SubmittedTask::rankEdits() {
     return g_rankEdits.load();
 }
 
 Executable::State SubmittedTask::getState() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
+    return state_.load(std::memory_order_acquire);
 }
 
 Executable::Result SubmittedTask::getResult() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return result_;
+    return result_.load(std::memory_order_acquire);
 }
 
 bool SubmittedTask::isCancelled() const {
@@ -168,26 +194,26 @@ bool SubmittedTask::isCancelled() const {
 
 void SubmittedTask::setState(State state) {
     std::lock_guard<std::mutex> lock(mutex_);
-    state_ = state;
+    state_.store(state, std::memory_order_release);
     pushToHandle(true, false);
 }
 
 void SubmittedTask::setResult(Result result) {
     std::lock_guard<std::mutex> lock(mutex_);
-    result_ = result;
+    result_.store(result, std::memory_order_release);
     pushToHandle(false, true);
 }
 
 void SubmittedTask::updateTaskState(State state) {
     setState(state);
-    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
-             printableName(taskName()), taskStateToName(state));
+    logMove(state);
 }
 
 void SubmittedTask::cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (state_ == State::DONE || state_ == State::CANCELLED) return;
-    state_ = State::CANCELLED;
+    const State state = state_.load(std::memory_order_relaxed);
+    if (state == State::DONE || state == State::CANCELLED) return;
+    state_.store(State::CANCELLED, std::memory_order_release);
     pushToHandle(true, false);
 }
 
@@ -196,8 +222,7 @@ bool SubmittedTask::isFinishedResult(Result result) {
 }
 
 bool SubmittedTask::hasStarted() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
+    return started_.load(std::memory_order_acquire);
 }
 
 Executable::Result SubmittedTask::execute() {
@@ -205,17 +230,16 @@ Executable::Result SubmittedTask::execute() {
     // just before the run is not overwritten.
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (state_ == State::CANCELLED) {
+        if (state_.load(std::memory_order_relaxed) == State::CANCELLED) {
             lock.unlock();
             finishWithoutRunning();
             return getResult();
         }
-        state_ = State::EXECUTING;
-        started_ = true;
+        state_.store(State::EXECUTING, std::memory_order_release);
+        started_.store(true, std::memory_order_release);
         pushToHandle(true, false);
     }
-    log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
-             printableName(taskName()), taskStateToName(State::EXECUTING));
+    logMove(State::EXECUTING);
 
     Result result = Result::PENDING;
     for (;;) {
@@ -247,18 +271,18 @@ Executable::Result SubmittedTask::execute() {
     bool done = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (state_ == State::CANCELLED) {
-            result_ = isFinishedResult(result) ? result : Result::CANCELLED;
+        if (state_.load(std::memory_order_relaxed) == State::CANCELLED) {
+            result_.store(isFinishedResult(result) ? result : Result::CANCELLED,
+                          std::memory_order_release);
         } else {
-            result_ = result;
-            state_ = State::DONE;
+            result_.store(result, std::memory_order_release);
+            state_.store(State::DONE, std::memory_order_release);
             done = true;
         }
         pushToHandle(true, true);
     }
     if (done) {
-        log::log(log::INFO, kExecuteTag, "Moving current task '%s' into %s state.",
-                 printableName(taskName()), taskStateToName(State::DONE));
+        logMove(State::DONE);
     }
     setPromiseValue();
     return getResult();
@@ -298,8 +322,8 @@ void SubmittedTask::finishWithoutRunning() {
     if (promiseSet_.exchange(true)) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        state_ = State::CANCELLED;
-        result_ = Result::CANCELLED;
+        state_.store(State::CANCELLED, std::memory_order_release);
+        result_.store(Result::CANCELLED, std::memory_order_release);
         pushToHandle(true, true);
     }
     signalCompletion();
@@ -313,10 +337,15 @@ void SubmittedTask::setPromiseValue() {
 }
 
 void SubmittedTask::signalCompletion() {
-    {
+    // Both flags are sequentially consistent: either this sees the request for a future, or
+    // getFuture() sees the signal set, or both (the promise is then fulfilled only once).
+    completed_.store(1);
+    if (futureRequested_.load()) {
         std::lock_guard<std::mutex> lock(mutex_);
-        completed_.store(1, std::memory_order_release);
-        if (promise_) promise_->set_value(true);
+        if (promise_ && !promiseFulfilled_) {
+            promiseFulfilled_ = true;
+            promise_->set_value(true);
+        }
     }
     // Costs no system call while nobody waits.
     completed_.notify_all();
@@ -327,8 +356,12 @@ std::shared_future<bool> SubmittedTask::getFuture() const {
     if (!promise_) {
         promise_ = std::make_unique<std::promise<bool>>();
         future_ = promise_->get_future().share();
+        futureRequested_.store(true);
         // Asked for after the end: the signal is already set, so the future is ready.
-        if (completed_.load(std::memory_order_relaxed) != 0) promise_->set_value(true);
+        if (completed_.load() != 0) {
+            promiseFulfilled_ = true;
+            promise_->set_value(true);
+        }
     }
     return future_;
 }

@@ -13,6 +13,18 @@
 
 namespace pndk::concurrent {
 
+class SubmittedTask;
+
+// A link of a queue's intake list. Every submission carries one, used while it waits to be
+// ordered by the first queue it is in; a queue makes another for a submission that is queued
+// again while it waits.
+struct QueueLink {
+    QueueLink* next = nullptr;
+    // Holds the submission until the queue orders it.
+    std::shared_ptr<SubmittedTask> task;
+    bool embedded = false;
+};
+
 // The record an executor keeps for one submission: the work, its priority and rank, its
 // state and result, the completion signal, the completion callback and a weak link to the
 // caller's handle. The queue holds it while it waits and a worker while it runs.
@@ -107,10 +119,16 @@ class SubmittedTask {
   private:
     friend class SubmittedTasksQueue;
 
+    // A new handle for `task`, set as its handle; it reaches the submission without a proxy.
+    static std::shared_ptr<TaskHandle> attachNewHandle(const std::shared_ptr<SubmittedTask>& task);
+    // Counts a rank edit without making one: every queue then orders its entries afresh.
+    static void countRankEdit();
     // setRank without counting an edit: the queue uses it for the ranks it changes itself.
     void storeRank(std::uint32_t rank);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
     void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
+    // Logs the move into `state` at the INFO level.
+    void logMove(Executable::State state) const;
     // Marks the submission complete, fulfils a future already handed out and wakes every
     // waiter. Called once, after the final state and result are stored.
     void signalCompletion();
@@ -124,17 +142,26 @@ class SubmittedTask {
     // way. Both guarded by mutex_.
     mutable std::unique_ptr<std::promise<bool>> promise_;
     mutable std::shared_future<bool> future_;
+    // The promise has been given its value; guarded by mutex_.
+    mutable bool promiseFulfilled_ = false;
+    // A future was asked for: the completion then also takes the mutex to fulfil it.
+    mutable std::atomic<bool> futureRequested_{false};
     std::atomic<bool> promiseSet_{false};
     // 1 once the completion signal is set; waiters sleep on it.
     std::atomic<int> completed_{0};
     std::atomic<TaskPriority> priority_;
     std::atomic<std::uint32_t> rank_;
-    Executable::State state_ = Executable::State::UNSCHEDULED;
-    Executable::Result result_ = Executable::Result::PENDING;
-    bool started_ = false;
+    // Written under mutex_, so each change is one step with the handle's copy; read without it.
+    std::atomic<Executable::State> state_{Executable::State::UNSCHEDULED};
+    std::atomic<Executable::Result> result_{Executable::Result::PENDING};
+    std::atomic<bool> started_{false};
     const std::int64_t ageIndex_;
-    // How many queue entries refer to this submission; guarded by those queues' mutexes.
+    // How many queue entries refer to this submission: counted up when a queue links it, down
+    // under that queue's mutex when the entry leaves.
     std::atomic<std::uint32_t> queueEntries_{0};
+    // The intake link for a queue that finds queueEntries_ at 0; free again by the time the
+    // count is back at 0.
+    QueueLink queueLink_{nullptr, nullptr, true};
 };
 
 }  // namespace pndk::concurrent

@@ -1,7 +1,10 @@
 #include "concurrent/SubmittedTasksQueue.h"
 
+#include "concurrent/RecycledBlocks.h"
+
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <typeinfo>
 
@@ -34,10 +37,6 @@ SubmittedTasksQueue::~SubmittedTasksQueue() {
     close();
 }
 
-bool SubmittedTasksQueue::ranksBefore(const Entry& a, const Entry& b) {
-    return a.score < b.score || (a.score == b.score && a.order < b.order);
-}
-
 std::int64_t SubmittedTasksQueue::scoreOf(const SubmittedTask& task) {
     // Summed in 64 bits: a rank near the ceiling plus an age index cannot wrap.
     return static_cast<std::int64_t>(task.getRank()) + task.getAgeIndex();
@@ -57,21 +56,29 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 
 void SubmittedTasksQueue::place(Entry entry) {
     entry.settles = false;
+    entry.plain = isPlain(*entry.task);
+    if (entry.plain) {
+        const SubmittedTask& task = *entry.task;
+        entry.floor = submittedTaskPriorityToInitialRank(task.priority_.load());
+        entry.rank = task.rank_.load();
+        entry.age = task.ageIndex_;
+        entry.shared = task.queueEntries_.load() > 1;
+    }
     if (!isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
     }
     entry.score = scoreOf(*entry.task);
-    settled_.push_back(std::move(entry));
-    std::push_heap(settled_.begin(), settled_.end(), ranksBefore);
+    settled_.push(std::move(entry));
 }
 
 std::vector<SubmittedTasksQueue::Entry> SubmittedTasksQueue::takeAll() {
-    std::vector<Entry> all = std::move(moving_);
-    all.reserve(all.size() + settled_.size());
-    for (auto& entry : settled_) all.push_back(std::move(entry));
-    settled_.clear();
+    std::vector<Entry> all;
+    all.reserve(movingCount() + settled_.size());
+    for (std::size_t i = movingHead_; i < moving_.size(); ++i) all.push_back(std::move(moving_[i]));
     moving_.clear();
+    movingHead_ = 0;
+    settled_.moveAllTo(all);
     std::sort(all.begin(), all.end(),
               [](const Entry& a, const Entry& b) { return a.order < b.order; });
     return all;
@@ -104,35 +111,126 @@ void SubmittedTasksQueue::updateRank(SubmittedTask& task) {
 
 std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<SubmittedTask> task) {
     if (!task || isClosed()) return nullptr;
-    auto handle = std::make_shared<TaskHandle>(SubmittedTask::provideProxy(task));
-    task->setHandle(handle);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // Tested again under the lock: a submission must not land in a queue that close()
-        // has already emptied, where nothing would ever end it.
-        if (closed_.load()) return nullptr;
-        task->queueEntries_.fetch_add(1);
-        place(Entry{0, nextOrder_++, std::move(task)});
-        publishCount();
+    auto handle = SubmittedTask::attachNewHandle(task);
+    // Queued again while already waiting somewhere: queues that update the rank they keep
+    // must now read it from the submission, so they all place their entries afresh.
+    QueueLink* link;
+    if (task->queueEntries_.fetch_add(1) > 0) {
+        SubmittedTask::countRankEdit();
+        RecyclingAllocator<QueueLink> allocator;
+        link = std::allocator_traits<RecyclingAllocator<QueueLink>>::allocate(allocator, 1);
+        new (link) QueueLink{nullptr, nullptr, false};
+    } else {
+        link = &task->queueLink_;
     }
-    // Signalled after the unlock so the woken worker does not block again on the mutex, and
-    // only when a worker sleeps: one that is awake finds the entry itself. A worker counts
-    // itself asleep under the mutex after finding the queue empty, so either it saw this
-    // entry or this read sees it.
-    if (sleepers_.load() > 0) condition_.notify_one();
+    link->task = std::move(task);
+    link->next = intake_.load(std::memory_order_relaxed);
+    while (!intake_.compare_exchange_weak(link->next, link)) {
+    }
+    // Closed meanwhile: the link may have come after close() emptied the queue, where
+    // nothing would ever end it. Whichever of the two finds it ends it as cancelled.
+    if (closed_.load()) {
+        dropAfterClose();
+        return handle;
+    }
+    // Only when a worker sleeps: one that is awake finds the link itself. Passing through the
+    // mutex makes sure the sleeper is already waiting on the condition, not about to.
+    if (sleepers_.load() > 0) {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        condition_.notify_one();
+    }
     return handle;
 }
 
-void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < moving_.size(); ++i) {
+void SubmittedTasksQueue::drainIntake() {
+    QueueLink* link = intake_.exchange(nullptr);
+    QueueLink* oldestFirst = nullptr;
+    while (link != nullptr) {
+        QueueLink* const next = link->next;
+        link->next = oldestFirst;
+        oldestFirst = link;
+        link = next;
+    }
+    RecyclingAllocator<QueueLink> allocator;
+    while (oldestFirst != nullptr) {
+        QueueLink* const next = oldestFirst->next;
+        std::shared_ptr<SubmittedTask> task = std::move(oldestFirst->task);
+        // A submission's own link is free from here on; a made one is given back.
+        if (!oldestFirst->embedded) {
+            oldestFirst->~QueueLink();
+            std::allocator_traits<RecyclingAllocator<QueueLink>>::deallocate(allocator, oldestFirst,
+                                                                             1);
+        }
+        place(Entry{0, nextOrder_++, std::move(task)});
+        oldestFirst = next;
+    }
+}
+
+bool SubmittedTasksQueue::hasWaiting() const {
+    return count_.load() != 0 || intake_.load() != nullptr;
+}
+
+std::int64_t SubmittedTasksQueue::walkOther(Entry& entry) {
+    SubmittedTask& task = *entry.task;
+    const std::int64_t score = scoreOf(task);
+    updateRank(task);
+    entry.settles = isSettled(task);
+    if (entry.settles) entry.score = scoreOf(task);
+    return score;
+}
+
+// Defined before its one caller so the common step is inlined into the hand-out loop.
+inline std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
+    if (kind_ != StrategyKind::kDoublesRanks || !entry.plain || entry.shared) {
+        return walkOther(entry);
+    }
+    // The doubling rule on a plain submission only this queue holds: the same steps as
+    // updateRank and isSettled, on the rank kept in the entry. Nothing is read from the
+    // submission; the new rank is only stored there.
+    constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+    const std::int64_t score = static_cast<std::int64_t>(entry.rank) + entry.age;
+    const std::uint32_t next = std::max(
+        std::min(NoStarveTaskRankingStrategy::nextRank(entry.rank), kCeiling), entry.floor);
+    entry.rank = next;
+    entry.task->rank_.store(next, std::memory_order_release);
+    entry.settles = next == kCeiling;
+    if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + entry.age;
+    return score;
+}
+
+void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner, std::size_t settling) {
+    while (movingHead_ < moving_.size()) {
+        Entry& entry = moving_[movingHead_];
+        if (entry.task.get() == winner) {
+            entry.task->queueEntries_.fetch_sub(1);
+            entry.task.reset();
+        } else if (entry.settles) {
+            // Scored by the walk after its last update.
+            settled_.push(std::move(entry));
+            --settling;
+        } else {
+            break;
+        }
+        ++movingHead_;
+    }
+    // Entries further in: one that settles, or the winner still queued somewhere (it may be
+    // here, behind the front).
+    if (settling > 0 || winner->queueEntries_.load() > 0) sweepMoving(winner);
+    // The taken front goes once it is half the vector, so each entry is moved O(1) times.
+    if (movingHead_ > 0 && movingHead_ * 2 >= moving_.size()) {
+        moving_.erase(moving_.begin(), moving_.begin() + static_cast<std::ptrdiff_t>(movingHead_));
+        movingHead_ = 0;
+    }
+}
+
+void SubmittedTasksQueue::sweepMoving(const SubmittedTask* winner) {
+    std::size_t kept = movingHead_;
+    for (std::size_t i = movingHead_; i < moving_.size(); ++i) {
         Entry& entry = moving_[i];
         if (entry.task.get() == winner) {
             entry.task->queueEntries_.fetch_sub(1);
         } else if (entry.settles) {
-            // Scored by the walk after its last update.
-            settled_.push_back(std::move(entry));
-            std::push_heap(settled_.begin(), settled_.end(), ranksBefore);
+            settled_.push(std::move(entry));
         } else {
             if (kept != i) moving_[kept] = std::move(entry);
             ++kept;
@@ -144,8 +242,9 @@ void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner) {
 std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     if (isClosed()) return nullptr;
     // Nothing waits: answered without the mutex, as if it had been taken a moment earlier.
-    if (count_.load() == 0) return nullptr;
+    if (!hasWaiting()) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
+    drainIntake();
     // A rank changed from outside since the last hand-out: order everything afresh.
     const std::uint64_t edits = SubmittedTask::rankEdits();
     if (edits != seenRankEdits_) {
@@ -154,58 +253,62 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     }
     // The entries a hand-out may change are walked newest first, each scored before the
     // strategy updates it; among equal scores the first seen, the most recent, wins.
-    std::shared_ptr<SubmittedTask> best;
+    const Entry* bestMoving = nullptr;
     std::int64_t bestScore = 0;
-    std::uint64_t bestOrder = 0;
-    for (auto it = moving_.rbegin(); it != moving_.rend(); ++it) {
-        const std::int64_t score = scoreOf(*it->task);
-        if (!best || score > bestScore) {
-            best = it->task;
+    std::size_t settling = 0;
+    for (std::size_t i = moving_.size(); i-- > movingHead_;) {
+        Entry& entry = moving_[i];
+        const std::int64_t score = walk(entry);
+        if (bestMoving == nullptr || score > bestScore) {
+            bestMoving = &entry;
             bestScore = score;
-            bestOrder = it->order;
         }
-        updateRank(*it->task);
-        it->settles = isSettled(*it->task);
-        if (it->settles) it->score = scoreOf(*it->task);
+        if (entry.settles) ++settling;
     }
-    if (!settled_.empty()) {
-        const Entry& top = settled_.front();
-        if (!best || ranksBefore(Entry{bestScore, bestOrder, nullptr}, top)) {
-            best = top.task;
-            std::pop_heap(settled_.begin(), settled_.end(), ranksBefore);
-            settled_.pop_back();
-            best->queueEntries_.fetch_sub(1);
-        }
+    std::shared_ptr<SubmittedTask> best;
+    if (!settled_.empty() &&
+        (bestMoving == nullptr ||
+         ranksBefore(Entry{bestScore, bestMoving->order, nullptr}, settled_.top()))) {
+        best = settled_.pop().task;
+        best->queueEntries_.fetch_sub(1);
+    } else if (bestMoving != nullptr) {
+        best = bestMoving->task;
     }
     if (!best) return nullptr;
-    settleMoving(best.get());
+    settleMoving(best.get(), settling);
     struct Publish {
         SubmittedTasksQueue& queue;
         ~Publish() { queue.publishCount(); }
     } publish{*this};
     if (best->queueEntries_.load() > 0 && !settled_.empty()) {
-        const auto end = std::remove_if(settled_.begin(), settled_.end(), [&](const Entry& e) {
+        settled_.removeIf([&](const Entry& e) {
             if (e.task != best) return false;
             e.task->queueEntries_.fetch_sub(1);
             return true;
         });
-        settled_.erase(end, settled_.end());
-        std::make_heap(settled_.begin(), settled_.end(), ranksBefore);
     }
     return best;
 }
 
 void SubmittedTasksQueue::close() {
     if (isClosed()) return;
-    std::vector<Entry> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_.load()) return;
         closed_.store(true);
+        condition_.notify_all();
+    }
+    dropAfterClose();
+}
+
+void SubmittedTasksQueue::dropAfterClose() {
+    std::vector<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drainIntake();
         dropped = takeAll();
         publishCount();
         for (const auto& entry : dropped) entry.task->queueEntries_.fetch_sub(1);
-        condition_.notify_all();
     }
     // Outside the queue's lock: ending a submission takes its own mutex. Newest first.
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) it->task->finishWithoutRunning();
@@ -213,15 +316,15 @@ void SubmittedTasksQueue::close() {
 
 bool SubmittedTasksQueue::isEmpty() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return settled_.empty() && moving_.empty();
+    return settled_.empty() && movingCount() == 0 && intake_.load() == nullptr;
 }
 
 void SubmittedTasksQueue::publishCount() {
-    count_.store(settled_.size() + moving_.size());
+    count_.store(settled_.size() + movingCount());
 }
 
 bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {
-    return closed_.load() || count_.load() != 0 || stop.load() != 0;
+    return closed_.load() || hasWaiting() || stop.load() != 0;
 }
 
 bool SubmittedTasksQueue::spinForTask(const std::atomic<int>& stop) const {
@@ -240,8 +343,15 @@ bool SubmittedTasksQueue::spinForTask(const std::atomic<int>& stop) const {
 bool SubmittedTasksQueue::waitForTask(const std::atomic<int>& stop) {
     if (spinForTask(stop)) return !closed_.load();
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!readyToWake(stop)) {
+    for (;;) {
+        // Counted before the look at the intake: a submitter links before it reads the count,
+        // so either this look sees the link or the submitter sees this sleeper (and passes
+        // through the mutex, which this worker holds until it waits, before it signals).
         sleepers_.fetch_add(1);
+        if (readyToWake(stop)) {
+            sleepers_.fetch_sub(1);
+            break;
+        }
         condition_.wait(lock);
         sleepers_.fetch_sub(1);
     }

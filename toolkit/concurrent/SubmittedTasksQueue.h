@@ -7,21 +7,24 @@
 #include <mutex>
 #include <vector>
 
+#include "concurrent/SettledEntries.h"
 #include "concurrent/SubmittedTask.h"
 #include "concurrent/TaskHandle.h"
 #include "concurrent/TaskRankingStrategy.h"
 
 namespace pndk::concurrent {
 
-// The waiting submissions of one executor. At each hand-out the highest rank plus age index
-// wins (the most recent insertion among equals), and the strategy then updates every waiting
-// rank. The workers of the executor sleep on this queue.
+// The waiting submissions of one executor. Submitters only link a new submission onto an
+// intake list, without the mutex; the hand-out, under the mutex, first moves the intake into
+// order, so a submission counts as queued from the moment it is linked. At each hand-out
+// the highest rank plus age index wins (the most recent insertion among equals), and the
+// strategy then updates every waiting rank. The workers of the executor sleep on this queue.
 //
-// Submissions whose rank the strategy can no longer change are kept in a heap, so a hand-out
-// costs a walk over the others plus O(log n): with the strict strategy nothing is walked, and
-// with the no-starve strategy a submission is walked only until its rank reaches the ceiling
-// (at most 31 hand-outs). A strategy of another kind walks every submission at every
-// hand-out.
+// Submissions whose rank the strategy can no longer change are kept ordered (a sorted run
+// plus a heap), so a hand-out costs a walk over the others plus O(log n): with the strict
+// strategy nothing is walked, and with the no-starve strategy a submission is walked only
+// until its rank reaches the ceiling (at most 31 hand-outs). A strategy of another kind
+// walks every submission at every hand-out.
 class SubmittedTasksQueue {
   public:
     explicit SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy);
@@ -40,34 +43,38 @@ class SubmittedTasksQueue {
     bool isEmpty();
 
     // Returns once a submission waits, the queue closes or `stop` is set: it first watches
-    // for a few microseconds without sleeping, then sleeps; the test and the sleep are one
-    // hold of the mutex, so no wake-up is missed. False once closed.
+    // for a few microseconds without sleeping, then sleeps. A sleeper counts itself before
+    // its last look at the queue, so no wake-up is missed. False once closed.
     bool waitForTask(const std::atomic<int>& stop);
     // Wakes every sleeping worker so it can look at its stop flag.
     void wakeAll();
 
   private:
-    // One waiting entry: `order` grows with every insertion; `score` is only kept up to date
-    // for settled entries.
-    struct Entry {
-        std::int64_t score;
-        std::uint64_t order;
-        std::shared_ptr<SubmittedTask> task;
-        // For a walked entry: its rank reached a value no hand-out changes, as seen right
-        // after the walk updated it (while the submission is still in the cache).
-        bool settles = false;
-    };
+    using Entry = QueueEntry;
     // What the strategy does to ranks, decided once from its exact type.
     enum class StrategyKind { kKeepsRanks, kDoublesRanks, kOther };
 
-    static bool ranksBefore(const Entry& a, const Entry& b);
     static std::int64_t scoreOf(const SubmittedTask& task);
     bool isSettled(const SubmittedTask& task) const;
     void place(Entry entry);
+    // Orders every linked submission, oldest link first; caller holds mutex_.
+    void drainIntake();
+    // Ends everything waiting once the queue is closed; caller holds no lock.
+    void dropAfterClose();
+    bool hasWaiting() const;
     void rebuild();
     void updateRank(SubmittedTask& task);
-    // Drops `winner`'s entries from the walked ones and settles those the walk has fixed.
-    void settleMoving(const SubmittedTask* winner);
+    // Scores a moving entry as it stands, then applies one hand-out's rank update to it and
+    // notes whether it settles. Returns the score before the update.
+    std::int64_t walk(Entry& entry);
+    // The same for a derived submission or strategy: through their own functions.
+    std::int64_t walkOther(Entry& entry);
+    // Drops `winner`'s entries from the walked ones and settles the `settling` entries the
+    // walk has fixed.
+    void settleMoving(const SubmittedTask* winner, std::size_t settling);
+    // The same over every walked entry, wherever it stands.
+    void sweepMoving(const SubmittedTask* winner);
+    std::size_t movingCount() const { return moving_.size() - movingHead_; }
     std::vector<Entry> takeAll();
     // Stores the number of waiting entries for the lock-free tests; caller holds mutex_.
     void publishCount();
@@ -75,22 +82,29 @@ class SubmittedTasksQueue {
     // Watches briefly for a reason to return from waitForTask; true if one came.
     bool spinForTask(const std::atomic<int>& stop) const;
 
-    // Entries whose rank no hand-out changes, as a max-heap on (score, order).
-    std::vector<Entry> settled_;
-    // The others, oldest insertion first.
+    // Entries whose rank no hand-out changes.
+    SettledEntries settled_;
+    // The others, oldest insertion first, from movingHead_ on: the oldest settle first and,
+    // among equals, win first, so they leave from the front without moving the rest.
     std::vector<Entry> moving_;
+    std::size_t movingHead_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::uint64_t seenRankEdits_ = 0;
     StrategyKind kind_;
     // settled_ plus moving_ entries, written under mutex_ and read without it.
     std::atomic<std::size_t> count_{0};
-    // Workers asleep on condition_; changed under mutex_, so a submitter that reads it after
-    // queueing under mutex_ sees every worker that found the queue empty.
-    std::atomic<int> sleepers_{0};
     std::mutex mutex_;
     std::condition_variable condition_;
     std::shared_ptr<TaskRankingStrategy> strategy_;
-    std::atomic<bool> closed_{false};
+    // What submitters touch sits on cache lines of its own, apart from what every hand-out
+    // writes. Newest link first.
+    alignas(64) std::atomic<QueueLink*> intake_{nullptr};
+    // Read by every submission, rarely written.
+    alignas(64) std::atomic<bool> closed_{false};
+    // Workers asleep on condition_; changed under mutex_. A worker counts itself before it
+    // looks at the intake, and a submitter links before it reads the count, so either the
+    // worker sees the link or the submitter sees the sleeper.
+    std::atomic<int> sleepers_{0};
 };
 
 }  // namespace pndk::concurrent

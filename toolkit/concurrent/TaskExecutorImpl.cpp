@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "concurrent/RecycledBlocks.h"
+
 namespace pndk::concurrent {
 
 TaskExecutorImpl::TaskExecutorImpl(unsigned int numberOfThreads,
@@ -31,15 +33,18 @@ std::shared_ptr<TaskHandle> TaskExecutorImpl::submitTask(const std::shared_ptr<T
                                                          TaskPriority priority,
                                                          const Callback& callback) {
     if (!task && !callback) return nullptr;
-    return addSubmittedTaskToQueue(std::make_shared<SubmittedTask>(task, priority, callback));
+    if (!queue_) return nullptr;
+    return queue_->addTask(std::allocate_shared<SubmittedTask>(RecyclingAllocator<SubmittedTask>(),
+                                                               task, priority, callback));
 }
 
 std::shared_ptr<TaskHandle> TaskExecutorImpl::submitTask(
     const std::function<Executable::Result()>& function, TaskPriority priority,
     const Callback& callback, const char* name) {
     if (!function && !callback) return nullptr;
-    return addSubmittedTaskToQueue(
-        std::make_shared<SubmittedTask>(function, priority, callback, name));
+    if (!queue_) return nullptr;
+    return queue_->addTask(std::allocate_shared<SubmittedTask>(RecyclingAllocator<SubmittedTask>(),
+                                                               function, priority, callback, name));
 }
 
 std::shared_ptr<TaskHandle> TaskExecutorImpl::addSubmittedTaskToQueue(

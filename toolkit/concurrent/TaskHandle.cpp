@@ -1,5 +1,7 @@
 #include "concurrent/TaskHandle.h"
 
+#include "concurrent/SubmittedTask.h"
+
 namespace pndk::concurrent {
 namespace {
 
@@ -19,15 +21,28 @@ TaskHandle::TaskHandle(const std::shared_ptr<SubmittedTaskProxy>& proxy)
 TaskHandle::~TaskHandle() = default;
 
 void TaskHandle::updatePriority(TaskPriority priority) {
-    if (proxy_ && proxy_->updatePriority) proxy_->updatePriority(priority);
+    if (proxy_) {
+        if (proxy_->updatePriority) proxy_->updatePriority(priority);
+    } else if (const auto live = submission_.lock()) {
+        live->setPriority(priority);
+    }
 }
 
 void TaskHandle::cancel() {
-    if (proxy_ && proxy_->cancel) proxy_->cancel();
+    if (proxy_) {
+        if (proxy_->cancel) proxy_->cancel();
+    } else if (const auto live = submission_.lock()) {
+        live->cancel();
+    }
 }
 
 void TaskHandle::waitForCompletion() {
-    if (proxy_ && proxy_->waitForCompletion) proxy_->waitForCompletion();
+    if (proxy_) {
+        if (proxy_->waitForCompletion) proxy_->waitForCompletion();
+    } else if (const auto live = submission_.lock()) {
+        // The strong reference keeps the signal's owner alive for the whole wait.
+        live->waitForCompletion();
+    }
 }
 
 bool TaskHandle::isDone() const {

@@ -10,6 +10,8 @@
 
 namespace pndk::concurrent {
 
+class SubmittedTask;
+
 // The caller's reach into one submission. Each function holds its own weak pointer to it,
 // so the submission never depends on the handle being alive, nor the reverse.
 struct SubmittedTaskProxy {
@@ -48,7 +50,11 @@ class TaskHandle {
     void setException(const std::exception_ptr& exception);
 
   private:
+    friend class SubmittedTask;  // links the handles a queue makes
+
     std::shared_ptr<SubmittedTaskProxy> proxy_;
+    // A handle made by a queue reaches its submission through this link instead of a proxy.
+    std::weak_ptr<SubmittedTask> submission_;
     std::atomic<Executable::State> state_;
     std::atomic<Executable::Result> result_;
     mutable std::mutex exceptionMutex_;

@@ -1,5 +1,10 @@
 // Submission-to-callback latency and throughput of the task executor, and the cost of one
 // hand-out as the queue grows, beside std::async and a plain one-worker FIFO pool.
+//
+// Every side runs the same job body (one count of a completion) on one worker thread with the
+// same producers. Per job the FIFO pool moves one std::function through a mutex-guarded deque;
+// the executor also makes the submission record and the handle it returns (which the
+// producer drops at once), ranks the submission and runs the work and its callback apart.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "TaskTestSupport.h"
 #include "ToolkitTestSupport.h"
 #include "concurrent/SubmittedTasksQueue.h"
@@ -195,6 +197,41 @@ TEST(SubmittedTasksQueue, SameSubmissionTwiceIsHandedOutOnce) {
     EXPECT_EQ(queue->getNextTask(), twice);
     EXPECT_TRUE(queue->isEmpty());
     EXPECT_EQ(queue->getNextTask(), nullptr);
+}
+
+// A queue's handle reaches its submission directly: priority, cancellation and waiting act
+// on it while it lives, and the handle keeps answering with the last values once it is gone.
+TEST(SubmittedTasksQueue, HandleActsOnItsSubmissionAndOutlivesIt) {
+    auto queue = makeQueue(false);
+    auto task = submission(TaskPriority::LOW);
+    auto handle = queue->addTask(task);
+    task->setRank(5000);
+    handle->updatePriority(TaskPriority::HIGH);
+    EXPECT_EQ(task->getPriority(), TaskPriority::HIGH);
+    EXPECT_EQ(task->getRank(), 1000000u);
+
+    auto waiter = std::async(std::launch::async, [handle] { handle->waitForCompletion(); });
+    ASSERT_EQ(queue->getNextTask(), task);
+    EXPECT_EQ(task->execute(), Result::SUCCESS);
+    EXPECT_EQ(waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    handle->cancel();  // after the end: changes nothing
+    EXPECT_EQ(task->getState(), State::DONE);
+
+    task.reset();
+    EXPECT_EQ(handle->getState(), State::DONE);
+    EXPECT_EQ(handle->getResult(), Result::SUCCESS);
+    EXPECT_TRUE(completesWithin([handle] {
+        handle->cancel();
+        handle->updatePriority(TaskPriority::LOW);
+        handle->waitForCompletion();
+    }));
+    EXPECT_TRUE(handle->isDone());
+
+    auto cancelled = submission(TaskPriority::MEDIUM);
+    auto cancelledHandle = queue->addTask(cancelled);
+    cancelledHandle->cancel();
+    EXPECT_EQ(cancelled->getState(), State::CANCELLED);
+    EXPECT_EQ(cancelledHandle->getState(), State::CANCELLED);
 }
 
 // A submission whose rank reads above the 32-bit score range, as a subclass may report.

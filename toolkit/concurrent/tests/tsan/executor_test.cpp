@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -110,6 +111,38 @@ TEST(TaskExecutor, RunsWorkThenCallbackOnTheWorker) {
     EXPECT_NE(ranOn, caller);
     EXPECT_EQ(calledBackOn, ranOn);
     EXPECT_TRUE(executedBeforeCallback);
+}
+
+// The work of a function submission outlives the submission, the executor and its worker
+// thread when the callback keeps it.
+TEST(TaskExecutor, KeptFunctionTaskOutlivesTheExecutor) {
+    std::shared_ptr<Task> kept;
+    std::atomic<int> runs{0};
+    std::shared_ptr<TaskHandle> handle;
+    {
+        auto executor = executorWith(1);
+        Counter callbacks;
+        handle = executor->submitTask(
+            [&runs] {
+                runs.fetch_add(1);
+                return Result::SUCCESS;
+            },
+            TaskPriority::LOW,
+            [&](std::shared_ptr<Task> task) {
+                kept = std::move(task);
+                callbacks.add();
+            },
+            "kept");
+        ASSERT_TRUE(callbacks.waitFor(1));
+        handle->waitForCompletion();
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_STREQ(kept->name(), "kept");
+    EXPECT_EQ(kept->execute(), Result::SUCCESS);
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(handle->getState(), State::DONE);
+    kept.reset();
+    handle.reset();
 }
 
 TEST(TaskExecutor, NullTaskWithCallbackEndsAndCallsBack) {
