@@ -58,6 +58,7 @@ typedef struct _ion_binary_reader {
     int32_t field_sid;  // -1 outside a struct
     int32_t type_desc;
     int32_t length;               // bytes of the value's contents not yet consumed
+    int32_t header_bytes;         // descriptor and length field of the current value
     int32_t scalar_ready;         // what next noted of the current value for the short reads
     uint64_t scalar;              // an integer whose bytes a failed read passed
     _ion_collection annotations;  // int32 symbol ids, in input order

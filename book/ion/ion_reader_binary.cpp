@@ -456,6 +456,7 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
                 stream->current += field_bytes + 1;
                 b->type_desc = d;
                 b->length = nibble;
+                b->header_bytes = 1;
                 b->state = kStateOnValue;
                 b->type = kTypeOfTid[tid];
                 b->scalar_ready = scalar_class(tid, nibble, stream->current, stream->limit);
@@ -513,6 +514,7 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
         }
         if (!fits(r, length)) return ion::fail(ION_ERR_UNEXPECTED_EOF);
         b->length = length;
+        b->header_bytes = static_cast<int32_t>(position(r) - b->value_start);
         b->state = kStateOnValue;
         b->type = kTypeOfTid[tid];
         if (nibble_of(descriptor) != kNullNibble) {
@@ -744,8 +746,9 @@ ion_error_code _ion_reader_binary_get_value_length(_ion_reader* r, int32_t* leng
         *length = -1;
         return ION_OK;
     }
-    int64_t total = 1 + static_cast<int64_t>(b->length);
-    if (b->length > 13) total += ion_binary_len_var_uint_64(static_cast<uint64_t>(b->length));
+    // The header as read: a sorted struct or a short length spelled as a VarUInt has a length
+    // field even when the length would fit the descriptor.
+    int64_t total = static_cast<int64_t>(b->header_bytes) + b->length;
     if (b->annotation_start >= 0) total += b->value_start - b->annotation_start;
     if (total > INT32_MAX) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
     *length = static_cast<int32_t>(total);

@@ -85,6 +85,7 @@ inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here,
     b->annotation_start = -1;
     b->type_desc = static_cast<int32_t>(d);
     b->length = length;
+    b->header_bytes = header - field_bytes;
     b->state = kOnValue;
     r->pending_utf8 = 0;
     b->scalar_ready = static_cast<int32_t>(scalar);

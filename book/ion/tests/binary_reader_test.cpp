@@ -201,6 +201,30 @@ TEST_F(Reader, AnnotationsComeInInputOrder) {
     EXPECT_EQ(offset, 4);
 }
 
+// A value's length covers its header as written: sorted structs and short lengths spelled as a
+// VarUInt carry a length field that a location copy must not cut off.
+TEST_F(Reader, ValueLengthCoversTheHeaderAsWritten) {
+    struct {
+        const char* name;
+        Bytes body;
+        int32_t length;
+    } cases[] = {
+        {"length in the descriptor", {0x21, 0x05}, 2},
+        {"short length as a VarUInt", {0x2E, 0x81, 0x05}, 3},
+        {"sorted struct", {0xD1, 0x83, 0x84, 0x21, 0x01}, 5},
+        {"long string", cat({{0x8E, 0x8E}, Bytes(14, 'a')}), 16},
+        {"annotated VarUInt length", {0xE5, 0x81, 0x84, 0x2E, 0x81, 0x05}, 6}};
+    for (auto& c : cases) {
+        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_NE(next(), tid_EOF) << c.name;
+        int32_t length = 0;
+        ASSERT_EQ(ion_reader_get_value_length(reader_, &length), ION_OK) << c.name;
+        EXPECT_EQ(length, c.length) << c.name;
+        ion_reader_close(reader_);
+        reader_ = nullptr;
+    }
+}
+
 TEST_F(Reader, MalformedAnnotationWrappers) {
     struct {
         const char* name;
