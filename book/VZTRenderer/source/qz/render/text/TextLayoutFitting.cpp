@@ -254,6 +254,11 @@ int TextLayout::collectLineCandidates(int32_t startChar, int32_t startCluster, f
     // Each round consumes one group of clusters; the bound only guards against a cursor that
     // stops moving.
     for (int32_t guard = 0; !cursor.atEnd && guard <= n; ++guard) {
+        // A float anchored in the text up to here goes to the frame before the line reaches it:
+        // the line is then fitted again in the band the frame offers beside the float.
+        if (const int code = placeAnchoredFloat(cursor.groupFirstChar); code != kFitted) {
+            return code;
+        }
         enterRun(cursor, state);
         inFixedWidthRun = state.fixedWidth;
         if (state.run == nullptr) break;

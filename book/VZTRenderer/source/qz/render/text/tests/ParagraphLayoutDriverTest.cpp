@@ -619,6 +619,31 @@ TEST_F(AnchoredFloatTest, TheFloatIsPlacedOnceAndTheLineThatReachesItIsFittedBes
     EXPECT_EQ(fitEnd(ranges[beside].first, 180), ranges[beside].last);
 }
 
+TEST_F(AnchoredFloatTest, TheFittingWalkHandsTheFloatOverWhenItReachesTheAnchor) {
+    BandFrame frame;
+    frame.widths = {100000};
+    text::LineSlot start;
+    layout->setFrame(&frame, start);
+    layout->prepareAndFormat();
+    LineBuilder builder;
+    // A band wide enough for the whole paragraph reaches the anchor: the walk stops there and
+    // asks for a new band; the next walk finds the float placed and fits the line.
+    EXPECT_EQ(layout->fitLine(0, 100000, 0, builder), TextLayout::kFloatPlaced);
+    ASSERT_EQ(frame.placedFloats.size(), 1u);
+    builder = LineBuilder();
+    EXPECT_EQ(layout->fitLine(0, 100000, 0, builder), TextLayout::kFitted);
+    EXPECT_EQ(frame.placedFloats.size(), 1u);
+    // A frame without room stops the walk at the anchor.
+    AnchoredFloatTest::makeParagraph();
+    BandFrame full;
+    full.widths = {100000};
+    full.refuseFloats = true;
+    layout->setFrame(&full, start);
+    layout->prepareAndFormat();
+    builder = LineBuilder();
+    EXPECT_EQ(layout->fitLine(0, 100000, 0, builder), TextLayout::kFloatNoRoom);
+}
+
 TEST_F(AnchoredFloatTest, TotalFitStandsAsideWhileAFloatIsStillToBePlaced) {
     for (const bool floats : {false, true}) {
         makeParagraph();
