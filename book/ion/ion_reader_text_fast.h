@@ -36,6 +36,30 @@ inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     return true;
 }
 
+// True when it stepped into the container the reader stands on (and counted the depth);
+// false: the full path must run, and gives the error.
+inline bool try_step_in(_ion_reader* r) {
+    _ion_text_reader* t = &r->text;
+    if (t->state != ION_TEXT_STATE_CONTAINER || t->container_count >= ION_TEXT_READER_MAX_DEPTH) {
+        return false;
+    }
+    t->container_parents[t->container_count++] = t->parent_type;
+    t->parent_type = t->type;
+    t->state = t->type == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
+    r->at_end = 0;
+    r->depth++;
+    return true;
+}
+
+// True when it answered whether the current value is a typed null; false: there is no
+// current value and the full path gives the error.
+inline bool try_is_null(_ion_reader* r, int* is_null) {
+    const _ion_text_reader* t = &r->text;
+    if (t->state == ION_TEXT_STATE_NONE || t->state == ION_TEXT_STATE_FAILED) return false;
+    *is_null = (t->token->flags & ION_TOKEN_TYPED_NULL) != 0;
+    return true;
+}
+
 // True when it stepped out of a container whose end the reader stands on; false: the full
 // path must run.
 inline bool try_step_out(_ion_reader* r) {
