@@ -490,7 +490,7 @@ bool try_next(_ion_reader* r, ION_TYPE* type) {
     return true;
 }
 
-bool load_plain_string(_ion_reader* r) {
+bool load_plain_string(_ion_reader* r, bool* ascii) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     const _ion_stream* stream = s->_stream;
@@ -499,7 +499,9 @@ bool load_plain_string(_ion_reader* r) {
                        (stream->flags & ION_STREAM_FLAG_CAN_WRITE) == 0;
     if (!fixed || !isPlainString(t) || stream->current == nullptr) return false;
     const uint8_t* from = stream->current;
-    const uint8_t* q = plainStringEnd(from, stream->limit);
+    bool all_ascii = false;
+    const uint8_t* q = ion_text_scan::find_run_end_ascii(from, stream->limit, false, &all_ascii);
+    if (q >= stream->limit || *q != '"') q = nullptr;
     // Longer texts go the full path, which knows the limits of a whole read.
     if (q == nullptr || q - from > kPlainStringLimit) return false;
     const int32_t length = static_cast<int32_t>(q - from);
@@ -508,6 +510,7 @@ bool load_plain_string(_ion_reader* r) {
     s->_value.value = const_cast<uint8_t*>(from);
     s->_value.length = length;
     s->_value_state = 1;
+    if (ascii != nullptr) *ascii = all_ascii;
     return true;
 }
 

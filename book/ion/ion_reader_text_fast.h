@@ -18,8 +18,9 @@ constexpr int64_t kPlainStringLimit = 65536;
 
 // True when the current string's text, still in the stream, has no escapes and lies whole in
 // a caller's unchanging buffer: it is then the current text, pointing into that buffer, and
-// the stream stands after it. False: nothing changed.
-bool load_plain_string(_ion_reader* r);
+// the stream stands after it; `ascii`, when given, tells whether every byte is below 0x80.
+// False: nothing changed.
+bool load_plain_string(_ion_reader* r, bool* ascii = nullptr);
 
 // True when it read the current integer from the magnitude kept while scanning it; false:
 // the full path must run (and gives any error).
