@@ -128,16 +128,38 @@ inline const uint8_t* symbolEnd(const uint8_t* p, const uint8_t* end) {
     return p < end ? p : nullptr;
 }
 
-// Whether [p, q) spells a keyword that the full path reads as something other than a symbol.
-inline bool isKeywordRun(const uint8_t* p, const uint8_t* q) {
-    const size_t n = static_cast<size_t>(q - p);
-    return (n == 4 && (std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "null", 4) == 0)) ||
-           (n == 5 && std::memcmp(p, "false", 5) == 0) || (n == 3 && std::memcmp(p, "nan", 3) == 0);
+inline uint32_t load4(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-// Whether the bytes at p spell `word` followed by a byte that plainly ends a value.
-inline bool isKeywordAt(const uint8_t* p, const uint8_t* end, const char* word, int n) {
-    return end - p > n && std::memcmp(p, word, static_cast<size_t>(n)) == 0 &&
+// Four bytes as load4 reads them from memory.
+constexpr uint32_t word4(const char (&w)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(w[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[3])) << 24;
+}
+
+// Whether [p, q) spells a keyword that the full path reads as something other than a symbol.
+inline bool isKeywordRun(const uint8_t* p, const uint8_t* q) {
+    switch (q - p) {
+        case 3:
+            return p[0] == 'n' && p[1] == 'a' && p[2] == 'n';
+        case 4:
+            return load4(p) == word4("true") || load4(p) == word4("null");
+        case 5:
+            return load4(p) == word4("fals") && p[4] == 'e';
+        default:
+            return false;
+    }
+}
+
+// Whether the bytes at p spell the four bytes `word`, then `fifth` when it is not NUL, followed
+// by a byte that plainly ends a value; how many bytes the keyword has is `n`.
+inline bool isKeywordAt(const uint8_t* p, const uint8_t* end, uint32_t word, char fifth, int n) {
+    return end - p > n && load4(p) == word && (fifth == '\0' || p[4] == fifth) &&
            _Ion_value_terminators[p[n]] == 1;
 }
 
@@ -150,6 +172,7 @@ struct Found {
     int32_t value_state = 0;
     uint64_t magnitude = 0;
     bool int_ready = false;
+    bool number = false;  // a number's text: read by length only, so it may stay in place
 };
 
 // What the byte after a number's digits makes of it.
@@ -261,6 +284,7 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
     f->text = p;
     f->text_length = length;
     f->value_state = 1;
+    f->number = true;
     c.p = q;
     return true;
 }
@@ -290,17 +314,17 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
         case kDigit:
             return scanNumber(c, s, f);
         case kKeyword:
-            if (*p == 't' && isKeywordAt(p + 1, c.end, "rue", 3)) {
+            if (*p == 't' && isKeywordAt(p, c.end, word4("true"), '\0', 4)) {
                 f->token = IST_BOOL_TRUE;
                 c.p = p + 4;
                 return true;
             }
-            if (*p == 'f' && isKeywordAt(p + 1, c.end, "alse", 4)) {
+            if (*p == 'f' && isKeywordAt(p, c.end, word4("fals"), 'e', 5)) {
                 f->token = IST_BOOL_FALSE;
                 c.p = p + 5;
                 return true;
             }
-            if (*p == 'n' && isKeywordAt(p + 1, c.end, "ull", 3)) {
+            if (*p == 'n' && isKeywordAt(p, c.end, word4("null"), '\0', 4)) {
                 f->token = IST_NULL_NULL;
                 c.p = p + 4;
                 return true;
@@ -359,6 +383,13 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
     return c.p < c.end;
 }
 
+// Whether the stream is a caller's whole buffer that nothing writes or moves.
+inline bool isFixed(const _ion_stream* stream) {
+    constexpr int32_t kMask =
+        ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED | ION_STREAM_FLAG_CAN_WRITE;
+    return (stream->flags & kMask) == (ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED);
+}
+
 bool isPlainString(const _ion_text_reader* t) {
     return t->token == IST_STRING_PLAIN && t->scanner._value_state == 2 &&
            t->scanner._pending_next == t->scanner._pending_end;
@@ -370,7 +401,10 @@ inline void copyText(uint8_t* to, int32_t room, const uint8_t* from, const uint8
     if (length <= 16 && room > 16 && end - from >= 16) {
         std::memcpy(to, from, 16);
     } else {
-        std::memcpy(to, from, static_cast<size_t>(length));
+        // Sixteen at a time, then bytes: no call, so that the hot path keeps few registers.
+        int32_t i = 0;
+        for (; length - i >= 16; i += 16) std::memcpy(to + i, from + i, 16);
+        for (; i < length; i++) to[i] = from[i];
     }
     to[length] = '\0';
 }
@@ -470,7 +504,10 @@ bool try_next(_ion_reader* r, ION_TYPE* type) {
     }
     t->field_name.length = name_length;
     t->field_name.value = name != nullptr ? t->field_name_buffer : nullptr;
-    if (f.text != nullptr) {
+    if (f.number && isFixed(stream)) {
+        // Numbers are read by length alone, and a caller's buffer stays while the value does.
+        s->_value.value = const_cast<uint8_t*>(f.text);
+    } else if (f.text != nullptr) {
         copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
         s->_value.value = s->_value_buffer;
     } else {
@@ -494,10 +531,7 @@ bool load_plain_string(_ion_reader* r, bool* ascii) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     const _ion_stream* stream = s->_stream;
-    const bool fixed = (stream->flags & ION_STREAM_FLAG_FULLY_BUFFERED) != 0 &&
-                       (stream->flags & ION_STREAM_FLAG_UNPAGED) != 0 &&
-                       (stream->flags & ION_STREAM_FLAG_CAN_WRITE) == 0;
-    if (!fixed || !isPlainString(t) || stream->current == nullptr) return false;
+    if (!isFixed(stream) || !isPlainString(t) || stream->current == nullptr) return false;
     const uint8_t* from = stream->current;
     bool all_ascii = false;
     const uint8_t* q = ion_text_scan::find_run_end_ascii(from, stream->limit, false, &all_ascii);

@@ -29,7 +29,7 @@ inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     const _ion_scanner* s = &t->scanner;
     if (!s->_int_ready || t->type != tid_INT || t->state == ION_TEXT_STATE_NONE ||
         t->state == ION_TEXT_STATE_FAILED || s->_value.length > 19 ||
-        s->_value.value != s->_value_buffer || (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
+        (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
         return false;
     }
     const auto m = static_cast<int64_t>(s->_int_magnitude);

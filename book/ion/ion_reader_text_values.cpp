@@ -391,8 +391,7 @@ ion_error_code _ion_reader_text_read_int64(_ion_reader* r, int64_t* value) {
     ion_error_code err = need_type(t, tid_INT);
     if (err != ION_OK) return err;
     const _ion_scanner* s = &t->scanner;
-    if (s->_int_ready && s->_value.length <= 19 &&
-        value_chars(t) == reinterpret_cast<const char*>(s->_value_buffer)) {
+    if (s->_int_ready && s->_value.length <= 19) {
         // Built while scanning: at most 18 digits, so it fits either way.
         const auto m = static_cast<int64_t>(s->_int_magnitude);
         *value = t->token == IST_INT_NEG_DECIMAL ? -m : m;
