@@ -409,14 +409,19 @@ inline void copyText(uint8_t* to, int32_t room, const uint8_t* from, const uint8
     to[length] = '\0';
 }
 
-// The stream, line and column as the cursor left them, and the reader's record cleared of
-// the last value's annotations and pending bytes, as the full path leaves it.
-inline void commit(_ion_text_reader* t, const Cursor& c) {
-    _ion_scanner* s = &t->scanner;
+// The stream, line and column as the cursor left them.
+inline void commitCursor(_ion_scanner* s, const Cursor& c) {
     s->_stream->current = const_cast<uint8_t*>(c.p);
     s->_line = c.line;
     s->_column = c.column();
     s->_saved_column = c.saved_column;
+}
+
+// The cursor written back, and the reader's record cleared of the last value's annotations
+// and pending bytes, as the full path leaves it.
+inline void commit(_ion_text_reader* t, const Cursor& c) {
+    _ion_scanner* s = &t->scanner;
+    commitCursor(s, c);
     s->_pending_next = s->_pending;
     s->_pending_end = s->_pending;
     t->annotation_count = 0;
@@ -424,40 +429,15 @@ inline void commit(_ion_text_reader* t, const Cursor& c) {
     t->annotation_start = -1;
 }
 
-// The container's end, with nothing before it in the slot: the cursor stands on its closer.
-inline bool finishContainer(_ion_reader* r, Cursor& c, ION_TYPE* type) {
-    _ion_text_reader* t = &r->text;
-    _ion_scanner* s = &t->scanner;
-    c.p++;
-    commit(t, c);
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
-    s->_int_ready = 0;
-    s->_value.length = 0;
-    s->_value.value = nullptr;
-    s->_value_state = 0;
-    s->_token_start = -1;
-    t->value_start = -1;
-    t->state = ION_TEXT_STATE_END;
-    t->token = t->parent_type == tid_LIST ? IST_CLOSE_BRACKET : IST_CLOSE_SINGLE_BRACE;
-    t->type = tid_EOF;
-    r->at_end = 1;
-    *type = tid_EOF;
-    return true;
-}
-
 }  // namespace
 
-bool try_next(_ion_reader* r, ION_TYPE* type) {
+bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    const ION_TYPE parent = t->parent_type;
-    const bool in_struct = parent == tid_STRUCT;
-    if ((!in_struct && parent != tid_LIST) || s->_unread_token != IST_NONE) return false;
     _ion_stream* stream = s->_stream;
-    if (stream == nullptr || stream->current == nullptr) return false;
-    Cursor c = cursorOf(s);
+    const bool in_struct = t->parent_type == tid_STRUCT;
     const uint8_t closer = in_struct ? '}' : ']';
+    Cursor c = cursorOf(s);
 
     bool need_name = false;
     switch (t->state) {
@@ -491,7 +471,11 @@ bool try_next(_ion_reader* r, ION_TYPE* type) {
 
     skipBlanks(c);
     if (c.p >= c.end) return false;
-    if (*c.p == closer) return finishContainer(r, c, type);
+    if (*c.p == closer) {
+        c.p++;
+        commitCursor(s, c);
+        return finish_container(r, type);
+    }
     const uint8_t* name = nullptr;
     int32_t name_length = 0;
     if (need_name && !scanFieldName(c, t, &name, &name_length)) return false;

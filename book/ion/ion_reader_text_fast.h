@@ -9,9 +9,53 @@
 
 namespace ion_text_fast {
 
+// The container's end, the stream already after its closer.
+inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    s->_int_ready = 0;
+    s->_value.length = 0;
+    s->_value.value = nullptr;
+    s->_value_state = 0;
+    s->_token_start = -1;
+    t->value_start = -1;
+    t->state = ION_TEXT_STATE_END;
+    t->token = t->parent_type == tid_LIST ? IST_CLOSE_BRACKET : IST_CLOSE_SINGLE_BRACE;
+    t->type = tid_EOF;
+    r->at_end = 1;
+    *type = tid_EOF;
+    return true;
+}
+
+// The scan behind try_next, for a reader inside a list or struct with its stream in a buffer
+// and no token put back.
+bool try_next_scan(_ion_reader* r, ION_TYPE* type);
+
 // True when it moved the reader onto the next value or the container's end; false: nothing
-// changed and the full path must run.
-bool try_next(_ion_reader* r, ION_TYPE* type);
+// changed and the full path must run. The container's end right after its last value is
+// taken here, without the scan.
+inline bool try_next(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    const ION_TYPE parent = t->parent_type;
+    if ((parent != tid_STRUCT && parent != tid_LIST) || s->_unread_token != IST_NONE) return false;
+    _ion_stream* stream = s->_stream;
+    if (stream == nullptr || stream->current == nullptr) return false;
+    if (t->state == ION_TEXT_STATE_COMPLETE && stream->current < stream->limit &&
+        *stream->current == (parent == tid_STRUCT ? '}' : ']')) {
+        stream->current++;
+        s->_column++;  // no line end passed
+        return finish_container(r, type);
+    }
+    return try_next_scan(r, type);
+}
 
 // Longest plain string handed out from a caller's buffer; well inside what a whole read takes.
 constexpr int64_t kPlainStringLimit = 65536;
