@@ -113,22 +113,12 @@ inline bool try_step_out(_ion_reader* r) {
     if (t->state != ION_TEXT_STATE_END || t->container_count == 0 || s->_unread_token != IST_NONE) {
         return false;
     }
+    // Whichever way the reader reached the end, it cleared the value's annotations, field
+    // name, text and pending bytes then, and nothing sets them at the end: what the full path
+    // clears again needs no store here.
     const ION_TYPE left = t->parent_type;
     t->parent_type = t->container_parents[--t->container_count];
-    t->annotation_count = 0;
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
-    t->value_start = -1;
-    t->annotation_start = -1;
-    t->annotation_cursor = t->annotation_area;
     t->token = IST_NONE;
-    s->_int_ready = 0;
-    s->_value.length = 0;
-    s->_value.value = nullptr;
-    s->_value_state = 0;
-    s->_token_start = -1;
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
     t->type = left;
     t->state = ION_TEXT_STATE_COMPLETE;
     r->depth--;
