@@ -34,13 +34,44 @@ inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
     return true;
 }
 
+// A container's start where a value comes next, the stream on its opener: the reader moves
+// onto it as the scan would.
+inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    _ion_stream* stream = s->_stream;
+    const uint8_t* at = stream->current;
+    stream->current++;
+    s->_column++;  // no line end passed
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    s->_value.value = nullptr;
+    s->_value.length = 0;
+    s->_value_state = 0;
+    s->_int_magnitude = 0;
+    s->_int_ready = 0;
+    s->_token_start = stream->buffer_offset + (at - stream->buffer);
+    t->value_start = s->_token_start;
+    t->token = token;
+    t->type = token->type;
+    t->state = token->state;
+    r->at_end = 0;
+    *type = t->type;
+    return true;
+}
+
 // The scan behind try_next, for a reader inside a list or struct with its stream in a buffer
 // and no token put back.
 bool try_next_scan(_ion_reader* r, ION_TYPE* type);
 
 // True when it moved the reader onto the next value or the container's end; false: nothing
-// changed and the full path must run. The container's end right after its last value is
-// taken here, without the scan.
+// changed and the full path must run. A container's end right after its last value, and a
+// container's start where a value comes next, are taken here without the scan.
 inline bool try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
@@ -48,11 +79,20 @@ inline bool try_next(_ion_reader* r, ION_TYPE* type) {
     if ((parent != tid_STRUCT && parent != tid_LIST) || s->_unread_token != IST_NONE) return false;
     _ion_stream* stream = s->_stream;
     if (stream == nullptr || stream->current == nullptr) return false;
-    if (t->state == ION_TEXT_STATE_COMPLETE && stream->current < stream->limit &&
-        *stream->current == (parent == tid_STRUCT ? '}' : ']')) {
-        stream->current++;
-        s->_column++;  // no line end passed
-        return finish_container(r, type);
+    const uint8_t* at = stream->current;
+    if (at < stream->limit) {
+        if (t->state == ION_TEXT_STATE_COMPLETE && *at == (parent == tid_STRUCT ? '}' : ']')) {
+            stream->current++;
+            s->_column++;  // no line end passed
+            return finish_container(r, type);
+        }
+        if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
+            if (*at == '[') return open_container(r, IST_LIST, type);
+            if (*at == '{' && stream->limit - at >= 2 && at[1] != '{') {  // "{{" opens a lob
+                return open_container(r, IST_STRUCT, type);
+            }
+            if (*at == '(') return open_container(r, IST_SEXP, type);
+        }
     }
     return try_next_scan(r, type);
 }
