@@ -240,16 +240,20 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
     const uint8_t* first = p + (negative ? 1 : 0);
     const uint8_t* q = first;
     uint64_t m = 0;  // wraps past 19 digits; only shorter runs are kept
-    for (;;) {
+    int32_t n = 8;   // digits in the last eight bytes looked at
+    if (c.end - q >= 8) {
+        n = leadingDigits(q, &m);
+        q += n;
+    }
+    while (n == 8) {
         if (c.end - q < 8) {
             while (q < c.end && isDigit(*q)) m = m * 10 + static_cast<uint64_t>(*q++ - '0');
             break;
         }
         uint64_t part = 0;
-        const int32_t n = leadingDigits(q, &part);
+        n = leadingDigits(q, &part);
         m = m * kPowersOfTen[n] + part;
         q += n;
-        if (n < 8) break;
     }
     const int64_t digits = q - first;
     if (q >= c.end || digits == 0 || (*first == '0' && digits > 1)) return false;
