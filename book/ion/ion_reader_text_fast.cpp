@@ -177,10 +177,10 @@ struct Found {
 
 // What the byte after a number's digits makes of it.
 enum : uint8_t {
-    kIntEnds = 0,   // the integer ends here (the reader judges what follows)
-    kFraction,      // '.'
-    kExponent,      // d, D, e or E
-    kNotDecimal     // x, X, '-' or T: a hexadecimal integer or a timestamp, for the full path
+    kIntEnds = 0,  // the integer ends here (the reader judges what follows)
+    kFraction,     // '.'
+    kExponent,     // d, D, e or E
+    kNotDecimal    // x, X, '-' or T: a hexadecimal integer or a timestamp, for the full path
 };
 
 constexpr uint8_t afterDigitsOf(int c) {

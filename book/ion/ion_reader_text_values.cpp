@@ -240,19 +240,21 @@ bool is_digit(char c) {
 // A decimal text of at most 18 digits whose exponent needs no clamping, packed straight into
 // its 128-bit form: exactly what decNumber makes of it, without the trip through a string.
 // False for any other text, which decNumber then reads (and judges).
-bool small_decimal(const char* p, int32_t length, decQuad* out) {
+[[gnu::always_inline]] inline bool small_decimal(const char* p, int32_t length, decQuad* out) {
     const char* end = p + length;
     const bool negative = p < end && *p == '-';
     if (negative) p++;
     uint64_t coefficient = 0;
     const char* digits_start = p;
-    while (p < end && is_digit(*p)) coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
+    while (p < end && is_digit(*p))
+        coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
     const int64_t whole = p - digits_start;
     if (whole == 0) return false;
     int32_t fraction = 0;
     if (p < end && *p == '.') {
         const char* fraction_start = ++p;
-        while (p < end && is_digit(*p)) coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
+        while (p < end && is_digit(*p))
+            coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
         fraction = static_cast<int32_t>(p - fraction_start);
     }
     if (whole + fraction > 18) return false;
@@ -280,6 +282,21 @@ bool small_decimal(const char* p, int32_t length, decQuad* out) {
     out->longs[0] = low;
     out->longs[1] = high;
     return true;
+}
+
+// Whether the library's 128-bit form keeps a binary coefficient, as small_decimal writes it:
+// checked once on a value with digits in every place a short coefficient uses.
+bool packs_binary_coefficient() {
+    static const bool binary = [] {
+        decContext context;
+        decContextDefault(&context, DEC_INIT_DECQUAD);
+        decQuad expected, packed;
+        decQuadFromString(&expected, "-987654321098765.432e-7", &context);
+        const char text[] = "-987654321098765.432d-7";
+        return small_decimal(text, static_cast<int32_t>(sizeof text - 1), &packed) &&
+               std::memcmp(&expected, &packed, sizeof packed) == 0;
+    }();
+    return binary;
 }
 
 ion_error_code ensure_int_cache(_ion_reader* r) {
@@ -472,7 +489,10 @@ ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_type(t, tid_DECIMAL);
     if (err != ION_OK) return err;
-    if (small_decimal(value_chars(t), t->scanner._value.length, value)) return ION_OK;
+    if (packs_binary_coefficient() &&
+        small_decimal(value_chars(t), t->scanner._value.length, value)) {
+        return ION_OK;
+    }
     std::string text(value_chars(t), static_cast<size_t>(t->scanner._value.length));
     for (char& c : text) {
         if (c == 'd' || c == 'D') c = 'e';

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -365,21 +366,20 @@ TEST_F(TextReader, DecimalsReadAsDecNumberReadsThem) {
         texts.push_back(digits + "000000.000000001");
         texts.push_back("0." + digits + "000000000000d" + std::to_string(n - 500));
     }
-    const char* const fixed[] = {
-        "0.",      "-0.",          "0.0",         "-0.000",     "0d0",       "0d-6176",
-        "0d-6177", "1d6111",       "1d6112",      "1d-6176",    "1d-6177",   "-1.5D+3",
-        "1.5d-0",  "1d+0",         "12.34d9999",  "1.2d10000",  "1.d2",
-        "123456789012345678.", "1234567890123456789.", "12345678.9012345678", "0.123456789012345678",
-        "0.1234567890123456789", "999999999999999999d-6193", "1.000000000000000000000000000000000",
-        "9999999999999999999999999999999999.", "99999999999999999999999999999999999."};
-    for (const char* text : fixed) texts.push_back(text);
+    std::istringstream fixed(
+        "0. -0. 0.0 -0.000 0d0 0d-6176 0d-6177 1d6111 1d6112 1d-6176 1d-6177 -1.5D+3 1.5d-0 1d+0 "
+        "12.34d9999 1.2d10000 1.d2 123456789012345678. 1234567890123456789. 12345678.9012345678 "
+        "0.123456789012345678 0.1234567890123456789 999999999999999999d-6193 "
+        "1.000000000000000000000000000000000 9999999999999999999999999999999999. "
+        "99999999999999999999999999999999999.");
+    for (std::string text; fixed >> text;) texts.push_back(text);
     std::mt19937_64 random(7);
     for (int i = 0; i < 3000; i++) {
         std::string digits = std::to_string(random() % 1000000000000000000ULL);
         digits.resize(1 + random() % digits.size());
         const size_t point = random() % (digits.size() + 1);
-        std::string text = (random() % 2 ? "-" : "") + digits.substr(0, point) + "." +
-                           digits.substr(point);
+        std::string text =
+            (random() % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
         if (text[0] == '.' || (text[0] == '-' && text[1] == '.')) text.insert(text.find('.'), "0");
         if (random() % 2) text += "d" + std::to_string(static_cast<int>(random() % 14000) - 7000);
         texts.push_back(text);
