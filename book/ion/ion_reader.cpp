@@ -405,6 +405,7 @@ ion_error_code _ion_reader_step_in_helper(_ion_reader* r) {
 
 ion_error_code ion_reader_step_in(_ion_reader* r) {
     if (r == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_step_in(r)) return ION_OK;
     return _ion_reader_step_in_helper(r);
 }
 
@@ -529,6 +530,7 @@ ion_error_code ion_reader_get_type(_ion_reader* r, ION_TYPE* type) {
 
 ion_error_code ion_reader_is_null(_ion_reader* r, int* is_null) {
     if (r == nullptr || is_null == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_is_null(r, is_null)) return ION_OK;
     return _ion_reader_is_null_helper(r, is_null);
 }
 

@@ -76,28 +76,39 @@ constexpr bool kSymbolByte[256] = {ION_F256(isSymbolByte)};
 #undef ION_F16
 #undef ION_F4
 
-// A scan position with the line and column it has reached; written back only when the
-// whole step succeeded.
+// A scan position with the line it has reached. The column is kept as the address it counts
+// from, so that moving over bytes of one line needs no count; it is written back, with the
+// rest, only when the whole step succeeded.
 struct Cursor {
     const uint8_t* p;
     const uint8_t* end;
+    uintptr_t line_start;  // the column is p's distance from here
     int32_t line;
-    int32_t column;
     int32_t saved_column;
+
+    int32_t column() const {
+        return static_cast<int32_t>(reinterpret_cast<uintptr_t>(p) - line_start);
+    }
 };
+
+inline Cursor cursorOf(const _ion_scanner* s) {
+    const _ion_stream* stream = s->_stream;
+    return Cursor{stream->current, stream->limit,
+                  reinterpret_cast<uintptr_t>(stream->current) -
+                      static_cast<uintptr_t>(static_cast<intptr_t>(s->_column)),
+                  s->_line, s->_saved_column};
+}
 
 // Spaces, tabs and line feeds, counted as the scanner counts them. Other whitespace and
 // comments stop it, and the byte there then leads to the full path.
 [[gnu::always_inline]] inline void skipBlanks(Cursor& c) {
-    while (c.p < c.end) {
-        const uint8_t k = kClass[*c.p];
-        if (k == kBlank) {
-            c.column++;
-        } else if (k == kNewline) {
-            c.saved_column = c.column + 1;
-            c.column = 0;
+    while (c.p < c.end && *c.p <= ' ') {
+        const uint8_t b = *c.p;
+        if (b == '\n') {
+            c.saved_column = c.column() + 1;
             c.line++;
-        } else {
+            c.line_start = reinterpret_cast<uintptr_t>(c.p) + 1;
+        } else if (b != ' ' && b != '\t') {
             return;
         }
         c.p++;
@@ -117,25 +128,39 @@ inline const uint8_t* symbolEnd(const uint8_t* p, const uint8_t* end) {
     return p < end ? p : nullptr;
 }
 
+inline uint32_t load4(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four bytes as load4 reads them from memory.
+constexpr uint32_t word4(const char (&w)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(w[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[3])) << 24;
+}
+
 // Whether [p, q) spells a keyword that the full path reads as something other than a symbol.
 inline bool isKeywordRun(const uint8_t* p, const uint8_t* q) {
-    const size_t n = static_cast<size_t>(q - p);
-    return (n == 4 && (std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "null", 4) == 0)) ||
-           (n == 5 && std::memcmp(p, "false", 5) == 0) || (n == 3 && std::memcmp(p, "nan", 3) == 0);
+    switch (q - p) {
+        case 3:
+            return p[0] == 'n' && p[1] == 'a' && p[2] == 'n';
+        case 4:
+            return load4(p) == word4("true") || load4(p) == word4("null");
+        case 5:
+            return load4(p) == word4("fals") && p[4] == 'e';
+        default:
+            return false;
+    }
 }
 
-// Whether the bytes at p spell `word` followed by a byte that plainly ends a value.
-inline bool isKeywordAt(const uint8_t* p, const uint8_t* end, const char* word, int n) {
-    return end - p > n && std::memcmp(p, word, static_cast<size_t>(n)) == 0 &&
+// Whether the bytes at p spell the four bytes `word`, then `fifth` when it is not NUL, followed
+// by a byte that plainly ends a value; how many bytes the keyword has is `n`.
+inline bool isKeywordAt(const uint8_t* p, const uint8_t* end, uint32_t word, char fifth, int n) {
+    return end - p > n && load4(p) == word && (fifth == '\0' || p[4] == fifth) &&
            _Ion_value_terminators[p[n]] == 1;
-}
-
-ION_SUB_TYPE closerOf(ION_TYPE parent) {
-    return parent == tid_LIST ? IST_CLOSE_BRACKET : IST_CLOSE_SINGLE_BRACE;
-}
-
-int closerCharOf(ION_TYPE parent) {
-    return parent == tid_LIST ? ']' : '}';
 }
 
 // What the value token scan found.
@@ -144,18 +169,45 @@ struct Found {
     const uint8_t* start = nullptr;  // the token's first byte
     const uint8_t* text = nullptr;   // the token text kept in the value buffer (symbols, ints)
     int32_t text_length = 0;
+    int32_t value_state = 0;
     uint64_t magnitude = 0;
     bool int_ready = false;
-    int32_t value_state = 0;
+    bool number = false;  // a number's text: read by length only, so it may stay in place
 };
 
-// Bytes after an integer's digits that make it a hexadecimal integer or a timestamp.
-constexpr bool leavesDecimal(int c) {
-    return c == 'x' || c == 'X' || c == '-' || c == 'T';
+// What the byte after a number's digits makes of it.
+enum : uint8_t {
+    kIntEnds = 0,  // the integer ends here (the reader judges what follows)
+    kFraction,     // '.'
+    kExponent,     // d, D, e or E
+    kNotDecimal    // x, X, '-' or T: a hexadecimal integer or a timestamp, for the full path
+};
+
+constexpr uint8_t afterDigitsOf(int c) {
+    if (c == '.') return kFraction;
+    if (c == 'd' || c == 'D' || c == 'e' || c == 'E') return kExponent;
+    if (c == 'x' || c == 'X' || c == '-' || c == 'T') return kNotDecimal;
+    return kIntEnds;
+}
+
+#define ION_F4(f, b) f(b), f(b + 1), f(b + 2), f(b + 3)
+#define ION_F16(f, b) ION_F4(f, b), ION_F4(f, b + 4), ION_F4(f, b + 8), ION_F4(f, b + 12)
+#define ION_F64(f, b) ION_F16(f, b), ION_F16(f, b + 16), ION_F16(f, b + 32), ION_F16(f, b + 48)
+#define ION_F256(f) ION_F64(f, 0), ION_F64(f, 64), ION_F64(f, 128), ION_F64(f, 192)
+
+constexpr uint8_t kAfterDigits[256] = {ION_F256(afterDigitsOf)};
+
+#undef ION_F256
+#undef ION_F64
+#undef ION_F16
+#undef ION_F4
+
+inline bool isDigit(uint8_t c) {
+    return static_cast<uint8_t>(c - '0') < 10;
 }
 
 inline const uint8_t* digitsEnd(const uint8_t* q, const uint8_t* end) {
-    while (q < end && *q >= '0' && *q <= '9') q++;
+    while (q < end && isDigit(*q)) q++;
     return q;
 }
 
@@ -181,48 +233,62 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
                                       100000, 1000000, 10000000, 100000000};
 
 // A decimal integer, decimal or float, as the scanner cuts it: digits, a fraction, an exponent.
-// Integers of at most 18 digits keep their magnitude for the read.
+// Integers of at most 18 digits keep their magnitude, built while the digits are scanned.
 [[gnu::always_inline]] inline bool scanNumber(Cursor& c, const _ion_scanner* s, Found* f) {
     const uint8_t* p = c.p;
     const bool negative = *p == '-';
     const uint8_t* first = p + (negative ? 1 : 0);
     const uint8_t* q = first;
     uint64_t m = 0;  // wraps past 19 digits; only shorter runs are kept
-    while (c.end - q >= 8) {
+    int32_t n = 8;   // digits in the last eight bytes looked at
+    if (c.end - q >= 8) {
+        n = leadingDigits(q, &m);
+        q += n;
+    }
+    while (n == 8) {
+        if (c.end - q < 8) {
+            while (q < c.end && isDigit(*q)) m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+            break;
+        }
         uint64_t part = 0;
-        const int32_t n = leadingDigits(q, &part);
+        n = leadingDigits(q, &part);
         m = m * kPowersOfTen[n] + part;
         q += n;
-        if (n < 8) break;
     }
-    while (q < c.end && *q >= '0' && *q <= '9') m = m * 10 + static_cast<uint64_t>(*q++ - '0');
     const int64_t digits = q - first;
-    if (q >= c.end || digits == 0) return false;
-    if ((*first == '0' && digits > 1) || leavesDecimal(*q)) return false;
-    ION_SUB_TYPE token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
-    if (*q == '.') {
-        q = digitsEnd(q + 1, c.end);
-        if (q >= c.end) return false;
-        token = IST_DECIMAL;
-    }
-    if (*q == 'd' || *q == 'D' || *q == 'e' || *q == 'E') {
-        token = (*q == 'd' || *q == 'D') ? IST_DECIMAL_D : IST_FLOAT_64;
-        q++;
-        if (q < c.end && (*q == '+' || *q == '-' || (*q >= '0' && *q <= '9'))) q++;
-        q = digitsEnd(q, c.end);
-        if (q >= c.end) return false;
+    if (q >= c.end || digits == 0 || (*first == '0' && digits > 1)) return false;
+    ION_SUB_TYPE token;
+    switch (kAfterDigits[*q]) {
+        case kIntEnds:
+            token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
+            if (digits <= 18) {
+                f->magnitude = m;
+                f->int_ready = true;
+            }
+            break;
+        case kNotDecimal:
+            return false;
+        case kFraction:
+            token = IST_DECIMAL;
+            q = digitsEnd(q + 1, c.end);
+            if (q >= c.end) return false;
+            if (kAfterDigits[*q] != kExponent) break;
+            [[fallthrough]];
+        default:  // an exponent
+            token = (*q == 'd' || *q == 'D') ? IST_DECIMAL_D : IST_FLOAT_64;
+            q++;
+            if (q < c.end && (*q == '+' || *q == '-' || isDigit(*q))) q++;
+            q = digitsEnd(q, c.end);
+            if (q >= c.end) return false;
+            break;
     }
     const int32_t length = static_cast<int32_t>(q - p);
     if (length >= s->_value_buffer_size) return false;
     f->token = token;
     f->text = p;
     f->text_length = length;
-    if ((token == IST_INT_POS_DECIMAL || token == IST_INT_NEG_DECIMAL) && digits <= 18) {
-        f->magnitude = m;
-        f->int_ready = true;
-    }
     f->value_state = 1;
-    c.column += length;
+    f->number = true;
     c.p = q;
     return true;
 }
@@ -231,7 +297,6 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
 // the full path would leave the stream after the token.
 [[gnu::always_inline]] inline bool scanValue(Cursor& c, const _ion_scanner* s, Found* f) {
     const uint8_t* p = c.p;
-    if (p >= c.end) return false;
     f->start = p;
     switch (kClass[*p]) {
         case kOpenStruct:
@@ -253,21 +318,18 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
         case kDigit:
             return scanNumber(c, s, f);
         case kKeyword:
-            if (*p == 't' && isKeywordAt(p + 1, c.end, "rue", 3)) {
+            if (*p == 't' && isKeywordAt(p, c.end, word4("true"), '\0', 4)) {
                 f->token = IST_BOOL_TRUE;
-                c.column += 4;
                 c.p = p + 4;
                 return true;
             }
-            if (*p == 'f' && isKeywordAt(p + 1, c.end, "alse", 4)) {
+            if (*p == 'f' && isKeywordAt(p, c.end, word4("fals"), 'e', 5)) {
                 f->token = IST_BOOL_FALSE;
-                c.column += 5;
                 c.p = p + 5;
                 return true;
             }
-            if (*p == 'n' && isKeywordAt(p + 1, c.end, "ull", 3)) {
+            if (*p == 'n' && isKeywordAt(p, c.end, word4("null"), '\0', 4)) {
                 f->token = IST_NULL_NULL;
-                c.column += 4;
                 c.p = p + 4;
                 return true;
             }
@@ -279,7 +341,6 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
             if (length >= s->_value_buffer_size) return false;
             // A symbol followed by a colon is an annotation (or a fault): the full path.
             Cursor after = c;
-            after.column += length;
             after.p = q;
             skipBlanks(after);
             if (after.p >= after.end || kClass[*after.p] == kColon) return false;
@@ -294,7 +355,6 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
         default:
             return false;
     }
-    c.column++;
     c.p = p + 1;
     return true;
 }
@@ -303,54 +363,40 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
 [[gnu::always_inline]] inline bool scanFieldName(Cursor& c, const _ion_text_reader* t,
                                                  const uint8_t** name, int32_t* length) {
     const uint8_t* p = c.p;
-    if (p >= c.end) return false;
     const uint8_t k = kClass[*p];
-    const uint8_t* q = nullptr;
     if (k == kQuote) {
-        q = plainStringEnd(p + 1, c.end);
+        const uint8_t* q = plainStringEnd(p + 1, c.end);
         if (q == nullptr) return false;
         *name = p + 1;
         *length = static_cast<int32_t>(q - p - 1);
-        c.column += *length + 2;
         c.p = q + 1;
     } else if (k == kLetter || k == kKeyword) {
-        q = symbolEnd(p, c.end);
+        const uint8_t* q = symbolEnd(p, c.end);
         if (q == nullptr || isKeywordRun(p, q)) return false;
         *name = p;
         *length = static_cast<int32_t>(q - p);
-        c.column += *length;
         c.p = q;
     } else {
         return false;
     }
     if (*length >= t->field_name_buffer_size) return false;
-    skipBlanks(c);
-    if (c.p >= c.end || kClass[*c.p] != kColon) return false;
-    c.column++;
+    if (c.p < c.end && *c.p != ':') skipBlanks(c);
+    if (c.p >= c.end || *c.p != ':') return false;
     c.p++;
     skipBlanks(c);
-    return true;
+    return c.p < c.end;
+}
+
+// Whether the stream is a caller's whole buffer that nothing writes or moves.
+inline bool isFixed(const _ion_stream* stream) {
+    constexpr int32_t kMask =
+        ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED | ION_STREAM_FLAG_CAN_WRITE;
+    return (stream->flags & kMask) == (ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED);
 }
 
 bool isPlainString(const _ion_text_reader* t) {
     return t->token == IST_STRING_PLAIN && t->scanner._value_state == 2 &&
            t->scanner._pending_next == t->scanner._pending_end;
-}
-
-// The reader's record after a reset of the current value, as the full path leaves it.
-inline void clearValue(_ion_text_reader* t) {
-    _ion_scanner* s = &t->scanner;
-    t->annotation_count = 0;
-    t->annotation_cursor = t->annotation_area;
-    t->annotation_start = -1;
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
-    s->_int_ready = 0;
-    s->_value.length = 0;
-    s->_value.value = nullptr;
-    s->_value_state = 0;
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
 }
 
 // Copies a short text with one fixed-size move when both sides have the room.
@@ -359,101 +405,106 @@ inline void copyText(uint8_t* to, int32_t room, const uint8_t* from, const uint8
     if (length <= 16 && room > 16 && end - from >= 16) {
         std::memcpy(to, from, 16);
     } else {
-        std::memcpy(to, from, static_cast<size_t>(length));
+        // Sixteen at a time, then bytes: no call, so that the hot path keeps few registers.
+        int32_t i = 0;
+        for (; length - i >= 16; i += 16) std::memcpy(to + i, from + i, 16);
+        for (; i < length; i++) to[i] = from[i];
     }
     to[length] = '\0';
 }
 
+// The stream, line and column as the cursor left them.
 inline void commitCursor(_ion_scanner* s, const Cursor& c) {
     s->_stream->current = const_cast<uint8_t*>(c.p);
     s->_line = c.line;
-    s->_column = c.column;
+    s->_column = c.column();
     s->_saved_column = c.saved_column;
+}
+
+// The cursor written back, and the reader's record cleared of the last value's annotations
+// and pending bytes, as the full path leaves it.
+inline void commit(_ion_text_reader* t, const Cursor& c) {
+    _ion_scanner* s = &t->scanner;
+    commitCursor(s, c);
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
+    t->annotation_start = -1;
 }
 
 }  // namespace
 
-bool try_next(_ion_reader* r, ION_TYPE* type) {
+bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    const ION_TYPE parent = t->parent_type;
-    if (parent != tid_LIST && parent != tid_STRUCT) return false;
-    if (s->_unread_token != IST_NONE) return false;
     _ion_stream* stream = s->_stream;
-    if (stream == nullptr || stream->current == nullptr) return false;
-    Cursor c{stream->current, stream->limit, s->_line, s->_column, s->_saved_column};
+    const bool in_struct = t->parent_type == tid_STRUCT;
+    const uint8_t closer = in_struct ? '}' : ']';
+    Cursor c = cursorOf(s);
 
-    int32_t state = t->state;
-    if (state == ION_TEXT_STATE_CONTENTS) {
-        if (s->_value_state != 2) {
-            state = ION_TEXT_STATE_COMPLETE;  // its text was read already
-        } else if (isPlainString(t)) {
-            const uint8_t* q = plainStringEnd(c.p, c.end);
-            if (q == nullptr) return false;
-            c.column += static_cast<int32_t>(q - c.p) + 1;
-            c.p = q + 1;
-            state = ION_TEXT_STATE_COMPLETE;
-        } else {
+    bool need_name = false;
+    switch (t->state) {
+        case ION_TEXT_STATE_CONTENTS:
+            if (s->_value_state == 2) {
+                if (!isPlainString(t)) return false;
+                const uint8_t* q = plainStringEnd(c.p, c.end);
+                if (q == nullptr) return false;
+                c.p = q + 1;
+            }
+            [[fallthrough]];  // its text was read already, or is passed over now
+        case ION_TEXT_STATE_COMPLETE:
+            // What follows a value: a comma, or the container's end.
+            skipBlanks(c);
+            if (c.p >= c.end) return false;
+            if (*c.p == ',') {
+                c.p++;
+            } else if (*c.p != closer) {
+                return false;
+            }
+            need_name = in_struct;
+            break;
+        case ION_TEXT_STATE_FIELD_NEXT:
+            need_name = true;
+            break;
+        case ION_TEXT_STATE_VALUE_NEXT:
+            break;
+        default:
             return false;
-        }
     }
-    if (state == ION_TEXT_STATE_COMPLETE) {
-        // What follows a value: a comma, or the container's end.
-        skipBlanks(c);
-        if (c.p >= c.end) return false;
-        const uint8_t k = kClass[*c.p];
-        if (k == kComma) {
-            c.column++;
-            c.p++;
-        } else if (k != kClose || *c.p != closerCharOf(parent)) {
-            return false;
-        }
-        state = parent == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
-    }
-    if (state != ION_TEXT_STATE_FIELD_NEXT && state != ION_TEXT_STATE_VALUE_NEXT) return false;
 
     skipBlanks(c);
     if (c.p >= c.end) return false;
-    if (*c.p == closerCharOf(parent)) {
-        // The container's end, with nothing before it in the slot.
-        c.column++;
+    if (*c.p == closer) {
         c.p++;
         commitCursor(s, c);
-        clearValue(t);
-        s->_token_start = -1;
-        t->value_start = -1;
-        t->state = ION_TEXT_STATE_END;
-        t->token = closerOf(parent);
-        t->type = tid_EOF;
-        r->at_end = 1;
-        *type = tid_EOF;
-        return true;
+        return finish_container(r, type);
     }
     const uint8_t* name = nullptr;
     int32_t name_length = 0;
-    if (state == ION_TEXT_STATE_FIELD_NEXT && !scanFieldName(c, t, &name, &name_length)) {
-        return false;
-    }
+    if (need_name && !scanFieldName(c, t, &name, &name_length)) return false;
     Found f;
     if (!scanValue(c, s, &f)) return false;
 
-    commitCursor(s, c);
-    clearValue(t);
+    commit(t, c);
     if (name != nullptr) {
         copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
-        t->field_name.length = name_length;
-        t->field_name.value = t->field_name_buffer;
     }
-    if (f.text != nullptr) {
+    t->field_name.length = name_length;
+    t->field_name.value = name != nullptr ? t->field_name_buffer : nullptr;
+    if (f.number && isFixed(stream)) {
+        // Numbers are read by length alone, and a caller's buffer stays while the value does.
+        s->_value.value = const_cast<uint8_t*>(f.text);
+    } else if (f.text != nullptr) {
         copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
-        s->_value.length = f.text_length;
         s->_value.value = s->_value_buffer;
+    } else {
+        s->_value.value = nullptr;
     }
+    s->_value.length = f.text_length;
     s->_value_state = f.value_state;
-    if (f.int_ready) {
-        s->_int_magnitude = f.magnitude;
-        s->_int_ready = 1;
-    }
+    s->_int_magnitude = f.magnitude;
+    s->_int_ready = f.int_ready ? 1 : 0;
     s->_token_start = stream->buffer_offset + (f.start - stream->buffer);
     t->value_start = s->_token_start;
     t->token = f.token;
@@ -464,16 +515,15 @@ bool try_next(_ion_reader* r, ION_TYPE* type) {
     return true;
 }
 
-bool load_plain_string(_ion_reader* r) {
+bool load_plain_string(_ion_reader* r, bool* ascii) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     const _ion_stream* stream = s->_stream;
-    const bool fixed = (stream->flags & ION_STREAM_FLAG_FULLY_BUFFERED) != 0 &&
-                       (stream->flags & ION_STREAM_FLAG_UNPAGED) != 0 &&
-                       (stream->flags & ION_STREAM_FLAG_CAN_WRITE) == 0;
-    if (!fixed || !isPlainString(t) || stream->current == nullptr) return false;
+    if (!isFixed(stream) || !isPlainString(t) || stream->current == nullptr) return false;
     const uint8_t* from = stream->current;
-    const uint8_t* q = plainStringEnd(from, stream->limit);
+    bool all_ascii = false;
+    const uint8_t* q = ion_text_scan::find_run_end_ascii(from, stream->limit, false, &all_ascii);
+    if (q >= stream->limit || *q != '"') q = nullptr;
     // Longer texts go the full path, which knows the limits of a whole read.
     if (q == nullptr || q - from > kPlainStringLimit) return false;
     const int32_t length = static_cast<int32_t>(q - from);
@@ -482,6 +532,7 @@ bool load_plain_string(_ion_reader* r) {
     s->_value.value = const_cast<uint8_t*>(from);
     s->_value.length = length;
     s->_value_state = 1;
+    if (ascii != nullptr) *ascii = all_ascii;
     return true;
 }
 

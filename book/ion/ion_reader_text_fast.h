@@ -9,17 +9,102 @@
 
 namespace ion_text_fast {
 
+// The container's end, the stream already after its closer.
+inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    s->_int_ready = 0;
+    s->_value.length = 0;
+    s->_value.value = nullptr;
+    s->_value_state = 0;
+    s->_token_start = -1;
+    t->value_start = -1;
+    t->state = ION_TEXT_STATE_END;
+    t->token = t->parent_type == tid_LIST ? IST_CLOSE_BRACKET : IST_CLOSE_SINGLE_BRACE;
+    t->type = tid_EOF;
+    r->at_end = 1;
+    *type = tid_EOF;
+    return true;
+}
+
+// A container's start where a value comes next, the stream on its opener: the reader moves
+// onto it as the scan would.
+inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    _ion_stream* stream = s->_stream;
+    const uint8_t* at = stream->current;
+    stream->current++;
+    s->_column++;  // no line end passed
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    s->_value.value = nullptr;
+    s->_value.length = 0;
+    s->_value_state = 0;
+    s->_int_magnitude = 0;
+    s->_int_ready = 0;
+    s->_token_start = stream->buffer_offset + (at - stream->buffer);
+    t->value_start = s->_token_start;
+    t->token = token;
+    t->type = token->type;
+    t->state = token->state;
+    r->at_end = 0;
+    *type = t->type;
+    return true;
+}
+
+// The scan behind try_next, for a reader inside a list or struct with its stream in a buffer
+// and no token put back.
+bool try_next_scan(_ion_reader* r, ION_TYPE* type);
+
 // True when it moved the reader onto the next value or the container's end; false: nothing
-// changed and the full path must run.
-bool try_next(_ion_reader* r, ION_TYPE* type);
+// changed and the full path must run. A container's end right after its last value, and a
+// container's start where a value comes next, are taken here without the scan.
+inline bool try_next(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    const ION_TYPE parent = t->parent_type;
+    if ((parent != tid_STRUCT && parent != tid_LIST) || s->_unread_token != IST_NONE) return false;
+    _ion_stream* stream = s->_stream;
+    if (stream == nullptr || stream->current == nullptr) return false;
+    const uint8_t* at = stream->current;
+    if (at < stream->limit) {
+        if (t->state == ION_TEXT_STATE_COMPLETE && *at == (parent == tid_STRUCT ? '}' : ']')) {
+            stream->current++;
+            s->_column++;  // no line end passed
+            return finish_container(r, type);
+        }
+        if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
+            if (*at == '[') return open_container(r, IST_LIST, type);
+            if (*at == '{' && stream->limit - at >= 2 && at[1] != '{') {  // "{{" opens a lob
+                return open_container(r, IST_STRUCT, type);
+            }
+            if (*at == '(') return open_container(r, IST_SEXP, type);
+        }
+    }
+    return try_next_scan(r, type);
+}
 
 // Longest plain string handed out from a caller's buffer; well inside what a whole read takes.
 constexpr int64_t kPlainStringLimit = 65536;
 
 // True when the current string's text, still in the stream, has no escapes and lies whole in
 // a caller's unchanging buffer: it is then the current text, pointing into that buffer, and
-// the stream stands after it. False: nothing changed.
-bool load_plain_string(_ion_reader* r);
+// the stream stands after it; `ascii`, when given, tells whether every byte is below 0x80.
+// False: nothing changed.
+bool load_plain_string(_ion_reader* r, bool* ascii = nullptr);
 
 // True when it read the current integer from the magnitude kept while scanning it; false:
 // the full path must run (and gives any error).
@@ -28,11 +113,35 @@ inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     const _ion_scanner* s = &t->scanner;
     if (!s->_int_ready || t->type != tid_INT || t->state == ION_TEXT_STATE_NONE ||
         t->state == ION_TEXT_STATE_FAILED || s->_value.length > 19 ||
-        s->_value.value != s->_value_buffer || (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
+        (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
         return false;
     }
     const auto m = static_cast<int64_t>(s->_int_magnitude);
     *value = t->token == IST_INT_NEG_DECIMAL ? -m : m;
+    return true;
+}
+
+// True when it stepped into the container the reader stands on (and counted the depth);
+// false: the full path must run, and gives the error.
+inline bool try_step_in(_ion_reader* r) {
+    _ion_text_reader* t = &r->text;
+    if (t->state != ION_TEXT_STATE_CONTAINER || t->container_count >= ION_TEXT_READER_MAX_DEPTH) {
+        return false;
+    }
+    t->container_parents[t->container_count++] = t->parent_type;
+    t->parent_type = t->type;
+    t->state = t->type == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
+    r->at_end = 0;
+    r->depth++;
+    return true;
+}
+
+// True when it answered whether the current value is a typed null; false: there is no
+// current value and the full path gives the error.
+inline bool try_is_null(_ion_reader* r, int* is_null) {
+    const _ion_text_reader* t = &r->text;
+    if (t->state == ION_TEXT_STATE_NONE || t->state == ION_TEXT_STATE_FAILED) return false;
+    *is_null = (t->token->flags & ION_TOKEN_TYPED_NULL) != 0;
     return true;
 }
 
@@ -44,22 +153,12 @@ inline bool try_step_out(_ion_reader* r) {
     if (t->state != ION_TEXT_STATE_END || t->container_count == 0 || s->_unread_token != IST_NONE) {
         return false;
     }
+    // Whichever way the reader reached the end, it cleared the value's annotations, field
+    // name, text and pending bytes then, and nothing sets them at the end: what the full path
+    // clears again needs no store here.
     const ION_TYPE left = t->parent_type;
     t->parent_type = t->container_parents[--t->container_count];
-    t->annotation_count = 0;
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
-    t->value_start = -1;
-    t->annotation_start = -1;
-    t->annotation_cursor = t->annotation_area;
     t->token = IST_NONE;
-    s->_int_ready = 0;
-    s->_value.length = 0;
-    s->_value.value = nullptr;
-    s->_value_state = 0;
-    s->_token_start = -1;
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
     t->type = left;
     t->state = ION_TEXT_STATE_COMPLETE;
     r->depth--;

@@ -233,6 +233,72 @@ ion_error_code parse_double(const char* text, int32_t length, double* value) {
     return ION_OK;
 }
 
+bool is_digit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// A decimal text of at most 18 digits whose exponent needs no clamping, packed straight into
+// its 128-bit form: exactly what decNumber makes of it, without the trip through a string.
+// False for any other text, which decNumber then reads (and judges).
+[[gnu::always_inline]] inline bool small_decimal(const char* p, int32_t length, decQuad* out) {
+    const char* end = p + length;
+    const bool negative = p < end && *p == '-';
+    if (negative) p++;
+    uint64_t coefficient = 0;
+    const char* digits_start = p;
+    while (p < end && is_digit(*p))
+        coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
+    const int64_t whole = p - digits_start;
+    if (whole == 0) return false;
+    int32_t fraction = 0;
+    if (p < end && *p == '.') {
+        const char* fraction_start = ++p;
+        while (p < end && is_digit(*p))
+            coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = static_cast<int32_t>(p - fraction_start);
+    }
+    if (whole + fraction > 18) return false;
+    int32_t exponent = 0;
+    if (p < end && (*p == 'd' || *p == 'D')) {
+        p++;
+        const bool exponent_negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) p++;
+        int32_t exponent_digits = 0;
+        for (; p < end && is_digit(*p); p++) {
+            if (++exponent_digits > 4) return false;
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (exponent_digits == 0) return false;
+        if (exponent_negative) exponent = -exponent;
+    }
+    if (p != end) return false;
+    exponent -= fraction;
+    if (exponent < -DECQUAD_Bias || exponent > DECQUAD_Emax - DECQUAD_Pmax + 1) return false;
+    // The library keeps a decimal128 with a binary coefficient: sign, the biased exponent in
+    // the fourteen bits below it, and the coefficient in the low 113 bits.
+    const auto biased = static_cast<uint64_t>(exponent + DECQUAD_Bias);
+    const uint64_t low = coefficient;
+    const uint64_t high = (negative ? uint64_t{1} << 63 : 0) | biased << 49;
+    out->longs[0] = low;
+    out->longs[1] = high;
+    return true;
+}
+
+// Whether the library's 128-bit form keeps a binary coefficient, as small_decimal writes it:
+// checked once on a value with digits in every place a short coefficient uses.
+bool packs_binary_coefficient() {
+    static const bool binary = [] {
+        decContext context;
+        decContextDefault(&context, DEC_INIT_DECQUAD);
+        decQuad expected, packed;
+        decQuadFromString(&expected, "-987654321098765.432e-7", &context);
+        const char text[] = "-987654321098765.432d-7";
+        return small_decimal(text, static_cast<int32_t>(sizeof text - 1), &packed) &&
+               std::memcmp(&expected, &packed, sizeof packed) == 0;
+    }();
+    return binary;
+}
+
 ion_error_code ensure_int_cache(_ion_reader* r) {
     if (r->int_cache_ready) return ION_OK;
     ion_error_code err = ion_int_init(&r->int_cache_big, r);
@@ -304,14 +370,21 @@ ion_error_code symbol_text(_ion_reader* r, _ion_string* out) {
     return ION_OK;
 }
 
+// The current string or symbol's text into the value buffer (or pointing into a caller's
+// buffer); `ascii`, when given, is set when the text is known to be all ASCII.
+ion_error_code load_text(_ion_reader* r, ion_error_code too_long, bool* ascii) {
+    if (ascii != nullptr) *ascii = false;
+    if (!in_stream(text_of(r)) || ion_text_fast::load_plain_string(r, ascii)) return ION_OK;
+    return load_value(r, ION_TEXT_READER_MAX_WHOLE_STRING, too_long);
+}
+
 }  // namespace
 
 extern "C" {
 
 ion_error_code _ion_reader_text_load_string_in_value_buffer(_ion_reader* r,
                                                             ion_error_code too_long) {
-    if (!in_stream(text_of(r)) || ion_text_fast::load_plain_string(r)) return ION_OK;
-    return load_value(r, ION_TEXT_READER_MAX_WHOLE_STRING, too_long);
+    return load_text(r, too_long, nullptr);
 }
 
 ion_error_code _ion_reader_text_read_null(_ion_reader* r, ION_TYPE* type) {
@@ -335,8 +408,7 @@ ion_error_code _ion_reader_text_read_int64(_ion_reader* r, int64_t* value) {
     ion_error_code err = need_type(t, tid_INT);
     if (err != ION_OK) return err;
     const _ion_scanner* s = &t->scanner;
-    if (s->_int_ready && s->_value.length <= 19 &&
-        value_chars(t) == reinterpret_cast<const char*>(s->_value_buffer)) {
+    if (s->_int_ready && s->_value.length <= 19) {
         // Built while scanning: at most 18 digits, so it fits either way.
         const auto m = static_cast<int64_t>(s->_int_magnitude);
         *value = t->token == IST_INT_NEG_DECIMAL ? -m : m;
@@ -417,6 +489,10 @@ ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_type(t, tid_DECIMAL);
     if (err != ION_OK) return err;
+    if (packs_binary_coefficient() &&
+        small_decimal(value_chars(t), t->scanner._value.length, value)) {
+        return ION_OK;
+    }
     std::string text(value_chars(t), static_cast<size_t>(t->scanner._value.length));
     for (char& c : text) {
         if (c == 'd' || c == 'D') c = 'e';
@@ -476,8 +552,8 @@ ion_error_code _ion_reader_text_get_string_length(_ion_reader* r, int32_t* lengt
 ion_error_code _ion_reader_text_read_string(_ion_reader* r, _ion_string* text) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_type(t, tid_STRING, tid_SYMBOL);
-    if (err == ION_OK)
-        err = _ion_reader_text_load_string_in_value_buffer(r, ION_ERR_TOKEN_TOO_LONG);
+    bool ascii = false;
+    if (err == ION_OK) err = load_text(r, ION_ERR_TOKEN_TOO_LONG, &ascii);
     if (err != ION_OK) return err;
     if (t->scanner._value.value == nullptr) {
         // An empty text read whole: its bytes are the (empty) value buffer.
@@ -488,7 +564,7 @@ ion_error_code _ion_reader_text_read_string(_ion_reader* r, _ion_string* text) {
     if (t->type == tid_SYMBOL) {
         err = symbol_text(r, &result);
         if (err != ION_OK) return err;
-    } else {
+    } else if (!ascii) {
         // Ion text is UTF-8: a string with other bytes is refused here, as the binary
         // reader does, so that nothing copied from it is written out unreadable.
         int32_t owed = 0;

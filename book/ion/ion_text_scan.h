@@ -1,5 +1,5 @@
 // Finding the end of a plain run of quoted text, sixteen bytes at a time where the processor
-// allows: the first quote, backslash or line end.
+// allows: the first quote, backslash or line end, and whether the run is all ASCII.
 #ifndef ION_TEXT_SCAN_H
 #define ION_TEXT_SCAN_H
 
@@ -36,6 +36,40 @@ inline const uint8_t* find_run_end(const uint8_t* p, const uint8_t* end, bool ap
     }
 #endif
     while (p < end && !stopsRun(*p, apostrophe)) ++p;
+    return p;
+}
+
+// As find_run_end, and whether every byte of the run before the stop is below 0x80 (so that
+// the run is UTF-8 without a check).
+inline const uint8_t* find_run_end_ascii(const uint8_t* p, const uint8_t* end, bool apostrophe,
+                                         bool* ascii) {
+    unsigned high = 0;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i other = _mm_set1_epi8(apostrophe ? '\'' : '"');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                      _mm_cmpeq_epi8(v, other)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        const auto top = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (mask != 0) {
+            const int at = __builtin_ctz(mask);
+            high |= top & ((1u << at) - 1);
+            *ascii = high == 0;
+            return p + at;
+        }
+        high |= top;
+        p += 16;
+    }
+#endif
+    while (p < end && !stopsRun(*p, apostrophe)) high |= *p++ & 0x80u;
+    *ascii = high == 0;
     return p;
 }
 

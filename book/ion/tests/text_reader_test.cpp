@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,61 @@ TEST_F(TextReader, MixedIntegersTakeTheSmallPathWhenTheyFit) {
     EXPECT_EQ(reader_->int_cache_is_big, 1);
 }
 
+// Every decimal reads to the very bytes decNumber makes of its text (with its exponent
+// letter as e), and fails where decNumber cannot read it without loss: coefficients short and
+// long, signs, zeros, fractions, exponents at and past the ends of the range.
+TEST_F(TextReader, DecimalsReadAsDecNumberReadsThem) {
+    std::vector<std::string> texts;
+    for (int n = 1; n < 1000; n++) {
+        const std::string digits = std::to_string(n);
+        texts.push_back(digits + ".");
+        texts.push_back("-" + digits + "000.5");
+        texts.push_back(digits + "000000.000000001");
+        texts.push_back("0." + digits + "000000000000d" + std::to_string(n - 500));
+    }
+    std::istringstream fixed(
+        "0. -0. 0.0 -0.000 0d0 0d-6176 0d-6177 1d6111 1d6112 1d-6176 1d-6177 -1.5D+3 1.5d-0 1d+0 "
+        "12.34d9999 1.2d10000 1.d2 123456789012345678. 1234567890123456789. 12345678.9012345678 "
+        "0.123456789012345678 0.1234567890123456789 999999999999999999d-6193 "
+        "1.000000000000000000000000000000000 9999999999999999999999999999999999. "
+        "99999999999999999999999999999999999.");
+    for (std::string text; fixed >> text;) texts.push_back(text);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 3000; i++) {
+        std::string digits = std::to_string(random() % 1000000000000000000ULL);
+        digits.resize(1 + random() % digits.size());
+        const size_t point = random() % (digits.size() + 1);
+        std::string text =
+            (random() % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+        if (text[0] == '.' || (text[0] == '-' && text[1] == '.')) text.insert(text.find('.'), "0");
+        if (random() % 2) text += "d" + std::to_string(static_cast<int>(random() % 14000) - 7000);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        ASSERT_EQ(open(text), ION_OK);
+        ION_TYPE type = tid_none;
+        ASSERT_EQ(ion_reader_next(reader_, &type), ION_OK) << text;
+        if (type != tid_DECIMAL) continue;  // a fault the scanner finds first
+        std::string spelled = text;
+        for (char& c : spelled) {
+            if (c == 'd' || c == 'D') c = 'e';
+        }
+        decContext context;
+        decContextDefault(&context, DEC_INIT_DECQUAD);
+        decQuad expected;
+        decQuadFromString(&expected, spelled.c_str(), &context);
+        const bool lost = (context.status & (DEC_Overflow | DEC_Underflow | DEC_Inexact |
+                                             DEC_Invalid_operation | DEC_Conversion_syntax)) != 0;
+        decQuad got;
+        std::memset(&got, 0xA5, sizeof got);
+        const ion_error_code err = ion_reader_read_decimal(reader_, &got);
+        EXPECT_EQ(err == ION_OK, !lost) << text;
+        if (err == ION_OK && !lost) {
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+        }
+    }
+}
+
 TEST_F(TextReader, FloatsAndDecimalsThatCannotBeReadAreErrors) {
     struct {
         const char* text;
@@ -418,6 +475,28 @@ TEST_F(TextReader, StringsMustBeUtf8) {
         ASSERT_EQ(next(), tid_STRING) << c.input;
         _ion_string s;
         EXPECT_EQ(ion_reader_read_string(reader_, &s), c.expected) << c.input;
+    }
+    // A bad byte anywhere in a long run is found, inside a list as at the top; one after the
+    // closing quote belongs to the next string.
+    for (size_t at = 0; at < 40; at++) {
+        std::string body(40, 'a');
+        body[at] = '\xFF';
+        for (const char* open_list : {"", "["}) {
+            const char* between = *open_list != '\0' ? "\", \"" : "\" \"";
+            ASSERT_EQ(open(std::string(open_list) + "\"" + body.substr(0, at) + between +
+                           body.substr(at) + "\""),
+                      ION_OK);
+            if (*open_list != '\0') {
+                ASSERT_EQ(next(), tid_LIST);
+                ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
+            }
+            _ion_string s;
+            ASSERT_EQ(next(), tid_STRING);
+            EXPECT_EQ(ion_reader_read_string(reader_, &s), ION_OK) << at;
+            EXPECT_EQ(s.length, static_cast<int32_t>(at));
+            ASSERT_EQ(next(), tid_STRING);
+            EXPECT_EQ(ion_reader_read_string(reader_, &s), ION_ERR_INVALID_UTF8) << at;
+        }
     }
 }
 
