@@ -3,6 +3,7 @@
 // and the symbol table, flush and close, and the temp buffer.
 #include "ion_writer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ion_alloc.h"
@@ -377,6 +378,8 @@ ion_error_code _ion_writer_close_helper(_ion_writer* w) {
     }
     if (err != ION_OK) result = err;
     release_symbol_table(w);
+    std::free(w->symbol_cache);
+    w->symbol_cache = nullptr;
     if (w->temp_pool != nullptr) {
         _ion_free_owner(w->temp_pool);
         w->temp_pool = nullptr;
@@ -463,72 +466,73 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
-// The first of the two cache slots of a (short) name: a hash of its length and of its first
-// and last eight bytes (two overlapping words); names that only differ in between merely
-// share slots.
-[[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
-    _ion_writer* w, const _ion_string* text) {
-    const uint8_t* p = text->value;
-    int32_t n = text->length;
-    uint64_t a = 0, b = 0;
+// The words a cached name is known by: its first and last eight bytes (two overlapping
+// words; four and four below eight bytes; the first, middle and last byte below four). Up to
+// sixteen bytes they hold the whole name; longer names compare their middle too.
+struct NameKey {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+};
+
+[[gnu::always_inline]] inline static NameKey key_of(const uint8_t* p, int32_t n) {
+    NameKey k;
     if (n >= 8) {
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
+        std::memcpy(&k.head, p, 8);
+        std::memcpy(&k.tail, p + n - 8, 8);
     } else if (n >= 4) {
         uint32_t x, y;
         std::memcpy(&x, p, 4);
         std::memcpy(&y, p + n - 4, 4);
-        a = x;
-        b = y;
+        k.head = x;
+        k.tail = y;
     } else if (n > 0) {
-        a = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
+        k.head =
+            p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
     }
+    return k;
+}
+
+// The first of the two cache slots of a name.
+[[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
+    _ion_writer_cached_symbol* cache, int32_t size, const NameKey& k, int32_t n) {
     // A product only carries its factors' high bytes upwards, so the high half is folded
     // down before and after mixing; otherwise names that differ only in their last bytes
     // (such as numbered names) would all share one slot.
-    uint64_t h =
-        (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(n);
+    uint64_t h = (k.head * 0x9E3779B97F4A7C15ull) ^ (k.tail * 0xC2B2AE3D27D4EB4Full) ^
+                 static_cast<uint64_t>(n);
     h ^= h >> 32;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
-    return &w->symbol_cache[(h % (ION_WRITER_SYMBOL_CACHE_SIZE / 2)) * 2];
+    return &cache[(h & (static_cast<uint64_t>(static_cast<uint32_t>(size)) / 2 - 1)) * 2];
 }
 
-static bool cacheable(const _ion_writer* w, const _ion_string* text) {
+[[gnu::always_inline]] inline static bool cacheable(const _ion_writer* w, const _ion_string* text) {
     const _ion_symbol_table* t = w->symbol_table;
     return t != nullptr && !t->is_locked && text->length >= 0 &&
            text->length <= ION_WRITER_CACHED_NAME_MAX &&
            (text->value != nullptr || text->length == 0);
 }
 
-// Short names compare word by word, without a library call.
-[[gnu::always_inline]] inline static bool same_name(const char* a, const uint8_t* b, int32_t n) {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) return false;
-    }
-    for (; i < n; i++) {
-        if (static_cast<uint8_t>(a[i]) != b[i]) return false;
-    }
-    return true;
-}
-
 // Names seen again are found without hashing and searching the table: while the writer keeps
 // one unlocked table, the id a name received never changes.
-static bool holds(const _ion_writer* w, const _ion_writer_cached_symbol* e,
-                  const _ion_string* text) {
-    return e->table == w->symbol_table && e->generation == w->symbol_table_generation &&
-           e->length == text->length && same_name(e->name, text->value, text->length);
+[[gnu::always_inline]] inline static bool holds(const _ion_writer* w,
+                                                const _ion_writer_cached_symbol* e,
+                                                const _ion_string* text, const NameKey& k) {
+    int32_t n = text->length;
+    return e->head == k.head && e->tail == k.tail && e->length == n &&
+           e->generation == w->symbol_table_generation && e->table == w->symbol_table &&
+           (n <= 16 || std::memcmp(e->name + 8, text->value + 8, static_cast<size_t>(n - 16)) == 0);
 }
 
-static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
+[[gnu::always_inline]] inline static bool find_cached_symbol(_ion_writer* w,
+                                                             const _ion_string* text,
+                                                             int32_t* sid) {
     if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
-    const _ion_writer_cached_symbol* pair = cache_slot(w, text);
+    NameKey k = key_of(text->value, text->length);
+    const _ion_writer_cached_symbol* pair =
+        cache_slot(w->symbol_cache, w->symbol_cache_size, k, text->length);
     for (int i = 0; i < 2; i++) {
-        if (holds(w, &pair[i], text)) {
+        if (holds(w, &pair[i], text, k)) {
             *sid = pair[i].sid;
             return true;
         }
@@ -537,21 +541,49 @@ static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t*
 }
 
 // A new name takes the first slot of its pair; what was there moves to the second.
-static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
-    if (!cacheable(w, text)) return;
-    if (w->symbol_cache == nullptr) {
-        constexpr int32_t kBytes = ION_WRITER_SYMBOL_CACHE_SIZE * sizeof(_ion_writer_cached_symbol);
-        void* made = _ion_alloc_with_owner(w, kBytes);  // zeroed: every slot empty
-        if (made == nullptr) return;                    // the cache is only a shortcut
-        w->symbol_cache = static_cast<_ion_writer_cached_symbol*>(made);
-    }
-    _ion_writer_cached_symbol* e = cache_slot(w, text);
+static void put_cached(_ion_writer_cached_symbol* cache, int32_t size,
+                       const _ion_writer_cached_symbol& entry) {
+    _ion_writer_cached_symbol* e =
+        cache_slot(cache, size, NameKey{entry.head, entry.tail}, entry.length);
     if (e[0].table != nullptr) e[1] = e[0];
-    e->table = w->symbol_table;
-    e->generation = w->symbol_table_generation;
-    e->sid = sid;
-    e->length = text->length;
-    if (text->length > 0) std::memcpy(e->name, text->value, text->length);
+    e[0] = entry;
+}
+
+// Makes the cache, or a larger one once it holds as many names as it has pairs of slots;
+// what it holds moves over.
+static bool make_room_in_cache(_ion_writer* w) {
+    int32_t size = w->symbol_cache_size;
+    if (w->symbol_cache != nullptr &&
+        (size >= ION_WRITER_SYMBOL_CACHE_SIZE || w->symbol_cache_filled < size / 2)) {
+        return true;
+    }
+    int32_t fresh_size = size == 0 ? ION_WRITER_SYMBOL_CACHE_FIRST_SIZE : size * 4;
+    if (fresh_size > ION_WRITER_SYMBOL_CACHE_SIZE) fresh_size = ION_WRITER_SYMBOL_CACHE_SIZE;
+    auto* fresh = static_cast<_ion_writer_cached_symbol*>(
+        std::calloc(static_cast<size_t>(fresh_size), sizeof(_ion_writer_cached_symbol)));
+    if (fresh == nullptr) return w->symbol_cache != nullptr;  // the cache is only a shortcut
+    for (int32_t i = size - 1; i >= 0; i--) {
+        if (w->symbol_cache[i].table != nullptr) put_cached(fresh, fresh_size, w->symbol_cache[i]);
+    }
+    std::free(w->symbol_cache);
+    w->symbol_cache = fresh;
+    w->symbol_cache_size = fresh_size;
+    return true;
+}
+
+static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
+    if (!cacheable(w, text) || !make_room_in_cache(w)) return;
+    _ion_writer_cached_symbol e;
+    NameKey k = key_of(text->value, text->length);
+    e.table = w->symbol_table;
+    e.head = k.head;
+    e.tail = k.tail;
+    e.generation = w->symbol_table_generation;
+    e.sid = sid;
+    e.length = text->length;
+    if (text->length > 0) std::memcpy(e.name, text->value, static_cast<size_t>(text->length));
+    put_cached(w->symbol_cache, w->symbol_cache_size, e);
+    w->symbol_cache_filled++;
 }
 
 ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
@@ -584,12 +616,17 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
 }
 
 // Field names, annotations and symbol values written by name: names that come again.
-ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
-                                                     int32_t* out_sid) {
-    if (find_cached_symbol(w, text, out_sid)) return ION_OK;
+[[gnu::noinline]] static ion_error_code make_and_remember_symbol(_ion_writer* w, _ion_string* text,
+                                                                 int32_t* out_sid) {
     ion_error_code err = _ion_writer_make_symbol_helper(w, text, out_sid);
     if (err == ION_OK) remember_symbol(w, text, *out_sid);
     return err;
+}
+
+ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
+                                                     int32_t* out_sid) {
+    if (find_cached_symbol(w, text, out_sid)) return ION_OK;
+    return make_and_remember_symbol(w, text, out_sid);
 }
 
 ion_error_code ion_writer_make_symbol(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
