@@ -519,9 +519,19 @@ struct NameKey {
                                                 const _ion_writer_cached_symbol* e,
                                                 const _ion_string* text, const NameKey& k) {
     int32_t n = text->length;
-    return e->head == k.head && e->tail == k.tail && e->length == n &&
-           e->generation == w->symbol_table_generation && e->table == w->symbol_table &&
-           (n <= 16 || std::memcmp(e->name + 8, text->value + 8, static_cast<size_t>(n - 16)) == 0);
+    if (e->head != k.head || e->tail != k.tail || e->length != n ||
+        e->generation != w->symbol_table_generation || e->table != w->symbol_table) {
+        return false;
+    }
+    // Beyond sixteen bytes, the middle too, a word at a time (the last word may overlap).
+    for (int32_t i = 8; i < n - 8; i += 8) {
+        int32_t at = i + 8 <= n - 8 ? i : n - 16;
+        uint64_t x, y;
+        std::memcpy(&x, e->name + at, 8);
+        std::memcpy(&y, text->value + at, 8);
+        if (x != y) return false;
+    }
+    return true;
 }
 
 [[gnu::always_inline]] inline static bool find_cached_symbol(_ion_writer* w,

@@ -103,14 +103,26 @@ ion_error_code grow_records(_ion_writer_binary_state* b) {
     return ION_OK;
 }
 
-// Opens a record of the given nibble and keeps the room for its header.
-ion_error_code push_record(_ion_writer* w, int32_t type) {
+ion_error_code push_record(_ion_writer* w, int32_t type);
+
+// push_record when the records or the value bytes need more room first.
+[[gnu::noinline]] ion_error_code push_record_after_growing(_ion_writer* w, int32_t type) {
     _ion_writer_binary_state* b = state_of(w);
     if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity) {
         ion_error_code err = grow_records(b);
         if (err != ION_OK) return err;
     }
     if (reserve(w, kHeaderRoom) == nullptr) return fail(ION_ERR_NO_MEMORY);
+    return push_record(w, type);
+}
+
+// Opens a record of the given nibble and keeps the room for its header.
+ion_error_code push_record(_ion_writer* w, int32_t type) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity ||
+        b->byte_count + kHeaderRoom + kSlack > b->byte_capacity) {
+        return push_record_after_growing(w, type);
+    }
     _ion_writer_binary_patch* patch = &b->patches[b->patch_count];
     patch->position = b->byte_count;
     patch->type = type;
@@ -423,28 +435,34 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
 }
 
 // A whole value of at most 16 bytes, descriptor first, made by the caller in `value`. Without
-// annotations it goes straight to the end of the buffer after the field id; a field given by
-// a one-byte id is written here, anything else by put_fixed_slow.
+// annotations it goes straight to the end of the buffer after the field id; a field whose id
+// takes one byte is written here, anything else by put_fixed_slow.
 [[gnu::always_inline]] inline ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16],
                                                        int32_t length) {
     _ion_writer_binary_state* b = state_of(w);
-    const bool plain_field = !w->in_struct || (w->field_name_type == tid_INT &&
-                                               static_cast<uint32_t>(w->field_name_sid) - 1 < 127);
-    if (__builtin_expect(w->annotation_count > 0 || b->open_lob != tid_none || !plain_field ||
+    if (__builtin_expect(w->annotation_count > 0 || b->open_lob != tid_none ||
                              b->byte_count + 1 + 16 + kSlack > b->byte_capacity,
                          0)) {
         return put_fixed_slow(w, value, length);
     }
-    uint8_t* at = b->bytes + b->byte_count;
     int32_t n = 0;
     if (w->in_struct) {
-        at[0] = static_cast<uint8_t>(0x80 | w->field_name_sid);
+        int32_t sid = w->field_name_sid;
+        if (w->field_name_type == tid_STRING && w->field_name.value != nullptr) {
+            ion_error_code err = _ion_writer_make_symbol_cached_helper(w, &w->field_name, &sid);
+            if (err != ION_OK) return err;
+        } else if (w->field_name_type != tid_INT) {
+            return put_fixed_slow(w, value, length);
+        }
+        // Longer ids take the general form, which finds the same id again.
+        if (static_cast<uint32_t>(sid) - 1 >= 127) return put_fixed_slow(w, value, length);
+        b->bytes[b->byte_count] = static_cast<uint8_t>(0x80 | sid);
         n = 1;
         w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
         w->field_name.value = nullptr;
         w->field_name_sid = 0;
     }
-    std::memcpy(at + n, value, 16);  // the room checked covers all sixteen
+    std::memcpy(b->bytes + b->byte_count + n, value, 16);  // the room checked covers sixteen
     b->byte_count += n + length;
     return ION_OK;
 }
