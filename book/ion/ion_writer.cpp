@@ -492,18 +492,15 @@ struct NameKey {
     return k;
 }
 
-// The first of the two cache slots of a name.
+// The first of the two cache slots of a name: the top bits of one product, which depend on
+// every bit of the words mixed in (the tail turned so that a name's last bytes, the high
+// bytes of its tail, land in the middle of the word).
 [[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
     _ion_writer_cached_symbol* cache, int32_t size, const NameKey& k, int32_t n) {
-    // A product only carries its factors' high bytes upwards, so the high half is folded
-    // down before and after mixing; otherwise names that differ only in their last bytes
-    // (such as numbered names) would all share one slot.
-    uint64_t h = (k.head * 0x9E3779B97F4A7C15ull) ^ (k.tail * 0xC2B2AE3D27D4EB4Full) ^
-                 static_cast<uint64_t>(n);
-    h ^= h >> 32;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return &cache[(h & (static_cast<uint64_t>(static_cast<uint32_t>(size)) / 2 - 1)) * 2];
+    uint64_t h = (k.head ^ ((k.tail << 29) | (k.tail >> 35)) ^ static_cast<uint64_t>(n)) *
+                 0x9E3779B97F4A7C15ull;
+    int pair_bits = __builtin_ctz(static_cast<uint32_t>(size) / 2);
+    return &cache[pair_bits == 0 ? 0 : (h >> (64 - pair_bits)) * 2];
 }
 
 [[gnu::always_inline]] inline static bool cacheable(const _ion_writer* w, const _ion_string* text) {
