@@ -118,8 +118,16 @@ bool is_valid_text(const _ion_string* s) {
 
 ion_error_code add_annotation_text(_ion_writer* w, _ion_string* text) {
     _ion_string* slot = &w->annotations[w->annotation_count];
-    ion_error_code err = ion_string_copy_to_owner(w->temp_pool, slot, text);
-    if (err != ION_OK) return err;
+    if (text->length <= ION_WRITER_ANNOTATION_TEXT_SIZE - w->annotation_text_used) {
+        uint8_t* copy = w->annotation_text + w->annotation_text_used;
+        std::memcpy(copy, text->value, static_cast<size_t>(text->length));
+        w->annotation_text_used += text->length;
+        slot->length = text->length;
+        slot->value = copy;
+    } else {
+        ion_error_code err = ion_string_copy_to_owner(w->temp_pool, slot, text);
+        if (err != ION_OK) return err;
+    }
     w->annotation_count++;
     w->annotations_type = tid_STRING;
     return ION_OK;
@@ -767,6 +775,7 @@ ion_error_code ion_writer_write_annotation_sids(_ion_writer* w, int32_t* list, i
 
 ion_error_code _ion_writer_clear_annotations_helper(_ion_writer* w) {
     w->annotation_count = 0;
+    w->annotation_text_used = 0;
     w->annotations_type = tid_none;
     return ION_OK;
 }

@@ -39,6 +39,7 @@ typedef struct _ion_writer_options {
 
 #define ION_WRITER_DEFAULT_TEMP_BUFFER_SIZE 1024
 #define ION_WRITER_DEFAULT_ANNOTATION_CAPACITY 10
+#define ION_WRITER_ANNOTATION_TEXT_SIZE 256
 
 enum { ION_WRITER_KIND_OPENING = 1, ION_WRITER_KIND_TEXT = 2, ION_WRITER_KIND_BINARY = 3 };
 
@@ -131,6 +132,10 @@ struct _ion_writer {
     int32_t annotation_capacity;
     int32_t annotation_count;
     _ion_string* annotations;  // capacity entries; read as int32 ids when they are ids
+    // Where the texts of the pending annotations are copied, until the value takes them;
+    // a text that no longer fits goes to the temp pool.
+    uint8_t annotation_text[ION_WRITER_ANNOTATION_TEXT_SIZE];
+    int32_t annotation_text_used;
     int32_t owns_stream;
     _ion_stream* output;
     union {
