@@ -9,6 +9,7 @@
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_writer_binary.h"
+#include "ion_writer_symbol_cache.h"
 #include "ion_writer_text.h"
 
 namespace {
@@ -474,92 +475,11 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
-// The words a cached name is known by: its first and last eight bytes (two overlapping
-// words; four and four below eight bytes; the first, middle and last byte below four). Up to
-// sixteen bytes they hold the whole name; longer names compare their middle too.
-struct NameKey {
-    uint64_t head = 0;
-    uint64_t tail = 0;
-};
-
-[[gnu::always_inline]] inline static NameKey key_of(const uint8_t* p, int32_t n) {
-    NameKey k;
-    if (n >= 8) {
-        std::memcpy(&k.head, p, 8);
-        std::memcpy(&k.tail, p + n - 8, 8);
-    } else if (n >= 4) {
-        uint32_t x, y;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, p + n - 4, 4);
-        k.head = x;
-        k.tail = y;
-    } else if (n > 0) {
-        k.head =
-            p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
-    }
-    return k;
-}
-
-// The first of the two cache slots of a name: the top bits of one product, which depend on
-// every bit of the words mixed in (the tail turned so that a name's last bytes, the high
-// bytes of its tail, land in the middle of the word).
-[[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
-    _ion_writer_cached_symbol* cache, int32_t size, const NameKey& k, int32_t n) {
-    uint64_t h = (k.head ^ ((k.tail << 29) | (k.tail >> 35)) ^ static_cast<uint64_t>(n)) *
-                 0x9E3779B97F4A7C15ull;
-    int pair_bits = __builtin_ctz(static_cast<uint32_t>(size) / 2);
-    return &cache[pair_bits == 0 ? 0 : (h >> (64 - pair_bits)) * 2];
-}
-
-[[gnu::always_inline]] inline static bool cacheable(const _ion_writer* w, const _ion_string* text) {
-    const _ion_symbol_table* t = w->symbol_table;
-    return t != nullptr && !t->is_locked && text->length >= 0 &&
-           text->length <= ION_WRITER_CACHED_NAME_MAX &&
-           (text->value != nullptr || text->length == 0);
-}
-
-// Names seen again are found without hashing and searching the table: while the writer keeps
-// one unlocked table, the id a name received never changes.
-[[gnu::always_inline]] inline static bool holds(const _ion_writer* w,
-                                                const _ion_writer_cached_symbol* e,
-                                                const _ion_string* text, const NameKey& k) {
-    int32_t n = text->length;
-    if (e->head != k.head || e->tail != k.tail || e->length != n ||
-        e->generation != w->symbol_table_generation || e->table != w->symbol_table) {
-        return false;
-    }
-    // Beyond sixteen bytes, the middle too, a word at a time (the last word may overlap).
-    for (int32_t i = 8; i < n - 8; i += 8) {
-        int32_t at = i + 8 <= n - 8 ? i : n - 16;
-        uint64_t x, y;
-        std::memcpy(&x, e->name + at, 8);
-        std::memcpy(&y, text->value + at, 8);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-[[gnu::always_inline]] inline static bool find_cached_symbol(_ion_writer* w,
-                                                             const _ion_string* text,
-                                                             int32_t* sid) {
-    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
-    NameKey k = key_of(text->value, text->length);
-    const _ion_writer_cached_symbol* pair =
-        cache_slot(w->symbol_cache, w->symbol_cache_size, k, text->length);
-    for (int i = 0; i < 2; i++) {
-        if (holds(w, &pair[i], text, k)) {
-            *sid = pair[i].sid;
-            return true;
-        }
-    }
-    return false;
-}
-
 // A new name takes the first slot of its pair; what was there moves to the second.
 static void put_cached(_ion_writer_cached_symbol* cache, int32_t size,
                        const _ion_writer_cached_symbol& entry) {
     _ion_writer_cached_symbol* e =
-        cache_slot(cache, size, NameKey{entry.head, entry.tail}, entry.length);
+        ion_writer_cache_slot(cache, size, IonWriterNameKey{entry.head, entry.tail}, entry.length);
     if (e[0].table != nullptr) e[1] = e[0];
     e[0] = entry;
 }
@@ -587,9 +507,9 @@ static bool make_room_in_cache(_ion_writer* w) {
 }
 
 static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
-    if (!cacheable(w, text) || !make_room_in_cache(w)) return;
+    if (!ion_writer_cacheable(w, text) || !make_room_in_cache(w)) return;
     _ion_writer_cached_symbol e;
-    NameKey k = key_of(text->value, text->length);
+    IonWriterNameKey k = ion_writer_name_key(text->value, text->length);
     e.table = w->symbol_table;
     e.head = k.head;
     e.tail = k.tail;
@@ -640,7 +560,7 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
 
 ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
                                                      int32_t* out_sid) {
-    if (find_cached_symbol(w, text, out_sid)) return ION_OK;
+    if (ion_writer_find_cached_symbol(w, text, out_sid)) return ION_OK;
     return make_and_remember_symbol(w, text, out_sid);
 }
 

@@ -13,6 +13,7 @@
 #include "ion_alloc.h"
 #include "ion_binary.h"
 #include "ion_helpers.h"
+#include "ion_writer_symbol_cache.h"
 
 namespace {
 
@@ -434,9 +435,39 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
     return ION_OK;
 }
 
+// Writes the one-byte field id and the value at the end of the buffer, whose room the caller
+// checked.
+[[gnu::always_inline]] inline ion_error_code put_fixed_with_field(_ion_writer* w,
+                                                                  const uint8_t (&value)[16],
+                                                                  int32_t length, int32_t sid) {
+    _ion_writer_binary_state* b = state_of(w);
+    uint8_t* at = b->bytes + b->byte_count;
+    at[0] = static_cast<uint8_t>(0x80 | sid);
+    w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
+    w->field_name.value = nullptr;
+    w->field_name_sid = 0;
+    std::memcpy(at + 1, value, 16);  // the room checked covers sixteen
+    b->byte_count += 1 + length;
+    return ION_OK;
+}
+
+// put_fixed for a field named by text (out of line, so that values written without one stay
+// short).
+[[gnu::noinline]] ion_error_code put_fixed_named(_ion_writer* w, const uint8_t (&value)[16],
+                                                 int32_t length) {
+    int32_t sid = 0;
+    if (!ion_writer_find_cached_symbol(w, &w->field_name, &sid)) {
+        ion_error_code err = _ion_writer_make_symbol_cached_helper(w, &w->field_name, &sid);
+        if (err != ION_OK) return err;
+    }
+    // Longer ids take the general form, which finds the same id again.
+    if (static_cast<uint32_t>(sid) - 1 >= 127) return put_fixed_slow(w, value, length);
+    return put_fixed_with_field(w, value, length, sid);
+}
+
 // A whole value of at most 16 bytes, descriptor first, made by the caller in `value`. Without
 // annotations it goes straight to the end of the buffer after the field id; a field whose id
-// takes one byte is written here, anything else by put_fixed_slow.
+// takes one byte is written here (or by put_fixed_named), anything else by put_fixed_slow.
 [[gnu::always_inline]] inline ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16],
                                                        int32_t length) {
     _ion_writer_binary_state* b = state_of(w);
@@ -445,25 +476,18 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
                          0)) {
         return put_fixed_slow(w, value, length);
     }
-    int32_t n = 0;
     if (w->in_struct) {
-        int32_t sid = w->field_name_sid;
         if (w->field_name_type == tid_STRING && w->field_name.value != nullptr) {
-            ion_error_code err = _ion_writer_make_symbol_cached_helper(w, &w->field_name, &sid);
-            if (err != ION_OK) return err;
-        } else if (w->field_name_type != tid_INT) {
+            return put_fixed_named(w, value, length);
+        }
+        int32_t sid = w->field_name_sid;
+        if (w->field_name_type != tid_INT || static_cast<uint32_t>(sid) - 1 >= 127) {
             return put_fixed_slow(w, value, length);
         }
-        // Longer ids take the general form, which finds the same id again.
-        if (static_cast<uint32_t>(sid) - 1 >= 127) return put_fixed_slow(w, value, length);
-        b->bytes[b->byte_count] = static_cast<uint8_t>(0x80 | sid);
-        n = 1;
-        w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
-        w->field_name.value = nullptr;
-        w->field_name_sid = 0;
+        return put_fixed_with_field(w, value, length, sid);
     }
-    std::memcpy(b->bytes + b->byte_count + n, value, 16);  // the room checked covers sixteen
-    b->byte_count += n + length;
+    std::memcpy(b->bytes + b->byte_count, value, 16);  // the room checked covers sixteen
+    b->byte_count += length;
     return ION_OK;
 }
 
@@ -774,8 +798,10 @@ ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text
         return _ion_writer_binary_write_typed_null(w, tid_SYMBOL);
     }
     int32_t sid = 0;
-    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
-    if (err != ION_OK) return err;
+    if (!ion_writer_find_cached_symbol(w, text, &sid)) {
+        ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
+        if (err != ION_OK) return err;
+    }
     return _ion_writer_binary_write_symbol_id(w, sid);
 }
 
