@@ -294,13 +294,27 @@ ion_error_code put_encoded(_ion_writer* w, Encode encode) {
 
 constexpr int32_t kKeptAnnotationIds = 16;
 
+// The id of annotation i: ids given by number as they are, names seen before from the cache.
+[[gnu::always_inline]] inline ion_error_code annotation_sid(_ion_writer* w, int32_t i,
+                                                            int32_t* sid) {
+    if (w->annotations_type == tid_INT) {
+        *sid = reinterpret_cast<const int32_t*>(w->annotations)[i];
+        return ION_OK;
+    }
+    if (w->annotations_type == tid_STRING &&
+        ion_writer_find_cached_symbol(w, &w->annotations[i], sid)) {
+        return ION_OK;
+    }
+    return _ion_writer_get_annotation_as_sid_helper(w, i, sid);
+}
+
 // The annotations' symbol ids (the first kKeptAnnotationIds of them kept in `kept`) and the
 // encoded length of their list.
 ion_error_code annotation_ids_length(_ion_writer* w, int32_t* kept, int64_t* total) {
     *total = 0;
     for (int32_t i = 0; i < w->annotation_count; i++) {
         int32_t sid = 0;
-        ion_error_code err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        ion_error_code err = annotation_sid(w, i, &sid);
         if (err != ION_OK) return err;
         if (sid < 1) return fail(ION_ERR_INVALID_STATE);
         if (i < kKeptAnnotationIds) kept[i] = sid;
@@ -310,8 +324,20 @@ ion_error_code annotation_ids_length(_ion_writer* w, int32_t* kept, int64_t* tot
 }
 
 ion_error_code write_annotation_ids(_ion_writer* w, const int32_t* kept, int64_t total) {
+    int32_t count = w->annotation_count;
+    if (count <= kKeptAnnotationIds) {
+        // The length and every id, each at most ten bytes, in one reservation.
+        uint8_t* at = reserve(w, 10 * (1 + count));
+        if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+        int32_t n = encode_var_uint(at, static_cast<uint64_t>(total));
+        for (int32_t i = 0; i < count; i++) {
+            n += encode_var_uint(at + n, static_cast<uint64_t>(kept[i]));
+        }
+        state_of(w)->byte_count += n;
+        return ION_OK;
+    }
     ion_error_code err = put_var_uint(w, static_cast<uint64_t>(total));
-    for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
+    for (int32_t i = 0; err == ION_OK && i < count; i++) {
         int32_t sid = 0;
         if (i < kKeptAnnotationIds) {
             sid = kept[i];
@@ -790,6 +816,11 @@ ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
         return ION_OK;
     }
     uint8_t bytes[16];
+    if (static_cast<uint32_t>(sid) - 1 < 255) {  // one byte of magnitude
+        bytes[0] = 0x71;
+        bytes[1] = static_cast<uint8_t>(sid);
+        return put_fixed(w, bytes, 2);
+    }
     return put_fixed(w, bytes, encode_uint_value(bytes, 7, static_cast<uint64_t>(sid)));
 }
 
