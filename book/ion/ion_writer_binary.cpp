@@ -477,17 +477,26 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
     return ION_OK;
 }
 
+// put_fixed_named for a name not in the cache.
+[[gnu::noinline]] ion_error_code put_fixed_named_new(_ion_writer* w, const uint8_t (&value)[16],
+                                                     int32_t length) {
+    int32_t sid = 0;
+    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, &w->field_name, &sid);
+    if (err != ION_OK) return err;
+    // Longer ids take the general form, which finds the same id again.
+    if (static_cast<uint32_t>(sid) - 1 >= 127) return put_fixed_slow(w, value, length);
+    return put_fixed_with_field(w, value, length, sid);
+}
+
 // put_fixed for a field named by text (out of line, so that values written without one stay
-// short).
+// short; a name seen before makes no call).
 [[gnu::noinline]] ion_error_code put_fixed_named(_ion_writer* w, const uint8_t (&value)[16],
                                                  int32_t length) {
     int32_t sid = 0;
-    if (!ion_writer_find_cached_symbol(w, &w->field_name, &sid)) {
-        ion_error_code err = _ion_writer_make_symbol_cached_helper(w, &w->field_name, &sid);
-        if (err != ION_OK) return err;
+    if (!ion_writer_find_cached_symbol(w, &w->field_name, &sid) ||
+        static_cast<uint32_t>(sid) - 1 >= 127) {
+        return put_fixed_named_new(w, value, length);
     }
-    // Longer ids take the general form, which finds the same id again.
-    if (static_cast<uint32_t>(sid) - 1 >= 127) return put_fixed_slow(w, value, length);
     return put_fixed_with_field(w, value, length, sid);
 }
 
@@ -801,19 +810,28 @@ ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp
     return end_scalar(w, mark, err);
 }
 
-ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
+}  // extern "C"
+
+namespace {
+
+// A version marker at top level starts a new document: what is buffered is written out
+// first, with its own symbol table, and the next flush begins with a marker.
+[[gnu::noinline]] ion_error_code start_new_document(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (position(w) > 0 || b->patch_count > 0) {
+        ion_error_code err = _ion_writer_binary_flush_to_output(w);
+        if (err != ION_OK) return err;
+    }
+    b->version_marker_written = 0;
+    b->marker_pending = 1;
+    return ION_OK;
+}
+
+[[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
     if (sid == ION_SYS_SID_VTM && b->open_count == 0 && b->open_lob == tid_none &&
         w->annotation_count == 0) {
-        // A version marker at top level starts a new document: what is buffered is written
-        // out first, with its own symbol table, and the next flush begins with a marker.
-        if (position(w) > 0 || b->patch_count > 0) {
-            ion_error_code err = _ion_writer_binary_flush_to_output(w);
-            if (err != ION_OK) return err;
-        }
-        b->version_marker_written = 0;
-        b->marker_pending = 1;
-        return ION_OK;
+        return start_new_document(w);
     }
     uint8_t bytes[16];
     if (static_cast<uint32_t>(sid) - 1 < 255) {  // one byte of magnitude
@@ -824,16 +842,29 @@ ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
     return put_fixed(w, bytes, encode_uint_value(bytes, 7, static_cast<uint64_t>(sid)));
 }
 
+// A symbol value whose name is not in the cache.
+[[gnu::noinline]] ion_error_code write_new_symbol(_ion_writer* w, _ion_string* text) {
+    int32_t sid = 0;
+    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
+    if (err != ION_OK) return err;
+    return write_symbol_id(w, sid);
+}
+
+}  // namespace
+
+extern "C" {
+
+ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
+    return write_symbol_id(w, sid);
+}
+
 ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text) {
     if (text == nullptr || text->value == nullptr) {
         return _ion_writer_binary_write_typed_null(w, tid_SYMBOL);
     }
     int32_t sid = 0;
-    if (!ion_writer_find_cached_symbol(w, text, &sid)) {
-        ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
-        if (err != ION_OK) return err;
-    }
-    return _ion_writer_binary_write_symbol_id(w, sid);
+    if (!ion_writer_find_cached_symbol(w, text, &sid)) return write_new_symbol(w, text);
+    return write_symbol_id(w, sid);
 }
 
 ion_error_code _ion_writer_binary_write_string(_ion_writer* w, _ion_string* text) {
