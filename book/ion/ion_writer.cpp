@@ -484,16 +484,16 @@ static void put_cached(_ion_writer_cached_symbol* cache, int32_t size,
     e[0] = entry;
 }
 
-// Makes the cache, or a larger one once it holds as many names as it has pairs of slots;
-// what it holds moves over.
+// Makes the cache small, or at its full size once it holds as many names as it has pairs of
+// slots; what it holds moves over.
 static bool make_room_in_cache(_ion_writer* w) {
     int32_t size = w->symbol_cache_size;
     if (w->symbol_cache != nullptr &&
         (size >= ION_WRITER_SYMBOL_CACHE_SIZE || w->symbol_cache_filled < size / 2)) {
         return true;
     }
-    int32_t fresh_size = size == 0 ? ION_WRITER_SYMBOL_CACHE_FIRST_SIZE : size * 4;
-    if (fresh_size > ION_WRITER_SYMBOL_CACHE_SIZE) fresh_size = ION_WRITER_SYMBOL_CACHE_SIZE;
+    int32_t fresh_size =
+        size == 0 ? ION_WRITER_SYMBOL_CACHE_FIRST_SIZE : ION_WRITER_SYMBOL_CACHE_SIZE;
     auto* fresh = static_cast<_ion_writer_cached_symbol*>(
         std::calloc(static_cast<size_t>(fresh_size), sizeof(_ion_writer_cached_symbol)));
     if (fresh == nullptr) return w->symbol_cache != nullptr;  // the cache is only a shortcut
@@ -516,7 +516,9 @@ static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid
     e.generation = w->symbol_table_generation;
     e.sid = sid;
     e.length = text->length;
-    if (text->length > 0) std::memcpy(e.name, text->value, static_cast<size_t>(text->length));
+    if (text->length > 16) {
+        std::memcpy(e.middle, text->value + 8, static_cast<size_t>(text->length - 16));
+    }
     put_cached(w->symbol_cache, w->symbol_cache_size, e);
     w->symbol_cache_filled++;
 }

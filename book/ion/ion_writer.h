@@ -105,7 +105,7 @@ typedef struct _ion_writer_cached_symbol {
     uint32_t generation;  // the writer's table generation when it was filled
     int32_t sid;
     int32_t length;
-    char name[ION_WRITER_CACHED_NAME_MAX];
+    char middle[ION_WRITER_CACHED_NAME_MAX - 16];  // bytes 8 to length - 8 of a longer name
 } _ion_writer_cached_symbol;
 
 struct _ion_writer {

@@ -68,7 +68,7 @@ struct IonWriterNameKey {
     for (int32_t i = 8; i < n - 8; i += 8) {
         int32_t at = i + 8 <= n - 8 ? i : n - 16;
         uint64_t x, y;
-        std::memcpy(&x, e->name + at, 8);
+        std::memcpy(&x, e->middle + (at - 8), 8);
         std::memcpy(&y, text->value + at, 8);
         if (x != y) return false;
     }
