@@ -508,7 +508,7 @@ static bool make_room_in_cache(_ion_writer* w) {
 
 static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
     if (!ion_writer_cacheable(w, text) || !make_room_in_cache(w)) return;
-    _ion_writer_cached_symbol e;
+    _ion_writer_cached_symbol e{};
     IonWriterNameKey k = ion_writer_name_key(text->value, text->length);
     e.table = w->symbol_table;
     e.head = k.head;

@@ -64,13 +64,17 @@ struct IonWriterNameKey {
         e->generation != w->symbol_table_generation || e->table != w->symbol_table) {
         return false;
     }
-    // Beyond sixteen bytes, the middle too, a word at a time (the last word may overlap).
-    for (int32_t i = 8; i < n - 8; i += 8) {
-        int32_t at = i + 8 <= n - 8 ? i : n - 16;
+    // Beyond sixteen bytes, the middle (bytes 8 to n - 8) too, a word at a time; of the last
+    // word only the bytes still in the middle count. Every word read lies inside the name
+    // (it ends at most at n, the tail's end) and inside the kept middle.
+    int32_t middle = n - 16;
+    for (int32_t j = 0; j < middle; j += 8) {
         uint64_t x, y;
-        std::memcpy(&x, e->middle + (at - 8), 8);
-        std::memcpy(&y, text->value + at, 8);
-        if (x != y) return false;
+        std::memcpy(&x, e->middle + j, 8);
+        std::memcpy(&y, text->value + 8 + j, 8);
+        int32_t valid = middle - j;
+        uint64_t mask = valid >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * valid)) - 1;
+        if (((x ^ y) & mask) != 0) return false;
     }
     return true;
 }

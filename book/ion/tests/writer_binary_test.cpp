@@ -274,6 +274,29 @@ TEST(BinaryWriter, RefusedAnnotationLeavesNoFieldBehind) {
     EXPECT_EQ(hex(out.finish()), hex(cat({kMarker, kTableA, {0xD3, 0x85, 0x21, 0x01}})));
 }
 
+// Names written again are told apart by every byte: names of each length that share their
+// first and last eight bytes and differ in one byte between keep their own ids.
+TEST(BinaryWriter, NamesDifferingInTheMiddleKeepTheirIds) {
+    for (int n = 1; n <= 41; n++) {
+        for (int at : {0, n / 2, n - 9, n - 8, n - 1, 8, 15, 16, 23, 24}) {
+            if (at < 0 || at >= n) continue;
+            std::string a(static_cast<size_t>(n), 'm'), b = a;
+            b[static_cast<size_t>(at)] = 'z';
+            _ion_string sa = str(a.c_str()), sb = str(b.c_str());
+            Output out(binary_options());
+            for (int round = 0; round < 2; round++) {
+                ASSERT_EQ(ion_writer_write_symbol(out.writer, &sa), ION_OK);
+                ASSERT_EQ(ion_writer_write_symbol(out.writer, &sb), ION_OK);
+            }
+            Bytes bytes = out.finish();
+            ASSERT_GE(bytes.size(), 8u);
+            Bytes last(bytes.end() - 8, bytes.end());
+            EXPECT_EQ(hex(last), hex({0x71, 0x0A, 0x71, 0x0B, 0x71, 0x0A, 0x71, 0x0B}))
+                << n << " " << at;
+        }
+    }
+}
+
 // The header a container of content length n takes, made here independently.
 Bytes header_of(int nibble, size_t n) {
     if (n <= 13) return {static_cast<uint8_t>(nibble << 4 | n)};
