@@ -294,10 +294,23 @@ int _ion_symbol_table_compare_fn(void* key1, void* key2, void*) {
     return std::memcmp(a->value, b->value, static_cast<size_t>(a->length)) < 0 ? -1 : 1;
 }
 
+// Mixes the name eight bytes at a time, then the last few.
 int32_t _ion_symbol_table_hash_fn(void* key, void*) {
     const _ion_string* s = &static_cast<_ion_symbol*>(key)->value;
-    uint32_t hash = 0;
-    for (int32_t i = 0; i < s->length; i++) hash = hash * 65599u + s->value[i];
+    const uint8_t* p = s->value;
+    int32_t n = s->length;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(n);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    for (; i < n; i++) rest = rest << 8 | p[i];
+    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 29;
     return static_cast<int32_t>(hash & 0xFFFFFF);
 }
 

@@ -3,11 +3,13 @@
 // and the symbol table, flush and close, and the temp buffer.
 #include "ion_writer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_writer_binary.h"
+#include "ion_writer_symbol_cache.h"
 #include "ion_writer_text.h"
 
 namespace {
@@ -117,8 +119,16 @@ bool is_valid_text(const _ion_string* s) {
 
 ion_error_code add_annotation_text(_ion_writer* w, _ion_string* text) {
     _ion_string* slot = &w->annotations[w->annotation_count];
-    ion_error_code err = ion_string_copy_to_owner(w->temp_pool, slot, text);
-    if (err != ION_OK) return err;
+    if (text->length <= ION_WRITER_ANNOTATION_TEXT_SIZE - w->annotation_text_used) {
+        uint8_t* copy = w->annotation_text + w->annotation_text_used;
+        std::memcpy(copy, text->value, static_cast<size_t>(text->length));
+        w->annotation_text_used += text->length;
+        slot->length = text->length;
+        slot->value = copy;
+    } else {
+        ion_error_code err = ion_string_copy_to_owner(w->temp_pool, slot, text);
+        if (err != ION_OK) return err;
+    }
     w->annotation_count++;
     w->annotations_type = tid_STRING;
     return ION_OK;
@@ -377,6 +387,8 @@ ion_error_code _ion_writer_close_helper(_ion_writer* w) {
     }
     if (err != ION_OK) result = err;
     release_symbol_table(w);
+    std::free(w->symbol_cache);
+    w->symbol_cache = nullptr;
     if (w->temp_pool != nullptr) {
         _ion_free_owner(w->temp_pool);
         w->temp_pool = nullptr;
@@ -463,95 +475,52 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
     return _ion_writer_set_symbol_table_helper(w, table);
 }
 
-// The first of the two cache slots of a (short) name: a hash of its length and of its first
-// and last eight bytes (two overlapping words); names that only differ in between merely
-// share slots.
-[[gnu::always_inline]] inline static _ion_writer_cached_symbol* cache_slot(
-    _ion_writer* w, const _ion_string* text) {
-    const uint8_t* p = text->value;
-    int32_t n = text->length;
-    uint64_t a = 0, b = 0;
-    if (n >= 8) {
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-    } else if (n >= 4) {
-        uint32_t x, y;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, p + n - 4, 4);
-        a = x;
-        b = y;
-    } else if (n > 0) {
-        a = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
-    }
-    // A product only carries its factors' high bytes upwards, so the high half is folded
-    // down before and after mixing; otherwise names that differ only in their last bytes
-    // (such as numbered names) would all share one slot.
-    uint64_t h =
-        (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(n);
-    h ^= h >> 32;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return &w->symbol_cache[(h % (ION_WRITER_SYMBOL_CACHE_SIZE / 2)) * 2];
+// A new name takes the first slot of its pair; what was there moves to the second.
+static void put_cached(_ion_writer_cached_symbol* cache, int32_t size,
+                       const _ion_writer_cached_symbol& entry) {
+    _ion_writer_cached_symbol* e =
+        ion_writer_cache_slot(cache, size, IonWriterNameKey{entry.head, entry.tail}, entry.length);
+    if (e[0].table != nullptr) e[1] = e[0];
+    e[0] = entry;
 }
 
-static bool cacheable(const _ion_writer* w, const _ion_string* text) {
-    const _ion_symbol_table* t = w->symbol_table;
-    return t != nullptr && !t->is_locked && text->length >= 0 &&
-           text->length <= ION_WRITER_CACHED_NAME_MAX &&
-           (text->value != nullptr || text->length == 0);
-}
-
-// Short names compare word by word, without a library call.
-[[gnu::always_inline]] inline static bool same_name(const char* a, const uint8_t* b, int32_t n) {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) return false;
+// Makes the cache small, or at its full size once it holds as many names as it has pairs of
+// slots; what it holds moves over.
+static bool make_room_in_cache(_ion_writer* w) {
+    int32_t size = w->symbol_cache_size;
+    if (w->symbol_cache != nullptr &&
+        (size >= ION_WRITER_SYMBOL_CACHE_SIZE || w->symbol_cache_filled < size / 2)) {
+        return true;
     }
-    for (; i < n; i++) {
-        if (static_cast<uint8_t>(a[i]) != b[i]) return false;
+    int32_t fresh_size =
+        size == 0 ? ION_WRITER_SYMBOL_CACHE_FIRST_SIZE : ION_WRITER_SYMBOL_CACHE_SIZE;
+    auto* fresh = static_cast<_ion_writer_cached_symbol*>(
+        std::calloc(static_cast<size_t>(fresh_size), sizeof(_ion_writer_cached_symbol)));
+    if (fresh == nullptr) return w->symbol_cache != nullptr;  // the cache is only a shortcut
+    for (int32_t i = size - 1; i >= 0; i--) {
+        if (w->symbol_cache[i].table != nullptr) put_cached(fresh, fresh_size, w->symbol_cache[i]);
     }
+    std::free(w->symbol_cache);
+    w->symbol_cache = fresh;
+    w->symbol_cache_size = fresh_size;
     return true;
 }
 
-// Names seen again are found without hashing and searching the table: while the writer keeps
-// one unlocked table, the id a name received never changes.
-static bool holds(const _ion_writer* w, const _ion_writer_cached_symbol* e,
-                  const _ion_string* text) {
-    return e->table == w->symbol_table && e->generation == w->symbol_table_generation &&
-           e->length == text->length && same_name(e->name, text->value, text->length);
-}
-
-static bool find_cached_symbol(_ion_writer* w, const _ion_string* text, int32_t* sid) {
-    if (w->symbol_cache == nullptr || !cacheable(w, text)) return false;
-    const _ion_writer_cached_symbol* pair = cache_slot(w, text);
-    for (int i = 0; i < 2; i++) {
-        if (holds(w, &pair[i], text)) {
-            *sid = pair[i].sid;
-            return true;
-        }
-    }
-    return false;
-}
-
-// A new name takes the first slot of its pair; what was there moves to the second.
 static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid) {
-    if (!cacheable(w, text)) return;
-    if (w->symbol_cache == nullptr) {
-        constexpr int32_t kBytes = ION_WRITER_SYMBOL_CACHE_SIZE * sizeof(_ion_writer_cached_symbol);
-        void* made = _ion_alloc_with_owner(w, kBytes);  // zeroed: every slot empty
-        if (made == nullptr) return;                    // the cache is only a shortcut
-        w->symbol_cache = static_cast<_ion_writer_cached_symbol*>(made);
+    if (!ion_writer_cacheable(w, text) || !make_room_in_cache(w)) return;
+    _ion_writer_cached_symbol e{};
+    IonWriterNameKey k = ion_writer_name_key(text->value, text->length);
+    e.table = w->symbol_table;
+    e.head = k.head;
+    e.tail = k.tail;
+    e.generation = w->symbol_table_generation;
+    e.sid = sid;
+    e.length = text->length;
+    if (text->length > 16) {
+        std::memcpy(e.middle, text->value + 8, static_cast<size_t>(text->length - 16));
     }
-    _ion_writer_cached_symbol* e = cache_slot(w, text);
-    if (e[0].table != nullptr) e[1] = e[0];
-    e->table = w->symbol_table;
-    e->generation = w->symbol_table_generation;
-    e->sid = sid;
-    e->length = text->length;
-    if (text->length > 0) std::memcpy(e->name, text->value, text->length);
+    put_cached(w->symbol_cache, w->symbol_cache_size, e);
+    w->symbol_cache_filled++;
 }
 
 ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
@@ -584,12 +553,17 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
 }
 
 // Field names, annotations and symbol values written by name: names that come again.
-ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
-                                                     int32_t* out_sid) {
-    if (find_cached_symbol(w, text, out_sid)) return ION_OK;
+[[gnu::noinline]] static ion_error_code make_and_remember_symbol(_ion_writer* w, _ion_string* text,
+                                                                 int32_t* out_sid) {
     ion_error_code err = _ion_writer_make_symbol_helper(w, text, out_sid);
     if (err == ION_OK) remember_symbol(w, text, *out_sid);
     return err;
+}
+
+ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
+                                                     int32_t* out_sid) {
+    if (ion_writer_find_cached_symbol(w, text, out_sid)) return ION_OK;
+    return make_and_remember_symbol(w, text, out_sid);
 }
 
 ion_error_code ion_writer_make_symbol(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
@@ -723,6 +697,7 @@ ion_error_code ion_writer_write_annotation_sids(_ion_writer* w, int32_t* list, i
 
 ion_error_code _ion_writer_clear_annotations_helper(_ion_writer* w) {
     w->annotation_count = 0;
+    w->annotation_text_used = 0;
     w->annotations_type = tid_none;
     return ION_OK;
 }

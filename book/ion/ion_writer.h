@@ -39,6 +39,7 @@ typedef struct _ion_writer_options {
 
 #define ION_WRITER_DEFAULT_TEMP_BUFFER_SIZE 1024
 #define ION_WRITER_DEFAULT_ANNOTATION_CAPACITY 10
+#define ION_WRITER_ANNOTATION_TEXT_SIZE 256
 
 enum { ION_WRITER_KIND_OPENING = 1, ION_WRITER_KIND_TEXT = 2, ION_WRITER_KIND_BINARY = 3 };
 
@@ -61,23 +62,26 @@ typedef struct _ion_writer_text_state {
     uint8_t* flag_stack;  // bit 0: in-struct inside the entry; bit 1: separator pending outside
 } _ion_writer_text_state;
 
-// Where a container or annotation wrapper header goes into the buffered value bytes.
+// Where the header of a container, lob in pieces or annotation wrapper goes into the buffered
+// value bytes: three bytes of room are kept for it there.
 typedef struct _ion_writer_binary_patch {
-    int64_t position;  // offset in the buffered value bytes where the content starts
+    int64_t position;  // offset in the buffered value bytes of the room for the header
+    int64_t length;    // content length, once finished
+    int64_t deferred;  // while open: the state's deferred count when it was opened
     int32_t type;      // binary type nibble, 14 for an annotation wrapper
-    int64_t length;    // content length accumulated so far
 } _ion_writer_binary_patch;
 
 typedef struct _ion_writer_binary_state {
     int32_t version_marker_written;
     int32_t marker_pending;  // a version marker was asked for at the document's start
     ION_TYPE open_lob;       // tid_none unless a lob is being written in pieces
-    // Buffered value bytes without container headers, in one growing block of the C heap.
+    // Buffered value bytes, finished headers in place, in one growing block of the C heap.
     uint8_t* bytes;
     int64_t byte_count;
     int64_t byte_capacity;
-    // Header records in the order made, and the indexes of the open ones, innermost last;
-    // both grow on the C heap.
+    // Records of the open containers and of the finished ones too long for their room, in
+    // the order made, and the indexes of the open ones, innermost last; both grow on the
+    // C heap.
     _ion_writer_binary_patch* patches;
     int32_t patch_count;
     int32_t patch_capacity;
@@ -85,18 +89,23 @@ typedef struct _ion_writer_binary_state {
     int32_t open_count;
     int32_t open_capacity;
     int32_t top;           // index of the innermost open record, -1 at top level
+    int64_t deferred;      // header bytes beyond their room that the flush adds
     _ion_stream* scratch;  // where decimal and timestamp bodies are encoded; opened when needed
 } _ion_writer_binary_state;
 
-// A name the writer turned into a symbol id, remembered for the table it was found in.
+// A name the writer turned into a symbol id, remembered for the table it was found in. The
+// cache starts small and grows as names come in.
 #define ION_WRITER_SYMBOL_CACHE_SIZE 1024
+#define ION_WRITER_SYMBOL_CACHE_FIRST_SIZE 64
 #define ION_WRITER_CACHED_NAME_MAX 40
 typedef struct _ion_writer_cached_symbol {
     const _ion_symbol_table* table;  // null: empty
-    uint32_t generation;             // the writer's table generation when it was filled
+    uint64_t head;                   // the name's first bytes and last bytes, as compared
+    uint64_t tail;
+    uint32_t generation;  // the writer's table generation when it was filled
     int32_t sid;
     int32_t length;
-    char name[ION_WRITER_CACHED_NAME_MAX];
+    char middle[ION_WRITER_CACHED_NAME_MAX - 16];  // bytes 8 to length - 8 of a longer name
 } _ion_writer_cached_symbol;
 
 struct _ion_writer {
@@ -110,6 +119,8 @@ struct _ion_writer {
     int32_t symbol_table_changed;
     uint32_t symbol_table_generation;  // changes whenever symbol_table may name another table
     _ion_writer_cached_symbol* symbol_cache;  // made with the first symbol written by name
+    int32_t symbol_cache_size;                // entries, a power of two
+    int32_t symbol_cache_filled;              // names remembered since it was made
     _ion_temp_buffer temp_buffer;
     void* temp_pool;
     int32_t in_struct;
@@ -121,6 +132,10 @@ struct _ion_writer {
     int32_t annotation_capacity;
     int32_t annotation_count;
     _ion_string* annotations;  // capacity entries; read as int32 ids when they are ids
+    // Where the texts of the pending annotations are copied, until the value takes them;
+    // a text that no longer fits goes to the temp pool.
+    uint8_t annotation_text[ION_WRITER_ANNOTATION_TEXT_SIZE];
+    int32_t annotation_text_used;
     int32_t owns_stream;
     _ion_stream* output;
     union {

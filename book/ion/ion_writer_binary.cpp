@@ -1,8 +1,10 @@
-// The binary writer kind. Value bytes go to a private growing buffer without container
-// headers; each open container or annotation wrapper keeps a patch record of where its
-// header belongs and how long its content has become. A flush copies the value bytes to the
-// output and inserts every header, now with its final length, as one Ion document: version
-// marker, local symbol table when there is one to write, values.
+// The binary writer kind. Value bytes go to a private growing buffer. Each container, lob
+// in pieces or annotation wrapper around one keeps three bytes of room for its header and a
+// record of where that room is; once finished, a header that fits (a length below 16384) is
+// written into the room in place, and the room it does not need is closed up. Longer ones
+// keep their record, and the flush writes their headers while it copies the value bytes to
+// the output as one Ion document: version marker, local symbol table when there is one to
+// write, values.
 #include "ion_writer_binary.h"
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "ion_alloc.h"
 #include "ion_binary.h"
 #include "ion_helpers.h"
+#include "ion_writer_symbol_cache.h"
 
 namespace {
 
@@ -20,6 +23,11 @@ constexpr int32_t kAnnotationWrapper = 14;
 constexpr int32_t kStructNibble = 13;
 constexpr int32_t kMaxShortLength = 13;
 constexpr int32_t kIntChunk = 256;
+// Room kept for a header whose length is not known yet: a descriptor and a two-byte length.
+constexpr int32_t kHeaderRoom = 3;
+constexpr int64_t kInPlaceLimit = int64_t{1} << 14;  // lengths below fit the room
+// Bytes every reservation leaves spare at the end, so that fixed 16-byte moves stay inside.
+constexpr int64_t kSlack = 32;
 
 _ion_writer_binary_state* state_of(_ion_writer* w) {
     return &w->state.binary;
@@ -47,11 +55,16 @@ bool grow(T** items, int64_t* capacity, int64_t need, int64_t first) {
     return true;
 }
 
-// Room for n more value bytes at the end of the buffer; null when memory runs out.
-uint8_t* reserve(_ion_writer* w, int64_t n) {
-    _ion_writer_binary_state* b = state_of(w);
-    if (!grow(&b->bytes, &b->byte_capacity, b->byte_count + n, 16384)) return nullptr;
+[[gnu::noinline]] uint8_t* reserve_slow(_ion_writer_binary_state* b, int64_t n) {
+    if (!grow(&b->bytes, &b->byte_capacity, b->byte_count + n + kSlack, 16384)) return nullptr;
     return b->bytes + b->byte_count;
+}
+
+// Room for n more value bytes at the end of the buffer; null when memory runs out.
+[[gnu::always_inline]] inline uint8_t* reserve(_ion_writer* w, int64_t n) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->byte_count + n + kSlack <= b->byte_capacity) return b->bytes + b->byte_count;
+    return reserve_slow(b, n);
 }
 
 ion_error_code append(_ion_writer* w, const uint8_t* bytes, int64_t count) {
@@ -73,11 +86,6 @@ int64_t value_size(int64_t body) {
     return 1 + length_field_size(body) + body;
 }
 
-void credit(_ion_writer* w, int64_t n) {
-    _ion_writer_binary_state* b = state_of(w);
-    if (b->top >= 0) b->patches[b->top].length += n;
-}
-
 // Makes room for one more header record and one more open record.
 ion_error_code grow_records(_ion_writer_binary_state* b) {
     int64_t patch_capacity = b->patch_capacity, open_capacity = b->open_capacity;
@@ -96,30 +104,82 @@ ion_error_code grow_records(_ion_writer_binary_state* b) {
     return ION_OK;
 }
 
-ion_error_code push_record(_ion_writer* w, int32_t type) {
+ion_error_code push_record(_ion_writer* w, int32_t type);
+
+// push_record when the records or the value bytes need more room first.
+[[gnu::noinline]] ion_error_code push_record_after_growing(_ion_writer* w, int32_t type) {
     _ion_writer_binary_state* b = state_of(w);
     if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity) {
         ion_error_code err = grow_records(b);
         if (err != ION_OK) return err;
     }
+    if (reserve(w, kHeaderRoom) == nullptr) return fail(ION_ERR_NO_MEMORY);
+    return push_record(w, type);
+}
+
+// Opens a record of the given nibble and keeps the room for its header.
+ion_error_code push_record(_ion_writer* w, int32_t type) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity ||
+        b->byte_count + kHeaderRoom + kSlack > b->byte_capacity) {
+        return push_record_after_growing(w, type);
+    }
     _ion_writer_binary_patch* patch = &b->patches[b->patch_count];
-    patch->position = position(w);
+    patch->position = b->byte_count;
     patch->type = type;
     patch->length = 0;
+    patch->deferred = b->deferred;
+    b->byte_count += kHeaderRoom;
     b->open_patches[b->open_count++] = b->patch_count;
     b->top = b->patch_count++;
     return ION_OK;
 }
 
-// Pops the top record and credits its whole encoded content to the new top.
+// Moves n (below 128) bytes down to `to`, a byte or two below `from`, in 16-byte blocks, each
+// read before it is written; the last block may carry up to 15 bytes beyond the content,
+// inside the spare room every reservation keeps.
+inline void close_up(uint8_t* to, const uint8_t* from, int64_t n) {
+    for (int64_t i = 0; i < n; i += 16) {
+        uint8_t block[16];
+        std::memcpy(block, from + i, 16);
+        std::memcpy(to + i, block, 16);
+    }
+}
+
+// Finishes the top record. Its content runs from the end of its room to the end of the
+// buffer, plus the header bytes deferred inside it. A length below the limit means that
+// nothing inside was deferred and that the record is the last one made: the header goes in
+// place and the record is dropped.
 void pop_record(_ion_writer* w) {
     _ion_writer_binary_state* b = state_of(w);
     if (b->top < 0) return;
-    int64_t length = b->patches[b->top].length;
+    int32_t index = b->top;
+    _ion_writer_binary_patch* r = &b->patches[index];
+    int64_t start = r->position + kHeaderRoom;
+    int64_t length = b->byte_count - start + (b->deferred - r->deferred);
     b->open_count--;
     b->top = b->open_count > 0 ? b->open_patches[b->open_count - 1] : -1;
-    int64_t full = length + length_field_size(length);
-    if (full > 0) credit(w, full);
+    if (length >= kInPlaceLimit) {
+        r->length = length;
+        b->deferred += 1 + ion_binary_len_var_uint_64(static_cast<uint64_t>(length)) - kHeaderRoom;
+        return;
+    }
+    uint8_t* at = b->bytes + r->position;
+    if (length <= kMaxShortLength) {
+        at[0] = static_cast<uint8_t>((r->type << 4) | length);
+        close_up(at + 1, at + kHeaderRoom, length);
+        b->byte_count -= 2;
+    } else if (length < 128) {
+        at[0] = static_cast<uint8_t>((r->type << 4) | 14);
+        at[1] = static_cast<uint8_t>(0x80 | length);
+        close_up(at + 2, at + kHeaderRoom, length);
+        b->byte_count -= 1;
+    } else {
+        at[0] = static_cast<uint8_t>((r->type << 4) | 14);
+        at[1] = static_cast<uint8_t>(length >> 7);
+        at[2] = static_cast<uint8_t>(0x80 | (length & 0x7F));
+    }
+    b->patch_count = index;
 }
 
 void close_value(_ion_writer* w) {
@@ -141,7 +201,11 @@ ion_error_code write_header(_ion_stream* s, int32_t type, int64_t length) {
 }
 
 // Encodes v as a VarUInt at out; gives its length.
-int32_t encode_var_uint(uint8_t* out, uint64_t v) {
+[[gnu::always_inline]] inline int32_t encode_var_uint(uint8_t* out, uint64_t v) {
+    if (v < 0x80) {
+        out[0] = static_cast<uint8_t>(0x80 | v);
+        return 1;
+    }
     int32_t n = ion_binary_len_var_uint_64(v);
     for (int32_t i = n - 1; i >= 0; i--) {
         out[i] = static_cast<uint8_t>(v & 0x7F);
@@ -206,7 +270,43 @@ ion_error_code put_encoded(_ion_writer* w, Encode encode) {
     return ION_OK;
 }
 
+// The id of the pending field name; ids given by number need no lookup.
+[[gnu::always_inline]] inline ion_error_code field_sid(_ion_writer* w, int32_t* sid) {
+    if (w->field_name_type == tid_INT && w->field_name_sid > 0) {
+        *sid = w->field_name_sid;
+        return ION_OK;
+    }
+    ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, sid);
+    if (err != ION_OK) return err;
+    return *sid < 1 ? fail(ION_ERR_INVALID_STATE) : ION_OK;
+}
+
+// Encodes the pending field name's id at out and clears the name; gives the id's length.
+[[gnu::always_inline]] inline ion_error_code take_field(_ion_writer* w, uint8_t* out,
+                                                        int32_t* length) {
+    int32_t sid = 0;
+    ion_error_code err = field_sid(w, &sid);
+    if (err != ION_OK) return err;
+    *length = encode_var_uint(out, static_cast<uint64_t>(sid));
+    _ion_writer_clear_field_name_helper(w);
+    return ION_OK;
+}
+
 constexpr int32_t kKeptAnnotationIds = 16;
+
+// The id of annotation i: ids given by number as they are, names seen before from the cache.
+[[gnu::always_inline]] inline ion_error_code annotation_sid(_ion_writer* w, int32_t i,
+                                                            int32_t* sid) {
+    if (w->annotations_type == tid_INT) {
+        *sid = reinterpret_cast<const int32_t*>(w->annotations)[i];
+        return ION_OK;
+    }
+    if (w->annotations_type == tid_STRING &&
+        ion_writer_find_cached_symbol(w, &w->annotations[i], sid)) {
+        return ION_OK;
+    }
+    return _ion_writer_get_annotation_as_sid_helper(w, i, sid);
+}
 
 // The annotations' symbol ids (the first kKeptAnnotationIds of them kept in `kept`) and the
 // encoded length of their list.
@@ -214,7 +314,7 @@ ion_error_code annotation_ids_length(_ion_writer* w, int32_t* kept, int64_t* tot
     *total = 0;
     for (int32_t i = 0; i < w->annotation_count; i++) {
         int32_t sid = 0;
-        ion_error_code err = _ion_writer_get_annotation_as_sid_helper(w, i, &sid);
+        ion_error_code err = annotation_sid(w, i, &sid);
         if (err != ION_OK) return err;
         if (sid < 1) return fail(ION_ERR_INVALID_STATE);
         if (i < kKeptAnnotationIds) kept[i] = sid;
@@ -224,8 +324,20 @@ ion_error_code annotation_ids_length(_ion_writer* w, int32_t* kept, int64_t* tot
 }
 
 ion_error_code write_annotation_ids(_ion_writer* w, const int32_t* kept, int64_t total) {
+    int32_t count = w->annotation_count;
+    if (count <= kKeptAnnotationIds) {
+        // The length and every id, each at most ten bytes, in one reservation.
+        uint8_t* at = reserve(w, 10 * (1 + count));
+        if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
+        int32_t n = encode_var_uint(at, static_cast<uint64_t>(total));
+        for (int32_t i = 0; i < count; i++) {
+            n += encode_var_uint(at + n, static_cast<uint64_t>(kept[i]));
+        }
+        state_of(w)->byte_count += n;
+        return ION_OK;
+    }
     ion_error_code err = put_var_uint(w, static_cast<uint64_t>(total));
-    for (int32_t i = 0; err == ION_OK && i < w->annotation_count; i++) {
+    for (int32_t i = 0; err == ION_OK && i < count; i++) {
         int32_t sid = 0;
         if (i < kKeptAnnotationIds) {
             sid = kept[i];
@@ -238,15 +350,15 @@ ion_error_code write_annotation_ids(_ion_writer* w, const int32_t* kept, int64_t
 }
 
 // Writes the field name and annotations of a value of encoded size `size` (-1: a container
-// or lob whose size is not known yet) and credits them.
+// or lob whose size is not known yet). When a name or an annotation has no id, what was
+// written for the value is taken back.
 ion_error_code start_value(_ion_writer* w, int64_t size) {
     if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
     int64_t mark = position(w);
     if (w->in_struct) {
         int32_t sid = 0;
-        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        ion_error_code err = field_sid(w, &sid);
         if (err != ION_OK) return err;
-        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
         err = put_var_uint(w, static_cast<uint64_t>(sid));
         if (err != ION_OK) return err;
         _ion_writer_clear_field_name_helper(w);
@@ -255,11 +367,12 @@ ion_error_code start_value(_ion_writer* w, int64_t size) {
         int64_t ids = 0;
         int32_t kept[kKeptAnnotationIds];
         ion_error_code err = annotation_ids_length(w, kept, &ids);
-        if (err != ION_OK) return err;
+        if (err != ION_OK) {
+            state_of(w)->byte_count = mark;
+            return err;
+        }
         if (size < 0) {
-            credit(w, position(w) - mark + 1);  // the wrapper's header byte
             err = push_record(w, kAnnotationWrapper);
-            mark = position(w);
         } else {
             int64_t wrapped = ion_binary_len_var_uint_64(static_cast<uint64_t>(ids)) + ids + size;
             err = put_header(w, kAnnotationWrapper, wrapped);
@@ -268,7 +381,6 @@ ion_error_code start_value(_ion_writer* w, int64_t size) {
         if (err != ION_OK) return err;
         _ion_writer_clear_annotations_helper(w);
     }
-    credit(w, position(w) - mark);
     return ION_OK;
 }
 
@@ -280,9 +392,14 @@ ion_error_code start_scalar(_ion_writer* w, int32_t type, int64_t body) {
     return err;
 }
 
-void end_scalar(_ion_writer* w, int64_t body) {
-    credit(w, value_size(body));
+// Ends a scalar begun at `mark` with start_scalar: a failure takes back what was written.
+ion_error_code end_scalar(_ion_writer* w, int64_t mark, ion_error_code err) {
+    if (err != ION_OK) {
+        state_of(w)->byte_count = mark;
+        return err;
+    }
     close_value(w);
+    return ION_OK;
 }
 
 // Writes a whole scalar: `head` (descriptor and length field) then `body`. Without
@@ -296,19 +413,14 @@ ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_lengt
         if (err == ION_OK) err = append(w, head, head_length);
         if (err == ION_OK) err = append(w, body, body_length);
         if (err != ION_OK) return err;
-        credit(w, size);
         close_value(w);
         return ION_OK;
     }
     uint8_t buffer[16 + 16 + kInline];
     int32_t n = 0;
     if (w->in_struct) {
-        int32_t sid = 0;
-        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        ion_error_code err = take_field(w, buffer, &n);
         if (err != ION_OK) return err;
-        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
-        n += encode_var_uint(buffer, static_cast<uint64_t>(sid));
-        _ion_writer_clear_field_name_helper(w);
     }
     std::memcpy(buffer + n, head, static_cast<size_t>(head_length));
     n += head_length;
@@ -320,9 +432,7 @@ ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_lengt
         err = append(w, buffer, n);
         if (err == ION_OK) err = append(w, body, body_length);
     }
-    if (err != ION_OK) return err;
-    credit(w, n + body_length);
-    return ION_OK;
+    return err;
 }
 
 // A scalar of the given nibble whose body is given.
@@ -332,9 +442,9 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
     return put_value(w, head, n, body, length);
 }
 
-// A whole value of at most 16 bytes, descriptor first, made by the caller in `value`. Without
-// annotations it goes straight to the end of the buffer after the field id.
-ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16], int32_t length) {
+// put_fixed's general form: annotations, an open lob, a field name to look up, or more room.
+[[gnu::noinline]] ion_error_code put_fixed_slow(_ion_writer* w, const uint8_t (&value)[16],
+                                                int32_t length) {
     _ion_writer_binary_state* b = state_of(w);
     if (w->annotation_count > 0 || b->open_lob != tid_none) {
         return put_value(w, value, length, nullptr, 0);
@@ -343,16 +453,76 @@ ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16], int32_t len
     if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
     int32_t n = 0;
     if (w->in_struct) {
-        int32_t sid = 0;
-        ion_error_code err = _ion_writer_get_field_name_as_sid_helper(w, &sid);
+        ion_error_code err = take_field(w, at, &n);
         if (err != ION_OK) return err;
-        if (sid < 1) return fail(ION_ERR_INVALID_STATE);
-        n = encode_var_uint(at, static_cast<uint64_t>(sid));
-        _ion_writer_clear_field_name_helper(w);
     }
     std::memcpy(at + n, value, 16);  // the room reserved covers all sixteen
     b->byte_count += n + length;
-    credit(w, n + length);
+    return ION_OK;
+}
+
+// Writes the one-byte field id and the value at the end of the buffer, whose room the caller
+// checked.
+[[gnu::always_inline]] inline ion_error_code put_fixed_with_field(_ion_writer* w,
+                                                                  const uint8_t (&value)[16],
+                                                                  int32_t length, int32_t sid) {
+    _ion_writer_binary_state* b = state_of(w);
+    uint8_t* at = b->bytes + b->byte_count;
+    at[0] = static_cast<uint8_t>(0x80 | sid);
+    w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
+    w->field_name.value = nullptr;
+    w->field_name_sid = 0;
+    std::memcpy(at + 1, value, 16);  // the room checked covers sixteen
+    b->byte_count += 1 + length;
+    return ION_OK;
+}
+
+// put_fixed_named for a name not in the cache.
+[[gnu::noinline]] ion_error_code put_fixed_named_new(_ion_writer* w, const uint8_t (&value)[16],
+                                                     int32_t length) {
+    int32_t sid = 0;
+    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, &w->field_name, &sid);
+    if (err != ION_OK) return err;
+    // Longer ids take the general form, which finds the same id again.
+    if (static_cast<uint32_t>(sid) - 1 >= 127) return put_fixed_slow(w, value, length);
+    return put_fixed_with_field(w, value, length, sid);
+}
+
+// put_fixed for a field named by text (out of line, so that values written without one stay
+// short; a name seen before makes no call).
+[[gnu::noinline]] ion_error_code put_fixed_named(_ion_writer* w, const uint8_t (&value)[16],
+                                                 int32_t length) {
+    int32_t sid = 0;
+    if (!ion_writer_find_cached_symbol(w, &w->field_name, &sid) ||
+        static_cast<uint32_t>(sid) - 1 >= 127) {
+        return put_fixed_named_new(w, value, length);
+    }
+    return put_fixed_with_field(w, value, length, sid);
+}
+
+// A whole value of at most 16 bytes, descriptor first, made by the caller in `value`. Without
+// annotations it goes straight to the end of the buffer after the field id; a field whose id
+// takes one byte is written here (or by put_fixed_named), anything else by put_fixed_slow.
+[[gnu::always_inline]] inline ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16],
+                                                       int32_t length) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (__builtin_expect(w->annotation_count > 0 || b->open_lob != tid_none ||
+                             b->byte_count + 1 + 16 + kSlack > b->byte_capacity,
+                         0)) {
+        return put_fixed_slow(w, value, length);
+    }
+    if (w->in_struct) {
+        if (w->field_name_type == tid_STRING && w->field_name.value != nullptr) {
+            return put_fixed_named(w, value, length);
+        }
+        int32_t sid = w->field_name_sid;
+        if (w->field_name_type != tid_INT || static_cast<uint32_t>(sid) - 1 >= 127) {
+            return put_fixed_slow(w, value, length);
+        }
+        return put_fixed_with_field(w, value, length, sid);
+    }
+    std::memcpy(b->bytes + b->byte_count, value, 16);  // the room checked covers sixteen
+    b->byte_count += length;
     return ION_OK;
 }
 
@@ -371,21 +541,17 @@ ion_error_code write_version_marker(_ion_stream* s) {
     return write_bytes(s, ION_VERSION_MARKER, 4);
 }
 
-// Assembles the document's bytes: runs of the value bytes with headers placed between them.
-// Short pieces are gathered and go out in large writes; long runs go out directly.
+// Assembles the document's bytes: runs of the value bytes with the deferred headers placed
+// between them. Short pieces are gathered and go out in large writes; long runs go out
+// directly.
 class DocumentCopier {
   public:
     explicit DocumentCopier(_ion_stream* out) : out_(out) {}
 
-    // The count bytes at offset `at` of base, which holds `readable` bytes.
-    ion_error_code copy(const uint8_t* base, int64_t at, int64_t count, int64_t readable) {
+    // The count bytes at offset `at` of base.
+    ion_error_code copy(const uint8_t* base, int64_t at, int64_t count) {
         if (count <= 0) return ION_OK;
         const uint8_t* from = base + at;
-        if (count <= 16 && readable - at >= 16 && kSize - staged_ >= 16) {
-            std::memcpy(stage_ + staged_, from, 16);  // one fixed move; the rest is overwritten
-            staged_ += static_cast<int32_t>(count);
-            return ION_OK;
-        }
         if (count <= kSize - staged_) {
             std::memcpy(stage_ + staged_, from, static_cast<size_t>(count));
             staged_ += static_cast<int32_t>(count);
@@ -429,7 +595,6 @@ class DocumentCopier {
 ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
     ion_error_code err = start_value(w, -1);
     if (err != ION_OK) return err;
-    credit(w, 1);  // the header byte
     return push_record(w, nibble);
 }
 
@@ -555,6 +720,7 @@ ion_error_code _ion_writer_binary_initialize(_ion_writer* w) {
     b->open_count = 0;
     b->open_capacity = 0;
     b->top = -1;
+    b->deferred = 0;
     b->scratch = nullptr;
     return ION_OK;
 }
@@ -590,6 +756,7 @@ ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
 ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
     int zero = _ion_int_is_zero(value);
     int32_t n = zero ? 0 : _ion_int_abs_bytes_length_helper(value);
+    int64_t mark = position(w);
     ion_error_code err = start_scalar(w, value->_signum < 0 && !zero ? 3 : 2, n);
     uint8_t chunk[kIntChunk];
     for (int32_t done = 0; err == ION_OK && done < n;) {
@@ -600,9 +767,7 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
         if (err == ION_OK) err = append(w, chunk, written);
         done += written;
     }
-    if (err != ION_OK) return err;
-    end_scalar(w, n);
-    return ION_OK;
+    return end_scalar(w, mark, err);
 }
 
 ion_error_code _ion_writer_binary_write_double(_ion_writer* w, double value) {
@@ -621,14 +786,13 @@ ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) 
     // The binary decimal has no form for NaN or the infinities.
     if (!decQuadIsFinite(value)) return fail(ION_ERR_INVALID_ARG);
     int32_t n = ion_binary_len_ion_decimal(value, &w->deccontext);
+    int64_t mark = position(w);
     ion_error_code err = start_scalar(w, 5, n);
     if (err == ION_OK && n > 0)
         err = put_encoded(w, [&](_ion_stream* to) {
             return ion_binary_write_decimal_value(to, value, &w->deccontext);
         });
-    if (err != ION_OK) return err;
-    end_scalar(w, n);
-    return ION_OK;
+    return end_scalar(w, mark, err);
 }
 
 ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp* value) {
@@ -636,33 +800,62 @@ ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp
         return _ion_writer_binary_write_typed_null(w, tid_TIMESTAMP);
     }
     int32_t n = ion_binary_len_ion_timestamp(value, &w->deccontext);
+    int64_t mark = position(w);
     ion_error_code err = start_scalar(w, 6, n);
     if (err == ION_OK) {
         err = put_encoded(w, [&](_ion_stream* to) {
             return ion_binary_write_timestamp_value(to, value, &w->deccontext);
         });
     }
-    if (err != ION_OK) return err;
-    end_scalar(w, n);
+    return end_scalar(w, mark, err);
+}
+
+}  // extern "C"
+
+namespace {
+
+// A version marker at top level starts a new document: what is buffered is written out
+// first, with its own symbol table, and the next flush begins with a marker.
+[[gnu::noinline]] ion_error_code start_new_document(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (position(w) > 0 || b->patch_count > 0) {
+        ion_error_code err = _ion_writer_binary_flush_to_output(w);
+        if (err != ION_OK) return err;
+    }
+    b->version_marker_written = 0;
+    b->marker_pending = 1;
     return ION_OK;
 }
 
-ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
+[[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
     if (sid == ION_SYS_SID_VTM && b->open_count == 0 && b->open_lob == tid_none &&
         w->annotation_count == 0) {
-        // A version marker at top level starts a new document: what is buffered is written
-        // out first, with its own symbol table, and the next flush begins with a marker.
-        if (position(w) > 0 || b->patch_count > 0) {
-            ion_error_code err = _ion_writer_binary_flush_to_output(w);
-            if (err != ION_OK) return err;
-        }
-        b->version_marker_written = 0;
-        b->marker_pending = 1;
-        return ION_OK;
+        return start_new_document(w);
     }
     uint8_t bytes[16];
+    if (static_cast<uint32_t>(sid) - 1 < 255) {  // one byte of magnitude
+        bytes[0] = 0x71;
+        bytes[1] = static_cast<uint8_t>(sid);
+        return put_fixed(w, bytes, 2);
+    }
     return put_fixed(w, bytes, encode_uint_value(bytes, 7, static_cast<uint64_t>(sid)));
+}
+
+// A symbol value whose name is not in the cache.
+[[gnu::noinline]] ion_error_code write_new_symbol(_ion_writer* w, _ion_string* text) {
+    int32_t sid = 0;
+    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
+    if (err != ION_OK) return err;
+    return write_symbol_id(w, sid);
+}
+
+}  // namespace
+
+extern "C" {
+
+ion_error_code _ion_writer_binary_write_symbol_id(_ion_writer* w, int32_t sid) {
+    return write_symbol_id(w, sid);
 }
 
 ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text) {
@@ -670,9 +863,8 @@ ion_error_code _ion_writer_binary_write_symbol(_ion_writer* w, _ion_string* text
         return _ion_writer_binary_write_typed_null(w, tid_SYMBOL);
     }
     int32_t sid = 0;
-    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
-    if (err != ION_OK) return err;
-    return _ion_writer_binary_write_symbol_id(w, sid);
+    if (!ion_writer_find_cached_symbol(w, text, &sid)) return write_new_symbol(w, text);
+    return write_symbol_id(w, sid);
 }
 
 ion_error_code _ion_writer_binary_write_string(_ion_writer* w, _ion_string* text) {
@@ -707,10 +899,7 @@ ion_error_code _ion_writer_binary_start_lob(_ion_writer* w, ION_TYPE type) {
 ion_error_code _ion_writer_binary_append_lob(_ion_writer* w, uint8_t* data, int32_t length) {
     if (state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_STATE);
     if (data == nullptr || length < 1) return fail(ION_ERR_INVALID_ARG);
-    ion_error_code err = append(w, data, length);
-    if (err != ION_OK) return err;
-    credit(w, length);
-    return ION_OK;
+    return append(w, data, length);
 }
 
 ion_error_code _ion_writer_binary_finish_lob(_ion_writer* w) {
@@ -767,11 +956,11 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
     int64_t at = 0;
     for (int32_t i = 0; err == ION_OK && i < b->patch_count; i++) {
         const _ion_writer_binary_patch& patch = b->patches[i];
-        err = copier.copy(b->bytes, at, patch.position - at, b->byte_capacity);
+        err = copier.copy(b->bytes, at, patch.position - at);
         if (err == ION_OK) err = copier.header(patch.type, patch.length);
-        at = patch.position;
+        at = patch.position + kHeaderRoom;
     }
-    if (err == ION_OK) err = copier.copy(b->bytes, at, end - at, b->byte_capacity);
+    if (err == ION_OK) err = copier.copy(b->bytes, at, end - at);
     if (err == ION_OK) err = copier.drain();
     if (err != ION_OK) return err;
 
@@ -779,6 +968,7 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
     b->open_count = 0;
     b->top = -1;
     b->byte_count = 0;
+    b->deferred = 0;
     if (err == ION_OK) {
         b->version_marker_written = 0;
         b->marker_pending = 0;

@@ -260,7 +260,8 @@ ion_error_code append_blob_bytes(_ion_writer* w, const uint8_t* data, int32_t le
         filled += 4;
         t->pending_blob_bytes = 0;
         t->pending_blob_value = 0;
-        if (filled + 4 > static_cast<int32_t>(sizeof(text))) {
+        // Each image is written with a terminating zero: room for five bytes stays.
+        if (filled + 5 > static_cast<int32_t>(sizeof(text))) {
             ion_error_code err = put(w->output, text, filled);
             if (err != ION_OK) return err;
             filled = 0;

@@ -2,6 +2,14 @@
 // structs with symbol fields, a long-text story, a large int list and deep nesting. Each
 // benchmark reports the bytes it produced per second; the time ratio of the two on the same
 // data is the comparison.
+//
+// What each side does per iteration: the Ion side opens a writer over a caller's buffer,
+// builds a fresh local symbol table for the document (every field name, symbol value and
+// annotation becomes an id; written by id, the field names skip that), buffers the values,
+// and at flush writes the version marker, the table and the values with every container's
+// length in front of it. The MessagePack side appends to one reused growing buffer; its
+// strings are copied as they are, its containers carry counts given up front, and the Ion
+// structs' "style" annotation has no counterpart there.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 

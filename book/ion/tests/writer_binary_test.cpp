@@ -253,6 +253,99 @@ TEST(BinaryWriter, DollarNamesBeyondTheTableAreRefused) {
                                            0x04, 0xD2, 0x8A, 0x11, 0x71, 0x0A}})));
 }
 
+// A field name written before an annotation that has no id is taken back with the value.
+TEST(BinaryWriter, RefusedAnnotationLeavesNoFieldBehind) {
+    Output out(binary_options());
+    _ion_string name = str("a"), beyond = str("$22");
+    ASSERT_EQ(ion_writer_start_container(out.writer, tid_STRUCT), ION_OK);
+    ASSERT_EQ(ion_writer_write_field_name(out.writer, &name), ION_OK);  // id 10
+    ASSERT_EQ(ion_writer_add_annotation(out.writer, &beyond), ION_OK);
+    EXPECT_EQ(ion_writer_write_int64(out.writer, 1), ION_ERR_INVALID_SYMBOL);
+    ASSERT_EQ(ion_writer_add_annotation(out.writer, &beyond), ION_OK);
+    EXPECT_EQ(ion_writer_start_container(out.writer, tid_LIST), ION_ERR_INVALID_STATE);
+    ion_writer_clear_annotations(out.writer);
+    ASSERT_EQ(ion_writer_write_field_sid(out.writer, 4), ION_OK);
+    ASSERT_EQ(ion_writer_add_annotation(out.writer, &beyond), ION_OK);
+    EXPECT_EQ(ion_writer_start_container(out.writer, tid_LIST), ION_ERR_INVALID_SYMBOL);
+    ion_writer_clear_annotations(out.writer);
+    ASSERT_EQ(ion_writer_write_field_sid(out.writer, 5), ION_OK);
+    EXPECT_EQ(ion_writer_write_int64(out.writer, 1), ION_OK);
+    ASSERT_EQ(ion_writer_finish_container(out.writer), ION_OK);
+    EXPECT_EQ(hex(out.finish()), hex(cat({kMarker, kTableA, {0xD3, 0x85, 0x21, 0x01}})));
+}
+
+// Names written again are told apart by every byte: names of each length that share their
+// first and last eight bytes and differ in one byte between keep their own ids.
+TEST(BinaryWriter, NamesDifferingInTheMiddleKeepTheirIds) {
+    for (int n = 1; n <= 41; n++) {
+        for (int at : {0, n / 2, n - 9, n - 8, n - 1, 8, 15, 16, 23, 24}) {
+            if (at < 0 || at >= n) continue;
+            std::string a(static_cast<size_t>(n), 'm'), b = a;
+            b[static_cast<size_t>(at)] = 'z';
+            _ion_string sa = str(a.c_str()), sb = str(b.c_str());
+            Output out(binary_options());
+            for (int round = 0; round < 2; round++) {
+                ASSERT_EQ(ion_writer_write_symbol(out.writer, &sa), ION_OK);
+                ASSERT_EQ(ion_writer_write_symbol(out.writer, &sb), ION_OK);
+            }
+            Bytes bytes = out.finish();
+            ASSERT_GE(bytes.size(), 8u);
+            Bytes last(bytes.end() - 8, bytes.end());
+            EXPECT_EQ(hex(last), hex({0x71, 0x0A, 0x71, 0x0B, 0x71, 0x0A, 0x71, 0x0B}))
+                << n << " " << at;
+        }
+    }
+}
+
+// The header a container of content length n takes, made here independently.
+Bytes header_of(int nibble, size_t n) {
+    if (n <= 13) return {static_cast<uint8_t>(nibble << 4 | n)};
+    Bytes length;
+    for (size_t v = n; v > 0 || length.empty(); v >>= 7) {
+        length.insert(length.begin(), static_cast<uint8_t>(v & 0x7F));
+    }
+    length.back() |= 0x80;
+    return cat({{static_cast<uint8_t>(nibble << 4 | 14)}, length});
+}
+
+// Containers with lengths on each side of every header size, alone, annotated inside another
+// container, and two to a struct: every header has its exact length and size.
+TEST(BinaryWriter, ContainerHeadersAtEveryLengthBoundary) {
+    for (size_t n : {0, 1, 13, 14, 15, 126, 127, 128, 129, 16382, 16383, 16384, 16385, 70000}) {
+        Bytes bools;
+        for (size_t i = 0; i < n; i++) bools.push_back(i % 3 == 0 ? 0x11 : 0x10);
+        auto list = [&](_ion_writer* w) {
+            ion_writer_start_container(w, tid_LIST);
+            for (size_t i = 0; i < n; i++) ion_writer_write_bool(w, i % 3 == 0);
+            ion_writer_finish_container(w);
+        };
+        Bytes one = cat({header_of(11, n), bools});
+        Bytes wrapped = cat({{0x81, 0x84}, one});
+        Bytes annotated = cat({header_of(14, wrapped.size()), wrapped});
+        Bytes pair = cat({{0x84}, one, {0x85}, one});
+
+        EXPECT_EQ(write_binary(list), cat({kMarker, one})) << n;
+        EXPECT_EQ(write_binary([&](_ion_writer* w) {
+                      ion_writer_start_container(w, tid_SEXP);
+                      ion_writer_add_annotation_sid(w, 4);
+                      list(w);
+                      ion_writer_finish_container(w);
+                  }),
+                  cat({kMarker, header_of(12, annotated.size()), annotated}))
+            << n;
+        EXPECT_EQ(write_binary([&](_ion_writer* w) {
+                      ion_writer_start_container(w, tid_STRUCT);
+                      ion_writer_write_field_sid(w, 4);
+                      list(w);
+                      ion_writer_write_field_sid(w, 5);
+                      list(w);
+                      ion_writer_finish_container(w);
+                  }),
+                  cat({kMarker, header_of(13, pair.size()), pair}))
+            << n;
+    }
+}
+
 TEST(BinaryWriter, NeverWritesPastTheCallersBuffer) {
     uint8_t buffer[16];
     std::memset(buffer, 0xCC, sizeof(buffer));

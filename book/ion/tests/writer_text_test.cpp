@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "ion_helpers.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -291,6 +292,34 @@ TEST(TextWriter, FloatsReadBackExactly) {
         EXPECT_EQ(got, expected);
         EXPECT_TRUE(std::signbit(got) == std::signbit(expected));
         at = end;
+    }
+}
+
+// Long blobs are encoded in runs of many groups: every group of every run arrives whole,
+// the runs' seams included, whether the bytes come at once or in pieces.
+TEST(TextWriter, LongBlobsEncodeEveryGroup) {
+    for (int length : {189, 190, 192, 195, 384, 1000}) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(length));
+        for (int i = 0; i < length; i++)
+            bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
+        std::string groups;
+        for (int i = 0; i + 3 <= length; i += 3) {
+            int triple = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+            for (int shift : {18, 12, 6, 0}) groups += _Ion_base64_chars[(triple >> shift) & 0x3F];
+        }
+        Output out(text_options());
+        ASSERT_EQ(ion_writer_write_blob(out.writer, bytes.data(), length), ION_OK);
+        ASSERT_EQ(ion_writer_start_lob(out.writer, tid_BLOB), ION_OK);
+        for (int at = 0; at < length; at += 97) {
+            int n = length - at < 97 ? length - at : 97;
+            ASSERT_EQ(ion_writer_append_lob(out.writer, bytes.data() + at, n), ION_OK);
+        }
+        ASSERT_EQ(ion_writer_finish_lob(out.writer), ION_OK);
+        std::string text = out.finish_text();
+        size_t first = text.find("{{"), second = text.find("{{", first + 2);
+        ASSERT_NE(second, std::string::npos) << length;
+        EXPECT_EQ(text.substr(first + 2, groups.size()), groups) << length;
+        EXPECT_EQ(text.substr(second + 2, groups.size()), groups) << length;
     }
 }
 
