@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "ContainerFixture.h"
+#include "ContentOnlyBook.h"
 #include "RecordingCanvas.h"
 #include "qz/render/content/BoxPainting.h"
-#include "qzsdk/IDigitalBook.h"
 
 using namespace qztest;
 using namespace qz;
@@ -48,36 +48,19 @@ TEST_F(ContainerTest, ButtonKindsTablesAndTargets) {
 namespace {
 
 // A book whose content answers one resource, counting the lookups.
-class ResourceBook : public qzsdk::IDigitalBook {
-    struct Content : qzsdk::IBookContent {
-        int getResource(std::shared_ptr<qzsdk::IResource>& out, qzsdk::SymbolID id) override {
-            ++lookups;
-            if (id != 900) return 1;
-            out = std::shared_ptr<qzsdk::IResource>(reinterpret_cast<qzsdk::IResource*>(&marker),
-                                                    [](qzsdk::IResource*) {});
-            return 0;
-        }
-        int lookups = 0;
-        int marker = 0;
-    };
-
-  public:
-    std::shared_ptr<Content> content = std::make_shared<Content>();
-    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
-    int getCategorisedMetadata(char const*,
-                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
-        return 15;
-    }
-    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
-    int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
-        out = content;
+struct ResourceContent : qzsdk::IBookContent {
+    int getResource(std::shared_ptr<qzsdk::IResource>& out, qzsdk::SymbolID id) override {
+        ++lookups;
+        if (id != 900) return 1;
+        out = std::shared_ptr<qzsdk::IResource>(reinterpret_cast<qzsdk::IResource*>(&marker),
+                                                [](qzsdk::IResource*) {});
         return 0;
     }
-    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 15; }
-    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 15; }
-    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
-    qzds::IStringTable* getStringTable() override { return nullptr; }
+    int lookups = 0;
+    int marker = 0;
 };
+
+using ResourceBook = ContentOnlyBook<ResourceContent>;
 
 std::unique_ptr<ImageContent> pictureIn(ResourceBook& book, PropertyValue resource) {
     auto list = std::make_shared<RenderPropertyList>(&book);
