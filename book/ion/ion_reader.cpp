@@ -376,6 +376,12 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
+// A struct's first field, when a container: without the scan.
+[[gnu::noinline]] static ion_error_code text_next_field(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::open_field_container(r, type)) return ION_OK;
+    return text_next_scan(r, type);
+}
+
 // The text kind apart, so that its calls pass straight through the public form.
 [[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
     if (r->depth > 0) {
@@ -384,6 +390,8 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
                 return ION_OK;
             case ion_text_fast::Next::kScan:
                 return text_next_scan(r, type);
+            case ion_text_fast::Next::kField:
+                return text_next_field(r, type);
             case ion_text_fast::Next::kFull:
                 break;
         }

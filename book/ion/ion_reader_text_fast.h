@@ -65,6 +65,11 @@ inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
     return true;
 }
 
+// The first field of a struct, its name a short plain text in double quotes (its quote at
+// `at`, where the stream stands), with its colon right after and a container's opener right
+// after that: the reader moves onto the container, as the scan would. False: nothing changed.
+bool open_field_container(_ion_reader* r, ION_TYPE* type);
+
 // The scan behind try_next, for a reader inside a list or struct with its stream in a buffer
 // and no token put back.
 bool try_next_scan(_ion_reader* r, ION_TYPE* type);
@@ -73,11 +78,12 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type);
 enum class Next {
     kMoved,  // the reader stands on the next value or the container's end
     kScan,   // nothing changed; try_next_scan may take it
+    kField,  // nothing changed; a struct's first field: open_field_container, else the scan
     kFull    // nothing changed; only the full path takes it
 };
 
 // A container's end right after its last value, and a container's start where a value comes
-// next, are taken here without the scan and without a frame; the scan stays out of line.
+// next, are taken here without the scan and without a frame; the rest stays out of line.
 inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
@@ -88,18 +94,20 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_stream* stream = s->_stream;
     if (stream == nullptr || stream->current == nullptr) return Next::kFull;
     const uint8_t* at = stream->current;
-    if (at < stream->limit) {
+    const uint8_t* limit = stream->limit;
+    if (at < limit) {
         if (t->state == ION_TEXT_STATE_COMPLETE && *at == (parent == tid_STRUCT ? '}' : ']')) {
             stream->current++;
             s->_column++;  // no line end passed
             finish_container(r, type);
             return Next::kMoved;
         }
+        if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') return Next::kField;
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
             ION_SUB_TYPE token = nullptr;
             if (*at == '[') {
                 token = IST_LIST;
-            } else if (*at == '{' && stream->limit - at >= 2 && at[1] != '{') {  // "{{": a lob
+            } else if (*at == '{' && limit - at >= 2 && at[1] != '{') {  // "{{": a lob
                 token = IST_STRUCT;
             } else if (*at == '(') {
                 token = IST_SEXP;
