@@ -736,10 +736,22 @@ ion_error_code ion_reader_get_string_length(_ion_reader* r, int32_t* length) {
     return _ion_reader_read_string_helper(r, value);
 }
 
+// A text string with escapes or line ends: read whole, without looking for a plain run again.
+[[gnu::noinline]] static ion_error_code read_string_not_plain(_ion_reader* r, _ion_string* value) {
+    return _ion_reader_text_read_string_not_plain(r, value);
+}
+
 ion_error_code ion_reader_read_string(_ion_reader* r, _ion_string* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_read_string(r, value)) {
-        return ION_OK;
+    if (r->kind == ION_READER_KIND_TEXT) {
+        switch (ion_text_fast::try_read_string(r, value)) {
+            case ion_text_fast::StringRead::kRead:
+                return ION_OK;
+            case ion_text_fast::StringRead::kNotPlain:
+                return read_string_not_plain(r, value);
+            case ion_text_fast::StringRead::kFull:
+                break;
+        }
     }
     return read_string_full(r, value);
 }

@@ -557,7 +557,7 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
         std::memcpy(t->field_name_buffer, name, kShortName);
     } else {
-        std::memcpy(t->field_name_buffer, name, static_cast<size_t>(length));
+        for (int32_t i = 0; i < length; i++) t->field_name_buffer[i] = name[i];  // no call
     }
     t->field_name_buffer[length] = '\0';
     _ion_scanner* s = &t->scanner;

@@ -130,21 +130,29 @@ constexpr int64_t kPlainStringLimit = 65536;
 // False: nothing changed.
 bool load_plain_string(_ion_reader* r, bool* ascii = nullptr);
 
-// True when it read the current string, plain and all ASCII in a caller's buffer, pointing
-// into that buffer; false: the full path must run, and finds the text where this left it
-// (loaded, when only the UTF-8 check remains).
-inline bool try_read_string(_ion_reader* r, _ion_string* value) {
+// What try_read_string did.
+enum class StringRead {
+    kRead,      // the string was read
+    kNotPlain,  // nothing changed, and the text was found not to be plain
+    kFull       // the full path must run, and finds the text where this left it (loaded,
+                // when only the UTF-8 check remains)
+};
+
+// Reads the current string when it is plain and all ASCII in a caller's buffer, pointing into
+// that buffer.
+inline StringRead try_read_string(_ion_reader* r, _ion_string* value) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     if (t->type != tid_STRING || t->state == ION_TEXT_STATE_NONE ||
         t->state == ION_TEXT_STATE_FAILED || s->_value_state != 2 ||
         (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
-        return false;
+        return StringRead::kFull;
     }
     bool ascii = false;
-    if (!load_plain_string(r, &ascii) || !ascii) return false;
+    if (!load_plain_string(r, &ascii)) return StringRead::kNotPlain;
+    if (!ascii) return StringRead::kFull;
     *value = s->_value;
-    return true;
+    return StringRead::kRead;
 }
 
 // True when it read the current integer from the magnitude kept while scanning it; false:
