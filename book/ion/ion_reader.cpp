@@ -379,6 +379,7 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
 // A struct's first field, when a container: without the scan.
 [[gnu::noinline]] static ion_error_code text_next_field(_ion_reader* r, ION_TYPE* type) {
     if (ion_text_fast::open_field_container(r, type)) return ION_OK;
+    r->text.first_field_skips = ion_text_fast::kFirstFieldSkips;
     return text_next_scan(r, type);
 }
 

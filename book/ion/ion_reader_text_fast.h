@@ -102,7 +102,10 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
             finish_container(r, type);
             return Next::kMoved;
         }
-        if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') return Next::kField;
+        if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') {
+            if (t->first_field_skips == 0) return Next::kField;
+            t->first_field_skips--;
+        }
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
             ION_SUB_TYPE token = nullptr;
             if (*at == '[') {
@@ -120,6 +123,9 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     }
     return Next::kScan;
 }
+
+// Structs skipped after a first field that could not be taken as a container's name.
+constexpr int32_t kFirstFieldSkips = 8;
 
 // Longest plain string handed out from a caller's buffer; well inside what a whole read takes.
 constexpr int64_t kPlainStringLimit = 65536;

@@ -218,6 +218,8 @@ TEST(TextReaderPaths, HandPickedTextsReadAlike) {
         "{\"a\":{\"b\":[1",
         "{\"a\tb\":[1]}",
         "{\"a\":{a:1}, \"b\":[}",
+        "[{\"a\":1}, {\"b\":[2]}, {\"c\":[3]}, {\"d\":4}, {\"e\":{}}, {\"f\":[]}, {\"g\":[]},"
+        " {\"h\":[]}, {\"i\":[]}, {\"j\":[]}, {\"k\":[]}, {\"l\":[]}, {\"m\":[]}, {\"n\":[]}]",
     };
     for (const char* text : texts) expect_same(text);
 }
