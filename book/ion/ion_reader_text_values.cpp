@@ -581,7 +581,6 @@ ion_error_code _ion_reader_text_get_string_length(_ion_reader* r, int32_t* lengt
     return ION_OK;
 }
 
-
 ion_error_code _ion_reader_text_read_string(_ion_reader* r, _ion_string* text) {
     return read_whole_string(r, text, true);
 }
