@@ -369,9 +369,34 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return _ion_reader_read_int64_helper(r, value);
 }
 
+// The text kind's scan of the next token, out of line so that the cases without one need no
+// frame.
+[[gnu::noinline]] static ion_error_code text_next_scan(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::try_next_scan(r, type)) return ION_OK;
+    return next_full(r, type);
+}
+
+// A struct's first field, when a container: without the scan.
+[[gnu::noinline]] static ion_error_code text_next_field(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::open_field_container(r, type)) return ION_OK;
+    r->text.first_field_skips = ion_text_fast::kFirstFieldSkips;
+    return text_next_scan(r, type);
+}
+
 // The text kind apart, so that its calls pass straight through the public form.
 [[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
-    if (r->depth > 0 && ion_text_fast::try_next(r, type)) return ION_OK;
+    if (r->depth > 0) {
+        switch (ion_text_fast::try_next(r, type)) {
+            case ion_text_fast::Next::kMoved:
+                return ION_OK;
+            case ion_text_fast::Next::kScan:
+                return text_next_scan(r, type);
+            case ion_text_fast::Next::kField:
+                return text_next_field(r, type);
+            case ion_text_fast::Next::kFull:
+                break;
+        }
+    }
     return next_full(r, type);
 }
 
@@ -403,10 +428,15 @@ ion_error_code _ion_reader_step_in_helper(_ion_reader* r) {
     return err;
 }
 
+// Out of line, so that the text kind's common case needs no frame.
+[[gnu::noinline]] static ion_error_code step_in_full(_ion_reader* r) {
+    return _ion_reader_step_in_helper(r);
+}
+
 ion_error_code ion_reader_step_in(_ion_reader* r) {
     if (r == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_step_in(r)) return ION_OK;
-    return _ion_reader_step_in_helper(r);
+    return step_in_full(r);
 }
 
 ion_error_code _ion_reader_step_out_helper(_ion_reader* r) {
@@ -419,10 +449,15 @@ ion_error_code _ion_reader_step_out_helper(_ion_reader* r) {
     return err;
 }
 
+// Out of line, so that the text kind's common case needs no frame.
+[[gnu::noinline]] static ion_error_code step_out_full(_ion_reader* r) {
+    return _ion_reader_step_out_helper(r);
+}
+
 ion_error_code ion_reader_step_out(_ion_reader* r) {
     if (r == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_step_out(r)) return ION_OK;
-    return _ion_reader_step_out_helper(r);
+    return step_out_full(r);
 }
 
 ion_error_code _ion_reader_get_depth_helper(_ion_reader* r, int32_t* depth) {
@@ -694,12 +729,32 @@ ion_error_code ion_reader_get_string_length(_ion_reader* r, int32_t* length) {
     return _ion_reader_get_string_length_helper(r, length);
 }
 
-ion_error_code ion_reader_read_string(_ion_reader* r, _ion_string* value) {
-    if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+// Out of line, so that the text kind's common case needs no frame.
+[[gnu::noinline]] static ion_error_code read_string_full(_ion_reader* r, _ion_string* value) {
     if (r->kind == ION_READER_KIND_BINARY && ion_binary_fast::try_read_string(r, value)) {
         return ION_OK;
     }
     return _ion_reader_read_string_helper(r, value);
+}
+
+// A text string with escapes or line ends: read whole, without looking for a plain run again.
+[[gnu::noinline]] static ion_error_code read_string_not_plain(_ion_reader* r, _ion_string* value) {
+    return _ion_reader_text_read_string_not_plain(r, value);
+}
+
+ion_error_code ion_reader_read_string(_ion_reader* r, _ion_string* value) {
+    if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT) {
+        switch (ion_text_fast::try_read_string(r, value)) {
+            case ion_text_fast::StringRead::kRead:
+                return ION_OK;
+            case ion_text_fast::StringRead::kNotPlain:
+                return read_string_not_plain(r, value);
+            case ion_text_fast::StringRead::kFull:
+                break;
+        }
+    }
+    return read_string_full(r, value);
 }
 
 ion_error_code ion_reader_read_partial_string(_ion_reader* r, char* buffer, int32_t size,

@@ -301,6 +301,7 @@ ion_error_code _ion_reader_text_open(_ion_reader* r) {
         _ion_alloc_with_owner(r, ION_TEXT_READER_MAX_DEPTH * sizeof(ION_TYPE)));
     if (t->container_parents == nullptr) return ion::fail(ION_ERR_NO_MEMORY);
     t->container_count = 0;
+    t->first_field_skips = 0;
     err = _ion_scanner_initialize(&t->scanner, r);
     if (err != ION_OK) return err;
     t->state = ION_TEXT_STATE_VALUE_NEXT;

@@ -73,6 +73,9 @@ ion_error_code _ion_reader_text_read_timestamp(_ion_reader* reader, _ion_timesta
 ion_error_code _ion_reader_text_read_symbol_sid(_ion_reader* reader, int32_t* sid);
 ion_error_code _ion_reader_text_get_string_length(_ion_reader* reader, int32_t* length);
 ion_error_code _ion_reader_text_read_string(_ion_reader* reader, _ion_string* text);
+// As _ion_reader_text_read_string, when the text was just found not to be plain: the text is
+// read without looking for a plain run again.
+ion_error_code _ion_reader_text_read_string_not_plain(_ion_reader* reader, _ion_string* text);
 ion_error_code _ion_reader_text_read_string_bytes(_ion_reader* reader, int partial, char* buffer,
                                                   int32_t size, int32_t* count);
 ion_error_code _ion_reader_text_get_lob_size(_ion_reader* reader, int32_t* size);

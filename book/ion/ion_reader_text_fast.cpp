@@ -2,6 +2,7 @@
 // pointer over the stream's buffer, and plain strings handed out from a caller's buffer.
 #include "ion_reader_text_fast.h"
 
+#include <array>
 #include <cstring>
 
 #include "ion_reader_text.h"
@@ -512,6 +513,59 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     t->state = f.token->state;
     r->at_end = 0;
     *type = t->type;
+    return true;
+}
+
+namespace {
+
+// Bytes a short field name in double quotes may hold on the path without the scan: printable
+// ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> nameBytes() {
+    std::array<bool, 256> bytes{};
+    for (int c = 0x20; c < 0x7F; c++) bytes[c] = c != '"' && c != '\\';
+    return bytes;
+}
+constexpr std::array<bool, 256> kNameByte = nameBytes();
+
+// Longest field name taken on the path without the scan.
+constexpr int64_t kShortName = 16;
+
+}  // namespace
+
+bool open_field_container(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    const uint8_t* at = t->scanner._stream->current;
+    const uint8_t* limit = t->scanner._stream->limit;
+    const uint8_t* name = at + 1;
+    const uint8_t* q = name;
+    const uint8_t* stop = limit - name > kShortName ? name + kShortName : limit;
+    while (q < stop && kNameByte[*q]) q++;
+    if (limit - q < 4 || q[0] != '"' || q[1] != ':') return false;
+    const uint8_t* opener = q + 2;
+    ION_SUB_TYPE token;
+    if (*opener == '[') {
+        token = IST_LIST;
+    } else if (*opener == '{' && opener[1] != '{') {  // "{{" opens a lob
+        token = IST_STRUCT;
+    } else if (*opener == '(') {
+        token = IST_SEXP;
+    } else {
+        return false;
+    }
+    const auto length = static_cast<int32_t>(q - name);
+    if (length >= t->field_name_buffer_size) return false;
+    if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
+        std::memcpy(t->field_name_buffer, name, kShortName);
+    } else {
+        for (int32_t i = 0; i < length; i++) t->field_name_buffer[i] = name[i];  // no call
+    }
+    t->field_name_buffer[length] = '\0';
+    _ion_scanner* s = &t->scanner;
+    s->_stream->current = const_cast<uint8_t*>(opener);
+    s->_column += static_cast<int32_t>(opener - at);  // no line end passed
+    open_container(r, token, type);
+    t->field_name.length = length;
+    t->field_name.value = t->field_name_buffer;
     return true;
 }
 

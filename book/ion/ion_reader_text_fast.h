@@ -65,37 +65,67 @@ inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
     return true;
 }
 
+// The first field of a struct, its name a short plain text in double quotes (its quote at
+// `at`, where the stream stands), with its colon right after and a container's opener right
+// after that: the reader moves onto the container, as the scan would. False: nothing changed.
+bool open_field_container(_ion_reader* r, ION_TYPE* type);
+
 // The scan behind try_next, for a reader inside a list or struct with its stream in a buffer
 // and no token put back.
 bool try_next_scan(_ion_reader* r, ION_TYPE* type);
 
-// True when it moved the reader onto the next value or the container's end; false: nothing
-// changed and the full path must run. A container's end right after its last value, and a
-// container's start where a value comes next, are taken here without the scan.
-inline bool try_next(_ion_reader* r, ION_TYPE* type) {
+// What try_next did.
+enum class Next {
+    kMoved,  // the reader stands on the next value or the container's end
+    kScan,   // nothing changed; try_next_scan may take it
+    kField,  // nothing changed; a struct's first field: open_field_container, else the scan
+    kFull    // nothing changed; only the full path takes it
+};
+
+// A container's end right after its last value, and a container's start where a value comes
+// next, are taken here without the scan and without a frame; the rest stays out of line.
+inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     const ION_TYPE parent = t->parent_type;
-    if ((parent != tid_STRUCT && parent != tid_LIST) || s->_unread_token != IST_NONE) return false;
+    if ((parent != tid_STRUCT && parent != tid_LIST) || s->_unread_token != IST_NONE) {
+        return Next::kFull;
+    }
     _ion_stream* stream = s->_stream;
-    if (stream == nullptr || stream->current == nullptr) return false;
+    if (stream == nullptr || stream->current == nullptr) return Next::kFull;
     const uint8_t* at = stream->current;
-    if (at < stream->limit) {
+    const uint8_t* limit = stream->limit;
+    if (at < limit) {
         if (t->state == ION_TEXT_STATE_COMPLETE && *at == (parent == tid_STRUCT ? '}' : ']')) {
             stream->current++;
             s->_column++;  // no line end passed
-            return finish_container(r, type);
+            finish_container(r, type);
+            return Next::kMoved;
+        }
+        if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') {
+            if (t->first_field_skips == 0) return Next::kField;
+            t->first_field_skips--;
         }
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
-            if (*at == '[') return open_container(r, IST_LIST, type);
-            if (*at == '{' && stream->limit - at >= 2 && at[1] != '{') {  // "{{" opens a lob
-                return open_container(r, IST_STRUCT, type);
+            ION_SUB_TYPE token = nullptr;
+            if (*at == '[') {
+                token = IST_LIST;
+            } else if (*at == '{' && limit - at >= 2 && at[1] != '{') {  // "{{": a lob
+                token = IST_STRUCT;
+            } else if (*at == '(') {
+                token = IST_SEXP;
             }
-            if (*at == '(') return open_container(r, IST_SEXP, type);
+            if (token != nullptr) {
+                open_container(r, token, type);
+                return Next::kMoved;
+            }
         }
     }
-    return try_next_scan(r, type);
+    return Next::kScan;
 }
+
+// Structs skipped after a first field that could not be taken as a container's name.
+constexpr int32_t kFirstFieldSkips = 8;
 
 // Longest plain string handed out from a caller's buffer; well inside what a whole read takes.
 constexpr int64_t kPlainStringLimit = 65536;
@@ -105,6 +135,31 @@ constexpr int64_t kPlainStringLimit = 65536;
 // the stream stands after it; `ascii`, when given, tells whether every byte is below 0x80.
 // False: nothing changed.
 bool load_plain_string(_ion_reader* r, bool* ascii = nullptr);
+
+// What try_read_string did.
+enum class StringRead {
+    kRead,      // the string was read
+    kNotPlain,  // nothing changed, and the text was found not to be plain
+    kFull       // the full path must run, and finds the text where this left it (loaded,
+                // when only the UTF-8 check remains)
+};
+
+// Reads the current string when it is plain and all ASCII in a caller's buffer, pointing into
+// that buffer.
+inline StringRead try_read_string(_ion_reader* r, _ion_string* value) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    if (t->type != tid_STRING || t->state == ION_TEXT_STATE_NONE ||
+        t->state == ION_TEXT_STATE_FAILED || s->_value_state != 2 ||
+        (t->token->flags & ION_TOKEN_TYPED_NULL) != 0) {
+        return StringRead::kFull;
+    }
+    bool ascii = false;
+    if (!load_plain_string(r, &ascii)) return StringRead::kNotPlain;
+    if (!ascii) return StringRead::kFull;
+    *value = s->_value;
+    return StringRead::kRead;
+}
 
 // True when it read the current integer from the magnitude kept while scanning it; false:
 // the full path must run (and gives any error).

@@ -50,6 +50,9 @@ typedef struct _ion_text_reader {
     ION_TYPE parent_type;         // tid_DATAGRAM at the top level
     ION_TYPE* container_parents;  // the parent type outside each container entered, outermost first
     int32_t container_count;
+    // Structs whose first field is scanned without first trying it as a container's name:
+    // set after such a try failed, so that structs that never start so pay for it rarely.
+    int32_t first_field_skips;
 } _ion_text_reader;
 
 #ifdef __cplusplus

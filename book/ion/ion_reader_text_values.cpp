@@ -372,10 +372,42 @@ ion_error_code symbol_text(_ion_reader* r, _ion_string* out) {
 
 // The current string or symbol's text into the value buffer (or pointing into a caller's
 // buffer); `ascii`, when given, is set when the text is known to be all ASCII.
-ion_error_code load_text(_ion_reader* r, ion_error_code too_long, bool* ascii) {
+// `try_plain`: false when the text was just found not to be plain.
+ion_error_code load_text(_ion_reader* r, ion_error_code too_long, bool* ascii,
+                         bool try_plain = true) {
     if (ascii != nullptr) *ascii = false;
-    if (!in_stream(text_of(r)) || ion_text_fast::load_plain_string(r, ascii)) return ION_OK;
+    if (!in_stream(text_of(r)) || (try_plain && ion_text_fast::load_plain_string(r, ascii))) {
+        return ION_OK;
+    }
     return load_value(r, ION_TEXT_READER_MAX_WHOLE_STRING, too_long);
+}
+
+// A whole string or symbol read; `try_plain` as for load_text.
+ion_error_code read_whole_string(_ion_reader* r, _ion_string* text, bool try_plain) {
+    _ion_text_reader* t = text_of(r);
+    ion_error_code err = need_type(t, tid_STRING, tid_SYMBOL);
+    bool ascii = false;
+    if (err == ION_OK) err = load_text(r, ION_ERR_TOKEN_TOO_LONG, &ascii, try_plain);
+    if (err != ION_OK) return err;
+    if (t->scanner._value.value == nullptr) {
+        // An empty text read whole: its bytes are the (empty) value buffer.
+        t->scanner._value.value = t->scanner._value_buffer;
+    }
+    // Only the caller's record is written, never the bytes it may point at.
+    _ion_string result = t->scanner._value;
+    if (t->type == tid_SYMBOL) {
+        err = symbol_text(r, &result);
+        if (err != ION_OK) return err;
+    } else if (!ascii) {
+        // Ion text is UTF-8: a string with other bytes is refused here, as the binary
+        // reader does, so that nothing copied from it is written out unreadable.
+        int32_t owed = 0;
+        err = _ion_reader_binary_validate_utf8(result.value, result.length, 0, &owed);
+        if (err != ION_OK) return err;
+        if (owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
+    }
+    *text = result;
+    return ION_OK;
 }
 
 }  // namespace
@@ -550,30 +582,11 @@ ion_error_code _ion_reader_text_get_string_length(_ion_reader* r, int32_t* lengt
 }
 
 ion_error_code _ion_reader_text_read_string(_ion_reader* r, _ion_string* text) {
-    _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_type(t, tid_STRING, tid_SYMBOL);
-    bool ascii = false;
-    if (err == ION_OK) err = load_text(r, ION_ERR_TOKEN_TOO_LONG, &ascii);
-    if (err != ION_OK) return err;
-    if (t->scanner._value.value == nullptr) {
-        // An empty text read whole: its bytes are the (empty) value buffer.
-        t->scanner._value.value = t->scanner._value_buffer;
-    }
-    // Only the caller's record is written, never the bytes it may point at.
-    _ion_string result = t->scanner._value;
-    if (t->type == tid_SYMBOL) {
-        err = symbol_text(r, &result);
-        if (err != ION_OK) return err;
-    } else if (!ascii) {
-        // Ion text is UTF-8: a string with other bytes is refused here, as the binary
-        // reader does, so that nothing copied from it is written out unreadable.
-        int32_t owed = 0;
-        err = _ion_reader_binary_validate_utf8(result.value, result.length, 0, &owed);
-        if (err != ION_OK) return err;
-        if (owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
-    }
-    *text = result;
-    return ION_OK;
+    return read_whole_string(r, text, true);
+}
+
+ion_error_code _ion_reader_text_read_string_not_plain(_ion_reader* r, _ion_string* text) {
+    return read_whole_string(r, text, false);
 }
 
 ion_error_code _ion_reader_text_read_string_bytes(_ion_reader* r, int partial, char* buffer,

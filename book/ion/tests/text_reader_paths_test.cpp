@@ -207,6 +207,19 @@ TEST(TextReaderPaths, HandPickedTextsReadAlike) {
         "[abc\x01]",
         "[1, 2]\n[3]",
         "a::[1, 2]",
+        "{\"a\":[1],\"b\":{\"c\":(d)},\"e\":[]}",
+        "[{\"a\":{\"b\":[{\"c\":{}}]}}, {\"\":[1]}, {\"a\":{{aGk=}}}, {\"a\":{{\"x\"}}}]",
+        "{\"abcdefghijklmno\":[1]}\n{\"abcdefghijklmnop\":[2]}\n{\"abcdefghijklmnopq\":[3]}",
+        "{\"a\\\"b\":[1]} {\"\xc3\xa9\":[2]} {\"a\" :[3]} {\"a\": [4]} {\"a\":\n[5]}",
+        "{\"a\":[",
+        "{\"a\":{",
+        "{\"a\":",
+        "{\"a\":{}",
+        "{\"a\":{\"b\":[1",
+        "{\"a\tb\":[1]}",
+        "{\"a\":{a:1}, \"b\":[}",
+        "[{\"a\":1}, {\"b\":[2]}, {\"c\":[3]}, {\"d\":4}, {\"e\":{}}, {\"f\":[]}, {\"g\":[]},"
+        " {\"h\":[]}, {\"i\":[]}, {\"j\":[]}, {\"k\":[]}, {\"l\":[]}, {\"m\":[]}, {\"n\":[]}]",
     };
     for (const char* text : texts) expect_same(text);
 }
@@ -220,6 +233,8 @@ TEST(TextReaderPaths, SmallBuffersGiveTheSameFaults) {
     expect_same("{abcdefghijklmnopqrstuvwxyz0123:1}", &options);
     expect_same("{\"abcdefghijklmnopqrstuvwxyz01234\":1}", &options);
     expect_same("{\"abcdefghijklmnopqrstuvwxyz0123\":1}", &options);
+    expect_same("{\"abcdefghijklmnopqrstuvwxyz01234\":[1]}", &options);
+    expect_same("{\"abcdefghijklmnopqrstuvwxyz0123\":[1]}", &options);
 }
 
 // Texts put together from pieces that hit every step of both paths, with faults among them.
