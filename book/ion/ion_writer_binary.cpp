@@ -598,6 +598,59 @@ ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
     return push_record(w, nibble);
 }
 
+// The id, when it takes one byte, of the pending field name (0 outside a struct) and of the
+// only annotation, found without making a symbol; false sends the caller the general way.
+[[gnu::always_inline]] inline bool short_field_and_annotation(_ion_writer* w, int32_t* field,
+                                                              int32_t* annotation) {
+    *field = 0;
+    if (w->in_struct) {
+        if (w->field_name_type == tid_INT) {
+            *field = w->field_name_sid;
+        } else if (w->field_name_type != tid_STRING || w->field_name.value == nullptr ||
+                   !ion_writer_find_cached_symbol(w, &w->field_name, field)) {
+            return false;
+        }
+        if (static_cast<uint32_t>(*field) - 1 >= 127) return false;
+    }
+    if (w->annotations_type == tid_INT) {
+        *annotation = reinterpret_cast<const int32_t*>(w->annotations)[0];
+    } else if (w->annotations_type != tid_STRING ||
+               !ion_writer_find_cached_symbol(w, &w->annotations[0], annotation)) {
+        return false;
+    }
+    return static_cast<uint32_t>(*annotation) - 1 < 127;
+}
+
+// Room for both records and their bytes, as start_container_like would make.
+[[gnu::always_inline]] inline bool room_for_annotated_start(const _ion_writer_binary_state* b) {
+    return b->patch_count + 2 <= b->patch_capacity && b->open_count + 2 <= b->open_capacity &&
+           b->byte_count + 1 + 2 * kHeaderRoom + 2 + kSlack <= b->byte_capacity;
+}
+
+// A container with one annotation whose id, like its field's, takes one byte: the same
+// bytes and records as start_container_like, written without the general steps.
+ion_error_code start_annotated_container(_ion_writer* w, int32_t nibble) {
+    _ion_writer_binary_state* b = state_of(w);
+    int32_t field = 0, annotation = 0;
+    if (b->open_lob != tid_none || !room_for_annotated_start(b) ||
+        !short_field_and_annotation(w, &field, &annotation)) {
+        return start_container_like(w, nibble);
+    }
+    if (w->in_struct) {
+        b->bytes[b->byte_count++] = static_cast<uint8_t>(0x80 | field);
+        w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
+        w->field_name.value = nullptr;
+        w->field_name_sid = 0;
+    }
+    push_record(w, kAnnotationWrapper);
+    uint8_t* at = b->bytes + b->byte_count;
+    at[0] = 0x81;  // the annotation list's length: one byte
+    at[1] = static_cast<uint8_t>(0x80 | annotation);
+    b->byte_count += 2;
+    _ion_writer_clear_annotations_helper(w);
+    return push_record(w, nibble);
+}
+
 // ---- Local symbol table value ----
 
 int32_t string_value_size(const _ion_string* s) {
@@ -915,7 +968,8 @@ ion_error_code _ion_writer_binary_start_container(_ion_writer* w, ION_TYPE type)
     if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) {
         return fail(ION_ERR_INVALID_ARG);
     }
-    ion_error_code err = start_container_like(w, nibble);
+    ion_error_code err = w->annotation_count == 1 ? start_annotated_container(w, nibble)
+                                                  : start_container_like(w, nibble);
     if (err == ION_OK) w->in_struct = type == tid_STRUCT;
     return err;
 }
