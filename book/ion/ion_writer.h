@@ -95,7 +95,7 @@ typedef struct _ion_writer_binary_state {
 
 // A name the writer turned into a symbol id, remembered for the table it was found in. The
 // cache starts small and grows as names come in.
-#define ION_WRITER_SYMBOL_CACHE_SIZE 1024
+#define ION_WRITER_SYMBOL_CACHE_SIZE 2048
 #define ION_WRITER_SYMBOL_CACHE_FIRST_SIZE 64
 #define ION_WRITER_CACHED_NAME_MAX 40
 typedef struct _ion_writer_cached_symbol {
