@@ -225,6 +225,47 @@ int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
     return 1 + encode_var_uint(out + 1, static_cast<uint64_t>(length));
 }
 
+// Finishes the top record and the annotation wrapper around it at once when both are short
+// (contents below 128 bytes, at most sixteen bytes of annotations): the bytes and records are
+// those that pop_record leaves for the one and then the other, made with one move of the
+// content. False, and nothing changed, when that does not apply.
+bool pop_short_annotated(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->open_count < 2) return false;
+    int32_t inner = b->top;
+    int32_t outer = b->open_patches[b->open_count - 2];
+    if (outer + 1 != inner || inner + 1 != b->patch_count) return false;
+    const _ion_writer_binary_patch& wrapper = b->patches[outer];
+    const _ion_writer_binary_patch& value = b->patches[inner];
+    if (wrapper.type != kAnnotationWrapper || wrapper.deferred != b->deferred) return false;
+    int64_t content = b->byte_count - (value.position + kHeaderRoom);
+    int64_t annotations = value.position - (wrapper.position + kHeaderRoom);
+    if (content >= 128 || annotations < 2 || annotations > 16) return false;
+    int64_t wrapped = annotations + (content <= kMaxShortLength ? 1 : 2) + content;
+    if (wrapped >= 128) return false;
+    // The wrapper's header, its annotations and the value's header, in front of the content.
+    uint8_t prefix[16 + 16 + 16];
+    int32_t n = encode_header(prefix, kAnnotationWrapper, wrapped);
+    std::memcpy(prefix + n, b->bytes + wrapper.position + kHeaderRoom, 16);
+    n += static_cast<int32_t>(annotations);
+    n += encode_header(prefix + n, value.type, content);
+    // The prefix is shorter than the room and annotations it replaces (n <= 4 + annotations,
+    // and annotations >= 2), so it goes first; eight bytes written for a shorter prefix end
+    // before the content too.
+    uint8_t* at = b->bytes + wrapper.position;
+    if (n <= 8) {
+        std::memcpy(at, prefix, 8);
+    } else {
+        std::memcpy(at, prefix, static_cast<size_t>(n));
+    }
+    close_up(at + n, b->bytes + value.position + kHeaderRoom, content);
+    b->byte_count = wrapper.position + n + content;
+    b->patch_count = outer;
+    b->open_count -= 2;
+    b->top = b->open_count > 0 ? b->open_patches[b->open_count - 1] : -1;
+    return true;
+}
+
 // The first n (at most 16) of `bytes` at the end of the buffer, copied as one fixed block.
 ion_error_code put_short(_ion_writer* w, const uint8_t (&bytes)[16], int32_t n) {
     uint8_t* at = reserve(w, 16);
@@ -978,8 +1019,10 @@ ion_error_code _ion_writer_binary_finish_container(_ion_writer* w) {
     _ion_writer_binary_patch* t = top(w);
     if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
     if (t == nullptr || t->type == kAnnotationWrapper) return fail(ION_ERR_INVALID_STATE);
-    pop_record(w);
-    close_value(w);
+    if (!pop_short_annotated(w)) {
+        pop_record(w);
+        close_value(w);
+    }
     t = top(w);
     w->in_struct = t != nullptr && t->type == kStructNibble;
     if (t == nullptr && w->options.flush_each_value) return _ion_writer_binary_flush_to_output(w);
