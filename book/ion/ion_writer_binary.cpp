@@ -754,6 +754,56 @@ TableSizes measure_table(_ion_symbol_table* t) {
     return z;
 }
 
+// Whether writing n bytes to s in any pieces puts the same bytes in the same places, and
+// fails, if at all, at the same byte: pages take every piece as it comes, and a caller's
+// buffer with room for all n never refuses one.
+bool writes_go_through(_ion_stream* s, int64_t n) {
+    if (_ion_stream_is_paged(s)) return true;
+    return s->buffer != nullptr && (s->buffer + s->buffer_size) - s->current >= n;
+}
+
+// The entries of the table's symbol list (an id first when it is a struct), gathered into
+// blocks before they go out: the bytes the entry-by-entry writes make.
+ion_error_code write_symbol_list_staged(_ion_symbol_table* t, const TableSizes& z,
+                                        _ion_stream* out) {
+    constexpr int32_t kStage = 4096;
+    constexpr int32_t kEntryHead = 10 + 6;  // an id and a string's header at most
+    uint8_t stage[kStage];
+    int32_t staged = 0;
+    ion_error_code err = ION_OK;
+    for (_ion_collection_node* n = t->symbols.head; err == ION_OK && n != nullptr; n = n->next) {
+        auto* s = static_cast<_ion_symbol*>(ION_COLLECTION_PAYLOAD(n));
+        if (!is_own(t, s)) continue;
+        const _ion_string& text = s->value;
+        if (text.value != nullptr && text.length < 0) {
+            err = write_bytes(out, stage, staged);
+            return err != ION_OK ? err : fail(ION_ERR_INVALID_ARG);
+        }
+        int32_t body = text.value == nullptr ? 0 : text.length;
+        if (staged + kEntryHead + body > kStage) {
+            err = write_bytes(out, stage, staged);
+            staged = 0;
+            if (err != ION_OK) return err;
+        }
+        if (!z.as_list) staged += encode_var_uint(stage + staged, static_cast<uint64_t>(s->sid));
+        if (text.value == nullptr) {
+            stage[staged++] = 0x8F;
+            continue;
+        }
+        staged += encode_header(stage + staged, 8, body);
+        if (kEntryHead + body > kStage) {  // too long to gather: out on its own
+            err = write_bytes(out, stage, staged);
+            staged = 0;
+            if (err == ION_OK) err = write_bytes(out, text.value, body);
+            continue;
+        }
+        if (body > 0) std::memcpy(stage + staged, text.value, static_cast<size_t>(body));
+        staged += body;
+    }
+    if (err == ION_OK) err = write_bytes(out, stage, staged);
+    return err;
+}
+
 ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_stream* out) {
     ion_error_code err = write_header(out, kAnnotationWrapper, z.wrapper_content);
     const uint8_t annotation[2] = {0x81, 0x80 | ION_SYS_SID_SYMBOL_TABLE};
@@ -783,6 +833,9 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
     if (err == ION_OK && z.own_symbols > 0) {
         err = ion_stream_write_byte(out, 0x80 | ION_SYS_SID_SYMBOLS);
         if (err == ION_OK) err = write_header(out, z.as_list ? 11 : 13, z.symbols_content);
+        if (err == ION_OK && writes_go_through(out, z.total)) {
+            return write_symbol_list_staged(t, z, out);
+        }
         for (_ion_collection_node* n = t->symbols.head; err == ION_OK && n != nullptr;
              n = n->next) {
             auto* s = static_cast<_ion_symbol*>(ION_COLLECTION_PAYLOAD(n));
