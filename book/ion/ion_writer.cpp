@@ -566,6 +566,11 @@ ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string
     return make_and_remember_symbol(w, text, out_sid);
 }
 
+ion_error_code _ion_writer_make_uncached_symbol_helper(_ion_writer* w, _ion_string* text,
+                                                       int32_t* out_sid) {
+    return make_and_remember_symbol(w, text, out_sid);
+}
+
 ion_error_code ion_writer_make_symbol(_ion_writer* w, _ion_string* text, int32_t* out_sid) {
     if (w == nullptr) return fail(ION_ERR_NULL_WRITER);
     if (text == nullptr || text->value == nullptr || out_sid == nullptr) {

@@ -231,6 +231,9 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* writer, _ion_string* 
 // Turns a name into an id, remembering it for the names the writer sees again.
 ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* writer, _ion_string* text,
                                                      int32_t* out_sid);
+// The same for a name just looked for in the cache and not found there.
+ion_error_code _ion_writer_make_uncached_symbol_helper(_ion_writer* writer, _ion_string* text,
+                                                       int32_t* out_sid);
 ion_error_code _ion_writer_set_symbol_table_helper(_ion_writer* writer, _ion_symbol_table* table);
 ion_error_code _ion_writer_get_symbol_table_helper(_ion_writer* writer, _ion_symbol_table** out);
 ion_error_code _ion_writer_get_field_name_as_string_helper(_ion_writer* writer, _ion_string* out);

@@ -225,6 +225,17 @@ int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
     return 1 + encode_var_uint(out + 1, static_cast<uint64_t>(length));
 }
 
+// A descriptor with a length below 128 at out, as encode_header writes it; gives its length.
+[[gnu::always_inline]] inline int32_t short_header(uint8_t* out, int32_t type, int64_t length) {
+    if (length <= kMaxShortLength) {
+        out[0] = static_cast<uint8_t>((type << 4) | length);
+        return 1;
+    }
+    out[0] = static_cast<uint8_t>((type << 4) | 14);
+    out[1] = static_cast<uint8_t>(0x80 | length);
+    return 2;
+}
+
 // Finishes the top record and the annotation wrapper around it at once when both are short
 // (contents below 128 bytes, at most sixteen bytes of annotations): the bytes and records are
 // those that pop_record leaves for the one and then the other, made with one move of the
@@ -245,10 +256,10 @@ bool pop_short_annotated(_ion_writer* w) {
     if (wrapped >= 128) return false;
     // The wrapper's header, its annotations and the value's header, in front of the content.
     uint8_t prefix[16 + 16 + 16];
-    int32_t n = encode_header(prefix, kAnnotationWrapper, wrapped);
+    int32_t n = short_header(prefix, kAnnotationWrapper, wrapped);
     std::memcpy(prefix + n, b->bytes + wrapper.position + kHeaderRoom, 16);
     n += static_cast<int32_t>(annotations);
-    n += encode_header(prefix + n, value.type, content);
+    n += short_header(prefix + n, value.type, content);
     // The prefix is shorter than the room and annotations it replaces (n <= 4 + annotations,
     // and annotations >= 2), so it goes first; eight bytes written for a shorter prefix end
     // before the content too.
@@ -992,7 +1003,7 @@ namespace {
 // A symbol value whose name is not in the cache.
 [[gnu::noinline]] ion_error_code write_new_symbol(_ion_writer* w, _ion_string* text) {
     int32_t sid = 0;
-    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
+    ion_error_code err = _ion_writer_make_uncached_symbol_helper(w, text, &sid);
     if (err != ION_OK) return err;
     return write_symbol_id(w, sid);
 }
