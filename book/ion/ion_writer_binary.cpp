@@ -150,7 +150,7 @@ inline void close_up(uint8_t* to, const uint8_t* from, int64_t n) {
 // buffer, plus the header bytes deferred inside it. A length below the limit means that
 // nothing inside was deferred and that the record is the last one made: the header goes in
 // place and the record is dropped.
-void pop_record(_ion_writer* w) {
+[[gnu::always_inline]] inline void pop_record(_ion_writer* w) {
     _ion_writer_binary_state* b = state_of(w);
     if (b->top < 0) return;
     int32_t index = b->top;
@@ -182,7 +182,7 @@ void pop_record(_ion_writer* w) {
     b->patch_count = index;
 }
 
-void close_value(_ion_writer* w) {
+[[gnu::always_inline]] inline void close_value(_ion_writer* w) {
     _ion_writer_binary_patch* t = top(w);
     if (t != nullptr && t->type == kAnnotationWrapper) pop_record(w);
 }
@@ -239,10 +239,10 @@ int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
 // Finishes the top record and the annotation wrapper around it at once when both are short
 // (contents below 128 bytes, at most sixteen bytes of annotations): the bytes and records are
 // those that pop_record leaves for the one and then the other, made with one move of the
-// content. False, and nothing changed, when that does not apply.
+// content. False, and nothing changed, when that does not apply. The caller checked that a
+// wrapper holds the top record.
 bool pop_short_annotated(_ion_writer* w) {
     _ion_writer_binary_state* b = state_of(w);
-    if (b->open_count < 2) return false;
     int32_t inner = b->top;
     int32_t outer = b->open_patches[b->open_count - 2];
     if (outer + 1 != inner || inner + 1 != b->patch_count) return false;
@@ -644,9 +644,13 @@ class DocumentCopier {
     int32_t staged_ = 0;
 };
 
-ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
-    ion_error_code err = start_value(w, -1);
-    if (err != ION_OK) return err;
+[[gnu::always_inline]] inline ion_error_code start_container_like(_ion_writer* w,
+                                                                 int32_t nibble) {
+    // Outside a struct, without annotations and a lob, start_value has nothing to do.
+    if (w->in_struct || w->annotation_count > 0 || state_of(w)->open_lob != tid_none) {
+        ion_error_code err = start_value(w, -1);
+        if (err != ION_OK) return err;
+    }
     return push_record(w, nibble);
 }
 
@@ -1083,7 +1087,10 @@ ion_error_code _ion_writer_binary_finish_container(_ion_writer* w) {
     _ion_writer_binary_patch* t = top(w);
     if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
     if (t == nullptr || t->type == kAnnotationWrapper) return fail(ION_ERR_INVALID_STATE);
-    if (!pop_short_annotated(w)) {
+    const _ion_writer_binary_state* b = state_of(w);
+    bool in_wrapper = b->open_count >= 2 &&
+                      b->patches[b->open_patches[b->open_count - 2]].type == kAnnotationWrapper;
+    if (!in_wrapper || !pop_short_annotated(w)) {
         pop_record(w);
         close_value(w);
     }
