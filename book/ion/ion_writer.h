@@ -121,6 +121,7 @@ struct _ion_writer {
     _ion_writer_cached_symbol* symbol_cache;  // made with the first symbol written by name
     int32_t symbol_cache_size;                // entries, a power of two
     int32_t symbol_cache_filled;              // names remembered since it was made
+    int32_t annotation_cache_hint;  // the slot where the last annotation looked for was found
     _ion_temp_buffer temp_buffer;
     void* temp_pool;
     int32_t in_struct;

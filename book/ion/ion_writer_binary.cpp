@@ -671,7 +671,8 @@ class DocumentCopier {
     if (w->annotations_type == tid_INT) {
         *annotation = reinterpret_cast<const int32_t*>(w->annotations)[0];
     } else if (w->annotations_type != tid_STRING ||
-               !ion_writer_find_cached_symbol(w, &w->annotations[0], annotation)) {
+               !ion_writer_find_cached_symbol_hinted(w, &w->annotations[0], annotation,
+                                                     &w->annotation_cache_hint)) {
         return false;
     }
     return static_cast<uint32_t>(*annotation) - 1 < 127;

@@ -95,4 +95,30 @@ struct IonWriterNameKey {
     return false;
 }
 
+// ion_writer_find_cached_symbol that first tries the slot in *hint, where the caller found
+// its last name, and keeps there the slot it finds this one in: a name that comes again and
+// again (an annotation on every struct) costs no hashing.
+[[gnu::always_inline]] inline bool ion_writer_find_cached_symbol_hinted(_ion_writer* w,
+                                                                        const _ion_string* text,
+                                                                        int32_t* sid,
+                                                                        int32_t* hint) {
+    if (w->symbol_cache == nullptr || !ion_writer_cacheable(w, text)) return false;
+    IonWriterNameKey k = ion_writer_name_key(text->value, text->length);
+    if (*hint >= 0 && *hint < w->symbol_cache_size &&
+        ion_writer_cache_holds(w, &w->symbol_cache[*hint], text, k)) {
+        *sid = w->symbol_cache[*hint].sid;
+        return true;
+    }
+    const _ion_writer_cached_symbol* pair =
+        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_size, k, text->length);
+    for (int i = 0; i < 2; i++) {
+        if (ion_writer_cache_holds(w, &pair[i], text, k)) {
+            *sid = pair[i].sid;
+            *hint = static_cast<int32_t>(&pair[i] - w->symbol_cache);
+            return true;
+        }
+    }
+    return false;
+}
+
 #endif
