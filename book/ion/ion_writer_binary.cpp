@@ -644,8 +644,7 @@ class DocumentCopier {
     int32_t staged_ = 0;
 };
 
-[[gnu::always_inline]] inline ion_error_code start_container_like(_ion_writer* w,
-                                                                 int32_t nibble) {
+[[gnu::always_inline]] inline ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
     // Outside a struct, without annotations and a lob, start_value has nothing to do.
     if (w->in_struct || w->annotation_count > 0 || state_of(w)->open_lob != tid_none) {
         ion_error_code err = start_value(w, -1);
