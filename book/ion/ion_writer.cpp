@@ -514,9 +514,12 @@ static bool make_room_in_cache(_ion_writer* w) {
     }
     int32_t fresh_size =
         size == 0 ? ION_WRITER_SYMBOL_CACHE_FIRST_SIZE : ION_WRITER_SYMBOL_CACHE_SIZE;
+    // Only the table of each slot is cleared: a slot without one is empty, and nothing else
+    // of it is read.
     auto* fresh = static_cast<_ion_writer_cached_symbol*>(
-        std::calloc(static_cast<size_t>(fresh_size), sizeof(_ion_writer_cached_symbol)));
+        std::malloc(static_cast<size_t>(fresh_size) * sizeof(_ion_writer_cached_symbol)));
     if (fresh == nullptr) return w->symbol_cache != nullptr;  // the cache is only a shortcut
+    for (int32_t i = 0; i < fresh_size; i++) fresh[i].table = nullptr;
     for (int32_t i = size - 1; i >= 0; i--) {
         if (w->symbol_cache[i].table != nullptr) put_cached(fresh, fresh_size, w->symbol_cache[i]);
     }

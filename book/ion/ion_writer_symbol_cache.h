@@ -60,8 +60,9 @@ struct IonWriterNameKey {
                                                           const _ion_string* text,
                                                           const IonWriterNameKey& k) {
     int32_t n = text->length;
-    if (e->head != k.head || e->tail != k.tail || e->length != n ||
-        e->generation != w->symbol_table_generation || e->table != w->symbol_table) {
+    // The table first: the rest of an empty slot is never read.
+    if (e->table != w->symbol_table || e->head != k.head || e->tail != k.tail ||
+        e->length != n || e->generation != w->symbol_table_generation) {
         return false;
     }
     // Beyond sixteen bytes, the middle (bytes 8 to n - 8) too, a word at a time; of the last
