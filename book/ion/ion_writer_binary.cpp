@@ -56,7 +56,7 @@ bool grow(T** items, int64_t* capacity, int64_t need, int64_t first) {
 }
 
 [[gnu::noinline]] uint8_t* reserve_slow(_ion_writer_binary_state* b, int64_t n) {
-    if (!grow(&b->bytes, &b->byte_capacity, b->byte_count + n + kSlack, 16384)) return nullptr;
+    if (!grow(&b->bytes, &b->byte_capacity, b->byte_count + n + kSlack, 65536)) return nullptr;
     return b->bytes + b->byte_count;
 }
 
