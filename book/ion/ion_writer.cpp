@@ -117,11 +117,31 @@ bool is_valid_text(const _ion_string* s) {
     return s != nullptr && s->value != nullptr && s->length >= 1;
 }
 
+// Copies n bytes; up to sixteen as two words that may overlap, each read and written inside
+// the n bytes, so that short names make no call.
+inline void copy_bytes(uint8_t* to, const uint8_t* from, int32_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        std::memcpy(to, from, static_cast<size_t>(n));
+    }
+}
+
 ion_error_code add_annotation_text(_ion_writer* w, _ion_string* text) {
     _ion_string* slot = &w->annotations[w->annotation_count];
     if (text->length <= ION_WRITER_ANNOTATION_TEXT_SIZE - w->annotation_text_used) {
         uint8_t* copy = w->annotation_text + w->annotation_text_used;
-        std::memcpy(copy, text->value, static_cast<size_t>(text->length));
+        copy_bytes(copy, text->value, text->length);
         w->annotation_text_used += text->length;
         slot->length = text->length;
         slot->value = copy;
@@ -494,9 +514,12 @@ static bool make_room_in_cache(_ion_writer* w) {
     }
     int32_t fresh_size =
         size == 0 ? ION_WRITER_SYMBOL_CACHE_FIRST_SIZE : ION_WRITER_SYMBOL_CACHE_SIZE;
+    // Only the table of each slot is cleared: a slot without one is empty, and nothing else
+    // of it is read.
     auto* fresh = static_cast<_ion_writer_cached_symbol*>(
-        std::calloc(static_cast<size_t>(fresh_size), sizeof(_ion_writer_cached_symbol)));
+        std::malloc(static_cast<size_t>(fresh_size) * sizeof(_ion_writer_cached_symbol)));
     if (fresh == nullptr) return w->symbol_cache != nullptr;  // the cache is only a shortcut
+    for (int32_t i = 0; i < fresh_size; i++) fresh[i].table = nullptr;
     for (int32_t i = size - 1; i >= 0; i--) {
         if (w->symbol_cache[i].table != nullptr) put_cached(fresh, fresh_size, w->symbol_cache[i]);
     }
@@ -563,6 +586,11 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* w, _ion_string* text,
 ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* w, _ion_string* text,
                                                      int32_t* out_sid) {
     if (ion_writer_find_cached_symbol(w, text, out_sid)) return ION_OK;
+    return make_and_remember_symbol(w, text, out_sid);
+}
+
+ion_error_code _ion_writer_make_uncached_symbol_helper(_ion_writer* w, _ion_string* text,
+                                                       int32_t* out_sid) {
     return make_and_remember_symbol(w, text, out_sid);
 }
 

@@ -95,7 +95,7 @@ typedef struct _ion_writer_binary_state {
 
 // A name the writer turned into a symbol id, remembered for the table it was found in. The
 // cache starts small and grows as names come in.
-#define ION_WRITER_SYMBOL_CACHE_SIZE 1024
+#define ION_WRITER_SYMBOL_CACHE_SIZE 2048
 #define ION_WRITER_SYMBOL_CACHE_FIRST_SIZE 64
 #define ION_WRITER_CACHED_NAME_MAX 40
 typedef struct _ion_writer_cached_symbol {
@@ -121,6 +121,7 @@ struct _ion_writer {
     _ion_writer_cached_symbol* symbol_cache;  // made with the first symbol written by name
     int32_t symbol_cache_size;                // entries, a power of two
     int32_t symbol_cache_filled;              // names remembered since it was made
+    int32_t annotation_cache_hint;  // the slot where the last annotation looked for was found
     _ion_temp_buffer temp_buffer;
     void* temp_pool;
     int32_t in_struct;
@@ -231,6 +232,9 @@ ion_error_code _ion_writer_make_symbol_helper(_ion_writer* writer, _ion_string* 
 // Turns a name into an id, remembering it for the names the writer sees again.
 ion_error_code _ion_writer_make_symbol_cached_helper(_ion_writer* writer, _ion_string* text,
                                                      int32_t* out_sid);
+// The same for a name just looked for in the cache and not found there.
+ion_error_code _ion_writer_make_uncached_symbol_helper(_ion_writer* writer, _ion_string* text,
+                                                       int32_t* out_sid);
 ion_error_code _ion_writer_set_symbol_table_helper(_ion_writer* writer, _ion_symbol_table* table);
 ion_error_code _ion_writer_get_symbol_table_helper(_ion_writer* writer, _ion_symbol_table** out);
 ion_error_code _ion_writer_get_field_name_as_string_helper(_ion_writer* writer, _ion_string* out);

@@ -56,7 +56,7 @@ bool grow(T** items, int64_t* capacity, int64_t need, int64_t first) {
 }
 
 [[gnu::noinline]] uint8_t* reserve_slow(_ion_writer_binary_state* b, int64_t n) {
-    if (!grow(&b->bytes, &b->byte_capacity, b->byte_count + n + kSlack, 16384)) return nullptr;
+    if (!grow(&b->bytes, &b->byte_capacity, b->byte_count + n + kSlack, 65536)) return nullptr;
     return b->bytes + b->byte_count;
 }
 
@@ -150,7 +150,7 @@ inline void close_up(uint8_t* to, const uint8_t* from, int64_t n) {
 // buffer, plus the header bytes deferred inside it. A length below the limit means that
 // nothing inside was deferred and that the record is the last one made: the header goes in
 // place and the record is dropped.
-void pop_record(_ion_writer* w) {
+[[gnu::always_inline]] inline void pop_record(_ion_writer* w) {
     _ion_writer_binary_state* b = state_of(w);
     if (b->top < 0) return;
     int32_t index = b->top;
@@ -182,7 +182,7 @@ void pop_record(_ion_writer* w) {
     b->patch_count = index;
 }
 
-void close_value(_ion_writer* w) {
+[[gnu::always_inline]] inline void close_value(_ion_writer* w) {
     _ion_writer_binary_patch* t = top(w);
     if (t != nullptr && t->type == kAnnotationWrapper) pop_record(w);
 }
@@ -223,6 +223,58 @@ int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
     }
     out[0] = static_cast<uint8_t>((type << 4) | 14);
     return 1 + encode_var_uint(out + 1, static_cast<uint64_t>(length));
+}
+
+// A descriptor with a length below 128 at out, as encode_header writes it; gives its length.
+[[gnu::always_inline]] inline int32_t short_header(uint8_t* out, int32_t type, int64_t length) {
+    if (length <= kMaxShortLength) {
+        out[0] = static_cast<uint8_t>((type << 4) | length);
+        return 1;
+    }
+    out[0] = static_cast<uint8_t>((type << 4) | 14);
+    out[1] = static_cast<uint8_t>(0x80 | length);
+    return 2;
+}
+
+// Finishes the top record and the annotation wrapper around it at once when both are short
+// (contents below 128 bytes, at most sixteen bytes of annotations): the bytes and records are
+// those that pop_record leaves for the one and then the other, made with one move of the
+// content. False, and nothing changed, when that does not apply. The caller checked that a
+// wrapper holds the top record.
+bool pop_short_annotated(_ion_writer* w) {
+    _ion_writer_binary_state* b = state_of(w);
+    int32_t inner = b->top;
+    int32_t outer = b->open_patches[b->open_count - 2];
+    if (outer + 1 != inner || inner + 1 != b->patch_count) return false;
+    const _ion_writer_binary_patch& wrapper = b->patches[outer];
+    const _ion_writer_binary_patch& value = b->patches[inner];
+    if (wrapper.type != kAnnotationWrapper || wrapper.deferred != b->deferred) return false;
+    int64_t content = b->byte_count - (value.position + kHeaderRoom);
+    int64_t annotations = value.position - (wrapper.position + kHeaderRoom);
+    if (content >= 128 || annotations < 2 || annotations > 16) return false;
+    int64_t wrapped = annotations + (content <= kMaxShortLength ? 1 : 2) + content;
+    if (wrapped >= 128) return false;
+    // The wrapper's header, its annotations and the value's header, in front of the content.
+    uint8_t prefix[16 + 16 + 16];
+    int32_t n = short_header(prefix, kAnnotationWrapper, wrapped);
+    std::memcpy(prefix + n, b->bytes + wrapper.position + kHeaderRoom, 16);
+    n += static_cast<int32_t>(annotations);
+    n += short_header(prefix + n, value.type, content);
+    // The prefix is shorter than the room and annotations it replaces (n <= 4 + annotations,
+    // and annotations >= 2), so it goes first; eight bytes written for a shorter prefix end
+    // before the content too.
+    uint8_t* at = b->bytes + wrapper.position;
+    if (n <= 8) {
+        std::memcpy(at, prefix, 8);
+    } else {
+        std::memcpy(at, prefix, static_cast<size_t>(n));
+    }
+    close_up(at + n, b->bytes + value.position + kHeaderRoom, content);
+    b->byte_count = wrapper.position + n + content;
+    b->patch_count = outer;
+    b->open_count -= 2;
+    b->top = b->open_count > 0 ? b->open_patches[b->open_count - 1] : -1;
+    return true;
 }
 
 // The first n (at most 16) of `bytes` at the end of the buffer, copied as one fixed block.
@@ -592,9 +644,66 @@ class DocumentCopier {
     int32_t staged_ = 0;
 };
 
-ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
-    ion_error_code err = start_value(w, -1);
-    if (err != ION_OK) return err;
+[[gnu::always_inline]] inline ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
+    // Outside a struct, without annotations and a lob, start_value has nothing to do.
+    if (w->in_struct || w->annotation_count > 0 || state_of(w)->open_lob != tid_none) {
+        ion_error_code err = start_value(w, -1);
+        if (err != ION_OK) return err;
+    }
+    return push_record(w, nibble);
+}
+
+// The id, when it takes one byte, of the pending field name (0 outside a struct) and of the
+// only annotation, found without making a symbol; false sends the caller the general way.
+[[gnu::always_inline]] inline bool short_field_and_annotation(_ion_writer* w, int32_t* field,
+                                                              int32_t* annotation) {
+    *field = 0;
+    if (w->in_struct) {
+        if (w->field_name_type == tid_INT) {
+            *field = w->field_name_sid;
+        } else if (w->field_name_type != tid_STRING || w->field_name.value == nullptr ||
+                   !ion_writer_find_cached_symbol(w, &w->field_name, field)) {
+            return false;
+        }
+        if (static_cast<uint32_t>(*field) - 1 >= 127) return false;
+    }
+    if (w->annotations_type == tid_INT) {
+        *annotation = reinterpret_cast<const int32_t*>(w->annotations)[0];
+    } else if (w->annotations_type != tid_STRING ||
+               !ion_writer_find_cached_symbol_hinted(w, &w->annotations[0], annotation,
+                                                     &w->annotation_cache_hint)) {
+        return false;
+    }
+    return static_cast<uint32_t>(*annotation) - 1 < 127;
+}
+
+// Room for both records and their bytes, as start_container_like would make.
+[[gnu::always_inline]] inline bool room_for_annotated_start(const _ion_writer_binary_state* b) {
+    return b->patch_count + 2 <= b->patch_capacity && b->open_count + 2 <= b->open_capacity &&
+           b->byte_count + 1 + 2 * kHeaderRoom + 2 + kSlack <= b->byte_capacity;
+}
+
+// A container with one annotation whose id, like its field's, takes one byte: the same
+// bytes and records as start_container_like, written without the general steps.
+ion_error_code start_annotated_container(_ion_writer* w, int32_t nibble) {
+    _ion_writer_binary_state* b = state_of(w);
+    int32_t field = 0, annotation = 0;
+    if (b->open_lob != tid_none || !room_for_annotated_start(b) ||
+        !short_field_and_annotation(w, &field, &annotation)) {
+        return start_container_like(w, nibble);
+    }
+    if (w->in_struct) {
+        b->bytes[b->byte_count++] = static_cast<uint8_t>(0x80 | field);
+        w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
+        w->field_name.value = nullptr;
+        w->field_name_sid = 0;
+    }
+    push_record(w, kAnnotationWrapper);
+    uint8_t* at = b->bytes + b->byte_count;
+    at[0] = 0x81;  // the annotation list's length: one byte
+    at[1] = static_cast<uint8_t>(0x80 | annotation);
+    b->byte_count += 2;
+    _ion_writer_clear_annotations_helper(w);
     return push_record(w, nibble);
 }
 
@@ -660,6 +769,56 @@ TableSizes measure_table(_ion_symbol_table* t) {
     return z;
 }
 
+// Whether writing n bytes to s in any pieces puts the same bytes in the same places, and
+// fails, if at all, at the same byte: pages take every piece as it comes, and a caller's
+// buffer with room for all n never refuses one.
+bool writes_go_through(_ion_stream* s, int64_t n) {
+    if (_ion_stream_is_paged(s)) return true;
+    return s->buffer != nullptr && (s->buffer + s->buffer_size) - s->current >= n;
+}
+
+// The entries of the table's symbol list (an id first when it is a struct), gathered into
+// blocks before they go out: the bytes the entry-by-entry writes make.
+ion_error_code write_symbol_list_staged(_ion_symbol_table* t, const TableSizes& z,
+                                        _ion_stream* out) {
+    constexpr int32_t kStage = 4096;
+    constexpr int32_t kEntryHead = 10 + 6;  // an id and a string's header at most
+    uint8_t stage[kStage];
+    int32_t staged = 0;
+    ion_error_code err = ION_OK;
+    for (_ion_collection_node* n = t->symbols.head; err == ION_OK && n != nullptr; n = n->next) {
+        auto* s = static_cast<_ion_symbol*>(ION_COLLECTION_PAYLOAD(n));
+        if (!is_own(t, s)) continue;
+        const _ion_string& text = s->value;
+        if (text.value != nullptr && text.length < 0) {
+            err = write_bytes(out, stage, staged);
+            return err != ION_OK ? err : fail(ION_ERR_INVALID_ARG);
+        }
+        int32_t body = text.value == nullptr ? 0 : text.length;
+        if (staged + kEntryHead + body > kStage) {
+            err = write_bytes(out, stage, staged);
+            staged = 0;
+            if (err != ION_OK) return err;
+        }
+        if (!z.as_list) staged += encode_var_uint(stage + staged, static_cast<uint64_t>(s->sid));
+        if (text.value == nullptr) {
+            stage[staged++] = 0x8F;
+            continue;
+        }
+        staged += encode_header(stage + staged, 8, body);
+        if (kEntryHead + body > kStage) {  // too long to gather: out on its own
+            err = write_bytes(out, stage, staged);
+            staged = 0;
+            if (err == ION_OK) err = write_bytes(out, text.value, body);
+            continue;
+        }
+        if (body > 0) std::memcpy(stage + staged, text.value, static_cast<size_t>(body));
+        staged += body;
+    }
+    if (err == ION_OK) err = write_bytes(out, stage, staged);
+    return err;
+}
+
 ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_stream* out) {
     ion_error_code err = write_header(out, kAnnotationWrapper, z.wrapper_content);
     const uint8_t annotation[2] = {0x81, 0x80 | ION_SYS_SID_SYMBOL_TABLE};
@@ -689,6 +848,9 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
     if (err == ION_OK && z.own_symbols > 0) {
         err = ion_stream_write_byte(out, 0x80 | ION_SYS_SID_SYMBOLS);
         if (err == ION_OK) err = write_header(out, z.as_list ? 11 : 13, z.symbols_content);
+        if (err == ION_OK && writes_go_through(out, z.total)) {
+            return write_symbol_list_staged(t, z, out);
+        }
         for (_ion_collection_node* n = t->symbols.head; err == ION_OK && n != nullptr;
              n = n->next) {
             auto* s = static_cast<_ion_symbol*>(ION_COLLECTION_PAYLOAD(n));
@@ -845,7 +1007,7 @@ namespace {
 // A symbol value whose name is not in the cache.
 [[gnu::noinline]] ion_error_code write_new_symbol(_ion_writer* w, _ion_string* text) {
     int32_t sid = 0;
-    ion_error_code err = _ion_writer_make_symbol_cached_helper(w, text, &sid);
+    ion_error_code err = _ion_writer_make_uncached_symbol_helper(w, text, &sid);
     if (err != ION_OK) return err;
     return write_symbol_id(w, sid);
 }
@@ -915,7 +1077,8 @@ ion_error_code _ion_writer_binary_start_container(_ion_writer* w, ION_TYPE type)
     if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) {
         return fail(ION_ERR_INVALID_ARG);
     }
-    ion_error_code err = start_container_like(w, nibble);
+    ion_error_code err = w->annotation_count == 1 ? start_annotated_container(w, nibble)
+                                                  : start_container_like(w, nibble);
     if (err == ION_OK) w->in_struct = type == tid_STRUCT;
     return err;
 }
@@ -924,8 +1087,13 @@ ion_error_code _ion_writer_binary_finish_container(_ion_writer* w) {
     _ion_writer_binary_patch* t = top(w);
     if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
     if (t == nullptr || t->type == kAnnotationWrapper) return fail(ION_ERR_INVALID_STATE);
-    pop_record(w);
-    close_value(w);
+    const _ion_writer_binary_state* b = state_of(w);
+    bool in_wrapper = b->open_count >= 2 &&
+                      b->patches[b->open_patches[b->open_count - 2]].type == kAnnotationWrapper;
+    if (!in_wrapper || !pop_short_annotated(w)) {
+        pop_record(w);
+        close_value(w);
+    }
     t = top(w);
     w->in_struct = t != nullptr && t->type == kStructNibble;
     if (t == nullptr && w->options.flush_each_value) return _ion_writer_binary_flush_to_output(w);

@@ -60,8 +60,9 @@ struct IonWriterNameKey {
                                                           const _ion_string* text,
                                                           const IonWriterNameKey& k) {
     int32_t n = text->length;
-    if (e->head != k.head || e->tail != k.tail || e->length != n ||
-        e->generation != w->symbol_table_generation || e->table != w->symbol_table) {
+    // The table first: the rest of an empty slot is never read.
+    if (e->table != w->symbol_table || e->head != k.head || e->tail != k.tail ||
+        e->length != n || e->generation != w->symbol_table_generation) {
         return false;
     }
     // Beyond sixteen bytes, the middle (bytes 8 to n - 8) too, a word at a time; of the last
@@ -89,6 +90,32 @@ struct IonWriterNameKey {
     for (int i = 0; i < 2; i++) {
         if (ion_writer_cache_holds(w, &pair[i], text, k)) {
             *sid = pair[i].sid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ion_writer_find_cached_symbol that first tries the slot in *hint, where the caller found
+// its last name, and keeps there the slot it finds this one in: a name that comes again and
+// again (an annotation on every struct) costs no hashing.
+[[gnu::always_inline]] inline bool ion_writer_find_cached_symbol_hinted(_ion_writer* w,
+                                                                        const _ion_string* text,
+                                                                        int32_t* sid,
+                                                                        int32_t* hint) {
+    if (w->symbol_cache == nullptr || !ion_writer_cacheable(w, text)) return false;
+    IonWriterNameKey k = ion_writer_name_key(text->value, text->length);
+    if (*hint >= 0 && *hint < w->symbol_cache_size &&
+        ion_writer_cache_holds(w, &w->symbol_cache[*hint], text, k)) {
+        *sid = w->symbol_cache[*hint].sid;
+        return true;
+    }
+    const _ion_writer_cached_symbol* pair =
+        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_size, k, text->length);
+    for (int i = 0; i < 2; i++) {
+        if (ion_writer_cache_holds(w, &pair[i], text, k)) {
+            *sid = pair[i].sid;
+            *hint = static_cast<int32_t>(&pair[i] - w->symbol_cache);
             return true;
         }
     }

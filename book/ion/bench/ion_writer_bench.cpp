@@ -10,6 +10,12 @@
 // length in front of it. The MessagePack side appends to one reused growing buffer; its
 // strings are copied as they are, its containers carry counts given up front, and the Ion
 // structs' "style" annotation has no counterpart there.
+//
+// Both sides hold the same content and end each iteration with a complete document in
+// memory. The Ion side also pays, every iteration, for opening and closing its writer (the
+// writer, the symbol table and the name cache are allocated afresh) and for copying the values
+// behind the table at flush; the MessagePack side writes every field name as a string in
+// every struct, which the Ion side does only for its table.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
