@@ -15,23 +15,28 @@ constexpr bool stopsRun(uint8_t c, bool apostrophe) {
     return c == '"' || c == '\\' || c == '\r' || c == '\n' || (apostrophe && c == '\'');
 }
 
+#ifdef __SSE2__
+// The bytes of v that stop a plain run, one bit each in the low sixteen bits.
+inline unsigned stop_mask(__m128i v, bool apostrophe) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i other = _mm_set1_epi8(apostrophe ? '\'' : '"');
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                  _mm_cmpeq_epi8(v, other)));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // The first byte in [p, end) that is a double quote, a backslash, a carriage return or a line
 // feed, or a single quote when `apostrophe`; end when there is none.
 inline const uint8_t* find_run_end(const uint8_t* p, const uint8_t* end, bool apostrophe) {
 #ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i other = _mm_set1_epi8(apostrophe ? '\'' : '"');
     while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                      _mm_cmpeq_epi8(v, other)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        const unsigned mask =
+            stop_mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), apostrophe);
+        if (mask != 0) return p + __builtin_ctz(mask);
         p += 16;
     }
 #endif
@@ -45,18 +50,9 @@ inline const uint8_t* find_run_end_ascii(const uint8_t* p, const uint8_t* end, b
                                          bool* ascii) {
     unsigned high = 0;
 #ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i other = _mm_set1_epi8(apostrophe ? '\'' : '"');
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                      _mm_cmpeq_epi8(v, other)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        const unsigned mask = stop_mask(v, apostrophe);
         const auto top = static_cast<unsigned>(_mm_movemask_epi8(v));
         if (mask != 0) {
             const int at = __builtin_ctz(mask);
