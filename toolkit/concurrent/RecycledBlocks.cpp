@@ -114,6 +114,22 @@ void spill(FreeSlots& slots, std::size_t index) {
     slots.count -= kBatch;
 }
 
+// Asks for the lines of the block this thread hands out next, for writing. A block freed by
+// another thread usually sits in that thread's cache: fetched now, the transfer overlaps
+// with filling the block just handed out, instead of stalling the first store into it.
+// Only the cache is touched; the block's contents are not read. The instruction that asks
+// for a line to write is a no-op on processors that lack it.
+void prefetchForWrite(void* block, std::size_t index) {
+    const char* const bytes = static_cast<const char*>(block);
+    for (std::size_t offset = 0; offset < blockBytes(index); offset += kStep) {
+#if defined(__x86_64__)
+        asm volatile("prefetchw %0" : : "m"(bytes[offset]));
+#else
+        __builtin_prefetch(bytes + offset, 1);
+#endif
+    }
+}
+
 // Hands the thread's blocks to the store when the thread ends.
 struct Retirer {
     bool registered = false;
@@ -160,6 +176,7 @@ void* RecycledBlocks::allocate(std::size_t bytes) {
     if (slots.count == 0) return newBlock(index);
     void* const block = slots.blocks[--slots.count];
     QZ_UNPOISON(block, blockBytes(index));
+    if (slots.count != 0) prefetchForWrite(slots.blocks[slots.count - 1], index);
     return block;
 }
 
