@@ -1,5 +1,7 @@
 #include "concurrent/RecycledBlocks.h"
 
+#include "concurrent/Prefetch.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -117,16 +119,11 @@ void spill(FreeSlots& slots, std::size_t index) {
 // Asks for the lines of the block this thread hands out next, for writing. A block freed by
 // another thread usually sits in that thread's cache: fetched now, the transfer overlaps
 // with filling the block just handed out, instead of stalling the first store into it.
-// Only the cache is touched; the block's contents are not read. The instruction that asks
-// for a line to write is a no-op on processors that lack it.
+// Only the cache is touched; the block's contents are not read.
 void prefetchForWrite(void* block, std::size_t index) {
     const char* const bytes = static_cast<const char*>(block);
     for (std::size_t offset = 0; offset < blockBytes(index); offset += kStep) {
-#if defined(__x86_64__)
-        asm volatile("prefetchw %0" : : "m"(bytes[offset]));
-#else
-        __builtin_prefetch(bytes + offset, 1);
-#endif
+        prefetchLineForWrite(bytes + offset);
     }
 }
 

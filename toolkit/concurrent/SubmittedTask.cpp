@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "concurrent/Prefetch.h"
 #include "concurrent/RecycledBlocks.h"
 
 #include "log/Log.h"
@@ -128,9 +129,19 @@ void SubmittedTask::pushToHandle(bool pushState, bool pushResult) {
     }
 }
 
+void SubmittedTask::prefetchParts() const {
+    // The run copies the pointer to the work for the callback and drops its weak link to the
+    // handle: both lines are written.
+    if (const Task* const task = task_.get()) prefetchLineForWrite(task);
+    if (const void* const handle = handleAddress_.load(std::memory_order_relaxed)) {
+        prefetchLineForWrite(handle);
+    }
+}
+
 void SubmittedTask::setHandle(const std::shared_ptr<TaskHandle>& handle) {
     std::lock_guard<SmallMutex> lock(mutex_);
     handle_ = handle;
+    handleAddress_.store(handle.get(), std::memory_order_relaxed);
     if (handle) {
         handle->setState(state_.load(std::memory_order_relaxed));
         handle->setResult(result_.load(std::memory_order_relaxed));

@@ -134,6 +134,8 @@ class SubmittedTask {
     // waiter. Called once, after the final state and result are stored.
     void signalCompletion();
     static std::int64_t takeAgeIndex();
+    // Asks for the lines of the work and of the handle that the run will touch.
+    void prefetchParts() const;
 
     // The fields are ordered by who reads them when. First, on the cache line it shares with
     // the shared pointer's counts, what a queue reads when it orders a new submission: the
@@ -163,6 +165,9 @@ class SubmittedTask {
     mutable bool promiseFulfilled_ = false;
     std::shared_ptr<Task> task_;
     std::weak_ptr<TaskHandle> handle_;
+    // Where the handle's record starts, kept only to ask for its line ahead of a run; never
+    // followed (the handle may be gone).
+    std::atomic<const void*> handleAddress_{nullptr};
     Callback callback_;
     // Made only when someone asks for a future; most submissions are never waited on that
     // way. Both guarded by mutex_.

@@ -1,5 +1,6 @@
 #include "concurrent/SubmittedTasksQueue.h"
 
+#include "concurrent/Prefetch.h"
 #include "concurrent/RecycledBlocks.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ bool isPlain(const SubmittedTask& task) {
 void prefetchRecord(const SubmittedTask* task) {
     const char* const bytes = reinterpret_cast<const char*>(task);
     for (std::size_t offset = 64; offset < sizeof(SubmittedTask); offset += 64) {
-        __builtin_prefetch(bytes + offset);
+        prefetchLine(bytes + offset);
     }
 }
 
@@ -303,6 +304,9 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
         });
     }
     prefetchRecord(best.get());
+    // Its record was asked for when it became the likely next winner, so the addresses of its
+    // work and handle are at hand: their lines come while the worker starts.
+    best->prefetchParts();
     // The likely next winner too: its record arrives while this one runs.
     if (!settled_.empty()) prefetchRecord(settled_.top().task.get());
     return best;
