@@ -31,13 +31,7 @@ void prefetchRecord(const SubmittedTask* task) {
 }  // namespace
 
 SubmittedTasksQueue::SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy)
-    : seenRankEdits_(SubmittedTask::rankEdits()),
-      strategy_(std::move(strategy)),
-      ring_(new RingSlot[kRingSlots]) {
-    for (std::size_t i = 0; i < kRingSlots; ++i) {
-        ring_[i].turn.store(i, std::memory_order_relaxed);
-        ring_[i].task = nullptr;
-    }
+    : seenRankEdits_(SubmittedTask::rankEdits()), strategy_(std::move(strategy)) {
     // Only the exact known strategies are trusted to do what their rule says; a derived one
     // may do anything and gets the full walk.
     const TaskRankingStrategy* known = strategy_.get();
@@ -142,17 +136,12 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         RecyclingAllocator<QueueLink> allocator;
         link = std::allocator_traits<RecyclingAllocator<QueueLink>>::allocate(allocator, 1);
         new (link) QueueLink{};
-        link->task = std::move(task);
     } else {
         link = &task->queueLink_;
-        SubmittedTask* const submission = task.get();
-        link->task = std::move(task);
-        if (pushToRing(submission)) link = nullptr;
     }
-    if (link != nullptr) {
-        link->next = intake_.load(std::memory_order_relaxed);
-        while (!intake_.compare_exchange_weak(link->next, link)) {
-        }
+    link->task = std::move(task);
+    link->next = intake_.load(std::memory_order_relaxed);
+    while (!intake_.compare_exchange_weak(link->next, link)) {
     }
     // Closed meanwhile: the link may have come after close() emptied the queue, where
     // nothing would ever end it. Whichever of the two finds it ends it as cancelled.
@@ -169,67 +158,7 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
     return handle;
 }
 
-bool SubmittedTasksQueue::pushToRing(SubmittedTask* task) {
-    constexpr std::uint64_t kMask = kRingSlots - 1;
-    std::uint64_t position = ringTail_.load(std::memory_order_relaxed);
-    for (;;) {
-        RingSlot& slot = ring_[position & kMask];
-        const std::uint64_t turn = slot.turn.load(std::memory_order_acquire);
-        if (turn == position) {
-            if (ringTail_.compare_exchange_weak(position, position + 1,
-                                                std::memory_order_relaxed)) {
-                slot.task = task;
-                // Sequentially consistent: a worker counts itself asleep before it looks
-                // at the ring, and the submitter reads that count after this store.
-                slot.turn.store(position + 1);
-                return true;
-            }
-        } else if (turn < position) {
-            return false;  // full: the slot still holds the submission of a lap ago
-        } else {
-            position = ringTail_.load(std::memory_order_relaxed);
-        }
-    }
-}
-
-bool SubmittedTasksQueue::ringHasWaiting() const {
-    const std::uint64_t head = ringHead_.load(std::memory_order_relaxed);
-    return ring_[head & (kRingSlots - 1)].turn.load() == head + 1;
-}
-
-void SubmittedTasksQueue::drainRing() {
-    constexpr std::uint64_t kMask = kRingSlots - 1;
-    // How far ahead the records are asked for.
-    constexpr std::uint64_t kAhead = 8;
-    std::uint64_t head = ringHead_.load(std::memory_order_relaxed);
-    // The first records are asked for all at once; then one more with each one ordered.
-    std::uint64_t asked = head;
-    const auto ask = [&] {
-        RingSlot& slot = ring_[asked & kMask];
-        if (slot.turn.load(std::memory_order_acquire) != asked + 1) return false;
-        prefetchLine(slot.task);
-        ++asked;
-        return true;
-    };
-    while (asked - head < kAhead && ask()) {
-    }
-    for (;;) {
-        RingSlot& slot = ring_[head & kMask];
-        if (slot.turn.load(std::memory_order_acquire) != head + 1) break;
-        SubmittedTask* const task = slot.task;
-        // The slot is free for the position one lap on.
-        slot.turn.store(head + kRingSlots, std::memory_order_release);
-        ++head;
-        if (asked < head) asked = head;
-        if (asked - head < kAhead) ask();
-        // The submission's own link held it; the link is free from here on.
-        place(Entry{0, nextOrder_++, std::move(task->queueLink_.task)});
-    }
-    ringHead_.store(head, std::memory_order_relaxed);
-}
-
 void SubmittedTasksQueue::drainIntake() {
-    drainRing();
     QueueLink* link = intake_.exchange(nullptr);
     QueueLink* oldestFirst = nullptr;
     while (link != nullptr) {
@@ -254,7 +183,7 @@ void SubmittedTasksQueue::drainIntake() {
 }
 
 bool SubmittedTasksQueue::hasWaiting() const {
-    return count_.load() != 0 || ringHasWaiting() || intake_.load() != nullptr;
+    return count_.load() != 0 || intake_.load() != nullptr;
 }
 
 std::int64_t SubmittedTasksQueue::walkOther(Entry& entry) {
@@ -409,10 +338,7 @@ void SubmittedTasksQueue::dropAfterClose() {
 
 bool SubmittedTasksQueue::isEmpty() {
     std::lock_guard<std::mutex> lock(mutex_);
-    // A claimed slot counts even before its submission is stored there.
-    return settled_.empty() && movingCount() == 0 &&
-           ringTail_.load() == ringHead_.load(std::memory_order_relaxed) &&
-           intake_.load() == nullptr;
+    return settled_.empty() && movingCount() == 0 && intake_.load() == nullptr;
 }
 
 void SubmittedTasksQueue::publishCount() {

@@ -59,12 +59,6 @@ class SubmittedTasksQueue {
     void place(Entry entry);
     // Orders every linked submission, oldest link first; caller holds mutex_.
     void drainIntake();
-    // Puts a submission in the next free slot of the intake ring; false when it is full.
-    bool pushToRing(SubmittedTask* task);
-    // Orders the submissions of the ring, oldest first; caller holds mutex_.
-    void drainRing();
-    // The oldest slot of the ring holds a submission.
-    bool ringHasWaiting() const;
     // Ends everything waiting once the queue is closed; caller holds no lock.
     void dropAfterClose();
     bool hasWaiting() const;
@@ -102,25 +96,8 @@ class SubmittedTasksQueue {
     std::mutex mutex_;
     std::condition_variable condition_;
     std::shared_ptr<TaskRankingStrategy> strategy_;
-    // A new submission is announced in a ring of slots, claimed in turn: the hand-out finds
-    // the addresses side by side and fetches the records together, where a linked list
-    // would make it wait for each record in turn to learn the next address. A slot is free
-    // for position p when its turn is p, and holds the submission of position p when its
-    // turn is p + 1; the submission's own intake link keeps it alive meanwhile. A submission
-    // queued again while it waits, or one that finds the ring full, is linked onto intake_
-    // instead, which the hand-out orders after the ring.
-    struct RingSlot {
-        std::atomic<std::uint64_t> turn;
-        SubmittedTask* task;
-    };
-    static constexpr std::size_t kRingSlots = 1024;
-    std::unique_ptr<RingSlot[]> ring_;
-    // The next position to take from; written under mutex_, read without it.
-    std::atomic<std::uint64_t> ringHead_{0};
     // What submitters touch sits on cache lines of its own, apart from what every hand-out
-    // writes. The next position to claim.
-    alignas(64) std::atomic<std::uint64_t> ringTail_{0};
-    // Newest link first.
+    // writes. Newest link first.
     alignas(64) std::atomic<QueueLink*> intake_{nullptr};
     // Read by every submission, rarely written.
     alignas(64) std::atomic<bool> closed_{false};

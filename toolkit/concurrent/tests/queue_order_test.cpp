@@ -221,46 +221,4 @@ TEST(SubmittedTasksQueueOrder, LongDrainUnderNoStarveMatchesThePlainScan) {
     EXPECT_EQ(queue.getNextTask(), nullptr);
 }
 
-// More submissions arrive between two hand-outs than the intake announces side by side;
-// the rest, and submissions queued again while they wait, take the linked way in. The order
-// stays the rule's.
-TEST(SubmittedTasksQueueOrder, BurstsLargerThanTheIntakeMatchThePlainScan) {
-    const std::vector<Workload> setups = {
-        {"strict", std::make_shared<HighestPriorityTaskRankingStrategy>(), Rule::kKeep},
-        {"no-starve", std::make_shared<NoStarveTaskRankingStrategy>(), Rule::kDouble},
-    };
-    for (const auto& setup : setups) {
-        SCOPED_TRACE(setup.name);
-        std::mt19937 random(7);
-        SubmittedTasksQueue queue(setup.strategy);
-        PlainScan scan(setup.rule);
-        std::vector<std::shared_ptr<SubmittedTask>> owned;
-        for (int round = 0; round < 2; ++round) {
-            for (int i = 0; i < 1100; ++i) {
-                auto task = std::make_shared<SubmittedTask>(
-                    [] { return Result::SUCCESS; }, static_cast<TaskPriority>(1 + random() % 4),
-                    nullptr, "queued");
-                scan.add(task.get());
-                queue.addTask(task);
-                if (i % 97 == 0) {
-                    scan.add(task.get());
-                    queue.addTask(task);
-                }
-                owned.push_back(std::move(task));
-            }
-            // Part of each burst is handed out before the next one arrives.
-            for (int i = 0; i < 100; ++i) {
-                ASSERT_EQ(queue.getNextTask().get(), scan.next())
-                    << "round " << round << " hand-out " << i;
-            }
-        }
-        for (int i = 0;; ++i) {
-            SubmittedTask* expected = scan.next();
-            ASSERT_EQ(queue.getNextTask().get(), expected) << "final drain " << i;
-            if (expected == nullptr) break;
-        }
-        EXPECT_TRUE(queue.isEmpty());
-    }
-}
-
 }  // namespace
