@@ -307,8 +307,14 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     // Its record was asked for when it became the likely next winner, so the addresses of its
     // work and handle are at hand: their lines come while the worker starts.
     best->prefetchParts();
-    // The likely next winner too: its record arrives while this one runs.
-    if (!settled_.empty()) prefetchRecord(settled_.top().task.get());
+    // The likely next winner too: its record, its work and its handle arrive while this one
+    // runs. Learning where the work and the handle are waits for that record's second line;
+    // the worker would otherwise wait for all three in turn when it starts the next run.
+    if (!settled_.empty()) {
+        const SubmittedTask& next = *settled_.top().task;
+        prefetchRecord(&next);
+        next.prefetchParts();
+    }
     return best;
 }
 
