@@ -83,8 +83,8 @@ void SubmittedTasksQueue::place(Entry entry) {
         moving_.push_back(std::move(entry));
         return;
     }
-    entry.score = entry.plain ? static_cast<std::int64_t>(entry.rank) + entry.age
-                              : scoreOf(*entry.task);
+    entry.score =
+        entry.plain ? static_cast<std::int64_t>(entry.rank) + entry.age : scoreOf(*entry.task);
     settled_.push(std::move(entry));
 }
 
