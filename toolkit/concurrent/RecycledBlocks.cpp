@@ -1,5 +1,7 @@
 #include "concurrent/RecycledBlocks.h"
 
+#include "concurrent/Prefetch.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -114,6 +116,17 @@ void spill(FreeSlots& slots, std::size_t index) {
     slots.count -= kBatch;
 }
 
+// Asks for the lines of the block this thread hands out next, for writing. A block freed by
+// another thread usually sits in that thread's cache: fetched now, the transfer overlaps
+// with filling the block just handed out, instead of stalling the first store into it.
+// Only the cache is touched; the block's contents are not read.
+void prefetchForWrite(void* block, std::size_t index) {
+    const char* const bytes = static_cast<const char*>(block);
+    for (std::size_t offset = 0; offset < blockBytes(index); offset += kStep) {
+        prefetchLineForWrite(bytes + offset);
+    }
+}
+
 // Hands the thread's blocks to the store when the thread ends.
 struct Retirer {
     bool registered = false;
@@ -160,6 +173,7 @@ void* RecycledBlocks::allocate(std::size_t bytes) {
     if (slots.count == 0) return newBlock(index);
     void* const block = slots.blocks[--slots.count];
     QZ_UNPOISON(block, blockBytes(index));
+    if (slots.count != 0) prefetchForWrite(slots.blocks[slots.count - 1], index);
     return block;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "concurrent/Prefetch.h"
 #include "concurrent/RecycledBlocks.h"
 
 #include "log/Log.h"
@@ -47,10 +48,10 @@ std::int64_t SubmittedTask::takeAgeIndex() {
 }
 
 SubmittedTask::SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback)
-    : callback_(std::move(callback)),
-      priority_(priority),
+    : ageIndex_(ageIndex),
       rank_(submittedTaskPriorityToInitialRank(priority)),
-      ageIndex_(ageIndex) {}
+      priority_(priority),
+      callback_(std::move(callback)) {}
 
 SubmittedTask::SubmittedTask(std::shared_ptr<Task> task, TaskPriority priority, Callback callback)
     : SubmittedTask(takeAgeIndex(), priority, std::move(callback)) {
@@ -128,9 +129,19 @@ void SubmittedTask::pushToHandle(bool pushState, bool pushResult) {
     }
 }
 
+void SubmittedTask::prefetchParts() const {
+    // The run copies the pointer to the work for the callback and drops its weak link to the
+    // handle: both lines are written.
+    if (const Task* const task = task_.get()) prefetchLineForWrite(task);
+    if (const void* const handle = handleAddress_.load(std::memory_order_relaxed)) {
+        prefetchLineForWrite(handle);
+    }
+}
+
 void SubmittedTask::setHandle(const std::shared_ptr<TaskHandle>& handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SmallMutex> lock(mutex_);
     handle_ = handle;
+    handleAddress_.store(handle.get(), std::memory_order_relaxed);
     if (handle) {
         handle->setState(state_.load(std::memory_order_relaxed));
         handle->setResult(result_.load(std::memory_order_relaxed));
@@ -138,7 +149,7 @@ void SubmittedTask::setHandle(const std::shared_ptr<TaskHandle>& handle) {
 }
 
 std::weak_ptr<TaskHandle> SubmittedTask::getHandle() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SmallMutex> lock(mutex_);
     return handle_;
 }
 
@@ -193,13 +204,13 @@ bool SubmittedTask::isCancelled() const {
 }
 
 void SubmittedTask::setState(State state) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SmallMutex> lock(mutex_);
     state_.store(state, std::memory_order_release);
     pushToHandle(true, false);
 }
 
 void SubmittedTask::setResult(Result result) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SmallMutex> lock(mutex_);
     result_.store(result, std::memory_order_release);
     pushToHandle(false, true);
 }
@@ -210,7 +221,7 @@ void SubmittedTask::updateTaskState(State state) {
 }
 
 void SubmittedTask::cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SmallMutex> lock(mutex_);
     const State state = state_.load(std::memory_order_relaxed);
     if (state == State::DONE || state == State::CANCELLED) return;
     state_.store(State::CANCELLED, std::memory_order_release);
@@ -229,7 +240,7 @@ Executable::Result SubmittedTask::execute() {
     // Entering EXECUTING and testing for a cancellation are one step, so a cancel that lands
     // just before the run is not overwritten.
     {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<SmallMutex> lock(mutex_);
         if (state_.load(std::memory_order_relaxed) == State::CANCELLED) {
             lock.unlock();
             finishWithoutRunning();
@@ -270,7 +281,7 @@ Executable::Result SubmittedTask::execute() {
     // time and the state stays CANCELLED, or it comes after DONE and changes nothing.
     bool done = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SmallMutex> lock(mutex_);
         if (state_.load(std::memory_order_relaxed) == State::CANCELLED) {
             result_.store(isFinishedResult(result) ? result : Result::CANCELLED,
                           std::memory_order_release);
@@ -321,7 +332,7 @@ void SubmittedTask::handleAndLogUnknownException(std::exception_ptr exception, b
 void SubmittedTask::finishWithoutRunning() {
     if (promiseSet_.exchange(true)) return;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SmallMutex> lock(mutex_);
         state_.store(State::CANCELLED, std::memory_order_release);
         result_.store(Result::CANCELLED, std::memory_order_release);
         pushToHandle(true, true);
@@ -341,7 +352,7 @@ void SubmittedTask::signalCompletion() {
     // getFuture() sees the signal set, or both (the promise is then fulfilled only once).
     completed_.store(1);
     if (futureRequested_.load()) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SmallMutex> lock(mutex_);
         if (promise_ && !promiseFulfilled_) {
             promiseFulfilled_ = true;
             promise_->set_value(true);
@@ -352,7 +363,7 @@ void SubmittedTask::signalCompletion() {
 }
 
 std::shared_future<bool> SubmittedTask::getFuture() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SmallMutex> lock(mutex_);
     if (!promise_) {
         promise_ = std::make_unique<std::promise<bool>>();
         future_ = promise_->get_future().share();

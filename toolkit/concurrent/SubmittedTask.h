@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "concurrent/Executable.h"
+#include "concurrent/SmallMutex.h"
 #include "concurrent/TaskHandle.h"
 
 namespace pndk::concurrent {
@@ -18,11 +19,11 @@ class SubmittedTask;
 // A link of a queue's intake list. Every submission carries one, used while it waits to be
 // ordered by the first queue it is in; a queue makes another for a submission that is queued
 // again while it waits.
+// The submission's own link is told apart from a made one by its address.
 struct QueueLink {
     QueueLink* next = nullptr;
     // Holds the submission until the queue orders it.
     std::shared_ptr<SubmittedTask> task;
-    bool embedded = false;
 };
 
 // The record an executor keeps for one submission: the work, its priority and rank, its
@@ -133,35 +134,45 @@ class SubmittedTask {
     // waiter. Called once, after the final state and result are stored.
     void signalCompletion();
     static std::int64_t takeAgeIndex();
+    // Asks for the lines of the work and of the handle that the run will touch.
+    void prefetchParts() const;
 
+    // The fields are ordered by who reads them when. First, on the cache line it shares with
+    // the shared pointer's counts, what a queue reads when it orders a new submission: the
+    // intake link, the age index and the rank. The hand-out then touches one line of a
+    // record the submitter has just written.
+    //
+    // The intake link for a queue that finds queueEntries_ at 0; free again by the time the
+    // count is back at 0.
+    QueueLink queueLink_;
+    const std::int64_t ageIndex_;
+    std::atomic<std::uint32_t> rank_;
+    // How many queue entries refer to this submission: counted up when a queue links it, down
+    // under that queue's mutex when the entry leaves.
+    std::atomic<std::uint32_t> queueEntries_{0};
+    std::atomic<TaskPriority> priority_;
+    // Written under mutex_, so each change is one step with the handle's copy; read without it.
+    std::atomic<Executable::State> state_{Executable::State::UNSCHEDULED};
+    std::atomic<Executable::Result> result_{Executable::Result::PENDING};
+    // 1 once the completion signal is set; waiters sleep on it.
+    std::atomic<int> completed_{0};
+    mutable SmallMutex mutex_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> promiseSet_{false};
+    // A future was asked for: the completion then also takes the mutex to fulfil it.
+    mutable std::atomic<bool> futureRequested_{false};
+    // The promise has been given its value; guarded by mutex_.
+    mutable bool promiseFulfilled_ = false;
     std::shared_ptr<Task> task_;
     std::weak_ptr<TaskHandle> handle_;
+    // Where the handle's record starts, kept only to ask for its line ahead of a run; never
+    // followed (the handle may be gone).
+    std::atomic<const void*> handleAddress_{nullptr};
     Callback callback_;
-    mutable std::mutex mutex_;
     // Made only when someone asks for a future; most submissions are never waited on that
     // way. Both guarded by mutex_.
     mutable std::unique_ptr<std::promise<bool>> promise_;
     mutable std::shared_future<bool> future_;
-    // The promise has been given its value; guarded by mutex_.
-    mutable bool promiseFulfilled_ = false;
-    // A future was asked for: the completion then also takes the mutex to fulfil it.
-    mutable std::atomic<bool> futureRequested_{false};
-    std::atomic<bool> promiseSet_{false};
-    // 1 once the completion signal is set; waiters sleep on it.
-    std::atomic<int> completed_{0};
-    std::atomic<TaskPriority> priority_;
-    std::atomic<std::uint32_t> rank_;
-    // Written under mutex_, so each change is one step with the handle's copy; read without it.
-    std::atomic<Executable::State> state_{Executable::State::UNSCHEDULED};
-    std::atomic<Executable::Result> result_{Executable::Result::PENDING};
-    std::atomic<bool> started_{false};
-    const std::int64_t ageIndex_;
-    // How many queue entries refer to this submission: counted up when a queue links it, down
-    // under that queue's mutex when the entry leaves.
-    std::atomic<std::uint32_t> queueEntries_{0};
-    // The intake link for a queue that finds queueEntries_ at 0; free again by the time the
-    // count is back at 0.
-    QueueLink queueLink_{nullptr, nullptr, true};
 };
 
 }  // namespace pndk::concurrent

@@ -1,5 +1,6 @@
 #include "concurrent/SubmittedTasksQueue.h"
 
+#include "concurrent/Prefetch.h"
 #include "concurrent/RecycledBlocks.h"
 
 #include <algorithm>
@@ -15,6 +16,16 @@ namespace {
 // are ever kept ordered by a rank read once.
 bool isPlain(const SubmittedTask& task) {
     return typeid(task) == typeid(SubmittedTask);
+}
+
+// Asks for the lines of a submission's record past its first one, which the hand-out has
+// read already. The worker that runs it reads them all at once; fetched together, their
+// misses overlap instead of coming one after another.
+void prefetchRecord(const SubmittedTask* task) {
+    const char* const bytes = reinterpret_cast<const char*>(task);
+    for (std::size_t offset = 64; offset < sizeof(SubmittedTask); offset += 64) {
+        prefetchLine(bytes + offset);
+    }
 }
 
 }  // namespace
@@ -57,18 +68,23 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 void SubmittedTasksQueue::place(Entry entry) {
     entry.settles = false;
     entry.plain = isPlain(*entry.task);
+    // The floor and the count of entries are used only by the walk of the doubling rule;
+    // they sit on a cache line the hand-out otherwise does not touch yet.
     if (entry.plain) {
         const SubmittedTask& task = *entry.task;
-        entry.floor = submittedTaskPriorityToInitialRank(task.priority_.load());
         entry.rank = task.rank_.load();
         entry.age = task.ageIndex_;
-        entry.shared = task.queueEntries_.load() > 1;
+        if (kind_ == StrategyKind::kDoublesRanks) {
+            entry.floor = submittedTaskPriorityToInitialRank(task.priority_.load());
+            entry.shared = task.queueEntries_.load() > 1;
+        }
     }
     if (!isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
     }
-    entry.score = scoreOf(*entry.task);
+    entry.score =
+        entry.plain ? static_cast<std::int64_t>(entry.rank) + entry.age : scoreOf(*entry.task);
     settled_.push(std::move(entry));
 }
 
@@ -119,7 +135,7 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         SubmittedTask::countRankEdit();
         RecyclingAllocator<QueueLink> allocator;
         link = std::allocator_traits<RecyclingAllocator<QueueLink>>::allocate(allocator, 1);
-        new (link) QueueLink{nullptr, nullptr, false};
+        new (link) QueueLink{};
     } else {
         link = &task->queueLink_;
     }
@@ -156,7 +172,7 @@ void SubmittedTasksQueue::drainIntake() {
         QueueLink* const next = oldestFirst->next;
         std::shared_ptr<SubmittedTask> task = std::move(oldestFirst->task);
         // A submission's own link is free from here on; a made one is given back.
-        if (!oldestFirst->embedded) {
+        if (oldestFirst != &task->queueLink_) {
             oldestFirst->~QueueLink();
             std::allocator_traits<RecyclingAllocator<QueueLink>>::deallocate(allocator, oldestFirst,
                                                                              1);
@@ -286,6 +302,18 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
             e.task->queueEntries_.fetch_sub(1);
             return true;
         });
+    }
+    prefetchRecord(best.get());
+    // Its record was asked for when it became the likely next winner, so the addresses of its
+    // work and handle are at hand: their lines come while the worker starts.
+    best->prefetchParts();
+    // The likely next winner too: its record, its work and its handle arrive while this one
+    // runs. Learning where the work and the handle are waits for that record's second line;
+    // the worker would otherwise wait for all three in turn when it starts the next run.
+    if (!settled_.empty()) {
+        const SubmittedTask& next = *settled_.top().task;
+        prefetchRecord(&next);
+        next.prefetchParts();
     }
     return best;
 }
