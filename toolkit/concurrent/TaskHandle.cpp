@@ -42,6 +42,10 @@ void TaskHandle::waitForCompletion() {
     } else if (const auto live = submission_.lock()) {
         // The strong reference keeps the signal's owner alive for the whole wait.
         live->waitForCompletion();
+    } else {
+        // The submission is gone, so it has ended. A failed lock orders nothing: reading the
+        // state it left here makes what the task did visible to the caller.
+        (void)state_.load(std::memory_order_acquire);
     }
 }
 
