@@ -9,10 +9,9 @@
 
 namespace ion_text_fast {
 
-// The container's end, the stream already after its closer.
-inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
-    _ion_text_reader* t = &r->text;
-    _ion_scanner* s = &t->scanner;
+// Forgets the value the reader stood on: no token put back, no annotations, no field name, no
+// value text.
+inline void forget_value(_ion_text_reader* t, _ion_scanner* s) {
     s->_pending_next = s->_pending;
     s->_pending_end = s->_pending;
     t->annotation_count = 0;
@@ -20,10 +19,17 @@ inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
     t->annotation_start = -1;
     t->field_name.length = 0;
     t->field_name.value = nullptr;
-    s->_int_ready = 0;
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
+    s->_int_ready = 0;
+}
+
+// The container's end, the stream already after its closer.
+inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    forget_value(t, s);
     s->_token_start = -1;
     t->value_start = -1;
     t->state = ION_TEXT_STATE_END;
@@ -43,18 +49,8 @@ inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
     const uint8_t* at = stream->current;
     stream->current++;
     s->_column++;  // no line end passed
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
-    t->annotation_count = 0;
-    t->annotation_cursor = t->annotation_area;
-    t->annotation_start = -1;
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
-    s->_value.value = nullptr;
-    s->_value.length = 0;
-    s->_value_state = 0;
+    forget_value(t, s);
     s->_int_magnitude = 0;
-    s->_int_ready = 0;
     s->_token_start = stream->buffer_offset + (at - stream->buffer);
     t->value_start = s->_token_start;
     t->token = token;
