@@ -2,6 +2,7 @@
 // symbols in one table whose ids need no translation.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,7 +88,8 @@ class MemoryBookStorage : public qzsdk::BookStorage {
     IdentitySymbolManager symbolManager_;
     std::map<qzsdk::SymbolID, Fragment> fragments_;
     std::map<std::string, std::shared_ptr<Bytes const>> resources_;
-    int streamRequests_ = 0;
+    // Counted from every thread that reads the book.
+    std::atomic<int> streamRequests_{0};
 };
 
 // A stream over a copy of the bytes.

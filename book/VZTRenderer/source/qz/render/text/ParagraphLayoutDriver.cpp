@@ -261,14 +261,10 @@ std::unique_ptr<TextLine> TextLayout::layoutNextLine(bool& outOfSpace, bool brea
         if (slot.width != candidate.width || !builder.hasLine()) {
             builder = LineBuilder();
             builder.leftToRight = !rightToLeft;
+            // The fitting walk hands the floats anchored in the text it reaches to the frame
+            // and answers kFloatPlaced or kFloatNoRoom; the line is then fitted again in the
+            // band the frame offers.
             code = fitLine(paragraphLeft + firstLeft, slot.width, nextChar, builder);
-            if (code == kFitted) {
-                // Floats anchored in the fitted text narrow the band: the line is fitted again
-                // in the band the frame then offers.
-                const int32_t reached =
-                    builder.hasLine() ? lastCharacterOfGlyph(builder.lastIndex) : nextChar;
-                code = placeAnchoredFloat(std::max(reached, nextChar));
-            }
             if (code == kFitted) {
                 limitLineToPageHeight(nextChar, paragraphLeft + firstLeft, slot.width, builder);
             }
