@@ -500,7 +500,6 @@ std::optional<std::string> bookPattern(const std::u32string& value) {
         appendUtf8(pattern, c);
     }
     pattern += '.';
-    if (pattern.size() > kMaxPatternLine) return std::nullopt;
     return pattern;
 }
 
@@ -514,14 +513,18 @@ HyphenDictPtr makeBookDictionary(const std::vector<qzsdk::PropertyValue>& values
         if (v.asString(strings, s) != 0 || s.cstring() == nullptr) break;
         const char* utf8 = s.cstring();
         std::u32string value;
-        int32_t length = static_cast<int32_t>(std::strlen(utf8));
-        if (length > static_cast<int32_t>(kMaxPatternLine)) continue;
+        // Every byte of the value lands in its pattern, so an overlong value ends the list.
+        int32_t length = static_cast<int32_t>(strnlen(utf8, kMaxBookPattern + 1));
+        if (length > static_cast<int32_t>(kMaxBookPattern)) break;
         for (int32_t i = 0; i < length;) {
             UChar32 c;
             U8_NEXT(utf8, i, length, c);
             value += c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
         }
-        if (std::optional<std::string> pattern = bookPattern(value)) {
+        std::optional<std::string> pattern = bookPattern(value);
+        if (pattern && pattern->size() > kMaxBookPattern) break;
+        // A line longer than the pattern loader's buffer would be read as two patterns.
+        if (pattern && pattern->size() <= kMaxPatternLine) {
             text += *pattern;
             text += '\n';
             any = true;

@@ -124,7 +124,9 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
                                                const HyphenationDictionaryInfo& info);
 
 // A book's own dictionary from its list of hyphenated words ("ab-cd"); empty when the list
-// is empty, no string table is given or no value makes a pattern.
+// is empty, no string table is given or no value makes a pattern. A value that is not a
+// string, or whose pattern grows beyond kMaxBookPattern, ends the list; a pattern too long for
+// the loader's line is left out.
 HyphenDictPtr makeBookDictionary(const std::vector<qzsdk::PropertyValue>& values,
                                  const qzds::IStringTable* strings);
 // The pattern of one book value, or nothing for a value other than letters and '-'.
@@ -132,5 +134,7 @@ std::optional<std::string> bookPattern(const std::u32string& value);
 
 // Longest pattern line libhyphen's loader reads whole.
 inline constexpr size_t kMaxPatternLine = 98;
+// Longest pattern a book's list may make before its reading stops.
+inline constexpr size_t kMaxBookPattern = 200;
 
 }  // namespace qz

@@ -377,7 +377,6 @@ TEST_F(HyphenationTest, BookDictionary) {
     EXPECT_EQ(bookPattern(U"ab1").value_or("refused"), "refused");
     EXPECT_EQ(bookPattern(U"a b").value_or("refused"), "refused");
     EXPECT_EQ(bookPattern(U"a\nb").value_or("refused"), "refused");
-    EXPECT_EQ(bookPattern(std::u32string(60, U'a')).value_or("refused"), "refused");
 
     std::shared_ptr<qzds::IStringTable> table = qzds::IStringTable::create();
     std::vector<qzsdk::PropertyValue> values;
@@ -395,6 +394,28 @@ TEST_F(HyphenationTest, BookDictionary) {
     EXPECT_EQ(hyphenated(h.get(), U"abcd", info), "ab-cd");    // the book's break only
     EXPECT_EQ(hyphenated(h.get(), U"abc", info), "none");      // the book forbids every break
     EXPECT_EQ(hyphenated(h.get(), U"wxyz", info), "w-x-y-z");  // not in the book: patterns
+}
+
+TEST_F(HyphenationTest, BookDictionaryLongValues) {
+    // A pattern too long for the loader's line is left out; one beyond the book limit ends the
+    // list, so the values after it are not read.
+    std::shared_ptr<qzds::IStringTable> table = qzds::IStringTable::create();
+    std::vector<qzsdk::PropertyValue> values;
+    const std::string loaderTooLong = std::string(50, 'k') + "-m";  // a pattern of 104 bytes
+    const std::string bookTooLong(kMaxBookPattern + 1, 'n');
+    for (const std::string& v : {std::string("ab-cd"), loaderTooLong, std::string("ef-gh"),
+                                  bookTooLong, std::string("ij-kl")}) {
+        values.push_back(qzsdk::PropertyValue::fromString(table.get(), v.c_str(), -1));
+    }
+    HyphenDictPtr book = makeBookDictionary(values, table.get());
+    ASSERT_TRUE(book);
+
+    write("test_all.dic", kAllBreaks);
+    const HyphenationDictionaryInfo info = testInfo("test_all", 1, 1);
+    std::unique_ptr<Hyphenator> h = system_->getHyphenator(info, book);
+    EXPECT_EQ(hyphenated(h.get(), U"abcd", info), "ab-cd");
+    EXPECT_EQ(hyphenated(h.get(), U"efgh", info), "ef-gh");    // read past the left-out value
+    EXPECT_EQ(hyphenated(h.get(), U"ijkl", info), "i-j-k-l");  // after the end: patterns only
 }
 
 TEST_F(HyphenationTest, CacheAndMemoryPressure) {
