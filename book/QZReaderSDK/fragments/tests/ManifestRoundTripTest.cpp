@@ -23,7 +23,8 @@ struct Read {
 
 Read read(std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
     std::shared_ptr<Manifest> manifest;
-    Read out{qzsdk::readManifest(stream, manifest)};
+    Read out;
+    out.result = qzsdk::readManifest(stream, manifest);
     if (manifest) {
         manifest->getVersion(out.version);
         manifest->getStorageType(out.type);

@@ -19,6 +19,10 @@ namespace storagetest {
 using Bytes = std::vector<unsigned char>;
 
 struct PackedEntity {
+    PackedEntity() = default;
+    PackedEntity(std::uint32_t id, std::uint32_t type, Bytes payload)
+        : id(id), type(type), payload(std::move(payload)) {}
+
     std::uint32_t id = 0;
     std::uint32_t type = 0;
     Bytes payload;
