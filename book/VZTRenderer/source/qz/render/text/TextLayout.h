@@ -20,6 +20,7 @@
 #include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextRun.h"
 #include "qz/render/text/UnicodeEntry.h"
+#include "qz/render/text/VisualRunOrder.h"
 #include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -68,16 +69,6 @@ struct ParagraphTypography {
     bool breakAll = false;            // word_break is break_all
     bool hangingPunctuation = false;  // hang_punctuation, auto meaning Japanese
 };
-
-// A bidi control character put in front of a character for the bidi algorithm, and the level
-// the algorithm gave it.
-struct BidiControl {
-    uint32_t character = 0;
-    uint8_t level = 0;
-};
-// Controls by the index of the character they precede; the paragraph's length holds those
-// that close at its end.
-using BidiControlMap = std::unordered_map<int32_t, std::deque<BidiControl>>;
 
 // The total-fit line breaker as the paragraph holds it.
 class LineBreakerHandle {
