@@ -410,8 +410,8 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
 ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_TEXT) return text_next(r, type);
-    // Inside a container the binary kind needs no pool reset: straight to it.
-    if (r->kind == ION_READER_KIND_BINARY && r->depth > 0) {
+    // The binary kind's short path runs inside containers only, which need no pool reset.
+    if (r->kind == ION_READER_KIND_BINARY) {
         ion_binary_fast::Move moved = ion_binary_fast::try_next(r, type);
         if (moved == ion_binary_fast::kMoved) return ION_OK;
         if (moved == ion_binary_fast::kLengthElsewhere) {
