@@ -131,13 +131,14 @@ inline bool input_is_fixed_buffer(const _ion_stream* s) {
 
 // Lets next's short path walk the current container when the container lies whole in the
 // caller's fixed buffer; not at the top level, in other input, in a container that runs past
-// the input's end, or while annotations are noted (the full path clears them).
+// the input's end, or while annotations or a character split by a partial string read are
+// noted (the full path clears them; the short path leaves both as they are).
 void note_fast_end(_ion_reader* r) {
     _ion_binary_reader* b = state_of(r);
     const _ion_stream* s = r->stream;
     b->fast_end = nullptr;
-    if (b->parents.count == 0 || b->annotations.count != 0 || s == nullptr ||
-        !input_is_fixed_buffer(s)) {
+    if (b->parents.count == 0 || b->annotations.count != 0 || b->annotation_start != -1 ||
+        r->pending_utf8 != 0 || s == nullptr || !input_is_fixed_buffer(s)) {
         return;
     }
     int64_t end = b->container_end;
@@ -1054,6 +1055,7 @@ ion_error_code _ion_reader_binary_read_string_bytes(_ion_reader* r, int partial,
             return end_read(r, start, ion::fail(ION_ERR_INVALID_UTF8));
         }
         r->pending_utf8 = owed;
+        if (owed != 0) b->fast_end = nullptr;
     }
     end_read(r, start, ION_OK);
     b->length -= got;

@@ -91,12 +91,10 @@ inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, uint32_t d, u
     b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
     b->value_start =
         b->fast_base + static_cast<int64_t>(reinterpret_cast<uintptr_t>(cur)) + field_bytes;
-    b->annotation_start = -1;
     b->type_desc = static_cast<int32_t>(d);
     b->length = length;
     b->header_bytes = header - field_bytes;
     b->state = kOnValue;
-    r->pending_utf8 = 0;
     b->scalar_ready = static_cast<int32_t>(scalar);
     s->current = cur + header;
 }
@@ -112,20 +110,19 @@ inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, intptr_t roo
     if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return kNotMoved;
     uint32_t d = cur[field_bytes];
     uint32_t cls = kClasses.of[d];
-    if (cls == kSlow) return kNotMoved;
-    if (cls >= kNoLength) return kLengthElsewhere;
-    int32_t length = static_cast<int32_t>(d & 0xF);
-    if (field_bytes + 1 + length > room) return kNotMoved;
-    stand_on<field_bytes>(r, s, cur, d, cls, field_bytes + 1, length, type);
+    if (cls - 1 >= kNoLength - 1) return cls == kSlow ? kNotMoved : kLengthElsewhere;
+    intptr_t length = d & 0xF;
+    if (length > room - (field_bytes + 1)) return kNotMoved;
+    stand_on<field_bytes>(r, s, cur, d, cls, field_bytes + 1, static_cast<int32_t>(length), type);
     return kMoved;
 }
 
 // Moves the reader onto the next value or to the end of its container when that is simple;
 // else kNotMoved: the full path must run, or kLengthElsewhere: next_length_elsewhere may.
 // Only inside a container that lies whole in the caller's fixed buffer (fast_end set, which
-// also says that no annotations wait to be cleared); the top level, paged input, or a position
-// past the container's end take the full path. What is left unread of the current value is
-// passed over here, as the full path would.
+// also says that there are no annotations to clear and no split character to forget); the top
+// level, paged input, or a position past the container's end take the full path. What is left
+// unread of the current value is passed over here, as the full path would.
 inline Move try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
     _ion_stream* s = r->stream;
@@ -138,7 +135,6 @@ inline Move try_next(_ion_reader* r, ION_TYPE* type) {
         b->state = kBefore;
         b->scalar_ready = kSlow;
         b->type = tid_EOF;
-        r->pending_utf8 = 0;
         r->at_end = 1;
         *type = tid_EOF;
         return kMoved;
