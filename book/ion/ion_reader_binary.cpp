@@ -107,7 +107,9 @@ struct ReadStart {
 ReadStart begin_read(_ion_reader* r) {
     _ion_stream* s = r->stream;
     ReadStart start{position(r), false};
-    if (_ion_stream_is_paged(s) && !_ion_stream_is_fully_buffered(s) && s->mark < 0) {
+    // Bytes still in the current page can be gone back to without one.
+    if (_ion_stream_is_paged(s) && !_ion_stream_is_fully_buffered(s) && s->mark < 0 &&
+        state_of(r)->length > buffered(r)) {
         start.marked = ion_stream_mark(s) == ION_OK;
     }
     return start;

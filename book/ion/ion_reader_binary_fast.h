@@ -178,6 +178,113 @@ inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
     return true;
 }
 
+// The same short path for input read in windows (pages of a stream, or a fixed buffer where the
+// walk by pointer does not apply), by stream positions.
+
+// Notes the value the short path moved onto: descriptor d at cur after field_bytes of field id,
+// header bytes in all, length bytes of contents, scalar what the short reads may know of it.
+template <int field_bytes>
+inline void window_stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, uint32_t d,
+                            uint32_t scalar, int32_t header, int32_t length, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    ION_TYPE t = kTypeOf[d >> 4];
+    *type = t;
+    b->type = t;
+    b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
+    b->value_start = here + field_bytes;
+    b->annotation_start = -1;
+    b->type_desc = static_cast<int32_t>(d);
+    b->length = length;
+    b->header_bytes = header - field_bytes;
+    b->state = kOnValue;
+    r->pending_utf8 = 0;
+    b->scalar_ready = static_cast<int32_t>(scalar);
+    s->current = cur + header;
+}
+
+// Moves onto the value at cur, which has field_bytes (0 or 1) of field id before a one-byte
+// descriptor whose nibble holds the length; room is how many bytes both the buffer and the
+// container still hold. The whole value must lie in them.
+template <int field_bytes>
+inline Move window_move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here,
+                             int64_t room, ION_TYPE* type) {
+    if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return kNotMoved;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    if (cls == kSlow) return kNotMoved;
+    if (cls >= kNoLength) return kLengthElsewhere;
+    int32_t length = static_cast<int32_t>(d & 0xF);
+    if (field_bytes + 1 + length > room) return kNotMoved;
+    window_stand_on<field_bytes>(r, s, cur, here, d, cls, field_bytes + 1, length, type);
+    return kMoved;
+}
+
+// Moves the reader onto the next value or to the end of its container when that is simple;
+// else kNotMoved: the full path must run, or kLengthElsewhere: window_next_length_elsewhere may.
+// Only inside a container, where the container's end is known; a negative end (none) or a
+// position past it also takes the full path.
+inline Move try_next_in_window(_ion_reader* r, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    // The top level needs the full path, which renews the temporary pool.
+    if (r->depth == 0) return kNotMoved;
+    // An unread rest of a value, annotations to clear or the end already met: the full path.
+    if ((r->at_end | b->length | b->annotations.count) != 0) return kNotMoved;
+    _ion_stream* s = r->stream;
+    uint8_t* cur = s->current;
+    int64_t here = s->buffer_offset + (cur - s->buffer);
+    int64_t room = b->container_end - here;
+    if (room <= 0) {
+        if (room < 0) return kNotMoved;
+        b->state = kBefore;
+        b->scalar_ready = kSlow;
+        b->type = tid_EOF;
+        r->pending_utf8 = 0;
+        r->at_end = 1;
+        *type = tid_EOF;
+        return kMoved;
+    }
+    if (s->limit - cur < room) room = s->limit - cur;
+    if (b->in_struct) return window_move_onto<1>(r, s, cur, here, room, type);
+    return window_move_onto<0>(r, s, cur, here, room, type);
+}
+
+// After try_next_in_window gave kLengthElsewhere (nothing has changed since): moves onto a value
+// whose length is none (nulls and bools) or a VarUInt of one or two bytes after the descriptor.
+// False: the full path must run.
+inline bool window_next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    _ion_stream* s = r->stream;
+    uint8_t* cur = s->current;
+    int64_t here = s->buffer_offset + (cur - s->buffer);
+    int64_t room = b->container_end - here;
+    if (s->limit - cur < room) room = s->limit - cur;
+    int32_t field_bytes = b->in_struct;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    int32_t header = field_bytes + 1, length = 0;
+    if (cls & kInVarUInt) {
+        const uint8_t* p = cur + header;
+        int64_t avail = room - header;
+        if (avail < 1) return false;
+        uint32_t first = p[0];
+        if (first & 0x80) {
+            length = static_cast<int32_t>(first & 0x7F);
+            header += 1;
+        } else {
+            if (avail < 2 || (p[1] & 0x80) == 0) return false;
+            length = static_cast<int32_t>(first << 7 | (p[1] & 0x7F));
+            header += 2;
+        }
+        if (header + length > room) return false;
+    }
+    if (field_bytes) {
+        window_stand_on<1>(r, s, cur, here, d, cls & 7, header, length, type);
+    } else {
+        window_stand_on<0>(r, s, cur, here, d, cls & 7, header, length, type);
+    }
+    return true;
+}
+
 // Marks the current scalar read: its bytes at p are passed.
 inline void scalar_consumed(_ion_reader* r, uint8_t* p) {
     _ion_binary_reader* b = &r->binary;
