@@ -407,10 +407,10 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
-// The binary kind's input read in windows (or where the walk by pointer does not apply).
-[[gnu::noinline]] static ion_error_code binary_next_in_window(_ion_reader* r, ION_TYPE* type) {
-    ion_binary_fast::Move moved = ion_binary_fast::try_next_in_window(r, type);
-    if (moved == ion_binary_fast::kMoved) return ION_OK;
+// The binary kind's input read in windows (or where the walk by pointer does not apply), after
+// its short path of next gave moved.
+[[gnu::noinline]] static ion_error_code binary_next_in_window(_ion_reader* r, ION_TYPE* type,
+                                                              ion_binary_fast::Move moved) {
     if (moved == ion_binary_fast::kLengthElsewhere &&
         ion_binary_fast::window_next_length_elsewhere(r, type)) {
         return ION_OK;
@@ -423,13 +423,16 @@ ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r->kind == ION_READER_KIND_TEXT) return text_next(r, type);
     // The binary kind's short paths run inside containers only, which need no pool reset.
     if (r->kind == ION_READER_KIND_BINARY) {
-        if (r->binary.fast_end == nullptr) return binary_next_in_window(r, type);
+        if (r->binary.fast_end == nullptr) {
+            ion_binary_fast::Move moved = ion_binary_fast::try_next_in_window(r, type);
+            if (moved == ion_binary_fast::kMoved) return ION_OK;
+            return binary_next_in_window(r, type, moved);
+        }
         ion_binary_fast::Move moved = ion_binary_fast::try_next(r, type);
         if (moved == ion_binary_fast::kMoved) return ION_OK;
         if (moved == ion_binary_fast::kLengthElsewhere) {
             return binary_next_length_elsewhere(r, type);
         }
-        return binary_next_in_window(r, type);
     }
     return next_full(r, type);
 }
