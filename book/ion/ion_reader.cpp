@@ -407,11 +407,27 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
+// The binary kind's input read in windows (or where the walk by pointer does not apply), after
+// its short path of next gave moved.
+[[gnu::noinline]] static ion_error_code binary_next_in_window(_ion_reader* r, ION_TYPE* type,
+                                                              ion_binary_fast::Move moved) {
+    if (moved == ion_binary_fast::kLengthElsewhere &&
+        ion_binary_fast::window_next_length_elsewhere(r, type)) {
+        return ION_OK;
+    }
+    return next_full(r, type);
+}
+
 ion_error_code ion_reader_next(_ion_reader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
     if (r->kind == ION_READER_KIND_TEXT) return text_next(r, type);
-    // Inside a container the binary kind needs no pool reset: straight to it.
-    if (r->kind == ION_READER_KIND_BINARY && r->depth > 0) {
+    // The binary kind's short paths run inside containers only, which need no pool reset.
+    if (r->kind == ION_READER_KIND_BINARY) {
+        if (r->binary.fast_end == nullptr) {
+            ion_binary_fast::Move moved = ion_binary_fast::try_next_in_window(r, type);
+            if (moved == ion_binary_fast::kMoved) return ION_OK;
+            return binary_next_in_window(r, type, moved);
+        }
         ion_binary_fast::Move moved = ion_binary_fast::try_next(r, type);
         if (moved == ion_binary_fast::kMoved) return ION_OK;
         if (moved == ion_binary_fast::kLengthElsewhere) {

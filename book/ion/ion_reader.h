@@ -51,15 +51,17 @@ typedef struct _ion_binary_reader {
     int32_t state;  // 1 before a value, 2 reading a header, 3 on a value
     int32_t in_struct;
     int32_t parent_tid;
-    int64_t container_end;     // negative: no end
+    int64_t container_end;  // negative: no end
+    uint8_t* fast_end;      // inside a container that lies whole in a fixed buffer: its end there
+    int64_t fast_base;      // with fast_end: the stream position of address 0 of that buffer
     int64_t annotation_start;  // -1 without annotations
     int64_t value_start;
     ION_TYPE type;
     int32_t field_sid;  // -1 outside a struct
     int32_t type_desc;
     int32_t length;               // bytes of the value's contents not yet consumed
-    int32_t header_bytes;         // descriptor and length field of the current value
     int32_t scalar_ready;         // what next noted of the current value for the short reads
+    int32_t header_bytes;         // descriptor and length field of the current value
     uint64_t scalar;              // an integer whose bytes a failed read passed
     _ion_collection annotations;  // int32 symbol ids, in input order
     _ion_collection parents;      // _ion_binary_frame, innermost first

@@ -95,10 +95,58 @@ void hold_passed_int(_ion_binary_reader* b, const uint8_t* bytes) {
     b->scalar_ready = ion_binary_fast::kHeld;
 }
 
+// Where a full read of the current value's contents begins. A read that fails after taking
+// bytes leaves the reader on the value, so the stream goes back there, for a retry or for next
+// to pass the value whole; paged input keeps its pages from there meanwhile (a mark, unless one
+// is open already).
+struct ReadStart {
+    int64_t at;
+    bool marked;
+};
+
+ReadStart begin_read(_ion_reader* r) {
+    _ion_stream* s = r->stream;
+    ReadStart start{position(r), false};
+    // Bytes still in the current page can be gone back to without one.
+    if (_ion_stream_is_paged(s) && !_ion_stream_is_fully_buffered(s) && s->mark < 0 &&
+        state_of(r)->length > buffered(r)) {
+        start.marked = ion_stream_mark(s) == ION_OK;
+    }
+    return start;
+}
+
+// Ends a read begun at start with err (ION_OK on success).
+ion_error_code end_read(_ion_reader* r, const ReadStart& start, ion_error_code err) {
+    _ion_stream* s = r->stream;
+    if (err != ION_OK && position(r) != start.at && _ion_stream_can_seek_to(s, start.at)) {
+        ion_stream_seek(s, start.at);
+    }
+    if (start.marked) ion_stream_mark_clear(s);
+    return err;
+}
+
 // Strings may point into the input when it is the caller's whole, unchanging buffer.
 inline bool input_is_fixed_buffer(const _ion_stream* s) {
     return (s->flags & ION_STREAM_FLAG_FULLY_BUFFERED) != 0 &&
            (s->flags & ION_STREAM_FLAG_UNPAGED) != 0 && (s->flags & ION_STREAM_FLAG_CAN_WRITE) == 0;
+}
+
+// Lets next's short path walk the current container when the container lies whole in the
+// caller's fixed buffer; not at the top level, in other input, in a container that runs past
+// the input's end, or while annotations or a character split by a partial string read are
+// noted (the full path clears them; the short path leaves both as they are).
+void note_fast_end(_ion_reader* r) {
+    _ion_binary_reader* b = state_of(r);
+    const _ion_stream* s = r->stream;
+    b->fast_end = nullptr;
+    if (b->parents.count == 0 || b->annotations.count != 0 || b->annotation_start != -1 ||
+        r->pending_utf8 != 0 || s == nullptr || !input_is_fixed_buffer(s)) {
+        return;
+    }
+    int64_t end = b->container_end;
+    if (end < s->buffer_offset || end - s->buffer_offset > s->limit - s->buffer) return;
+    b->fast_end = s->buffer + (end - s->buffer_offset);
+    b->fast_base = s->buffer_offset - static_cast<int64_t>(reinterpret_cast<uintptr_t>(s->buffer));
 }
 
 ion_error_code read_byte(_ion_reader* r, int32_t* b) {
@@ -277,6 +325,7 @@ ion_error_code _ion_reader_binary_reset(_ion_reader* r, int32_t parent_tid, int6
     b->length = 0;
     b->scalar_ready = ion_binary_fast::kSlow;
     b->type = tid_none;
+    b->fast_end = nullptr;
     r->at_end = 0;
     r->pending_utf8 = 0;
     return ION_OK;
@@ -419,11 +468,11 @@ ion_error_code _ion_reader_binary_local_process_possible_symbol_table(_ion_reade
     return ION_OK;
 }
 
-ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
-    ion_error_code err = check_kind(r);
-    if (err != ION_OK) return err;
-    if (type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+namespace {
+
+ion_error_code next_value(_ion_reader* r, ION_TYPE* type) {
     _ion_binary_reader* b = state_of(r);
+    ion_error_code err = ION_OK;
     if (r->at_end) {
         *type = tid_EOF;
         return ION_OK;
@@ -536,6 +585,19 @@ ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
     }
 }
 
+}  // namespace
+
+ion_error_code _ion_reader_binary_next(_ion_reader* r, ION_TYPE* type) {
+    ion_error_code err = check_kind(r);
+    if (err != ION_OK) return err;
+    if (type == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    // The short path waits until this one has cleared any annotations and ended well.
+    state_of(r)->fast_end = nullptr;
+    err = next_value(r, type);
+    if (err == ION_OK) note_fast_end(r);
+    return err;
+}
+
 ion_error_code _ion_reader_binary_step_in(_ion_reader* r) {
     ion_error_code err = need_value(r);
     if (err != ION_OK) return err;
@@ -556,6 +618,7 @@ ion_error_code _ion_reader_binary_step_in(_ion_reader* r) {
     b->in_struct = tid == kTidStruct;
     b->state = kStateBefore;
     b->length = 0;
+    note_fast_end(r);
     return ION_OK;
 }
 
@@ -570,6 +633,7 @@ ion_error_code _ion_reader_binary_step_out(_ion_reader* r) {
     b->in_struct = b->parent_tid == kTidStruct;
     b->container_end = frame->container_end;
     _ion_collection_pop_head(&b->parents);
+    note_fast_end(r);
     int64_t here = position(r);
     if (here > end) {
         // The container's contents ran past its end.
@@ -807,21 +871,27 @@ ion_error_code _ion_reader_binary_read_int64_checked(_ion_reader* r, int64_t* va
     if (b->length > 8) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
     // next has checked that the value's bytes lie inside its container.
     uint64_t magnitude = 0;
+    ReadStart start = begin_read(r);
     if (buffered(r) >= b->length) {
         const uint8_t* p = r->stream->current;
         for (int32_t i = 0; i < b->length; i++) magnitude = magnitude << 8 | p[i];
         r->stream->current += b->length;
     } else {
         err = ion_binary_read_uint_64(r->stream, b->length, &magnitude);
-        if (err != ION_OK) return err;
+        if (err != ION_OK) return end_read(r, start, err);
     }
     if (tid_of(b->type_desc) == kTidNegInt) {
-        if (magnitude > (uint64_t{1} << 63)) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
+        if (magnitude > (uint64_t{1} << 63)) {
+            return end_read(r, start, ion::fail(ION_ERR_NUMERIC_OVERFLOW));
+        }
         *value = static_cast<int64_t>(0 - magnitude);  // 2^63 wraps to the most negative value
     } else {
-        if (magnitude >= (uint64_t{1} << 63)) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
+        if (magnitude >= (uint64_t{1} << 63)) {
+            return end_read(r, start, ion::fail(ION_ERR_NUMERIC_OVERFLOW));
+        }
         *value = static_cast<int64_t>(magnitude);
     }
+    end_read(r, start, ION_OK);
     value_consumed(r);
     return ION_OK;
 }
@@ -843,13 +913,16 @@ ion_error_code _ion_reader_binary_read_ion_int(_ion_reader* r, _ion_int* value) 
     err = _ion_binary_reader_fits_container(r, b->length);
     if (err != ION_OK) return err;
     uint8_t* bytes = nullptr;
+    ReadStart start = begin_read(r);
     err = read_bytes_into_pool(r, b->length, &bytes);
-    if (err != ION_OK) return err;
+    if (err != ION_OK) return end_read(r, start, err);
     err = ion_int_from_abs_bytes(value, bytes, b->length, tid_of(b->type_desc) == kTidNegInt);
     if (err != ION_OK) {
-        hold_passed_int(b, bytes);
+        end_read(r, start, err);
+        if (position(r) != start.at) hold_passed_int(b, bytes);
         return err;
     }
+    end_read(r, start, ION_OK);
     value_consumed(r);
     return ION_OK;
 }
@@ -882,7 +955,8 @@ ion_error_code _ion_reader_binary_read_double(_ion_reader* r, double* value) {
     if (err == ION_OK) err = need_not_null(r);
     if (err == ION_OK) err = _ion_binary_reader_fits_container(r, state_of(r)->length);
     if (err != ION_OK) return err;
-    err = ion_binary_read_double(r->stream, state_of(r)->length, value);
+    ReadStart start = begin_read(r);
+    err = end_read(r, start, ion_binary_read_double(r->stream, state_of(r)->length, value));
     if (err != ION_OK) return err;
     value_consumed(r);
     return ION_OK;
@@ -893,7 +967,10 @@ ion_error_code _ion_reader_binary_read_decimal(_ion_reader* r, decQuad* value) {
     if (err == ION_OK) err = need_not_null(r);
     if (err == ION_OK) err = _ion_binary_reader_fits_container(r, state_of(r)->length);
     if (err != ION_OK) return err;
-    err = ion_binary_read_decimal(r->stream, state_of(r)->length, &r->decimal_context, value);
+    ReadStart start = begin_read(r);
+    err = end_read(
+        r, start,
+        ion_binary_read_decimal(r->stream, state_of(r)->length, &r->decimal_context, value));
     if (err != ION_OK) return err;
     value_consumed(r);
     return ION_OK;
@@ -906,7 +983,10 @@ ion_error_code _ion_reader_binary_read_timestamp(_ion_reader* r, _ion_timestamp*
     if (err != ION_OK) return err;
     _ion_timestamp local;
     std::memset(&local, 0, sizeof(local));
-    err = ion_binary_read_timestamp(r->stream, state_of(r)->length, &r->decimal_context, &local);
+    ReadStart start = begin_read(r);
+    err = end_read(
+        r, start,
+        ion_binary_read_timestamp(r->stream, state_of(r)->length, &r->decimal_context, &local));
     if (err != ION_OK) return err;
     *value = local;
     value_consumed(r);
@@ -926,9 +1006,13 @@ ion_error_code _ion_reader_binary_read_symbol_sid(_ion_reader* r, int32_t* sid) 
     err = _ion_binary_reader_fits_container(r, b->length);
     if (err != ION_OK) return err;
     uint32_t value = 0;
+    ReadStart start = begin_read(r);
     err = ion_binary_read_uint_32(r->stream, b->length, &value);
-    if (err != ION_OK) return err;
-    if (value > static_cast<uint32_t>(INT32_MAX)) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
+    if (err != ION_OK) return end_read(r, start, err);
+    if (value > static_cast<uint32_t>(INT32_MAX)) {
+        return end_read(r, start, ion::fail(ION_ERR_NUMERIC_OVERFLOW));
+    }
+    end_read(r, start, ION_OK);
     *sid = static_cast<int32_t>(value);
     value_consumed(r);
     return ION_OK;
@@ -959,18 +1043,23 @@ ion_error_code _ion_reader_binary_read_string_bytes(_ion_reader* r, int partial,
     err = _ion_binary_reader_fits_container(r, n);
     if (err != ION_OK) return err;
     int32_t got = 0;
+    ReadStart start = begin_read(r);
     err = ion_stream_read(r->stream, reinterpret_cast<uint8_t*>(buffer), n, &got);
-    if (err != ION_OK && err != ION_ERR_EOF) return err;
-    if (got < n) return ion::fail(ION_ERR_UNEXPECTED_EOF);
+    if (err != ION_OK && err != ION_ERR_EOF) return end_read(r, start, err);
+    if (got < n) return end_read(r, start, ion::fail(ION_ERR_UNEXPECTED_EOF));
     if (!r->options.skip_utf8_check) {
         int32_t owed = 0;
         err = _ion_reader_binary_validate_utf8(reinterpret_cast<uint8_t*>(buffer), got,
                                                r->pending_utf8, &owed);
-        if (err != ION_OK) return err;
-        r->pending_utf8 = owed;
+        if (err != ION_OK) return end_read(r, start, err);
         // The string may not end inside a character.
-        if (b->length == got && owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
+        if (b->length == got && owed != 0) {
+            return end_read(r, start, ion::fail(ION_ERR_INVALID_UTF8));
+        }
+        r->pending_utf8 = owed;
+        if (owed != 0) b->fast_end = nullptr;
     }
+    end_read(r, start, ION_OK);
     b->length -= got;
     if (b->length == 0) value_consumed(r);
     *count = got;
@@ -1016,15 +1105,17 @@ ion_error_code _ion_reader_binary_read_string(_ion_reader* r, _ion_string* out) 
         return ION_OK;
     }
     uint8_t* bytes = nullptr;
+    ReadStart start = begin_read(r);
     err = read_bytes_into_pool(r, length, &bytes);
-    if (err != ION_OK) return err;
+    if (err != ION_OK) return end_read(r, start, err);
     if (!r->options.skip_utf8_check) {
         int32_t owed = 0;
         err = _ion_reader_binary_validate_utf8(bytes, length, r->pending_utf8, &owed);
-        if (err != ION_OK) return err;
-        if (owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
+        if (err != ION_OK) return end_read(r, start, err);
+        if (owed != 0) return end_read(r, start, ion::fail(ION_ERR_INVALID_UTF8));
         r->pending_utf8 = 0;
     }
+    end_read(r, start, ION_OK);
     out->value = bytes;
     out->length = length;
     value_consumed(r);
@@ -1059,9 +1150,11 @@ ion_error_code _ion_reader_binary_read_lob_bytes(_ion_reader* r, int partial, ch
     err = _ion_binary_reader_fits_container(r, n);
     if (err != ION_OK) return err;
     int32_t got = 0;
+    ReadStart start = begin_read(r);
     err = ion_stream_read(r->stream, reinterpret_cast<uint8_t*>(buffer), n, &got);
-    if (err != ION_OK && err != ION_ERR_EOF) return err;
-    if (got < n) return ion::fail(ION_ERR_UNEXPECTED_EOF);
+    if (err != ION_OK && err != ION_ERR_EOF) return end_read(r, start, err);
+    if (got < n) return end_read(r, start, ion::fail(ION_ERR_UNEXPECTED_EOF));
+    end_read(r, start, ION_OK);
     b->length -= got;
     if (b->length == 0) value_consumed(r);
     *count = got;

@@ -6,6 +6,7 @@
 #ifndef ION_READER_BINARY_FAST_H
 #define ION_READER_BINARY_FAST_H
 
+#include <cstdint>
 #include <cstring>
 
 #include "ion_reader.h"
@@ -18,7 +19,7 @@ enum : int32_t { kVarLength = 14, kNullNibble = 15 };
 enum : int32_t { kBefore = 1, kOnValue = 3 };
 
 // What the short paths know of the current value (the binary reader's `scalar_ready`): nothing
-// (kSlow, kPlain), or that it is a positive or negative integer of at most 8 bytes or a symbol
+// (kSlow, kPlain), or that it is a positive or negative integer of at most 7 bytes or a symbol
 // id of at most 4 bytes, not null, whose bytes lie unread in the buffer. kHeld: a read that
 // failed has passed the integer's bytes; `scalar` holds the value they gave.
 enum : uint32_t { kSlow = 0, kPlain = 1, kPos = 2, kNeg = 3, kSym = 4, kHeld = 5 };
@@ -35,8 +36,8 @@ constexpr uint8_t descriptor_class(int d) {
     if (tid > kStruct) return kSlow;
     if (tid == kBool || nibble == kNullNibble) return kNoLength | kPlain;
     if (nibble == kVarLength || (tid == kStruct && nibble == 1)) return kInVarUInt | kPlain;
-    if (tid == kPosInt && nibble <= 8) return kPos;
-    if (tid == kNegInt && nibble <= 8) return kNeg;
+    if (tid == kPosInt && nibble <= 7) return kPos;
+    if (tid == kNegInt && nibble <= 7) return kNeg;
     if (tid == kSymbol && nibble < 5) return kSym;
     return kPlain;
 }
@@ -57,8 +58,8 @@ inline constexpr ION_TYPE kTypeOf[16] = {
 // (not null), the contents starting at p.
 inline int32_t scalar_class(int32_t tid, int32_t length, const uint8_t* p, const uint8_t* limit) {
     if (limit - p < length) return kSlow;
-    if (tid == kPosInt && length <= 8) return kPos;
-    if (tid == kNegInt && length <= 8) return kNeg;
+    if (tid == kPosInt && length <= 7) return kPos;
+    if (tid == kNegInt && length <= 7) return kNeg;
     if (tid == kSymbol && length < 5) return kSym;
     return kSlow;
 }
@@ -71,11 +72,120 @@ inline uint64_t magnitude_of(const uint8_t* p, int32_t n) {
     return n == 0 ? 0 : word >> (64 - 8 * n);
 }
 
+// The bytes from p to the end of the container the short path walks: negative when it has
+// none (at the top level, or in input that is not a fixed buffer).
+inline intptr_t room_before_end(const _ion_binary_reader* b, const uint8_t* p) {
+    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(b->fast_end) -
+                                 reinterpret_cast<uintptr_t>(p));
+}
+
 // Notes the value the short path moved onto: descriptor d at cur after field_bytes of field id,
 // header bytes in all, length bytes of contents, scalar what the short reads may know of it.
 template <int field_bytes>
-inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, uint32_t d,
-                     uint32_t scalar, int32_t header, int32_t length, ION_TYPE* type) {
+inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, uint32_t d, uint32_t scalar,
+                     int32_t header, int32_t length, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    ION_TYPE t = kTypeOf[d >> 4];
+    *type = t;
+    b->type = t;
+    b->field_sid = field_bytes ? (cur[0] & 0x7F) : -1;
+    b->value_start =
+        b->fast_base + static_cast<int64_t>(reinterpret_cast<uintptr_t>(cur)) + field_bytes;
+    b->type_desc = static_cast<int32_t>(d);
+    b->length = length;
+    b->header_bytes = header - field_bytes;
+    b->state = kOnValue;
+    b->scalar_ready = static_cast<int32_t>(scalar);
+    s->current = cur + header;
+}
+
+// What the short path of next did.
+enum Move : int32_t { kNotMoved = 0, kMoved = 1, kLengthElsewhere = 2 };
+
+// Moves onto the value at cur, which has field_bytes (0 or 1) of field id before a one-byte
+// descriptor whose nibble holds the length; room is how many bytes the container still holds
+// (all of them in the buffer). The whole value must lie in them.
+template <int field_bytes>
+inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, intptr_t room, ION_TYPE* type) {
+    if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return kNotMoved;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    if (cls - 1 >= kNoLength - 1) return cls == kSlow ? kNotMoved : kLengthElsewhere;
+    intptr_t length = d & 0xF;
+    if (length > room - (field_bytes + 1)) return kNotMoved;
+    stand_on<field_bytes>(r, s, cur, d, cls, field_bytes + 1, static_cast<int32_t>(length), type);
+    return kMoved;
+}
+
+// Moves the reader onto the next value or to the end of its container when that is simple;
+// else kNotMoved: the full path must run, or kLengthElsewhere: next_length_elsewhere may.
+// Only inside a container that lies whole in the caller's fixed buffer (fast_end set, which
+// also says that there are no annotations to clear and no split character to forget); the top
+// level, paged input, or a position past the container's end take the full path. What is left
+// unread of the current value is passed over here, as the full path would.
+inline Move try_next(_ion_reader* r, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    _ion_stream* s = r->stream;
+    uint8_t* cur = s->current + b->length;
+    intptr_t room = room_before_end(b, cur);
+    if (room <= 0) {
+        if (room < 0) return kNotMoved;
+        s->current = cur;
+        b->length = 0;
+        b->state = kBefore;
+        b->scalar_ready = kSlow;
+        b->type = tid_EOF;
+        r->at_end = 1;
+        *type = tid_EOF;
+        return kMoved;
+    }
+    if (b->in_struct) return move_onto<1>(r, s, cur, room, type);
+    return move_onto<0>(r, s, cur, room, type);
+}
+
+// After try_next gave kLengthElsewhere (nothing has changed since): moves onto a value whose
+// length is none (nulls and bools) or a VarUInt of one or two bytes after the descriptor.
+// False: the full path must run.
+inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
+    _ion_binary_reader* b = &r->binary;
+    _ion_stream* s = r->stream;
+    uint8_t* cur = s->current + b->length;
+    intptr_t room = room_before_end(b, cur);
+    int32_t field_bytes = b->in_struct;
+    uint32_t d = cur[field_bytes];
+    uint32_t cls = kClasses.of[d];
+    int32_t header = field_bytes + 1, length = 0;
+    if (cls & kInVarUInt) {
+        const uint8_t* p = cur + header;
+        intptr_t avail = room - header;
+        if (avail < 1) return false;
+        uint32_t first = p[0];
+        if (first & 0x80) {
+            length = static_cast<int32_t>(first & 0x7F);
+            header += 1;
+        } else {
+            if (avail < 2 || (p[1] & 0x80) == 0) return false;
+            length = static_cast<int32_t>(first << 7 | (p[1] & 0x7F));
+            header += 2;
+        }
+        if (header + length > room) return false;
+    }
+    if (field_bytes) {
+        stand_on<1>(r, s, cur, d, cls & 7, header, length, type);
+    } else {
+        stand_on<0>(r, s, cur, d, cls & 7, header, length, type);
+    }
+    return true;
+}
+
+// The same short path for input read in windows (pages of a stream, or a fixed buffer where the
+// walk by pointer does not apply), by stream positions.
+
+// Notes the value the short path moved onto: descriptor d at cur after field_bytes of field id,
+// header bytes in all, length bytes of contents, scalar what the short reads may know of it.
+template <int field_bytes>
+inline void window_stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, uint32_t d,
+                            uint32_t scalar, int32_t header, int32_t length, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
     ION_TYPE t = kTypeOf[d >> 4];
     *type = t;
@@ -92,15 +202,12 @@ inline void stand_on(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here,
     s->current = cur + header;
 }
 
-// What the short path of next did.
-enum Move : int32_t { kNotMoved = 0, kMoved = 1, kLengthElsewhere = 2 };
-
 // Moves onto the value at cur, which has field_bytes (0 or 1) of field id before a one-byte
 // descriptor whose nibble holds the length; room is how many bytes both the buffer and the
 // container still hold. The whole value must lie in them.
 template <int field_bytes>
-inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here, int64_t room,
-                      ION_TYPE* type) {
+inline Move window_move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here,
+                             int64_t room, ION_TYPE* type) {
     if (room <= field_bytes || (field_bytes && (cur[0] & 0x80) == 0)) return kNotMoved;
     uint32_t d = cur[field_bytes];
     uint32_t cls = kClasses.of[d];
@@ -108,16 +215,18 @@ inline Move move_onto(_ion_reader* r, _ion_stream* s, uint8_t* cur, int64_t here
     if (cls >= kNoLength) return kLengthElsewhere;
     int32_t length = static_cast<int32_t>(d & 0xF);
     if (field_bytes + 1 + length > room) return kNotMoved;
-    stand_on<field_bytes>(r, s, cur, here, d, cls, field_bytes + 1, length, type);
+    window_stand_on<field_bytes>(r, s, cur, here, d, cls, field_bytes + 1, length, type);
     return kMoved;
 }
 
 // Moves the reader onto the next value or to the end of its container when that is simple;
-// else kNotMoved: the full path must run, or kLengthElsewhere: next_length_elsewhere may.
+// else kNotMoved: the full path must run, or kLengthElsewhere: window_next_length_elsewhere may.
 // Only inside a container, where the container's end is known; a negative end (none) or a
 // position past it also takes the full path.
-inline Move try_next(_ion_reader* r, ION_TYPE* type) {
+inline Move try_next_in_window(_ion_reader* r, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
+    // The top level needs the full path, which renews the temporary pool.
+    if (r->depth == 0) return kNotMoved;
     // An unread rest of a value, annotations to clear or the end already met: the full path.
     if ((r->at_end | b->length | b->annotations.count) != 0) return kNotMoved;
     _ion_stream* s = r->stream;
@@ -135,14 +244,14 @@ inline Move try_next(_ion_reader* r, ION_TYPE* type) {
         return kMoved;
     }
     if (s->limit - cur < room) room = s->limit - cur;
-    if (b->in_struct) return move_onto<1>(r, s, cur, here, room, type);
-    return move_onto<0>(r, s, cur, here, room, type);
+    if (b->in_struct) return window_move_onto<1>(r, s, cur, here, room, type);
+    return window_move_onto<0>(r, s, cur, here, room, type);
 }
 
-// After try_next gave kLengthElsewhere (nothing has changed since): moves onto a value whose
-// length is none (nulls and bools) or a VarUInt of one or two bytes after the descriptor.
+// After try_next_in_window gave kLengthElsewhere (nothing has changed since): moves onto a value
+// whose length is none (nulls and bools) or a VarUInt of one or two bytes after the descriptor.
 // False: the full path must run.
-inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
+inline bool window_next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
     _ion_binary_reader* b = &r->binary;
     _ion_stream* s = r->stream;
     uint8_t* cur = s->current;
@@ -169,9 +278,9 @@ inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
         if (header + length > room) return false;
     }
     if (field_bytes) {
-        stand_on<1>(r, s, cur, here, d, cls & 7, header, length, type);
+        window_stand_on<1>(r, s, cur, here, d, cls & 7, header, length, type);
     } else {
-        stand_on<0>(r, s, cur, here, d, cls & 7, header, length, type);
+        window_stand_on<0>(r, s, cur, here, d, cls & 7, header, length, type);
     }
     return true;
 }
@@ -188,18 +297,17 @@ inline void scalar_consumed(_ion_reader* r, uint8_t* p) {
 // True when it read the integer; false: the full path must run (and gives the error).
 inline bool try_read_int64(_ion_reader* r, int64_t* value) {
     _ion_binary_reader* b = &r->binary;
-    int32_t cls = b->scalar_ready;
-    if (cls != kPos && cls != kNeg) return false;
+    uint32_t cls = static_cast<uint32_t>(b->scalar_ready);
+    if (cls - kPos > kNeg - kPos) return false;
     // Near the buffer's end the full path reads the bytes one by one.
     uint8_t* p = r->stream->current;
     if (r->stream->limit - p < 8) return false;
-    uint64_t m = magnitude_of(p, b->length);
-    // Too large: the full path gives the error, now and on every later try.
-    if (m > (uint64_t{1} << 63) - (cls == kPos)) {
-        b->scalar_ready = kSlow;
-        return false;
-    }
-    *value = static_cast<int64_t>(cls == kPos ? m : 0 - m);  // 2^63 wraps to the least value
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // At most 7 bytes, so no overflow; a length of 0 gives 0.
+    uint64_t m = (__builtin_bswap64(word) >> 1) >> (63 - 8 * b->length);
+    uint64_t negative = 0 - static_cast<uint64_t>(cls & 1);  // kNeg is odd, kPos even
+    *value = static_cast<int64_t>((m ^ negative) - negative);
     scalar_consumed(r, p);
     return true;
 }

@@ -254,19 +254,146 @@ TEST(BinaryReaderShortPaths, ReadsAfterAnOverflowKeepFailing) {
         EXPECT_EQ(ion_reader_next(r, &t), ION_OK);
         EXPECT_EQ(ion_reader_step_in(r), ION_OK);
         EXPECT_EQ(ion_reader_next(r, &t), ION_OK);
-        // The first try reports the overflow; the bytes are then passed, so a second try
-        // fails on what follows them.
+        // The reader still stands on the value after the first try: the second one reports
+        // the same overflow.
         for (int attempt = 0; attempt < 2; attempt++) {
             int64_t v = 0;
             int32_t sid = 0;
             ion_error_code err =
                 t == tid_INT ? ion_reader_read_int64(r, &v) : ion_reader_read_symbol_sid(r, &sid);
-            if (attempt == 0) {
-                EXPECT_EQ(err, ION_ERR_NUMERIC_OVERFLOW);
-            } else {
-                EXPECT_NE(err, ION_OK);
-            }
+            EXPECT_EQ(err, ION_ERR_NUMERIC_OVERFLOW);
         }
+        ion_reader_close(r);
+    }
+}
+
+// A read that fails leaves the reader on the value with the stream where the value's contents
+// begin: a retry gives the same result, a read of another form can still take the value, and
+// next goes on to the value after it. The same for the caller's buffer and for one-byte pages.
+struct FailedRead {
+    const char* name;
+    Bytes value;
+    ion_error_code (*read)(_ion_reader*);  // the read that fails
+    ion_error_code expected;
+    ion_error_code (*other)(_ion_reader*);  // another read of the value, or null
+};
+
+ion_error_code read_int64(_ion_reader* r) {
+    int64_t v = 0;
+    return ion_reader_read_int64(r, &v);
+}
+ion_error_code read_big_int(_ion_reader* r) {
+    _ion_int big;
+    ion_int_init(&big, nullptr);
+    ion_error_code err = ion_reader_read_ion_int(r, &big);
+    ion_int_free(&big);
+    return err;
+}
+ion_error_code read_sid(_ion_reader* r) {
+    int32_t sid = 0;
+    return ion_reader_read_symbol_sid(r, &sid);
+}
+ion_error_code read_text(_ion_reader* r) {
+    _ion_string s;
+    return ion_reader_read_string(r, &s);
+}
+ion_error_code read_all_string_bytes(_ion_reader* r) {
+    char buf[16];
+    int32_t n = 0;
+    return ion_reader_read_partial_string(r, buf, sizeof buf, &n);
+}
+ion_error_code read_decimal(_ion_reader* r) {
+    decQuad q;
+    return ion_reader_read_decimal(r, &q);
+}
+
+const FailedRead kFailedReads[] = {
+    {"int64 overflow",
+     {0x28, 0x80, 0, 0, 0, 0, 0, 0, 0},
+     read_int64,
+     ION_ERR_NUMERIC_OVERFLOW,
+     read_big_int},
+    {"negative int64 overflow",
+     {0x38, 0x80, 0, 0, 0, 0, 0, 0, 1},
+     read_int64,
+     ION_ERR_NUMERIC_OVERFLOW,
+     read_big_int},
+    {"symbol id overflow", {0x74, 0x80, 0, 0, 0}, read_sid, ION_ERR_NUMERIC_OVERFLOW, nullptr},
+    {"bad UTF-8", {0x84, 0x61, 0x62, 0xC3, 0x28}, read_text, ION_ERR_INVALID_UTF8, nullptr},
+    {"bad UTF-8, partial",
+     {0x84, 0x61, 0x62, 0xC3, 0x28},
+     read_all_string_bytes,
+     ION_ERR_INVALID_UTF8,
+     nullptr},
+    {"string ending inside a character",
+     {0x83, 0x61, 0x62, 0xC3},
+     read_all_string_bytes,
+     ION_ERR_INVALID_UTF8,
+     nullptr},
+    {"decimal exponent running past the value",
+     {0x52, 0x01, 0x01},
+     read_decimal,
+     ION_ERR_UNEXPECTED_EOF,
+     nullptr},
+};
+
+std::string failed_read_walk(_ion_reader* r, const FailedRead& c) {
+    std::string log;
+    auto note = [&log](const char* what, long long v) {
+        log += " " + std::string(what) + std::to_string(v);
+    };
+    auto at = [r]() {
+        int64_t position = -7;
+        int32_t line = 0, column = 0;
+        ion_reader_get_position(r, &position, &line, &column);
+        return position;
+    };
+    ION_TYPE t = tid_none;
+    note("next", ion_reader_next(r, &t));
+    note("in", ion_reader_step_in(r));
+    note("next", ion_reader_next(r, &t));
+    int64_t contents = at();
+    note("read", c.read(r));
+    note("stays", at() == contents);
+    note("again", c.read(r));
+    note("stays", at() == contents);
+    if (c.other != nullptr) note("other", c.other(r));
+    note("next", ion_reader_next(r, &t));
+    note("type", t);
+    int64_t v = 0;
+    note("int", ion_reader_read_int64(r, &v));
+    note("value", v);
+    note("next", ion_reader_next(r, &t));
+    note("type", t);
+    return log;
+}
+
+TEST(BinaryReaderShortPaths, AFailedReadLeavesTheReaderOnTheValue) {
+    for (const FailedRead& c : kFailedReads) {
+        SCOPED_TRACE(c.name);
+        Bytes input = cat({kMarker, value(11, cat({c.value, {0x21, 0x05}}))});
+        _ion_reader* r = nullptr;
+        ASSERT_EQ(ion_reader_open_buffer(&r, reinterpret_cast<const char*>(input.data()),
+                                         static_cast<int32_t>(input.size()), nullptr),
+                  ION_OK);
+        std::string buffered = failed_read_walk(r, c);
+        ion_reader_close(r);
+        std::string expected = " next0 in0 next0 read" + std::to_string(c.expected) +
+                               " stays1 again" + std::to_string(c.expected) + " stays1" +
+                               (c.other != nullptr ? " other0" : "") +
+                               " next0 type512 int0 value5 next0 type-256";
+        EXPECT_EQ(buffered, expected);
+
+        struct PageSize {
+            int saved = g_Ion_Stream_Default_Page_Size;
+            PageSize() { g_Ion_Stream_Default_Page_Size = 1; }
+            ~PageSize() { g_Ion_Stream_Default_Page_Size = saved; }
+        } one_byte;
+        iontest::Source src;
+        src.data = input;
+        src.chunk = 1;
+        ASSERT_EQ(ion_reader_open_stream(&r, &src, iontest::Source::handler, nullptr), ION_OK);
+        EXPECT_EQ(failed_read_walk(r, c), expected);
         ion_reader_close(r);
     }
 }
