@@ -49,7 +49,7 @@ std::int64_t SubmittedTask::takeAgeIndex() {
 
 SubmittedTask::SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback)
     : ageIndex_(ageIndex),
-      rank_(submittedTaskPriorityToInitialRank(priority)),
+      rankWord_(submittedTaskPriorityToInitialRank(priority)),
       priority_(priority),
       callback_(std::move(callback)) {}
 
@@ -166,8 +166,46 @@ void SubmittedTask::setPriority(TaskPriority priority) {
     setRank(submittedTaskPriorityToInitialRank(priority));
 }
 
+namespace {
+
+constexpr std::uint64_t kRankBits = 0x7fffffffu;
+constexpr std::uint64_t kDrivenBit = 0x80000000u;
+
+std::uint32_t rankOf(std::uint64_t word) {
+    return static_cast<std::uint32_t>(word & kRankBits);
+}
+
+bool isDriven(std::uint64_t word) {
+    return (word & kDrivenBit) != 0;
+}
+
+std::uint64_t drivenWord(std::uint32_t rank, std::uint64_t now) {
+    return rank | kDrivenBit | (now << 32);
+}
+
+// The rank of a driven word once the clock shows `now`: doubled per tick since its base, up
+// to the ceiling (the doubling rule; a rank never falls below its floor by doubling).
+std::uint32_t drivenRank(std::uint64_t word, std::uint64_t now) {
+    const std::uint32_t ticks =
+        static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(word >> 32);
+    const std::uint64_t rank = rankOf(word);
+    if (ticks >= 31) return SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+    const std::uint64_t grown = rank << ticks;
+    return grown > SubmittedTask::HIGHEST_CURRENT_RANK_VALUE
+               ? SubmittedTask::HIGHEST_CURRENT_RANK_VALUE
+               : static_cast<std::uint32_t>(grown);
+}
+
+}  // namespace
+
 std::uint32_t SubmittedTask::getRank() const {
-    return rank_.load();
+    for (;;) {
+        const std::uint64_t word = rankWord_.load();
+        if (!isDriven(word)) return rankOf(word);
+        const std::uint64_t now = rankClock_.load()->now();
+        // Unchanged word: the clock read belongs to it.
+        if (rankWord_.load() == word) return drivenRank(word, now);
+    }
 }
 
 void SubmittedTask::setRank(const std::uint32_t& rank) {
@@ -180,7 +218,42 @@ void SubmittedTask::storeRank(std::uint32_t rank) {
     const std::uint32_t capped =
         rank > HIGHEST_CURRENT_RANK_VALUE ? HIGHEST_CURRENT_RANK_VALUE : rank;
     const std::uint32_t floor = submittedTaskPriorityToInitialRank(getPriority());
-    rank_.store(capped < floor ? floor : capped);
+    const std::uint32_t stored = capped < floor ? floor : capped;
+    std::uint64_t word = rankWord_.load();
+    for (;;) {
+        // A driven rank stays driven, from the clock's count now.
+        const std::uint64_t next =
+            isDriven(word) ? drivenWord(stored, rankClock_.load()->now()) : stored;
+        if (rankWord_.compare_exchange_weak(word, next)) return;
+    }
+}
+
+bool SubmittedTask::attachRankClock(const RankClock* clock, std::uint32_t& rank) {
+    std::uint64_t word = rankWord_.load();
+    for (;;) {
+        if (isDriven(word)) {
+            const RankClock* const driver = rankClock_.load();
+            rank = drivenRank(word, driver->now());
+            if (rankWord_.load() != word) {
+                word = rankWord_.load();
+                continue;
+            }
+            return driver == clock;
+        }
+        rank = rankOf(word);
+        // At the ceiling no hand-out changes it: nothing to drive.
+        if (rank == HIGHEST_CURRENT_RANK_VALUE) return true;
+        rankClock_.store(clock);
+        if (rankWord_.compare_exchange_weak(word, drivenWord(rank, clock->now()))) return true;
+    }
+}
+
+void SubmittedTask::detachRankClock(const RankClock* clock) {
+    std::uint64_t word = rankWord_.load();
+    for (;;) {
+        if (!isDriven(word) || rankClock_.load() != clock) return;
+        if (rankWord_.compare_exchange_weak(word, drivenRank(word, clock->now()))) return;
+    }
 }
 
 void SubmittedTask::countRankEdit() {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "concurrent/Executable.h"
+#include "concurrent/RankClock.h"
 #include "concurrent/SmallMutex.h"
 #include "concurrent/TaskHandle.h"
 
@@ -126,6 +127,13 @@ class SubmittedTask {
     static void countRankEdit();
     // setRank without counting an edit: the queue uses it for the ranks it changes itself.
     void storeRank(std::uint32_t rank);
+    // Lets `clock` drive the rank from here on: every tick doubles it, up to the ceiling.
+    // Returns false, and changes nothing, when another queue's clock drives it already.
+    // `rank` receives the rank as it stands. Called under the queue's mutex.
+    bool attachRankClock(const RankClock* clock, std::uint32_t& rank);
+    // Stores the rank as it stands and stops `clock` driving it; nothing if another clock
+    // (or none) drives it. Called under the queue's mutex.
+    void detachRankClock(const RankClock* clock);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
     void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
     // Logs the move into `state` at the INFO level.
@@ -146,7 +154,15 @@ class SubmittedTask {
     // count is back at 0.
     QueueLink queueLink_;
     const std::int64_t ageIndex_;
-    std::atomic<std::uint32_t> rank_;
+    // The rank: bits 0-30 hold it; with bit 31 set, rankClock_ drives it, and bits 32-63 hold
+    // the clock's count (low 32 bits) at which it had that value. A queue that doubles every
+    // waiting rank at each hand-out then never writes here per hand-out: the current rank is
+    // the stored one doubled once per tick since, up to the ceiling.
+    std::atomic<std::uint64_t> rankWord_;
+    // The clock of the last queue that drove the rank; read only while bit 31 is set. Stored
+    // before that bit, so a reader that sees the bit finds the clock (or a later one, and then
+    // a changed word).
+    std::atomic<const RankClock*> rankClock_{nullptr};
     // How many queue entries refer to this submission: counted up when a queue links it, down
     // under that queue's mutex when the entry leaves.
     std::atomic<std::uint32_t> queueEntries_{0};

@@ -31,7 +31,9 @@ void prefetchRecord(const SubmittedTask* task) {
 }  // namespace
 
 SubmittedTasksQueue::SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy)
-    : seenRankEdits_(SubmittedTask::rankEdits()), strategy_(std::move(strategy)) {
+    : seenRankEdits_(SubmittedTask::rankEdits()),
+      clock_(RankClock::take()),
+      strategy_(std::move(strategy)) {
     // Only the exact known strategies are trusted to do what their rule says; a derived one
     // may do anything and gets the full walk.
     const TaskRankingStrategy* known = strategy_.get();
@@ -46,6 +48,7 @@ SubmittedTasksQueue::SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> st
 
 SubmittedTasksQueue::~SubmittedTasksQueue() {
     close();
+    RankClock::giveBack(clock_);
 }
 
 std::int64_t SubmittedTasksQueue::scoreOf(const SubmittedTask& task) {
@@ -68,18 +71,35 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 void SubmittedTasksQueue::place(Entry entry) {
     entry.settles = false;
     entry.plain = isPlain(*entry.task);
+    entry.shared = false;
     // The floor and the count of entries are used only by the walk of the doubling rule;
     // they sit on a cache line the hand-out otherwise does not touch yet.
     if (entry.plain) {
-        const SubmittedTask& task = *entry.task;
-        entry.rank = task.rank_.load();
+        SubmittedTask& task = *entry.task;
         entry.age = task.ageIndex_;
         if (kind_ == StrategyKind::kDoublesRanks) {
             entry.floor = submittedTaskPriorityToInitialRank(task.priority_.load());
-            entry.shared = task.queueEntries_.load() > 1;
+            // Held here alone, its rank is driven by this queue's clock: the walk then keeps
+            // it in the entry and never writes it to the submission. Held elsewhere too,
+            // every queue that holds it reads and writes the submission's rank.
+            if (task.queueEntries_.load() > 1) {
+                task.detachRankClock(clock_);
+                entry.rank = task.getRank();
+                entry.shared = true;
+            } else {
+                entry.shared = !task.attachRankClock(clock_, entry.rank);
+            }
+        } else {
+            entry.rank = task.getRank();
         }
     }
-    if (!isSettled(*entry.task)) {
+    const bool driven = entry.plain && kind_ == StrategyKind::kDoublesRanks && !entry.shared;
+    if (driven && entry.rank < SubmittedTask::HIGHEST_CURRENT_RANK_VALUE) {
+        const std::uint32_t rank = entry.rank;
+        doubling_.push(std::move(entry), rank, clock_->now());
+        return;
+    }
+    if (!driven && !isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
     }
@@ -90,7 +110,8 @@ void SubmittedTasksQueue::place(Entry entry) {
 
 std::vector<SubmittedTasksQueue::Entry> SubmittedTasksQueue::takeAll() {
     std::vector<Entry> all;
-    all.reserve(movingCount() + settled_.size());
+    all.reserve(movingCount() + doubling_.size() + settled_.size());
+    doubling_.moveAllTo(all);
     for (std::size_t i = movingHead_; i < moving_.size(); ++i) all.push_back(std::move(moving_[i]));
     moving_.clear();
     movingHead_ = 0;
@@ -195,25 +216,6 @@ std::int64_t SubmittedTasksQueue::walkOther(Entry& entry) {
     return score;
 }
 
-// Defined before its one caller so the common step is inlined into the hand-out loop.
-inline std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
-    if (kind_ != StrategyKind::kDoublesRanks || !entry.plain || entry.shared) {
-        return walkOther(entry);
-    }
-    // The doubling rule on a plain submission only this queue holds: the same steps as
-    // updateRank and isSettled, on the rank kept in the entry. Nothing is read from the
-    // submission; the new rank is only stored there.
-    constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
-    const std::int64_t score = static_cast<std::int64_t>(entry.rank) + entry.age;
-    const std::uint32_t next = std::max(
-        std::min(NoStarveTaskRankingStrategy::nextRank(entry.rank), kCeiling), entry.floor);
-    entry.rank = next;
-    entry.task->rank_.store(next, std::memory_order_release);
-    entry.settles = next == kCeiling;
-    if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + entry.age;
-    return score;
-}
-
 void SubmittedTasksQueue::settleMoving(const SubmittedTask* winner, std::size_t settling) {
     while (movingHead_ < moving_.size()) {
         Entry& entry = moving_[movingHead_];
@@ -274,23 +276,53 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     std::size_t settling = 0;
     for (std::size_t i = moving_.size(); i-- > movingHead_;) {
         Entry& entry = moving_[i];
-        const std::int64_t score = walk(entry);
+        const std::int64_t score = walkOther(entry);
         if (bestMoving == nullptr || score > bestScore) {
             bestMoving = &entry;
             bestScore = score;
         }
         if (entry.settles) ++settling;
     }
-    std::shared_ptr<SubmittedTask> best;
-    if (!settled_.empty() &&
-        (bestMoving == nullptr ||
-         ranksBefore(Entry{bestScore, bestMoving->order, nullptr}, settled_.top()))) {
-        best = settled_.pop().task;
-        best->queueEntries_.fetch_sub(1);
-    } else if (bestMoving != nullptr) {
-        best = bestMoving->task;
+    // The best of the three kinds of entries: walked, doubling and settled. Among equal
+    // scores the most recent insertion wins.
+    enum class From { kNone, kMoving, kDoubling, kSettled } from = From::kNone;
+    Entry bestKey{0, 0, nullptr};
+    if (bestMoving != nullptr) {
+        from = From::kMoving;
+        bestKey = Entry{bestScore, bestMoving->order, nullptr};
     }
-    if (!best) return nullptr;
+    std::int64_t doublingScore = 0;
+    if (const Entry* doubling = doubling_.best(clock_->now(), doublingScore)) {
+        const Entry key{doublingScore, doubling->order, nullptr};
+        if (from == From::kNone || ranksBefore(bestKey, key)) {
+            from = From::kDoubling;
+            bestKey = key;
+        }
+    }
+    if (!settled_.empty() && (from == From::kNone || ranksBefore(bestKey, settled_.top()))) {
+        from = From::kSettled;
+    }
+    std::shared_ptr<SubmittedTask> best;
+    switch (from) {
+        case From::kNone:
+            return nullptr;
+        case From::kMoving:
+            best = bestMoving->task;
+            break;
+        case From::kDoubling:
+            best = doubling_.popBest().task;
+            break;
+        case From::kSettled:
+            best = settled_.pop().task;
+            break;
+    }
+    // Every rank this queue drives has now been through one more hand-out; the winner's
+    // stays where this one left it.
+    clock_->tick();
+    best->detachRankClock(clock_);
+    // Its doubling or settled entry is gone; a walked one leaves in settleMoving.
+    if (from != From::kMoving) best->queueEntries_.fetch_sub(1);
+    doubling_.settle(clock_->now(), settled_);
     settleMoving(best.get(), settling);
     struct Publish {
         SubmittedTasksQueue& queue;
@@ -336,7 +368,10 @@ void SubmittedTasksQueue::dropAfterClose() {
         drainIntake();
         dropped = takeAll();
         publishCount();
-        for (const auto& entry : dropped) entry.task->queueEntries_.fetch_sub(1);
+        for (const auto& entry : dropped) {
+            entry.task->detachRankClock(clock_);
+            entry.task->queueEntries_.fetch_sub(1);
+        }
     }
     // Outside the queue's lock: ending a submission takes its own mutex. Newest first.
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) it->task->finishWithoutRunning();
@@ -344,11 +379,11 @@ void SubmittedTasksQueue::dropAfterClose() {
 
 bool SubmittedTasksQueue::isEmpty() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return settled_.empty() && movingCount() == 0 && intake_.load() == nullptr;
+    return settled_.empty() && doubling_.empty() && movingCount() == 0 && intake_.load() == nullptr;
 }
 
 void SubmittedTasksQueue::publishCount() {
-    count_.store(settled_.size() + movingCount());
+    count_.store(settled_.size() + doubling_.size() + movingCount());
 }
 
 bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "concurrent/DoublingEntries.h"
+#include "concurrent/RankClock.h"
 #include "concurrent/SettledEntries.h"
 #include "concurrent/SubmittedTask.h"
 #include "concurrent/TaskHandle.h"
@@ -64,10 +66,9 @@ class SubmittedTasksQueue {
     bool hasWaiting() const;
     void rebuild();
     void updateRank(SubmittedTask& task);
-    // Scores a moving entry as it stands, then applies one hand-out's rank update to it and
-    // notes whether it settles. Returns the score before the update.
-    std::int64_t walk(Entry& entry);
-    // The same for a derived submission or strategy: through their own functions.
+    // Scores a walked entry as it stands, then applies one hand-out's rank update to it
+    // through the submission's and the strategy's own functions, and notes whether it
+    // settles. Returns the score before the update.
     std::int64_t walkOther(Entry& entry);
     // Drops `winner`'s entries from the walked ones and settles the `settling` entries the
     // walk has fixed.
@@ -84,12 +85,17 @@ class SubmittedTasksQueue {
 
     // Entries whose rank no hand-out changes.
     SettledEntries settled_;
+    // Entries whose rank this queue's clock drives, below the ceiling.
+    DoublingEntries doubling_;
     // The others, oldest insertion first, from movingHead_ on: the oldest settle first and,
     // among equals, win first, so they leave from the front without moving the rest.
     std::vector<Entry> moving_;
     std::size_t movingHead_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::uint64_t seenRankEdits_ = 0;
+    // Ticks at every hand-out; drives the ranks of the plain submissions this queue alone
+    // holds under the doubling rule. Never null.
+    RankClock* clock_;
     StrategyKind kind_;
     // settled_ plus moving_ entries, written under mutex_ and read without it.
     std::atomic<std::size_t> count_{0};
