@@ -77,12 +77,18 @@ namespace {
 // costs one allocation instead of one per function. The functions are called through the
 // proxy, which owns them and the link alike.
 struct LinkedProxy : SubmittedTaskProxy {
-    explicit LinkedProxy(const std::weak_ptr<SubmittedTask>& task);
+    LinkedProxy(const std::weak_ptr<SubmittedTask>& task,
+                std::shared_ptr<const std::atomic<int>> endSignal);
     std::weak_ptr<SubmittedTask> link;
+    // The submission's completion signal as it outlives it; null if it was gone already.
+    std::shared_ptr<const std::atomic<int>> ended;
 };
 
-LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task) : link(task) {
+LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task,
+                         std::shared_ptr<const std::atomic<int>> endSignal)
+    : link(task), ended(std::move(endSignal)) {
     const std::weak_ptr<SubmittedTask>* const linked = &link;
+    const std::atomic<int>* const endedSignal = ended.get();
     getState = [linked]() {
         const auto live = linked->lock();
         return live ? live->getState() : State::DONE;
@@ -97,10 +103,14 @@ LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task) : link(task) 
     cancel = [linked]() {
         if (const auto live = linked->lock()) live->cancel();
     };
-    waitForCompletion = [linked]() {
+    waitForCompletion = [linked, endedSignal]() {
         if (const auto live = linked->lock()) {
             // The strong reference keeps the signal's owner alive for the whole wait.
             live->waitForCompletion();
+        } else if (endedSignal != nullptr) {
+            // Gone, so it has ended. A failed lock orders nothing: reading the signal it left
+            // makes what the work did visible to the caller.
+            (void)endedSignal->load(std::memory_order_acquire);
         }
     };
 }
@@ -109,7 +119,22 @@ LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task) : link(task) 
 
 std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
     const std::weak_ptr<SubmittedTask>& task) {
-    return std::allocate_shared<LinkedProxy>(RecyclingAllocator<LinkedProxy>(), task);
+    std::shared_ptr<const std::atomic<int>> endSignal;
+    if (const auto live = task.lock()) endSignal = live->provideEndSignal();
+    return std::allocate_shared<LinkedProxy>(RecyclingAllocator<LinkedProxy>(), task,
+                                             std::move(endSignal));
+}
+
+std::shared_ptr<const std::atomic<int>> SubmittedTask::provideEndSignal() {
+    std::lock_guard<SmallMutex> lock(mutex_);
+    if (!endSignal_) {
+        endSignal_ = std::make_shared<std::atomic<int>>(0);
+        // Sequentially consistent with the completion: either signalCompletion() sees this
+        // flag, or this sees the completion, or both.
+        proxied_.store(true);
+        if (completed_.load() != 0) endSignal_->store(1, std::memory_order_release);
+    }
+    return endSignal_;
 }
 
 std::shared_ptr<TaskHandle> SubmittedTask::attachNewHandle(
@@ -424,6 +449,10 @@ void SubmittedTask::signalCompletion() {
     // Both flags are sequentially consistent: either this sees the request for a future, or
     // getFuture() sees the signal set, or both (the promise is then fulfilled only once).
     completed_.store(1);
+    if (proxied_.load()) {
+        std::lock_guard<SmallMutex> lock(mutex_);
+        endSignal_->store(1, std::memory_order_release);
+    }
     if (futureRequested_.load()) {
         std::lock_guard<SmallMutex> lock(mutex_);
         if (promise_ && !promiseFulfilled_) {

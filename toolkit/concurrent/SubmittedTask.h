@@ -142,6 +142,8 @@ class SubmittedTask {
     // waiter. Called once, after the final state and result are stored.
     void signalCompletion();
     static std::int64_t takeAgeIndex();
+    // The signal a proxy keeps; made on the first request.
+    std::shared_ptr<const std::atomic<int>> provideEndSignal();
     // Asks for the lines of the work and of the handle that the run will touch.
     void prefetchParts() const;
 
@@ -185,6 +187,11 @@ class SubmittedTask {
     // followed (the handle may be gone).
     std::atomic<const void*> handleAddress_{nullptr};
     Callback callback_;
+    // Set once the completion signal is, for proxies that outlive the submission: a proxy
+    // whose submission is gone reads it, so what the work did is visible to its caller. Made
+    // with the first proxy; guarded by mutex_.
+    std::shared_ptr<std::atomic<int>> endSignal_;
+    std::atomic<bool> proxied_{false};
     // Made only when someone asks for a future; most submissions are never waited on that
     // way. Both guarded by mutex_.
     mutable std::unique_ptr<std::promise<bool>> promise_;
