@@ -23,6 +23,10 @@ class SubmittedTask;
 // The submission's own link is told apart from a made one by its address.
 struct QueueLink {
     QueueLink* next = nullptr;
+    // A link the same thread made a few links before this one, most likely further along the
+    // same list: the queue asks for its line ahead while it follows `next`. Only a hint; it
+    // may be gone by then and is never followed.
+    const QueueLink* ahead = nullptr;
     // Holds the submission until the queue orders it.
     std::shared_ptr<SubmittedTask> task;
 };
@@ -181,11 +185,12 @@ class SubmittedTask {
     mutable std::atomic<bool> futureRequested_{false};
     // The promise has been given its value; guarded by mutex_.
     mutable bool promiseFulfilled_ = false;
+    // Where the handle's record starts, kept only to ask for its line ahead of a run; never
+    // followed (the handle may be gone). Beside task_, on the line the queue has read when it
+    // ordered the submission.
+    std::atomic<const void*> handleAddress_{nullptr};
     std::shared_ptr<Task> task_;
     std::weak_ptr<TaskHandle> handle_;
-    // Where the handle's record starts, kept only to ask for its line ahead of a run; never
-    // followed (the handle may be gone).
-    std::atomic<const void*> handleAddress_{nullptr};
     Callback callback_;
     // Set once the completion signal is, for proxies that outlive the submission: a proxy
     // whose submission is gone reads it, so what the work did is visible to its caller. Made

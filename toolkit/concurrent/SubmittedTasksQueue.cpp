@@ -18,6 +18,18 @@ bool isPlain(const SubmittedTask& task) {
     return typeid(task) == typeid(SubmittedTask);
 }
 
+// Remembers `link` as this thread's newest and returns the one it made kLinksAhead links
+// before (or null).
+const QueueLink* recentLink(const QueueLink* link) {
+    constexpr unsigned kLinksAhead = 8;
+    thread_local const QueueLink* recent[kLinksAhead] = {};
+    thread_local unsigned next = 0;
+    const QueueLink*& slot = recent[next++ % kLinksAhead];
+    const QueueLink* const earlier = slot;
+    slot = link;
+    return earlier;
+}
+
 // Asks for the lines of a submission's record past its first one, which the hand-out has
 // read already. The worker that runs it reads them all at once; fetched together, their
 // misses overlap instead of coming one after another.
@@ -161,6 +173,7 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         link = &task->queueLink_;
     }
     link->task = std::move(task);
+    link->ahead = recentLink(link);
     link->next = intake_.load(std::memory_order_relaxed);
     while (!intake_.compare_exchange_weak(link->next, link)) {
     }
@@ -183,6 +196,11 @@ void SubmittedTasksQueue::drainIntake() {
     QueueLink* link = intake_.exchange(nullptr);
     QueueLink* oldestFirst = nullptr;
     while (link != nullptr) {
+        // Following the links one by one waits for each line in turn; the hint starts the
+        // lines further along on their way meanwhile. The record's next line is read when the
+        // submission is placed.
+        prefetchLine(link->ahead);
+        prefetchLineForWrite(reinterpret_cast<const char*>(link->task.get()) + 64);
         QueueLink* const next = link->next;
         link->next = oldestFirst;
         oldestFirst = link;
@@ -339,13 +357,15 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     // Its record was asked for when it became the likely next winner, so the addresses of its
     // work and handle are at hand: their lines come while the worker starts.
     best->prefetchParts();
-    // The likely next winner too: its record, its work and its handle arrive while this one
-    // runs. Learning where the work and the handle are waits for that record's second line;
-    // the worker would otherwise wait for all three in turn when it starts the next run.
+    // The likely next winners too, in a pipeline: the record of the one after next, and the
+    // work and handle of the next, whose record was asked for at the previous hand-out (so
+    // reading where they are does not wait). The worker would otherwise wait for all three in
+    // turn when it starts the next run.
     if (!settled_.empty()) {
         const SubmittedTask& next = *settled_.top().task;
         prefetchRecord(&next);
         next.prefetchParts();
+        if (const Entry* second = settled_.likelySecond()) prefetchRecord(second->task.get());
     }
     return best;
 }
