@@ -460,8 +460,9 @@ void SubmittedTask::signalCompletion() {
             promise_->set_value(true);
         }
     }
-    // Costs no system call while nobody waits.
-    completed_.notify_all();
+    // Sequentially consistent with waitForCompletion(): either a sleeper is counted here, or
+    // it sees the signal before it sleeps.
+    if (sleepers_.load() != 0) completed_.notify_all();
 }
 
 std::shared_future<bool> SubmittedTask::getFuture() const {
@@ -480,7 +481,10 @@ std::shared_future<bool> SubmittedTask::getFuture() const {
 }
 
 void SubmittedTask::waitForCompletion() const {
-    while (completed_.load(std::memory_order_acquire) == 0) completed_.wait(0);
+    if (completed_.load(std::memory_order_acquire) != 0) return;
+    sleepers_.fetch_add(1);
+    while (completed_.load() == 0) completed_.wait(0);
+    sleepers_.fetch_sub(1);
 }
 
 }  // namespace pndk::concurrent

@@ -178,6 +178,11 @@ class SubmittedTask {
     std::atomic<Executable::Result> result_{Executable::Result::PENDING};
     // 1 once the completion signal is set; waiters sleep on it.
     std::atomic<int> completed_{0};
+    // Threads asleep (or about to sleep) on completed_. The completion wakes them only when
+    // there are any: the standard wake-up shares its count of sleepers among many addresses,
+    // so it would otherwise make a system call whenever an unrelated thread sleeps on an
+    // address that shares this one's slot.
+    mutable std::atomic<int> sleepers_{0};
     mutable SmallMutex mutex_;
     std::atomic<bool> started_{false};
     std::atomic<bool> promiseSet_{false};

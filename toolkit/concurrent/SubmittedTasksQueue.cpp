@@ -22,9 +22,13 @@ bool isPlain(const SubmittedTask& task) {
 // before (or null).
 const QueueLink* recentLink(const QueueLink* link) {
     constexpr unsigned kLinksAhead = 8;
-    thread_local const QueueLink* recent[kLinksAhead] = {};
-    thread_local unsigned next = 0;
-    const QueueLink*& slot = recent[next++ % kLinksAhead];
+    struct Recent {
+        const QueueLink* links[kLinksAhead];
+        unsigned next;
+    };
+    // Found without a call into the dynamic loader: the library is linked, not opened later.
+    __attribute__((tls_model("initial-exec"))) static thread_local Recent recent{};
+    const QueueLink*& slot = recent.links[recent.next++ % kLinksAhead];
     const QueueLink* const earlier = slot;
     slot = link;
     return earlier;
@@ -310,7 +314,8 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
         bestKey = Entry{bestScore, bestMoving->order, nullptr};
     }
     std::int64_t doublingScore = 0;
-    if (const Entry* doubling = doubling_.best(clock_->now(), doublingScore)) {
+    if (const Entry* doubling =
+            doubling_.empty() ? nullptr : doubling_.best(clock_->now(), doublingScore)) {
         const Entry key{doublingScore, doubling->order, nullptr};
         if (from == From::kNone || ranksBefore(bestKey, key)) {
             from = From::kDoubling;
@@ -336,11 +341,13 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     }
     // Every rank this queue drives has now been through one more hand-out; the winner's
     // stays where this one left it.
-    clock_->tick();
-    best->detachRankClock(clock_);
+    if (kind_ == StrategyKind::kDoublesRanks) {
+        clock_->tick();
+        best->detachRankClock(clock_);
+    }
     // Its doubling or settled entry is gone; a walked one leaves in settleMoving.
     if (from != From::kMoving) best->queueEntries_.fetch_sub(1);
-    doubling_.settle(clock_->now(), settled_);
+    if (!doubling_.empty()) doubling_.settle(clock_->now(), settled_);
     settleMoving(best.get(), settling);
     struct Publish {
         SubmittedTasksQueue& queue;
