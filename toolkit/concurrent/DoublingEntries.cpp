@@ -12,13 +12,6 @@ constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
 
 }  // namespace
 
-std::uint32_t DoublingEntries::rankAt(const Group& group, std::uint64_t now) {
-    const std::uint64_t ticks = now - group.since;
-    if (ticks >= 31) return kCeiling;
-    const std::uint64_t grown = static_cast<std::uint64_t>(group.rank) << ticks;
-    return grown > kCeiling ? kCeiling : static_cast<std::uint32_t>(grown);
-}
-
 void DoublingEntries::push(QueueEntry entry, std::uint32_t rank, std::uint64_t now) {
     ageBound_ = std::max(ageBound_, entry.age);
     ++size_;
@@ -40,31 +33,39 @@ void DoublingEntries::push(QueueEntry entry, std::uint32_t rank, std::uint64_t n
     // One rank throughout the group: the age alone orders it.
     entry.score = entry.age;
     group->entries.push(std::move(entry));
+    group->noteTop();
 }
 
 const QueueEntry* DoublingEntries::best(std::uint64_t now, std::int64_t& score) {
-    const QueueEntry* found = nullptr;
-    for (std::size_t i = groups_.size(); i-- > 0;) {
-        const Group& group = groups_[i];
+    const Group* found = nullptr;
+    std::uint64_t foundOrder = 0;
+    std::size_t i = groups_.size();
+    for (auto it = groups_.rbegin(); it != groups_.rend(); ++it) {
+        --i;
+        const Group& group = *it;
         const std::int64_t rank = rankAt(group, now);
         // No entry here or below can reach the best score: not even the oldest one.
         if (found != nullptr && rank + ageBound_ < score) break;
-        const QueueEntry& top = group.entries.top();
-        const std::int64_t candidate = rank + top.age;
+        const std::int64_t candidate = rank + group.topAge;
         if (found == nullptr || candidate > score ||
-            (candidate == score && top.order > found->order)) {
-            found = &top;
+            (candidate == score && group.topOrder > foundOrder)) {
+            found = &group;
+            foundOrder = group.topOrder;
             score = candidate;
             bestGroup_ = i;
         }
     }
-    return found;
+    return found == nullptr ? nullptr : &found->entries.top();
 }
 
 QueueEntry DoublingEntries::popBest() {
     Group& group = groups_[bestGroup_];
     QueueEntry taken = group.entries.pop();
-    if (group.entries.empty()) dropGroup(bestGroup_);
+    if (group.entries.empty()) {
+        dropGroup(bestGroup_);
+    } else {
+        group.noteTop();
+    }
     if (--size_ == 0) ageBound_ = INT64_MIN;
     return taken;
 }

@@ -41,9 +41,25 @@ class DoublingEntries {
         std::uint32_t rank;
         std::uint64_t since;
         SettledEntries entries;
+        // The age and order of the group's best entry, kept beside the rank so a hand-out
+        // that looks at many groups reads one place per group.
+        std::int64_t topAge = 0;
+        std::uint64_t topOrder = 0;
+
+        void noteTop() {
+            const QueueEntry& top = entries.top();
+            topAge = top.age;
+            topOrder = top.order;
+        }
     };
 
-    static std::uint32_t rankAt(const Group& group, std::uint64_t now);
+    static std::uint32_t rankAt(const Group& group, std::uint64_t now) {
+        constexpr std::uint64_t kCeiling = 2147483647u;
+        const std::uint64_t ticks = now - group.since;
+        if (ticks >= 31) return static_cast<std::uint32_t>(kCeiling);
+        const std::uint64_t grown = static_cast<std::uint64_t>(group.rank) << ticks;
+        return static_cast<std::uint32_t>(grown > kCeiling ? kCeiling : grown);
+    }
     void dropGroup(std::size_t index);
 
     // Ordered by rank, lowest first; every rank below the ceiling.

@@ -23,10 +23,14 @@ namespace pndk::concurrent {
 // strategy then updates every waiting rank. The workers of the executor sleep on this queue.
 //
 // Submissions whose rank the strategy can no longer change are kept ordered (a sorted run
-// plus a heap), so a hand-out costs a walk over the others plus O(log n): with the strict
-// strategy nothing is walked, and with the no-starve strategy a submission is walked only
-// until its rank reaches the ceiling (at most 31 hand-outs). A strategy of another kind
-// walks every submission at every hand-out.
+// plus a heap). Under the no-starve strategy, the plain submissions this queue alone holds
+// have their ranks driven by the queue's count of hand-outs (no rank is rewritten per
+// hand-out) and wait in groups of equal rank until they reach the ceiling; a hand-out looks
+// at the groups from the top down and usually stops after one or two. So with either known
+// strategy a hand-out costs O(log n) plus the number of rank groups it has to look at (at
+// most the distinct ranks below the ceiling). What is walked at every hand-out is only what
+// may change in ways the queue cannot foresee: derived submissions, submissions queued more
+// than once, or every submission under a strategy of another kind.
 class SubmittedTasksQueue {
   public:
     explicit SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy);
