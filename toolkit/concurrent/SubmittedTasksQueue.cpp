@@ -26,8 +26,7 @@ const QueueLink* recentLink(const QueueLink* link) {
         const QueueLink* links[kLinksAhead];
         unsigned next;
     };
-    // Found without a call into the dynamic loader: the library is linked, not opened later.
-    __attribute__((tls_model("initial-exec"))) static thread_local Recent recent{};
+    static thread_local Recent recent{};
     const QueueLink*& slot = recent.links[recent.next++ % kLinksAhead];
     const QueueLink* const earlier = slot;
     slot = link;
