@@ -17,8 +17,11 @@ class RankClock {
     static void giveBack(RankClock* clock) noexcept;
 
     std::uint64_t now() const { return handOuts_.load(std::memory_order_acquire); }
-    // Written only under the owning queue's mutex.
-    void tick() { handOuts_.store(handOuts_.load(std::memory_order_relaxed) + 1); }
+    // Written only under the owning queue's mutex. Readers take any count from the base of
+    // a rank on, so the new count needs no ordering beyond its own publication.
+    void tick() {
+        handOuts_.store(handOuts_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
   private:
     RankClock() = default;

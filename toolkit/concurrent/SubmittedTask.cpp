@@ -268,7 +268,8 @@ bool SubmittedTask::attachRankClock(const RankClock* clock, std::uint32_t& rank)
         rank = rankOf(word);
         // At the ceiling no hand-out changes it: nothing to drive.
         if (rank == HIGHEST_CURRENT_RANK_VALUE) return true;
-        rankClock_.store(clock);
+        // Published by the exchange below, which orders it before the driven word.
+        rankClock_.store(clock, std::memory_order_relaxed);
         if (rankWord_.compare_exchange_weak(word, drivenWord(rank, clock->now()))) return true;
     }
 }
