@@ -13,7 +13,6 @@ constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
 }  // namespace
 
 void DoublingEntries::push(QueueEntry entry, std::uint32_t rank, std::uint64_t now) {
-    ageBound_ = std::max(ageBound_, entry.age);
     ++size_;
     // Ranks only double, so the groups keep their order; new entries mostly have the lowest.
     const auto at = std::partition_point(groups_.begin(), groups_.end(),
@@ -31,9 +30,15 @@ void DoublingEntries::push(QueueEntry entry, std::uint32_t rank, std::uint64_t n
                                       : groups_.insert(at, std::move(fresh));
     }
     // One rank throughout the group: the age alone orders it.
-    entry.score = entry.age;
+    const std::int64_t age = entry.age;
+    entry.score = age;
     group->entries.push(std::move(entry));
     group->noteTop();
+    // The bounds from this group up cover the new age. New entries are mostly the youngest,
+    // so this usually stops at once.
+    if (group != groups_.begin())
+        group->ageBound = std::max(group->ageBound, (group - 1)->ageBound);
+    for (auto it = group; it != groups_.end() && it->ageBound < age; ++it) it->ageBound = age;
 }
 
 const QueueEntry* DoublingEntries::best(std::uint64_t now, std::int64_t& score) {
@@ -45,7 +50,7 @@ const QueueEntry* DoublingEntries::best(std::uint64_t now, std::int64_t& score) 
         const Group& group = *it;
         const std::int64_t rank = rankAt(group, now);
         // No entry here or below can reach the best score: not even the oldest one.
-        if (found != nullptr && rank + ageBound_ < score) break;
+        if (found != nullptr && rank + group.ageBound < score) break;
         const std::int64_t candidate = rank + group.topAge;
         if (found == nullptr || candidate > score ||
             (candidate == score && group.topOrder > foundOrder)) {
@@ -66,7 +71,7 @@ QueueEntry DoublingEntries::popBest() {
     } else {
         group.noteTop();
     }
-    if (--size_ == 0) ageBound_ = INT64_MIN;
+    --size_;
     return taken;
 }
 
@@ -94,7 +99,6 @@ void DoublingEntries::settle(std::uint64_t now, SettledEntries& settled) {
         }
         dropGroup(groups_.size() - 1);
     }
-    if (size_ == 0) ageBound_ = INT64_MIN;
 }
 
 void DoublingEntries::moveAllTo(std::vector<QueueEntry>& out) {
@@ -104,7 +108,6 @@ void DoublingEntries::moveAllTo(std::vector<QueueEntry>& out) {
     }
     groups_.clear();
     size_ = 0;
-    ageBound_ = INT64_MIN;
 }
 
 }  // namespace pndk::concurrent

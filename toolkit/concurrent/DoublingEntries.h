@@ -1,6 +1,7 @@
 // The waiting entries of a task queue whose ranks double at every hand-out.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -45,6 +46,9 @@ class DoublingEntries {
         // that looks at many groups reads one place per group.
         std::int64_t topAge = 0;
         std::uint64_t topOrder = 0;
+        // At least the largest age in this group and every group below it; never lower than
+        // the bound of the group below. Left as it is when entries leave.
+        std::int64_t ageBound = INT64_MIN;
 
         void noteTop() {
             const QueueEntry& top = entries.top();
@@ -67,8 +71,6 @@ class DoublingEntries {
     // Emptied entry sets kept for new groups, with their room.
     std::vector<SettledEntries> spare_;
     std::size_t size_ = 0;
-    // At least the largest age of any entry held: what a group can add to its rank.
-    std::int64_t ageBound_ = INT64_MIN;
     std::size_t bestGroup_ = 0;
 };
 
