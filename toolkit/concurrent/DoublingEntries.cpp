@@ -36,8 +36,9 @@ void DoublingEntries::push(QueueEntry entry, std::uint32_t rank, std::uint64_t n
     group->noteTop();
     // The bounds from this group up cover the new age. New entries are mostly the youngest,
     // so this usually stops at once.
-    if (group != groups_.begin())
+    if (group != groups_.begin()) {
         group->ageBound = std::max(group->ageBound, (group - 1)->ageBound);
+    }
     for (auto it = group; it != groups_.end() && it->ageBound < age; ++it) it->ageBound = age;
 }
 
