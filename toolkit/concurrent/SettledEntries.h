@@ -50,6 +50,11 @@ class SettledEntries {
     void push(QueueEntry entry);
     // The best entry; the set must not be empty.
     const QueueEntry& top() const;
+    // An entry that is likely to be handed out right after the best one, or null; only a
+    // hint for asking for its lines early.
+    const QueueEntry* likelySecond() const {
+        return runSize_ > 1 ? &runAt(1) : (heap_.empty() ? nullptr : &heap_.front());
+    }
     // Removes the best entry and returns it; the set must not be empty.
     QueueEntry pop();
     // Removes every entry `drop` returns true for.

@@ -49,7 +49,7 @@ std::int64_t SubmittedTask::takeAgeIndex() {
 
 SubmittedTask::SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback)
     : ageIndex_(ageIndex),
-      rank_(submittedTaskPriorityToInitialRank(priority)),
+      rankWord_(submittedTaskPriorityToInitialRank(priority)),
       priority_(priority),
       callback_(std::move(callback)) {}
 
@@ -77,12 +77,18 @@ namespace {
 // costs one allocation instead of one per function. The functions are called through the
 // proxy, which owns them and the link alike.
 struct LinkedProxy : SubmittedTaskProxy {
-    explicit LinkedProxy(const std::weak_ptr<SubmittedTask>& task);
+    LinkedProxy(const std::weak_ptr<SubmittedTask>& task,
+                std::shared_ptr<const std::atomic<int>> endSignal);
     std::weak_ptr<SubmittedTask> link;
+    // The submission's completion signal as it outlives it; null if it was gone already.
+    std::shared_ptr<const std::atomic<int>> ended;
 };
 
-LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task) : link(task) {
+LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task,
+                         std::shared_ptr<const std::atomic<int>> endSignal)
+    : link(task), ended(std::move(endSignal)) {
     const std::weak_ptr<SubmittedTask>* const linked = &link;
+    const std::atomic<int>* const endedSignal = ended.get();
     getState = [linked]() {
         const auto live = linked->lock();
         return live ? live->getState() : State::DONE;
@@ -97,10 +103,14 @@ LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task) : link(task) 
     cancel = [linked]() {
         if (const auto live = linked->lock()) live->cancel();
     };
-    waitForCompletion = [linked]() {
+    waitForCompletion = [linked, endedSignal]() {
         if (const auto live = linked->lock()) {
             // The strong reference keeps the signal's owner alive for the whole wait.
             live->waitForCompletion();
+        } else if (endedSignal != nullptr) {
+            // Gone, so it has ended. A failed lock orders nothing: reading the signal it left
+            // makes what the work did visible to the caller.
+            (void)endedSignal->load(std::memory_order_acquire);
         }
     };
 }
@@ -109,7 +119,22 @@ LinkedProxy::LinkedProxy(const std::weak_ptr<SubmittedTask>& task) : link(task) 
 
 std::shared_ptr<SubmittedTaskProxy> SubmittedTask::provideProxy(
     const std::weak_ptr<SubmittedTask>& task) {
-    return std::allocate_shared<LinkedProxy>(RecyclingAllocator<LinkedProxy>(), task);
+    std::shared_ptr<const std::atomic<int>> endSignal;
+    if (const auto live = task.lock()) endSignal = live->provideEndSignal();
+    return std::allocate_shared<LinkedProxy>(RecyclingAllocator<LinkedProxy>(), task,
+                                             std::move(endSignal));
+}
+
+std::shared_ptr<const std::atomic<int>> SubmittedTask::provideEndSignal() {
+    std::lock_guard<SmallMutex> lock(mutex_);
+    if (!endSignal_) {
+        endSignal_ = std::make_shared<std::atomic<int>>(0);
+        // Sequentially consistent with the completion: either signalCompletion() sees this
+        // flag, or this sees the completion, or both.
+        proxied_.store(true);
+        if (completed_.load() != 0) endSignal_->store(1, std::memory_order_release);
+    }
+    return endSignal_;
 }
 
 std::shared_ptr<TaskHandle> SubmittedTask::attachNewHandle(
@@ -166,8 +191,46 @@ void SubmittedTask::setPriority(TaskPriority priority) {
     setRank(submittedTaskPriorityToInitialRank(priority));
 }
 
+namespace {
+
+constexpr std::uint64_t kRankBits = 0x7fffffffu;
+constexpr std::uint64_t kDrivenBit = 0x80000000u;
+
+std::uint32_t rankOf(std::uint64_t word) {
+    return static_cast<std::uint32_t>(word & kRankBits);
+}
+
+bool isDriven(std::uint64_t word) {
+    return (word & kDrivenBit) != 0;
+}
+
+std::uint64_t drivenWord(std::uint32_t rank, std::uint64_t now) {
+    return rank | kDrivenBit | (now << 32);
+}
+
+// The rank of a driven word once the clock shows `now`: doubled per tick since its base, up
+// to the ceiling (the doubling rule; a rank never falls below its floor by doubling).
+std::uint32_t drivenRank(std::uint64_t word, std::uint64_t now) {
+    const std::uint32_t ticks =
+        static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(word >> 32);
+    const std::uint64_t rank = rankOf(word);
+    if (ticks >= 31) return SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+    const std::uint64_t grown = rank << ticks;
+    return grown > SubmittedTask::HIGHEST_CURRENT_RANK_VALUE
+               ? SubmittedTask::HIGHEST_CURRENT_RANK_VALUE
+               : static_cast<std::uint32_t>(grown);
+}
+
+}  // namespace
+
 std::uint32_t SubmittedTask::getRank() const {
-    return rank_.load();
+    for (;;) {
+        const std::uint64_t word = rankWord_.load();
+        if (!isDriven(word)) return rankOf(word);
+        const std::uint64_t now = rankClock_.load()->now();
+        // Unchanged word: the clock read belongs to it.
+        if (rankWord_.load() == word) return drivenRank(word, now);
+    }
 }
 
 void SubmittedTask::setRank(const std::uint32_t& rank) {
@@ -180,7 +243,43 @@ void SubmittedTask::storeRank(std::uint32_t rank) {
     const std::uint32_t capped =
         rank > HIGHEST_CURRENT_RANK_VALUE ? HIGHEST_CURRENT_RANK_VALUE : rank;
     const std::uint32_t floor = submittedTaskPriorityToInitialRank(getPriority());
-    rank_.store(capped < floor ? floor : capped);
+    const std::uint32_t stored = capped < floor ? floor : capped;
+    std::uint64_t word = rankWord_.load();
+    for (;;) {
+        // A driven rank stays driven, from the clock's count now.
+        const std::uint64_t next =
+            isDriven(word) ? drivenWord(stored, rankClock_.load()->now()) : stored;
+        if (rankWord_.compare_exchange_weak(word, next)) return;
+    }
+}
+
+bool SubmittedTask::attachRankClock(const RankClock* clock, std::uint32_t& rank) {
+    std::uint64_t word = rankWord_.load();
+    for (;;) {
+        if (isDriven(word)) {
+            const RankClock* const driver = rankClock_.load();
+            rank = drivenRank(word, driver->now());
+            if (rankWord_.load() != word) {
+                word = rankWord_.load();
+                continue;
+            }
+            return driver == clock;
+        }
+        rank = rankOf(word);
+        // At the ceiling no hand-out changes it: nothing to drive.
+        if (rank == HIGHEST_CURRENT_RANK_VALUE) return true;
+        // Published by the exchange below, which orders it before the driven word.
+        rankClock_.store(clock, std::memory_order_relaxed);
+        if (rankWord_.compare_exchange_weak(word, drivenWord(rank, clock->now()))) return true;
+    }
+}
+
+void SubmittedTask::detachRankClock(const RankClock* clock) {
+    std::uint64_t word = rankWord_.load();
+    for (;;) {
+        if (!isDriven(word) || rankClock_.load() != clock) return;
+        if (rankWord_.compare_exchange_weak(word, drivenRank(word, clock->now()))) return;
+    }
 }
 
 void SubmittedTask::countRankEdit() {
@@ -351,6 +450,10 @@ void SubmittedTask::signalCompletion() {
     // Both flags are sequentially consistent: either this sees the request for a future, or
     // getFuture() sees the signal set, or both (the promise is then fulfilled only once).
     completed_.store(1);
+    if (proxied_.load()) {
+        std::lock_guard<SmallMutex> lock(mutex_);
+        endSignal_->store(1, std::memory_order_release);
+    }
     if (futureRequested_.load()) {
         std::lock_guard<SmallMutex> lock(mutex_);
         if (promise_ && !promiseFulfilled_) {
@@ -358,8 +461,9 @@ void SubmittedTask::signalCompletion() {
             promise_->set_value(true);
         }
     }
-    // Costs no system call while nobody waits.
-    completed_.notify_all();
+    // Sequentially consistent with waitForCompletion(): either a sleeper is counted here, or
+    // it sees the signal before it sleeps.
+    if (sleepers_.load() != 0) completed_.notify_all();
 }
 
 std::shared_future<bool> SubmittedTask::getFuture() const {
@@ -378,7 +482,10 @@ std::shared_future<bool> SubmittedTask::getFuture() const {
 }
 
 void SubmittedTask::waitForCompletion() const {
-    while (completed_.load(std::memory_order_acquire) == 0) completed_.wait(0);
+    if (completed_.load(std::memory_order_acquire) != 0) return;
+    sleepers_.fetch_add(1);
+    while (completed_.load() == 0) completed_.wait(0);
+    sleepers_.fetch_sub(1);
 }
 
 }  // namespace pndk::concurrent

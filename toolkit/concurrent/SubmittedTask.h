@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "concurrent/Executable.h"
+#include "concurrent/RankClock.h"
 #include "concurrent/SmallMutex.h"
 #include "concurrent/TaskHandle.h"
 
@@ -22,6 +23,10 @@ class SubmittedTask;
 // The submission's own link is told apart from a made one by its address.
 struct QueueLink {
     QueueLink* next = nullptr;
+    // A link the same thread made a few links before this one, most likely further along the
+    // same list: the queue asks for its line ahead while it follows `next`. Only a hint; it
+    // may be gone by then and is never followed.
+    const QueueLink* ahead = nullptr;
     // Holds the submission until the queue orders it.
     std::shared_ptr<SubmittedTask> task;
 };
@@ -126,6 +131,13 @@ class SubmittedTask {
     static void countRankEdit();
     // setRank without counting an edit: the queue uses it for the ranks it changes itself.
     void storeRank(std::uint32_t rank);
+    // Lets `clock` drive the rank from here on: every tick doubles it, up to the ceiling.
+    // Returns false, and changes nothing, when another queue's clock drives it already.
+    // `rank` receives the rank as it stands. Called under the queue's mutex.
+    bool attachRankClock(const RankClock* clock, std::uint32_t& rank);
+    // Stores the rank as it stands and stops `clock` driving it; nothing if another clock
+    // (or none) drives it. Called under the queue's mutex.
+    void detachRankClock(const RankClock* clock);
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
     void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
     // Logs the move into `state` at the INFO level.
@@ -134,6 +146,8 @@ class SubmittedTask {
     // waiter. Called once, after the final state and result are stored.
     void signalCompletion();
     static std::int64_t takeAgeIndex();
+    // The signal a proxy keeps; made on the first request.
+    std::shared_ptr<const std::atomic<int>> provideEndSignal();
     // Asks for the lines of the work and of the handle that the run will touch.
     void prefetchParts() const;
 
@@ -146,7 +160,15 @@ class SubmittedTask {
     // count is back at 0.
     QueueLink queueLink_;
     const std::int64_t ageIndex_;
-    std::atomic<std::uint32_t> rank_;
+    // The rank: bits 0-30 hold it; with bit 31 set, rankClock_ drives it, and bits 32-63 hold
+    // the clock's count (low 32 bits) at which it had that value. A queue that doubles every
+    // waiting rank at each hand-out then never writes here per hand-out: the current rank is
+    // the stored one doubled once per tick since, up to the ceiling.
+    std::atomic<std::uint64_t> rankWord_;
+    // The clock of the last queue that drove the rank; read only while bit 31 is set. Stored
+    // before that bit, so a reader that sees the bit finds the clock (or a later one, and then
+    // a changed word).
+    std::atomic<const RankClock*> rankClock_{nullptr};
     // How many queue entries refer to this submission: counted up when a queue links it, down
     // under that queue's mutex when the entry leaves.
     std::atomic<std::uint32_t> queueEntries_{0};
@@ -156,6 +178,11 @@ class SubmittedTask {
     std::atomic<Executable::Result> result_{Executable::Result::PENDING};
     // 1 once the completion signal is set; waiters sleep on it.
     std::atomic<int> completed_{0};
+    // Threads asleep (or about to sleep) on completed_. The completion wakes them only when
+    // there are any: the standard wake-up shares its count of sleepers among many addresses,
+    // so it would otherwise make a system call whenever an unrelated thread sleeps on an
+    // address that shares this one's slot.
+    mutable std::atomic<int> sleepers_{0};
     mutable SmallMutex mutex_;
     std::atomic<bool> started_{false};
     std::atomic<bool> promiseSet_{false};
@@ -163,12 +190,18 @@ class SubmittedTask {
     mutable std::atomic<bool> futureRequested_{false};
     // The promise has been given its value; guarded by mutex_.
     mutable bool promiseFulfilled_ = false;
+    // Where the handle's record starts, kept only to ask for its line ahead of a run; never
+    // followed (the handle may be gone). Beside task_, on the line the queue has read when it
+    // ordered the submission.
+    std::atomic<const void*> handleAddress_{nullptr};
     std::shared_ptr<Task> task_;
     std::weak_ptr<TaskHandle> handle_;
-    // Where the handle's record starts, kept only to ask for its line ahead of a run; never
-    // followed (the handle may be gone).
-    std::atomic<const void*> handleAddress_{nullptr};
     Callback callback_;
+    // Set once the completion signal is, for proxies that outlive the submission: a proxy
+    // whose submission is gone reads it, so what the work did is visible to its caller. Made
+    // with the first proxy; guarded by mutex_.
+    std::shared_ptr<std::atomic<int>> endSignal_;
+    std::atomic<bool> proxied_{false};
     // Made only when someone asks for a future; most submissions are never waited on that
     // way. Both guarded by mutex_.
     mutable std::unique_ptr<std::promise<bool>> promise_;

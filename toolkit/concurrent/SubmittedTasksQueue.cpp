@@ -18,6 +18,21 @@ bool isPlain(const SubmittedTask& task) {
     return typeid(task) == typeid(SubmittedTask);
 }
 
+// Remembers `link` as this thread's newest and returns the one it made kLinksAhead links
+// before (or null).
+const QueueLink* recentLink(const QueueLink* link) {
+    constexpr unsigned kLinksAhead = 8;
+    struct Recent {
+        const QueueLink* links[kLinksAhead];
+        unsigned next;
+    };
+    static thread_local Recent recent{};
+    const QueueLink*& slot = recent.links[recent.next++ % kLinksAhead];
+    const QueueLink* const earlier = slot;
+    slot = link;
+    return earlier;
+}
+
 // Asks for the lines of a submission's record past its first one, which the hand-out has
 // read already. The worker that runs it reads them all at once; fetched together, their
 // misses overlap instead of coming one after another.
@@ -31,7 +46,9 @@ void prefetchRecord(const SubmittedTask* task) {
 }  // namespace
 
 SubmittedTasksQueue::SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy)
-    : seenRankEdits_(SubmittedTask::rankEdits()), strategy_(std::move(strategy)) {
+    : seenRankEdits_(SubmittedTask::rankEdits()),
+      clock_(RankClock::take()),
+      strategy_(std::move(strategy)) {
     // Only the exact known strategies are trusted to do what their rule says; a derived one
     // may do anything and gets the full walk.
     const TaskRankingStrategy* known = strategy_.get();
@@ -46,6 +63,7 @@ SubmittedTasksQueue::SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> st
 
 SubmittedTasksQueue::~SubmittedTasksQueue() {
     close();
+    RankClock::giveBack(clock_);
 }
 
 std::int64_t SubmittedTasksQueue::scoreOf(const SubmittedTask& task) {
@@ -68,18 +86,35 @@ bool SubmittedTasksQueue::isSettled(const SubmittedTask& task) const {
 void SubmittedTasksQueue::place(Entry entry) {
     entry.settles = false;
     entry.plain = isPlain(*entry.task);
+    entry.shared = false;
     // The floor and the count of entries are used only by the walk of the doubling rule;
     // they sit on a cache line the hand-out otherwise does not touch yet.
     if (entry.plain) {
-        const SubmittedTask& task = *entry.task;
-        entry.rank = task.rank_.load();
+        SubmittedTask& task = *entry.task;
         entry.age = task.ageIndex_;
         if (kind_ == StrategyKind::kDoublesRanks) {
             entry.floor = submittedTaskPriorityToInitialRank(task.priority_.load());
-            entry.shared = task.queueEntries_.load() > 1;
+            // Held here alone, its rank is driven by this queue's clock: the walk then keeps
+            // it in the entry and never writes it to the submission. Held elsewhere too,
+            // every queue that holds it reads and writes the submission's rank.
+            if (task.queueEntries_.load() > 1) {
+                task.detachRankClock(clock_);
+                entry.rank = task.getRank();
+                entry.shared = true;
+            } else {
+                entry.shared = !task.attachRankClock(clock_, entry.rank);
+            }
+        } else {
+            entry.rank = task.getRank();
         }
     }
-    if (!isSettled(*entry.task)) {
+    const bool driven = entry.plain && kind_ == StrategyKind::kDoublesRanks && !entry.shared;
+    if (driven && entry.rank < SubmittedTask::HIGHEST_CURRENT_RANK_VALUE) {
+        const std::uint32_t rank = entry.rank;
+        doubling_.push(std::move(entry), rank, clock_->now());
+        return;
+    }
+    if (!driven && !isSettled(*entry.task)) {
         moving_.push_back(std::move(entry));
         return;
     }
@@ -90,7 +125,8 @@ void SubmittedTasksQueue::place(Entry entry) {
 
 std::vector<SubmittedTasksQueue::Entry> SubmittedTasksQueue::takeAll() {
     std::vector<Entry> all;
-    all.reserve(movingCount() + settled_.size());
+    all.reserve(movingCount() + doubling_.size() + settled_.size());
+    doubling_.moveAllTo(all);
     for (std::size_t i = movingHead_; i < moving_.size(); ++i) all.push_back(std::move(moving_[i]));
     moving_.clear();
     movingHead_ = 0;
@@ -140,6 +176,7 @@ std::shared_ptr<TaskHandle> SubmittedTasksQueue::addTask(std::shared_ptr<Submitt
         link = &task->queueLink_;
     }
     link->task = std::move(task);
+    link->ahead = recentLink(link);
     link->next = intake_.load(std::memory_order_relaxed);
     while (!intake_.compare_exchange_weak(link->next, link)) {
     }
@@ -162,6 +199,11 @@ void SubmittedTasksQueue::drainIntake() {
     QueueLink* link = intake_.exchange(nullptr);
     QueueLink* oldestFirst = nullptr;
     while (link != nullptr) {
+        // Following the links one by one waits for each line in turn; the hint starts the
+        // lines further along on their way meanwhile. The record's next line is read when the
+        // submission is placed.
+        prefetchLine(link->ahead);
+        prefetchLineForWrite(reinterpret_cast<const char*>(link->task.get()) + 64);
         QueueLink* const next = link->next;
         link->next = oldestFirst;
         oldestFirst = link;
@@ -192,25 +234,6 @@ std::int64_t SubmittedTasksQueue::walkOther(Entry& entry) {
     updateRank(task);
     entry.settles = isSettled(task);
     if (entry.settles) entry.score = scoreOf(task);
-    return score;
-}
-
-// Defined before its one caller so the common step is inlined into the hand-out loop.
-inline std::int64_t SubmittedTasksQueue::walk(Entry& entry) {
-    if (kind_ != StrategyKind::kDoublesRanks || !entry.plain || entry.shared) {
-        return walkOther(entry);
-    }
-    // The doubling rule on a plain submission only this queue holds: the same steps as
-    // updateRank and isSettled, on the rank kept in the entry. Nothing is read from the
-    // submission; the new rank is only stored there.
-    constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
-    const std::int64_t score = static_cast<std::int64_t>(entry.rank) + entry.age;
-    const std::uint32_t next = std::max(
-        std::min(NoStarveTaskRankingStrategy::nextRank(entry.rank), kCeiling), entry.floor);
-    entry.rank = next;
-    entry.task->rank_.store(next, std::memory_order_release);
-    entry.settles = next == kCeiling;
-    if (entry.settles) entry.score = static_cast<std::int64_t>(kCeiling) + entry.age;
     return score;
 }
 
@@ -274,23 +297,56 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     std::size_t settling = 0;
     for (std::size_t i = moving_.size(); i-- > movingHead_;) {
         Entry& entry = moving_[i];
-        const std::int64_t score = walk(entry);
+        const std::int64_t score = walkOther(entry);
         if (bestMoving == nullptr || score > bestScore) {
             bestMoving = &entry;
             bestScore = score;
         }
         if (entry.settles) ++settling;
     }
-    std::shared_ptr<SubmittedTask> best;
-    if (!settled_.empty() &&
-        (bestMoving == nullptr ||
-         ranksBefore(Entry{bestScore, bestMoving->order, nullptr}, settled_.top()))) {
-        best = settled_.pop().task;
-        best->queueEntries_.fetch_sub(1);
-    } else if (bestMoving != nullptr) {
-        best = bestMoving->task;
+    // The best of the three kinds of entries: walked, doubling and settled. Among equal
+    // scores the most recent insertion wins.
+    enum class From { kNone, kMoving, kDoubling, kSettled } from = From::kNone;
+    Entry bestKey{0, 0, nullptr};
+    if (bestMoving != nullptr) {
+        from = From::kMoving;
+        bestKey = Entry{bestScore, bestMoving->order, nullptr};
     }
-    if (!best) return nullptr;
+    std::int64_t doublingScore = 0;
+    if (const Entry* doubling =
+            doubling_.empty() ? nullptr : doubling_.best(clock_->now(), doublingScore)) {
+        const Entry key{doublingScore, doubling->order, nullptr};
+        if (from == From::kNone || ranksBefore(bestKey, key)) {
+            from = From::kDoubling;
+            bestKey = key;
+        }
+    }
+    if (!settled_.empty() && (from == From::kNone || ranksBefore(bestKey, settled_.top()))) {
+        from = From::kSettled;
+    }
+    std::shared_ptr<SubmittedTask> best;
+    switch (from) {
+        case From::kNone:
+            return nullptr;
+        case From::kMoving:
+            best = bestMoving->task;
+            break;
+        case From::kDoubling:
+            best = doubling_.popBest().task;
+            break;
+        case From::kSettled:
+            best = settled_.pop().task;
+            break;
+    }
+    // Every rank this queue drives has now been through one more hand-out; the winner's
+    // stays where this one left it.
+    if (kind_ == StrategyKind::kDoublesRanks) {
+        clock_->tick();
+        best->detachRankClock(clock_);
+    }
+    // Its doubling or settled entry is gone; a walked one leaves in settleMoving.
+    if (from != From::kMoving) best->queueEntries_.fetch_sub(1);
+    if (!doubling_.empty()) doubling_.settle(clock_->now(), settled_);
     settleMoving(best.get(), settling);
     struct Publish {
         SubmittedTasksQueue& queue;
@@ -307,13 +363,15 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
     // Its record was asked for when it became the likely next winner, so the addresses of its
     // work and handle are at hand: their lines come while the worker starts.
     best->prefetchParts();
-    // The likely next winner too: its record, its work and its handle arrive while this one
-    // runs. Learning where the work and the handle are waits for that record's second line;
-    // the worker would otherwise wait for all three in turn when it starts the next run.
+    // The likely next winners too, in a pipeline: the record of the one after next, and the
+    // work and handle of the next, whose record was asked for at the previous hand-out (so
+    // reading where they are does not wait). The worker would otherwise wait for all three in
+    // turn when it starts the next run.
     if (!settled_.empty()) {
         const SubmittedTask& next = *settled_.top().task;
         prefetchRecord(&next);
         next.prefetchParts();
+        if (const Entry* second = settled_.likelySecond()) prefetchRecord(second->task.get());
     }
     return best;
 }
@@ -336,7 +394,10 @@ void SubmittedTasksQueue::dropAfterClose() {
         drainIntake();
         dropped = takeAll();
         publishCount();
-        for (const auto& entry : dropped) entry.task->queueEntries_.fetch_sub(1);
+        for (const auto& entry : dropped) {
+            entry.task->detachRankClock(clock_);
+            entry.task->queueEntries_.fetch_sub(1);
+        }
     }
     // Outside the queue's lock: ending a submission takes its own mutex. Newest first.
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) it->task->finishWithoutRunning();
@@ -344,11 +405,11 @@ void SubmittedTasksQueue::dropAfterClose() {
 
 bool SubmittedTasksQueue::isEmpty() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return settled_.empty() && movingCount() == 0 && intake_.load() == nullptr;
+    return settled_.empty() && doubling_.empty() && movingCount() == 0 && intake_.load() == nullptr;
 }
 
 void SubmittedTasksQueue::publishCount() {
-    count_.store(settled_.size() + movingCount());
+    count_.store(settled_.size() + doubling_.size() + movingCount());
 }
 
 bool SubmittedTasksQueue::readyToWake(const std::atomic<int>& stop) const {

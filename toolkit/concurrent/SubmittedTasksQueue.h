@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "concurrent/DoublingEntries.h"
+#include "concurrent/RankClock.h"
 #include "concurrent/SettledEntries.h"
 #include "concurrent/SubmittedTask.h"
 #include "concurrent/TaskHandle.h"
@@ -21,10 +23,14 @@ namespace pndk::concurrent {
 // strategy then updates every waiting rank. The workers of the executor sleep on this queue.
 //
 // Submissions whose rank the strategy can no longer change are kept ordered (a sorted run
-// plus a heap), so a hand-out costs a walk over the others plus O(log n): with the strict
-// strategy nothing is walked, and with the no-starve strategy a submission is walked only
-// until its rank reaches the ceiling (at most 31 hand-outs). A strategy of another kind
-// walks every submission at every hand-out.
+// plus a heap). Under the no-starve strategy, the plain submissions this queue alone holds
+// have their ranks driven by the queue's count of hand-outs (no rank is rewritten per
+// hand-out) and wait in groups of equal rank until they reach the ceiling; a hand-out looks
+// at the groups from the top down and usually stops after one or two. So with either known
+// strategy a hand-out costs O(log n) plus the number of rank groups it has to look at (at
+// most the distinct ranks below the ceiling). What is walked at every hand-out is only what
+// may change in ways the queue cannot foresee: derived submissions, submissions queued more
+// than once, or every submission under a strategy of another kind.
 class SubmittedTasksQueue {
   public:
     explicit SubmittedTasksQueue(std::shared_ptr<TaskRankingStrategy> strategy);
@@ -64,10 +70,9 @@ class SubmittedTasksQueue {
     bool hasWaiting() const;
     void rebuild();
     void updateRank(SubmittedTask& task);
-    // Scores a moving entry as it stands, then applies one hand-out's rank update to it and
-    // notes whether it settles. Returns the score before the update.
-    std::int64_t walk(Entry& entry);
-    // The same for a derived submission or strategy: through their own functions.
+    // Scores a walked entry as it stands, then applies one hand-out's rank update to it
+    // through the submission's and the strategy's own functions, and notes whether it
+    // settles. Returns the score before the update.
     std::int64_t walkOther(Entry& entry);
     // Drops `winner`'s entries from the walked ones and settles the `settling` entries the
     // walk has fixed.
@@ -84,12 +89,17 @@ class SubmittedTasksQueue {
 
     // Entries whose rank no hand-out changes.
     SettledEntries settled_;
+    // Entries whose rank this queue's clock drives, below the ceiling.
+    DoublingEntries doubling_;
     // The others, oldest insertion first, from movingHead_ on: the oldest settle first and,
     // among equals, win first, so they leave from the front without moving the rest.
     std::vector<Entry> moving_;
     std::size_t movingHead_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::uint64_t seenRankEdits_ = 0;
+    // Ticks at every hand-out; drives the ranks of the plain submissions this queue alone
+    // holds under the doubling rule. Never null.
+    RankClock* clock_;
     StrategyKind kind_;
     // settled_ plus moving_ entries, written under mutex_ and read without it.
     std::atomic<std::size_t> count_{0};

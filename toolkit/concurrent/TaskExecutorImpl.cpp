@@ -14,6 +14,8 @@ TaskExecutorImpl::TaskExecutorImpl(unsigned int numberOfThreads,
     const unsigned int count = std::min(numberOfThreads, kMaxWorkers);
     for (unsigned int i = 0; i < count; ++i) {
         auto worker = std::make_shared<TaskExecutorWorker>(queue_);
+        // This executor holds the queue until every worker is joined.
+        worker->keptQueue_ = queue_.get();
         worker->start();
         workers_.push_front(std::move(worker));
     }

@@ -33,12 +33,19 @@ class TaskExecutorWorker : public std::enable_shared_from_this<TaskExecutorWorke
     void terminate();
 
   private:
+    friend class TaskExecutorImpl;
+
     void runTask(SubmittedTask& task);
+    // The queue for this pass, or null once it is gone.
+    SubmittedTasksQueue* lockQueue(std::shared_ptr<SubmittedTasksQueue>& held);
 
     std::thread thread_;
     std::shared_ptr<SubmittedTask> currentTask_;
     std::weak_ptr<SubmittedTasksQueue> queue_;
     std::atomic<int> terminateRequested_{0};
+    // Set, before start(), by an executor that keeps the queue alive until this worker is
+    // joined: the worker then reaches it directly instead of locking queue_ at every pass.
+    SubmittedTasksQueue* keptQueue_ = nullptr;
     // The name the worker last gave its thread; none before the first task. Touched only by
     // the worker thread.
     std::optional<ThreadName> threadName_;

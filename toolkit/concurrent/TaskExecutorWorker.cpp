@@ -16,9 +16,12 @@ constexpr const char* kRunTag = "TaskExecutorWorker::run()";
 // previous task's name in place. `current` holds the name this thread was last given; the
 // system call is made only when the name changes (the thread keeps it between tasks).
 void nameCurrentThread(const char* name, std::optional<ThreadName>& current) {
+    if (name == nullptr) name = "unnamed";
+    // Compared in place: the name is copied only when it changes.
+    constexpr std::size_t kMax = sizeof(ThreadName) - 1;
+    if (current && std::strncmp(name, current->data(), kMax) == 0) return;
     ThreadName next{};
-    std::strncpy(next.data(), name != nullptr ? name : "unnamed", next.size() - 1);
-    if (next == current) return;
+    std::strncpy(next.data(), name, kMax);
     current = next;
     [[maybe_unused]] const int rc = ::pthread_setname_np(::pthread_self(), next.data());
 }
@@ -53,16 +56,23 @@ void TaskExecutorWorker::runTask(SubmittedTask& task) {
     if (task.hasStarted()) task.performCallback();
 }
 
+SubmittedTasksQueue* TaskExecutorWorker::lockQueue(std::shared_ptr<SubmittedTasksQueue>& held) {
+    if (keptQueue_ != nullptr) return keptQueue_;
+    held = queue_.lock();
+    return held.get();
+}
+
 void TaskExecutorWorker::run() {
     log::log(log::INFO, kRunTag, "Starting task executor worker thread.");
     for (;;) {
         if (terminateRequested_.load() == 1) break;
-        std::shared_ptr<SubmittedTasksQueue> queue = queue_.lock();
+        std::shared_ptr<SubmittedTasksQueue> held;
+        SubmittedTasksQueue* const queue = lockQueue(held);
         // Without its queue a worker has nothing left to do.
-        if (!queue) break;
+        if (queue == nullptr) break;
         currentTask_ = queue->getNextTask();
         if (currentTask_) {
-            queue.reset();
+            held.reset();
             runTask(*currentTask_);
             currentTask_.reset();
             continue;

@@ -16,7 +16,7 @@ Executable::Result initialResult(const std::shared_ptr<SubmittedTaskProxy>& prox
 }  // namespace
 
 TaskHandle::TaskHandle(const std::shared_ptr<SubmittedTaskProxy>& proxy)
-    : proxy_(proxy), state_(initialState(proxy)), result_(initialResult(proxy)) {}
+    : state_(initialState(proxy)), result_(initialResult(proxy)), proxy_(proxy) {}
 
 TaskHandle::~TaskHandle() = default;
 
@@ -55,12 +55,12 @@ bool TaskHandle::isDone() const {
 }
 
 std::exception_ptr TaskHandle::getException() const {
-    std::lock_guard<std::mutex> lock(exceptionMutex_);
+    std::lock_guard<SmallMutex> lock(exceptionMutex_);
     return exception_;
 }
 
 void TaskHandle::setException(const std::exception_ptr& exception) {
-    std::lock_guard<std::mutex> lock(exceptionMutex_);
+    std::lock_guard<SmallMutex> lock(exceptionMutex_);
     exception_ = exception;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "concurrent/Executable.h"
+#include "concurrent/SmallMutex.h"
 
 namespace pndk::concurrent {
 
@@ -52,12 +53,14 @@ class TaskHandle {
   private:
     friend class SubmittedTask;  // links the handles a queue makes
 
+    // First, on the cache line of the shared pointer's counts: what the running submission
+    // writes, so a run touches one line of the handle.
+    std::atomic<Executable::State> state_;
+    std::atomic<Executable::Result> result_;
     std::shared_ptr<SubmittedTaskProxy> proxy_;
     // A handle made by a queue reaches its submission through this link instead of a proxy.
     std::weak_ptr<SubmittedTask> submission_;
-    std::atomic<Executable::State> state_;
-    std::atomic<Executable::Result> result_;
-    mutable std::mutex exceptionMutex_;
+    mutable SmallMutex exceptionMutex_;
     std::exception_ptr exception_;
 };
 

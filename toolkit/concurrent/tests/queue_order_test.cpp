@@ -42,10 +42,19 @@ class DerivedTask : public SubmittedTask {
 
 enum class Rule { kKeep, kDouble, kAddSeven };
 
+// The ranks and priorities the model keeps per submission; shared by the models of queues
+// that hold the same submissions.
+struct ModelRanks {
+    std::map<SubmittedTask*, std::uint32_t> rank;
+    std::map<SubmittedTask*, TaskPriority> priority;
+};
+
 // The rule as written: one list, newest insertion first, scanned whole at every hand-out.
 class PlainScan {
   public:
-    explicit PlainScan(Rule rule) : rule_(rule) {}
+    explicit PlainScan(Rule rule,
+                       std::shared_ptr<ModelRanks> ranks = std::make_shared<ModelRanks>())
+        : rule_(rule), model_(std::move(ranks)) {}
 
     void add(SubmittedTask* task) {
         if (ranks_.count(task) == 0) {
@@ -90,8 +99,9 @@ class PlainScan {
 
     Rule rule_;
     std::list<SubmittedTask*> list_;
-    std::map<SubmittedTask*, std::uint32_t> ranks_;
-    std::map<SubmittedTask*, TaskPriority> priorities_;
+    std::shared_ptr<ModelRanks> model_;
+    std::map<SubmittedTask*, std::uint32_t>& ranks_ = model_->rank;
+    std::map<SubmittedTask*, TaskPriority>& priorities_ = model_->priority;
 };
 
 struct Workload {
@@ -138,6 +148,10 @@ void runWorkload(const Workload& setup, unsigned seed, int steps) {
             SubmittedTask* expected = scan.next();
             const auto got = queue.getNextTask();
             ASSERT_EQ(got.get(), expected) << "hand-out at step " << step;
+            // The winner went through this hand-out's update too, and keeps that rank.
+            if (got) {
+                ASSERT_EQ(got->getRank(), scan.rank(expected)) << "winner at step " << step;
+            }
         } else if (op < 88) {
             if (SubmittedTask* task = randomWaiting()) {
                 const auto priority = static_cast<TaskPriority>(1 + pick(4));
@@ -198,6 +212,62 @@ TEST(SubmittedTasksQueueOrder, MatchesThePlainScanOnRandomWorkloads) {
     };
     for (const auto& setup : setups) {
         for (unsigned seed = 1; seed <= 4; ++seed) runWorkload(setup, seed, 1500);
+    }
+}
+
+// Submissions queued in several queues at once, some of them doubling ranks and one keeping
+// them: every queue's order and every rank follow the rule, whichever queue moved it last.
+TEST(SubmittedTasksQueueOrder, SubmissionsSharedBetweenQueuesMatchThePlainScan) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) {
+            return static_cast<int>(random() % static_cast<unsigned>(n));
+        };
+        auto model = std::make_shared<ModelRanks>();
+        const Rule rules[] = {Rule::kDouble, Rule::kDouble, Rule::kKeep};
+        std::vector<std::unique_ptr<SubmittedTasksQueue>> queues;
+        std::vector<PlainScan> scans;
+        for (const Rule rule : rules) {
+            std::shared_ptr<TaskRankingStrategy> strategy;
+            if (rule == Rule::kDouble) {
+                strategy = std::make_shared<NoStarveTaskRankingStrategy>();
+            } else {
+                strategy = std::make_shared<HighestPriorityTaskRankingStrategy>();
+            }
+            queues.push_back(std::make_unique<SubmittedTasksQueue>(strategy));
+            scans.emplace_back(rule, model);
+        }
+        std::vector<std::shared_ptr<SubmittedTask>> owned;
+        for (int step = 0; step < 3000; ++step) {
+            const int op = pick(100);
+            const int q = pick(3);
+            if (op < 40 || owned.empty()) {
+                auto task = std::make_shared<SubmittedTask>([] { return Result::SUCCESS; },
+                                                            static_cast<TaskPriority>(1 + pick(4)),
+                                                            nullptr, "queued");
+                scans[q].add(task.get());
+                queues[q]->addTask(task);
+                owned.push_back(std::move(task));
+            } else if (op < 55) {
+                // Queued once more, in any queue, waiting elsewhere or already handed out.
+                const auto& again = owned[pick(static_cast<int>(owned.size()))];
+                scans[q].add(again.get());
+                queues[q]->addTask(again);
+            } else {
+                SubmittedTask* expected = scans[q].next();
+                const auto got = queues[q]->getNextTask();
+                ASSERT_EQ(got.get(), expected) << "hand-out at step " << step;
+                if (got) {
+                    ASSERT_EQ(got->getRank(), model->rank[expected]) << "step " << step;
+                }
+            }
+            for (auto& scan : scans) {
+                for (SubmittedTask* task : scan.waiting()) {
+                    ASSERT_EQ(task->getRank(), scan.rank(task)) << "rank at step " << step;
+                }
+            }
+        }
     }
 }
 

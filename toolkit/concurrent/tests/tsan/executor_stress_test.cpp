@@ -277,3 +277,44 @@ TEST(ExecutorStress, QueueClosesWhileProducersSubmit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ranks read from other threads while a queue hands out and queues again: a waiting rank only
+// grows under the doubling rule, stays within its bounds, and a handed-out one keeps its
+// last value.
+TEST(ExecutorStress, RanksReadWhileTheQueueHandsOut) {
+    constexpr std::uint32_t kCeiling = SubmittedTask::HIGHEST_CURRENT_RANK_VALUE;
+    SubmittedTasksQueue queue(std::make_shared<NoStarveTaskRankingStrategy>());
+    std::vector<std::shared_ptr<SubmittedTask>> watched;
+    for (int i = 0; i < 64; ++i) {
+        watched.push_back(std::make_shared<SubmittedTask>([] { return Result::SUCCESS; },
+                                                          priorityFor(i), nullptr, "watched"));
+        queue.addTask(watched.back());
+    }
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            std::vector<std::uint32_t> last(watched.size(), 0);
+            while (!done.load()) {
+                for (std::size_t i = 0; i < watched.size(); ++i) {
+                    const std::uint32_t rank = watched[i]->getRank();
+                    EXPECT_GE(rank, last[i]);
+                    EXPECT_LE(rank, kCeiling);
+                    last[i] = rank;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 2000; ++round) {
+        queue.addTask(std::make_shared<SubmittedTask>([] { return Result::SUCCESS; },
+                                                      TaskPriority::HIGHEST, nullptr, "newcomer"));
+        queue.getNextTask();
+    }
+    done.store(true);
+    for (auto& reader : readers) reader.join();
+    for (const auto& task : watched) EXPECT_EQ(task->getRank(), kCeiling);
+}
+
+}  // namespace

@@ -408,3 +408,60 @@ TEST(ProcessWideExecutors, RunSubmittedWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handle whose submission is already gone when its wait is called: the wait returns at
+// once, and what the task wrote is then visible to the caller. The submission's end is
+// watched without ordering anything (an expired weak pointer is a relaxed read), so only the
+// wait can order the task's write before the read here.
+TEST(TaskHandleWait, AfterTheSubmissionIsGoneSeesWhatTheTaskWrote) {
+    struct Way {
+        const char* name;
+        std::function<std::shared_ptr<TaskHandle>(const std::shared_ptr<SubmittedTask>&)> handle;
+    };
+    const std::vector<Way> ways = {
+        {"queue's handle",
+         [](const std::shared_ptr<SubmittedTask>& task) {
+             SubmittedTasksQueue queue(std::make_shared<HighestPriorityTaskRankingStrategy>());
+             auto handle = queue.addTask(task);
+             EXPECT_EQ(queue.getNextTask(), task);
+             return handle;
+         }},
+        {"handle on a proxy, set on the submission",
+         [](const std::shared_ptr<SubmittedTask>& task) {
+             auto handle = std::make_shared<TaskHandle>(SubmittedTask::provideProxy(task));
+             task->setHandle(handle);
+             return handle;
+         }},
+        {"handle on a proxy alone",
+         [](const std::shared_ptr<SubmittedTask>& task) {
+             return std::make_shared<TaskHandle>(SubmittedTask::provideProxy(task));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (int round = 0; round < 20; ++round) {
+            int written = 0;
+            auto task = std::make_shared<SubmittedTask>(
+                [&written] {
+                    written = 42;
+                    return Result::SUCCESS;
+                },
+                TaskPriority::LOW, nullptr, "writer");
+            const auto handle = way.handle(task);
+            const std::weak_ptr<SubmittedTask> watch = task;
+            std::thread worker([held = std::move(task)]() mutable {
+                held->execute();
+                held->performCallback();
+                held.reset();
+            });
+            while (!watch.expired()) std::this_thread::yield();
+            handle->waitForCompletion();
+            EXPECT_EQ(written, 42);
+            worker.join();
+        }
+    }
+}
+
+}  // namespace
