@@ -904,6 +904,7 @@ ion_error_code ion_writer_write_blob(_ion_writer* w, uint8_t* data, int32_t leng
 
 ion_error_code ion_writer_start_lob(_ion_writer* w, ION_TYPE type) {
     if (w == nullptr) return fail(ION_ERR_NULL_WRITER);
+    // A type that is not a lob answers 1, not the argument code: callers were given that code.
     if (type != tid_CLOB && type != tid_BLOB) return fail(ION_ERR_NULL_WRITER);
     return dispatch(
         w, [&] { return _ion_writer_text_start_lob(w, type); },
