@@ -117,13 +117,8 @@ ion_error_code push_record(_ion_writer* w, int32_t type);
     return push_record(w, type);
 }
 
-// Opens a record of the given nibble and keeps the room for its header.
-ion_error_code push_record(_ion_writer* w, int32_t type) {
-    _ion_writer_binary_state* b = state_of(w);
-    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity ||
-        b->byte_count + kHeaderRoom + kSlack > b->byte_capacity) {
-        return push_record_after_growing(w, type);
-    }
+// push_record where the caller checked the room for the records and the header.
+[[gnu::always_inline]] inline void push_record_in_room(_ion_writer_binary_state* b, int32_t type) {
     _ion_writer_binary_patch* patch = &b->patches[b->patch_count];
     patch->position = b->byte_count;
     patch->type = type;
@@ -132,6 +127,16 @@ ion_error_code push_record(_ion_writer* w, int32_t type) {
     b->byte_count += kHeaderRoom;
     b->open_patches[b->open_count++] = b->patch_count;
     b->top = b->patch_count++;
+}
+
+// Opens a record of the given nibble and keeps the room for its header.
+ion_error_code push_record(_ion_writer* w, int32_t type) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity ||
+        b->byte_count + kHeaderRoom + kSlack > b->byte_capacity) {
+        return push_record_after_growing(w, type);
+    }
+    push_record_in_room(b, type);
     return ION_OK;
 }
 
@@ -698,13 +703,15 @@ ion_error_code start_annotated_container(_ion_writer* w, int32_t nibble) {
         w->field_name.value = nullptr;
         w->field_name_sid = 0;
     }
-    push_record(w, kAnnotationWrapper);
+    // room_for_annotated_start covered both records and their bytes.
+    push_record_in_room(b, kAnnotationWrapper);
     uint8_t* at = b->bytes + b->byte_count;
     at[0] = 0x81;  // the annotation list's length: one byte
     at[1] = static_cast<uint8_t>(0x80 | annotation);
     b->byte_count += 2;
     _ion_writer_clear_annotations_helper(w);
-    return push_record(w, nibble);
+    push_record_in_room(b, nibble);
+    return ION_OK;
 }
 
 // ---- Local symbol table value ----
