@@ -996,7 +996,7 @@ namespace {
     return ION_OK;
 }
 
-[[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
+[[gnu::noinline]] ion_error_code write_symbol_id_general(_ion_writer* w, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
     if (sid == ION_SYS_SID_VTM && b->open_count == 0 && b->open_lob == tid_none &&
         w->annotation_count == 0) {
@@ -1009,6 +1009,62 @@ namespace {
         return put_fixed(w, bytes, 2);
     }
     return put_fixed(w, bytes, encode_uint_value(bytes, 7, static_cast<uint64_t>(sid)));
+}
+
+// The field id and the symbol id, each of one byte, at the end of the buffer, whose room the
+// caller checked; the field name is cleared as _ion_writer_clear_field_name_helper does.
+[[gnu::always_inline]] inline void put_symbol_with_field(_ion_writer* w, int32_t field,
+                                                         int32_t sid) {
+    _ion_writer_binary_state* b = state_of(w);
+    uint8_t* at = b->bytes + b->byte_count;
+    at[0] = static_cast<uint8_t>(0x80 | field);
+    at[1] = 0x71;
+    at[2] = static_cast<uint8_t>(sid);
+    w->field_name.length = 0;
+    w->field_name.value = nullptr;
+    w->field_name_sid = 0;
+    b->byte_count += 3;
+}
+
+// write_symbol_id after a field named by text, whose id the name cache may hold (the caller
+// checked everything else): out of line, so that fields given by id need no frame.
+[[gnu::noinline]] ion_error_code write_symbol_id_named(_ion_writer* w, int32_t sid) {
+    int32_t field = 0;
+    if (w->field_name.value != nullptr &&
+        ion_writer_find_cached_symbol(w, &w->field_name, &field) &&
+        static_cast<uint32_t>(field) - 1 < 127) {
+        put_symbol_with_field(w, field, sid);
+        return ION_OK;
+    }
+    return write_symbol_id_general(w, sid);
+}
+
+// A symbol id of one byte, without annotations or an open lob, outside a struct or after a
+// field whose id (given, or found in the name cache) takes one byte, with room: the bytes write_symbol_id_general writes, put
+// straight at the end of the buffer (no stack copy and no call, so that the caller needs no
+// frame). Anything else, or the version marker's id at top level, goes the general way.
+[[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (__builtin_expect(w->annotation_count == 0 && b->open_lob == tid_none &&
+                             static_cast<uint32_t>(sid) - 1 < 255 &&
+                             (sid != ION_SYS_SID_VTM || b->open_count > 0) &&
+                             b->byte_count + 3 + kSlack <= b->byte_capacity,
+                         1)) {
+        uint8_t* at = b->bytes + b->byte_count;
+        if (!w->in_struct) {
+            at[0] = 0x71;
+            at[1] = static_cast<uint8_t>(sid);
+            b->byte_count += 2;
+            return ION_OK;
+        }
+        int32_t field = w->field_name_sid;
+        if (w->field_name_type == tid_INT && static_cast<uint32_t>(field) - 1 < 127) {
+            put_symbol_with_field(w, field, sid);
+            return ION_OK;
+        }
+        if (w->field_name_type == tid_STRING) return write_symbol_id_named(w, sid);
+    }
+    return write_symbol_id_general(w, sid);
 }
 
 // A symbol value whose name is not in the cache.
