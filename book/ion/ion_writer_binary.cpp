@@ -869,6 +869,73 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
     return err;
 }
 
+// Encodes a descriptor of nibble `type` and the big-endian magnitude of v at out, writing
+// nine bytes; gives the value's length (as encode_uint_value).
+[[gnu::always_inline]] inline int32_t encode_uint_at(uint8_t* out, int32_t type, uint64_t v) {
+    const int32_t n = v == 0 ? 0 : 8 - __builtin_clzll(v) / 8;
+    out[0] = static_cast<uint8_t>((type << 4) | n);
+    const uint64_t big = n == 0 ? 0 : __builtin_bswap64(v << (8 * (8 - n)));
+    std::memcpy(out + 1, &big, sizeof big);
+    return 1 + n;
+}
+
+// A float at out, writing nine bytes; gives its length.
+[[gnu::always_inline]] inline int32_t encode_double_at(uint8_t* out, double value) {
+    int32_t n = ion_binary_len_ion_float(value);
+    out[0] = static_cast<uint8_t>(0x40 | n);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits = __builtin_bswap64(bits);
+    std::memcpy(out + 1, &bits, sizeof(bits));
+    return 1 + n;
+}
+
+// Where a value of at most `most` bytes goes when nothing stands in the way: no annotations,
+// no open lob, room for a field id, the value and the spare bytes, and outside a struct or
+// after a field given by an id of one byte. That field id is written here and the field name
+// cleared, as put_fixed_with_field does. Null, with nothing changed, sends the caller the
+// general way (put_fixed and its slower forms).
+[[gnu::always_inline]] inline uint8_t* plain_value_room(_ion_writer* w, int32_t most) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (w->annotation_count != 0 || b->open_lob != tid_none ||
+        b->byte_count + 1 + most + kSlack > b->byte_capacity) {
+        return nullptr;
+    }
+    uint8_t* at = b->bytes + b->byte_count;
+    if (!w->in_struct) return at;
+    int32_t field = w->field_name_sid;
+    if (w->field_name_type != tid_INT || static_cast<uint32_t>(field) - 1 >= 127) return nullptr;
+    at[0] = static_cast<uint8_t>(0x80 | field);
+    w->field_name.length = 0;
+    w->field_name.value = nullptr;
+    w->field_name_sid = 0;
+    return at + 1;
+}
+
+// Counts the `length` bytes of a value written at `at` from plain_value_room.
+[[gnu::always_inline]] inline void end_plain_value(_ion_writer* w, const uint8_t* at,
+                                                   int32_t length) {
+    _ion_writer_binary_state* b = state_of(w);
+    b->byte_count = (at - b->bytes) + length;
+}
+
+[[gnu::noinline]] ion_error_code write_bool_general(_ion_writer* w, int32_t value) {
+    uint8_t bytes[16] = {static_cast<uint8_t>(value ? 0x11 : 0x10)};
+    return put_fixed(w, bytes, 1);
+}
+
+[[gnu::noinline]] ion_error_code write_int64_general(_ion_writer* w, int64_t value) {
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_uint_value(bytes, value < 0 ? 3 : 2, magnitude));
+}
+
+[[gnu::noinline]] ion_error_code write_double_general(_ion_writer* w, double value) {
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_double_at(bytes, value));
+}
+
 }  // namespace
 
 extern "C" {
@@ -911,15 +978,20 @@ ion_error_code _ion_writer_binary_write_typed_null(_ion_writer* w, ION_TYPE type
 }
 
 ion_error_code _ion_writer_binary_write_bool(_ion_writer* w, int32_t value) {
-    uint8_t bytes[16] = {static_cast<uint8_t>(value ? 0x11 : 0x10)};
-    return put_fixed(w, bytes, 1);
+    uint8_t* at = plain_value_room(w, 1);
+    if (at == nullptr) return write_bool_general(w, value);
+    at[0] = static_cast<uint8_t>(value ? 0x11 : 0x10);
+    end_plain_value(w, at, 1);
+    return ION_OK;
 }
 
 ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
+    uint8_t* at = plain_value_room(w, 9);
+    if (at == nullptr) return write_int64_general(w, value);
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    uint8_t bytes[16];
-    return put_fixed(w, bytes, encode_uint_value(bytes, value < 0 ? 3 : 2, magnitude));
+    end_plain_value(w, at, encode_uint_at(at, value < 0 ? 3 : 2, magnitude));
+    return ION_OK;
 }
 
 ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
@@ -940,14 +1012,10 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
 }
 
 ion_error_code _ion_writer_binary_write_double(_ion_writer* w, double value) {
-    uint8_t bytes[16];
-    int32_t n = ion_binary_len_ion_float(value);
-    bytes[0] = static_cast<uint8_t>(0x40 | n);
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    bits = __builtin_bswap64(bits);
-    std::memcpy(bytes + 1, &bits, sizeof(bits));
-    return put_fixed(w, bytes, 1 + n);
+    uint8_t* at = plain_value_room(w, 9);
+    if (at == nullptr) return write_double_general(w, value);
+    end_plain_value(w, at, encode_double_at(at, value));
+    return ION_OK;
 }
 
 ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) {
