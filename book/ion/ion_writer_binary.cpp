@@ -1108,9 +1108,10 @@ namespace {
 }
 
 // A symbol id of one byte, without annotations or an open lob, outside a struct or after a
-// field whose id (given, or found in the name cache) takes one byte, with room: the bytes write_symbol_id_general writes, put
-// straight at the end of the buffer (no stack copy and no call, so that the caller needs no
-// frame). Anything else, or the version marker's id at top level, goes the general way.
+// field whose id (given, or found in the name cache) takes one byte, with room: the bytes
+// write_symbol_id_general writes, put straight at the end of the buffer (no stack copy and no call,
+// so that the caller needs no frame). Anything else, or the version marker's id at top level, goes
+// the general way.
 [[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
     if (__builtin_expect(w->annotation_count == 0 && b->open_lob == tid_none &&

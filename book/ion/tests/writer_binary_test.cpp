@@ -236,8 +236,8 @@ TEST(BinaryWriter, KindCopyEntryPointsOnlyCheckTheirArguments) {
     Output out(binary_options());
     uint8_t input[] = {0xE0, 0x01, 0x00, 0xEA, 0x21, 0x05};
     _ion_reader* reader = nullptr;
-    ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(input),
-                                     sizeof(input), nullptr),
+    ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(input), sizeof(input),
+                                     nullptr),
               ION_OK);
     struct Case {
         const char* what;
