@@ -496,10 +496,10 @@ ion_error_code ion_writer_set_symbol_table(_ion_writer* w, _ion_symbol_table* ta
 }
 
 // A new name takes the first slot of its pair; what was there moves to the second.
-static void put_cached(_ion_writer_cached_symbol* cache, int32_t size,
+static void put_cached(_ion_writer_cached_symbol* cache, int32_t shift,
                        const _ion_writer_cached_symbol& entry) {
     _ion_writer_cached_symbol* e =
-        ion_writer_cache_slot(cache, size, IonWriterNameKey{entry.head, entry.tail}, entry.length);
+        ion_writer_cache_slot(cache, shift, IonWriterNameKey{entry.head, entry.tail}, entry.length);
     if (e[0].table != nullptr) e[1] = e[0];
     e[0] = entry;
 }
@@ -520,12 +520,14 @@ static bool make_room_in_cache(_ion_writer* w) {
         std::malloc(static_cast<size_t>(fresh_size) * sizeof(_ion_writer_cached_symbol)));
     if (fresh == nullptr) return w->symbol_cache != nullptr;  // the cache is only a shortcut
     for (int32_t i = 0; i < fresh_size; i++) fresh[i].table = nullptr;
+    int32_t shift = ion_writer_cache_shift(fresh_size);
     for (int32_t i = size - 1; i >= 0; i--) {
-        if (w->symbol_cache[i].table != nullptr) put_cached(fresh, fresh_size, w->symbol_cache[i]);
+        if (w->symbol_cache[i].table != nullptr) put_cached(fresh, shift, w->symbol_cache[i]);
     }
     std::free(w->symbol_cache);
     w->symbol_cache = fresh;
     w->symbol_cache_size = fresh_size;
+    w->symbol_cache_shift = shift;
     return true;
 }
 
@@ -542,7 +544,7 @@ static void remember_symbol(_ion_writer* w, const _ion_string* text, int32_t sid
     if (text->length > 16) {
         std::memcpy(e.middle, text->value + 8, static_cast<size_t>(text->length - 16));
     }
-    put_cached(w->symbol_cache, w->symbol_cache_size, e);
+    put_cached(w->symbol_cache, w->symbol_cache_shift, e);
     w->symbol_cache_filled++;
 }
 
@@ -904,6 +906,7 @@ ion_error_code ion_writer_write_blob(_ion_writer* w, uint8_t* data, int32_t leng
 
 ion_error_code ion_writer_start_lob(_ion_writer* w, ION_TYPE type) {
     if (w == nullptr) return fail(ION_ERR_NULL_WRITER);
+    // A type that is not a lob answers 1, not the argument code: callers were given that code.
     if (type != tid_CLOB && type != tid_BLOB) return fail(ION_ERR_NULL_WRITER);
     return dispatch(
         w, [&] { return _ion_writer_text_start_lob(w, type); },

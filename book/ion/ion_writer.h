@@ -99,7 +99,7 @@ typedef struct _ion_writer_binary_state {
 #define ION_WRITER_SYMBOL_CACHE_FIRST_SIZE 64
 #define ION_WRITER_CACHED_NAME_MAX 40
 typedef struct _ion_writer_cached_symbol {
-    const _ion_symbol_table* table;  // null: empty
+    const _ion_symbol_table* table;  // null: empty; the table it was filled for
     uint64_t head;                   // the name's first bytes and last bytes, as compared
     uint64_t tail;
     uint32_t generation;  // the writer's table generation when it was filled
@@ -120,6 +120,7 @@ struct _ion_writer {
     uint32_t symbol_table_generation;  // changes whenever symbol_table may name another table
     _ion_writer_cached_symbol* symbol_cache;  // made with the first symbol written by name
     int32_t symbol_cache_size;                // entries, a power of two
+    int32_t symbol_cache_shift;               // 64 less the bits of a pair's index
     int32_t symbol_cache_filled;              // names remembered since it was made
     int32_t annotation_cache_hint;  // the slot where the last annotation looked for was found
     _ion_temp_buffer temp_buffer;

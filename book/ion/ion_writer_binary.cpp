@@ -117,13 +117,8 @@ ion_error_code push_record(_ion_writer* w, int32_t type);
     return push_record(w, type);
 }
 
-// Opens a record of the given nibble and keeps the room for its header.
-ion_error_code push_record(_ion_writer* w, int32_t type) {
-    _ion_writer_binary_state* b = state_of(w);
-    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity ||
-        b->byte_count + kHeaderRoom + kSlack > b->byte_capacity) {
-        return push_record_after_growing(w, type);
-    }
+// push_record where the caller checked the room for the records and the header.
+[[gnu::always_inline]] inline void push_record_in_room(_ion_writer_binary_state* b, int32_t type) {
     _ion_writer_binary_patch* patch = &b->patches[b->patch_count];
     patch->position = b->byte_count;
     patch->type = type;
@@ -132,6 +127,16 @@ ion_error_code push_record(_ion_writer* w, int32_t type) {
     b->byte_count += kHeaderRoom;
     b->open_patches[b->open_count++] = b->patch_count;
     b->top = b->patch_count++;
+}
+
+// Opens a record of the given nibble and keeps the room for its header.
+ion_error_code push_record(_ion_writer* w, int32_t type) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity ||
+        b->byte_count + kHeaderRoom + kSlack > b->byte_capacity) {
+        return push_record_after_growing(w, type);
+    }
+    push_record_in_room(b, type);
     return ION_OK;
 }
 
@@ -698,13 +703,15 @@ ion_error_code start_annotated_container(_ion_writer* w, int32_t nibble) {
         w->field_name.value = nullptr;
         w->field_name_sid = 0;
     }
-    push_record(w, kAnnotationWrapper);
+    // room_for_annotated_start covered both records and their bytes.
+    push_record_in_room(b, kAnnotationWrapper);
     uint8_t* at = b->bytes + b->byte_count;
     at[0] = 0x81;  // the annotation list's length: one byte
     at[1] = static_cast<uint8_t>(0x80 | annotation);
     b->byte_count += 2;
     _ion_writer_clear_annotations_helper(w);
-    return push_record(w, nibble);
+    push_record_in_room(b, nibble);
+    return ION_OK;
 }
 
 // ---- Local symbol table value ----
@@ -862,6 +869,73 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
     return err;
 }
 
+// Encodes a descriptor of nibble `type` and the big-endian magnitude of v at out, writing
+// nine bytes; gives the value's length (as encode_uint_value).
+[[gnu::always_inline]] inline int32_t encode_uint_at(uint8_t* out, int32_t type, uint64_t v) {
+    const int32_t n = v == 0 ? 0 : 8 - __builtin_clzll(v) / 8;
+    out[0] = static_cast<uint8_t>((type << 4) | n);
+    const uint64_t big = n == 0 ? 0 : __builtin_bswap64(v << (8 * (8 - n)));
+    std::memcpy(out + 1, &big, sizeof big);
+    return 1 + n;
+}
+
+// A float at out, writing nine bytes; gives its length.
+[[gnu::always_inline]] inline int32_t encode_double_at(uint8_t* out, double value) {
+    int32_t n = ion_binary_len_ion_float(value);
+    out[0] = static_cast<uint8_t>(0x40 | n);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits = __builtin_bswap64(bits);
+    std::memcpy(out + 1, &bits, sizeof(bits));
+    return 1 + n;
+}
+
+// Where a value of at most `most` bytes goes when nothing stands in the way: no annotations,
+// no open lob, room for a field id, the value and the spare bytes, and outside a struct or
+// after a field given by an id of one byte. That field id is written here and the field name
+// cleared, as put_fixed_with_field does. Null, with nothing changed, sends the caller the
+// general way (put_fixed and its slower forms).
+[[gnu::always_inline]] inline uint8_t* plain_value_room(_ion_writer* w, int32_t most) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (w->annotation_count != 0 || b->open_lob != tid_none ||
+        b->byte_count + 1 + most + kSlack > b->byte_capacity) {
+        return nullptr;
+    }
+    uint8_t* at = b->bytes + b->byte_count;
+    if (!w->in_struct) return at;
+    int32_t field = w->field_name_sid;
+    if (w->field_name_type != tid_INT || static_cast<uint32_t>(field) - 1 >= 127) return nullptr;
+    at[0] = static_cast<uint8_t>(0x80 | field);
+    w->field_name.length = 0;
+    w->field_name.value = nullptr;
+    w->field_name_sid = 0;
+    return at + 1;
+}
+
+// Counts the `length` bytes of a value written at `at` from plain_value_room.
+[[gnu::always_inline]] inline void end_plain_value(_ion_writer* w, const uint8_t* at,
+                                                   int32_t length) {
+    _ion_writer_binary_state* b = state_of(w);
+    b->byte_count = (at - b->bytes) + length;
+}
+
+[[gnu::noinline]] ion_error_code write_bool_general(_ion_writer* w, int32_t value) {
+    uint8_t bytes[16] = {static_cast<uint8_t>(value ? 0x11 : 0x10)};
+    return put_fixed(w, bytes, 1);
+}
+
+[[gnu::noinline]] ion_error_code write_int64_general(_ion_writer* w, int64_t value) {
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_uint_value(bytes, value < 0 ? 3 : 2, magnitude));
+}
+
+[[gnu::noinline]] ion_error_code write_double_general(_ion_writer* w, double value) {
+    uint8_t bytes[16];
+    return put_fixed(w, bytes, encode_double_at(bytes, value));
+}
+
 }  // namespace
 
 extern "C" {
@@ -904,15 +978,20 @@ ion_error_code _ion_writer_binary_write_typed_null(_ion_writer* w, ION_TYPE type
 }
 
 ion_error_code _ion_writer_binary_write_bool(_ion_writer* w, int32_t value) {
-    uint8_t bytes[16] = {static_cast<uint8_t>(value ? 0x11 : 0x10)};
-    return put_fixed(w, bytes, 1);
+    uint8_t* at = plain_value_room(w, 1);
+    if (at == nullptr) return write_bool_general(w, value);
+    at[0] = static_cast<uint8_t>(value ? 0x11 : 0x10);
+    end_plain_value(w, at, 1);
+    return ION_OK;
 }
 
 ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
+    uint8_t* at = plain_value_room(w, 9);
+    if (at == nullptr) return write_int64_general(w, value);
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    uint8_t bytes[16];
-    return put_fixed(w, bytes, encode_uint_value(bytes, value < 0 ? 3 : 2, magnitude));
+    end_plain_value(w, at, encode_uint_at(at, value < 0 ? 3 : 2, magnitude));
+    return ION_OK;
 }
 
 ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
@@ -933,14 +1012,10 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
 }
 
 ion_error_code _ion_writer_binary_write_double(_ion_writer* w, double value) {
-    uint8_t bytes[16];
-    int32_t n = ion_binary_len_ion_float(value);
-    bytes[0] = static_cast<uint8_t>(0x40 | n);
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    bits = __builtin_bswap64(bits);
-    std::memcpy(bytes + 1, &bits, sizeof(bits));
-    return put_fixed(w, bytes, 1 + n);
+    uint8_t* at = plain_value_room(w, 9);
+    if (at == nullptr) return write_double_general(w, value);
+    end_plain_value(w, at, encode_double_at(at, value));
+    return ION_OK;
 }
 
 ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) {
@@ -989,7 +1064,7 @@ namespace {
     return ION_OK;
 }
 
-[[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
+[[gnu::noinline]] ion_error_code write_symbol_id_general(_ion_writer* w, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
     if (sid == ION_SYS_SID_VTM && b->open_count == 0 && b->open_lob == tid_none &&
         w->annotation_count == 0) {
@@ -1002,6 +1077,63 @@ namespace {
         return put_fixed(w, bytes, 2);
     }
     return put_fixed(w, bytes, encode_uint_value(bytes, 7, static_cast<uint64_t>(sid)));
+}
+
+// The field id and the symbol id, each of one byte, at the end of the buffer, whose room the
+// caller checked; the field name is cleared as _ion_writer_clear_field_name_helper does.
+[[gnu::always_inline]] inline void put_symbol_with_field(_ion_writer* w, int32_t field,
+                                                         int32_t sid) {
+    _ion_writer_binary_state* b = state_of(w);
+    uint8_t* at = b->bytes + b->byte_count;
+    at[0] = static_cast<uint8_t>(0x80 | field);
+    at[1] = 0x71;
+    at[2] = static_cast<uint8_t>(sid);
+    w->field_name.length = 0;
+    w->field_name.value = nullptr;
+    w->field_name_sid = 0;
+    b->byte_count += 3;
+}
+
+// write_symbol_id after a field named by text, whose id the name cache may hold (the caller
+// checked everything else): out of line, so that fields given by id need no frame.
+[[gnu::noinline]] ion_error_code write_symbol_id_named(_ion_writer* w, int32_t sid) {
+    int32_t field = 0;
+    if (w->field_name.value != nullptr &&
+        ion_writer_find_cached_symbol(w, &w->field_name, &field) &&
+        static_cast<uint32_t>(field) - 1 < 127) {
+        put_symbol_with_field(w, field, sid);
+        return ION_OK;
+    }
+    return write_symbol_id_general(w, sid);
+}
+
+// A symbol id of one byte, without annotations or an open lob, outside a struct or after a
+// field whose id (given, or found in the name cache) takes one byte, with room: the bytes
+// write_symbol_id_general writes, put straight at the end of the buffer (no stack copy and no call,
+// so that the caller needs no frame). Anything else, or the version marker's id at top level, goes
+// the general way.
+[[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
+    _ion_writer_binary_state* b = state_of(w);
+    if (__builtin_expect(w->annotation_count == 0 && b->open_lob == tid_none &&
+                             static_cast<uint32_t>(sid) - 1 < 255 &&
+                             (sid != ION_SYS_SID_VTM || b->open_count > 0) &&
+                             b->byte_count + 3 + kSlack <= b->byte_capacity,
+                         1)) {
+        uint8_t* at = b->bytes + b->byte_count;
+        if (!w->in_struct) {
+            at[0] = 0x71;
+            at[1] = static_cast<uint8_t>(sid);
+            b->byte_count += 2;
+            return ION_OK;
+        }
+        int32_t field = w->field_name_sid;
+        if (w->field_name_type == tid_INT && static_cast<uint32_t>(field) - 1 < 127) {
+            put_symbol_with_field(w, field, sid);
+            return ION_OK;
+        }
+        if (w->field_name_type == tid_STRING) return write_symbol_id_named(w, sid);
+    }
+    return write_symbol_id_general(w, sid);
 }
 
 // A symbol value whose name is not in the cache.

@@ -37,19 +37,26 @@ struct IonWriterNameKey {
 // The first of the two cache slots of a name: the top bits of one product, which depend on
 // every bit of the words mixed in (the tail turned so that a name's last bytes, the high
 // bytes of its tail, land in the middle of the word).
+// `shift` is 64 less the bits of a pair's index (ion_writer_cache_shift).
 [[gnu::always_inline]] inline _ion_writer_cached_symbol* ion_writer_cache_slot(
-    _ion_writer_cached_symbol* cache, int32_t size, const IonWriterNameKey& k, int32_t n) {
+    _ion_writer_cached_symbol* cache, int32_t shift, const IonWriterNameKey& k, int32_t n) {
     uint64_t h = (k.head ^ ((k.tail << 29) | (k.tail >> 35)) ^ static_cast<uint64_t>(n)) *
                  0x9E3779B97F4A7C15ull;
-    int pair_bits = __builtin_ctz(static_cast<uint32_t>(size) / 2);
-    return &cache[pair_bits == 0 ? 0 : (h >> (64 - pair_bits)) * 2];
+    return &cache[(h >> shift) * 2];
+}
+
+// The shift of ion_writer_cache_slot for a cache of `size` slots, a power of two of at least
+// four (so that the shift stays below 64).
+static_assert(ION_WRITER_SYMBOL_CACHE_FIRST_SIZE >= 4 && ION_WRITER_SYMBOL_CACHE_SIZE >= 4);
+inline int32_t ion_writer_cache_shift(int32_t size) {
+    return 64 - __builtin_ctz(static_cast<uint32_t>(size) / 2);
 }
 
 [[gnu::always_inline]] inline bool ion_writer_cacheable(const _ion_writer* w,
                                                         const _ion_string* text) {
     const _ion_symbol_table* t = w->symbol_table;
-    return t != nullptr && !t->is_locked && text->length >= 0 &&
-           text->length <= ION_WRITER_CACHED_NAME_MAX &&
+    return t != nullptr && !t->is_locked &&
+           static_cast<uint32_t>(text->length) <= ION_WRITER_CACHED_NAME_MAX &&
            (text->value != nullptr || text->length == 0);
 }
 
@@ -86,7 +93,7 @@ struct IonWriterNameKey {
     if (w->symbol_cache == nullptr || !ion_writer_cacheable(w, text)) return false;
     IonWriterNameKey k = ion_writer_name_key(text->value, text->length);
     const _ion_writer_cached_symbol* pair =
-        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_size, k, text->length);
+        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_shift, k, text->length);
     for (int i = 0; i < 2; i++) {
         if (ion_writer_cache_holds(w, &pair[i], text, k)) {
             *sid = pair[i].sid;
@@ -111,7 +118,7 @@ struct IonWriterNameKey {
         return true;
     }
     const _ion_writer_cached_symbol* pair =
-        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_size, k, text->length);
+        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_shift, k, text->length);
     for (int i = 0; i < 2; i++) {
         if (ion_writer_cache_holds(w, &pair[i], text, k)) {
             *sid = pair[i].sid;

@@ -8,14 +8,20 @@
 // annotation becomes an id; written by id, the field names skip that), buffers the values,
 // and at flush writes the version marker, the table and the values with every container's
 // length in front of it. The MessagePack side appends to one reused growing buffer; its
-// strings are copied as they are, its containers carry counts given up front, and the Ion
-// structs' "style" annotation has no counterpart there.
+// strings are copied as they are and its containers carry counts given up front.
 //
-// Both sides hold the same content and end each iteration with a complete document in
-// memory. The Ion side also pays, every iteration, for opening and closing its writer (the
-// writer, the symbol table and the name cache are allocated afresh) and for copying the values
-// behind the table at flush; the MessagePack side writes every field name as a string in
-// every struct, which the Ion side does only for its table.
+// Both sides end each iteration with a complete document in memory. The Ion side also pays,
+// every iteration, for opening and closing its writer (the writer, the symbol table and the
+// name cache are allocated afresh) and for copying the values behind the table at flush; the
+// MessagePack side writes every field name as a string in every struct, which the Ion side
+// does only for its table.
+//
+// Content: BM_IonWriteStyles and BM_IonWriteStylesById tag every struct with a "style"
+// annotation, which BM_MsgpackPackStyles does not carry. The matched pairs hold the same
+// content on both sides: BM_IonWriteStylesByIdUntagged (no annotation) against
+// BM_MsgpackPackStyles, and BM_IonWriteStylesById against BM_MsgpackPackStylesTagged, where
+// each struct is the second item of a two-item array whose first is the string "style", the
+// way a MessagePack user carries a type tag.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
@@ -131,7 +137,7 @@ void ion_styles(_ion_writer* w) {
 }
 
 // The same structs with their field names written by id: the ids are made once per document.
-void ion_styles_by_id(_ion_writer* w) {
+void write_styles_by_id(_ion_writer* w, bool tagged) {
     static const std::string keys[] = {"style_name", "font_size",      "font_family",
                                        "margin_top", "text_alignment", "bold"};
     int32_t k[6];
@@ -143,7 +149,7 @@ void ion_styles_by_id(_ion_writer* w) {
     _ion_string ann = text(annotation);
     ion_writer_start_container(w, tid_LIST);
     for (const Style& s : styles()) {
-        ion_writer_add_annotation(w, &ann);
+        if (tagged) ion_writer_add_annotation(w, &ann);
         ion_writer_start_container(w, tid_STRUCT);
         _ion_string v = text(s.name);
         ion_writer_write_field_sid(w, k[0]);
@@ -163,6 +169,14 @@ void ion_styles_by_id(_ion_writer* w) {
         ion_writer_finish_container(w);
     }
     ion_writer_finish_container(w);
+}
+
+void ion_styles_by_id(_ion_writer* w) {
+    write_styles_by_id(w, true);
+}
+
+void ion_styles_by_id_untagged(_ion_writer* w) {
+    write_styles_by_id(w, false);
 }
 
 void ion_story(_ion_writer* w) {
@@ -218,11 +232,16 @@ void pack_str(msgpack_packer* pk, const std::string& s) {
     msgpack_pack_str_body(pk, s.data(), s.size());
 }
 
-void pack_styles(msgpack_packer* pk) {
+void write_packed_styles(msgpack_packer* pk, bool tagged) {
     static const std::string keys[] = {"style_name", "font_size",      "font_family",
                                        "margin_top", "text_alignment", "bold"};
+    static const std::string tag = "style";
     msgpack_pack_array(pk, styles().size());
     for (const Style& s : styles()) {
+        if (tagged) {
+            msgpack_pack_array(pk, 2);
+            pack_str(pk, tag);
+        }
         msgpack_pack_map(pk, 6);
         pack_str(pk, keys[0]);
         pack_str(pk, s.name);
@@ -241,6 +260,14 @@ void pack_styles(msgpack_packer* pk) {
             msgpack_pack_false(pk);
         }
     }
+}
+
+void pack_styles(msgpack_packer* pk) {
+    write_packed_styles(pk, false);
+}
+
+void pack_styles_tagged(msgpack_packer* pk) {
+    write_packed_styles(pk, true);
 }
 
 void pack_story(msgpack_packer* pk) {
@@ -284,8 +311,14 @@ void BM_IonWriteStyles(benchmark::State& s) {
 void BM_IonWriteStylesById(benchmark::State& s) {
     run_ion(s, ion_styles_by_id);
 }
+void BM_IonWriteStylesByIdUntagged(benchmark::State& s) {
+    run_ion(s, ion_styles_by_id_untagged);
+}
 void BM_MsgpackPackStyles(benchmark::State& s) {
     run_msgpack(s, pack_styles);
+}
+void BM_MsgpackPackStylesTagged(benchmark::State& s) {
+    run_msgpack(s, pack_styles_tagged);
 }
 void BM_IonWriteStory(benchmark::State& s) {
     run_ion(s, ion_story);
@@ -309,6 +342,8 @@ void BM_MsgpackPackNesting(benchmark::State& s) {
 BENCHMARK(BM_IonWriteStyles);
 BENCHMARK(BM_IonWriteStylesById);
 BENCHMARK(BM_MsgpackPackStyles);
+BENCHMARK(BM_IonWriteStylesByIdUntagged);
+BENCHMARK(BM_MsgpackPackStylesTagged);
 BENCHMARK(BM_IonWriteStory);
 BENCHMARK(BM_MsgpackPackStory);
 BENCHMARK(BM_IonWriteInts);

@@ -229,6 +229,38 @@ TEST(BinaryWriter, RefusesWhatHasNoEncoding) {
     EXPECT_EQ(ion_writer_finish_container(out.writer), ION_ERR_INVALID_STATE);  // none open
 }
 
+// The binary kind's own copying entry points are not what the interface calls (copying goes
+// through the generic copy, whatever the kind): they check their arguments and otherwise
+// answer -1, and the interface's copy of a reader is unaffected by them.
+TEST(BinaryWriter, KindCopyEntryPointsOnlyCheckTheirArguments) {
+    Output out(binary_options());
+    uint8_t input[] = {0xE0, 0x01, 0x00, 0xEA, 0x21, 0x05};
+    _ion_reader* reader = nullptr;
+    ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(input), sizeof(input),
+                                     nullptr),
+              ION_OK);
+    struct Case {
+        const char* what;
+        ion_error_code got;
+        ion_error_code expected;
+    } cases[] = {
+        {"one, null writer", _ion_writer_binary_write_one_value(nullptr, reader),
+         ION_ERR_NULL_WRITER},
+        {"one, null reader", _ion_writer_binary_write_one_value(out.writer, nullptr),
+         ION_ERR_INVALID_ARG},
+        {"one", _ion_writer_binary_write_one_value(out.writer, reader), -1},
+        {"all, null writer", _ion_writer_binary_write_all_values(nullptr, reader),
+         ION_ERR_NULL_WRITER},
+        {"all, null reader", _ion_writer_binary_write_all_values(out.writer, nullptr),
+         ION_ERR_INVALID_ARG},
+        {"all", _ion_writer_binary_write_all_values(out.writer, reader), -1},
+        {"interface copy", ion_writer_write_all_values(out.writer, reader), ION_OK},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_EQ(ion_reader_close(reader), ION_OK);
+    EXPECT_EQ(hex(out.finish()), "E0 01 00 EA 21 05");
+}
+
 // "$n" names id n. An id the table does not have yet would take the meaning of whatever
 // symbol later receives it in the same document, so such names are refused; ids the table
 // has are written as they are.
