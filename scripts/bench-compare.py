@@ -27,7 +27,9 @@ def run_once(program, core, bench_filter, repetitions):
     medians = {}
     for entry in json.loads(output)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            medians[entry["run_name"]] = entry["cpu_time"]
+            # Benchmarks timed by the wall clock say so in their name.
+            clock = "real_time" if entry["run_name"].endswith("/real_time") else "cpu_time"
+            medians[entry["run_name"]] = entry[clock]
     return medians
 
 
