@@ -383,8 +383,15 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return text_next_scan(r, type);
 }
 
-// The text kind apart, so that its calls pass straight through the public form.
-[[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
+// A list's item after a comma, when an integer: without the scan.
+[[gnu::noinline]] static ion_error_code text_next_list_item(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::next_list_int(r, type)) return ION_OK;
+    return text_next_scan(r, type);
+}
+
+// The text kind inside a container, taken in the public form itself: its common cases need
+// no frame and no further call.
+[[gnu::always_inline]] static inline ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
     if (r->depth > 0) {
         switch (ion_text_fast::try_next(r, type)) {
             case ion_text_fast::Next::kMoved:
@@ -393,6 +400,8 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
                 return text_next_scan(r, type);
             case ion_text_fast::Next::kField:
                 return text_next_field(r, type);
+            case ion_text_fast::Next::kListItem:
+                return text_next_list_item(r, type);
             case ion_text_fast::Next::kFull:
                 break;
         }

@@ -488,12 +488,15 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     if (!scanValue(c, s, &f)) return false;
 
     commit(t, c);
-    if (name != nullptr) {
+    const bool fixed = isFixed(stream);
+    if (name != nullptr && !fixed) {
         copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
+        name = t->field_name_buffer;
     }
+    // In a caller's unchanging buffer the name stays there until it is asked for.
     t->field_name.length = name_length;
-    t->field_name.value = name != nullptr ? t->field_name_buffer : nullptr;
-    if (f.number && isFixed(stream)) {
+    t->field_name.value = const_cast<uint8_t*>(name);
+    if (f.number && fixed) {
         // Numbers are read by length alone, and a caller's buffer stays while the value does.
         s->_value.value = const_cast<uint8_t*>(f.text);
     } else if (f.text != nullptr) {
@@ -513,6 +516,63 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     t->state = f.token->state;
     r->at_end = 0;
     *type = t->type;
+    return true;
+}
+
+bool next_list_int(_ion_reader* r, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    _ion_stream* stream = s->_stream;
+    if (!isFixed(stream)) return false;
+    const uint8_t* at = stream->current;  // the comma
+    const uint8_t* end = stream->limit;
+    const uint8_t* p = at + 1;
+    if (p >= end) return false;
+    const bool negative = *p == '-';
+    const uint8_t* first = p + (negative ? 1 : 0);
+    const uint8_t* q = first;
+    uint64_t m = 0;
+    if (end - first >= 16) {
+        q += leadingDigits(first, &m);
+        if (q - first == 8) {
+            uint64_t part = 0;
+            const int32_t n = leadingDigits(q, &part);
+            m = m * kPowersOfTen[n] + part;
+            q += n;
+            // Two more digits at most; a longer run is for the scan.
+            for (int i = 0; n == 8 && i < 3 && q < end && isDigit(*q); i++) {
+                m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+            }
+        }
+    } else {
+        while (q < end && isDigit(*q) && q - first < 19) {
+            m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+        }
+    }
+    const int64_t digits = q - first;
+    if (q >= end || digits == 0 || digits > 18 || (*first == '0' && digits > 1) ||
+        kAfterDigits[*q] != kIntEnds) {
+        return false;
+    }
+    const auto length = static_cast<int32_t>(q - p);
+    if (length >= s->_value_buffer_size) return false;
+    // As the scan leaves the reader: no line end passed, the value's text in place.
+    stream->current = const_cast<uint8_t*>(q);
+    s->_column += static_cast<int32_t>(q - at);
+    forget_value(t, s);
+    const ION_SUB_TYPE token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
+    s->_value.value = const_cast<uint8_t*>(p);
+    s->_value.length = length;
+    s->_value_state = 1;
+    s->_int_magnitude = m;
+    s->_int_ready = 1;
+    s->_token_start = stream->buffer_offset + (p - stream->buffer);
+    t->value_start = s->_token_start;
+    t->token = token;
+    t->type = tid_INT;
+    t->state = ION_TEXT_STATE_COMPLETE;
+    r->at_end = 0;
+    *type = tid_INT;
     return true;
 }
 
@@ -554,18 +614,22 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     }
     const auto length = static_cast<int32_t>(q - name);
     if (length >= t->field_name_buffer_size) return false;
-    if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
+    _ion_scanner* s = &t->scanner;
+    if (isFixed(s->_stream)) {
+        // The name stays in the caller's buffer until it is asked for.
+    } else if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
         std::memcpy(t->field_name_buffer, name, kShortName);
+        name = t->field_name_buffer;
     } else {
         for (int32_t i = 0; i < length; i++) t->field_name_buffer[i] = name[i];  // no call
+        name = t->field_name_buffer;
     }
-    t->field_name_buffer[length] = '\0';
-    _ion_scanner* s = &t->scanner;
+    if (name == t->field_name_buffer) t->field_name_buffer[length] = '\0';
     s->_stream->current = const_cast<uint8_t*>(opener);
     s->_column += static_cast<int32_t>(opener - at);  // no line end passed
     open_container(r, token, type);
     t->field_name.length = length;
-    t->field_name.value = t->field_name_buffer;
+    t->field_name.value = const_cast<uint8_t*>(name);
     return true;
 }
 

@@ -70,12 +70,18 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type);
 // and no token put back.
 bool try_next_scan(_ion_reader* r, ION_TYPE* type);
 
+// A list's next item after a comma right after the last value, when it is a decimal integer
+// of at most 18 digits in a caller's unchanging buffer: the reader moves onto it, as the scan
+// would, with its magnitude kept. False: nothing changed.
+bool next_list_int(_ion_reader* r, ION_TYPE* type);
+
 // What try_next did.
 enum class Next {
-    kMoved,  // the reader stands on the next value or the container's end
-    kScan,   // nothing changed; try_next_scan may take it
-    kField,  // nothing changed; a struct's first field: open_field_container, else the scan
-    kFull    // nothing changed; only the full path takes it
+    kMoved,     // the reader stands on the next value or the container's end
+    kScan,      // nothing changed; try_next_scan may take it
+    kField,     // nothing changed; a struct's first field: open_field_container, else the scan
+    kListItem,  // nothing changed; a comma after a list's value: next_list_int, else the scan
+    kFull       // nothing changed; only the full path takes it
 };
 
 // A container's end right after its last value, and a container's start where a value comes
@@ -92,11 +98,15 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     const uint8_t* at = stream->current;
     const uint8_t* limit = stream->limit;
     if (at < limit) {
-        if (t->state == ION_TEXT_STATE_COMPLETE && *at == (parent == tid_STRUCT ? '}' : ']')) {
-            stream->current++;
-            s->_column++;  // no line end passed
-            finish_container(r, type);
-            return Next::kMoved;
+        if (t->state == ION_TEXT_STATE_COMPLETE) {
+            if (*at == (parent == tid_STRUCT ? '}' : ']')) {
+                stream->current++;
+                s->_column++;  // no line end passed
+                finish_container(r, type);
+                return Next::kMoved;
+            }
+            if (*at == ',' && parent == tid_LIST) return Next::kListItem;
+            return Next::kScan;
         }
         if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') {
             if (t->first_field_skips == 0) return Next::kField;
