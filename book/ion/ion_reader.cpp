@@ -389,6 +389,12 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return text_next_scan(r, type);
 }
 
+// A struct's field after a comma: without the general scan.
+[[gnu::noinline]] static ion_error_code text_next_struct_field(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::next_struct_field(r, type)) return ION_OK;
+    return text_next_scan(r, type);
+}
+
 // The text kind inside a container, taken in the public form itself: its common cases need
 // no frame and no further call.
 [[gnu::always_inline]] static inline ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
@@ -402,6 +408,8 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
                 return text_next_field(r, type);
             case ion_text_fast::Next::kListItem:
                 return text_next_list_item(r, type);
+            case ion_text_fast::Next::kField2:
+                return text_next_struct_field(r, type);
             case ion_text_fast::Next::kFull:
                 break;
         }

@@ -434,6 +434,45 @@ inline void commit(_ion_text_reader* t, const Cursor& c) {
     t->annotation_start = -1;
 }
 
+// The reader moved onto the value the scan found, with the field name before it (nullptr
+// when none), as the full path leaves it.
+[[gnu::always_inline]] inline bool moveOnto(_ion_reader* r, const Cursor& c, const uint8_t* name,
+                                            int32_t name_length, const Found& f, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    _ion_stream* stream = s->_stream;
+    commit(t, c);
+    const bool fixed = isFixed(stream);
+    if (name != nullptr && !fixed) {
+        copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
+        name = t->field_name_buffer;
+    }
+    // In a caller's unchanging buffer the name stays there until it is asked for.
+    t->field_name.length = name_length;
+    t->field_name.value = const_cast<uint8_t*>(name);
+    if (f.number && fixed) {
+        // Numbers are read by length alone, and a caller's buffer stays while the value does.
+        s->_value.value = const_cast<uint8_t*>(f.text);
+    } else if (f.text != nullptr) {
+        copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
+        s->_value.value = s->_value_buffer;
+    } else {
+        s->_value.value = nullptr;
+    }
+    s->_value.length = f.text_length;
+    s->_value_state = f.value_state;
+    s->_int_magnitude = f.magnitude;
+    s->_int_ready = f.int_ready ? 1 : 0;
+    s->_token_start = stream->buffer_offset + (f.start - stream->buffer);
+    t->value_start = s->_token_start;
+    t->token = f.token;
+    t->type = f.token->type;
+    t->state = f.token->state;
+    r->at_end = 0;
+    *type = t->type;
+    return true;
+}
+
 }  // namespace
 
 bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
@@ -487,36 +526,7 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     Found f;
     if (!scanValue(c, s, &f)) return false;
 
-    commit(t, c);
-    const bool fixed = isFixed(stream);
-    if (name != nullptr && !fixed) {
-        copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
-        name = t->field_name_buffer;
-    }
-    // In a caller's unchanging buffer the name stays there until it is asked for.
-    t->field_name.length = name_length;
-    t->field_name.value = const_cast<uint8_t*>(name);
-    if (f.number && fixed) {
-        // Numbers are read by length alone, and a caller's buffer stays while the value does.
-        s->_value.value = const_cast<uint8_t*>(f.text);
-    } else if (f.text != nullptr) {
-        copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
-        s->_value.value = s->_value_buffer;
-    } else {
-        s->_value.value = nullptr;
-    }
-    s->_value.length = f.text_length;
-    s->_value_state = f.value_state;
-    s->_int_magnitude = f.magnitude;
-    s->_int_ready = f.int_ready ? 1 : 0;
-    s->_token_start = stream->buffer_offset + (f.start - stream->buffer);
-    t->value_start = s->_token_start;
-    t->token = f.token;
-    t->type = f.token->type;
-    t->state = f.token->state;
-    r->at_end = 0;
-    *type = t->type;
-    return true;
+    return moveOnto(r, c, name, name_length, f, type);
 }
 
 bool next_list_int(_ion_reader* r, ION_TYPE* type) {
@@ -591,6 +601,29 @@ constexpr std::array<bool, 256> kNameByte = nameBytes();
 constexpr int64_t kShortName = 16;
 
 }  // namespace
+
+bool next_struct_field(_ion_reader* r, ION_TYPE* type) {
+    const _ion_text_reader* t = &r->text;
+    const _ion_scanner* s = &t->scanner;
+    if (!isFixed(s->_stream)) return false;
+    Cursor c = cursorOf(s);  // on the comma, its quote next
+    const uint8_t* name = c.p + 2;
+    const uint8_t* q = name;
+    static_assert(kShortName == 16);
+    if (c.end - name >= kShortName) {
+        q += ion_text_scan::plain_name_bytes16(name);
+    } else {
+        while (q < c.end && kNameByte[*q]) q++;
+    }
+    // The value right after the colon; anything else is for the scan.
+    if (c.end - q < 3 || q[0] != '"' || q[1] != ':') return false;
+    const auto name_length = static_cast<int32_t>(q - name);
+    if (name_length >= t->field_name_buffer_size) return false;
+    c.p = q + 2;
+    Found f;
+    if (!scanValue(c, s, &f)) return false;
+    return moveOnto(r, c, name, name_length, f, type);
+}
 
 bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;

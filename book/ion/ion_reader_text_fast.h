@@ -12,26 +12,31 @@ namespace ion_text_fast {
 // Forgets the value the reader stood on: no token put back, no annotations, no field name, no
 // value text.
 inline void forget_value(_ion_text_reader* t, _ion_scanner* s) {
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
-    t->annotation_count = 0;
-    t->annotation_cursor = t->annotation_area;
-    t->annotation_start = -1;
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
+    // In the order of the record, so that neighbouring stores combine.
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
     s->_int_ready = 0;
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
 }
 
 // The container's end, the stream already after its closer.
 inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    forget_value(t, s);
-    s->_token_start = -1;
-    t->value_start = -1;
+    // Without a current token (just after stepping out, or a reset) the record holds nothing
+    // of a value: no annotations, field name, text, pending bytes or token position.
+    if (t->token != IST_NONE) {
+        forget_value(t, s);
+        s->_token_start = -1;
+        t->value_start = -1;
+    }
     t->state = ION_TEXT_STATE_END;
     t->token = t->parent_type == tid_LIST ? IST_CLOSE_BRACKET : IST_CLOSE_SINGLE_BRACE;
     t->type = tid_EOF;
@@ -75,12 +80,18 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type);
 // would, with its magnitude kept. False: nothing changed.
 bool next_list_int(_ion_reader* r, ION_TYPE* type);
 
+// A struct's next field after a comma right after the last value, its name a short plain
+// text in double quotes with its colon and value right after it, and the value one the scan
+// takes: the reader moves onto it, as the scan would. False: nothing changed.
+bool next_struct_field(_ion_reader* r, ION_TYPE* type);
+
 // What try_next did.
 enum class Next {
     kMoved,     // the reader stands on the next value or the container's end
     kScan,      // nothing changed; try_next_scan may take it
     kField,     // nothing changed; a struct's first field: open_field_container, else the scan
     kListItem,  // nothing changed; a comma after a list's value: next_list_int, else the scan
+    kField2,    // nothing changed; a comma and quote after a field: next_struct_field, else the scan
     kFull       // nothing changed; only the full path takes it
 };
 
@@ -98,14 +109,19 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     const uint8_t* at = stream->current;
     const uint8_t* limit = stream->limit;
     if (at < limit) {
-        if (t->state == ION_TEXT_STATE_COMPLETE) {
+        // A string whose text was read is complete too.
+        if (t->state == ION_TEXT_STATE_COMPLETE ||
+            (t->state == ION_TEXT_STATE_CONTENTS && s->_value_state == 1)) {
             if (*at == (parent == tid_STRUCT ? '}' : ']')) {
                 stream->current++;
                 s->_column++;  // no line end passed
                 finish_container(r, type);
                 return Next::kMoved;
             }
-            if (*at == ',' && parent == tid_LIST) return Next::kListItem;
+            if (*at == ',') {
+                if (parent == tid_LIST) return Next::kListItem;
+                if (limit - at > 1 && at[1] == '"') return Next::kField2;
+            }
             return Next::kScan;
         }
         if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') {
