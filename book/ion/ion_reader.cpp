@@ -627,8 +627,8 @@ ion_error_code ion_reader_get_annotation_sids(_ion_reader* r, int32_t* array, in
     return _ion_reader_binary_get_annotation_sids(r, array, max, count);
 }
 
-ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
-    if (r == nullptr || out == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+// Out of line, so that the text kind's common case needs no frame.
+[[gnu::noinline]] static ion_error_code field_name_full(_ion_reader* r, _ion_string* out) {
     _ion_string* name = nullptr;
     ion_error_code err = _ion_reader_get_field_name_helper(r, &name);
     if (err != ION_OK) return err;
@@ -638,6 +638,12 @@ ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
         ion_string_assign(out, name);
     }
     return ION_OK;
+}
+
+ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
+    if (r == nullptr || out == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_field_name(r, out)) return ION_OK;
+    return field_name_full(r, out);
 }
 
 // Kept out of line so that the binary kind's common case needs no stack frame.

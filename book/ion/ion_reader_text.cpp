@@ -7,6 +7,7 @@
 
 #include "ion_alloc.h"
 #include "ion_helpers.h"
+#include "ion_reader_text_fast.h"
 
 namespace {
 
@@ -632,23 +633,11 @@ ion_error_code _ion_reader_text_get_annotation_sids(_ion_reader* r, int32_t* arr
     return ION_OK;
 }
 
-// The quick scan leaves a field name pointing into the caller's input; it is copied into the
-// reader's own buffer, with its NUL, when first asked for.
-namespace {
-void own_field_name(_ion_text_reader* t) {
-    uint8_t* name = t->field_name.value;
-    if (name == nullptr || name == t->field_name_buffer) return;
-    std::memcpy(t->field_name_buffer, name, static_cast<size_t>(t->field_name.length));
-    t->field_name_buffer[t->field_name.length] = '\0';
-    t->field_name.value = t->field_name_buffer;
-}
-}  // namespace
-
 ion_error_code _ion_reader_text_get_field_name(_ion_reader* r, _ion_string** name) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_value(t);
     if (err != ION_OK) return err;
-    own_field_name(t);
+    ion_text_fast::own_field_name(t);
     *name = &t->field_name;
     return ION_OK;
 }
@@ -661,7 +650,7 @@ ion_error_code _ion_reader_text_get_field_sid(_ion_reader* r, int32_t* sid) {
         *sid = 0;
         return ION_OK;
     }
-    own_field_name(t);
+    ion_text_fast::own_field_name(t);
     return symbol_id(r, &t->field_name, sid);
 }
 

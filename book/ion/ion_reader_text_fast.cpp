@@ -529,6 +529,13 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     return moveOnto(r, c, name, name_length, f, type);
 }
 
+[[gnu::noinline]] void own_field_name_copy(_ion_text_reader* t) {
+    const int32_t length = t->field_name.length;
+    std::memcpy(t->field_name_buffer, t->field_name.value, static_cast<size_t>(length));
+    t->field_name_buffer[length] = '\0';
+    t->field_name.value = t->field_name_buffer;
+}
+
 bool next_list_int(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;

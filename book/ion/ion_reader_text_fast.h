@@ -5,6 +5,8 @@
 #ifndef ION_READER_TEXT_FAST_H
 #define ION_READER_TEXT_FAST_H
 
+#include <cstring>
+
 #include "ion_reader.h"
 
 namespace ion_text_fast {
@@ -144,6 +146,34 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
         }
     }
     return Next::kScan;
+}
+
+// The quick scan leaves a field name pointing into the caller's unchanging input; it is
+// copied into the reader's own buffer, with its NUL, when first asked for.
+void own_field_name_copy(_ion_text_reader* t);
+
+inline void own_field_name(_ion_text_reader* t) {
+    const uint8_t* name = t->field_name.value;
+    if (name == nullptr || name == t->field_name_buffer) return;
+    const int32_t length = t->field_name.length;
+    uint8_t* to = t->field_name_buffer;
+    if (length < 16 && t->field_name_buffer_size > 16 && t->scanner._stream->limit - name >= 16) {
+        std::memcpy(to, name, 16);  // one fixed move, no call
+        to[length] = '\0';
+        t->field_name.value = to;
+    } else {
+        own_field_name_copy(t);
+    }
+}
+
+// True when it gave the current value's field name (no bytes outside a struct); false: there
+// is no current value and the full path gives the error.
+inline bool try_field_name(_ion_reader* r, _ion_string* out) {
+    _ion_text_reader* t = &r->text;
+    if (t->state == ION_TEXT_STATE_NONE || t->state == ION_TEXT_STATE_FAILED) return false;
+    own_field_name(t);
+    *out = t->field_name;
+    return true;
 }
 
 // Structs skipped after a first field that could not be taken as a container's name.
