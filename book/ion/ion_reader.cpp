@@ -376,23 +376,35 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
+// A struct's field, its name's quote `lead` bytes on: without the general scan.
+[[gnu::noinline]] static ion_error_code text_next_struct_field(_ion_reader* r, ION_TYPE* type,
+                                                              int lead) {
+    if (ion_text_fast::next_struct_field(r, type, lead)) return ION_OK;
+    return text_next_scan(r, type);
+}
+
 // A struct's first field, when a container: without the scan.
 [[gnu::noinline]] static ion_error_code text_next_field(_ion_reader* r, ION_TYPE* type) {
     if (ion_text_fast::open_field_container(r, type)) return ION_OK;
     r->text.first_field_skips = ion_text_fast::kFirstFieldSkips;
+    return text_next_struct_field(r, type, 1);
+}
+
+// A list's item, `lead` bytes on, when not an integer: a container without the scan.
+[[gnu::noinline]] static ion_error_code text_next_list_other(_ion_reader* r, ION_TYPE* type,
+                                                            int lead) {
+    if (ion_text_fast::next_list_container(r, type, lead)) return ION_OK;
     return text_next_scan(r, type);
 }
 
-// A list's item after a comma, when an integer: without the scan.
+// A list's item after a comma, or where a value comes next, when an integer: without the scan.
 [[gnu::noinline]] static ion_error_code text_next_list_item(_ion_reader* r, ION_TYPE* type) {
-    if (ion_text_fast::next_list_int(r, type)) return ION_OK;
-    return text_next_scan(r, type);
+    if (ion_text_fast::next_list_int(r, type, 1)) return ION_OK;
+    return text_next_list_other(r, type, 1);
 }
-
-// A struct's field after a comma: without the general scan.
-[[gnu::noinline]] static ion_error_code text_next_struct_field(_ion_reader* r, ION_TYPE* type) {
-    if (ion_text_fast::next_struct_field(r, type)) return ION_OK;
-    return text_next_scan(r, type);
+[[gnu::noinline]] static ion_error_code text_next_list_first(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::next_list_int(r, type, 0)) return ION_OK;
+    return text_next_list_other(r, type, 0);
 }
 
 // The text kind inside a container, taken in the public form itself: its common cases need
@@ -406,10 +418,14 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
                 return text_next_scan(r, type);
             case ion_text_fast::Next::kField:
                 return text_next_field(r, type);
+            case ion_text_fast::Next::kFirstName:
+                return text_next_struct_field(r, type, 1);
             case ion_text_fast::Next::kListItem:
                 return text_next_list_item(r, type);
+            case ion_text_fast::Next::kListFirst:
+                return text_next_list_first(r, type);
             case ion_text_fast::Next::kField2:
-                return text_next_struct_field(r, type);
+                return text_next_struct_field(r, type, 2);
             case ion_text_fast::Next::kFull:
                 break;
         }

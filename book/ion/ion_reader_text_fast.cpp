@@ -536,14 +536,18 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     t->field_name.value = t->field_name_buffer;
 }
 
-bool next_list_int(_ion_reader* r, ION_TYPE* type) {
+namespace {
+
+template <int kLead>
+bool nextListInt(_ion_reader* r, ION_TYPE* type) {
+    constexpr int lead = kLead;
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     _ion_stream* stream = s->_stream;
     if (!isFixed(stream)) return false;
-    const uint8_t* at = stream->current;  // the comma
+    const uint8_t* at = stream->current;  // the comma, or the value
     const uint8_t* end = stream->limit;
-    const uint8_t* p = at + 1;
+    const uint8_t* p = at + lead;
     if (p >= end) return false;
     const bool negative = *p == '-';
     const uint8_t* first = p + (negative ? 1 : 0);
@@ -593,6 +597,12 @@ bool next_list_int(_ion_reader* r, ION_TYPE* type) {
     return true;
 }
 
+}  // namespace
+
+bool next_list_int(_ion_reader* r, ION_TYPE* type, int lead) {
+    return lead == 0 ? nextListInt<0>(r, type) : nextListInt<1>(r, type);
+}
+
 namespace {
 
 // Bytes a short field name in double quotes may hold on the path without the scan: printable
@@ -609,12 +619,12 @@ constexpr int64_t kShortName = 16;
 
 }  // namespace
 
-bool next_struct_field(_ion_reader* r, ION_TYPE* type) {
+bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
     const _ion_text_reader* t = &r->text;
     const _ion_scanner* s = &t->scanner;
     if (!isFixed(s->_stream)) return false;
-    Cursor c = cursorOf(s);  // on the comma, its quote next
-    const uint8_t* name = c.p + 2;
+    Cursor c = cursorOf(s);  // on the comma, or on the name's quote
+    const uint8_t* name = c.p + lead;
     const uint8_t* q = name;
     static_assert(kShortName == 16);
     if (c.end - name >= kShortName) {

@@ -68,6 +68,28 @@ inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
     return true;
 }
 
+// A list's next item, `lead` bytes on, when a container's opener: the reader moves onto it, as
+// the scan would. False: nothing changed.
+inline bool next_list_container(_ion_reader* r, ION_TYPE* type, int lead) {
+    _ion_scanner* s = &r->text.scanner;
+    _ion_stream* stream = s->_stream;
+    const uint8_t* at = stream->current + lead;
+    if (stream->limit - at < 2) return false;
+    ION_SUB_TYPE token;
+    if (*at == '[') {
+        token = IST_LIST;
+    } else if (*at == '{' && at[1] != '{') {  // "{{" opens a lob
+        token = IST_STRUCT;
+    } else if (*at == '(') {
+        token = IST_SEXP;
+    } else {
+        return false;
+    }
+    stream->current += lead;
+    s->_column += lead;  // no line end passed
+    return open_container(r, token, type);
+}
+
 // The first field of a struct, its name a short plain text in double quotes (its quote at
 // `at`, where the stream stands), with its colon right after and a container's opener right
 // after that: the reader moves onto the container, as the scan would. False: nothing changed.
@@ -77,23 +99,27 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type);
 // and no token put back.
 bool try_next_scan(_ion_reader* r, ION_TYPE* type);
 
-// A list's next item after a comma right after the last value, when it is a decimal integer
-// of at most 18 digits in a caller's unchanging buffer: the reader moves onto it, as the scan
-// would, with its magnitude kept. False: nothing changed.
-bool next_list_int(_ion_reader* r, ION_TYPE* type);
+// A list's next item, `lead` bytes on (1 after a comma right after the last value, 0 where a
+// value comes next), when it is a decimal integer of at most 18 digits in a caller's
+// unchanging buffer: the reader moves onto it, as the scan would, with its magnitude kept.
+// False: nothing changed.
+bool next_list_int(_ion_reader* r, ION_TYPE* type, int lead);
 
-// A struct's next field after a comma right after the last value, its name a short plain
-// text in double quotes with its colon and value right after it, and the value one the scan
-// takes: the reader moves onto it, as the scan would. False: nothing changed.
-bool next_struct_field(_ion_reader* r, ION_TYPE* type);
+// A struct's next field, its name's first byte `lead` bytes on (2 after a comma and quote
+// right after the last value, 1 after a quote where a field comes next), the name a short
+// plain text with its colon and value right after it, and the value one the scan takes: the
+// reader moves onto it, as the scan would. False: nothing changed.
+bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead);
 
 // What try_next did.
 enum class Next {
     kMoved,     // the reader stands on the next value or the container's end
     kScan,      // nothing changed; try_next_scan may take it
-    kField,     // nothing changed; a struct's first field: open_field_container, else the scan
-    kListItem,  // nothing changed; a comma after a list's value: next_list_int, else the scan
-    kField2,    // nothing changed; a comma and quote after a field: next_struct_field, else the scan
+    kField,      // nothing changed; a struct's first field: open_field_container, else as kFirstName
+    kFirstName,  // nothing changed; a quote where a field comes next: next_struct_field, else the scan
+    kListItem,   // nothing changed; a comma after a list's value: next_list_int, else the scan
+    kListFirst,  // nothing changed; a digit or minus where a list's value comes next: as kListItem
+    kField2,     // nothing changed; a comma and quote after a field: next_struct_field, else the scan
     kFull       // nothing changed; only the full path takes it
 };
 
@@ -129,6 +155,7 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
         if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') {
             if (t->first_field_skips == 0) return Next::kField;
             t->first_field_skips--;
+            return Next::kFirstName;
         }
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
             ION_SUB_TYPE token = nullptr;
@@ -142,6 +169,9 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
             if (token != nullptr) {
                 open_container(r, token, type);
                 return Next::kMoved;
+            }
+            if (parent == tid_LIST && (*at == '-' || static_cast<uint8_t>(*at - '0') < 10)) {
+                return Next::kListFirst;
             }
         }
     }
