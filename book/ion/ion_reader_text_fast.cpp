@@ -639,6 +639,13 @@ bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
     c.p = q + 2;
     Found f;
     if (!scanValue(c, s, &f)) return false;
+    if (c.end - name >= kShortName && t->field_name_buffer_size > kShortName) {
+        // A name that one fixed move copies is the reader's own at once; a longer one stays in
+        // the caller's buffer until it is asked for.
+        std::memcpy(t->field_name_buffer, name, kShortName);
+        t->field_name_buffer[name_length] = '\0';
+        name = t->field_name_buffer;
+    }
     return moveOnto(r, c, name, name_length, f, type);
 }
 
@@ -665,11 +672,11 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     const auto length = static_cast<int32_t>(q - name);
     if (length >= t->field_name_buffer_size) return false;
     _ion_scanner* s = &t->scanner;
-    if (isFixed(s->_stream)) {
-        // The name stays in the caller's buffer until it is asked for.
-    } else if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
-        std::memcpy(t->field_name_buffer, name, kShortName);
+    if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
+        std::memcpy(t->field_name_buffer, name, kShortName);  // one fixed move
         name = t->field_name_buffer;
+    } else if (isFixed(s->_stream)) {
+        // The name stays in the caller's buffer until it is asked for.
     } else {
         for (int32_t i = 0; i < length; i++) t->field_name_buffer[i] = name[i];  // no call
         name = t->field_name_buffer;
