@@ -378,7 +378,7 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
 
 // A struct's field, its name's quote `lead` bytes on: without the general scan.
 [[gnu::noinline]] static ion_error_code text_next_struct_field(_ion_reader* r, ION_TYPE* type,
-                                                              int lead) {
+                                                               int lead) {
     if (ion_text_fast::next_struct_field(r, type, lead)) return ION_OK;
     return text_next_scan(r, type);
 }
@@ -392,7 +392,7 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
 
 // A list's item, `lead` bytes on, when not an integer: a container without the scan.
 [[gnu::noinline]] static ion_error_code text_next_list_other(_ion_reader* r, ION_TYPE* type,
-                                                            int lead) {
+                                                             int lead) {
     if (ion_text_fast::next_list_container(r, type, lead)) return ION_OK;
     return text_next_scan(r, type);
 }

@@ -113,14 +113,14 @@ bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead);
 
 // What try_next did.
 enum class Next {
-    kMoved,     // the reader stands on the next value or the container's end
-    kScan,      // nothing changed; try_next_scan may take it
-    kField,      // nothing changed; a struct's first field: open_field_container, else as kFirstName
-    kFirstName,  // nothing changed; a quote where a field comes next: next_struct_field, else the scan
+    kMoved,      // the reader stands on the next value or the container's end
+    kScan,       // nothing changed; try_next_scan may take it
+    kField,      // nothing changed; a struct's first field: open_field_container, else kFirstName
+    kFirstName,  // nothing changed; a field's quote next: next_struct_field, else the scan
     kListItem,   // nothing changed; a comma after a list's value: next_list_int, else the scan
     kListFirst,  // nothing changed; a digit or minus where a list's value comes next: as kListItem
-    kField2,     // nothing changed; a comma and quote after a field: next_struct_field, else the scan
-    kFull       // nothing changed; only the full path takes it
+    kField2,     // nothing changed; a comma and quote after a field: as kFirstName
+    kFull        // nothing changed; only the full path takes it
 };
 
 // A container's end right after its last value, and a container's start where a value comes

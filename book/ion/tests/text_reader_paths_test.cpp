@@ -253,9 +253,9 @@ TEST(TextReaderPaths, FieldNamesAreWholeWhenAskedFor) {
     const char* const names[] = {"alpha", "beta_gamma_delta_epsilon", "c", "sixteen_bytes_ab"};
     for (int ask_after : {0, 1}) {
         _ion_reader* r = nullptr;
-        ASSERT_EQ(ion_reader_open_buffer(&r, text.data(), static_cast<int32_t>(text.size()),
-                                         nullptr),
-                  ION_OK);
+        ASSERT_EQ(
+            ion_reader_open_buffer(&r, text.data(), static_cast<int32_t>(text.size()), nullptr),
+            ION_OK);
         ION_TYPE type = tid_none;
         ASSERT_EQ(ion_reader_next(r, &type), ION_OK);
         ASSERT_EQ(ion_reader_step_in(r), ION_OK);
@@ -274,7 +274,8 @@ TEST(TextReaderPaths, FieldNamesAreWholeWhenAskedFor) {
             if (name.value != nullptr) {
                 EXPECT_EQ(name.value[name.length], '\0');
                 EXPECT_TRUE(name.value < reinterpret_cast<const uint8_t*>(text.data()) ||
-                            name.value >= reinterpret_cast<const uint8_t*>(text.data() + text.size()))
+                            name.value >=
+                                reinterpret_cast<const uint8_t*>(text.data() + text.size()))
                     << "the name is the reader's own copy";
             }
             int32_t sid = -1;
