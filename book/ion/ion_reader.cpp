@@ -407,9 +407,9 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return text_next_list_other(r, type, 0);
 }
 
-// The text kind inside a container, taken in the public form itself: its common cases need
-// no frame and no further call.
-[[gnu::always_inline]] static inline ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
+// The text kind apart, so that its calls pass straight through the public form and the other
+// kind's common case keeps its own registers.
+[[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
     if (r->depth > 0) {
         switch (ion_text_fast::try_next(r, type)) {
             case ion_text_fast::Next::kMoved:
