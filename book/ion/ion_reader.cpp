@@ -376,14 +376,39 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return next_full(r, type);
 }
 
+// A struct's field, its name's quote `lead` bytes on: without the general scan.
+[[gnu::noinline]] static ion_error_code text_next_struct_field(_ion_reader* r, ION_TYPE* type,
+                                                               int lead) {
+    if (ion_text_fast::next_struct_field(r, type, lead)) return ION_OK;
+    return text_next_scan(r, type);
+}
+
 // A struct's first field, when a container: without the scan.
 [[gnu::noinline]] static ion_error_code text_next_field(_ion_reader* r, ION_TYPE* type) {
     if (ion_text_fast::open_field_container(r, type)) return ION_OK;
     r->text.first_field_skips = ion_text_fast::kFirstFieldSkips;
+    return text_next_struct_field(r, type, 1);
+}
+
+// A list's item, `lead` bytes on, when not an integer: a container without the scan.
+[[gnu::noinline]] static ion_error_code text_next_list_other(_ion_reader* r, ION_TYPE* type,
+                                                             int lead) {
+    if (ion_text_fast::next_list_container(r, type, lead)) return ION_OK;
     return text_next_scan(r, type);
 }
 
-// The text kind apart, so that its calls pass straight through the public form.
+// A list's item after a comma, or where a value comes next, when an integer: without the scan.
+[[gnu::noinline]] static ion_error_code text_next_list_item(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::next_list_int(r, type, 1)) return ION_OK;
+    return text_next_list_other(r, type, 1);
+}
+[[gnu::noinline]] static ion_error_code text_next_list_first(_ion_reader* r, ION_TYPE* type) {
+    if (ion_text_fast::next_list_int(r, type, 0)) return ION_OK;
+    return text_next_list_other(r, type, 0);
+}
+
+// The text kind apart, so that its calls pass straight through the public form and the other
+// kind's common case keeps its own registers.
 [[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
     if (r->depth > 0) {
         switch (ion_text_fast::try_next(r, type)) {
@@ -393,6 +418,14 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
                 return text_next_scan(r, type);
             case ion_text_fast::Next::kField:
                 return text_next_field(r, type);
+            case ion_text_fast::Next::kFirstName:
+                return text_next_struct_field(r, type, 1);
+            case ion_text_fast::Next::kListItem:
+                return text_next_list_item(r, type);
+            case ion_text_fast::Next::kListFirst:
+                return text_next_list_first(r, type);
+            case ion_text_fast::Next::kField2:
+                return text_next_struct_field(r, type, 2);
             case ion_text_fast::Next::kFull:
                 break;
         }
@@ -626,8 +659,8 @@ ion_error_code ion_reader_get_annotation_sids(_ion_reader* r, int32_t* array, in
     return _ion_reader_binary_get_annotation_sids(r, array, max, count);
 }
 
-ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
-    if (r == nullptr || out == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+// Out of line, so that the text kind's common case needs no frame.
+[[gnu::noinline]] static ion_error_code field_name_full(_ion_reader* r, _ion_string* out) {
     _ion_string* name = nullptr;
     ion_error_code err = _ion_reader_get_field_name_helper(r, &name);
     if (err != ION_OK) return err;
@@ -637,6 +670,12 @@ ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
         ion_string_assign(out, name);
     }
     return ION_OK;
+}
+
+ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
+    if (r == nullptr || out == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_field_name(r, out)) return ION_OK;
+    return field_name_full(r, out);
 }
 
 // Kept out of line so that the binary kind's common case needs no stack frame.

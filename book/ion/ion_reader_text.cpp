@@ -7,6 +7,7 @@
 
 #include "ion_alloc.h"
 #include "ion_helpers.h"
+#include "ion_reader_text_fast.h"
 
 namespace {
 
@@ -636,6 +637,7 @@ ion_error_code _ion_reader_text_get_field_name(_ion_reader* r, _ion_string** nam
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_value(t);
     if (err != ION_OK) return err;
+    ion_text_fast::own_field_name(t);
     *name = &t->field_name;
     return ION_OK;
 }
@@ -648,6 +650,7 @@ ion_error_code _ion_reader_text_get_field_sid(_ion_reader* r, int32_t* sid) {
         *sid = 0;
         return ION_OK;
     }
+    ion_text_fast::own_field_name(t);
     return symbol_id(r, &t->field_name, sid);
 }
 

@@ -434,6 +434,45 @@ inline void commit(_ion_text_reader* t, const Cursor& c) {
     t->annotation_start = -1;
 }
 
+// The reader moved onto the value the scan found, with the field name before it (nullptr
+// when none), as the full path leaves it.
+[[gnu::always_inline]] inline bool moveOnto(_ion_reader* r, const Cursor& c, const uint8_t* name,
+                                            int32_t name_length, const Found& f, ION_TYPE* type) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    _ion_stream* stream = s->_stream;
+    commit(t, c);
+    const bool fixed = isFixed(stream);
+    if (name != nullptr && !fixed) {
+        copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
+        name = t->field_name_buffer;
+    }
+    // In a caller's unchanging buffer the name stays there until it is asked for.
+    t->field_name.length = name_length;
+    t->field_name.value = const_cast<uint8_t*>(name);
+    if (f.number && fixed) {
+        // Numbers are read by length alone, and a caller's buffer stays while the value does.
+        s->_value.value = const_cast<uint8_t*>(f.text);
+    } else if (f.text != nullptr) {
+        copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
+        s->_value.value = s->_value_buffer;
+    } else {
+        s->_value.value = nullptr;
+    }
+    s->_value.length = f.text_length;
+    s->_value_state = f.value_state;
+    s->_int_magnitude = f.magnitude;
+    s->_int_ready = f.int_ready ? 1 : 0;
+    s->_token_start = stream->buffer_offset + (f.start - stream->buffer);
+    t->value_start = s->_token_start;
+    t->token = f.token;
+    t->type = f.token->type;
+    t->state = f.token->state;
+    r->at_end = 0;
+    *type = t->type;
+    return true;
+}
+
 }  // namespace
 
 bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
@@ -487,33 +526,81 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     Found f;
     if (!scanValue(c, s, &f)) return false;
 
-    commit(t, c);
-    if (name != nullptr) {
-        copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
-    }
-    t->field_name.length = name_length;
-    t->field_name.value = name != nullptr ? t->field_name_buffer : nullptr;
-    if (f.number && isFixed(stream)) {
-        // Numbers are read by length alone, and a caller's buffer stays while the value does.
-        s->_value.value = const_cast<uint8_t*>(f.text);
-    } else if (f.text != nullptr) {
-        copyText(s->_value_buffer, s->_value_buffer_size, f.text, c.end, f.text_length);
-        s->_value.value = s->_value_buffer;
+    return moveOnto(r, c, name, name_length, f, type);
+}
+
+[[gnu::noinline]] void own_field_name_copy(_ion_text_reader* t) {
+    const int32_t length = t->field_name.length;
+    std::memcpy(t->field_name_buffer, t->field_name.value, static_cast<size_t>(length));
+    t->field_name_buffer[length] = '\0';
+    t->field_name.value = t->field_name_buffer;
+}
+
+namespace {
+
+template <int kLead>
+bool nextListInt(_ion_reader* r, ION_TYPE* type) {
+    constexpr int lead = kLead;
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    _ion_stream* stream = s->_stream;
+    if (!isFixed(stream)) return false;
+    const uint8_t* at = stream->current;  // the comma, or the value
+    const uint8_t* end = stream->limit;
+    const uint8_t* p = at + lead;
+    if (p >= end) return false;
+    const bool negative = *p == '-';
+    const uint8_t* first = p + (negative ? 1 : 0);
+    const uint8_t* q = first;
+    uint64_t m = 0;
+    if (end - first >= 16) {
+        q += leadingDigits(first, &m);
+        if (q - first == 8) {
+            uint64_t part = 0;
+            const int32_t n = leadingDigits(q, &part);
+            m = m * kPowersOfTen[n] + part;
+            q += n;
+            // Two more digits at most; a longer run is for the scan.
+            for (int i = 0; n == 8 && i < 3 && q < end && isDigit(*q); i++) {
+                m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+            }
+        }
     } else {
-        s->_value.value = nullptr;
+        while (q < end && isDigit(*q) && q - first < 19) {
+            m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+        }
     }
-    s->_value.length = f.text_length;
-    s->_value_state = f.value_state;
-    s->_int_magnitude = f.magnitude;
-    s->_int_ready = f.int_ready ? 1 : 0;
-    s->_token_start = stream->buffer_offset + (f.start - stream->buffer);
+    const int64_t digits = q - first;
+    if (q >= end || digits == 0 || digits > 18 || (*first == '0' && digits > 1) ||
+        kAfterDigits[*q] != kIntEnds) {
+        return false;
+    }
+    const auto length = static_cast<int32_t>(q - p);
+    if (length >= s->_value_buffer_size) return false;
+    // As the scan leaves the reader: no line end passed, the value's text in place.
+    stream->current = const_cast<uint8_t*>(q);
+    s->_column += static_cast<int32_t>(q - at);
+    forget_value(t, s);
+    const ION_SUB_TYPE token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
+    s->_value.value = const_cast<uint8_t*>(p);
+    s->_value.length = length;
+    s->_value_state = 1;
+    s->_int_magnitude = m;
+    s->_int_ready = 1;
+    s->_token_start = stream->buffer_offset + (p - stream->buffer);
     t->value_start = s->_token_start;
-    t->token = f.token;
-    t->type = f.token->type;
-    t->state = f.token->state;
+    t->token = token;
+    t->type = tid_INT;
+    t->state = ION_TEXT_STATE_COMPLETE;
     r->at_end = 0;
-    *type = t->type;
+    *type = tid_INT;
     return true;
+}
+
+}  // namespace
+
+bool next_list_int(_ion_reader* r, ION_TYPE* type, int lead) {
+    return lead == 0 ? nextListInt<0>(r, type) : nextListInt<1>(r, type);
 }
 
 namespace {
@@ -531,6 +618,36 @@ constexpr std::array<bool, 256> kNameByte = nameBytes();
 constexpr int64_t kShortName = 16;
 
 }  // namespace
+
+bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
+    const _ion_text_reader* t = &r->text;
+    const _ion_scanner* s = &t->scanner;
+    if (!isFixed(s->_stream)) return false;
+    Cursor c = cursorOf(s);  // on the comma, or on the name's quote
+    const uint8_t* name = c.p + lead;
+    const uint8_t* q = name;
+    static_assert(kShortName == 16);
+    if (c.end - name >= kShortName) {
+        q += ion_text_scan::plain_name_bytes16(name);
+    } else {
+        while (q < c.end && kNameByte[*q]) q++;
+    }
+    // The value right after the colon; anything else is for the scan.
+    if (c.end - q < 3 || q[0] != '"' || q[1] != ':') return false;
+    const auto name_length = static_cast<int32_t>(q - name);
+    if (name_length >= t->field_name_buffer_size) return false;
+    c.p = q + 2;
+    Found f;
+    if (!scanValue(c, s, &f)) return false;
+    if (c.end - name >= kShortName && t->field_name_buffer_size > kShortName) {
+        // A name that one fixed move copies is the reader's own at once; a longer one stays in
+        // the caller's buffer until it is asked for.
+        std::memcpy(t->field_name_buffer, name, kShortName);
+        t->field_name_buffer[name_length] = '\0';
+        name = t->field_name_buffer;
+    }
+    return moveOnto(r, c, name, name_length, f, type);
+}
 
 bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
@@ -554,18 +671,22 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     }
     const auto length = static_cast<int32_t>(q - name);
     if (length >= t->field_name_buffer_size) return false;
+    _ion_scanner* s = &t->scanner;
     if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
-        std::memcpy(t->field_name_buffer, name, kShortName);
+        std::memcpy(t->field_name_buffer, name, kShortName);  // one fixed move
+        name = t->field_name_buffer;
+    } else if (isFixed(s->_stream)) {
+        // The name stays in the caller's buffer until it is asked for.
     } else {
         for (int32_t i = 0; i < length; i++) t->field_name_buffer[i] = name[i];  // no call
+        name = t->field_name_buffer;
     }
-    t->field_name_buffer[length] = '\0';
-    _ion_scanner* s = &t->scanner;
+    if (name == t->field_name_buffer) t->field_name_buffer[length] = '\0';
     s->_stream->current = const_cast<uint8_t*>(opener);
     s->_column += static_cast<int32_t>(opener - at);  // no line end passed
     open_container(r, token, type);
     t->field_name.length = length;
-    t->field_name.value = t->field_name_buffer;
+    t->field_name.value = const_cast<uint8_t*>(name);
     return true;
 }
 

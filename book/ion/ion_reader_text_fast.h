@@ -5,6 +5,8 @@
 #ifndef ION_READER_TEXT_FAST_H
 #define ION_READER_TEXT_FAST_H
 
+#include <cstring>
+
 #include "ion_reader.h"
 
 namespace ion_text_fast {
@@ -12,26 +14,31 @@ namespace ion_text_fast {
 // Forgets the value the reader stood on: no token put back, no annotations, no field name, no
 // value text.
 inline void forget_value(_ion_text_reader* t, _ion_scanner* s) {
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
-    t->annotation_count = 0;
-    t->annotation_cursor = t->annotation_area;
-    t->annotation_start = -1;
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
+    // In the order of the record, so that neighbouring stores combine.
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
     s->_int_ready = 0;
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
 }
 
 // The container's end, the stream already after its closer.
 inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    forget_value(t, s);
-    s->_token_start = -1;
-    t->value_start = -1;
+    // Without a current token (just after stepping out, or a reset) the record holds nothing
+    // of a value: no annotations, field name, text, pending bytes or token position.
+    if (t->token != IST_NONE) {
+        forget_value(t, s);
+        s->_token_start = -1;
+        t->value_start = -1;
+    }
     t->state = ION_TEXT_STATE_END;
     t->token = t->parent_type == tid_LIST ? IST_CLOSE_BRACKET : IST_CLOSE_SINGLE_BRACE;
     t->type = tid_EOF;
@@ -61,6 +68,28 @@ inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
     return true;
 }
 
+// A list's next item, `lead` bytes on, when a container's opener: the reader moves onto it, as
+// the scan would. False: nothing changed.
+inline bool next_list_container(_ion_reader* r, ION_TYPE* type, int lead) {
+    _ion_scanner* s = &r->text.scanner;
+    _ion_stream* stream = s->_stream;
+    const uint8_t* at = stream->current + lead;
+    if (stream->limit - at < 2) return false;
+    ION_SUB_TYPE token;
+    if (*at == '[') {
+        token = IST_LIST;
+    } else if (*at == '{' && at[1] != '{') {  // "{{" opens a lob
+        token = IST_STRUCT;
+    } else if (*at == '(') {
+        token = IST_SEXP;
+    } else {
+        return false;
+    }
+    stream->current += lead;
+    s->_column += lead;  // no line end passed
+    return open_container(r, token, type);
+}
+
 // The first field of a struct, its name a short plain text in double quotes (its quote at
 // `at`, where the stream stands), with its colon right after and a container's opener right
 // after that: the reader moves onto the container, as the scan would. False: nothing changed.
@@ -70,12 +99,28 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type);
 // and no token put back.
 bool try_next_scan(_ion_reader* r, ION_TYPE* type);
 
+// A list's next item, `lead` bytes on (1 after a comma right after the last value, 0 where a
+// value comes next), when it is a decimal integer of at most 18 digits in a caller's
+// unchanging buffer: the reader moves onto it, as the scan would, with its magnitude kept.
+// False: nothing changed.
+bool next_list_int(_ion_reader* r, ION_TYPE* type, int lead);
+
+// A struct's next field, its name's first byte `lead` bytes on (2 after a comma and quote
+// right after the last value, 1 after a quote where a field comes next), the name a short
+// plain text with its colon and value right after it, and the value one the scan takes: the
+// reader moves onto it, as the scan would. False: nothing changed.
+bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead);
+
 // What try_next did.
 enum class Next {
-    kMoved,  // the reader stands on the next value or the container's end
-    kScan,   // nothing changed; try_next_scan may take it
-    kField,  // nothing changed; a struct's first field: open_field_container, else the scan
-    kFull    // nothing changed; only the full path takes it
+    kMoved,      // the reader stands on the next value or the container's end
+    kScan,       // nothing changed; try_next_scan may take it
+    kField,      // nothing changed; a struct's first field: open_field_container, else kFirstName
+    kFirstName,  // nothing changed; a field's quote next: next_struct_field, else the scan
+    kListItem,   // nothing changed; a comma after a list's value: next_list_int, else the scan
+    kListFirst,  // nothing changed; a digit or minus where a list's value comes next: as kListItem
+    kField2,     // nothing changed; a comma and quote after a field: as kFirstName
+    kFull        // nothing changed; only the full path takes it
 };
 
 // A container's end right after its last value, and a container's start where a value comes
@@ -92,15 +137,25 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     const uint8_t* at = stream->current;
     const uint8_t* limit = stream->limit;
     if (at < limit) {
-        if (t->state == ION_TEXT_STATE_COMPLETE && *at == (parent == tid_STRUCT ? '}' : ']')) {
-            stream->current++;
-            s->_column++;  // no line end passed
-            finish_container(r, type);
-            return Next::kMoved;
+        // A string whose text was read is complete too.
+        if (t->state == ION_TEXT_STATE_COMPLETE ||
+            (t->state == ION_TEXT_STATE_CONTENTS && s->_value_state == 1)) {
+            if (*at == (parent == tid_STRUCT ? '}' : ']')) {
+                stream->current++;
+                s->_column++;  // no line end passed
+                finish_container(r, type);
+                return Next::kMoved;
+            }
+            if (*at == ',') {
+                if (parent == tid_LIST) return Next::kListItem;
+                if (limit - at > 1 && at[1] == '"') return Next::kField2;
+            }
+            return Next::kScan;
         }
         if (t->state == ION_TEXT_STATE_FIELD_NEXT && *at == '"') {
             if (t->first_field_skips == 0) return Next::kField;
             t->first_field_skips--;
+            return Next::kFirstName;
         }
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
             ION_SUB_TYPE token = nullptr;
@@ -115,9 +170,40 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
                 open_container(r, token, type);
                 return Next::kMoved;
             }
+            if (parent == tid_LIST && (*at == '-' || static_cast<uint8_t>(*at - '0') < 10)) {
+                return Next::kListFirst;
+            }
         }
     }
     return Next::kScan;
+}
+
+// The quick scan leaves a field name pointing into the caller's unchanging input; it is
+// copied into the reader's own buffer, with its NUL, when first asked for.
+void own_field_name_copy(_ion_text_reader* t);
+
+inline void own_field_name(_ion_text_reader* t) {
+    const uint8_t* name = t->field_name.value;
+    if (name == nullptr || name == t->field_name_buffer) return;
+    const int32_t length = t->field_name.length;
+    uint8_t* to = t->field_name_buffer;
+    if (length < 16 && t->field_name_buffer_size > 16 && t->scanner._stream->limit - name >= 16) {
+        std::memcpy(to, name, 16);  // one fixed move, no call
+        to[length] = '\0';
+        t->field_name.value = to;
+    } else {
+        own_field_name_copy(t);
+    }
+}
+
+// True when it gave the current value's field name (no bytes outside a struct); false: there
+// is no current value and the full path gives the error.
+inline bool try_field_name(_ion_reader* r, _ion_string* out) {
+    _ion_text_reader* t = &r->text;
+    if (t->state == ION_TEXT_STATE_NONE || t->state == ION_TEXT_STATE_FAILED) return false;
+    own_field_name(t);
+    *out = t->field_name;
+    return true;
 }
 
 // Structs skipped after a first field that could not be taken as a container's name.

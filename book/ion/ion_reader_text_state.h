@@ -37,9 +37,9 @@ typedef struct _ion_text_reader {
     int64_t value_start;       // stream position of the value's token; -1 when none
     int64_t annotation_start;  // stream position of the first annotation; -1 when none
     _ion_string field_name;    // length 0, no bytes outside a struct
-    uint8_t* field_name_buffer;
-    int32_t field_name_buffer_size;
     int32_t annotation_count;
+    int32_t field_name_buffer_size;
+    uint8_t* field_name_buffer;
     _ion_string* annotations;  // max_annotation_count entries
     int32_t max_annotation_count;
     uint8_t* annotation_cursor;  // next free byte of the annotation area

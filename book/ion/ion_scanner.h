@@ -84,10 +84,14 @@ extern const int32_t _Ion_is_base64_char[256];
 
 typedef struct _ion_scanner {
     _ion_stream* _stream;
-    _ion_string _value;      // text of the current token
+    _ion_string _value;    // text of the current token
+    int32_t _value_state;  // 0 nothing waiting, 1 text in the buffer, 2 still in the stream
+    // A decimal integer token of at most 18 digits keeps its magnitude, built while its digits
+    // were scanned; _int_ready is cleared whenever a new token text is started.
+    int32_t _int_ready;
+    uint64_t _int_magnitude;
     uint8_t* _value_buffer;  // where token texts are read
     int32_t _value_buffer_size;
-    int32_t _value_state;  // 0 nothing waiting, 1 text in the buffer, 2 still in the stream
     int64_t _token_start;  // stream position of the token's first character
     uint8_t _pending[4];   // bytes of a multi-byte result that did not fit
     uint8_t* _pending_next;
@@ -98,10 +102,6 @@ typedef struct _ion_scanner {
     int32_t _line;
     int32_t _column;
     int32_t _saved_column;  // the column at the end of the previous line
-    // A decimal integer token of at most 18 digits keeps its magnitude, built while its digits
-    // were scanned; _int_ready is cleared whenever a new token text is started.
-    uint64_t _int_magnitude;
-    int32_t _int_ready;
 } _ion_scanner;
 
 // Life cycle. The value buffer is allocated in owner at value_buffer_size bytes;

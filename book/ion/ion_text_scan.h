@@ -69,6 +69,25 @@ inline const uint8_t* find_run_end_ascii(const uint8_t* p, const uint8_t* end, b
     return p;
 }
 
+// How many of the sixteen bytes at p, all readable, lead as printable ASCII other than the
+// double quote and the backslash (16 when all do).
+inline int plain_name_bytes16(const uint8_t* p) {
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, so that bytes from 0x80 up count as below the space too.
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    const __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(outside, special)));
+    return mask != 0 ? __builtin_ctz(mask) : 16;
+#else
+    int n = 0;
+    while (n < 16 && p[n] >= 0x20 && p[n] < 0x7F && p[n] != '"' && p[n] != '\\') n++;
+    return n;
+#endif
+}
+
 }  // namespace ion_text_scan
 
 #endif

@@ -3,10 +3,14 @@
 // Each data set comes in two spellings: JSON (which is also Ion text) and Ion text as our
 // writers would give it (symbols unquoted, floats with an exponent). Throughput is reported
 // as bytes per second of the input read.
-// What each side materialises: neither builds a tree. RapidJSON converts every number while
-// parsing and hands each string to the handler; our walk asks for every value's type and
-// nullness and reads every scalar by its type (decimals into a decQuad), and strings are
-// handed out pointing into the input when they have no escapes.
+// What each side materialises: neither builds a tree. RapidJSON (default flags, not in place)
+// converts every number while parsing and copies every string and key, unescaped, before
+// handing it to the handler, which adds up the lengths. Our walk is what a caller of the pull
+// reader writes: for every value it asks the type, whether it is null and, inside a struct,
+// the field name (copied into the reader's own buffer when asked for), and it reads every
+// scalar by its type (integers converted, decimals into a decQuad, floats to double); strings
+// are handed out pointing into the input when they have no escapes, and copied unescaped
+// when they have.
 #include <benchmark/benchmark.h>
 #include <rapidjson/reader.h>
 
@@ -114,12 +118,17 @@ const DataSet& data(int which) {
 
 const char* const kNames[] = {"styles", "story", "int_list", "deep"};
 
-// Our reader: every value visited, every scalar read by its type.
-uint64_t walk(_ion_reader* r) {
+// Our reader: every value visited, every field name taken, every scalar read by its type.
+uint64_t walk(_ion_reader* r, bool in_struct) {
     uint64_t sum = 0;
     for (;;) {
         ION_TYPE type = tid_none;
         if (ion_reader_next(r, &type) != ION_OK || type == tid_EOF) return sum;
+        if (in_struct) {
+            _ion_string name;
+            ion_reader_get_field_name(r, &name);
+            sum += static_cast<uint64_t>(name.length);
+        }
         int is_null = 0;
         ion_reader_is_null(r, &is_null);
         if (is_null) continue;
@@ -128,7 +137,7 @@ uint64_t walk(_ion_reader* r) {
             case tid_LIST:
             case tid_SEXP:
                 ion_reader_step_in(r);
-                sum += walk(r);
+                sum += walk(r, type == tid_STRUCT);
                 ion_reader_step_out(r);
                 break;
             case tid_INT: {
@@ -178,7 +187,7 @@ void ion_text(benchmark::State& state, bool json_spelling) {
             state.SkipWithError("open failed");
             return;
         }
-        benchmark::DoNotOptimize(walk(r));
+        benchmark::DoNotOptimize(walk(r, false));
         ion_reader_close(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -220,8 +220,70 @@ TEST(TextReaderPaths, HandPickedTextsReadAlike) {
         "{\"a\":{a:1}, \"b\":[}",
         "[{\"a\":1}, {\"b\":[2]}, {\"c\":[3]}, {\"d\":4}, {\"e\":{}}, {\"f\":[]}, {\"g\":[]},"
         " {\"h\":[]}, {\"i\":[]}, {\"j\":[]}, {\"k\":[]}, {\"l\":[]}, {\"m\":[]}, {\"n\":[]}]",
+        // Fields after a comma: names around sixteen bytes, each kind of value, near the end.
+        "{\"a\":1,\"abcdefghijklmno\":2,\"abcdefghijklmnop\":3,\"abcdefghijklmnopq\":4}",
+        "{\"a\":1,\"b\":\"s\",\"c\":true,\"d\":false,\"e\":null,\"f\":[1],\"g\":{},\"h\":x,"
+        "\"i\":1.5,\"j\":2e3,\"k\":(1),\"l\":-0,\"m\":nan,\"n\":{{}},\"o\":'q',\"p\":x::1}",
+        "{\"a\":1,\"b\": 2,\"c\" :3,\"d\":\n4,\"e\\\"f\":5,\"\xc3\xa9\":6,\"g\th\":7,\"\":8}",
+        "{\"a\":1,\"b\":",
+        "{\"a\":1,\"b\"",
+        "{\"a\":1,\"",
+        "{\"a\":\"x\",\"b\":\"y\"}",
+        "{\"a\":1,\"b\":2}x",
+        // Integers after a comma.
+        "[1,-1,0,-0,00,-00,01,123456789012345678,-123456789012345678,1234567890123456789]",
+        "[1,1.5,2e3,3d1,0x1f,4-5,2007-01-01T,6T,-,-x,- 1,7,]",
+        "[1,12345678,1234567812345678,12345678123456781,123456781234567812,9",
+        "[1,2",
+        "[1,",
+        "[\"a\",1,\"b\",2]",
+        // Ends right after stepping out.
+        "[[1],[2,[3]],{\"a\":{\"b\":[]}},[[[]]]]",
+        "{\"a\":[1],\"b\":{\"c\":2}}",
     };
     for (const char* text : texts) expect_same(text);
+}
+
+// Field names from a caller's buffer are the reader's own, NUL-terminated text whenever they
+// are asked for: before or after the value is read, and inside the container they name
+// before its first value.
+TEST(TextReaderPaths, FieldNamesAreWholeWhenAskedFor) {
+    const std::string text =
+        "{\"alpha\":1,\"beta_gamma_delta_epsilon\":[2],\"c\":\"x\",\"sixteen_bytes_ab\":{}}";
+    const char* const names[] = {"alpha", "beta_gamma_delta_epsilon", "c", "sixteen_bytes_ab"};
+    for (int ask_after : {0, 1}) {
+        _ion_reader* r = nullptr;
+        ASSERT_EQ(
+            ion_reader_open_buffer(&r, text.data(), static_cast<int32_t>(text.size()), nullptr),
+            ION_OK);
+        ION_TYPE type = tid_none;
+        ASSERT_EQ(ion_reader_next(r, &type), ION_OK);
+        ASSERT_EQ(ion_reader_step_in(r), ION_OK);
+        for (const char* expected : names) {
+            ASSERT_EQ(ion_reader_next(r, &type), ION_OK);
+            const bool container = type == tid_LIST || type == tid_STRUCT;
+            if (ask_after && container) {
+                ASSERT_EQ(ion_reader_step_in(r), ION_OK);
+            } else if (ask_after && type == tid_STRING) {
+                _ion_string value;
+                ASSERT_EQ(ion_reader_read_string(r, &value), ION_OK);
+            }
+            _ion_string name = {0, nullptr};
+            EXPECT_EQ(ion_reader_get_field_name(r, &name), ION_OK);
+            EXPECT_EQ(text_of(name), expected);
+            if (name.value != nullptr) {
+                EXPECT_EQ(name.value[name.length], '\0');
+                EXPECT_TRUE(name.value < reinterpret_cast<const uint8_t*>(text.data()) ||
+                            name.value >=
+                                reinterpret_cast<const uint8_t*>(text.data() + text.size()))
+                    << "the name is the reader's own copy";
+            }
+            int32_t sid = -1;
+            EXPECT_EQ(ion_reader_get_field_sid(r, &sid), ION_OK);
+            if (ask_after && container) EXPECT_EQ(ion_reader_step_out(r), ION_OK);
+        }
+        ion_reader_close(r);
+    }
 }
 
 TEST(TextReaderPaths, SmallBuffersGiveTheSameFaults) {
