@@ -478,7 +478,6 @@ inline void commit(_ion_text_reader* t, const Cursor& c) {
 bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    _ion_stream* stream = s->_stream;
     const bool in_struct = t->parent_type == tid_STRUCT;
     const uint8_t closer = in_struct ? '}' : ']';
     Cursor c = cursorOf(s);
