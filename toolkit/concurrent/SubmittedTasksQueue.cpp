@@ -373,11 +373,6 @@ std::shared_ptr<SubmittedTask> SubmittedTasksQueue::getNextTask() {
         next.prefetchParts();
         if (const Entry* second = settled_.likelySecond()) prefetchRecord(second->task.get());
     }
-    // The newest link of the intake, which the next hand-out reverses first: its line comes
-    // from the submitter's core while the worker runs this one, instead of stalling the walk.
-    if (const QueueLink* newest = intake_.load(std::memory_order_relaxed)) {
-        prefetchLineForWrite(newest);
-    }
     return best;
 }
 
