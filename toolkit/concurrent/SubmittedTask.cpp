@@ -379,6 +379,7 @@ Executable::Result SubmittedTask::execute() {
     // The final state and result are decided in one step: a cancellation either arrived in
     // time and the state stays CANCELLED, or it comes after DONE and changes nothing.
     bool done = false;
+    bool claimed = false;
     {
         std::lock_guard<SmallMutex> lock(mutex_);
         if (state_.load(std::memory_order_relaxed) == State::CANCELLED) {
@@ -390,11 +391,14 @@ Executable::Result SubmittedTask::execute() {
             done = true;
         }
         pushToHandle(true, true);
+        // Claimed in the same step as the final state: the completion needs no exchange of its own.
+        claimed = claimPromise();
     }
     if (done) {
         logMove(State::DONE);
     }
-    setPromiseValue();
+    if (!claimed) throw std::future_error(std::future_errc::promise_already_satisfied);
+    signalCompletion();
     return getResult();
 }
 
@@ -428,10 +432,16 @@ void SubmittedTask::handleAndLogUnknownException(std::exception_ptr exception, b
     }
 }
 
+bool SubmittedTask::claimPromise() {
+    if (promiseSet_.load(std::memory_order_relaxed)) return false;
+    promiseSet_.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 void SubmittedTask::finishWithoutRunning() {
-    if (promiseSet_.exchange(true)) return;
     {
         std::lock_guard<SmallMutex> lock(mutex_);
+        if (!claimPromise()) return;
         state_.store(State::CANCELLED, std::memory_order_release);
         result_.store(Result::CANCELLED, std::memory_order_release);
         pushToHandle(true, true);
@@ -440,8 +450,9 @@ void SubmittedTask::finishWithoutRunning() {
 }
 
 void SubmittedTask::setPromiseValue() {
-    if (promiseSet_.exchange(true)) {
-        throw std::future_error(std::future_errc::promise_already_satisfied);
+    {
+        std::lock_guard<SmallMutex> lock(mutex_);
+        if (!claimPromise()) throw std::future_error(std::future_errc::promise_already_satisfied);
     }
     signalCompletion();
 }

@@ -145,6 +145,8 @@ class SubmittedTask {
     // Marks the submission complete, fulfils a future already handed out and wakes every
     // waiter. Called once, after the final state and result are stored.
     void signalCompletion();
+    // Marks the completion signal as taken; false if it was already. Caller holds mutex_.
+    bool claimPromise();
     static std::int64_t takeAgeIndex();
     // The signal a proxy keeps; made on the first request.
     std::shared_ptr<const std::atomic<int>> provideEndSignal();
@@ -185,6 +187,7 @@ class SubmittedTask {
     mutable std::atomic<int> sleepers_{0};
     mutable SmallMutex mutex_;
     std::atomic<bool> started_{false};
+    // The completion signal has been claimed; written under mutex_ only.
     std::atomic<bool> promiseSet_{false};
     // A future was asked for: the completion then also takes the mutex to fulfil it.
     mutable std::atomic<bool> futureRequested_{false};

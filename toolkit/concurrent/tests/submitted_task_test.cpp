@@ -361,4 +361,14 @@ TEST(SubmittedTaskSignal, IsSetExactlyOnce) {
     EXPECT_EQ(task->getState(), State::UNSCHEDULED);
 }
 
+TEST(SubmittedTaskSignal, RunAfterTheSignalKeepsItsOutcomeAndReportsTheSecondSignal) {
+    auto task = scripted(std::make_shared<ScriptedTask>(std::vector<Result>{Result::SUCCESS}));
+    task->setPromiseValue();
+    EXPECT_THROW(task->execute(), std::future_error);
+    EXPECT_EQ(task->getState(), State::DONE);
+    EXPECT_EQ(task->getResult(), Result::SUCCESS);
+    // The signal set first still releases waiters.
+    EXPECT_TRUE(completesWithin([&task] { task->waitForCompletion(); }));
+}
+
 }  // namespace
