@@ -397,8 +397,8 @@ Executable::Result SubmittedTask::execute() {
     if (done) {
         logMove(State::DONE);
     }
-    if (!claimed) throw std::future_error(std::future_errc::promise_already_satisfied);
-    signalCompletion();
+    // Nothing leaves a run: a signal already set elsewhere has released the waiters.
+    if (claimed) signalCompletion();
     return getResult();
 }
 
@@ -441,6 +441,9 @@ bool SubmittedTask::claimPromise() {
 void SubmittedTask::finishWithoutRunning() {
     {
         std::lock_guard<SmallMutex> lock(mutex_);
+        // A run that has begun (from another queue holding the same submission) ends it and
+        // sets the signal itself, even when a cancel arrived during it.
+        if (started_.load(std::memory_order_relaxed)) return;
         if (!claimPromise()) return;
         state_.store(State::CANCELLED, std::memory_order_release);
         result_.store(Result::CANCELLED, std::memory_order_release);

@@ -361,14 +361,35 @@ TEST(SubmittedTaskSignal, IsSetExactlyOnce) {
     EXPECT_EQ(task->getState(), State::UNSCHEDULED);
 }
 
-TEST(SubmittedTaskSignal, RunAfterTheSignalKeepsItsOutcomeAndReportsTheSecondSignal) {
+TEST(SubmittedTaskSignal, RunAfterTheSignalKeepsItsOutcomeAndThrowsNothing) {
+    // A worker calls the run and catches nothing: an exception here would end the process.
     auto task = scripted(std::make_shared<ScriptedTask>(std::vector<Result>{Result::SUCCESS}));
     task->setPromiseValue();
-    EXPECT_THROW(task->execute(), std::future_error);
+    EXPECT_NO_THROW(task->execute());
     EXPECT_EQ(task->getState(), State::DONE);
     EXPECT_EQ(task->getResult(), Result::SUCCESS);
     // The signal set first still releases waiters.
     EXPECT_TRUE(completesWithin([&task] { task->waitForCompletion(); }));
+}
+
+TEST(SubmittedTaskSignal, FinishingWithoutRunningLeavesARunInProgressAlone) {
+    // Another queue holding the same submission is closed while a worker runs it, with or
+    // without a cancel during the run: the run's own outcome stands.
+    for (const bool cancelFirst : {false, true}) {
+        SubmittedTask* self = nullptr;
+        auto task = std::make_shared<SubmittedTask>(
+            [&self, cancelFirst] {
+                if (cancelFirst) self->cancel();
+                self->finishWithoutRunning();
+                return Result::SUCCESS;
+            },
+            TaskPriority::LOW, nullptr, "f");
+        self = task.get();
+        EXPECT_NO_THROW(task->execute());
+        EXPECT_EQ(task->getState(), cancelFirst ? State::CANCELLED : State::DONE);
+        EXPECT_EQ(task->getResult(), Result::SUCCESS);
+        EXPECT_TRUE(completesWithin([&task] { task->waitForCompletion(); }));
+    }
 }
 
 }  // namespace
