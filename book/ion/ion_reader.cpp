@@ -672,9 +672,18 @@ ion_error_code ion_reader_get_annotation_sids(_ion_reader* r, int32_t* array, in
     return ION_OK;
 }
 
+// The text kind's name still in the caller's buffer, copied out of line.
+[[gnu::noinline]] static ion_error_code text_field_name(_ion_reader* r, _ion_string* out) {
+    if (ion_text_fast::try_field_name(r, out)) return ION_OK;
+    return field_name_full(r, out);
+}
+
 ion_error_code ion_reader_get_field_name(_ion_reader* r, _ion_string* out) {
     if (r == nullptr || out == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (r->kind == ION_READER_KIND_TEXT && ion_text_fast::try_field_name(r, out)) return ION_OK;
+    if (r->kind == ION_READER_KIND_TEXT) {
+        if (ion_text_fast::try_owned_field_name(r, out)) return ION_OK;
+        return text_field_name(r, out);
+    }
     return field_name_full(r, out);
 }
 
@@ -797,18 +806,22 @@ ion_error_code ion_reader_get_string_length(_ion_reader* r, int32_t* length) {
     return _ion_reader_text_read_string_not_plain(r, value);
 }
 
+// The text kind apart, so that the public form needs no frame.
+[[gnu::noinline]] static ion_error_code text_read_string(_ion_reader* r, _ion_string* value) {
+    switch (ion_text_fast::try_read_string(r, value)) {
+        case ion_text_fast::StringRead::kRead:
+            return ION_OK;
+        case ion_text_fast::StringRead::kNotPlain:
+            return read_string_not_plain(r, value);
+        case ion_text_fast::StringRead::kFull:
+            break;
+    }
+    return read_string_full(r, value);
+}
+
 ion_error_code ion_reader_read_string(_ion_reader* r, _ion_string* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    if (r->kind == ION_READER_KIND_TEXT) {
-        switch (ion_text_fast::try_read_string(r, value)) {
-            case ion_text_fast::StringRead::kRead:
-                return ION_OK;
-            case ion_text_fast::StringRead::kNotPlain:
-                return read_string_not_plain(r, value);
-            case ion_text_fast::StringRead::kFull:
-                break;
-        }
-    }
+    if (r->kind == ION_READER_KIND_TEXT) return text_read_string(r, value);
     return read_string_full(r, value);
 }
 

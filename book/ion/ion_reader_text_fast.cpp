@@ -388,18 +388,6 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
     return c.p < c.end;
 }
 
-// Whether the stream is a caller's whole buffer that nothing writes or moves.
-inline bool isFixed(const _ion_stream* stream) {
-    constexpr int32_t kMask =
-        ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED | ION_STREAM_FLAG_CAN_WRITE;
-    return (stream->flags & kMask) == (ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED);
-}
-
-bool isPlainString(const _ion_text_reader* t) {
-    return t->token == IST_STRING_PLAIN && t->scanner._value_state == 2 &&
-           t->scanner._pending_next == t->scanner._pending_end;
-}
-
 // Copies a short text with one fixed-size move when both sides have the room.
 inline void copyText(uint8_t* to, int32_t room, const uint8_t* from, const uint8_t* end,
                      int32_t length) {
@@ -442,7 +430,7 @@ inline void commit(_ion_text_reader* t, const Cursor& c) {
     _ion_scanner* s = &t->scanner;
     _ion_stream* stream = s->_stream;
     commit(t, c);
-    const bool fixed = isFixed(stream);
+    const bool fixed = is_fixed_buffer(stream);
     if (name != nullptr && !fixed) {
         copyText(t->field_name_buffer, t->field_name_buffer_size, name, c.end, name_length);
         name = t->field_name_buffer;
@@ -486,7 +474,7 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
     switch (t->state) {
         case ION_TEXT_STATE_CONTENTS:
             if (s->_value_state == 2) {
-                if (!isPlainString(t)) return false;
+                if (!is_plain_string(t)) return false;
                 const uint8_t* q = plainStringEnd(c.p, c.end);
                 if (q == nullptr) return false;
                 c.p = q + 1;
@@ -543,7 +531,7 @@ bool nextListInt(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     _ion_stream* stream = s->_stream;
-    if (!isFixed(stream)) return false;
+    if (!is_fixed_buffer(stream)) return false;
     const uint8_t* at = stream->current;  // the comma, or the value
     const uint8_t* end = stream->limit;
     const uint8_t* p = at + lead;
@@ -621,7 +609,7 @@ constexpr int64_t kShortName = 16;
 bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
     const _ion_text_reader* t = &r->text;
     const _ion_scanner* s = &t->scanner;
-    if (!isFixed(s->_stream)) return false;
+    if (!is_fixed_buffer(s->_stream)) return false;
     Cursor c = cursorOf(s);  // on the comma, or on the name's quote
     const uint8_t* name = c.p + lead;
     const uint8_t* q = name;
@@ -674,7 +662,7 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
         std::memcpy(t->field_name_buffer, name, kShortName);  // one fixed move
         name = t->field_name_buffer;
-    } else if (isFixed(s->_stream)) {
+    } else if (is_fixed_buffer(s->_stream)) {
         // The name stays in the caller's buffer until it is asked for.
     } else {
         for (int32_t i = 0; i < length; i++) t->field_name_buffer[i] = name[i];  // no call
@@ -686,27 +674,6 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     open_container(r, token, type);
     t->field_name.length = length;
     t->field_name.value = const_cast<uint8_t*>(name);
-    return true;
-}
-
-bool load_plain_string(_ion_reader* r, bool* ascii) {
-    _ion_text_reader* t = &r->text;
-    _ion_scanner* s = &t->scanner;
-    const _ion_stream* stream = s->_stream;
-    if (!isFixed(stream) || !isPlainString(t) || stream->current == nullptr) return false;
-    const uint8_t* from = stream->current;
-    bool all_ascii = false;
-    const uint8_t* q = ion_text_scan::find_run_end_ascii(from, stream->limit, false, &all_ascii);
-    if (q >= stream->limit || *q != '"') q = nullptr;
-    // Longer texts go the full path, which knows the limits of a whole read.
-    if (q == nullptr || q - from > kPlainStringLimit) return false;
-    const int32_t length = static_cast<int32_t>(q - from);
-    s->_stream->current = const_cast<uint8_t*>(q + 1);
-    s->_column += length + 1;
-    s->_value.value = const_cast<uint8_t*>(from);
-    s->_value.length = length;
-    s->_value_state = 1;
-    if (ascii != nullptr) *ascii = all_ascii;
     return true;
 }
 

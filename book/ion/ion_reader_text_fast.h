@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ion_reader.h"
+#include "ion_text_scan.h"
 
 namespace ion_text_fast {
 
@@ -196,6 +197,18 @@ inline void own_field_name(_ion_text_reader* t) {
     }
 }
 
+// True when it gave the current value's field name, already the reader's own or none (no
+// bytes outside a struct); false: try_field_name must run. Makes no call, so that the public
+// form needs no frame.
+inline bool try_owned_field_name(_ion_reader* r, _ion_string* out) {
+    const _ion_text_reader* t = &r->text;
+    if (t->state == ION_TEXT_STATE_NONE || t->state == ION_TEXT_STATE_FAILED) return false;
+    const uint8_t* name = t->field_name.value;
+    if (name != nullptr && name != t->field_name_buffer) return false;
+    *out = t->field_name;
+    return true;
+}
+
 // True when it gave the current value's field name (no bytes outside a struct); false: there
 // is no current value and the full path gives the error.
 inline bool try_field_name(_ion_reader* r, _ion_string* out) {
@@ -212,11 +225,46 @@ constexpr int32_t kFirstFieldSkips = 8;
 // Longest plain string handed out from a caller's buffer; well inside what a whole read takes.
 constexpr int64_t kPlainStringLimit = 65536;
 
+// Whether the stream is a caller's whole buffer that nothing writes or moves.
+inline bool is_fixed_buffer(const _ion_stream* stream) {
+    constexpr int32_t kMask =
+        ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED | ION_STREAM_FLAG_CAN_WRITE;
+    return (stream->flags & kMask) == (ION_STREAM_FLAG_FULLY_BUFFERED | ION_STREAM_FLAG_UNPAGED);
+}
+
+// Whether the current value is a plain string whose text is still in the stream, with no
+// bytes pending.
+inline bool is_plain_string(const _ion_text_reader* t) {
+    return t->token == IST_STRING_PLAIN && t->scanner._value_state == 2 &&
+           t->scanner._pending_next == t->scanner._pending_end;
+}
+
 // True when the current string's text, still in the stream, has no escapes and lies whole in
 // a caller's unchanging buffer: it is then the current text, pointing into that buffer, and
 // the stream stands after it; `ascii`, when given, tells whether every byte is below 0x80.
 // False: nothing changed.
-bool load_plain_string(_ion_reader* r, bool* ascii = nullptr);
+inline bool load_plain_string(_ion_reader* r, bool* ascii = nullptr) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    const _ion_stream* stream = s->_stream;
+    if (!is_fixed_buffer(stream) || !is_plain_string(t) || stream->current == nullptr) {
+        return false;
+    }
+    const uint8_t* from = stream->current;
+    bool all_ascii = false;
+    const uint8_t* q = ion_text_scan::find_run_end_ascii(from, stream->limit, false, &all_ascii);
+    if (q >= stream->limit || *q != '"') q = nullptr;
+    // Longer texts go the full path, which knows the limits of a whole read.
+    if (q == nullptr || q - from > kPlainStringLimit) return false;
+    const int32_t length = static_cast<int32_t>(q - from);
+    s->_stream->current = const_cast<uint8_t*>(q + 1);
+    s->_column += length + 1;
+    s->_value.value = const_cast<uint8_t*>(from);
+    s->_value.length = length;
+    s->_value_state = 1;
+    if (ascii != nullptr) *ascii = all_ascii;
+    return true;
+}
 
 // What try_read_string did.
 enum class StringRead {
