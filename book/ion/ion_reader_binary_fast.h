@@ -143,6 +143,25 @@ inline Move try_next(_ion_reader* r, ION_TYPE* type) {
     return move_onto<0>(r, s, cur, room, type);
 }
 
+// Reads the length of a value whose descriptor says it follows as a VarUInt of one or two
+// bytes: header counts the bytes before it and grows by the VarUInt's. False when the VarUInt is
+// longer or the value does not lie whole within room bytes.
+inline bool short_var_length(const uint8_t* cur, int64_t room, int32_t& header, int32_t& length) {
+    const uint8_t* p = cur + header;
+    int64_t avail = room - header;
+    if (avail < 1) return false;
+    uint32_t first = p[0];
+    if (first & 0x80) {
+        length = static_cast<int32_t>(first & 0x7F);
+        header += 1;
+    } else {
+        if (avail < 2 || (p[1] & 0x80) == 0) return false;
+        length = static_cast<int32_t>(first << 7 | (p[1] & 0x7F));
+        header += 2;
+    }
+    return header + length <= room;
+}
+
 // After try_next gave kLengthElsewhere (nothing has changed since): moves onto a value whose
 // length is none (nulls and bools) or a VarUInt of one or two bytes after the descriptor.
 // False: the full path must run.
@@ -155,21 +174,7 @@ inline bool next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
     uint32_t d = cur[field_bytes];
     uint32_t cls = kClasses.of[d];
     int32_t header = field_bytes + 1, length = 0;
-    if (cls & kInVarUInt) {
-        const uint8_t* p = cur + header;
-        intptr_t avail = room - header;
-        if (avail < 1) return false;
-        uint32_t first = p[0];
-        if (first & 0x80) {
-            length = static_cast<int32_t>(first & 0x7F);
-            header += 1;
-        } else {
-            if (avail < 2 || (p[1] & 0x80) == 0) return false;
-            length = static_cast<int32_t>(first << 7 | (p[1] & 0x7F));
-            header += 2;
-        }
-        if (header + length > room) return false;
-    }
+    if ((cls & kInVarUInt) && !short_var_length(cur, room, header, length)) return false;
     if (field_bytes) {
         stand_on<1>(r, s, cur, d, cls & 7, header, length, type);
     } else {
@@ -262,21 +267,7 @@ inline bool window_next_length_elsewhere(_ion_reader* r, ION_TYPE* type) {
     uint32_t d = cur[field_bytes];
     uint32_t cls = kClasses.of[d];
     int32_t header = field_bytes + 1, length = 0;
-    if (cls & kInVarUInt) {
-        const uint8_t* p = cur + header;
-        int64_t avail = room - header;
-        if (avail < 1) return false;
-        uint32_t first = p[0];
-        if (first & 0x80) {
-            length = static_cast<int32_t>(first & 0x7F);
-            header += 1;
-        } else {
-            if (avail < 2 || (p[1] & 0x80) == 0) return false;
-            length = static_cast<int32_t>(first << 7 | (p[1] & 0x7F));
-            header += 2;
-        }
-        if (header + length > room) return false;
-    }
+    if ((cls & kInVarUInt) && !short_var_length(cur, room, header, length)) return false;
     if (field_bytes) {
         window_stand_on<1>(r, s, cur, here, d, cls & 7, header, length, type);
     } else {

@@ -184,13 +184,16 @@ std::string walk_buffer(const Bytes& input) {
     return log;
 }
 
+// Streams opened while it lives read in pages of one byte.
+struct OneBytePages {
+    int saved = g_Ion_Stream_Default_Page_Size;
+    OneBytePages() { g_Ion_Stream_Default_Page_Size = 1; }
+    ~OneBytePages() { g_Ion_Stream_Default_Page_Size = saved; }
+};
+
 // One-byte pages leave the short paths nothing to work on.
 std::string walk_one_byte_pages(const Bytes& input) {
-    struct PageSize {
-        int saved = g_Ion_Stream_Default_Page_Size;
-        PageSize() { g_Ion_Stream_Default_Page_Size = 1; }
-        ~PageSize() { g_Ion_Stream_Default_Page_Size = saved; }
-    } one_byte;
+    OneBytePages one_byte;
     iontest::Source src;
     src.data = input;
     src.chunk = 1;
@@ -384,11 +387,7 @@ TEST(BinaryReaderShortPaths, AFailedReadLeavesTheReaderOnTheValue) {
                                " next0 type512 int0 value5 next0 type-256";
         EXPECT_EQ(buffered, expected);
 
-        struct PageSize {
-            int saved = g_Ion_Stream_Default_Page_Size;
-            PageSize() { g_Ion_Stream_Default_Page_Size = 1; }
-            ~PageSize() { g_Ion_Stream_Default_Page_Size = saved; }
-        } one_byte;
+        OneBytePages one_byte;
         iontest::Source src;
         src.data = input;
         src.chunk = 1;
