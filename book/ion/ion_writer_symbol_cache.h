@@ -87,20 +87,26 @@ inline int32_t ion_writer_cache_shift(int32_t size) {
     return true;
 }
 
+// The slot of the pair for key k that holds text, or null.
+[[gnu::always_inline]] inline const _ion_writer_cached_symbol* ion_writer_cache_search(
+    _ion_writer* w, const _ion_string* text, IonWriterNameKey k) {
+    const _ion_writer_cached_symbol* pair =
+        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_shift, k, text->length);
+    for (int i = 0; i < 2; i++) {
+        if (ion_writer_cache_holds(w, &pair[i], text, k)) return &pair[i];
+    }
+    return nullptr;
+}
+
 [[gnu::always_inline]] inline bool ion_writer_find_cached_symbol(_ion_writer* w,
                                                                  const _ion_string* text,
                                                                  int32_t* sid) {
     if (w->symbol_cache == nullptr || !ion_writer_cacheable(w, text)) return false;
     IonWriterNameKey k = ion_writer_name_key(text->value, text->length);
-    const _ion_writer_cached_symbol* pair =
-        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_shift, k, text->length);
-    for (int i = 0; i < 2; i++) {
-        if (ion_writer_cache_holds(w, &pair[i], text, k)) {
-            *sid = pair[i].sid;
-            return true;
-        }
-    }
-    return false;
+    const _ion_writer_cached_symbol* slot = ion_writer_cache_search(w, text, k);
+    if (slot == nullptr) return false;
+    *sid = slot->sid;
+    return true;
 }
 
 // ion_writer_find_cached_symbol that first tries the slot in *hint, where the caller found
@@ -117,16 +123,11 @@ inline int32_t ion_writer_cache_shift(int32_t size) {
         *sid = w->symbol_cache[*hint].sid;
         return true;
     }
-    const _ion_writer_cached_symbol* pair =
-        ion_writer_cache_slot(w->symbol_cache, w->symbol_cache_shift, k, text->length);
-    for (int i = 0; i < 2; i++) {
-        if (ion_writer_cache_holds(w, &pair[i], text, k)) {
-            *sid = pair[i].sid;
-            *hint = static_cast<int32_t>(&pair[i] - w->symbol_cache);
-            return true;
-        }
-    }
-    return false;
+    const _ion_writer_cached_symbol* slot = ion_writer_cache_search(w, text, k);
+    if (slot == nullptr) return false;
+    *sid = slot->sid;
+    *hint = static_cast<int32_t>(slot - w->symbol_cache);
+    return true;
 }
 
 #endif

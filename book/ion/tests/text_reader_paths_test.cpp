@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/text_walk_trace.h"
 #include "ion_reader.h"
 #include "stream_test_support.h"
 
@@ -18,103 +19,6 @@ std::string text_of(const _ion_string& s) {
     return std::string(reinterpret_cast<const char*>(s.value), static_cast<size_t>(s.length));
 }
 
-// Where the reader stands, as the caller can see it.
-std::string where(_ion_reader* r) {
-    int64_t position = 0, offset = 0;
-    int32_t line = 0, column = 0;
-    ion_reader_get_position(r, &position, &line, &column);
-    ion_reader_get_value_offset(r, &offset);
-    return "@" + std::to_string(position) + ":" + std::to_string(line) + ":" +
-           std::to_string(column) + "/" + std::to_string(offset);
-}
-
-std::string scalar(_ion_reader* r, ION_TYPE type, int pattern) {
-    ion_error_code err = ION_OK;
-    std::string out;
-    switch (type) {
-        case tid_INT: {
-            int64_t v = 0;
-            err = ion_reader_read_int64(r, &v);
-            out = std::to_string(v);
-            break;
-        }
-        case tid_BOOL: {
-            int v = 0;
-            err = ion_reader_read_bool(r, &v);
-            out = v ? "T" : "F";
-            break;
-        }
-        case tid_FLOAT: {
-            double v = 0;
-            err = ion_reader_read_double(r, &v);
-            out = std::to_string(v);
-            break;
-        }
-        case tid_STRING:
-        case tid_SYMBOL: {
-            if (pattern % 3 == 0) {
-                char piece[3];
-                int32_t n = 0;
-                for (int i = 0; i < 1000; i++) {
-                    err = ion_reader_read_partial_string(r, piece, sizeof piece, &n);
-                    if (err != ION_OK || n == 0) break;
-                    out.append(piece, static_cast<size_t>(n));
-                }
-                break;
-            }
-            int32_t length = -1;
-            if (pattern % 3 == 1) err = ion_reader_get_string_length(r, &length);
-            _ion_string s = {0, nullptr};
-            if (err == ION_OK) err = ion_reader_read_string(r, &s);
-            out = std::to_string(length) + text_of(s);
-            break;
-        }
-        default:
-            return "";
-    }
-    return "=" + out + (err == ION_OK ? "" : "!" + std::to_string(err));
-}
-
-// Every event of a walk; values are read, passed over or left early by a fixed pattern.
-std::string trace(_ion_reader* r, int depth, int* step) {
-    std::string out;
-    for (int i = 0; i < 10000; i++) {
-        ION_TYPE type = tid_none;
-        ion_error_code err = ion_reader_next(r, &type);
-        out += " " + where(r);
-        if (err != ION_OK) return out + " !" + std::to_string(err);
-        if (type == tid_EOF) return out + " end";
-        int s = (*step)++;
-        _ion_string name = {0, nullptr};
-        if (depth > 0) ion_reader_get_field_name(r, &name);
-        int32_t count = 0;
-        _ion_string notes[4];
-        ion_reader_get_annotations(r, notes, 4, &count);
-        int is_null = 0;
-        ion_reader_is_null(r, &is_null);
-        out += " " + std::to_string(type) + (is_null ? "n" : "") + " " + text_of(name) + ":";
-        for (int32_t k = 0; k < count; k++) out += text_of(notes[k]) + "::";
-        if (type == tid_LIST || type == tid_SEXP || type == tid_STRUCT) {
-            if (s % 4 == 3) continue;  // passed over
-            err = ion_reader_step_in(r);
-            if (err != ION_OK) return out + " in!" + std::to_string(err);
-            if (s % 5 == 4) {
-                ION_TYPE first = tid_none;
-                err = ion_reader_next(r, &first);
-                out += " first " + std::to_string(err) + " " + where(r);
-            } else {
-                out += " [" + trace(r, depth + 1, step) + " ]";
-            }
-            err = ion_reader_step_out(r);
-            out += " out " + std::to_string(err) + " " + where(r);
-            if (err != ION_OK) return out;
-        } else if (s % 7 != 6 && !is_null) {
-            out += scalar(r, type, s) + " " + where(r);
-        }
-    }
-    return out;
-}
-
 std::string trace_buffer(const std::string& text, _ion_reader_options* options) {
     std::vector<char> input(text.begin(), text.end());
     input.reserve(1);
@@ -123,10 +27,7 @@ std::string trace_buffer(const std::string& text, _ion_reader_options* options) 
         ION_OK) {
         return "open failed";
     }
-    int step = 0;
-    std::string out = trace(r, 0, &step);
-    ion_reader_close(r);
-    return out;
+    return ionfuzz::trace_reader(r);
 }
 
 std::string trace_trickle(const std::string& text, _ion_reader_options* options) {
@@ -138,10 +39,7 @@ std::string trace_trickle(const std::string& text, _ion_reader_options* options)
         ION_OK) {
         return "open failed";
     }
-    int step = 0;
-    std::string out = trace(r, 0, &step);
-    ion_reader_close(r);
-    return out;
+    return ionfuzz::trace_reader(r);
 }
 
 void expect_same(const std::string& text, _ion_reader_options* options = nullptr) {
