@@ -277,6 +277,9 @@ ion_error_code _ion_reader_reset_stream_helper(_ion_reader* r, void* state,
     _ion_stream* fresh = nullptr;
     ion_error_code err = reset_stream_common(r, state, handler, &fresh);
     if (err != ION_OK) return err;
+    // The text kind stands at the new stream's top level at once, so that a failure below
+    // leaves it reading neither the stream just closed nor from inside its containers.
+    if (is_text(r)) _ion_reader_text_reset_reader(r);
     char first[kPeekBytes];
     int32_t count = 0;
     err = peek_first_bytes(fresh, first, &count);
