@@ -5,6 +5,7 @@
 #ifndef ION_READER_TEXT_FAST_H
 #define ION_READER_TEXT_FAST_H
 
+#include <cstddef>
 #include <cstring>
 
 #include "ion_reader.h"
@@ -12,21 +13,28 @@
 
 namespace ion_text_fast {
 
-// Forgets the value the reader stood on: no token put back, no annotations, no field name, no
-// value text.
-inline void forget_value(_ion_text_reader* t, _ion_scanner* s) {
+// forget_value but for the value's text and its state.
+inline void forget_value_but_text(_ion_text_reader* t, _ion_scanner* s, uint8_t* name,
+                                  int32_t name_length) {
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_start = -1;
+    t->field_name.length = name_length;
+    t->field_name.value = name;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
+}
+
+// Forgets the value the reader stood on: no token put back, no annotations, no value text,
+// and the field name given.
+inline void forget_value(_ion_text_reader* t, _ion_scanner* s, uint8_t* name = nullptr,
+                         int32_t name_length = 0) {
     // In the order of the record, so that neighbouring stores combine.
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
     s->_int_ready = 0;
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
-    t->annotation_start = -1;
-    t->field_name.length = 0;
-    t->field_name.value = nullptr;
-    t->annotation_count = 0;
-    t->annotation_cursor = t->annotation_area;
+    forget_value_but_text(t, s, name, name_length);
 }
 
 // The container's end, the stream already after its closer.
@@ -48,25 +56,41 @@ inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
     return true;
 }
 
-// A container's start where a value comes next, the stream on its opener: the reader moves
-// onto it as the scan would.
-inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
+// A container's start where a value comes next, its opener at `opener` in the stream's buffer
+// with `passed` bytes up to and with it from where the stream stands, no line end among them:
+// the reader moves onto it as the scan would, with the field name given. `token` is the
+// opener's token and `found` its type.
+inline void open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE found, ION_TYPE* type,
+                           _ion_stream* stream, const uint8_t* opener, int32_t passed,
+                           uint8_t* name = nullptr, int32_t name_length = 0) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    _ion_stream* stream = s->_stream;
-    const uint8_t* at = stream->current;
-    stream->current++;
-    s->_column++;  // no line end passed
-    forget_value(t, s);
-    s->_int_magnitude = 0;
-    s->_token_start = stream->buffer_offset + (at - stream->buffer);
-    t->value_start = s->_token_start;
+    const int64_t start = stream->buffer_offset + (opener - stream->buffer);
+    stream->current = const_cast<uint8_t*>(opener) + 1;
+    s->_column += passed;
+    // The value's text, its state and the integer kept while scanning lie next to each other:
+    // two wide stores clear them (stores are what this path spends most on).
+    constexpr size_t kText = offsetof(_ion_scanner, _value);
+    constexpr bool kTextRun =
+        offsetof(_ion_scanner, _value_state) == kText + sizeof(_ion_string) &&
+        offsetof(_ion_scanner, _int_ready) == kText + sizeof(_ion_string) + 4 &&
+        offsetof(_ion_scanner, _int_magnitude) == kText + sizeof(_ion_string) + 8 &&
+        sizeof(s->_int_magnitude) == 8;
+    if constexpr (kTextRun) {
+        std::memset(reinterpret_cast<unsigned char*>(s) + kText, 0, sizeof(_ion_string) + 16);
+        forget_value_but_text(t, s, name, name_length);
+    } else {
+        forget_value(t, s, name, name_length);
+        s->_int_magnitude = 0;
+    }
+    s->_token_start = start;
+    t->value_start = start;
     t->token = token;
-    t->type = token->type;
-    t->state = token->state;
-    r->at_end = 0;
-    *type = t->type;
-    return true;
+    t->type = found;
+    t->state = ION_TEXT_STATE_CONTAINER;  // every opener's token state
+    // The reader's at_end is already clear: it is set only at a container's or the input's
+    // end, and no path opens a container from there.
+    *type = found;
 }
 
 // A list's next item, `lead` bytes on, when a container's opener: the reader moves onto it, as
@@ -76,19 +100,17 @@ inline bool next_list_container(_ion_reader* r, ION_TYPE* type, int lead) {
     _ion_stream* stream = s->_stream;
     const uint8_t* at = stream->current + lead;
     if (stream->limit - at < 2) return false;
-    ION_SUB_TYPE token;
     if (*at == '[') {
-        token = IST_LIST;
+        open_container(r, IST_LIST, tid_LIST, type, stream, at, lead + 1);
     } else if (*at == '{' && at[1] != '{') {  // "{{" opens a lob
-        token = IST_STRUCT;
+        open_container(r, IST_STRUCT, tid_STRUCT, type, stream, at, lead + 1);
     } else if (*at == '(') {
-        token = IST_SEXP;
+        open_container(r, IST_SEXP, tid_SEXP, type, stream, at, lead + 1);
     } else {
         return false;
     }
-    stream->current += lead;
-    s->_column += lead;  // no line end passed
-    return open_container(r, token, type);
+    (void)s;
+    return true;
 }
 
 // The first field of a struct, its name a short plain text in double quotes (its quote at
@@ -124,17 +146,32 @@ enum class Next {
     kFull        // nothing changed; only the full path takes it
 };
 
-// A container's end right after its last value, and a container's start where a value comes
-// next, are taken here without the scan and without a frame; the rest stays out of line.
+// Whether the reader stands where the quick paths may run (what its quick flag stands for):
+// inside a list or struct, no token put back, its stream with a current position.
+inline bool allows_quick(const _ion_reader* r) {
+    const _ion_text_reader* t = &r->text;
+    const ION_TYPE parent = t->parent_type;
+    if (r->depth <= 0 || (parent != tid_STRUCT && parent != tid_LIST) ||
+        t->scanner._unread_token != IST_NONE) {
+        return false;
+    }
+    const _ion_stream* stream = t->scanner._stream;
+    return stream != nullptr && stream->current != nullptr;
+}
+
+// Whether `type` is a container the quick paths work inside.
+inline bool is_quick_parent(ION_TYPE type) {
+    return type == tid_STRUCT || type == tid_LIST;
+}
+
+// For a reader where the quick paths may run: a container's end right after its last value,
+// and a container's start where a value comes next, are taken here without the scan and
+// without a frame; the rest stays out of line.
 inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     const ION_TYPE parent = t->parent_type;
-    if ((parent != tid_STRUCT && parent != tid_LIST) || s->_unread_token != IST_NONE) {
-        return Next::kFull;
-    }
     _ion_stream* stream = s->_stream;
-    if (stream == nullptr || stream->current == nullptr) return Next::kFull;
     const uint8_t* at = stream->current;
     const uint8_t* limit = stream->limit;
     if (at < limit) {
@@ -159,16 +196,19 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
             return Next::kFirstName;
         }
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
-            ION_SUB_TYPE token = nullptr;
             if (*at == '[') {
-                token = IST_LIST;
-            } else if (*at == '{' && limit - at >= 2 && at[1] != '{') {  // "{{": a lob
-                token = IST_STRUCT;
-            } else if (*at == '(') {
-                token = IST_SEXP;
+                open_container(r, IST_LIST, tid_LIST, type, stream, at, 1);
+                return Next::kMoved;
             }
-            if (token != nullptr) {
-                open_container(r, token, type);
+            if (*at == '{') {
+                if (limit - at >= 2 && at[1] != '{') {  // "{{": a lob
+                    open_container(r, IST_STRUCT, tid_STRUCT, type, stream, at, 1);
+                    return Next::kMoved;
+                }
+                return Next::kScan;
+            }
+            if (*at == '(') {
+                open_container(r, IST_SEXP, tid_SEXP, type, stream, at, 1);
                 return Next::kMoved;
             }
             if (parent == tid_LIST && (*at == '-' || static_cast<uint8_t>(*at - '0') < 10)) {
@@ -313,10 +353,16 @@ inline bool try_step_in(_ion_reader* r) {
     if (t->state != ION_TEXT_STATE_CONTAINER || t->container_count >= ION_TEXT_READER_MAX_DEPTH) {
         return false;
     }
+    const ION_TYPE entered = t->type;
     t->container_parents[t->container_count++] = t->parent_type;
-    t->parent_type = t->type;
-    t->state = t->type == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
-    r->at_end = 0;
+    t->parent_type = entered;
+    // Without a branch: the kinds of container entered alternate in nested input.
+    const bool is_struct = __builtin_expect_with_probability(entered == tid_STRUCT, 1, 0.5);
+    t->state = ION_TEXT_STATE_VALUE_NEXT + static_cast<int32_t>(is_struct);
+    static_assert(ION_TEXT_STATE_FIELD_NEXT == ION_TEXT_STATE_VALUE_NEXT + 1);
+    // Nothing else the quick flag stands for changes here.
+    if (!is_quick_parent(entered)) t->quick = 0;
+    // The reader's at_end is already clear: it stands on a container, not at an end.
     r->depth++;
     return true;
 }
@@ -335,18 +381,24 @@ inline bool try_is_null(_ion_reader* r, int* is_null) {
 inline bool try_step_out(_ion_reader* r) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    if (t->state != ION_TEXT_STATE_END || t->container_count == 0 || s->_unread_token != IST_NONE) {
+    // The quick flag says the reader is inside a list or struct with no token put back.
+    if (t->quick) {
+        if (t->state != ION_TEXT_STATE_END) return false;
+    } else if (t->state != ION_TEXT_STATE_END || t->container_count == 0 ||
+               s->_unread_token != IST_NONE) {
         return false;
     }
     // Whichever way the reader reached the end, it cleared the value's annotations, field
     // name, text and pending bytes then, and nothing sets them at the end: what the full path
     // clears again needs no store here.
     const ION_TYPE left = t->parent_type;
-    t->parent_type = t->container_parents[--t->container_count];
+    const ION_TYPE outer = t->container_parents[--t->container_count];
+    t->parent_type = outer;
     t->token = IST_NONE;
     t->type = left;
     t->state = ION_TEXT_STATE_COMPLETE;
-    r->depth--;
+    const int32_t depth = --r->depth;
+    if (!is_quick_parent(outer) || depth <= 0) t->quick = 0;
     r->at_end = 0;
     return true;
 }
