@@ -636,27 +636,7 @@ bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
     return moveOnto(r, c, name, name_length, f, type);
 }
 
-namespace {
-
-// The container an opener at `at` starts, with the byte after it in the buffer; tid_none when
-// none ("{{" opens a lob).
-inline ION_TYPE opener_type(const uint8_t* at) {
-    if (*at == '[') return tid_LIST;
-    if (*at == '{') return at[1] != '{' ? tid_STRUCT : tid_none;
-    return *at == '(' ? tid_SEXP : tid_none;
-}
-
-// open_container for the opener of a container of type `found`.
-inline void open_opener(_ion_reader* r, ION_TYPE found, ION_TYPE* type, _ion_stream* stream,
-                        const uint8_t* opener, int32_t passed, uint8_t* name, int32_t name_length) {
-    const ION_SUB_TYPE token = found == tid_LIST     ? IST_LIST
-                               : found == tid_STRUCT ? IST_STRUCT
-                                                     : IST_SEXP;
-    open_container(r, token, found, type, stream, opener, passed, name, name_length);
-}
-
-// open_field_container where fewer than kShortName + 4 bytes follow the quote.
-bool open_field_container_near_end(_ion_reader* r, ION_TYPE* type) {
+bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     const uint8_t* at = t->scanner._stream->current;
     const uint8_t* limit = t->scanner._stream->limit;
@@ -666,8 +646,16 @@ bool open_field_container_near_end(_ion_reader* r, ION_TYPE* type) {
     while (q < stop && kNameByte[*q]) q++;
     if (limit - q < 4 || q[0] != '"' || q[1] != ':') return false;
     const uint8_t* opener = q + 2;
-    const ION_TYPE found = opener_type(opener);
-    if (found == tid_none) return false;
+    ION_SUB_TYPE token;
+    if (*opener == '[') {
+        token = IST_LIST;
+    } else if (*opener == '{' && opener[1] != '{') {  // "{{" opens a lob
+        token = IST_STRUCT;
+    } else if (*opener == '(') {
+        token = IST_SEXP;
+    } else {
+        return false;
+    }
     const auto length = static_cast<int32_t>(q - name);
     if (length >= t->field_name_buffer_size) return false;
     _ion_scanner* s = &t->scanner;
@@ -681,36 +669,11 @@ bool open_field_container_near_end(_ion_reader* r, ION_TYPE* type) {
         name = t->field_name_buffer;
     }
     if (name == t->field_name_buffer) t->field_name_buffer[length] = '\0';
-    open_opener(r, found, type, s->_stream, opener, static_cast<int32_t>(opener + 1 - at),
-                const_cast<uint8_t*>(name), length);
-    return true;
-}
-
-}  // namespace
-
-bool open_field_container(_ion_reader* r, ION_TYPE* type) {
-    _ion_text_reader* t = &r->text;
-    _ion_scanner* s = &t->scanner;
-    _ion_stream* stream = s->_stream;
-    const uint8_t* at = stream->current;
-    const uint8_t* name = at + 1;
-    // With a name of at most kShortName bytes, its quote, colon, opener and the byte after it
-    // all lie before the limit, and one fixed move copies the name.
-    if (stream->limit - name < kShortName + 4 || t->field_name_buffer_size <= kShortName) {
-        return open_field_container_near_end(r, type);
-    }
-    const uint8_t* q = name;
-    while (q < name + kShortName && kNameByte[*q]) q++;
-    if (q[0] != '"' || q[1] != ':') return false;
-    const uint8_t* opener = q + 2;
-    const ION_TYPE found = opener_type(opener);
-    if (found == tid_none) return false;
-    const auto length = static_cast<int32_t>(q - name);
-    uint8_t* own = t->field_name_buffer;
-    // The name is copied last, so that nothing is loaded again after the copy.
-    open_opener(r, found, type, stream, opener, static_cast<int32_t>(opener + 1 - at), own, length);
-    std::memcpy(own, name, kShortName);
-    own[length] = '\0';
+    s->_stream->current = const_cast<uint8_t*>(opener);
+    s->_column += static_cast<int32_t>(opener - at);  // no line end passed
+    open_container(r, token, type);
+    t->field_name.length = length;
+    t->field_name.value = const_cast<uint8_t*>(name);
     return true;
 }
 

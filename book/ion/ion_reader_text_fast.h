@@ -5,7 +5,6 @@
 #ifndef ION_READER_TEXT_FAST_H
 #define ION_READER_TEXT_FAST_H
 
-#include <cstddef>
 #include <cstring>
 
 #include "ion_reader.h"
@@ -13,28 +12,21 @@
 
 namespace ion_text_fast {
 
-// forget_value but for the value's text and its state.
-inline void forget_value_but_text(_ion_text_reader* t, _ion_scanner* s, uint8_t* name,
-                                  int32_t name_length) {
-    s->_pending_next = s->_pending;
-    s->_pending_end = s->_pending;
-    t->annotation_start = -1;
-    t->field_name.length = name_length;
-    t->field_name.value = name;
-    t->annotation_count = 0;
-    t->annotation_cursor = t->annotation_area;
-}
-
-// Forgets the value the reader stood on: no token put back, no annotations, no value text,
-// and the field name given.
-inline void forget_value(_ion_text_reader* t, _ion_scanner* s, uint8_t* name = nullptr,
-                         int32_t name_length = 0) {
+// Forgets the value the reader stood on: no token put back, no annotations, no field name, no
+// value text.
+inline void forget_value(_ion_text_reader* t, _ion_scanner* s) {
     // In the order of the record, so that neighbouring stores combine.
     s->_value.length = 0;
     s->_value.value = nullptr;
     s->_value_state = 0;
     s->_int_ready = 0;
-    forget_value_but_text(t, s, name, name_length);
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_start = -1;
+    t->field_name.length = 0;
+    t->field_name.value = nullptr;
+    t->annotation_count = 0;
+    t->annotation_cursor = t->annotation_area;
 }
 
 // The container's end, the stream already after its closer.
@@ -56,41 +48,25 @@ inline bool finish_container(_ion_reader* r, ION_TYPE* type) {
     return true;
 }
 
-// A container's start where a value comes next, its opener at `opener` in the stream's buffer
-// with `passed` bytes up to and with it from where the stream stands, no line end among them:
-// the reader moves onto it as the scan would, with the field name given. `token` is the
-// opener's token and `found` its type.
-inline void open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE found, ION_TYPE* type,
-                           _ion_stream* stream, const uint8_t* opener, int32_t passed,
-                           uint8_t* name = nullptr, int32_t name_length = 0) {
+// A container's start where a value comes next, the stream on its opener: the reader moves
+// onto it as the scan would.
+inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    const int64_t start = stream->buffer_offset + (opener - stream->buffer);
-    stream->current = const_cast<uint8_t*>(opener) + 1;
-    s->_column += passed;
-    // The value's text, its state and the integer kept while scanning lie next to each other:
-    // two wide stores clear them (stores are what this path spends most on).
-    constexpr size_t kText = offsetof(_ion_scanner, _value);
-    constexpr bool kTextRun =
-        offsetof(_ion_scanner, _value_state) == kText + sizeof(_ion_string) &&
-        offsetof(_ion_scanner, _int_ready) == kText + sizeof(_ion_string) + 4 &&
-        offsetof(_ion_scanner, _int_magnitude) == kText + sizeof(_ion_string) + 8 &&
-        sizeof(s->_int_magnitude) == 8;
-    if constexpr (kTextRun) {
-        std::memset(reinterpret_cast<unsigned char*>(s) + kText, 0, sizeof(_ion_string) + 16);
-        forget_value_but_text(t, s, name, name_length);
-    } else {
-        forget_value(t, s, name, name_length);
-        s->_int_magnitude = 0;
-    }
-    s->_token_start = start;
-    t->value_start = start;
+    _ion_stream* stream = s->_stream;
+    const uint8_t* at = stream->current;
+    stream->current++;
+    s->_column++;  // no line end passed
+    forget_value(t, s);
+    s->_int_magnitude = 0;
+    s->_token_start = stream->buffer_offset + (at - stream->buffer);
+    t->value_start = s->_token_start;
     t->token = token;
-    t->type = found;
-    t->state = ION_TEXT_STATE_CONTAINER;  // every opener's token state
-    // The reader's at_end is already clear: it is set only at a container's or the input's
-    // end, and no path opens a container from there.
-    *type = found;
+    t->type = token->type;
+    t->state = token->state;
+    r->at_end = 0;
+    *type = t->type;
+    return true;
 }
 
 // A list's next item, `lead` bytes on, when a container's opener: the reader moves onto it, as
@@ -100,17 +76,19 @@ inline bool next_list_container(_ion_reader* r, ION_TYPE* type, int lead) {
     _ion_stream* stream = s->_stream;
     const uint8_t* at = stream->current + lead;
     if (stream->limit - at < 2) return false;
+    ION_SUB_TYPE token;
     if (*at == '[') {
-        open_container(r, IST_LIST, tid_LIST, type, stream, at, lead + 1);
+        token = IST_LIST;
     } else if (*at == '{' && at[1] != '{') {  // "{{" opens a lob
-        open_container(r, IST_STRUCT, tid_STRUCT, type, stream, at, lead + 1);
+        token = IST_STRUCT;
     } else if (*at == '(') {
-        open_container(r, IST_SEXP, tid_SEXP, type, stream, at, lead + 1);
+        token = IST_SEXP;
     } else {
         return false;
     }
-    (void)s;
-    return true;
+    stream->current += lead;
+    s->_column += lead;  // no line end passed
+    return open_container(r, token, type);
 }
 
 // The first field of a struct, its name a short plain text in double quotes (its quote at
@@ -196,19 +174,16 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
             return Next::kFirstName;
         }
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
+            ION_SUB_TYPE token = nullptr;
             if (*at == '[') {
-                open_container(r, IST_LIST, tid_LIST, type, stream, at, 1);
-                return Next::kMoved;
+                token = IST_LIST;
+            } else if (*at == '{' && limit - at >= 2 && at[1] != '{') {  // "{{": a lob
+                token = IST_STRUCT;
+            } else if (*at == '(') {
+                token = IST_SEXP;
             }
-            if (*at == '{') {
-                if (limit - at >= 2 && at[1] != '{') {  // "{{": a lob
-                    open_container(r, IST_STRUCT, tid_STRUCT, type, stream, at, 1);
-                    return Next::kMoved;
-                }
-                return Next::kScan;
-            }
-            if (*at == '(') {
-                open_container(r, IST_SEXP, tid_SEXP, type, stream, at, 1);
+            if (token != nullptr) {
+                open_container(r, token, type);
                 return Next::kMoved;
             }
             if (parent == tid_LIST && (*at == '-' || static_cast<uint8_t>(*at - '0') < 10)) {
