@@ -73,6 +73,7 @@ ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handl
     if (r->owns_stream && r->stream != nullptr) ion_stream_close(r->stream);
     r->stream = nullptr;
     r->owns_stream = 0;
+    r->text.quick = 0;
     ion_error_code err = _ion_reader_reset_temp_pool(r);
     if (err != ION_OK) return err;
     _ion_reader_reset_local_symbol_table(r);
@@ -277,6 +278,9 @@ ion_error_code _ion_reader_reset_stream_helper(_ion_reader* r, void* state,
     _ion_stream* fresh = nullptr;
     ion_error_code err = reset_stream_common(r, state, handler, &fresh);
     if (err != ION_OK) return err;
+    // The text kind stands at the new stream's top level at once, so that a failure below
+    // leaves it reading neither the stream just closed nor from inside its containers.
+    if (is_text(r)) _ion_reader_text_reset_reader(r);
     char first[kPeekBytes];
     int32_t count = 0;
     err = peek_first_bytes(fresh, first, &count);
@@ -356,10 +360,14 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return _ion_reader_binary_next(r, type);
 }
 
-// Kept out of line so the common cases of the public calls stay small.
+// Kept out of line so the common cases of the public calls stay small. The full path may put
+// a token back or load a symbol table through the reader: the text kind's quick paths wait
+// until the next call has checked where the reader stands.
 [[gnu::noinline]] static ion_error_code next_full(_ion_reader* r, ION_TYPE* type) {
     ION_TYPE t = tid_none;
+    r->text.quick = 0;
     ion_error_code err = _ion_reader_next_helper(r, &t);
+    r->text.quick = 0;
     if (err != ION_OK) return err;
     *type = t;
     return ION_OK;
@@ -407,30 +415,43 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     return text_next_list_other(r, type, 0);
 }
 
+// The text kind's next where its quick paths may run: the common cases inline, the rest
+// passed on without a frame.
+static inline ion_error_code text_next_quick(_ion_reader* r, ION_TYPE* type) {
+    switch (ion_text_fast::try_next(r, type)) {
+        case ion_text_fast::Next::kMoved:
+            return ION_OK;
+        case ion_text_fast::Next::kScan:
+            return text_next_scan(r, type);
+        case ion_text_fast::Next::kField:
+            return text_next_field(r, type);
+        case ion_text_fast::Next::kFirstName:
+            return text_next_struct_field(r, type, 1);
+        case ion_text_fast::Next::kListItem:
+            return text_next_list_item(r, type);
+        case ion_text_fast::Next::kListFirst:
+            return text_next_list_first(r, type);
+        case ion_text_fast::Next::kField2:
+            return text_next_struct_field(r, type, 2);
+        case ion_text_fast::Next::kFull:
+            break;
+    }
+    return next_full(r, type);
+}
+
+// The text kind with its quick flag clear: where the reader stands is checked, and the flag
+// set when the quick paths may run.
+[[gnu::noinline]] static ion_error_code text_next_check(_ion_reader* r, ION_TYPE* type) {
+    if (!ion_text_fast::allows_quick(r)) return next_full(r, type);
+    r->text.quick = 1;
+    return text_next_quick(r, type);
+}
+
 // The text kind apart, so that its calls pass straight through the public form and the other
 // kind's common case keeps its own registers.
 [[gnu::noinline]] static ion_error_code text_next(_ion_reader* r, ION_TYPE* type) {
-    if (r->depth > 0) {
-        switch (ion_text_fast::try_next(r, type)) {
-            case ion_text_fast::Next::kMoved:
-                return ION_OK;
-            case ion_text_fast::Next::kScan:
-                return text_next_scan(r, type);
-            case ion_text_fast::Next::kField:
-                return text_next_field(r, type);
-            case ion_text_fast::Next::kFirstName:
-                return text_next_struct_field(r, type, 1);
-            case ion_text_fast::Next::kListItem:
-                return text_next_list_item(r, type);
-            case ion_text_fast::Next::kListFirst:
-                return text_next_list_first(r, type);
-            case ion_text_fast::Next::kField2:
-                return text_next_struct_field(r, type, 2);
-            case ion_text_fast::Next::kFull:
-                break;
-        }
-    }
-    return next_full(r, type);
+    if (r->text.quick) return text_next_quick(r, type);
+    return text_next_check(r, type);
 }
 
 // The binary kind's values whose length is not in the descriptor's nibble.
@@ -479,6 +500,7 @@ ion_error_code _ion_reader_step_in_helper(_ion_reader* r) {
 
 // Out of line, so that the text kind's common case needs no frame.
 [[gnu::noinline]] static ion_error_code step_in_full(_ion_reader* r) {
+    r->text.quick = 0;
     return _ion_reader_step_in_helper(r);
 }
 
@@ -500,6 +522,7 @@ ion_error_code _ion_reader_step_out_helper(_ion_reader* r) {
 
 // Out of line, so that the text kind's common case needs no frame.
 [[gnu::noinline]] static ion_error_code step_out_full(_ion_reader* r) {
+    r->text.quick = 0;
     return _ion_reader_step_out_helper(r);
 }
 
@@ -917,6 +940,7 @@ ion_error_code ion_reader_get_position(_ion_reader* r, int64_t* offset, int32_t*
 ion_error_code ion_reader_seek(_ion_reader* r, int64_t offset, int32_t length) {
     if (r == nullptr || offset < 0) return ion::fail(ION_ERR_INVALID_ARG);
     if (!is_binary(r) && !is_text(r)) return wrong_kind();
+    r->text.quick = 0;
     ion_error_code err = ion_stream_seek(r->stream, offset);
     if (err != ION_OK) return err;
     r->at_end = 0;

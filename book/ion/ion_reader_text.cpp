@@ -121,6 +121,7 @@ ion_error_code add_annotation(_ion_text_reader* t, const _ion_string& text) {
 // Leaves the reader at the top level after a failure inside a symbol table's struct.
 void unwind_to_top(_ion_reader* r) {
     _ion_text_reader* t = text_of(r);
+    t->quick = 0;
     t->container_count = 0;
     t->parent_type = tid_DATAGRAM;
     r->depth = 0;
@@ -303,6 +304,7 @@ ion_error_code _ion_reader_text_open(_ion_reader* r) {
     if (t->container_parents == nullptr) return ion::fail(ION_ERR_NO_MEMORY);
     t->container_count = 0;
     t->first_field_skips = 0;
+    t->quick = 0;
     err = _ion_scanner_initialize(&t->scanner, r);
     if (err != ION_OK) return err;
     t->state = ION_TEXT_STATE_VALUE_NEXT;
@@ -326,6 +328,7 @@ ion_error_code _ion_reader_text_reset_value(_ion_reader* r) {
 ion_error_code _ion_reader_text_reset_reader(_ion_reader* r) {
     _ion_text_reader* t = text_of(r);
     _ion_reader_text_reset_value(r);
+    t->quick = 0;
     t->state = ION_TEXT_STATE_VALUE_NEXT;
     t->parent_type = tid_DATAGRAM;
     t->container_count = 0;
@@ -340,6 +343,7 @@ ion_error_code _ion_reader_text_reset(_ion_reader* r, ION_TYPE parent) {
 }
 
 ion_error_code _ion_reader_text_close(_ion_reader* r) {
+    text_of(r)->quick = 0;
     _ion_reader_reset_local_symbol_table(r);
     return _ion_scanner_close(&text_of(r)->scanner);
 }
@@ -366,6 +370,7 @@ ion_error_code _ion_reader_text_check_follow_token(_ion_reader* r) {
         t->state = ION_TEXT_STATE_END;
         return ION_OK;
     }
+    t->quick = 0;  // a token put back: the scan must take it
     err = _ion_scanner_un_next(s, token);
     if (err != ION_OK) return err;
     t->state = t->parent_type == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
@@ -469,6 +474,7 @@ ion_error_code _ion_reader_text_check_for_system_values_to_skip_or_process(_ion_
 
 ion_error_code _ion_reader_text_next(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = text_of(r);
+    t->quick = 0;  // the full path may leave the reader where the quick paths may not run
     if (!has_value(t)) return ion::fail(ION_ERR_INVALID_STATE);
     ION_TYPE found = tid_none;
     ion_error_code err = advance(r, &found);
@@ -484,6 +490,7 @@ ion_error_code _ion_reader_text_next(_ion_reader* r, ION_TYPE* type) {
 
 ion_error_code _ion_reader_text_step_in(_ion_reader* r) {
     _ion_text_reader* t = text_of(r);
+    t->quick = 0;
     if (t->state != ION_TEXT_STATE_CONTAINER) return ion::fail(ION_ERR_INVALID_STATE);
     if (t->container_count >= ION_TEXT_READER_MAX_DEPTH) return ion::fail(ION_ERR_INVALID_STATE);
     t->container_parents[t->container_count++] = t->parent_type;
@@ -496,6 +503,7 @@ ion_error_code _ion_reader_text_step_in(_ion_reader* r) {
 ion_error_code _ion_reader_text_step_out(_ion_reader* r) {
     _ion_text_reader* t = text_of(r);
     _ion_scanner* s = &t->scanner;
+    t->quick = 0;
     if (t->container_count == 0) return ion::fail(ION_ERR_STEP_OUT_AT_TOP);
     if (!has_value(t)) return ion::fail(ION_ERR_INVALID_STATE);
     if (t->state != ION_TEXT_STATE_END) {

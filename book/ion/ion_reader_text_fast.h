@@ -124,17 +124,32 @@ enum class Next {
     kFull        // nothing changed; only the full path takes it
 };
 
-// A container's end right after its last value, and a container's start where a value comes
-// next, are taken here without the scan and without a frame; the rest stays out of line.
+// Whether the reader stands where the quick paths may run (what its quick flag stands for):
+// inside a list or struct, no token put back, its stream with a current position.
+inline bool allows_quick(const _ion_reader* r) {
+    const _ion_text_reader* t = &r->text;
+    const ION_TYPE parent = t->parent_type;
+    if (r->depth <= 0 || (parent != tid_STRUCT && parent != tid_LIST) ||
+        t->scanner._unread_token != IST_NONE) {
+        return false;
+    }
+    const _ion_stream* stream = t->scanner._stream;
+    return stream != nullptr && stream->current != nullptr;
+}
+
+// Whether `type` is a container the quick paths work inside.
+inline bool is_quick_parent(ION_TYPE type) {
+    return type == tid_STRUCT || type == tid_LIST;
+}
+
+// For a reader where the quick paths may run: a container's end right after its last value,
+// and a container's start where a value comes next, are taken here without the scan and
+// without a frame; the rest stays out of line.
 inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     const ION_TYPE parent = t->parent_type;
-    if ((parent != tid_STRUCT && parent != tid_LIST) || s->_unread_token != IST_NONE) {
-        return Next::kFull;
-    }
     _ion_stream* stream = s->_stream;
-    if (stream == nullptr || stream->current == nullptr) return Next::kFull;
     const uint8_t* at = stream->current;
     const uint8_t* limit = stream->limit;
     if (at < limit) {
@@ -313,10 +328,16 @@ inline bool try_step_in(_ion_reader* r) {
     if (t->state != ION_TEXT_STATE_CONTAINER || t->container_count >= ION_TEXT_READER_MAX_DEPTH) {
         return false;
     }
+    const ION_TYPE entered = t->type;
     t->container_parents[t->container_count++] = t->parent_type;
-    t->parent_type = t->type;
-    t->state = t->type == tid_STRUCT ? ION_TEXT_STATE_FIELD_NEXT : ION_TEXT_STATE_VALUE_NEXT;
-    r->at_end = 0;
+    t->parent_type = entered;
+    // Without a branch: the kinds of container entered alternate in nested input.
+    const bool is_struct = __builtin_expect_with_probability(entered == tid_STRUCT, 1, 0.5);
+    t->state = ION_TEXT_STATE_VALUE_NEXT + static_cast<int32_t>(is_struct);
+    static_assert(ION_TEXT_STATE_FIELD_NEXT == ION_TEXT_STATE_VALUE_NEXT + 1);
+    // Nothing else the quick flag stands for changes here.
+    if (!is_quick_parent(entered)) t->quick = 0;
+    // The reader's at_end is already clear: it stands on a container, not at an end.
     r->depth++;
     return true;
 }
@@ -335,18 +356,24 @@ inline bool try_is_null(_ion_reader* r, int* is_null) {
 inline bool try_step_out(_ion_reader* r) {
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
-    if (t->state != ION_TEXT_STATE_END || t->container_count == 0 || s->_unread_token != IST_NONE) {
+    // The quick flag says the reader is inside a list or struct with no token put back.
+    if (t->quick) {
+        if (t->state != ION_TEXT_STATE_END) return false;
+    } else if (t->state != ION_TEXT_STATE_END || t->container_count == 0 ||
+               s->_unread_token != IST_NONE) {
         return false;
     }
     // Whichever way the reader reached the end, it cleared the value's annotations, field
     // name, text and pending bytes then, and nothing sets them at the end: what the full path
     // clears again needs no store here.
     const ION_TYPE left = t->parent_type;
-    t->parent_type = t->container_parents[--t->container_count];
+    const ION_TYPE outer = t->container_parents[--t->container_count];
+    t->parent_type = outer;
     t->token = IST_NONE;
     t->type = left;
     t->state = ION_TEXT_STATE_COMPLETE;
-    r->depth--;
+    const int32_t depth = --r->depth;
+    if (!is_quick_parent(outer) || depth <= 0) t->quick = 0;
     r->at_end = 0;
     return true;
 }

@@ -53,6 +53,11 @@ typedef struct _ion_text_reader {
     // Structs whose first field is scanned without first trying it as a container's name:
     // set after such a try failed, so that structs that never start so pay for it rarely.
     int32_t first_field_skips;
+    // Nonzero only while the public calls' quick paths may run without their own checks: the
+    // reader inside a list or struct (its depth above 0), no token put back, and its stream
+    // in place with a current position. Every path that may change one of these clears it;
+    // the next call that finds them all true sets it again.
+    uint8_t quick;
 } _ion_text_reader;
 
 #ifdef __cplusplus
