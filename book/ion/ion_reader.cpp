@@ -770,8 +770,14 @@ ion_error_code ion_reader_read_double(_ion_reader* r, double* value) {
     return _ion_reader_read_double_helper(r, value);
 }
 
+// The text kind apart, so that it does not set up the frame the other kind's read needs.
+[[gnu::noinline]] static ion_error_code text_read_decimal(_ion_reader* r, decQuad* value) {
+    return _ion_reader_text_read_decimal(r, value);
+}
+
 ion_error_code ion_reader_read_decimal(_ion_reader* r, decQuad* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
+    if (r->kind == ION_READER_KIND_TEXT) return text_read_decimal(r, value);
     return _ion_reader_read_decimal_helper(r, value);
 }
 

@@ -299,6 +299,24 @@ bool packs_binary_coefficient() {
     return binary;
 }
 
+// The current decimal's text read by decNumber: the longer texts, and those it judges.
+[[gnu::noinline]] ion_error_code read_decimal_text(_ion_reader* r, decQuad* value) {
+    const _ion_text_reader* t = text_of(r);
+    std::string text(value_chars(t), static_cast<size_t>(t->scanner._value.length));
+    for (char& c : text) {
+        if (c == 'd' || c == 'D') c = 'e';
+    }
+    decContext context = r->decimal_context;
+    context.status = 0;
+    decQuad q;
+    decQuadFromString(&q, text.c_str(), &context);
+    // A text decNumber cannot read, or not without losing digits or range, is an error.
+    if (context.status & DEC_Conversion_syntax) return ion::fail(ION_ERR_INVALID_TOKEN);
+    if (context.status & kDecimalLost) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
+    decQuadCopy(value, &q);
+    return ION_OK;
+}
+
 ion_error_code ensure_int_cache(_ion_reader* r) {
     if (r->int_cache_ready) return ION_OK;
     ion_error_code err = ion_int_init(&r->int_cache_big, r);
@@ -525,19 +543,7 @@ ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
         small_decimal(value_chars(t), t->scanner._value.length, value)) {
         return ION_OK;
     }
-    std::string text(value_chars(t), static_cast<size_t>(t->scanner._value.length));
-    for (char& c : text) {
-        if (c == 'd' || c == 'D') c = 'e';
-    }
-    decContext context = r->decimal_context;
-    context.status = 0;
-    decQuad q;
-    decQuadFromString(&q, text.c_str(), &context);
-    // A text decNumber cannot read, or not without losing digits or range, is an error.
-    if (context.status & DEC_Conversion_syntax) return ion::fail(ION_ERR_INVALID_TOKEN);
-    if (context.status & kDecimalLost) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
-    decQuadCopy(value, &q);
-    return ION_OK;
+    return read_decimal_text(r, value);
 }
 
 ion_error_code _ion_reader_text_read_timestamp(_ion_reader* r, _ion_timestamp* value) {
