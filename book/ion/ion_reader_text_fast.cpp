@@ -709,8 +709,13 @@ inline bool fieldNumber(_ion_reader* r, ION_TYPE* type, const uint8_t* p,
     const bool negative = *p == '-';
     const uint8_t* first = p + (negative ? 1 : 0);
     if (end - first < 17) return false;  // near the end: the general scan
-    uint64_t m = 0;
-    const uint8_t* q = first + leadingDigits(first, &m);
+    uint64_t m = static_cast<uint8_t>(*first - '0');
+    const uint8_t* q = first + 1;
+    if (m > 9) return false;  // a minus without a digit: the general scan
+    if (isDigit(*q)) {
+        // More than one digit: eight at a time.
+        q = first + leadingDigits(first, &m);
+    }
     if (q - first == 8) {
         uint64_t part = 0;
         const int32_t n = leadingDigits(q, &part);

@@ -285,19 +285,19 @@ bool is_digit(char c) {
 }
 
 // Whether the library's 128-bit form keeps a binary coefficient, as small_decimal writes it:
-// checked once on a value with digits in every place a short coefficient uses.
-bool packs_binary_coefficient() {
-    static const bool binary = [] {
-        decContext context;
-        decContextDefault(&context, DEC_INIT_DECQUAD);
-        decQuad expected, packed;
-        decQuadFromString(&expected, "-987654321098765.432e-7", &context);
-        const char text[] = "-987654321098765.432d-7";
-        return small_decimal(text, static_cast<int32_t>(sizeof text - 1), &packed) &&
-               std::memcmp(&expected, &packed, sizeof packed) == 0;
-    }();
-    return binary;
+// checked on a value with digits in every place a short coefficient uses.
+bool check_binary_coefficient() {
+    decContext context;
+    decContextDefault(&context, DEC_INIT_DECQUAD);
+    decQuad expected, packed;
+    decQuadFromString(&expected, "-987654321098765.432e-7", &context);
+    const char text[] = "-987654321098765.432d-7";
+    return small_decimal(text, static_cast<int32_t>(sizeof text - 1), &packed) &&
+           std::memcmp(&expected, &packed, sizeof packed) == 0;
 }
+
+// Checked once, when the library is loaded, so that a read tests one byte.
+const bool kPacksBinaryCoefficient = check_binary_coefficient();
 
 // The current decimal's text read by decNumber: the longer texts, and those it judges.
 [[gnu::noinline]] ion_error_code read_decimal_text(_ion_reader* r, decQuad* value) {
@@ -539,7 +539,7 @@ ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_type(t, tid_DECIMAL);
     if (err != ION_OK) return err;
-    if (packs_binary_coefficient() &&
+    if (kPacksBinaryCoefficient &&
         small_decimal(value_chars(t), t->scanner._value.length, value)) {
         return ION_OK;
     }
