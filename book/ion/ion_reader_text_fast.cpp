@@ -207,6 +207,13 @@ inline bool isDigit(uint8_t c) {
     return static_cast<uint8_t>(c - '0') < 10;
 }
 
+// Whether c is a digit or a minus, without a branch on which: data mixes signs at random.
+inline bool startsNumber(uint8_t c) {
+    constexpr uint32_t kFromMinus = 0x1FF9;  // '-', then '0' to '9', counted from '-'
+    const auto d = static_cast<uint8_t>(c - '-');
+    return d < 13 && ((kFromMinus >> d) & 1) != 0;
+}
+
 inline const uint8_t* digitsEnd(const uint8_t* q, const uint8_t* end) {
     while (q < end && isDigit(*q)) q++;
     return q;
@@ -586,8 +593,10 @@ bool nextListInt(_ion_reader* r, ION_TYPE* type) {
     const uint8_t* at = stream->current;  // the comma, or the value
     const uint8_t* end = stream->limit;
     const uint8_t* p = at + kLead;
-    if (p >= end || (*p != '-' && !isDigit(*p))) return false;
+    if (p >= end) return false;
+    // No branch on the sign, which lists of numbers mix at random.
     const uint8_t* first = p + (*p == '-' ? 1 : 0);
+    if (first >= end || !isDigit(*first)) return false;
     if (end - first < 16) return nextListIntNearEnd<kLead>(r, type);
     uint64_t m = 0;
     const uint8_t* q = first + leadingDigits(first, &m);
@@ -790,7 +799,7 @@ bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
         // The text stays in the stream until it is read or passed over.
         token = IST_STRING_PLAIN;
         value_state = 2;
-    } else if (isDigit(c) || c == '-') {
+    } else if (startsNumber(c)) {
         return fieldNumberOrScan(r, type, v, end, name, length);
     } else if (c == 't' && isKeywordAt(v, end, word4("true"), '\0', 4)) {
         token = IST_BOOL_TRUE;
