@@ -532,19 +532,50 @@ bool try_next_scan(_ion_reader* r, ION_TYPE* type) {
 
 namespace {
 
-// The reader moved onto a list's integer item of at most 18 digits whose text is [p, q), the
-// stream having stood at `at`, as the scan leaves it: no line end passed, the text in place.
-[[gnu::always_inline]] inline bool placeListInt(_ion_reader* r, ION_TYPE* type, const uint8_t* at,
-                                                const uint8_t* p, const uint8_t* q, uint64_t m) {
+template <int kLead>
+bool nextListInt(_ion_reader* r, ION_TYPE* type) {
+    constexpr int lead = kLead;
     _ion_text_reader* t = &r->text;
     _ion_scanner* s = &t->scanner;
     _ion_stream* stream = s->_stream;
+    if (!is_fixed_buffer(stream)) return false;
+    const uint8_t* at = stream->current;  // the comma, or the value
+    const uint8_t* end = stream->limit;
+    const uint8_t* p = at + lead;
+    if (p >= end) return false;
+    const bool negative = *p == '-';
+    const uint8_t* first = p + (negative ? 1 : 0);
+    const uint8_t* q = first;
+    uint64_t m = 0;
+    if (end - first >= 16) {
+        q += leadingDigits(first, &m);
+        if (q - first == 8) {
+            uint64_t part = 0;
+            const int32_t n = leadingDigits(q, &part);
+            m = m * kPowersOfTen[n] + part;
+            q += n;
+            // Two more digits at most; a longer run is for the scan.
+            for (int i = 0; n == 8 && i < 3 && q < end && isDigit(*q); i++) {
+                m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+            }
+        }
+    } else {
+        while (q < end && isDigit(*q) && q - first < 19) {
+            m = m * 10 + static_cast<uint64_t>(*q++ - '0');
+        }
+    }
+    const int64_t digits = q - first;
+    if (q >= end || digits == 0 || digits > 18 || (*first == '0' && digits > 1) ||
+        kAfterDigits[*q] != kIntEnds) {
+        return false;
+    }
     const auto length = static_cast<int32_t>(q - p);
     if (length >= s->_value_buffer_size) return false;
-    const ION_SUB_TYPE token = *p == '-' ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
+    // As the scan leaves the reader: no line end passed, the value's text in place.
     stream->current = const_cast<uint8_t*>(q);
     s->_column += static_cast<int32_t>(q - at);
     forget_value(t, s);
+    const ION_SUB_TYPE token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
     s->_value.value = const_cast<uint8_t*>(p);
     s->_value.length = length;
     s->_value_state = 1;
@@ -558,60 +589,6 @@ namespace {
     r->at_end = 0;
     *type = tid_INT;
     return true;
-}
-
-// Whether the decimal integer's digits [first, q) and the byte at q, inside the buffer, make
-// one this path takes: 1 to 18 digits, no leading zero, ended by a byte that is not part of a
-// longer number.
-inline bool isShortInt(const uint8_t* first, const uint8_t* q) {
-    const int64_t digits = q - first;
-    return digits != 0 && digits <= 18 && (*first != '0' || digits == 1) &&
-           kAfterDigits[*q] == kIntEnds;
-}
-
-// nextListInt where fewer than sixteen bytes follow the digits' start: a digit at a time.
-template <int kLead>
-[[gnu::noinline]] bool nextListIntNearEnd(_ion_reader* r, ION_TYPE* type) {
-    const _ion_stream* stream = r->text.scanner._stream;
-    const uint8_t* at = stream->current;  // the comma, or the value
-    const uint8_t* end = stream->limit;
-    const uint8_t* p = at + kLead;
-    const uint8_t* first = p + (*p == '-' ? 1 : 0);
-    const uint8_t* q = first;
-    uint64_t m = 0;
-    while (q < end && isDigit(*q) && q - first < 19) {
-        m = m * 10 + static_cast<uint64_t>(*q++ - '0');
-    }
-    if (q >= end || !isShortInt(first, q)) return false;
-    return placeListInt(r, type, at, p, q, m);
-}
-
-template <int kLead>
-bool nextListInt(_ion_reader* r, ION_TYPE* type) {
-    const _ion_stream* stream = r->text.scanner._stream;
-    if (!is_fixed_buffer(stream)) return false;
-    const uint8_t* at = stream->current;  // the comma, or the value
-    const uint8_t* end = stream->limit;
-    const uint8_t* p = at + kLead;
-    if (p >= end) return false;
-    // No branch on the sign, which lists of numbers mix at random.
-    const uint8_t* first = p + (*p == '-' ? 1 : 0);
-    if (first >= end || !isDigit(*first)) return false;
-    if (end - first < 16) return nextListIntNearEnd<kLead>(r, type);
-    uint64_t m = 0;
-    const uint8_t* q = first + leadingDigits(first, &m);
-    if (q - first == 8) {
-        uint64_t part = 0;
-        const int32_t n = leadingDigits(q, &part);
-        m = m * kPowersOfTen[n] + part;
-        q += n;
-        // Two more digits at most; a longer run is for the scan.
-        for (int i = 0; n == 8 && i < 3 && q < end && isDigit(*q); i++) {
-            m = m * 10 + static_cast<uint64_t>(*q++ - '0');
-        }
-    }
-    if (q >= end || !isShortInt(first, q)) return false;
-    return placeListInt(r, type, at, p, q, m);
 }
 
 }  // namespace
