@@ -688,9 +688,8 @@ inline const uint8_t* ownShortName(_ion_text_reader* t, const uint8_t* name, int
 
 // A short number right after a field's colon, at `p`, as scanNumber cuts it, its name then
 // copied as next_struct_field copies it: the reader moves onto it. False: nothing changed.
-inline bool fieldNumber(_ion_reader* r, ION_TYPE* type, const uint8_t* p,
-                                               const uint8_t* end, const uint8_t* name,
-                                               int32_t name_length) {
+inline bool fieldNumber(_ion_reader* r, ION_TYPE* type, const uint8_t* p, const uint8_t* end,
+                        const uint8_t* name, int32_t name_length) {
     _ion_scanner* s = &r->text.scanner;
     const bool negative = *p == '-';
     const uint8_t* first = p + (negative ? 1 : 0);
@@ -758,9 +757,10 @@ bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
     if (end - name < kShortName + 4) return fieldNearEnd(r, type, lead);
     const uint8_t* q = name + ion_text_scan::plain_name_bytes16(name);
     // The value right after the colon; anything else is for the scan.
+    constexpr uint16_t kQuoteColon = '"' | ':' << 8;  // as the two bytes read from memory
     uint16_t quote_colon;
     std::memcpy(&quote_colon, q, sizeof quote_colon);
-    if (quote_colon != ('"' | ':' << 8)) return false;
+    if (quote_colon != kQuoteColon) return false;
     const auto length = static_cast<int32_t>(q - name);
     if (t->field_name_buffer_size <= kShortName) {
         if (length >= t->field_name_buffer_size) return false;

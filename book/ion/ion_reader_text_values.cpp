@@ -539,8 +539,7 @@ ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_type(t, tid_DECIMAL);
     if (err != ION_OK) return err;
-    if (kPacksBinaryCoefficient &&
-        small_decimal(value_chars(t), t->scanner._value.length, value)) {
+    if (kPacksBinaryCoefficient && small_decimal(value_chars(t), t->scanner._value.length, value)) {
         return ION_OK;
     }
     return read_decimal_text(r, value);
