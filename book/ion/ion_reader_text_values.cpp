@@ -244,19 +244,23 @@ bool is_digit(char c) {
     const char* end = p + length;
     const bool negative = p < end && *p == '-';
     if (negative) p++;
-    uint64_t coefficient = 0;
+    // The digits on both sides of the point in one pass.
     const char* digits_start = p;
-    while (p < end && is_digit(*p))
-        coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
-    const int64_t whole = p - digits_start;
-    if (whole == 0) return false;
-    int32_t fraction = 0;
-    if (p < end && *p == '.') {
-        const char* fraction_start = ++p;
-        while (p < end && is_digit(*p))
-            coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = static_cast<int32_t>(p - fraction_start);
+    const char* point = nullptr;
+    uint64_t coefficient = 0;
+    for (; p < end; p++) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (digit < 10) {
+            coefficient = coefficient * 10 + digit;
+        } else if (*p == '.' && point == nullptr) {
+            point = p;
+        } else {
+            break;
+        }
     }
+    const int64_t whole = (point != nullptr ? point : p) - digits_start;
+    if (whole == 0) return false;
+    const auto fraction = point != nullptr ? static_cast<int32_t>(p - point - 1) : 0;
     if (whole + fraction > 18) return false;
     int32_t exponent = 0;
     if (p < end && (*p == 'd' || *p == 'D')) {
