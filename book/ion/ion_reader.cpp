@@ -788,14 +788,32 @@ ion_error_code ion_reader_read_ion_int(_ion_reader* r, _ion_int* value) {
     return _ion_reader_read_ion_int_helper(r, value);
 }
 
+// Each kind's read of a double or a decimal out of line, so that the public form sets up no
+// frame for the kind it does not take.
+[[gnu::noinline]] static ion_error_code text_read_double(_ion_reader* r, double* value) {
+    return _ion_reader_text_read_double(r, value);
+}
+[[gnu::noinline]] static ion_error_code read_double_full(_ion_reader* r, double* value) {
+    return _ion_reader_read_double_helper(r, value);
+}
+
 ion_error_code ion_reader_read_double(_ion_reader* r, double* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    return _ion_reader_read_double_helper(r, value);
+    if (r->kind == ION_READER_KIND_TEXT) return text_read_double(r, value);
+    return read_double_full(r, value);
+}
+
+[[gnu::noinline]] static ion_error_code text_read_decimal(_ion_reader* r, decQuad* value) {
+    return _ion_reader_text_read_decimal(r, value);
+}
+[[gnu::noinline]] static ion_error_code read_decimal_full(_ion_reader* r, decQuad* value) {
+    return _ion_reader_read_decimal_helper(r, value);
 }
 
 ion_error_code ion_reader_read_decimal(_ion_reader* r, decQuad* value) {
     if (r == nullptr || value == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    return _ion_reader_read_decimal_helper(r, value);
+    if (r->kind == ION_READER_KIND_TEXT) return text_read_decimal(r, value);
+    return read_decimal_full(r, value);
 }
 
 ion_error_code ion_reader_read_timestamp(_ion_reader* r, _ion_timestamp* value) {

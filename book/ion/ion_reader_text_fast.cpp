@@ -207,6 +207,13 @@ inline bool isDigit(uint8_t c) {
     return static_cast<uint8_t>(c - '0') < 10;
 }
 
+// Whether c is a digit or a minus, without a branch on which: data mixes signs at random.
+inline bool startsNumber(uint8_t c) {
+    constexpr uint32_t kFromMinus = 0x1FF9;  // '-', then '0' to '9', counted from '-'
+    const auto d = static_cast<uint8_t>(c - '-');
+    return d < 13 && ((kFromMinus >> d) & 1) != 0;
+}
+
 inline const uint8_t* digitsEnd(const uint8_t* q, const uint8_t* end) {
     while (q < end && isDigit(*q)) q++;
     return q;
@@ -604,36 +611,190 @@ constexpr std::array<bool, 256> kNameByte = nameBytes();
 // Longest field name taken on the path without the scan.
 constexpr int64_t kShortName = 16;
 
+// A field's name that one fixed move copies becomes the reader's own at once; a longer one
+// stays in the caller's buffer until it is asked for.
+inline const uint8_t* ownShortName(_ion_text_reader* t, const uint8_t* name, int32_t length,
+                                   const uint8_t* end) {
+    if (end - name < kShortName || t->field_name_buffer_size <= kShortName) return name;
+    std::memcpy(t->field_name_buffer, name, kShortName);
+    t->field_name_buffer[length] = '\0';
+    return t->field_name_buffer;
+}
+
+// A field whose name is `length` bytes at `name`, its value starting at `value` right after
+// the colon, taken by the general value scan.
+[[gnu::noinline]] bool fieldByScan(_ion_reader* r, ION_TYPE* type, const uint8_t* name,
+                                   int32_t length, const uint8_t* value) {
+    _ion_text_reader* t = &r->text;
+    const _ion_scanner* s = &t->scanner;
+    Cursor c = cursorOf(s);
+    c.p = value;
+    Found f;
+    if (!scanValue(c, s, &f)) return false;
+    return moveOnto(r, c, ownShortName(t, name, length, c.end), length, f, type);
+}
+
+// A field whose name's first byte is `lead` bytes on, when fewer than twenty bytes follow
+// it: the name scanned a byte at a time.
+[[gnu::noinline]] bool fieldNearEnd(_ion_reader* r, ION_TYPE* type, int lead) {
+    const _ion_text_reader* t = &r->text;
+    const uint8_t* end = t->scanner._stream->limit;
+    const uint8_t* name = t->scanner._stream->current + lead;
+    const uint8_t* q = name;
+    while (q < end && kNameByte[*q]) q++;
+    if (end - q < 3 || q[0] != '"' || q[1] != ':') return false;
+    const auto length = static_cast<int32_t>(q - name);
+    if (length >= t->field_name_buffer_size) return false;
+    return fieldByScan(r, type, name, length, q + 2);
+}
+
+// The reader moved onto a field's value that passes no line end, as the full path leaves it:
+// the stream after the value at `after`, the value's token starting at `start`, its text
+// (`text`, `text_length`, `value_state`), and the name, `name_length` bytes at `name`, copied
+// into the reader's own buffer with one fixed move. An integer's magnitude is set by the
+// caller.
+[[gnu::always_inline]] inline void placeField(_ion_reader* r, ION_TYPE* type, const uint8_t* after,
+                                              const uint8_t* name, int32_t name_length,
+                                              ION_SUB_TYPE token, const uint8_t* start,
+                                              const uint8_t* text, int32_t text_length,
+                                              int32_t value_state) {
+    _ion_text_reader* t = &r->text;
+    _ion_scanner* s = &t->scanner;
+    _ion_stream* stream = s->_stream;
+    // The name's bytes are stored last, through a pointer that may alias the rest.
+    uint8_t* own = t->field_name_buffer;
+    t->annotation_cursor = t->annotation_area;
+    s->_token_start = stream->buffer_offset + (start - stream->buffer);
+    t->value_start = s->_token_start;
+    s->_column += static_cast<int32_t>(after - stream->current);
+    stream->current = const_cast<uint8_t*>(after);
+    s->_pending_next = s->_pending;
+    s->_pending_end = s->_pending;
+    t->annotation_count = 0;
+    t->annotation_start = -1;
+    t->field_name.length = name_length;
+    t->field_name.value = own;
+    s->_value.value = const_cast<uint8_t*>(text);
+    s->_value.length = text_length;
+    s->_value_state = value_state;
+    t->token = token;
+    t->type = token->type;
+    t->state = token->state;
+    r->at_end = 0;
+    *type = token->type;
+    std::memcpy(own, name, kShortName);
+    own[name_length] = '\0';
+}
+
+// A short number right after a field's colon, at `p`, as scanNumber cuts it, its name then
+// copied as next_struct_field copies it: the reader moves onto it. False: nothing changed.
+inline bool fieldNumber(_ion_reader* r, ION_TYPE* type, const uint8_t* p, const uint8_t* end,
+                        const uint8_t* name, int32_t name_length) {
+    _ion_scanner* s = &r->text.scanner;
+    const bool negative = *p == '-';
+    const uint8_t* first = p + (negative ? 1 : 0);
+    if (end - first < 17) return false;  // near the end: the general scan
+    uint64_t m = static_cast<uint8_t>(*first - '0');
+    const uint8_t* q = first + 1;
+    if (m > 9) return false;  // a minus without a digit: the general scan
+    if (isDigit(*q)) {
+        // More than one digit: eight at a time.
+        q = first + leadingDigits(first, &m);
+    }
+    if (q - first == 8) {
+        uint64_t part = 0;
+        const int32_t n = leadingDigits(q, &part);
+        if (n == 8) return false;  // a long run: the general scan
+        m = m * kPowersOfTen[n] + part;
+        q += n;
+    }
+    if (q == first || (*first == '0' && q - first > 1)) return false;
+    ION_SUB_TYPE token;
+    switch (kAfterDigits[*q]) {
+        case kIntEnds:
+            token = negative ? IST_INT_NEG_DECIMAL : IST_INT_POS_DECIMAL;
+            break;
+        case kFraction:
+            token = IST_DECIMAL;
+            q = digitsEnd(q + 1, end);
+            if (q >= end) return false;
+            if (kAfterDigits[*q] == kExponent) return false;  // with an exponent: the scan
+            break;
+        default:  // an exponent, or not a decimal number
+            return false;
+    }
+    const auto length = static_cast<int32_t>(q - p);
+    if (length >= s->_value_buffer_size) return false;
+    // Numbers are read by length alone, and a caller's buffer stays while the value does.
+    placeField(r, type, q, name, name_length, token, p, p, length, 1);
+    if (token != IST_DECIMAL) {
+        s->_int_magnitude = m;
+        s->_int_ready = 1;
+    } else {
+        s->_int_ready = 0;
+    }
+    return true;
+}
+
+// A field's value that starts as a number: fieldNumber, else the general scan.
+[[gnu::noinline]] bool fieldNumberOrScan(_ion_reader* r, ION_TYPE* type, const uint8_t* p,
+                                         const uint8_t* end, const uint8_t* name,
+                                         int32_t name_length) {
+    return fieldNumber(r, type, p, end, name, name_length) ||
+           fieldByScan(r, type, name, name_length, p);
+}
+
 }  // namespace
 
 bool next_struct_field(_ion_reader* r, ION_TYPE* type, int lead) {
-    const _ion_text_reader* t = &r->text;
-    const _ion_scanner* s = &t->scanner;
-    if (!is_fixed_buffer(s->_stream)) return false;
-    Cursor c = cursorOf(s);  // on the comma, or on the name's quote
-    const uint8_t* name = c.p + lead;
-    const uint8_t* q = name;
+    _ion_text_reader* t = &r->text;
+    const _ion_stream* stream = t->scanner._stream;
+    if (!is_fixed_buffer(stream)) return false;
+    const uint8_t* name = stream->current + lead;  // after the comma and quote, or the quote
+    const uint8_t* end = stream->limit;
+    // Room for sixteen bytes of name, its quote and colon, and the value's first two bytes.
     static_assert(kShortName == 16);
-    if (c.end - name >= kShortName) {
-        q += ion_text_scan::plain_name_bytes16(name);
-    } else {
-        while (q < c.end && kNameByte[*q]) q++;
-    }
+    if (end - name < kShortName + 4) return fieldNearEnd(r, type, lead);
+    const uint8_t* q = name + ion_text_scan::plain_name_bytes16(name);
     // The value right after the colon; anything else is for the scan.
-    if (c.end - q < 3 || q[0] != '"' || q[1] != ':') return false;
-    const auto name_length = static_cast<int32_t>(q - name);
-    if (name_length >= t->field_name_buffer_size) return false;
-    c.p = q + 2;
-    Found f;
-    if (!scanValue(c, s, &f)) return false;
-    if (c.end - name >= kShortName && t->field_name_buffer_size > kShortName) {
-        // A name that one fixed move copies is the reader's own at once; a longer one stays in
-        // the caller's buffer until it is asked for.
-        std::memcpy(t->field_name_buffer, name, kShortName);
-        t->field_name_buffer[name_length] = '\0';
-        name = t->field_name_buffer;
+    constexpr uint16_t kQuoteColon = '"' | ':' << 8;  // as the two bytes read from memory
+    uint16_t quote_colon;
+    std::memcpy(&quote_colon, q, sizeof quote_colon);
+    if (quote_colon != kQuoteColon) return false;
+    const auto length = static_cast<int32_t>(q - name);
+    if (t->field_name_buffer_size <= kShortName) {
+        if (length >= t->field_name_buffer_size) return false;
+        return fieldByScan(r, type, name, length, q + 2);
     }
-    return moveOnto(r, c, name, name_length, f, type);
+    const uint8_t* v = q + 2;
+    const uint8_t c = *v;
+    ION_SUB_TYPE token;
+    const uint8_t* after = v + 1;
+    int32_t value_state = 0;
+    // The kinds in the order JSON data most often has them.
+    if (c == '"') {
+        // The text stays in the stream until it is read or passed over.
+        token = IST_STRING_PLAIN;
+        value_state = 2;
+    } else if (startsNumber(c)) {
+        return fieldNumberOrScan(r, type, v, end, name, length);
+    } else if (c == 't' && isKeywordAt(v, end, word4("true"), '\0', 4)) {
+        token = IST_BOOL_TRUE;
+        after = v + 4;
+    } else if (c == 'f' && isKeywordAt(v, end, word4("fals"), 'e', 5)) {
+        token = IST_BOOL_FALSE;
+        after = v + 5;
+    } else if (c == '[') {
+        token = IST_LIST;
+    } else if (c == '{') {
+        if (v[1] == '{') return false;  // "{{" opens a lob
+        token = IST_STRUCT;
+    } else {
+        return fieldByScan(r, type, name, length, v);
+    }
+    placeField(r, type, after, name, length, token, v, nullptr, 0, value_state);
+    t->scanner._int_ready = 0;
+    return true;
 }
 
 bool open_field_container(_ion_reader* r, ION_TYPE* type) {

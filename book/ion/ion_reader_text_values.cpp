@@ -244,19 +244,23 @@ bool is_digit(char c) {
     const char* end = p + length;
     const bool negative = p < end && *p == '-';
     if (negative) p++;
-    uint64_t coefficient = 0;
+    // The digits on both sides of the point in one pass.
     const char* digits_start = p;
-    while (p < end && is_digit(*p))
-        coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
-    const int64_t whole = p - digits_start;
-    if (whole == 0) return false;
-    int32_t fraction = 0;
-    if (p < end && *p == '.') {
-        const char* fraction_start = ++p;
-        while (p < end && is_digit(*p))
-            coefficient = coefficient * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = static_cast<int32_t>(p - fraction_start);
+    const char* point = nullptr;
+    uint64_t coefficient = 0;
+    for (; p < end; p++) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (digit < 10) {
+            coefficient = coefficient * 10 + digit;
+        } else if (*p == '.' && point == nullptr) {
+            point = p;
+        } else {
+            break;
+        }
     }
+    const int64_t whole = (point != nullptr ? point : p) - digits_start;
+    if (whole == 0) return false;
+    const auto fraction = point != nullptr ? static_cast<int32_t>(p - point - 1) : 0;
     if (whole + fraction > 18) return false;
     int32_t exponent = 0;
     if (p < end && (*p == 'd' || *p == 'D')) {
@@ -285,18 +289,36 @@ bool is_digit(char c) {
 }
 
 // Whether the library's 128-bit form keeps a binary coefficient, as small_decimal writes it:
-// checked once on a value with digits in every place a short coefficient uses.
-bool packs_binary_coefficient() {
-    static const bool binary = [] {
-        decContext context;
-        decContextDefault(&context, DEC_INIT_DECQUAD);
-        decQuad expected, packed;
-        decQuadFromString(&expected, "-987654321098765.432e-7", &context);
-        const char text[] = "-987654321098765.432d-7";
-        return small_decimal(text, static_cast<int32_t>(sizeof text - 1), &packed) &&
-               std::memcmp(&expected, &packed, sizeof packed) == 0;
-    }();
-    return binary;
+// checked on a value with digits in every place a short coefficient uses.
+bool check_binary_coefficient() {
+    decContext context;
+    decContextDefault(&context, DEC_INIT_DECQUAD);
+    decQuad expected, packed;
+    decQuadFromString(&expected, "-987654321098765.432e-7", &context);
+    const char text[] = "-987654321098765.432d-7";
+    return small_decimal(text, static_cast<int32_t>(sizeof text - 1), &packed) &&
+           std::memcmp(&expected, &packed, sizeof packed) == 0;
+}
+
+// Checked once, when the library is loaded, so that a read tests one byte.
+const bool kPacksBinaryCoefficient = check_binary_coefficient();
+
+// The current decimal's text read by decNumber: the longer texts, and those it judges.
+[[gnu::noinline]] ion_error_code read_decimal_text(_ion_reader* r, decQuad* value) {
+    const _ion_text_reader* t = text_of(r);
+    std::string text(value_chars(t), static_cast<size_t>(t->scanner._value.length));
+    for (char& c : text) {
+        if (c == 'd' || c == 'D') c = 'e';
+    }
+    decContext context = r->decimal_context;
+    context.status = 0;
+    decQuad q;
+    decQuadFromString(&q, text.c_str(), &context);
+    // A text decNumber cannot read, or not without losing digits or range, is an error.
+    if (context.status & DEC_Conversion_syntax) return ion::fail(ION_ERR_INVALID_TOKEN);
+    if (context.status & kDecimalLost) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
+    decQuadCopy(value, &q);
+    return ION_OK;
 }
 
 ion_error_code ensure_int_cache(_ion_reader* r) {
@@ -521,23 +543,10 @@ ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
     _ion_text_reader* t = text_of(r);
     ion_error_code err = need_type(t, tid_DECIMAL);
     if (err != ION_OK) return err;
-    if (packs_binary_coefficient() &&
-        small_decimal(value_chars(t), t->scanner._value.length, value)) {
+    if (kPacksBinaryCoefficient && small_decimal(value_chars(t), t->scanner._value.length, value)) {
         return ION_OK;
     }
-    std::string text(value_chars(t), static_cast<size_t>(t->scanner._value.length));
-    for (char& c : text) {
-        if (c == 'd' || c == 'D') c = 'e';
-    }
-    decContext context = r->decimal_context;
-    context.status = 0;
-    decQuad q;
-    decQuadFromString(&q, text.c_str(), &context);
-    // A text decNumber cannot read, or not without losing digits or range, is an error.
-    if (context.status & DEC_Conversion_syntax) return ion::fail(ION_ERR_INVALID_TOKEN);
-    if (context.status & kDecimalLost) return ion::fail(ION_ERR_NUMERIC_OVERFLOW);
-    decQuadCopy(value, &q);
-    return ION_OK;
+    return read_decimal_text(r, value);
 }
 
 ion_error_code _ion_reader_text_read_timestamp(_ion_reader* r, _ion_timestamp* value) {

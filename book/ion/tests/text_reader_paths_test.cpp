@@ -197,6 +197,29 @@ TEST(TextReaderPaths, SmallBuffersGiveTheSameFaults) {
     expect_same("{\"abcdefghijklmnopqrstuvwxyz0123\":[1]}", &options);
 }
 
+// Each kind of field value right after its name, and numbers of every length the short path
+// takes or hands on, read alike whole and cut short at every length, so that the end of the
+// buffer falls on each byte of the name, the colon and the value.
+TEST(TextReaderPaths, FieldValuesCutAnywhereReadAlike) {
+    const char* const texts[] = {
+        ("{\"abcdefghijklmno\":\"s\",\"abcdefghijklmnop\":-12,\"n\":1.25,\"b\":true,"
+         "\"c\":false,\"d\":[1],\"e\":{\"f\":0},\"abcdefghijklmnop\":-123456789012,"
+         "\"abcdefghijklmno\":12345678,\"abcdefghijklmnop\":1.2500}"),
+        ("{\"a\":1,\"b\":12,\"c\":1234567,\"d\":12345678,\"e\":-123456789,"
+         "\"f\":123456789012345,\"g\":1234567890123456,\"h\":0.5,\"i\":-0.125e2,\"j\":7d1}"),
+        ("{\"a\":01,\"b\":-,\"c\":-x,\"d\":1.,\"e\":1.5.5,\"f\":2x,\"g\":3-4,"
+         "\"h\":truex,\"i\":fals,\"j\":{{}},\"k\":nul}"),
+        "[{\"v\":-1},{\"v\":2},{\"v\":-33},{\"v\":444},{\"v\":-5555}]",
+    };
+    for (const char* text : texts) {
+        const std::string whole = text;
+        for (size_t n = 1; n <= whole.size(); n++) {
+            expect_same(whole.substr(0, n));
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // Texts put together from pieces that hit every step of both paths, with faults among them.
 TEST(TextReaderPaths, GeneratedTextsReadAlike) {
     const char* const pieces[] = {
