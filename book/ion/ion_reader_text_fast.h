@@ -194,6 +194,15 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
     return Next::kScan;
 }
 
+// Hands a text out member by member. The reader wrote its length and pointer with two
+// separate stores a few instructions earlier; a copy of the whole record would read both with
+// one wide load, which the processor cannot serve from two narrower pending stores and so
+// waits for them to reach the cache.
+inline void give_string(int32_t length, const uint8_t* value, _ion_string* out) {
+    out->length = length;
+    out->value = const_cast<uint8_t*>(value);
+}
+
 // The quick scan leaves a field name pointing into the caller's unchanging input; it is
 // copied into the reader's own buffer, with its NUL, when first asked for.
 void own_field_name_copy(_ion_text_reader* t);
@@ -220,7 +229,7 @@ inline bool try_owned_field_name(_ion_reader* r, _ion_string* out) {
     if (t->state == ION_TEXT_STATE_NONE || t->state == ION_TEXT_STATE_FAILED) return false;
     const uint8_t* name = t->field_name.value;
     if (name != nullptr && name != t->field_name_buffer) return false;
-    *out = t->field_name;
+    give_string(t->field_name.length, name, out);
     return true;
 }
 
@@ -230,7 +239,7 @@ inline bool try_field_name(_ion_reader* r, _ion_string* out) {
     _ion_text_reader* t = &r->text;
     if (t->state == ION_TEXT_STATE_NONE || t->state == ION_TEXT_STATE_FAILED) return false;
     own_field_name(t);
-    *out = t->field_name;
+    give_string(t->field_name.length, t->field_name.value, out);
     return true;
 }
 
@@ -302,7 +311,7 @@ inline StringRead try_read_string(_ion_reader* r, _ion_string* value) {
     bool ascii = false;
     if (!load_plain_string(r, &ascii)) return StringRead::kNotPlain;
     if (!ascii) return StringRead::kFull;
-    *value = s->_value;
+    give_string(s->_value.length, s->_value.value, value);
     return StringRead::kRead;
 }
 
