@@ -361,11 +361,10 @@ ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
 }
 
 // Kept out of line so the common cases of the public calls stay small. The full path may put
-// a token back or load a symbol table through the reader: the text kind's quick paths wait
-// until the next call has checked where the reader stands.
+// a token back or load a symbol table through the public calls: the text kind's quick paths
+// wait until the next call has checked where the reader stands.
 [[gnu::noinline]] static ion_error_code next_full(_ion_reader* r, ION_TYPE* type) {
     ION_TYPE t = tid_none;
-    r->text.quick = 0;
     ion_error_code err = _ion_reader_next_helper(r, &t);
     r->text.quick = 0;
     if (err != ION_OK) return err;
@@ -500,7 +499,6 @@ ion_error_code _ion_reader_step_in_helper(_ion_reader* r) {
 
 // Out of line, so that the text kind's common case needs no frame.
 [[gnu::noinline]] static ion_error_code step_in_full(_ion_reader* r) {
-    r->text.quick = 0;
     return _ion_reader_step_in_helper(r);
 }
 
@@ -522,7 +520,6 @@ ion_error_code _ion_reader_step_out_helper(_ion_reader* r) {
 
 // Out of line, so that the text kind's common case needs no frame.
 [[gnu::noinline]] static ion_error_code step_out_full(_ion_reader* r) {
-    r->text.quick = 0;
     return _ion_reader_step_out_helper(r);
 }
 

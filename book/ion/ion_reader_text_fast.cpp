@@ -608,17 +608,12 @@ constexpr std::array<bool, 256> nameBytes() {
 }
 constexpr std::array<bool, 256> kNameByte = nameBytes();
 
-// Longest field name taken on the path without the scan.
-constexpr int64_t kShortName = 16;
-
-// A field's name that one fixed move copies becomes the reader's own at once; a longer one
-// stays in the caller's buffer until it is asked for.
+// A field's name that one fixed move copies becomes the reader's own at once (names on the
+// path without the scan are kShortName bytes at most); a longer one stays in the caller's
+// buffer until it is asked for.
 inline const uint8_t* ownShortName(_ion_text_reader* t, const uint8_t* name, int32_t length,
                                    const uint8_t* end) {
-    if (end - name < kShortName || t->field_name_buffer_size <= kShortName) return name;
-    std::memcpy(t->field_name_buffer, name, kShortName);
-    t->field_name_buffer[length] = '\0';
-    return t->field_name_buffer;
+    return copy_short_name(t, name, length, end) ? t->field_name_buffer : name;
 }
 
 // A field whose name is `length` bytes at `name`, its value starting at `value` right after
@@ -807,29 +802,19 @@ bool open_field_container(_ion_reader* r, ION_TYPE* type) {
     while (q < stop && kNameByte[*q]) q++;
     if (limit - q < 4 || q[0] != '"' || q[1] != ':') return false;
     const uint8_t* opener = q + 2;
-    ION_SUB_TYPE token;
-    if (*opener == '[') {
-        token = IST_LIST;
-    } else if (*opener == '{' && opener[1] != '{') {  // "{{" opens a lob
-        token = IST_STRUCT;
-    } else if (*opener == '(') {
-        token = IST_SEXP;
-    } else {
-        return false;
-    }
+    const ION_SUB_TYPE token = container_opener(opener, limit);
+    if (token == nullptr) return false;
     const auto length = static_cast<int32_t>(q - name);
     if (length >= t->field_name_buffer_size) return false;
     _ion_scanner* s = &t->scanner;
-    if (limit - name >= kShortName && t->field_name_buffer_size > kShortName) {
-        std::memcpy(t->field_name_buffer, name, kShortName);  // one fixed move
+    if (copy_short_name(t, name, length, limit)) {
         name = t->field_name_buffer;
-    } else if (is_fixed_buffer(s->_stream)) {
-        // The name stays in the caller's buffer until it is asked for.
-    } else {
+    } else if (!is_fixed_buffer(s->_stream)) {
         for (int32_t i = 0; i < length; i++) t->field_name_buffer[i] = name[i];  // no call
+        t->field_name_buffer[length] = '\0';
         name = t->field_name_buffer;
     }
-    if (name == t->field_name_buffer) t->field_name_buffer[length] = '\0';
+    // Otherwise the name stays in the caller's buffer until it is asked for.
     s->_stream->current = const_cast<uint8_t*>(opener);
     s->_column += static_cast<int32_t>(opener - at);  // no line end passed
     open_container(r, token, type);

@@ -69,6 +69,14 @@ inline bool open_container(_ion_reader* r, ION_SUB_TYPE token, ION_TYPE* type) {
     return true;
 }
 
+// The container a value opens with the byte at `at` (before `limit`), or null.
+inline ION_SUB_TYPE container_opener(const uint8_t* at, const uint8_t* limit) {
+    if (*at == '[') return IST_LIST;
+    if (*at == '{' && limit - at >= 2 && at[1] != '{') return IST_STRUCT;  // "{{" opens a lob
+    if (*at == '(') return IST_SEXP;
+    return nullptr;
+}
+
 // A list's next item, `lead` bytes on, when a container's opener: the reader moves onto it, as
 // the scan would. False: nothing changed.
 inline bool next_list_container(_ion_reader* r, ION_TYPE* type, int lead) {
@@ -76,16 +84,8 @@ inline bool next_list_container(_ion_reader* r, ION_TYPE* type, int lead) {
     _ion_stream* stream = s->_stream;
     const uint8_t* at = stream->current + lead;
     if (stream->limit - at < 2) return false;
-    ION_SUB_TYPE token;
-    if (*at == '[') {
-        token = IST_LIST;
-    } else if (*at == '{' && at[1] != '{') {  // "{{" opens a lob
-        token = IST_STRUCT;
-    } else if (*at == '(') {
-        token = IST_SEXP;
-    } else {
-        return false;
-    }
+    const ION_SUB_TYPE token = container_opener(at, stream->limit);
+    if (token == nullptr) return false;
     stream->current += lead;
     s->_column += lead;  // no line end passed
     return open_container(r, token, type);
@@ -124,22 +124,20 @@ enum class Next {
     kFull        // nothing changed; only the full path takes it
 };
 
+// Whether `type` is a container the quick paths work inside.
+inline bool is_quick_parent(ION_TYPE type) {
+    return type == tid_STRUCT || type == tid_LIST;
+}
+
 // Whether the reader stands where the quick paths may run (what its quick flag stands for):
 // inside a list or struct, no token put back, its stream with a current position.
 inline bool allows_quick(const _ion_reader* r) {
     const _ion_text_reader* t = &r->text;
-    const ION_TYPE parent = t->parent_type;
-    if (r->depth <= 0 || (parent != tid_STRUCT && parent != tid_LIST) ||
-        t->scanner._unread_token != IST_NONE) {
+    if (r->depth <= 0 || !is_quick_parent(t->parent_type) || t->scanner._unread_token != IST_NONE) {
         return false;
     }
     const _ion_stream* stream = t->scanner._stream;
     return stream != nullptr && stream->current != nullptr;
-}
-
-// Whether `type` is a container the quick paths work inside.
-inline bool is_quick_parent(ION_TYPE type) {
-    return type == tid_STRUCT || type == tid_LIST;
 }
 
 // For a reader where the quick paths may run: a container's end right after its last value,
@@ -174,14 +172,7 @@ inline Next try_next(_ion_reader* r, ION_TYPE* type) {
             return Next::kFirstName;
         }
         if (t->state == ION_TEXT_STATE_VALUE_NEXT) {
-            ION_SUB_TYPE token = nullptr;
-            if (*at == '[') {
-                token = IST_LIST;
-            } else if (*at == '{' && limit - at >= 2 && at[1] != '{') {  // "{{": a lob
-                token = IST_STRUCT;
-            } else if (*at == '(') {
-                token = IST_SEXP;
-            }
+            const ION_SUB_TYPE token = container_opener(at, limit);
             if (token != nullptr) {
                 open_container(r, token, type);
                 return Next::kMoved;
@@ -203,6 +194,21 @@ inline void give_string(int32_t length, const uint8_t* value, _ion_string* out) 
     out->value = const_cast<uint8_t*>(value);
 }
 
+// Longest field name the quick paths take, and copy into the reader's own buffer with one
+// fixed move.
+constexpr int32_t kShortName = 16;
+
+// Copies a name of `length` bytes, at most kShortName, with its NUL, into the reader's own
+// buffer with one fixed move (no call), when that many bytes can be read at `name` (before
+// `end`) and the buffer holds them and the NUL. False: nothing copied.
+inline bool copy_short_name(_ion_text_reader* t, const uint8_t* name, int32_t length,
+                            const uint8_t* end) {
+    if (end - name < kShortName || t->field_name_buffer_size <= kShortName) return false;
+    std::memcpy(t->field_name_buffer, name, kShortName);
+    t->field_name_buffer[length] = '\0';
+    return true;
+}
+
 // The quick scan leaves a field name pointing into the caller's unchanging input; it is
 // copied into the reader's own buffer, with its NUL, when first asked for.
 void own_field_name_copy(_ion_text_reader* t);
@@ -211,11 +217,8 @@ inline void own_field_name(_ion_text_reader* t) {
     const uint8_t* name = t->field_name.value;
     if (name == nullptr || name == t->field_name_buffer) return;
     const int32_t length = t->field_name.length;
-    uint8_t* to = t->field_name_buffer;
-    if (length < 16 && t->field_name_buffer_size > 16 && t->scanner._stream->limit - name >= 16) {
-        std::memcpy(to, name, 16);  // one fixed move, no call
-        to[length] = '\0';
-        t->field_name.value = to;
+    if (length <= kShortName && copy_short_name(t, name, length, t->scanner._stream->limit)) {
+        t->field_name.value = t->field_name_buffer;
     } else {
         own_field_name_copy(t);
     }

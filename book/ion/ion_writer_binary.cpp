@@ -37,6 +37,15 @@ int64_t position(_ion_writer* w) {
     return w->state.binary.byte_count;
 }
 
+// Writes the one-byte field id `sid` at `at` and clears the field name, as
+// _ion_writer_clear_field_name_helper does, without the call.
+[[gnu::always_inline]] inline void put_field_id(_ion_writer* w, uint8_t* at, int32_t sid) {
+    at[0] = static_cast<uint8_t>(0x80 | sid);
+    w->field_name.length = 0;
+    w->field_name.value = nullptr;
+    w->field_name_sid = 0;
+}
+
 _ion_writer_binary_patch* top(_ion_writer* w) {
     _ion_writer_binary_state* b = state_of(w);
     return b->top < 0 ? nullptr : &b->patches[b->top];
@@ -525,10 +534,7 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
                                                                   int32_t length, int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
     uint8_t* at = b->bytes + b->byte_count;
-    at[0] = static_cast<uint8_t>(0x80 | sid);
-    w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
-    w->field_name.value = nullptr;
-    w->field_name_sid = 0;
+    put_field_id(w, at, sid);
     std::memcpy(at + 1, value, 16);  // the room checked covers sixteen
     b->byte_count += 1 + length;
     return ION_OK;
@@ -698,10 +704,7 @@ ion_error_code start_annotated_container(_ion_writer* w, int32_t nibble) {
         return start_container_like(w, nibble);
     }
     if (w->in_struct) {
-        b->bytes[b->byte_count++] = static_cast<uint8_t>(0x80 | field);
-        w->field_name.length = 0;  // as _ion_writer_clear_field_name_helper does
-        w->field_name.value = nullptr;
-        w->field_name_sid = 0;
+        put_field_id(w, b->bytes + b->byte_count++, field);
     }
     // room_for_annotated_start covered both records and their bytes.
     push_record_in_room(b, kAnnotationWrapper);
@@ -905,10 +908,7 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
     if (!w->in_struct) return at;
     int32_t field = w->field_name_sid;
     if (w->field_name_type != tid_INT || static_cast<uint32_t>(field) - 1 >= 127) return nullptr;
-    at[0] = static_cast<uint8_t>(0x80 | field);
-    w->field_name.length = 0;
-    w->field_name.value = nullptr;
-    w->field_name_sid = 0;
+    put_field_id(w, at, field);
     return at + 1;
 }
 
@@ -1080,17 +1080,14 @@ namespace {
 }
 
 // The field id and the symbol id, each of one byte, at the end of the buffer, whose room the
-// caller checked; the field name is cleared as _ion_writer_clear_field_name_helper does.
+// caller checked; the field name is cleared.
 [[gnu::always_inline]] inline void put_symbol_with_field(_ion_writer* w, int32_t field,
                                                          int32_t sid) {
     _ion_writer_binary_state* b = state_of(w);
     uint8_t* at = b->bytes + b->byte_count;
-    at[0] = static_cast<uint8_t>(0x80 | field);
+    put_field_id(w, at, field);
     at[1] = 0x71;
     at[2] = static_cast<uint8_t>(sid);
-    w->field_name.length = 0;
-    w->field_name.value = nullptr;
-    w->field_name_sid = 0;
     b->byte_count += 3;
 }
 

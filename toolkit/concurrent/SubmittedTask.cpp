@@ -223,14 +223,25 @@ std::uint32_t drivenRank(std::uint64_t word, std::uint64_t now) {
 
 }  // namespace
 
-std::uint32_t SubmittedTask::getRank() const {
+std::uint32_t SubmittedTask::readRank(std::uint64_t& word, const RankClock*& driver) const {
     for (;;) {
-        const std::uint64_t word = rankWord_.load();
-        if (!isDriven(word)) return rankOf(word);
-        const std::uint64_t now = rankClock_.load()->now();
+        if (!isDriven(word)) {
+            driver = nullptr;
+            return rankOf(word);
+        }
+        driver = rankClock_.load();
+        const std::uint32_t rank = drivenRank(word, driver->now());
         // Unchanged word: the clock read belongs to it.
-        if (rankWord_.load() == word) return drivenRank(word, now);
+        const std::uint64_t again = rankWord_.load();
+        if (again == word) return rank;
+        word = again;
     }
+}
+
+std::uint32_t SubmittedTask::getRank() const {
+    std::uint64_t word = rankWord_.load();
+    const RankClock* driver = nullptr;
+    return readRank(word, driver);
 }
 
 void SubmittedTask::setRank(const std::uint32_t& rank) {
@@ -256,16 +267,9 @@ void SubmittedTask::storeRank(std::uint32_t rank) {
 bool SubmittedTask::attachRankClock(const RankClock* clock, std::uint32_t& rank) {
     std::uint64_t word = rankWord_.load();
     for (;;) {
-        if (isDriven(word)) {
-            const RankClock* const driver = rankClock_.load();
-            rank = drivenRank(word, driver->now());
-            if (rankWord_.load() != word) {
-                word = rankWord_.load();
-                continue;
-            }
-            return driver == clock;
-        }
-        rank = rankOf(word);
+        const RankClock* driver = nullptr;
+        rank = readRank(word, driver);
+        if (driver != nullptr) return driver == clock;
         // At the ceiling no hand-out changes it: nothing to drive.
         if (rank == HIGHEST_CURRENT_RANK_VALUE) return true;
         // Published by the exchange below, which orders it before the driven word.

@@ -138,6 +138,9 @@ class SubmittedTask {
     // Stores the rank as it stands and stops `clock` driving it; nothing if another clock
     // (or none) drives it. Called under the queue's mutex.
     void detachRankClock(const RankClock* clock);
+    // The rank `word` stands for, read consistently with the clock that drives it (`driver`,
+    // null when none): `word` becomes the word the answer belongs to.
+    std::uint32_t readRank(std::uint64_t& word, const RankClock*& driver) const;
     SubmittedTask(std::int64_t ageIndex, TaskPriority priority, Callback callback);
     void pushToHandle(bool pushState, bool pushResult);  // caller holds mutex_
     // Logs the move into `state` at the INFO level.
