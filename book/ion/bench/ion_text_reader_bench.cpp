@@ -1,5 +1,6 @@
 // Full traversal of Ion text by our text reader against RapidJSON's SAX reader on the
-// equivalent JSON, with a plain byte sum over the same bytes as the read ceiling.
+// equivalent JSON, with a plain byte sum over the same bytes as the read ceiling, and the same
+// walk over a reader that replays recorded events as the floor of the calls themselves.
 // Each data set comes in two spellings: JSON (which is also Ion text) and Ion text as our
 // writers would give it (symbols unquoted, floats with an exponent). Throughput is reported
 // as bytes per second of the input read.
@@ -22,6 +23,7 @@
 #include "decquad.h"
 #include "ion_reader.h"
 #include "ion_timestamp.h"
+#include "support/replay_reader.h"
 
 namespace {
 
@@ -118,56 +120,97 @@ const DataSet& data(int which) {
 
 const char* const kNames[] = {"styles", "story", "int_list", "deep"};
 
-// Our reader: every value visited, every field name taken, every scalar read by its type.
-uint64_t walk(_ion_reader* r, bool in_struct) {
+// The calls of our reader, and of the replay below, by one name each.
+struct IonCalls {
+    using Reader = _ion_reader;
+    static ion_error_code next(Reader* r, ION_TYPE* t) { return ion_reader_next(r, t); }
+    static ion_error_code get_field_name(Reader* r, _ion_string* s) {
+        return ion_reader_get_field_name(r, s);
+    }
+    static ion_error_code is_null(Reader* r, int* v) { return ion_reader_is_null(r, v); }
+    static ion_error_code step_in(Reader* r) { return ion_reader_step_in(r); }
+    static ion_error_code step_out(Reader* r) { return ion_reader_step_out(r); }
+    static ion_error_code read_int64(Reader* r, int64_t* v) { return ion_reader_read_int64(r, v); }
+    static ion_error_code read_double(Reader* r, double* v) { return ion_reader_read_double(r, v); }
+    static ion_error_code read_decimal(Reader* r, decQuad* v) {
+        return ion_reader_read_decimal(r, v);
+    }
+    static ion_error_code read_bool(Reader* r, int* v) { return ion_reader_read_bool(r, v); }
+    static ion_error_code read_string(Reader* r, _ion_string* v) {
+        return ion_reader_read_string(r, v);
+    }
+};
+
+struct ReplayCalls {
+    using Reader = ReplayReader;
+    static ion_error_code next(Reader* r, ION_TYPE* t) { return replay_next(r, t); }
+    static ion_error_code get_field_name(Reader* r, _ion_string* s) {
+        return replay_get_field_name(r, s);
+    }
+    static ion_error_code is_null(Reader* r, int* v) { return replay_is_null(r, v); }
+    static ion_error_code step_in(Reader* r) { return replay_step_in(r); }
+    static ion_error_code step_out(Reader* r) { return replay_step_out(r); }
+    static ion_error_code read_int64(Reader* r, int64_t* v) { return replay_read_int64(r, v); }
+    static ion_error_code read_double(Reader* r, double* v) { return replay_read_double(r, v); }
+    static ion_error_code read_decimal(Reader* r, decQuad* v) { return replay_read_decimal(r, v); }
+    static ion_error_code read_bool(Reader* r, int* v) { return replay_read_bool(r, v); }
+    static ion_error_code read_string(Reader* r, _ion_string* v) {
+        return replay_read_string(r, v);
+    }
+};
+
+// A pull reader's walk: every value visited, every field name taken, every scalar read by its
+// type.
+template <typename Calls>
+uint64_t walk(typename Calls::Reader* r, bool in_struct) {
     uint64_t sum = 0;
     for (;;) {
         ION_TYPE type = tid_none;
-        if (ion_reader_next(r, &type) != ION_OK || type == tid_EOF) return sum;
+        if (Calls::next(r, &type) != ION_OK || type == tid_EOF) return sum;
         if (in_struct) {
             _ion_string name;
-            ion_reader_get_field_name(r, &name);
+            Calls::get_field_name(r, &name);
             sum += static_cast<uint64_t>(name.length);
         }
         int is_null = 0;
-        ion_reader_is_null(r, &is_null);
+        Calls::is_null(r, &is_null);
         if (is_null) continue;
         switch (type) {
             case tid_STRUCT:
             case tid_LIST:
             case tid_SEXP:
-                ion_reader_step_in(r);
-                sum += walk(r, type == tid_STRUCT);
-                ion_reader_step_out(r);
+                Calls::step_in(r);
+                sum += walk<Calls>(r, type == tid_STRUCT);
+                Calls::step_out(r);
                 break;
             case tid_INT: {
                 int64_t v = 0;
-                ion_reader_read_int64(r, &v);
+                Calls::read_int64(r, &v);
                 sum += static_cast<uint64_t>(v);
                 break;
             }
             case tid_FLOAT: {
                 double v = 0;
-                ion_reader_read_double(r, &v);
+                Calls::read_double(r, &v);
                 sum += static_cast<uint64_t>(v);
                 break;
             }
             case tid_DECIMAL: {
                 decQuad q;
-                ion_reader_read_decimal(r, &q);
+                Calls::read_decimal(r, &q);
                 sum += 1;
                 break;
             }
             case tid_BOOL: {
                 int v = 0;
-                ion_reader_read_bool(r, &v);
+                Calls::read_bool(r, &v);
                 sum += static_cast<uint64_t>(v);
                 break;
             }
             case tid_STRING:
             case tid_SYMBOL: {
                 _ion_string s;
-                ion_reader_read_string(r, &s);
+                Calls::read_string(r, &s);
                 sum += static_cast<uint64_t>(s.length);
                 break;
             }
@@ -187,7 +230,7 @@ void ion_text(benchmark::State& state, bool json_spelling) {
             state.SkipWithError("open failed");
             return;
         }
-        benchmark::DoNotOptimize(walk(r, false));
+        benchmark::DoNotOptimize(walk<IonCalls>(r, false));
         ion_reader_close(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -200,6 +243,32 @@ void BM_IonTextReader_IonText(benchmark::State& state) {
 }
 void BM_IonTextReader_Json(benchmark::State& state) {
     ion_text(state, true);
+}
+
+// The same walk over a reader that parses nothing, replaying what our reader met in the
+// JSON spelling: the cost of the walk and its calls alone, below which no reader walked this
+// way can go.
+void BM_PullWalkFloor(benchmark::State& state) {
+    const std::string& text = data(static_cast<int>(state.range(0))).json;
+    ReplayRecording recording;
+    _ion_reader* source = nullptr;
+    bool recorded = ion_reader_open_buffer(&source, text.data(), static_cast<int32_t>(text.size()),
+                                           nullptr) == ION_OK &&
+                    replay_record(source, &recording);
+    ion_reader_close(source);
+    if (!recorded) {
+        state.SkipWithError("recording failed");
+        return;
+    }
+    for (auto _ : state) {
+        ReplayReader* r = nullptr;
+        replay_open(&r, &recording);
+        benchmark::DoNotOptimize(walk<ReplayCalls>(r, false));
+        replay_close(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+    state.SetLabel(kNames[state.range(0)]);
 }
 
 struct Handler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
@@ -276,6 +345,7 @@ BENCHMARK(BM_IonTextReader_IonText)->DenseRange(0, 3);
 BENCHMARK(BM_IonTextReader_Json)->DenseRange(0, 3);
 BENCHMARK(BM_RapidJsonSax)->DenseRange(0, 3);
 BENCHMARK(BM_ByteSumCeiling)->DenseRange(0, 3);
+BENCHMARK(BM_PullWalkFloor)->DenseRange(0, 3);
 
 }  // namespace
 

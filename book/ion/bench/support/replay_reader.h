@@ -1,0 +1,53 @@
+// A reader that parses nothing: it hands back the events recorded from a walk of our text
+// reader, through calls of the same shape as the reader's (arguments checked, a kind tag and
+// the state checked, answers written through the caller's pointers). The benchmark's walk
+// over it costs what the walk and its calls cost with no reading at all: the least any
+// reader walked that way can take.
+#ifndef ION_BENCH_REPLAY_READER_H
+#define ION_BENCH_REPLAY_READER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "decquad.h"
+#include "ion_reader.h"
+
+// One answer of next, with what the walk then asks of the value.
+struct ReplayEvent {
+    ION_TYPE type;
+    int32_t name_length;
+    int32_t is_null;
+    int32_t index;  // a decimal's place in ReplayRecording::decimals
+    union {
+        int64_t integer;  // also a bool, and a string's length
+        double real;
+    };
+};
+
+struct ReplayRecording {
+    std::vector<ReplayEvent> events;
+    std::vector<decQuad> decimals;
+    std::vector<uint8_t> text;  // as long as the longest name or string: what they point into
+};
+
+struct ReplayReader;
+
+// Records what a walk of `reader` meets, every value and every container's end. False: the
+// reader gave an error.
+bool replay_record(_ion_reader* reader, ReplayRecording* out);
+
+// The reader's calls over a recording, which must outlive the reader.
+ion_error_code replay_open(ReplayReader** reader, const ReplayRecording* recording);
+ion_error_code replay_close(ReplayReader* reader);
+ion_error_code replay_next(ReplayReader* reader, ION_TYPE* type);
+ion_error_code replay_get_field_name(ReplayReader* reader, _ion_string* name);
+ion_error_code replay_is_null(ReplayReader* reader, int* is_null);
+ion_error_code replay_step_in(ReplayReader* reader);
+ion_error_code replay_step_out(ReplayReader* reader);
+ion_error_code replay_read_int64(ReplayReader* reader, int64_t* value);
+ion_error_code replay_read_double(ReplayReader* reader, double* value);
+ion_error_code replay_read_decimal(ReplayReader* reader, decQuad* value);
+ion_error_code replay_read_bool(ReplayReader* reader, int* value);
+ion_error_code replay_read_string(ReplayReader* reader, _ion_string* value);
+
+#endif
