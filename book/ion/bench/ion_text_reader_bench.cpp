@@ -245,23 +245,45 @@ void BM_IonTextReader_Json(benchmark::State& state) {
     ion_text(state, true);
 }
 
+// Opens our reader over `text` and hands it to `use`. False: the open or `use` failed.
+template <typename Use>
+bool with_reader(const std::string& text, Use use) {
+    _ion_reader* r = nullptr;
+    if (ion_reader_open_buffer(&r, text.data(), static_cast<int32_t>(text.size()), nullptr) !=
+        ION_OK) {
+        return false;
+    }
+    const bool ok = use(r);
+    ion_reader_close(r);
+    return ok;
+}
+
 // The same walk over a reader that parses nothing, replaying what our reader met in the
 // JSON spelling: the cost of the walk and its calls alone, below which no reader walked this
 // way can go.
 void BM_PullWalkFloor(benchmark::State& state) {
     const std::string& text = data(static_cast<int>(state.range(0))).json;
     ReplayRecording recording;
-    _ion_reader* source = nullptr;
-    bool recorded = ion_reader_open_buffer(&source, text.data(), static_cast<int32_t>(text.size()),
-                                           nullptr) == ION_OK &&
-                    replay_record(source, &recording);
-    ion_reader_close(source);
-    if (!recorded) {
+    uint64_t expected = 0;
+    const auto walk_ours = [&](_ion_reader* source) {
+        expected = walk<IonCalls>(source, false);
+        return true;
+    };
+    const auto record = [&](_ion_reader* source) { return replay_record(source, &recording); };
+    if (!with_reader(text, walk_ours) || !with_reader(text, record)) {
         state.SkipWithError("recording failed");
         return;
     }
+    // The replay must meet what our reader met, or it times another walk.
+    ReplayReader* r = nullptr;
+    replay_open(&r, &recording);
+    const uint64_t replayed = walk<ReplayCalls>(r, false);
+    replay_close(r);
+    if (replayed != expected) {
+        state.SkipWithError("the replay walks otherwise");
+        return;
+    }
     for (auto _ : state) {
-        ReplayReader* r = nullptr;
         replay_open(&r, &recording);
         benchmark::DoNotOptimize(walk<ReplayCalls>(r, false));
         replay_close(r);

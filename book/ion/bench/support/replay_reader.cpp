@@ -170,52 +170,38 @@ ion_error_code replay_step_out(ReplayReader* r) {
     return ION_OK;
 }
 
-// The current value when it is a non-null `type`.
-static const ReplayEvent* on_typed(ReplayReader* r, ION_TYPE type) {
+// Reads the current value with `get` when it is a non-null `type` (a string also a symbol).
+template <typename T, typename Get>
+static ion_error_code read_value(ReplayReader* r, T* value, ION_TYPE type, Get get) {
+    if (r == nullptr || value == nullptr) return ION_ERR_INVALID_ARG;
     const ReplayEvent* e = on_value(r);
-    if (e == nullptr || e->type != type || e->is_null) return nullptr;
-    return e;
+    const bool typed =
+        e != nullptr && (e->type == type || (type == tid_STRING && e->type == tid_SYMBOL));
+    if (!typed || e->is_null) return ION_ERR_INVALID_STATE;
+    *value = get(*e);
+    return ION_OK;
 }
 
 ion_error_code replay_read_int64(ReplayReader* r, int64_t* value) {
-    if (r == nullptr || value == nullptr) return ION_ERR_INVALID_ARG;
-    const ReplayEvent* e = on_typed(r, tid_INT);
-    if (e == nullptr) return ION_ERR_INVALID_STATE;
-    *value = e->integer;
-    return ION_OK;
+    return read_value(r, value, tid_INT, [](const ReplayEvent& e) { return e.integer; });
 }
 
 ion_error_code replay_read_double(ReplayReader* r, double* value) {
-    if (r == nullptr || value == nullptr) return ION_ERR_INVALID_ARG;
-    const ReplayEvent* e = on_typed(r, tid_FLOAT);
-    if (e == nullptr) return ION_ERR_INVALID_STATE;
-    *value = e->real;
-    return ION_OK;
+    return read_value(r, value, tid_FLOAT, [](const ReplayEvent& e) { return e.real; });
 }
 
 ion_error_code replay_read_decimal(ReplayReader* r, decQuad* value) {
-    if (r == nullptr || value == nullptr) return ION_ERR_INVALID_ARG;
-    const ReplayEvent* e = on_typed(r, tid_DECIMAL);
-    if (e == nullptr) return ION_ERR_INVALID_STATE;
-    *value = r->decimals[e->index];
-    return ION_OK;
+    return read_value(r, value, tid_DECIMAL,
+                      [r](const ReplayEvent& e) { return r->decimals[e.index]; });
 }
 
 ion_error_code replay_read_bool(ReplayReader* r, int* value) {
-    if (r == nullptr || value == nullptr) return ION_ERR_INVALID_ARG;
-    const ReplayEvent* e = on_typed(r, tid_BOOL);
-    if (e == nullptr) return ION_ERR_INVALID_STATE;
-    *value = static_cast<int>(e->integer);
-    return ION_OK;
+    return read_value(r, value, tid_BOOL,
+                      [](const ReplayEvent& e) { return static_cast<int>(e.integer); });
 }
 
 ion_error_code replay_read_string(ReplayReader* r, _ion_string* value) {
-    if (r == nullptr || value == nullptr) return ION_ERR_INVALID_ARG;
-    const ReplayEvent* e = on_value(r);
-    if (e == nullptr || (e->type != tid_STRING && e->type != tid_SYMBOL) || e->is_null) {
-        return ION_ERR_INVALID_STATE;
-    }
-    value->length = static_cast<int32_t>(e->integer);
-    value->value = r->text;
-    return ION_OK;
+    return read_value(r, value, tid_STRING, [r](const ReplayEvent& e) {
+        return _ion_string{static_cast<int32_t>(e.integer), r->text};
+    });
 }
