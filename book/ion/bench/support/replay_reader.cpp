@@ -70,15 +70,17 @@ bool record(_ion_reader* r, bool in_struct, ReplayRecording* out) {
 
 }  // namespace
 
+// The state lies apart from the kind tag: a compiler may otherwise test both with one wide
+// load, which waits for the state's narrower store of the call before to reach the cache.
 struct ReplayReader {
     int32_t kind;
-    State state;
     const ReplayEvent* current;
     const ReplayEvent* next;
     const ReplayEvent* end;
     const decQuad* decimals;
     uint8_t* text;
     int32_t depth;
+    State state;
 };
 
 bool replay_record(_ion_reader* reader, ReplayRecording* out) {
@@ -92,13 +94,13 @@ ion_error_code replay_open(ReplayReader** reader, const ReplayRecording* recordi
     if (reader == nullptr || recording == nullptr) return ION_ERR_INVALID_ARG;
     const ReplayEvent* begin = recording->events.data();
     *reader = new ReplayReader{kReplayKind,
-                               State::kValueNext,
                                nullptr,
                                begin,
                                begin + recording->events.size(),
                                recording->decimals.data(),
                                const_cast<uint8_t*>(recording->text.data()),
-                               0};
+                               0,
+                               State::kValueNext};
     return ION_OK;
 }
 
