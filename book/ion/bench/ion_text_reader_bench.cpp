@@ -120,97 +120,58 @@ const DataSet& data(int which) {
 
 const char* const kNames[] = {"styles", "story", "int_list", "deep"};
 
-// The calls of our reader, and of the replay below, by one name each.
-struct IonCalls {
-    using Reader = _ion_reader;
-    static ion_error_code next(Reader* r, ION_TYPE* t) { return ion_reader_next(r, t); }
-    static ion_error_code get_field_name(Reader* r, _ion_string* s) {
-        return ion_reader_get_field_name(r, s);
-    }
-    static ion_error_code is_null(Reader* r, int* v) { return ion_reader_is_null(r, v); }
-    static ion_error_code step_in(Reader* r) { return ion_reader_step_in(r); }
-    static ion_error_code step_out(Reader* r) { return ion_reader_step_out(r); }
-    static ion_error_code read_int64(Reader* r, int64_t* v) { return ion_reader_read_int64(r, v); }
-    static ion_error_code read_double(Reader* r, double* v) { return ion_reader_read_double(r, v); }
-    static ion_error_code read_decimal(Reader* r, decQuad* v) {
-        return ion_reader_read_decimal(r, v);
-    }
-    static ion_error_code read_bool(Reader* r, int* v) { return ion_reader_read_bool(r, v); }
-    static ion_error_code read_string(Reader* r, _ion_string* v) {
-        return ion_reader_read_string(r, v);
-    }
-};
-
-struct ReplayCalls {
-    using Reader = ReplayReader;
-    static ion_error_code next(Reader* r, ION_TYPE* t) { return replay_next(r, t); }
-    static ion_error_code get_field_name(Reader* r, _ion_string* s) {
-        return replay_get_field_name(r, s);
-    }
-    static ion_error_code is_null(Reader* r, int* v) { return replay_is_null(r, v); }
-    static ion_error_code step_in(Reader* r) { return replay_step_in(r); }
-    static ion_error_code step_out(Reader* r) { return replay_step_out(r); }
-    static ion_error_code read_int64(Reader* r, int64_t* v) { return replay_read_int64(r, v); }
-    static ion_error_code read_double(Reader* r, double* v) { return replay_read_double(r, v); }
-    static ion_error_code read_decimal(Reader* r, decQuad* v) { return replay_read_decimal(r, v); }
-    static ion_error_code read_bool(Reader* r, int* v) { return replay_read_bool(r, v); }
-    static ion_error_code read_string(Reader* r, _ion_string* v) {
-        return replay_read_string(r, v);
-    }
-};
-
 // A pull reader's walk: every value visited, every field name taken, every scalar read by its
-// type.
-template <typename Calls>
-uint64_t walk(typename Calls::Reader* r, bool in_struct) {
+// type. `Reader` is our reader, or the replay below, whose calls bear the same names.
+template <typename Reader>
+uint64_t walk(Reader* r, bool in_struct) {
     uint64_t sum = 0;
     for (;;) {
         ION_TYPE type = tid_none;
-        if (Calls::next(r, &type) != ION_OK || type == tid_EOF) return sum;
+        if (ion_reader_next(r, &type) != ION_OK || type == tid_EOF) return sum;
         if (in_struct) {
             _ion_string name;
-            Calls::get_field_name(r, &name);
+            ion_reader_get_field_name(r, &name);
             sum += static_cast<uint64_t>(name.length);
         }
         int is_null = 0;
-        Calls::is_null(r, &is_null);
+        ion_reader_is_null(r, &is_null);
         if (is_null) continue;
         switch (type) {
             case tid_STRUCT:
             case tid_LIST:
             case tid_SEXP:
-                Calls::step_in(r);
-                sum += walk<Calls>(r, type == tid_STRUCT);
-                Calls::step_out(r);
+                ion_reader_step_in(r);
+                sum += walk(r, type == tid_STRUCT);
+                ion_reader_step_out(r);
                 break;
             case tid_INT: {
                 int64_t v = 0;
-                Calls::read_int64(r, &v);
+                ion_reader_read_int64(r, &v);
                 sum += static_cast<uint64_t>(v);
                 break;
             }
             case tid_FLOAT: {
                 double v = 0;
-                Calls::read_double(r, &v);
+                ion_reader_read_double(r, &v);
                 sum += static_cast<uint64_t>(v);
                 break;
             }
             case tid_DECIMAL: {
                 decQuad q;
-                Calls::read_decimal(r, &q);
+                ion_reader_read_decimal(r, &q);
                 sum += 1;
                 break;
             }
             case tid_BOOL: {
                 int v = 0;
-                Calls::read_bool(r, &v);
+                ion_reader_read_bool(r, &v);
                 sum += static_cast<uint64_t>(v);
                 break;
             }
             case tid_STRING:
             case tid_SYMBOL: {
                 _ion_string s;
-                Calls::read_string(r, &s);
+                ion_reader_read_string(r, &s);
                 sum += static_cast<uint64_t>(s.length);
                 break;
             }
@@ -230,7 +191,7 @@ void ion_text(benchmark::State& state, bool json_spelling) {
             state.SkipWithError("open failed");
             return;
         }
-        benchmark::DoNotOptimize(walk<IonCalls>(r, false));
+        benchmark::DoNotOptimize(walk(r, false));
         ion_reader_close(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -266,7 +227,7 @@ void BM_PullWalkFloor(benchmark::State& state) {
     ReplayRecording recording;
     uint64_t expected = 0;
     const auto walk_ours = [&](_ion_reader* source) {
-        expected = walk<IonCalls>(source, false);
+        expected = walk(source, false);
         return true;
     };
     const auto record = [&](_ion_reader* source) { return replay_record(source, &recording); };
@@ -277,7 +238,7 @@ void BM_PullWalkFloor(benchmark::State& state) {
     // The replay must meet what our reader met, or it times another walk.
     ReplayReader* r = nullptr;
     replay_open(&r, &recording);
-    const uint64_t replayed = walk<ReplayCalls>(r, false);
+    const uint64_t replayed = walk(r, false);
     replay_close(r);
     if (replayed != expected) {
         state.SkipWithError("the replay walks otherwise");
@@ -285,7 +246,7 @@ void BM_PullWalkFloor(benchmark::State& state) {
     }
     for (auto _ : state) {
         replay_open(&r, &recording);
-        benchmark::DoNotOptimize(walk<ReplayCalls>(r, false));
+        benchmark::DoNotOptimize(walk(r, false));
         replay_close(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -117,7 +117,7 @@ static const ReplayEvent* on_value(ReplayReader* r) {
     return r->current;
 }
 
-ion_error_code replay_next(ReplayReader* r, ION_TYPE* type) {
+ion_error_code ion_reader_next(ReplayReader* r, ION_TYPE* type) {
     if (r == nullptr || type == nullptr) return ION_ERR_INVALID_ARG;
     if (r->kind != kReplayKind) return ION_ERR_INVALID_STATE;
     if (r->state == State::kAtEnd || r->next == r->end) {
@@ -136,7 +136,7 @@ ion_error_code replay_next(ReplayReader* r, ION_TYPE* type) {
     return ION_OK;
 }
 
-ion_error_code replay_get_field_name(ReplayReader* r, _ion_string* name) {
+ion_error_code ion_reader_get_field_name(ReplayReader* r, _ion_string* name) {
     if (r == nullptr || name == nullptr) return ION_ERR_INVALID_ARG;
     const ReplayEvent* e = on_value(r);
     if (e == nullptr) return ION_ERR_INVALID_STATE;
@@ -145,7 +145,7 @@ ion_error_code replay_get_field_name(ReplayReader* r, _ion_string* name) {
     return ION_OK;
 }
 
-ion_error_code replay_is_null(ReplayReader* r, int* is_null) {
+ion_error_code ion_reader_is_null(ReplayReader* r, int* is_null) {
     if (r == nullptr || is_null == nullptr) return ION_ERR_INVALID_ARG;
     const ReplayEvent* e = on_value(r);
     if (e == nullptr) return ION_ERR_INVALID_STATE;
@@ -153,7 +153,7 @@ ion_error_code replay_is_null(ReplayReader* r, int* is_null) {
     return ION_OK;
 }
 
-ion_error_code replay_step_in(ReplayReader* r) {
+ion_error_code ion_reader_step_in(ReplayReader* r) {
     if (r == nullptr) return ION_ERR_INVALID_ARG;
     if (r->kind != kReplayKind || r->state != State::kOnContainer) return ION_ERR_INVALID_STATE;
     r->state = State::kValueNext;
@@ -162,7 +162,7 @@ ion_error_code replay_step_in(ReplayReader* r) {
 }
 
 // The walk steps out only at a container's end, where the recording stands too.
-ion_error_code replay_step_out(ReplayReader* r) {
+ion_error_code ion_reader_step_out(ReplayReader* r) {
     if (r == nullptr) return ION_ERR_INVALID_ARG;
     if (r->kind != kReplayKind || r->state != State::kAtEnd || r->depth == 0) {
         return ION_ERR_INVALID_STATE;
@@ -184,25 +184,25 @@ static ion_error_code read_value(ReplayReader* r, T* value, ION_TYPE type, Get g
     return ION_OK;
 }
 
-ion_error_code replay_read_int64(ReplayReader* r, int64_t* value) {
+ion_error_code ion_reader_read_int64(ReplayReader* r, int64_t* value) {
     return read_value(r, value, tid_INT, [](const ReplayEvent& e) { return e.integer; });
 }
 
-ion_error_code replay_read_double(ReplayReader* r, double* value) {
+ion_error_code ion_reader_read_double(ReplayReader* r, double* value) {
     return read_value(r, value, tid_FLOAT, [](const ReplayEvent& e) { return e.real; });
 }
 
-ion_error_code replay_read_decimal(ReplayReader* r, decQuad* value) {
+ion_error_code ion_reader_read_decimal(ReplayReader* r, decQuad* value) {
     return read_value(r, value, tid_DECIMAL,
                       [r](const ReplayEvent& e) { return r->decimals[e.index]; });
 }
 
-ion_error_code replay_read_bool(ReplayReader* r, int* value) {
+ion_error_code ion_reader_read_bool(ReplayReader* r, int* value) {
     return read_value(r, value, tid_BOOL,
                       [](const ReplayEvent& e) { return static_cast<int>(e.integer); });
 }
 
-ion_error_code replay_read_string(ReplayReader* r, _ion_string* value) {
+ion_error_code ion_reader_read_string(ReplayReader* r, _ion_string* value) {
     return read_value(r, value, tid_STRING, [r](const ReplayEvent& e) {
         return _ion_string{static_cast<int32_t>(e.integer), r->text};
     });

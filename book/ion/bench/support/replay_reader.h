@@ -2,7 +2,7 @@
 // reader, through calls of the same shape as the reader's (arguments checked, a kind tag and
 // the state checked, answers written through the caller's pointers). The benchmark's walk
 // over it costs what the walk and its calls cost with no reading at all: the least any
-// reader walked that way can take.
+// reader walked that way can take. Its calls are overloads of ours, by the same names.
 #ifndef ION_BENCH_REPLAY_READER_H
 #define ION_BENCH_REPLAY_READER_H
 
@@ -36,18 +36,20 @@ struct ReplayReader;
 // reader gave an error.
 bool replay_record(_ion_reader* reader, ReplayRecording* out);
 
-// The reader's calls over a recording, which must outlive the reader.
+// A reader over a recording, which must outlive it.
 ion_error_code replay_open(ReplayReader** reader, const ReplayRecording* recording);
 ion_error_code replay_close(ReplayReader* reader);
-ion_error_code replay_next(ReplayReader* reader, ION_TYPE* type);
-ion_error_code replay_get_field_name(ReplayReader* reader, _ion_string* name);
-ion_error_code replay_is_null(ReplayReader* reader, int* is_null);
-ion_error_code replay_step_in(ReplayReader* reader);
-ion_error_code replay_step_out(ReplayReader* reader);
-ion_error_code replay_read_int64(ReplayReader* reader, int64_t* value);
-ion_error_code replay_read_double(ReplayReader* reader, double* value);
-ion_error_code replay_read_decimal(ReplayReader* reader, decQuad* value);
-ion_error_code replay_read_bool(ReplayReader* reader, int* value);
-ion_error_code replay_read_string(ReplayReader* reader, _ion_string* value);
+
+// The reader's calls, by the names of ours, so that one walk serves both.
+ion_error_code ion_reader_next(ReplayReader* reader, ION_TYPE* type);
+ion_error_code ion_reader_get_field_name(ReplayReader* reader, _ion_string* name);
+ion_error_code ion_reader_is_null(ReplayReader* reader, int* is_null);
+ion_error_code ion_reader_step_in(ReplayReader* reader);
+ion_error_code ion_reader_step_out(ReplayReader* reader);
+ion_error_code ion_reader_read_int64(ReplayReader* reader, int64_t* value);
+ion_error_code ion_reader_read_double(ReplayReader* reader, double* value);
+ion_error_code ion_reader_read_decimal(ReplayReader* reader, decQuad* value);
+ion_error_code ion_reader_read_bool(ReplayReader* reader, int* value);
+ion_error_code ion_reader_read_string(ReplayReader* reader, _ion_string* value);
 
 #endif
