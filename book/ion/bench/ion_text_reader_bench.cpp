@@ -1,6 +1,8 @@
 // Full traversal of Ion text by our text reader against RapidJSON's SAX reader on the
 // equivalent JSON, with a plain byte sum over the same bytes as the read ceiling, and the same
-// walk over a reader that replays recorded events as the floor of the calls themselves.
+// walk over a reader that replays recorded events as the floor of the calls themselves, and
+// the three timed in turn within one benchmark, so that their ratios hold on a host whose
+// speed changes while it runs.
 // Each data set comes in two spellings: JSON (which is also Ion text) and Ion text as our
 // writers would give it (symbols unquoted, floats with an exponent). Throughput is reported
 // as bytes per second of the input read.
@@ -15,8 +17,11 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,36 +224,42 @@ bool with_reader(const std::string& text, Use use) {
     return ok;
 }
 
+// Records what our reader meets in `text` for the replay below, and checks that the replay's
+// walk meets the same, or it would time another walk. False: it did not.
+bool record_replay(const std::string& text, ReplayRecording* recording) {
+    uint64_t expected = 0;
+    const auto walk_ours = [&](_ion_reader* source) {
+        expected = walk(source, false);
+        return true;
+    };
+    const auto record = [&](_ion_reader* source) { return replay_record(source, recording); };
+    if (!with_reader(text, walk_ours) || !with_reader(text, record)) return false;
+    ReplayReader* r = nullptr;
+    replay_open(&r, recording);
+    const uint64_t replayed = walk(r, false);
+    replay_close(r);
+    return replayed == expected;
+}
+
+uint64_t walk_replay(const ReplayRecording& recording) {
+    ReplayReader* r = nullptr;
+    replay_open(&r, &recording);
+    const uint64_t sum = walk(r, false);
+    replay_close(r);
+    return sum;
+}
+
 // The same walk over a reader that parses nothing, replaying what our reader met in the
 // JSON spelling: the cost of the walk and its calls alone, below which no reader walked this
 // way can go.
 void BM_PullWalkFloor(benchmark::State& state) {
     const std::string& text = data(static_cast<int>(state.range(0))).json;
     ReplayRecording recording;
-    uint64_t expected = 0;
-    const auto walk_ours = [&](_ion_reader* source) {
-        expected = walk(source, false);
-        return true;
-    };
-    const auto record = [&](_ion_reader* source) { return replay_record(source, &recording); };
-    if (!with_reader(text, walk_ours) || !with_reader(text, record)) {
-        state.SkipWithError("recording failed");
-        return;
-    }
-    // The replay must meet what our reader met, or it times another walk.
-    ReplayReader* r = nullptr;
-    replay_open(&r, &recording);
-    const uint64_t replayed = walk(r, false);
-    replay_close(r);
-    if (replayed != expected) {
+    if (!record_replay(text, &recording)) {
         state.SkipWithError("the replay walks otherwise");
         return;
     }
-    for (auto _ : state) {
-        replay_open(&r, &recording);
-        benchmark::DoNotOptimize(walk(r, false));
-        replay_close(r);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(walk_replay(recording));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(text.size()));
     state.SetLabel(kNames[state.range(0)]);
@@ -295,20 +306,98 @@ struct Handler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
     bool EndArray(rapidjson::SizeType) { return true; }
 };
 
+// RapidJSON's SAX parse of `text`, its handler's sum in `sum`. False: the parse failed.
+bool rapidjson_parse(const std::string& text, uint64_t* sum) {
+    rapidjson::Reader reader;
+    rapidjson::StringStream in(text.c_str());
+    Handler handler;
+    if (!reader.Parse(in, handler)) return false;
+    *sum = handler.sum;
+    return true;
+}
+
 void BM_RapidJsonSax(benchmark::State& state) {
     const std::string& text = data(static_cast<int>(state.range(0))).json;
     for (auto _ : state) {
-        rapidjson::Reader reader;
-        rapidjson::StringStream in(text.c_str());
-        Handler handler;
-        if (!reader.Parse(in, handler)) {
+        uint64_t sum = 0;
+        if (!rapidjson_parse(text, &sum)) {
             state.SkipWithError("parse failed");
             return;
         }
-        benchmark::DoNotOptimize(handler.sum);
+        benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(text.size()));
+    state.SetLabel(kNames[state.range(0)]);
+}
+
+// CPU time of the calling thread, in microseconds.
+double thread_cpu_us() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Our reader (JSON spelling), RapidJSON and the floor, one traversal each in turn within every
+// iteration, the order turning from one iteration to the next. A host whose speed changes
+// from one minute to the next mixes its phases into ratios of benchmarks run apart; here
+// all three meet the same phase, and the counters give the medians of the per-iteration
+// ratios and times (microseconds).
+void BM_InTurn(benchmark::State& state) {
+    const std::string& text = data(static_cast<int>(state.range(0))).json;
+    ReplayRecording recording;
+    if (!record_replay(text, &recording)) {
+        state.SkipWithError("the replay walks otherwise");
+        return;
+    }
+    bool ok = true;
+    const auto run_ours = [&] {
+        ok &= with_reader(text, [](_ion_reader* r) {
+            benchmark::DoNotOptimize(walk(r, false));
+            return true;
+        });
+    };
+    const auto run_theirs = [&] {
+        uint64_t sum = 0;
+        ok &= rapidjson_parse(text, &sum);
+        benchmark::DoNotOptimize(sum);
+    };
+    const auto run_floor = [&] { benchmark::DoNotOptimize(walk_replay(recording)); };
+    const std::function<void()> sides[] = {run_ours, run_theirs, run_floor};
+    std::vector<double> times[3];  // microseconds, in the order of `sides`
+    size_t turn = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < 3; k++) {
+            const size_t side = (turn + k) % 3;
+            const double start = thread_cpu_us();
+            sides[side]();
+            times[side].push_back(thread_cpu_us() - start);
+        }
+        turn++;
+    }
+    if (!ok) {
+        state.SkipWithError("a side failed");
+        return;
+    }
+    const std::vector<double>& ours = times[0];
+    const std::vector<double>& theirs = times[1];
+    const std::vector<double>& floor = times[2];
+    std::vector<double> ours_ratio, floor_ratio;
+    for (size_t i = 0; i < ours.size(); i++) {
+        ours_ratio.push_back(ours[i] / theirs[i]);
+        floor_ratio.push_back(floor[i] / theirs[i]);
+    }
+    state.counters["ours/RJ"] = median(ours_ratio);
+    state.counters["floor/RJ"] = median(floor_ratio);
+    state.counters["ours_us"] = median(ours);
+    state.counters["RJ_us"] = median(theirs);
+    state.counters["floor_us"] = median(floor);
     state.SetLabel(kNames[state.range(0)]);
 }
 
@@ -329,6 +418,7 @@ BENCHMARK(BM_IonTextReader_Json)->DenseRange(0, 3);
 BENCHMARK(BM_RapidJsonSax)->DenseRange(0, 3);
 BENCHMARK(BM_ByteSumCeiling)->DenseRange(0, 3);
 BENCHMARK(BM_PullWalkFloor)->DenseRange(0, 3);
+BENCHMARK(BM_InTurn)->DenseRange(0, 3);
 
 }  // namespace
 
