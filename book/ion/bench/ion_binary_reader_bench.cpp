@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ion_reader.h"
+#include "support/in_turn.h"
 
 namespace {
 
@@ -306,35 +307,40 @@ bool same_content(benchmark::State& state) {
     return false;
 }
 
+uint64_t read_ion(const Bytes& data) {
+    _ion_reader* r = nullptr;
+    ion_reader_open_buffer(&r, reinterpret_cast<const char*>(data.data()),
+                           static_cast<int32_t>(data.size()), nullptr);
+    const uint64_t sum = walk_ion(r, false);
+    ion_reader_close(r);
+    return sum;
+}
+
 void BM_IonBinaryReader(benchmark::State& state) {
     const Bytes& data = ion_data();
     if (!same_content(state)) return;
-    for (auto _ : state) {
-        _ion_reader* r = nullptr;
-        ion_reader_open_buffer(&r, reinterpret_cast<const char*>(data.data()),
-                               static_cast<int32_t>(data.size()), nullptr);
-        benchmark::DoNotOptimize(walk_ion(r, false));
-        ion_reader_close(r);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(read_ion(data));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_IonBinaryReader);
 
+uint64_t unpack_msgpack(const Bytes& data) {
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t offset = 0;
+    uint64_t sum = 0;
+    while (msgpack_unpack_next(&result, reinterpret_cast<const char*>(data.data()), data.size(),
+                               &offset) == MSGPACK_UNPACK_SUCCESS) {
+        sum += walk_msgpack(result.data);
+    }
+    msgpack_unpacked_destroy(&result);
+    return sum;
+}
+
 void BM_MsgpackUnpack(benchmark::State& state) {
     const Bytes& data = msgpack_data();
     if (!same_content(state)) return;
-    for (auto _ : state) {
-        msgpack_unpacked result;
-        msgpack_unpacked_init(&result);
-        size_t offset = 0;
-        uint64_t sum = 0;
-        while (msgpack_unpack_next(&result, reinterpret_cast<const char*>(data.data()), data.size(),
-                                   &offset) == MSGPACK_UNPACK_SUCCESS) {
-            sum += walk_msgpack(result.data);
-        }
-        benchmark::DoNotOptimize(sum);
-        msgpack_unpacked_destroy(&result);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(unpack_msgpack(data));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_MsgpackUnpack);
@@ -349,6 +355,21 @@ void BM_ChecksumCeiling(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_ChecksumCeiling);
+
+// Our reader and msgpack-c, one traversal each in turn within every iteration: the counters
+// give the median of the per-iteration ratios and the median times (microseconds).
+void BM_InTurn(benchmark::State& state) {
+    const Bytes& ion = ion_data();
+    const Bytes& msgpack = msgpack_data();
+    if (!same_content(state)) return;
+    const auto times =
+        in_turn::run(state, {[&] { benchmark::DoNotOptimize(read_ion(ion)); },
+                             [&] { benchmark::DoNotOptimize(unpack_msgpack(msgpack)); }});
+    state.counters["ours/msgpack"] = in_turn::ratio(times[0], times[1]);
+    state.counters["ours_us"] = in_turn::median(times[0]);
+    state.counters["msgpack_us"] = in_turn::median(times[1]);
+}
+BENCHMARK(BM_InTurn);
 
 }  // namespace
 

@@ -17,17 +17,15 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/reader.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "decquad.h"
 #include "ion_reader.h"
 #include "ion_timestamp.h"
+#include "support/in_turn.h"
 #include "support/replay_reader.h"
 
 namespace {
@@ -331,24 +329,9 @@ void BM_RapidJsonSax(benchmark::State& state) {
     state.SetLabel(kNames[state.range(0)]);
 }
 
-// CPU time of the calling thread, in microseconds.
-double thread_cpu_us() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // Our reader (JSON spelling), RapidJSON and the floor, one traversal each in turn within every
-// iteration, the order turning from one iteration to the next. A host whose speed changes
-// from one minute to the next mixes its phases into ratios of benchmarks run apart; here
-// all three meet the same phase, and the counters give the medians of the per-iteration
-// ratios and times (microseconds).
+// iteration: the counters give the medians of the per-iteration ratios and times
+// (microseconds).
 void BM_InTurn(benchmark::State& state) {
     const std::string& text = data(static_cast<int>(state.range(0))).json;
     ReplayRecording recording;
@@ -369,18 +352,7 @@ void BM_InTurn(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     };
     const auto run_floor = [&] { benchmark::DoNotOptimize(walk_replay(recording)); };
-    const std::function<void()> sides[] = {run_ours, run_theirs, run_floor};
-    std::vector<double> times[3];  // microseconds, in the order of `sides`
-    size_t turn = 0;
-    for (auto _ : state) {
-        for (size_t k = 0; k < 3; k++) {
-            const size_t side = (turn + k) % 3;
-            const double start = thread_cpu_us();
-            sides[side]();
-            times[side].push_back(thread_cpu_us() - start);
-        }
-        turn++;
-    }
+    const auto times = in_turn::run(state, {run_ours, run_theirs, run_floor});
     if (!ok) {
         state.SkipWithError("a side failed");
         return;
@@ -388,16 +360,11 @@ void BM_InTurn(benchmark::State& state) {
     const std::vector<double>& ours = times[0];
     const std::vector<double>& theirs = times[1];
     const std::vector<double>& floor = times[2];
-    std::vector<double> ours_ratio, floor_ratio;
-    for (size_t i = 0; i < ours.size(); i++) {
-        ours_ratio.push_back(ours[i] / theirs[i]);
-        floor_ratio.push_back(floor[i] / theirs[i]);
-    }
-    state.counters["ours/RJ"] = median(ours_ratio);
-    state.counters["floor/RJ"] = median(floor_ratio);
-    state.counters["ours_us"] = median(ours);
-    state.counters["RJ_us"] = median(theirs);
-    state.counters["floor_us"] = median(floor);
+    state.counters["ours/RJ"] = in_turn::ratio(ours, theirs);
+    state.counters["floor/RJ"] = in_turn::ratio(floor, theirs);
+    state.counters["ours_us"] = in_turn::median(ours);
+    state.counters["RJ_us"] = in_turn::median(theirs);
+    state.counters["floor_us"] = in_turn::median(floor);
     state.SetLabel(kNames[state.range(0)]);
 }
 

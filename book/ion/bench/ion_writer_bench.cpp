@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ion_writer.h"
+#include "support/in_turn.h"
 
 namespace {
 
@@ -204,23 +205,31 @@ void ion_nesting(_ion_writer* w) {
     }
 }
 
+// One document written by `body` into `buffer`: the bytes written, or -1 when the writer
+// failed.
+int32_t write_ion(std::vector<uint8_t>& buffer, void (*body)(_ion_writer*)) {
+    _ion_writer_options options{};
+    options.binary_output = 1;
+    _ion_writer* w = nullptr;
+    if (ion_writer_open_buffer(&w, buffer.data(), kOutput, &options) != ION_OK) return -1;
+    body(w);
+    int32_t written = 0;
+    const bool flushed = ion_writer_flush(w, &written) == ION_OK;
+    ion_writer_close(w);
+    benchmark::DoNotOptimize(buffer.data());
+    return flushed ? written : -1;
+}
+
 void run_ion(benchmark::State& state, void (*body)(_ion_writer*)) {
     std::vector<uint8_t> buffer(kOutput);
     int64_t bytes = 0;
     for (auto _ : state) {
-        _ion_writer_options options{};
-        options.binary_output = 1;
-        _ion_writer* w = nullptr;
-        if (ion_writer_open_buffer(&w, buffer.data(), kOutput, &options) != ION_OK) {
-            state.SkipWithError("open failed");
+        const int32_t written = write_ion(buffer, body);
+        if (written < 0) {
+            state.SkipWithError("the writer failed");
             return;
         }
-        body(w);
-        int32_t written = 0;
-        if (ion_writer_flush(w, &written) != ION_OK) state.SkipWithError("flush failed");
-        ion_writer_close(w);
         bytes += written;
-        benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(bytes);
 }
@@ -289,18 +298,21 @@ void pack_nesting(msgpack_packer* pk) {
     }
 }
 
+// One document packed by `body` into `sbuf`, cleared first: the bytes packed.
+size_t pack_msgpack(msgpack_sbuffer* sbuf, void (*body)(msgpack_packer*)) {
+    msgpack_sbuffer_clear(sbuf);
+    msgpack_packer pk;
+    msgpack_packer_init(&pk, sbuf, msgpack_sbuffer_write);
+    body(&pk);
+    benchmark::DoNotOptimize(sbuf->data);
+    return sbuf->size;
+}
+
 void run_msgpack(benchmark::State& state, void (*body)(msgpack_packer*)) {
     int64_t bytes = 0;
     msgpack_sbuffer sbuf;
     msgpack_sbuffer_init(&sbuf);
-    for (auto _ : state) {
-        msgpack_sbuffer_clear(&sbuf);
-        msgpack_packer pk;
-        msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
-        body(&pk);
-        bytes += static_cast<int64_t>(sbuf.size);
-        benchmark::DoNotOptimize(sbuf.data);
-    }
+    for (auto _ : state) bytes += static_cast<int64_t>(pack_msgpack(&sbuf, body));
     msgpack_sbuffer_destroy(&sbuf);
     state.SetBytesProcessed(bytes);
 }
@@ -350,6 +362,37 @@ BENCHMARK(BM_IonWriteInts);
 BENCHMARK(BM_MsgpackPackInts);
 BENCHMARK(BM_IonWriteNesting);
 BENCHMARK(BM_MsgpackPackNesting);
+
+// The styles, written in turn within every iteration: by id and by name against the packer
+// with the same content (each struct tagged), and by id untagged against the packer untagged.
+// The counters give the medians of the per-iteration ratios and times (microseconds).
+void BM_InTurn(benchmark::State& state) {
+    std::vector<uint8_t> buffer(kOutput);
+    msgpack_sbuffer sbuf;
+    msgpack_sbuffer_init(&sbuf);
+    bool ok = true;
+    const auto ion = [&](void (*body)(_ion_writer*)) {
+        return [&ok, &buffer, body] { ok &= write_ion(buffer, body) >= 0; };
+    };
+    const auto packer = [&](void (*body)(msgpack_packer*)) {
+        return [&sbuf, body] { pack_msgpack(&sbuf, body); };
+    };
+    const auto times =
+        in_turn::run(state, {ion(ion_styles_by_id), ion(ion_styles), packer(pack_styles_tagged),
+                             ion(ion_styles_by_id_untagged), packer(pack_styles)});
+    msgpack_sbuffer_destroy(&sbuf);
+    if (!ok) {
+        state.SkipWithError("the writer failed");
+        return;
+    }
+    state.counters["by_id/msgpack"] = in_turn::ratio(times[0], times[2]);
+    state.counters["by_name/msgpack"] = in_turn::ratio(times[1], times[2]);
+    state.counters["by_id_untagged/msgpack"] = in_turn::ratio(times[3], times[4]);
+    state.counters["by_id_us"] = in_turn::median(times[0]);
+    state.counters["by_name_us"] = in_turn::median(times[1]);
+    state.counters["msgpack_us"] = in_turn::median(times[2]);
+}
+BENCHMARK(BM_InTurn);
 
 }  // namespace
 
