@@ -1,5 +1,7 @@
 // Full traversal of the same data by our binary reader and by msgpack-c over an equivalent
-// MessagePack encoding, with a plain read-and-checksum pass over the Ion bytes as the ceiling.
+// MessagePack encoding, with a plain read-and-checksum pass over the Ion bytes as the ceiling,
+// the same walk over a reader that replays recorded events as the floor of the calls
+// themselves, and the three timed in turn within one benchmark.
 // The data: style-like structs with symbol fields, a long-text story, a large int list and
 // nested lists (in chains no deeper than msgpack-c's unpacker accepts, so that both sides
 // read all of it).
@@ -17,6 +19,7 @@
 
 #include "ion_reader.h"
 #include "support/in_turn.h"
+#include "support/replay_reader.h"
 
 namespace {
 
@@ -173,7 +176,9 @@ const Bytes& msgpack_data() {
 }
 
 // Field ids are asked for inside structs, as the msgpack walk reads keys in maps only.
-uint64_t walk_ion(_ion_reader* r, bool in_struct) {
+// `Reader` is our reader, or the replay below, whose calls bear the same names.
+template <typename Reader>
+uint64_t walk_ion(Reader* r, bool in_struct) {
     uint64_t sum = 0;
     for (;;) {
         ION_TYPE type = tid_none;
@@ -356,18 +361,60 @@ void BM_ChecksumCeiling(benchmark::State& state) {
 }
 BENCHMARK(BM_ChecksumCeiling);
 
-// Our reader and msgpack-c, one traversal each in turn within every iteration: the counters
-// give the median of the per-iteration ratios and the median times (microseconds).
+uint64_t walk_replay(const ReplayRecording& recording) {
+    ReplayReader* r = nullptr;
+    replay_open(&r, &recording);
+    const uint64_t sum = walk_ion(r, false);
+    replay_close(r);
+    return sum;
+}
+
+// Records what our reader meets in `data` for the replay, and checks that the replay's walk
+// meets the same, or it would time another walk. False: it did not.
+bool record_replay(const Bytes& data, ReplayRecording* recording) {
+    _ion_reader* r = nullptr;
+    if (ion_reader_open_buffer(&r, reinterpret_cast<const char*>(data.data()),
+                               static_cast<int32_t>(data.size()), nullptr) != ION_OK) {
+        return false;
+    }
+    const bool recorded = replay_record_ids(r, recording);
+    ion_reader_close(r);
+    return recorded && walk_replay(*recording) == read_ion(data);
+}
+
+// The same walk over a reader that parses nothing, replaying what our reader met: the cost
+// of the walk and its calls alone, below which no reader walked this way can go.
+void BM_PullWalkFloor(benchmark::State& state) {
+    ReplayRecording recording;
+    if (!record_replay(ion_data(), &recording)) {
+        state.SkipWithError("the replay walks otherwise");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(walk_replay(recording));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ion_data().size()));
+}
+BENCHMARK(BM_PullWalkFloor);
+
+// Our reader, msgpack-c and the floor, one traversal each in turn within every iteration: the
+// counters give the medians of the per-iteration ratios and times (microseconds).
 void BM_InTurn(benchmark::State& state) {
     const Bytes& ion = ion_data();
     const Bytes& msgpack = msgpack_data();
+    ReplayRecording recording;
     if (!same_content(state)) return;
+    if (!record_replay(ion, &recording)) {
+        state.SkipWithError("the replay walks otherwise");
+        return;
+    }
     const auto times =
         in_turn::run(state, {[&] { benchmark::DoNotOptimize(read_ion(ion)); },
-                             [&] { benchmark::DoNotOptimize(unpack_msgpack(msgpack)); }});
+                             [&] { benchmark::DoNotOptimize(unpack_msgpack(msgpack)); },
+                             [&] { benchmark::DoNotOptimize(walk_replay(recording)); }});
     state.counters["ours/msgpack"] = in_turn::ratio(times[0], times[1]);
+    state.counters["floor/msgpack"] = in_turn::ratio(times[2], times[1]);
     state.counters["ours_us"] = in_turn::median(times[0]);
     state.counters["msgpack_us"] = in_turn::median(times[1]);
+    state.counters["floor_us"] = in_turn::median(times[2]);
 }
 BENCHMARK(BM_InTurn);
 

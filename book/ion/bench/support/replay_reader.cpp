@@ -43,7 +43,17 @@ bool record_scalar(_ion_reader* r, ION_TYPE type, ReplayEvent* e, ReplayRecordin
     return true;
 }
 
-bool record(_ion_reader* r, bool in_struct, ReplayRecording* out) {
+// As record_scalar, for the walk by ids: a symbol by its id.
+bool record_scalar_ids(_ion_reader* r, ION_TYPE type, ReplayEvent* e, ReplayRecording* out) {
+    if (type != tid_SYMBOL) return record_scalar(r, type, e, out);
+    int32_t sid = 0;
+    if (ion_reader_read_symbol_sid(r, &sid) != ION_OK) return false;
+    e->integer = sid;
+    return true;
+}
+
+// Records the walk by names (`by_ids` false) or by ids.
+bool record(_ion_reader* r, bool in_struct, bool by_ids, ReplayRecording* out) {
     for (;;) {
         ReplayEvent e{};
         if (ion_reader_next(r, &e.type) != ION_OK) return false;
@@ -51,21 +61,33 @@ bool record(_ion_reader* r, bool in_struct, ReplayRecording* out) {
             out->events.push_back(e);
             return true;
         }
-        if (in_struct) {
+        if (in_struct && by_ids) {
+            if (ion_reader_get_field_sid(r, &e.field_sid) != ION_OK) return false;
+        } else if (in_struct) {
             _ion_string name;
             if (ion_reader_get_field_name(r, &name) != ION_OK) return false;
             e.name_length = name.length;
             grow_text(name.length, out);
         }
         if (ion_reader_is_null(r, &e.is_null) != ION_OK) return false;
-        if (!e.is_null && !record_scalar(r, e.type, &e, out)) return false;
+        if (!e.is_null &&
+            !(by_ids ? record_scalar_ids(r, e.type, &e, out) : record_scalar(r, e.type, &e, out))) {
+            return false;
+        }
         out->events.push_back(e);
         if (e.is_null || !is_container(e.type)) continue;
-        if (ion_reader_step_in(r) != ION_OK || !record(r, e.type == tid_STRUCT, out) ||
+        if (ion_reader_step_in(r) != ION_OK || !record(r, e.type == tid_STRUCT, by_ids, out) ||
             ion_reader_step_out(r) != ION_OK) {
             return false;
         }
     }
+}
+
+bool record_walk(_ion_reader* reader, bool by_ids, ReplayRecording* out) {
+    out->events.clear();
+    out->decimals.clear();
+    out->text.assign(1, 0);
+    return record(reader, false, by_ids, out);
 }
 
 }  // namespace
@@ -84,10 +106,11 @@ struct ReplayReader {
 };
 
 bool replay_record(_ion_reader* reader, ReplayRecording* out) {
-    out->events.clear();
-    out->decimals.clear();
-    out->text.assign(1, 0);
-    return record(reader, false, out);
+    return record_walk(reader, false, out);
+}
+
+bool replay_record_ids(_ion_reader* reader, ReplayRecording* out) {
+    return record_walk(reader, true, out);
 }
 
 ion_error_code replay_open(ReplayReader** reader, const ReplayRecording* recording) {
@@ -142,6 +165,14 @@ ion_error_code ion_reader_get_field_name(ReplayReader* r, _ion_string* name) {
     if (e == nullptr) return ION_ERR_INVALID_STATE;
     name->length = e->name_length;
     name->value = r->text;
+    return ION_OK;
+}
+
+ion_error_code ion_reader_get_field_sid(ReplayReader* r, int32_t* sid) {
+    if (r == nullptr || sid == nullptr) return ION_ERR_INVALID_ARG;
+    const ReplayEvent* e = on_value(r);
+    if (e == nullptr) return ION_ERR_INVALID_STATE;
+    *sid = e->field_sid;
     return ION_OK;
 }
 
@@ -206,4 +237,9 @@ ion_error_code ion_reader_read_string(ReplayReader* r, _ion_string* value) {
     return read_value(r, value, tid_STRING, [r](const ReplayEvent& e) {
         return _ion_string{static_cast<int32_t>(e.integer), r->text};
     });
+}
+
+ion_error_code ion_reader_read_symbol_sid(ReplayReader* r, int32_t* sid) {
+    return read_value(r, sid, tid_SYMBOL,
+                      [](const ReplayEvent& e) { return static_cast<int32_t>(e.integer); });
 }
