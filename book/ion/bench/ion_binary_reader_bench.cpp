@@ -362,11 +362,7 @@ void BM_ChecksumCeiling(benchmark::State& state) {
 BENCHMARK(BM_ChecksumCeiling);
 
 uint64_t walk_replay(const ReplayRecording& recording) {
-    ReplayReader* r = nullptr;
-    replay_open(&r, &recording);
-    const uint64_t sum = walk_ion(r, false);
-    replay_close(r);
-    return sum;
+    return replay_walk(recording, [](ReplayReader* r) { return walk_ion(r, false); });
 }
 
 // Records what our reader meets in `data` for the replay, and checks that the replay's walk

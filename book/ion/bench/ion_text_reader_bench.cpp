@@ -222,7 +222,11 @@ bool with_reader(const std::string& text, Use use) {
     return ok;
 }
 
-// Records what our reader meets in `text` for the replay below, and checks that the replay's
+uint64_t walk_replay(const ReplayRecording& recording) {
+    return replay_walk(recording, [](ReplayReader* r) { return walk(r, false); });
+}
+
+// Records what our reader meets in `text` for the replay, and checks that the replay's
 // walk meets the same, or it would time another walk. False: it did not.
 bool record_replay(const std::string& text, ReplayRecording* recording) {
     uint64_t expected = 0;
@@ -232,19 +236,7 @@ bool record_replay(const std::string& text, ReplayRecording* recording) {
     };
     const auto record = [&](_ion_reader* source) { return replay_record(source, recording); };
     if (!with_reader(text, walk_ours) || !with_reader(text, record)) return false;
-    ReplayReader* r = nullptr;
-    replay_open(&r, recording);
-    const uint64_t replayed = walk(r, false);
-    replay_close(r);
-    return replayed == expected;
-}
-
-uint64_t walk_replay(const ReplayRecording& recording) {
-    ReplayReader* r = nullptr;
-    replay_open(&r, &recording);
-    const uint64_t sum = walk(r, false);
-    replay_close(r);
-    return sum;
+    return walk_replay(*recording) == expected;
 }
 
 // The same walk over a reader that parses nothing, replaying what our reader met in the

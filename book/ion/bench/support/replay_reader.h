@@ -45,6 +45,16 @@ bool replay_record_ids(_ion_reader* reader, ReplayRecording* out);
 ion_error_code replay_open(ReplayReader** reader, const ReplayRecording* recording);
 ion_error_code replay_close(ReplayReader* reader);
 
+// Opens a reader over `recording`, hands it to `walk`, closes it: what the walk gave.
+template <typename Walk>
+uint64_t replay_walk(const ReplayRecording& recording, Walk walk) {
+    ReplayReader* reader = nullptr;
+    replay_open(&reader, &recording);
+    const uint64_t sum = walk(reader);
+    replay_close(reader);
+    return sum;
+}
+
 // The reader's calls, by the names of ours, so that one walk serves both.
 ion_error_code ion_reader_next(ReplayReader* reader, ION_TYPE* type);
 ion_error_code ion_reader_get_field_name(ReplayReader* reader, _ion_string* name);
