@@ -38,18 +38,18 @@ BinaryStorage::BinaryStorage(std::shared_ptr<ContainerSource> source)
 
 BinaryStorage::~BinaryStorage() {
     releaseIonReaderPool();
-    std::unique_lock<std::shared_mutex> lock(mutex_);
+    std::unique_lock<ReadMostlyMutex> lock(mutex_);
     containers_.clear();
     if (containerIds_) containerIds_->release();
 }
 
 std::size_t BinaryStorage::containerCount() {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
     return containers_.size();
 }
 
 std::vector<ContainerSummary> BinaryStorage::describeContainers() {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
     std::vector<ContainerSummary> out;
     for (auto const& container : containers_) {
         out.push_back({container->header(), container->info(), container->formatCapabilities(),
@@ -59,7 +59,7 @@ std::vector<ContainerSummary> BinaryStorage::describeContainers() {
 }
 
 std::size_t BinaryStorage::documentSymbolCount() {
-    std::unique_lock<std::shared_mutex> lock(mutex_);
+    std::unique_lock<ReadMostlyMutex> lock(mutex_);
     return symbolManager_.documentSymbolCount();
 }
 
@@ -76,7 +76,7 @@ bool BinaryStorage::isNewContainerIdLocked(char const* containerId) const {
 }
 
 bool BinaryStorage::isNewContainerId(char const* containerId) {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
     return isNewContainerIdLocked(containerId);
 }
 
@@ -107,7 +107,7 @@ int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& contain
     if (int result = container->readFormatCapabilities(); result != 0) return fail(result);
     if (!isNewContainerId(id.c_str())) return fail(kAlreadyOpen);
 
-    std::unique_lock<std::shared_mutex> lock(mutex_);
+    std::unique_lock<ReadMostlyMutex> lock(mutex_);
     if (!isNewContainerIdLocked(id.c_str())) return fail(kAlreadyOpen);
 
     // New document symbols change the translation of every container's index: the indexes
@@ -177,7 +177,7 @@ void BinaryStorage::rebuildIdMap() {
 }
 
 int BinaryStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type) {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
     for (auto& container : containers_) {
         int result = container->findByType(streams, type);
         if (result != 0 && result != kNotFound) return result;
@@ -186,7 +186,7 @@ int BinaryStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type)
 }
 
 int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
     if (containers_.empty()) return kNotFound;
     BinaryContainer* container = containers_.front().get();
     if (auto found = idMap_.find(id); found != idMap_.end() && !found->second.empty()) {
@@ -202,7 +202,7 @@ int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
 
 int BinaryStorage::getObjectStreamsByIdAndType(ObjectStreams& streams, SymbolID type,
                                                SymbolID const& id) {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
     if (!containers_.empty()) {
         ObjectStreams part;
         if (containers_.front()->findByIdAndType(part, id, type) == 0) {

@@ -3,7 +3,6 @@
 
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "storage/BinarySymbolManager.h"
 #include "storage/BookStorage.h"
 #include "storage/ContainerSource.h"
+#include "storage/ReadMostlyMutex.h"
 
 namespace qzsdk {
 
@@ -81,8 +81,9 @@ class BinaryStorage : public BookStorage {
     std::unordered_map<SymbolID, std::vector<BinaryContainer*>> idMap_;
     BinarySymbolManager symbolManager_;
     qzds::IStringTable* containerIds_;
-    // Lookups and reads share it; adding a container takes it alone.
-    std::shared_mutex mutex_;
+    // Lookups and reads share it; adding a container takes it alone. Every fetch takes it,
+    // so its readers must not contend with each other.
+    ReadMostlyMutex mutex_;
     std::shared_ptr<ContainerSource> source_;
     _ion_catalog* formatCatalog_ = nullptr;
     // Loaded on first use; taken before the storage mutex, never inside it.

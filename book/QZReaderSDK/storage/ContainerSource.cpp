@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 
 #include "qzio/FileUtils.h"
 
@@ -43,47 +44,71 @@ unsigned int ContainerFile::readDirect(std::uint64_t offset, unsigned char* buff
     return done;
 }
 
+ContainerFile::Block* ContainerFile::findBlock(Shard& shard, std::uint64_t number) {
+    if (!shard.blocks) return nullptr;
+    for (std::size_t i = 0; i < kBlocksPerShard; ++i) {
+        Block& block = shard.blocks[i];
+        if (block.filled && block.number == number) return &block;
+    }
+    return nullptr;
+}
+
+std::size_t ContainerFile::copyFromBlock(Block& block, std::size_t within, unsigned char* buffer,
+                                         std::size_t count) {
+    // Written only when not yet set, so a block read over and over stays a line every
+    // reader's core can keep.
+    if (!block.used.load(std::memory_order_relaxed)) {
+        block.used.store(true, std::memory_order_relaxed);
+    }
+    const std::size_t n = std::min(count, kBlockSize - within);
+    std::memcpy(buffer, block.data.get() + within, n);
+    return n;
+}
+
+ContainerFile::Block& ContainerFile::victim(Shard& shard) {
+    for (std::size_t i = 0; i < kBlocksPerShard; ++i) {
+        if (!shard.blocks[i].filled) return shard.blocks[i];
+    }
+    // Every block is filled: the hand clears the marks it passes, so it stops within two
+    // rounds.
+    for (;;) {
+        Block& block = shard.blocks[shard.hand];
+        shard.hand = (shard.hand + 1) % kBlocksPerShard;
+        if (!block.used.exchange(false, std::memory_order_relaxed)) return block;
+    }
+}
+
 std::size_t ContainerFile::readFromBlock(std::uint64_t number, std::size_t within,
                                          unsigned char* buffer, std::size_t count) const {
     Shard& shard = shards_[number % kShards];
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    {
+        std::shared_lock<ReadMostlyMutex> lock(shard.mutex);
+        if (Block* block = findBlock(shard, number)) {
+            return copyFromBlock(*block, within, buffer, count);
+        }
+    }
+    std::unique_lock<ReadMostlyMutex> lock(shard.mutex);
+    // Another thread may have read the block in the meantime.
+    if (Block* block = findBlock(shard, number)) {
+        return copyFromBlock(*block, within, buffer, count);
+    }
     if (!shard.blocks) shard.blocks.reset(new Block[kBlocksPerShard]);
-    Block* block = nullptr;
-    Block* oldest = &shard.blocks[0];
-    for (std::size_t i = 0; i < kBlocksPerShard; ++i) {
-        Block& candidate = shard.blocks[i];
-        if (candidate.filled && candidate.number == number) {
-            block = &candidate;
-            break;
-        }
-        // The victim: an empty slot if there is one, else the least recently used.
-        if (!candidate.filled) {
-            if (oldest->filled) oldest = &candidate;
-        } else if (oldest->filled && candidate.lastUse < oldest->lastUse) {
-            oldest = &candidate;
-        }
+    Block& block = victim(shard);
+    block.filled = false;
+    if (!block.data) block.data.reset(new unsigned char[kBlockSize]);
+    const std::uint64_t start = number * kBlockSize;
+    const auto length = static_cast<std::size_t>(
+        readDirect(start, block.data.get(), static_cast<unsigned int>(kBlockSize)));
+    if (length < kBlockSize) {
+        // The file's last block, or a failed read: handed out as read, never kept, so a
+        // later attempt reads the file again.
+        const std::size_t n = within < length ? std::min(count, length - within) : 0;
+        if (n != 0) std::memcpy(buffer, block.data.get() + within, n);
+        return n;
     }
-    if (block == nullptr) {
-        const std::uint64_t start = number * kBlockSize;
-        if (!oldest->data) oldest->data.reset(new unsigned char[kBlockSize]);
-        const auto length = static_cast<std::size_t>(
-            readDirect(start, oldest->data.get(), static_cast<unsigned int>(kBlockSize)));
-        if (length < kBlockSize) {
-            // The file's last block, or a failed read: handed out as read, never kept, so
-            // a later attempt reads the file again.
-            oldest->filled = false;
-            const std::size_t n = within < length ? std::min(count, length - within) : 0;
-            if (n != 0) std::memcpy(buffer, oldest->data.get() + within, n);
-            return n;
-        }
-        block = oldest;
-        block->number = number;
-        block->filled = true;
-    }
-    block->lastUse = ++shard.clock;
-    const std::size_t n = std::min(count, kBlockSize - within);
-    std::memcpy(buffer, block->data.get() + within, n);
-    return n;
+    block.number = number;
+    block.filled = true;
+    return copyFromBlock(block, within, buffer, count);
 }
 
 unsigned int ContainerFile::readAt(std::uint64_t offset, unsigned char* buffer,
@@ -127,38 +152,49 @@ int ContainerSource::openContainer(char const* path, unsigned short& index) {
     FILE* raw = qzio::FilenameUtils::openFile(path, "rb");
     if (raw == nullptr) return kCannotOpen;
     auto file = std::make_shared<ContainerFile const>(raw);
-    std::uint64_t length = file->length();
-    std::unique_lock<std::shared_mutex> lock(mutex_);
+    OpenFile open;
+    open.length = file->length();
+    for (auto& handle : open.handles) handle = std::make_shared<FileHandle const>(FileHandle{file});
+    std::unique_lock<ReadMostlyMutex> lock(mutex_);
     if (files_.size() > std::numeric_limits<unsigned short>::max()) return kFailed;
     index = static_cast<unsigned short>(files_.size());
-    files_.push_back(OpenFile{std::move(file), length});
+    files_.push_back(std::move(open));
     return 0;
 }
 
-bool ContainerSource::lookup(unsigned short index, OpenFile& out) {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
-    if (index >= files_.size() || !files_[index].file) return false;
-    out = files_[index];
-    return true;
+std::shared_ptr<ContainerFile const> ContainerSource::lookup(unsigned short index,
+                                                             std::uint64_t& length) {
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
+    if (index >= files_.size()) return nullptr;
+    OpenFile const& open = files_[index];
+    std::shared_ptr<FileHandle const> const& handle = open.handles[ReadMostlyMutex::threadSlot()];
+    if (!handle) return nullptr;
+    length = open.length;
+    // Owned through the handle, pointing at its file.
+    return {handle, handle->file.get()};
 }
 
 int ContainerSource::readRange(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                unsigned short index, std::uint64_t offset, std::uint64_t length) {
-    OpenFile open;
-    if (!lookup(index, open)) return kFailed;
-    if (offset > open.length || length > open.length - offset) return kRangeOutsideFile;
-    stream = std::make_shared<ContainerRangeStream>(std::move(open.file), offset, length);
+    std::uint64_t fileLength = 0;
+    std::shared_ptr<ContainerFile const> file = lookup(index, fileLength);
+    if (!file) return kFailed;
+    if (offset > fileLength || length > fileLength - offset) return kRangeOutsideFile;
+    stream = std::make_shared<ContainerRangeStream>(std::move(file), offset, length);
     return 0;
 }
 
 std::uint64_t ContainerSource::containerLength(unsigned short index) {
-    OpenFile open;
-    return lookup(index, open) ? open.length : 0;
+    std::shared_lock<ReadMostlyMutex> lock(mutex_);
+    if (index >= files_.size() || !files_[index].handles[0]) return 0;
+    return files_[index].length;
 }
 
 void ContainerSource::closeContainer(unsigned short index) {
-    std::unique_lock<std::shared_mutex> lock(mutex_);
-    if (index < files_.size()) files_[index].file.reset();
+    std::unique_lock<ReadMostlyMutex> lock(mutex_);
+    if (index < files_.size()) {
+        for (auto& handle : files_[index].handles) handle.reset();
+    }
 }
 
 }  // namespace qzsdk

@@ -1,20 +1,23 @@
 // Where the binary storage gets the bytes of its container files from.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "qzio/SimpleStreams.h"
+#include "storage/ReadMostlyMutex.h"
 
 namespace qzsdk {
 
 // One open container file, read with positional reads: any number of threads read it at
 // once, with no shared file position. Small reads go through a bounded cache of file blocks
 // split into independently locked shards, so fragments fetched again cost no system call.
+// A read that finds its block takes its shard's lock only to read and writes nothing other
+// threads read, so threads reading cached blocks do not slow each other down.
 class ContainerFile {
   public:
     // Takes over `file`.
@@ -36,20 +39,32 @@ class ContainerFile {
     static constexpr std::size_t kBlocksPerShard = 16;
 
   private:
+    // Number, filled flag and data change only under the shard's write lock. A block read
+    // since the clock hand last passed it is marked used and passed over once more before
+    // it is replaced.
     struct Block {
         std::uint64_t number = 0;
-        std::uint64_t lastUse = 0;
         bool filled = false;
+        std::atomic<bool> used{false};
         // Allocated when the slot is first used, so a small file costs little.
         std::unique_ptr<unsigned char[]> data;
     };
     struct Shard {
-        std::mutex mutex;
-        std::uint64_t clock = 0;
+        ReadMostlyMutex mutex;
+        std::size_t hand = 0;
+        // Allocated on the shard's first miss.
         std::unique_ptr<Block[]> blocks;
     };
 
     unsigned int readDirect(std::uint64_t offset, unsigned char* buffer, unsigned int count) const;
+    // The filled block `number` of `shard`, or null; under the shard's lock, either side.
+    static Block* findBlock(Shard& shard, std::uint64_t number);
+    // Copies from `block` starting at `within` and marks it used.
+    static std::size_t copyFromBlock(Block& block, std::size_t within, unsigned char* buffer,
+                                     std::size_t count);
+    // Under the shard's write lock: an empty slot, else the first one the clock hand finds
+    // unused since it last passed.
+    static Block& victim(Shard& shard);
     // Copies from block `number` starting at `within`; 0 past the file's end or on an error.
     std::size_t readFromBlock(std::uint64_t number, std::size_t within, unsigned char* buffer,
                               std::size_t count) const;
@@ -112,14 +127,22 @@ class ContainerSource {
     virtual void closeContainer(unsigned short index);
 
   private:
-    struct OpenFile {
+    // Every stream owns its file through one of the file's handles, the one of the slot of
+    // the thread that made it, so threads making and dropping streams at the same time do
+    // not all count on one shared reference count.
+    struct alignas(64) FileHandle {
         std::shared_ptr<ContainerFile const> file;
+    };
+    struct OpenFile {
+        // All empty once the container is closed.
+        std::array<std::shared_ptr<FileHandle const>, ReadMostlyMutex::kSlots> handles;
         std::uint64_t length = 0;
     };
-    bool lookup(unsigned short index, OpenFile& out);
+    // The file for a stream made by this thread and its length; null for an unknown index.
+    std::shared_ptr<ContainerFile const> lookup(unsigned short index, std::uint64_t& length);
 
     // Shared by readers; only opening and closing take it alone.
-    std::shared_mutex mutex_;
+    ReadMostlyMutex mutex_;
     std::vector<OpenFile> files_;
 };
 

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ContainerPacker.h"
 #include "storage/ContainerSource.h"
+#include "storage/ReadMostlyMutex.h"
 
 namespace {
 
@@ -127,6 +129,36 @@ TEST(ContainerSource, ReadsStayRightAfterTheCacheTurnsOver) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+TEST(ContainerSource, StreamsOutliveTheirContainerAndTheSource) {
+    constexpr std::size_t B = ContainerFile::kBlockSize;
+    PatternFile file(8 * B);
+    auto source = std::make_unique<ContainerSource>();
+    unsigned short index = 0;
+    ASSERT_EQ(source->openContainer(file.path().c_str(), index), 0);
+    // Streams made on more threads than the file has handles, so every handle is used.
+    const std::size_t count = qzsdk::ReadMostlyMutex::kSlots + 3;
+    std::vector<std::shared_ptr<qzio::__ISimpleIStream>> streams(count);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < count; ++t) {
+        threads.emplace_back(
+            [&, t] { EXPECT_EQ(source->readRange(streams[t], index, t * 300, 2 * B), 0); });
+    }
+    for (auto& thread : threads) thread.join();
+
+    source->closeContainer(index);
+    std::shared_ptr<qzio::__ISimpleIStream> closed;
+    EXPECT_EQ(source->readRange(closed, index, 0, 10), 1);
+    EXPECT_EQ(source->containerLength(index), 0u);
+    source.reset();
+    // The file stays open for the streams, and they read past what the cache held.
+    for (std::size_t t = 0; t < count; ++t) {
+        ASSERT_TRUE(streams[t]);
+        std::vector<unsigned char> got(2 * B);
+        EXPECT_EQ(streams[t]->readBytes(got.data(), 2 * B), 2 * B);
+        EXPECT_EQ(got, file.slice(t * 300, 2 * B)) << "stream " << t;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// The read-mostly lock: writers alone, readers together, with more threads than slots.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "storage/ReadMostlyMutex.h"
+
+namespace {
+
+using qzsdk::ReadMostlyMutex;
+using namespace std::chrono_literals;
+
+// Spins until `done` holds or a generous time has passed; true when it held.
+template <typename Done>
+bool waitFor(Done done) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(ReadMostlyMutex, WritersExcludeReadersAndEachOther) {
+    ReadMostlyMutex mutex;
+    // Plain data: a reader seeing a writer's half-done update, or two writers at once, is
+    // a wrong sum here and a race under the thread sanitizer.
+    long first = 0, second = 0;
+    std::atomic<int> writersInside{0}, readersInside{0}, wrong{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    // More readers than slots, so some slots are shared.
+    for (std::size_t t = 0; t < ReadMostlyMutex::kSlots + 4; ++t) {
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                std::shared_lock<ReadMostlyMutex> lock(mutex);
+                readersInside.fetch_add(1);
+                if (first != second || writersInside.load() != 0) wrong.fetch_add(1);
+                readersInside.fetch_sub(1);
+            }
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                std::unique_lock<ReadMostlyMutex> lock(mutex);
+                if (writersInside.fetch_add(1) != 0 || readersInside.load() != 0) {
+                    wrong.fetch_add(1);
+                }
+                ++first;
+                std::this_thread::yield();
+                ++second;
+                writersInside.fetch_sub(1);
+            }
+        });
+    }
+    threads[threads.size() - 1].join();
+    threads[threads.size() - 2].join();
+    stop.store(true);
+    for (std::size_t t = 0; t + 2 < threads.size(); ++t) threads[t].join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(first, 600);
+    EXPECT_EQ(second, 600);
+}
+
+TEST(ReadMostlyMutex, ReadersHoldTogetherAndAWriterWaitsForThem) {
+    ReadMostlyMutex mutex;
+    std::atomic<int> readersInside{0};
+    std::atomic<bool> release{false}, written{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            std::shared_lock<ReadMostlyMutex> lock(mutex);
+            readersInside.fetch_add(1);
+            // Every reader is inside at once, or none gets past here in time.
+            EXPECT_TRUE(waitFor([&] { return readersInside.load() == 3; }));
+            EXPECT_TRUE(waitFor([&] { return release.load(); }));
+        });
+    }
+    ASSERT_TRUE(waitFor([&] { return readersInside.load() == 3; }));
+    std::thread writer([&] {
+        std::unique_lock<ReadMostlyMutex> lock(mutex);
+        written.store(true);
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(written.load());
+    release.store(true);
+    for (auto& reader : readers) reader.join();
+    writer.join();
+    EXPECT_TRUE(written.load());
+    // A reader arriving after the writer is done gets in.
+    std::shared_lock<ReadMostlyMutex> lock(mutex);
+}
+
+}  // namespace
