@@ -7,6 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_set>
+#include <utility>
 
 #include "ionsdk/IonAllocationChain.h"
 #include "ionsdk/IonReaderPool.h"
@@ -196,7 +197,7 @@ int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
     int result = container->findById(found, id);
     if (result != 0) return result;
     if (found.empty()) return kNotFound;
-    stream = found.front();
+    stream = std::move(found.front());
     return 0;
 }
 

@@ -10,19 +10,25 @@ std::atomic<std::size_t> nextThread{0};
 // The calling thread's slot plus one; 0 until it first asks. Zero-initialised, so reading
 // it needs no per-thread initialisation check.
 thread_local std::size_t slotPlusOne = 0;
-}  // namespace
 
-std::size_t ReadMostlyMutex::threadSlot() {
+// Called on every lock and unlock: kept inside this file, so it is not called through the
+// library's symbol table.
+std::size_t slotOfThisThread() {
     std::size_t slot = slotPlusOne;
     if (slot == 0) {
-        slot = nextThread.fetch_add(1, std::memory_order_relaxed) % kSlots + 1;
+        slot = nextThread.fetch_add(1, std::memory_order_relaxed) % ReadMostlyMutex::kSlots + 1;
         slotPlusOne = slot;
     }
     return slot - 1;
 }
+}  // namespace
+
+std::size_t ReadMostlyMutex::threadSlot() {
+    return slotOfThisThread();
+}
 
 void ReadMostlyMutex::lock_shared() {
-    std::atomic<unsigned>& readers = slots_[threadSlot()].readers;
+    std::atomic<unsigned>& readers = slots_[slotOfThisThread()].readers;
     for (;;) {
         // The count goes up before the flag is read, and the writer raises the flag before
         // reading the counts: one of the two always sees the other.
@@ -34,7 +40,7 @@ void ReadMostlyMutex::lock_shared() {
 }
 
 void ReadMostlyMutex::unlock_shared() {
-    slots_[threadSlot()].readers.fetch_sub(1, std::memory_order_release);
+    slots_[slotOfThisThread()].readers.fetch_sub(1, std::memory_order_release);
 }
 
 void ReadMostlyMutex::lock() {
