@@ -19,14 +19,38 @@ namespace {
 using namespace storagetest;
 using qzsdk::qzSymbol;
 
-TEST(StorageThreads, FragmentsReadFromManyThreads) {
-    qzsdk::BookFactory::initialize();
+constexpr std::uint32_t kFragments = 40;
+
+// A container of kFragments sections numbered from the first book symbol; `payloads`
+// receives their payloads.
+ContainerSpec fragments(std::vector<Bytes>& payloads) {
     ContainerSpec spec;
-    std::vector<Bytes> payloads;
-    for (std::uint32_t i = 0; i < 40; ++i) {
+    for (std::uint32_t i = 0; i < kFragments; ++i) {
         payloads.push_back(ionPayload("fragment " + std::to_string(i)));
         spec.entities.push_back({qzsdk::kFirstQZSymbol + i, qzSymbol("section"), payloads.back()});
     }
+    return spec;
+}
+
+// Fetches fragment `index` and reads it whole: true when it is its payload, byte for byte.
+bool fetchesItsPayload(qzsdk::IBookStorage& storage, std::uint32_t index,
+                       std::vector<Bytes> const& payloads) {
+    std::shared_ptr<qzsdk::IObjectStream> object;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (storage.getObjectStream(object, qzsdk::kFirstQZSymbol + index) != 0 ||
+        object->getStream(stream) != 0) {
+        return false;
+    }
+    Bytes const& expected = payloads[index];
+    Bytes read(expected.size() + 1);
+    read.resize(stream->readBytes(read.data(), static_cast<unsigned>(read.size())));
+    return read == expected;
+}
+
+TEST(StorageThreads, FragmentsReadFromManyThreads) {
+    qzsdk::BookFactory::initialize();
+    std::vector<Bytes> payloads;
+    ContainerSpec spec = fragments(payloads);
     spec.entities.push_back({qzSymbol("metadata"), qzSymbol("container_entity_map"),
                              entityMapPayload({{"container-1", {qzsdk::kFirstQZSymbol}}}, {})});
     std::string path = "/tmp/storage_threads." + std::to_string(getpid());
@@ -39,20 +63,8 @@ TEST(StorageThreads, FragmentsReadFromManyThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (std::uint32_t i = 0; i < 200; ++i) {
-                std::shared_ptr<qzsdk::IObjectStream> object;
-                std::uint32_t index = (i + t) % 40;
-                qzsdk::SymbolID id = qzsdk::kFirstQZSymbol + index;
-                std::shared_ptr<qzio::__ISimpleIStream> stream;
-                if (storage->getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
-                    ++failures;
-                    continue;
-                }
-                // Every thread must get the whole fragment it asked for, byte for byte.
-                Bytes const& expected = payloads[index];
-                Bytes read(expected.size() + 1);
-                unsigned count = stream->readBytes(read.data(), static_cast<unsigned>(read.size()));
-                read.resize(count);
-                if (read != expected) ++failures;
+                // Every thread must get the whole fragment it asked for.
+                if (!fetchesItsPayload(*storage, (i + t) % kFragments, payloads)) ++failures;
                 std::vector<qzds::ImmutableString> names;
                 if (storage->getContainerEntities(names, qzsdk::kFirstQZSymbol, 2) != 0) {
                     ++failures;
@@ -69,12 +81,8 @@ TEST(StorageThreads, FragmentsReadFromManyThreads) {
 
 TEST(StorageThreads, ContainersJoinWhileFragmentsAreRead) {
     qzsdk::BookFactory::initialize();
-    ContainerSpec spec;
     std::vector<Bytes> payloads;
-    for (std::uint32_t i = 0; i < 40; ++i) {
-        payloads.push_back(ionPayload("fragment " + std::to_string(i)));
-        spec.entities.push_back({qzsdk::kFirstQZSymbol + i, qzSymbol("section"), payloads.back()});
-    }
+    ContainerSpec spec = fragments(payloads);
     std::string base = "/tmp/storage_join." + std::to_string(getpid());
     std::vector<std::string> paths{base + ".0"};
     ASSERT_TRUE(writeFile(paths[0], packContainer(spec)));
@@ -96,17 +104,8 @@ TEST(StorageThreads, ContainersJoinWhileFragmentsAreRead) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (std::uint32_t i = 0; !joined.load() || i < 200; ++i) {
-                std::uint32_t index = (i * 7 + static_cast<std::uint32_t>(t)) % 40;
-                std::shared_ptr<qzsdk::IObjectStream> object;
-                std::shared_ptr<qzio::__ISimpleIStream> stream;
-                if (storage->getObjectStream(object, qzsdk::kFirstQZSymbol + index) != 0 ||
-                    object->getStream(stream) != 0) {
-                    ++failures;
-                    continue;
-                }
-                Bytes read(payloads[index].size() + 1);
-                read.resize(stream->readBytes(read.data(), static_cast<unsigned>(read.size())));
-                if (read != payloads[index]) ++failures;
+                std::uint32_t index = (i * 7 + static_cast<std::uint32_t>(t)) % kFragments;
+                if (!fetchesItsPayload(*storage, index, payloads)) ++failures;
             }
         });
     }
