@@ -13,6 +13,9 @@
 //   forms: each select its own read transaction (SQLite's default, taking and releasing the
 //   file lock every time), one read transaction kept open over the whole run, and the file
 //   opened as immutable (no locking at all).
+//
+// On 4 threads the time shown is the run's wall time over the fetches of all threads, so
+// a side that scales perfectly shows a quarter of its 1-thread time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
