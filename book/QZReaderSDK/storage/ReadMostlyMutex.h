@@ -14,8 +14,9 @@ namespace qzsdk {
 // and unlock. A writer raises its flag and waits until every slot has drained; readers that
 // see the flag step back and wait for it to fall, so writers are not starved.
 //
-// Usable with std::shared_lock and std::unique_lock. Read holds are not recursive: a thread
-// holding a read lock must not take it again while a writer may be waiting.
+// Usable with std::shared_lock and std::unique_lock. A read hold is released by the thread
+// that took it. Read holds are not recursive: a thread holding a read lock must not take it
+// again while a writer may be waiting.
 class ReadMostlyMutex {
   public:
     static constexpr std::size_t kSlots = 16;
