@@ -73,7 +73,16 @@ ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handl
     if (r->owns_stream && r->stream != nullptr) ion_stream_close(r->stream);
     r->stream = nullptr;
     r->owns_stream = 0;
+    // From here on the reader stands at the top level of no stream, so that a failure below
+    // leaves nothing pointing into the stream just closed or the caller's old buffer: the next
+    // call fails instead of reading there.
     r->text.quick = 0;
+    r->at_end = 0;
+    r->depth = 0;
+    r->pending_utf8 = 0;
+    clear_int_cache(r);
+    if (is_text(r)) _ion_reader_text_reset_reader(r);
+    if (is_binary(r)) _ion_reader_binary_reset(r, ION_BINARY_TOP_LEVEL_TID, INT64_MAX);
     ion_error_code err = _ion_reader_reset_temp_pool(r);
     if (err != ION_OK) return err;
     _ion_reader_reset_local_symbol_table(r);
@@ -82,10 +91,6 @@ ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handl
     r->stream = *fresh;
     r->owns_stream = 1;
     r->current_symtab = r->catalog != nullptr ? r->catalog->system_symbol_table : nullptr;
-    r->at_end = 0;
-    r->depth = 0;
-    r->pending_utf8 = 0;
-    clear_int_cache(r);
     return ION_OK;
 }
 
@@ -278,8 +283,8 @@ ion_error_code _ion_reader_reset_stream_helper(_ion_reader* r, void* state,
     _ion_stream* fresh = nullptr;
     ion_error_code err = reset_stream_common(r, state, handler, &fresh);
     if (err != ION_OK) return err;
-    // The text kind stands at the new stream's top level at once, so that a failure below
-    // leaves it reading neither the stream just closed nor from inside its containers.
+    // The text kind's scanner takes the new stream at once, so that a failure below leaves it
+    // reading that stream rather than none.
     if (is_text(r)) _ion_reader_text_reset_reader(r);
     char first[kPeekBytes];
     int32_t count = 0;
@@ -352,6 +357,8 @@ ion_error_code _ion_reader_get_new_local_symbol_table_owner(_ion_reader* r, void
 
 ion_error_code _ion_reader_next_helper(_ion_reader* r, ION_TYPE* type) {
     if (!is_binary(r) && !is_text(r)) return wrong_kind();
+    // A reset that failed before its stream opened left none.
+    if (r->stream == nullptr) return ion::fail(ION_ERR_INVALID_STATE);
     if (r->depth == 0) {
         ion_error_code err = _ion_reader_reset_temp_pool(r);
         if (err != ION_OK) return err;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "decquad.h"
 #include "ion_alloc.h"
 #include "ion_reader.h"
 #include "stream_test_support.h"
@@ -754,6 +756,101 @@ TEST(ReaderStream, SetSymbolTableUsesACopyInTheReader) {
     ASSERT_EQ(ion_reader_read_string(reader, &s), ION_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(s.value), s.length), "alpha");
     ion_reader_close(reader);
+}
+
+}  // namespace
+
+namespace {
+
+// Asks the reader everything its interface offers, for the sanitizers to watch: a reader left
+// on no stream must answer each call without reading.
+void ask_everything(_ion_reader* r) {
+    ION_TYPE t;
+    int flag;
+    int32_t n;
+    int64_t wide;
+    double d;
+    decQuad q;
+    _ion_string s;
+    char buffer[16];
+    int32_t line, column;
+    ion_reader_step_in(r);
+    ion_reader_step_out(r);
+    ion_reader_get_type(r, &t);
+    ion_reader_is_null(r, &flag);
+    ion_reader_has_any_annotations(r, &flag);
+    ion_reader_get_annotation_count(r, &n);
+    ion_reader_get_field_name(r, &s);
+    ion_reader_get_field_sid(r, &n);
+    ion_reader_get_value_offset(r, &wide);
+    ion_reader_get_value_length(r, &n);
+    ion_reader_read_null(r, &t);
+    ion_reader_read_bool(r, &flag);
+    ion_reader_read_int64(r, &wide);
+    ion_reader_read_double(r, &d);
+    ion_reader_read_decimal(r, &q);
+    ion_reader_read_symbol_sid(r, &n);
+    ion_reader_get_string_length(r, &n);
+    ion_reader_read_string(r, &s);
+    ion_reader_read_partial_string(r, buffer, sizeof buffer, &n);
+    ion_reader_get_lob_size(r, &n);
+    ion_reader_read_lob_bytes(r, buffer, sizeof buffer, &n);
+    ion_reader_get_position(r, &wide, &line, &column);
+    ion_reader_seek(r, 0, -1);
+}
+
+// A reset that fails once the old stream is closed leaves nothing of the old input behind: its
+// buffer may be gone, and the reader stands at the new stream's top level, or on no stream when
+// the new one could not open.
+TEST(ReaderStream, FailedResetLeavesNothingOfTheOldInput) {
+    Bytes ints;
+    for (int i = 0; i < 100; i++) ints.insert(ints.end(), {0x21, static_cast<uint8_t>(i)});
+    const Bytes binary = cat({kMarker, value(11, value(11, ints))});
+    const std::string text = "[[" + std::string(200, '1') + "]]";
+    struct Case {
+        const char* name;
+        bool binary_reader;
+        ion_error_code error;   // the new handler's, when set
+        ion_error_code expect;  // what the reset gives
+    };
+    const Case cases[] = {
+        {"binary, new input fails", true, ION_ERR_READ, ION_ERR_READ},
+        {"binary, new input is text", true, ION_OK, ION_ERR_INVALID_STATE},
+        {"text, new input fails", false, ION_ERR_READ, ION_ERR_READ},
+        {"text, new input is binary", false, ION_OK, ION_ERR_INVALID_STATE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto old = c.binary_reader ? std::make_unique<Bytes>(binary)
+                                   : std::make_unique<Bytes>(text.begin(), text.end());
+        _ion_reader* reader = nullptr;
+        ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(old->data()),
+                                         static_cast<int32_t>(old->size()), nullptr),
+                  ION_OK);
+        ION_TYPE t;
+        for (int level = 0; level < 2; level++) {
+            ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+            ASSERT_EQ(ion_reader_step_in(reader), ION_OK);
+        }
+        ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
+        ASSERT_EQ(t, tid_INT);
+
+        iontest::Source fresh;
+        fresh.data = c.binary_reader ? Bytes{'1', ' ', '2'} : cat({kMarker, {0x21, 0x01}});
+        fresh.error = c.error;
+        EXPECT_EQ(ion_reader_reset_stream(&reader, &fresh, iontest::Source::handler), c.expect);
+        old.reset();
+        int32_t depth = -1;
+        EXPECT_EQ(ion_reader_get_depth(reader, &depth), ION_OK);
+        EXPECT_EQ(depth, 0);
+        // The failed handler's stream never opened: there is nothing to read.
+        if (c.error != ION_OK) EXPECT_EQ(ion_reader_next(reader, &t), ION_ERR_INVALID_STATE);
+        ask_everything(reader);
+        for (int i = 0; i < 10; i++) {
+            if (ion_reader_next(reader, &t) != ION_OK || t == tid_EOF) break;
+        }
+        EXPECT_EQ(ion_reader_close(reader), ION_OK);
+    }
 }
 
 }  // namespace
