@@ -8,6 +8,7 @@
 #include "ion_alloc.h"
 #include "ion_helpers.h"
 #include "ion_reader_text_fast.h"
+#include "ion_utf8.h"
 
 namespace {
 
@@ -101,6 +102,16 @@ ion_error_code read_token_text(_ion_scanner* s, ION_SUB_TYPE token, uint8_t* buf
     if (!complete) return ion::fail(ION_ERR_TOKEN_TOO_LONG);
     *length = count;
     return ION_OK;
+}
+
+// Ion text is UTF-8: a quoted field name or annotation with other bytes is refused when it is
+// read, as a string or symbol value is when the caller reads it (a plain symbol is ASCII).
+ion_error_code check_name_text(ION_SUB_TYPE token, const uint8_t* text, int32_t length) {
+    if (token == IST_SYMBOL_PLAIN) return ION_OK;
+    int32_t owed = 0;
+    ion_error_code err = _ion_reader_binary_validate_utf8(text, length, 0, &owed);
+    if (err != ION_OK) return err;
+    return owed == 0 ? ION_OK : ion::fail(ION_ERR_INVALID_UTF8);
 }
 
 ion_error_code add_annotation(_ion_text_reader* t, const _ion_string& text) {
@@ -394,6 +405,7 @@ ion_error_code _ion_reader_text_load_fieldname(_ion_reader* r, ION_SUB_TYPE* out
     }
     int32_t length = 0;
     err = read_token_text(s, token, t->field_name_buffer, t->field_name_buffer_size, &length);
+    if (err == ION_OK) err = check_name_text(token, t->field_name_buffer, length);
     if (err != ION_OK) return err;
     t->field_name.length = length;
     t->field_name.value = t->field_name_buffer;
@@ -423,6 +435,8 @@ ion_error_code _ion_reader_text_load_utas(_ion_reader* r, ION_SUB_TYPE* out) {
             err = _ion_scanner_peek_double_colon(s, &found);
             if (err != ION_OK) return err;
             if (found) {
+                err = check_name_text(token, s->_value_buffer, length);
+                if (err != ION_OK) return err;
                 if (t->annotation_count == 0) t->annotation_start = s->_token_start;
                 err = add_annotation(t, s->_value);
                 if (err != ION_OK) return err;

@@ -123,6 +123,14 @@ inline const uint8_t* plainStringEnd(const uint8_t* p, const uint8_t* end) {
     return p < end && *p == '"' ? p : nullptr;
 }
 
+// As plainStringEnd, and nullptr also when the run holds a byte from 0x80 up: a name read here
+// is handed out unchecked, so the scan takes such names and checks them.
+inline const uint8_t* plainAsciiStringEnd(const uint8_t* p, const uint8_t* end) {
+    bool ascii = false;
+    p = ion_text_scan::find_run_end_ascii(p, end, false, &ascii);
+    return ascii && p < end && *p == '"' ? p : nullptr;
+}
+
 // The end of a symbol's run starting at p; nullptr when the buffer ends first.
 inline const uint8_t* symbolEnd(const uint8_t* p, const uint8_t* end) {
     while (p < end && kSymbolByte[*p]) p++;
@@ -373,7 +381,7 @@ constexpr uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000
     const uint8_t* p = c.p;
     const uint8_t k = kClass[*p];
     if (k == kQuote) {
-        const uint8_t* q = plainStringEnd(p + 1, c.end);
+        const uint8_t* q = plainAsciiStringEnd(p + 1, c.end);
         if (q == nullptr) return false;
         *name = p + 1;
         *length = static_cast<int32_t>(q - p - 1);

@@ -500,6 +500,36 @@ TEST_F(TextReader, StringsMustBeUtf8) {
     }
 }
 
+// Field names and annotations are text too: quoted ones with bytes that are not UTF-8 are
+// refused when the value is reached, read whole or from a stream in small windows.
+TEST_F(TextReader, NamesAndAnnotationsMustBeUtf8) {
+    const std::string long_name(40, 'n');
+    const struct {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"{\"caf\xC3\xA9\":1, 'caf\xC3\xA9':2}", "{caf\xC3\xA9:1 caf\xC3\xA9:2}"},
+        {"'\xC3\xA9'::1", "\xC3\xA9::1"},
+        {"{\"a\xFF\":1}", "{!15"},
+        {"{'a\xFF':1}", "{!15"},
+        {"{'''a\xC3''':1}", "{!15"},  // cut sequence
+        {"{\"" + long_name + "\x81\":1}", "{!15"},
+        {"{ok:1, \"x\xFF\":2}", "{ok:1!15"},
+        {"'x\xFF'::1", "!15"},
+        {"[a::'b\xC3'::1]", "[!15"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_all(c.input), c.expected) << c.input;
+        iontest::Source windows;
+        windows.data.assign(c.input.begin(), c.input.end());
+        windows.chunk = 3;
+        _ion_reader* r = nullptr;
+        ASSERT_EQ(ion_reader_open_stream(&r, &windows, iontest::Source::handler, nullptr), ION_OK);
+        EXPECT_EQ(walk(r), c.expected) << c.input << " in windows";
+        ion_reader_close(r);
+    }
+}
+
 TEST_F(TextReader, StringsNeverWriteBeyondWhatTheyDeliver) {
     const std::string body(100, 'x');
     for (bool buffered : {false, true}) {
