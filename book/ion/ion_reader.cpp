@@ -91,6 +91,8 @@ ion_error_code reset_stream_common(_ion_reader* r, void* state, ion_stream_handl
     r->stream = *fresh;
     r->owns_stream = 1;
     r->current_symtab = r->catalog != nullptr ? r->catalog->system_symbol_table : nullptr;
+    // The text kind's scanner takes the new stream, at its start.
+    if (is_text(r)) _ion_reader_text_reset_reader(r);
     return ION_OK;
 }
 
@@ -283,17 +285,14 @@ ion_error_code _ion_reader_reset_stream_helper(_ion_reader* r, void* state,
     _ion_stream* fresh = nullptr;
     ion_error_code err = reset_stream_common(r, state, handler, &fresh);
     if (err != ION_OK) return err;
-    // The text kind's scanner takes the new stream at once, so that a failure below leaves it
-    // reading that stream rather than none.
-    if (is_text(r)) _ion_reader_text_reset_reader(r);
+    // The reader already stands at the new stream's top level: the peek only checks its kind.
     char first[kPeekBytes];
     int32_t count = 0;
     err = peek_first_bytes(fresh, first, &count);
     if (err != ION_OK) return err;
     bool binary_input = ion_helper_is_ion_version_marker(first, count);
     if (binary_input != is_binary(r)) return ion::fail(ION_ERR_INVALID_STATE);
-    if (is_text(r)) return _ion_reader_text_reset_reader(r);
-    return _ion_reader_binary_reset(r, ION_BINARY_TOP_LEVEL_TID, INT64_MAX);
+    return ION_OK;
 }
 
 ion_error_code ion_reader_reset_stream(_ion_reader** reader, void* state,
@@ -310,7 +309,7 @@ ion_error_code _ion_reader_reset_stream_with_length_helper(_ion_reader* r, void*
     _ion_stream* fresh = nullptr;
     ion_error_code err = reset_stream_common(r, state, handler, &fresh);
     if (err != ION_OK) return err;
-    if (is_text(r)) return _ion_reader_text_reset(r, tid_DATAGRAM);
+    if (is_text(r)) return ION_OK;
     if (!is_binary(r)) return wrong_kind();
     return _ion_reader_binary_reset(r, ION_BINARY_TOP_LEVEL_TID, length < 0 ? -1 : length);
 }
