@@ -107,11 +107,7 @@ ion_error_code read_token_text(_ion_scanner* s, ION_SUB_TYPE token, uint8_t* buf
 // Ion text is UTF-8: a quoted field name or annotation with other bytes is refused when it is
 // read, as a string or symbol value is when the caller reads it (a plain symbol is ASCII).
 ion_error_code check_name_text(ION_SUB_TYPE token, const uint8_t* text, int32_t length) {
-    if (token == IST_SYMBOL_PLAIN) return ION_OK;
-    int32_t owed = 0;
-    ion_error_code err = _ion_reader_binary_validate_utf8(text, length, 0, &owed);
-    if (err != ION_OK) return err;
-    return owed == 0 ? ION_OK : ion::fail(ION_ERR_INVALID_UTF8);
+    return token == IST_SYMBOL_PLAIN ? ION_OK : _ion_validate_whole_utf8(text, length);
 }
 
 ion_error_code add_annotation(_ion_text_reader* t, const _ion_string& text) {

@@ -423,10 +423,8 @@ ion_error_code read_whole_string(_ion_reader* r, _ion_string* text, bool try_pla
     } else if (!ascii) {
         // Ion text is UTF-8: a string with other bytes is refused here, as the binary
         // reader does, so that nothing copied from it is written out unreadable.
-        int32_t owed = 0;
-        err = _ion_reader_binary_validate_utf8(result.value, result.length, 0, &owed);
+        err = _ion_validate_whole_utf8(result.value, result.length);
         if (err != ION_OK) return err;
-        if (owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
     }
     *text = result;
     return ION_OK;

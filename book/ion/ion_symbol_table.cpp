@@ -494,10 +494,8 @@ ion_error_code ion_symbol_table_get_local_symbol(_ion_symbol_table* t, int32_t s
 ion_error_code _ion_symbol_table_local_add_symbol_helper(_ion_symbol_table* t, _ion_string* text,
                                                          int32_t sid, _ion_symbol_table* defining,
                                                          _ion_symbol** out) {
-    int32_t owed = 0;
-    ion_error_code err = _ion_reader_binary_validate_utf8(text->value, text->length, 0, &owed);
+    ion_error_code err = _ion_validate_whole_utf8(text->value, text->length);
     if (err != ION_OK) return err;
-    if (owed != 0) return ion::fail(ION_ERR_INVALID_UTF8);
     auto* s = static_cast<_ion_symbol*>(_ion_collection_append(&t->symbols));
     if (s == nullptr) return ion::fail(ION_ERR_NO_MEMORY);
     err = ion_string_copy_to_owner(t->owner, &s->value, text);

@@ -53,4 +53,11 @@ ion_error_code _ion_reader_binary_validate_utf8(const uint8_t* bytes, int32_t le
     return ION_OK;
 }
 
+ion_error_code _ion_validate_whole_utf8(const uint8_t* bytes, int32_t length) {
+    int32_t owed = 0;
+    ion_error_code err = _ion_reader_binary_validate_utf8(bytes, length, 0, &owed);
+    if (err != ION_OK) return err;
+    return owed == 0 ? ION_OK : ion::fail(ION_ERR_INVALID_UTF8);
+}
+
 }  // extern "C"

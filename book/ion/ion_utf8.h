@@ -14,6 +14,9 @@ extern "C" {
 ion_error_code _ion_reader_binary_validate_utf8(const uint8_t* bytes, int32_t length,
                                                 int32_t expected, int32_t* still_expected);
 
+// Checks bytes that hold whole characters: 15 also when the last one is cut short.
+ion_error_code _ion_validate_whole_utf8(const uint8_t* bytes, int32_t length);
+
 #ifdef __cplusplus
 }
 #endif
