@@ -331,9 +331,7 @@ inline bool whole_utf8(const uint8_t* p, int32_t n) {
         if (((a | b) & 0x8080808080808080ull) != 0) break;
     }
     while (i < n && p[i] < 0x80) i++;
-    int32_t owed = 0;
-    return i == n ||
-           (_ion_reader_binary_validate_utf8(p + i, n - i, 0, &owed) == ION_OK && owed == 0);
+    return i == n || _ion_validate_whole_utf8(p + i, n - i) == ION_OK;
 }
 
 // True when it handed out the current string in place: the whole of it lies in the caller's
