@@ -1,6 +1,7 @@
 // The plain-text sentence source of a stream: input decoded chunk by chunk, split at sentence
 // ends, rewritten by the voice's user dictionary, and turned into utterances of tokens whose
 // input positions are known.
+#include <algorithm>
 #include <cstring>
 
 #include "chunking.h"
@@ -70,13 +71,15 @@ int sentence_split_chunk(const positioned_text* chunk, tts_voice* voice, ufw_arr
     return ufw_array_size(sentences) - before;
 }
 
-void sentence_token_positions(ufw_item* item, const positioned_text* t, long start, long end,
-                              const char* name) {
-    if (start < 0 || static_cast<size_t>(start) >= t->length) return;
-    if (end <= start) end = start + static_cast<long>(strlen(name));
-    if (static_cast<size_t>(end) > t->length) end = static_cast<long>(t->length);
-    const ptext_span_t span =
-        ptext_span(t, static_cast<size_t>(start), static_cast<size_t>(end - start));
+// The input span of a token's own text: after its leading punctuation, as long as its name.
+void sentence_token_positions(ufw_item* item, const positioned_text* t, const ufw_tokenizer* r) {
+    if (r->start < 0 || static_cast<size_t>(r->start) >= t->length) return;
+    size_t start = static_cast<size_t>(r->start);
+    const size_t pre = r->prepunctuation ? strlen(r->prepunctuation) : 0;
+    if (pre && !strncmp(t->text + start, r->prepunctuation, pre)) start += pre;
+    if (start >= t->length) return;
+    const size_t n = std::min(strlen(r->token), t->length - start);
+    const ptext_span_t span = ptext_span(t, start, n);
     ufw_item_put_int(item, "start_pos", static_cast<int>(span.start));
     ufw_item_put_int(item, "end_pos", static_cast<int>(span.end));
 }
@@ -129,7 +132,7 @@ ufw_utterance* sentence_utterance(const tts_sentence* s) {
         ufw_item_put_string(item, "prepunctuation", r->prepunctuation ? r->prepunctuation : "");
         ufw_item_put_string(item, "punc", r->postpunctuation ? r->postpunctuation : "");
         ufw_item_put_int(item, "file_pos", static_cast<int>(r->start));
-        sentence_token_positions(item, s->text, r->start, r->end, r->token);
+        sentence_token_positions(item, s->text, r);
     }
     ufw_tokenizer_delete(t, nullptr);
     return ufw_utterance_run_tokens(u, &s->voice->source);
