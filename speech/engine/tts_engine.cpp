@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
+#include "tts_addon.h"
 #include "tts_language.h"
 
 namespace {
@@ -53,7 +54,7 @@ int tts_destroy(tts_instance* in) {
     ufw_free(in->language_table);
     file_cache_free(in->langdat_cache);
     mutex_free(in->addon_lock);
-    ufw_free(in->addon);
+    addon_free(in->addon);
     in->magic = 0;
     in->voices = nullptr;
     in->languages = nullptr;

@@ -30,9 +30,6 @@ void strpairs_delete(void* element, size_t) {
     ufw_free(p->value);
 }
 
-constexpr size_t kPoolBlock = 4096;
-constexpr size_t kPoolRoom = 4088;  // block size less the header
-
 }  // namespace
 
 struct strpool_block {
@@ -40,6 +37,13 @@ struct strpool_block {
     size_t used;
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
 };
+
+namespace {
+
+constexpr size_t kPoolBlock = 4096;
+constexpr size_t kPoolRoom = kPoolBlock - sizeof(strpool_block);  // block size less the header
+
+}  // namespace
 
 extern "C" {
 
