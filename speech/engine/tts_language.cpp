@@ -160,12 +160,6 @@ bool language_list_blank(unsigned char c) {
     return c == ' ' || (c >= 9 && c <= 13) || c == 0x85 || c == 0xA0;
 }
 
-bool language_record_has_code(const tts_language* l, const char* code) {
-    for (const char* const* c = l->codes; c && *c; ++c)
-        if (code && !strcmp(*c, code)) return true;
-    return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -276,17 +270,20 @@ void language_record_release(tts_instance* instance, tts_language* copy) {
     ufw_free(copy);
 }
 
+void* tts_library_open(const char* path) {
+    void* lib = dlopen(path, RTLD_NOW);
+    if (!lib) tts_set_error_fmt(9, "%s", dlerror());
+    return lib;
+}
+
 tts_language_handle* tts_load_language(tts_instance* in, const char* library,
                                        const char* const* data_paths) {
     if (!in || !library || !data_paths || !data_paths[0]) {
         tts_set_error(8);
         return nullptr;
     }
-    void* lib = dlopen(library, RTLD_NOW);
-    if (!lib) {
-        tts_set_error_fmt(9, "%s", dlerror());
-        return nullptr;
-    }
+    void* lib = tts_library_open(library);
+    if (!lib) return nullptr;
     const char* version = static_cast<const char*>(dlsym(lib, TTS_SYM_ENGINE_VERSION));
     if (!version || strcmp(version, TTS_ENGINE_VERSION)) {
         if (!version)
@@ -348,10 +345,8 @@ tts_langdat* voice_langdat_for_code(tts_voice* voice, const char* code) {
     const tts_language* l = voice->settings->language;
     tts_instance* in = voice->instance;
     mutex_lock(in->languages_lock);
-    for (const tts_language* t = in->language_table; !l && t && t->name; ++t)
-        if (language_record_has_code(t, code)) l = t;
-    for (const tts_language* t = in->language_table; !l && t && t->name; ++t)
-        if (language_record_has_code(t, own)) l = t;
+    if (!l && code) l = ufw_language_find(in->language_table, code);
+    if (!l) l = ufw_language_find(in->language_table, own);
     tts_langdat* found = nullptr;
     if (l && l->data && ufw_array_size(l->data)) {
         ufw_array* setups = l->data;

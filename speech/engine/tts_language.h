@@ -69,6 +69,8 @@ tts_langdat* voice_langdat_for_code(tts_voice* voice, const char* code);
 int language_tag_match(const char* a, const char* b);
 int language_tag_match_list(const char* tag, const char* list);
 
+// Internal: opens a language or voice library (error 9 with the loader's text on failure).
+void* tts_library_open(const char* path);
 // Internal: a copy of a library's language record with an empty setups array, and its release.
 tts_language* language_record_copy(const tts_language* record);
 void language_record_release(tts_instance* instance, tts_language* copy);

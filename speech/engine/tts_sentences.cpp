@@ -126,12 +126,7 @@ ufw_utterance* sentence_utterance(const tts_sentence* s) {
     ufw_tokenizer* t = ufw_tokenizer_for_text(s->text->text, features);
     for (ufw_tokenizer* r = ufw_tokenizer_next(t); r && r->token && *r->token;
          r = ufw_tokenizer_next(t)) {
-        ufw_item* item = ufw_relation_add_item(tokens, nullptr);
-        ufw_item_put_string(item, "name", r->token);
-        ufw_item_put_string(item, "whitespace", r->whitespace ? r->whitespace : "");
-        ufw_item_put_string(item, "prepunctuation", r->prepunctuation ? r->prepunctuation : "");
-        ufw_item_put_string(item, "punc", r->postpunctuation ? r->postpunctuation : "");
-        ufw_item_put_int(item, "file_pos", static_cast<int>(r->start));
+        ufw_item* item = token_item_from_tokenizer(tokens, r);
         sentence_token_positions(item, s->text, r);
     }
     ufw_tokenizer_delete(t, nullptr);

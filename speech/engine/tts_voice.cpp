@@ -19,13 +19,6 @@ int voice_ptr_cmp(const void* element, const void* key) {
     return *static_cast<void* const*>(element) != key;
 }
 
-const tts_language* voice_language_from_table(tts_instance* in, const char* code) {
-    for (const tts_language* t = in->language_table; t && t->name; ++t)
-        for (const char* const* c = t->codes; c && *c; ++c)
-            if (!strcmp(*c, code)) return t;
-    return nullptr;
-}
-
 void voice_register_failed(void* lib, const char* data_path) {
     (void)data_path;
     const int e = errno;
@@ -91,10 +84,7 @@ std::string voice_code_part(const char* code) {
 bool voice_own_language(tts_instance* in, void* lib, const char* code, const char* dir,
                         tts_language** copy, bool* has_setup) {
     const auto* table = static_cast<const tts_language*>(dlsym(lib, TTS_SYM_LANGUAGE_DATA));
-    const tts_language* record = nullptr;
-    for (const tts_language* t = table; t && t->name && !record; ++t)
-        for (const char* const* c = t->codes; c && *c; ++c)
-            if (!strcmp(*c, code)) record = t;
+    const tts_language* record = ufw_language_find(table, code);
     if (!record) {
         tts_set_error_fmt(8, "The voice library does not have language data");
         return false;
@@ -143,11 +133,8 @@ tts_voice* tts_load_voice(tts_instance* in, const char* library, const char* dat
         tts_set_error(8);
         return nullptr;
     }
-    void* lib = dlopen(library, RTLD_NOW);
-    if (!lib) {
-        tts_set_error_fmt(9, "%s", dlerror());
-        return nullptr;
-    }
+    void* lib = tts_library_open(library);
+    if (!lib) return nullptr;
     auto reg = reinterpret_cast<tts_register_voice_fn>(dlsym(lib, TTS_SYM_REGISTER_VOICE));
     if (!reg) {
         tts_set_error_fmt(9, "%s", dlerror());
@@ -173,7 +160,7 @@ tts_voice* tts_load_voice(tts_instance* in, const char* library, const char* dat
     tts_language* own = nullptr;
     bool has_setup = true;
     mutex_lock(in->languages_lock);
-    const tts_language* from_table = voice_language_from_table(in, code);
+    const tts_language* from_table = ufw_language_find(in->language_table, code);
     mutex_unlock(in->languages_lock);
     if (!from_table && !voice_own_language(in, lib, code, dir, &own, &has_setup)) {
         voice_unregister(lib, holder);

@@ -2,6 +2,7 @@
 // containers, input chunking, conversion to voice encodings and the pattern matcher.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,37 @@ TEST(Matcher, SuccessiveMatchesAndEmptyOnes) {
     EXPECT_EQ(count, 9);  // one empty match at every position, and the iteration ends
     matcher_free(m);
     pcre_free(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TokenHandOver, TokensAfterOneMoveWithTheirListedFeatures) {
+    ufw_utterance* u = ufw_utterance_new();
+    ufw_relation* tokens = ufw_utterance_add_relation(u, "Token");
+    for (const char* name : {"one", "two", "three"}) {
+        ufw_item* t = ufw_relation_add_item(tokens, nullptr);
+        ufw_item_put_string(t, "name", name);
+        ufw_item_put_int(t, "start_pos", static_cast<int>(strlen(name)));
+        ufw_item_put_float(t, "amplify", 0.5f);
+        ufw_item_put_int(t, "file_pos", 7);
+    }
+    ufw_item* first = ufw_relation_first(tokens);
+    EXPECT_EQ(tokens_split_after(ufw_relation_last(tokens)), nullptr);
+    ufw_utterance* rest = tokens_split_after(first);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(ufw_relation_last(tokens), first);
+    ufw_item* moved = ufw_relation_first(ufw_utterance_relation(rest, "Token"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(ufw_item_get_string(moved, "name"), "two");
+    EXPECT_EQ(ufw_item_get_int(moved, "start_pos"), 3);
+    EXPECT_FLOAT_EQ(ufw_item_get_float(moved, "amplify"), 0.5f);
+    EXPECT_FALSE(ufw_item_has_feature(moved, "file_pos"));
+    EXPECT_STREQ(ufw_item_get_string(moved->next, "name"), "three");
+    EXPECT_EQ(moved->next->next, nullptr);
+    ufw_utterance_delete(rest);
+    ufw_utterance_delete(u);
 }
 
 }  // namespace
