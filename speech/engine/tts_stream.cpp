@@ -90,9 +90,12 @@ tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
     if (s->emitted == 0) {
         const auto* sentence =
             static_cast<const tts_sentence*>(ufw_array_at(s->sentences, s->current_index));
-        if (!s->previous_voice || s->previous_voice != s->utterance_voice)
+        const auto* before =
+            s->current_index > 0
+                ? static_cast<const tts_sentence*>(ufw_array_at(s->sentences, s->current_index - 1))
+                : nullptr;
+        if (!before || before->voice != s->utterance_voice)
             wave_add_mark(w, TTS_MARK_VOICE, s->utterance_voice->info->display_name, 0, 0, 0);
-        s->previous_voice = s->utterance_voice;
         wave_add_mark(w, TTS_MARK_SENTENCE, nullptr, sentence->start, sentence->end, 0);
         s->last_word_start = 0;
         s->last_word_end = 0;
@@ -359,7 +362,6 @@ int tts_streamer_jump(tts_streamer* st, int k) {
         s->emitted = 0;
         s->last_word_start = 0;
         s->last_word_end = 0;
-        s->previous_voice = nullptr;
     }
     tts_set_error(0);
     return static_cast<int>(target) - old;

@@ -69,7 +69,6 @@ struct tts_stream {
     ufw_array* collected;  // tts_wave pointers
     ufw_array* voices;     // tts_voice pointers; the first is the start voice
     ufw_featset* saved_metrics;
-    tts_voice* previous_voice;  // voice of the last sentence that began emitting
 };
 
 struct tts_streamer {

@@ -184,6 +184,13 @@ TEST(Libraries, VoicesRegisterWithTheirLanguage) {
     // The language's set-up ran with the language's data block for the voice's code.
     EXPECT_EQ(ufw_featset_get_int(tts_voice_features(h.voice), "testlang_has_data"), 1);
     EXPECT_TRUE(ufw_featset_has(tts_voice_features(h.voice), "phoneset"));
+    // Language-data set-ups by code: the matching one, else the voice's own code's.
+    for (const char* code : {"xx-TL", "zz"}) {
+        tts_langdat* s = voice_langdat_for_code(h.voice, code);
+        ASSERT_NE(s, nullptr) << code;
+        EXPECT_STREQ(s->code, "xx-TL");
+    }
+    EXPECT_EQ(voice_langdat_for_code(nullptr, "xx"), nullptr);
 
     EXPECT_EQ(tts_load_voice(h.instance, SPEECH_TESTVOICE_PLUGIN, "/nonexistent.vox"), nullptr);
     EXPECT_EQ(tts_errno(), 4);
@@ -348,6 +355,9 @@ TEST(Streaming, MarksArriveAtTheirWordsPositions) {
         if (m.kind == TTS_MARK_SENTENCE) sentence_samples.push_back(m.sample);
     }
     EXPECT_EQ(words, (std::vector<std::string>{"hello", "moon", "talk", "sun", "test"}));
+    int voice_marks = 0;
+    for (const tts_mark& m : sp.marks) voice_marks += m.kind == TTS_MARK_VOICE;
+    EXPECT_EQ(voice_marks, 1);  // the voice does not change between the sentences
     ASSERT_EQ(sentence_samples.size(), 2u);
     EXPECT_GT(sentence_samples[1], 0);
     // The second sentence's mark sits at its first sample: the first sentence alone is as long.
