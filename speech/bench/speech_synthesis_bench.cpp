@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "testlang.h"
 #include "testvoice_glue.h"
@@ -107,21 +108,27 @@ struct Engine {
     }
 };
 
+// The page as one utterance pulled in pieces, with or without the audio tags marks come from.
 void BM_PagePipelineAlone(benchmark::State& state) {
     Voice v;
     const std::string text = page();
+    const bool with_tags = state.range(0) != 0;
     int64_t samples = 0;
     for (auto _ : state) {
         ufw_utterance* u = ufw_utterance_from_text(text.c_str(), v.voice);
-        while (ufw_wave* w = ufw_synth_with_tags(u, 1024, nullptr)) {
+        ufw_value* tags = nullptr;
+        while (ufw_wave* w = ufw_synth_with_tags(u, 1024, with_tags ? &tags : nullptr)) {
             samples += w->num_samples;
             ufw_wave_free(w);
+            ufw_value_release(tags);
+            tags = nullptr;
         }
         ufw_utterance_delete(u);
     }
     report(state, samples);
 }
 
+// The page through a stream: samples into a buffer (no marks), or waves with marks.
 void BM_PageThroughInterface(benchmark::State& state) {
     Engine e;
     if (!e.voice) {
@@ -129,12 +136,19 @@ void BM_PageThroughInterface(benchmark::State& state) {
         return;
     }
     const std::string text = page();
+    const bool with_marks = state.range(0) != 0;
     int64_t samples = 0;
+    std::vector<int16_t> buffer(1024);
     for (auto _ : state) {
         tts_streamer* s = tts_streamer_start(e.voice, text.c_str(), -1.0f);
-        while (tts_wave* w = tts_streamer_synth(s, 1024)) {
-            samples += w->sample_count;
-            tts_wave_delete(w);
+        if (with_marks) {
+            while (tts_wave* w = tts_streamer_synth(s, 1024)) {
+                samples += w->sample_count;
+                tts_wave_delete(w);
+            }
+        } else {
+            int n;
+            while ((n = tts_streamer_synth0(s, buffer.data(), 1024)) > 0) samples += n;
         }
         tts_streamer_stop(s);
     }
@@ -143,8 +157,8 @@ void BM_PageThroughInterface(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PagePipelineAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageThroughInterface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagePipelineAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageThroughInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthesiseWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthesiseStreamed)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
