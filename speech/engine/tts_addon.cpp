@@ -31,8 +31,8 @@ bool addon_read_entry(line_reader* lr, char** fields, tts_addon* a) {
     uint32_t* list = blacklist_from_text(text, message, sizeof message);
     ufw_free(text);
     if (!list) return false;
-    blacklist_entry e{ufw_strdup(fields[0]),
-                      static_cast<uint32_t>(strtol(fields[1], nullptr, 10)), list};
+    blacklist_entry e{ufw_strdup(fields[0]), static_cast<uint32_t>(strtol(fields[1], nullptr, 10)),
+                      list};
     ufw_array_push(a->entries, &e);
     return true;
 }

@@ -73,9 +73,12 @@ std::string dict_prepare_pattern(const char* pattern) {
     static const struct {
         const char* name;
         const char* with;
-    } classes[] = {{"[:graph:]", "\\p{L}\\p{N}\\p{P}\\p{S}"}, {"[:lower:]", "\\p{Ll}"},
-                   {"[:print:]", "\\P{C}"},                   {"[:punct:]", "\\p{P}\\p{S}"},
-                   {"[:upper:]", "\\p{Lu}"},                  {"[:space:]", "[:space:]\n"}};
+    } classes[] = {{"[:graph:]", "\\p{L}\\p{N}\\p{P}\\p{S}"},
+                   {"[:lower:]", "\\p{Ll}"},
+                   {"[:print:]", "\\P{C}"},
+                   {"[:punct:]", "\\p{P}\\p{S}"},
+                   {"[:upper:]", "\\p{Lu}"},
+                   {"[:space:]", "[:space:]\n"}};
     std::string s = pattern;
     for (const auto& c : classes) {
         const size_t n = strlen(c.name), m = strlen(c.with);
@@ -233,8 +236,8 @@ void dict_array_free(tts_dict_entry** array) {
     ufw_free(array);
 }
 
-int dict_entry_add(tts_dict_entry*** array, const char* pattern, const char* replacement,
-                   int index, const char* id, int keep_pattern) {
+int dict_entry_add(tts_dict_entry*** array, const char* pattern, const char* replacement, int index,
+                   const char* id, int keep_pattern) {
     const int n = dict_array_count(*array);
     if (!pattern || !replacement) return n;
     const char* err = nullptr;

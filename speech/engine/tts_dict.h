@@ -23,8 +23,8 @@ struct tts_dict_entry {
 tts_dict_entry** dict_array_new(void);
 int dict_array_count(tts_dict_entry* const* array);
 void dict_array_free(tts_dict_entry** array);
-int dict_entry_add(tts_dict_entry*** array, const char* pattern, const char* replacement,
-                   int index, const char* id, int keep_pattern);
+int dict_entry_add(tts_dict_entry*** array, const char* pattern, const char* replacement, int index,
+                   const char* id, int keep_pattern);
 int lexicon_text_read(file_buffer* reader, const char* default_encoding, tts_dict_entry*** array,
                       const char* source, const char* id, int keep_pattern);
 // Parses one lexicon-text line into its two unescaped fields; 0 when the line is malformed.

@@ -289,8 +289,8 @@ tts_language_handle* tts_load_language(tts_instance* in, const char* library,
         if (!version)
             tts_set_error_fmt(9, "%s", dlerror());
         else
-            tts_set_error_fmt(11, "Language library version mismatch: got %s, required %s",
-                              version, TTS_ENGINE_VERSION);
+            tts_set_error_fmt(11, "Language library version mismatch: got %s, required %s", version,
+                              TTS_ENGINE_VERSION);
         dlclose(lib);
         return nullptr;
     }
@@ -384,7 +384,8 @@ int language_tag_match_list(const char* tag, const char* list) {
         const unsigned char* start = p;
         while (*p && !language_list_blank(*p)) ++p;
         if (p == start) break;
-        const std::string item(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+        const std::string item(reinterpret_cast<const char*>(start),
+                               static_cast<size_t>(p - start));
         int level = language_tag_match(tag, item.c_str());
         ++items;
         if (level != 4) all_exact = 0;

@@ -13,7 +13,19 @@
 
 namespace {
 
-enum class ParamKind { Scaled, Switch, Time, Integer, Encoding, Uri, Mime, Pointer, String, Beam, TwoLevel };
+enum class ParamKind {
+    Scaled,
+    Switch,
+    Time,
+    Integer,
+    Encoding,
+    Uri,
+    Mime,
+    Pointer,
+    String,
+    Beam,
+    TwoLevel
+};
 enum class ParamOption { None, Min, Max, Def };
 
 struct ParamRow {
@@ -116,7 +128,9 @@ int param_scaled(const ParamCall& c) {
             def = ufw_featset_get_float_or(c.f, (base + "_def").c_str(), b.def);
             max = ufw_featset_get_float_or(c.f, (base + "_max").c_str(), b.max);
         }
-    const float bound = c.option == ParamOption::Min ? min : c.option == ParamOption::Max ? max : def;
+    const float bound = c.option == ParamOption::Min   ? min
+                        : c.option == ParamOption::Max ? max
+                                                       : def;
     if (c.set) {
         if (c.option != ParamOption::None) {
             ufw_featset_put_float(c.f, c.feature, bound);
@@ -129,7 +143,8 @@ int param_scaled(const ParamCall& c) {
         ufw_featset_put_float(c.f, c.feature, v);
         return 1;
     }
-    const float v = c.option != ParamOption::None ? bound : ufw_featset_get_float_or(c.f, c.feature, def);
+    const float v =
+        c.option != ParamOption::None ? bound : ufw_featset_get_float_or(c.f, c.feature, def);
     const float t = (v - min) * 98.0f / (max - min);
     int r = static_cast<int>(t) + 1;
     if (t - static_cast<float>(r) < -0.5f) --r;
@@ -191,7 +206,8 @@ int param_time(const ParamCall& c) {
         ufw_featset_put_float(c.f, c.feature, v);
         return 1;
     }
-    const float v = c.option != ParamOption::None ? bound : ufw_featset_get_float_or(c.f, c.feature, 0.0f);
+    const float v =
+        c.option != ParamOption::None ? bound : ufw_featset_get_float_or(c.f, c.feature, 0.0f);
     *static_cast<int*>(c.value) = static_cast<int>(std::lround(v / row->scale));
     return 1;
 }
@@ -203,7 +219,9 @@ int param_integer(const ParamCall& c) {
     if (!row) return param_fail(10, "Invalid length param");
     const ufw_featset* defaults = c.voice->settings->defaults;
     const int def = ufw_featset_get_int_or(defaults, c.feature, row->def);
-    const int bound = c.option == ParamOption::Min ? row->min : c.option == ParamOption::Max ? row->max : def;
+    const int bound = c.option == ParamOption::Min   ? row->min
+                      : c.option == ParamOption::Max ? row->max
+                                                     : def;
     if (c.set) {
         int v = bound;
         if (c.option == ParamOption::None) {
@@ -250,7 +268,8 @@ int param_beam(const ParamCall& c) {
     if (c.option == ParamOption::Max) r = 10;
     if (c.option == ParamOption::Def) r = level_of_beam(b, def);
     if (c.option == ParamOption::None)
-        r = ufw_featset_has(c.f, c.feature) ? level_of_beam(b, ufw_featset_get_int(c.f, c.feature)) : 0;
+        r = ufw_featset_has(c.f, c.feature) ? level_of_beam(b, ufw_featset_get_int(c.f, c.feature))
+                                            : 0;
     *static_cast<int*>(c.value) = r;
     return 1;
 }
@@ -307,14 +326,22 @@ int param_string(const ParamCall& c, ParamKind kind) {
 
 int param_dispatch(const ParamCall& c, ParamKind kind) {
     switch (kind) {
-        case ParamKind::Scaled: return param_scaled(c);
-        case ParamKind::Switch: return param_switch(c);
-        case ParamKind::TwoLevel: return param_two_level(c);
-        case ParamKind::Time: return param_time(c);
-        case ParamKind::Integer: return param_integer(c);
-        case ParamKind::Beam: return param_beam(c);
-        case ParamKind::Pointer: return param_pointer(c);
-        default: return param_string(c, kind);
+        case ParamKind::Scaled:
+            return param_scaled(c);
+        case ParamKind::Switch:
+            return param_switch(c);
+        case ParamKind::TwoLevel:
+            return param_two_level(c);
+        case ParamKind::Time:
+            return param_time(c);
+        case ParamKind::Integer:
+            return param_integer(c);
+        case ParamKind::Beam:
+            return param_beam(c);
+        case ParamKind::Pointer:
+            return param_pointer(c);
+        default:
+            return param_string(c, kind);
     }
 }
 
@@ -372,7 +399,8 @@ void voice_params_init(tts_voice* voice) {
     if (ufw_featset_has(f, "text_maxwordlength"))
         ufw_featset_put_int(voice->settings->defaults, "text_maxwordlength",
                             ufw_featset_get_int(f, "text_maxwordlength"));
-    if (!ufw_featset_has(f, "param_amplify_max")) ufw_featset_put_float(f, "param_amplify_max", 1.6f);
+    if (!ufw_featset_has(f, "param_amplify_max"))
+        ufw_featset_put_float(f, "param_amplify_max", 1.6f);
     for (const ParamRow& r : kParamTable) {
         const std::string command = std::string("set:") + r.name + ":def";
         tts_voice_param(voice, command.c_str(), nullptr);

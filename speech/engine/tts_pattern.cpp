@@ -10,7 +10,11 @@ constexpr int kVectorSize = 60;
 
 int pattern_utf8_length(const char* s, size_t available) {
     const auto c = static_cast<unsigned char>(*s);
-    int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    int n = c < 0x80             ? 1
+            : (c & 0xE0) == 0xC0 ? 2
+            : (c & 0xF0) == 0xE0 ? 3
+            : (c & 0xF8) == 0xF0 ? 4
+                                 : 1;
     return static_cast<size_t>(n) <= available ? n : 1;
 }
 
@@ -33,17 +37,28 @@ int pattern_braced_number(const char* s, int base, long* value) {
 
 char pattern_escape_char(char c) {
     switch (c) {
-        case 'a': return 7;
-        case 'b': return 8;
-        case 'e': return 27;
-        case 'f': return 12;
-        case 'n': return 10;
-        case 'r': return 13;
-        case 't': return 9;
-        case 'v': return 11;
-        case '\\': return '\\';
-        case '&': return '&';
-        default: return 0;
+        case 'a':
+            return 7;
+        case 'b':
+            return 8;
+        case 'e':
+            return 27;
+        case 'f':
+            return 12;
+        case 'n':
+            return 10;
+        case 'r':
+            return 13;
+        case 't':
+            return 9;
+        case 'v':
+            return 11;
+        case '\\':
+            return '\\';
+        case '&':
+            return '&';
+        default:
+            return 0;
     }
 }
 
@@ -80,8 +95,8 @@ int pattern_exec(const pcre* pattern, const pcre_extra* study, const char* subje
 char** pattern_captures(const pcre* pattern, const char* text, int n) {
     if (n < 0 || n > 30) return nullptr;
     int v[3 * 31];
-    const int rc = pattern_exec(pattern, nullptr, text, static_cast<int>(strlen(text)), 0, 0, v,
-                                3 * n + 3);
+    const int rc =
+        pattern_exec(pattern, nullptr, text, static_cast<int>(strlen(text)), 0, 0, v, 3 * n + 3);
     if (rc != n + 1) return nullptr;
     auto** out = static_cast<char**>(ufw_calloc(static_cast<size_t>(n ? n : 1), sizeof(char*)));
     for (int g = 1; g <= n; ++g)
@@ -95,8 +110,8 @@ void pattern_captures_free(char** captures, int n) {
     ufw_free(captures);
 }
 
-void pattern_expand(text_builder* out, const char* t, const positioned_text* subject,
-                    const int* v, int groups, pattern_error_fn error, void* user_data) {
+void pattern_expand(text_builder* out, const char* t, const positioned_text* subject, const int* v,
+                    int groups, pattern_error_fn error, void* user_data) {
     while (*t) {
         if (*t != '\\') {
             tbuild_emit(out, t++, 1);
@@ -112,7 +127,8 @@ void pattern_expand(text_builder* out, const char* t, const positioned_text* sub
                    strspn(t + 2, "0123456789") == static_cast<size_t>(used - 1)) {
             pattern_group_or_error(out, subject, v, groups, value, error, user_data);
             t += 2 + used;
-        } else if (c == 'x' && t[2] == '{' && (used = pattern_braced_number(t + 3, 16, &value)) > 0 &&
+        } else if (c == 'x' && t[2] == '{' &&
+                   (used = pattern_braced_number(t + 3, 16, &value)) > 0 &&
                    strspn(t + 3, "0123456789abcdefABCDEF") == static_cast<size_t>(used - 1)) {
             tbuild_emit_code_point(out, static_cast<int>(value));
             t += 3 + used;
@@ -145,8 +161,8 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
         offset = v[1];
         if (v[1] == v[0]) {
             if (offset >= length) break;
-            const int n = pattern_utf8_length(subject->text + offset,
-                                              static_cast<size_t>(length - offset));
+            const int n =
+                pattern_utf8_length(subject->text + offset, static_cast<size_t>(length - offset));
             tbuild_keep(&b, static_cast<size_t>(n));
             offset += n;
         }

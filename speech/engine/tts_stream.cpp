@@ -111,9 +111,10 @@ tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
 // Makes sure a sentence record exists at the current index; 1, 0 at the end, -1 on failure.
 int stream_have_sentence(tts_stream* s) {
     while (s->current_index >= ufw_array_size(s->sentences)) {
-        const int r = plain_walker_next(s->walker, s->utterance_voice ? s->utterance_voice
-                                                                        : *static_cast<tts_voice**>(
-                                                                              ufw_array_at(s->voices, 0)),
+        const int r = plain_walker_next(s->walker,
+                                        s->utterance_voice
+                                            ? s->utterance_voice
+                                            : *static_cast<tts_voice**>(ufw_array_at(s->voices, 0)),
                                         s->sentences);
         if (r <= 0) return r;
     }
@@ -208,8 +209,9 @@ tts_wave* stream_merge(ufw_array* waves) {
         memcpy(m->samples + at, w->samples, static_cast<size_t>(w->sample_count) * sizeof(int16_t));
         for (int j = 0; j < w->mark_count; ++j) {
             const tts_mark& x = w->marks[j];
-            wave_add_mark(m, x.kind, mark_text_owned(x.kind) && x.text ? ufw_strdup(x.text) : x.text,
-                          x.a, x.b, x.sample + at);
+            wave_add_mark(m, x.kind,
+                          mark_text_owned(x.kind) && x.text ? ufw_strdup(x.text) : x.text, x.a, x.b,
+                          x.sample + at);
         }
         at += w->sample_count;
     }
@@ -293,7 +295,8 @@ int tts_streamer_synth0(tts_streamer* st, int16_t* buffer, int n) {
     }
     int written = 0;
     do {
-        const int r = stream_next_chunk(st, n - written, buffer ? buffer + written : nullptr, nullptr);
+        const int r =
+            stream_next_chunk(st, n - written, buffer ? buffer + written : nullptr, nullptr);
         if (r < 0) return r;
         if (r == 0) break;
         written += r;

@@ -230,7 +230,8 @@ int tts_unload_voice(tts_voice* v) {
         tts_set_error_fmt(9, "%s", dlerror());
         ok = false;
     }
-    if (v->settings->voice_langdat) file_cache_release(in->langdat_cache, v->settings->voice_langdat);
+    if (v->settings->voice_langdat)
+        file_cache_release(in->langdat_cache, v->settings->voice_langdat);
     ufw_array_delete(v->settings->lexicons);
     ufw_featset_delete(v->settings->defaults);
     ufw_free(v->settings);

@@ -83,9 +83,9 @@ int voice_enc_byte(const VoiceEncoding& e, int cp) {
     if (e.part == 1) return cp <= 0xFF ? cp : -1;
     for (int b = 0; b < 256; ++b)
         if (e.table[b] == cp) return b;
-    static const int extra2[][2] = {{0xA2, 'c'},  {0xA6, '|'},   {0xA9, 'C'},   {0xAE, 'R'},
-                                    {0xD0, 'D'},  {0xDE, 'T'},   {0xF0, 'd'},   {0xFE, 't'},
-                                    {0x131, 'i'}, {0x138, 'k'},  {0x149, 'N'},  {0x14A, 'n'},
+    static const int extra2[][2] = {{0xA2, 'c'},   {0xA6, '|'},   {0xA9, 'C'},   {0xAE, 'R'},
+                                    {0xD0, 'D'},   {0xDE, 'T'},   {0xF0, 'd'},   {0xFE, 't'},
+                                    {0x131, 'i'},  {0x138, 'k'},  {0x149, 'N'},  {0x14A, 'n'},
                                     {0x218, 0xAA}, {0x219, 0xBA}, {0x21A, 0xDE}, {0x21B, 0xFE}};
     static const int extra16[][2] = {{0x15E, 0xAA}, {0x15F, 0xBA}, {0x162, 0xDE}, {0x163, 0xFE}};
     if (e.part == 2) {
@@ -103,8 +103,8 @@ int voice_enc_byte(const VoiceEncoding& e, int cp) {
 
 extern "C" {
 
-positioned_text* convert_input_chunk(const positioned_text* input, const char* encoding,
-                                     int* state, size_t* split) {
+positioned_text* convert_input_chunk(const positioned_text* input, const char* encoding, int* state,
+                                     size_t* split) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(input->text);
     char_decoder d;
     if (!char_decoder_init(&d, encoding, bytes, input->length)) return nullptr;

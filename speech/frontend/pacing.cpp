@@ -11,9 +11,9 @@ namespace {
 
 const char* const kHandOverInts[] = {"start_pos", "end_pos"};
 const char* const kHandOverFloats[] = {"amplify", "duration_stretch", "pitch_stretch", "silence"};
-const char* const kHandOverStrings[] = {"name",  "prepunctuation", "punc",
-                                        "whitespace", "phones", "xsampa",
-                                        "interpret-as", "interpret-as-format", "role"};
+const char* const kHandOverStrings[] = {
+    "name",         "prepunctuation",      "punc", "whitespace", "phones", "xsampa",
+    "interpret-as", "interpret-as-format", "role"};
 
 // Match limits for patterns run on outside text.
 pcre_extra* matcher_limits() {
@@ -33,9 +33,9 @@ void hand_over_features(ufw_item* from, ufw_item* to) {
     for (const char* f : kHandOverFloats)
         if (ufw_item_has_feature(from, f)) ufw_item_put_float(to, f, ufw_item_get_float(from, f));
     for (const char* f : kHandOverStrings)
-        if (ufw_item_has_feature(from, f))
-            ufw_item_put_string(to, f, ufw_item_get_string(from, f));
-    if (ufw_value* w = ufw_item_feature(from, "wave")) ufw_item_put_value(to, "wave", ufw_value_ref(w));
+        if (ufw_item_has_feature(from, f)) ufw_item_put_string(to, f, ufw_item_get_string(from, f));
+    if (ufw_value* w = ufw_item_feature(from, "wave"))
+        ufw_item_put_value(to, "wave", ufw_value_ref(w));
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ int64_t pacer_wait_ms(pacer* p, int n) {
     if (!p->start_ms) pacer_start(p);
     p->delivered += n;
     if (p->sample_rate <= 0) return 0;
-    const auto target = static_cast<int64_t>(static_cast<double>(p->delivered) /
-                                             p->sample_rate * 1000.0);
+    const auto target =
+        static_cast<int64_t>(static_cast<double>(p->delivered) / p->sample_rate * 1000.0);
     const double allowed = static_cast<double>(ufw_clock_msec() - p->start_ms) * p->speed_factor;
     return allowed < static_cast<double>(target) ? static_cast<int64_t>(target - allowed) : 0;
 }

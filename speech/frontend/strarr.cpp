@@ -15,8 +15,8 @@ bool strarr_is_blank(unsigned char c) {
 void strarr_reserve_one(string_array* a) {
     if (a->count < a->capacity) return;
     a->capacity = a->count + (a->count + 1) / 2 + 2;
-    a->items = static_cast<char**>(ufw_realloc_array(a->items, static_cast<size_t>(a->capacity),
-                                                     sizeof(char*)));
+    a->items = static_cast<char**>(
+        ufw_realloc_array(a->items, static_cast<size_t>(a->capacity), sizeof(char*)));
 }
 
 void strarr_push_owned(string_array* a, char* s) {

@@ -82,7 +82,8 @@ void codepage_build(int i, uint16_t* out) {
         size_t il = 1, ol = sizeof u;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 4) {
-            const uint32_t cp = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24);
+            const uint32_t cp =
+                u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24);
             if (cp <= 0xFFFF) out[b] = static_cast<uint16_t>(cp);
         }
     }
@@ -182,10 +183,9 @@ int decode_utf16(const char_decoder* d, const unsigned char* bytes, size_t avail
                  size_t* consumed) {
     const bool be = d->parameter != nullptr;
     size_t n = 0;
-    const int cp = width_normalize(bytes, available, &n,
-                                   [be](const unsigned char* s, size_t a, size_t* c) {
-                                       return utf16_raw(s, a, be, c);
-                                   });
+    const int cp = width_normalize(
+        bytes, available, &n,
+        [be](const unsigned char* s, size_t a, size_t* c) { return utf16_raw(s, a, be, c); });
     if (consumed) *consumed = n;
     return cp;
 }
@@ -269,7 +269,7 @@ int xml_foreign_encoding(void*, const char* name, XML_Encoding* info) {
 const char* utf16_name_for_data(const char* name, const unsigned char* first, size_t available) {
     if (!name || !decode_name_is(name, "UTF-16", "UTF16")) return name;
     return first && available >= 2 && first[0] == 0xFF && first[1] == 0xFE ? "UTF-16LE"
-                                                                            : "UTF-16BE";
+                                                                           : "UTF-16BE";
 }
 
 encoded_length_fn encoded_length_routine(const char* name) {
@@ -289,8 +289,7 @@ positioned_text* decode_to_utf8(const positioned_text* text, positioned_text* de
         const int cp = char_decoder_next(&d, bytes + at, text->length - at, &n);
         n = n ? n : 1;
         if (n > text->length - at) n = text->length - at;
-        if (!(at == 0 && cp == 0xFEFF))
-            ptext_append_code_point(out, cp, ptext_span(text, at, n));
+        if (!(at == 0 && cp == 0xFEFF)) ptext_append_code_point(out, cp, ptext_span(text, at, n));
         at += n;
     }
     return out;
@@ -314,8 +313,7 @@ int encoding_supported(const char* name) {
 }
 
 int is_unicode_space(int cp) {
-    if ((cp >= 9 && cp <= 13) || cp == ' ' || cp == 0xA0 || cp == 0x1680 || cp == 0x180E)
-        return 1;
+    if ((cp >= 9 && cp <= 13) || cp == ' ' || cp == 0xA0 || cp == 0x1680 || cp == 0x180E) return 1;
     if (cp >= 0x2000 && cp <= 0x200A) return 1;
     return cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }

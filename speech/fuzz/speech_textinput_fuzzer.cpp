@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int state = data[0] & 0x80 ? CHUNK_STATE_UNDECIDED : CHUNK_STATE_LINES;
     size_t offset = 0;
     for (int guard = 0; offset < n && guard < 10000; ++guard) {
-        positioned_text* rest = ptext_new(static_cast<uint32_t>(offset), bytes + offset, n - offset);
+        positioned_text* rest =
+            ptext_new(static_cast<uint32_t>(offset), bytes + offset, n - offset);
         size_t split = 0;
         positioned_text* chunk = convert_input_chunk(rest, encoding, &state, &split);
         ptext_free(rest);

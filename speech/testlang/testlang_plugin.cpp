@@ -15,8 +15,8 @@ int testlang_setup(tts_voice_holder voice, const ufw_language* record,
     testlang::free_voice(source);
     // The language-data block the engine found for the voice's code, for the tests to see.
     const ufw_featset* f = *voice;
-    const void* block = lookup ? lookup(record, ufw_featset_get_string_or(f, "language_code", ""))
-                               : nullptr;
+    const void* block =
+        lookup ? lookup(record, ufw_featset_get_string_or(f, "language_code", "")) : nullptr;
     ufw_featset_put_int(*voice, "testlang_has_data", block != nullptr);
     return 0;
 }

@@ -61,7 +61,9 @@ TEST(LexiconText, LinesAndFields) {
         ufw_free(r);
     }
     tts_dict_entry** a = dict_array_new();
-    EXPECT_EQ(read_text("#& encoding=UTF-8\n# comment\n\n   \n\"two words\" \"three words here\"\n", &a), 1);
+    EXPECT_EQ(
+        read_text("#& encoding=UTF-8\n# comment\n\n   \n\"two words\" \"three words here\"\n", &a),
+        1);
     EXPECT_STREQ(a[0]->pattern, "two words");
     EXPECT_EQ(read_text("x y z\n", &a), -1);
     EXPECT_EQ(tts_errno(), 5);
@@ -75,7 +77,10 @@ TEST(LexiconText, LinesAndFields) {
     // Latin-1 by header, UTF-16 by byte-order mark.
     EXPECT_EQ(read_text("#& encoding=latin1\n\xe9t\xe9 summer\n", &a), 1);
     EXPECT_STREQ(a[2]->pattern, "\xc3\xa9t\xc3\xa9");
-    const std::string u16("\xff\xfe" "a\0 \0b\0\n\0", 10);
+    const std::string u16(
+        "\xff\xfe"
+        "a\0 \0b\0\n\0",
+        10);
     EXPECT_EQ(read_text(u16, &a), 1);
     EXPECT_STREQ(a[3]->replacement, "b");
     dict_array_free(a);
@@ -183,18 +188,20 @@ TEST(Addons, LoadAttachAndUnload) {
     ufw_featset* f = tts_voice_features(h.voice);
     const diphonedb* db = diphonedb_of(ufw_featset_lookup(f, "diphonedb"));
     ASSERT_NE(db, nullptr);
-    const std::string entry = std::string("voice=") + db->name + ";checksum=" +
-                              std::to_string(db->key) + ";num_lines=3;\nTAVRI_Blacklist\n4\n7\n";
+    const std::string entry = std::string("voice=") + db->name +
+                              ";checksum=" + std::to_string(db->key) +
+                              ";num_lines=3;\nTAVRI_Blacklist\n4\n7\n";
     const std::string other = "voice=nobody;checksum=1;num_lines=1;\nTAVRI_Blacklist\n";
     struct Bad {
         std::string text;
         int code;
         const char* message;
-    } bad[] = {{"TAVRI_ADDON;version=2;sdk_version=1.6.52;\n", 10, "Could not load addon"},
-               {addon_text("1.6.51", ""), 10, "Addon version mismatch: got 1.6.51, required 1.6.52"},
-               {addon_text("1.6.52", "voice=v;checksum=1;num_lines=3;\nTAVRI_Blacklist\n1\n"), 10,
-                "Could not load addon"},
-               {addon_text("1.6.52", "stray line\n"), 10, "Could not load addon"}};
+    } bad[] = {
+        {"TAVRI_ADDON;version=2;sdk_version=1.6.52;\n", 10, "Could not load addon"},
+        {addon_text("1.6.51", ""), 10, "Addon version mismatch: got 1.6.51, required 1.6.52"},
+        {addon_text("1.6.52", "voice=v;checksum=1;num_lines=3;\nTAVRI_Blacklist\n1\n"), 10,
+         "Could not load addon"},
+        {addon_text("1.6.52", "stray line\n"), 10, "Could not load addon"}};
     for (const Bad& b : bad) {
         EXPECT_EQ(tts_load_addon(h.instance, b.text.data(), b.text.size()), nullptr) << b.text;
         EXPECT_EQ(tts_errno(), b.code);

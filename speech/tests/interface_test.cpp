@@ -26,8 +26,8 @@ double rms(const std::vector<int16_t>& s) {
 }
 
 TEST(LanguageData, SectionsAreFoundInEitherAreaAndOnlyInsideIt) {
-    const std::string bytes = langdat_bytes(
-        {{"lang_code", "xx"}, {"lex_data", "ABC"}, {"sixteen_chars_xx", "16"}}, 1);
+    const std::string bytes =
+        langdat_bytes({{"lang_code", "xx"}, {"lex_data", "ABC"}, {"sixteen_chars_xx", "16"}}, 1);
     langdat_file* f = langdat_open_bytes(bytes.data(), bytes.size());
     ASSERT_NE(f, nullptr);
     const char* data = nullptr;
@@ -50,7 +50,8 @@ TEST(LanguageData, SectionsAreFoundInEitherAreaAndOnlyInsideIt) {
     // one in memory is never reached and nothing outside the area is read.
     for (uint32_t bad : {1000u, 0xFFFFFFECu, 0xFFFFFFFFu}) {
         std::string damaged = langdat_bytes({{"junk", "xx"}, {"lex_data", "ok"}});
-        for (int i = 0; i < 4; ++i) damaged[16 + i] = static_cast<char>((bad >> (24 - 8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            damaged[16 + i] = static_cast<char>((bad >> (24 - 8 * i)) & 0xFF);
         std::vector<char> exact(damaged.begin(), damaged.end());
         f = langdat_open_bytes(exact.data(), exact.size());
         EXPECT_FALSE(langdat_find_section(f, "lex_data", &data, &n)) << bad;
@@ -73,7 +74,9 @@ TEST(LanguageData, SetUpReadsLexiconListsAndTheirRules) {
         const char* code;
     } cases[] = {
         {{{"lang_code", "xx-TL"}, {"prm_lexicon", "a b\n\"c d\" e\n"}}, 2, "xx-TL"},
-        {{{"prm_lex_list", "one\ntwo\nmissing\n"}, {"one", "x y\n"}, {"two", "p q\nr s\n"}}, 3, nullptr},
+        {{{"prm_lex_list", "one\ntwo\nmissing\n"}, {"one", "x y\n"}, {"two", "p q\nr s\n"}},
+         3,
+         nullptr},
         {{{"lex_data", "L"}}, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -101,10 +104,11 @@ TEST(LanguageData, TagMatching) {
     struct Case {
         const char *a, *b;
         int level;
-    } cases[] = {{"en-US", "en-GB", 1}, {"en-GB", "EN-uk", 4}, {"en", "en", 4},
-                 {"en", "en-US", 1},    {"en-US", "en-US-x", 2}, {"de", "en", 0},
+    } cases[] = {{"en-US", "en-GB", 1}, {"en-GB", "EN-uk", 4},     {"en", "en", 4},
+                 {"en", "en-US", 1},    {"en-US", "en-US-x", 2},   {"de", "en", 0},
                  {"en-US", "", 4},      {"en-US-x", "en-us-Y", 2}, {"en-US:x", "en-US", 4}};
-    for (const Case& c : cases) EXPECT_EQ(language_tag_match(c.a, c.b), c.level) << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(language_tag_match(c.a, c.b), c.level) << c.a << " " << c.b;
     EXPECT_EQ(language_tag_match_list("en-US", ""), 4);
     EXPECT_EQ(language_tag_match_list("en-US", "en-US \xA0 en-us"), 4);
     EXPECT_EQ(language_tag_match_list("en-US", "de en-US"), 3);
@@ -137,7 +141,8 @@ TEST(Libraries, LanguagesLoadAndFailAsTheirLibrariesSay) {
     EXPECT_EQ(in->language_table[2].name, nullptr);
     // Both share the one set-up of the file.
     EXPECT_EQ(ufw_array_size(in->langdat_cache->entries), 1);
-    EXPECT_EQ(static_cast<file_cache_entry*>(ufw_array_at(in->langdat_cache->entries, 0))->refcount, 2);
+    EXPECT_EQ(static_cast<file_cache_entry*>(ufw_array_at(in->langdat_cache->entries, 0))->refcount,
+              2);
     EXPECT_EQ(tts_unload_language(a), 1);
     EXPECT_EQ(in->language_table[1].name, nullptr);
     EXPECT_EQ(tts_unload_language(nullptr), 0);
@@ -149,7 +154,9 @@ TEST(Libraries, VoiceFileNames) {
     unsetenv("TAVRI_LANG_DAT_DIR");
     struct Case {
         const char *library, *data, *dir;
-    } cases[] = {{"/l/v.so", "/v/x.vox", "/v/"}, {"/l/v.so", "x.vox", ""}, {"/l/v.so", nullptr, "/l/"},
+    } cases[] = {{"/l/v.so", "/v/x.vox", "/v/"},
+                 {"/l/v.so", "x.vox", ""},
+                 {"/l/v.so", nullptr, "/l/"},
                  {"v.so", "c:\\v\\x.vox", "c:\\v\\"}};
     for (const Case& c : cases) {
         char* d = voice_langdat_dir(c.library, c.data);
@@ -214,8 +221,9 @@ TEST(Libraries, AVoiceWithoutALanguageCodeIsUnregisteredAndReported) {
 TEST(Libraries, AVoiceWithoutItsLanguageDoesNotLoad) {
     tts_instance* in = tts_create();
     tts_set_error(0);
-    EXPECT_EQ(tts_load_voice(in, SPEECH_TESTVOICE_PLUGIN, (speechtest::host_dir() + "tess.vox").c_str()),
-              nullptr);
+    EXPECT_EQ(
+        tts_load_voice(in, SPEECH_TESTVOICE_PLUGIN, (speechtest::host_dir() + "tess.vox").c_str()),
+        nullptr);
     EXPECT_EQ(tts_errno(), 8);
     EXPECT_STREQ(tts_errmsg(), "The voice library does not have language data");
     EXPECT_EQ(ufw_array_size(in->voices), 0);
@@ -267,12 +275,9 @@ TEST(Parameters, CommandsLevelsAndBounds) {
         const char* command;
         const char* value;
         int ok, code;
-    } strings[] = {{"set:base_uri", "ftp://x", 0, 6},
-                   {"set:base_uri", "HTTP://x/", 1, 0},
-                   {"set:input_type", "text/html", 0, 6},
-                   {"set:input_type", "TEXT/PLAIN", 1, 0},
-                   {"set:text_encoding", "klingon", 0, 6},
-                   {"set:text_encoding", "latin-9", 1, 0},
+    } strings[] = {{"set:base_uri", "ftp://x", 0, 6},      {"set:base_uri", "HTTP://x/", 1, 0},
+                   {"set:input_type", "text/html", 0, 6},  {"set:input_type", "TEXT/PLAIN", 1, 0},
+                   {"set:text_encoding", "klingon", 0, 6}, {"set:text_encoding", "latin-9", 1, 0},
                    {"set:text_encoding", "UTF-8", 1, 0}};
     for (const StringCase& c : strings) {
         tts_set_error(0);
@@ -310,7 +315,8 @@ TEST(Streaming, EveryEncodingOfATextSpeaksTheSameSamples) {
     const std::string ascii = "hello moon \xe9 sun. talk test.";
     for (Case& c : cases) {
         if (c.bytes.empty()) {
-            const bool le = !strcasecmp(c.encoding, "UTF-16LE") || !strcasecmp(c.encoding, "UTF-16");
+            const bool le =
+                !strcasecmp(c.encoding, "UTF-16LE") || !strcasecmp(c.encoding, "UTF-16");
             if (!strcasecmp(c.encoding, "UTF-16")) c.bytes = "\xff\xfe";
             for (char ch : ascii) {
                 const char lo = ch, hi = 0;
@@ -350,8 +356,8 @@ TEST(Streaming, MarksArriveAtTheirWordsPositions) {
     for (const tts_mark& m : sp.marks) {
         EXPECT_GE(m.sample, last_sample);
         last_sample = m.sample;
-        if (m.kind == TTS_MARK_WORD) words.push_back(text.substr(static_cast<size_t>(m.a),
-                                                                 static_cast<size_t>(m.b - m.a)));
+        if (m.kind == TTS_MARK_WORD)
+            words.push_back(text.substr(static_cast<size_t>(m.a), static_cast<size_t>(m.b - m.a)));
         if (m.kind == TTS_MARK_SENTENCE) sentence_samples.push_back(m.sample);
     }
     EXPECT_EQ(words, (std::vector<std::string>{"hello", "moon", "talk", "sun", "test"}));
@@ -412,10 +418,12 @@ TEST(Streaming, ParametersChangeDurationAndLevel) {
     ASSERT_FALSE(plain.samples.empty());
     ASSERT_EQ(tts_voice_param(h.voice, "set:dur_stretch:max", nullptr), 1);
     const speechtest::Spoken slow = speak(h.voice, text);
-    EXPECT_GT(static_cast<double>(slow.samples.size()), 1.3 * static_cast<double>(plain.samples.size()));
+    EXPECT_GT(static_cast<double>(slow.samples.size()),
+              1.3 * static_cast<double>(plain.samples.size()));
     ASSERT_EQ(tts_voice_param(h.voice, "set:dur_stretch:min", nullptr), 1);
     const speechtest::Spoken fast = speak(h.voice, text);
-    EXPECT_LT(static_cast<double>(fast.samples.size()), 0.5 * static_cast<double>(plain.samples.size()));
+    EXPECT_LT(static_cast<double>(fast.samples.size()),
+              0.5 * static_cast<double>(plain.samples.size()));
     ASSERT_EQ(tts_voice_param(h.voice, "set:dur_stretch:def", nullptr), 1);
 
     ASSERT_EQ(h.param("set:volume", 31), 1);  // about half the default gain
@@ -427,8 +435,9 @@ TEST(Streaming, ParametersChangeDurationAndLevel) {
     ASSERT_EQ(tts_voice_param(h.voice, "set:pitch_stretch:max", nullptr), 1);
     const speechtest::Spoken high = speak(h.voice, text);
     EXPECT_NE(high.samples, plain.samples);
-    EXPECT_NEAR(static_cast<double>(high.samples.size()) / static_cast<double>(plain.samples.size()),
-                1.0, 0.15);
+    EXPECT_NEAR(
+        static_cast<double>(high.samples.size()) / static_cast<double>(plain.samples.size()), 1.0,
+        0.15);
 }
 
 TEST(Streaming, StartArgumentsVoicesAndWarnings) {

@@ -67,7 +67,8 @@ struct Host {
         const std::string data = host_dir() + "lang_xx_tl.dat";
         const char* paths[] = {data.c_str(), nullptr};
         language = tts_load_language(instance, SPEECH_TESTLANG_PLUGIN, paths);
-        voice = tts_load_voice(instance, SPEECH_TESTVOICE_PLUGIN, (host_dir() + "tess.vox").c_str());
+        voice =
+            tts_load_voice(instance, SPEECH_TESTVOICE_PLUGIN, (host_dir() + "tess.vox").c_str());
     }
     ~Host() {
         tts_unload_voice(voice);

@@ -31,8 +31,12 @@ TEST(TextDecode, EncodingsToUtf8) {
         {std::string("\x00\x41", 2), "utf-16", "A"},
         {std::string("\xfe\xff\x00\x41", 4), "UTF16", "A"},
         {std::string("\x3d\xd8\x00\xde", 4), "UTF-16LE", "\xf0\x9f\x98\x80"},
-        {std::string("\x00\xde\x41\x00", 4), "UTF-16LE", "\xef\xbf\xbd" "A"},
-        {std::string("\x3d\xd8\x41\x00", 4), "UTF-16LE", "\xef\xbf\xbd" "A"},
+        {std::string("\x00\xde\x41\x00", 4), "UTF-16LE",
+         "\xef\xbf\xbd"
+         "A"},
+        {std::string("\x3d\xd8\x41\x00", 4), "UTF-16LE",
+         "\xef\xbf\xbd"
+         "A"},
         {std::string("\x3d\xd8", 2), "UTF-16LE", "\xef\xbf\xbd"},
         {"\x80", "windows-1252", "\xe2\x82\xac"},
         {"\x81", "CP1252", "\xc2\x81"},
@@ -40,7 +44,9 @@ TEST(TextDecode, EncodingsToUtf8) {
         {"\xa4", "LATIN-9", "\xe2\x82\xac"},
         {"\xa4", "ISO-8859-12", "<refused>"},
         {"\xa4", "klingon", "<refused>"},
-        {"\xef\xbb\xbf" "a\xef\xbb\xbf", "UTF-8", "a\xef\xbb\xbf"},
+        {"\xef\xbb\xbf"
+         "a\xef\xbb\xbf",
+         "UTF-8", "a\xef\xbb\xbf"},
         {"\xef\xbc\xa1", "utf8", "A"},
         {"a\xc3", "UTF-8", "a\xef\xbf\xbd"},
         {"\xe9t\xe9", "latin1", "\xc3\xa9t\xc3\xa9"},
@@ -48,8 +54,9 @@ TEST(TextDecode, EncodingsToUtf8) {
     for (const Case& c : cases) EXPECT_EQ(decoded(c.bytes, c.encoding), c.want) << c.encoding;
     EXPECT_TRUE(encoding_supported("iso_8859-16"));
     EXPECT_FALSE(encoding_supported("ISO-8859-12"));
-    EXPECT_STREQ(utf16_name_for_data("UTF16", reinterpret_cast<const unsigned char*>("\xff\xfe"), 2),
-                 "UTF-16LE");
+    EXPECT_STREQ(
+        utf16_name_for_data("UTF16", reinterpret_cast<const unsigned char*>("\xff\xfe"), 2),
+        "UTF-16LE");
     EXPECT_STREQ(utf16_name_for_data("UTF-16", nullptr, 0), "UTF-16BE");
     EXPECT_EQ(encoded_length_routine("utf-16le")(std::string("a\0b\0\0\0", 6).c_str()), 4u);
     EXPECT_TRUE(is_unicode_space(0x3000));
@@ -57,7 +64,10 @@ TEST(TextDecode, EncodingsToUtf8) {
 }
 
 TEST(TextDecode, SpansFollowTheInputBytes) {
-    positioned_text* t = decode_bytes_to_utf8("\xff\xfe" "a\0\xe9\0", 6, "UTF-16");
+    positioned_text* t = decode_bytes_to_utf8(
+        "\xff\xfe"
+        "a\0\xe9\0",
+        6, "UTF-16");
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(std::string(t->text, t->length), "a\xc3\xa9");
     EXPECT_EQ(t->spans[0].start, 2u);
@@ -162,8 +172,8 @@ Chunks chunk_all(const std::string& input, int state = CHUNK_STATE_UNDECIDED) {
     out.state = state;
     size_t offset = 0;
     while (offset < input.size()) {
-        positioned_text* rest = ptext_new(static_cast<uint32_t>(offset), input.data() + offset,
-                                          input.size() - offset);
+        positioned_text* rest =
+            ptext_new(static_cast<uint32_t>(offset), input.data() + offset, input.size() - offset);
         size_t split = 0;
         positioned_text* c = convert_input_chunk(rest, "UTF-8", &out.state, &split);
         out.texts.emplace_back(c->text, c->length);
@@ -189,7 +199,9 @@ TEST(Chunking, ParagraphsLinesAndLongChunks) {
     Chunks cr = chunk_all("a\rb\r\nc", CHUNK_STATE_LINES);
     EXPECT_EQ(cr.texts, (std::vector<std::string>{"a\r", "b\r\n", "c"}));
 
-    Chunks ps = chunk_all("a\xe2\x80\xa9" "b");
+    Chunks ps = chunk_all(
+        "a\xe2\x80\xa9"
+        "b");
     EXPECT_EQ(ps.texts, (std::vector<std::string>{"a\xe2\x80\xa9", "b"}));
 
     const std::string flat(8000, 'y');
@@ -204,16 +216,11 @@ TEST(Chunking, VoiceEncodingsAndTransliteration) {
         std::string utf8;
         const char* encoding;
         std::string want;
-    } cases[] = {{"\xc5\xa1", "ISO-8859-2", "\xb9"},
-                 {"\xc8\x99", "iso8859-2", "\xba"},
-                 {"\xc2\xa9", "ISO_8859-2", "C"},
-                 {"\xcb\x9a", "ISO-8859-2", ""},
-                 {"\xc3\x9f", "ASCII", "ss"},
-                 {"\xc2\xbd", "ASCII", "1/2"},
-                 {"\xc3\xa9", "ISO-8859-1", "\xe9"},
-                 {"\xe2\x82\xac", "ISO-8859-15", "\xa4"},
-                 {"\xc5\x9e", "ISO-8859-16", "\xaa"},
-                 {"\xef\xbb\xbfx", "UTF-8", "x"},
+    } cases[] = {{"\xc5\xa1", "ISO-8859-2", "\xb9"},  {"\xc8\x99", "iso8859-2", "\xba"},
+                 {"\xc2\xa9", "ISO_8859-2", "C"},     {"\xcb\x9a", "ISO-8859-2", ""},
+                 {"\xc3\x9f", "ASCII", "ss"},         {"\xc2\xbd", "ASCII", "1/2"},
+                 {"\xc3\xa9", "ISO-8859-1", "\xe9"},  {"\xe2\x82\xac", "ISO-8859-15", "\xa4"},
+                 {"\xc5\x9e", "ISO-8859-16", "\xaa"}, {"\xef\xbb\xbfx", "UTF-8", "x"},
                  {"\xef\xbc\xa1", "UTF-8", "A"}};
     for (const Case& c : cases) {
         positioned_text* in = ptext_new(0, c.utf8.data(), c.utf8.size());
@@ -227,7 +234,9 @@ TEST(Chunking, VoiceEncodingsAndTransliteration) {
     positioned_text* in = ptext_new(0, "x", 1);
     EXPECT_EQ(convert_to_voice_encoding(in, "WINDOWS-1252"), nullptr);
     ptext_free(in);
-    char* a = transliterate_to_ascii("stra\xc3\x9f" "e \xe2\x84\xa2");
+    char* a = transliterate_to_ascii(
+        "stra\xc3\x9f"
+        "e \xe2\x84\xa2");
     EXPECT_STREQ(a, "strasse TM");
     ufw_free(a);
 }
