@@ -187,7 +187,9 @@ int dict_write_file(const char* path, const std::string& text) {
         tts_set_error_fmt(9, "Cannot open file for writing");
         return -1;
     }
-    fchmod(fd, 0644);
+    // An existing dictionary keeps its permissions.
+    struct stat st;
+    fchmod(fd, stat(path, &st) == 0 ? st.st_mode & 07777 : 0644);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);

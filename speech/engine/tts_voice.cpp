@@ -73,7 +73,8 @@ std::string voice_code_part(const char* code) {
     for (const char* p = code; *p; ++p) {
         char c = *p;
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c == '-' || c == ' ') c = '_';
+        // Separators of paths become "_" too, so that the name stays in its folder.
+        if (c == '-' || c == ' ' || c == '/' || c == '\\') c = '_';
         s.push_back(c);
     }
     return s;
@@ -117,7 +118,7 @@ char* voice_langdat_name(const char* dir, const char* code, const char* ascii_na
         name += "_";
         for (const char* p = ascii_name; *p; ++p) {
             char c = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
-            if (c == ' ' || c == '/') c = '_';
+            if (c == ' ' || c == '/' || c == '\\') c = '_';
             name.push_back(c);
         }
     }

@@ -142,7 +142,12 @@ TEST(Dictionary, InsertRemoveSaveAndLoad) {
     EXPECT_EQ(tts_dict_save(v, all.c_str(), ""), 1);
     EXPECT_EQ(read_file(all),
               "#& encoding=UTF-8\nzero 0\none 1\ntwo 2\n\"with space\" \"\"\nq\\\"uote r\n");
+    speechtest::write_bytes(only, "old\n");
+    chmod(only.c_str(), 0600);
     EXPECT_EQ(tts_dict_save(v, only.c_str(), "x"), 1);
+    struct stat mode;
+    ASSERT_EQ(stat(only.c_str(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 0777, 0600u);  // a saved-over dictionary keeps its permissions
     EXPECT_EQ(read_file(only), "#& encoding=UTF-8\n\"with space\" \"\"\nq\\\"uote r\n");
 
     // A save that cannot complete reports it and leaves no file of its own behind.

@@ -169,6 +169,9 @@ TEST(Libraries, VoiceFileNames) {
     char* own = voice_langdat_name(d, "en-US", "Ann Smith/2");
     EXPECT_STREQ(lang, "/opt/ld/lang_en_us.dat");
     EXPECT_STREQ(own, "/opt/ld/lang_en_us_ann_smith_2.dat");
+    char* escape = voice_langdat_name(d, "en/../../etc", nullptr);
+    EXPECT_STREQ(escape, "/opt/ld/lang_en_.._.._etc.dat");
+    ufw_free(escape);
     ufw_free(d);
     ufw_free(lang);
     ufw_free(own);
