@@ -116,7 +116,7 @@ TEST(Voxdb, VorbisUnitsDecodeCloseToTheGeneratedSignal) {
         if (testvoice::is_periodic(u.phone))
             EXPECT_LT(err / energy, 0.1) << u.phone;
         else if (u.phone != "pau")
-            EXPECT_NEAR(decoded / energy, 1.0, 0.5) << u.phone;
+            EXPECT_NEAR(decoded / energy, 1.0, 0.2) << u.phone;
         track_free(t);
     }
     voxdb_handle_close(h);
