@@ -221,6 +221,19 @@ TEST(Libraries, AVoiceWithoutALanguageCodeIsUnregisteredAndReported) {
     EXPECT_EQ(ufw_array_size(h.instance->voices), 1);
 }
 
+TEST(Libraries, UnloadingAVoiceWhoseLibraryCannotUnregisterFreesItAndSaysSo) {
+    Host h;
+    tts_voice* v = tts_load_voice(h.instance, SPEECH_TESTVOICE_NOUNREG_PLUGIN,
+                                  (speechtest::host_dir() + "tess.vox").c_str());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ufw_array_size(h.instance->voices), 2);
+    tts_set_error(0);
+    EXPECT_EQ(tts_unload_voice(v), 0);
+    EXPECT_EQ(tts_errno(), 9);
+    EXPECT_EQ(ufw_array_size(h.instance->voices), 1);
+    EXPECT_EQ(tts_unload_voice(nullptr), 1);
+}
+
 TEST(Libraries, AVoiceWithoutItsLanguageDoesNotLoad) {
     tts_instance* in = tts_create();
     tts_set_error(0);

@@ -1,6 +1,7 @@
 // The test voice as a voice library: registering opens the voice database at the data path
-// and describes the voice; built a second time without a language code, to show what the
-// engine does with a voice it cannot place.
+// and describes the voice. Built twice more: without a language code, to show what the engine
+// does with a voice it cannot place, and without an unregister function (the library then
+// releases its voice when it is unloaded).
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,13 @@ std::string& testvoice_marker() {
     static std::string path;
     return path;
 }
+
+#ifdef TESTVOICE_WITHOUT_UNREGISTER
+tts_voice_holder& testvoice_last() {
+    static tts_voice_holder holder = nullptr;
+    return holder;
+}
+#endif
 
 }  // namespace
 
@@ -51,14 +59,25 @@ __attribute__((visibility("default"))) tts_voice_holder register_voice(const cha
     ufw_featset_put(f, "diphone_graph_func",
                     ufw_value_new_userdata(reinterpret_cast<void*>(&testvoice::graph)));
     testvoice_marker() = std::string(path) + ".unregistered";
+#ifdef TESTVOICE_WITHOUT_UNREGISTER
+    testvoice_last() = holder;
+#endif
     return holder;
 }
 
+#ifndef TESTVOICE_WITHOUT_UNREGISTER
 __attribute__((visibility("default"))) void unregister_voice(tts_voice_holder holder) {
     if (!holder) return;
     ufw_featset_delete(*holder);
     delete holder;
     if (FILE* m = fopen(testvoice_marker().c_str(), "w")) fclose(m);
 }
+#else
+__attribute__((destructor)) static void testvoice_unload() {
+    if (!testvoice_last()) return;
+    ufw_featset_delete(*testvoice_last());
+    delete testvoice_last();
+}
+#endif
 
 }  // extern "C"
