@@ -241,6 +241,22 @@ TEST(Addons, LoadAttachAndUnload) {
     EXPECT_EQ(tts_destroy(second), 1);
     EXPECT_EQ(tts_unload_addon(h.instance, a), 1);
     EXPECT_FALSE(blacklist_contains(ufw_featset_lookup(f, "blacklist"), 7));
+
+    // From a file; a voice loaded while the add-on is in place does not get its blacklist.
+    const std::string path = speechtest::host_dir() + "addon.txt";
+    speechtest::write_bytes(path, text);
+    a = tts_load_addon_file(h.instance, path.c_str());
+    ASSERT_NE(a, nullptr);
+    tts_voice* later = tts_load_voice(h.instance, SPEECH_TESTVOICE_PLUGIN,
+                                      (speechtest::host_dir() + "tess.vox").c_str());
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(blacklist_contains(ufw_featset_lookup(f, "blacklist"), 7));
+    EXPECT_FALSE(
+        blacklist_contains(ufw_featset_lookup(tts_voice_features(later), "blacklist"), 7));
+    EXPECT_EQ(tts_unload_voice(later), 1);
+    EXPECT_EQ(tts_unload_addon(h.instance, a), 1);
+    EXPECT_EQ(tts_load_addon_file(h.instance, (path + ".missing").c_str()), nullptr);
+    EXPECT_EQ(tts_errno(), 9);
 }
 
 }  // namespace
