@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,16 +47,25 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
     fclose(f);
 }
 
-inline const std::string& host_dir() {
-    static const std::string dir = [] {
-        std::string d = ::testing::TempDir() + "speech_host_" + std::to_string(getpid()) + "/";
-        mkdir(d.c_str(), 0700);
-        testvoice::write_file(d + "tess.vox", testvoice::build(testvoice::make_test_voice()));
-        write_bytes(d + "lang_xx_tl.dat",
+// The folder lives as long as the test program and is removed at its exit.
+struct HostDir {
+    std::string path;
+    HostDir() {
+        path = ::testing::TempDir() + "speech_host_" + std::to_string(getpid()) + "/";
+        mkdir(path.c_str(), 0700);
+        testvoice::write_file(path + "tess.vox", testvoice::build(testvoice::make_test_voice()));
+        write_bytes(path + "lang_xx_tl.dat",
                     langdat_bytes({{"lang_code", "xx-TL"}, {"prm_lexicon", "# no rules\n"}}));
-        return d;
-    }();
-    return dir;
+    }
+    ~HostDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+inline const std::string& host_dir() {
+    static const HostDir dir;
+    return dir.path;
 }
 
 struct Host {
