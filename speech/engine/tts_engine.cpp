@@ -4,18 +4,12 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
+#include "tts_addon.h"
+#include "tts_language.h"
+
 namespace {
 
 int g_instances = 0;
-
-// Language-data files are read whole into the cache; the set-up built from them belongs to the
-// language libraries that read them.
-void* langdat_load(const char* path, void*) {
-    return ufw_read_whole_file(path);
-}
-void langdat_release(void* data) {
-    ufw_whole_file_free(static_cast<ufw_whole_file*>(data));
-}
 
 }  // namespace
 
@@ -31,7 +25,7 @@ tts_instance* tts_create(void) {
     in->magic = TTS_INSTANCE_MAGIC;
     in->voices = ufw_array_new(sizeof(void*), nullptr, nullptr);
     in->voices_lock = mutex_new();
-    in->langdat_cache = file_cache_new(langdat_load, langdat_release);
+    in->langdat_cache = file_cache_new(langdat_build, langdat_free);
     in->languages = ufw_array_new(sizeof(void*), nullptr, nullptr);
     in->languages_lock = mutex_new();
     in->addon_lock = mutex_new();
@@ -49,7 +43,10 @@ int tts_destroy(tts_instance* in) {
         tts_set_error_fmt(10, "Free instances below 0");
         return 0;
     }
-    // Language libraries are loaded by a later layer; none can be registered here yet.
+    // Language libraries still loaded go first, the most recently loaded first.
+    while (ufw_array_size(in->languages) > 0)
+        tts_unload_language(*static_cast<tts_language_handle**>(
+            ufw_array_at(in->languages, ufw_array_size(in->languages) - 1)));
     ufw_array_delete(in->voices);
     mutex_free(in->voices_lock);
     ufw_array_delete(in->languages);
@@ -57,7 +54,7 @@ int tts_destroy(tts_instance* in) {
     ufw_free(in->language_table);
     file_cache_free(in->langdat_cache);
     mutex_free(in->addon_lock);
-    ufw_free(in->addon);
+    addon_free(in->addon);
     in->magic = 0;
     in->voices = nullptr;
     in->languages = nullptr;

@@ -7,13 +7,13 @@
 
 #include "tts_error.h"
 #include "tts_file.h"
+#include "tts_plugin.h"
 #include "ufw_support.h"
 
 extern "C" {
 
 #define TTS_INSTANCE_MAGIC 0x3e1b8f65u
 
-struct tts_language;  // language record of a language library
 struct tts_addon;
 
 struct tts_instance {

@@ -6,7 +6,9 @@
 
 extern "C" {
 
-struct tts_language;
+// Language records are the framework's (name, codes, set-ups, init, clean).
+struct ufw_language;
+typedef ufw_language tts_language;
 
 // Symbol names looked up in a loaded library.
 #define TTS_SYM_ENGINE_VERSION "engine_version"
@@ -16,7 +18,8 @@ struct tts_language;
 
 // A voice holder is the address of the voice's feature set.
 typedef ufw_featset** tts_voice_holder;
-typedef const void* (*tts_langdat_lookup_fn)(const char* name);
+// Finds the data block of a language's set-up for a language code.
+typedef const void* (*tts_langdat_lookup_fn)(const tts_language* language, const char* code);
 typedef int (*tts_language_setup_fn)(tts_voice_holder voice, const tts_language* record,
                                      tts_langdat_lookup_fn lookup);
 typedef void (*tts_language_clean_fn)(tts_voice_holder voice);

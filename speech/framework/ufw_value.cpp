@@ -639,8 +639,21 @@ int ufw_featset_count(const ufw_featset* set) {
 
 int ufw_featset_copy_into(const ufw_featset* from, ufw_featset* to) {
     int n = 0;
-    for (ufw_featset_entry* e = from ? from->head : nullptr; e; e = e->next, ++n)
-        ufw_featset_put(to, e->name, ufw_value_copy_lists(e->value));
+    // Into an empty set no name can be present yet: entries go in without a search, in the
+    // order the puts would give.
+    const bool fresh = to->head == nullptr;
+    for (ufw_featset_entry* e = from ? from->head : nullptr; e; e = e->next, ++n) {
+        ufw_value* v = ufw_value_copy_lists(e->value);
+        if (!fresh || !v) {
+            ufw_featset_put(to, e->name, v);
+            continue;
+        }
+        auto* entry = static_cast<ufw_featset_entry*>(ufw_calloc(1, sizeof(ufw_featset_entry)));
+        entry->name = e->name;
+        entry->value = ufw_value_ref(v);
+        entry->next = to->head;
+        to->head = entry;
+    }
     return n;
 }
 

@@ -92,16 +92,21 @@ ufw_utterance* tokenizer_module(ufw_utterance* u) {
     ufw_tokenizer* t = ufw_tokenizer_for_text(text, u->features);
     for (ufw_tokenizer* r = ufw_tokenizer_next(t); r && r->token && *r->token;
          r = ufw_tokenizer_next(t)) {
-        ufw_item* item = ufw_relation_add_item(tokens, nullptr);
-        ufw_item_put_string(item, "name", r->token);
-        ufw_item_put_string(item, "whitespace", r->whitespace ? r->whitespace : "");
-        ufw_item_put_string(item, "prepunctuation", r->prepunctuation ? r->prepunctuation : "");
-        ufw_item_put_string(item, "punc", r->postpunctuation ? r->postpunctuation : "");
-        ufw_item_put_int(item, "file_pos", static_cast<int>(r->start));
-        if (r->extra) ufw_item_put_string(item, "extra", static_cast<const char*>(r->extra));
+        token_item_from_tokenizer(tokens, r);
     }
     ufw_tokenizer_delete(t, nullptr);
     return u;
+}
+
+ufw_item* token_item_from_tokenizer(ufw_relation* tokens, const ufw_tokenizer* r) {
+    ufw_item* item = ufw_relation_add_item(tokens, nullptr);
+    ufw_item_put_string(item, "name", r->token);
+    ufw_item_put_string(item, "whitespace", r->whitespace ? r->whitespace : "");
+    ufw_item_put_string(item, "prepunctuation", r->prepunctuation ? r->prepunctuation : "");
+    ufw_item_put_string(item, "punc", r->postpunctuation ? r->postpunctuation : "");
+    ufw_item_put_int(item, "file_pos", static_cast<int>(r->start));
+    if (r->extra) ufw_item_put_string(item, "extra", static_cast<const char*>(r->extra));
+    return item;
 }
 
 ufw_utterance* phones_text_analysis_module(ufw_utterance* u) {

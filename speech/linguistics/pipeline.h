@@ -26,6 +26,10 @@ ufw_utterance* utt_run_token_modules(ufw_utterance* u);
 ufw_utterance* utt_run_text_modules(ufw_utterance* u);
 ufw_utterance* utt_run_phone_modules(ufw_utterance* u);
 ufw_utterance* tokenizer_module(ufw_utterance* u);
+// Appends a Token item for the tokenizer's current token (name, white space, punctuation and
+// its offset in the text).
+struct ufw_tokenizer;
+ufw_item* token_item_from_tokenizer(ufw_relation* tokens, const ufw_tokenizer* r);
 ufw_utterance* phones_text_analysis_module(ufw_utterance* u);
 
 }  // extern "C"

@@ -250,6 +250,18 @@ TEST(UnitSelect, PruningKeepsFiftyOneAndThoseAtTheThreshold) {
             EXPECT_LE(node.num_candidates, static_cast<uint32_t>(n));
             for (uint32_t k = 1; k < node.num_candidates; ++k)
                 EXPECT_LE(node.candidates[k - 1].target_cost, node.candidates[k].target_cost);
+            std::set<uint32_t> kept;
+            for (uint32_t k = 0; k < node.num_candidates; ++k) kept.insert(node.candidates[k].unit);
+            const uint32_t dearest_kept = node.candidates[node.num_candidates - 1].target_cost;
+            for (uint32_t m = 0; m < node.diphone->count; ++m) {
+                const uint32_t unit = db.db->candidates[node.diphone->first + m];
+                if (kept.count(unit)) continue;
+                context_record a, b;
+                voxdb_unit_context(db.db, &db.db->units[unit], &a);
+                voxdb_unit_context(db.db, &db.db->units[unit + 1], &b);
+                EXPECT_GT(target_cost(&a, &b, &node.target_a, &node.target_b), dearest_kept)
+                    << unit;
+            }
             // Pruned candidates lose their context flags when the names do not match.
             EXPECT_EQ(node.candidates[0].left_context, 0);
             EXPECT_EQ(node.candidates[0].right_context, 0);

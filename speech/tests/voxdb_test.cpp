@@ -58,7 +58,9 @@ TEST(Voxdb, RegistersAndFetchesRawUnitsExactly) {
     ASSERT_GE(ab, 0);
     EXPECT_STREQ(r->diphones[ab].name, "a-e");
     EXPECT_EQ(r->diphones[ab].count, 1u);
-    EXPECT_EQ(diphonedb_find(r, "pau-a"), diphonedb_find(r, "pau-a"));
+    // Every diphone is found under its own name, at its own index.
+    for (int d = 0; d < r->num_diphones; ++d)
+        EXPECT_EQ(diphonedb_find(r, r->diphones[d].name), d) << r->diphones[d].name;
     EXPECT_EQ(r->diphones[diphonedb_find(r, "pau-a")].count, 14u);
     EXPECT_EQ(diphonedb_find(r, "x-y"), -1);
 
@@ -101,18 +103,20 @@ TEST(Voxdb, VorbisUnitsDecodeCloseToTheGeneratedSignal) {
         const testvoice::Unit& u = v.units[static_cast<size_t>(i)];
         ASSERT_EQ(t->num_frames, static_cast<int>(u.ends.size()));
         EXPECT_EQ(t->ends[t->num_frames - 1], u.ends.back());
-        double err = 0, energy = 0;
+        double err = 0, energy = 0, decoded = 0;
         for (int f = 0; f < t->num_frames; ++f)
             for (int k = 0; k < track_frame_length(t, f); ++k) {
                 const double want = u.samples[static_cast<size_t>(track_frame_start(t, f) + k)];
                 err += (t->frames[f][k] - want) * (t->frames[f][k] - want);
                 energy += want * want;
+                decoded += static_cast<double>(t->frames[f][k]) * t->frames[f][k];
             }
-        // Periodic units must come back close to the original; noise keeps its energy.
+        // Periodic units must come back close to the original; noise keeps its energy (the
+        // coder may change the waveform, not its loudness).
         if (testvoice::is_periodic(u.phone))
             EXPECT_LT(err / energy, 0.1) << u.phone;
         else if (u.phone != "pau")
-            EXPECT_GT(err / energy, 0.0);
+            EXPECT_NEAR(decoded / energy, 1.0, 0.2) << u.phone;
         track_free(t);
     }
     voxdb_handle_close(h);

@@ -113,7 +113,10 @@ TEST(Wavesynth, TextBecomesSamplesWithTagsAndSignatures) {
         EXPECT_TRUE(listed) << ufw_item_get_string(it, "name");
     }
     EXPECT_EQ(chosen, 7);  // pau-m ... n-pau
-    EXPECT_EQ(ufw_synth_with_tags(u, -1, &tags), tags ? nullptr : nullptr);
+    // The utterance is spent: a further call gives no wave and leaves the tag list untouched.
+    ufw_value* more = nullptr;
+    EXPECT_EQ(ufw_synth_with_tags(u, -1, &more), nullptr);
+    EXPECT_EQ(more, nullptr);
     ufw_value_release(tags);
     ufw_wave_free(w);
     ufw_utterance_delete(u);

@@ -1,0 +1,180 @@
+// Pattern rules and replacement templates.
+#include "tts_pattern.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kVectorSize = 60;
+
+int pattern_utf8_length(const char* s, size_t available) {
+    const auto c = static_cast<unsigned char>(*s);
+    int n = c < 0x80             ? 1
+            : (c & 0xE0) == 0xC0 ? 2
+            : (c & 0xF0) == 0xE0 ? 3
+            : (c & 0xF8) == 0xF0 ? 4
+                                 : 1;
+    return static_cast<size_t>(n) <= available ? n : 1;
+}
+
+void pattern_append_group(text_builder* out, const positioned_text* subject, const int* v, int g) {
+    const int from = v[2 * g], to = v[2 * g + 1];
+    if (from < 0 || to < from) return;
+    if (!out->result) tbuild_emit(out, "", 0);
+    ptext_append_range(out->result, subject, static_cast<size_t>(from),
+                       static_cast<size_t>(to - from));
+}
+
+// Reads a decimal or hexadecimal number closed by '}' at s; the length read, 0 when malformed.
+int pattern_braced_number(const char* s, int base, long* value) {
+    char* end = nullptr;
+    if (!*s || *s == '}') return 0;
+    *value = strtol(s, &end, base);
+    if (end == s || *end != '}' || *value < 0 || *value > 0x10FFFF) return 0;
+    return static_cast<int>(end - s) + 1;
+}
+
+char pattern_escape_char(char c) {
+    switch (c) {
+        case 'a':
+            return 7;
+        case 'b':
+            return 8;
+        case 'e':
+            return 27;
+        case 'f':
+            return 12;
+        case 'n':
+            return 10;
+        case 'r':
+            return 13;
+        case 't':
+            return 9;
+        case 'v':
+            return 11;
+        case '\\':
+            return '\\';
+        case '&':
+            return '&';
+        default:
+            return 0;
+    }
+}
+
+void pattern_group_or_error(text_builder* out, const positioned_text* subject, const int* v,
+                            int groups, long g, pattern_error_fn error, void* user_data) {
+    if (g < groups) {
+        pattern_append_group(out, subject, v, static_cast<int>(g));
+    } else if (error) {
+        char msg[64];
+        snprintf(msg, sizeof msg, "Group \\%d does not exist\n", static_cast<int>(g));
+        error(user_data, msg);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+pcre* pattern_compile(const char* pattern) {
+    const char* err = nullptr;
+    int offset = 0;
+    return pcre_compile(pattern, 0, &err, &offset, nullptr);
+}
+
+int pattern_exec(const pcre* pattern, const pcre_extra* study, const char* subject, int length,
+                 int offset, int options, int* vector, int vector_size) {
+    pcre_extra limits = study ? *study : pcre_extra{};
+    limits.flags |= PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+    limits.match_limit = PATTERN_MATCH_LIMIT;
+    limits.match_limit_recursion = PATTERN_RECURSION_LIMIT;
+    return pcre_exec(pattern, &limits, subject, length, offset, options, vector, vector_size);
+}
+
+char** pattern_captures(const pcre* pattern, const char* text, int n) {
+    if (n < 0 || n > 30) return nullptr;
+    int v[3 * 31];
+    const int rc =
+        pattern_exec(pattern, nullptr, text, static_cast<int>(strlen(text)), 0, 0, v, 3 * n + 3);
+    if (rc != n + 1) return nullptr;
+    auto** out = static_cast<char**>(ufw_calloc(static_cast<size_t>(n ? n : 1), sizeof(char*)));
+    for (int g = 1; g <= n; ++g)
+        out[g - 1] = ufw_strndup(text + v[2 * g], static_cast<size_t>(v[2 * g + 1] - v[2 * g]));
+    return out;
+}
+
+void pattern_captures_free(char** captures, int n) {
+    if (!captures) return;
+    for (int i = 0; i < n; ++i) ufw_free(captures[i]);
+    ufw_free(captures);
+}
+
+void pattern_expand(text_builder* out, const char* t, const positioned_text* subject, const int* v,
+                    int groups, pattern_error_fn error, void* user_data) {
+    while (*t) {
+        if (*t != '\\') {
+            tbuild_emit(out, t++, 1);
+            continue;
+        }
+        const char c = t[1];
+        long value = 0;
+        int used = 0;
+        if (c >= '0' && c <= '9') {
+            pattern_group_or_error(out, subject, v, groups, c - '0', error, user_data);
+            t += 2;
+        } else if (c == '{' && (used = pattern_braced_number(t + 2, 10, &value)) > 0 &&
+                   strspn(t + 2, "0123456789") == static_cast<size_t>(used - 1)) {
+            pattern_group_or_error(out, subject, v, groups, value, error, user_data);
+            t += 2 + used;
+        } else if (c == 'x' && t[2] == '{' &&
+                   (used = pattern_braced_number(t + 3, 16, &value)) > 0 &&
+                   strspn(t + 3, "0123456789abcdefABCDEF") == static_cast<size_t>(used - 1)) {
+            tbuild_emit_code_point(out, static_cast<int>(value));
+            t += 3 + used;
+        } else if (c && pattern_escape_char(c)) {
+            const char e = pattern_escape_char(c);
+            tbuild_emit(out, &e, 1);
+            t += 2;
+        } else {
+            tbuild_emit(out, t++, 1);
+        }
+    }
+}
+
+positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* study,
+                                     const char* templ, const positioned_text* subject,
+                                     pattern_error_fn error, void* user_data) {
+    text_builder b;
+    tbuild_begin_source(&b, subject);
+    const int length = static_cast<int>(subject->length);
+    int offset = 0, rc = 0, v[kVectorSize];
+    bool matched = false;
+    while (offset <= length) {
+        rc = pattern_exec(pattern, study, subject->text, length, offset, PCRE_NO_UTF8_CHECK, v,
+                          kVectorSize);
+        if (rc < 0) break;
+        matched = true;
+        tbuild_keep(&b, static_cast<size_t>(v[0]) - b.position);
+        tbuild_skip(&b, static_cast<size_t>(v[1] - v[0]));
+        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, error, user_data);
+        offset = v[1];
+        if (v[1] == v[0]) {
+            if (offset >= length) break;
+            const int n =
+                pattern_utf8_length(subject->text + offset, static_cast<size_t>(length - offset));
+            tbuild_keep(&b, static_cast<size_t>(n));
+            offset += n;
+        }
+    }
+    if (rc < -1 && error) {
+        char msg[64];
+        snprintf(msg, sizeof msg, "Error matching rule: pcre_exec returned %d\n", rc);
+        error(user_data, msg);
+    }
+    if (!matched) return nullptr;
+    tbuild_keep(&b, subject->length - b.position);
+    return tbuild_finish(&b);
+}
+
+}  // extern "C"
