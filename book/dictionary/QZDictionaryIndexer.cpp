@@ -51,10 +51,13 @@ bool QZDictionaryIndexer::getIndexWordList(const Book& book, int pid, qzsdk::Pro
         LookupUtils::populateInandOutLanguage(book, in, out) != 0) {
         return false;
     }
-    if (canMove(iterator, direction)) indexerMove(iterator, direction);
+    // The structure holding the pid is not listed; when nothing follows it in the
+    // direction, the page gains nothing (rather than the start structure again).
+    bool more = canMove(iterator, direction);
+    if (more) indexerMove(iterator, direction);
     const std::size_t limit = static_cast<std::size_t>(count);
     // Every structure is taken up to and including the last one in the direction.
-    while (items.size() < limit) {
+    while (more && items.size() < limit) {
         if (auto structure = iterator->current()) {
             LookupUtils::getHeadWordsAndVariants(book, term, unnormalized, structure, in, items,
                                                  std::string());
