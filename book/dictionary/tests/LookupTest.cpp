@@ -74,6 +74,9 @@ TEST_F(DictionaryBookTest, WordsAreFoundByHeadWordRuleAndStem) {
         {"co-op", "coop"},    {"nothing", "(none)"},  {"", "(none)"},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.word), c.headwords) << c.word;
+    QZDictionary::LookupResults echoes;
+    ASSERT_EQ(dictionary_->lookup("echo", echoes), 0);
+    EXPECT_EQ(echoes.size(), 40u);
     std::string in;
     std::string out;
     dictionary_->getInLanguage(in);
@@ -144,6 +147,13 @@ TEST_F(DictionaryBookTest, IndexPages) {
                                                    QZDictionary::backward, items),
               0);
     EXPECT_EQ(titles(items), "fly,jump,run");
+    uint32_t first = 0;
+    ASSERT_TRUE(LookupUtils::getStartPosition(book_, id("e_echo0"), first));
+    items.clear();
+    ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, static_cast<int>(first), 3,
+                                                   QZDictionary::backward, items),
+              0);
+    EXPECT_TRUE(items.empty());  // nothing comes before the first entry
     items.clear();
     ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, static_cast<int>(walk), 0,
                                                    QZDictionary::forward, items),

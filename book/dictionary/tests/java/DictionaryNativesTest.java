@@ -88,6 +88,9 @@ public final class DictionaryNativesTest {
         checkEq("en", dictionary.getOutLanguage(), "out language");
         lookups(dictionary);
 
+        List<DictionaryLookupResult> echoes = dictionary.lookup("echo");
+        checkEq(40, echoes == null ? 0 : echoes.size(), "forty articles of one head word");
+
         List<DictionaryLookupResult> apple = dictionary.lookup("apple");
         check(apple != null && apple.size() == 1 && apple.get(0).start >= 0
               && apple.get(0).end > apple.get(0).start, "apple's pids");
