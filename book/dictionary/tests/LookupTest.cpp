@@ -72,6 +72,7 @@ TEST_F(DictionaryBookTest, WordsAreFoundByHeadWordRuleAndStem) {
         {"walked", "walk"},   {"jumped", "(none)"},   {"runed", "run"},
         {"unran", "ran"},     {"unrun", "(none)"},    {"classes", "class"},
         {"co-op", "coop"},    {"nothing", "(none)"},  {"", "(none)"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.word), c.headwords) << c.word;
     QZDictionary::LookupResults echoes;
@@ -82,6 +83,19 @@ TEST_F(DictionaryBookTest, WordsAreFoundByHeadWordRuleAndStem) {
     dictionary_->getInLanguage(in);
     dictionary_->getOutLanguage(out);
     EXPECT_EQ(in + ">" + out, "en>en");
+}
+
+// Each rule is tried on every candidate before the next rule; a head word needs no rule.
+TEST_F(DictionaryBookTest, RulesAreTriedInStoredOrderOverAllCandidates) {
+    auto headwords = [this](std::vector<std::string> candidates) {
+        QZDictionary::LookupResults results;
+        if (dictionary_->lookupHeadWordAndInflectedWord(candidates, results) != 0) return std::string("(none)");
+        return std::string(results.front()->getHeadword());
+    };
+    EXPECT_EQ(headwords({"walked", "flies"}), "fly");  // rule 1 on the second beats rule 2 on the first
+    EXPECT_EQ(headwords({"walked", "boxes"}), "walk");
+    EXPECT_EQ(headwords({"walked", "apple"}), "apple");  // the head-word phase comes first
+    EXPECT_EQ(headwords({}), "(none)");
 }
 
 TEST_F(DictionaryBookTest, RulesAreLoadedInStoredOrder) {
@@ -191,6 +205,44 @@ TEST_F(DictionaryBookTest, LookupsOnTwoThreads) {
     b.join();
     EXPECT_EQ(first + second, "");
     EXPECT_FALSE(LookupUtils::getStoryLineCache());
+}
+
+// Books that are not dictionaries, and a dictionary of a language without a normaliser.
+TEST(OtherBooksTest, DeclarationAndLanguageDecideWhatIsFound) {
+    qzsdk::BookFactory::initialize();
+    const auto folder = boost::filesystem::temp_directory_path() /
+                        boost::filesystem::unique_path("dictother-%%%%-%%%%");
+    const std::vector<dicttest::FixtureEntry> entries = {
+        {"e_apple", "\"apple\"", "apple: a round fruit.", ""},
+        {"e_class", "\"class\"", "class: a group.", ""},
+    };
+    {
+        ASSERT_EQ(dicttest::writeDictionary((folder / "plain").string(), entries, "", ""), 0);
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        ASSERT_EQ(dicttest::openDictionary((folder / "plain").string(), book), 0);
+        EXPECT_FALSE(LookupUtils::isDictionary(book));
+        std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+        EXPECT_EQ(QZDictionary::QZDictionaryLookup::getLookup(book, "", "", dictionary), 2);
+        EXPECT_FALSE(dictionary);
+    }
+    {
+        ASSERT_EQ(dicttest::writeDictionary((folder / "xx").string(), entries, "", "xx"), 0);
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        ASSERT_EQ(dicttest::openDictionary((folder / "xx").string(), book), 0);
+        std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+        ASSERT_EQ(QZDictionary::QZDictionaryLookup::getLookup(book, "", "", dictionary), 0);
+        QZDictionary::LookupResults results;
+        EXPECT_EQ(dictionary->lookup("apple", results), 0);
+        EXPECT_EQ(dictionary->lookup("APPLE", results), 2);    // the word is used unchanged
+        EXPECT_EQ(dictionary->lookup("classes", results), 2);  // and has no stems
+        EXPECT_TRUE(results.empty());
+        // No rule table: the dictionary still opens, with no rules.
+        EXPECT_TRUE(
+            dynamic_cast<QZDictionary::LookupDictionary&>(*dictionary).getRules().empty());
+    }
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(folder, ignored);
+    qzsdk::BookFactory::terminate();
 }
 
 TEST(LookupUtilsTest, TextUtilities) {

@@ -58,7 +58,7 @@ public final class DictionaryNativesTest {
             {"classes", "class"},   // found through the stems
             {"Co-Op", "coop"},      // normalised
             {"nothing", null},
-            {"\uD83D\uDE00", null},
+            {"\uD83D\uDE00", "\uD83D\uDE00"},  // a head word outside the BMP, whole
             {"", null},
         };
         for (String[] c : cases) {
