@@ -9,6 +9,8 @@
 #include "LookupDictionary.h"
 #include "LookupUtils.h"
 #include "QZDictionaryLookup.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
 #include "model/VZTIdBase.h"
 #include "qzsdk/ISymbolTable.h"
 #include "search/SearchResult.h"
@@ -240,6 +242,75 @@ TEST(OtherBooksTest, DeclarationAndLanguageDecideWhatIsFound) {
         EXPECT_TRUE(
             dynamic_cast<QZDictionary::LookupDictionary&>(*dictionary).getRules().empty());
     }
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(folder, ignored);
+    qzsdk::BookFactory::terminate();
+}
+
+// Entries kept inside the story line: the child search, the story-line cache, and the
+// range of an entry, which ends right before the next one starts.
+TEST(StoryLineEntriesTest, FoundInTheirStoryLine) {
+    qzsdk::BookFactory::initialize();
+    const auto folder = boost::filesystem::temp_directory_path() /
+                        boost::filesystem::unique_path("dictinline-%%%%-%%%%");
+    const std::vector<dicttest::FixtureEntry> entries = {
+        {"e_apple", "\"apple\"", "apple: a round fruit.", ""},
+        {"501", "\"bee\"", "bee: it makes honey.", ""},
+        {"502", "\"cow\"", "cow: it gives milk.", ""},
+    };
+    ASSERT_EQ(dicttest::writeDictionary(folder.string(), entries, ""), 0);
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    ASSERT_EQ(dicttest::openDictionary(folder.string(), book), 0);
+    auto id = [&book](qzsdk::SymbolID symbol) {
+        return std::make_shared<qzsdk::VZTIdBase>(symbol, book.get());
+    };
+    // The export gives the inline structures ids of the book's own.
+    std::shared_ptr<qzsdk::IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    std::shared_ptr<qzsdk::IStoryLine> story;
+    ASSERT_TRUE(LookupUtils::getStoryline(book->getSymbolTable()->registerSymbol("c1", -1), content,
+                                          story));
+    const auto children = story->getStructure()->getChildList();
+    ASSERT_EQ(children.size(), 3u);
+    const qzsdk::SymbolID bee = children[1]->getElementID();
+    const qzsdk::SymbolID cow = children[2]->getElementID();
+    // A child of the story line is found with the id of the child after it.
+    std::shared_ptr<qzsdk::IVZTObject> object;
+    LookupUtils::Id next;
+    ASSERT_TRUE(LookupUtils::findMatchingContainer(story->getStructure(), id(bee), object, next));
+    ASSERT_TRUE(next);
+    qzsdk::SymbolID nextSymbol = 0;
+    next->getSymbol(nextSymbol);
+    EXPECT_EQ(nextSymbol, cow);
+    ASSERT_TRUE(LookupUtils::findMatchingContainer(story->getStructure(), id(cow), object, next));
+    EXPECT_FALSE(next);
+    EXPECT_FALSE(LookupUtils::findMatchingContainer(story->getStructure(), id(9999), object, next));
+    // With a cache installed the story line is read once.
+    LookupUtils::initStoryLineCache();
+    std::shared_ptr<qzsdk::IStoryLine> first;
+    std::shared_ptr<qzsdk::IStoryLine> second;
+    const qzsdk::SymbolID section = book->getSymbolTable()->registerSymbol("c1", -1);
+    ASSERT_TRUE(LookupUtils::getStoryline(section, content, first));
+    ASSERT_TRUE(LookupUtils::getStoryline(section, content, second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(LookupUtils::getStoryLineCache()->size(), 1u);
+    EXPECT_FALSE(LookupUtils::getStoryline(9999, content, first));
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t following = 0;
+    ASSERT_TRUE(LookupUtils::getPositionRange(book, id(bee), start, end));
+    ASSERT_TRUE(LookupUtils::getStartPosition(book, id(cow), following));
+    EXPECT_EQ(end, following - 1);
+    EXPECT_EQ(end - start + 1, std::string("bee: it makes honey.").size());
+    ASSERT_TRUE(LookupUtils::getPositionRange(book, id(cow), start, end));
+    EXPECT_EQ(end - start + 1, std::string("cow: it gives milk.").size());  // the last child
+    LookupUtils::resetStoryLineCache();
+    first.reset();
+    second.reset();
+    object.reset();
+    story.reset();
+    content.reset();
+    book.reset();
     boost::system::error_code ignored;
     boost::filesystem::remove_all(folder, ignored);
     qzsdk::BookFactory::terminate();
