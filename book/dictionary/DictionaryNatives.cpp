@@ -20,7 +20,8 @@ using QZDictionary::ILookupDictionary;
 using Book = std::shared_ptr<qzsdk::IDigitalBook>;
 
 constexpr const char* kArrayListClass = "java/util/ArrayList";
-constexpr const char* kResultClass = "com/quorin/ebook/booklet/qzreader/impl/DictionaryLookupResult";
+constexpr const char* kResultClass =
+    "com/quorin/ebook/booklet/qzreader/impl/DictionaryLookupResult";
 constexpr const char* kIndexItemClass =
     "com/quorin/ebook/booklet/qzreader/impl/QZDictionaryLookupIndexItem";
 
@@ -194,9 +195,9 @@ jobject nativesLookupResult(JNIEnv* env, jclass cls, jmethodID init,
     LocalRef headword(env, nativesString(env, result->getHeadword()));
     if (headword.get() == nullptr) return nullptr;
     // Pids are unsigned 32-bit: widened with zero high bits.
-    jobject object = env->NewObject(cls, init, headword.get(),
-                                    static_cast<jlong>(result->getStartPosition()),
-                                    static_cast<jlong>(result->getEndPosition()));
+    jobject object =
+        env->NewObject(cls, init, headword.get(), static_cast<jlong>(result->getStartPosition()),
+                       static_cast<jlong>(result->getEndPosition()));
     return nativesFailed(env) ? nullptr : object;
 }
 
@@ -208,21 +209,24 @@ extern "C" {
 JNIEXPORT void javaLog(JNIEnv* env, const char* text) {
     LocalRef system(env, nativesFindClass(env, "java/lang/System"));
     if (system.get() == nullptr) return;
-    jfieldID outField = env->GetStaticFieldID(static_cast<jclass>(system.get()), "out",
-                                              "Ljava/io/PrintStream;");
+    jfieldID outField =
+        env->GetStaticFieldID(static_cast<jclass>(system.get()), "out", "Ljava/io/PrintStream;");
     if (nativesFailed(env) || outField == nullptr) return;
     LocalRef out(env, env->GetStaticObjectField(static_cast<jclass>(system.get()), outField));
     LocalRef stream(env, nativesFindClass(env, "java/io/PrintStream"));
-    jmethodID println = nativesMethod(env, static_cast<jclass>(stream.get()), "println",
-                                      "(Ljava/lang/String;)V");
+    jmethodID println =
+        nativesMethod(env, static_cast<jclass>(stream.get()), "println", "(Ljava/lang/String;)V");
     if (out.get() == nullptr || println == nullptr) return;
     LocalRef line(env, nativesString(env, text == nullptr ? std::string() : std::string(text)));
     env->CallVoidMethod(out.get(), println, line.get());
     nativesFailed(env);
 }
 
-JNIEXPORT jlong JNICALL Java_com_quorin_ebook_booklet_qzreader_impl_QZDictionaryLookup_getLookupNative(
-    JNIEnv* env, jclass, jobject book, jstring first, jstring second) {
+JNIEXPORT jlong JNICALL
+Java_com_quorin_ebook_booklet_qzreader_impl_QZDictionaryLookup_getLookupNative(JNIEnv* env, jclass,
+                                                                               jobject book,
+                                                                               jstring first,
+                                                                               jstring second) {
     Book opened = nativesBook(env, book);
     if (!opened) return 0;
     std::string initText;
@@ -240,12 +244,11 @@ JNIEXPORT jlong JNICALL Java_com_quorin_ebook_booklet_qzreader_impl_QZDictionary
 }
 
 JNIEXPORT jboolean JNICALL
-Java_com_quorin_ebook_booklet_qzreader_impl_QZDictionaryLookup_isIndexSupported(JNIEnv* env,
-                                                                               jclass,
-                                                                               jobject book) {
+Java_com_quorin_ebook_booklet_qzreader_impl_QZDictionaryLookup_isIndexSupported(JNIEnv* env, jclass,
+                                                                                jobject book) {
     Book opened = nativesBook(env, book);
     return opened && QZDictionary::QZDictionaryLookup::isIndexSupported(opened) ? JNI_TRUE
-                                                                               : JNI_FALSE;
+                                                                                : JNI_FALSE;
 }
 
 JNIEXPORT jobject JNICALL Java_com_quorin_ebook_booklet_qzreader_impl_QZDictionaryLookup_getIndices(
@@ -330,16 +333,18 @@ JNIEXPORT jobject JNICALL Java_com_quorin_ebook_booklet_qzreader_impl_LookupDict
     return held.release();
 }
 
-JNIEXPORT jstring JNICALL Java_com_quorin_ebook_booklet_qzreader_impl_LookupDictionary_getInLanguage(
-    JNIEnv* env, jobject self) {
+JNIEXPORT jstring JNICALL
+Java_com_quorin_ebook_booklet_qzreader_impl_LookupDictionary_getInLanguage(JNIEnv* env,
+                                                                           jobject self) {
     std::shared_ptr<ILookupDictionary> dictionary = nativesDictionary(env, self);
     std::string text;
     if (dictionary) dictionary->getInLanguage(text);
     return nativesString(env, text);
 }
 
-JNIEXPORT jstring JNICALL Java_com_quorin_ebook_booklet_qzreader_impl_LookupDictionary_getOutLanguage(
-    JNIEnv* env, jobject self) {
+JNIEXPORT jstring JNICALL
+Java_com_quorin_ebook_booklet_qzreader_impl_LookupDictionary_getOutLanguage(JNIEnv* env,
+                                                                            jobject self) {
     std::shared_ptr<ILookupDictionary> dictionary = nativesDictionary(env, self);
     std::string text;
     if (dictionary) dictionary->getOutLanguage(text);

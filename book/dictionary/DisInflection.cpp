@@ -8,7 +8,9 @@ namespace QZDictionary {
 
 namespace {
 
-bool inflectionIsLeadByte(unsigned char byte) { return (byte & 0xC0) != 0x80; }
+bool inflectionIsLeadByte(unsigned char byte) {
+    return (byte & 0xC0) != 0x80;
+}
 
 long long inflectionCharLength(const std::string& text) {
     long long count = 0;

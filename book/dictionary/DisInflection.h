@@ -19,8 +19,7 @@ class DisInflection {
                          std::vector<std::string>& tokens, bool keepSeparators);
     // True with `baseForm` set; false, leaving it untouched, when a step does not apply or
     // cannot be read.
-    static bool disInflect(const std::string& word, const std::string& rule,
-                           std::string& baseForm);
+    static bool disInflect(const std::string& word, const std::string& rule, std::string& baseForm);
 };
 
 }  // namespace QZDictionary

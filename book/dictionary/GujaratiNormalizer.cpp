@@ -14,13 +14,20 @@ constexpr char16_t kGujaratiVowelSignU = 0x0AC1;
 
 char16_t gujaratiFold(char16_t unit) {
     switch (unit) {
-        case 0x0A81: return kGujaratiAnusvara;
-        case 0x0A88: return 0x0A87;
-        case 0x0A8A: return 0x0A89;
-        case 0x0A8D: return 0x0A8F;
-        case 0x0A91: return 0x0A93;
-        case 0x0AE0: return 0x0A8B;
-        default: return 0;
+        case 0x0A81:
+            return kGujaratiAnusvara;
+        case 0x0A88:
+            return 0x0A87;
+        case 0x0A8A:
+            return 0x0A89;
+        case 0x0A8D:
+            return 0x0A8F;
+        case 0x0A91:
+            return 0x0A93;
+        case 0x0AE0:
+            return 0x0A8B;
+        default:
+            return 0;
     }
 }
 
@@ -58,32 +65,10 @@ int32_t gujaratiStep(icu::UnicodeString& text, int32_t i) {
 }
 
 const std::string kGujaratiSuffixRules[26] = {
-    "ોની delete",
-    "ીથી delete",
-    "ોથી delete",
-    "તાથી delete",
-    "ોનો delete",
-    "ોને delete",
-    "ેથી delete",
-    "થી delete",
-    "ની delete",
-    "ોમાં delete",
-    "નો delete",
-    "ાયો delete",
-    "ને delete",
-    "ોએ delete",
-    "ોનુ delete",
-    "ઓ delete",
-    "માનુ delete",
-    "ાનુ delete",
-    "તા delete",
-    "માં delete",
-    "ે delete",
-    "મુ delete",
-    "નુ delete",
-    "વુ delete",
-    "ી delete",
-    "ો delete",
+    "ોની delete", "ીથી delete", "ોથી delete", "તાથી delete", "ોનો delete", "ોને delete", "ેથી delete",
+    "થી delete",  "ની delete",  "ોમાં delete", "નો delete",   "ાયો delete", "ને delete",  "ોએ delete",
+    "ોનુ delete",  "ઓ delete",   "માનુ delete", "ાનુ delete",   "તા delete",  "માં delete", "ે delete",
+    "મુ delete",   "નુ delete",   "વુ delete",   "ી delete",    "ો delete",
 };
 
 }  // namespace

@@ -6,32 +6,10 @@ namespace QZDictionary {
 namespace {
 
 const std::string kHindiSuffixRules[26] = {
-    "ीयता delete",
-    "शाली delete",
-    "ांवित delete",
-    "दान delete",
-    "ना delete",
-    "ता ना",
-    "ता delete",
-    "गर delete",
-    "वट delete",
-    "िओं ी",
-    "िओ ी",
-    "ियां ी",
-    "ियों ी",
-    "यों delete",
-    "ाइ delete",
-    "एं delete",
-    "ओं delete",
-    "यां delete",
-    "इ delete",
-    "ों delete",
-    "े delete",
-    "े ा",
-    "ी ा",
-    "ी े",
-    "ा delete",
-    "ी delete",
+    "ीयता delete", "शाली delete", "ांवित delete", "दान delete", "ना delete", "ता ना",    "ता delete",
+    "गर delete",   "वट delete",   "िओं ी",        "िओ ी",       "ियां ी",     "ियों ी",    "यों delete",
+    "ाइ delete",   "एं delete",    "ओं delete",    "यां delete",  "इ delete",  "ों delete", "े delete",
+    "े ा",          "ी ा",         "ी े",          "ा delete",   "ी delete",
 };
 
 }  // namespace

@@ -28,13 +28,12 @@ constexpr std::array<char16_t, 9> kDiacritics = {0x064B, 0x064C, 0x064D, 0x064E,
                                                  0x0650, 0x0651, 0x0652, 0x0670};
 
 constexpr const char16_t* kStopWords[] = {
-    u"يكون",   u"وليس",  u"وكان",   u"كذلك",   u"التي",   u"وبين",   u"عليها",  u"مساء",
-    u"الذي",   u"وكانت", u"ولكن",   u"والتي",  u"تكون",   u"اليوم",  u"اللذين", u"عليه",
-    u"كانت",   u"لذلك",  u"أمام",   u"هناك",   u"منها",   u"مازال",  u"لازال",  u"لايزال",
-    u"مايزال", u"اصبح",  u"أصبح",   u"أمسى",   u"امسى",   u"أضحى",   u"اضحى",   u"مابرح",
-    u"مافتئ",  u"ماانفك", u"لاسيما", u"ولايزال", u"الحالي", u"اليها",  u"الذين",  u"فانه",
-    u"والذي",  u"وهذا",  u"لهذا",   u"فكان",   u"ستكون",  u"اليه",   u"يمكن",   u"بهذا",
-    u"الذى",
+    u"يكون",   u"وليس",  u"وكان",  u"كذلك",  u"التي",  u"وبين",   u"عليها",  u"مساء",   u"الذي",
+    u"وكانت",  u"ولكن",  u"والتي", u"تكون",  u"اليوم", u"اللذين", u"عليه",   u"كانت",   u"لذلك",
+    u"أمام",   u"هناك",  u"منها",  u"مازال", u"لازال", u"لايزال", u"مايزال", u"اصبح",   u"أصبح",
+    u"أمسى",   u"امسى",  u"أضحى",  u"اضحى",  u"مابرح", u"مافتئ",  u"ماانفك", u"لاسيما", u"ولايزال",
+    u"الحالي", u"اليها", u"الذين", u"فانه",  u"والذي", u"وهذا",   u"لهذا",   u"فكان",   u"ستكون",
+    u"اليه",   u"يمكن",  u"بهذا",  u"الذى",
 };
 constexpr const char16_t* kDoubledLetters[] = {u"وو", u"فف", u"تت", u"كك",
                                                u"نن", u"اا", u"أأ", u"بب"};
@@ -49,8 +48,8 @@ constexpr std::array<char16_t, 7> kSuffixOne = {kTehMarbuta, 0x0647, kYeh, 0x064
                                                 kTeh,        kAlef,  kNoon};
 constexpr std::array<char16_t, 4> kImperfectPrefixes = {kNoon, kYeh, kTeh, kAlef};
 constexpr const char16_t* kLightSuffixes[] = {
-    u"ة",  u"ه",  u"ي",  u"ك",  u"ت",  u"ا",  u"ن",  u"ون", u"ات", u"ان", u"ين",
-    u"تن", u"كم", u"هن", u"نا", u"يا", u"ها", u"تم", u"كن", u"ني", u"وا", u"ما",
+    u"ة",  u"ه",  u"ي",   u"ك",   u"ت",   u"ا",   u"ن",   u"ون",  u"ات",  u"ان",  u"ين",
+    u"تن", u"كم", u"هن",  u"نا",  u"يا",  u"ها",  u"تم",  u"كن",  u"ني",  u"وا",  u"ما",
     u"هم", u"ته", u"تمل", u"همل", u"تان", u"تين", u"كمل", u"تنا", u"ونه", u"ونا",
 };
 
@@ -72,20 +71,38 @@ bool isriIn(char16_t c, const std::array<char16_t, N>& group) {
 // The letters of the four-letter pattern groups by position.
 bool isriInFourGroup(int position, char16_t c) {
     switch (position) {
-        case 0: return c == kMeem;
-        case 1: return c == kAlef;
-        case 2: return isriIn(c, {kAlef, kWaw, kYeh});
-        default: return c == kTehMarbuta;
+        case 0:
+            return c == kMeem;
+        case 1:
+            return c == kAlef;
+        case 2:
+            return isriIn(c, {kAlef, kWaw, kYeh});
+        default:
+            return c == kTehMarbuta;
     }
 }
 
-bool isriG0(char16_t c) { return isriIn(c, {kAlef, kTeh}); }
-bool isriG1(char16_t c) { return isriIn(c, {kAlef, kYeh, kWaw}); }
-bool isriG2(char16_t c) { return isriIn(c, {kAlef, kTeh, kMeem}); }
-bool isriG3(char16_t c) { return isriIn(c, {kMeem, kYeh, kTeh}); }
-bool isriG4(char16_t c) { return isriIn(c, {kMeem, kTeh}); }
-bool isriG5(char16_t c) { return isriIn(c, {kAlef, kWaw}); }
-bool isriG6(char16_t c) { return isriIn(c, {kAlef, kMeem}); }
+bool isriG0(char16_t c) {
+    return isriIn(c, {kAlef, kTeh});
+}
+bool isriG1(char16_t c) {
+    return isriIn(c, {kAlef, kYeh, kWaw});
+}
+bool isriG2(char16_t c) {
+    return isriIn(c, {kAlef, kTeh, kMeem});
+}
+bool isriG3(char16_t c) {
+    return isriIn(c, {kMeem, kYeh, kTeh});
+}
+bool isriG4(char16_t c) {
+    return isriIn(c, {kMeem, kTeh});
+}
+bool isriG5(char16_t c) {
+    return isriIn(c, {kAlef, kWaw});
+}
+bool isriG6(char16_t c) {
+    return isriIn(c, {kAlef, kMeem});
+}
 
 // The positions a five-letter rule keeps, or all -1 when no rule's condition holds.
 std::array<int, 3> isriRule53(const UnicodeString& w) {
@@ -237,7 +254,8 @@ bool ISRIStemmer::matchPatternForToken(UnicodeString& word) {
                 if (isriInFourGroup(i, c(i))) return true;
             }
             return false;
-        case 5: return isriRule53(word)[0] >= 0;
+        case 5:
+            return isriRule53(word)[0] >= 0;
         case 6:
             return word.startsWith(UnicodeString(u"است")) ||
                    word.startsWith(UnicodeString(u"مست")) ||
@@ -246,7 +264,8 @@ bool ISRIStemmer::matchPatternForToken(UnicodeString& word) {
                    (c(0) == kAlef && c(4) == kAlef) ||
                    (c(0) == kAlef && c(3) == kWaw && c(4) == c(2)) ||
                    (c(0) == kTeh && c(2) == kAlef && c(4) == kYeh);
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -351,7 +370,9 @@ void ISRIStemmer::endWord6(UnicodeString& word) {
 
 void ISRIStemmer::rootExtraction(UnicodeString& word) {
     switch (word.length()) {
-        case 4: process43Pattern(word); break;
+        case 4:
+            process43Pattern(word);
+            break;
         case 5:
             process53Pattern(word);
             endWord5(word);
@@ -368,7 +389,8 @@ void ISRIStemmer::rootExtraction(UnicodeString& word) {
                 endWord6(word);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -83,7 +83,8 @@ int LookupDictionary::loadInflectionRules(const char*) {
         content->getDocumentData(document) != 0 || !document) {
         return 2;
     }
-    const qzsdk::SymbolID id = document->getAuxiliaryDataId(registerAndGetProperty("qz.dictionary"));
+    const qzsdk::SymbolID id =
+        document->getAuxiliaryDataId(registerAndGetProperty("qz.dictionary"));
     std::shared_ptr<qzsdk::IAuxiliaryData> data;
     qzsdk::PropertyValue value;
     if (id == 0 || content->getAuxiliaryData(data, id, 0) != 0 || !data ||
@@ -95,8 +96,8 @@ int LookupDictionary::loadInflectionRules(const char*) {
     const std::uint8_t* bytes = value.asBlob(&length);
     if (bytes == nullptr || length < 0) return 2;
     // The value stays alive for the parse, so the stream reads its bytes in place.
-    auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
-        bytes, static_cast<unsigned>(length), false);
+    auto stream =
+        std::make_shared<qzio::__SimpleIStream_Buffer>(bytes, static_cast<unsigned>(length), false);
     return RulesCreator::createRules(stream, rules_) == 0 ? 0 : 2;
 }
 
@@ -160,8 +161,7 @@ int LookupDictionary::lookupInflectedWord(const std::string& word, std::size_t r
     std::string base;
     if (!DisInflection::disInflect(word, rule.getRule(), base)) return 1;
     std::shared_ptr<qzsdk::ISearchResult> found;
-    if (!LookupUtils::lookupHeadWord(book_, base, termProperty_, found, 0,
-                                     LookupUtils::kNoLimit)) {
+    if (!LookupUtils::lookupHeadWord(book_, base, termProperty_, found, 0, LookupUtils::kNoLimit)) {
         return 2;
     }
     IdList ids;

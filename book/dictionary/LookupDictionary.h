@@ -32,8 +32,11 @@ class LookupResult : public ILookupResult {
   public:
     LookupResult(std::string headword, std::string idText, std::shared_ptr<qzsdk::IVZTId> id,
                  uint32_t startPid, uint32_t endPid)
-        : headword_(std::move(headword)), idText_(std::move(idText)), id_(std::move(id)),
-          startPid_(startPid), endPid_(endPid) {}
+        : headword_(std::move(headword)),
+          idText_(std::move(idText)),
+          id_(std::move(id)),
+          startPid_(startPid),
+          endPid_(endPid) {}
     const char* getHeadword() override { return headword_.c_str(); }
     const uint32_t& getStartPosition() override { return startPid_; }
     const uint32_t& getEndPosition() override { return endPid_; }
@@ -65,9 +68,8 @@ class ILookupDictionary {
 class LookupDictionary : public ILookupDictionary {
   public:
     // 0 with the initialised dictionary in `out`, or 2.
-    static int getInstance(const std::shared_ptr<qzsdk::IDigitalBook>& book,
-                           const char* initText, const std::string& nameText,
-                           std::shared_ptr<ILookupDictionary>& out);
+    static int getInstance(const std::shared_ptr<qzsdk::IDigitalBook>& book, const char* initText,
+                           const std::string& nameText, std::shared_ptr<ILookupDictionary>& out);
 
     int lookup(const std::string& word, LookupResults& results) override;
     void normalize(const std::string& word, std::vector<std::string>& candidates) override;
@@ -91,8 +93,7 @@ class LookupDictionary : public ILookupDictionary {
     int loadInflectionRules(const char* initText);
     static bool getSearchObjects(const std::shared_ptr<qzsdk::ISearchResult>& result,
                                  std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids);
-    static void getRulesFromPropertyValue(const qzsdk::PropertyValue& value,
-                                          std::vector<int>& ids);
+    static void getRulesFromPropertyValue(const qzsdk::PropertyValue& value, std::vector<int>& ids);
     void getValidRulesForWord(const std::shared_ptr<qzsdk::IVZTObject>& entry,
                               const std::string& text, std::vector<int>& ids);
     bool registerIfValidRule(int ruleId, const std::shared_ptr<qzsdk::IVZTId>& id,
@@ -100,8 +101,7 @@ class LookupDictionary : public ILookupDictionary {
     int validateAndGetLookupResults(const std::string& text,
                                     const std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
                                     bool checkRule, LookupResults& results, int ruleId = -1);
-    int lookupInflectedWord(const std::string& word, std::size_t ruleIndex,
-                            LookupResults& results);
+    int lookupInflectedWord(const std::string& word, std::size_t ruleIndex, LookupResults& results);
 
   private:
     std::shared_ptr<qzsdk::IDigitalBook> book_;

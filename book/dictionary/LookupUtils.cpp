@@ -79,8 +79,8 @@ bool utilsString(const qzsdk::PropertyValue& value, const qzds::IStringTable* ta
 std::shared_ptr<qzsdk::IAuxiliaryData> utilsDictionaryData(const LookupUtils::Book& book) {
     std::shared_ptr<qzsdk::IBookContent> content;
     std::shared_ptr<qzsdk::IDocumentData> document;
-    if (book->getBookContent(content) != 0 || !content ||
-        content->getDocumentData(document) != 0 || !document) {
+    if (book->getBookContent(content) != 0 || !content || content->getDocumentData(document) != 0 ||
+        !document) {
         return nullptr;
     }
     qzsdk::SymbolID id = document->getAuxiliaryDataId(utilsSymbol(book, "qz.dictionary"));
@@ -172,8 +172,8 @@ bool LookupUtils::lookupHeadWord(const Book& book, const std::string& text,
         manager->getNewSearchCriteria(criteria) != 0 || !criteria) {
         return false;
     }
-    if (criteria->appendANDConstraint(property, value,
-                                      static_cast<qzsdk::eMatchCriteria>(match)) != 0) {
+    if (criteria->appendANDConstraint(property, value, static_cast<qzsdk::eMatchCriteria>(match)) !=
+        0) {
         return false;
     }
     if (limit != kNoLimit && criteria->setResultLimit(static_cast<unsigned>(limit)) != 0) {
@@ -190,8 +190,7 @@ int LookupUtils::getStartContainer(const Book& book, qzsdk::PropertyName termPro
     auto data = utilsDictionaryData(book);
     qzsdk::PropertyValue value;
     std::string first;
-    if (!data ||
-        data->getValue(s_DICTIONARY_FIRST_HEAD_WORD_PROPERTY.c_str(), value) != 0 ||
+    if (!data || data->getValue(s_DICTIONARY_FIRST_HEAD_WORD_PROPERTY.c_str(), value) != 0 ||
         !utilsString(value, book->getStringTable(), first)) {
         return 2;
     }
@@ -322,8 +321,7 @@ bool LookupUtils::getLastPosition(const Book& book, const Id& id, uint32_t& pid)
     return getLastPositionForStructure(structure, last) && utilsPidOf(book, last, pid);
 }
 
-bool LookupUtils::getPositionRange(const Book& book, const Id& id, uint32_t& start,
-                                   uint32_t& end) {
+bool LookupUtils::getPositionRange(const Book& book, const Id& id, uint32_t& start, uint32_t& end) {
     return getStartPosition(book, id, start) && getLastPosition(book, id, end);
 }
 
@@ -433,8 +431,12 @@ void LookupUtils::initStoryLineCache() {
     s_storyLineCache = std::make_shared<StoryLineCache>(s_STORY_LINE_CACHE_SIZE);
 }
 
-void LookupUtils::resetStoryLineCache() { s_storyLineCache.reset(); }
+void LookupUtils::resetStoryLineCache() {
+    s_storyLineCache.reset();
+}
 
-std::shared_ptr<StoryLineCache> LookupUtils::getStoryLineCache() { return s_storyLineCache; }
+std::shared_ptr<StoryLineCache> LookupUtils::getStoryLineCache() {
+    return s_storyLineCache;
+}
 
 }  // namespace QZDictionary

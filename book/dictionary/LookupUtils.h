@@ -57,8 +57,7 @@ class LookupUtils {
     // 0 equal, 1 starts with); true with a result, which may be empty.
     static bool lookupHeadWord(const Book& book, const std::string& text,
                                qzsdk::PropertyName property,
-                               std::shared_ptr<qzsdk::ISearchResult>& result, int match,
-                               int limit);
+                               std::shared_ptr<qzsdk::ISearchResult>& result, int match, int limit);
     // 0 with the id of the entry of the dictionary's first head word, or 2.
     static int getStartContainer(const Book& book, qzsdk::PropertyName termProperty, Id& id);
 

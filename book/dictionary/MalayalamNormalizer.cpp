@@ -9,51 +9,26 @@ namespace {
 
 // Rule 14 repeats rule 10, as the dictionaries' data was made with it.
 const std::string kMalayalamSuffixRules[36] = {
-    "യിലേക്ക് delete",
-    "യുടെ delete",
-    "ക്ക് delete",
-    "യോടു delete",
-    "യിൽ delete",
-    "യെ delete",
-    "യാണ് delete",
-    "ുകൾ ്",
-    "യിലാണ് delete",
-    "കൾ delete",
-    "കളുടെ delete",
-    "കളിൽ delete",
-    "യിലെ delete",
-    "കൾ delete",
-    "ഉടെ delete",
-    "ഓടെ delete",
-    "ഉള്ള delete",
-    "ആയ delete",
-    "ആയി delete",
-    "എ delete",
-    "ഉം delete",
-    "അ delete",
-    "ഇൻ delete",
-    "ഓട് delete",
-    "ഓ delete",
-    "ആൽ delete",
-    "ഏ delete",
-    "അല്ല delete",
-    "ഇല്ല delete",
-    "എന്ന് delete",
-    "ഉക delete",
-    "ഇൽ delete",
-    "ആണ് delete",
-    "ആൻ delete",
-    "മാര്\u200D delete",
-    "ങ്ങള്\u200D ം",
+    "യിലേക്ക് delete", "യുടെ delete", "ക്ക് delete",    "യോടു delete", "യിൽ delete",       "യെ delete",
+    "യാണ് delete",    "ുകൾ ്",        "യിലാണ് delete", "കൾ delete",  "കളുടെ delete",      "കളിൽ delete",
+    "യിലെ delete",   "കൾ delete",  "ഉടെ delete",   "ഓടെ delete", "ഉള്ള delete",       "ആയ delete",
+    "ആയി delete",    "എ delete",   "ഉം delete",    "അ delete",   "ഇൻ delete",        "ഓട് delete",
+    "ഓ delete",      "ആൽ delete",  "ഏ delete",     "അല്ല delete", "ഇല്ല delete",       "എന്ന് delete",
+    "ഉക delete",     "ഇൽ delete",  "ആണ് delete",    "ആൻ delete",  "മാര്\u200D delete", "ങ്ങള്\u200D ം",
 };
 
 char16_t malayalamFold(char16_t unit) {
     switch (unit) {
-        case 0x0D29: return 0x0D28;
-        case 0x0D3A: return 0x0D1F;
-        case 0x0D4C: return 0x0D57;
-        case 0x0D7F: return 0x0D15;
-        default: return 0;
+        case 0x0D29:
+            return 0x0D28;
+        case 0x0D3A:
+            return 0x0D1F;
+        case 0x0D4C:
+            return 0x0D57;
+        case 0x0D7F:
+            return 0x0D15;
+        default:
+            return 0;
     }
 }
 

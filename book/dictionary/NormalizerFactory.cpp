@@ -20,14 +20,22 @@ eLanguage NormalizerFactory::getLanguageEnum(std::string code) {
 
 std::shared_ptr<INormalizer> NormalizerFactory::getNormalizer(eLanguage language) {
     switch (language) {
-        case Hindi: return std::make_shared<HindiNormalizer>();
-        case Tamil: return std::make_shared<TamilNormalizer>();
-        case Gujarati: return std::make_shared<GujaratiNormalizer>();
-        case Marathi: return std::make_shared<MarathiNormalizer>();
-        case Malayalam: return std::make_shared<MalayalamNormalizer>();
-        case English: return std::make_shared<EnglishNormalizer>();
-        case Arabic: return std::make_shared<ArabicNormalizer>();
-        default: return nullptr;
+        case Hindi:
+            return std::make_shared<HindiNormalizer>();
+        case Tamil:
+            return std::make_shared<TamilNormalizer>();
+        case Gujarati:
+            return std::make_shared<GujaratiNormalizer>();
+        case Marathi:
+            return std::make_shared<MarathiNormalizer>();
+        case Malayalam:
+            return std::make_shared<MalayalamNormalizer>();
+        case English:
+            return std::make_shared<EnglishNormalizer>();
+        case Arabic:
+            return std::make_shared<ArabicNormalizer>();
+        default:
+            return nullptr;
     }
 }
 

@@ -75,8 +75,8 @@ bool QZDictionaryIndexer::getIndexWordListStartingFromVZTID(
     const std::string& language, IndexItems& items) {
     std::shared_ptr<qzsdk::IStructure> structure;
     if (!LookupUtils::getStructure(book, id, structure)) return false;
-    if (!LookupUtils::getHeadWordsAndVariants(book, term, unnormalized, structure, language,
-                                              items, searchWord)) {
+    if (!LookupUtils::getHeadWordsAndVariants(book, term, unnormalized, structure, language, items,
+                                              searchWord)) {
         return false;
     }
     uint32_t pid = 0;
@@ -100,19 +100,18 @@ bool QZDictionaryIndexer::getIndexWordList(const Book& book, const std::string& 
         if (text.empty()) {
             LookupUtils::Id first;
             if (LookupUtils::getStartContainer(book, term, first) != 0) return false;
-            return getIndexWordListStartingFromVZTID(book, first, std::string(), term,
-                                                     unnormalized, count, in, items);
+            return getIndexWordListStartingFromVZTID(book, first, std::string(), term, unnormalized,
+                                                     count, in, items);
         }
         const std::string searched = normalizer ? normalizer->normalize(text.c_str()) : text;
         std::shared_ptr<qzsdk::ISearchResult> result;
-        if (LookupUtils::lookupHeadWord(book, searched, term, result, 1, 1) &&
-            result->hasNext()) {
+        if (LookupUtils::lookupHeadWord(book, searched, term, result, 1, 1) && result->hasNext()) {
             std::shared_ptr<qzsdk::ICoreObjectID> entry;
             result->next(entry);
             auto id = std::dynamic_pointer_cast<qzsdk::IVZTId>(entry);
             if (!id) return false;
-            return getIndexWordListStartingFromVZTID(book, id, text, term, unnormalized, count,
-                                                     in, items);
+            return getIndexWordListStartingFromVZTID(book, id, text, term, unnormalized, count, in,
+                                                     items);
         }
         items.clear();
         text = LookupUtils::removeLastCharacter(text);

@@ -41,9 +41,8 @@ int QZDictionaryLookup::getIndexWordList(const Book& book, const std::string& wo
     qzsdk::PropertyName term = 0;
     qzsdk::PropertyName unnormalized = 0;
     if (!facadeProperties(book, term, unnormalized)) return 2;
-    return QZDictionaryIndexer::getIndexWordList(book, word, term, unnormalized, count, items)
-               ? 0
-               : 2;
+    return QZDictionaryIndexer::getIndexWordList(book, word, term, unnormalized, count, items) ? 0
+                                                                                               : 2;
 }
 
 int QZDictionaryLookup::getIndexWordList(const Book& book, int pid, int count,

@@ -40,18 +40,8 @@ const std::string kTamilSuffixRules[29] = {
 };
 
 const std::string kTamilPrefixRules[12] = {
-    "எச் delete",
-    "இச் delete",
-    "அச் delete",
-    "எப் delete",
-    "இப் delete",
-    "அப் delete",
-    "எத் delete",
-    "இத் delete",
-    "அத் delete",
-    "எக் delete",
-    "இக் delete",
-    "அக் delete",
+    "எச் delete", "இச் delete", "அச் delete", "எப் delete", "இப் delete", "அப் delete",
+    "எத் delete", "இத் delete", "அத் delete", "எக் delete", "இக் delete", "அக் delete",
 };
 
 }  // namespace

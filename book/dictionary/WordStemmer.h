@@ -17,8 +17,8 @@ class WordStemmer {
 
     // Applies one rule to `word` in place; sets `applied` when the rule matched and never
     // clears it. A rule text with fewer than two fields never matches.
-    static void applyStemmingRule(const std::string& rule, eRuleType type,
-                                  icu::UnicodeString& word, bool& applied);
+    static void applyStemmingRule(const std::string& rule, eRuleType type, icu::UnicodeString& word,
+                                  bool& applied);
     // Appends the candidates of `word` to `out`, which must be empty on entry. A count of 0
     // means no rules of that kind.
     static void stem(const char* word, std::vector<std::string>& out,

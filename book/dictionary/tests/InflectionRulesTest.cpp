@@ -68,8 +68,8 @@ TEST(DisInflectionTest, TokensKeepTheirSeparators) {
 
 std::vector<Rule> readRules(const std::string& bytes, int& result) {
     auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
-        reinterpret_cast<const unsigned char*>(bytes.data()),
-        static_cast<unsigned>(bytes.size()), true);
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+        true);
     std::vector<Rule> rules{Rule("old", 1, 1)};
     result = QZDictionary::RulesCreator::createRules(stream, rules);
     return rules;

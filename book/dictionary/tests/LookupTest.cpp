@@ -25,10 +25,9 @@ class DictionaryBookTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         qzsdk::BookFactory::initialize();
-        folder_ = new std::string(
-            (boost::filesystem::temp_directory_path() /
-             boost::filesystem::unique_path("dictbook-%%%%-%%%%"))
-                .string());
+        folder_ = new std::string((boost::filesystem::temp_directory_path() /
+                                   boost::filesystem::unique_path("dictbook-%%%%-%%%%"))
+                                      .string());
         writeResult_ = dicttest::writeDictionary(*folder_, dicttest::defaultEntries(),
                                                  dicttest::defaultRules());
     }
@@ -48,7 +47,8 @@ class DictionaryBookTest : public ::testing::Test {
         QZDictionary::LookupResults results;
         if (dictionary_->lookup(word, results) != 0) return "(none)";
         std::string text;
-        for (const auto& r : results) text += (text.empty() ? "" : ",") + std::string(r->getHeadword());
+        for (const auto& r : results)
+            text += (text.empty() ? "" : ",") + std::string(r->getHeadword());
         return text;
     }
     LookupUtils::Id id(const char* text) {
@@ -70,10 +70,18 @@ TEST_F(DictionaryBookTest, WordsAreFoundByHeadWordRuleAndStem) {
         const char* word;
         const char* headwords;
     } const cases[] = {
-        {"apple", "apple"},   {"APPLE", "apple"},     {"flies", "fly"},
-        {"walked", "walk"},   {"jumped", "(none)"},   {"runed", "run"},
-        {"unran", "ran"},     {"unrun", "(none)"},    {"classes", "class"},
-        {"co-op", "coop"},    {"nothing", "(none)"},  {"", "(none)"},
+        {"apple", "apple"},
+        {"APPLE", "apple"},
+        {"flies", "fly"},
+        {"walked", "walk"},
+        {"jumped", "(none)"},
+        {"runed", "run"},
+        {"unran", "ran"},
+        {"unrun", "(none)"},
+        {"classes", "class"},
+        {"co-op", "coop"},
+        {"nothing", "(none)"},
+        {"", "(none)"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.word), c.headwords) << c.word;
@@ -91,10 +99,12 @@ TEST_F(DictionaryBookTest, WordsAreFoundByHeadWordRuleAndStem) {
 TEST_F(DictionaryBookTest, RulesAreTriedInStoredOrderOverAllCandidates) {
     auto headwords = [this](std::vector<std::string> candidates) {
         QZDictionary::LookupResults results;
-        if (dictionary_->lookupHeadWordAndInflectedWord(candidates, results) != 0) return std::string("(none)");
+        if (dictionary_->lookupHeadWordAndInflectedWord(candidates, results) != 0)
+            return std::string("(none)");
         return std::string(results.front()->getHeadword());
     };
-    EXPECT_EQ(headwords({"walked", "flies"}), "fly");  // rule 1 on the second beats rule 2 on the first
+    EXPECT_EQ(headwords({"walked", "flies"}),
+              "fly");  // rule 1 on the second beats rule 2 on the first
     EXPECT_EQ(headwords({"walked", "boxes"}), "walk");
     EXPECT_EQ(headwords({"walked", "apple"}), "apple");  // the head-word phase comes first
     EXPECT_EQ(headwords({}), "(none)");
@@ -129,14 +139,15 @@ TEST_F(DictionaryBookTest, DeclarationAndFirstHeadWord) {
     EXPECT_TRUE(LookupUtils::isDictionary(book_));
     EXPECT_FALSE(LookupUtils::isDictionary(nullptr));
     LookupUtils::Id first;
-    ASSERT_EQ(LookupUtils::getStartContainer(book_, book_->getSymbolTable()->registerSymbol(
-                                                        "qz.dictionary.term", -1),
-                                             first),
+    ASSERT_EQ(LookupUtils::getStartContainer(
+                  book_, book_->getSymbolTable()->registerSymbol("qz.dictionary.term", -1), first),
               0);
     EXPECT_EQ(first->toString(), "e_apple");
     std::shared_ptr<qzsdk::ISearchResult> result;
-    const qzsdk::PropertyName term = book_->getSymbolTable()->registerSymbol("qz.dictionary.term", -1);
-    ASSERT_TRUE(LookupUtils::lookupHeadWord(book_, "zebra", term, result, 0, LookupUtils::kNoLimit));
+    const qzsdk::PropertyName term =
+        book_->getSymbolTable()->registerSymbol("qz.dictionary.term", -1);
+    ASSERT_TRUE(
+        LookupUtils::lookupHeadWord(book_, "zebra", term, result, 0, LookupUtils::kNoLimit));
     EXPECT_EQ(result->size(), 1);
 }
 
@@ -239,8 +250,7 @@ TEST(OtherBooksTest, DeclarationAndLanguageDecideWhatIsFound) {
         EXPECT_EQ(dictionary->lookup("classes", results), 2);  // and has no stems
         EXPECT_TRUE(results.empty());
         // No rule table: the dictionary still opens, with no rules.
-        EXPECT_TRUE(
-            dynamic_cast<QZDictionary::LookupDictionary&>(*dictionary).getRules().empty());
+        EXPECT_TRUE(dynamic_cast<QZDictionary::LookupDictionary&>(*dictionary).getRules().empty());
     }
     boost::system::error_code ignored;
     boost::filesystem::remove_all(folder, ignored);

@@ -35,13 +35,22 @@ Candidates stemWith(QZDictionary::eLanguage language, const std::string& word) {
 
 TEST(SharedStepsTest, LowerOnlyAsciiAndDropOnlyHyphenMinus) {
     QZDictionary::EnglishNormalizer n;
-    EXPECT_EQ(n.normalizeToLower("\xC3\x89" "COLE"), "\xC3\x89" "cole");
+    EXPECT_EQ(n.normalizeToLower("\xC3\x89"
+                                 "COLE"),
+              "\xC3\x89"
+              "cole");
     EXPECT_EQ(n.normalizeToLower("Co-Operate"), "co-operate");
     EXPECT_EQ(n.normalizeSpecialChars("co-operate"), "cooperate");
-    EXPECT_EQ(n.normalizeSpecialChars("a\xE2\x80\x93" "b"), "a\xE2\x80\x93" "b");
+    EXPECT_EQ(n.normalizeSpecialChars("a\xE2\x80\x93"
+                                      "b"),
+              "a\xE2\x80\x93"
+              "b");
     EXPECT_EQ(n.normalizeToLower(""), "");
     EXPECT_EQ(n.normalizeSpecialChars(""), "");
-    EXPECT_EQ(n.normalizeSpecialChars("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(n.normalizeSpecialChars("a\xFF"
+                                      "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(n.normalize("Co-Operate"), "cooperate");
 }
 
@@ -49,12 +58,12 @@ TEST(NormalizerFactoryTest, CodesMapExactlyAndEachRequestGetsItsOwnObject) {
     struct Case {
         const char* code;
         QZDictionary::eLanguage value;
-    } const cases[] = {{"hi", QZDictionary::Hindi},   {"ta", QZDictionary::Tamil},
-                       {"gu", QZDictionary::Gujarati}, {"mr", QZDictionary::Marathi},
-                       {"ml", QZDictionary::Malayalam}, {"en", QZDictionary::English},
-                       {"ar", QZDictionary::Arabic},    {"EN", QZDictionary::NoNormalizer},
+    } const cases[] = {{"hi", QZDictionary::Hindi},           {"ta", QZDictionary::Tamil},
+                       {"gu", QZDictionary::Gujarati},        {"mr", QZDictionary::Marathi},
+                       {"ml", QZDictionary::Malayalam},       {"en", QZDictionary::English},
+                       {"ar", QZDictionary::Arabic},          {"EN", QZDictionary::NoNormalizer},
                        {"en-US", QZDictionary::NoNormalizer}, {"eng", QZDictionary::NoNormalizer},
-                       {" hi", QZDictionary::NoNormalizer}, {"", QZDictionary::NoNormalizer}};
+                       {" hi", QZDictionary::NoNormalizer},   {"", QZDictionary::NoNormalizer}};
     for (const Case& c : cases) {
         EXPECT_EQ(NormalizerFactory::getLanguageEnum(c.code), c.value) << c.code;
     }
@@ -73,8 +82,8 @@ TEST(NormalizerFactoryTest, RuleTablesHaveTheirSizes) {
         QZDictionary::eLanguage language;
         int suffixes;
         int prefixes;
-    } const cases[] = {{QZDictionary::Hindi, 26, 0},    {QZDictionary::Tamil, 29, 12},
-                       {QZDictionary::Gujarati, 26, 0}, {QZDictionary::Marathi, 55, 0},
+    } const cases[] = {{QZDictionary::Hindi, 26, 0},     {QZDictionary::Tamil, 29, 12},
+                       {QZDictionary::Gujarati, 26, 0},  {QZDictionary::Marathi, 55, 0},
                        {QZDictionary::Malayalam, 36, 0}, {QZDictionary::English, 7, 0},
                        {QZDictionary::Arabic, 0, 0}};
     for (const Case& c : cases) {
@@ -94,11 +103,18 @@ TEST(EnglishStemTest, CandidatesFollowTheTableOrder) {
         const char* word;
         Candidates stems;
     } const cases[] = {
-        {"classes", {"class", "classe"}}, {"class", {"class", "clas"}}, {"flies", {"fly", "flie"}},
-        {"boxes", {"box", "boxe"}},       {"is", {}},                   {"as", {}},
-        {"s", {}},                         {"yes", {"ye"}},              {"run", {}},
+        {"classes", {"class", "classe"}},
+        {"class", {"class", "clas"}},
+        {"flies", {"fly", "flie"}},
+        {"boxes", {"box", "boxe"}},
+        {"is", {}},
+        {"as", {}},
+        {"s", {}},
+        {"yes", {"ye"}},
+        {"run", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(stemWith(QZDictionary::English, c.word), c.stems) << c.word;
+    for (const Case& c : cases)
+        EXPECT_EQ(stemWith(QZDictionary::English, c.word), c.stems) << c.word;
 }
 
 TEST(WordStemmerTest, PrefixRulesApplyToTheWordAndEachSuffixCandidate) {
@@ -125,16 +141,18 @@ TEST(DevanagariTest, PassFoldsLettersAndConjuncts) {
         const char* word;
         const char* normalized;
     } const cases[] = {
-        {"हिन्दी", "हिंदी"},                       // NA VIRAMA DA
-        {"अम्बा", "अंबा"},                         // MA VIRAMA BA
-        {"क्ष", "कष"},                            // the virama is removed
-        {"प्र", "प्र"},                            // kept before RA
-        {"कन्", "कन"},                            // a final virama goes, also after NA
-        {"आम", "आम"}, {"काआ", "काअ"},             // AA kept only at the start
-        {"औरऔ", "औरओ"},                          // AU likewise
-        {"अॅ", "अ"}, {"ॲ", "अ"},                  // A + CANDRA E, and CANDRA A
+        {"हिन्दी", "हिंदी"},  // NA VIRAMA DA
+        {"अम्बा", "अंबा"},    // MA VIRAMA BA
+        {"क्ष", "कष"},       // the virama is removed
+        {"प्र", "प्र"},       // kept before RA
+        {"कन्", "कन"},       // a final virama goes, also after NA
+        {"आम", "आम"},
+        {"काआ", "काअ"},  // AA kept only at the start
+        {"औरऔ", "औरओ"},  // AU likewise
+        {"अॅ", "अ"},
+        {"ॲ", "अ"},                              // A + CANDRA E, and CANDRA A
         {"क:ः़\u200C\u200D\u2019ख", "कख"},        // removals in a row
-        {"\u0928\u094D\u0958", "\u0902\u0958"},     // QA after the new anusvara is passed over
+        {"\u0928\u094D\u0958", "\u0902\u0958"},  // QA after the new anusvara is passed over
         {"\u0915\u0958", "\u0915\u0915"},
         {"Ab-c", "abc"},
     };
@@ -159,13 +177,15 @@ TEST(IndicTest, GujaratiPass) {
         const char* word;
         const char* normalized;
     } const cases[] = {
-        {"ન્દ", "ંદ"},          // NA VIRAMA DA
-        {"ર્ય", "રય"},          // RA VIRAMA YA
-        {"પી", "પિ"}, {"પૂ", "પુ"},
-        {"નુઁ", "નું"},          // candrabindu after the vowel sign U stays as anusvara
-        {"ઘરનું", "ઘરનુ"},       // NA U ANUSVARA loses it
-        {"ઘરતું", "ઘરતું"},      // TA U ANUSVARA keeps it
-        {"ં", "ં"}, {"ું", "ું"},
+        {"ન્દ", "ંદ"},   // NA VIRAMA DA
+        {"ર્ય", "રય"},  // RA VIRAMA YA
+        {"પી", "પિ"},
+        {"પૂ", "પુ"},
+        {"નુઁ", "નું"},      // candrabindu after the vowel sign U stays as anusvara
+        {"ઘરનું", "ઘરનુ"},  // NA U ANUSVARA loses it
+        {"ઘરતું", "ઘરતું"},  // TA U ANUSVARA keeps it
+        {"ં", "ં"},
+        {"ું", "ું"},
         {"\u0A88\u0A8A\u2019\u0A8D\u0A91", "\u0A87\u0A89\u0A8F\u0A93"},
     };
     for (const Case& c : cases) {
