@@ -102,8 +102,7 @@ int32_t devanagariVirama(icu::UnicodeString& text, int32_t i) {
 }  // namespace
 
 std::string DevanagiriNormalizer::normalize(const char* word) {
-    std::string lowered = normalizeToLower(word);
-    icu::UnicodeString text = utf16FromUtf8(normalizeSpecialChars(lowered.c_str()));
+    icu::UnicodeString text = sharedStepsUtf16(word);
     int32_t i = 0;
     while (i < text.length()) {
         const char16_t unit = text.charAt(i);

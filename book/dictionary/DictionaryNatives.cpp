@@ -201,6 +201,15 @@ jobject nativesLookupResult(JNIEnv* env, jclass cls, jmethodID init,
     return nativesFailed(env) ? nullptr : object;
 }
 
+// The dictionary's input or output language; "" without a dictionary.
+jstring nativesLanguage(JNIEnv* env, jobject self, bool input) {
+    std::shared_ptr<ILookupDictionary> dictionary = nativesDictionary(env, self);
+    std::string text;
+    if (dictionary && input) dictionary->getInLanguage(text);
+    if (dictionary && !input) dictionary->getOutLanguage(text);
+    return nativesString(env, text);
+}
+
 }  // namespace
 
 extern "C" {
@@ -336,19 +345,13 @@ JNIEXPORT jobject JNICALL Java_com_quorin_ebook_booklet_qzreader_impl_LookupDict
 JNIEXPORT jstring JNICALL
 Java_com_quorin_ebook_booklet_qzreader_impl_LookupDictionary_getInLanguage(JNIEnv* env,
                                                                            jobject self) {
-    std::shared_ptr<ILookupDictionary> dictionary = nativesDictionary(env, self);
-    std::string text;
-    if (dictionary) dictionary->getInLanguage(text);
-    return nativesString(env, text);
+    return nativesLanguage(env, self, true);
 }
 
 JNIEXPORT jstring JNICALL
 Java_com_quorin_ebook_booklet_qzreader_impl_LookupDictionary_getOutLanguage(JNIEnv* env,
                                                                             jobject self) {
-    std::shared_ptr<ILookupDictionary> dictionary = nativesDictionary(env, self);
-    std::string text;
-    if (dictionary) dictionary->getOutLanguage(text);
-    return nativesString(env, text);
+    return nativesLanguage(env, self, false);
 }
 
 // Destroys the holder this object's own handle names and zeroes the handle. The argument

@@ -74,8 +74,7 @@ const std::string kGujaratiSuffixRules[26] = {
 }  // namespace
 
 std::string GujaratiNormalizer::normalize(const char* word) {
-    std::string lowered = normalizeToLower(word);
-    icu::UnicodeString text = utf16FromUtf8(normalizeSpecialChars(lowered.c_str()));
+    icu::UnicodeString text = sharedStepsUtf16(word);
     for (int32_t i = 0; i < text.length();) i = gujaratiStep(text, i);
     return utf8FromUtf16(text);
 }

@@ -29,4 +29,9 @@ std::string INormalizer::normalizeSpecialChars(const char* word) {
     return utf8FromUtf16(text);
 }
 
+icu::UnicodeString INormalizer::sharedStepsUtf16(const char* word) {
+    std::string lowered = normalizeToLower(word);
+    return utf16FromUtf8(normalizeSpecialChars(lowered.c_str()));
+}
+
 }  // namespace QZDictionary

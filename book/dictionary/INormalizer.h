@@ -2,6 +2,8 @@
 // stem candidates tried when that form is not found.
 #pragma once
 
+#include <unicode/unistr.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ class INormalizer {
     std::string normalizeToLower(const char* word);
     // Every U+002D HYPHEN-MINUS removed; malformed UTF-8 becomes U+FFFD.
     std::string normalizeSpecialChars(const char* word);
+
+  protected:
+    // Both shared steps, lowering first, as UTF-16 for a script's own pass.
+    icu::UnicodeString sharedStepsUtf16(const char* word);
 };
 
 }  // namespace QZDictionary

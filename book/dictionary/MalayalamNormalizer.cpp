@@ -35,8 +35,7 @@ char16_t malayalamFold(char16_t unit) {
 }  // namespace
 
 std::string MalayalamNormalizer::normalize(const char* word) {
-    std::string lowered = normalizeToLower(word);
-    icu::UnicodeString text = utf16FromUtf8(normalizeSpecialChars(lowered.c_str()));
+    icu::UnicodeString text = sharedStepsUtf16(word);
     for (int32_t i = 0; i < text.length(); ++i) {
         if (char16_t folded = malayalamFold(text.charAt(i))) text.setCharAt(i, folded);
     }

@@ -47,8 +47,7 @@ const std::string kTamilPrefixRules[12] = {
 }  // namespace
 
 std::string TamilNormalizer::normalize(const char* word) {
-    std::string lowered = normalizeToLower(word);
-    icu::UnicodeString text = utf16FromUtf8(normalizeSpecialChars(lowered.c_str()));
+    icu::UnicodeString text = sharedStepsUtf16(word);
     for (int32_t i = 0; i < text.length(); ++i) {
         if (text.charAt(i) == 0x0BB6) text.setCharAt(i, 0x0BB7);
     }
