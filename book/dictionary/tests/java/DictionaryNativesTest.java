@@ -111,6 +111,11 @@ public final class DictionaryNativesTest {
         checkEq("jump", third == null ? null : third.title, "third entry after class");
         checkEq(null, QZDictionaryLookup.getIndexWordFrom(book, classPid, 30, IndexDirection.forward), "too few entries");
         checkEq(null, QZDictionaryLookup.getIndexWordList(book, classPid, 2, null), "no direction");
+        checkEq(null, QZDictionaryLookup.getIndexWordList(book, classPid, 2, IndexDirection.unsupported), "ordinal 2");
+        checkEq(null, QZDictionaryLookup.getIndexWordFrom(book, classPid, 1, IndexDirection.unsupported), "ordinal 2, one entry");
+        checkEq(null, QZDictionaryLookup.getIndexWordFrom(none, classPid, 1, IndexDirection.forward), "entry without a book");
+        checkEq(null, QZDictionaryLookup.getIndexWordList(none, classPid, 1, IndexDirection.forward), "page without a book");
+        checkEq("box", titles(QZDictionaryLookup.getIndexWordList(book, "box", 1)), "a page of one entry");
 
         // Lookups from two threads at once.
         List<Thread> threads = new ArrayList<>();

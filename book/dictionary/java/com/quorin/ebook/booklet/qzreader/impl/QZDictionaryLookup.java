@@ -5,7 +5,9 @@ package com.quorin.ebook.booklet.qzreader.impl;
 import java.util.ArrayList;
 
 public final class QZDictionaryLookup {
-    public enum IndexDirection { forward, backward }
+    // The natives accept forward and backward only; the third value lets the tests show that
+    // any other ordinal is refused.
+    public enum IndexDirection { forward, backward, unsupported }
 
     private QZDictionaryLookup() {}
 
