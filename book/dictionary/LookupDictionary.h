@@ -1,0 +1,118 @@
+// One opened dictionary book: its languages, property names and inflection rules, and the
+// lookup of a word by head word, by inflection rule and by stems.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Rule.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qzsdk {
+class ISearchManager;
+class ISearchResult;
+class IVZTId;
+class IVZTObject;
+}  // namespace qzsdk
+
+namespace QZDictionary {
+
+class ILookupResult {
+  public:
+    virtual const char* getHeadword() = 0;
+    virtual const uint32_t& getStartPosition() = 0;
+    virtual const uint32_t& getEndPosition() = 0;
+    virtual ~ILookupResult() = default;
+};
+
+// One hit: the candidate text under which the entry was found and the entry's pids.
+class LookupResult : public ILookupResult {
+  public:
+    LookupResult(std::string headword, std::string idText, std::shared_ptr<qzsdk::IVZTId> id,
+                 uint32_t startPid, uint32_t endPid)
+        : headword_(std::move(headword)),
+          idText_(std::move(idText)),
+          id_(std::move(id)),
+          startPid_(startPid),
+          endPid_(endPid) {}
+    const char* getHeadword() override { return headword_.c_str(); }
+    const uint32_t& getStartPosition() override { return startPid_; }
+    const uint32_t& getEndPosition() override { return endPid_; }
+    const std::string& getIdText() const { return idText_; }
+
+  private:
+    const std::string headword_;
+    const std::string idText_;
+    const std::shared_ptr<qzsdk::IVZTId> id_;
+    const uint32_t startPid_;
+    const uint32_t endPid_;
+};
+
+using LookupResults = std::vector<std::shared_ptr<ILookupResult>>;
+
+class ILookupDictionary {
+  public:
+    // 0 when at least one result was found, 2 otherwise.
+    virtual int lookup(const std::string& word, LookupResults& results) = 0;
+    virtual void normalize(const std::string& word, std::vector<std::string>& candidates) = 0;
+    virtual void stem(const std::string& word, std::vector<std::string>& stems) = 0;
+    virtual int lookupHeadWordAndInflectedWord(std::vector<std::string> candidates,
+                                               LookupResults& results) = 0;
+    virtual void getInLanguage(std::string& text) = 0;
+    virtual void getOutLanguage(std::string& text) = 0;
+    virtual ~ILookupDictionary() = default;
+};
+
+class LookupDictionary : public ILookupDictionary {
+  public:
+    // 0 with the initialised dictionary in `out`, or 2.
+    static int getInstance(const std::shared_ptr<qzsdk::IDigitalBook>& book, const char* initText,
+                           const std::string& nameText, std::shared_ptr<ILookupDictionary>& out);
+
+    int lookup(const std::string& word, LookupResults& results) override;
+    void normalize(const std::string& word, std::vector<std::string>& candidates) override;
+    void stem(const std::string& word, std::vector<std::string>& stems) override;
+    int lookupHeadWordAndInflectedWord(std::vector<std::string> candidates,
+                                       LookupResults& results) override;
+    void getInLanguage(std::string& text) override { text = inLanguage_; }
+    void getOutLanguage(std::string& text) override { text = outLanguage_; }
+
+    // Prints the stored rules to standard output.
+    void printInflectionRulesInfo() const;
+    const std::vector<Rule>& getRules() const { return rules_; }
+
+    LookupDictionary(std::shared_ptr<qzsdk::IDigitalBook> book, std::string name);
+
+  protected:
+    int initialize(const char* initText);
+    int populateInandOutLanguage();
+    qzsdk::PropertyName registerAndGetProperty(const std::string& name);
+    int getLanguageEnum(int& language) const;
+    int loadInflectionRules(const char* initText);
+    static bool getSearchObjects(const std::shared_ptr<qzsdk::ISearchResult>& result,
+                                 std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids);
+    static void getRulesFromPropertyValue(const qzsdk::PropertyValue& value, std::vector<int>& ids);
+    void getValidRulesForWord(const std::shared_ptr<qzsdk::IVZTObject>& entry,
+                              const std::string& text, std::vector<int>& ids);
+    bool registerIfValidRule(int ruleId, const std::shared_ptr<qzsdk::IVZTId>& id,
+                             const std::string& text);
+    int validateAndGetLookupResults(const std::string& text,
+                                    const std::vector<std::shared_ptr<qzsdk::IVZTId>>& ids,
+                                    bool checkRule, LookupResults& results, int ruleId = -1);
+    int lookupInflectedWord(const std::string& word, std::size_t ruleIndex, LookupResults& results);
+
+  private:
+    std::shared_ptr<qzsdk::IDigitalBook> book_;
+    std::shared_ptr<qzsdk::ISearchManager> searchManager_;
+    std::string name_;
+    std::string inLanguage_;
+    std::string outLanguage_;
+    std::vector<Rule> rules_;
+    qzsdk::PropertyName termProperty_ = 0;
+    qzsdk::PropertyName wordProperty_ = 0;
+    qzsdk::PropertyName rulesProperty_ = 0;
+};
+
+}  // namespace QZDictionary

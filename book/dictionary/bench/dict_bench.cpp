@@ -1,0 +1,143 @@
+// Lookups per second in a 100,000-word test dictionary: the whole lookup, its head-word
+// search alone, and a plain SQLite SELECT on the same index table of the same file.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <boost/filesystem.hpp>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DictionaryFixture.h"
+#include "LookupDictionary.h"
+#include "LookupUtils.h"
+#include "QZDictionaryLookup.h"
+#include "qzsdk/ISymbolTable.h"
+#include "search/SearchResult.h"
+#include "storage/BookFactory.h"
+
+namespace {
+
+constexpr int kWords = 100000;
+
+std::string benchWord(int i) {
+    std::string word = "w";
+    for (int k = 0; k < 5; ++k, i /= 26) word.push_back(static_cast<char>('a' + i % 26));
+    return word;
+}
+
+// The dictionary is written once per machine and kept in the temporary folder.
+const std::string& benchFolder() {
+    static const std::string folder = [] {
+        const auto path = boost::filesystem::temp_directory_path() / "dict-bench-100k";
+        if (!boost::filesystem::exists(path / "book.vzb")) {
+            std::vector<dicttest::FixtureEntry> entries;
+            entries.reserve(kWords);
+            for (int i = 0; i < kWords; ++i) {
+                const std::string word = benchWord(i);
+                entries.push_back({"e" + word, "\"" + word + "\"", word + ": an entry.", ""});
+            }
+            if (dicttest::writeDictionary(path.string(), entries, dicttest::defaultRules()) != 0) {
+                boost::filesystem::remove_all(path);
+                return std::string();
+            }
+        }
+        return path.string();
+    }();
+    return folder;
+}
+
+std::vector<std::string> benchQueries() {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, kWords - 1);
+    std::vector<std::string> words;
+    for (int i = 0; i < 1024; ++i) words.push_back(benchWord(pick(random)));
+    return words;
+}
+
+struct BenchBook {
+    BenchBook() {
+        qzsdk::BookFactory::initialize();
+        if (benchFolder().empty() || dicttest::openDictionary(benchFolder(), book) != 0) return;
+        QZDictionary::QZDictionaryLookup::getLookup(book, "", "bench", dictionary);
+        term = book->getSymbolTable()->registerSymbol("qz.dictionary.term", -1);
+    }
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+    qzsdk::PropertyName term = 0;
+};
+
+BenchBook& benchBook() {
+    static BenchBook book;
+    return book;
+}
+
+void BM_Lookup(benchmark::State& state) {
+    BenchBook& b = benchBook();
+    if (!b.dictionary) return state.SkipWithError("the test dictionary did not open");
+    const auto words = benchQueries();
+    std::size_t i = 0;
+    QZDictionary::LookupResults results;
+    for (auto _ : state) {
+        if (b.dictionary->lookup(words[i++ % words.size()], results) != 0) {
+            return state.SkipWithError("a word was not found");
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Lookup);
+
+void BM_HeadWordSearch(benchmark::State& state) {
+    BenchBook& b = benchBook();
+    if (!b.book) return state.SkipWithError("the test dictionary did not open");
+    const auto words = benchQueries();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::shared_ptr<qzsdk::ISearchResult> result;
+        QZDictionary::LookupUtils::lookupHeadWord(b.book, words[i++ % words.size()], b.term, result,
+                                                  0, QZDictionary::LookupUtils::kNoLimit);
+        if (!result || !result->hasNext()) return state.SkipWithError("a word was not found");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HeadWordSearch);
+
+void BM_PlainSelect(benchmark::State& state) {
+    if (benchFolder().empty()) return state.SkipWithError("the test dictionary was not written");
+    sqlite3* db = nullptr;
+    const std::string file = benchFolder() + "/book.vzb";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return state.SkipWithError("the file did not open");
+    }
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id FROM index_dictionary_head_words WHERE "
+                       "\"qz.dictionary.term\" = ?1",
+                       -1, &select, nullptr);
+    const auto words = benchQueries();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& word = words[i++ % words.size()];
+        sqlite3_bind_text(select, 1, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
+        int found = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(select, 0));
+            ++found;
+        }
+        sqlite3_reset(select);
+        if (found == 0) {
+            state.SkipWithError("a word was not found");
+            break;
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainSelect);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,362 @@
+// The lookup dictionary, the book utilities and the head-word index over the test
+// dictionary book.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <thread>
+
+#include "DictionaryFixture.h"
+#include "LookupDictionary.h"
+#include "LookupUtils.h"
+#include "QZDictionaryLookup.h"
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "model/VZTIdBase.h"
+#include "qzsdk/ISymbolTable.h"
+#include "search/SearchResult.h"
+#include "storage/BookFactory.h"
+
+namespace {
+
+using QZDictionary::LookupUtils;
+
+// The test dictionary, written once for the whole suite.
+class DictionaryBookTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        qzsdk::BookFactory::initialize();
+        folder_ = new std::string((boost::filesystem::temp_directory_path() /
+                                   boost::filesystem::unique_path("dictbook-%%%%-%%%%"))
+                                      .string());
+        writeResult_ = dicttest::writeDictionary(*folder_, dicttest::defaultEntries(),
+                                                 dicttest::defaultRules());
+    }
+    static void TearDownTestSuite() {
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(*folder_, ignored);
+        delete folder_;
+        qzsdk::BookFactory::terminate();
+    }
+    void SetUp() override {
+        ASSERT_EQ(writeResult_, 0);
+        ASSERT_EQ(dicttest::openDictionary(*folder_, book_), 0);
+        ASSERT_EQ(QZDictionary::QZDictionaryLookup::getLookup(book_, "", "name", dictionary_), 0);
+    }
+
+    std::string found(const std::string& word) {
+        QZDictionary::LookupResults results;
+        if (dictionary_->lookup(word, results) != 0) return "(none)";
+        std::string text;
+        for (const auto& r : results)
+            text += (text.empty() ? "" : ",") + std::string(r->getHeadword());
+        return text;
+    }
+    LookupUtils::Id id(const char* text) {
+        return std::make_shared<qzsdk::VZTIdBase>(book_->getSymbolTable()->registerSymbol(text, -1),
+                                                  book_.get());
+    }
+
+    static std::string* folder_;
+    static int writeResult_;
+    std::shared_ptr<qzsdk::IDigitalBook> book_;
+    std::shared_ptr<QZDictionary::ILookupDictionary> dictionary_;
+};
+
+std::string* DictionaryBookTest::folder_ = nullptr;
+int DictionaryBookTest::writeResult_ = -1;
+
+TEST_F(DictionaryBookTest, WordsAreFoundByHeadWordRuleAndStem) {
+    struct Case {
+        const char* word;
+        const char* headwords;
+    } const cases[] = {
+        {"apple", "apple"},
+        {"APPLE", "apple"},
+        {"flies", "fly"},
+        {"walked", "walk"},
+        {"jumped", "(none)"},
+        {"runed", "run"},
+        {"unran", "ran"},
+        {"unrun", "(none)"},
+        {"classes", "class"},
+        {"co-op", "coop"},
+        {"nothing", "(none)"},
+        {"", "(none)"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.word), c.headwords) << c.word;
+    QZDictionary::LookupResults echoes;
+    ASSERT_EQ(dictionary_->lookup("echo", echoes), 0);
+    EXPECT_EQ(echoes.size(), 40u);
+    std::string in;
+    std::string out;
+    dictionary_->getInLanguage(in);
+    dictionary_->getOutLanguage(out);
+    EXPECT_EQ(in + ">" + out, "en>en");
+}
+
+// Each rule is tried on every candidate before the next rule; a head word needs no rule.
+TEST_F(DictionaryBookTest, RulesAreTriedInStoredOrderOverAllCandidates) {
+    auto headwords = [this](std::vector<std::string> candidates) {
+        QZDictionary::LookupResults results;
+        if (dictionary_->lookupHeadWordAndInflectedWord(candidates, results) != 0)
+            return std::string("(none)");
+        return std::string(results.front()->getHeadword());
+    };
+    EXPECT_EQ(headwords({"walked", "flies"}),
+              "fly");  // rule 1 on the second beats rule 2 on the first
+    EXPECT_EQ(headwords({"walked", "boxes"}), "walk");
+    EXPECT_EQ(headwords({"walked", "apple"}), "apple");  // the head-word phase comes first
+    EXPECT_EQ(headwords({}), "(none)");
+}
+
+TEST_F(DictionaryBookTest, RulesAreLoadedInStoredOrder) {
+    auto* dictionary = dynamic_cast<QZDictionary::LookupDictionary*>(dictionary_.get());
+    ASSERT_NE(dictionary, nullptr);
+    const auto& rules = dictionary->getRules();
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].getRule(), "0-ies;0+y");
+    EXPECT_EQ(rules[1].getId(), 2);
+    EXPECT_EQ(rules[2].getCount(), 5);
+}
+
+TEST_F(DictionaryBookTest, EntriesSpanTheirArticles) {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    ASSERT_TRUE(LookupUtils::getPositionRange(book_, id("e_apple"), start, end));
+    EXPECT_EQ(end - start + 1, std::string("apple: a round fruit.").size());
+    uint32_t next = 0;
+    ASSERT_TRUE(LookupUtils::getStartPosition(book_, id("e_box"), next));
+    EXPECT_EQ(next, end + 1);
+    std::string text;
+    ASSERT_EQ(LookupUtils::getTextBetweenPositions(book_, start, end, text), 0);
+    EXPECT_NE(text.find("round"), std::string::npos) << text;
+    EXPECT_FALSE(LookupUtils::getPositionRange(book_, id("no_such_entry"), start, end));
+    EXPECT_FALSE(LookupUtils::getPositionRange(book_, nullptr, start, end));
+}
+
+TEST_F(DictionaryBookTest, DeclarationAndFirstHeadWord) {
+    EXPECT_TRUE(LookupUtils::isDictionary(book_));
+    EXPECT_FALSE(LookupUtils::isDictionary(nullptr));
+    LookupUtils::Id first;
+    ASSERT_EQ(LookupUtils::getStartContainer(
+                  book_, book_->getSymbolTable()->registerSymbol("qz.dictionary.term", -1), first),
+              0);
+    EXPECT_EQ(first->toString(), "e_apple");
+    std::shared_ptr<qzsdk::ISearchResult> result;
+    const qzsdk::PropertyName term =
+        book_->getSymbolTable()->registerSymbol("qz.dictionary.term", -1);
+    ASSERT_TRUE(
+        LookupUtils::lookupHeadWord(book_, "zebra", term, result, 0, LookupUtils::kNoLimit));
+    EXPECT_EQ(result->size(), 1);
+}
+
+TEST_F(DictionaryBookTest, IndexPages) {
+    using QZDictionary::QZDictionaryLookup;
+    auto titles = [](const QZDictionary::IndexItems& items) {
+        std::string text;
+        for (const auto& i : items) text += (text.empty() ? "" : ",") + i->getTitle();
+        return text;
+    };
+    QZDictionary::IndexItems items;
+    ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, "box", 3, items), 0);
+    EXPECT_EQ(titles(items), "box,class,Co-op");
+    items.clear();
+    ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, "?!", 2, items), 0);
+    EXPECT_EQ(titles(items), "apple,box");
+    items.clear();
+    ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, "zebrq", 9, items), 0);
+    EXPECT_EQ(titles(items), "zebra");
+    uint32_t walk = 0;
+    ASSERT_TRUE(LookupUtils::getStartPosition(book_, id("e_walk"), walk));
+    items.clear();
+    ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, static_cast<int>(walk), 3,
+                                                   QZDictionary::backward, items),
+              0);
+    EXPECT_EQ(titles(items), "fly,jump,run");
+    uint32_t first = 0;
+    ASSERT_TRUE(LookupUtils::getStartPosition(book_, id("e_echo0"), first));
+    items.clear();
+    ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, static_cast<int>(first), 3,
+                                                   QZDictionary::backward, items),
+              0);
+    EXPECT_TRUE(items.empty());  // nothing comes before the first entry
+    items.clear();
+    ASSERT_EQ(QZDictionaryLookup::getIndexWordList(book_, static_cast<int>(walk), 0,
+                                                   QZDictionary::forward, items),
+              0);
+    EXPECT_TRUE(items.empty());
+    std::shared_ptr<QZDictionary::IIndexItem> item;
+    EXPECT_EQ(QZDictionaryLookup::getIndexWordAt(book_, static_cast<int>(walk), 3,
+                                                 QZDictionary::backward, item),
+              0);
+    EXPECT_EQ(item->getTitle(), "fly");
+    EXPECT_EQ(QZDictionaryLookup::getIndexWordAt(book_, static_cast<int>(walk), 3,
+                                                 QZDictionary::forward, item),
+              2);
+    EXPECT_EQ(QZDictionaryLookup::getIndexWordAt(book_, static_cast<int>(walk), 0,
+                                                 QZDictionary::forward, item),
+              2);
+    std::vector<std::string> names;
+    EXPECT_EQ(QZDictionaryLookup::getIndices(book_, names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"in_in"});
+}
+
+// Each thread's lookup installs and drops its own story-line cache.
+TEST_F(DictionaryBookTest, LookupsOnTwoThreads) {
+    auto run = [this](std::string& failures) {
+        for (int i = 0; i < 20; ++i) {
+            if (found("flies") != "fly") failures += "flies ";
+            if (found("classes") != "class") failures += "classes ";
+        }
+    };
+    std::string first;
+    std::string second;
+    std::thread a(run, std::ref(first));
+    std::thread b(run, std::ref(second));
+    a.join();
+    b.join();
+    EXPECT_EQ(first + second, "");
+    EXPECT_FALSE(LookupUtils::getStoryLineCache());
+}
+
+// Books that are not dictionaries, and a dictionary of a language without a normaliser.
+TEST(OtherBooksTest, DeclarationAndLanguageDecideWhatIsFound) {
+    qzsdk::BookFactory::initialize();
+    const auto folder = boost::filesystem::temp_directory_path() /
+                        boost::filesystem::unique_path("dictother-%%%%-%%%%");
+    const std::vector<dicttest::FixtureEntry> entries = {
+        {"e_apple", "\"apple\"", "apple: a round fruit.", ""},
+        {"e_class", "\"class\"", "class: a group.", ""},
+    };
+    {
+        ASSERT_EQ(dicttest::writeDictionary((folder / "plain").string(), entries, "", ""), 0);
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        ASSERT_EQ(dicttest::openDictionary((folder / "plain").string(), book), 0);
+        EXPECT_FALSE(LookupUtils::isDictionary(book));
+        std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+        EXPECT_EQ(QZDictionary::QZDictionaryLookup::getLookup(book, "", "", dictionary), 2);
+        EXPECT_FALSE(dictionary);
+    }
+    {
+        ASSERT_EQ(dicttest::writeDictionary((folder / "xx").string(), entries, "", "xx"), 0);
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        ASSERT_EQ(dicttest::openDictionary((folder / "xx").string(), book), 0);
+        std::shared_ptr<QZDictionary::ILookupDictionary> dictionary;
+        ASSERT_EQ(QZDictionary::QZDictionaryLookup::getLookup(book, "", "", dictionary), 0);
+        QZDictionary::LookupResults results;
+        EXPECT_EQ(dictionary->lookup("apple", results), 0);
+        EXPECT_EQ(dictionary->lookup("APPLE", results), 2);    // the word is used unchanged
+        EXPECT_EQ(dictionary->lookup("classes", results), 2);  // and has no stems
+        EXPECT_TRUE(results.empty());
+        // No rule table: the dictionary still opens, with no rules.
+        EXPECT_TRUE(dynamic_cast<QZDictionary::LookupDictionary&>(*dictionary).getRules().empty());
+    }
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(folder, ignored);
+    qzsdk::BookFactory::terminate();
+}
+
+// Entries kept inside the story line: the child search, the story-line cache, and the
+// range of an entry, which ends right before the next one starts.
+TEST(StoryLineEntriesTest, FoundInTheirStoryLine) {
+    qzsdk::BookFactory::initialize();
+    const auto folder = boost::filesystem::temp_directory_path() /
+                        boost::filesystem::unique_path("dictinline-%%%%-%%%%");
+    const std::vector<dicttest::FixtureEntry> entries = {
+        {"e_apple", "\"apple\"", "apple: a round fruit.", ""},
+        {"501", "\"bee\"", "bee: it makes honey.", ""},
+        {"502", "\"cow\"", "cow: it gives milk.", ""},
+    };
+    ASSERT_EQ(dicttest::writeDictionary(folder.string(), entries, ""), 0);
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    ASSERT_EQ(dicttest::openDictionary(folder.string(), book), 0);
+    auto id = [&book](qzsdk::SymbolID symbol) {
+        return std::make_shared<qzsdk::VZTIdBase>(symbol, book.get());
+    };
+    // The export gives the inline structures ids of the book's own.
+    std::shared_ptr<qzsdk::IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    std::shared_ptr<qzsdk::IStoryLine> story;
+    ASSERT_TRUE(LookupUtils::getStoryline(book->getSymbolTable()->registerSymbol("c1", -1), content,
+                                          story));
+    const auto children = story->getStructure()->getChildList();
+    ASSERT_EQ(children.size(), 3u);
+    const qzsdk::SymbolID bee = children[1]->getElementID();
+    const qzsdk::SymbolID cow = children[2]->getElementID();
+    // A child of the story line is found with the id of the child after it.
+    std::shared_ptr<qzsdk::IVZTObject> object;
+    LookupUtils::Id next;
+    ASSERT_TRUE(LookupUtils::findMatchingContainer(story->getStructure(), id(bee), object, next));
+    ASSERT_TRUE(next);
+    qzsdk::SymbolID nextSymbol = 0;
+    next->getSymbol(nextSymbol);
+    EXPECT_EQ(nextSymbol, cow);
+    ASSERT_TRUE(LookupUtils::findMatchingContainer(story->getStructure(), id(cow), object, next));
+    EXPECT_FALSE(next);
+    EXPECT_FALSE(LookupUtils::findMatchingContainer(story->getStructure(), id(9999), object, next));
+    // With a cache installed the story line is read once.
+    LookupUtils::initStoryLineCache();
+    std::shared_ptr<qzsdk::IStoryLine> first;
+    std::shared_ptr<qzsdk::IStoryLine> second;
+    const qzsdk::SymbolID section = book->getSymbolTable()->registerSymbol("c1", -1);
+    ASSERT_TRUE(LookupUtils::getStoryline(section, content, first));
+    ASSERT_TRUE(LookupUtils::getStoryline(section, content, second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(LookupUtils::getStoryLineCache()->size(), 1u);
+    EXPECT_FALSE(LookupUtils::getStoryline(9999, content, first));
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t following = 0;
+    ASSERT_TRUE(LookupUtils::getPositionRange(book, id(bee), start, end));
+    ASSERT_TRUE(LookupUtils::getStartPosition(book, id(cow), following));
+    EXPECT_EQ(end, following - 1);
+    EXPECT_EQ(end - start + 1, std::string("bee: it makes honey.").size());
+    ASSERT_TRUE(LookupUtils::getPositionRange(book, id(cow), start, end));
+    EXPECT_EQ(end - start + 1, std::string("cow: it gives milk.").size());  // the last child
+    LookupUtils::resetStoryLineCache();
+    first.reset();
+    second.reset();
+    object.reset();
+    story.reset();
+    content.reset();
+    book.reset();
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(folder, ignored);
+    qzsdk::BookFactory::terminate();
+}
+
+TEST(LookupUtilsTest, TextUtilities) {
+    std::string text = "don't-stop! caf\xC3\xA9";
+    LookupUtils::stripAllPunctuations(text);
+    EXPECT_EQ(text, "dontstop caf\xC3\xA9");
+    struct Case {
+        const char* text;
+        const char* shorter;
+    } const cases[] = {
+        {"", ""},
+        {"\xC3\xA9", ""},
+        {"ab", "a"},
+        {"a\xF0\x9F\x98\x80", "a"},  // a surrogate pair goes whole
+        {"\xF0\x9F\x98\x80", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LookupUtils::removeLastCharacter(c.text), c.shorter);
+}
+
+TEST(LookupUtilsTest, StoryLineCacheIsPerThread) {
+    LookupUtils::initStoryLineCache();
+    auto mine = LookupUtils::getStoryLineCache();
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->capacity(), 10u);
+    std::thread other([] {
+        EXPECT_FALSE(LookupUtils::getStoryLineCache());
+        LookupUtils::initStoryLineCache();
+        LookupUtils::resetStoryLineCache();
+    });
+    other.join();
+    EXPECT_EQ(LookupUtils::getStoryLineCache(), mine);
+    LookupUtils::resetStoryLineCache();
+    EXPECT_FALSE(LookupUtils::getStoryLineCache());
+}
+
+}  // namespace
