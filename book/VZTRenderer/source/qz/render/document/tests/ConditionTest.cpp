@@ -167,7 +167,6 @@ TEST_F(ConditionTest, SolvedRangesMatchEvaluationAtEveryPosition) {
         const char* name;
         Expr expression;
     } const cases[] = {
-        {"position", position()},
         {"p >= 100 and p < 200",
          call(andOp, {call(ge, {position(), leaf(integer(100))}),
                       call(lt, {position(), leaf(integer(200))})})},

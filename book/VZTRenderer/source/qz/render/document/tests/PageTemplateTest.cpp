@@ -58,6 +58,16 @@ PropertyValue positionCondition(qzsdk::SymbolID op, int n) {
     return value;
 }
 
+// A condition that never holds: (== 1 2).
+PropertyValue falseCondition() {
+    PropertyValue value = PropertyValue::getNewCondition();
+    auto* root = static_cast<qzsdk::Condition*>(value.asMutableCondition());
+    root->pushParameter(PropertyValue::fromSymbol(qzSymbol("==")));
+    root->pushParameter(PropertyValue::fromInt(1, PropertyValue::px));
+    root->pushParameter(PropertyValue::fromInt(2, PropertyValue::px));
+    return value;
+}
+
 PropertyValue symbolList(std::vector<qzsdk::SymbolID> symbols) {
     std::vector<PropertyValue> values;
     for (qzsdk::SymbolID s : symbols) values.push_back(PropertyValue::fromSymbol(s));
@@ -99,10 +109,10 @@ class PageTemplateTest : public testing::Test {
 
 TEST_F(PageTemplateTest, FilteringDropsExcludedAndUnmadeTemplates) {
     addTemplate(1);
-    addTemplate(2)->getPropertyList()->setProperty(qzSymbol("include"), PropertyValue::False);
+    addTemplate(2)->getPropertyList()->setProperty(qzSymbol("include"), falseCondition());
     addTemplate(3)->getPropertyList()->setProperty(qzSymbol("type"),
                                                    PropertyValue::fromSymbol(qzSymbol("section")));
-    addTemplate(4)->getPropertyList()->setProperty(qzSymbol("exclude"), PropertyValue::False);
+    addTemplate(4)->getPropertyList()->setProperty(qzSymbol("exclude"), falseCondition());
     auto s = selector();
     ASSERT_EQ(s->templateCount(), 2u);
     EXPECT_EQ(s->getTemplates()[0], templates[0]);
@@ -134,34 +144,38 @@ TEST_F(PageTemplateTest, PositionsGoToTheEarliestClaimAndPagesToTheLargestOverla
 }
 
 TEST_F(PageTemplateTest, QueuedTemplatesWaitOnceAndStoryTemplatesGoAtTheEnd) {
-    addTemplate(1);
-    auto figure = addTemplate(2);
+    auto figure = addTemplate(1);
     figure->setCondition(positionCondition(qzSymbol(">="), 500));
     figure->getPropertyList()->setProperty(qzSymbol("qz.collision"),
                                            symbolList({qzSymbol("qz.queue")}));
+    addTemplate(2);  // the text pages
     auto s = selector();
     qz::PageTemplateChoice choice(*s);
     s->computePositionSets(choice, context.get());
-    qz::PageTemplateStatus status;
-    status.templateIndex = 0;
-    s->queueOverlappingTemplates(choice, status, span(400, 499));
+    qz::PageTemplateStatus text;
+    text.templateIndex = 1;
+    s->queueOverlappingTemplates(choice, text, span(400, 499));
     EXPECT_TRUE(s->getQueue().empty());
-    s->queueOverlappingTemplates(choice, status, span(480, 520));
-    s->queueOverlappingTemplates(choice, status, span(521, 560));
-    EXPECT_EQ(s->getQueue(), (std::deque<uint32_t>{1}));
+    s->queueOverlappingTemplates(choice, text, span(480, 520));
+    s->queueOverlappingTemplates(choice, text, span(521, 560));
+    EXPECT_EQ(s->getQueue(), (std::deque<uint32_t>{0}));  // once, however many pages
     // The next page takes it from the queue and pops it once laid out.
     qz::PageTemplateChoice next(*s);
-    EXPECT_EQ(next.queuedIndex, 1u);
+    EXPECT_EQ(next.queuedIndex, 0u);
     qz::PageTemplateStatus shown;
-    shown.templateIndex = 1;
+    shown.templateIndex = 0;
     shown.fromQueue = true;
     EXPECT_FALSE(s->onPageLaidOut(next, shown, span(561, 561)));
     EXPECT_TRUE(s->getQueue().empty());
     s->queueOverlappingTemplates(next, shown, span(561, 561));
-    // Right after its own page it is the previous template and is not queued again.
-    s->queueOverlappingTemplates(next, status, span(562, 600));
+    // Right after its own page it is the previous template and is not queued again...
+    s->queueOverlappingTemplates(choice, text, span(562, 600));
     EXPECT_TRUE(s->getQueue().empty());
-    EXPECT_TRUE(s->closeQueue());
+    // ...but a later page that overlaps it queues it again.
+    s->queueOverlappingTemplates(choice, text, span(601, 640));
+    EXPECT_EQ(s->getQueue(), (std::deque<uint32_t>{0}));
+    // At the end a figure-only template keeps its page.
+    EXPECT_FALSE(s->closeQueue());
 }
 
 TEST_F(PageTemplateTest, APageWithoutProgressTriesTheNextClaimThenRetries) {
@@ -186,7 +200,7 @@ TEST_F(PageTemplateTest, APageWithoutProgressTriesTheNextClaimThenRetries) {
 // the index past the list; nothing reads a template there.
 TEST_F(PageTemplateTest, AnIndexPastTheListIsNeverRead) {
     addTemplate(1);
-    addTemplate(2)->getPropertyList()->setProperty(qzSymbol("include"), PropertyValue::False);
+    addTemplate(2)->getPropertyList()->setProperty(qzSymbol("include"), falseCondition());
     auto s = selector();
     ASSERT_EQ(s->templateCount(), 1u);
     qz::PageTemplateChoice choice(*s);
