@@ -62,9 +62,8 @@ PropertyValue supportsSdlVersion(const ConditionContext* context, ConditionArgum
     if (versionArgument == last) return PropertyValue::True;
     const PropertyValue version = (*versionArgument)->getValue();
     if (!version.isNumber()) return PropertyValue::Unset;
-    const auto wanted = static_cast<uint32_t>(version.isFloat()
-                                                  ? static_cast<int32_t>(version.asFloat())
-                                                  : version.asInt());
+    const auto wanted = static_cast<uint32_t>(
+        version.isFloat() ? static_cast<int32_t>(version.asFloat()) : version.asInt());
     return PropertyValue::fromBool(static_cast<uint32_t>(found->second) >= wanted);
 }
 

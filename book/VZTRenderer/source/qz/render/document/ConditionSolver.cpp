@@ -40,7 +40,7 @@ std::unique_ptr<qzsdk::BinaryFunctorSolver> solverFor(qzsdk::SymbolID op) {
         qzds::Range::Comparator comparator;
     };
     static constexpr Comparison kComparisons[] = {
-        {qzSymbol("=="), qzds::Range::kEqual},     {qzSymbol(">"), qzds::Range::kGreater},
+        {qzSymbol("=="), qzds::Range::kEqual},        {qzSymbol(">"), qzds::Range::kGreater},
         {qzSymbol(">="), qzds::Range::kGreaterEqual}, {qzSymbol("<"), qzds::Range::kLess},
         {qzSymbol("<="), qzds::Range::kLessEqual},
     };
@@ -54,8 +54,7 @@ SolvedSet solveNode(const qzsdk::ICondition* condition, uint32_t lastId,
                     const qzsdk::ICondition::IConditionContext* context, unsigned depth);
 
 // A compound whose parts were solved: combines their sets under the operator.
-SolvedSet combineParts(const std::vector<qzsdk::ICondition*>& parts,
-                       std::vector<SolvedSet>& solved,
+SolvedSet combineParts(const std::vector<qzsdk::ICondition*>& parts, std::vector<SolvedSet>& solved,
                        const qzsdk::ICondition::IConditionContext* context) {
     const qzsdk::PropertyValue op = parts[0]->getValue();
     if (!op.isSymbol()) failToSolve();

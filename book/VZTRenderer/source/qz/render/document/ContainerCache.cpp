@@ -28,8 +28,7 @@ ContainerCache::~ContainerCache() {
 }
 
 std::shared_ptr<ContainerCache> ContainerCache::getContainerCache(const IDocument* document,
-                                                                  uint64_t layoutKey,
-                                                                  bool create) {
+                                                                  uint64_t layoutKey, bool create) {
     const ContainerCacheKey key{document, layoutKey};
     std::lock_guard<std::mutex> lock(containerCacheMapMutex());
     auto& map = containerCacheMap();

@@ -26,8 +26,7 @@ float readInlineSizeStep(qzsdk::IDigitalBook* book) {
     qzsdk::SymbolID name = 0;
     if (book == nullptr || book->getBookContent(content) != 0 || !content ||
         content->lookupSymbol(name, "inline_size_step") != 0 || name == 0 ||
-        content->getDocumentData(data) != 0 || !data || data->getPropertyList(list) != 0 ||
-        !list) {
+        content->getDocumentData(data) != 0 || !data || data->getPropertyList(list) != 0 || !list) {
         return -1.0f;
     }
     const qzsdk::PropertyValue value = list->getProperty(name);
@@ -40,8 +39,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
                              const RenderSettings& renderSettings,
                              const ExperienceSettings& experienceSettings,
                              std::shared_ptr<qzsdk::IReadingOrder> readingOrder, bool asChild,
-                             std::shared_ptr<SharedRenderState> parentState,
-                             bool indexingEnabled)
+                             std::shared_ptr<SharedRenderState> parentState, bool indexingEnabled)
     : readingOrder_(std::move(readingOrder)), indexingEnabled_(indexingEnabled) {
     inlineSizeStep_ = readInlineSizeStep(document ? document->getDigitalBook() : nullptr);
     imageRequestFlag_ = experienceSettings.imageRequests;

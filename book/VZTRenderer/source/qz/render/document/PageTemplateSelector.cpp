@@ -158,9 +158,10 @@ void PageTemplateSelector::filterTemplates(const std::shared_ptr<RenderCondition
     auto contextCopy = std::make_shared<RenderConditionContext>(*context);
     std::shared_ptr<qzsdk::__StructureIterator> filtered;
     if (qzsdk::__StructureIterator::getInstance(all, contextCopy, filtered) != 0 || !filtered) {
-        logErrorf("Unable to get a FilteredStructureIterator when filtering page templates for "
-                  "section %u",
-                  section->getSectionName());
+        logErrorf(
+            "Unable to get a FilteredStructureIterator when filtering page templates for "
+            "section %u",
+            section->getSectionName());
         return;
     }
     std::vector<Template> kept;
@@ -263,7 +264,8 @@ std::shared_ptr<qzsdk::IStructure> PageTemplateSelector::makePlainTextPage(
     }
     StructurePtr page = factory->createStructure();
     if (!page) return nullptr;
-    page->getRawPropertyList()->setProperty(kTemplateType, PropertyValue::fromSymbol(qzSymbol("text")));
+    page->getRawPropertyList()->setProperty(kTemplateType,
+                                            PropertyValue::fromSymbol(qzSymbol("text")));
     StructurePtr story = findStoryStructure(pending ? pending->getStructure() : nullptr);
     for (size_t i = 0; !story && i < templates_.size(); ++i) {
         if (!templates_[i] || templates_[i] == pending) continue;
@@ -277,7 +279,8 @@ std::shared_ptr<qzsdk::IStructure> PageTemplateSelector::makePlainTextPage(
     }
     const qzsdk::SymbolID name =
         story ? story->getRawPropertyList()->getProperty(kTemplateStoryName).getPayload() : 0;
-    page->getRawPropertyList()->setProperty(kTemplateStoryName, PropertyValue::fromBookSymbol(name));
+    page->getRawPropertyList()->setProperty(kTemplateStoryName,
+                                            PropertyValue::fromBookSymbol(name));
     return page;
 }
 
@@ -319,14 +322,17 @@ void PageTemplateSelector::makeCoverPage(const std::shared_ptr<qzsdk::IStructure
     list->setProperty(kTemplateStoryName, story);
     list->setProperty(kTemplateType, PropertyValue::fromSymbol(qzSymbol("container")));
     list->setProperty(qzSymbol("layout"), PropertyValue::fromSymbol(qzSymbol("vertical")));
-    list->setProperty(qzSymbol("qz.header_overlay"), PropertyValue::fromSymbol(qzSymbol("disabled")));
-    list->setProperty(qzSymbol("qz.footer_overlay"), PropertyValue::fromSymbol(qzSymbol("disabled")));
+    list->setProperty(qzSymbol("qz.header_overlay"),
+                      PropertyValue::fromSymbol(qzSymbol("disabled")));
+    list->setProperty(qzSymbol("qz.footer_overlay"),
+                      PropertyValue::fromSymbol(qzSymbol("disabled")));
     if (RendererProperty::isCoverPage != 0) {
         list->setProperty(RendererProperty::isCoverPage, PropertyValue::True);
     }
     for (qzsdk::SymbolID margin :
          {qzSymbol("qz.user_margin_top_percentage"), qzSymbol("qz.user_margin_right_percentage"),
-          qzSymbol("qz.user_margin_bottom_percentage"), qzSymbol("qz.user_margin_left_percentage")}) {
+          qzSymbol("qz.user_margin_bottom_percentage"),
+          qzSymbol("qz.user_margin_left_percentage")}) {
         list->setProperty(margin, PropertyValue::fromFloat(-100.0f, PropertyValue::px));
     }
 }
@@ -378,8 +384,8 @@ TemplateIndex PageTemplateSelector::chooseByPositions(const PageTemplateChoice& 
             bestCount = n;
         }
         if (n > 0 && collisionIncludes(index, qzSymbol("always"))) {
-            const bool wholeOnPreviousPage = previousIndex_ && *previousIndex_ == index &&
-                                             set->getCardinality() == n;
+            const bool wholeOnPreviousPage =
+                previousIndex_ && *previousIndex_ == index && set->getCardinality() == n;
             if (!wholeOnPreviousPage) return index;
         }
     }
@@ -393,7 +399,8 @@ void PageTemplateSelector::queueOverlappingTemplates(const PageTemplateChoice& c
     if (span.valid && !queueClosed_) {
         for (const auto& [index, set] : choice.positionSets) {
             if (!collisionIncludes(index, qzSymbol("qz.queue"))) continue;
-            if (index == status.templateIndex || index == previousIndex_ || index == pendingIndex_) {
+            if (index == status.templateIndex || index == previousIndex_ ||
+                index == pendingIndex_) {
                 continue;
             }
             qzds::ValueSet overlap = *set;

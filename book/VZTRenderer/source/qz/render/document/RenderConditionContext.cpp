@@ -17,14 +17,14 @@ namespace {
 
 // The element types the session's container factory makes containers of.
 constexpr std::array<qzsdk::SymbolID, 17> kContainerTypes = {
-    qzsdk::qzSymbol("text"),       qzsdk::qzSymbol("container"),
-    qzsdk::qzSymbol("image"),      qzsdk::qzSymbol("zrv"),
-    qzsdk::qzSymbol("plugin"),     qzsdk::qzSymbol("list"),
-    qzsdk::qzSymbol("listitem"),   qzsdk::qzSymbol("table"),
-    qzsdk::qzSymbol("table_row"),  qzsdk::qzSymbol("sidebar"),
-    qzsdk::qzSymbol("header"),     qzsdk::qzSymbol("body"),
-    qzsdk::qzSymbol("footer"),     qzsdk::qzSymbol("zoom_target"),
-    qzsdk::qzSymbol("component"),  qzsdk::qzSymbol("horizontal_rule"),
+    qzsdk::qzSymbol("text"),      qzsdk::qzSymbol("container"),
+    qzsdk::qzSymbol("image"),     qzsdk::qzSymbol("zrv"),
+    qzsdk::qzSymbol("plugin"),    qzsdk::qzSymbol("list"),
+    qzsdk::qzSymbol("listitem"),  qzsdk::qzSymbol("table"),
+    qzsdk::qzSymbol("table_row"), qzsdk::qzSymbol("sidebar"),
+    qzsdk::qzSymbol("header"),    qzsdk::qzSymbol("body"),
+    qzsdk::qzSymbol("footer"),    qzsdk::qzSymbol("zoom_target"),
+    qzsdk::qzSymbol("component"), qzsdk::qzSymbol("horizontal_rule"),
     qzsdk::qzSymbol("knockout"),
 };
 
@@ -34,8 +34,8 @@ RenderConditionContext::RenderConditionContext(std::weak_ptr<LayoutState> layout
                                                const RenderPropertyList* properties)
     : layoutState_(std::move(layoutState)), properties_(properties) {}
 
-RenderConditionContext::RenderConditionContext(
-    std::weak_ptr<LayoutState> layoutState, std::shared_ptr<const RenderPropertyList> properties)
+RenderConditionContext::RenderConditionContext(std::weak_ptr<LayoutState> layoutState,
+                                               std::shared_ptr<const RenderPropertyList> properties)
     : layoutState_(std::move(layoutState)),
       keepAlive_(std::move(properties)),
       properties_(keepAlive_.get()) {}
@@ -64,8 +64,7 @@ qzsdk::PropertyValue RenderConditionContext::viewProperty(qzsdk::SymbolID name) 
     return OrientedPropertyList(properties_, 0).getProperty(name);
 }
 
-qzsdk::PropertyValue RenderConditionContext::resolveValue(
-    const qzsdk::PropertyValue& value) const {
+qzsdk::PropertyValue RenderConditionContext::resolveValue(const qzsdk::PropertyValue& value) const {
     if (properties_ != nullptr && value.getKind() == qzsdk::PropertyValue::kSymbol) {
         return viewProperty(value.getPayload());
     }

@@ -92,9 +92,9 @@ float RenderDocSection::viewSize(bool height) const {
     std::lock_guard<std::mutex> lock(lock_);
     if (cached > 0) return cached;
     if (!baseProperties_) return 0;
-    const qzsdk::PropertyValue value = OrientedPropertyList(baseProperties_.get(), 0)
-                                           .getProperty(height ? kSectionViewHeight
-                                                               : kSectionViewWidth);
+    const qzsdk::PropertyValue value =
+        OrientedPropertyList(baseProperties_.get(), 0)
+            .getProperty(height ? kSectionViewHeight : kSectionViewWidth);
     cached = value.isNumber() ? value.asFloat() : 0;
     return cached;
 }
@@ -132,12 +132,12 @@ float RenderDocSection::getContentHeight() const {
 
 float RenderDocSection::getSmallPageScale(bool ignoreLanguage) {
     if (smallPageScale_ < 0) {
-        float reference = baseProperties_ ? baseProperties_->getFontInfo().getScaledReferenceSize()
-                                          : 0.0f;
+        float reference =
+            baseProperties_ ? baseProperties_->getFontInfo().getScaledReferenceSize() : 0.0f;
         smallPageScale_ = 1.0f;
         if (reference > 0) {
-            const float r = std::min(getContentWidth() / reference,
-                                     getContentHeight() * 1.2f / reference);
+            const float r =
+                std::min(getContentWidth() / reference, getContentHeight() * 1.2f / reference);
             smallPageScale_ = smallPageScaleForRatio(r);
         }
     }

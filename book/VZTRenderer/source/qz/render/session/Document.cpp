@@ -102,10 +102,10 @@ Document::Document(std::shared_ptr<qzsdk::IDigitalBook> book) : book_(std::move(
                            {kEbookMetadata, "pruvet_ebook_metadata"},
                            {kTitleMetadata, "pruvet_title_metadata"}};
     std::string enabled;
-    nestedSpanEnabled_ = getMetadataString(kEbookMetadata, "nested_span", enabled) &&
-                         enabled == "enabled";
-    selectionEnabled_ = getMetadataString(kEbookMetadata, "selection", enabled) &&
-                        enabled == "enabled";
+    nestedSpanEnabled_ =
+        getMetadataString(kEbookMetadata, "nested_span", enabled) && enabled == "enabled";
+    selectionEnabled_ =
+        getMetadataString(kEbookMetadata, "selection", enabled) && enabled == "enabled";
 }
 
 Document::~Document() {
@@ -155,8 +155,8 @@ int Document::createDocumentRender(const LayoutSettings& layout, const RenderSet
         if (!layout.isValid()) return SessionResult::InvalidLayoutSettings;
         std::lock_guard<std::recursive_mutex> lock(rendererLock_);
         std::shared_ptr<qzsdk::IReadingOrder> order;
-        const qzsdk::SymbolID name = layout.readingOrderSet ? layout.readingOrder
-                                                            : qzSymbol("default");
+        const qzsdk::SymbolID name =
+            layout.readingOrderSet ? layout.readingOrder : qzSymbol("default");
         if (!bookContent_ || bookContent_->getReadingOrder(name, order) != 0 || !order) {
             order = defaultReadingOrder_;
         }
@@ -214,7 +214,8 @@ std::shared_ptr<qzsdk::ComponentLayoutImpl> Document::getComponentLayout(qzsdk::
         if (key == id) return layout;
     }
     componentLayouts_.emplace_back(id, nullptr);
-    if (bookContent_ && bookContent_->getComponentLayout(componentLayouts_.back().second, id) != 0) {
+    if (bookContent_ &&
+        bookContent_->getComponentLayout(componentLayouts_.back().second, id) != 0) {
         componentLayouts_.back().second.reset();
     }
     return componentLayouts_.back().second;
@@ -377,8 +378,8 @@ bool Document::readRightToLeft() const {
     }
     std::shared_ptr<qzsdk::__PropertyList> list;
     if (data->getPropertyList(list) != 0) list.reset();
-    const qzsdk::SymbolID mode = symbolProperty(list, qzSymbol("writing_mode"),
-                                                qzSymbol("horizontal_tb"));
+    const qzsdk::SymbolID mode =
+        symbolProperty(list, qzSymbol("writing_mode"), qzSymbol("horizontal_tb"));
     // A vertical right-to-left book counts as right to left only when it says "ltr" itself.
     const qzsdk::SymbolID direction = symbolProperty(list, qzSymbol("direction"), 0);
     if (mode == qzSymbol("horizontal_tb") || mode == qzSymbol("vertical_lr")) {

@@ -23,8 +23,7 @@ int16_t bigEndian16(const uint8_t* p) {
 }
 
 std::string familyOf(const qzsdk::__PropertyList& style) {
-    const qzsdk::PropertyValue family =
-        style.getProperty(qzsdk::qzSymbol("font_family"));
+    const qzsdk::PropertyValue family = style.getProperty(qzsdk::qzSymbol("font_family"));
     if (!family.isString()) return {};
     int length = 0;
     const char* text = family.asRawString(style.getStringTable(), length);

@@ -69,7 +69,9 @@ class ConditionTest : public testing::Test {
         const auto ctx = context();
         return v != nullptr ? v->getValue(&ctx) : PropertyValue::Unset;
     }
-    void setView(qzsdk::SymbolID name, PropertyValue value) { view->setProperty(name, value, false); }
+    void setView(qzsdk::SymbolID name, PropertyValue value) {
+        view->setProperty(name, value, false);
+    }
 
     std::shared_ptr<qz::LayoutState> state;
     std::shared_ptr<qz::RenderPropertyList> view;
@@ -167,19 +169,16 @@ TEST_F(ConditionTest, SolvedRangesMatchEvaluationAtEveryPosition) {
         const char* name;
         Expr expression;
     } const cases[] = {
-        {"p >= 100 and p < 200",
-         call(andOp, {call(ge, {position(), leaf(integer(100))}),
-                      call(lt, {position(), leaf(integer(200))})})},
+        {"p >= 100 and p < 200", call(andOp, {call(ge, {position(), leaf(integer(100))}),
+                                              call(lt, {position(), leaf(integer(200))})})},
         {"100 <= p", call(le, {leaf(integer(100)), position()})},
         {"250 > p", call(gt, {leaf(integer(250)), position()})},
         {"not p < 10", call(notOp, {call(lt, {position(), leaf(integer(10))})})},
-        {"p == 5 or p == 7",
-         call(orOp, {call(eq, {position(), leaf(integer(5))}),
-                     call(eq, {position(), leaf(integer(7))})})},
+        {"p == 5 or p == 7", call(orOp, {call(eq, {position(), leaf(integer(5))}),
+                                         call(eq, {position(), leaf(integer(7))})})},
         {"p != 42", call(ne, {position(), leaf(integer(42))})},
-        {"p > 10 and isPortrait",
-         call(andOp, {call(gt, {position(), leaf(integer(10))}),
-                      leaf(sym(qzSymbol("isPortrait")))})},
+        {"p > 10 and isPortrait", call(andOp, {call(gt, {position(), leaf(integer(10))}),
+                                               leaf(sym(qzSymbol("isPortrait")))})},
         {"p < 0", call(lt, {position(), leaf(integer(0))})},
     };
     setView(qzSymbol("PRIVATE_view_width"), integer(600));
@@ -195,8 +194,7 @@ TEST_F(ConditionTest, SolvedRangesMatchEvaluationAtEveryPosition) {
             qzds::ValueSet at(p, p);
             at.intersect(*solved);
             const bool inSet = at.getCardinality() == 1;
-            EXPECT_EQ(inSet, root->evaluate(&ctx) == PropertyValue::True)
-                << c.name << " at " << p;
+            EXPECT_EQ(inSet, root->evaluate(&ctx) == PropertyValue::True) << c.name << " at " << p;
         }
     }
 }
@@ -224,8 +222,8 @@ TEST_F(ConditionTest, SolverShapesAndFailures) {
     EXPECT_EQ(none->getCardinality(), 0u);
     // No position at all: no solution (not the empty set).
     EXPECT_FALSE(solve(leaf(sym(qzSymbol("isLandscape")))));
-    EXPECT_FALSE(solve(call(qzSymbol("and"), {leaf(sym(qzSymbol("isLandscape"))),
-                                              leaf(sym(qzSymbol("isPortrait")))})));
+    EXPECT_FALSE(solve(call(
+        qzSymbol("and"), {leaf(sym(qzSymbol("isLandscape"))), leaf(sym(qzSymbol("isPortrait")))})));
     EXPECT_FALSE(qz::solveCondition(nullptr, 1000, &ctx));
     // Shapes that cannot be solved.
     const Expr failing[] = {

@@ -74,7 +74,6 @@ PropertyValue symbolList(std::vector<qzsdk::SymbolID> symbols) {
     return PropertyValue::fromList(values);
 }
 
-
 class PageTemplateTest : public testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(qz::Session::initialize(qz::SessionSettings()), 1001); }
@@ -91,10 +90,10 @@ class PageTemplateTest : public testing::Test {
     std::unique_ptr<qz::PageTemplateSelector> selector() {
         auto docSection = std::make_shared<qzsdk::DocSection>(&book, 0);
         docSection->setPageTemplates(templates);
-        section = std::make_shared<qz::RenderDocSection>(nullptr, nullptr, nullptr, nullptr,
-                                                         docSection);
-        context = std::make_shared<qz::RenderConditionContext>(std::weak_ptr<qz::LayoutState>(),
-                                                               nullptr);
+        section =
+            std::make_shared<qz::RenderDocSection>(nullptr, nullptr, nullptr, nullptr, docSection);
+        context =
+            std::make_shared<qz::RenderConditionContext>(std::weak_ptr<qz::LayoutState>(), nullptr);
         return std::make_unique<qz::PageTemplateSelector>(section, context, nullptr);
     }
     static qz::PageSpan span(uint32_t first, uint32_t last) {

@@ -40,8 +40,9 @@ class CountingMetadata : public qzsdk::ICategorisedMetadata {
     };
 
     int getCategory(qzds::ImmutableString&) const override { return 1; }
-    int getMetadata(const char* key,
-                    std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>>& out) const override {
+    int getMetadata(
+        const char* key,
+        std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>>& out) const override {
         ++asked;
         out.clear();
         const auto found = values.find(key);
@@ -116,7 +117,9 @@ qz::LayoutSettings validLayout() {
 
 class DocumentTest : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(Session::initialize(qz::SessionSettings()), Result::Success); }
+    void SetUp() override {
+        ASSERT_EQ(Session::initialize(qz::SessionSettings()), Result::Success);
+    }
     void TearDown() override { Session::terminate(); }
 
     std::unique_ptr<qz::Document> open(std::shared_ptr<qzsdk::IDigitalBook> book) {
@@ -149,8 +152,8 @@ TEST_F(DocumentTest, TheSampleBookOpensAsADocument) {
     EXPECT_FALSE(document->isSelectionEnabled());
     EXPECT_EQ(document->getWritingMode(), qzSymbol("horizontal_tb"));
     PropertyValue value;
-    EXPECT_FALSE(document->getMetadataValue(qz::Document::kCapabilityMetadata, "qz_fixed_layout",
-                                            value));
+    EXPECT_FALSE(
+        document->getMetadataValue(qz::Document::kCapabilityMetadata, "qz_fixed_layout", value));
     EXPECT_FALSE(document->getMetadataValue(7, "qz_fixed_layout", value));
     qz::DocumentRender* renderer = create(*document, validLayout());
     ASSERT_NE(renderer, nullptr);
@@ -195,7 +198,8 @@ TEST_F(DocumentTest, DirectionFollowsTheProgressionElseTheWritingModeAndDirectio
 TEST_F(DocumentTest, MetadataFlagsAreReadOnce) {
     auto book = std::make_shared<SettingsBook>();
     book->capabilities->values["qz_fixed_layout"] = PropertyValue::fromInt(2, PropertyValue::px);
-    book->capabilities->values["qz_publisher_panels"] = PropertyValue::fromInt(0, PropertyValue::px);
+    book->capabilities->values["qz_publisher_panels"] =
+        PropertyValue::fromInt(0, PropertyValue::px);
     auto document = open(book);
     ASSERT_TRUE(document);
     const int before = book->capabilities->asked;
