@@ -1,24 +1,21 @@
 // The container cache and the process-wide map of live caches by document and layout key.
 #include "qz/render/document/ContainerCache.h"
 
+#include <functional>
+
 #include <utility>
 
+#include "qz/render/document/KeyedWeakCache.h"
 #include "qz/render/tree/Container.h"
 
 namespace qz {
 
 namespace {
 
-using ContainerCacheKey = std::pair<const IDocument*, uint64_t>;
-
-std::mutex& containerCacheMapMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<ContainerCacheKey, std::weak_ptr<ContainerCache>>& containerCacheMap() {
-    static auto* map = new std::map<ContainerCacheKey, std::weak_ptr<ContainerCache>>();
-    return *map;
+KeyedWeakCache<std::pair<const IDocument*, uint64_t>, ContainerCache>& containerCaches() {
+    static auto* caches =
+        new KeyedWeakCache<std::pair<const IDocument*, uint64_t>, ContainerCache>();
+    return *caches;
 }
 
 }  // namespace
@@ -29,26 +26,9 @@ ContainerCache::~ContainerCache() {
 
 std::shared_ptr<ContainerCache> ContainerCache::getContainerCache(const IDocument* document,
                                                                   uint64_t layoutKey, bool create) {
-    const ContainerCacheKey key{document, layoutKey};
-    std::lock_guard<std::mutex> lock(containerCacheMapMutex());
-    auto& map = containerCacheMap();
-    if (auto found = map.find(key); found != map.end()) {
-        if (auto live = found->second.lock()) return live;
-    }
-    if (!create) return nullptr;
-    // The entry is erased under the map's lock when the last holder lets the cache go, unless
-    // a newer cache has taken the key meanwhile.
-    std::shared_ptr<ContainerCache> cache(new ContainerCache(), [key](ContainerCache* gone) {
-        {
-            std::lock_guard<std::mutex> eraseLock(containerCacheMapMutex());
-            auto& entries = containerCacheMap();
-            auto found = entries.find(key);
-            if (found != entries.end() && found->second.expired()) entries.erase(found);
-        }
-        delete gone;
-    });
-    map[key] = cache;
-    return cache;
+    std::function<ContainerCache*()> make;
+    if (create) make = [] { return new ContainerCache(); };
+    return containerCaches().get({document, layoutKey}, make);
 }
 
 bool ContainerCache::put(Container* container, const qzsdk::Position& position) {

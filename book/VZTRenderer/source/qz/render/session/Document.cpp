@@ -1,6 +1,8 @@
 // The document: construction over a book, its renderers, caches, metadata answers and close.
 #include "qz/render/session/Document.h"
 
+#include <functional>
+
 #include "model/BookNavigationInfo.h"
 #include "model/CategorisedMetadata.h"
 #include "model/DocumentData.h"
@@ -8,6 +10,7 @@
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/KeyedWeakCache.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
@@ -22,13 +25,8 @@ using qzsdk::qzSymbol;
 
 constexpr char kDocumentTag[] = "Document";
 
-std::mutex& documentStateMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<const IDocument*, std::weak_ptr<DocumentState>>& documentStates() {
-    static auto* states = new std::map<const IDocument*, std::weak_ptr<DocumentState>>();
+KeyedWeakCache<const IDocument*, DocumentState>& documentStates() {
+    static auto* states = new KeyedWeakCache<const IDocument*, DocumentState>();
     return *states;
 }
 
@@ -45,23 +43,9 @@ qzsdk::SymbolID symbolProperty(const std::shared_ptr<qzsdk::__PropertyList>& lis
 // Visited-link state.
 
 std::shared_ptr<DocumentState> DocumentState::get(const IDocument* document, bool create) {
-    std::lock_guard<std::mutex> lock(documentStateMutex());
-    auto& states = documentStates();
-    if (auto found = states.find(document); found != states.end()) {
-        if (auto live = found->second.lock()) return live;
-    }
-    if (!create) return nullptr;
-    std::shared_ptr<DocumentState> state(new DocumentState(), [document](DocumentState* gone) {
-        {
-            std::lock_guard<std::mutex> eraseLock(documentStateMutex());
-            auto& entries = documentStates();
-            auto found = entries.find(document);
-            if (found != entries.end() && found->second.expired()) entries.erase(found);
-        }
-        delete gone;
-    });
-    states[document] = state;
-    return state;
+    std::function<DocumentState*()> make;
+    if (create) make = [] { return new DocumentState(); };
+    return documentStates().get(document, make);
 }
 
 bool DocumentState::insert(int32_t linkTarget) {

@@ -15,6 +15,7 @@
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/session/tests/DocumentDataContent.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
 
@@ -70,21 +71,9 @@ class CountingMetadata : public qzsdk::ICategorisedMetadata {
 // A book of document settings and one metadata category.
 class SettingsBook : public qzsdk::IDigitalBook {
   public:
-    class Content : public qzsdk::IBookContent {
-      public:
-        explicit Content(std::shared_ptr<qzsdk::IDocumentData> data) : data_(std::move(data)) {}
-        int getDocumentData(std::shared_ptr<qzsdk::IDocumentData>& out) override {
-            out = data_;
-            return 0;
-        }
-
-      private:
-        std::shared_ptr<qzsdk::IDocumentData> data_;
-    };
-
     SettingsBook()
         : data(std::make_shared<qzsdk::DocumentData>(this)),
-          content(std::make_shared<Content>(data)),
+          content(std::make_shared<qz::testing::DocumentDataContent>(data)),
           capabilities(std::make_shared<CountingMetadata>()) {}
     int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 1; }
     int getCategorisedMetadata(const char* category,
@@ -104,7 +93,7 @@ class SettingsBook : public qzsdk::IDigitalBook {
     qzds::IStringTable* getStringTable() override { return nullptr; }
 
     std::shared_ptr<qzsdk::DocumentData> data;
-    std::shared_ptr<Content> content;
+    std::shared_ptr<qz::testing::DocumentDataContent> content;
     std::shared_ptr<CountingMetadata> capabilities;
 };
 
