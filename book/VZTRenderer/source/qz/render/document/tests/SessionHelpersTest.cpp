@@ -6,8 +6,13 @@
 #include <limits>
 
 #include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/Container.h"
 #include "qzsdk/Position.h"
 
@@ -119,6 +124,40 @@ TEST(RenderDocSection, ExtentsAndSmallPageScale) {
     EXPECT_EQ(section.getThirdOfContentExtent(1), std::numeric_limits<float>::max());
     section.setContentExtent(300, 900);
     EXPECT_NEAR(section.getThirdOfContentExtent(1), 99, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocRenderImpl, AChildSharesItsRootsStateAndObservers) {
+    qz::LayoutSettings layout;
+    layout.pageWidth.assign(600);
+    layout.pageHeight.assign(800);
+    const qz::RenderSettings render;
+    const qz::ExperienceSettings experience;
+    auto root = std::make_unique<qz::DocRenderImpl>(nullptr, layout, render, experience, nullptr,
+                                                    false, nullptr, true);
+    EXPECT_FALSE(root->isChild());
+    EXPECT_EQ(root->getRootPreloadKey().owner, root.get());
+    EXPECT_THROW(
+        qz::DocRenderImpl(nullptr, layout, render, experience, nullptr, true, nullptr, false),
+        qz::QZException);
+    auto child = std::make_unique<qz::DocRenderImpl>(nullptr, layout, render, experience, nullptr,
+                                                     true, root->getSharedState(), false);
+    EXPECT_TRUE(child->isChild());
+    EXPECT_EQ(child->getSharedState(), root->getSharedState());
+    std::vector<int> log;
+    Recorder observer(log, 1);
+    EXPECT_TRUE(child->addNavigationHandler(&observer));
+    child.reset();  // the root's list keeps its observers
+    root->getSharedState()->navigationHandlers->onNavigationFailed();
+    EXPECT_EQ(log, std::vector<int>{1});
+    EXPECT_TRUE(root->removeNavigationHandler(&observer));
+    EXPECT_FALSE(root->removeNavigationHandler(&observer));
+    const auto before = root->getGenerationKey();
+    root->advanceGenerationKey();
+    EXPECT_EQ(root->getGenerationKey().generation, before.generation + 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/session/tests/DocumentDataContent.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
 #include "storage/BookFactory.h"
 
 namespace {
@@ -90,7 +91,9 @@ class SettingsBook : public qzsdk::IDigitalBook {
     int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 1; }
     int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 1; }
     qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
-    qzds::IStringTable* getStringTable() override { return nullptr; }
+    qzds::IStringTable* getStringTable() override {
+        return qzsdk::__PropertyList::gApplicationWideStringTable;
+    }
 
     std::shared_ptr<qzsdk::DocumentData> data;
     std::shared_ptr<qz::testing::DocumentDataContent> content;
@@ -305,6 +308,26 @@ TEST_F(DocumentTest, TheSessionKeepsOneConditionContextPerRenderer) {
     const auto kept = Session::getConditionContext(second);
     EXPECT_EQ(document->destroyDocumentRender(second), qz::SessionResult::Success);
     EXPECT_TRUE(kept->viewProperty(qzSymbol("width")).isNumber());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, TheBooksHyphenatedWordsMakeItsDictionaryOnce) {
+    auto book = std::make_shared<SettingsBook>();
+    auto* strings = book->getStringTable();
+    ASSERT_NE(strings, nullptr);
+    book->data->setProperty(
+        qzSymbol("hyphen_dictionary"),
+        PropertyValue::fromList({PropertyValue::fromString(strings, "hy-phen", -1)}));
+    auto document = open(book);
+    ASSERT_TRUE(document);
+    const qz::HyphenDictPtr dictionary = document->getHyphenator();
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(document->getHyphenator(), dictionary);
+    EXPECT_EQ(document->close(), qz::SessionResult::Success);
+    EXPECT_FALSE(document->getHyphenator());
 }
 
 }  // namespace
