@@ -229,3 +229,21 @@ TEST_F(PageTemplateTest, SnapshotsKeepTheQueueAndIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template whose structure holds itself (a cycle in the book's data) is searched once.
+TEST_F(PageTemplateTest, AStructureCycleEndsTheStorySearch) {
+    addTemplate(1);
+    auto looped = addTemplate(2);
+    const auto structure = looped->getStructure();
+    structure->appendChild(structure);
+    auto s = selector();
+    qz::PageTemplateSnapshot saved;
+    saved.queue = {1};
+    qz::PageTemplateSelector restored(section, context, &saved);
+    EXPECT_FALSE(restored.closeQueue());  // no story found: the figure keeps its page
+    structure->removeAllChildren();
+}
+
+}  // namespace
