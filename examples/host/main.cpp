@@ -1,6 +1,6 @@
 // Example host: loads the platform's libraries as the device's processes do and walks
 // the main road of the book engine as far as it is built: it opens a book and shows what
-// its storage holds.
+// its storage holds, then opens it as a document of the renderer and creates its renderer.
 #include <cstdio>
 #include <string>
 
@@ -10,6 +10,9 @@
 #endif
 #ifdef QZ_HOST_HAS_BOOKS
 #include "book_listing.h"
+#endif
+#ifdef QZ_HOST_HAS_RENDER
+#include "book_document.h"
 #endif
 
 // example_host [book]: without a book, the sample book that the build wrote is opened.
@@ -32,6 +35,12 @@ int main(int argc, char** argv) {
 #endif
 #ifdef QZ_HOST_HAS_BOOKS
     if (example::listBook(argc > 1 ? argv[1] : QZ_SAMPLE_BOOK) != 0) ++failures;
+#ifdef QZ_HOST_HAS_RENDER
+    if (example::renderBook(argc > 1 ? argv[1] : QZ_SAMPLE_BOOK, QZ_HOST_FONT_DIR,
+                            QZ_HOST_CACHE_DIR) != 0) {
+        ++failures;
+    }
+#endif
 #else
     (void)argc;
     (void)argv;

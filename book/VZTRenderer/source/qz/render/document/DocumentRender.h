@@ -1,19 +1,28 @@
-// The document renderer as the containers of its pages see it: the viewer kinds it supports,
-// its selection switch, the rendering state it hands to image loaders and its experience
-// settings, the image manager of its document, the render settings of the current pass, its
-// visited links and its interaction options.
+// The document renderer as the host, its document and the containers of its pages see it: its
+// document and settings, its render property list, its navigation observers, the viewer kinds
+// it supports, its selection switch, the rendering state it hands to image loaders, the image
+// manager of its document, the render settings of the current pass, its visited links and its
+// interaction options.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace qz {
 
+class IDocument;
 class ImageManager;
+class LayoutSettings;
+class RenderPropertyList;
 class RenderSettings;
 class RenderingState;
 struct ExperienceSettings;
+
+namespace Callbacks::Navigation {
+class Handler;
+}
 
 class DocumentRender {
   public:
@@ -36,6 +45,25 @@ class DocumentRender {
     // The settings of the pass being drawn; null while there are none (every switch then
     // counts as at its default).
     virtual const RenderSettings* getCurrentRenderSettings() const { return nullptr; }
+
+    // The document the renderer shows; null for renderers outside a document.
+    virtual IDocument* getDocument() const { return nullptr; }
+    // The render property list made from the layout settings for the document; may be empty.
+    virtual std::shared_ptr<RenderPropertyList> getRenderProperties() const { return nullptr; }
+    // Registers and removes a navigation observer (not owned); false when there is no list or
+    // the observer is not registered.
+    virtual bool addNavigationHandler(Callbacks::Navigation::Handler* handler) {
+        (void)handler;
+        return false;
+    }
+    virtual bool removeNavigationHandler(Callbacks::Navigation::Handler* handler) {
+        (void)handler;
+        return false;
+    }
+    // The document's visited links changed.
+    virtual void onVisitedLinksChanged() {}
+    // The folder of the persistent pagination caches changed.
+    virtual void setPaginationCacheDirectory(const std::string& directory) { (void)directory; }
 };
 
 }  // namespace qz

@@ -3,12 +3,14 @@
 // paragraph holding it is laid out without a text frame.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/tree/Container.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
 class IStructure;
@@ -17,6 +19,7 @@ class IStructure;
 namespace qz {
 
 class Container;
+class RenderDocSection;
 class RenderPropertyList;
 struct InlineObjectRecord;
 
@@ -52,6 +55,26 @@ class LayoutState {
         float baselineOffset, InlineObjectRecord* record) {
         if (!builder_ || !structure) return nullptr;
         return builder_(*this, structure, runStyle, limits, baselineOffset, record);
+    }
+
+    // What book conditions ask of the pagination (the render condition context reads them).
+    // The section being paginated; empty while none is.
+    std::weak_ptr<RenderDocSection> section;
+    // The position index where the page being laid out begins.
+    int32_t pageStartIndex = 0;
+    // The paragraph mark of the text content laid out last; -1 once pagination has finished.
+    int32_t lastParagraphMark = 0;
+    // 2 once pagination has finished.
+    int32_t status = 0;
+    static constexpr int32_t kStatusFinished = 2;
+    // Whether a flow of the section has been started or content continues from an earlier
+    // page.
+    virtual bool hasStartedFlows() const { return false; }
+    // Whether the flow kept under the story name (created on first use) still has content
+    // ahead; false without such a flow.
+    virtual bool flowHasContent(qzsdk::SymbolID flow) {
+        (void)flow;
+        return false;
     }
 
   private:

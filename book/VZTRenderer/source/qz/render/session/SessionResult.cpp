@@ -33,6 +33,11 @@ void throwIfError(int code, const char* tag, int line) {
     throw QZException(code, formatExceptionMessage(tag, line));
 }
 
+void throwIfFailed(int code, const char* tag, int line) {
+    if (code == SessionResult::Success) return;
+    throw QZException(code, formatExceptionMessage(tag, line));
+}
+
 bool isLogLevelEnabled(int level) {
     int stored = gLogLevel.load(std::memory_order_relaxed);
     if (stored == kUnsetLevel) stored = kDefaultLevel;
@@ -45,16 +50,8 @@ void setLogLevel(int level) {
     }
 }
 
-namespace {
-std::atomic<uint32_t> gDebugFlags{0};
-}  // namespace
-
 bool isDebugFlagEnabled(uint32_t bits) {
-    return (gDebugFlags.load(std::memory_order_relaxed) & bits) != 0;
-}
-
-void setDebugFlags(uint32_t flags) {
-    gDebugFlags.store(flags, std::memory_order_relaxed);
+    return (kDebugFlagWord & bits) != 0;
 }
 
 void logError(const char* text) {

@@ -37,16 +37,20 @@ std::string formatExceptionMessage(const char* tag, int line);
 
 // Does nothing for book-SDK success (0); otherwise throws a QZException carrying the code.
 void throwIfError(int code, const char* tag, int line);
+// The same for renderer codes: nothing for 1001, otherwise a QZException with the code.
+void throwIfFailed(int code, const char* tag, int line);
 
 // The log level: -1 (unset, counts as 2) or 0 to 6. Read and written from any thread.
 bool isLogLevelEnabled(int level);
 // Stores the level only when it lies in 0 to 6.
 void setLogLevel(int level);
 
-// The process-wide debug-flag word: whether any of the bits is set (32 selects the text
-// wrapper's layer drawing, 256 the link debug colours); and setting the word.
+// The process-wide flag word that chooses between two ways of doing some tasks (32 selects the
+// text wrapper's layer drawing, 256 the link debug colours). It holds kDebugFlagWord for the
+// whole life of the process.
+inline constexpr uint32_t kDebugFlagWord = 0xE2;
+// Whether any of the bits is set in the flag word.
 bool isDebugFlagEnabled(uint32_t bits);
-void setDebugFlags(uint32_t flags);
 
 // Writes "QZ-ERROR:   " and the text as one line on standard output when level 2 is enabled.
 void logError(const char* text);

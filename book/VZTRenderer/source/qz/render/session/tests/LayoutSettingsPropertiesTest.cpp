@@ -7,6 +7,7 @@
 #include "model/DocumentData.h"
 #include "qz/render/session/FontLineMetrics.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/tests/DocumentDataContent.h"
 #include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -187,18 +188,6 @@ namespace {
 // A book with nothing but its document settings.
 class DocumentOnlyBook : public qzsdk::IDigitalBook {
   public:
-    class Content : public qzsdk::IBookContent {
-      public:
-        explicit Content(std::shared_ptr<qzsdk::IDocumentData> data) : m_data(std::move(data)) {}
-        int getDocumentData(std::shared_ptr<qzsdk::IDocumentData>& out) override {
-            out = m_data;
-            return 0;
-        }
-
-      private:
-        std::shared_ptr<qzsdk::IDocumentData> m_data;
-    };
-
     DocumentOnlyBook() : data(std::make_shared<qzsdk::DocumentData>(this)) {}
     int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 1; }
     int getCategorisedMetadata(const char*,
@@ -207,7 +196,7 @@ class DocumentOnlyBook : public qzsdk::IDigitalBook {
     }
     int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
     int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
-        out = std::make_shared<Content>(data);
+        out = std::make_shared<qz::testing::DocumentDataContent>(data);
         return 0;
     }
     int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 1; }

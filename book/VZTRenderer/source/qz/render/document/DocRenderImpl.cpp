@@ -1,0 +1,152 @@
+// The document renderer's construction, shared state, accessors and teardown.
+#include "qz/render/document/DocRenderImpl.h"
+
+#include "model/DocumentData.h"
+#include "model/ReadingOrderWrapper.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/session/Document.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint64_t kFixedLayoutAnimationThreshold = 300000;
+
+// The book content's "inline_size_step"; -1 when the book gives none.
+float readInlineSizeStep(qzsdk::IDigitalBook* book) {
+    std::shared_ptr<qzsdk::IBookContent> content;
+    std::shared_ptr<qzsdk::IDocumentData> data;
+    std::shared_ptr<qzsdk::__PropertyList> list;
+    qzsdk::SymbolID name = 0;
+    if (book == nullptr || book->getBookContent(content) != 0 || !content ||
+        content->lookupSymbol(name, "inline_size_step") != 0 || name == 0 ||
+        content->getDocumentData(data) != 0 || !data || data->getPropertyList(list) != 0 || !list) {
+        return -1.0f;
+    }
+    const qzsdk::PropertyValue value = list->getProperty(name);
+    return value.isNumber() ? value.asFloat() : -1.0f;
+}
+
+}  // namespace
+
+DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSettings,
+                             const RenderSettings& renderSettings,
+                             const ExperienceSettings& experienceSettings,
+                             std::shared_ptr<qzsdk::IReadingOrder> readingOrder, bool asChild,
+                             std::shared_ptr<SharedRenderState> parentState, bool indexingEnabled)
+    : readingOrder_(std::move(readingOrder)), indexingEnabled_(indexingEnabled) {
+    inlineSizeStep_ = readInlineSizeStep(document ? document->getDigitalBook() : nullptr);
+    imageRequestFlag_ = experienceSettings.imageRequests;
+    allowEstimatedStart_ = layoutSettings.switchF;
+    if (readingOrder_) defaultSection_ = readingOrder_->getSection(0);
+    if (document != nullptr && document->isFixedLayout() && !document->showsGraphicalHighlights()) {
+        animationThreshold_ = kFixedLayoutAnimationThreshold;
+    }
+    if (asChild) {
+        if (!parentState) throw QZException(SessionResult::InvalidArgument, "DocRenderImpl:0");
+        initFromParent(std::move(parentState));
+        isChild_ = true;
+    } else {
+        initRoot(document, layoutSettings, renderSettings, experienceSettings);
+    }
+    if (document != nullptr) {
+        paginationCacheDirectory_ = document->getPaginationCacheDirectory();
+        if (auto* doc = dynamic_cast<Document*>(document)) {
+            visitedLinks_ = doc->getDocumentState()->targets();
+        }
+    }
+}
+
+DocRenderImpl::~DocRenderImpl() {
+    // The observers belong to the host; a root's list goes with the last holder of the state.
+    shared_.reset();
+}
+
+void DocRenderImpl::initRoot(IDocument* document, const LayoutSettings& layoutSettings,
+                             const RenderSettings& renderSettings,
+                             const ExperienceSettings& experienceSettings) {
+    auto state = std::make_shared<SharedRenderState>();
+    state->document = document;
+    state->layoutSettings = std::make_shared<LayoutSettings>(layoutSettings);
+    state->renderSettings = std::make_shared<RenderSettings>(renderSettings);
+    state->experienceSettings = std::make_shared<ExperienceSettings>(experienceSettings);
+    qzsdk::IDigitalBook* book = document != nullptr ? document->getDigitalBook() : nullptr;
+    if (book != nullptr) {
+        state->renderProperties = std::make_shared<RenderPropertyList>(
+            nullptr, layoutSettings.createBaseProperties(*book));
+        state->renderProperties->setDpi(layoutSettings.dpi);
+    }
+    state->rootKey.owner = this;
+    state->generationKey.owner = this;
+    state->navigationHandlers = std::make_shared<NavHandlers>();
+    initFromParent(std::move(state));
+}
+
+void DocRenderImpl::initFromParent(std::shared_ptr<SharedRenderState> state) {
+    shared_ = std::move(state);
+}
+
+bool DocRenderImpl::supportsViewer(int kind) const {
+    (void)kind;
+    return false;
+}
+
+bool DocRenderImpl::isSelectionEnabled() const {
+    return shared_->document != nullptr && shared_->document->isSelectionEnabled();
+}
+
+const ExperienceSettings* DocRenderImpl::getExperienceSettings() const {
+    return shared_->experienceSettings.get();
+}
+
+qzsdk::IDigitalBook* DocRenderImpl::getDigitalBook() const {
+    return shared_->document != nullptr ? shared_->document->getDigitalBook() : nullptr;
+}
+
+bool DocRenderImpl::addNavigationHandler(Callbacks::Navigation::Handler* handler) {
+    if (!shared_->navigationHandlers || handler == nullptr) return false;
+    shared_->navigationHandlers->addHandler(handler);
+    return true;
+}
+
+bool DocRenderImpl::removeNavigationHandler(Callbacks::Navigation::Handler* handler) {
+    return shared_->navigationHandlers && shared_->navigationHandlers->removeHandler(handler);
+}
+
+void DocRenderImpl::onVisitedLinksChanged() {
+    if (auto* doc = dynamic_cast<Document*>(shared_->document)) {
+        visitedLinks_ = doc->getDocumentState()->targets();
+    }
+}
+
+void DocRenderImpl::setPaginationCacheDirectory(const std::string& directory) {
+    paginationCacheDirectory_ = directory;
+}
+
+PreloadKey DocRenderImpl::getGenerationKey() const {
+    std::lock_guard<std::mutex> lock(keyLock_);
+    return shared_->generationKey;
+}
+
+void DocRenderImpl::advanceGenerationKey() {
+    std::lock_guard<std::mutex> lock(keyLock_);
+    ++shared_->generationKey.generation;
+}
+
+void DocRenderImpl::setSharedValue(int32_t value) {
+    std::lock_guard<std::mutex> lock(shared_->valueLock);
+    shared_->sharedValue = value;
+}
+
+int32_t DocRenderImpl::getSharedValue() const {
+    std::lock_guard<std::mutex> lock(shared_->valueLock);
+    return shared_->sharedValue;
+}
+
+}  // namespace qz

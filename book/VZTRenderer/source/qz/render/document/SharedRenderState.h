@@ -1,0 +1,46 @@
+// The state a root document renderer shares with its child renderers: the document, the
+// settings, the render property list, the preloading keys, the navigation observers and the
+// values the host stores.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "qz/render/document/NavHandlers.h"
+
+namespace qz {
+
+class DocumentRender;
+class IDocument;
+class LayoutSettings;
+class RenderPropertyList;
+class RenderSettings;
+struct ExperienceSettings;
+
+// Tags preloading work with its owning renderer and a generation; equal when both are.
+struct PreloadKey {
+    const DocumentRender* owner = nullptr;
+    uint32_t generation = 0;
+    bool operator==(const PreloadKey&) const = default;
+};
+
+struct SharedRenderState {
+    IDocument* document = nullptr;  // not owned
+    std::shared_ptr<LayoutSettings> layoutSettings;
+    std::shared_ptr<RenderSettings> renderSettings;
+    std::shared_ptr<ExperienceSettings> experienceSettings;
+    std::shared_ptr<RenderPropertyList> renderProperties;
+    int32_t pluginsEnabled = 0;
+    // Advanced by every change of layout settings, and by every invalidation.
+    PreloadKey rootKey;
+    PreloadKey generationKey;
+    std::shared_ptr<NavHandlers> navigationHandlers;
+    void* navigationContext = nullptr;
+    std::mutex valueLock;
+    int32_t sharedValue = 0;
+    bool sharedOption = false;
+    bool frameTimeLogging = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,385 @@
+// The document: construction over a book, its renderers, caches, metadata answers and close.
+#include "qz/render/session/Document.h"
+
+#include <functional>
+
+#include "model/BookNavigationInfo.h"
+#include "model/CategorisedMetadata.h"
+#include "model/DocumentData.h"
+#include "model/IBookPositionInfo.h"
+#include "model/ReadingOrderWrapper.h"
+#include "model/Resource.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/KeyedWeakCache.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qz {
+
+namespace {
+
+using qzsdk::qzSymbol;
+
+constexpr char kDocumentTag[] = "Document";
+
+KeyedWeakCache<const IDocument*, DocumentState>& documentStates() {
+    static auto* states = new KeyedWeakCache<const IDocument*, DocumentState>();
+    return *states;
+}
+
+// A symbol property of a list, or the fallback.
+qzsdk::SymbolID symbolProperty(const std::shared_ptr<qzsdk::__PropertyList>& list,
+                               qzsdk::SymbolID name, qzsdk::SymbolID fallback) {
+    if (!list) return fallback;
+    const qzsdk::PropertyValue value = list->getProperty(name);
+    return value.isSymbol() ? value.getPayload() : fallback;
+}
+
+}  // namespace
+
+// Visited-link state.
+
+std::shared_ptr<DocumentState> DocumentState::get(const IDocument* document, bool create) {
+    std::function<DocumentState*()> make;
+    if (create) make = [] { return new DocumentState(); };
+    return documentStates().get(document, make);
+}
+
+bool DocumentState::insert(int32_t linkTarget) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return visited_.insert(linkTarget).second;
+}
+
+bool DocumentState::contains(int32_t linkTarget) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return visited_.count(linkTarget) != 0;
+}
+
+std::set<int32_t> DocumentState::targets() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return visited_;
+}
+
+// Construction and close.
+
+Document::Document(std::shared_ptr<qzsdk::IDigitalBook> book) : book_(std::move(book)) {
+    flags_.fill(kFlagUnread);
+    documentState_ = DocumentState::get(this, true);
+    throwIfError(book_->getBookContent(bookContent_), kDocumentTag, __LINE__);
+    if (bookContent_) {
+        // A book without a default reading order is read through the named ones.
+        if (bookContent_->getDefaultReadingOrder(defaultReadingOrder_) != 0) {
+            defaultReadingOrder_.reset();
+        }
+    }
+    const int positions = book_->getBookPositionInfo(positionInfo_);
+    if (positions != 0 && positions != 1) throwIfError(positions, kDocumentTag, __LINE__);
+    std::shared_ptr<qzsdk::IBookNavigationInfo> navigation;
+    if (book_->getBookNavigationInfo(navigation) == 0 && navigation) {
+        std::shared_ptr<qzsdk::BookLandmarks> landmarks;
+        if (navigation->getBookLandmarks(landmarks) == 0) navigationObject_ = landmarks;
+    }
+    metadataCategories_ = {{kCapabilityMetadata, "pruvet_capability_metadata"},
+                           {kEbookMetadata, "pruvet_ebook_metadata"},
+                           {kTitleMetadata, "pruvet_title_metadata"}};
+    std::string enabled;
+    nestedSpanEnabled_ =
+        getMetadataString(kEbookMetadata, "nested_span", enabled) && enabled == "enabled";
+    selectionEnabled_ =
+        getMetadataString(kEbookMetadata, "selection", enabled) && enabled == "enabled";
+}
+
+Document::~Document() {
+    close();
+}
+
+int Document::close() {
+    std::vector<std::unique_ptr<DocumentRender>> renderers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+        renderers.swap(renderers_);
+    }
+    // Renderers still held are destroyed newest first, while the book they read still lives.
+    while (!renderers.empty()) renderers.pop_back();
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (!book_) return SessionResult::AlreadyInState;
+    hyphenator_.reset();
+    hyphenatorResolved_ = false;
+    book_.reset();
+    return SessionResult::Success;
+}
+
+int Document::release() {
+    const int result = guardResult([this] { return close(); });
+    if (result == SessionResult::Success || result == SessionResult::AlreadyInState) delete this;
+    return result;
+}
+
+qzsdk::IDigitalBook* Document::getDigitalBook() const {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return book_.get();
+}
+
+std::shared_ptr<qzsdk::IDigitalBook> Document::getSharedDigitalBook() const {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return book_;
+}
+
+// Renderers.
+
+int Document::createDocumentRender(const LayoutSettings& layout, const RenderSettings& render,
+                                   const ExperienceSettings& experience, DocumentRender** out) {
+    return guardResult([&] {
+        if (out == nullptr) return SessionResult::Failure;
+        *out = nullptr;
+        if (!getSharedDigitalBook()) return SessionResult::DocumentClosed;
+        if (!layout.isValid()) return SessionResult::InvalidLayoutSettings;
+        std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+        std::shared_ptr<qzsdk::IReadingOrder> order;
+        const qzsdk::SymbolID name =
+            layout.readingOrderSet ? layout.readingOrder : qzSymbol("default");
+        if (!bookContent_ || bookContent_->getReadingOrder(name, order) != 0 || !order) {
+            order = defaultReadingOrder_;
+        }
+        auto renderer = std::make_unique<DocRenderImpl>(this, layout, render, experience,
+                                                        std::move(order), false, nullptr, true);
+        renderers_.push_back(std::move(renderer));
+        *out = renderers_.back().get();
+        return SessionResult::Success;
+    });
+}
+
+int Document::destroyDocumentRender(DocumentRender* renderer) {
+    if (renderer == nullptr) return SessionResult::Success;
+    std::unique_ptr<DocumentRender> owned;
+    {
+        std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+        for (auto it = renderers_.begin(); it != renderers_.end(); ++it) {
+            if (it->get() != renderer) continue;
+            owned = std::move(*it);
+            renderers_.erase(it);
+            break;
+        }
+    }
+    // A renderer the document does not hold (destroyed before, or another document's) is left
+    // alone.
+    return owned ? SessionResult::Success : SessionResult::InvalidArgument;
+}
+
+std::vector<DocumentRender*> Document::getRenderers() const {
+    std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+    std::vector<DocumentRender*> list;
+    for (const auto& renderer : renderers_) list.push_back(renderer.get());
+    return list;
+}
+
+// Book objects and caches.
+
+std::shared_ptr<qzsdk::__PropertyList> Document::getStyleProperties(qzsdk::SymbolID id) {
+    std::shared_ptr<qzsdk::__PropertyList> list;
+    if (!bookContent_ || bookContent_->getStyleProperties(list, id) != 0) return nullptr;
+    return list;
+}
+
+std::shared_ptr<qzsdk::__PropertyList> Document::getResourceProperties(qzsdk::SymbolID id) {
+    std::shared_ptr<qzsdk::IResource> resource;
+    if (!bookContent_ || bookContent_->getResource(resource, id) != 0 || !resource) {
+        return nullptr;
+    }
+    return resource->getPropertyList();
+}
+
+std::shared_ptr<qzsdk::ComponentLayoutImpl> Document::getComponentLayout(qzsdk::SymbolID id) {
+    std::lock_guard<std::mutex> lock(componentLayoutLock_);
+    for (const auto& [key, layout] : componentLayouts_) {
+        if (key == id) return layout;
+    }
+    componentLayouts_.emplace_back(id, nullptr);
+    if (bookContent_ &&
+        bookContent_->getComponentLayout(componentLayouts_.back().second, id) != 0) {
+        componentLayouts_.back().second.reset();
+    }
+    return componentLayouts_.back().second;
+}
+
+std::shared_ptr<qzsdk::IComponent> Document::getComponent(qzsdk::SymbolID id) {
+    std::lock_guard<std::mutex> lock(componentLock_);
+    for (const auto& [key, component] : components_) {
+        if (key == id) return component;
+    }
+    components_.emplace_back(id, nullptr);
+    if (bookContent_ && bookContent_->getComponent(components_.back().second, id) != 0) {
+        components_.back().second.reset();
+    }
+    return components_.back().second;
+}
+
+HyphenDictPtr Document::getHyphenator() {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (hyphenatorResolved_) return hyphenator_;
+    hyphenatorResolved_ = true;
+    std::shared_ptr<qzsdk::IDocumentData> data;
+    std::vector<qzsdk::PropertyValue> words;
+    if (!book_ || !bookContent_ || bookContent_->getDocumentData(data) != 0 || !data ||
+        data->getHyphenDictionaries(words) != 0 || words.empty()) {
+        return hyphenator_;
+    }
+    hyphenator_ = makeBookDictionary(words, book_->getStringTable());
+    return hyphenator_;
+}
+
+void Document::markLinkVisited(int32_t linkTarget) {
+    if (!documentState_->insert(linkTarget)) return;
+    std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+    for (const auto& renderer : renderers_) renderer->onVisitedLinksChanged();
+}
+
+void Document::setPaginationCacheDirectory(std::string directory) {
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        paginationCacheDirectory_ = directory;
+    }
+    std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+    for (const auto& renderer : renderers_) renderer->setPaginationCacheDirectory(directory);
+}
+
+const std::string& Document::getPaginationCacheDirectory() const {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return paginationCacheDirectory_;
+}
+
+// Metadata.
+
+bool Document::getMetadataValue(int category, const char* key, qzsdk::PropertyValue& out) const {
+    const auto name = metadataCategories_.find(category);
+    const auto book = getSharedDigitalBook();
+    if (name == metadataCategories_.end() || !book || key == nullptr) return false;
+    std::shared_ptr<qzsdk::ICategorisedMetadata> metadata;
+    if (book->getCategorisedMetadata(name->second, metadata) != 0 || !metadata) return false;
+    std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>> values;
+    if (metadata->getMetadata(key, values) != 0 || values.empty() || !values.front()) return false;
+    return values.front()->getValue(out) == 0;
+}
+
+bool Document::getMetadataInt(int category, const char* key, int& out) const {
+    qzsdk::PropertyValue value;
+    if (!getMetadataValue(category, key, value)) return false;
+    out = value.isInteger() ? value.asInt() : static_cast<int>(value.getPayload());
+    return true;
+}
+
+bool Document::getMetadataString(int category, const char* key, std::string& out) const {
+    qzsdk::PropertyValue value;
+    if (!getMetadataValue(category, key, value) || !value.isString()) return false;
+    const auto book = getSharedDigitalBook();
+    int length = 0;
+    const char* text = value.asRawString(book ? book->getStringTable() : nullptr, length);
+    if (text == nullptr || length < 0) return false;
+    out.assign(text, static_cast<size_t>(length));
+    return true;
+}
+
+template <typename Compute>
+bool Document::cachedFlag(Flag flag, Compute compute) {
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        if (flags_[flag] != kFlagUnread) return flags_[flag] != 0;
+    }
+    const bool answer = compute();
+    std::lock_guard<std::mutex> lock(stateLock_);
+    flags_[flag] = answer ? 1 : 0;
+    return answer;
+}
+
+bool Document::metadataFlag(Flag flag, int category, const char* key, bool equalsTwo) {
+    return cachedFlag(flag, [&] {
+        int value = 0;
+        getMetadataInt(category, key, value);
+        return equalsTwo ? value == 2 : value != 0;
+    });
+}
+
+bool Document::isContinuousPopupProgression() {
+    return metadataFlag(kFlagPopup, kCapabilityMetadata, "continuous_popup_progression");
+}
+
+bool Document::hasGraphicalHighlights() {
+    return metadataFlag(kFlagHighlights, kCapabilityMetadata, "graphical_highlights");
+}
+
+bool Document::isFixedLayout() {
+    return metadataFlag(kFlagFixedLayout, kCapabilityMetadata, "qz_fixed_layout");
+}
+
+bool Document::isPeriodical() {
+    return metadataFlag(kFlagPeriodical, kTitleMetadata, "periodicals_generation_V2");
+}
+
+bool Document::hasPublisherPanels() {
+    return metadataFlag(kFlagPanels, kCapabilityMetadata, "qz_publisher_panels");
+}
+
+bool Document::hasNativeStepview() {
+    return metadataFlag(kFlagStepview, kCapabilityMetadata, "qz_stepview_native");
+}
+
+bool Document::isFixedLayoutVariant2() {
+    return metadataFlag(kFlagFixedVariant2, kCapabilityMetadata, "qz_fixed_layout", true);
+}
+
+bool Document::isIllustratedLayout() {
+    return metadataFlag(kFlagIllustrated, kCapabilityMetadata, "qz_illustrated_layout");
+}
+
+bool Document::isPlainFixedLayout() {
+    return cachedFlag(kFlagPlainFixed, [this] {
+        return isFixedLayout() && !hasPublisherPanels() && !hasGraphicalHighlights() &&
+               !isPeriodical() && !isFixedLayoutVariant2();
+    });
+}
+
+// Direction.
+
+std::shared_ptr<qzsdk::__PropertyList> Document::documentProperties() const {
+    std::shared_ptr<qzsdk::IDocumentData> data;
+    std::shared_ptr<qzsdk::__PropertyList> list;
+    if (!bookContent_ || bookContent_->getDocumentData(data) != 0 || !data ||
+        data->getPropertyList(list) != 0) {
+        return nullptr;
+    }
+    return list;
+}
+
+bool Document::readRightToLeft() const {
+    std::shared_ptr<qzsdk::IDocumentData> data;
+    if (!bookContent_ || bookContent_->getDocumentData(data) != 0 || !data) return false;
+    qzsdk::SymbolID progression = 0;
+    if (data->getPageProgressionDirection(progression) == 0 && progression != 0) {
+        return progression == qzSymbol("rtl");
+    }
+    std::shared_ptr<qzsdk::__PropertyList> list;
+    if (data->getPropertyList(list) != 0) list.reset();
+    const qzsdk::SymbolID mode =
+        symbolProperty(list, qzSymbol("writing_mode"), qzSymbol("horizontal_tb"));
+    // A vertical right-to-left book counts as right to left only when it says "ltr" itself.
+    const qzsdk::SymbolID direction = symbolProperty(list, qzSymbol("direction"), 0);
+    if (mode == qzSymbol("horizontal_tb") || mode == qzSymbol("vertical_lr")) {
+        return direction == qzSymbol("rtl");
+    }
+    return mode == qzSymbol("vertical_rl") && direction == qzSymbol("ltr");
+}
+
+bool Document::isRightToLeft() {
+    return cachedFlag(kFlagRightToLeft, [this] { return readRightToLeft(); });
+}
+
+qzsdk::SymbolID Document::getWritingMode() const {
+    if (!getSharedDigitalBook()) return qzSymbol("horizontal_tb");
+    return symbolProperty(documentProperties(), qzSymbol("writing_mode"),
+                          qzSymbol("horizontal_tb"));
+}
+
+}  // namespace qz

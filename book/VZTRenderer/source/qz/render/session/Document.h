@@ -1,0 +1,158 @@
+// The renderer's view of one opened book: the book references, the document renderers it
+// created, the caches of component layouts and components, the book's own hyphenation
+// dictionary, the answers of the metadata questions, and the visited-link set.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qz/render/session/IDocument.h"
+
+namespace qzsdk {
+class IReadingOrder;
+class PropertyValue;
+}  // namespace qzsdk
+
+namespace qz {
+
+// The visited link targets of one document; one per document at a time, kept in a
+// process-wide registry of weak references by document.
+class DocumentState {
+  public:
+    // The document's state; with create, a new one when none lives. Empty otherwise.
+    static std::shared_ptr<DocumentState> get(const IDocument* document, bool create);
+
+    // True when the target was not in the set yet.
+    bool insert(int32_t linkTarget);
+    bool contains(int32_t linkTarget) const;
+    // A copy of the set.
+    std::set<int32_t> targets() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<int32_t> visited_;
+};
+
+class Document : public IDocument {
+  public:
+    // The metadata categories by index.
+    static constexpr int kCapabilityMetadata = 0;
+    static constexpr int kEbookMetadata = 1;
+    static constexpr int kTitleMetadata = 2;
+
+    // Reads what every renderer of the book shares; a book-SDK failure throws QZException
+    // with the tag "Document".
+    explicit Document(std::shared_ptr<qzsdk::IDigitalBook> book);
+    ~Document() override;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    qzsdk::IDigitalBook* getDigitalBook() const override;
+    std::shared_ptr<qzsdk::IDigitalBook> getSharedDigitalBook() const override;
+    qzsdk::IBookContent* getBookContent() const override { return bookContent_.get(); }
+    int release() override;
+
+    int createDocumentRender(const LayoutSettings& layout, const RenderSettings& render,
+                             const ExperienceSettings& experience, DocumentRender** out) override;
+    int destroyDocumentRender(DocumentRender* renderer) override;
+    // The renderers in creation order.
+    std::vector<DocumentRender*> getRenderers() const;
+
+    std::shared_ptr<qzsdk::__PropertyList> getStyleProperties(qzsdk::SymbolID id) override;
+    std::shared_ptr<qzsdk::__PropertyList> getResourceProperties(qzsdk::SymbolID id) override;
+    std::shared_ptr<qzsdk::ComponentLayoutImpl> getComponentLayout(qzsdk::SymbolID id) override;
+    std::shared_ptr<qzsdk::IComponent> getComponent(qzsdk::SymbolID id) override;
+    HyphenDictPtr getHyphenator() override;
+    void markLinkVisited(int32_t linkTarget) override;
+    const std::shared_ptr<DocumentState>& getDocumentState() const { return documentState_; }
+
+    bool isContinuousPopupProgression() override;
+    bool isFixedFormatBook() override { return isFixedLayout(); }
+    bool hasGraphicalHighlights() override;
+    void setPaginationCacheDirectory(std::string directory) override;
+    const std::string& getPaginationCacheDirectory() const override;
+    bool isRightToLeft() override;
+    bool isSelectionEnabled() const override { return selectionEnabled_; }
+    bool isNestedSpanEnabled() const { return nestedSpanEnabled_; }
+    bool isFixedLayout() override;
+    bool isPeriodical() override;
+    bool hasPublisherPanels() override;
+    bool hasNativeStepview() override;
+    bool showsGraphicalHighlights() override { return hasGraphicalHighlights(); }
+    bool isFixedLayoutVariant2() override;
+    bool hasContinuousPopupProgression() override { return isContinuousPopupProgression(); }
+    bool isPlainFixedLayout() override;
+    bool isIllustratedLayout() override;
+    std::shared_ptr<qzsdk::IBookPositionInfo> getPositionInfo() const override {
+        return positionInfo_;
+    }
+    std::shared_ptr<qzsdk::IBookLandmarks> getNavigationObject() const override {
+        return navigationObject_;
+    }
+
+    // The first value of a metadata key in a category (0 to 2); false when there is none.
+    bool getMetadataValue(int category, const char* key, qzsdk::PropertyValue& out) const;
+    bool getMetadataInt(int category, const char* key, int& out) const;
+    bool getMetadataString(int category, const char* key, std::string& out) const;
+    // The book's document-level "writing_mode"; "horizontal_tb" when it cannot be had.
+    qzsdk::SymbolID getWritingMode() const;
+    // Destroys the renderers still held, releases the book's hyphenation dictionary and drops
+    // the book: 1001, or 1011 when already closed.
+    int close();
+
+  private:
+    enum Flag : size_t {
+        kFlagPopup,
+        kFlagHighlights,
+        kFlagFixedLayout,
+        kFlagPeriodical,
+        kFlagPanels,
+        kFlagStepview,
+        kFlagFixedVariant2,
+        kFlagIllustrated,
+        kFlagPlainFixed,
+        kFlagRightToLeft,
+        kFlagUnused,
+        kFlagCount
+    };
+    static constexpr int8_t kFlagUnread = -1;
+
+    bool metadataFlag(Flag flag, int category, const char* key, bool equalsTwo = false);
+    bool readRightToLeft() const;
+    template <typename Compute>
+    bool cachedFlag(Flag flag, Compute compute);
+    std::shared_ptr<qzsdk::__PropertyList> documentProperties() const;
+
+    std::shared_ptr<DocumentState> documentState_;
+    std::map<int, const char*> metadataCategories_;
+    mutable std::recursive_mutex rendererLock_;
+    std::vector<std::unique_ptr<DocumentRender>> renderers_;
+    std::mutex componentLayoutLock_;
+    std::vector<std::pair<qzsdk::SymbolID, std::shared_ptr<qzsdk::ComponentLayoutImpl>>>
+        componentLayouts_;
+    std::mutex componentLock_;
+    std::vector<std::pair<qzsdk::SymbolID, std::shared_ptr<qzsdk::IComponent>>> components_;
+    std::shared_ptr<qzsdk::IDigitalBook> book_;
+    std::shared_ptr<qzsdk::IBookContent> bookContent_;
+    std::shared_ptr<qzsdk::IReadingOrder> defaultReadingOrder_;
+    std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
+    std::shared_ptr<qzsdk::IBookLandmarks> navigationObject_;
+    // Guards the book pointer, the flags, the hyphenator and the cache folder, which the
+    // renderers and the host may ask from their own threads.
+    mutable std::mutex stateLock_;
+    HyphenDictPtr hyphenator_;
+    bool hyphenatorResolved_ = false;
+    std::array<int8_t, kFlagCount> flags_;
+    std::string paginationCacheDirectory_;
+    bool selectionEnabled_ = false;
+    bool nestedSpanEnabled_ = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,79 @@
+// An opened document of the renderer as the host sees it: the book, its document renderers,
+// its caches, its reading properties and the metadata questions the renderer asks of it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "qz/render/text/Hyphenation.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qzsdk {
+class __PropertyList;
+class ComponentLayoutImpl;
+class IBookContent;
+class IBookLandmarks;
+class IBookPositionInfo;
+class IComponent;
+class IDigitalBook;
+}  // namespace qzsdk
+
+namespace qz {
+
+class DocumentRender;
+class LayoutSettings;
+class RenderSettings;
+struct ExperienceSettings;
+
+class IDocument {
+  public:
+    virtual ~IDocument() = default;
+
+    // The book; null after close.
+    virtual qzsdk::IDigitalBook* getDigitalBook() const = 0;
+    virtual std::shared_ptr<qzsdk::IDigitalBook> getSharedDigitalBook() const = 0;
+    virtual qzsdk::IBookContent* getBookContent() const = 0;
+    // Closes the document and deletes it; the code of close (not deleted when close fails).
+    virtual int release() = 0;
+
+    // A new document renderer owned by the document: 1001; 1005 without an out-pointer; 1010
+    // after close; 1012 for invalid layout settings.
+    virtual int createDocumentRender(const LayoutSettings& layout, const RenderSettings& render,
+                                     const ExperienceSettings& experience,
+                                     DocumentRender** out) = 0;
+    // Removes the renderer from the document's list and deletes it; a renderer the document
+    // does not hold (or null) is left alone. 1001, or 1007 for a renderer not in the list.
+    virtual int destroyDocumentRender(DocumentRender* renderer) = 0;
+
+    virtual std::shared_ptr<qzsdk::__PropertyList> getStyleProperties(qzsdk::SymbolID id) = 0;
+    virtual std::shared_ptr<qzsdk::__PropertyList> getResourceProperties(qzsdk::SymbolID id) = 0;
+    virtual std::shared_ptr<qzsdk::ComponentLayoutImpl> getComponentLayout(qzsdk::SymbolID id) = 0;
+    virtual std::shared_ptr<qzsdk::IComponent> getComponent(qzsdk::SymbolID id) = 0;
+    // The hyphenation dictionary of the book's own hyphenated words; empty when it has none.
+    virtual HyphenDictPtr getHyphenator() = 0;
+    // Records a visited link target and tells the renderers when it is new.
+    virtual void markLinkVisited(int32_t linkTarget) = 0;
+
+    virtual bool isContinuousPopupProgression() = 0;
+    virtual bool isFixedFormatBook() = 0;
+    virtual bool hasGraphicalHighlights() = 0;
+    virtual void setPaginationCacheDirectory(std::string directory) = 0;
+    virtual const std::string& getPaginationCacheDirectory() const = 0;
+    virtual bool isRightToLeft() = 0;
+    virtual bool isSelectionEnabled() const = 0;
+    virtual bool isFixedLayout() = 0;
+    virtual bool isPeriodical() = 0;
+    virtual bool hasPublisherPanels() = 0;
+    virtual bool hasNativeStepview() = 0;
+    virtual bool showsGraphicalHighlights() = 0;
+    virtual bool isFixedLayoutVariant2() = 0;
+    virtual bool hasContinuousPopupProgression() = 0;
+    virtual bool isPlainFixedLayout() = 0;
+    virtual bool isIllustratedLayout() = 0;
+    virtual std::shared_ptr<qzsdk::IBookPositionInfo> getPositionInfo() const = 0;
+    // The book's landmarks (the "cover_page" landmark is looked up there); may be empty.
+    virtual std::shared_ptr<qzsdk::IBookLandmarks> getNavigationObject() const = 0;
+};
+
+}  // namespace qz

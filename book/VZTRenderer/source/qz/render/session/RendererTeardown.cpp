@@ -1,0 +1,25 @@
+// The renderer's global teardown.
+#include "qz/render/session/RendererTeardown.h"
+
+#include "qz/fonts/StyleFonts.h"
+#include "qz/render/session/FontLineMetrics.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/text/BreakIteratorSet.h"
+#include "qz/render/text/Hyphenation.h"
+#include "storage/BookFactory.h"
+
+namespace qz {
+
+const std::map<std::string, int32_t>* getSessionFeatures() {
+    return Session::getFeatureTable();
+}
+
+void releaseRendererResources() {
+    HyphenationSystem::destroy();
+    BreakIteratorSet::destroyPool();
+    FontLineMetrics::setSource(nullptr);
+    fontaccess::shutdownFonts();
+    qzsdk::BookFactory::terminate();
+}
+
+}  // namespace qz

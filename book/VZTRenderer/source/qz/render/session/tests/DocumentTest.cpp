@@ -1,0 +1,333 @@
+// Documents over books: what they answer of the book's metadata and direction, their caches,
+// and the document renderers they create and destroy.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "model/CategorisedMetadata.h"
+#include "model/DocumentData.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/session/Document.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/session/tests/DocumentDataContent.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+#include "storage/BookFactory.h"
+
+namespace {
+
+using qz::Session;
+using qzsdk::PropertyValue;
+using qzsdk::qzSymbol;
+namespace Result = qz::SessionResult;
+
+// One metadata value per key, counting the questions asked.
+class CountingMetadata : public qzsdk::ICategorisedMetadata {
+  public:
+    struct Value : qzsdk::ICategorisedMetadatum {
+        explicit Value(PropertyValue v) : value(v) {}
+        int getValue(PropertyValue& out) const override {
+            out = value;
+            return 0;
+        }
+        int getPriority() const override { return 0; }
+        int write(std::shared_ptr<qzsdk::IonWriter>&) const override { return 20; }
+        PropertyValue value;
+    };
+
+    int getCategory(qzds::ImmutableString&) const override { return 1; }
+    int getMetadata(
+        const char* key,
+        std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>>& out) const override {
+        ++asked;
+        out.clear();
+        const auto found = values.find(key);
+        if (found == values.end()) return 13;
+        out.push_back(std::make_shared<Value>(found->second));
+        return 0;
+    }
+    int setMetadata(const char*,
+                    const std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>>&) override {
+        return 19;
+    }
+    int getKeys(std::vector<qzds::ImmutableString>&) const override { return 0; }
+    int setCategory(const qzds::ImmutableString&) override { return 0; }
+    int addMetadatum(const qzds::ImmutableString&,
+                     const std::shared_ptr<qzsdk::ICategorisedMetadatum>&) override {
+        return 0;
+    }
+    int write(std::shared_ptr<qzsdk::IonWriter>&) const override { return 0; }
+    bool empty() const override { return values.empty(); }
+
+    std::map<std::string, PropertyValue> values;
+    mutable int asked = 0;
+};
+
+// A book of document settings and one metadata category.
+class SettingsBook : public qzsdk::IDigitalBook {
+  public:
+    SettingsBook()
+        : data(std::make_shared<qzsdk::DocumentData>(this)),
+          content(std::make_shared<qz::testing::DocumentDataContent>(data)),
+          capabilities(std::make_shared<CountingMetadata>()) {}
+    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 1; }
+    int getCategorisedMetadata(const char* category,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>& out) override {
+        if (std::string(category) != "pruvet_capability_metadata") return 13;
+        out = capabilities;
+        return 0;
+    }
+    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
+        out = content;
+        return 0;
+    }
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 1; }
+    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 1; }
+    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
+    qzds::IStringTable* getStringTable() override {
+        return qzsdk::__PropertyList::gApplicationWideStringTable;
+    }
+
+    std::shared_ptr<qzsdk::DocumentData> data;
+    std::shared_ptr<qz::testing::DocumentDataContent> content;
+    std::shared_ptr<CountingMetadata> capabilities;
+};
+
+qz::LayoutSettings validLayout() {
+    qz::LayoutSettings layout;
+    layout.pageWidth.assign(600);
+    layout.pageHeight.assign(800);
+    return layout;
+}
+
+class DocumentTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(Session::initialize(qz::SessionSettings()), Result::Success);
+    }
+    void TearDown() override { Session::terminate(); }
+
+    std::unique_ptr<qz::Document> open(std::shared_ptr<qzsdk::IDigitalBook> book) {
+        qz::IDocument* document = nullptr;
+        EXPECT_EQ(Session::openDocument(std::move(book), &document), Result::Success);
+        return std::unique_ptr<qz::Document>(dynamic_cast<qz::Document*>(document));
+    }
+    qz::DocumentRender* create(qz::Document& document, const qz::LayoutSettings& layout) {
+        qz::DocumentRender* renderer = nullptr;
+        EXPECT_EQ(document.createDocumentRender(layout, render, experience, &renderer),
+                  Result::Success);
+        return renderer;
+    }
+
+    qz::RenderSettings render;
+    qz::ExperienceSettings experience;
+};
+
+#ifdef QZ_SAMPLE_BOOK
+TEST_F(DocumentTest, TheSampleBookOpensAsADocument) {
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
+    auto document = open(book);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->getDigitalBook(), book.get());
+    EXPECT_NE(document->getBookContent(), nullptr);
+    EXPECT_FALSE(document->isRightToLeft());
+    EXPECT_FALSE(document->isFixedLayout());
+    EXPECT_FALSE(document->isPlainFixedLayout());
+    EXPECT_FALSE(document->isSelectionEnabled());
+    EXPECT_EQ(document->getWritingMode(), qzSymbol("horizontal_tb"));
+    PropertyValue value;
+    EXPECT_FALSE(
+        document->getMetadataValue(qz::Document::kCapabilityMetadata, "qz_fixed_layout", value));
+    EXPECT_FALSE(document->getMetadataValue(7, "qz_fixed_layout", value));
+    qz::DocumentRender* renderer = create(*document, validLayout());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->getDocument(), document.get());
+    EXPECT_TRUE(renderer->getRenderProperties());
+    EXPECT_EQ(document->destroyDocumentRender(renderer), Result::Success);
+    book.reset();
+    EXPECT_EQ(document->close(), Result::Success);
+    EXPECT_EQ(document->close(), Result::AlreadyInState);
+    EXPECT_EQ(document->getDigitalBook(), nullptr);
+}
+#endif
+
+TEST_F(DocumentTest, DirectionFollowsTheProgressionElseTheWritingModeAndDirection) {
+    constexpr qzsdk::SymbolID rtl = qzSymbol("rtl"), ltr = qzSymbol("ltr"),
+                              htb = qzSymbol("horizontal_tb"), vrl = qzSymbol("vertical_rl"),
+                              vlr = qzSymbol("vertical_lr");
+    // Progression, writing mode and direction (0: not given).
+    struct Case {
+        qzsdk::SymbolID progression, mode, direction;
+        bool rightToLeft;
+    } const cases[] = {
+        {rtl, htb, ltr, true}, {ltr, vrl, ltr, false}, {0, vrl, 0, false}, {0, vrl, ltr, true},
+        {0, htb, rtl, true},   {0, vlr, rtl, true},    {0, vlr, 0, false}, {0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto book = std::make_shared<SettingsBook>();
+        const std::pair<qzsdk::SymbolID, qzsdk::SymbolID> settings[] = {
+            {qzSymbol("page_progression_direction"), c.progression},
+            {qzSymbol("writing_mode"), c.mode},
+            {qzSymbol("direction"), c.direction}};
+        for (const auto& [name, value] : settings) {
+            if (value != 0) book->data->setProperty(name, PropertyValue::fromSymbol(value));
+        }
+        auto document = open(book);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->isRightToLeft(), c.rightToLeft)
+            << c.progression << " " << c.mode << " " << c.direction;
+    }
+}
+
+TEST_F(DocumentTest, MetadataFlagsAreReadOnce) {
+    auto book = std::make_shared<SettingsBook>();
+    book->capabilities->values["qz_fixed_layout"] = PropertyValue::fromInt(2, PropertyValue::px);
+    book->capabilities->values["qz_publisher_panels"] =
+        PropertyValue::fromInt(0, PropertyValue::px);
+    auto document = open(book);
+    ASSERT_TRUE(document);
+    const int before = book->capabilities->asked;
+    EXPECT_TRUE(document->isFixedLayout());
+    EXPECT_TRUE(document->isFixedLayoutVariant2());
+    EXPECT_FALSE(document->hasPublisherPanels());
+    EXPECT_FALSE(document->isPlainFixedLayout());  // variant 2 is not plain
+    const int afterFirst = book->capabilities->asked;
+    EXPECT_GT(afterFirst, before);
+    EXPECT_TRUE(document->isFixedLayout());
+    EXPECT_TRUE(document->isFixedFormatBook());
+    EXPECT_FALSE(document->isPlainFixedLayout());
+    EXPECT_EQ(book->capabilities->asked, afterFirst);
+}
+
+TEST_F(DocumentTest, RenderersNeedValidSettingsAndAnOpenDocument) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    qz::DocumentRender* renderer = reinterpret_cast<qz::DocumentRender*>(1);
+    EXPECT_EQ(document->createDocumentRender(qz::LayoutSettings(), render, experience, &renderer),
+              Result::InvalidLayoutSettings);
+    EXPECT_EQ(renderer, nullptr);
+    EXPECT_EQ(document->createDocumentRender(validLayout(), render, experience, nullptr),
+              Result::Failure);
+    renderer = create(*document, validLayout());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->getExperienceSettings()->imageRequests, experience.imageRequests);
+    EXPECT_EQ(document->close(), Result::Success);
+    EXPECT_EQ(document->createDocumentRender(validLayout(), render, experience, &renderer),
+              Result::DocumentClosed);
+    EXPECT_EQ(renderer, nullptr);
+}
+
+// Renderers torn down in every order, by the host or by the document, leave nothing behind
+// and nothing freed twice (the sanitizers check).
+TEST_F(DocumentTest, RenderersAreTornDownOnceInAnyOrder) {
+    for (int order = 0; order < 4; ++order) {
+        auto document = open(std::make_shared<SettingsBook>());
+        ASSERT_TRUE(document);
+        qz::DocumentRender* first = create(*document, validLayout());
+        qz::DocumentRender* second = create(*document, validLayout());
+        ASSERT_NE(first, second);
+        EXPECT_EQ(document->getRenderers(), (std::vector<qz::DocumentRender*>{first, second}));
+        if (order == 0) {
+            EXPECT_EQ(document->destroyDocumentRender(first), Result::Success);
+            EXPECT_EQ(document->destroyDocumentRender(second), Result::Success);
+        } else if (order == 1) {
+            EXPECT_EQ(document->destroyDocumentRender(second), Result::Success);
+            EXPECT_EQ(document->destroyDocumentRender(first), Result::Success);
+        } else if (order == 2) {
+            EXPECT_EQ(document->destroyDocumentRender(first), Result::Success);
+            // A renderer destroyed already is left alone.
+            EXPECT_EQ(document->destroyDocumentRender(first), Result::InvalidArgument);
+            EXPECT_EQ(document->release(), Result::Success);  // takes the second with it
+            document.release();
+            continue;
+        } else {
+            EXPECT_EQ(document->close(), Result::Success);  // takes both
+            EXPECT_TRUE(document->getRenderers().empty());
+        }
+        EXPECT_EQ(document->destroyDocumentRender(nullptr), Result::Success);
+        EXPECT_TRUE(document->getRenderers().empty());
+    }
+}
+
+TEST_F(DocumentTest, ComponentLookupsAreCachedEvenWhenTheyFail) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->getComponent(42), nullptr);
+    EXPECT_EQ(document->getComponentLayout(42), nullptr);
+    EXPECT_EQ(document->getComponent(42), nullptr);
+    EXPECT_EQ(document->getHyphenator(), nullptr);  // no hyphenated words in the book
+    EXPECT_EQ(document->getHyphenator(), nullptr);
+}
+
+TEST_F(DocumentTest, VisitedLinksReachTheRenderers) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    qz::DocumentRender* renderer = create(*document, validLayout());
+    ASSERT_NE(renderer, nullptr);
+    document->markLinkVisited(7);
+    document->markLinkVisited(7);
+    ASSERT_NE(renderer->getVisitedLinks(), nullptr);
+    EXPECT_EQ(*renderer->getVisitedLinks(), (std::set<int32_t>{7}));
+    EXPECT_EQ(qz::DocumentState::get(document.get(), false), document->getDocumentState());
+    const qz::IDocument* key = document.get();
+    document.reset();
+    EXPECT_EQ(qz::DocumentState::get(key, false), nullptr);
+}
+
+TEST_F(DocumentTest, TheCacheFolderReachesEveryRenderer) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    create(*document, validLayout());
+    document->setPaginationCacheDirectory("/tmp/cache");
+    EXPECT_EQ(document->getPaginationCacheDirectory(), "/tmp/cache");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, TheSessionKeepsOneConditionContextPerRenderer) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    qz::DocumentRender* first = create(*document, validLayout());
+    qz::DocumentRender* second = create(*document, validLayout());
+    const auto context = Session::getConditionContext(first);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->getPropertyList(), first->getRenderProperties().get());
+    EXPECT_EQ(Session::getConditionContext(first), context);
+    EXPECT_NE(Session::getConditionContext(second), context);
+    // The context keeps the list it reads alive after its renderer is gone.
+    const auto kept = Session::getConditionContext(second);
+    EXPECT_EQ(document->destroyDocumentRender(second), qz::SessionResult::Success);
+    EXPECT_TRUE(kept->viewProperty(qzSymbol("width")).isNumber());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, TheBooksHyphenatedWordsMakeItsDictionaryOnce) {
+    auto book = std::make_shared<SettingsBook>();
+    auto* strings = book->getStringTable();
+    ASSERT_NE(strings, nullptr);
+    book->data->setProperty(
+        qzSymbol("hyphen_dictionary"),
+        PropertyValue::fromList({PropertyValue::fromString(strings, "hy-phen", -1)}));
+    auto document = open(book);
+    ASSERT_TRUE(document);
+    const qz::HyphenDictPtr dictionary = document->getHyphenator();
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(document->getHyphenator(), dictionary);
+    EXPECT_EQ(document->close(), qz::SessionResult::Success);
+    EXPECT_FALSE(document->getHyphenator());
+}
+
+}  // namespace

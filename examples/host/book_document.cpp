@@ -1,0 +1,85 @@
+#include "book_document.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "qz/fonts/FontSetup.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/Session.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
+
+namespace example {
+
+namespace {
+
+constexpr int kSuccess = 1001;
+
+// The document's answers and a renderer made with a 600 × 800 page.
+int showDocument(qz::IDocument& document, char const* cacheDir) {
+    std::printf("document: %s, %s, selection %s\n",
+                document.isRightToLeft() ? "right to left" : "left to right",
+                document.isFixedLayout() ? "fixed layout" : "reflowable",
+                document.isSelectionEnabled() ? "on" : "off");
+    document.setPaginationCacheDirectory(cacheDir);
+    qz::LayoutSettings layout;
+    layout.pageWidth.assign(600);
+    layout.pageHeight.assign(800);
+    layout.dpi = 167;
+    qz::RenderSettings render;
+    qz::ExperienceSettings experience;
+    qz::DocumentRender* renderer = nullptr;
+    int result = document.createDocumentRender(layout, render, experience, &renderer);
+    if (result != kSuccess || renderer == nullptr) {
+        std::printf("document renderer: cannot be created (%d)\n", result);
+        return 1;
+    }
+    std::printf("document renderer: created, %s render properties\n",
+                renderer->getRenderProperties() ? "with" : "without");
+    result = document.destroyDocumentRender(renderer);
+    std::printf("document renderer: destroyed (%d)\n", result);
+    return result == kSuccess ? 0 : 1;
+}
+
+// Opens the book as a document of the running session and shows it.
+int openAndShow(char const* path, char const* cacheDir) {
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    int result = qzsdk::BookFactory::getBook(path, book);
+    if (result != 0) {
+        std::printf("book %s: cannot be opened (%d)\n", path, result);
+        return 1;
+    }
+    qz::IDocument* document = nullptr;
+    result = qz::Session::openDocument(book, &document);
+    book.reset();
+    if (document == nullptr) {
+        std::printf("document: cannot be opened (%d)\n", result);
+        return 1;
+    }
+    int failures = result == kSuccess ? showDocument(*document, cacheDir) : 1;
+    result = document->release();
+    std::printf("document: released (%d)\n", result);
+    if (result != kSuccess) ++failures;
+    return failures;
+}
+
+}  // namespace
+
+int renderBook(char const* path, char const* fontDir, char const* cacheDir) {
+    qz::SessionSettings settings;
+    int result = qz::Session::initialize(settings);
+    std::printf("renderer session: initialised (%d)\n", result);
+    if (result != kSuccess) return 1;
+    qz::fontaccess::FontSetup::addFontDir(fontDir);
+    qz::fontaccess::FontSetup::updateFontCache();
+    int failures = openAndShow(path, cacheDir);
+    result = qz::Session::terminate();
+    std::printf("renderer session: terminated (%d)\n", result);
+    return failures == 0 && result == kSuccess ? 0 : 1;
+}
+
+}  // namespace example
