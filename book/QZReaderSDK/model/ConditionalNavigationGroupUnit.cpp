@@ -1,5 +1,5 @@
-// A navigation entry whose units depend on the reading orientation: one orientation-specific
-// group of units per orientation.
+// A navigation entry whose units depend on the reading orientation: one group of units for
+// each orientation.
 #include "model/ConditionalNavigationGroupUnit.h"
 
 #include "model/NavigationUnit.h"

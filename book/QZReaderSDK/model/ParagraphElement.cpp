@@ -1,4 +1,4 @@
-// The content elements of a structure, in text order: pieces of text, references to a text
+// The content elements of a structure, in text order: runs of text, references to a text
 // of a text block, and structures shown inline.
 #include "model/ParagraphElement.h"
 

@@ -1,5 +1,5 @@
-// A resource: a piece of media the book's content refers to by name. Its properties say
-// where the bytes lie; the book's storage serves them.
+// A resource: media the book's content refers to by name. Its properties say where the
+// bytes lie; the book's storage serves them.
 #include "model/Resource.h"
 
 #include <cstring>

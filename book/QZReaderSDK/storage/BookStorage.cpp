@@ -1,4 +1,4 @@
-// The part every book storage shares: the string table, the reader pool and the answers of
+// What every book storage shares: the string table, the reader pool and the answers of
 // the operations that only some storages offer.
 #include "storage/BookStorage.h"
 

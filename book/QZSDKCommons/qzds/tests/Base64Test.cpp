@@ -1,4 +1,4 @@
-// Tests of the Base64 encoder and decoder: known vectors, encoding in pieces, block ends and
+// Tests of the Base64 encoder and decoder: known vectors, encoding in chunks, block ends and
 // characters outside the alphabet.
 #include <gtest/gtest.h>
 

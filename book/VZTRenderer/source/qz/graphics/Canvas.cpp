@@ -1,4 +1,4 @@
-// The drawing surface every part of the renderer draws through, and the resources drawn on it:
+// The drawing surface the whole renderer draws through, and the resources drawn on it:
 // graphics contexts, images, composite resources, paths and gradients.
 #include "qz/graphics/Canvas.h"
 
