@@ -1,3 +1,4 @@
+// Printing what a loaded book holds as a reader sees it.
 #include "book_content.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The book listing of the sample host: opens a book and prints its storage, containers,
+// symbols, fragments, metadata, reading orders, sections and story lines.
 #include "book_listing.h"
 
 #include <cinttypes>

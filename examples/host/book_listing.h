@@ -1,3 +1,4 @@
+// The book listing of the sample host: prints what a book file holds.
 #pragma once
 
 namespace example {

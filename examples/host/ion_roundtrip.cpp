@@ -1,3 +1,5 @@
+// The Ion round trip of the sample host: writes a few values as binary Ion, reads them back
+// and prints them as text.
 #include "ion_roundtrip.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The Ion round trip of the sample host: values through binary Ion and back as text.
 #pragma once
 
 namespace example {

@@ -1,3 +1,4 @@
+// Loading of the built shared libraries by the sample host, as a device process would.
 #include "library_loader.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// Loading of the built shared libraries by the sample host: the deliverable list and the
+// opening of each library as a device process would.
 #pragma once
 
 #include <memory>

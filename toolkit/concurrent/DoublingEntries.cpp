@@ -1,3 +1,4 @@
+// The waiting entries of a task queue whose ranks double at every hand-out.
 #include "concurrent/DoublingEntries.h"
 
 #include <algorithm>

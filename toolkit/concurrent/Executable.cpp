@@ -1,3 +1,4 @@
+// Names of task states for logs, and the first rank of a submission of each priority.
 #include "concurrent/Executable.h"
 
 namespace pndk::concurrent {

@@ -1,3 +1,5 @@
+// Task priorities, and the unit of work an executor runs with its state and result; also
+// the names of states and the first rank of each priority.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The hand-out count a queue keeps for the submissions whose ranks it derives.
 #include "concurrent/RankClock.h"
 
 #include <mutex>

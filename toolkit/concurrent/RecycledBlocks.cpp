@@ -1,3 +1,4 @@
+// Recycled memory for the records an executor makes per submission, and an allocator over it.
 #include "concurrent/RecycledBlocks.h"
 
 #include "concurrent/Prefetch.h"

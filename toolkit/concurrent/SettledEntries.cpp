@@ -1,3 +1,4 @@
+// The waiting entries of a task queue whose order no hand-out changes.
 #include "concurrent/SettledEntries.h"
 
 #include <algorithm>

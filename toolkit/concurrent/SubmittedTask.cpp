@@ -1,3 +1,5 @@
+// A submission to a task executor: its state, rank, age index and priority, and the run of
+// its work and completion callback.
 #include "concurrent/SubmittedTask.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// A submission to a task executor and the links by which queues take it in.
 #pragma once
 
 #include <atomic>

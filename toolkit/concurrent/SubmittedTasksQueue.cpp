@@ -1,3 +1,5 @@
+// The waiting submissions of one executor: the lock-free intake, the ordering at each
+// hand-out, and the ranking of waiting submissions.
 #include "concurrent/SubmittedTasksQueue.h"
 
 #include "concurrent/Prefetch.h"

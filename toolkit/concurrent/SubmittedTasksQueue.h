@@ -1,3 +1,5 @@
+// The waiting submissions of one executor: submitters link onto an intake list without the
+// mutex; each hand-out orders the intake and gives out the highest rank.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The task executor interface: runs submitted work on worker threads, highest rank first.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The task executor over a pool of worker threads sharing one queue of submissions.
 #include "concurrent/TaskExecutorImpl.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The task executor over a pool of worker threads, and the worker threads themselves.
 #pragma once
 
 #include <array>

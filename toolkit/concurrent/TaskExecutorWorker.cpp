@@ -1,3 +1,5 @@
+// One worker thread of a task executor: fetches submissions from the queue and runs them,
+// naming the thread after the task it runs.
 #include <pthread.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The caller's handle on one submission: its state and result, priority changes and
+// cancellation.
 #include "concurrent/TaskHandle.h"
 
 #include "concurrent/SubmittedTask.h"

@@ -1,3 +1,4 @@
+// The caller's handle on one submission, reaching it through weak pointers.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The ranking strategies of the task queue: strict priority, and no-starve.
 #include "concurrent/TaskRankingStrategy.h"
 
 #include <cstdint>

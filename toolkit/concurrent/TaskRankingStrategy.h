@@ -1,3 +1,5 @@
+// How waiting submissions are ranked at each hand-out: strict priority, or ranks that rise
+// while a submission waits so that none starves.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A file-system entry named by its path, with the work done by the POSIX backend.
 #include "fs/FileHandle.h"
 
 #include "fs/FileHandleBackendImpl.h"

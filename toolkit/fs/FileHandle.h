@@ -1,3 +1,4 @@
+// A file-system entry named by its path string; a small value type over a backend.
 #pragma once
 
 #include <cstdint>

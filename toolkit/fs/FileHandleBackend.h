@@ -1,3 +1,4 @@
+// The interface of the file-system work behind a file handle.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The POSIX backend of file handles: status, permissions and owners, listing, streams,
+// creation and removal of file-system entries.
 #include "fs/FileHandleBackendImpl.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The POSIX backend of file handles.
 #pragma once
 
 #include <sys/stat.h>

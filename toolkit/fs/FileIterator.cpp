@@ -1,3 +1,4 @@
+// Reading a directory entry by entry over POSIX opendir and readdir.
 #include "fs/FileIterator.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Iteration over the entries of one directory, "." and ".." skipped.
 #pragma once
 
 #include <dirent.h>

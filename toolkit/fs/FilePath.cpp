@@ -1,3 +1,5 @@
+// Paths split into their parts from the text alone: components, root, name, extension and
+// parent.
 #include "fs/FilePath.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// A path string and the parts of it, worked out from the text alone; the file system is
+// never consulted.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// Logging: the current level, the formatting of log lines and their hand-over to the
+// handlers.
 #include "log/Log.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Logging: log levels, the current level, and the calls that write log lines.
 #pragma once
 
 namespace pndk::log {

@@ -1,3 +1,4 @@
+// The log handlers: to a file, to the platform log (syslog) and to a standard stream.
 #include "log/LogHandlers.h"
 
 #include <syslog.h>

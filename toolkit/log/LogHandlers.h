@@ -1,3 +1,5 @@
+// The log handlers that write finished log lines: to a file, to the platform log and to a
+// standard stream.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The registry of log handlers, and the dispatch of each finished line to them.
 #include "log/LogRegistry.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The dispatch of finished log lines to the platform handler and the registered handlers.
 #pragma once
 
 #include "log/Log.h"

@@ -1,3 +1,4 @@
+// Test helpers of the toolkit.
 #pragma once
 
 // Helpers shared by the toolkit's tests: scratch directories, capture of log lines and

@@ -1,3 +1,4 @@
+// Reads the `qz.vztid_eid_map` fragment (object id texts and their element ids) into a map.
 #include "content/IntegerVZTIDMapCreator.h"
 
 #include <cmath>

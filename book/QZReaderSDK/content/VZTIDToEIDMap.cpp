@@ -1,3 +1,4 @@
+// Object id texts and integer element ids, mapped both ways.
 #include "content/VZTIDToEIDMap.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The export view of an open book: what the book exporter asks for, answered from the
+// book's own tables, content and model objects.
 #include "export/BookExportSource.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Copies a whole open book into a database store, inside one transaction of the store: the
+// book's roots and everything they reach, resource files and the store's symbol table.
 #include "export/BookExporter.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Names under which exported resource files are stored in a database store's resource
+// folder: each one plain file name made from a book's resource location.
 #include "export/ResourceNames.h"
 
 #include <boost/filesystem/path.hpp>

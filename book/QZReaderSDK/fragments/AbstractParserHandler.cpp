@@ -1,3 +1,4 @@
+// The receiver of one Ion container of a fragment, and the base of every fragment creator.
 #include "fragments/AbstractParserHandler.h"
 
 #include "fragments/IdRenameMap.h"

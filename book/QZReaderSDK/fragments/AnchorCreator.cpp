@@ -1,3 +1,4 @@
+// Reads anchor fragments: the anchor's name, its position and its other properties.
 #include "fragments/AnchorCreator.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Reads auxiliary-data fragments: the object's id and its key/value datums.
 #include "fragments/AuxiliaryDataCreator.h"
 
 #include "qzsdk/IDigitalBook.h"

@@ -1,3 +1,5 @@
+// Reads a `component` fragment: properties, a parameter list, and named story lines given
+// as the struct fields of its `set_parameters`.
 #include "fragments/ComponentCreator.h"
 
 #include "fragments/LayoutsCreator.h"

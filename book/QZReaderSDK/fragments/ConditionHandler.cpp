@@ -1,3 +1,5 @@
+// Reads a condition s-expression into a condition: each element becomes one parameter of
+// the current expression, a nested s-expression a sub-expression.
 #include "fragments/ConditionHandler.h"
 
 #include "qzsdk/Condition.h"

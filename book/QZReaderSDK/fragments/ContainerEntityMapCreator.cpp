@@ -1,3 +1,5 @@
+// Reads the container entity map fragment: which container holds each entity, and which
+// entities each entity needs.
 #include "fragments/ContainerEntityMapCreator.h"
 
 #include <limits>

@@ -1,3 +1,5 @@
+// Reads the content-features fragment: the format features a book uses, each named by a
+// namespace and a key and optionally versioned.
 #include "fragments/ContentFeaturesCreator.h"
 
 #include "fragments/StreamParser.h"

@@ -1,3 +1,5 @@
+// Reads the `document_data` fragment: the book-wide document settings and the book's
+// reading orders, which are handed to the book as they are read.
 #include "fragments/DocumentDataCreator.h"
 
 #include "fragments/ReadingOrderHandlers.h"

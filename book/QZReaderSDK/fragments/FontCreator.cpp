@@ -1,3 +1,5 @@
+// Reads a `font` fragment into the record of an embedded font: its face and where the
+// font file lies in the book.
 #include "fragments/FontCreator.h"
 
 #include <cstring>

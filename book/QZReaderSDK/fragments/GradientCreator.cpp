@@ -1,3 +1,4 @@
+// Reads a `gradient` fragment: a named colour gradient with its stops.
 #include "fragments/GradientCreator.h"
 
 #include <cmath>

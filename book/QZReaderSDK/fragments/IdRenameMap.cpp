@@ -1,3 +1,5 @@
+// Names of objects as a fragment spells them, mapped to the names they take in the book,
+// for reading fragments of another book into this one.
 #include "fragments/IdRenameMap.h"
 
 #include "qzsdk/ISymbolTable.h"

@@ -1,3 +1,5 @@
+// Reads `component_layout` fragments, and the lists of conditional layouts (page
+// templates) that component layouts and sections hold.
 #include "fragments/LayoutsCreator.h"
 
 #include "fragments/ConditionHandler.h"

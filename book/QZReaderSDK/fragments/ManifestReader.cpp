@@ -1,3 +1,5 @@
+// Reader of a book directory's manifest: the struct annotated "digital_content_manifest",
+// its names compared as texts, without the format's symbol table.
 #include "fragments/ManifestReader.h"
 
 #include "ionsdk/IonAllocationChain.h"

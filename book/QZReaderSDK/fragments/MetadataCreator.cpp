@@ -1,3 +1,5 @@
+// Reads the book metadata fragment (the book's metadata properties and its reading orders)
+// and the categorised metadata fragment (metadata entries grouped by category).
 #include "fragments/MetadataCreator.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Creators of the navigation fragments: book navigation, navigation containers, navigation
+// units, conditional navigation groups and section navigation.
 #include "fragments/NavigationCreators.h"
 
 #include "fragments/NavigationHandlers.h"

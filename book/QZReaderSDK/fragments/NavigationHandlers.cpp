@@ -1,3 +1,5 @@
+// The handlers that read navigation fragments: book navigation, section navigation,
+// navigation containers, units, inline entries and conditional navigation groups.
 #include "fragments/NavigationHandlers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reader of a path-bundle fragment: a named set of free properties.
 #include "fragments/PathBundleCreator.h"
 
 #include "qzsdk/PropertyList.h"

@@ -1,3 +1,5 @@
+// Readers of the Ion form of positions over the generic Ion parser: the properties of a
+// position as data-structure values, and a whole serialized position.
 #include "fragments/PositionReaderUtils.h"
 
 #include <cfloat>

@@ -1,3 +1,5 @@
+// Reader of the preview-images fragment: image resources under `toc`, `scrubbers` and
+// `thumbnails`, with the section, story and orientation they belong to.
 #include "fragments/PreviewImagesCreator.h"
 
 namespace qzsdk {

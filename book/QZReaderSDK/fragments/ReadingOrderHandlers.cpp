@@ -1,3 +1,5 @@
+// Reads the `reading_orders` list of the document data and the book metadata: each
+// reading order is handed to the book as soon as it has been read.
 #include "fragments/ReadingOrderHandlers.h"
 
 #include "fragments/StreamParser.h"

@@ -1,3 +1,5 @@
+// Reads `external_resource` fragments into resources, and the `resource_path` fragment
+// (or, without one, each resource fragment) into the book's resource search paths.
 #include "fragments/ResourceCreator.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Reads the "qz.sdl_version" fragment: the SDL names a book declares, with their numbers.
 #include "fragments/SDLVersionCreator.h"
 
 #include <cmath>

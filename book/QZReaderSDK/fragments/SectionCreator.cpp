@@ -1,3 +1,5 @@
+// Reads a `section` fragment: the section's properties, its page templates and its
+// reading-order switch maps.
 #include "fragments/SectionCreator.h"
 
 #include "fragments/AnchorCreator.h"

@@ -1,3 +1,4 @@
+// Reads a `section_metadata` fragment: the free properties of one section.
 #include "fragments/SectionMetadataCreator.h"
 
 #include "fragments/StreamParser.h"

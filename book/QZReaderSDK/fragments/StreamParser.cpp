@@ -1,3 +1,5 @@
+// Walks the Ion value of one book fragment and hands every value to a parser handler,
+// converted to a property value, with field names and symbols in the book's numbering.
 #include "fragments/StreamParser.h"
 
 #include <cfloat>

@@ -1,3 +1,5 @@
+// Readers of Ion containers whose shape a fragment does not fix, and the helpers that
+// handlers share to store what they read.
 #include "fragments/StreamReaderUtils.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Readers of the three fragments that hold structures: structures, story lines and ruby
+// content.
 #include "fragments/StructureCreator.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Reads `style` fragments (one named property list) and style groups (a list of them).
 #include "fragments/StyleCreator.h"
 
 #include <algorithm>

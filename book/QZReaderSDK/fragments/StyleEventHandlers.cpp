@@ -1,3 +1,5 @@
+// Readers of two lists of a structure: its style events and its word boundaries. The
+// word boundaries may also be read later from the place their list was recorded at.
 #include "fragments/StyleEventHandlers.h"
 
 #include "fragments/StreamReaderUtils.h"

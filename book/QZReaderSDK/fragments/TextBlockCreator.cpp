@@ -1,3 +1,4 @@
+// Reads a text-block fragment: the block's name and its texts in stream order.
 #include "fragments/TextBlockCreator.h"
 
 namespace qzsdk {

@@ -1,3 +1,5 @@
+// Reads a fragment's `version_info` struct and checks it against the versions the book's
+// client supports for the fragment's type.
 #include "fragments/VersionInfoReader.h"
 
 #include "qzsdk/IDigitalBook.h"

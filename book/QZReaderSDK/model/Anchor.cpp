@@ -1,3 +1,5 @@
+// A named target of links: a position in the book, or through its properties something
+// outside it. Its object id is its anchor name.
 #include "model/Anchor.h"
 
 #include "qzsdk/PropertyList.h"

@@ -1,3 +1,5 @@
+// A small key/value store attached to another object of the book, kept in a fragment of
+// its own.
 #include "model/AuxiliaryData.h"
 
 #include "model/SectionMetadata.h"

@@ -1,3 +1,4 @@
+// The id symbol of an auxiliary-data object.
 #include "model/AuxiliaryData.h"
 #include "model/VZTObject.h"
 

@@ -1,3 +1,5 @@
+// Typed access to the model objects of one open book, through the book's object cache, a
+// per-type cache of its own, or the matching creator over the storage's fragment.
 #include "model/BookContent.h"
 
 #include "model/AuxiliaryData.h"

@@ -1,3 +1,5 @@
+// The book's metadata object: the properties of its metadata fragment, answered first from
+// the title category of the categorised metadata and then from the property list.
 #include "model/BookMetadata.h"
 
 #include <cmath>

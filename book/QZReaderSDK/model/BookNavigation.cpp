@@ -1,3 +1,5 @@
+// The navigation of a book's reading orders: for each reading-order name, its navigation
+// containers by navigation type. It writes itself as the book's `book_navigation` value.
 #include "model/BookNavigation.h"
 
 #include <algorithm>

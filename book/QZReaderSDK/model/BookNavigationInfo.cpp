@@ -1,3 +1,5 @@
+// The book's entry point to its navigation: loads the book's navigation fragments on first
+// use and hands out providers over the containers of one reading order or one section.
 #include "model/BookNavigationInfo.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The observers of one open book and the events raised to them.
 #include "model/BookNotifier.h"
 
 #include <algorithm>

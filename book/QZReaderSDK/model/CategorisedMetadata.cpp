@@ -1,3 +1,5 @@
+// Metadata of a book grouped by category: each category maps keys to one or more metadata
+// entries, each with a value and a priority.
 #include "model/CategorisedMetadata.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// A component: an instance with properties and named parameters, each parameter a story
+// line of content, given inline in the fragment or by reference to a story line.
 #include "model/ComponentImpl.h"
 
 #include "model/StoryLine.h"

@@ -1,3 +1,5 @@
+// A component layout: a named, shareable list of conditional layouts with the names of
+// its parameters.
 #include "model/ComponentLayoutImpl.h"
 
 #include "model/LayoutImpl.h"

@@ -1,3 +1,5 @@
+// A navigation entry whose units depend on the reading orientation: one group of units for
+// each orientation.
 #include "model/ConditionalNavigationGroupUnit.h"
 
 #include "model/NavigationUnit.h"

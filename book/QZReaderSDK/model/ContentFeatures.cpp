@@ -1,3 +1,5 @@
+// The features a book's content needs (or a reader supports), grouped by namespace; the
+// book keeps its own as the `content_features` fragment.
 #include "model/ContentFeatures.h"
 
 #include "qzsdk/IDigitalBook.h"

@@ -1,3 +1,5 @@
+// The core objects shared by the book's model objects and the interactive elements: an id,
+// a type, a modified/deleted state and a place in the book's object cache.
 #include "model/CoreObject.h"
 
 namespace qzsdk {

@@ -1,3 +1,5 @@
+// The one object through which clients and model objects reach an opened book: its
+// storage, content, tables, object factory, observers, metadata and content features.
 #include "model/DigitalBook.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// A section, the unit of page composition: its page templates (conditional layouts) and
+// the switch maps that say where its positions continue in other reading orders.
 #include "model/DocSection.h"
 
 #include <set>

@@ -1,3 +1,5 @@
+// The book-wide document settings (language, hyphenation, orientation, target dimensions)
+// of the `document_data` fragment.
 #include "model/DocumentData.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A font file carried inside the book with the face it provides. Its bytes are a resource
+// of the book's storage named by its `location`.
 #include "model/EmbeddedFont.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// A style event: a range inside a structure's text (an offset and a length, in characters
+// or as a rectangle) with properties of its own.
 #include "model/EventsData.h"
 
 #include <algorithm>

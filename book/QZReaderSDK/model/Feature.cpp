@@ -1,3 +1,4 @@
+// A named, versioned feature of a namespace that a book needs or a reader supports.
 #include "model/Feature.h"
 
 namespace qzsdk {

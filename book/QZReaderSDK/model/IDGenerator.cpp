@@ -1,3 +1,5 @@
+// Makes new object-id texts, numbered from the book's element counter or from the
+// generator's own counter behind a random prefix.
 #include "model/IDGenerator.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A conditional layout: one page template, a structure together with the condition under
+// which it applies. The condition lives in the structure's own `condition` property.
 #include "model/LayoutImpl.h"
 
 #include "model/Structure.h"

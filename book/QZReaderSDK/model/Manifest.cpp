@@ -1,3 +1,5 @@
+// The manifest of a book stored as a directory: "ManifestFile" names the storage type and
+// the content file inside the directory.
 #include "model/Manifest.h"
 
 #include <boost/filesystem.hpp>

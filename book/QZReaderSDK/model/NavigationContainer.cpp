@@ -1,3 +1,5 @@
+// A navigation container of a reading order or section (table of contents, landmarks, page
+// list, ...): an ordered list of units, conditional groups and nested containers.
 #include "model/NavigationContainer.h"
 
 #include <algorithm>

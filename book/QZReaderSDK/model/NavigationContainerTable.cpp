@@ -1,3 +1,5 @@
+// The book's table of navigation objects loaded by id, shared by every reference to an id,
+// which also refuses navigation data that names itself or nests without end.
 #include "model/NavigationContainerTable.h"
 
 #include <algorithm>

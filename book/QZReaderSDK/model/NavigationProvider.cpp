@@ -1,3 +1,5 @@
+// Answers, for one reading order or one section, which container serves a navigation type.
+// Providers share the container map of the navigation they were made for.
 #include "model/NavigationProvider.h"
 
 namespace qzsdk {

@@ -1,3 +1,5 @@
+// One item of a navigation container: a target position with its representation (label,
+// icon, ...) and, for nested tables of contents, child units.
 #include "model/NavigationUnit.h"
 
 #include <algorithm>

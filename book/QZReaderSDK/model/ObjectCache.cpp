@@ -1,3 +1,5 @@
+// The live model objects of an editable book by id text, so that everyone who asks for an
+// object gets the same, possibly edited, instance.
 #include "model/ObjectCache.h"
 
 #include "model/VZTIdBase.h"

@@ -1,3 +1,5 @@
+// Creates new, empty model objects of a book with fresh ids, auxiliary data for owners and
+// stored resources. The digital book owns one factory and hands it out.
 #include "model/ObjectFactory.h"
 
 #include "model/Anchor.h"

@@ -1,3 +1,5 @@
+// The content elements of a structure, in text order: runs of text, references to a text
+// of a text block, and structures shown inline.
 #include "model/ParagraphElement.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// A named model object holding a list of vector paths, each a list of values; content
+// refers to a path by the bundle's name and the path's index.
 #include "model/PathBundle.h"
 
 #include "model/PropertyStructWriter.h"

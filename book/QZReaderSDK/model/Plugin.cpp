@@ -1,3 +1,5 @@
+// The description of a `plugin` structure: the rectangle it takes on the page and the
+// resource that holds its content.
 #include "model/Plugin.h"
 
 #include "qzsdk/IDigitalBook.h"

@@ -1,3 +1,5 @@
+// The images a library view may show before the book is opened: table-of-contents images,
+// scrubber images and thumbnails of one section and orientation.
 #include "model/PreviewImages.h"
 
 #include "qzsdk/PropertyList.h"

@@ -1,3 +1,5 @@
+// Writes a model object's value: one struct annotated with its fragment type, holding the
+// object's properties as fields.
 #include "model/PropertyStructWriter.h"
 
 #include "qzsdk/PropertyList.h"

@@ -1,3 +1,5 @@
+// Writing a model object's value: one struct annotated with its fragment type, holding the
+// object's properties as fields.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,5 @@
+// A reading order: a named sequence of sections that a reader pages through. Reading
+// orders live inside the document data and the book metadata, not in fragments of their own.
 #include "model/ReadingOrderWrapper.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A resource: media the book's content refers to by name. Its properties say where the
+// bytes lie; the book's storage serves them.
 #include "model/Resource.h"
 
 #include <cstring>

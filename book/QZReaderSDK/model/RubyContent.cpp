@@ -1,3 +1,5 @@
+// The ruby annotations of a book's text, kept apart from it: a structure whose children
+// are the ruby elements, each with its `ruby_id`.
 #include "model/RubyContent.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Free metadata of one section: title, kicker, author, flags. Values the fragment does not
+// hold are looked up in the section's auxiliary data.
 #include "model/SectionMetadata.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The navigation of single sections: for each section id, the section's navigation
+// containers by navigation type. It writes itself as the book's `section_navigation` value.
 #include "model/SectionNavigation.h"
 
 #include <vector>

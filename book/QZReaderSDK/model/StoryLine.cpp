@@ -1,3 +1,5 @@
+// A flow of content named by its `story_name`: its properties and content live in a
+// structure of its own.
 #include "model/StoryLine.h"
 
 #include "writers/IonWriter.h"

@@ -1,3 +1,5 @@
+// One element of a book's content tree: its properties, child structures, content
+// elements (text, text-block references, inline structures) and style events.
 #include "model/Structure.h"
 
 #include <algorithm>

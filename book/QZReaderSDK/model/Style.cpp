@@ -1,3 +1,5 @@
+// A style: a named, shareable property list that content refers to through `style` and
+// other styles through `parent_style`. Its object id is its `style_name`.
 #include "model/Style.h"
 
 #include "model/PropertyStructWriter.h"

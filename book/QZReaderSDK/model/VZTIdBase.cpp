@@ -1,3 +1,5 @@
+// Object ids of a book's model objects: a symbol of the book's symbol table. Two ids are
+// the same id when their texts are equal.
 #include "model/VZTIdBase.h"
 
 #include "qzsdk/IDigitalBook.h"

@@ -1,3 +1,5 @@
+// The common implementation of the model objects: the book, the id, the modification
+// state and the auxiliary-data references held in the property `auxiliary_data`.
 #include "model/VZTObject.h"
 
 #include "model/ObjectCache.h"

@@ -1,3 +1,4 @@
+// The type of a model object: its fragment-type symbol, named through the book.
 #include "model/VZTObjectType.h"
 
 #include "model/VZTIdBase.h"

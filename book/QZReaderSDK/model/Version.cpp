@@ -1,3 +1,4 @@
+// A major.minor version where -1 stands for "any".
 #include "model/Version.h"
 
 namespace qzsdk {

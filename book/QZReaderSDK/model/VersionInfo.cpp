@@ -1,3 +1,5 @@
+// The version information of a feature or a fragment: a version with lists of versions
+// that are included or excluded besides it.
 #include "model/VersionInfo.h"
 
 namespace qzsdk {

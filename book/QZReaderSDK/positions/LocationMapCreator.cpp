@@ -1,3 +1,5 @@
+// Readers of the location map (positions) and the location position-id map (pids), each
+// a list of structs, one per reading order.
 #include "positions/LocationMapCreator.h"
 
 #include "fragments/AnchorCreator.h"

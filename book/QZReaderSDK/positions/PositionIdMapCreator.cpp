@@ -1,3 +1,5 @@
+// Readers of the position-id map: pids of the whole book as one list, or an index of
+// section ranges whose detailed maps are fragments of their own.
 #include "positions/PositionIdMapCreator.h"
 
 namespace qzsdk {

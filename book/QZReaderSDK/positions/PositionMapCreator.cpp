@@ -1,3 +1,4 @@
+// Reader of the position map: which runs of element ids each section holds.
 #include "positions/PositionMapCreator.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The lazily loaded maps through which a book converts between positions and position
+// ids: which section holds which elements, and which pid is which element and offset.
 #include "positions/PositionMaps.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Whether conditional content applies in a reading situation.
 #include "search/ConditionEvaluator.h"
 
 #include "model/EventsData.h"

@@ -1,3 +1,5 @@
+// The names of a property index: its namespace, its index name and the text of the property
+// it maps from values to object ids; and the rules those names follow.
 #include "search/IndexIdentifier.h"
 
 #include "qzsdk/IDigitalBook.h"

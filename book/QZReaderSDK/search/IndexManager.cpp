@@ -1,3 +1,5 @@
+// The property indexes of a database book: lists, drops and plans lookups through them. The
+// index tables themselves belong to the database storage.
 #include "search/IndexManager.h"
 
 #include "model/IVZTObject.h"

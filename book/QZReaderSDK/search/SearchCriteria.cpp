@@ -1,3 +1,5 @@
+// What a search asks for: constraints on properties, types, ids and auxiliary data, all of
+// which must hold, and a limit on the number of results.
 #include "search/SearchCriteria.h"
 
 #include "qzsdk/Condition.h"

@@ -1,3 +1,5 @@
+// The search API of a database book: criteria, searches through the property indexes of a
+// namespace, and the dropping of indexes, under the book's one index mutex.
 #include "search/SearchManager.h"
 
 #include <algorithm>

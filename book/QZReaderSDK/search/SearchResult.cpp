@@ -1,3 +1,4 @@
+// The ids a search found, walked with a cursor.
 #include "search/SearchResult.h"
 
 namespace qzsdk {

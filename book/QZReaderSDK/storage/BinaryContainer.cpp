@@ -1,3 +1,4 @@
+// One open binary container file: its header, description and entity index.
 #include "storage/BinaryContainer.h"
 
 #include <algorithm>

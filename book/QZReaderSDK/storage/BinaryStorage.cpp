@@ -1,3 +1,4 @@
+// The book storage over one or more binary container files.
 #include "storage/BinaryStorage.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Translates the symbol ids stored in binary containers into the book's symbol ids.
 #include "storage/BinarySymbolManager.h"
 
 #include <algorithm>

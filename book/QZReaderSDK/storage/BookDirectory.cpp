@@ -1,3 +1,5 @@
+// What the book factory needs of a book directory: the manifest file that names the
+// storage type and the content file, and the check that keeps that file inside the directory.
 #include "storage/BookDirectory.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The process-wide entry point of the book library: start and end of its shared state,
+// probing of book files, the SDL names books must declare, and the opening of books.
 #include "storage/BookFactory.h"
 
 #include <atomic>

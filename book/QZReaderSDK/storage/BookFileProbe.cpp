@@ -1,3 +1,4 @@
+// Telling book files apart by their first bytes.
 #include "storage/BookFileProbe.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// What every book storage shares: the string table, the reader pool and the answers of
+// the operations that only some storages offer.
 #include "storage/BookStorage.h"
 
 #include "ionsdk/IonParser.h"

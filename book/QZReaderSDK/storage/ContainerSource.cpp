@@ -1,3 +1,4 @@
+// Where the binary storage gets the bytes of its container files from.
 #include "storage/ContainerSource.h"
 
 #include <fcntl.h>

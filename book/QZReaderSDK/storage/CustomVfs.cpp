@@ -1,3 +1,5 @@
+// The SQLite file system that every local database storage opens its file through: a thin
+// wrapper over SQLite's default file system, registered under a name of its own per storage.
 #include "storage/CustomVfs.h"
 
 #include <sqlite3.h>

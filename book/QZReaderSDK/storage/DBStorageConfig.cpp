@@ -1,3 +1,4 @@
+// The SQLite settings of a local database storage and the PRAGMA statements that apply them.
 #include "storage/DBStorageConfig.h"
 
 namespace qzsdk {

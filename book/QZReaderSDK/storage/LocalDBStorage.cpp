@@ -1,3 +1,5 @@
+// A database storage kept in one SQLite file: fragments, their properties, staging,
+// transactions, id translations, indexes and searches, through cached prepared statements.
 #include "storage/LocalDBStorage.h"
 
 #include <sqlite3.h>

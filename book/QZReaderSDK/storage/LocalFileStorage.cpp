@@ -1,3 +1,5 @@
+// A database storage kept as plain files: one file per fragment under the storage directory
+// and an index of the ids in the file "notes". Only the plain fragment operations are offered.
 #include "storage/LocalFileStorage.h"
 
 #include <boost/filesystem/operations.hpp>

@@ -1,3 +1,5 @@
+// The fragments and payloads that book storages and database storages hand each other, and
+// the input stream that reads a payload's bytes.
 #include "storage/NoteFragment.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Opens the book storage of a book file: a binary container, a SQLite book store or a text
+// storage file, tried in that order.
 #include <boost/filesystem/path.hpp>
 
 #include "storage/BinaryStorage.h"

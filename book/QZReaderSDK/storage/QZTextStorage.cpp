@@ -1,3 +1,5 @@
+// The book storage over one Ion text file: a marker symbol, then one annotated value per
+// fragment, served as windows on the shared file.
 #include "storage/QZTextStorage.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Prepared SQL statements of one database connection, kept by statement number and handed
+// out as handles that put the statement back when they go out of scope.
 #include "storage/StatementCache.h"
 
 #include <sqlite3.h>

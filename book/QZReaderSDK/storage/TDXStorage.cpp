@@ -1,3 +1,5 @@
+// The book storage of a book kept in a database storage: every fragment is a row addressed
+// by the text of its symbol id, with the book's local symbol table kept in the store.
 #include "storage/TDXStorage.h"
 
 #include "storage/DurableFile.h"

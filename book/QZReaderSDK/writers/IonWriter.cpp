@@ -1,3 +1,5 @@
+// The writer through which model objects serialise themselves: property values of every
+// kind, property lists, value lists and condition expressions, over the Ion object wrapper.
 #include "writers/IonWriter.h"
 
 #include <cstdint>

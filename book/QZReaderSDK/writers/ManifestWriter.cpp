@@ -1,3 +1,5 @@
+// Writes a book directory's manifest: a small Ion document whose field names, annotations
+// and symbols are given and written as texts, with no symbol table of the format.
 #include "writers/ManifestWriter.h"
 
 namespace qzsdk {

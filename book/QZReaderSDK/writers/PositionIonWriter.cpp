@@ -1,3 +1,5 @@
+// Writes the data-structure values of a reading position (values, property maps, lists) as
+// Ion, with the position symbol table.
 #include "writers/PositionIonWriter.h"
 
 #include <unordered_map>

@@ -1,3 +1,5 @@
+// The writer of a book's canonical export stream: object ids on every identified object,
+// references written as integers, and a closing record of the names and references.
 #include "writers/QZCanonicalIonWriter.h"
 
 #include <boost/uuid/random_generator.hpp>

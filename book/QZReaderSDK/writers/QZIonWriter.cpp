@@ -1,3 +1,5 @@
+// The writer of a storage's fragments: field names, annotations and vocabulary symbols in the
+// storage's numbering, object names as the storage's symbols or as annotated id texts.
 #include "writers/QZIonWriter.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Compression of caller buffers into Lzma86 chunks, and their decompression.
 #include "datacompressionsdk/Compression.h"
 
 #include <cstring>

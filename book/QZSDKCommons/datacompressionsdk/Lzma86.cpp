@@ -1,3 +1,5 @@
+// The Lzma86 block format over liblzma: a filter byte, five bytes of LZMA properties, the
+// unpacked size as 64-bit little-endian, then a raw LZMA stream without an end marker.
 #include "datacompressionsdk/Lzma86.h"
 
 #include <lzma.h>

@@ -1,3 +1,4 @@
+// A blob or clob of Ion input read as a stream of its own.
 #include "ionsdk/BlobStream.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The Ion owner block in which the wrapper's Ion objects are allocated.
 #include "ionsdk/IonAllocationChain.h"
 
 #include "ion_alloc.h"

@@ -1,3 +1,4 @@
+// A pull parser over an Ion byte stream that reports each value to a handler.
 #include "ionsdk/IonParser.h"
 
 #include <algorithm>

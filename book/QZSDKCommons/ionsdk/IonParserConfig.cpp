@@ -1,3 +1,4 @@
+// What an Ion parser is told beyond its stream: a reader pool and which blobs to stream.
 #include "ionsdk/IonParserConfig.h"
 
 namespace ionsdk {

@@ -1,3 +1,4 @@
+// Ion readers kept for reuse: building one is costly, resetting one is cheap.
 #include "ionsdk/IonReaderPool.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Binding of Ion user streams to the book SDK's byte streams.
 #include "ionsdk/IonStreamState.h"
 
 namespace ionsdk {

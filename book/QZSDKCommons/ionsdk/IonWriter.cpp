@@ -1,3 +1,4 @@
+// Ion values written into a byte stream, with field names and annotations as symbol ids.
 #include "ionsdk/IonWriter.h"
 
 #include "ionsdk/SymbolText.h"

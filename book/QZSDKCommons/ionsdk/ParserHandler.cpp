@@ -1,3 +1,4 @@
+// The event sink of the Ion parser: one callback per kind of value.
 #include "ionsdk/ParserHandler.h"
 
 #include "ionsdk/BlobStream.h"

@@ -1,3 +1,4 @@
+// A mutex-guarded Ion symbol table with its catalog.
 #include "ionsdk/SymbolTable.h"
 
 #include <cstring>

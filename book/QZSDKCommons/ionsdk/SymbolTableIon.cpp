@@ -1,3 +1,4 @@
+// An Ion symbol table written as an Ion value.
 #include "ionsdk/SymbolTableIon.h"
 
 namespace ionsdk {

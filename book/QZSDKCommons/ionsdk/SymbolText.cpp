@@ -1,3 +1,4 @@
+// The stored text of a symbol id.
 #include "ionsdk/SymbolText.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Live, peak and total instance counts of classes, per component.
 #include "qzdebug/InstanceCounter.h"
 
 namespace qzdebug {

@@ -1,3 +1,5 @@
+// One diagnostic line per call: local time, process and thread id, level letter, tags,
+// source location, message and an optional hex dump, handed to a replaceable sink.
 #include "qzdebug/LineLogger.h"
 
 #include <sys/syscall.h>

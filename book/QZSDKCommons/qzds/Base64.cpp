@@ -1,3 +1,5 @@
+// Incremental base64 encoder and decoder (standard alphabet with '=' padding, no line
+// breaks). Both carry their partial group between calls, so data can be fed in chunks.
 #include "qzds/Base64.h"
 
 namespace qzds {

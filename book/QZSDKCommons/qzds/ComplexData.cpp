@@ -1,3 +1,4 @@
+// Shared payloads of the complex data-structure values.
 #include "qzds/ComplexData.h"
 
 #include <cstdlib>

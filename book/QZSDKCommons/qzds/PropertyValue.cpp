@@ -1,3 +1,5 @@
+// The data-structure layer's tagged value: a kind word, a payload word and, for complex
+// kinds, shared data.
 #include "qzds/PropertyValue.h"
 
 #include <bit>

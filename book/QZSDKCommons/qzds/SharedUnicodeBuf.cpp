@@ -1,3 +1,4 @@
+// Copy-on-write text in one of four encodings, with a cached character count.
 #include "qzds/SharedUnicodeBuf.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Interned strings: each distinct text is stored once and named by a 32-bit id.
 #include "qzds/StringTable.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// One-character decoders of the four text encodings and the UTF-8 encoder.
 #include "qzds/UnicodeDecoders.h"
 
 namespace qzds {

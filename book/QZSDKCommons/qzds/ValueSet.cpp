@@ -1,3 +1,4 @@
+// Sets of unsigned 32-bit values kept as sorted closed ranges.
 #include "qzds/ValueSet.h"
 
 #include <algorithm>

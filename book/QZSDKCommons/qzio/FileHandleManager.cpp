@@ -1,3 +1,4 @@
+// A bounded cache of open files, named by string ids, shared by the streams that read them.
 #include "qzio/FileHandleManager.h"
 
 #include "qzio/FileUtils.h"

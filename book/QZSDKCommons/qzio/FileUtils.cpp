@@ -1,3 +1,5 @@
+// File-system and path helpers: opening files, taking paths apart, copying streams,
+// unique files and directories.
 #include "qzio/FileUtils.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Small file objects under the file streams: a FILE wrapper and a file shared by many readers.
 #include "qzio/FileWrapper.h"
 
 #include <sys/types.h>

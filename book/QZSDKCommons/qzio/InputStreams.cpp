@@ -1,3 +1,4 @@
+// Input streams over files, lazily opened files, memory, shared files and windows.
 #include "qzio/InputStreams.h"
 
 #include <algorithm>

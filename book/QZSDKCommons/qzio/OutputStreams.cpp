@@ -1,3 +1,4 @@
+// Output streams into files, chunked memory and shared byte vectors.
 #include "qzio/OutputStreams.h"
 
 #include <algorithm>

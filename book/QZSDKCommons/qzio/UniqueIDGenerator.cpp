@@ -1,3 +1,4 @@
+// Random identifiers (version-4 UUID texts) for unique file and directory names.
 #include "qzio/UniqueIDGenerator.h"
 
 #include <boost/lexical_cast.hpp>

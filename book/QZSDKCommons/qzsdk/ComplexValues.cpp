@@ -1,3 +1,4 @@
+// The shared payloads of complex property values.
 #include "qzsdk/ComplexValues.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Condition expressions as values hold them: a tree of nodes, each a leaf value or an
+// ordered list of sub-conditions whose first element names the function.
 #include "qzsdk/Condition.h"
 
 #include <limits>

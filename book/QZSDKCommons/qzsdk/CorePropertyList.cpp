@@ -1,3 +1,4 @@
+// The property map of the core objects: property id to value.
 #include "qzsdk/CorePropertyList.h"
 
 namespace qzsdk {

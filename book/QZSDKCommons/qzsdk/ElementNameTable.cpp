@@ -1,3 +1,5 @@
+// The process-wide table of element and property names: the format's vocabulary plus
+// namespaced names registered at run time.
 #include "qzsdk/ElementNameTable.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Offsets inside a content element: none or raw bytes, a scalar count, a point in 16.16
+// fixed point, or a complex value.
 #include "qzsdk/ElementOffset.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The process-wide symbol tables of the book format and of serialized positions, built
+// by the book factory's first start and released by its last end.
 #include "qzsdk/FormatSymbolTables.h"
 
 #include <cstring>

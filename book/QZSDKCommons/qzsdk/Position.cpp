@@ -1,3 +1,4 @@
+// Reading positions, ranges within one element, and ordered sets of ranges.
 #include "qzsdk/Position.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The properties of one model object or style: a table from property name to value, with
+// links to the style the list is based on and to the list of its container parent.
 #include "qzsdk/PropertyList.h"
 
 #include <algorithm>

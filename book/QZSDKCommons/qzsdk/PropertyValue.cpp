@@ -1,3 +1,5 @@
+// The tagged value of every property of the book model: a kind word and a payload word,
+// with shared data for the kinds that need more room.
 #include "qzsdk/PropertyValue.h"
 
 #include <cmath>

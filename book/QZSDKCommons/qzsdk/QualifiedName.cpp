@@ -1,3 +1,5 @@
+// A namespaced element name: "qz.renderer.pageMarginTop" is the local name
+// "pageMarginTop" in the namespace "qz.renderer".
 #include "qzsdk/QualifiedName.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Reading positions as opaque bytes and Base64 text, as the renderer keeps them in
+// bookmarks, reading progress and annotations; and positions inside book fragments.
 #include "qzsdk/SerializedPosition.h"
 
 #include <cstring>

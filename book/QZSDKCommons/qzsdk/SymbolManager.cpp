@@ -1,3 +1,5 @@
+// The base of the storages' symbol managers: a storage's own copy of the element-name
+// table and the translation between stored and in-memory symbol ids.
 #include "qzsdk/SymbolManager.h"
 
 #include "ion_symbol_table.h"

@@ -1,3 +1,4 @@
+// The book format's symbol table over a mutex-guarded Ion symbol table.
 #include "qzsdk/SymbolTableImpl.h"
 
 #include "ionsdk/SymbolTable.h"

@@ -1,3 +1,4 @@
+// The small container book that the build writes for the example host.
 #include "SampleBook.h"
 
 #include <utility>

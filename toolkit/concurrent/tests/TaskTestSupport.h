@@ -1,3 +1,5 @@
+// Helpers of the task executor tests: scripted tasks, submissions with handles, gates and
+// counters to wait on with a bound.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Tests of the submission queue and the no-starve ranking: order, closing, and handles.
 #include <gtest/gtest.h>
 
 #include <future>

@@ -1,3 +1,5 @@
+// Tests of submissions: names, ranks, age indexes, handles, and the run's final state and
+// result.
 #include <gtest/gtest.h>
 
 #include <future>

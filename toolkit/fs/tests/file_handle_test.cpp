@@ -1,3 +1,5 @@
+// Tests of file handles: kinds of entries, links, sizes, removal, directory creation,
+// permissions, ownership and streams.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

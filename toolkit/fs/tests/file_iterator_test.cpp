@@ -1,3 +1,4 @@
+// Tests of the directory iterator.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of file paths: splitting, normalising, joining and copies.
 #include <gtest/gtest.h>
 
 #include "fs/FilePath.h"

@@ -1,3 +1,4 @@
+// Tests of copying and moving files through file handles.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Tests of logging: level names, the level gate, line format, syslog priorities, the file
+// and standard stream handlers, and the handler registry.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <syslog.h>

@@ -1,3 +1,5 @@
+// Tests of the component creator: story lines and properties from `set_parameters`, repeated
+// and nested parameters, and bad parameter lists.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

@@ -1,3 +1,5 @@
+// Tests of the document data creator: scalar fields as properties, and reading orders handed
+// to the book, including after failures.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

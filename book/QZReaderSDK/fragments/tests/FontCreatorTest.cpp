@@ -1,3 +1,5 @@
+// Tests of the font creator: face and data location, defaults, nesting, locations outside
+// the book, and failures.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

@@ -1,3 +1,5 @@
+// Tests of the gradient creator: name, type and stops, defaults, colours out of range and
+// unreadable fragments.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

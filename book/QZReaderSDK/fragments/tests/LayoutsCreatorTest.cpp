@@ -1,3 +1,5 @@
+// Tests of the layouts creator: conditional layouts in order with their conditions, parameter
+// lists, broken layouts, and the component layout's style.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

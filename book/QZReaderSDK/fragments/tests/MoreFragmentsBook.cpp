@@ -1,3 +1,5 @@
+// A test book that records what the layout, section, style, resource, reading-order, font
+// and gradient readers hand to the book, and offers the objects those readers look up.
 #include "MoreFragmentsBook.h"
 
 #include "FragmentIon.h"

@@ -1,3 +1,5 @@
+// Tests of model objects made from fragments: styles, resources, sections, plugins, embedded
+// fonts, layout conditions and component parameters.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Tests of the reading order wrapper: repeated sections, indexes outside the order, and an
+// empty order and title.
 #include <gtest/gtest.h>
 
 #include "model/ReadingOrderWrapper.h"

@@ -1,3 +1,5 @@
+// Tests of the resource creator and the resource path: names, referred resources, tiles and
+// variants, locations through the rename map, and failures.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

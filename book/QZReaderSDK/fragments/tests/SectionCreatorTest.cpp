@@ -1,3 +1,5 @@
+// Tests of the section creator: section names, page templates and their dependencies, switch
+// maps, unbounded nesting and failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tests of the section metadata creator: fields as metadata, auxiliary data filling what the
+// fragment lacks, and failures.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

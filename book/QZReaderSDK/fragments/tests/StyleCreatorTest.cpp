@@ -1,3 +1,5 @@
+// Tests of the style creator: parent styles, conditional styling, style names, and parent
+// chains that name themselves or run long.
 #include <gtest/gtest.h>
 
 #include "MoreFragmentsBook.h"

@@ -1,3 +1,4 @@
+// Tests of the book factory's counted start and end of its shared state.
 #include "storage/BookFactory.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of chunked compression and decompression, and of the Lzma86 block format, checked
+// also against the xz command.
 #include <gtest/gtest.h>
 
 #include <cstdio>

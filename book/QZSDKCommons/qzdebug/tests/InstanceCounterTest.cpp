@@ -1,3 +1,4 @@
+// Tests of the instance counters: live, peak and total counts, and slots registered twice.
 #include <gtest/gtest.h>
 
 #include "qzdebug/InstanceCounter.h"

@@ -1,3 +1,5 @@
+// Tests of the line logger: line layout, level letters, tags and location, long messages,
+// hex dumps and the default sink.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Tests of the Base64 encoder and decoder: known vectors, encoding in chunks, block ends and
+// characters outside the alphabet.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of the data-structure property values and property lists: kinds, units, equality,
+// strings, blobs, lists, maps and time stamps.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

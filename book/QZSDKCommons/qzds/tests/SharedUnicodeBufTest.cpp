@@ -1,3 +1,5 @@
+// Tests of the shared Unicode buffer: decoding of every encoding, sub-ranges, copies that
+// share until changed, edits, offset maps and UTF-8 encoding.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of the string table: dense interning, embedded zero bytes, immutable strings,
+// clearing and the FNV-1a hash.
 #include <gtest/gtest.h>
 
 #include <cstring>

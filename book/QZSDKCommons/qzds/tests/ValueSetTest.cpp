@@ -1,3 +1,5 @@
+// Tests of ranges and value sets: constraining, merging, union, inversion, subtraction and
+// intersection.
 #include <gtest/gtest.h>
 
 #include <sstream>

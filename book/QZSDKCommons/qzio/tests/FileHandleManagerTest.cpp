@@ -1,3 +1,4 @@
+// Tests of the file handle manager's cache of open files, and of the unique id generator.
 #include <gtest/gtest.h>
 
 #include <memory>

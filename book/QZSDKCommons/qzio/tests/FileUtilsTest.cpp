@@ -1,3 +1,4 @@
+// Tests of the file name helpers, stream copies and file system helpers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Tests of the input streams: buffer, file, lazy file, chunk, shared file and passthrough
+// streams.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,5 @@
+// Tests of the output streams: the chunked output buffer, the shared buffer stream, the file
+// output stream and 64-bit file offsets.
 #include <gtest/gtest.h>
 
 #include "TempDir.h"

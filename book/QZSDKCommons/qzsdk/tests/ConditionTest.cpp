@@ -1,3 +1,5 @@
+// Tests of conditions: evaluation and simplification against a context, and conditional
+// properties of a property list.
 #include "qzsdk/Condition.h"
 
 #include <gtest/gtest.h>

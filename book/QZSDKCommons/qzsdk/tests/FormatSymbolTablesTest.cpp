@@ -1,3 +1,5 @@
+// Tests of the format's symbol tables: fixed ids of the vocabulary, namespaced names,
+// position tables, and the library's version banner and metric tracker.
 #include "qzsdk/FormatSymbolTables.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of element offsets, positions, position ranges and position sets.
 #include "qzsdk/Position.h"
 
 #include <gtest/gtest.h>

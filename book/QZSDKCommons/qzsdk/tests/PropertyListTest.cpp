@@ -1,3 +1,5 @@
+// Tests of property lists: attributes, table growth and removal, shorthands, conversions,
+// font sizes, inheritance, styles, masks and comparison.
 #include "qzsdk/PropertyList.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of property values: unit tags, conversions, equality, strings through the table,
+// lists, shared data, blobs, conditions and time stamps.
 #include "qzsdk/PropertyValue.h"
 
 #include <gtest/gtest.h>

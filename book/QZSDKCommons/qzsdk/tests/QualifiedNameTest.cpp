@@ -1,3 +1,4 @@
+// Tests of qualified names: the split at the last dot.
 #include "qzsdk/QualifiedName.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Thread tests of logging: handlers and the level changed while threads log.
 #include <gtest/gtest.h>
 
 #include <atomic>

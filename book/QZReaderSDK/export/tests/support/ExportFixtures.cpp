@@ -1,3 +1,5 @@
+// A small book for export tests: model objects over property lists with their own
+// dependencies and failures, and the export view of a book made of them.
 #include "ExportFixtures.h"
 
 #include "model/ObjectFactory.h"

@@ -1,3 +1,5 @@
+// A database store held in memory, for driving the exporter in tests: fragments with their
+// properties, capabilities, rollback-able transactions and injected failures.
 #include "InMemoryDBStorage.h"
 
 #include <algorithm>

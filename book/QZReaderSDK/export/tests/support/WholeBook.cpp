@@ -1,3 +1,5 @@
+// A whole book for export tests: a text storage book that holds every kind of fragment the
+// exporter writes, the book made again from an export, and model objects as text.
 #include "WholeBook.h"
 
 #include <stdlib.h>

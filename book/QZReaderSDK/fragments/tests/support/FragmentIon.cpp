@@ -1,3 +1,5 @@
+// Fragments for tests, written as Ion text with the format's symbol names, e.g.
+// `{anchor_name: a1, position: {id: 5}}`, and the same values as binary Ion.
 #include "FragmentIon.h"
 
 #include <vector>

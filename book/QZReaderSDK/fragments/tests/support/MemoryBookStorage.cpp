@@ -1,3 +1,5 @@
+// A book storage held in memory, for tests: fragments and resources added by the test,
+// symbols in one table whose ids need no translation.
 #include "MemoryBookStorage.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// A book for fragment tests: an in-memory storage, its symbol and string tables, and a
+// book content that answers from what the test put in.
 #include "TestBook.h"
 
 #include <mutex>

@@ -1,3 +1,5 @@
+// A book for unit tests of model objects: symbol and string tables, an element counter, an
+// optional object cache and an object factory.
 #include "FakeBook.h"
 
 #include <cstring>

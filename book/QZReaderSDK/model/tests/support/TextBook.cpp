@@ -1,3 +1,4 @@
+// Books written as text storage files in a temporary directory, opened as digital books.
 #include "TextBook.h"
 
 #include <stdlib.h>

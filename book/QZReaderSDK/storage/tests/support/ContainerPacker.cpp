@@ -1,3 +1,5 @@
+// Builds binary container files for tests and fuzz seeds, good ones and every kind of broken
+// one; fields left unset get the values that make a sound container.
 #include "ContainerPacker.h"
 
 #include <cstdio>

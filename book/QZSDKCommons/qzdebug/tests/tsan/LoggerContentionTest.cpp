@@ -1,3 +1,5 @@
+// Thread tests of the line logger and the instance counters: whole lines and exact counts
+// under contention.
 #include <gtest/gtest.h>
 
 #include <atomic>

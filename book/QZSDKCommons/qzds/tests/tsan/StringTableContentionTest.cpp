@@ -1,3 +1,5 @@
+// Thread tests of the string table and the shared Unicode buffer: interning, reference
+// counts and copies changed on several threads.
 #include <gtest/gtest.h>
 
 #include <atomic>

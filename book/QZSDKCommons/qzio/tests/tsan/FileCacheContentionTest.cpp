@@ -1,3 +1,5 @@
+// Thread tests of the file cache read through shared-file streams, and of unique ids made on
+// many threads.
 #include <gtest/gtest.h>
 
 #include <atomic>

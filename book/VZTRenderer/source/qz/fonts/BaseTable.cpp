@@ -1,3 +1,5 @@
+// The parsed "BASE" table of a font: per axis and script, the default baseline and the
+// baseline positions in em units, with built-in defaults for fonts that lack the data.
 #include "qz/fonts/BaseTable.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The renderer's font back end: faces opened with FreeType, characters mapped through
+// fontconfig, instances drawn as cairo scaled fonts. CairoFontFactory makes the faces.
 #include "qz/fonts/CairoFont.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The factory of the Cairo font back end: makes font faces from files and streams, over a
+// FreeType library of its own.
 #include <cstdlib>
 
 #include "qz/fonts/CairoFont.h"

@@ -1,3 +1,5 @@
+// A font instance of the Cairo back end: a face at one size drawn through a cairo scaled
+// font, with its metrics, glyphs and outlines.
 #include <cmath>
 #include <memory>
 #include <vector>

@@ -1,3 +1,5 @@
+// Font faces: one font file or stream registered under a family name with one set of
+// traits: its font tables, baselines, kerning and synthetic styles.
 #include "qz/fonts/Font.h"
 
 #include <cmath>

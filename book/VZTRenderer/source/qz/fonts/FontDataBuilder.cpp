@@ -1,3 +1,5 @@
+// The font configuration reader: families with their faces, altered families and substitute
+// names read from Ion data, installed into the font registry.
 #include "qz/fonts/FontDataBuilder.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// Font fallback: the family to use for a script, a language, a generic family or text the
+// chosen font cannot show, ranked by trait distance.
 #include <climits>
 #include <unordered_set>
 

@@ -1,3 +1,5 @@
+// The faces registered under one family name, kept per document: document 0 holds the faces
+// every document may use, any other key the faces that came with one open document.
 #include "qz/fonts/FontFamily.h"
 
 #include <climits>

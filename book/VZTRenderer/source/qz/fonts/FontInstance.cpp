@@ -1,3 +1,5 @@
+// Sized font instances: a face at a size, orientation, baseline style and synthetic style,
+// and what they work out without the back end.
 #include "qz/fonts/Font.h"
 
 #include <cmath>

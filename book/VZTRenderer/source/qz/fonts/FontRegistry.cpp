@@ -1,3 +1,5 @@
+// The font registry: font families and their faces, substitute names, the default family,
+// document fonts, and font start-up and shutdown.
 #include <cctype>
 #include <shared_mutex>
 #include <unordered_map>

@@ -1,3 +1,5 @@
+// Process-wide font set-up state: the font factory, the string table font objects intern
+// their names in, the font directories the host adds and the font files found in them.
 #include "qz/fonts/FontSetup.h"
 
 #include <cctype>

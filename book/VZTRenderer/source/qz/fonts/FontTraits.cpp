@@ -1,3 +1,5 @@
+// The trait vocabulary of font selection: weight, slant, stretch and generic family, their
+// conversions, and the trait distance that decides every nearest-face match.
 #include "qz/fonts/FontTraits.h"
 
 #include <cctype>

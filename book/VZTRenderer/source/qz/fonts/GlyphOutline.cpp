@@ -1,3 +1,5 @@
+// Glyph outlines: growing arrays of points, tags and contours, built with move, line, quad
+// and cubic steps.
 #include <cstdlib>
 #include <limits>
 

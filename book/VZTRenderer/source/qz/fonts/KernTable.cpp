@@ -1,3 +1,5 @@
+// The parsed "kern" table of a font (both the 16-bit and the 32-bit header layouts); only
+// format-0 pair subtables are kept.
 #include "qz/fonts/KernTable.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The shaper's objects kept on font faces and instances, and the set of OpenType features a
+// run asks the shaper to apply.
 #include "qz/fonts/ShapingData.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// A font stream over a font file, read through the book SDK's file input stream.
 #include "qz/fonts/SimpleFontStream.h"
 
 #include "qzio/InputStreams.h"

@@ -1,3 +1,5 @@
+// The entry points through which the renderer reaches the font system: font start-up and
+// shutdown, a document's embedded fonts, and the font of a style.
 #include "qz/fonts/StyleFonts.h"
 
 #include <algorithm>

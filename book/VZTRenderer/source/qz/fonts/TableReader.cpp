@@ -1,3 +1,5 @@
+// A big-endian cursor over borrowed font-table bytes. Every read checks its bounds first and
+// throws std::length_error rather than read past the data; offsets never wrap.
 #include "qz/fonts/TableReader.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// A lock-free, intrusive list through which any number of threads hand work items to one
+// consumer: producers push single items, the consumer detaches everything pushed so far.
 #include "qz/graphics/AtomicWorkList.h"
 
 #include <thread>

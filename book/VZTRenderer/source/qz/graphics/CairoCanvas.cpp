@@ -1,3 +1,5 @@
+// The canvas over Cairo: grey rendering for e-paper hosts, images pre-scaled with the
+// renderer's resampler, and box shadows built from a small blurred nine-patch.
 #include "qz/graphics/CairoCanvas.h"
 
 #include <algorithm>

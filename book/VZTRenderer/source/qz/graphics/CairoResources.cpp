@@ -1,3 +1,5 @@
+// Cairo implementations of the canvas resources: images over image surfaces, paths, gradients
+// and graphics contexts, the pixel-format mapping and image creation from book image streams.
 #include "qz/graphics/CairoResources.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The drawing surface the whole renderer draws through, and the resources drawn on it:
+// graphics contexts, images, composite resources, paths and gradients.
 #include "qz/graphics/Canvas.h"
 
 #include <algorithm>

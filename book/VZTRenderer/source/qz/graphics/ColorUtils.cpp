@@ -1,3 +1,5 @@
+// Conversions of 0xAARRGGBB colours between RGB, HSV and HSL, grey levels, luminance and
+// contrast ratios, blending, and fitting a foreground colour to a background for readability.
 #include "qz/graphics/ColorUtils.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Value types for positions, boxes and transforms: points, rectangles with normalised edges,
+// 3x3 matrices carrying a type tag, 2x2 linear transforms and horizontal shape bands.
 #include "qz/graphics/Geometry.h"
 
 #include <algorithm>

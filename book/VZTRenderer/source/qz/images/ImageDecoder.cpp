@@ -1,3 +1,4 @@
+// Image decoders: turn an image held in a book stream into an 8-bit grey or RGBA buffer.
 #include "qz/images/ImageDecoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// JPEG decoder over libjpeg, with parallel decoding of banded images.
 #include "qz/images/JpgDecoder.h"
 
 // libjpeg needs size_t and FILE declared before its header.

@@ -1,3 +1,4 @@
+// PNG decoder over libpng.
 #include "qz/images/PngDecoder.h"
 
 #include <png.h>

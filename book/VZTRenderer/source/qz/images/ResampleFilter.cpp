@@ -1,3 +1,4 @@
+// Separable image scaling with 16-bit fixed-point filter weights.
 #include "qz/images/ResampleFilter.h"
 
 #include <algorithm>

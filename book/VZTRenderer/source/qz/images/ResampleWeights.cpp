@@ -1,3 +1,4 @@
+// Coefficient tables of the resampler and their process-wide cache (internal).
 #include "qz/images/ResampleWeights.h"
 
 #include <algorithm>

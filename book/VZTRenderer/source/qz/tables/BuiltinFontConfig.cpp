@@ -1,3 +1,5 @@
+// The compiled-in font configuration: the shipped families with their files, altered
+// families, substitute family names, and the shipped families treated as monospace.
 #include "qz/tables/BuiltinFontConfig.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// Unicode block classes: every code point belongs to one FallbackGroup, which keys the
+// fallback-group preference table.
 #include "qz/tables/FallbackGroups.h"
 
 #include <algorithm>

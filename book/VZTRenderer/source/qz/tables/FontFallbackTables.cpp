@@ -1,3 +1,5 @@
+// Preference lists of fallback families per script, per Unicode block class and per generic
+// family, each keyed further by language. Built at load; only the script table grows later.
 #include "qz/tables/FontFallbackTables.h"
 
 #include <initializer_list>

@@ -1,3 +1,5 @@
+// Display names of font trait values, the CSS weight of each FontWeight, and the constants of
+// style-font family lists.
 #include "qz/tables/FontTraitNames.h"
 
 #include <unordered_map>

@@ -1,3 +1,5 @@
+// Tests of the Cairo font back end: size bounds, synthetic bold, face slots, stream fonts,
+// bitmap-only fonts and missing files.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+// Tests of font faces and instances: synthetic styles, glyph outlines, instance sharing,
+// tables, cached glyphs, baseline shifts, kerning and shaping objects.
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"

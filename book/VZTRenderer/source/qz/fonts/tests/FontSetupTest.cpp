@@ -1,3 +1,5 @@
+// Tests of the font start-up: scanning font directories, resolving font files, rescans and
+// symbolic links.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

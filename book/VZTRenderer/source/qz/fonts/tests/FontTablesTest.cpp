@@ -1,3 +1,5 @@
+// Tests of the font table readers: big-endian reads, sfnt directories, name records and kern
+// tables, over real and malformed fonts.
 #include <gtest/gtest.h>
 
 #include <array>

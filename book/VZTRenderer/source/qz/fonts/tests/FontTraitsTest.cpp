@@ -1,3 +1,5 @@
+// Tests of font traits: defaults, trait distance, face keys, keywords, symbols, nearest
+// weight, traits from style values and generic families.
 #include <gtest/gtest.h>
 
 #include "qz/fonts/FontTraits.h"

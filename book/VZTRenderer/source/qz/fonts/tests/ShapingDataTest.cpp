@@ -1,3 +1,4 @@
+// Tests of OpenType feature lists and of the shaping data kept on faces and instances.
 #include <gtest/gtest.h>
 
 #include <vector>

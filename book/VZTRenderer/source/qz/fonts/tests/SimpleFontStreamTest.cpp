@@ -1,3 +1,4 @@
+// Tests of the simple font stream: reading a font file, missing files and shared open files.
 #include <gtest/gtest.h>
 
 #include <filesystem>

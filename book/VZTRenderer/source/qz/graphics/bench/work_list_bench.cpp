@@ -1,3 +1,4 @@
+// Benchmark of the atomic work list: pushing a batch of items, then taking them all.
 #include <benchmark/benchmark.h>
 
 #include <vector>

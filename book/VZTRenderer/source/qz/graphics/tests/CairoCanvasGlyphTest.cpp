@@ -1,3 +1,5 @@
+// Tests of glyph runs drawn on the Cairo canvas, filled and outlined, compared with Cairo's
+// own glyph drawing.
 #include <gtest/gtest.h>
 
 #include <cairo-ft.h>

@@ -1,3 +1,5 @@
+// Tests of the Cairo canvas: operations compared with direct Cairo drawing, grey rendering
+// and images.
 #include <gtest/gtest.h>
 
 #include <cairo.h>

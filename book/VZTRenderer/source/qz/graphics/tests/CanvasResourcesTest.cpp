@@ -1,3 +1,5 @@
+// Tests of the canvas resources: outlines as paths, Cairo path factory, formats and images,
+// canvas helpers and composite resources.
 #include <gtest/gtest.h>
 
 #include <png.h>

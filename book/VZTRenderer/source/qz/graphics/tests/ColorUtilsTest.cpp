@@ -1,3 +1,4 @@
+// Tests of colours and the colour helpers: HSV and HSL, grey levels, blending and contrast.
 #include <gtest/gtest.h>
 
 #include "qz/graphics/Color.h"

@@ -1,3 +1,4 @@
+// Tests of the geometry types: rectangles, points and shape edges.
 #include <gtest/gtest.h>
 
 #include "qz/graphics/Geometry.h"

@@ -1,3 +1,5 @@
+// Test images made on the spot: PNG through libpng, JPEG through libjpeg (with restart
+// intervals, so that a file can carry bands), and reference decodes through libpng and djpeg.
 #include "ImageFixtures.h"
 
 #include <png.h>

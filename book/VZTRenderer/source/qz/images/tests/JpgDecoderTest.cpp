@@ -1,3 +1,5 @@
+// Tests of the JPEG decoder: decodes compared with djpeg, scaling, grey images, bad input and
+// banded files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

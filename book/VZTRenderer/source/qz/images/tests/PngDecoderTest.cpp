@@ -1,3 +1,5 @@
+// Tests of the PNG decoder: decodes compared with libpng, scaled decodes, strides, bad input,
+// and the decoder factory and pixel helpers.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>

@@ -1,3 +1,5 @@
+// Tests of the resampling filter against a plain reference scaler, its kernels, arguments,
+// weight cache and windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Benchmark of the fallback group lookup over code points across the whole range.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Tests of the compiled-in font configuration: families and faces, altered families,
+// substitutes and the monospace class.
 #include <gtest/gtest.h>
 
 #include "qz/tables/BuiltinFontConfig.h"

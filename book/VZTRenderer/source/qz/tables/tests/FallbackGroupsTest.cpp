@@ -1,3 +1,5 @@
+// Tests of the fallback group table: its shape, its classes, and its agreement with ICU's
+// Unicode blocks.
 #include <gtest/gtest.h>
 
 #include <unicode/uchar.h>

@@ -1,3 +1,4 @@
+// Tests of the font fallback tables: script, generic and group tables, lookups and appends.
 #include <gtest/gtest.h>
 
 #include "qz/tables/FontFallbackTables.h"

@@ -1,3 +1,4 @@
+// Tests of the font trait names, CSS weights and style font constants.
 #include <gtest/gtest.h>
 
 #include <cstring>

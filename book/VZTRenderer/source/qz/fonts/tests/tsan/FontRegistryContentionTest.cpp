@@ -1,3 +1,5 @@
+// Thread test of the font registry: lookups, instances and document fonts while the host
+// adds families and document faces.
 #include <gtest/gtest.h>
 
 #include <atomic>

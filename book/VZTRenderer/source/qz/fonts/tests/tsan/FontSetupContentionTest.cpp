@@ -1,3 +1,4 @@
+// Thread test of the font start-up: directory scans and file name lookups from many threads.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

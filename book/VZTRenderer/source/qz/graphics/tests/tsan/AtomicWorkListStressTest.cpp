@@ -1,3 +1,5 @@
+// Tests of the atomic work list: order, many producers with one consumer, and the hardware
+// concurrency.
 #include <gtest/gtest.h>
 
 #include <atomic>
