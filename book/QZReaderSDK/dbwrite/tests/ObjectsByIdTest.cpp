@@ -28,8 +28,11 @@ struct Stored {
 };
 // Objects of every kind the book keeps as fragments of their own.
 Stored const kStored[] = {
-    {"section", "c1"},          {"storyline", "main"},     {"style", "heading"},
-    {"external_resource", "pic"}, {"auxiliary_data", "main-ad"},
+    {"section", "c1"},
+    {"storyline", "main"},
+    {"style", "heading"},
+    {"external_resource", "pic"},
+    {"auxiliary_data", "main-ad"},
 };
 
 class ObjectsById : public ::testing::Test {
@@ -53,13 +56,17 @@ class ObjectsById : public ::testing::Test {
     std::shared_ptr<VZTIdBase> id(IDigitalBook& book, char const* text) {
         return std::make_shared<VZTIdBase>(book.getSymbolTable()->registerSymbol(text, -1), &book);
     }
-    std::shared_ptr<IVZTObject> byInfo(char const* type, char const* text) {
-        ISymbolTable* table = book_->getSymbolTable();
+    static std::shared_ptr<IVZTObject> byInfo(IDigitalBook& book, char const* type,
+                                              char const* text) {
+        ISymbolTable* table = book.getSymbolTable();
         auto info = std::make_shared<VZTObjectInfo>(table->registerSymbol(text, -1),
                                                     table->registerSymbol(type, -1));
         std::shared_ptr<IVZTObject> out;
-        book_->getObject(info, out);
+        book.getObject(info, out);
         return out;
+    }
+    std::shared_ptr<IVZTObject> byInfo(char const* type, char const* text) {
+        return byInfo(*book_, type, text);
     }
     std::string typeOf(IVZTObject& object) {
         unsigned length = 0;
@@ -147,9 +154,9 @@ TEST_F(ObjectsById, ObjectsWriteThemselvesOntoAStreamAsTheSaveStoresThem) {
         ASSERT_NE(object, nullptr);
         ASSERT_EQ(object->addToObjectCache(), 0);
         ASSERT_EQ(book_->save(0), 0);
-        std::string const stored =
-            dbtest::cli(folder() / "book.vzb",
-                        std::string("select payload_value from fragments where id = '") + s.id + "'");
+        std::string const stored = dbtest::cli(
+            folder() / "book.vzb",
+            std::string("select payload_value from fragments where id = '") + s.id + "'");
         int rc = -1;
         std::string const text = written(*object, false, rc);
         ASSERT_EQ(rc, 0);
@@ -160,11 +167,7 @@ TEST_F(ObjectsById, ObjectsWriteThemselvesOntoAStreamAsTheSaveStoresThem) {
         EXPECT_EQ(binary.substr(0, 4), std::string("\xE0\x01\x00\xEA", 4));
     }
     // Only the database-backed storage has the writers.
-    std::shared_ptr<IVZTObject> fileStory;
-    ISymbolTable* table = source_->getSymbolTable();
-    source_->getObject(std::make_shared<VZTObjectInfo>(table->registerSymbol("main", -1),
-                                                       qzSymbol("storyline")),
-                       fileStory);
+    auto fileStory = byInfo(*source_, "storyline", "main");
     ASSERT_NE(fileStory, nullptr);
     int rc = 0;
     EXPECT_EQ(written(*fileStory, false, rc), "");
@@ -207,11 +210,7 @@ TEST_F(ObjectsById, MarkingDeletedTakesTheObjectOrAlsoWhatItDependsOn) {
     EXPECT_TRUE(stored("c2"));
 
     // A file book marks the object too, without a cache to keep it in.
-    std::shared_ptr<IVZTObject> fileStory;
-    ISymbolTable* table = source_->getSymbolTable();
-    source_->getObject(std::make_shared<VZTObjectInfo>(table->registerSymbol("main", -1),
-                                                       qzSymbol("storyline")),
-                       fileStory);
+    auto fileStory = byInfo(*source_, "storyline", "main");
     ASSERT_NE(fileStory, nullptr);
     EXPECT_EQ(source_->markDeleted(fileStory, false), 0);
     EXPECT_TRUE(fileStory->isDeleted());

@@ -18,8 +18,7 @@ namespace fuzzscratch {
 class Folder {
   public:
     Folder() {
-        std::string pattern =
-            (boost::filesystem::temp_directory_path() / "qzfuzz-XXXXXX").string();
+        std::string pattern = (boost::filesystem::temp_directory_path() / "qzfuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~Folder() {
