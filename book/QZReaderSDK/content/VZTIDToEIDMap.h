@@ -28,6 +28,8 @@ class VZTIDToEIDMap {
     // A map whose new element ids follow `counter`.
     explicit VZTIDToEIDMap(std::uint32_t counter = 0) : counter_(counter) {}
     virtual ~VZTIDToEIDMap() = default;
+    // 0 with the text's element id and flag; 13 when the text has no mapping.
+    virtual int find(std::string const& text, Entry& out) const;
     // Gives the text a new element id, one past the counter (skipping ids already held),
     // marked referenced; a mapping the text had is replaced. 0 with the new entry.
     virtual int assign(std::string const& text, Entry& out);
@@ -50,8 +52,6 @@ class VZTIDToEIDMap {
     // and the result is kHeldByAnother; 22 for a number that is no 32-bit element id (nothing
     // changes); else 0.
     int addMapping(std::string const& text, std::int64_t id, bool referenced);
-    // 0 with the text's element id and flag; 13 when the text has no mapping.
-    int find(std::string const& text, Entry& out) const;
     // The highest element id given out or recorded through addMapping.
     std::uint32_t getCounter() const;
     // Calls `visit` for every mapping in element-id order, under the map's lock: `visit`

@@ -30,7 +30,10 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kNothing = 13;
-constexpr int kNoTransactions = 10;
+// The storage's answer to a transaction's begin when one is already open (a storage
+// without transactions answers the same): the strip then writes inside it and leaves the
+// commit, or the rollback, to its owner.
+constexpr int kTransactionAlreadyOpen = 10;
 
 std::shared_ptr<VZTObjectInfo> infoOf(SymbolID id, SymbolID type) {
     return std::make_shared<VZTObjectInfo>(id, type);
@@ -227,7 +230,7 @@ int BookStripper::run(bool binary) {
     if (int rc = saver.prepare(); rc != 0) return rc;
     IDBStorage& db = *saver.database();
     int begun = db.beginTransaction();
-    if (begun != 0 && begun != kNoTransactions) return dbStorageResultToError(begun);
+    if (begun != 0 && begun != kTransactionAlreadyOpen) return dbStorageResultToError(begun);
     bool const owns = begun == 0;
     auto fail = [&](int rc) {
         // Nothing stays half-written, and the transaction never stays open.

@@ -25,7 +25,11 @@ class BookStripper {
                  std::vector<std::string> const& namespaces);
 
     // 1 when the book is not an editable database book; else 0 or the first failure (the
-    // transaction begun here is then rolled back).
+    // transaction begun here is then rolled back). When the storage answers the begin with
+    // 10, a transaction is already open: the strip writes inside it and neither commits nor
+    // rolls it back. Any other failure to begin is returned before anything is written,
+    // and a transaction of the caller that the storage refuses to nest is left to the
+    // caller (the local database refuses a second transaction on its connection).
     int run(bool binary);
 
     // 0 when a key was dropped from the object, 13 otherwise.

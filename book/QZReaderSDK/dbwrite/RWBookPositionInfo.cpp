@@ -10,17 +10,17 @@
 #include "model/ObjectCache.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/VZTIdBase.h"
+#include "model/VZTObject.h"
+#include "positions/BookPositionInfo.h"
 #include "positions/LocationInfo.h"
 #include "positions/LocationMapCreator.h"
 #include "positions/PIDGenerator.h"
 #include "qzio/OutputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
-#include "qzsdk/IonWriterPool.h"
 #include "storage/IBookStorage.h"
 #include "storage/TDXStorage.h"
 #include "writers/IonWriter.h"
-#include "writers/QZIonWriter.h"
 
 namespace qzsdk {
 
@@ -408,22 +408,9 @@ int RWBookPositionInfo::serializeLocationMap(std::shared_ptr<qzio::__ISimpleOStr
     std::shared_ptr<LocationInfo::PositionList> positions =
         locationInfo_->getLocationPositions(false);
     if (!positions || positions->empty()) return 0;
-    database->createIonWriterPool(book_->getSymbolTable(), book_->getStringTable(), binary ? 1 : 0,
-                                  nullptr);
-    std::shared_ptr<IonWriterPool> pool;
-    database->getIonWriterPool(pool);
-    if (!pool) return kWriteFailed;
-    // The writer fills a buffer of its own, which then goes to the stream.
-    auto bytes = std::make_shared<std::vector<unsigned char>>();
-    auto buffer = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
-    std::shared_ptr<QZIonWriter> made;
-    if (pool->createQZIonWriter(buffer, made, nullptr) != 0 || !made) return kWriteFailed;
-    std::shared_ptr<IonWriter> writer = made;
-    if (int rc = locationInfo_->serialize(writer, false); rc != 0) return rc;
-    if (made->close(false) != 0) return kWriteFailed;
-    auto const size = static_cast<unsigned>(bytes->size());
-    if (size != 0 && stream->writeBytes(bytes->data(), size) != size) return kWriteFailed;
-    return 0;
+    return writeThroughStorageWriter(
+        book_, binary, stream,
+        [this](std::shared_ptr<IonWriter>& writer) { return locationInfo_->serialize(writer, false); });
 }
 
 int RWBookPositionInfo::setLocations(std::vector<Position> const& locations) {
@@ -461,6 +448,32 @@ int RWBookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor
     }
     if (streams.empty()) return kNotFound;
     return AnchorCreator(book_).createAnchor(streamOf(streams.front()), out, nullptr);
+}
+
+int RWBookPositionInfo::getEIDForVZTIDString(std::string const& text, ElementID& out) {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    if (!table || text.empty()) return kNotFound;
+    SymbolID const symbol = table->stringToSymbol(text.c_str(), static_cast<int>(text.size()));
+    if (symbol == 0) return kNotFound;
+    out = symbol;
+    return 0;
+}
+
+int RWBookPositionInfo::getVZTIDStringForEID(ElementID element, std::string& out) {
+    ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
+    unsigned length = 0;
+    char const* text = table && element != 0 ? table->symbolToString(element, &length) : nullptr;
+    if (!text || length == 0) return kNotFound;
+    out.assign(text, length);
+    return 0;
+}
+
+int RWBookPositionInfo::getEquivalentPositionInTargetReadingOrder(SymbolID target,
+                                                                  Position const& position,
+                                                                  Position& out) const {
+    // Slots 15 and 6 take the object's lock themselves.
+    auto* self = const_cast<RWBookPositionInfo*>(this);
+    return equivalentPositionInReadingOrder(*self, book_, target, position, out);
 }
 
 int RWBookPositionInfo::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {

@@ -72,6 +72,13 @@ class RWBookPositionInfo : public IBookPositionInfo {
     int resetSectionPositions(SymbolID section) override;
     int getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor) override;
     int getAnchorRecord(SymbolID anchor, AnchorRecord& out) override;
+    // An element id is the symbol id of the object-id text in the book's symbol table: 13
+    // for a text the table does not hold, or an element id without text.
+    int getEIDForVZTIDString(std::string const& text, ElementID& out) override;
+    int getVZTIDStringForEID(ElementID element, std::string& out) override;
+    // From the switch map of the position's section, as the file books answer it.
+    int getEquivalentPositionInTargetReadingOrder(SymbolID target, Position const& position,
+                                                  Position& out) const override;
     // The ranges from start to end inclusive, one piece per map entry they cross.
     int getPositionRanges(Position const& start, Position const& end, __PositionSet& out) override;
     // The fragments this data is stored in: the counts, every section's map, every bucket.

@@ -125,11 +125,7 @@ int TextBookExport::run(char const* path, bool copyResources) {
         } else {
             if ((rc = readIdMap(*storage)) != 0) return rc;
             std::shared_ptr<TextQZWriter> text;
-            if ((rc = TextQZWriter::create(text, pool->getSymbolTable(), pool->getStringTable(),
-                                           stream, pool->getOptions(), &idMap_, 0xFFFFFFFFu)) !=
-                0) {
-                return rc;
-            }
+            if ((rc = pool->createTextQZWriter(stream, text, &idMap_)) != 0) return rc;
             writer = text;
         }
         if ((rc = book_.setMarkerFeature(canonical_ ? 1 : 2, 0)) != 0) return rc;

@@ -30,7 +30,7 @@ std::shared_ptr<IDBStorage> VZTIDTranslationTable::database() const {
     return db;
 }
 
-int VZTIDTranslationTable::findInDatabase(std::string const& text, Entry& out) const {
+int VZTIDTranslationTable::find(std::string const& text, Entry& out) const {
     std::shared_ptr<IDBStorage> db = database();
     if (!db) return kNotFound;
     int eid = 0;

@@ -24,8 +24,9 @@ class VZTIDTranslationTable : public VZTIDToEIDMap {
 
     explicit VZTIDTranslationTable(IBookStorage* storage);
 
-    // The database's element id for the text; 13 when it has none (or for another storage).
-    int findInDatabase(std::string const& text, Entry& out) const;
+    // The database's element id for the text, marked referenced; 13 when it has none (or for
+    // another storage). The mappings held in memory are not asked.
+    int find(std::string const& text, Entry& out) const override;
     // A text already held in memory keeps its id; otherwise a new one, kept in memory.
     int assign(std::string const& text, Entry& out) override;
     // The database's text of the element id; 13 when it has none.

@@ -170,7 +170,8 @@ int BookExportSource::getCategories(std::vector<std::shared_ptr<ICategorisedMeta
 int BookExportSource::writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer) {
     std::vector<std::shared_ptr<ICategorisedMetadata>> categories;
     if (int rc = getCategories(categories); rc != 0) return rc;
-    // A book without categorised metadata writes no value.
+    // The title category is always among them, so the book always writes a value: one
+    // with an empty list when no category holds an entry.
     return qzsdk::writeCategorisedMetadata(writer, categories);
 }
 

@@ -167,9 +167,9 @@ int CategorisedMetadata::write(std::shared_ptr<IonWriter>& writer) const {
 int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
                              std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories) {
     if (!writer) return 17;
-    bool any = false;
-    for (auto const& category : categories) any = any || (category && !category->empty());
-    if (!any) return 0;
+    // Only a book without categories has no value; empty categories write nothing of
+    // their own inside it.
+    if (categories.empty()) return 0;
     if (writer->addAnnotation(qzSymbol("book_metadata")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0 ||
         writer->startContainer(qzSymbol("categorised_metadata"), tid_LIST) != 0) {

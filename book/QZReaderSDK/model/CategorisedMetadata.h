@@ -108,8 +108,9 @@ using CategorisedMetadataMap =
     std::unordered_map<qzstl::StringID, std::shared_ptr<ICategorisedMetadata>>;
 
 // Writes the `book_metadata` value: a struct whose `categorised_metadata` list holds each
-// category in the given order. Nothing is written when no category holds an entry. The
-// first failing category's code is returned; 20 on a writer failure.
+// category in the given order (a category without entries writes nothing into the list).
+// Nothing at all is written only for an empty list of categories. The first failing
+// category's code is returned; 20 on a writer failure.
 int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
                              std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories);
 

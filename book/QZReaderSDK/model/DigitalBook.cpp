@@ -194,6 +194,10 @@ int DigitalBook::loadMetadata() {
     if (isUnsupported()) return 18;
     rc = readMetadata();
     if (rc == kMetadataReadFailed) return rc;
+    // A book that can be saved carries an id of its own from its first load on.
+    if (storage_ && storage_->getStorageType() == kDatabaseStorage && storage_->isWritable()) {
+        giveTitleBookId();
+    }
     metadataLoaded_.store(true);
     return rc;
 }
@@ -571,9 +575,22 @@ bool DigitalBook::cacheHasNoModifiedObject() {
 }
 
 int DigitalBook::ensureBookId() {
-    std::shared_ptr<ICategorisedMetadata> title;
-    getCategorisedMetadata(BookMetadata::kTitleCategory, title);
-    if (!title) return 1;
+    loadMetadata();
+    std::lock_guard lock(metadataMutex_);
+    return giveTitleBookId();
+}
+
+int DigitalBook::giveTitleBookId() {
+    if (!stringTable_) return 1;
+    qzds::ImmutableString name = stringTable_->registerString(BookMetadata::kTitleCategory, -1);
+    auto entry = categories_.find(name.id());
+    if (entry == categories_.end() || !entry->second) {
+        // The load puts the title category in place; a book that could not load makes it here.
+        auto created = std::make_shared<CategorisedMetadata>(this);
+        created->setCategory(name);
+        entry = categories_.insert_or_assign(name.id(), created).first;
+    }
+    std::shared_ptr<ICategorisedMetadata> const& title = entry->second;
     std::vector<qzds::ImmutableString> keys;
     if (int rc = title->getKeys(keys); rc != 0) return rc;
     for (auto const& key : keys) {
@@ -626,22 +643,64 @@ int DigitalBook::removeMarkerFeature() {
 
 int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,
                                std::shared_ptr<IVZTObject>& out) {
-    (void)out;
     std::string text;
     if (id) id->toString(text);
     if (text.empty()) return 38;
-    return 19;
+    if (objectCache_) {
+        std::shared_ptr<ICoreObject> cached;
+        objectCache_->get(id, cached);
+        if (auto object = std::dynamic_pointer_cast<IVZTObject>(cached)) {
+            out = object;
+            return 0;
+        }
+    }
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kWrongKind;
+    std::shared_ptr<IDBStorage> database;
+    if (int rc = getDatabaseStorage(database); rc != 0) return rc;
+    // The stored fragment names its own type.
+    std::vector<std::string> types;
+    if (int rc = database->getPropertyValues(text.c_str(), 1, types); rc != 0) {
+        return dbStorageResultToError(rc);
+    }
+    if (types.size() != 1) return 25;
+    SymbolID const type =
+        symbolTable_->registerSymbol(types.front().c_str(), static_cast<int>(types.front().size()));
+    SymbolID const symbol = symbolTable_->registerSymbol(text.c_str(), static_cast<int>(text.size()));
+    return getObject(std::make_shared<VZTObjectInfo>(symbol, type), out);
 }
 
 int DigitalBook::purgeObjectCache(int mode) {
-    (void)mode;
-    return 1;
+    if (!objectCache_) return 1;
+    return objectCache_->purge(mode);
 }
 
+void DigitalBook::visitObjectCache() {
+    if (objectCache_) objectCache_->visitTypes();
+}
+
+namespace {
+
+// Puts the object into the book's cache (a file book has none) and marks it deleted.
+void markObjectDeleted(IVZTObject& object) {
+    object.addToObjectCache();
+    object.setDeleted();
+}
+
+}  // namespace
+
 int DigitalBook::markDeleted(std::shared_ptr<IVZTObject> const& object, bool withDependencies) {
-    (void)object;
-    (void)withDependencies;
-    return 19;
+    if (!object) return 17;
+    markObjectDeleted(*object);
+    if (!withDependencies) return 0;
+    std::shared_ptr<VZTObjectInfo> info;
+    if (int rc = object->getObjectInfo(info); rc != 0) return rc;
+    VZTObjectInfoSet set;
+    if (int rc = collectDependencies(set, info); rc != 0) return rc;
+    for (auto const& each : set) {
+        std::shared_ptr<IVZTObject> found;
+        if (getObject(each, found) == 0 && found) markObjectDeleted(*found);
+    }
+    return 0;
 }
 
 // ---- operations of database books ----
@@ -650,6 +709,8 @@ int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const& target, boo
                                   bool binary) {
     // One export of the book at a time; the exporter reads the book through its content.
     std::lock_guard lock(exportMutex_);
+    // A book copied into a local database leaves with an id of its own.
+    if (target && target->getStorageType() == kLocalDBStorage) ensureBookId();
     return exportBookToStorage(*this, target, copyResources, binary);
 }
 int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>& out) {

@@ -73,7 +73,7 @@ class DigitalBook : public IDigitalBook {
     int collectGarbage(std::vector<std::string> const& keep) override;
     int markDeleted(std::shared_ptr<IVZTObject> const& object, bool withDependencies) override;
     int purgeObjectCache(int mode) override;
-    void visitObjectCache() override {}
+    void visitObjectCache() override;
     int saveAs(std::shared_ptr<IDBStorage> const& target) override;
     int copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) override;
     // Saved means a cache whose objects are all unchanged and no staged changes; a file
@@ -165,6 +165,8 @@ class DigitalBook : public IDigitalBook {
     // Fragment reads behind the two loads; their codes are returned.
     int readContentFeatures();
     int readMetadata();
+    // ensureBookId's work, with the metadata lock held by the caller.
+    int giveTitleBookId();
     static constexpr int kMetadataReadFailed = 4;
 
     std::shared_ptr<IBookStorage> storage_;

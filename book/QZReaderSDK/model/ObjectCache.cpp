@@ -32,7 +32,10 @@ int ObjectCache::remove(std::shared_ptr<IVZTId> const& id) {
 }
 
 int ObjectCache::get(std::shared_ptr<IVZTId> const& id, std::shared_ptr<ICoreObject>& out) {
-    std::string key = keyOf(id);
+    return getByText(keyOf(id), out);
+}
+
+int ObjectCache::getByText(std::string const& key, std::shared_ptr<ICoreObject>& out) {
     std::lock_guard lock(lock_);
     auto it = objects_.find(key);
     if (it == objects_.end()) return 13;

@@ -47,6 +47,8 @@ class ObjectCache {
     int remove(std::shared_ptr<IVZTId> const& id);
     // 0 with the object, or 13 when absent (out untouched).
     int get(std::shared_ptr<IVZTId> const& id, std::shared_ptr<ICoreObject>& out);
+    // The same by the id's text.
+    int getByText(std::string const& key, std::shared_ptr<ICoreObject>& out);
     // Mode 0 empties the cache; mode 1 drops empty and unchanged objects; any other mode
     // drops only empty entries. 0.
     int purge(int mode);

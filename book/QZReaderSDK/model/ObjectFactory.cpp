@@ -21,11 +21,20 @@
 #include "model/Structure.h"
 #include "qzsdk/PropertyList.h"
 
+#include "fragments/AnchorCreator.h"
+#include "fragments/AuxiliaryDataCreator.h"
+#include "fragments/FontCreator.h"
+#include "fragments/PathBundleCreator.h"
+#include "fragments/ResourceCreator.h"
+#include "fragments/SectionCreator.h"
+#include "fragments/StructureCreator.h"
+#include "fragments/StyleCreator.h"
 #include "model/VZTIdBase.h"
 #include "model/VZTObject.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/IBookStorage.h"
+#include "storage/IDBStorage.h"
 
 namespace qzsdk {
 
@@ -77,11 +86,81 @@ int ObjectFactory::storeResource(std::shared_ptr<qzio::__ISimpleIStream> const& 
 
 int ObjectFactory::createObjectById(std::shared_ptr<IVZTId> const& id,
                                     std::shared_ptr<IVZTObject>& out) {
-    (void)out;
-    if (!id) return 38;
-    // Objects are recreated by id only from a database-backed storage, which this
-    // library does not open.
-    return 19;
+    std::string text;
+    if (id) id->toString(text);
+    if (!book_ || text.empty()) return 38;
+    std::shared_ptr<IDBStorage> database;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc;
+    std::vector<std::string> types;
+    if (int rc = database->getPropertyValues(text.c_str(), 1, types); rc != 0) {
+        return dbStorageResultToError(rc);
+    }
+    if (types.size() != 1) return 25;
+    ISymbolTable* table = book_->getSymbolTable();
+    if (!table) return 1;
+    SymbolID type =
+        table->registerSymbol(types.front().c_str(), static_cast<int>(types.front().size()));
+    return createObjectOfType(type, text, out);
+}
+
+int ObjectFactory::createObjectOfType(SymbolID type, std::string const& text,
+                                      std::shared_ptr<IVZTObject>& out) {
+    std::shared_ptr<IBookContent> content;
+    if (int rc = book_->getBookContent(content); rc != 0) return rc;
+    std::shared_ptr<IBookStorage> storage;
+    if (int rc = book_->getBookStorage(storage); rc != 0) return rc;
+    if (!storage) return 1;
+    std::shared_ptr<IObjectStream> object;
+    if (int rc = storage->getObjectStreamByName(object, text.c_str()); rc != 0) return rc;
+    if (!object) return 13;
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    if (int rc = object->getStream(stream); rc != 0) return rc;
+    ISymbolTable* table = book_->getSymbolTable();
+    int const length = static_cast<int>(text.size());
+    SymbolID const id = table->stringToSymbol(text.c_str(), length);
+    std::shared_ptr<IVZTObject> built;
+    if (type == qzSymbol("style")) {
+        auto list = createNewPropertyList(book_);
+        if (int rc = StyleCreator(book_).readStyle(stream, list, nullptr); rc != 0) return rc;
+        built = std::make_shared<Style>(table->registerSymbol(text.c_str(), length), list, book_);
+    } else if (type == qzSymbol("external_resource")) {
+        std::shared_ptr<IResource> resource;
+        ResourceCreator(book_).createResource(resource, stream, nullptr);
+        built = resource;
+    } else if (type == qzSymbol("storyline")) {
+        std::shared_ptr<IStoryLine> story;
+        StoryLineCreator(book_).createStoryLine(stream, story, VZTObjectInfo(id, type), nullptr);
+        built = story;
+    } else if (type == qzSymbol("section")) {
+        std::shared_ptr<IDocSection> section;
+        SectionCreator(book_).createDocSection(section, stream, VZTObjectInfo(id, type), nullptr);
+        built = section;
+    } else if (type == qzSymbol("font")) {
+        EmbeddedFontRecord record;
+        FontCreator(book_).createEmbeddedFont(record, stream);
+        built = std::make_shared<EmbeddedFont>(table->registerSymbol(text.c_str(), length),
+                                               createNewPropertyList(book_), record, book_);
+    } else if (type == qzSymbol("anchor")) {
+        std::shared_ptr<IAnchor> anchor;
+        AnchorCreator(book_).createAnchor(stream, anchor, nullptr);
+        built = std::dynamic_pointer_cast<IVZTObject>(anchor);
+    } else if (type == qzSymbol("auxiliary_data")) {
+        std::shared_ptr<IAuxiliaryData> data;
+        AuxiliaryDataCreator(book_).createAuxiliaryData(0, stream, data);
+        built = data;
+    } else if (type == qzSymbol("structure")) {
+        std::shared_ptr<IStructure> structure;
+        StructureCreator(book_).createStructure(stream, structure, VZTObjectInfo(id, type),
+                                                nullptr);
+        built = structure;
+    } else if (type == qzSymbol("path_bundle")) {
+        std::shared_ptr<IPathBundle> bundle;
+        PathBundleCreator(book_).createPathBundle(stream, bundle, nullptr);
+        built = bundle;
+    }
+    if (!built) return 13;
+    out = built;
+    return 0;
 }
 
 std::shared_ptr<IStructure> ObjectFactory::createStructure() {

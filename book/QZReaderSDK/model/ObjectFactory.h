@@ -129,6 +129,10 @@ class ObjectFactory : public IObjectFactory {
                             std::shared_ptr<IAuxiliaryData>& out);
 
   private:
+    // Builds the object of the fragment type from the fragment stored under the id text:
+    // 0, 13 when the type is none the factory recreates or nothing was built, or the
+    // content's, storage's or creator's failure.
+    int createObjectOfType(SymbolID type, std::string const& text, std::shared_ptr<IVZTObject>& out);
     // The symbol of a new id with the prefix; 0 when none could be made.
     SymbolID newIdSymbol(char const* prefix);
 

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "dbwrite/InteractiveElements.h"
+#include "model/ObjectCache.h"
 #include "model/PropertyStructWriter.h"
+#include "qzio/InputStreams.h"
+#include "qzio/OutputStreams.h"
 #include "qzio/FileUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -90,7 +94,44 @@ int Resource::openByLocation(std::shared_ptr<qzio::__ISimpleIStream>& out,
 int Resource::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& out) {
     char const* location = getLocation();
     if (!location) return kNotFound;
+    if (isInMemoryObject()) {
+        int rc = openInMemoryElement(out, location);
+        // An element that is not held in memory is read from the storage.
+        if (rc != kNotInMemory) return rc;
+    }
     return openByLocation(out, location);
+}
+
+bool Resource::isInMemoryObject() const {
+    if (!properties_ || !properties_->hasProperty(qzSymbol("format"), true)) return false;
+    PropertyValue format = properties_->getProperty(qzSymbol("format"));
+    return format.isSymbol() && format.getPayload() == qzSymbol("pobject");
+}
+
+int Resource::openInMemoryElement(std::shared_ptr<qzio::__ISimpleIStream>& out,
+                                  char const* location) const {
+    std::shared_ptr<ObjectCache> cache;
+    std::shared_ptr<IEContent> elements;
+    if (!book_ || book_->getObjectCache(cache) != 0 || !cache ||
+        book_->getInteractiveContent(elements) != 0 || !elements) {
+        return kNotInMemory;
+    }
+    std::shared_ptr<ICoreObjectID> id;
+    if (int rc = ICoreObjectID::getInstance(location, id); rc != 0) return rc;
+    std::shared_ptr<ICoreObject> cached;
+    if (cache->getByText(id->toString(), cached) != 0) return kNotInMemory;
+    auto element = std::dynamic_pointer_cast<IInteractiveElement>(cached);
+    if (!element) return kNotInMemory;
+    std::shared_ptr<IESerializer> serializer;
+    if (int rc = elements->getSerializer(serializer); rc != 0) return rc;
+    if (!serializer) return kNotInMemory;
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    std::shared_ptr<qzio::__ISimpleOStream> buffer =
+        std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
+    if (serializer->serialize(element, buffer) != 0) return kNotInMemory;
+    out = std::make_shared<qzio::__SimpleIStream_Buffer>(
+        bytes->data(), static_cast<unsigned>(bytes->size()), true);
+    return 0;
 }
 
 int Resource::setProperty(PropertyName name, PropertyValue const& value) {

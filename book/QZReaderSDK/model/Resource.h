@@ -71,6 +71,14 @@ class Resource : public IResource, public VZTObject {
   private:
     Resource(Resource const& other);
     int openByLocation(std::shared_ptr<qzio::__ISimpleIStream>& out, char const* location) const;
+    // True when `format` is the symbol `pobject`: the location names an interactive element.
+    bool isInMemoryObject() const;
+    // The Ion text of the interactive element named by the location, as it stands in the
+    // book's object cache with its unsaved edits: 0, the id's or serialiser's failure, or
+    // kNotInMemory when the book holds no such element in memory.
+    int openInMemoryElement(std::shared_ptr<qzio::__ISimpleIStream>& out,
+                            char const* location) const;
+    static constexpr int kNotInMemory = -1;
     int appendMediaDependency(PropertyValue const& value, VZTObjectInfoList& out) const;
 
     std::shared_ptr<__PropertyList> properties_;

@@ -7,7 +7,10 @@
 #include "model/VZTObjectType.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/IonWriterPool.h"
 #include "qzsdk/PropertyList.h"
+#include "storage/TDXStorage.h"
+#include "writers/QZIonWriter.h"
 
 namespace qzsdk {
 
@@ -112,11 +115,39 @@ int VZTObject::getObjectInfo(std::shared_ptr<VZTObjectInfo>& out) {
 }
 
 int VZTObject::serializeToStream(std::shared_ptr<qzio::__ISimpleOStream>& stream, bool binary) {
-    (void)stream;
-    (void)binary;
-    // Objects are written one by one only into a database-backed storage, which this
-    // library does not open.
-    return 38;
+    return writeThroughStorageWriter(book_, binary, stream,
+                                     [this](std::shared_ptr<IonWriter>& writer) {
+                                         return serialize(writer, false);
+                                     });
+}
+
+int writeThroughStorageWriter(IDigitalBook* book, bool binary,
+                              std::shared_ptr<qzio::__ISimpleOStream> const& stream,
+                              std::function<int(std::shared_ptr<IonWriter>&)> const& body) {
+    constexpr int kNotDatabaseBook = 38;
+    constexpr int kWriteFailed = 20;
+    std::shared_ptr<IBookStorage> storage;
+    if (!book || book->getBookStorage(storage) != 0) return kNotDatabaseBook;
+    auto* database = dynamic_cast<TDXStorage*>(storage.get());
+    if (!database) return kNotDatabaseBook;
+    if (!stream) return 17;
+    database->createIonWriterPool(book->getSymbolTable(), book->getStringTable(), binary ? 1 : 0,
+                                  nullptr);
+    std::shared_ptr<IonWriterPool> pool;
+    if (int rc = database->getIonWriterPool(pool); rc != 0) return rc;
+    if (!pool) return kWriteFailed;
+    // The storage's writers fill a buffer of their own, which then goes to the stream.
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    auto buffer = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
+    std::shared_ptr<QZIonWriter> made;
+    if (int rc = pool->createQZIonWriter(buffer, made, nullptr); rc != 0) return rc;
+    if (!made) return kWriteFailed;
+    std::shared_ptr<IonWriter> writer = made;
+    if (int rc = body(writer); rc != 0) return rc;
+    if (made->close(false) != 0) return kWriteFailed;
+    auto const size = static_cast<unsigned>(bytes->size());
+    if (size != 0 && stream->writeBytes(bytes->data(), size) != size) return kWriteFailed;
+    return 0;
 }
 
 SymbolID VZTObject::getAuxiliaryDataId(PropertyName name) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -69,6 +70,14 @@ class VZTObject : public virtual IVZTObject, public std::enable_shared_from_this
 
 // The id symbol of an auxiliary-data object; 1 when it has none.
 int auxiliaryDataSymbol(std::shared_ptr<IAuxiliaryData> const& data, SymbolID& out);
+
+// Writes what `body` writes with a storage writer of the book's database-backed storage (in
+// binary Ion when `binary` is set) onto the stream: 38 when the book's storage is not the
+// database-backed one, 17 without a stream, 20 when the writer cannot be made, finished or
+// emptied onto the stream, else the body's failure.
+int writeThroughStorageWriter(IDigitalBook* book, bool binary,
+                              std::shared_ptr<qzio::__ISimpleOStream> const& stream,
+                              std::function<int(std::shared_ptr<IonWriter>&)> const& body);
 
 // The id of an object's own auxiliary data: the object id's text followed by "-ad",
 // registered in the book's symbol table; 0 when the id has no text.

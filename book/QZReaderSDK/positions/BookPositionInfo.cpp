@@ -299,23 +299,28 @@ int BookPositionInfo::getEquivalentPositionInTargetReadingOrder(SymbolID target,
                                                                 Position& out) const {
     // The conversions only read the maps, which load themselves once.
     auto* self = const_cast<BookPositionInfo*>(this);
+    return equivalentPositionInReadingOrder(*self, book_, target, position, out);
+}
+
+int equivalentPositionInReadingOrder(IBookPositionInfo& positions, IDigitalBook* book,
+                                     SymbolID target, Position const& position, Position& out) {
     SymbolID sectionId = 0;
-    if (int rc = self->getSectionForPosition(position, sectionId); rc != 0) return rc;
+    if (int rc = positions.getSectionForPosition(position, sectionId); rc != 0) return rc;
     std::shared_ptr<IBookContent> content;
-    if (book_ == nullptr || book_->getBookContent(content) != 0 || !content) return 1;
+    if (book == nullptr || book->getBookContent(content) != 0 || !content) return 1;
     std::shared_ptr<IDocSection> found;
     content->getDocSection(found, sectionId);
     auto section = std::dynamic_pointer_cast<DocSection>(found);
     if (!section) return 1;
     ReadingOrderSwitchMap& maps = section->getReadingOrderSwitchMapWrapper()->getSwitchMaps();
     unsigned pid = 0;
-    if (int rc = self->getPIDForPosition(position, pid); rc != 0) return rc;
+    if (int rc = positions.getPIDForPosition(position, pid); rc != 0) return rc;
     auto list = maps.find(target);
     if (list == maps.end() || !list->second || list->second->empty()) return kNotFound;
     PositionPairs const& pairs = *list->second;
     auto after = std::partition_point(pairs.begin(), pairs.end(), [&](auto const& pair) {
         unsigned source = 0;
-        return !pair || self->getPIDForPosition(pair->first, source) != 0 || source <= pid;
+        return !pair || positions.getPIDForPosition(pair->first, source) != 0 || source <= pid;
     });
     if (after != pairs.begin()) --after;
     if (!*after) return kNotFound;

@@ -92,4 +92,12 @@ class BookPositionInfo : public IBookPositionInfo {
     std::mutex sectionLocationsMutex_;
 };
 
+// The same place in another reading order, from the switch map of the position's section:
+// the target of the last switch at or before the position (the first switch's target before
+// every switch), with the sections and position ids the given position info answers. 1
+// without the book's content or the section, 13 when the section does not switch to the
+// target, or the position info's failure.
+int equivalentPositionInReadingOrder(IBookPositionInfo& positions, IDigitalBook* book,
+                                     SymbolID target, Position const& position, Position& out);
+
 }  // namespace qzsdk

@@ -3,6 +3,7 @@
 
 #include "writers/QZCanonicalIonWriter.h"
 #include "writers/QZIonWriter.h"
+#include "writers/TextQZWriter.h"
 
 namespace qzsdk {
 
@@ -17,6 +18,13 @@ int IonWriterPool::createQZCanonicalIonWriter(std::shared_ptr<qzio::__ISimpleOSt
                                               std::shared_ptr<QZCanonicalIonWriter>& out) const {
     return QZCanonicalIonWriter::createQZCanonicalIonWriter(out, symbolTable_, stringTable_, stream,
                                                             options_, 0xFFFFFFFFu);
+}
+
+int IonWriterPool::createTextQZWriter(std::shared_ptr<qzio::__ISimpleOStream> const& stream,
+                                      std::shared_ptr<TextQZWriter>& out,
+                                      VZTIDToEIDMap* idMap) const {
+    return TextQZWriter::create(out, symbolTable_, stringTable_, stream, options_, idMap,
+                                0xFFFFFFFFu);
 }
 
 }  // namespace qzsdk

@@ -16,6 +16,7 @@ class SymbolManager;
 class IdTranslationContext;
 class QZCanonicalIonWriter;
 class QZIonWriter;
+class TextQZWriter;
 class VZTIDToEIDMap;
 
 class IonWriterPool {
@@ -46,6 +47,11 @@ class IonWriterPool {
     // of the writer's creation.
     int createQZCanonicalIonWriter(std::shared_ptr<qzio::__ISimpleOStream> const& stream,
                                    std::shared_ptr<QZCanonicalIonWriter>& out) const;
+
+    // A writer of the text storage form on the stream, giving object ids element ids of
+    // `idMap` (not owned) and skipping no property. The code of the writer's creation.
+    int createTextQZWriter(std::shared_ptr<qzio::__ISimpleOStream> const& stream,
+                           std::shared_ptr<TextQZWriter>& out, VZTIDToEIDMap* idMap) const;
 
   private:
     _ion_writer_options const options_;

@@ -1,13 +1,11 @@
 // Arbitrary bytes as the stored object-id map of a book, read into a map and written again.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../storage/fuzz/FuzzScratch.h"
 #include "content/IntegerVZTIDMapCreator.h"
 #include "model/DigitalBook.h"
 #include "qzio/InputStreams.h"
@@ -17,15 +15,15 @@
 
 namespace {
 
-// One small text book, opened once, whose tables the reads use.
+// One small text book, opened once, whose tables the reads use; its file lies in the
+// harness's scratch folder, which goes after the book when the process ends.
 qzsdk::IDigitalBook* book() {
     static std::shared_ptr<qzsdk::IDigitalBook> opened = [] {
+        std::string const path = fuzzscratch::file("book.txt");
         qzsdk::BookFactory::initialize();
-        char pattern[] = "/tmp/vztidfuzzXXXXXX";
         std::shared_ptr<qzsdk::IDigitalBook> out;
-        if (mkdtemp(pattern) == nullptr) return out;
-        std::string path = std::string(pattern) + "/book.txt";
-        std::ofstream(path) << "QuorinDigitalBook\nsection::{section_name: s0}\n";
+        static char const text[] = "QuorinDigitalBook\nsection::{section_name: s0}\n";
+        if (!fuzzscratch::write(path, text, sizeof text - 1)) return out;
         qzsdk::openBook(out, path.c_str());
         return out;
     }();

@@ -1,9 +1,14 @@
 // Stripping a database book: references to auxiliary data under the keys and properties of
 // the listed namespaces go from the stored objects, everything else stays; file books are
-// refused; an open transaction of the caller is used and left open.
+// refused. A storage that answers the strip's begin with 10 (a transaction already open, or
+// none to be had) is written without a commit of the strip's own; a transaction the caller
+// holds open on the local database, which will not nest one, makes the strip fail before it
+// writes anything, and stays the caller's to commit or roll back.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <fstream>
+#include <iterator>
 
 #include "../../export/tests/support/WholeBook.h"
 #include "../../storage/tests/support/DatabaseFixtures.h"
@@ -15,6 +20,7 @@
 #include "storage/BookFactory.h"
 #include "storage/DBStorageConfig.h"
 #include "storage/LocalDBStorage.h"
+#include "storage/LocalFileStorage.h"
 
 namespace {
 
@@ -111,16 +117,49 @@ TEST_F(Stripping, FileBooksAreRefused) {
     EXPECT_EQ(file->stripAuxiliaryData({qzSymbol("default")}, 0), 1);
 }
 
-// The local database refuses a second transaction: the strip fails before writing anything
-// and leaves the caller's transaction to the caller.
+// The local database refuses a second transaction (3, which the book reports as 25): the
+// strip fails before writing anything and leaves the caller's transaction open, to the
+// caller.
 TEST_F(Stripping, ACallersOpenTransactionStaysTheCallers) {
     std::shared_ptr<IDBStorage> db;
     ASSERT_EQ(book_->getDatabaseStorage(db), 0);
     ASSERT_EQ(db->beginTransaction(), 0);
-    EXPECT_NE(book().stripAuxiliaryData({qzSymbol("default")}, 0), 0);
+    EXPECT_EQ(book().stripAuxiliaryData({qzSymbol("default")}, 0), dbStorageResultToError(3));
+    // Still open: the caller ends it.
     ASSERT_EQ(db->rollbackTransaction(), 0);
     ASSERT_EQ(reopen(), 0);
     EXPECT_NE(text("storyline", "main").find("main-ad"), std::string::npos);
+}
+
+// A storage answering 10 to the begin is written all the same, with no commit of the
+// strip's: a book kept as files, one per fragment, loses the reference at once.
+TEST(StrippingWithoutATransaction, TheStripWritesWithoutACommitOfItsOwn) {
+    BookFactory::initialize();
+    {
+        exporttest::TempDir sourceDir, storeDir;
+        std::shared_ptr<IDigitalBook> source, book;
+        ASSERT_EQ(exporttest::openWholeBook(sourceDir, source), 0);
+        std::shared_ptr<IDBStorage> files;
+        ASSERT_EQ(StorageFactory::getInstance(files, storeDir.path(), "f", kLocalFileStorage,
+                                              DBStorageConfig(), 3),
+                  0);
+        ASSERT_EQ(files->beginTransaction(), 10);
+        ASSERT_EQ(source->exportToDatabase(files, true, false), 0);
+        ASSERT_EQ(BookFactory::getBook(book, files), 0);
+        auto mainText = [&] {
+            std::ifstream in((fs::path(storeDir.path()) / "f" / "main").string(),
+                             std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        };
+        ASSERT_NE(mainText().find("main-ad"), std::string::npos) << mainText();
+        auto* digital = dynamic_cast<DigitalBook*>(book.get());
+        ASSERT_NE(digital, nullptr);
+        ASSERT_EQ(digital->stripAuxiliaryData({qzSymbol("default")}, 0), 0);
+        EXPECT_EQ(mainText().find("main-ad"), std::string::npos) << mainText();
+        EXPECT_NE(mainText().find("story_name"), std::string::npos) << mainText();
+    }
+    BookFactory::terminate();
 }
 
 }  // namespace

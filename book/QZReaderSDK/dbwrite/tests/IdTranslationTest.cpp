@@ -40,10 +40,12 @@ class IdTranslation : public ::testing::Test {
 TEST_F(IdTranslation, LookupsAskTheDatabaseAndNewIdsWaitForTheFlush) {
     ASSERT_EQ(db_->putIdTranslation(70000, "stored"), 0);
     VZTIDTranslationTable table(storage_.get());
+    // Asked as the map that writers and position infos hold: the database answers.
+    VZTIDToEIDMap const& map = table;
     VZTIDToEIDMap::Entry entry;
-    ASSERT_EQ(table.findInDatabase("stored", entry), 0);
+    ASSERT_EQ(map.find("stored", entry), 0);
     EXPECT_EQ(entry.id, 70000);
-    EXPECT_EQ(table.findInDatabase("absent", entry), 13);
+    EXPECT_EQ(map.find("absent", entry), 13);
     // A text the database maps still gets an id of its own in memory.
     ASSERT_EQ(table.assign("stored", entry), 0);
     EXPECT_EQ(entry.id, 65537);
@@ -60,13 +62,17 @@ TEST_F(IdTranslation, LookupsAskTheDatabaseAndNewIdsWaitForTheFlush) {
     EXPECT_EQ(table.idStringForEID(80000, &length), nullptr);
 
     ASSERT_EQ(table.assign("fresh", entry), 0);
+    VZTIDToEIDMap::Entry found;
+    EXPECT_EQ(map.find("fresh", found), 13);  // in memory only, until the flush
     ASSERT_EQ(table.flushToStorage(nullptr), 0);
+    ASSERT_EQ(map.find("fresh", found), 0);
+    EXPECT_EQ(found.id, entry.id);
     int eid = 0;
     ASSERT_EQ(db_->getEidForVztId("fresh", eid), 0);
     EXPECT_EQ(eid, entry.id);
 
     VZTIDTranslationTable other(nullptr);
-    EXPECT_EQ(other.findInDatabase("stored", entry), 13);
+    EXPECT_EQ(other.find("stored", entry), 13);
     EXPECT_EQ(other.idStringForEID(70000, &length), nullptr);
     EXPECT_EQ(other.flushToStorage(nullptr), 1);
 }

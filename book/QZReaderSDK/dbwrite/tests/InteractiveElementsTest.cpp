@@ -9,6 +9,9 @@
 #include "../../export/tests/support/WholeBook.h"
 #include "../../storage/tests/support/DatabaseFixtures.h"
 #include "dbwrite/InteractiveElements.h"
+#include "model/ObjectFactory.h"
+#include "model/Resource.h"
+#include "qzio/SimpleStreams.h"
 #include "ionsdk/SymbolTable.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
@@ -164,6 +167,64 @@ TEST_F(InteractiveElements, DiscardForgetsPendingChanges) {
     ASSERT_EQ(element->removeFromObjectCache(), 0);
     EXPECT_TRUE(element->isUnchanged());
     EXPECT_EQ(element->removeFromObjectCache(), 13);
+}
+
+// A resource whose format is `pobject` names an element by its location: reading it gives
+// the element as it stands in memory, unsaved edits included; an element the book does not
+// hold in memory is read from the storage like any other resource.
+TEST_F(InteractiveElements, APobjectResourceReadsItsElementFromMemory) {
+    std::shared_ptr<IInteractiveElement> element;
+    ASSERT_EQ(content_->createObject(kVideo, element), 0);
+    std::shared_ptr<qzds::IStringTable> strings;
+    content_->getStringTable(strings);
+    ASSERT_EQ(element->setProperty(kUri, PropertyValue::fromString(strings.get(), "saved.mp4", 9)),
+              0);
+    ASSERT_EQ(element->addToObjectCache(), 0);
+    ASSERT_EQ(book_->save(0), 0);
+    ASSERT_EQ(element->setProperty(kUri, PropertyValue::fromString(strings.get(), "edited.mp4", 10)),
+              0);
+    ASSERT_EQ(element->addToObjectCache(), 0);
+    std::shared_ptr<ICoreObjectID> id;
+    element->getID(id);
+
+    std::shared_ptr<ObjectFactory> factory;
+    ASSERT_EQ(book_->getObjectFactory(factory), 0);
+    auto resourceAt = [&](bool pobject) {
+        std::shared_ptr<IResource> resource;
+        EXPECT_EQ(factory->createResource(resource, nullptr), 0);
+        std::string const location = id->toString();
+        resource->setProperty(qzSymbol("location"),
+                              PropertyValue::fromString(book_->getStringTable(), location.c_str(),
+                                                        static_cast<int>(location.size())));
+        if (pobject) {
+            resource->setProperty(qzSymbol("format"), PropertyValue::fromSymbol(qzSymbol("pobject")));
+        }
+        return resource;
+    };
+    auto read = [](IResource& resource) {
+        std::shared_ptr<qzio::__ISimpleIStream> stream;
+        int rc = resource.getResourceStream(stream);
+        if (rc != 0) return "<" + std::to_string(rc) + ">";
+        std::string bytes(static_cast<std::size_t>(stream->dataLength()), '\0');
+        stream->seekAbsolute(0);
+        stream->readBytes(reinterpret_cast<unsigned char*>(bytes.data()),
+                          static_cast<unsigned>(bytes.size()));
+        return bytes;
+    };
+    auto pobject = resourceAt(true);
+    std::string const fromMemory = read(*pobject);
+    EXPECT_NE(fromMemory.find("video::"), std::string::npos) << fromMemory;
+    EXPECT_NE(fromMemory.find("edited.mp4"), std::string::npos) << fromMemory;
+    std::shared_ptr<IESerializer> serializer;
+    ASSERT_EQ(content_->getSerializer(serializer), 0);
+    std::shared_ptr<qzio::__ISimpleOStream> none;
+    ASSERT_EQ(serializer->serialize(element, none), 0);
+    ASSERT_NE(none, nullptr);
+
+    // Out of memory, both resources read what the storage holds under the location.
+    ASSERT_EQ(book_->purgeObjectCache(0), 0);
+    EXPECT_EQ(read(*pobject), read(*resourceAt(false)));
+    EXPECT_EQ(read(*pobject).find("edited.mp4"), std::string::npos);
 }
 
 TEST_F(InteractiveElements, FileBooksHaveNone) {

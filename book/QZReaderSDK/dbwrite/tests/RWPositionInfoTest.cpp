@@ -15,6 +15,7 @@
 #include "../../storage/tests/support/DatabaseFixtures.h"
 #include "dbwrite/RWBookPositionInfo.h"
 #include "dbwrite/RWBookPositionInfoCreator.h"
+#include "model/DocSection.h"
 #include "qzio/InputStreams.h"
 #include "qzio/OutputStreams.h"
 #include "qzsdk/IDigitalBook.h"
@@ -303,6 +304,70 @@ TEST_F(RWPositions, LocationsAreSetSavedMovedAndRemoved) {
     EXPECT_EQ(other.serializeLocationMap(
                   std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes), false),
               38);
+}
+
+// Object ids are symbol ids of the book, and a position has its equivalent in another
+// reading order through its section's switch map, as in a file book.
+TEST_F(RWPositions, ObjectIdsAndOtherReadingOrdersAreAnswered) {
+    // The switch pairs of section c1 towards the reading order "side", as the book holds them.
+    std::shared_ptr<IBookContent> content;
+    ASSERT_EQ(book_->getBookContent(content), 0);
+    std::shared_ptr<IDocSection> found;
+    ASSERT_EQ(content->getDocSection(found, symbol("c1")), 0);
+    auto* section = dynamic_cast<DocSection*>(found.get());
+    ASSERT_NE(section, nullptr);
+    auto pairs = section->getReadingOrderSwitchMapWrapper()->getSwitchMaps()[symbol("side")];
+    ASSERT_TRUE(pairs && pairs->size() == 2u);
+    ElementID const first = (*pairs)[0]->first.getElementID();
+    ElementID const second = (*pairs)[1]->first.getElementID();
+    ElementID const firstTarget = (*pairs)[0]->second.getElementID();
+    ElementID const secondTarget = (*pairs)[1]->second.getElementID();
+    ASSERT_NE(firstTarget, secondTarget);
+
+    RWBookPositionInfo& info = positions();
+    // Section c1 holds the elements its switches start from: the first at PID 1, the second
+    // at PID 5.
+    info.setSectionGenerator([&](SymbolID id, auto const& add, unsigned& counter) {
+        counter = 1;
+        if (id == symbol("c1")) {
+            add(PIDMapEntry{1, first, 0});
+            add(PIDMapEntry{5, second, 0});
+            counter = 9;
+        }
+        return 0;
+    });
+    for (char const* name : {"c1", "c2", "c3"}) {
+        ASSERT_EQ(info.resetSectionPositions(symbol(name)), 0);
+    }
+    IBookPositionInfo const& general = info;
+    struct Case {
+        ElementID element;
+        unsigned offset;
+        ElementID expected;
+    } const cases[] = {
+        {first, 0, firstTarget}, {first, 3, firstTarget}, {second, 0, secondTarget},
+        {second, 3, secondTarget}};
+    for (Case const& c : cases) {
+        Position out;
+        ASSERT_EQ(general.getEquivalentPositionInTargetReadingOrder(
+                      symbol("side"), Position(c.element, ElementOffset::scalar(c.offset)), out),
+                  0)
+            << c.element << "+" << c.offset;
+        EXPECT_EQ(out.getElementID(), c.expected) << c.element << "+" << c.offset;
+    }
+    Position out;
+    EXPECT_EQ(general.getEquivalentPositionInTargetReadingOrder(
+                  symbol("main"), Position(first, ElementOffset::scalar(0)), out),
+              13);
+
+    ElementID element = 0;
+    ASSERT_EQ(info.getEIDForVZTIDString("main", element), 0);
+    EXPECT_EQ(element, symbol("main"));
+    std::string text;
+    ASSERT_EQ(info.getVZTIDStringForEID(element, text), 0);
+    EXPECT_EQ(text, "main");
+    EXPECT_EQ(info.getEIDForVZTIDString("no_object_is_named_so", element), 13);
+    EXPECT_EQ(info.getVZTIDStringForEID(0x0FFFFFF0u, text), 13);
 }
 
 TEST_F(RWPositions, DependenciesNameEveryStoredPiece) {

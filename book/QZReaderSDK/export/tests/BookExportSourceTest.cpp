@@ -214,9 +214,15 @@ TEST_F(BookExportSourceTest, MetadataAndDocumentDataWriteThemselves) {
     // Written after every object: the two structures named on the way count.
     EXPECT_NE(data.find("max_id:502"), std::string::npos) << data;
     EXPECT_NE(data.find(order), std::string::npos) << data;
-    // The book stores no categorised metadata: its fragment holds no value.
+    // The book stores no categorised metadata; an export into a local database gives it a
+    // book id, so its fragment holds the title category with that one entry.
     ASSERT_EQ(held.count("book_metadata"), 1u);
-    EXPECT_TRUE(held.at("book_metadata").bytes.empty());
+    std::string const categories = held.at("book_metadata").text();
+    std::string const title =
+        "book_metadata::{categorised_metadata:[{category:\"pruvet_title_metadata\","
+        "metadata:[{key:\"book_id\",value:\"";
+    EXPECT_EQ(categories.rfind(title, 0), 0u) << categories;
+    EXPECT_EQ(categories.size(), title.size() + 23 + std::string("\"}]}]}").size()) << categories;
 }
 
 TEST_F(BookExportSourceTest, StoreFailureRollsBack) {

@@ -407,13 +407,21 @@ TEST_F(DocumentWriteTest, CategorisedMetadataRoundTrip) {
     EXPECT_EQ(describe(*book_, back), expected) << text_;
 }
 
-TEST_F(DocumentWriteTest, CategoriesWithoutEntriesWriteNothing) {
+// A category without entries writes nothing of its own; the book's value is left out only
+// when there are no categories at all, and otherwise holds the categories that have entries.
+TEST_F(DocumentWriteTest, CategoriesWithoutEntriesWriteNothingOfTheirOwn) {
     auto empty = std::make_shared<CategorisedMetadata>(book_.get());
     empty->setCategory(book_->getStringTable()->registerString("unused", -1));
+    std::shared_ptr<ICategorisedMetadata> title;
+    ASSERT_EQ(book_->getCategorisedMetadata("pruvet_title_metadata", title), 0);
     struct Case {
         char const* name;
         std::vector<std::shared_ptr<ICategorisedMetadata>> categories;
-    } const cases[] = {{"no categories", {}}, {"an empty category", {empty}}};
+        bool value;            // whether a value is written at all
+        std::size_t readBack;  // categories read back from it
+    } const cases[] = {{"no categories", {}, false, 0},
+                       {"an empty category", {empty}, true, 0},
+                       {"an empty and a full category", {empty, title}, true, 1}};
     for (auto const& c : cases) {
         auto bytes = std::make_shared<std::vector<unsigned char>>();
         auto out = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
@@ -424,7 +432,13 @@ TEST_F(DocumentWriteTest, CategoriesWithoutEntriesWriteNothing) {
         EXPECT_EQ(empty->write(writer), 0);
         EXPECT_EQ(writeCategorisedMetadata(writer, c.categories), 0) << c.name;
         EXPECT_EQ(writer->close(false), 0);
-        EXPECT_TRUE(bytes->empty()) << c.name;
+        EXPECT_EQ(!bytes->empty(), c.value) << c.name;
+        if (!c.value) continue;
+        auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
+            bytes->data(), static_cast<unsigned>(bytes->size()), true);
+        CategorisedMetadataMap read;
+        EXPECT_EQ(MetadataCreator(book_.get()).createCategorisedMetadata(read, stream), 0) << c.name;
+        EXPECT_EQ(read.size(), c.readBack) << c.name;
     }
 }
 

@@ -67,7 +67,11 @@ TEST(PIDGenerator, CountsTextEmbeddedAndEmptyStructures) {
     std::unordered_set<ElementID> againElements;
     PIDGenerator second(book.get(), againElements, again, buckets, 1);
     ASSERT_EQ(second.generateSection(c1, true), 0);
-    EXPECT_EQ(again.size(), map.size());
+    std::vector<E> againEntries;
+    for (PIDMapEntry const& e : again) againEntries.emplace_back(e.pid, e.elementId, e.offset);
+    EXPECT_EQ(againEntries, entries);
+    EXPECT_EQ(againElements, elements);
+    EXPECT_EQ(second.nextPid(), generator.nextPid());
     EXPECT_NE(second.generateSection(book->getSymbolTable()->registerSymbol("nowhere", 7), true),
               0);
 

@@ -1,21 +1,14 @@
 // Opens arbitrary bytes as a binary container and reads whatever it says it holds.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "fragments/SDLVersionCreator.h"
 #include "storage/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "storage/BinaryStorage.h"
 
 namespace {
-
-std::string const& scratchPath() {
-    static std::string const path = "/tmp/binary_container_fuzz." + std::to_string(getpid());
-    return path;
-}
 
 void readAll(std::shared_ptr<qzsdk::IObjectStream> const& object) {
     std::shared_ptr<qzio::__ISimpleIStream> stream;
@@ -25,19 +18,10 @@ void readAll(std::shared_ptr<qzsdk::IObjectStream> const& object) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    static bool const started = (qzsdk::BookFactory::initialize(), true);
-    (void)started;
-    FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
+void readContainer(std::string const& path) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
-    qzsdk::openBinaryStorage(storage, scratchPath().c_str());
-    if (!storage) return 0;
+    qzsdk::openBinaryStorage(storage, path.c_str());
+    if (!storage) return;
     for (qzsdk::SymbolID type :
          {qzsdk::qzSymbol("section"), qzsdk::qzSymbol("style"), qzsdk::qzSymbol("storyline")}) {
         qzsdk::ObjectStreams found;
@@ -57,5 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (storage->readResource(&buffer, &length, qzds::ImmutableString("language", 8)) == 0) {
         std::free(buffer);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    static std::string const path = fuzzscratch::file("book.cont");
+    static bool const started = (qzsdk::BookFactory::initialize(), true);
+    (void)started;
+    if (fuzzscratch::write(path, data, size)) readContainer(path);
+    fuzzscratch::clearInput();
     return 0;
 }

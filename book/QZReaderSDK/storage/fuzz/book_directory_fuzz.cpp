@@ -1,27 +1,21 @@
 // Reads arbitrary bytes as the manifest of a book directory and follows it to the book
 // file. Whatever the manifest says, the file found must lie directly in the directory.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "storage/BookFactory.h"
 #include "storage/BookDirectory.h"
 
 namespace {
 
+// The harness's folder, holding the one book file that every manifest may name.
 std::string const& bookDirectory() {
     static std::string const dir = [] {
-        std::string path = "/tmp/book_directory_fuzz." + std::to_string(getpid());
-        mkdir(path.c_str(), 0700);
-        if (FILE* book = std::fopen((path + "/book.txt").c_str(), "wb")) {
-            std::fputs("QuorinDigitalBook\nsection::{section_name: c1}\n", book);
-            std::fclose(book);
-        }
-        return path;
+        static char const book[] = "QuorinDigitalBook\nsection::{section_name: c1}\n";
+        fuzzscratch::write(fuzzscratch::file("book.txt"), book, sizeof book - 1);
+        return fuzzscratch::folder();
     }();
     return dir;
 }
@@ -30,10 +24,7 @@ std::string const& bookDirectory() {
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::string const& dir = bookDirectory();
-    FILE* file = std::fopen((dir + "/ManifestFile").c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (dir.empty() || !fuzzscratch::write(dir + "/ManifestFile", data, size)) return 0;
 
     qzsdk::ManifestFields fields;
     qzsdk::readManifestFields(dir.c_str(), fields);
@@ -45,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             std::abort();
         }
     }
+    fuzzscratch::clearInput({"book.txt"});
     return 0;
 }

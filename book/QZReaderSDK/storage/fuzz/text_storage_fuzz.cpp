@@ -1,22 +1,14 @@
 // Opens arbitrary bytes as a text storage and reads every fragment it lists.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "storage/BookFactory.h"
 #include "storage/QZTextStorage.h"
 
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    static bool const started = (qzsdk::BookFactory::initialize(), true);
-    (void)started;
-    static std::string const path = "/tmp/text_storage_fuzz." + std::to_string(getpid());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+namespace {
 
+void readStorage(std::string const& path) {
     std::shared_ptr<qzsdk::IBookStorage> storage;
     qzsdk::openTextStorage(storage, path.c_str());
     auto* text = static_cast<qzsdk::QZTextStorage*>(storage.get());
@@ -29,5 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         while (stream->readBytes(buffer, sizeof buffer) > 0) {
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    static std::string const path = fuzzscratch::file("book.txt");
+    static bool const started = (qzsdk::BookFactory::initialize(), true);
+    (void)started;
+    if (fuzzscratch::write(path, data, size)) readStorage(path);
+    fuzzscratch::clearInput();
     return 0;
 }

@@ -1,14 +1,11 @@
 // Arbitrary Ion text as the story lines and position maps of a two-section text book,
 // whose words are then walked forwards and backwards, sought and extracted as text.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "../../storage/fuzz/FuzzScratch.h"
 #include "content/IWordIterator.h"
 #include "model/DigitalBook.h"
 #include "storage/BookFactory.h"
@@ -28,11 +25,6 @@ char const* const kHeader =
     "section::{section_name: c1, page_templates: [{id: 10, type: container, story_name: s1}]}\n"
     "section::{section_name: c2, page_templates: [{id: 20, type: container, story_name: s2}]}\n";
 
-std::string const& bookPath() {
-    static std::string const path = "/tmp/document_words_fuzz_" + std::to_string(getpid()) + ".txt";
-    return path;
-}
-
 void walk(IWordIterator& words, bool forwards, Position& first, Position& last) {
     std::shared_ptr<IWord> word;
     for (int n = 0; n < kMaxWords; ++n) {
@@ -44,23 +36,14 @@ void walk(IWordIterator& words, bool forwards, Position& first, Position& last) 
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-    static bool const started = (BookFactory::initialize(), true);
-    (void)started;
-    {
-        std::ofstream out(bookPath(), std::ios::binary | std::ios::trunc);
-        out << kHeader;
-        out.write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
-    }
+void readWords(std::string const& path) {
     std::shared_ptr<IDigitalBook> book;
-    if (openBook(book, bookPath().c_str()) != 0 || !book) return 0;
+    if (openBook(book, path.c_str()) != 0 || !book) return;
     std::shared_ptr<IBookContent> content;
     std::shared_ptr<IReadingOrder> order;
     if (book->getBookContent(content) != 0 || !content ||
         content->getDefaultReadingOrder(order) != 0) {
-        return 0;
+        return;
     }
     for (int mode : {int{kPlainWords}, kPunctuationJoins | kIterateAltText}) {
         std::shared_ptr<IWordIterator> words;
@@ -77,5 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         Position at;
         words->getPosition(at);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    static std::string const path = fuzzscratch::file("book.txt");
+    static bool const started = (BookFactory::initialize(), true);
+    (void)started;
+    if (fuzzscratch::write(path, data, size, kHeader)) readWords(path);
+    fuzzscratch::clearInput();
     return 0;
 }

@@ -1,12 +1,10 @@
 // Reads arbitrary bytes as the fragments of a text book, then assembles the text of every
 // structure in reading order, maps its characters to positions and back, and walks, seeks
 // and reads its words in several modes.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "../../storage/fuzz/FuzzScratch.h"
 #include "content/IContentIterator.h"
 #include "model/DigitalBook.h"
 #include "model/IBookPositionInfo.h"
@@ -65,29 +63,18 @@ void walk(qzsdk::IDigitalBook* book, std::shared_ptr<qzsdk::IStructure> const& s
     words->previous(word);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    static bool const started = (qzsdk::BookFactory::initialize(), true);
-    (void)started;
-    static std::string const path = "/tmp/paragraph_words_fuzz." + std::to_string(getpid());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fputs("QuorinDigitalBook\n", file);
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
+void readBook(std::string const& path) {
     std::shared_ptr<qzsdk::IDigitalBook> book;
-    if (qzsdk::openBook(book, path.c_str()) != 0 || !book) return 0;
+    if (qzsdk::openBook(book, path.c_str()) != 0 || !book) return;
     std::shared_ptr<qzsdk::IBookContent> content;
     std::shared_ptr<qzsdk::IBookPositionInfo> info;
     std::shared_ptr<qzsdk::IReadingOrder> order;
     std::shared_ptr<qzsdk::IContentIterator> structures;
-    if (book->getBookContent(content) != 0 || !content) return 0;
+    if (book->getBookContent(content) != 0 || !content) return;
     book->getBookPositionInfo(info);
     if (content->getDefaultReadingOrder(order) != 0 ||
         content->createContentIterator(order, structures, nullptr, false) != 0 || !structures) {
-        return 0;
+        return;
     }
     for (int count = 0; count < kMaxStructures && structures->hasNext(); ++count) {
         auto structure = structures->next();
@@ -96,5 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         assemble(structure, info.get(), false, false);
         for (int mode : {2, 1 | 4 | 8, 2 | 4}) walk(book.get(), structure, mode);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    static std::string const path = fuzzscratch::file("book.txt");
+    static bool const started = (qzsdk::BookFactory::initialize(), true);
+    (void)started;
+    if (fuzzscratch::write(path, data, size, "QuorinDigitalBook\n")) readBook(path);
+    fuzzscratch::clearInput();
     return 0;
 }

@@ -8,6 +8,7 @@
 // The writer header first: the harness relies on the Ion writer types it brings.
 #include "WriterHarness.h"
 #include "qzsdk/ISymbolTable.h"
+#include "qzsdk/IonWriterPool.h"
 
 namespace {
 
@@ -67,6 +68,28 @@ TEST_F(TextQZWriterTest, IdFieldsBecomeElementIdsOfTheMap) {
     EXPECT_NE(text.find("source:40"), std::string::npos) << text;
     EXPECT_NE(text.find("target:tqw_aux"), std::string::npos) << text;
     EXPECT_EQ(map_.find("tqw_aux", made), 13);
+}
+
+// The storage's writer pool makes the same writer over the map, with no property left out.
+TEST_F(TextQZWriterTest, ThePoolMakesTheWriterOverTheMap) {
+    IonWriterPool pool(writertest::textOptions(), table_, nullptr, nullptr, nullptr);
+    std::shared_ptr<TextQZWriter> pooled;
+    Output out;
+    ASSERT_EQ(pool.createTextQZWriter(out.stream, pooled, &map_), 0);
+    ASSERT_NE(pooled, nullptr);
+    ASSERT_EQ(pooled->addAnnotation(qzSymbol("anchor")), 0);
+    ASSERT_EQ(pooled->startContainer(0, tid_STRUCT), 0);
+    ASSERT_EQ(pooled->writeSymbolField(qzSymbol("target"), symbol("tqw_pooled")), 0);
+    ASSERT_EQ(pooled->writePropertyValue(symbol("tqw_high_property"), PropertyValue::fromUnsignedInt(8)),
+              0);
+    ASSERT_EQ(pooled->finishContainer(), 0);
+    ASSERT_EQ(pooled->close(false), 0);
+    VZTIDToEIDMap::Entry made;
+    ASSERT_EQ(map_.find("tqw_pooled", made), 0);
+    EXPECT_TRUE(made.referenced);
+    std::string const text = out.text();
+    EXPECT_NE(text.find("target:" + std::to_string(made.id)), std::string::npos) << text;
+    EXPECT_NE(text.find("tqw_high_property:8"), std::string::npos) << text;
 }
 
 TEST_F(TextQZWriterTest, PropertiesAboveTheLimitAreDropped) {
