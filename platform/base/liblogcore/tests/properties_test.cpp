@@ -185,7 +185,10 @@ TEST(LogLevelFile, StartReadsItAndAMissingFolderIsLogged) {
 // This process's mask changes as the change callback reports them (on the messaging thread).
 class MaskChanges {
   public:
-    MaskChanges() { PlogSetMaskedChangedCallback(note); }
+    MaskChanges() {
+        note(0);  // nothing seen yet
+        PlogSetMaskedChangedCallback(note);
+    }
     ~MaskChanges() { PlogSetMaskedChangedCallback(nullptr); }
     // Waits until the mask has changed to `mask`; the bound only ends a test whose peer died.
     static bool waitFor(uint32_t mask) {
@@ -261,7 +264,16 @@ class TwoProcesses : public ::testing::Test {
   protected:
     // The bus's call timeout is left generous: a loaded machine may be slow to answer.
     void SetUp() override { setenv("SIPC_TIMEOUT_MS", "60000", 1); }
-    void TearDown() override { unsetenv("SIPC_TIMEOUT_MS"); }
+    void TearDown() override {
+        if (h_) SipcClose(h_);
+        unsetenv("SIPC_TIMEOUT_MS");
+    }
+    // This process's service, with its log properties over mask_.
+    void openService() {
+        h_ = SipcOpen(kService);
+        ASSERT_NE(h_, nullptr);
+        ASSERT_EQ(PlogInitLogProperties(h_, &mask_), 0);
+    }
     std::string maskOf(SipcHandleStruct* h, const char* service) {
         char* text = nullptr;
         EXPECT_EQ(SipcGetStringProperty(h, service, "logMask", &text), 0u);
@@ -271,15 +283,16 @@ class TwoProcesses : public ::testing::Test {
     }
     TestRoot root_;
     sipc_testing::PrivateBus bus_;
+    MaskChanges changes_;
+    uint32_t mask_ = PLOG_INFO_LEVEL;
+    SipcHandleStruct* h_ = nullptr;
+    const char* peer_ = "com.vexo33.logpeer";
 };
 
 TEST_F(TwoProcesses, ChangeEachOthersLevelAndPersistentLevelsSurviveARestart) {
-    uint32_t mask = PLOG_INFO_LEVEL;
-    MaskChanges changes;
-    SipcHandleStruct* h = SipcOpen(kService);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
-    const char* peer = "com.vexo33.logpeer";
+    ASSERT_NO_FATAL_FAILURE(openService());
+    SipcHandleStruct* h = h_;
+    const char* peer = peer_;
     {
         Peer helper(peer, kService, "p_debug3");
         // The helper changes this process's level (the level file is written before the
@@ -300,22 +313,18 @@ TEST_F(TwoProcesses, ChangeEachOthersLevelAndPersistentLevelsSurviveARestart) {
         ASSERT_EQ(helper.waitUntilReady(), 'c');
         EXPECT_EQ(maskOf(h, peer), "0x81000000");
         EXPECT_TRUE(MaskChanges::waitFor(0x1000000u));
-        EXPECT_EQ(mask, 0x1000000u);
+        EXPECT_EQ(mask_, 0x1000000u);
         ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
         EXPECT_EQ(helper.exitStatus(), 0);
     }
-    SipcClose(h);
 }
 
 // A device's bus library cannot name callers: the library loads over it, and there every
 // caller may change the level.
 TEST_F(TwoProcesses, ABusWithoutTheCallerQueryLetsEveryCallerChangeTheLevel) {
-    uint32_t mask = PLOG_INFO_LEVEL;
-    MaskChanges changes;
-    SipcHandleStruct* h = SipcOpen(kService);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
-    const char* peer = "com.vexo33.logpeer";
+    ASSERT_NO_FATAL_FAILURE(openService());
+    SipcHandleStruct* h = h_;
+    const char* peer = peer_;
     Peer helper(peer, kService, "p_debug1", SIPC_NOCALLER_LIB);
     ASSERT_EQ(helper.waitUntilReady(), 'n');
     ASSERT_TRUE(MaskChanges::waitFor(0x8fffc000u));
@@ -324,7 +333,6 @@ TEST_F(TwoProcesses, ABusWithoutTheCallerQueryLetsEveryCallerChangeTheLevel) {
     EXPECT_EQ(root_.read(root_.levelFile(peer)), "81000000");
     ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
     EXPECT_EQ(helper.exitStatus(), 0);
-    SipcClose(h);
 }
 
 TEST_F(TwoProcesses, AnotherUserMayReadButNotChangeTheLevel) {
