@@ -3,16 +3,16 @@
 #ifndef SDUMP_H
 #define SDUMP_H
 
+#include <netinet/in.h>
+#include <signal.h>
 #include <sys/types.h>
-#include <sys/un.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The server's socket, in a folder that only root may change. */
-#define SDUMP_SOCKET_DIR "/run/sdump"
-#define SDUMP_SOCKET_PATH "/run/sdump/sdump.sock"
+/* The server listens on TCP port 55555 of the loopback address 127.0.0.1. */
+#define SDUMP_SERVER_PORT 55555
 
 extern char* process_name;
 
@@ -20,8 +20,8 @@ int sdump_register_signal_handlers(void);
 int sdump_register_signal_handlers_for(const char* name);
 void sdump_log_stack_for(pid_t pid, int signal);
 int write_to_server(int socket, pid_t pid, int signal);
-/* Fills the server's address; 0, or -1 when the socket's folder is not trusted. */
-int init_sockaddr(struct sockaddr_un* address);
+/* Fills the server's address. */
+void init_sockaddr(struct sockaddr_in* address);
 void handle_crash_signal(int signal, siginfo_t* info, void* context);
 
 #ifdef __cplusplus

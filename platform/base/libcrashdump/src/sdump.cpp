@@ -1,14 +1,13 @@
-// The crash handler and the dump request to the stack dump server over a local socket. Only
-// async-signal-safe calls run inside the handler.
+// The crash handler and the dump request to the stack dump server over TCP on the loopback
+// address. Only async-signal-safe calls run inside the handler.
+#include <arpa/inet.h>
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <testroot.h>
 #include <unistd.h>
 
 #include "sdump.h"
@@ -18,17 +17,8 @@ char* process_name = nullptr;
 namespace {
 
 char g_name[32];
-char g_socketPath[sizeof(sockaddr_un::sun_path)];
-char g_socketDir[sizeof(sockaddr_un::sun_path)];
 
 const int kSignals[] = {SIGSEGV, SIGABRT, SIGILL, SIGFPE, SIGBUS, SIGSYS};
-
-// Resolves the server's paths once, outside any handler.
-void resolvePaths() {
-    if (g_socketPath[0]) return;
-    if (!qz_device_path(SDUMP_SOCKET_PATH, g_socketPath, sizeof g_socketPath)) g_socketPath[0] = 0;
-    if (!qz_device_path(SDUMP_SOCKET_DIR, g_socketDir, sizeof g_socketDir)) g_socketDir[0] = 0;
-}
 
 // Appends a decimal number; answers the new end.
 char* putNumber(char* at, char* end, long value) {
@@ -52,16 +42,11 @@ char* putText(char* at, char* end, const char* text) {
 
 }  // namespace
 
-extern "C" int init_sockaddr(struct sockaddr_un* address) {
-    resolvePaths();
-    struct stat st;
-    if (!g_socketPath[0] || lstat(g_socketDir, &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != 0 || (st.st_mode & 022) != 0)
-        return -1;
+extern "C" void init_sockaddr(struct sockaddr_in* address) {
     memset(address, 0, sizeof *address);
-    address->sun_family = AF_UNIX;
-    memcpy(address->sun_path, g_socketPath, strlen(g_socketPath) + 1);
-    return 0;
+    address->sin_family = AF_INET;
+    address->sin_port = htons(SDUMP_SERVER_PORT);
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 }
 
 extern "C" int write_to_server(int socket, pid_t pid, int signal) {
@@ -86,9 +71,9 @@ extern "C" int write_to_server(int socket, pid_t pid, int signal) {
 
 extern "C" void sdump_log_stack_for(pid_t pid, int signal) {
     if (signal <= 0 || signal > SIGRTMAX) return;
-    struct sockaddr_un address;
-    if (init_sockaddr(&address) != 0) return;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address;
+    init_sockaddr(&address);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0 &&
         write_to_server(fd, pid, signal) == 0) {
@@ -121,7 +106,6 @@ extern "C" void handle_crash_signal(int signal, siginfo_t*, void*) {
 }
 
 extern "C" int sdump_register_signal_handlers(void) {
-    resolvePaths();
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_sigaction = handle_crash_signal;

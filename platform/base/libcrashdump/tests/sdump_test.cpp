@@ -1,11 +1,18 @@
-// A crashing process sends its request to the server and still dies by its signal.
+// A crashing process sends its request to the server on 127.0.0.1:55555 and still dies by its
+// signal.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
 #include <sdump.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,33 +20,61 @@
 
 namespace {
 
-class CrashDumpTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/sdumproot.XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        mkdir((dir_ + "/run").c_str(), 0755);
-        mkdir((dir_ + "/run/sdump").c_str(), 0755);
-        setenv("QZ_TEST_ROOT", dir_.c_str(), 1);
+// The test thread (and the children it forks) in a network namespace of its own with the
+// loopback interface up, so the server's fixed port is free whatever else runs here.
+class PrivateNetwork {
+  public:
+    PrivateNetwork() {
+        home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (home_ < 0 || unshare(CLONE_NEWNET) != 0) return;
+        entered_ = true;
+        int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct ifreq ifr = {};
+        strcpy(ifr.ifr_name, "lo");
+        if (s >= 0 && ioctl(s, SIOCGIFFLAGS, &ifr) == 0) {
+            ifr.ifr_flags |= IFF_UP;
+            up_ = ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+        }
+        if (s >= 0) close(s);
     }
-    void TearDown() override {
-        unsetenv("QZ_TEST_ROOT");
-        EXPECT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
+    ~PrivateNetwork() {
+        if (entered_) setns(home_, CLONE_NEWNET);
+        if (home_ >= 0) close(home_);
     }
-    int listenSocket() {
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        struct sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::string path = dir_ + "/run/sdump/sdump.sock";
-        memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(fd, 1), 0);
-        return fd;
-    }
-    std::string dir_;
+    PrivateNetwork(const PrivateNetwork&) = delete;
+    PrivateNetwork& operator=(const PrivateNetwork&) = delete;
+    // False when the process may not make a namespace: the machine's loopback is used then.
+    bool usable() const { return !entered_ || up_; }
+
+  private:
+    int home_ = -1;
+    bool entered_ = false;
+    bool up_ = false;
 };
 
-// Forks a child that registers and then crashes; answers its wait status.
+class CrashDumpTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(network_.usable()); }
+    // The server's socket on 127.0.0.1:55555, or -1 when the port is taken.
+    int listenSocket() {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        struct sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(55555);
+        address.sin_addr.s_addr = inet_addr("127.0.0.1");
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd, 1) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    PrivateNetwork network_;
+};
+
+// Forks a child that registers and then crashes.
 pid_t crashingChild(const char* name) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -53,11 +88,17 @@ pid_t crashingChild(const char* name) {
 }
 
 TEST_F(CrashDumpTest, TheServerGetsTheRequestAndTheProcessDies) {
-    if (geteuid() != 0) GTEST_SKIP() << "the socket folder must be owned by root";
     int server = listenSocket();
+    if (server < 0) GTEST_SKIP() << "port 55555 is taken";
     pid_t pid = crashingChild("reader-with-a-rather-long-name-of-forty");
-    int client = accept(server, nullptr, nullptr);
+    // The child waits for the answer (up to its 90-second alarm): it connects if it ever will.
+    pollfd incoming{server, POLLIN, 0};
+    ASSERT_EQ(poll(&incoming, 1, 60 * 1000), 1) << "no request came";
+    struct sockaddr_in peer = {};
+    socklen_t peerSize = sizeof peer;
+    int client = accept(server, reinterpret_cast<sockaddr*>(&peer), &peerSize);
     ASSERT_GE(client, 0);
+    EXPECT_EQ(peer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
     char message[64] = {0};
     ssize_t n = read(client, message, sizeof message);
     ASSERT_GT(n, 0);
@@ -76,15 +117,30 @@ TEST_F(CrashDumpTest, TheServerGetsTheRequestAndTheProcessDies) {
     close(server);
 }
 
-TEST_F(CrashDumpTest, NoServerOrAnUntrustedFolderStillEndsTheProcess) {
+TEST_F(CrashDumpTest, TheServerAddressIsTheLoopbackPort) {
+    struct sockaddr_in address;
+    memset(&address, 0xff, sizeof address);
+    init_sockaddr(&address);
+    EXPECT_EQ(address.sin_family, AF_INET);
+    EXPECT_EQ(ntohs(address.sin_port), 55555);
+    EXPECT_STREQ(inet_ntoa(address.sin_addr), "127.0.0.1");
+    EXPECT_EQ(address.sin_zero[0], 0);
+}
+
+TEST_F(CrashDumpTest, NoServerStillEndsTheProcessAndNoSignalSendsNothing) {
     pid_t pid = crashingChild("reader");
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
-    chmod((dir_ + "/run/sdump").c_str(), 0777);
-    struct sockaddr_un address;
-    EXPECT_EQ(init_sockaddr(&address), -1);
-    sdump_log_stack_for(getpid(), 0);  // no signal: nothing happens
+
+    int server = listenSocket();
+    if (server < 0) GTEST_SKIP() << "port 55555 is taken";
+    fcntl(server, F_SETFL, O_NONBLOCK);
+    sdump_log_stack_for(getpid(), 0);  // returns without connecting
+    sdump_log_stack_for(getpid(), SIGRTMAX + 1);
+    EXPECT_EQ(accept(server, nullptr, nullptr), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    close(server);
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 #include "plog_properties.h"
 #include "testroot.h"
 
+// The caller query is our bus's; a device's bus library may not have it, so the library takes it
+// weakly and still loads there.
+extern "C" SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service)
+    __attribute__((weak));
+
 namespace {
 
 uint32_t* g_process_log_mask = nullptr;
@@ -30,8 +35,10 @@ bool levelFilePath(const char* service, char* buffer, size_t size) {
     return qz_device_path(wanted, buffer, size) != nullptr;
 }
 
-// Only the process's own user and root may change its verbosity.
+// Where the bus names callers, only the process's own user and root may change its verbosity;
+// a bus that cannot name them lets every caller change it.
 bool callerMayChange(SipcHandleStruct* handle) {
+    if (SipcGetCaller == nullptr) return true;
     uid_t uid = 0;
     if (SipcGetCaller(handle, &uid, nullptr) != sipcErrNone) return false;
     return uid == 0 || uid == geteuid();

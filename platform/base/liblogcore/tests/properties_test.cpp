@@ -2,10 +2,14 @@
 // them.
 #include <fcntl.h>
 #include <plog.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "plog_fixture.h"
 #include "plog_properties.h"
@@ -178,53 +182,157 @@ TEST(LogLevelFile, StartReadsItAndAMissingFolderIsLogged) {
     g_vexo33_log_mask = PLOG_INFO_LEVEL;
 }
 
+// This process's mask changes as the change callback reports them (on the messaging thread).
+class MaskChanges {
+  public:
+    MaskChanges() {
+        note(0);  // nothing seen yet
+        PlogSetMaskedChangedCallback(note);
+    }
+    ~MaskChanges() { PlogSetMaskedChangedCallback(nullptr); }
+    // Waits until the mask has changed to `mask`; the bound only ends a test whose peer died.
+    static bool waitFor(uint32_t mask) {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        return s_changed.wait_for(lock, std::chrono::seconds(60),
+                                  [mask] { return s_seen == mask; });
+    }
+
+  private:
+    static void note(uint32_t mask) {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_seen = mask;
+        s_changed.notify_all();
+    }
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline uint32_t s_seen = 0;
+};
+
+// The test peer, started with a pipe on which it says when its properties are up.
+class Peer {
+  public:
+    // `preload` names a bus library to load in place of ours, or is null.
+    Peer(const char* service, const char* other, const char* level, const char* preload = nullptr) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        std::vector<std::string> args{PLOG_TEST_PEER, service, other, level,
+                                      std::to_string(fds[1])};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            if (strncmp(*e, "LD_PRELOAD=", 11) != 0) env.push_back(*e);
+        }
+        if (preload) env.push_back(std::string("LD_PRELOAD=") + preload);
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        for (auto& e : env) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            fcntl(fds[1], F_SETFD, 0);
+            execve(PLOG_TEST_PEER, argv.data(), envp.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        ready_ = fds[0];
+    }
+    ~Peer() {
+        if (ready_ >= 0) close(ready_);
+        if (pid_ > 0) sipc_testing::waitExit(pid_, 1);
+    }
+    // 'c' or 'n' once the peer's properties are up (its bus can or cannot name callers); 0 when
+    // it ended first.
+    char waitUntilReady() {
+        pollfd p{ready_, POLLIN, 0};
+        char kind = 0;
+        if (poll(&p, 1, 60 * 1000) != 1 || read(ready_, &kind, 1) != 1) return 0;
+        return kind;
+    }
+    // The peer's exit status, once its level is "none".
+    int exitStatus() {
+        int status = sipc_testing::waitExit(pid_, 60 * 1000);
+        pid_ = -1;
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int ready_ = -1;
+};
+
 class TwoProcesses : public ::testing::Test {
   protected:
+    // The bus's call timeout is left generous: a loaded machine may be slow to answer.
+    void SetUp() override { setenv("SIPC_TIMEOUT_MS", "60000", 1); }
+    void TearDown() override {
+        if (h_) SipcClose(h_);
+        unsetenv("SIPC_TIMEOUT_MS");
+    }
+    // This process's service, with its log properties over mask_.
+    void openService() {
+        h_ = SipcOpen(kService);
+        ASSERT_NE(h_, nullptr);
+        ASSERT_EQ(PlogInitLogProperties(h_, &mask_), 0);
+    }
+    std::string maskOf(SipcHandleStruct* h, const char* service) {
+        char* text = nullptr;
+        EXPECT_EQ(SipcGetStringProperty(h, service, "logMask", &text), 0u);
+        std::string out = text ? text : "(none)";
+        SipcFreeString(text);
+        return out;
+    }
     TestRoot root_;
     sipc_testing::PrivateBus bus_;
+    MaskChanges changes_;
+    uint32_t mask_ = PLOG_INFO_LEVEL;
+    SipcHandleStruct* h_ = nullptr;
+    const char* peer_ = "com.vexo33.logpeer";
 };
 
 TEST_F(TwoProcesses, ChangeEachOthersLevelAndPersistentLevelsSurviveARestart) {
-    uint32_t mask = PLOG_INFO_LEVEL;
-    SipcHandleStruct* h = SipcOpen(kService);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(PlogInitLogProperties(h, &mask), 0);
-    const char* peer = "com.vexo33.logpeer";
-    pid_t pid = sipc_testing::spawn(PLOG_TEST_PEER, {peer, kService, "p_debug3"});
-
-    // The helper changes this process's level... (the level file is written after the mask)
-    for (int i = 0; i < 500 && (mask != 0x8ffff000u ||
-                                root_.read(root_.levelFile(kService)) != "8ffff000");
-         ++i) {
-        usleep(10 * 1000);
+    ASSERT_NO_FATAL_FAILURE(openService());
+    SipcHandleStruct* h = h_;
+    const char* peer = peer_;
+    {
+        Peer helper(peer, kService, "p_debug3");
+        // The helper changes this process's level (the level file is written before the
+        // change is reported)...
+        EXPECT_EQ(helper.waitUntilReady(), 'c');
+        ASSERT_TRUE(MaskChanges::waitFor(0x8ffff000u));
+        EXPECT_EQ(root_.read(root_.levelFile(kService)), "8ffff000");
+        // ...and this process changes the helper's.
+        ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "p_warn"), 0u);
+        EXPECT_EQ(maskOf(h, peer), "0x81000000");
+        EXPECT_EQ(root_.read(root_.levelFile(peer)), "81000000");
+        ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
+        EXPECT_EQ(helper.exitStatus(), 0);
     }
-    EXPECT_EQ(mask, 0x8ffff000u);
-    EXPECT_EQ(root_.read(root_.levelFile(kService)), "8ffff000");
-    // ...and this process changes the helper's.
-    ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "p_warn"), 0u);
-    char* text = nullptr;
-    ASSERT_EQ(SipcGetStringProperty(h, peer, "logMask", &text), 0u);
-    EXPECT_STREQ(text, "0x81000000");
-    SipcFreeString(text);
+    {
+        // Restarted, the helper begins with the persistent level from its file.
+        Peer helper(peer, kService, "warn");
+        ASSERT_EQ(helper.waitUntilReady(), 'c');
+        EXPECT_EQ(maskOf(h, peer), "0x81000000");
+        EXPECT_TRUE(MaskChanges::waitFor(0x1000000u));
+        EXPECT_EQ(mask_, 0x1000000u);
+        ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
+        EXPECT_EQ(helper.exitStatus(), 0);
+    }
+}
+
+// A device's bus library cannot name callers: the library loads over it, and there every
+// caller may change the level.
+TEST_F(TwoProcesses, ABusWithoutTheCallerQueryLetsEveryCallerChangeTheLevel) {
+    ASSERT_NO_FATAL_FAILURE(openService());
+    SipcHandleStruct* h = h_;
+    const char* peer = peer_;
+    Peer helper(peer, kService, "p_debug1", SIPC_NOCALLER_LIB);
+    ASSERT_EQ(helper.waitUntilReady(), 'n');
+    ASSERT_TRUE(MaskChanges::waitFor(0x8fffc000u));
+    ASSERT_EQ(SipcSetStringProperty(h, peer, "logMask", "0x81000000"), 0u);
+    EXPECT_EQ(maskOf(h, peer), "0x81000000");
     EXPECT_EQ(root_.read(root_.levelFile(peer)), "81000000");
     ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
-    EXPECT_EQ(sipc_testing::waitExit(pid, 5000), 0);
-
-    // Restarted, the helper begins with the persistent level from its file.
-    pid = sipc_testing::spawn(PLOG_TEST_PEER, {peer, kService, "warn"});
-    text = nullptr;
-    for (int i = 0; i < 500; ++i) {
-        if (SipcGetStringProperty(h, peer, "logMask", &text) == 0) break;
-        usleep(10 * 1000);
-    }
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "0x81000000");
-    SipcFreeString(text);
-    for (int i = 0; i < 500 && mask != 0x1000000u; ++i) usleep(10 * 1000);
-    EXPECT_EQ(mask, 0x1000000u);
-    ASSERT_EQ(SipcSetStringProperty(h, peer, "logLevel", "none"), 0u);
-    EXPECT_EQ(sipc_testing::waitExit(pid, 5000), 0);
-    SipcClose(h);
+    EXPECT_EQ(helper.exitStatus(), 0);
 }
 
 TEST_F(TwoProcesses, AnotherUserMayReadButNotChangeTheLevel) {

@@ -35,6 +35,8 @@ uint32_t vexo33_password_master_reset_hash(void);
 
 int prv_vexo33_password_write_to_file(const char* text, const char* path);
 int prv_vexo33_password_generate_password_file(const char* passcode);
+/* The stored hash: the fast hash of a record of the older form, or for a salted record the first
+ * four bytes of its derived key (never 0); 0 when no passcode is stored. */
 int32_t prv_vexo33_password_read_current_password(void);
 
 int32_t vexo33_hash_getfasthash(const char* data, int length);

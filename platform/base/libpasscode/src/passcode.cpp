@@ -96,18 +96,44 @@ bool equalBytes(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+bool isSalted(const std::string& stored) {
+    return stored.compare(0, sizeof kScheme - 1, kScheme) == 0;
+}
+
+struct SaltedRecord {
+    int iterations = 0;
+    std::string salt;
+    std::string key;
+};
+
+// Reads "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"; false when it is not of that form.
+bool parseSalted(const std::string& stored, SaltedRecord* record) {
+    if (!isSalted(stored)) return false;
+    char salt[2 * kSaltSize + 1] = "", key[2 * kKeySize + 1] = "";
+    std::string format = std::string(kScheme) + "$%d$%32[0-9a-f]$%64[0-9a-f]";
+    if (sscanf(stored.c_str(), format.c_str(), &record->iterations, salt, key) != 3 ||
+        record->iterations < 1 || record->iterations > 10000000)
+        return false;
+    return unhex(salt, &record->salt) && unhex(key, &record->key) && record->key.size() == kKeySize;
+}
+
 // 0 match, 1 mismatch, -1 the stored text is not of the salted form.
 int checkSalted(const char* passcode, const std::string& stored) {
-    if (stored.compare(0, sizeof kScheme - 1, kScheme) != 0) return -1;
-    char salt[2 * kSaltSize + 1] = "", key[2 * kKeySize + 1] = "";
-    int iterations = 0;
-    std::string format = std::string(kScheme) + "$%d$%32[0-9a-f]$%64[0-9a-f]";
-    if (sscanf(stored.c_str(), format.c_str(), &iterations, salt, key) != 3 || iterations < 1 ||
-        iterations > 10000000)
-        return 1;
-    std::string saltBytes, keyBytes;
-    if (!unhex(salt, &saltBytes) || !unhex(key, &keyBytes)) return 1;
-    return equalBytes(derive(passcode, saltBytes, iterations), keyBytes) ? 0 : 1;
+    if (!isSalted(stored)) return -1;
+    SaltedRecord record;
+    if (!parseSalted(stored, &record)) return 1;
+    return equalBytes(derive(passcode, record.salt, record.iterations), record.key) ? 0 : 1;
+}
+
+// The 32-bit value a salted record stands for: the first four bytes of its derived key, never
+// 0 (0 means "no passcode" to the readers of the stored hash); 0 for a malformed record.
+int32_t saltedValue(const std::string& stored) {
+    SaltedRecord record;
+    if (!parseSalted(stored, &record)) return 0;
+    const auto* k = reinterpret_cast<const unsigned char*>(record.key.data());
+    uint32_t value = static_cast<uint32_t>(k[0]) << 24 | static_cast<uint32_t>(k[1]) << 16 |
+                     static_cast<uint32_t>(k[2]) << 8 | k[3];
+    return value == 0 ? 1 : static_cast<int32_t>(value);
 }
 
 void removeIfThere(const std::string& path) {
@@ -175,6 +201,7 @@ extern "C" int prv_vexo33_password_generate_password_file(const char* passcode) 
 extern "C" int32_t prv_vexo33_password_read_current_password(void) {
     std::string text;
     if (!readStored(&text)) return 0;
+    if (isSalted(text)) return saltedValue(text);
     return static_cast<int32_t>(strtol(text.c_str(), nullptr, 10));
 }
 

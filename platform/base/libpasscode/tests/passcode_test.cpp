@@ -80,6 +80,43 @@ TEST_F(PasscodeTest, TheOlderFormValidatesOnceAndIsStoredSalted) {
     EXPECT_EQ(vexo33_password_validate("2580"), 0);
 }
 
+// The stored hash read back: the fast hash of an older record, and for a salted record the
+// leading bytes of its key, which is PBKDF2-HMAC-SHA256 of the passcode under the record's salt.
+TEST_F(PasscodeTest, TheStoredHashOfEveryRecord) {
+    EXPECT_EQ(prv_vexo33_password_read_current_password(), 0);  // nothing stored
+    write(kPass, "2003211409\n");
+    EXPECT_EQ(prv_vexo33_password_read_current_password(), 2003211409);
+    write(kPass, "-1136911539\n");
+    EXPECT_EQ(prv_vexo33_password_read_current_password(), -1136911539);
+
+    for (const char* code : {"1234", "1234", "ab\xe9"}) {
+        ASSERT_EQ(vexo33_password_set(code), 0);
+        std::string stored = read(kPass);
+        int iterations = 0;
+        char salt[33] = "", key[65] = "";
+        ASSERT_EQ(sscanf(stored.c_str(), "pbkdf2-sha256$%d$%32[0-9a-f]$%64[0-9a-f]", &iterations,
+                         salt, key),
+                  3)
+            << stored;
+        unsigned char saltBytes[16], derived[32];
+        for (int i = 0; i < 16; ++i) sscanf(salt + 2 * i, "%2hhx", &saltBytes[i]);
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(code, static_cast<int>(strlen(code)), saltBytes, 16, iterations,
+                                    EVP_sha256(), 32, derived),
+                  1);
+        char* derivedHex = binToHexStr(derived, 32);
+        EXPECT_STREQ(derivedHex, key) << code;
+        free(derivedHex);
+        uint32_t leading = uint32_t(derived[0]) << 24 | uint32_t(derived[1]) << 16 |
+                           uint32_t(derived[2]) << 8 | derived[3];
+        int32_t current = prv_vexo33_password_read_current_password();
+        EXPECT_NE(current, 0) << code;
+        if (leading != 0) EXPECT_EQ(static_cast<uint32_t>(current), leading) << code;
+    }
+    write(kPass, "pbkdf2-sha256$100000$00ff$zz\n");  // a damaged record holds no hash
+    EXPECT_EQ(prv_vexo33_password_read_current_password(), 0);
+    EXPECT_EQ(vexo33_password_validate("1234"), 1);
+}
+
 TEST_F(PasscodeTest, TheMasterResetCodeComesFromTheSettings) {
     symlink(PASSCODE_SETTINGS, file("/etc/passcode.conf").c_str());
     EXPECT_EQ(vexo33_password_master_reset_hash(), 0x2C7B9E41u);
@@ -90,6 +127,18 @@ TEST_F(PasscodeTest, TheMasterResetCodeComesFromTheSettings) {
     EXPECT_EQ(vexo33_password_set("open sesame"), EINVAL);
     EXPECT_EQ(vexo33_password_validate("1234"), 0);  // unchanged
     EXPECT_EQ(vexo33_password_validate("open sesame"), PASSCODE_MASTER_RESET);
+}
+
+// With the shipped settings, a text whose fast hash is their value (found apart from this
+// library by searching ten-digit codes) is the master-reset code.
+TEST_F(PasscodeTest, TheShippedMasterResetValue) {
+    symlink(PASSCODE_SETTINGS, file("/etc/passcode.conf").c_str());
+    EXPECT_EQ(static_cast<uint32_t>(vexo33_hash_getfasthash("3189184883", 10)), 0x2C7B9E41u);
+    ASSERT_EQ(vexo33_password_set("1234"), 0);
+    EXPECT_EQ(vexo33_password_set("3189184883"), EINVAL);
+    EXPECT_EQ(vexo33_password_validate("1234"), 0);
+    EXPECT_EQ(vexo33_password_validate("3189184883"), PASSCODE_MASTER_RESET);
+    EXPECT_EQ(vexo33_password_validate("3189184884"), 1);
 }
 
 TEST_F(PasscodeTest, MarkerHintPolicyBackupAndDisable) {
@@ -139,6 +188,40 @@ std::string md5Hex(const std::string& text) {
     std::string out = hex;
     free(hex);
     return out;
+}
+
+// SuperFastHash as published: 16-bit little-endian reads, seeded with the length, and the one
+// or three trailing bytes taken as signed chars. The values were computed apart from this
+// library, from the published algorithm.
+TEST(FastHash, KnownAnswers) {
+    const struct {
+        const char* text;
+        uint32_t hash;
+    } cases[] = {
+        {"a", 0x115ea782},
+        {"ab", 0x516b8b44},
+        {"abc", 0xd2be198a},
+        {"abcd", 0xdad8b8db},
+        {"1234", 0x8775bd2d},
+        {"0000", 0x4139d310},
+        {"hello world", 0xa68c6882},
+        {"The quick brown fox jumps over the lazy dog", 0x05bf7ce3},
+        // Trailing bytes above 0x7f: one byte and three bytes are signed, two are not.
+        {"\xe9", 0x69ea06c0},
+        {"a\xe9", 0x83322156},
+        {"ab\xe9", 0xb4dfd4b5},
+        {"abcd\xff", 0xbc3c1b4d},
+        {"abcde\x80", 0x17e69b86},
+        {"abcdef\xfe", 0x513d77ab},
+        {"\xff\xff\xff", 0xcd1ca2a0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<uint32_t>(
+                      vexo33_hash_getfasthash(c.text, static_cast<int>(strlen(c.text)))),
+                  c.hash)
+            << c.text;
+    }
+    EXPECT_EQ(vexo33_hash_getfasthash("1234", 4), -2022326995);  // handed out signed
 }
 
 TEST_F(PasscodeTest, HashingHelpers) {

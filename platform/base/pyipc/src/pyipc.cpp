@@ -17,8 +17,35 @@ struct SipcObject {
     PyObject* name;
 };
 
+// The module's own texts of the bus statuses; any status outside the table is "unknown error",
+// whatever text the bus library has for it.
+const char* statusText(SipcStatus status) {
+    static const char* const kTexts[] = {"unknown error",
+                                         "unknown error",
+                                         "internal error",
+                                         "no such source",
+                                         "operation not supported",
+                                         "out of memory",
+                                         "subscription failed",
+                                         "no such parameter",
+                                         "no such property",
+                                         "access not allowed",
+                                         "buffer too small",
+                                         "invalid handle",
+                                         "invalid argument",
+                                         "operation not allowed",
+                                         "parameter size exceeded",
+                                         "timed out",
+                                         "service name too long",
+                                         "duplicate service name",
+                                         "error initializing dbus",
+                                         "error Unsubscribe Failed",
+                                         "error Duplicate Subscription"};
+    return status < sizeof kTexts / sizeof kTexts[0] ? kTexts[status] : "unknown error";
+}
+
 PyObject* raise(SipcStatus status) {
-    PyErr_SetString(g_error, SipcGetErrorString(status));
+    PyErr_SetString(g_error, statusText(status));
     return nullptr;
 }
 

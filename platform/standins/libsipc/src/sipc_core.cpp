@@ -395,6 +395,8 @@ SipcStatus SipcStopCbThread(SipcHandleStruct* handle) {
     return handle ? sipcErrNone : sipcErrInvalidHandle;
 }
 
+// A build with SIPC_WITHOUT_CALLER_QUERY stands for a device's bus library, which lacks this call.
+#ifndef SIPC_WITHOUT_CALLER_QUERY
 SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** service) {
     if (!handle) return sipcErrInvalidHandle;
     CallerInfo* caller = currentCaller();
@@ -407,6 +409,7 @@ SipcStatus SipcGetCaller(SipcHandleStruct* handle, uid_t* uid, const char** serv
     if (service) *service = caller->hasService ? caller->service.c_str() : nullptr;
     return sipcErrNone;
 }
+#endif
 
 SipcStatus SipcGetStringProperty(SipcHandleStruct* handle, const char* service,
                                  const char* property, char** value) {

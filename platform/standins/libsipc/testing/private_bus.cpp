@@ -60,7 +60,8 @@ PrivateBus::PrivateBus() {
     pollfd p{fds[0], POLLIN, 0};
     char buf[512];
     ssize_t n = 0;
-    if (poll(&p, 1, 10000) > 0) n = read(fds[0], buf, sizeof buf - 1);
+    // It prints its address once it listens; the bound only ends a test whose daemon hangs.
+    if (poll(&p, 1, 60 * 1000) > 0) n = read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
     if (n <= 0) throw std::runtime_error("dbus-daemon did not start");
     buf[n] = '\0';

@@ -1,4 +1,5 @@
-// JPEG XR decoder: a thin layer over jxrlib that reads the book stream through callbacks.
+// JPEG XR decoder: jxrlib decodes in a helper process, so corrupt data fails the decode and
+// nothing of the codec stays in the reader.
 #pragma once
 
 #include "qz/images/ImageDecoder.h"

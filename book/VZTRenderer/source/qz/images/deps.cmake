@@ -9,7 +9,21 @@ target_link_libraries(libbookrender PRIVATE PNG::PNG JPEG::JPEG Threads::Threads
 pkg_check_modules(QZ_JXR REQUIRED IMPORTED_TARGET libjxr)
 pkg_check_modules(QZ_DE265 REQUIRED IMPORTED_TARGET libde265)
 target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_CAIRO)
-target_link_libraries(libbookrender PRIVATE PkgConfig::QZ_JXR PkgConfig::QZ_DE265)
+target_link_libraries(libbookrender PRIVATE PkgConfig::QZ_DE265)
+
+# jxrlib runs only in the JPEG XR helper program, which the decoder starts from the folder of
+# libbookrender.so: it is built into that folder and installed beside the library. Its sources
+# are not the library's.
+get_target_property(qz_render_sources libbookrender SOURCES)
+list(FILTER qz_render_sources EXCLUDE REGEX "/images/jxrhelper/")
+set_property(TARGET libbookrender PROPERTY SOURCES ${qz_render_sources})
+add_executable(bookrender-jxrdecode ${CMAKE_CURRENT_LIST_DIR}/jxrhelper/JxrHelperMain.cpp)
+target_include_directories(bookrender-jxrdecode PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source)
+target_link_libraries(bookrender-jxrdecode PRIVATE PkgConfig::QZ_JXR)
+get_target_property(qz_render_dir libbookrender BINARY_DIR)
+set_target_properties(bookrender-jxrdecode PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${qz_render_dir})
+add_dependencies(libbookrender bookrender-jxrdecode)
+install(TARGETS bookrender-jxrdecode RUNTIME DESTINATION lib)
 
 # The checks are made after this file is read; link them once the directory is done.
 function(qz_images_link_checks)
@@ -18,6 +32,10 @@ function(qz_images_link_checks)
       target_link_libraries(${t} PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB Threads::Threads)
     endif()
   endforeach()
+  # The JPEG XR benchmark compares with jxrlib decoding in the same process.
+  if(TARGET bench_jxr_decode)
+    target_link_libraries(bench_jxr_decode PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB PkgConfig::QZ_JXR)
+  endif()
   # The BPG checks compare with libde265 decoding the same HEVC stream.
   foreach(t render_images_tests bpg_container_fuzzer bench_bpg_decode)
     if(TARGET ${t})

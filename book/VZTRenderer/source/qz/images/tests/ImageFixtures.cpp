@@ -3,6 +3,7 @@
 #include "ImageFixtures.h"
 
 #include <png.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -356,6 +357,17 @@ bool jxrDecodeReference(const std::vector<uint8_t>& jxr, bool gray, Pixels& out)
     const std::string cmd =
         "JxrDecApp -i " + in + " -o " + pnm + " -c " + (gray ? "2" : "9") + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 && readPnm(pnm, out);
+}
+
+bool jxrReferenceCrashesOrHangs(const std::vector<uint8_t>& jxr) {
+    ScratchDir dir;
+    const std::string in = dir.file("in.jxr");
+    if (!dir.ok || !writeFile(in, jxr)) return false;
+    // timeout answers 124 when the time ran out and 128 plus the signal that ended the program.
+    const std::string cmd = "timeout -s KILL 5 JxrDecApp -i " + in + " -o " + dir.file("out.pnm") +
+                            " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) >= 124;
 }
 
 }  // namespace qztest

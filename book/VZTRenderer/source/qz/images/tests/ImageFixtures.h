@@ -66,5 +66,8 @@ bool jxrEncode(const Pixels& pixels, const std::string& options, std::vector<uin
 bool jxrEncodePnm(const std::vector<uint8_t>& pnm, bool gray, const std::string& options,
                   std::vector<uint8_t>& out);
 bool jxrDecodeReference(const std::vector<uint8_t>& jxr, bool gray, Pixels& out);
+// True when JxrDecApp, which decodes with jxrlib in its own process, crashes on the file or is
+// still at it after five seconds.
+bool jxrReferenceCrashesOrHangs(const std::vector<uint8_t>& jxr);
 
 }  // namespace qztest

@@ -1,6 +1,11 @@
-// JPEG XR images decoded and compared byte for byte with JxrDecApp; bad input refused.
+// JPEG XR images decoded and compared byte for byte with JxrDecApp; bad input refused, and
+// corrupt data on which jxrlib crashes or hangs fails the decode alone.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -8,6 +13,7 @@
 #include "ImageFixtures.h"
 #include "MemoryStream.h"
 #include "qz/images/ImageDecoder.h"
+#include "qz/images/JxrHelperClient.h"
 #include "qz/images/ResampleFilter.h"
 
 namespace {
@@ -212,6 +218,55 @@ TEST(JxrDecoder, DirectoryEntriesTheCodecCannotTakeAreRefused) {
         c.change(entry(bad, count - 1));
         EXPECT_TRUE(jxrDecoder(bad) == nullptr) << c.name;
     }
+}
+
+// Changes of one byte of the image header (counted from its "WMPHOTO" signature) of a sound
+// file that pass our own checks and on which jxrlib asserts, reads through a wild pointer or
+// never finishes. Each is a failed decode here, and the process goes on.
+TEST(JxrDecoder, DataTheCodecCrashesOnFailsTheDecodeAlone) {
+    struct Case {
+        const char* name;
+        int channels;
+        size_t offset;
+        uint8_t value;
+    } cases[] = {
+        {"assertion", 3, 0x0B, 0x00},
+        {"wild_read", 3, 0x0C, 0xFF},
+        {"wild_read_gray", 1, 0x0E, 0x80},
+        {"endless_loop", 3, 0x0A, 0x00},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> jxr;
+        ASSERT_TRUE(qztest::jxrEncode(qztest::makePattern(40, 40, c.channels, 5), "-q 0.9", jxr));
+        const char kSignature[] = "WMPHOTO";
+        const auto at = std::search(jxr.begin(), jxr.end(), kSignature, kSignature + 7);
+        ASSERT_NE(at, jxr.end());
+        std::vector<uint8_t> bad = jxr;
+        bad[size_t(at - jxr.begin()) + c.offset] = c.value;
+        EXPECT_TRUE(qztest::jxrReferenceCrashesOrHangs(bad)) << c.name << ": not a crash of jxrlib";
+
+        const auto start = std::chrono::steady_clock::now();
+        if (auto decoder = jxrDecoder(bad)) {
+            qz::DecodedImage img{7, 7, 7, 0, nullptr};
+            EXPECT_FALSE(decoder->decode(img, qz::DecodeRgba, 4, 1.0f)) << c.name;
+            EXPECT_EQ(img.pixels, nullptr) << c.name;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.name;
+        // The sound file still decodes.
+        EXPECT_EQ(decodeJxr(jxr, qz::DecodeGray, 1.0f).width, 40) << c.name;
+    }
+}
+
+// The helper program lies beside the library that holds the decoder.
+TEST(JxrDecoder, TheHelperIsFoundBesideTheLibrary) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&qz::createImageDecoder), &info), 0);
+    std::string library = info.dli_fname;
+    const std::string& helper = qz::jxrhelper::programPath();
+    EXPECT_EQ(helper, library.substr(0, library.rfind('/') + 1) + "bookrender-jxrdecode");
+    struct stat st;
+    ASSERT_EQ(stat(helper.c_str(), &st), 0) << helper;
+    EXPECT_TRUE(S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR));
 }
 
 }  // namespace
