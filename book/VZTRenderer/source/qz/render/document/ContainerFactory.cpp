@@ -19,7 +19,7 @@ std::unique_ptr<ContainerFactory::Table>& factoryTable() {
 
 bool anySideSet(const OrientedPropertyList& view, const qzsdk::PropertyName (&names)[4]) {
     for (qzsdk::PropertyName name : names) {
-        if (!view.getProperty(name).isUnset()) return true;
+        if (view.hasProperty(name, true)) return true;
     }
     return false;
 }
@@ -71,7 +71,7 @@ Container* ContainerFactory::createHorizontalRule(
         if (!anySideSet(view, kWeights))
             view.setProperty(qzsdk::qzSymbol("border_weight"),
                              qzsdk::PropertyValue::fromFloat(1.0f, qzsdk::PropertyValue::px), true);
-        if (view.getProperty(kBoxAlignName).isUnset())
+        if (!view.hasProperty(kBoxAlignName, true))
             view.setProperty(kBoxAlignName,
                              qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("center")), true);
     }

@@ -52,8 +52,8 @@ float IntrinsicWidths::getSampleAt(float fraction) const {
     if (n == 1) return samples.at(0);
     // A negative or non-finite fraction has no index: it is out of the range like one past
     // the end, rather than a conversion the language leaves undefined.
-    const double scaled = std::floor(static_cast<double>(fraction) * static_cast<double>(n));
-    if (!(scaled >= 0.0) || scaled >= static_cast<double>(n))
+    const float scaled = std::floor(fraction * static_cast<float>(n));
+    if (!(scaled >= 0.0f) || scaled >= static_cast<float>(n))
         throw std::out_of_range("IntrinsicWidths: sample fraction out of range");
     return samples.at(static_cast<std::size_t>(scaled));
 }

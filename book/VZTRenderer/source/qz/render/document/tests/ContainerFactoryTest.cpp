@@ -49,17 +49,21 @@ TEST_F(Factory, TheFirstRegistrationWinsAndResetForgetsAll) {
 }
 
 TEST_F(Factory, HorizontalRulesGetAnInsetHairlineUnlessTheyStyleTheirSides) {
+    // The shorthands reach every side.
     auto plain = listWith({});
     std::unique_ptr<qz::Container> rule(ContainerFactory::createHorizontalRule(plain));
-    EXPECT_EQ(plain->getProperty(qzSymbol("border_style")).asUnsignedInt(), qzSymbol("inset"));
-    EXPECT_FLOAT_EQ(plain->getProperty(qzSymbol("border_weight")).asFloat(), 1.0f);
+    EXPECT_EQ(plain->getProperty(qzSymbol("border_style_top")).asUnsignedInt(), qzSymbol("inset"));
+    EXPECT_EQ(plain->getProperty(qzSymbol("border_style_left")).asUnsignedInt(), qzSymbol("inset"));
+    EXPECT_FLOAT_EQ(plain->getProperty(qzSymbol("border_weight_bottom")).asFloat(), 1.0f);
     EXPECT_EQ(plain->getProperty(qzSymbol("box_align")).asUnsignedInt(), qzSymbol("center"));
+    EXPECT_EQ(rule->getContentType(), 0);
 
     auto styled = listWith({{qzSymbol("border_style_left"), qztest::symbol(qzSymbol("solid"))},
                             {qzSymbol("box_align"), qztest::symbol(qzSymbol("left"))}});
     std::unique_ptr<qz::Container> own(ContainerFactory::createHorizontalRule(styled));
-    EXPECT_TRUE(styled->getProperty(qzSymbol("border_style")).isUnset());
-    EXPECT_FLOAT_EQ(styled->getProperty(qzSymbol("border_weight")).asFloat(), 1.0f);
+    EXPECT_EQ(styled->getProperty(qzSymbol("border_style_left")).asUnsignedInt(), qzSymbol("solid"));
+    EXPECT_TRUE(styled->getProperty(qzSymbol("border_style_top")).isUnset());
+    EXPECT_FLOAT_EQ(styled->getProperty(qzSymbol("border_weight_top")).asFloat(), 1.0f);
     EXPECT_EQ(styled->getProperty(qzSymbol("box_align")).asUnsignedInt(), qzSymbol("left"));
 }
 

@@ -26,8 +26,10 @@ StructurePtr box(qzsdk::ElementID id, float w, float h) {
 
 class Policies : public qztest::FlowTest {
   protected:
+    // Each layout starts from a fresh state: a state resumes a flow it has recorded.
     std::unique_ptr<qz::Container> layOut(const StructurePtr& root, float w, float h,
                                           qz::LayoutResult& result) {
+        state = qz::LayoutState::create(section);
         std::unique_ptr<qz::Container> c = state->buildContainer(root, nullptr);
         state->layoutStory(root, *c, w, h, result);
         return c;
@@ -113,14 +115,24 @@ TEST_F(Policies, PagePairsShowOnePageInPortraitAndTwoInLandscape) {
                  // Each page is (800 − ceil(3 % of 800)) ÷ 2 wide.
                  {"facing_page", 800, 600, 2, 388}};
     for (const Case& c : cases) {
-        StructurePtr root = structure(1, "container", {box(2, 0, 0), box(3, 0, 0), box(4, 0, 0)});
+        // Pages take the width they are offered and need some: a page offered none does not
+        // fit.
+        auto page = [](qzsdk::ElementID id) {
+            StructurePtr p = box(id, 0, 0);
+            setStructureProperty(p, "min_width", px(10));
+            setStructureProperty(p, "fit_width", qzsdk::PropertyValue::False);
+            return p;
+        };
+        StructurePtr root = structure(1, "container", {page(2), page(3), page(4)});
         setStructureProperty(root, "layout", symbol(qztest::wordId(c.layout)));
         setStructureProperty(root, "width", px(c.width));
         setStructureProperty(root, "height", px(c.height));
         qz::LayoutResult result;
         auto container = layOut(root, c.width, c.height, result);
         ASSERT_EQ(container->getChildren().size(), c.pages) << c.layout << " " << c.width;
-        EXPECT_FLOAT_EQ(container->getChildren()[0]->getWidth(), c.pageWidth) << c.layout;
+        // The width each page was offered.
+        for (const qz::Container* page : container->getChildren())
+            EXPECT_FLOAT_EQ(page->getAvailableWidth(), c.pageWidth) << c.layout << " " << c.width;
         EXPECT_TRUE(result.hasStatus(qz::LayoutResult::kContinues)) << c.layout;
     }
 }
