@@ -12,6 +12,7 @@
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/LayoutUtils.h"
 #include "qzsdk/PropertyValue.h"
 
 namespace qz {
@@ -182,6 +183,29 @@ void MultipleSpreadPolicy::layoutChild(LayoutResult& result, Container& child, f
     }
     (void)main;
     layoutPage(result, child, pageWidth_, cross, context, mainFits, crossFits, childFlow);
+}
+
+// Scroll containers.
+
+void layoutScrollContainerChildren(LayoutResult& result, const ContainerPolicy::ContextPtr& context,
+                                   Container& scroll, const ContainerPolicy::FlowPtr& flow,
+                                   float availableWidth, float availableHeight,
+                                   bool sizeToContent) {
+    constexpr float kUnboundedScroll = 1000000.0f;
+    const bool tall = availableHeight >= kUnboundedScroll;
+    const bool wide = availableWidth >= kUnboundedScroll;
+    if (tall && !wide) {
+        VerticalLayoutPolicy policy;
+        policy.layout(result, context, scroll, flow, availableWidth, availableHeight,
+                      sizeToContent);
+    } else if (wide && !tall) {
+        HorizontalLayoutPolicy policy;
+        policy.layout(result, context, scroll, flow, availableWidth, availableHeight,
+                      sizeToContent);
+    } else {
+        LayoutUtils::layoutChildAt(result, context, &scroll, flow, availableWidth,
+                                   availableHeight, sizeToContent, true);
+    }
 }
 
 // Trial layout.

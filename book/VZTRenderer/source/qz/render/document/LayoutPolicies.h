@@ -17,6 +17,7 @@ namespace qz {
 class ContentFlowIterator;
 class LayoutContext;
 class LayoutState;
+class OrientedPropertyList;
 class RenderDocSection;
 
 // The pagination policy under which content is never split into pages: every overflow is
@@ -27,6 +28,12 @@ class OverflowLayoutPolicy : public PaginationLayoutPolicy {
     bool allowsVerticalOverflow() const override { return true; }
     bool endsPageAfterOverflow() const override { return false; }
 };
+
+// True when the value is set and its payload word is not zero.
+bool isSetAndNonZero(const qzsdk::PropertyValue& value);
+// The symbol a property holds in the view; the fallback when it holds none.
+qzsdk::SymbolID symbolPropertyOr(const OrientedPropertyList& view, qzsdk::PropertyName name,
+                                 qzsdk::SymbolID fallback);
 
 // The three answers the child-layout routine asks of a pagination policy.
 bool acceptsMainOverflow(const PaginationLayoutPolicy& policy);
@@ -262,5 +269,12 @@ class MultipleSpreadPolicy : public PagePairLayoutPolicy {
     uint32_t spreadCount_;
     float pageWidth_ = 0.0f;
 };
+
+// The child layout of a scroll container: stacked vertically when only its height is unbounded
+// (1,000,000 or more), horizontally when only its width is, else each child at its own place.
+void layoutScrollContainerChildren(LayoutResult& result, const ContainerPolicy::ContextPtr& context,
+                                   Container& scroll, const ContainerPolicy::FlowPtr& flow,
+                                   float availableWidth, float availableHeight,
+                                   bool sizeToContent);
 
 }  // namespace qz

@@ -32,16 +32,6 @@ constexpr qzsdk::PropertyName kFlowIgnore = qzsdk::qzSymbol("ignore");
 constexpr int kFlowTextContent = 18;
 constexpr int kFlowListItem = 7;
 
-qzsdk::SymbolID flowSymbol(const OrientedPropertyList& view, qzsdk::PropertyName name,
-                           qzsdk::SymbolID fallback) {
-    const PropertyValue v = view.getProperty(name);
-    return v.isSymbol() ? v.asUnsignedInt() : fallback;
-}
-
-bool flowSetAndNonZero(const PropertyValue& v) {
-    return !v.isUnset() && v.asBool();
-}
-
 // What one pass of the routine keeps while it walks the children.
 struct FlowWalk {
     ContainerPolicy& policy;
@@ -183,13 +173,13 @@ void afterChild(FlowWalk& w, const LayoutResult& childResult, qzsdk::SymbolID br
 void layoutOneChild(FlowWalk& w, Container& child) {
     LayoutResult childResult;
     const OrientedPropertyList& view = child.getOrientedProperties();
-    const qzsdk::SymbolID position = flowSymbol(view, csym::kPosition, csym::kDefault);
+    const qzsdk::SymbolID position = symbolPropertyOr(view, csym::kPosition, csym::kDefault);
     if (position == csym::kLayoutFixed || position == kFlowViewport) {
         layoutOutOfFlow(w);
         return;
     }
-    const qzsdk::SymbolID breakAfter = flowSymbol(view, kFlowBreakAfter, csym::kAuto);
-    if (flowSymbol(view, kFlowBreakBefore, csym::kAuto) == kFlowAlways && !w.result.isEmpty()) {
+    const qzsdk::SymbolID breakAfter = symbolPropertyOr(view, kFlowBreakAfter, csym::kAuto);
+    if (symbolPropertyOr(view, kFlowBreakBefore, csym::kAuto) == kFlowAlways && !w.result.isEmpty()) {
         w.result.setStatus(LayoutResult::kContinues | LayoutResult::kForcedBreak, true);
         w.flow->settle(1);
         w.record(true);
@@ -197,7 +187,7 @@ void layoutOneChild(FlowWalk& w, Container& child) {
         return;
     }
     const bool ignored =
-        w.state.ignoresMarkedChildren() && flowSetAndNonZero(view.getProperty(kFlowIgnore));
+        w.state.ignoresMarkedChildren() && isSetAndNonZero(view.getProperty(kFlowIgnore));
     std::shared_ptr<ContentFlowIterator> childFlow;
     if (ignored) w.result.setStatus(LayoutResult::kSkippedChild, true);
     else childFlow = w.flow->makeChildFlow();
@@ -273,7 +263,7 @@ void sizeFromContent(FlowWalk& w, bool sizeToContent) {
     float main = w.maxMainEnd;
     if (!sizeToContent) main = std::max(main, w.availMain);
     const qzsdk::SymbolID position =
-        flowSymbol(w.container.getOrientedProperties(), csym::kPosition, csym::kDefault);
+        symbolPropertyOr(w.container.getOrientedProperties(), csym::kPosition, csym::kDefault);
     if (position == csym::kDefault || position == csym::kRelative) {
         main = std::max(main, w.policy.getMinMainSize(w.container));
         cross = std::max(cross, w.policy.getMinCrossSize(w.container));
@@ -291,8 +281,8 @@ void LinearLayoutPolicy::layoutChildren(LayoutResult& result, ContainerPolicy& p
     const float availCross = policy.pickCross(availableWidth, availableHeight);
     const float availMain = policy.pickMain(availableWidth, availableHeight);
     const OrientedPropertyList& view = container.getOrientedProperties();
-    const bool fit = flowSetAndNonZero(view.getProperty(csym::kFitTight)) ||
-                     (flowSetAndNonZero(view.getProperty(csym::kFitWidth)) &&
+    const bool fit = isSetAndNonZero(view.getProperty(csym::kFitTight)) ||
+                     (isSetAndNonZero(view.getProperty(csym::kFitWidth)) &&
                       view.getProperty(policy.getCrossSizeSymbol()).isUnset());
     auto state = flow ? flow->getOwner() : nullptr;
     Container* first = (flow && state && !flow->isAtEnd(true, true))
@@ -325,7 +315,7 @@ void LinearLayoutPolicy::layoutChildren(LayoutResult& result, ContainerPolicy& p
     w.availMain = availMain;
     w.freeCross = availCross;
     w.fit = fit;
-    w.unbreakable = flowSymbol(view, kFlowBreakInside, csym::kAuto) == kFlowAvoid;
+    w.unbreakable = symbolPropertyOr(view, kFlowBreakInside, csym::kAuto) == kFlowAvoid;
     for (Container* child = first; child != nullptr && !w.stop;) {
         if (state->isCancelled()) {
             result.setStatus(LayoutResult::kCancelled, true);

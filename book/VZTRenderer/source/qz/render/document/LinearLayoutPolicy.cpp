@@ -18,21 +18,15 @@
 
 namespace qz {
 
-namespace {
+bool isSetAndNonZero(const qzsdk::PropertyValue& value) {
+    return !value.isUnset() && value.asBool();
+}
 
-using qzsdk::PropertyValue;
-
-qzsdk::SymbolID policySymbolOf(const OrientedPropertyList& view, qzsdk::PropertyName name,
-                               qzsdk::SymbolID fallback) {
-    const PropertyValue v = view.getProperty(name);
+qzsdk::SymbolID symbolPropertyOr(const OrientedPropertyList& view, qzsdk::PropertyName name,
+                                 qzsdk::SymbolID fallback) {
+    const qzsdk::PropertyValue v = view.getProperty(name);
     return v.isSymbol() ? v.asUnsignedInt() : fallback;
 }
-
-bool policySetAndNonZero(const PropertyValue& v) {
-    return !v.isUnset() && v.asBool();
-}
-
-}  // namespace
 
 bool acceptsMainOverflow(const PaginationLayoutPolicy& policy) {
     return policy.allowsVerticalOverflow();
@@ -168,14 +162,14 @@ Rectangle LinearLayoutPolicy::computeBand(const ContainerPolicy& policy, const C
 void LinearLayoutPolicy::stretchChildren(ContainerPolicy& policy, Container& container) {
     const OrientedPropertyList& view = container.getOrientedProperties();
     if (!view.getProperty(policy.getCrossSizeSymbol()).isUnset()) return;
-    if (!policySetAndNonZero(view.getProperty(csym::kFitWidth))) return;
+    if (!isSetAndNonZero(view.getProperty(csym::kFitWidth))) return;
     const Rectangle content = container.getContentRect();
     const float contentCross = policy.getCrossExtent(content);
     const float contentMain = policy.getMainExtent(content);
     for (Container* child : container.getChildren()) {
         if (!child) continue;
         const OrientedPropertyList& cv = child->getOrientedProperties();
-        if (policySymbolOf(cv, csym::kPosition, csym::kDefault) == csym::kLayoutFixed) continue;
+        if (symbolPropertyOr(cv, csym::kPosition, csym::kDefault) == csym::kLayoutFixed) continue;
         const int axis = policy.getCrossSizeSymbol() == ContainerPolicy::kWidthSymbol ? 0 : 1;
         if (ContainerUtils::isStretchable(child, axis)) {
             const double d = static_cast<double>(contentCross) -

@@ -39,10 +39,6 @@ qzsdk::SymbolID kindsSymbolOf(const PropertyValue& v, qzsdk::SymbolID fallback) 
     return v.isSymbol() ? v.asUnsignedInt() : fallback;
 }
 
-bool kindsSetAndNonZero(const PropertyValue& v) {
-    return !v.isUnset() && v.asBool();
-}
-
 bool isSpreadSymbol(qzsdk::SymbolID s) {
     return s == StandardContainer::kPageSpread || s == StandardContainer::kFacingPage ||
            s == StandardContainer::kConnectedPageSpread;
@@ -81,7 +77,7 @@ LayoutResult StandardContainer::doLayout(const std::shared_ptr<LayoutContext>& c
                                          const std::shared_ptr<ContentFlowIterator>& flow) {
     LayoutResult result;
     const OrientedPropertyList& view = getOrientedProperties();
-    const bool fitTight = kindsSetAndNonZero(view.getProperty(csym::kFitTight));
+    const bool fitTight = isSetAndNonZero(view.getProperty(csym::kFitTight));
     const bool noWidth = view.getProperty(csym::kWidth).isUnset();
     const bool noHeight = view.getProperty(csym::kHeight).isUnset();
     const float w = getWidth();

@@ -137,6 +137,27 @@ TEST_F(Policies, PagePairsShowOnePageInPortraitAndTwoInLandscape) {
     }
 }
 
+TEST_F(Policies, ScrollContainersStackAlongTheirUnboundedAxisOnly) {
+    struct Case {
+        float width;
+        float height;
+        Origins expected;
+    } cases[] = {{300, 1000000, {{0, 0}, {0, 30}}},
+                 {1000000, 200, {{0, 0}, {40, 0}}},
+                 // Both or neither unbounded: each child at its own place.
+                 {300, 200, {{0, 0}, {0, 0}}},
+                 {1000000, 1000000, {{0, 0}, {0, 0}}}};
+    for (const Case& c : cases) {
+        state = qz::LayoutState::create(section);
+        qz::ScrollContainer scroll(qztest::listWith({}));
+        scroll.applyProperties(nullptr, nullptr);
+        auto flow = flowOver({box(2, 40, 30), box(3, 50, 20)});
+        qz::LayoutResult result;
+        qz::layoutScrollContainerChildren(result, nullptr, scroll, flow, c.width, c.height, true);
+        EXPECT_EQ(origins(scroll), c.expected) << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(Policies, MultipleSpreadsShareTheWidth) {
     struct Case {
         uint32_t count;
