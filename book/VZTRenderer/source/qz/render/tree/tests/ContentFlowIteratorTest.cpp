@@ -3,7 +3,9 @@
 // child flows.
 #include <gtest/gtest.h>
 
+#include "model/IBookPositionInfo.h"
 #include "model/StructureIterator.h"
+#include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {
@@ -119,6 +121,76 @@ TEST_F(FlowIterator, AFlowWhoseLayoutStateIsGoneBuildsNothing) {
     state.reset();
     EXPECT_EQ(flow->resolveContainer(nullptr), nullptr);
     EXPECT_TRUE(flow->makeChildFlow()->isAtEnd(true, true));
+}
+
+// Position ids of 100 per element plus the offset; element 9 has none.
+struct HundredsPositions : qzsdk::IBookPositionInfo {
+    int getPIDForPosition(const qzsdk::Position& p, unsigned& pid) override {
+        if (p.getElementID() == 9) return 13;
+        pid = p.getElementID() * 100 + p.getElementOffset().value();
+        return 0;
+    }
+};
+
+struct StyleContent : qzsdk::IBookContent {
+    int getStyle(std::shared_ptr<qzsdk::IStyle>& out, qzsdk::SymbolID id) override {
+        if (id != qzsdk::qzSymbol("bold")) return 13;
+        out = style;
+        return 0;
+    }
+    struct NamedStyle : qzsdk::IStyle {
+        std::shared_ptr<qzsdk::__PropertyList> list = std::make_shared<qzsdk::__PropertyList>(nullptr);
+        std::shared_ptr<qzsdk::__PropertyList> getPropertyList() override { return list; }
+    };
+    std::shared_ptr<NamedStyle> style = std::make_shared<NamedStyle>();
+};
+
+struct PositionBook : qztest::ContentOnlyBook<StyleContent> {
+    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>& out) override {
+        out = std::make_shared<HundredsPositions>();
+        return 0;
+    }
+};
+
+TEST_F(FlowIterator, AnEndPositionEndsTheFlowPastIt) {
+    auto book = std::make_shared<PositionBook>();
+    state = qz::LayoutState::create(section, book);
+    auto flow = flowOver({paragraph(1, "x"), paragraph(2, "y"), paragraph(3, "z")});
+    flow->setEndPosition(qzsdk::Position(2, qzsdk::ElementOffset::scalar(0)));
+    EXPECT_EQ(flow->getEndId(), 200u);
+    EXPECT_FALSE(flow->isAtEnd(true, true));
+    flow->next();
+    EXPECT_FALSE(flow->isAtEnd(true, true));
+    flow->next();
+    EXPECT_TRUE(flow->isAtEnd(true, true));
+    EXPECT_FALSE(flow->isAtEnd(false, true));
+    EXPECT_EQ(flow->getCurrentStructure(), nullptr);
+    // Stepping back looks again.
+    flow->previous();
+    EXPECT_FALSE(flow->isAtEnd(true, true));
+
+    // The empty position and a position without an id set no end.
+    flow->setEndPosition(qzsdk::Position());
+    EXPECT_EQ(flow->getEndId(), 0u);
+    flow->setEndPosition(qzsdk::Position(9, qzsdk::ElementOffset::scalar(0)));
+    EXPECT_EQ(flow->getEndId(), 0u);
+}
+
+TEST_F(FlowIterator, StylePropertiesResolveNamedStylesOfTheBook) {
+    auto book = std::make_shared<PositionBook>();
+    book->content->style->list->setProperty(qzsdk::qzSymbol("font_weight"),
+                                            qztest::symbol(qzsdk::qzSymbol("bold")));
+    auto own = std::make_shared<qzsdk::__PropertyList>(book.get());
+    auto list = std::make_shared<qz::RenderPropertyList>(section.get(), own);
+    qz::StandardContainer c(list);
+    qzsdk::__PropertyList holder(book.get());
+    holder.setProperty(qzsdk::qzSymbol("style"), qztest::symbol(qzsdk::qzSymbol("bold")));
+    holder.setProperty(qzsdk::qzSymbol("link_to"), qztest::symbol(qzsdk::qzSymbol("center")));
+    auto named = c.resolveStyleProperty(holder, qzsdk::qzSymbol("style"));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->getProperties(), book->content->style->list);
+    EXPECT_EQ(c.resolveStyleProperty(holder, qzsdk::qzSymbol("link_to")), nullptr);
+    EXPECT_EQ(c.resolveStyleProperty(holder, qzsdk::qzSymbol("width")), nullptr);
 }
 
 }  // namespace
