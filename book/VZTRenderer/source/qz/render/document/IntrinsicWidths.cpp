@@ -9,13 +9,20 @@ namespace qz {
 
 float* IntrinsicWidths::widthSlot(int index) {
     switch (index) {
-        case 0: return &minContentWidth;
-        case 1: return &maxContentWidth;
-        case 2: return &boxExtra;
-        case 3: return &lineExtra;
-        case 4: return &hardMinWidth;
-        case 5: return &minOffset;
-        default: throw std::out_of_range("IntrinsicWidths: no width with that number");
+        case 0:
+            return &minContentWidth;
+        case 1:
+            return &maxContentWidth;
+        case 2:
+            return &boxExtra;
+        case 3:
+            return &lineExtra;
+        case 4:
+            return &hardMinWidth;
+        case 5:
+            return &minOffset;
+        default:
+            throw std::out_of_range("IntrinsicWidths: no width with that number");
     }
 }
 

@@ -203,8 +203,8 @@ void layoutScrollContainerChildren(LayoutResult& result, const ContainerPolicy::
         policy.layout(result, context, scroll, flow, availableWidth, availableHeight,
                       sizeToContent);
     } else {
-        LayoutUtils::layoutChildAt(result, context, &scroll, flow, availableWidth,
-                                   availableHeight, sizeToContent, true);
+        LayoutUtils::layoutChildAt(result, context, &scroll, flow, availableWidth, availableHeight,
+                                   sizeToContent, true);
     }
 }
 
@@ -218,8 +218,8 @@ std::unique_ptr<Container> LinearLayoutPolicy::relayoutWithDoubledSize(
     std::shared_ptr<LayoutState> trial;
     LayoutState::copyFrom(trial, *state);
     if (!trial) return nullptr;
-    std::unique_ptr<Container> copy = trial->buildContainer(container.getStructure(),
-                                                            container.getParent());
+    std::unique_ptr<Container> copy =
+        trial->buildContainer(container.getStructure(), container.getParent());
     if (!copy) return nullptr;
     FlowPtr trialFlow = trial->findFlowIterator(container.getElementId());
     if (!trialFlow)

@@ -141,9 +141,8 @@ class LinearLayoutPolicy : public ContainerPolicy {
 
     // The child-layout routine shared by the linear and page-pair families.
     static void layoutChildren(LayoutResult& result, ContainerPolicy& policy,
-                               const ContextPtr& context, Container& container,
-                               const FlowPtr& flow, float availableWidth, float availableHeight,
-                               bool sizeToContent);
+                               const ContextPtr& context, Container& container, const FlowPtr& flow,
+                               float availableWidth, float availableHeight, bool sizeToContent);
     // Stretches the children across a container that fits its width, then aligns them.
     static void stretchChildren(ContainerPolicy& policy, Container& container);
     // The band free for the next child of the parent at the main offset.
@@ -274,7 +273,6 @@ class MultipleSpreadPolicy : public PagePairLayoutPolicy {
 // (1,000,000 or more), horizontally when only its width is, else each child at its own place.
 void layoutScrollContainerChildren(LayoutResult& result, const ContainerPolicy::ContextPtr& context,
                                    Container& scroll, const ContainerPolicy::FlowPtr& flow,
-                                   float availableWidth, float availableHeight,
-                                   bool sizeToContent);
+                                   float availableWidth, float availableHeight, bool sizeToContent);
 
 }  // namespace qz

@@ -135,8 +135,8 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     // Forgets the structure's element, and its descendants', as placed.
     void forgetStructure(const StructurePtr& structure);
     // Lays the structure's story into the container at the size; the container's result.
-    void layoutStory(const StructurePtr& structure, Container& container, float width,
-                     float height, LayoutResult& result);
+    void layoutStory(const StructurePtr& structure, Container& container, float width, float height,
+                     LayoutResult& result);
     // The container of the first candidate whose layout places content without the flagged
     // outcomes (flag bits 0 and 2); null when none does.
     std::unique_ptr<Container> layoutStoryInCandidateSizes(

@@ -59,8 +59,7 @@ struct FlowWalk {
         ContentFlowIterator::registerWithLayoutState(container.getElementId(), flow, share);
     }
     void grow(const Container& child, bool countCross) {
-        if (countCross)
-            maxCross = std::max(maxCross, policy.getChildCrossExtent(child, container));
+        if (countCross) maxCross = std::max(maxCross, policy.getChildCrossExtent(child, container));
         maxMainEnd = std::max(maxMainEnd, policy.getChildMainEnd(child, container));
     }
     void place(std::unique_ptr<Container> child) {
@@ -104,10 +103,9 @@ void placeLaidOutChild(FlowWalk& w, std::unique_ptr<Container> owned, LayoutResu
         w.policy.fitsMinimum(child, w.freeCross, mainLeft, w.boxWidth, w.boxHeight, &w.pagination);
     if (!w.fit) w.policy.alignChild(w.container, child, w.freeCross, mainLeft);
     Rectangle obstacle;
-    const float crossAt =
-        w.policy.getCrossSizeSymbol() == ContainerPolicy::kWidthSymbol
-            ? child.getMarginRect(&w.container, true).left()
-            : child.getMarginRect(&w.container, true).top();
+    const float crossAt = w.policy.getCrossSizeSymbol() == ContainerPolicy::kWidthSymbol
+                              ? child.getMarginRect(&w.container, true).left()
+                              : child.getMarginRect(&w.container, true).top();
     if (w.policy.findObstacle(w.state, w.container, child, crossAt, obstacle)) {
         w.mainOffset += w.policy.getMainExtent(obstacle) + w.policy.getPageGap();
         w.freeCross = w.availCross;
@@ -179,7 +177,8 @@ void layoutOneChild(FlowWalk& w, Container& child) {
         return;
     }
     const qzsdk::SymbolID breakAfter = symbolPropertyOr(view, kFlowBreakAfter, csym::kAuto);
-    if (symbolPropertyOr(view, kFlowBreakBefore, csym::kAuto) == kFlowAlways && !w.result.isEmpty()) {
+    if (symbolPropertyOr(view, kFlowBreakBefore, csym::kAuto) == kFlowAlways &&
+        !w.result.isEmpty()) {
         w.result.setStatus(LayoutResult::kContinues | LayoutResult::kForcedBreak, true);
         w.flow->settle(1);
         w.record(true);
@@ -189,8 +188,10 @@ void layoutOneChild(FlowWalk& w, Container& child) {
     const bool ignored =
         w.state.ignoresMarkedChildren() && isSetAndNonZero(view.getProperty(kFlowIgnore));
     std::shared_ptr<ContentFlowIterator> childFlow;
-    if (ignored) w.result.setStatus(LayoutResult::kSkippedChild, true);
-    else childFlow = w.flow->makeChildFlow();
+    if (ignored)
+        w.result.setStatus(LayoutResult::kSkippedChild, true);
+    else
+        childFlow = w.flow->makeChildFlow();
 
     const float mainLeft = w.availMain - w.mainOffset;
     const bool wholeCross = child.getContentType() == kFlowTextContent ||
@@ -239,7 +240,8 @@ void layoutOneChild(FlowWalk& w, Container& child) {
 void mirrorChildren(FlowWalk& w, bool sizeToContent) {
     float total = w.availMain;
     if (sizeToContent)
-        total = std::max(w.mainOffset - w.policy.getPageGap(), w.policy.getMinMainSize(w.container));
+        total =
+            std::max(w.mainOffset - w.policy.getPageGap(), w.policy.getMinMainSize(w.container));
     for (Container* child : w.container.getChildren()) {
         if (!child) continue;
         const float start = w.policy.getChildMainStart(*child, w.container);

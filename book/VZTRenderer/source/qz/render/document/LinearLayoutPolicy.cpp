@@ -50,7 +50,8 @@ float LinearLayoutPolicy::getMainEnd(const Rectangle& r) const {
     return vertical() ? r.bottom() : r.right();
 }
 
-float LinearLayoutPolicy::getChildMainExtent(const Container& child, const Container& parent) const {
+float LinearLayoutPolicy::getChildMainExtent(const Container& child,
+                                             const Container& parent) const {
     return getMainExtent(child.getMarginRect(&parent, true));
 }
 
@@ -63,8 +64,7 @@ float LinearLayoutPolicy::getChildMainEnd(const Container& child, const Containe
     return getMainEnd(child.getMarginRect(&parent, true));
 }
 
-float LinearLayoutPolicy::getChildMainStart(const Container& child,
-                                            const Container& parent) const {
+float LinearLayoutPolicy::getChildMainStart(const Container& child, const Container& parent) const {
     return getMainStart(child.getMarginRect(&parent, true));
 }
 
@@ -77,12 +77,13 @@ bool LinearLayoutPolicy::getFloatCrossEnd(const Container& child, const Containe
     return true;
 }
 
-void LinearLayoutPolicy::setContainerSize(const Container* parent, Container& container,
-                                          float main, float cross) const {
+void LinearLayoutPolicy::setContainerSize(const Container* parent, Container& container, float main,
+                                          float cross) const {
     float width = vertical() ? cross : main;
     float height = vertical() ? main : cross;
     const int parentTurns = parent ? parent->getOrientation() : container.getBaseOrientation();
-    const int turns = QuarterTurns(container.getOrientation()).difference(QuarterTurns(parentTurns));
+    const int turns =
+        QuarterTurns(container.getOrientation()).difference(QuarterTurns(parentTurns));
     if (turns == 1 || turns == 3) std::swap(width, height);
     container.setSize(width, height);
 }
@@ -135,8 +136,9 @@ Rectangle LinearLayoutPolicy::computeBand(const ContainerPolicy& policy, const C
                                           float x) {
     Rectangle r = parent.getPositionRect();
     if (policy.isReversed()) {
-        const Point origin = policy.makePoint(
-            policy.getMainStart(r), policy.getMainEnd(parent.getContentRect()) - policy.getMainEnd(r));
+        const Point origin =
+            policy.makePoint(policy.getMainStart(r),
+                             policy.getMainEnd(parent.getContentRect()) - policy.getMainEnd(r));
         r.x = origin.x;
         r.y = origin.y;
     }

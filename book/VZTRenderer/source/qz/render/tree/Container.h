@@ -435,13 +435,11 @@ class Container {
     // continues from an earlier page); none for content laid out without a flow.
     BoxLayoutOutcome layout(float width, float height, const AvailableSize& available,
                             const std::shared_ptr<LayoutContext>& context, int mode,
-                            const Rectangle& placement,
-                            const ContentFlowIterator* flow = nullptr);
+                            const Rectangle& placement, const ContentFlowIterator* flow = nullptr);
     // The size record given to a child's layout: the content rectangle's size, the inherited
     // factor and the two flags of the page's section settings (false without them).
     AvailableSize getContentRectSize() const;
-    static AvailableSize getContentRectSize(const Container* container, float width,
-                                            float height);
+    static AvailableSize getContentRectSize(const Container* container, float width, float height);
     void computeBoxSize(bool& widthFits, bool& heightFits);
     float computeSizeFromProperty(qzsdk::SymbolID bounds, const MeasureContext& measure,
                                   bool horizontal);

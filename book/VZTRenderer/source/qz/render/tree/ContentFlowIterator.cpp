@@ -109,9 +109,10 @@ void ContentFlowIterator::filterStructureIterator() {
     std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
     if (!section) {
         if (isLogLevelEnabled(2))
-            std::printf("QZ-ERROR:   No RenderDocSection availble when creating "
-                        "FilteredSructureIterater for ContentID: %u\n",
-                        storyId_);
+            std::printf(
+                "QZ-ERROR:   No RenderDocSection availble when creating "
+                "FilteredSructureIterater for ContentID: %u\n",
+                storyId_);
         return;
     }
     auto context = std::make_shared<RenderConditionContext>(owner_, section->getPropertyList());
@@ -119,9 +120,10 @@ void ContentFlowIterator::filterStructureIterator() {
     if (qzsdk::__StructureIterator::getInstance(structureIterator_, context, filtered) != 0 ||
         !filtered) {
         if (isLogLevelEnabled(2))
-            std::printf("QZ-ERROR:   Could not create FilteredStructureIterater for ContentID: "
-                        "%u\n",
-                        storyId_);
+            std::printf(
+                "QZ-ERROR:   Could not create FilteredStructureIterater for ContentID: "
+                "%u\n",
+                storyId_);
         return;
     }
     structureIterator_ = std::move(filtered);
@@ -169,10 +171,9 @@ void ContentFlowIterator::backupIntoPreviousParagraph(
     auto current = structureIterator_->getParagraph(nullptr);
     if (!current) return;
     const qzsdk::__Paragraph& held = holder->paragraph();
-    const bool same = &held == current.get() ||
-                      (held.getElementId() == current->getElementId() &&
-                       held.getStart() == current->getStart() &&
-                       held.charLength() == current->charLength());
+    const bool same = &held == current.get() || (held.getElementId() == current->getElementId() &&
+                                                 held.getStart() == current->getStart() &&
+                                                 held.charLength() == current->charLength());
     if (!same) return;
     previousParagraph_ = std::move(paragraph_);
     paragraph_ = holder;
@@ -264,8 +265,8 @@ std::shared_ptr<RenderParagraph> ContentFlowIterator::getRenderParagraph(int* in
             paragraph_ = std::move(previousParagraph_);
         } else {
             auto state = owner_.lock();
-            paragraph_ = std::make_shared<RenderParagraph>(
-                current, state ? state->getSection() : nullptr);
+            paragraph_ =
+                std::make_shared<RenderParagraph>(current, state ? state->getSection() : nullptr);
             if (structureIterator_->hasOwningStoryLine() && paragraph_->properties())
                 markStorylineContent(paragraph_->properties()->getProperties());
         }
@@ -314,8 +315,9 @@ std::shared_ptr<qzsdk::IStoryLine> ContentFlowIterator::getStoryLine() {
 }
 
 uint32_t ContentFlowIterator::getStructureCount() const {
-    return structureIterator_ ? static_cast<uint32_t>(structureIterator_->peekStructureList().size())
-                              : 0u;
+    return structureIterator_
+               ? static_cast<uint32_t>(structureIterator_->peekStructureList().size())
+               : 0u;
 }
 
 uint32_t ContentFlowIterator::countPrecedingStructures(qzsdk::SymbolID type,
@@ -370,10 +372,12 @@ std::shared_ptr<ContentFlowIterator> ContentFlowIterator::clone() {
 
 std::shared_ptr<ContentFlowIterator> ContentFlowIterator::makeChildFlow() {
     auto state = owner_.lock();
-    if (!state || isAtEnd(true, true)) return std::make_shared<ContentFlowIterator>(owner_, getStoryId());
+    if (!state || isAtEnd(true, true))
+        return std::make_shared<ContentFlowIterator>(owner_, getStoryId());
     const StructurePtr structure = getCurrentStructure();
     if (!structure) return std::make_shared<ContentFlowIterator>(owner_, getStoryId());
-    if (!container_) return state->createFlowIterator(structure, getStoryId(), structure->getElementID());
+    if (!container_)
+        return state->createFlowIterator(structure, getStoryId(), structure->getElementID());
     const auto& list = structure->getPropertyList();
     const auto& style = container_->getPropertyList();
     if (list && style && style->getProperties()) list->setParentProperties(style->getProperties());

@@ -48,8 +48,8 @@ void PageLayoutState::addKnockoutContainer(Container* container) {
     knockouts_->push_back(container);
     std::weak_ptr<std::vector<Container*>> list = knockouts_;
     container->addDestroyListener([list](Container* gone) {
-        if (auto held = list.lock()) held->erase(std::remove(held->begin(), held->end(), gone),
-                                                 held->end());
+        if (auto held = list.lock())
+            held->erase(std::remove(held->begin(), held->end(), gone), held->end());
     });
 }
 
@@ -115,8 +115,8 @@ LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
         content->getStoryLine(line, storyName) == 0 && line) {
         line->getChildren(structures);
     }
-    auto flow = std::make_shared<ContentFlowIterator>(weak_from_this(), nullptr, structures,
-                                                      storyName);
+    auto flow =
+        std::make_shared<ContentFlowIterator>(weak_from_this(), nullptr, structures, storyName);
     storyFlows_[storyName] = flow;
     return flow;
 }
@@ -163,9 +163,9 @@ void LayoutState::layoutStory(const StructurePtr& structure, Container& containe
                               float height, LayoutResult& result) {
     if (!structure) return;
     FlowPtr flow = createFlowIterator(structure, 0, structure->getElementID());
-    const BoxLayoutOutcome outcome = container.layout(
-        width, height, Container::getContentRectSize(nullptr, width, height), nullptr, 0,
-        Rectangle{}, flow.get());
+    const BoxLayoutOutcome outcome =
+        container.layout(width, height, Container::getContentRectSize(nullptr, width, height),
+                         nullptr, 0, Rectangle{}, flow.get());
     container.setSize(container.getAvailableWidth(), container.getAvailableHeight());
     LayoutResult own = container.doLayout(nullptr, flow);
     container.finishLayout(own, nullptr, &outcome);
@@ -178,9 +178,9 @@ std::unique_ptr<Container> LayoutState::layoutStoryInCandidateSizes(
     float reservedHeight, LayoutResult& result, int baseOrientation) {
     if (!structure) return nullptr;
     for (const auto& [width, height] : candidates) {
-        std::unique_ptr<Container> container = buildContainerForStructure(
-            structure, positionOffset, positionStructure, cache_.get(), getSection().get(),
-            nullptr);
+        std::unique_ptr<Container> container =
+            buildContainerForStructure(structure, positionOffset, positionStructure, cache_.get(),
+                                       getSection().get(), nullptr);
         if (!container) continue;
         container->setBaseOrientation(baseOrientation);
         layoutStory(structure, *container, width, height - reservedHeight, result);
@@ -207,11 +207,12 @@ void LayoutState::copyFrom(std::shared_ptr<LayoutState>& out, const LayoutState&
     auto restart = from->getStructureIterator()->duplicate();
     restart->seekBegin();
     out->flow_ = ContentFlowIterator::ContentFlowIteratorAt(out, from->getContainerStructure(),
-                                                           restart, from->getStoryId(), false);
+                                                            restart, from->getStoryId(), false);
     const auto& target = *from->getStructureIterator();
     const auto& walk = out->flow_->getStructureIterator();
-    while (walk && !walk->atEnd() && (walk->structureIndex() != target.structureIndex() ||
-                                      walk->paragraphIndex() != target.paragraphIndex())) {
+    while (walk && !walk->atEnd() &&
+           (walk->structureIndex() != target.structureIndex() ||
+            walk->paragraphIndex() != target.paragraphIndex())) {
         out->flow_->next();
     }
 }
@@ -237,8 +238,10 @@ std::unique_ptr<Container> buildContainerForStructure(
                 container->setPositionOffset(0.0f, 0.0f);
             } else if (sameContext) {
                 // A text line or list decorator is never reused: it goes back to the cache.
-                if (!cache->put(container.get(), qzsdk::Position())) container.reset();
-                else (void)container.release();
+                if (!cache->put(container.get(), qzsdk::Position()))
+                    container.reset();
+                else
+                    (void)container.release();
             } else {
                 container.reset();
             }
@@ -247,7 +250,8 @@ std::unique_ptr<Container> buildContainerForStructure(
     if (!container) {
         const auto& own = structure->getPropertyList();
         auto properties = std::make_shared<RenderPropertyList>(
-            renderContext, own ? own->duplicate() : std::make_shared<qzsdk::__PropertyList>(nullptr));
+            renderContext,
+            own ? own->duplicate() : std::make_shared<qzsdk::__PropertyList>(nullptr));
         container.reset(ContainerFactory::create(structure->getType(), properties));
         if (!container)
             container = std::make_unique<StandardContainer>(

@@ -31,9 +31,9 @@ bool isIgnoredChild(const Container& child, const ContentFlowIterator& flow) {
 // Records on the child whether it fits its width: it has no width and not both side offsets.
 void markFitWidthOf(Container& child, const Container& parent) {
     const OrientedPropertyList view = child.getOrientedPropertyList(parent.getOrientation());
-    const bool fitWidth = view.getProperty(csym::kWidth).isUnset() &&
-                          !(!view.getProperty(csym::kLeft).isUnset() &&
-                            !view.getProperty(csym::kRight).isUnset());
+    const bool fitWidth =
+        view.getProperty(csym::kWidth).isUnset() &&
+        !(!view.getProperty(csym::kLeft).isUnset() && !view.getProperty(csym::kRight).isUnset());
     if (view.getProperty(csym::kFitWidth).isUnset())
         view.setProperty(csym::kFitWidth, PropertyValue::fromBool(fitWidth), true);
 }
@@ -69,10 +69,10 @@ std::unique_ptr<Container> layoutChild(LayoutResult& result,
         return nullptr;
     }
     std::shared_ptr<ContentFlowIterator> childFlow = flow->makeChildFlow();
-    const BoxLayoutOutcome outcome = child->layout(
-        availableWidth, availableHeight,
-        Container::getContentRectSize(parent, availableWidth, availableHeight), context, 0,
-        Rectangle{}, childFlow.get());
+    const BoxLayoutOutcome outcome =
+        child->layout(availableWidth, availableHeight,
+                      Container::getContentRectSize(parent, availableWidth, availableHeight),
+                      context, 0, Rectangle{}, childFlow.get());
     if (!outcome.widthFits && !outcome.heightFits) (void)isLogLevelEnabled(6);
     if (markFitWidth) markFitWidthOf(*child, *parent);
 
@@ -117,9 +117,8 @@ LayoutResult& layoutChildAt(LayoutResult& result, const std::shared_ptr<LayoutCo
     while (child) {
         child->getOrientedProperties().setProperty(
             csym::kPosition, PropertyValue::fromSymbol(csym::kLayoutFixed), true);
-        std::unique_ptr<Container> owned = layoutChild(result, context, parent, flow,
-                                                       availableWidth, availableHeight,
-                                                       markFitWidth);
+        std::unique_ptr<Container> owned = layoutChild(
+            result, context, parent, flow, availableWidth, availableHeight, markFitWidth);
         if (result.hasStatus(LayoutResult::kCancelled)) return result;
         if (owned) {
             Container* placed = parent->adoptChild(std::move(owned));
@@ -139,8 +138,7 @@ LayoutResult& layoutChildAt(LayoutResult& result, const std::shared_ptr<LayoutCo
 }
 
 LayoutResult& layoutChildrenShrunk(LayoutResult& result,
-                                   const std::shared_ptr<LayoutContext>& context,
-                                   Container* parent,
+                                   const std::shared_ptr<LayoutContext>& context, Container* parent,
                                    const std::shared_ptr<ContentFlowIterator>& flow,
                                    float availableWidth, float availableHeight,
                                    bool shrinkToContent) {

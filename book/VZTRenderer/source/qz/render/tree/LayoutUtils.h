@@ -31,8 +31,7 @@ LayoutResult& layoutChildAt(LayoutResult& result, const std::shared_ptr<LayoutCo
                             bool markFitWidth);
 // layoutChildAt with markFitWidth.
 LayoutResult& layoutChildrenShrunk(LayoutResult& result,
-                                   const std::shared_ptr<LayoutContext>& context,
-                                   Container* parent,
+                                   const std::shared_ptr<LayoutContext>& context, Container* parent,
                                    const std::shared_ptr<ContentFlowIterator>& flow,
                                    float availableWidth, float availableHeight,
                                    bool shrinkToContent);

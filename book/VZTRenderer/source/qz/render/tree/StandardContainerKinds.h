@@ -92,9 +92,9 @@ class ComponentContent : public Container {
   public:
     // Lays the named component of the section's document into the container: 0 for nothing,
     // 1 when it asks for status bit 4, 2 when it hands over its root container in `root`.
-    using ComponentLayout = std::function<int(RenderDocSection* section, qzsdk::SymbolID name,
-                                              ComponentContent& owner, LayoutResult& result,
-                                              std::unique_ptr<Container>& root)>;
+    using ComponentLayout =
+        std::function<int(RenderDocSection* section, qzsdk::SymbolID name, ComponentContent& owner,
+                          LayoutResult& result, std::unique_ptr<Container>& root)>;
 
     using Container::Container;
     ~ComponentContent() override = default;

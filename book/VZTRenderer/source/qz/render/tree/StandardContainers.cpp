@@ -63,7 +63,8 @@ void StandardContainer::applyProperties(Container* parent,
         layoutSymbol_ = mode == csym::kHorizontalTb ? kVertical : kHorizontal;
     } else if (isSpreadSymbol(layoutSymbol_)) {
         if (view.getProperty(csym::kFloat).isUnset())
-            view.setProperty(csym::kFloat, PropertyValue::fromUnsignedInt(kKindsCentredFloat), true);
+            view.setProperty(csym::kFloat, PropertyValue::fromUnsignedInt(kKindsCentredFloat),
+                             true);
         if (view.getProperty(csym::kFitWidth).isUnset())
             view.setProperty(csym::kFitWidth, PropertyValue::True, true);
     }
@@ -160,8 +161,8 @@ LayoutResult ComponentContent::layoutContent(const std::shared_ptr<LayoutContext
 LayoutResult ComponentContent::doLayout(const std::shared_ptr<LayoutContext>&,
                                         const std::shared_ptr<ContentFlowIterator>&) {
     LayoutResult result;
-    const PropertyValue name = OrientedPropertyList(getPropertyList(), getOrientation())
-                                   .getProperty(kKindsComponentName);
+    const PropertyValue name =
+        OrientedPropertyList(getPropertyList(), getOrientation()).getProperty(kKindsComponentName);
     const auto& hook = componentLayoutHook();
     if (!name.isSymbol() || !hook) return result;
     RenderDocSection* section = getPropertyList() ? getPropertyList()->getRenderContext() : nullptr;
@@ -206,9 +207,12 @@ float ButtonContainer::getMaxAutoGrow() const {
 Container* createContainerForLayout(const std::shared_ptr<const RenderPropertyList>& properties,
                                     qzsdk::SymbolID layoutSymbol) {
     switch (layoutSymbol) {
-        case kKindsScaleFit: return new Scale2FitContainer(properties);
-        case kKindsOverflow: return new ScrollContainer(properties);
-        case kKindsTextLayout: return new TextContent(properties);
+        case kKindsScaleFit:
+            return new Scale2FitContainer(properties);
+        case kKindsOverflow:
+            return new ScrollContainer(properties);
+        case kKindsTextLayout:
+            return new TextContent(properties);
         case StandardContainer::kHorizontal:
         case StandardContainer::kVertical:
         case StandardContainer::kFixed:

@@ -17,12 +17,12 @@ TEST_F(Factory, CreatesTheKindRegisteredForEachSymbol) {
     struct Case {
         const char* symbol;
         int contentType;  // -1: no container
-    } cases[] = {{"container", 0}, {"sidebar", 0},  {"zoom_target", 0}, {"knockout", 0},
-                 {"component", 0}, {"text", 18},    {"image", 2},       {"horizontal_rule", 0},
-                 {"header", -1},   {"body", -1},    {"footer", -1},     {"center", -1}};
+    } cases[] = {{"container", 0}, {"sidebar", 0}, {"zoom_target", 0}, {"knockout", 0},
+                 {"component", 0}, {"text", 18},   {"image", 2},       {"horizontal_rule", 0},
+                 {"header", -1},   {"body", -1},   {"footer", -1},     {"center", -1}};
     for (const Case& c : cases) {
-        std::unique_ptr<qz::Container> made(ContainerFactory::create(qztest::wordId(c.symbol),
-                                                                     listWith({})));
+        std::unique_ptr<qz::Container> made(
+            ContainerFactory::create(qztest::wordId(c.symbol), listWith({})));
         EXPECT_EQ(made ? made->getContentType() : -1, c.contentType) << c.symbol;
     }
     std::unique_ptr<qz::Container> knockout(
@@ -61,7 +61,8 @@ TEST_F(Factory, HorizontalRulesGetAnInsetHairlineUnlessTheyStyleTheirSides) {
     auto styled = listWith({{qzSymbol("border_style_left"), qztest::symbol(qzSymbol("solid"))},
                             {qzSymbol("box_align"), qztest::symbol(qzSymbol("left"))}});
     std::unique_ptr<qz::Container> own(ContainerFactory::createHorizontalRule(styled));
-    EXPECT_EQ(styled->getProperty(qzSymbol("border_style_left")).asUnsignedInt(), qzSymbol("solid"));
+    EXPECT_EQ(styled->getProperty(qzSymbol("border_style_left")).asUnsignedInt(),
+              qzSymbol("solid"));
     EXPECT_TRUE(styled->getProperty(qzSymbol("border_style_top")).isUnset());
     EXPECT_FLOAT_EQ(styled->getProperty(qzSymbol("border_weight_top")).asFloat(), 1.0f);
     EXPECT_EQ(styled->getProperty(qzSymbol("box_align")).asUnsignedInt(), qzSymbol("left"));

@@ -67,9 +67,8 @@ TEST(IntrinsicWidths, SamplesAreTakenByFraction) {
         std::vector<float> samples;
         float fraction;
         float expected;
-    } cases[] = {{{}, 0.5f, 0},     {ten, 0.9f, 90}, {ten, 0.0f, 0},
-                 {ten, 1.0f, 90},   {{7}, 0.3f, 7},  {{7}, 1.0f, 7},
-                 {{1, 2}, 0.5f, 2}, {ten, 0.25f, 20}};
+    } cases[] = {{{}, 0.5f, 0},  {ten, 0.9f, 90}, {ten, 0.0f, 0},    {ten, 1.0f, 90},
+                 {{7}, 0.3f, 7}, {{7}, 1.0f, 7},  {{1, 2}, 0.5f, 2}, {ten, 0.25f, 20}};
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(widths(0, 0, c.samples).getSampleAt(c.fraction), c.expected)
             << c.samples.size() << " samples at " << c.fraction;

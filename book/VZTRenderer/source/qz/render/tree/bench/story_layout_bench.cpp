@@ -33,10 +33,10 @@ StructurePtr fiftyPageStory(std::vector<StructurePtr>& paragraphs) {
             paragraphs.push_back(children.back());
         }
         StructurePtr image = qztest::structure(id++, "image");
-        qztest::setStructureProperty(image, "width",
-                                     qzsdk::PropertyValue::fromFloat(300, qzsdk::PropertyValue::px));
-        qztest::setStructureProperty(image, "height",
-                                     qzsdk::PropertyValue::fromFloat(200, qzsdk::PropertyValue::px));
+        qztest::setStructureProperty(
+            image, "width", qzsdk::PropertyValue::fromFloat(300, qzsdk::PropertyValue::px));
+        qztest::setStructureProperty(
+            image, "height", qzsdk::PropertyValue::fromFloat(200, qzsdk::PropertyValue::px));
         children.push_back(image);
         sections.push_back(qztest::structure(id++, "container", children));
     }

@@ -139,7 +139,8 @@ struct StyleContent : qzsdk::IBookContent {
         return 0;
     }
     struct NamedStyle : qzsdk::IStyle {
-        std::shared_ptr<qzsdk::__PropertyList> list = std::make_shared<qzsdk::__PropertyList>(nullptr);
+        std::shared_ptr<qzsdk::__PropertyList> list =
+            std::make_shared<qzsdk::__PropertyList>(nullptr);
         std::shared_ptr<qzsdk::__PropertyList> getPropertyList() override { return list; }
     };
     std::shared_ptr<NamedStyle> style = std::make_shared<NamedStyle>();

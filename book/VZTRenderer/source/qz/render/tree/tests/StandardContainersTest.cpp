@@ -27,7 +27,8 @@ TEST_F(StandardKinds, ANullLayoutStacksAcrossTheLineDirection) {
                  {"vertical_rl", StandardContainer::kHorizontal},
                  {"vertical_lr", StandardContainer::kHorizontal}};
     for (const Case& c : cases) {
-        StandardContainer block(listWith({{qzSymbol("writing_mode"), symbol(qztest::wordId(c.mode))}}));
+        StandardContainer block(
+            listWith({{qzSymbol("writing_mode"), symbol(qztest::wordId(c.mode))}}));
         block.applyProperties(nullptr, nullptr);
         EXPECT_EQ(block.getLayoutSymbol(), c.expected) << c.mode;
         // Later applications keep the choice.
@@ -160,13 +161,13 @@ TEST_F(StandardKinds, ComponentsAreLaidOutThroughTheSessionsHook) {
     qz::ComponentContent empty(listWith({{qzSymbol("component_name"), symbol(qzSymbol("image"))}}));
     EXPECT_TRUE(empty.layoutContent(nullptr).isEmpty());
 
-    qz::ComponentContent::setComponentLayout(
-        [](qz::RenderDocSection*, qzsdk::SymbolID name, qz::ComponentContent&, qz::LayoutResult&,
-           std::unique_ptr<qz::Container>& root) {
-            if (name != qzSymbol("image")) return 1;
-            root = qztest::make();
-            return 2;
-        });
+    qz::ComponentContent::setComponentLayout([](qz::RenderDocSection*, qzsdk::SymbolID name,
+                                                qz::ComponentContent&, qz::LayoutResult&,
+                                                std::unique_ptr<qz::Container>& root) {
+        if (name != qzSymbol("image")) return 1;
+        root = qztest::make();
+        return 2;
+    });
     qz::ComponentContent host(listWith({{qzSymbol("component_name"), symbol(qzSymbol("image"))}}));
     host.setAvailableDimensions(70, 50);
     host.layoutContent(nullptr);
@@ -180,8 +181,8 @@ TEST_F(StandardKinds, ComponentsAreLaidOutThroughTheSessionsHook) {
 
 TEST_F(StandardKinds, OrdinalsGrowTheTableOnlyWithinTheCap) {
     std::vector<qz::OrdinalEntry> table(3);
-    auto far = qztest::make({{qzSymbol("ordinal"), PropertyValue::fromInt(
-                                                       2000000000, PropertyValue::px)}});
+    auto far = qztest::make(
+        {{qzSymbol("ordinal"), PropertyValue::fromInt(2000000000, PropertyValue::px)}});
     far->registerOrdinal(table);
     EXPECT_EQ(table.size(), 3u);
     auto near = qztest::make({{qzSymbol("ordinal"), PropertyValue::fromInt(5, PropertyValue::px)}});

@@ -40,13 +40,13 @@ class StoryCandidates : public qztest::FlowTest {};
 
 TEST_F(StoryCandidates, CachedContainersAreReusedButNeverTextLines) {
     ElementCache cache;
-    auto block = std::make_unique<qz::StandardContainer>(
-        std::make_shared<qz::RenderPropertyList>(section.get(), std::make_shared<qzsdk::__PropertyList>(nullptr)));
+    auto block = std::make_unique<qz::StandardContainer>(std::make_shared<qz::RenderPropertyList>(
+        section.get(), std::make_shared<qzsdk::__PropertyList>(nullptr)));
     block->setPositionOffset(30, 40);
     qz::Container* cachedBlock = block.get();
     cache.held[1] = std::move(block);
-    auto line = std::make_unique<qz::TextLine>(
-        std::make_shared<qz::RenderPropertyList>(section.get(), std::make_shared<qzsdk::__PropertyList>(nullptr)));
+    auto line = std::make_unique<qz::TextLine>(std::make_shared<qz::RenderPropertyList>(
+        section.get(), std::make_shared<qzsdk::__PropertyList>(nullptr)));
     qz::Container* cachedLine = line.get();
     cache.held[2] = std::move(line);
 
@@ -65,8 +65,9 @@ TEST_F(StoryCandidates, CachedContainersAreReusedButNeverTextLines) {
 
     // A container made for another section is not reused.
     qz::RenderDocSection other;
-    cache.held[3] = std::make_unique<qz::StandardContainer>(
-        std::make_shared<qz::RenderPropertyList>(&other, std::make_shared<qzsdk::__PropertyList>(nullptr)));
+    cache.held[3] =
+        std::make_unique<qz::StandardContainer>(std::make_shared<qz::RenderPropertyList>(
+            &other, std::make_shared<qzsdk::__PropertyList>(nullptr)));
     std::unique_ptr<qz::Container> rebuilt = qz::buildContainerForStructure(
         structure(3, "container"), qzsdk::Position(), nullptr, &cache, section.get(), nullptr);
     EXPECT_EQ(rebuilt->getPropertyList()->getRenderContext(), section.get());
@@ -97,8 +98,8 @@ TEST_F(StoryCandidates, TheFirstCandidateThatPlacesContentWins) {
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(state->findFlowIterator(1), nullptr);
     EXPECT_FALSE(state->isPlaced(1));
-    EXPECT_EQ(state->layoutStoryInCandidateSizes(nullptr, qzsdk::Position(), nullptr,
-                                                 {{100, 400}}, 0, none, 0),
+    EXPECT_EQ(state->layoutStoryInCandidateSizes(nullptr, qzsdk::Position(), nullptr, {{100, 400}},
+                                                 0, none, 0),
               nullptr);
 }
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "qz/render/tree/tests/FlowFixture.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {
 
@@ -19,24 +19,31 @@ using qztest::StructurePtr;
 std::string kindOf(const qz::Container& c) {
     if (auto* s = dynamic_cast<const qz::StandardContainer*>(&c)) {
         switch (s->getLayoutSymbol()) {
-            case qz::StandardContainer::kVertical: return "block/vertical";
-            case qz::StandardContainer::kHorizontal: return "block/horizontal";
-            case qz::StandardContainer::kFixed: return "block/fixed";
-            default: return "block/other";
+            case qz::StandardContainer::kVertical:
+                return "block/vertical";
+            case qz::StandardContainer::kHorizontal:
+                return "block/horizontal";
+            case qz::StandardContainer::kFixed:
+                return "block/fixed";
+            default:
+                return "block/other";
         }
     }
     switch (c.getContentType()) {
-        case 2: return "image";
-        case 18: return "text";
-        default: return "type" + std::to_string(c.getContentType());
+        case 2:
+            return "image";
+        case 18:
+            return "text";
+        default:
+            return "type" + std::to_string(c.getContentType());
     }
 }
 
 void dumpTree(const qz::Container& c, const qz::Container& root, int depth, std::ostream& out) {
     const qz::Rectangle r = c.getMarginRect(&root, true);
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << kindOf(c) << " #"
-        << c.getElementId() << " " << std::lround(r.x) << "," << std::lround(r.y) << " "
-        << std::lround(r.width) << "x" << std::lround(r.height) << "\n";
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << kindOf(c) << " #" << c.getElementId()
+        << " " << std::lround(r.x) << "," << std::lround(r.y) << " " << std::lround(r.width) << "x"
+        << std::lround(r.height) << "\n";
     for (const qz::Container* child : c.getChildren()) {
         if (child) dumpTree(*child, root, depth + 1, out);
     }
@@ -46,13 +53,13 @@ class StoryLayout : public qztest::FlowTest {
   protected:
     StructurePtr story() {
         StructurePtr image = structure(3, "image");
-        setStructureProperty(image, "width", qzsdk::PropertyValue::fromFloat(
-                                                 120, qzsdk::PropertyValue::px));
-        setStructureProperty(image, "height", qzsdk::PropertyValue::fromFloat(
-                                                  80, qzsdk::PropertyValue::px));
-        StructurePtr nested = structure(
-            4, "container",
-            {paragraph(5, std::string(50, 'b')), paragraph(6, std::string(10, 'c'))});
+        setStructureProperty(image, "width",
+                             qzsdk::PropertyValue::fromFloat(120, qzsdk::PropertyValue::px));
+        setStructureProperty(image, "height",
+                             qzsdk::PropertyValue::fromFloat(80, qzsdk::PropertyValue::px));
+        StructurePtr nested =
+            structure(4, "container",
+                      {paragraph(5, std::string(50, 'b')), paragraph(6, std::string(10, 'c'))});
         setStructureProperty(nested, "margin_left",
                              qzsdk::PropertyValue::fromFloat(20, qzsdk::PropertyValue::px));
         return structure(1, "container",

@@ -28,7 +28,8 @@ using StructurePtr = std::shared_ptr<qzsdk::IStructure>;
 // The id of a vocabulary word named at run time; 0 for a word outside the vocabulary.
 inline qzsdk::SymbolID wordId(std::string_view text) {
     for (std::size_t i = 0; i < qzsdk::kQZSymbolCount; ++i) {
-        if (qzsdk::kQZSymbolNames[i] == text) return qzsdk::kFirstQZSymbol + static_cast<qzsdk::SymbolID>(i);
+        if (qzsdk::kQZSymbolNames[i] == text)
+            return qzsdk::kFirstQZSymbol + static_cast<qzsdk::SymbolID>(i);
     }
     return 0;
 }
