@@ -250,6 +250,30 @@ void mirrorChildren(FlowWalk& w, bool sizeToContent) {
     }
 }
 
+// Whether the box is smaller than the page of the layout settings (width and height set).
+bool boxSmallerThanPage(const FlowWalk& w) {
+    auto section = w.state.getSection();
+    auto settings = section ? section->getLayoutSettings() : nullptr;
+    if (!settings || !settings->pageWidth.set || !settings->pageHeight.set) return false;
+    return w.boxWidth < static_cast<float>(settings->pageWidth.value) &&
+           w.boxHeight < static_cast<float>(settings->pageHeight.value);
+}
+
+// The cross size of a fitted container: its widest child; for a container cut short in a box
+// smaller than the page, the widest child of a trial layout at twice the page's extent.
+float fittedCrossSize(FlowWalk& w, bool sizeToContent) {
+    if (!w.result.isIncomplete() || !boxSmallerThanPage(w)) return w.maxCross;
+    LayoutResult trialResult;
+    std::unique_ptr<Container> trial = LinearLayoutPolicy::relayoutWithDoubledSize(
+        w.policy, w.context, w.container, w.flow, w.availCross, sizeToContent, trialResult);
+    if (!trial || trialResult.isIncomplete() || trialResult.isEmpty()) return w.maxCross;
+    float widest = 0.0f;
+    for (const Container* child : trial->getChildren()) {
+        if (child) widest = std::max(widest, w.policy.getChildCrossExtent(*child, *trial));
+    }
+    return widest;
+}
+
 // Sizes the container from what was placed.
 void sizeFromContent(FlowWalk& w, bool sizeToContent) {
     float cross = w.availCross;
@@ -258,7 +282,7 @@ void sizeFromContent(FlowWalk& w, bool sizeToContent) {
         if (auto stored = w.state.getStoredCrossSize(element)) {
             cross = *stored;
         } else {
-            cross = w.maxCross;
+            cross = fittedCrossSize(w, sizeToContent);
             w.state.storeCrossSize(element, cross);
         }
     }

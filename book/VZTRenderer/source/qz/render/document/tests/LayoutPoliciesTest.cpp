@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qz/render/document/LayoutPolicies.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
 namespace {
@@ -155,6 +156,27 @@ TEST_F(Policies, ScrollContainersStackAlongTheirUnboundedAxisOnly) {
         qz::LayoutResult result;
         qz::layoutScrollContainerChildren(result, nullptr, scroll, flow, c.width, c.height, true);
         EXPECT_EQ(origins(scroll), c.expected) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(Policies, AFittedContainerCutShortTakesItsWidthFromATrialAtTwiceThePage) {
+    for (bool pageKnown : {false, true}) {
+        auto settings = std::make_shared<qz::LayoutSettings>();
+        if (pageKnown) {
+            settings->pageWidth.assign(400);
+            settings->pageHeight.assign(600);
+        }
+        section->setOwnLayoutSettings(settings);
+        StructurePtr root =
+            structure(1, "container", {box(2, 50, 60), box(3, 80, 60), box(4, 120, 60)});
+        setStructureProperty(root, "fit_tight", qzsdk::PropertyValue::True);
+        qz::LayoutResult result;
+        auto container = layOut(root, 300, 100, result);
+        EXPECT_TRUE(result.isIncomplete());
+        ASSERT_EQ(container->getChildren().size(), 1u);
+        // Only the first child fits the box; the trial lays all three out.
+        EXPECT_FLOAT_EQ(container->getWidth(), pageKnown ? 120 : 50) << pageKnown;
+        EXPECT_FLOAT_EQ(state->getStoredCrossSize(1).value_or(-1), pageKnown ? 120 : 50);
     }
 }
 

@@ -47,11 +47,11 @@ TEST_F(FlowQueries, TheFirstContentOfAPageIsFoundInsideTextContent) {
 TEST_F(FlowQueries, PredicatesOfPageStatesAndPanelSearch) {
     using namespace qz::ContainerUtils;
     auto root = qztest::make();
-    auto* fit = root->adoptChild(
-        qztest::make({{qzSymbol("layout"), symbol(qzSymbol("scale_fit"))}}));
+    auto* fit =
+        root->adoptChild(qztest::make({{qzSymbol("layout"), symbol(qzSymbol("scale_fit"))}}));
     fit->setParent(root.get());
-    auto* image = fit->adoptChild(qztest::make<qz::ImageContent>(
-        {{qzSymbol("format"), symbol(qzSymbol("pdf"))}}));
+    auto* image = fit->adoptChild(
+        qztest::make<qz::ImageContent>({{qzSymbol("format"), symbol(qzSymbol("pdf"))}}));
     image->setParent(fit);
     auto* lastFit = root->adoptChild(qztest::make<qz::ScrollContainer>(
         {{qzSymbol("layout"), symbol(qzSymbol("scale_fit"))},
