@@ -7,7 +7,6 @@
 
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContentFlowIterator.h"
@@ -65,7 +64,6 @@ std::unique_ptr<Container> layoutChild(LayoutResult& result,
         result.setStatus(LayoutResult::kSkippedChild, true);
         // The ignored child goes with the step: nobody took it.
         flow->next();
-        (void)isLogLevelEnabled(6);
         return nullptr;
     }
     std::shared_ptr<ContentFlowIterator> childFlow = flow->makeChildFlow();
@@ -73,7 +71,7 @@ std::unique_ptr<Container> layoutChild(LayoutResult& result,
         child->layout(availableWidth, availableHeight,
                       Container::getContentRectSize(parent, availableWidth, availableHeight),
                       context, 0, Rectangle{}, childFlow.get());
-    if (!outcome.widthFits && !outcome.heightFits) (void)isLogLevelEnabled(6);
+    // A child that fits in neither direction is laid out all the same.
     if (markFitWidth) markFitWidthOf(*child, *parent);
 
     std::unique_ptr<Container> owned = flow->takeContainer();

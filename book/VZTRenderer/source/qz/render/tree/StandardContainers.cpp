@@ -8,7 +8,6 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutPolicies.h"
 #include "qz/render/document/LayoutState.h"
-#include "qz/render/session/SessionResult.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContentFlowIterator.h"
@@ -118,7 +117,7 @@ LayoutResult StandardContainer::doLayout(const std::shared_ptr<LayoutContext>& c
             break;
         }
         default: {
-            (void)isLogLevelEnabled(4);
+            // Not reachable once the properties were applied: a null layout has become an axis.
             VerticalLayoutPolicy policy;
             policy.layout(result, context, *this, flow, w, h, true);
             break;
@@ -222,7 +221,7 @@ Container* createContainerForLayout(const std::shared_ptr<const RenderPropertyLi
         case StandardContainer::kConnectedPageSpread:
             return new StandardContainer(properties, layoutSymbol);
         default:
-            (void)isLogLevelEnabled(4);
+            // Any other layout gets a block that chooses its axis by its writing mode.
             return new StandardContainer(properties, StandardContainer::kNullLayout);
     }
 }
