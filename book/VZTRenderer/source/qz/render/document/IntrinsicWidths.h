@@ -1,8 +1,8 @@
-// The widths a layout measures for content before it is given a width: six widths, a list of
-// samples and an empty-structure flag.
+// The widths a container reports before it is given a width (for tables and floats): the
+// narrowest and widest it can be, the extras of its box and lines, the style's hard minimum,
+// the most negative line start, sorted samples of its breakable pieces and an empty flag.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,28 +11,45 @@ namespace qz {
 
 class IntrinsicWidths {
   public:
+    // The widths by number, in field order (0 minimum content, 1 maximum content, 2 box
+    // extra, 3 line extra, 4 hard minimum, 5 minimum offset).
     static constexpr int kWidthCount = 6;
 
     IntrinsicWidths() = default;
 
-    float getWidth(int index) const { return widths_.at(static_cast<std::size_t>(index)); }
-    void setWidth(int index, float value) { widths_.at(static_cast<std::size_t>(index)) = value; }
-    float getMinimumWidth() const { return widths_[0]; }
-    float getPreferredWidth() const { return widths_[1]; }
-    float getOuterExtent() const { return widths_[2]; }
-    const std::vector<int32_t>& getSamples() const { return samples_; }
-    void addSample(int32_t sample) { samples_.push_back(sample); }
-    bool isEmptyStructure() const { return emptyStructure_; }
-    void setEmptyStructure(bool empty) { emptyStructure_ = empty; }
+    float minContentWidth = 0.0f;
+    float maxContentWidth = 0.0f;
+    float boxExtra = 0.0f;
+    float lineExtra = 0.0f;
+    float hardMinWidth = 0.0f;
+    float minOffset = 0.0f;
+    // Kept sorted ascending by merge; addSample appends.
+    std::vector<float> samples;
+    bool isEmpty = true;
 
-    // Each width becomes the larger of the two, the other's samples follow this one's, and the
-    // result is an empty structure only when both are.
+    // The width with that number; throws std::out_of_range outside 0 to 5.
+    float getWidth(int index) const;
+    void setWidth(int index, float value);
+    float getMinimumWidth() const { return minContentWidth; }
+    float getPreferredWidth() const { return maxContentWidth; }
+    float getOuterExtent() const { return boxExtra; }
+    const std::vector<float>& getSamples() const { return samples; }
+    void addSample(float sample) { samples.push_back(sample); }
+    bool isEmptyStructure() const { return isEmpty; }
+    void setEmptyStructure(bool empty) { isEmpty = empty; }
+
+    // The first five widths to 0, no samples, empty again; minOffset is kept.
+    void clear();
+    // Each of the first five widths becomes the larger of the two, minOffset the smaller, the
+    // samples are joined and sorted, and the record stays empty only when both were.
     void merge(const IntrinsicWidths& other);
+    // The sample at floor(fraction × count) (the only one for a single sample, the largest for
+    // a fraction of 1); 0 without samples. Throws std::out_of_range for a fraction that gives
+    // an index past the end.
+    float getSampleAt(float fraction) const;
 
   private:
-    std::array<float, kWidthCount> widths_{};
-    std::vector<int32_t> samples_;
-    bool emptyStructure_ = true;
+    float* widthSlot(int index);
 };
 
 }  // namespace qz

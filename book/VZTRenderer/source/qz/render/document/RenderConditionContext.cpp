@@ -1,10 +1,12 @@
 // The render condition context: the book, the supported element types and resolved values.
 #include "qz/render/document/RenderConditionContext.h"
 
+#include <algorithm>
 #include <array>
 
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/Session.h"
@@ -16,7 +18,7 @@ namespace qz {
 namespace {
 
 // The element types the session's container factory makes containers of.
-constexpr std::array<qzsdk::SymbolID, 17> kContainerTypes = {
+constexpr std::array<qzsdk::SymbolID, 17> kSessionContainerTypes = {
     qzsdk::qzSymbol("text"),      qzsdk::qzSymbol("container"),
     qzsdk::qzSymbol("image"),     qzsdk::qzSymbol("zrv"),
     qzsdk::qzSymbol("plugin"),    qzsdk::qzSymbol("list"),
@@ -29,6 +31,7 @@ constexpr std::array<qzsdk::SymbolID, 17> kContainerTypes = {
 };
 
 }  // namespace
+
 
 RenderConditionContext::RenderConditionContext(std::weak_ptr<LayoutState> layoutState,
                                                const RenderPropertyList* properties)
@@ -47,16 +50,19 @@ qzsdk::IDigitalBook* RenderConditionContext::getBook() const {
     }
     const auto state = layoutState_.lock();
     if (!state) return nullptr;
-    const auto section = state->section.lock();
-    return section ? section->getBook().get() : nullptr;
+    if (const auto section = state->getSection()) return section->getBook().get();
+    return state->getBook().get();
 }
 
+// A type is supported when the container factory has a creator for it. The session registers
+// the creators of the types below as their containers land; until then a live session answers
+// for them as well.
 bool RenderConditionContext::isSupported(qzsdk::SymbolID type) const {
+    const ContainerFactory::Table* table = ContainerFactory::getTable();
+    if (table != nullptr && table->count(type) != 0) return true;
     if (!Session::exists()) return false;
-    for (qzsdk::SymbolID known : kContainerTypes) {
-        if (known == type) return true;
-    }
-    return false;
+    return std::find(kSessionContainerTypes.begin(), kSessionContainerTypes.end(), type) !=
+           kSessionContainerTypes.end();
 }
 
 qzsdk::PropertyValue RenderConditionContext::viewProperty(qzsdk::SymbolID name) const {
@@ -74,7 +80,7 @@ qzsdk::PropertyValue RenderConditionContext::resolveValue(const qzsdk::PropertyV
 std::shared_ptr<LayoutSettings> RenderConditionContext::reachLayoutSettings() const {
     const auto state = layoutState_.lock();
     if (!state) return nullptr;
-    const auto section = state->section.lock();
+    const auto section = state->getSection();
     return section ? section->getLayoutSettings() : nullptr;
 }
 

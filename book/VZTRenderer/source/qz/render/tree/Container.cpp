@@ -17,6 +17,7 @@
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qz/render/tree/StructureData.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -117,6 +118,11 @@ std::pair<float, float> Container::getIntrinsicSize() const {
 
 int Container::acceptLayoutResult(const LayoutResult&) {
     return 1;
+}
+
+LayoutResult Container::doLayout(const std::shared_ptr<LayoutContext>& context,
+                                 const std::shared_ptr<ContentFlowIterator>&) {
+    return layoutContent(context);
 }
 
 LayoutResult Container::layoutContent(const std::shared_ptr<LayoutContext>&) {
@@ -334,11 +340,21 @@ const qzsdk::IDigitalBook* Container::getDigitalBook() const {
 std::shared_ptr<RenderPropertyList> Container::resolveStyleProperty(
     const qzsdk::__PropertyList& list, qzsdk::PropertyName name) const {
     const PropertyValue v = list.getPropertyDefault(name, PropertyValue::Unset);
-    if (auto nested = v.asPropertyList()) {
-        return std::make_shared<RenderPropertyList>(
-            propertyList_ ? propertyList_->getRenderContext() : nullptr, nested);
-    }
-    return nullptr;
+    RenderDocSection* section = propertyList_ ? propertyList_->getRenderContext() : nullptr;
+    if (auto nested = v.asPropertyList()) return std::make_shared<RenderPropertyList>(section, nested);
+    const bool symbolParameter = v.getKind() == PropertyValue::SymbolParameter;
+    if (!v.isSymbol() && !symbolParameter) return nullptr;
+    const Container* root = getPageRoot();
+    const qzsdk::IDigitalBook* book = root ? root->getDigitalBook() : getDigitalBook();
+    if (!book) return nullptr;
+    std::shared_ptr<qzsdk::IBookContent> content;
+    if (const_cast<qzsdk::IDigitalBook*>(book)->getBookContent(content) != 0 || !content)
+        return nullptr;
+    std::shared_ptr<qzsdk::IStyle> style;
+    if (content->getStyle(style, v.asUnsignedInt()) != 0 || !style) return nullptr;
+    auto styleList = style->getPropertyList();
+    if (!styleList) return nullptr;
+    return std::make_shared<RenderPropertyList>(section, std::move(styleList));
 }
 
 void Container::setSelectionEnabledRecursively(bool enabled) {

@@ -35,6 +35,7 @@ class AbstractImageLoader;
 class BackgroundImageFill;
 struct CaretPositionInfo;
 class ContainerVisitor;
+class ContentFlowIterator;
 class DocumentRender;
 class Event;
 class LayoutContext;
@@ -166,6 +167,10 @@ class Container {
                               const BoxLayoutOutcome* outcome);
     virtual int acceptLayoutResult(const LayoutResult& result);
     virtual LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context);
+    // Lays the content out from the flow over the container's structure: the kinds that pour
+    // a flow into themselves take it here; the others ignore it and run layoutContent.
+    virtual LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                                  const std::shared_ptr<ContentFlowIterator>& flow);
     virtual void setSize(float width, float height);
     virtual void updateBackgrounds();
     virtual bool stepAnimations(double time);
@@ -183,6 +188,8 @@ class Container {
     virtual bool acceptsCoordinatePositions() const;
     virtual std::shared_ptr<qzsdk::IStructure> createInteractiveElement();
     virtual std::shared_ptr<qzsdk::IStructure> getStructure() const;
+    // The largest ordinal a container registers.
+    static constexpr int kMaxOrdinal = 65534;
     virtual void registerOrdinal(std::vector<OrdinalEntry>& table) const;
     virtual void shareScaleGroup(const std::shared_ptr<std::vector<Container*>>& group);
     virtual bool isInScrollContainer() const;
@@ -210,7 +217,8 @@ class Container {
     virtual bool onChildLayoutStarted(Container* child);
     virtual void performLayout(BoxLayoutOutcome& outcome, float width, float height, int mode);
     virtual void setAvailableSize(const AvailableSize& size, float stateHint);
-    virtual void applyBoxSplit(const std::shared_ptr<LayoutContext>& context);
+    virtual void applyBoxSplit(const std::shared_ptr<LayoutContext>& context,
+                               const ContentFlowIterator* flow = nullptr);
     virtual bool onLocationEvent(const LocationEvent& event, const Point& point);
     virtual bool onEvent(const Event& event);
     virtual bool queryImageLoader() const;
@@ -423,9 +431,15 @@ class Container {
     const MeasureContext& getVerticalMeasure() const { return verticalMeasure_; }
 
     // Layout protocol helpers.
+    // The flow is the one the container is laid out from (it tells whether the container
+    // continues from an earlier page); none for content laid out without a flow.
     BoxLayoutOutcome layout(float width, float height, const AvailableSize& available,
                             const std::shared_ptr<LayoutContext>& context, int mode,
-                            const Rectangle& placement);
+                            const Rectangle& placement, const ContentFlowIterator* flow = nullptr);
+    // The size record given to a child's layout: the content rectangle's size, the inherited
+    // factor and the two flags of the page's section settings (false without them).
+    AvailableSize getContentRectSize() const;
+    static AvailableSize getContentRectSize(const Container* container, float width, float height);
     void computeBoxSize(bool& widthFits, bool& heightFits);
     float computeSizeFromProperty(qzsdk::SymbolID bounds, const MeasureContext& measure,
                                   bool horizontal);

@@ -345,9 +345,11 @@ int64_t Container::estimateMemoryUsage() const {
 
 void Container::registerOrdinal(std::vector<OrdinalEntry>& table) const {
     const PropertyValue ordinal = orientedProperties_.getProperty(csym::kOrdinal);
-    if (ordinal.isInteger() && ordinal.asInt() > 0) {
+    // Ordinals come from the book: one past the cap is ignored rather than allocated, and a
+    // lower ordinal never drops the entries of higher ones.
+    if (ordinal.isInteger() && ordinal.asInt() > 0 && ordinal.asInt() <= kMaxOrdinal) {
         const auto size = static_cast<size_t>(ordinal.asInt());
-        table.resize(size);
+        if (table.size() < size) table.resize(size);
         table[size - 1] = {propertyList_ ? propertyList_->getProperties() : nullptr, nullptr};
     }
     for (const Container* child : children_) {

@@ -151,11 +151,11 @@ int Container::getRelativeTurns() const {
 
 BoxLayoutOutcome Container::layout(float width, float height, const AvailableSize& available,
                                    const std::shared_ptr<LayoutContext>& context, int mode,
-                                   const Rectangle& placement) {
+                                   const Rectangle& placement, const ContentFlowIterator* flow) {
     layoutState_ = kLayoutRunning;
     setAvailableSize(available, context ? context->availableSizeHint() : 0.0f);
     if (parent_) parent_->onChildLayoutStarted(this);
-    if (context) applyBoxSplit(context);
+    if (context) applyBoxSplit(context, flow);
 
     const bool vertical = isVertical(getRelativeTurns());
     if (vertical) std::swap(width, height);
@@ -570,9 +570,10 @@ bool Container::alignChild(Container* child, float availableWidth, float availab
 
 // Page breaks.
 
-void Container::applyBoxSplit(const std::shared_ptr<LayoutContext>& context) {
+void Container::applyBoxSplit(const std::shared_ptr<LayoutContext>& context,
+                              const ContentFlowIterator* flow) {
     if (!context) return;
-    if (ContainerUtils::hasMoreFlowContent(this, context.get()))
+    if (ContainerUtils::hasMoreFlowContent(this, flow, context.get()))
         setSideSplit((0 + writingTurns_) & 3);
     const bool spanning = orientedProperties_.getProperty(csym::kDrawSpanningBorders).asBool();
     if (isBlockStartSideSplit()) {
@@ -790,6 +791,27 @@ void Container::anchorToParentEnd(bool horizontal, bool vertical) {
 
 bool Container::hasPendingLoad(const std::shared_ptr<LayoutContext>& context) {
     return context && context->hasLayoutState() && context->isPending();
+}
+
+}  // namespace qz
+
+namespace qz {
+
+AvailableSize Container::getContentRectSize() const {
+    return getContentRectSize(this, 0.0f, 0.0f);
+}
+
+AvailableSize Container::getContentRectSize(const Container* container, float width,
+                                            float height) {
+    AvailableSize size;
+    size.width = width;
+    size.height = height;
+    if (!container) return size;
+    const Rectangle content = container->getContentRect();
+    size.width = content.width;
+    size.height = content.height;
+    size.spacingScale = container->getInheritedFactor();
+    return size;
 }
 
 }  // namespace qz

@@ -14,7 +14,9 @@
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/Container.h"
+#include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/LayoutNodeBuilder.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
@@ -177,6 +179,24 @@ bool isInsideFixedLayout(const Container* container) {
     return walkUp(container, v);
 }
 
+namespace {
+
+// The first container of the column region being filled: what the text layout reports when
+// it hooks in, else the first placed line of a text content.
+Container* firstContainerOfCurrentColumn(const Container* c) {
+    if (firstContainerOfColumnRegion) {
+        if (Container* first = firstContainerOfColumnRegion(c)) return first;
+    }
+    if (const auto* text = dynamic_cast<const TextContent*>(c)) {
+        for (Container* line : text->indexedChildren) {
+            if (line) return line;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Container* getFirstContentInPage(Container* c, bool lookUp) {
     if (!c) return nullptr;
     if (lookUp) {
@@ -194,8 +214,8 @@ Container* getFirstContentInPage(Container* c, bool lookUp) {
     for (Container* child : c->getChildren()) {
         if (Container* r = getFirstContentInPage(child, false)) return r;
     }
-    if ((type == kContentText || type == kContentListItem) && firstContainerOfColumnRegion) {
-        if (Container* first = firstContainerOfColumnRegion(c))
+    if (type == kContentText || type == kContentListItem) {
+        if (Container* first = firstContainerOfCurrentColumn(c))
             return getFirstContentInPage(first, false);
     }
     return nullptr;
@@ -433,9 +453,12 @@ bool isPaginatedContent(const Container* container, const LayoutContext* context
     return context != nullptr && context->splitsStoryContainers();
 }
 
-bool hasMoreFlowContent(const Container* container, const LayoutContext* context) {
-    if (!container || !context || !isPaginatedContent(container, context)) return false;
-    return context->hasMoreFlowContent(*container);
+bool hasMoreFlowContent(const Container* container, const ContentFlowIterator* flow,
+                        const LayoutContext* context) {
+    if (!container || !flow || !isPaginatedContent(container, context)) return false;
+    auto& cursor = const_cast<ContentFlowIterator&>(*flow);
+    if (!cursor.isAtEnd(true, false)) return cursor.startsMidContent(true);
+    return cursor.hasPendingContent();
 }
 
 bool isZoomableTable(const Container* container) {

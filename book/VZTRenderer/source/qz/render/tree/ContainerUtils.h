@@ -20,6 +20,7 @@ class IContent;
 namespace qz {
 
 class Container;
+class ContentFlowIterator;
 class LayoutContext;
 class LayoutNodeBuilder;
 class OrientedPropertyList;
@@ -70,6 +71,9 @@ namespace BorderStyle {
 bool isContinuous(qzsdk::SymbolID style);
 }  // namespace BorderStyle
 
+// True when a property-value kind is a float or an integer with a unit.
+bool isNumericKind(uint32_t kind);
+
 namespace ContainerUtils {
 
 using Predicate = std::function<bool(const Container*)>;
@@ -110,6 +114,23 @@ bool isFixedLayout(const Container* container);
 // layout is overflow or scale_fit; null when none or for null.
 Container* findScaleFitOrOverflowDescendant(const Container* container);
 Container* getFirstContentInPage(Container* container, bool lookUp);
+
+// Questions page states, panel search and hit tests ask of a possibly null container (null
+// gives false or null).
+bool isScaleFitLayout(const Container* container);
+bool isVirtualPanelEnabled(const Container* container);
+bool hasConnectedPanels(const Container* container);
+// The first image (type 2) below the container, depth first, children in order.
+Container* findFirstImage(const Container* container);
+// The last scale_fit container in document order: the first found depth first with the
+// children taken from the last.
+Container* findLastScaleFitContainer(const Container* container);
+bool isImageContainer(const Container* container);
+// An image whose format is pdf.
+bool isPdfImage(const Container* container);
+bool hasColor(const Container* container);
+// The nearest scroll container at or above the container.
+Container* findScrollAncestor(const Container* container);
 // The first container of the current column region of a text content or list item; text
 // layout supplies it (none until then).
 extern std::function<Container*(const Container*)> firstContainerOfColumnRegion;
@@ -147,7 +168,10 @@ bool hasOwnWritingMode(const Container* container, const Container* other);
 bool isPlainHorizontalBlock(const Container* container, bool vetoed);
 bool isPlainHorizontalBlockIn(const Container* container, const Container* other);
 bool isPaginatedContent(const Container* container, const LayoutContext* context = nullptr);
-bool hasMoreFlowContent(const Container* container, const LayoutContext* context);
+// Whether paginated content continues from an earlier page: the flow it is laid out from
+// starts inside its content, or (at its end) has content pending.
+bool hasMoreFlowContent(const Container* container, const ContentFlowIterator* flow,
+                        const LayoutContext* context = nullptr);
 bool isZoomableTable(const Container* container);
 bool hasVisibleDecoration(const Container* container);
 bool hasDefiniteHeight(const Container* container);

@@ -3,37 +3,107 @@
 // its content type and its place in the container visitor.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qz {
 
+class ContentFlowIterator;
 class Icon;
+class RenderDocSection;
 class __TextWrapper;
+
+// The creators of the structural element types, registered with the container factory by the
+// render session. Each returns a new container owned by the caller, or null.
+Container* createContainerForLayout(const std::shared_ptr<const RenderPropertyList>& properties,
+                                    qzsdk::SymbolID layoutSymbol);
+// container, sidebar: by the layout property (null by default).
+Container* createLayoutContainer(const std::shared_ptr<const RenderPropertyList>& properties);
+// zoom_target: hidden unless the style says otherwise.
+Container* createZoomTargetContainer(const std::shared_ptr<const RenderPropertyList>& properties);
+// knockout: by the layout property (fixed by default), flagged as a knockout.
+Container* createKnockoutContainer(const std::shared_ptr<const RenderPropertyList>& properties);
+// header, body, footer: no container.
+Container* createNoContainer(const std::shared_ptr<const RenderPropertyList>& properties);
+Container* createComponentContent(const std::shared_ptr<const RenderPropertyList>& properties);
 
 class StandardContainer : public Container {
   public:
-    using Container::Container;
+    // The layout symbols a standard container is made for.
+    static constexpr qzsdk::SymbolID kHorizontal = qzsdk::qzSymbol("horizontal");
+    static constexpr qzsdk::SymbolID kVertical = qzsdk::qzSymbol("vertical");
+    static constexpr qzsdk::SymbolID kFixed = qzsdk::qzSymbol("fixed");
+    static constexpr qzsdk::SymbolID kNullLayout = qzsdk::qzSymbol("null");
+    static constexpr qzsdk::SymbolID kPageSpread = qzsdk::qzSymbol("page_spread");
+    static constexpr qzsdk::SymbolID kFacingPage = qzsdk::qzSymbol("facing_page");
+    static constexpr qzsdk::SymbolID kConnectedPageSpread =
+        qzsdk::qzSymbol("qz.connected_page_spread");
+
+    explicit StandardContainer(std::shared_ptr<const RenderPropertyList> propertyList,
+                               qzsdk::SymbolID layoutSymbol = kNullLayout);
     ~StandardContainer() override = default;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    void applyProperties(Container* parent,
+                         const std::shared_ptr<RenderPropertyList>& style) override;
+    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                          const std::shared_ptr<ContentFlowIterator>& flow) override;
+    void setSize(float width, float height) override;
+    bool isCacheable() const override;
+    // The layout the container was made for; null turns into horizontal or vertical the
+    // first time its properties are applied.
+    qzsdk::SymbolID getLayoutSymbol() const { return layoutSymbol_; }
+
+  private:
+    qzsdk::SymbolID layoutSymbol_;
 };
 
 class FlexContainer : public Container {
   public:
-    using Container::Container;
+    // The design size that stands for an unbounded one.
+    static constexpr float kUnbounded = 1000000.0f;
+
+    explicit FlexContainer(std::shared_ptr<const RenderPropertyList> propertyList);
     ~FlexContainer() override = default;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    int64_t estimateMemoryUsage() const override { return Container::estimateMemoryUsage() + 24; }
+    virtual float getTargetWidth() const { return targetWidth_; }
+    virtual float getTargetHeight() const { return targetHeight_; }
+    virtual float getNaturalWidth() const { return naturalWidth_; }
+    virtual float getNaturalHeight() const { return naturalHeight_; }
+
+  protected:
+    float targetWidth_ = 0.0f;
+    float targetHeight_ = 0.0f;
+    float naturalWidth_ = 0.0f;
+    float naturalHeight_ = 0.0f;
+    float offeredWidth_ = 0.0f;
+    float offeredHeight_ = 0.0f;
 };
 
 class ComponentContent : public Container {
   public:
+    // Lays the named component of the section's document into the container: 0 for nothing,
+    // 1 when it asks for status bit 4, 2 when it hands over its root container in `root`.
+    using ComponentLayout =
+        std::function<int(RenderDocSection* section, qzsdk::SymbolID name, ComponentContent& owner,
+                          LayoutResult& result, std::unique_ptr<Container>& root)>;
+
     using Container::Container;
     ~ComponentContent() override = default;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                          const std::shared_ptr<ContentFlowIterator>& flow) override;
+    // Installed by the render session; without it every component container stays empty.
+    static void setComponentLayout(ComponentLayout layout);
 };
 
 class NoteComponentContainer : public Container {
@@ -54,17 +124,28 @@ class NoteComponentContainer : public Container {
 class ButtonContainer : public FixedFrameContent {
   public:
     using FixedFrameContent::FixedFrameContent;
+    ButtonContainer(std::shared_ptr<const RenderPropertyList> propertyList,
+                    std::shared_ptr<Icon> icon, bool fitHeight, bool tintIcon);
     ~ButtonContainer() override = default;
     int getContentType() const override { return 15; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    bool isStorylineContent() const override { return false; }
+    bool getPositionForPoint(const Point&, qzsdk::Position&) const override { return false; }
     // 1 for a table viewer button, 2 for a table affordance page button, 0 for a plain one.
     virtual int getButtonKind() const { return 0; }
     // The icon the button shows (shared); empty for none.
     const std::shared_ptr<Icon>& getIcon() const { return icon_; }
     void setIcon(std::shared_ptr<Icon> icon) { icon_ = std::move(icon); }
+    bool fitsHeight() const { return fitHeight_; }
+    bool tintsIcon() const { return tintIcon_; }
+    // The largest growth the button allows (max_auto_grow, 1 by default).
+    float getMaxAutoGrow() const;
 
   private:
     std::shared_ptr<Icon> icon_;
+    bool fitHeight_ = false;
+    bool tintIcon_ = false;
 };
 
 class Scale2FitContainer : public FlexContainer {

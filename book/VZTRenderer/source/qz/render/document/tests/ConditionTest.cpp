@@ -102,7 +102,7 @@ TEST_F(ConditionTest, OrientationAndScreenSizeReadTheView) {
     auto settings = std::make_shared<qz::LayoutSettings>();
     settings->dpi = 144;
     section->setOwnLayoutSettings(settings);
-    state->section = section;
+    state->setSection(section);
     EXPECT_EQ(variable("screenActualWidth", qzSymbol("screenActualWidth")).asFloat(), 300.0f);
     // "width" wins over the view width.
     setView(qzSymbol("width"), integer(500));

@@ -205,7 +205,10 @@ TEST_F(ContainerTest, OrdinalsMemoryAndRelease) {
     child(*root, {{csym::kOrdinal, qzsdk::PropertyValue::fromUnsignedInt(1)}});
     std::vector<qz::OrdinalEntry> table;
     root->registerOrdinal(table);
-    EXPECT_EQ(table.size(), 1u);
+    // The lower ordinal keeps the entry of the higher one.
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_NE(table[2].properties, nullptr);
+    EXPECT_NE(table[0].properties, nullptr);
 
     auto lone = make();
     EXPECT_EQ(lone->estimateMemoryUsage(), 412 + lone->getPropertyList()->estimateMemoryUse());

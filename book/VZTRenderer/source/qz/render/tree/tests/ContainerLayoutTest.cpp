@@ -4,7 +4,9 @@
 
 #include "qz/render/document/LayoutContext.h"
 #include "qz/render/resources/ShapeEdgeList.h"
+#include "model/Structure.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/ContentFlowIterator.h"
 
 using namespace qztest;
 using namespace qz;
@@ -34,6 +36,12 @@ struct FakeContext : LayoutContext {
 };
 
 const PropertyValue kTrue = PropertyValue::True;
+
+std::shared_ptr<qzsdk::IStructure> structureWithId(qzsdk::ElementID id) {
+    auto s = std::make_shared<qzsdk::Structure>(nullptr, 0);
+    s->getRawPropertyList()->setProperty(qzSymbol("id"), PropertyValue::fromUnsignedInt(id));
+    return s;
+}
 
 std::unique_ptr<StandardContainer> laidOut(Props props, float w, float h) {
     auto parent = make();
@@ -220,9 +228,11 @@ TEST_F(ContainerTest, ABoxBrokenByAPageGivesUpAndRegainsItsEdges) {
                    {qzSymbol("border_weight_bottom"), px(2)},
                    {qzSymbol("border_style_bottom"), symbol(qzSymbol("solid"))}});
     c->applyProperties(parent.get(), nullptr);
-    context->moreFlow = true;
+    // The box is laid out from a flow that stands past its first structure.
+    ContentFlowIterator flow({}, nullptr, {structureWithId(1), structureWithId(2)}, 0);
+    flow.next();
     AvailableSize size{200, 100, 1.0f, 0, 0};
-    BoxLayoutOutcome outcome = c->layout(200, 100, size, context, 1, Rectangle{});
+    BoxLayoutOutcome outcome = c->layout(200, 100, size, context, 1, Rectangle{}, &flow);
     // The box continues from an earlier page: its block start is split and gives up its margin.
     EXPECT_TRUE(c->isBlockStartSideSplit());
     EXPECT_FLOAT_EQ(c->getBoxModel().margin().getTop(), 0);

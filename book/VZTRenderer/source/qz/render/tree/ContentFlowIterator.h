@@ -1,0 +1,123 @@
+// The cursor with which layout walks the structures of a story: a condition-filtered
+// structure iterator with the story it belongs to, a copy of the current structure, the render
+// paragraph of the current paragraph, the container built for the current structure and an
+// optional end position.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qzsdk/Position.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qzsdk {
+class IBookPositionInfo;
+class IStoryLine;
+class IStructure;
+class __Paragraph;
+class __StructureIterator;
+}  // namespace qzsdk
+
+namespace qz {
+
+class Container;
+class LayoutState;
+class RenderParagraph;
+
+class ContentFlowIterator {
+  public:
+    using StructurePtr = std::shared_ptr<qzsdk::IStructure>;
+    using StructureVisitor = std::function<void(const StructurePtr&, uint32_t& count)>;
+    // How far up from a new parent resolveContainer looks for the container it holds.
+    static constexpr int kMaxParentDepth = 1000;
+
+    // Over an empty structure iterator.
+    ContentFlowIterator(std::weak_ptr<LayoutState> owner, qzsdk::SymbolID storyId);
+    // Over the structures, as content of the story line named by the story id (when found).
+    ContentFlowIterator(std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+                        const std::vector<StructurePtr>& structures, qzsdk::SymbolID storyId);
+    // Over the paragraphs, without a story line.
+    ContentFlowIterator(std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+                        const std::vector<std::shared_ptr<qzsdk::__Paragraph>>& paragraphs,
+                        qzsdk::SymbolID storyId);
+    ContentFlowIterator(const ContentFlowIterator&) = delete;
+    ContentFlowIterator& operator=(const ContentFlowIterator&) = delete;
+    ~ContentFlowIterator();
+
+    // Over a structure iterator the caller made (the layout state's and the cache's form).
+    static std::shared_ptr<ContentFlowIterator> ContentFlowIteratorAt(
+        std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+        std::shared_ptr<qzsdk::__StructureIterator> iterator, qzsdk::SymbolID storyId,
+        bool hasPendingContent);
+
+    // Movement. The element steps delete a built container that nobody took.
+    void next();
+    void previous();
+    void advance(unsigned n);
+    void backup(unsigned n);
+    void backupIntoPreviousParagraph(unsigned n, const std::shared_ptr<RenderParagraph>& holder);
+    // Deletes (destroy) or forgets the built container; forgetting also forgets the paragraph.
+    void releaseContainer(bool destroy);
+    // Hands the built container to the caller, who from then on owns it; empty when none.
+    std::unique_ptr<Container> takeContainer();
+    // Ends the layout of the current structure for now: a built container that was not taken
+    // into the tree is deleted, so that the next layout builds it again.
+    void settle(int flag);
+
+    // Queries.
+    bool isAtEnd(bool checkEnd, bool honourPendingContent);
+    // True while the flow has content left in that direction.
+    bool hasMore(bool forward);
+    StructurePtr getCurrentStructure();
+    std::shared_ptr<RenderParagraph> getRenderParagraph(int* index);
+    // The container of the current structure, built for the parent when there is none yet;
+    // the flow keeps owning it until takeContainer. Null when nothing can be built, or when
+    // the parent lies inside the container or too deep to check.
+    Container* resolveContainer(Container* parent);
+    Container* getContainer() const { return container_.get(); }
+    qzsdk::SymbolID getStoryId();
+    std::shared_ptr<qzsdk::IStoryLine> getStoryLine();
+    uint32_t getStructureCount() const;
+    uint32_t countPrecedingStructures(qzsdk::SymbolID type, const StructureVisitor& visitor) const;
+    bool startsMidContent(bool shallow);
+    std::shared_ptr<ContentFlowIterator> clone();
+    std::shared_ptr<ContentFlowIterator> makeChildFlow();
+    void setEndPosition(const qzsdk::Position& position);
+    static void registerWithLayoutState(qzsdk::ElementID structureId,
+                                        const std::shared_ptr<ContentFlowIterator>& iterator,
+                                        bool share);
+
+    bool hasPendingContent() const { return hasPendingContent_; }
+    uint32_t getEndId() const { return endId_; }
+    std::shared_ptr<LayoutState> getOwner() const { return owner_.lock(); }
+    const std::shared_ptr<qzsdk::__StructureIterator>& getStructureIterator() const {
+        return structureIterator_;
+    }
+    const StructurePtr& getContainerStructure() const { return containerStructure_; }
+
+  private:
+    ContentFlowIterator(std::weak_ptr<LayoutState> owner, StructurePtr containerStructure,
+                        qzsdk::SymbolID storyId, bool hasPendingContent);
+    void takeStructureIterator(std::shared_ptr<qzsdk::__StructureIterator> iterator);
+    void filterStructureIterator();
+    void updatePastEnd();
+    void tryAlternativeContent();
+    void forgetStep();
+
+    std::weak_ptr<LayoutState> owner_;
+    std::shared_ptr<RenderParagraph> paragraph_;
+    std::shared_ptr<RenderParagraph> previousParagraph_;
+    std::shared_ptr<qzsdk::__StructureIterator> structureIterator_;
+    StructurePtr containerStructure_;
+    StructurePtr currentStructure_;
+    std::unique_ptr<Container> container_;
+    qzsdk::SymbolID storyId_ = 0;
+    bool hasPendingContent_ = false;
+    uint32_t endId_ = 0;
+    std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
+    bool pastEnd_ = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,247 @@
+// The layout state's side of building containers for stories: its flows by structure and
+// story, containers built or taken back from the cache, placed elements, the page's knockout
+// containers, the condition context, stories laid out into candidate sizes, and copies.
+#include <algorithm>
+
+#include "model/StoryLine.h"
+#include "model/Structure.h"
+#include "model/StructureIterator.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kStateListDecorator = 8;
+constexpr int kStateTextLine = 19;
+
+void collectElementIds(qzsdk::IStructure& structure, std::vector<qzsdk::ElementID>& out,
+                       int depth) {
+    out.push_back(structure.getElementID());
+    // Book structures nest a few levels; a deeper chain is cut rather than followed.
+    if (depth >= ContentFlowIterator::kMaxParentDepth) return;
+    for (const auto& child : structure.getChildList()) {
+        if (child) collectElementIds(*child, out, depth + 1);
+    }
+}
+
+}  // namespace
+
+// Knockout containers of a page.
+
+PageLayoutState::~PageLayoutState() {
+    knockouts_->clear();
+}
+
+void PageLayoutState::addKnockoutContainer(Container* container) {
+    if (!container) return;
+    if (std::find(knockouts_->begin(), knockouts_->end(), container) != knockouts_->end()) return;
+    if (!container->addKnockoutRegion(region_)) return;
+    knockouts_->push_back(container);
+    std::weak_ptr<std::vector<Container*>> list = knockouts_;
+    container->addDestroyListener([list](Container* gone) {
+        if (auto held = list.lock())
+            held->erase(std::remove(held->begin(), held->end(), gone), held->end());
+    });
+}
+
+// Layout state.
+
+LayoutState::~LayoutState() = default;
+
+std::shared_ptr<LayoutState> LayoutState::create(const std::shared_ptr<RenderDocSection>& section,
+                                                 std::shared_ptr<qzsdk::IDigitalBook> book) {
+    auto state = std::make_shared<LayoutState>();
+    state->section_ = section;
+    state->hasSection_ = section != nullptr;
+    state->book_ = std::move(book);
+    return state;
+}
+
+LayoutState::FlowPtr LayoutState::createFlowIterator(const StructurePtr& structure,
+                                                     qzsdk::SymbolID storyId,
+                                                     qzsdk::ElementID elementId) {
+    if (!structure) return std::make_shared<ContentFlowIterator>(weak_from_this(), storyId);
+    if (FlowPtr recorded = findFlowIterator(elementId)) return recorded;
+    return std::make_shared<ContentFlowIterator>(weak_from_this(), structure,
+                                                 structure->getChildList(), storyId);
+}
+
+void LayoutState::setFlowIterator(qzsdk::ElementID structureId, const FlowPtr& flow, bool share) {
+    if (!flow) return;
+    activeFlows_[structureId] = share ? flow : flow->clone();
+}
+
+LayoutState::FlowPtr LayoutState::findFlowIterator(qzsdk::ElementID structureId) const {
+    const auto it = activeFlows_.find(structureId);
+    return it == activeFlows_.end() ? nullptr : it->second;
+}
+
+LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
+    if (const auto it = storyFlows_.find(storyName); it != storyFlows_.end()) return it->second;
+    std::vector<StructurePtr> structures;
+    std::shared_ptr<qzsdk::IBookContent> content;
+    std::shared_ptr<qzsdk::IStoryLine> line;
+    if (book_ && storyName != 0 && book_->getBookContent(content) == 0 && content &&
+        content->getStoryLine(line, storyName) == 0 && line) {
+        line->getChildren(structures);
+    }
+    auto flow =
+        std::make_shared<ContentFlowIterator>(weak_from_this(), nullptr, structures, storyName);
+    storyFlows_[storyName] = flow;
+    return flow;
+}
+
+void LayoutState::dropFlowIterators(const StructurePtr& structure) {
+    if (!structure) return;
+    std::vector<qzsdk::ElementID> ids;
+    collectElementIds(*structure, ids, 0);
+    for (qzsdk::ElementID id : ids) activeFlows_.erase(id);
+}
+
+void LayoutState::forgetStructure(const StructurePtr& structure) {
+    if (!structure) return;
+    std::vector<qzsdk::ElementID> ids;
+    collectElementIds(*structure, ids, 0);
+    for (qzsdk::ElementID id : ids) placed_.erase(id);
+}
+
+qzsdk::SymbolID LayoutState::getStoryIdFor(const ContentFlowIterator* flow) const {
+    for (const auto& [story, recorded] : storyFlows_) {
+        if (recorded.get() == flow) return story;
+    }
+    return 0;
+}
+
+std::optional<float> LayoutState::getStoredCrossSize(qzsdk::ElementID element) const {
+    const auto it = crossSizes_.find(element);
+    if (it == crossSizes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::unique_ptr<Container> LayoutState::buildContainer(const StructurePtr& structure,
+                                                       Container* parent) {
+    if (!structure) return nullptr;
+    std::unique_ptr<Container> container = buildContainerForStructure(
+        structure, qzsdk::Position(), nullptr, cache_.get(), getSection().get(), nullptr);
+    if (!container) return nullptr;
+    placed_.insert(structure->getElementID());
+    if (parent) container->applyProperties(parent, nullptr);
+    return container;
+}
+
+void LayoutState::layoutStory(const StructurePtr& structure, Container& container, float width,
+                              float height, LayoutResult& result) {
+    if (!structure) return;
+    FlowPtr flow = createFlowIterator(structure, 0, structure->getElementID());
+    const BoxLayoutOutcome outcome =
+        container.layout(width, height, Container::getContentRectSize(nullptr, width, height),
+                         nullptr, 0, Rectangle{}, flow.get());
+    container.setSize(container.getAvailableWidth(), container.getAvailableHeight());
+    LayoutResult own = container.doLayout(nullptr, flow);
+    container.finishLayout(own, nullptr, &outcome);
+    result.merge(own);
+}
+
+std::unique_ptr<Container> LayoutState::layoutStoryInCandidateSizes(
+    const StructurePtr& structure, const qzsdk::Position& positionOffset,
+    const StructurePtr& positionStructure, const std::vector<CandidateSize>& candidates,
+    float reservedHeight, LayoutResult& result, int baseOrientation) {
+    if (!structure) return nullptr;
+    for (const auto& [width, height] : candidates) {
+        std::unique_ptr<Container> container =
+            buildContainerForStructure(structure, positionOffset, positionStructure, cache_.get(),
+                                       getSection().get(), nullptr);
+        if (!container) continue;
+        container->setBaseOrientation(baseOrientation);
+        layoutStory(structure, *container, width, height - reservedHeight, result);
+        const bool flagged = result.hasFlag(1u << 0) || result.hasFlag(1u << 2);
+        if (!result.isEmpty() && !flagged) return container;
+        result.clear();
+        dropFlowIterators(structure);
+        forgetStructure(structure);
+    }
+    return nullptr;
+}
+
+void LayoutState::copyFrom(std::shared_ptr<LayoutState>& out, const LayoutState& source) {
+    out = create(source.section_.lock(), source.book_);
+    out->hasSection_ = source.hasSection_ && out->getSection() != nullptr;
+    out->cache_ = source.cache_;
+    out->ignoreMarks_ = source.ignoreMarks_;
+    out->constraintSize = source.constraintSize;
+    out->constraintOffset = source.constraintOffset;
+    out->setPendingItems(source.getPendingItems());
+    const FlowPtr& from = source.flow_;
+    if (!from || !from->getStructureIterator()) return;
+    // The copy's flow walks the same structures from their start to where the source stands.
+    auto restart = from->getStructureIterator()->duplicate();
+    restart->seekBegin();
+    out->flow_ = ContentFlowIterator::ContentFlowIteratorAt(out, from->getContainerStructure(),
+                                                            restart, from->getStoryId(), false);
+    const auto& target = *from->getStructureIterator();
+    const auto& walk = out->flow_->getStructureIterator();
+    while (walk && !walk->atEnd() &&
+           (walk->structureIndex() != target.structureIndex() ||
+            walk->paragraphIndex() != target.paragraphIndex())) {
+        out->flow_->next();
+    }
+}
+
+// Containers for structures.
+
+std::unique_ptr<Container> buildContainerForStructure(
+    const std::shared_ptr<qzsdk::IStructure>& structure, const qzsdk::Position& positionOffset,
+    const std::shared_ptr<qzsdk::IStructure>& positionStructure, ContainerCache* cache,
+    RenderDocSection* renderContext, const qzsdk::__PropertyList* overrides) {
+    (void)positionOffset;
+    (void)positionStructure;
+    if (!structure) return nullptr;
+    std::unique_ptr<Container> container;
+    if (cache) {
+        const qzsdk::Position key(structure->getElementID(), qzsdk::ElementOffset());
+        container.reset(cache->take(key));
+        if (container) {
+            const auto& list = container->getPropertyList();
+            const bool sameContext = list && list->getRenderContext() == renderContext;
+            const int type = container->getContentType();
+            if (sameContext && type != kStateListDecorator && type != kStateTextLine) {
+                container->setPositionOffset(0.0f, 0.0f);
+            } else if (sameContext) {
+                // A text line or list decorator is never reused: it goes back to the cache.
+                if (!cache->put(container.get(), qzsdk::Position()))
+                    container.reset();
+                else
+                    (void)container.release();
+            } else {
+                container.reset();
+            }
+        }
+    }
+    if (!container) {
+        const auto& own = structure->getPropertyList();
+        auto properties = std::make_shared<RenderPropertyList>(
+            renderContext,
+            own ? own->duplicate() : std::make_shared<qzsdk::__PropertyList>(nullptr));
+        container.reset(ContainerFactory::create(structure->getType(), properties));
+        if (!container)
+            container = std::make_unique<StandardContainer>(
+                std::make_shared<RenderPropertyList>(nullptr), StandardContainer::kNullLayout);
+        container->setStructure(structure);
+    }
+    if (overrides && container->getPropertyList())
+        std::const_pointer_cast<RenderPropertyList>(container->getPropertyList())
+            ->applyProperties(overrides, true);
+    container->applyProperties(nullptr, nullptr);
+    return container;
+}
+
+}  // namespace qz
