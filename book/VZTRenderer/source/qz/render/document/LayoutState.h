@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/tree/Container.h"
 
@@ -53,6 +54,15 @@ class LayoutState {
         if (!builder_ || !structure) return nullptr;
         return builder_(*this, structure, runStyle, limits, baselineOffset, record);
     }
+
+    // Text contents' page switches: floats broken across pages keep to the page edge; the keep
+    // rules and the suppression of space before at the top of a page apply.
+    bool pinSplitFloats = false;
+    bool keepRulesEnabled = false;
+    // The position at which layout must end; element 0 when none.
+    qzsdk::Position stopPosition;
+    // The exclusion edges that apply to every text content of the page, in page coordinates.
+    ShapeEdgeList pageEdges;
 
   private:
     InlineObjectBuilder builder_;
