@@ -35,7 +35,6 @@ constexpr qzsdk::SymbolID kPassNowrap = qzsdk::qzSymbol("nowrap");
 constexpr qzsdk::SymbolID kPassSpaceBefore = qzsdk::qzSymbol("space_before");
 constexpr qzsdk::SymbolID kPassEllipsis = qzsdk::qzSymbol("ellipsis");
 constexpr qzsdk::SymbolID kPassTextClip = qzsdk::qzSymbol("text_clip");
-constexpr qzsdk::SymbolID kPassLayout = qzsdk::qzSymbol("layout");
 
 bool paragraphFloats(const RenderParagraph& p) {
     const auto& style = p.properties();
@@ -45,24 +44,13 @@ bool paragraphFloats(const RenderParagraph& p) {
                         : v.isNumber() && v.asFloat() != 0;
 }
 
-bool parentLayoutKeepsFlow(const Container& parent) {
-    const auto& list = parent.getPropertyList();
-    if (!list) return true;
-    const qzsdk::PropertyValue v = list->getProperty(kPassLayout);
-    if (!v.isSymbol()) return true;
-    static constexpr qzsdk::SymbolID kFixed[] = {
-        qzsdk::qzSymbol("fixed"),       qzsdk::qzSymbol("overflow"),
-        qzsdk::qzSymbol("scale_fit"),   qzsdk::qzSymbol("page_spread"),
-        qzsdk::qzSymbol("facing_page"), qzsdk::qzSymbol("qz.connected_page_spread")};
-    return std::find(std::begin(kFixed), std::end(kFixed), v.getPayload()) == std::end(kFixed);
-}
-
 }  // namespace
 
 LayoutResult TextContent::doLayout(const std::shared_ptr<const RenderDocSection>&, TextFlow* flow) {
     if (!initLayout(flow)) return layoutResult;
     atTopOfPage = 1;
-    if (const Container* parent = getParent(); parent && parentLayoutKeepsFlow(*parent)) {
+    if (const Container* parent = getParent();
+        parent && !TextFlowRegions::hasFixedStyleLayout(*parent)) {
         for (const Container* sibling : parent->getChildren()) {
             if (sibling != this && !sibling->isKnockout()) atTopOfPage = 0;
         }

@@ -28,20 +28,6 @@ constexpr qzsdk::SymbolID kRegionsDashed = qzsdk::qzSymbol("dashed");
 constexpr qzsdk::SymbolID kRegionsDotted = qzsdk::qzSymbol("dotted");
 constexpr float kRegionsTolerance = 0.0001f;
 
-// A layout that fixes its children's places: columns are not computed inside it.
-bool isFixedStyleLayout(const Container& c) {
-    const auto& list = c.getPropertyList();
-    if (!list) return false;
-    const qzsdk::PropertyValue v = list->getProperty(kRegionsLayout);
-    if (!v.isSymbol()) return false;
-    static constexpr qzsdk::SymbolID kFixedLayouts[] = {
-        qzsdk::qzSymbol("fixed"),       qzsdk::qzSymbol("overflow"),
-        qzsdk::qzSymbol("scale_fit"),   qzsdk::qzSymbol("page_spread"),
-        qzsdk::qzSymbol("facing_page"), qzsdk::qzSymbol("qz.connected_page_spread")};
-    return std::find(std::begin(kFixedLayouts), std::end(kFixedLayouts), v.getPayload()) !=
-           std::end(kFixedLayouts);
-}
-
 // The bottom of a container's margin box in its parent's content box.
 float marginBottomOf(const Container& c) {
     return c.getPositionOffsets().getNumber(BoxEdges::kTop) + c.getMarginRect().height;
@@ -58,6 +44,19 @@ bool rectsOverlap(const Rectangle& a, const Rectangle& b) {
 
 }  // namespace
 
+bool TextFlowRegions::hasFixedStyleLayout(const Container& c) {
+    const auto& list = c.getPropertyList();
+    if (!list) return false;
+    const qzsdk::PropertyValue v = list->getProperty(kRegionsLayout);
+    if (!v.isSymbol()) return false;
+    static constexpr qzsdk::SymbolID kFixedLayouts[] = {
+        qzsdk::qzSymbol("fixed"),       qzsdk::qzSymbol("overflow"),
+        qzsdk::qzSymbol("scale_fit"),   qzsdk::qzSymbol("page_spread"),
+        qzsdk::qzSymbol("facing_page"), qzsdk::qzSymbol("qz.connected_page_spread")};
+    return std::find(std::begin(kFixedLayouts), std::end(kFixedLayouts), v.getPayload()) !=
+           std::end(kFixedLayouts);
+}
+
 bool ColumnParams::sameGeometry(const ColumnParams& o) const {
     return gridColumns == o.gridColumns && gridUnits == o.gridUnits && gridLead == o.gridLead &&
            gridTrail == o.gridTrail && count == o.count && span == o.span && lead == o.lead &&
@@ -71,7 +70,7 @@ void TextFlowRegions::prepare(std::shared_ptr<RenderPropertyList> style, float a
     } else {
         inFixedLayout_ = false;
         for (const Container* c = &content_; c != nullptr; c = c->getParent()) {
-            if (isFixedStyleLayout(*c)) inFixedLayout_ = true;
+            if (hasFixedStyleLayout(*c)) inFixedLayout_ = true;
         }
         columnDivided_ = isColumnDivided(content_);
     }

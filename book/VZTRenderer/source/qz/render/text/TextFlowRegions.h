@@ -106,6 +106,9 @@ class TextFlowRegions {
     // Whether an enclosing text content is divided into columns. The walk begins at the
     // content's parent: a content that an earlier pass divided does not count as inside one.
     static bool isColumnDivided(const Container& content);
+    // The container's layout fixes its children's places (fixed, overflow, scale_fit, page
+    // spreads): columns are not computed inside it, and it does not flow its children.
+    static bool hasFixedStyleLayout(const Container& container);
     bool columnsAllowed() const;
 
     // The grid of a grid_system string; false when it is not a valid grid.

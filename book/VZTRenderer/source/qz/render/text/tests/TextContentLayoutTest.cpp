@@ -47,22 +47,10 @@ fs::path contentGoldenFolder() {
 std::string utf8Of(const TextLine& line) {
     std::string out;
     for (uint32_t i = line.firstChar; i <= line.lastChar && i < line.characters->size(); ++i) {
-        const char32_t c = (*line.characters)[i].codePoint;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        unsigned char bytes[8];
+        const unsigned char* end = qzds::SharedUnicodeBuf::utf32to8(
+            static_cast<unsigned>((*line.characters)[i].codePoint), bytes);
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(end - bytes));
     }
     return out;
 }
