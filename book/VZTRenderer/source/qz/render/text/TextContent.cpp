@@ -109,6 +109,10 @@ int64_t TextContent::estimateMemoryUsage() const {
            static_cast<int64_t>(sizeof(TextContent) - sizeof(Container)) + paragraphMemory;
 }
 
+bool TextContent::hasPlainBorders() const {
+    return Container::hasPlainBorders() && flowRegions.allSeparatorsPlain();
+}
+
 float TextContent::getAvailableWidth(const Container& child) const {
     return getWidth() - child.getMarginLeft() - child.getMarginRight();
 }
@@ -378,6 +382,17 @@ void TextContent::importLineExclusions(const TextLine& line) {
         for (const ShapeEdge& edge : own.edges()) moved.push_back(edge.translated(dx, dy));
         addEdges(moved);
     }
+}
+
+void TextContent::addPlacedBox(Container& box) {
+    ShapeEdgeList own;
+    box.addKnockoutRegion(own);
+    addEdges(own.edges());
+    const BoxEdges& offsets = box.getPositionOffsets();
+    const Rectangle margin = box.getMarginRect();
+    floatRects.push_back(Rectangle{offsets.getNumber(BoxEdges::kLeft),
+                                   offsets.getNumber(BoxEdges::kTop), margin.width,
+                                   margin.height});
 }
 
 }  // namespace qz

@@ -45,6 +45,8 @@ class TextContent : public Container, public TextContentServices {
     // Sizes the content, then aligns its children inside their columns.
     void setSize(float width, float height) override;
     int64_t estimateMemoryUsage() const override;
+    // The base test, and false when a column rule is dashed or dotted.
+    bool hasPlainBorders() const override;
 
     // The content's own operations.
     // Stores the child at the index (growing the index with holes) and appends it; the
@@ -79,6 +81,10 @@ class TextContent : public Container, public TextContentServices {
     // Merges edges given in the content box's coordinates.
     void addEdges(const std::vector<ShapeEdge>& edges);
     void importLineExclusions(const TextLine& line);
+    // Merges the edges of a box placed on the page into the content and records its margin
+    // rectangle.
+    void addPlacedBox(Container& box);
+    const std::vector<Rectangle>& getFloatRects() const { return floatRects; }
 
     // What the frame asks of the content.
     bool columnsHoldChild() const override;

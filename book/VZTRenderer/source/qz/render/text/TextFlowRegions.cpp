@@ -6,11 +6,14 @@
 #include <cfloat>
 #include <cmath>
 
+#include "qz/graphics/BorderDrawing.h"
+#include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/tree/LayoutDecoration.h"
 
 namespace qz {
 
@@ -121,6 +124,30 @@ bool TextFlowRegions::allSeparatorsPlain() const {
     return std::none_of(separatorLines_.begin(), separatorLines_.end(), [](const auto& line) {
         return line.style == kRegionsDashed || line.style == kRegionsDotted;
     });
+}
+
+std::unique_ptr<qzlayout::Decoration_Line> TextFlowRegions::makeSeparatorDecoration(
+    size_t index) const {
+    if (index >= separatorLines_.size()) return nullptr;
+    const SeparatorLine& line = separatorLines_[index];
+    auto decoration = std::make_unique<qzlayout::Decoration_Line>();
+    decoration->x1 = line.start.x;
+    decoration->y1 = line.start.y;
+    decoration->x2 = line.end.x;
+    decoration->y2 = line.end.y;
+    decoration->thickness = line.weight;
+    decoration->color = line.color;
+    decoration->style = borderStyleIndex(line.style);
+    const auto& style = content_.getPropertyList();
+    decoration->contextSetting = style ? static_cast<int32_t>(style->getContextSetting()) : 0;
+    return decoration;
+}
+
+void TextFlowRegions::drawSeparatorLines(__AbstractCanvas& canvas) const {
+    for (const SeparatorLine& line : separatorLines_) {
+        drawStyledLine(canvas, static_cast<int>(line.style), line.weight, line.color, 1.0f,
+                       line.start, line.end);
+    }
 }
 
 bool TextFlowRegions::placeLineBox(text::LineSlot& slot, float height, float offset, bool stay) {
@@ -305,6 +332,27 @@ void TextFlowRegions::registerFloat(Container* container, float y, int32_t index
     if (columns_.empty()) return;
     const float x = container->getPositionOffsets().getNumber(BoxEdges::kLeft);
     columns_[static_cast<size_t>(columnAtX(x))].floats.push_back({container, y, index});
+}
+
+void TextFlowRegions::reattachFloats() {
+    for (ColumnBox& c : columns_) c.floats.clear();
+    if (columns_.empty()) return;
+    for (const ColumnEntry& f : floats_) {
+        const float x = f.container->getPositionOffsets().getNumber(BoxEdges::kLeft);
+        columns_[static_cast<size_t>(columnAtX(x))].floats.push_back(f);
+    }
+}
+
+Container* TextFlowRegions::takeBackLastFloat(int32_t column) {
+    if (column < 0 || column >= getColumnCount()) return nullptr;
+    ColumnBox& c = columns_[static_cast<size_t>(column)];
+    if (c.floats.empty()) return nullptr;
+    Container* last = c.floats.back().container;
+    c.floats.pop_back();
+    const auto it = std::find_if(floats_.rbegin(), floats_.rend(),
+                                 [last](const ColumnEntry& e) { return e.container == last; });
+    if (it != floats_.rend()) floats_.erase(std::next(it).base());
+    return last;
 }
 
 float TextFlowRegions::contentHeight() const {

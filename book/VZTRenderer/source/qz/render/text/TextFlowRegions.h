@@ -14,8 +14,13 @@
 #include "qz/render/text/LineSlot.h"
 #include "qzsdk/SymbolIDs.h"
 
+namespace qzlayout {
+class Decoration_Line;
+}
+
 namespace qz {
 
+class __AbstractCanvas;
 class Container;
 class LayoutSettings;
 class RenderPropertyList;
@@ -139,6 +144,10 @@ class TextFlowRegions {
     // Appends the region rectangles (the content's own rectangle without any); how many.
     int appendRects(std::vector<Rectangle>& out) const;
     bool allSeparatorsPlain() const;
+    // The layout decoration of separator line index; null past the last one.
+    std::unique_ptr<qzlayout::Decoration_Line> makeSeparatorDecoration(size_t index) const;
+    // Draws every separator line at full opacity.
+    void drawSeparatorLines(__AbstractCanvas& canvas) const;
 
     // Column bookkeeping.
     bool placeLineBox(text::LineSlot& slot, float height, float offset, bool stay);
@@ -162,6 +171,10 @@ class TextFlowRegions {
     int addFootnoteOrFloat(TextLine& line, bool footnote, int32_t index, bool force);
     // Records a float placed at y in the column under its x.
     void registerFloat(Container* container, float y, int32_t index);
+    // Puts every recorded float into the column under its x again.
+    void reattachFloats();
+    // Takes the column's last float out of the column and the record; null without one.
+    Container* takeBackLastFloat(int32_t column);
     // The rectangle a float of the style may use and the margins to put around it.
     Rectangle floatRect(const RenderPropertyList& floatStyle, bool nextColumn, bool& fitted,
                         FloatMargins& margins) const;

@@ -25,6 +25,7 @@
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
+#include "qz/render/tree/LayoutDecoration.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/BookFactory.h"
@@ -248,8 +249,17 @@ TEST_F(TextContentLayoutTest, TwoColumnsFillLeftThenRight) {
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.front().content->getColumnLayoutRegions().regionRects().size(), 2u);
     EXPECT_EQ(pages.front().result.getUpperCount(), 2u);
-    // One rule, between the columns.
-    ASSERT_EQ(pages.front().content->getColumnLayoutRegions().separatorLines().size(), 1u);
+    // One rule, between the columns, handed to the layout nodes as a line decoration.
+    const TextFlowRegions& regions = pages.front().content->getColumnLayoutRegions();
+    ASSERT_EQ(regions.separatorLines().size(), 1u);
+    const auto rule = regions.makeSeparatorDecoration(0);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->style, 0);  // solid
+    EXPECT_FLOAT_EQ(rule->thickness, 1);
+    EXPECT_FLOAT_EQ(rule->x1, rule->x2);
+    EXPECT_GT(rule->y2, rule->y1);
+    EXPECT_EQ(regions.makeSeparatorDecoration(1), nullptr);
+    EXPECT_TRUE(pages.front().content->hasPlainBorders());
     const float column = (kPageWidth - 24) / 2;
     for (const PlacedLine& l : lines) {
         const float left = l.column == 0 ? 0 : column + 24;

@@ -166,6 +166,44 @@ TEST_F(ColumnContentTest, BandsAndLinesInColumns) {
     EXPECT_FLOAT_EQ(regions.columns()[1].usedHeight, 100);
 }
 
+TEST_F(ColumnContentTest, DashedRulesAndFloatsOfAColumn) {
+    auto s = style(12);
+    s->setProperty(qzSymbol("column_rule_style"), symbol(qzSymbol("dashed")), false);
+    auto c = content(s, 600, 100);
+    LayoutSettings settings;
+    settings.columnsEnabled = true;
+    settings.columnsForced = true;
+    TextFlowRegions& regions = c->getColumnLayoutRegions();
+    regions.prepare(s, 600, false);
+    regions.setupColumns(s, &settings, false);
+    ASSERT_EQ(regions.getColumnCount(), 2);
+    // A float in the second column joins it, and is taken back from it.
+    auto* box = new TextLine(s);
+    box->setPositionOffset(regions.columns()[1].x + 10, 0);
+    c->addChild(box);
+    regions.registerFloat(box, 0, 0);
+    ASSERT_EQ(regions.columns()[1].floats.size(), 1u);
+    regions.reattachFloats();
+    ASSERT_EQ(regions.columns()[1].floats.size(), 1u);
+    EXPECT_EQ(regions.takeBackLastFloat(1), box);
+    EXPECT_TRUE(regions.columns()[1].floats.empty());
+    EXPECT_EQ(regions.takeBackLastFloat(1), nullptr);
+    // A line in each column: the second gets a dashed rule.
+    for (int column = 0; column < 2; ++column) {
+        auto* line = new TextLine(s);
+        text::LineSlot band;
+        band.columnIndex = column;
+        ASSERT_TRUE(regions.placeLineBox(band, 30, 0, false));
+        line->placeInSlot(band, false, false);
+        ASSERT_EQ(regions.addFootnoteOrFloat(*line, false, c->lastChildIndex + 1, false), 1);
+        ++c->lastChildIndex;
+    }
+    regions.finishColumns(false);
+    ASSERT_EQ(regions.separatorLines().size(), 1u);
+    EXPECT_FALSE(regions.allSeparatorsPlain());
+    EXPECT_FALSE(c->hasPlainBorders());
+}
+
 TEST_F(ColumnContentTest, LinesKeepTheirPlaceInAContentWithPadding) {
     // The columns count from the content box: padding moves the box, not the lines in it.
     auto s = style(12);
