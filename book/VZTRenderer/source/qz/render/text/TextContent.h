@@ -72,6 +72,9 @@ class TextContent : public Container, public TextContentServices {
     // The layout pass: fills the content from the flow's position, leaving the flow at the
     // first character not placed. The section is not used.
     LayoutResult doLayout(const std::shared_ptr<const RenderDocSection>& section, TextFlow* flow);
+    // Lays the flow's paragraphs out as footnote lines at the bottom of the columns until one
+    // does not fit; what was placed is added to into. Whether anything was placed.
+    bool layoutFootnoteLines(TextFlow* flow, LayoutResult& into);
     // Lays one paragraph out without a flow (text wrappers and list markers).
     void layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,
                                const std::shared_ptr<LayoutState>& layoutState, bool& stopped);
@@ -130,7 +133,7 @@ class TextContent : public Container, public TextContentServices {
     // Places a line of the paragraph at the next index; false (the line deleted, its
     // characters given back) when it does not fit.
     bool placeLine(TextFlow* flow, RenderParagraph& paragraph, std::unique_ptr<TextLine>& line,
-                   uint32_t& startChar, TextLine*& lastLine);
+                   uint32_t& startChar, TextLine*& lastLine, bool footnote, LayoutResult& into);
     // Lays the page's last line out again with break-anywhere, ending it with an ellipsis when
     // the paragraph asks for one.
     void placeOverflowLine(RenderParagraph& paragraph, TextLine*& lastLine);

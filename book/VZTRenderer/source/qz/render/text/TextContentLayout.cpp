@@ -239,12 +239,12 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
 
 bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
                             std::unique_ptr<TextLine>& line, uint32_t& startChar,
-                            TextLine*& lastLine) {
+                            TextLine*& lastLine, bool footnote, LayoutResult& into) {
     const auto policy = getPaginationLayoutPolicy();
-    const bool force = policy && policy->allowsVerticalOverflow();
+    const bool force = !footnote && policy && policy->allowsVerticalOverflow();
     TextLine& placed = *line;
     const TextLayout* layout = paragraph.layout();
-    if (flowRegions.addFootnoteOrFloat(placed, false, lastChildIndex + 1, force) == 0) {
+    if (flowRegions.addFootnoteOrFloat(placed, footnote, lastChildIndex + 1, force) == 0) {
         // The line is given back: its characters go on the next page.
         if (layout != nullptr && layout->nextChar > static_cast<int32_t>(startChar)) {
             paragraph.rewindLayout(layout->nextChar - static_cast<int32_t>(startChar), 1);
@@ -263,7 +263,7 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
                            : placed.lastChar - placed.firstChar + 1;
     if (flow != nullptr) {
         const uint32_t offset = paragraph.input().getParagraphStartOffset() + startChar;
-        layoutResult.getPositions()->add(qzsdk::PositionRange(
+        into.getPositions()->add(qzsdk::PositionRange(
             qzsdk::Position(paragraph.elementId(), qzsdk::ElementOffset::scalar(offset)),
             qzsdk::ElementOffset::scalar(n)));
     }
@@ -288,7 +288,9 @@ bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragrap
             layoutResult.setStatus(kPassPendingLoad, true);
             return true;
         }
-        if (!placeLine(flow, paragraph, line, startChar, lastLine)) return false;
+        if (!placeLine(flow, paragraph, line, startChar, lastLine, false, layoutResult)) {
+            return false;
+        }
         if (nowrap || stopReached_) return false;
         line = paragraph.layoutNextLine(outOfSpace, false);
     }
@@ -318,7 +320,7 @@ void TextContent::placeOverflowLine(RenderParagraph& paragraph, TextLine*& lastL
     if (!line) return;
     uint32_t placedChars = static_cast<uint32_t>(before);
     TextLine* raw = line.get();
-    if (!placeLine(nullptr, paragraph, line, placedChars, lastLine)) return;
+    if (!placeLine(nullptr, paragraph, line, placedChars, lastLine, false, layoutResult)) return;
     if (paragraph.getTextOverflow() == kPassEllipsis) {
         raw->truncateWithEllipsis(raw->getAvailableWidth(), slot.height);
     }
@@ -345,6 +347,56 @@ void TextContent::finishTextLayout(TextFlow* flow) {
     const float sy = h / h0;
     const float scale = sy > 1 ? sx : std::min(sx, sy);
     if (scale != 1.0f) setLinearTransform(scale, 0, 0, scale);
+}
+
+bool TextContent::layoutFootnoteLines(TextFlow* flow, LayoutResult& into) {
+    if (flow == nullptr) return false;
+    const qzsdk::SymbolID savedWrapRule = wrapRule;
+    wrapRule = qzsdk::qzSymbol("none");
+    const std::shared_ptr<LayoutState> state = flow->getLayoutState();
+    // A content outside a pass has no columns yet.
+    if (flowRegions.getColumnCount() == 0) {
+        flowRegions.prepare(std::const_pointer_cast<RenderPropertyList>(getPropertyList()),
+                            getWidth(), false);
+    }
+    text::LineSlot slot;
+    slot.isFootnote = 1;
+    bool placedAny = false;
+    bool full = false;
+    while (!full && !flow->isAtEnd()) {
+        uint32_t startChar = 0;
+        std::shared_ptr<RenderParagraph> paragraph = flow->currentParagraph(startChar);
+        // Blocks in footnotes are laid out by the nested-block layout; passed over until then.
+        if (!paragraph || paragraph->paragraph().charLength() == 0) {
+            flow->skipItem();
+            continue;
+        }
+        prepareParagraphStyle(*paragraph);
+        const auto& section = paragraph->section();
+        const std::shared_ptr<LayoutSettings> settings =
+            section ? section->getLayoutSettings() : nullptr;
+        flowRegions.setupColumns(paragraph->properties(), settings.get(), false);
+        paragraph->prepare(startChar, frame.get(), state);
+        TextLayout* layout = paragraph->layout();
+        if (layout == nullptr) break;
+        layout->setFrame(frame.get(), slot);
+        TextLine* lastLine = nullptr;
+        bool outOfSpace = false;
+        std::unique_ptr<TextLine> line = paragraph->layoutNextLine(outOfSpace, false);
+        while (line) {
+            if (!placeLine(flow, *paragraph, line, startChar, lastLine, true, into)) break;
+            placedAny = true;
+            line = paragraph->layoutNextLine(outOfSpace, false);
+        }
+        full = !layout->isDone;
+        if (!full && lastLine != nullptr) {
+            text::continueLineSlot(slot, *lastLine);
+            slot.isFootnote = 1;
+        }
+        paragraph->detachInlineObjects();
+    }
+    wrapRule = savedWrapRule;
+    return placedAny;
 }
 
 void TextContent::layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,

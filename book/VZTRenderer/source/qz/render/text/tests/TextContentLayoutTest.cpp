@@ -300,6 +300,36 @@ TEST_F(TextContentLayoutTest, LinesAvoidAFloatRectangle) {
     expectGolden("alice_float_bands", dump(lines));
 }
 
+// Footnote lines go to the bottom of the column, each new one pushing the earlier ones up,
+// until one does not fit; the flow stands at the first character not placed.
+TEST_F(TextContentLayoutTest, FootnoteLinesFillTheColumnFromTheBottom) {
+    buildStory({testing::aliceOpening()[3], testing::aliceOpening()[6]});
+    auto content = TextContent::create(contentStyle());
+    content->setSize(kPageWidth, 200);
+    LayoutResult into;
+    EXPECT_TRUE(content->layoutFootnoteLines(&flow, into));
+    EXPECT_FALSE(flow.isAtEnd());
+    const std::vector<Container*>& lines = content->getChildren(false);
+    ASSERT_GE(lines.size(), 4u);
+    float previousBottom = -1;
+    uint32_t placed = 0;
+    for (const Container* c : lines) {
+        const auto* line = static_cast<const TextLine*>(c);
+        EXPECT_EQ(line->isFootnote, 1);
+        const float top = line->getPositionOffsets().getNumber(BoxEdges::kTop);
+        EXPECT_GE(top + 0.01f, previousBottom);
+        EXPECT_GE(top, -0.01f);
+        previousBottom = top + line->getMarginRect().height;
+        placed += line->lastChar - line->firstChar + 1;
+    }
+    EXPECT_NEAR(previousBottom, 200, 0.01f);  // the last line sits on the column's bottom
+    uint64_t recorded = 0;
+    for (const auto& [element, range] : into.getPositions()->ranges()) recorded += range.second.value();
+    EXPECT_EQ(recorded, placed);
+    EXPECT_EQ(flow.charIndex + (flow.item == 1 ? flow.paragraphs[0]->paragraph().charLength() : 0),
+              placed);
+}
+
 TEST_F(TextContentLayoutTest, ForcedBreaksNowrapAndTheEndOfTheStory) {
     // break after (0x1000) on the first paragraph ends the page after it.
     buildStory({"First paragraph.", "Second paragraph.", "Third paragraph."});
