@@ -300,6 +300,37 @@ TEST_F(TextContentLayoutTest, LinesAvoidAFloatRectangle) {
     expectGolden("alice_float_bands", dump(lines));
 }
 
+// A story that ends on the page in two columns leaves them balanced: the second column
+// takes the lines below the middle of the first.
+TEST_F(TextContentLayoutTest, TheLastPageOfTwoColumnsIsBalanced) {
+    settings->columnsEnabled = true;
+    settings->columnsForced = true;
+    const auto& alice = testing::aliceOpening();
+    buildStory({alice[1], alice[2], alice[4]});
+    layOutPages([](RenderPropertyList& s) {
+        s.setProperty(qzSymbol("column_count"),
+                      qzsdk::PropertyValue::fromInt(2, qzsdk::PropertyValue::px), false);
+        s.setProperty(qzSymbol("column_gap"), px(24), false);
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    int counts[2] = {0, 0};
+    float bottoms[2] = {0, 0};
+    for (const PlacedLine& l : lines) {
+        ASSERT_TRUE(l.column == 0 || l.column == 1);
+        ++counts[l.column];
+        bottoms[l.column] = std::max(bottoms[l.column], l.bottom);
+        if (l.column == 1) EXPECT_GE(l.x, 300) << l.text;
+    }
+    // Unbalanced, the first column would be full. Balanced, the columns end within a line
+    // (35 px, the first paragraph's) of each other.
+    EXPECT_GT(counts[0] + counts[1], 8);
+    EXPECT_GT(counts[1], 8);
+    EXPECT_LT(bottoms[0], kPageHeight - 100);
+    EXPECT_LE(std::abs(bottoms[0] - bottoms[1]), 35.0f) << dump(lines);
+}
+
 // Footnote lines go to the bottom of the column, each new one pushing the earlier ones up,
 // until one does not fit; the flow stands at the first character not placed.
 TEST_F(TextContentLayoutTest, FootnoteLinesFillTheColumnFromTheBottom) {
