@@ -133,6 +133,31 @@ void addColumnsWhileWide(ColumnParams& p, int32_t limit, float minColumn, float 
     }
 }
 
+// The footnote separator above a column's first footnote, from the content's style; none when
+// its weight or length is not positive or its style is none.
+bool footnoteSeparator(const RenderPropertyList& style, const Container& footnote,
+                       float footnoteSpacing, SeparatorLine& out) {
+    const MeasureContext measure(&style, 0);
+    const auto length = [&](qzsdk::PropertyName name) {
+        const qzsdk::PropertyValue v = style.getProperty(name);
+        return v.isNumber() ? asMeasure(v, measure) : 0.0f;
+    };
+    const float weight = length(qzsdk::qzSymbol("footnote_line_weight"));
+    const float extent = length(qzsdk::qzSymbol("footnote_line_length"));
+    const qzsdk::PropertyValue lineStyle = style.getProperty(qzsdk::qzSymbol("footnote_line_style"));
+    const qzsdk::SymbolID styleId =
+        lineStyle.isSymbol() ? lineStyle.getPayload() : qzsdk::qzSymbol("solid");
+    if (!(weight > 0) || !(extent > 0) || styleId == kSetupNone) return false;
+    const float x = footnote.getPositionOffsets().getNumber(BoxEdges::kLeft);
+    const float y = footnote.getPositionOffsets().getNumber(BoxEdges::kTop) - weight / 2 -
+                    footnoteSpacing / 4;
+    out = SeparatorLine{Point{x, y}, Point{x + extent, y},
+                        TextLine::getThemedColor(style, 0xFF000000u,
+                                                 qzsdk::qzSymbol("footnote_line_color")),
+                        styleId, weight};
+    return true;
+}
+
 }  // namespace
 
 bool TextFlowRegions::parseGridSystem(std::string_view text, ColumnParams& p) {
@@ -378,6 +403,13 @@ float TextFlowRegions::finishColumns(bool balance) {
         float height = 0;
         placeColumnChildren(c, height);
         total = std::max(total, height);
+        SeparatorLine separator;
+        const auto& contentStyle = content_.getPropertyList();
+        if (!c.footnotes.empty() && contentStyle &&
+            footnoteSeparator(*contentStyle, *c.footnotes.front().container,
+                              content_.getFootnoteSpacing(), separator)) {
+            separatorLines_.push_back(separator);
+        }
         if (i == 0 || params_.ruleStyle == kSetupNone || c.children.empty()) continue;
         float left = FLT_MAX;
         for (const ColumnEntry& e : c.children) {

@@ -359,6 +359,42 @@ TEST_F(TextContentLayoutTest, FootnoteLinesFillTheColumnFromTheBottom) {
     EXPECT_EQ(recorded, placed);
     EXPECT_EQ(flow.charIndex + (flow.item == 1 ? flow.paragraphs[0]->paragraph().charLength() : 0),
               placed);
+    // The separator above the footnotes runs from the first one's left edge over the line
+    // length.
+    TextFlowRegions& regions = content->getColumnLayoutRegions();
+    regions.finishColumns(false);
+    EXPECT_TRUE(regions.separatorLines().empty());  // no footnote_line_weight
+}
+
+TEST_F(TextContentLayoutTest, AFootnoteSeparatorAboveTheFirstFootnote) {
+    buildStory({"Alice", "Rabbit"});
+    auto style = contentStyle();
+    style->setProperty(qzSymbol("footnote_line_weight"), px(2), false);
+    style->setProperty(qzSymbol("footnote_line_length"), px(100), false);
+    style->setProperty(qzSymbol("footnote_spacing"), px(8), false);
+    auto content = TextContent::create(style);
+    content->setSize(kPageWidth, 200);
+    LayoutResult into;
+    ASSERT_TRUE(content->layoutFootnoteLines(&flow, into));
+    const auto* first = content->getChildren(false).front();
+    const float top = first->getPositionOffsets().getNumber(BoxEdges::kTop);
+    TextFlowRegions& regions = content->getColumnLayoutRegions();
+    regions.finishColumns(false);
+    ASSERT_EQ(regions.separatorLines().size(), 1u);
+    const SeparatorLine& line = regions.separatorLines()[0];
+    EXPECT_FLOAT_EQ(line.weight, 2);
+    EXPECT_FLOAT_EQ(line.end.x - line.start.x, 100);
+    EXPECT_FLOAT_EQ(line.start.y, top - 1 - 2);
+    EXPECT_EQ(line.style, qzSymbol("solid"));
+    // A length of 0 draws none.
+    style->setProperty(qzSymbol("footnote_line_length"), px(0), false);
+    flow.item = 0;
+    flow.charIndex = 0;
+    auto second = TextContent::create(style);
+    second->setSize(kPageWidth, 200);
+    ASSERT_TRUE(second->layoutFootnoteLines(&flow, into));
+    second->getColumnLayoutRegions().finishColumns(false);
+    EXPECT_TRUE(second->getColumnLayoutRegions().separatorLines().empty());
 }
 
 TEST_F(TextContentLayoutTest, ForcedBreaksNowrapAndTheEndOfTheStory) {
