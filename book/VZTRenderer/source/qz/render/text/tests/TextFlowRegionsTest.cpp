@@ -102,17 +102,41 @@ class ColumnContentTest : public testing::RunFixture {
         c->setSize(width, height);
         return c;
     }
+
+    // The content's columns set up for the style with columns forced on: two of them.
+    static TextFlowRegions& forcedColumns(TextContent& c,
+                                          const std::shared_ptr<RenderPropertyList>& s) {
+        LayoutSettings settings;
+        settings.columnsEnabled = true;
+        settings.columnsForced = true;
+        TextFlowRegions& regions = c.getColumnLayoutRegions();
+        regions.prepare(s, c.getWidth(), false);
+        regions.setupColumns(s, &settings, false);
+        return regions;
+    }
+
+    // A line of the height in the next band from the column on, placed as the content's next
+    // child: addFootnoteOrFloat's answer (a refused line is deleted).
+    static int placeLine(TextContent& c, const std::shared_ptr<RenderPropertyList>& s,
+                         int32_t column, float height) {
+        TextFlowRegions& regions = c.getColumnLayoutRegions();
+        text::LineSlot band;
+        band.columnIndex = column;
+        if (!regions.placeLineBox(band, height, 0, false)) return 0;
+        auto line = std::make_unique<TextLine>(s);
+        line->placeInSlot(band, false, false);
+        const int placed = regions.addFootnoteOrFloat(*line, false, c.lastChildIndex + 1, false);
+        if (placed == 0) return 0;
+        line.release();  // the content owns it
+        ++c.lastChildIndex;
+        return placed;
+    }
 };
 
 TEST_F(ColumnContentTest, BandsAndLinesInColumns) {
     auto s = style(12);
     auto c = content(s, 600, 100);
-    LayoutSettings settings;
-    settings.columnsEnabled = true;
-    settings.columnsForced = true;
-    TextFlowRegions& regions = c->getColumnLayoutRegions();
-    regions.prepare(s, 600, false);
-    regions.setupColumns(s, &settings, false);
+    TextFlowRegions& regions = forcedColumns(*c, s);
     ASSERT_EQ(regions.getColumnCount(), 2);
     EXPECT_FALSE(regions.isLastColumn());
 
@@ -170,12 +194,7 @@ TEST_F(ColumnContentTest, DashedRulesAndFloatsOfAColumn) {
     auto s = style(12);
     s->setProperty(qzSymbol("column_rule_style"), symbol(qzSymbol("dashed")), false);
     auto c = content(s, 600, 100);
-    LayoutSettings settings;
-    settings.columnsEnabled = true;
-    settings.columnsForced = true;
-    TextFlowRegions& regions = c->getColumnLayoutRegions();
-    regions.prepare(s, 600, false);
-    regions.setupColumns(s, &settings, false);
+    TextFlowRegions& regions = forcedColumns(*c, s);
     ASSERT_EQ(regions.getColumnCount(), 2);
     // A float in the second column joins it, and is taken back from it.
     auto* box = new TextLine(s);
@@ -189,15 +208,7 @@ TEST_F(ColumnContentTest, DashedRulesAndFloatsOfAColumn) {
     EXPECT_TRUE(regions.columns()[1].floats.empty());
     EXPECT_EQ(regions.takeBackLastFloat(1), nullptr);
     // A line in each column: the second gets a dashed rule.
-    for (int column = 0; column < 2; ++column) {
-        auto* line = new TextLine(s);
-        text::LineSlot band;
-        band.columnIndex = column;
-        ASSERT_TRUE(regions.placeLineBox(band, 30, 0, false));
-        line->placeInSlot(band, false, false);
-        ASSERT_EQ(regions.addFootnoteOrFloat(*line, false, c->lastChildIndex + 1, false), 1);
-        ++c->lastChildIndex;
-    }
+    for (int column = 0; column < 2; ++column) ASSERT_EQ(placeLine(*c, s, column, 30), 1);
     regions.finishColumns(false);
     ASSERT_EQ(regions.separatorLines().size(), 1u);
     EXPECT_FALSE(regions.allSeparatorsPlain());
@@ -214,13 +225,10 @@ TEST_F(ColumnContentTest, LinesKeepTheirPlaceInAContentWithPadding) {
     regions.prepare(s, 400, false);
     regions.setupColumns(s, nullptr, false);
     for (int i = 0; i < 3; ++i) {
-        auto* line = new TextLine(s);
-        text::LineSlot band;
-        ASSERT_TRUE(regions.placeLineBox(band, 30, 0, false));
-        line->placeInSlot(band, false, false);
-        ASSERT_EQ(regions.addFootnoteOrFloat(*line, false, c->lastChildIndex + 1, false), 1) << i;
-        ++c->lastChildIndex;
-        EXPECT_FLOAT_EQ(band.y, 30.0f * static_cast<float>(i));
+        ASSERT_EQ(placeLine(*c, s, 0, 30), 1) << i;
+        const Container* line = c->getChildren(false)[static_cast<size_t>(i)];
+        EXPECT_FLOAT_EQ(line->getPositionOffsets().getNumber(BoxEdges::kTop),
+                        30.0f * static_cast<float>(i));
     }
     EXPECT_FLOAT_EQ(regions.columns()[0].usedHeight, 90);
     EXPECT_FLOAT_EQ(regions.finishColumns(false), 90);
