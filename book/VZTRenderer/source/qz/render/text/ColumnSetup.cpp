@@ -109,7 +109,8 @@ void fitGrid(ColumnParams& p, float minUnit, float minColumn) {
             return;
         }
         p.unitWidth = setupUnitWidth(p.available, p.gap, total);
-        if (p.unitWidth - minUnit > kSetupTolerance && p.columnWidth() - minColumn > kSetupTolerance) {
+        if (p.unitWidth - minUnit > kSetupTolerance &&
+            p.columnWidth() - minColumn > kSetupTolerance) {
             return;
         }
         if (!shrinkGrid(p)) return;
@@ -144,17 +145,18 @@ bool footnoteSeparator(const RenderPropertyList& style, const Container& footnot
     };
     const float weight = length(qzsdk::qzSymbol("footnote_line_weight"));
     const float extent = length(qzsdk::qzSymbol("footnote_line_length"));
-    const qzsdk::PropertyValue lineStyle = style.getProperty(qzsdk::qzSymbol("footnote_line_style"));
+    const qzsdk::PropertyValue lineStyle =
+        style.getProperty(qzsdk::qzSymbol("footnote_line_style"));
     const qzsdk::SymbolID styleId =
         lineStyle.isSymbol() ? lineStyle.getPayload() : qzsdk::qzSymbol("solid");
     if (!(weight > 0) || !(extent > 0) || styleId == kSetupNone) return false;
     const float x = footnote.getPositionOffsets().getNumber(BoxEdges::kLeft);
-    const float y = footnote.getPositionOffsets().getNumber(BoxEdges::kTop) - weight / 2 -
-                    footnoteSpacing / 4;
-    out = SeparatorLine{Point{x, y}, Point{x + extent, y},
-                        TextLine::getThemedColor(style, 0xFF000000u,
-                                                 qzsdk::qzSymbol("footnote_line_color")),
-                        styleId, weight};
+    const float y =
+        footnote.getPositionOffsets().getNumber(BoxEdges::kTop) - weight / 2 - footnoteSpacing / 4;
+    out = SeparatorLine{
+        Point{x, y}, Point{x + extent, y},
+        TextLine::getThemedColor(style, 0xFF000000u, qzsdk::qzSymbol("footnote_line_color")),
+        styleId, weight};
     return true;
 }
 
@@ -183,8 +185,8 @@ bool TextFlowRegions::parseGridSystem(std::string_view text, ColumnParams& p) {
     return p.hasValidGrid();
 }
 
-void TextFlowRegions::computeColumns(ColumnParams& p, const RenderPropertyList& style,
-                                     bool allowed, const LayoutSettings& settings) {
+void TextFlowRegions::computeColumns(ColumnParams& p, const RenderPropertyList& style, bool allowed,
+                                     const LayoutSettings& settings) {
     const qzsdk::PropertyValue gapValue = style.getProperty(kSetupColumnGap);
     p.gap = gapValue.isNumber() ? asMeasure(gapValue, MeasureContext(&style, p.available)) : 0.0f;
     if (p.gap <= 0) p.gap = 0.1f;
@@ -228,8 +230,8 @@ void TextFlowRegions::computeColumns(ColumnParams& p, const RenderPropertyList& 
     // Finer units for placing floats.
     // Bounded: a content without a width limit (or a reference size of 0) would otherwise
     // double the units past what an int holds.
-    while (p.unitWidth >= 2 * (minUnit + p.gap) && p.span * p.count > 0 &&
-           p.span < kSetupMaxSpan && std::isfinite(p.unitWidth)) {
+    while (p.unitWidth >= 2 * (minUnit + p.gap) && p.span * p.count > 0 && p.span < kSetupMaxSpan &&
+           std::isfinite(p.unitWidth)) {
         p.span *= 2;
         p.lead *= 2;
         p.trail *= 2;
@@ -318,11 +320,13 @@ void TextFlowRegions::createColumns(float usedHeight) {
         }
     }
     const float s = params_.step();
-    leadArea_ = {params_.sideMargin, params_.lead > 0 ? static_cast<float>(params_.lead) * s - params_.gap : 0,
-                 height, usedHeight, height};
-    trailArea_ = {params_.sideMargin + static_cast<float>(params_.lead + params_.count * params_.span) * s,
-                  params_.trail > 0 ? static_cast<float>(params_.trail) * s - params_.gap : 0,
-                  height, usedHeight, height};
+    leadArea_ = {params_.sideMargin,
+                 params_.lead > 0 ? static_cast<float>(params_.lead) * s - params_.gap : 0, height,
+                 usedHeight, height};
+    trailArea_ = {
+        params_.sideMargin + static_cast<float>(params_.lead + params_.count * params_.span) * s,
+        params_.trail > 0 ? static_cast<float>(params_.trail) * s - params_.gap : 0, height,
+        usedHeight, height};
     for (const ColumnEntry& f : floats_) {
         const float x = f.container->getPositionOffsets().getNumber(BoxEdges::kLeft);
         columns_[static_cast<size_t>(columnAtX(x))].floats.push_back(f);
@@ -367,9 +371,9 @@ void TextFlowRegions::balanceColumns() {
     }
     moved.insert(moved.end(), b.children.begin(), b.children.end());
     b.children = std::move(moved);
-    a.usedHeight = a.children.empty() ? 0.0f
-                                      : a.children.back().y +
-                                            a.children.back().container->getMarginRect().height;
+    a.usedHeight = a.children.empty()
+                       ? 0.0f
+                       : a.children.back().y + a.children.back().container->getMarginRect().height;
     b.usedHeight += push;
 }
 

@@ -14,8 +14,8 @@ constexpr uint32_t kDropcapKnockoutFloat = 0x1000;
 
 }  // namespace
 
-DropcapContainer::DropcapContainer(std::shared_ptr<const RenderPropertyList> style,
-                                   int32_t count, uint32_t offset)
+DropcapContainer::DropcapContainer(std::shared_ptr<const RenderPropertyList> style, int32_t count,
+                                   uint32_t offset)
     : Container(std::move(style)), characterCount(count), firstOffset(offset) {
     setKnockoutFlag(this, true);
 }

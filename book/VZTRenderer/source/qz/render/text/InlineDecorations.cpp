@@ -107,23 +107,32 @@ TextDecorationLine segment(const TextDecorationLine& base, float thickness, floa
 }
 
 bool hasBoxDecoration(const RenderPropertyList& style) {
-    static constexpr qzsdk::PropertyName kBoxProperties[] = {
-        qzSymbol("border_style"),        qzSymbol("border_style_top"),
-        qzSymbol("border_style_right"),  qzSymbol("border_style_bottom"),
-        qzSymbol("border_style_left"),   qzSymbol("border_weight"),
-        qzSymbol("border_weight_top"),   qzSymbol("border_weight_right"),
-        qzSymbol("border_weight_bottom"), qzSymbol("border_weight_left"),
-        qzSymbol("border_color"),        qzSymbol("border_color_top"),
-        qzSymbol("border_color_right"),  qzSymbol("border_color_bottom"),
-        qzSymbol("border_color_left"),   qzSymbol("outline_style"),
-        qzSymbol("outline_weight"),      qzSymbol("outline_color"),
-        qzSymbol("shadows"),             qzSymbol("fill_color"),
-        qzSymbol("background_image"),    qzSymbol("text_background_image"),
-        qzSymbol("text_background_color")};
-    return std::any_of(std::begin(kBoxProperties), std::end(kBoxProperties),
-                       [&style](qzsdk::PropertyName name) {
-                           return !style.getProperty(name).isUnset();
-                       });
+    static constexpr qzsdk::PropertyName kBoxProperties[] = {qzSymbol("border_style"),
+                                                             qzSymbol("border_style_top"),
+                                                             qzSymbol("border_style_right"),
+                                                             qzSymbol("border_style_bottom"),
+                                                             qzSymbol("border_style_left"),
+                                                             qzSymbol("border_weight"),
+                                                             qzSymbol("border_weight_top"),
+                                                             qzSymbol("border_weight_right"),
+                                                             qzSymbol("border_weight_bottom"),
+                                                             qzSymbol("border_weight_left"),
+                                                             qzSymbol("border_color"),
+                                                             qzSymbol("border_color_top"),
+                                                             qzSymbol("border_color_right"),
+                                                             qzSymbol("border_color_bottom"),
+                                                             qzSymbol("border_color_left"),
+                                                             qzSymbol("outline_style"),
+                                                             qzSymbol("outline_weight"),
+                                                             qzSymbol("outline_color"),
+                                                             qzSymbol("shadows"),
+                                                             qzSymbol("fill_color"),
+                                                             qzSymbol("background_image"),
+                                                             qzSymbol("text_background_image"),
+                                                             qzSymbol("text_background_color")};
+    return std::any_of(
+        std::begin(kBoxProperties), std::end(kBoxProperties),
+        [&style](qzsdk::PropertyName name) { return !style.getProperty(name).isUnset(); });
 }
 
 // Opens one side of an element's box on a line: no padding, margin, border or corner radius.
@@ -144,7 +153,11 @@ void openSide(RenderPropertyList& style, bool left) {
 
 const TextDecorationKind& TextDecorationKind::underline() {
     static const TextDecorationKind kind{
-        qzSymbol("underline"), qzSymbol("underline_color"), qzSymbol("underline_weight"), 1, 1,
+        qzSymbol("underline"),
+        qzSymbol("underline_color"),
+        qzSymbol("underline_weight"),
+        1,
+        1,
         [](const TextRun& r) { return r.getUnderlineOffset(); },
         [](const TextRun& r) { return fontThicknessOf(r, false); }};
     return kind;
@@ -152,7 +165,11 @@ const TextDecorationKind& TextDecorationKind::underline() {
 
 const TextDecorationKind& TextDecorationKind::overline() {
     static const TextDecorationKind kind{
-        qzSymbol("overline"), qzSymbol("overline_color"), qzSymbol("overline_weight"), 1, 0,
+        qzSymbol("overline"),
+        qzSymbol("overline_color"),
+        qzSymbol("overline_weight"),
+        1,
+        0,
         [](const TextRun& r) { return r.getOverlineOffset(); },
         [](const TextRun& r) { return fontThicknessOf(r, false); }};
     return kind;
@@ -160,15 +177,18 @@ const TextDecorationKind& TextDecorationKind::overline() {
 
 const TextDecorationKind& TextDecorationKind::strikethrough() {
     static const TextDecorationKind kind{
-        qzSymbol("strikethrough"), qzSymbol("strikethrough_color"),
-        qzSymbol("strikethrough_weight"), 0, 1,
+        qzSymbol("strikethrough"),
+        qzSymbol("strikethrough_color"),
+        qzSymbol("strikethrough_weight"),
+        0,
+        1,
         [](const TextRun& r) { return r.getStrikethroughOffset(); },
         [](const TextRun& r) { return fontThicknessOf(r, true); }};
     return kind;
 }
 
-std::pair<float, float> decorationExtent(const TextRun& first, const TextRun& last,
-                                         bool lineStart, bool lineEnd) {
+std::pair<float, float> decorationExtent(const TextRun& first, const TextRun& last, bool lineStart,
+                                         bool lineEnd) {
     float start = first.getLeft(false);
     float end = last.getRight(false);
     if (lineStart) {
@@ -212,10 +232,11 @@ std::vector<TextDecorationLine> InlineStyleNode::buildTextDecorations(
             for (size_t i = 0; i < group.size(); ++i) {
                 const TextRun& run = runs[static_cast<size_t>(group[i])];
                 const float y = line.getRunBaselineOffset(run) - kind.offset(run);
-                const float t = resolveDecorationWeight(kind.weight, kind.thickness(run), reference);
-                out.push_back(segment(look.base, t, y,
-                                      decorationExtent(run, run, i == 0 && atStart,
-                                                       i + 1 == group.size() && atEnd)));
+                const float t =
+                    resolveDecorationWeight(kind.weight, kind.thickness(run), reference);
+                out.push_back(segment(
+                    look.base, t, y,
+                    decorationExtent(run, run, i == 0 && atStart, i + 1 == group.size() && atEnd)));
             }
             continue;
         }
@@ -244,7 +265,7 @@ std::vector<TextDecorationLine> InlineStyleNode::buildTextDecorations(
 }
 
 std::vector<InlineBoxDecoration> InlineStyleNode::buildLineDecorations(const TextLine& line,
-                                                                     bool leftToRight) {
+                                                                       bool leftToRight) {
     std::vector<InlineBoxDecoration> out;
     if (!overlapsLine(*this, line)) return out;
     if (style && hasBoxDecoration(*style)) {

@@ -63,7 +63,7 @@ struct InlineBoxDecoration {
 // (after its leading spaces at a line start, else half a positive letter spacing before it)
 // to the last run's right edge (with its trailing spaces at a line end, else half a positive
 // letter spacing after it).
-std::pair<float, float> decorationExtent(const TextRun& first, const TextRun& last,
-                                         bool lineStart, bool lineEnd);
+std::pair<float, float> decorationExtent(const TextRun& first, const TextRun& last, bool lineStart,
+                                         bool lineEnd);
 
 }  // namespace qz

@@ -36,7 +36,8 @@ constexpr qzsdk::SymbolID kContentJustify = qzsdk::qzSymbol("justify");
 constexpr qzsdk::SymbolID kContentFixed = qzsdk::qzSymbol("fixed");
 constexpr qzsdk::SymbolID kContentDefault = qzsdk::qzSymbol("default");
 
-qzsdk::SymbolID contentSymbolOf(const Container& c, qzsdk::SymbolID name, qzsdk::SymbolID fallback) {
+qzsdk::SymbolID contentSymbolOf(const Container& c, qzsdk::SymbolID name,
+                                qzsdk::SymbolID fallback) {
     const auto& list = c.getPropertyList();
     if (!list) return fallback;
     const qzsdk::PropertyValue v = list->getProperty(name);
@@ -212,8 +213,9 @@ void TextContent::alignChildren() {
         const bool isLine = child->getContentType() == 19;
         const auto& style = child->getPropertyList();
         if (!isLine && style && !style->getProperty(kContentFloat).isUnset()) continue;
-        qzsdk::SymbolID align = isLine ? static_cast<const TextLine*>(child)->alignment
-                                       : contentSymbolOf(*child, kContentTextAlignment, kContentNull);
+        qzsdk::SymbolID align = isLine
+                                    ? static_cast<const TextLine*>(child)->alignment
+                                    : contentSymbolOf(*child, kContentTextAlignment, kContentNull);
         if (align == kContentNull || align == 0) {
             align = ownStyle ? contentSymbolOf(*this, kContentTextAlignment, kContentJustify)
                              : kContentJustify;
@@ -263,7 +265,8 @@ bool TextContent::adjustPositionsAfterLayout(RenderParagraph& paragraph) {
     const BoxEdges& padding = getBoxModel().padding();
     bool anySide = false;
     for (int side = 0; side < 4; ++side) anySide |= margin.isSet(side) || padding.isSet(side);
-    const bool positioned = contentSymbolOf(*this, kContentPosition, kContentDefault) != kContentDefault;
+    const bool positioned =
+        contentSymbolOf(*this, kContentPosition, kContentDefault) != kContentDefault;
     if (!anySide && getWidthValue().isUnset() && !positioned) return false;
     remove(qzsdk::qzSymbol("width"));
     remove(qzsdk::qzSymbol("font_size"));
@@ -341,8 +344,7 @@ bool TextContent::layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsd
 
 Container* TextContent::createInlineObjectContainer(
     LayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
-    InlineObjectRecord* inlineObject, const text::SizeLimits& sizeLimits, uint32_t,
-    LayoutResult&) {
+    InlineObjectRecord* inlineObject, const text::SizeLimits& sizeLimits, uint32_t, LayoutResult&) {
     if (!structure || layoutState == nullptr) return nullptr;
     std::shared_ptr<RenderPropertyList> style =
         std::const_pointer_cast<RenderPropertyList>(getPropertyList());
@@ -354,17 +356,20 @@ Container* TextContent::createInlineObjectContainer(
 
 void TextContent::importPageEdges(const ShapeEdgeList& edges, bool clearFirst) {
     if (clearFirst) exclusionEdges = ShapeEdgeList();
-    if (wrapRule == kContentNull) wrapRule = contentSymbolOf(*this, kContentWrapRule, kContentAlways);
+    if (wrapRule == kContentNull)
+        wrapRule = contentSymbolOf(*this, kContentWrapRule, kContentAlways);
     if (wrapRule != kContentAlways || edges.empty()) return;
     // Page edges are in page coordinates; the content's margin box starts at its offsets.
     const float dx = getPositionOffsets().getNumber(BoxEdges::kLeft);
     const float dy = getPositionOffsets().getNumber(BoxEdges::kTop);
-    for (const ShapeEdge& edge : edges.edges()) exclusionEdges.insertSorted(edge.translated(-dx, -dy));
+    for (const ShapeEdge& edge : edges.edges())
+        exclusionEdges.insertSorted(edge.translated(-dx, -dy));
 }
 
 void TextContent::addEdges(const std::vector<ShapeEdge>& edges) {
     const Point offset = contentBoxOffset();
-    for (const ShapeEdge& edge : edges) exclusionEdges.insertSorted(edge.translated(offset.x, offset.y));
+    for (const ShapeEdge& edge : edges)
+        exclusionEdges.insertSorted(edge.translated(offset.x, offset.y));
 }
 
 void TextContent::importLineExclusions(const TextLine& line) {
@@ -376,8 +381,10 @@ void TextContent::importLineExclusions(const TextLine& line) {
             childStyle ? childStyle->getProperty(kContentFloat) : qzsdk::PropertyValue();
         const bool knockoutMode = mode.isSymbol() && (mode.getPayload() & 0x1000u) != 0;
         if ((!knockout && !knockoutMode) || own.empty()) continue;
-        const float dx = line.getPositionOffsets().getNumber(BoxEdges::kLeft) + line.getContentOffsetX();
-        const float dy = line.getPositionOffsets().getNumber(BoxEdges::kTop) + line.getContentOffsetY();
+        const float dx =
+            line.getPositionOffsets().getNumber(BoxEdges::kLeft) + line.getContentOffsetX();
+        const float dy =
+            line.getPositionOffsets().getNumber(BoxEdges::kTop) + line.getContentOffsetY();
         std::vector<ShapeEdge> moved;
         for (const ShapeEdge& edge : own.edges()) moved.push_back(edge.translated(dx, dy));
         addEdges(moved);
@@ -391,8 +398,7 @@ void TextContent::addPlacedBox(Container& box) {
     const BoxEdges& offsets = box.getPositionOffsets();
     const Rectangle margin = box.getMarginRect();
     floatRects.push_back(Rectangle{offsets.getNumber(BoxEdges::kLeft),
-                                   offsets.getNumber(BoxEdges::kTop), margin.width,
-                                   margin.height});
+                                   offsets.getNumber(BoxEdges::kTop), margin.width, margin.height});
 }
 
 }  // namespace qz

@@ -118,8 +118,8 @@ void TextContent::layoutFlow(TextFlow* flow) {
         }
         uint32_t charIndex = 0;
         std::shared_ptr<RenderParagraph> paragraph = flow->currentParagraph(charIndex);
-        const bool block = !paragraph || (paragraphFloats(*paragraph) &&
-                                          paragraph->elementId() != getElementId());
+        const bool block =
+            !paragraph || (paragraphFloats(*paragraph) && paragraph->elementId() != getElementId());
         if (block) {
             // Nested blocks are laid out by the nested-block layout; until it runs here the
             // block is passed over so that the story goes on.
@@ -134,8 +134,8 @@ void TextContent::layoutFlow(TextFlow* flow) {
         }
         bool cutAtStop = false;
         if (hasStop && stop.getElementID() == paragraph->elementId()) {
-            const uint32_t offset = stop.getElementOffset().value() -
-                                    paragraph->input().getParagraphStartOffset();
+            const uint32_t offset =
+                stop.getElementOffset().value() - paragraph->input().getParagraphStartOffset();
             cutAtStop = offset + 1 <= paragraph->paragraph().charLength();
             if (cutAtStop) stopAt_ = static_cast<int32_t>(offset);
         }
@@ -185,7 +185,8 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
     const bool floats = paragraphFloats(paragraph);
     prepareParagraphStyle(paragraph);
     const auto& section = paragraph.section();
-    const std::shared_ptr<LayoutSettings> settings = section ? section->getLayoutSettings() : nullptr;
+    const std::shared_ptr<LayoutSettings> settings =
+        section ? section->getLayoutSettings() : nullptr;
     flowRegions.setupColumns(paragraph.properties(), settings.get(), false);
     paragraph.availableInlineSize = flowRegions.getColumnsTotalWidth();
     paragraph.availableBlockSize = getHeight();

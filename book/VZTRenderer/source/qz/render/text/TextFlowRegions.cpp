@@ -262,8 +262,7 @@ Container* TextFlowRegions::takeBackLastChild(int32_t column) {
     return child;
 }
 
-int TextFlowRegions::addFootnoteOrFloat(TextLine& line, bool footnote, int32_t index,
-                                        bool force) {
+int TextFlowRegions::addFootnoteOrFloat(TextLine& line, bool footnote, int32_t index, bool force) {
     if (columns_.empty()) return 0;
     const int32_t i = std::clamp<int32_t>(line.columnIndex, 0, getColumnCount() - 1);
     ColumnBox& column = columns_[static_cast<size_t>(i)];
@@ -290,7 +289,8 @@ int TextFlowRegions::addFootnoteOrFloat(TextLine& line, bool footnote, int32_t i
         // Annotations reach above the line: keep them clear of what stands above.
         const ColumnEntry* above = nullptr;
         if (!column.children.empty()) above = &column.children.back();
-        if (!column.floats.empty() && (above == nullptr || column.floats.back().index > above->index)) {
+        if (!column.floats.empty() &&
+            (above == nullptr || column.floats.back().index > above->index)) {
             above = &column.floats.back();
         }
         const float limit = above ? marginBottomOf(*above->container) : 0.0f;
@@ -398,9 +398,9 @@ Rectangle TextFlowRegions::gridRect(const RenderPropertyList& floatStyle, int32_
         n = params_.count * params_.span;
     } else {
         // Without a grid the content has no unit count to scale by: the float takes one unit.
-        const float r = total > 0 ? static_cast<float>(params_.count * params_.span) /
-                                        static_cast<float>(total)
-                                  : 1.0f;
+        const float r =
+            total > 0 ? static_cast<float>(params_.count * params_.span) / static_cast<float>(total)
+                      : 1.0f;
         const float scaled = r * static_cast<float>(units);
         n = (g != 0 || h != 0) ? static_cast<int32_t>(std::floor(scaled))
                                : std::max(1, static_cast<int32_t>(std::ceil(scaled)));
@@ -427,8 +427,8 @@ Rectangle TextFlowRegions::gridRect(const RenderPropertyList& floatStyle, int32_
             rect.x = params_.columnX(a);
         } else if (a > 0 && (a + 1) * params_.span >= n) {
             rect.x = params_.sideMargin +
-                     static_cast<float>((a + 1) * params_.span + params_.lead) * s -
-                     params_.gap - rect.width;
+                     static_cast<float>((a + 1) * params_.span + params_.lead) * s - params_.gap -
+                     rect.width;
         } else {
             rect.x = params_.sideMargin + static_cast<float>(params_.lead) * s;
         }
@@ -464,9 +464,10 @@ Rectangle TextFlowRegions::floatRect(const RenderPropertyList& floatStyle, bool 
         rect.height = std::min(area->bottomLimit, bottom) - rect.y;
     }
     const qzsdk::PropertyValue maxHeightValue = floatStyle.getProperty(kRegionsMaxHeight);
-    const float maxHeight = maxHeightValue.isNumber()
-                                ? asMeasure(maxHeightValue, MeasureContext(&floatStyle, contentHeight()))
-                                : 0.0f;
+    const float maxHeight =
+        maxHeightValue.isNumber()
+            ? asMeasure(maxHeightValue, MeasureContext(&floatStyle, contentHeight()))
+            : 0.0f;
     for (const ColumnBox& c : columns_) {
         if (!rectsOverlap(rect, Rectangle{c.x, 0, c.width, c.initialHeightLimit})) continue;
         fitted = false;

@@ -119,8 +119,8 @@ class TextFlowRegions {
     // The grid of a grid_system string; false when it is not a valid grid.
     static bool parseGridSystem(std::string_view text, ColumnParams& params);
     // The column count and widths for the style, available width and settings.
-    static void computeColumns(ColumnParams& params, const RenderPropertyList& style,
-                               bool allowed, const LayoutSettings& settings);
+    static void computeColumns(ColumnParams& params, const RenderPropertyList& style, bool allowed,
+                               const LayoutSettings& settings);
     // Sets the columns up for the style of the next child; keep leaves the rule and the
     // columns of a balanced pass alone.
     void setupColumns(const std::shared_ptr<RenderPropertyList>& style,

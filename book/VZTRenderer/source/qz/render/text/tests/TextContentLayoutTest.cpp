@@ -4,23 +4,23 @@
 // ended before the page.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <cfloat>
 #include <cstdio>
-#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/EventsData.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/session/LayoutSettings.h"
-#include "qz/render/text/TextAnnotation.h"
-#include "qz/render/text/TextLayout.h"
-#include "model/EventsData.h"
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
+#include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/text/tests/SourceFolder.h"
@@ -138,9 +138,9 @@ class TextContentLayoutTest : public testing::RunFixture {
                 const BoxEdges& offsets = line.getPositionOffsets();
                 // The ink of the line's text, trailing white space left out, in the
                 // content's coordinates.
-                const auto [inkX, inkWidth] = line.measureRange(
-                    static_cast<int32_t>(line.firstChar), static_cast<int32_t>(line.lastChar),
-                    false);
+                const auto [inkX, inkWidth] =
+                    line.measureRange(static_cast<int32_t>(line.firstChar),
+                                      static_cast<int32_t>(line.lastChar), false);
                 const float x = offsets.getNumber(BoxEdges::kLeft) + line.getMarginLeft() +
                                 line.getPaddingLeft() + inkX;
                 const float y = offsets.getNumber(BoxEdges::kTop) + line.getMarginTop();
@@ -238,8 +238,8 @@ TEST_F(TextContentLayoutTest, TwoColumnsFillLeftThenRight) {
     settings->columnsForced = true;
     buildStory(testing::aliceOpening());
     layOutPages([](RenderPropertyList& s) {
-        s.setProperty(qzSymbol("column_count"), qzsdk::PropertyValue::fromInt(2, qzsdk::PropertyValue::px),
-                      false);
+        s.setProperty(qzSymbol("column_count"),
+                      qzsdk::PropertyValue::fromInt(2, qzsdk::PropertyValue::px), false);
         s.setProperty(qzSymbol("column_gap"), px(24), false);
         s.setProperty(qzSymbol("column_rule_style"), symbol(qzSymbol("solid")), false);
     });
@@ -355,7 +355,8 @@ TEST_F(TextContentLayoutTest, FootnoteLinesFillTheColumnFromTheBottom) {
     }
     EXPECT_NEAR(previousBottom, 200, 0.01f);  // the last line sits on the column's bottom
     uint64_t recorded = 0;
-    for (const auto& [element, range] : into.getPositions()->ranges()) recorded += range.second.value();
+    for (const auto& [element, range] : into.getPositions()->ranges())
+        recorded += range.second.value();
     EXPECT_EQ(recorded, placed);
     EXPECT_EQ(flow.charIndex + (flow.item == 1 ? flow.paragraphs[0]->paragraph().charLength() : 0),
               placed);
@@ -517,9 +518,9 @@ TEST_F(TextContentLayoutTest, DecorationsOnALineWithALigature) {
     for (const TextDecorationLine& s : strike) EXPECT_EQ(s.style, qzSymbol("dashed"));
 
     // Linked elements draw their lines elsewhere.
-    EXPECT_TRUE(layout->rootStyleNode
-                    ->buildTextDecorations(line, TextDecorationKind::underline(), true)
-                    .empty());
+    EXPECT_TRUE(
+        layout->rootStyleNode->buildTextDecorations(line, TextDecorationKind::underline(), true)
+            .empty());
 }
 
 // A drop cap of three lines: the first line carries the knockout box, the next two lines
@@ -528,10 +529,10 @@ TEST_F(TextContentLayoutTest, LinesBesideADropCap) {
     buildStory({testing::aliceOpening()[3]});
     auto& style = *flow.paragraphs[0]->properties();
     style.setProperty(qzSymbol("text_indent"), px(0), true);
-    style.setProperty(qzSymbol("dropcap_lines"), qzsdk::PropertyValue::fromInt(3, qzsdk::PropertyValue::px),
-                      true);
-    style.setProperty(qzSymbol("dropcap_chars"), qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px),
-                      true);
+    style.setProperty(qzSymbol("dropcap_lines"),
+                      qzsdk::PropertyValue::fromInt(3, qzsdk::PropertyValue::px), true);
+    style.setProperty(qzSymbol("dropcap_chars"),
+                      qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px), true);
     layOutPages({}, 1);
     ASSERT_EQ(pages.size(), 1u);
     const auto& children = pages[0].content->getChildren(false);
@@ -608,9 +609,9 @@ class VerticalRubyTest : public TextContentLayoutTest {
     // A ruby of the book over the paragraph's characters [start, start + length).
     void addRuby(RenderParagraph& p, uint32_t start, uint32_t length, unsigned id) {
         auto props = qzsdk::createNewPropertyList(book_.get());
-        props->setProperty(qzSymbol("ruby_name"),
-                           qzsdk::PropertyValue::fromSymbol(
-                               book_->getSymbolTable()->registerSymbol("rA", -1)));
+        props->setProperty(
+            qzSymbol("ruby_name"),
+            qzsdk::PropertyValue::fromSymbol(book_->getSymbolTable()->registerSymbol("rA", -1)));
         props->setProperty(qzSymbol("ruby_id"), qzsdk::PropertyValue::fromUnsignedInt(id));
         qzsdk::EventsData event(book_.get());
         event.setOffset(qzsdk::ElementOffset::scalar(start));
@@ -637,8 +638,8 @@ TEST_F(VerticalRubyTest, VerticalJapaneseWithRuby) {
         "\u3057\u3066\u3044\u308B\u3002";
     uint32_t element = 100;
     for (const std::string* text : {&first, &second, &first, &second}) {
-        flow.paragraphs.push_back(testing::makeStoryParagraph(
-            *text, element++, section, [](qzsdk::__PropertyList& list) {
+        flow.paragraphs.push_back(
+            testing::makeStoryParagraph(*text, element++, section, [](qzsdk::__PropertyList& list) {
                 list.setProperty(qzSymbol("font_size"), px(28));
                 list.setProperty(qzSymbol("font_family"), testing::text("TBMincho"));
                 list.setProperty(qzSymbol("language"), testing::text("ja"));

@@ -72,9 +72,9 @@ TEST(TextFlowRegions, ColumnCountsAndWidths) {
         auto style = plainStyle();
         if (c.grid) style->setProperty(qzSymbol("grid_system"), text(c.grid), false);
         if (c.columnCount) {
-            style->setProperty(qzSymbol("column_count"),
-                               qzsdk::PropertyValue::fromInt(c.columnCount, qzsdk::PropertyValue::px),
-                               false);
+            style->setProperty(
+                qzSymbol("column_count"),
+                qzsdk::PropertyValue::fromInt(c.columnCount, qzsdk::PropertyValue::px), false);
         }
         LayoutSettings settings;
         settings.columnsEnabled = c.enabled;
@@ -82,13 +82,13 @@ TEST(TextFlowRegions, ColumnCountsAndWidths) {
         ColumnParams p;
         p.available = c.available;
         TextFlowRegions::computeColumns(p, *style, c.allowed, settings);
-        const std::string label = std::string(c.grid ? c.grid : "-") + " " +
-                                  std::to_string(c.available);
+        const std::string label =
+            std::string(c.grid ? c.grid : "-") + " " + std::to_string(c.available);
         EXPECT_EQ(p.count, c.count) << label;
         EXPECT_EQ(p.span, c.span) << label;
-        EXPECT_NEAR(p.columnWidth() * static_cast<float>(p.count) +
-                        p.gap * static_cast<float>(p.count - 1),
-                    c.available, 0.01f + (c.grid ? c.available : 0))
+        EXPECT_NEAR(
+            p.columnWidth() * static_cast<float>(p.count) + p.gap * static_cast<float>(p.count - 1),
+            c.available, 0.01f + (c.grid ? c.available : 0))
             << label;
         EXPECT_GT(p.unitWidth, 0) << label;
     }
