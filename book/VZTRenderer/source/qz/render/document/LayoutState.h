@@ -182,6 +182,15 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         return false;
     }
 
+    // Text contents' page switches: floats broken across pages keep to the page edge; the keep
+    // rules and the suppression of space before at the top of a page apply.
+    bool pinSplitFloats = false;
+    bool keepRulesEnabled = false;
+    // The position at which layout must end; element 0 when none.
+    qzsdk::Position stopPosition;
+    // The exclusion edges that apply to every text content of the page, in page coordinates.
+    ShapeEdgeList pageEdges;
+
   private:
     InlineObjectBuilder builder_;
     std::weak_ptr<RenderDocSection> section_;

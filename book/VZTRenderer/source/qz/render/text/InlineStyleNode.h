@@ -18,6 +18,9 @@ namespace qz {
 class RenderPropertyList;
 class TextLine;
 class TextRun;
+struct InlineBoxDecoration;
+struct TextDecorationKind;
+struct TextDecorationLine;
 
 // A 32-bit ARGB colour; a number without an alpha byte is made opaque.
 struct Color {
@@ -71,6 +74,19 @@ class InlineStyleNode {
     LineSegments getLineSegments(const TextLine& line);
     void insetByAncestors(Rectangle& rect, const TextLine& line, const std::vector<int>& group,
                           bool isFirst, bool isLast) const;
+
+    // Decorations of the element and its descendants on one line (records by value, children's
+    // after their parent's): the underline, overline or strikethrough segments of the kind
+    // (none on linked elements when skipLinked), and the boxes of elements with borders,
+    // paddings, outlines, shadows, fills or background images.
+    std::vector<TextDecorationLine> buildTextDecorations(const TextLine& line,
+                                                         const TextDecorationKind& kind,
+                                                         bool skipLinked);
+    std::vector<InlineBoxDecoration> buildLineDecorations(const TextLine& line, bool leftToRight);
+    // The decoration thickness: the font's for auto (or none given), else the weight in pixels
+    // with the reference length as the base of percentages.
+    float resolveDecorationWeight(qzsdk::PropertyName weightProperty, float fontThickness,
+                                  float referenceLength) const;
 
     uint32_t start = 0;
     uint32_t end = 0;

@@ -190,14 +190,15 @@ std::unique_ptr<TextLine> TextLayout::layoutDropcapLine(bool& outOfSpace, bool b
     if (!boxStyle) return line;
     boxStyle->setProperty(qzSymbol("float"), qzsdk::PropertyValue::fromSymbol(kKnockoutFloat),
                           false);
-    auto box = std::make_unique<DropcapContainer>(boxStyle);
-    Container::setKnockoutFlag(box.get(), true);
+    auto box = std::make_unique<DropcapContainer>(boxStyle, count,
+                                                  input->getParagraphStartOffset());
     box->setSize(dropWidth, height - 1);
     const float y = line->getHeight() - capHeightOf(*style) + descentOf(*style);
     const float x = rightToLeft && frame != nullptr
                         ? frame->getChildMarginRect(line.get()).width - dropWidth
                         : 0.0f;
     box->setPositionOffset(x, y);
+    box->setParent(line.get());
     line->addChild(box.release());
     return line;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz/render/document/IntrinsicWidths.h"
 #include "qz/render/text/CaseTransform.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineMetrics.h"
@@ -42,6 +43,7 @@ class Justifier;
 class LayoutState;
 class LineBuilder;
 class LineMetricsList;
+class MeasureContext;
 class ParagraphCursor;
 struct BrokenLine;
 struct BreakerLayoutFacts;
@@ -306,6 +308,14 @@ class TextLayout {
     float applyDropcapScale(float scale, float shift, float rise, int32_t count,
                             const LineMetrics& metrics,
                             const std::shared_ptr<RenderPropertyList>& style);
+
+    // --- Measuring ---
+
+    // The paragraph's intrinsic widths: laid out greedily at a width no line reaches, the
+    // widest unbreakable piece, the widest line, the indents (with the box spacing when
+    // asked), the widest cluster and the sample widths of neighbouring pieces. The context is
+    // not consulted.
+    IntrinsicWidths measureParagraph(const MeasureContext& context, bool includeBoxSpacing);
 
     // --- Fitting one line at a time ---
 

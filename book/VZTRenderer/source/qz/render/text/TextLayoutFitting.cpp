@@ -609,7 +609,10 @@ int32_t TextLayout::firstCharacterOfGlyph(int32_t g) const {
     int32_t k = g;
     while (k > 0 && (*glyphs)[static_cast<uint32_t>(k)].cluster < 0) --k;
     const int32_t c = (*glyphs)[static_cast<uint32_t>(k)].cluster;
-    return c >= 0 && c < characterCount(*this) ? c : -1;
+    if (c < 0 || c >= characterCount(*this) || !characters) return -1;
+    // A ligature's glyph links to the last character of its group: the group's first
+    // character is the one the glyph starts with.
+    return std::min(c, findGroupOfCharacter(c, *characters, *glyphs).firstChar);
 }
 
 int32_t TextLayout::lastCharacterOfGlyph(int32_t g) const {

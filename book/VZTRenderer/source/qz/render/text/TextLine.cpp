@@ -1462,9 +1462,7 @@ bool TextLine::hasPlainBorders() const {
 
 void TextLine::addToContentAt(TextContent& content, size_t index) {
     keepNestedElements = 1;
-    if (content.indexedChildren.size() <= index) content.indexedChildren.resize(index + 1, nullptr);
-    content.indexedChildren[index] = this;
-    content.addChild(this);
+    content.addChildAt(this, index);
 }
 
 bool TextLine::usesModelWordIteration(const Container* container) {

@@ -25,6 +25,7 @@
 #include "qz/render/text/ParagraphLineBreaker.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/tests/ParagraphFixture.h"
+#include "qz/render/text/tests/SourceFolder.h"
 
 namespace qz {
 namespace {
@@ -185,17 +186,9 @@ class LineFittingTest : public testing::RunFixture {
     std::unique_ptr<TextLayout> layout;
 };
 
-// This file's folder: the compiler may name it relative to the build folder, which is one of
-// the folders above the test program.
+// This file's folder.
 fs::path sourceFolder() {
-    const fs::path file(__FILE__);
-    if (file.is_absolute()) return file.parent_path();
-    std::error_code error;
-    for (fs::path dir = fs::read_symlink("/proc/self/exe", error).parent_path();
-         !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        if (fs::exists(dir / file)) return fs::weakly_canonical(dir / file).parent_path();
-    }
-    return file.parent_path();
+    return testing::sourceFolderOf(__FILE__);
 }
 
 void expectContiguous(const std::vector<Line>& lines, int32_t length, const char* name) {

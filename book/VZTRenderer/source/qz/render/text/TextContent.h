@@ -1,0 +1,166 @@
+// The text content: the container of a story's flowing text. It owns its text frame, its
+// columns and the exclusions its lines avoid, holds its lines and blocks by placement index,
+// and lays out the story page by page from a reading position.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/resources/ShapeEdgeList.h"
+#include "qz/render/text/TextFlowRegions.h"
+#include "qz/render/text/TextFrameAdapter.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerVisitor.h"
+
+namespace qz {
+
+class RenderDocSection;
+class RenderParagraph;
+class TextFlow;
+
+class TextContent : public Container, public TextContentServices {
+  public:
+    explicit TextContent(std::shared_ptr<const RenderPropertyList> style);
+    ~TextContent() override;
+    static std::unique_ptr<TextContent> create(std::shared_ptr<const RenderPropertyList> style);
+
+    // Container operations.
+    int getContentType() const override { return 18; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // The child takes the next placement index.
+    void addChild(Container* child) override;
+    using Container::getChildren;
+    // All children in list order, or the children by placement index (holes null).
+    const ChildList& getChildren(bool all) const { return all ? getChildren() : indexedChildren; }
+    void removeAllChildren(bool deleteThem) override;
+    // The first line holding the position when it is of the content's element.
+    Container* findContainerForPosition(const qzsdk::Position& position) override;
+    bool handleEvent(const Event& event) override;
+    bool dispatchLocationEvent(const LocationEvent& event, const Point& point) override;
+    IntrinsicWidths computeIntrinsicWidths(Container* parent, const MeasureContext& measure,
+                                           int mode) override;
+    float getMinHeight(int orientation, const MeasureContext* measure) const override;
+    // Sizes the content, then aligns its children inside their columns.
+    void setSize(float width, float height) override;
+    int64_t estimateMemoryUsage() const override;
+    // The base test, and false when a column rule is dashed or dotted.
+    bool hasPlainBorders() const override;
+
+    // The content's own operations.
+    // Stores the child at the index (growing the index with holes) and appends it; the
+    // placement counter is the caller's.
+    void addChildAt(Container* child, size_t index);
+    // The content's width less the child's leading edge sets.
+    float getAvailableWidth(const Container& child) const;
+    // Strips from the paragraph's style what the content already applied; true when changed.
+    virtual bool adjustPositionsAfterLayout(RenderParagraph& paragraph);
+    // Takes the last count positions of the paragraph's element out of the result.
+    virtual void layoutRemainder(const RenderParagraph& paragraph, uint32_t count);
+    TextFlowRegions& getColumnLayoutRegions() { return flowRegions; }
+    const TextFlowRegions& getColumnLayoutRegions() const { return flowRegions; }
+    text::TextFrame& getFrame() { return *frame; }
+    float getFootnoteSpacingValue();
+    bool isFitTextForced() const;
+    bool usesModelWordIteration() const;
+    float getFirstLineRunWidth() const;
+    float getChildrenWidth() const;
+    const LayoutResult& getLayoutResult() const { return layoutResult; }
+    const ShapeEdgeList& getExclusionEdges() const { return exclusionEdges; }
+
+    // The layout pass: fills the content from the flow's position, leaving the flow at the
+    // first character not placed. The section is not used.
+    LayoutResult doLayout(const std::shared_ptr<const RenderDocSection>& section, TextFlow* flow);
+    // Lays the flow's paragraphs out as footnote lines at the bottom of the columns until one
+    // does not fit; what was placed is added to into. Whether anything was placed.
+    bool layoutFootnoteLines(TextFlow* flow, LayoutResult& into);
+    // Lays one paragraph out without a flow (text wrappers and list markers).
+    void layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,
+                               const std::shared_ptr<LayoutState>& layoutState, bool& stopped);
+
+    // Exclusions.
+    void importPageEdges(const ShapeEdgeList& edges, bool clearFirst);
+    // Merges edges given in the content box's coordinates.
+    void addEdges(const std::vector<ShapeEdge>& edges);
+    void importLineExclusions(const TextLine& line);
+    // Merges the edges of a box placed on the page into the content and records its margin
+    // rectangle.
+    void addPlacedBox(Container& box);
+    const std::vector<Rectangle>& getFloatRects() const { return floatRects; }
+
+    // What the frame asks of the content.
+    bool columnsHoldChild() const override;
+    bool columnHasNoFootnotes(int32_t column) const override;
+    float getFootnoteSpacing() const override;
+    bool placeLineBox(text::LineSlot& slot, float height, float offset, bool stay) override;
+    bool fitTextForced() const override { return fitTextForced_ != 0; }
+    bool wrapsText() const override;
+    Point contentBoxOffset() const override;
+    bool narrowByExclusions(text::LineSlot& slot, std::vector<uint32_t>& floatFlags) override;
+    bool centreFloatsAsBlocks(const text::LineSlot&) const override { return false; }
+    bool continueFloatsFromPreviousPage(LayoutState* layoutState) override;
+    bool hasExclusionBelow(LayoutState* layoutState, float y) const override;
+    float getColumnsTotalWidth() const override { return flowRegions.getColumnsTotalWidth(); }
+    int getColumnCount() const override { return flowRegions.getColumnCount(); }
+    float getAvailableWidth(const Container* child) const override;
+    bool layoutNestedStructure(LayoutState* layoutState,
+                               const std::shared_ptr<qzsdk::IStructure>& structure,
+                               text::LineSlot& lineSlot, LayoutResult& result) override;
+    Container* createInlineObjectContainer(LayoutState* layoutState,
+                                           const std::shared_ptr<qzsdk::IStructure>& structure,
+                                           InlineObjectRecord* inlineObject,
+                                           const text::SizeLimits& sizeLimits, uint32_t flags,
+                                           LayoutResult& result) override;
+
+    // Index of the last child placed; one more per line or block placed.
+    int32_t lastChildIndex = -1;
+    // The children by placement index; holes are null. Owned by the child list.
+    std::vector<Container*> indexedChildren;
+
+  protected:
+    // Layout pass steps (one pass per page the content stands for).
+    bool initLayout(TextFlow* flow);
+    void layoutFlow(TextFlow* flow);
+    bool layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutState>& layoutState,
+                         TextLine*& lastLine, text::LineSlot& lineSlot, RenderParagraph& paragraph,
+                         uint32_t startChar);
+    bool layoutParagraphLines(TextFlow* flow, RenderParagraph& paragraph, uint32_t& startChar,
+                              TextLine*& lastLine);
+    void finishTextLayout(TextFlow* flow);
+    void prepareParagraphStyle(RenderParagraph& paragraph);
+    bool getStopPosition(const LayoutState* layoutState, qzsdk::Position& out) const;
+    // Places a line of the paragraph at the next index; false (the line deleted, its
+    // characters given back) when it does not fit.
+    bool placeLine(TextFlow* flow, RenderParagraph& paragraph, std::unique_ptr<TextLine>& line,
+                   uint32_t& startChar, TextLine*& lastLine, bool footnote, LayoutResult& into);
+    // Lays the page's last line out again with break-anywhere, ending it with an ellipsis when
+    // the paragraph asks for one.
+    void placeOverflowLine(RenderParagraph& paragraph, TextLine*& lastLine);
+    float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,
+                               const RenderParagraph& paragraph) const;
+
+    std::unique_ptr<TextFrameAdapter> frame;
+    LayoutResult layoutResult;
+    TextFlowRegions flowRegions;
+    ShapeEdgeList exclusionEdges;
+    std::vector<Rectangle> floatRects;
+    mutable float footnoteSpacing = -1.0f;
+    qzsdk::SymbolID wrapRule = qzsdk::qzSymbol("null");
+    uint32_t sectionId = 0;
+    int32_t paragraphChars = 0;
+    int32_t paragraphMemory = 0;
+    uint8_t hasLaidOutContent = 0;
+    uint8_t fitTextForced_ = 0;
+    uint8_t atTopOfPage = 0;
+
+  private:
+    void alignChildren();
+
+    // The character of the paragraph being laid out at which the stop position lies (-1
+    // none), and whether a placed line reached it.
+    int32_t stopAt_ = -1;
+    bool stopReached_ = false;
+};
+
+}  // namespace qz

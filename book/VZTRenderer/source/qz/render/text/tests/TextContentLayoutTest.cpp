@@ -1,0 +1,704 @@
+// A story laid out page by page by text contents: every character placed once, the flow left
+// at the first character not placed, lines inside their columns, per-page line dumps kept as
+// golden files (one column and two), forced breaks, nowrap, a stop position and a story that
+// ended before the page.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <cfloat>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/EventsData.h"
+#include "qz/render/content/LengthMeasure.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/InlineDecorations.h"
+#include "qz/render/text/InlineStyleNode.h"
+#include "qz/render/text/TextAnnotation.h"
+#include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextLayout.h"
+#include "qz/render/text/TextLine.h"
+#include "qz/render/text/tests/RunFixture.h"
+#include "qz/render/text/tests/SourceFolder.h"
+#include "qz/render/text/tests/StoryFlow.h"
+#include "qz/render/tree/LayoutDecoration.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "storage/BookFactory.h"
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+using qzsdk::qzSymbol;
+using testing::px;
+using testing::symbol;
+
+constexpr float kPageWidth = 600;
+constexpr float kPageHeight = 800;
+
+fs::path contentGoldenFolder() {
+    return testing::sourceFolderOf(__FILE__) / "golden" / "text_content";
+}
+
+std::string utf8Of(const TextLine& line) {
+    std::string out;
+    for (uint32_t i = line.firstChar; i <= line.lastChar && i < line.characters->size(); ++i) {
+        unsigned char bytes[8];
+        const unsigned char* end = qzds::SharedUnicodeBuf::utf32to8(
+            static_cast<unsigned>((*line.characters)[i].codePoint), bytes);
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(end - bytes));
+    }
+    return out;
+}
+
+// One placed line as the dump shows it.
+struct PlacedLine {
+    int page;
+    int column;
+    uint32_t element;
+    uint32_t first;
+    uint32_t last;
+    float x;
+    float y;
+    float width;
+    float bottom;
+    std::string text;
+};
+
+struct PageOutcome {
+    std::unique_ptr<TextContent> content;
+    LayoutResult result;
+};
+
+class TextContentLayoutTest : public testing::RunFixture {
+  protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        settings = std::make_shared<LayoutSettings>();
+        settings->dpi = 167;
+        settings->pageWidth.assign(static_cast<int32_t>(kPageWidth));
+        settings->pageHeight.assign(static_cast<int32_t>(kPageHeight));
+        section->setOwnLayoutSettings(settings);
+        auto base = qzsdk::createNewPropertyList(nullptr);
+        base->setProperty(qzSymbol("font_size"), px(23));
+        section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
+    }
+    void TearDown() override {
+        pages.clear();
+        flow.paragraphs.clear();
+        RunFixture::TearDown();
+    }
+
+    // The story in 23 px Georgia (10 pt at 167 dpi), justified, with a centred title.
+    void buildStory(const std::vector<std::string>& texts) {
+        uint32_t element = 100;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const bool title = i == 0;
+            flow.paragraphs.push_back(testing::makeStoryParagraph(
+                texts[i], element++, section, [title](qzsdk::__PropertyList& list) {
+                    list.setProperty(qzSymbol("font_size"), px(title ? 34 : 23));
+                    list.setProperty(qzSymbol("text_alignment"),
+                                     symbol(title ? qzSymbol("center") : qzSymbol("justify")));
+                    if (title) list.setProperty(qzSymbol("space_after"), px(30));
+                    if (!title) list.setProperty(qzSymbol("text_indent"), px(30));
+                }));
+        }
+    }
+
+    std::shared_ptr<RenderPropertyList> contentStyle() {
+        auto s = style(23);
+        return s;
+    }
+
+    // Lays the story out until the flow ends; at most limit pages.
+    void layOutPages(const std::function<void(RenderPropertyList&)>& styleContent = {},
+                     int limit = 40) {
+        for (int page = 0; page < limit && !flow.isAtEnd(); ++page) {
+            auto s = contentStyle();
+            if (styleContent) styleContent(*s);
+            PageOutcome out;
+            out.content = TextContent::create(s);
+            out.content->setSize(kPageWidth, kPageHeight);
+            out.result = out.content->doLayout(nullptr, &flow);
+            pages.push_back(std::move(out));
+        }
+    }
+
+    std::vector<PlacedLine> placedLines() const {
+        std::vector<PlacedLine> out;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            for (Container* child : pages[p].content->getChildren(false)) {
+                if (child == nullptr || child->getContentType() != 19) continue;
+                const auto& line = *static_cast<const TextLine*>(child);
+                const BoxEdges& offsets = line.getPositionOffsets();
+                // The ink of the line's text, trailing white space left out, in the
+                // content's coordinates.
+                const auto [inkX, inkWidth] =
+                    line.measureRange(static_cast<int32_t>(line.firstChar),
+                                      static_cast<int32_t>(line.lastChar), false);
+                const float x = offsets.getNumber(BoxEdges::kLeft) + line.getMarginLeft() +
+                                line.getPaddingLeft() + inkX;
+                const float y = offsets.getNumber(BoxEdges::kTop) + line.getMarginTop();
+                out.push_back({static_cast<int>(p) + 1, line.columnIndex, line.getElementId(),
+                               line.firstChar, line.lastChar, x, y, inkWidth,
+                               offsets.getNumber(BoxEdges::kTop) + line.getMarginRect().height,
+                               utf8Of(line)});
+            }
+        }
+        return out;
+    }
+
+    static std::string dump(const std::vector<PlacedLine>& lines) {
+        std::string out = "# page\tcolumn\tx\ty\twidth\ttext\n";
+        char buffer[96];
+        for (const PlacedLine& l : lines) {
+            std::snprintf(buffer, sizeof buffer, "%d\t%d\t%.1f\t%.1f\t%.1f\t", l.page, l.column,
+                          l.x, l.y, l.width);
+            out += buffer + l.text + "\n";
+        }
+        return out;
+    }
+
+    // Compares with the golden file; QZ_UPDATE_GOLDEN=1 writes it again.
+    static void expectGolden(const std::string& name, const std::string& text) {
+        const fs::path file = contentGoldenFolder() / (name + ".txt");
+        if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << text;
+            return;
+        }
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(text, expected.str()) << name;
+    }
+
+    // Every paragraph's characters are placed exactly once, in order, page after page.
+    void expectWholeStory(const std::vector<PlacedLine>& lines) const {
+        size_t next = 0;
+        for (const auto& paragraph : flow.paragraphs) {
+            const uint32_t length = paragraph->paragraph().charLength();
+            uint32_t expected = 0;
+            while (next < lines.size() && lines[next].element == paragraph->elementId()) {
+                EXPECT_EQ(lines[next].first, expected) << paragraph->elementId();
+                expected = lines[next].last + 1;
+                ++next;
+            }
+            EXPECT_EQ(expected, length) << paragraph->elementId();
+        }
+        EXPECT_EQ(next, lines.size());
+    }
+
+    std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
+    std::shared_ptr<LayoutSettings> settings;
+    testing::StoryFlow flow;
+    std::vector<PageOutcome> pages;
+};
+
+TEST_F(TextContentLayoutTest, AStoryComesOutAsPagesOfLines) {
+    buildStory(testing::aliceOpening());
+    layOutPages();
+    ASSERT_TRUE(flow.isAtEnd());
+    ASSERT_GE(pages.size(), 3u);
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    for (const PlacedLine& l : lines) {
+        EXPECT_EQ(l.column, 0);
+        EXPECT_LE(l.bottom, kPageHeight + 0.001f) << l.text;
+        EXPECT_LE(l.x + l.width, kPageWidth + 0.5f) << l.text;
+    }
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const LayoutResult& r = pages[p].result;
+        // Every page but the last is cut at its bottom while the story goes on.
+        EXPECT_EQ(r.hasStatus(0x01), p + 1 < pages.size()) << p;
+        EXPECT_FALSE(r.hasStatus(0x04)) << p;
+        EXPECT_EQ(r.getUpperCount(), 1u);
+        // The result holds exactly the characters of the page's lines.
+        uint32_t inLines = 0;
+        for (const PlacedLine& l : lines) {
+            if (l.page == static_cast<int>(p) + 1) inLines += l.last - l.first + 1;
+        }
+        uint64_t inResult = 0;
+        for (const auto& [element, range] : r.getPositions()->ranges()) {
+            if (element != pages[p].content->getElementId()) inResult += range.second.value();
+        }
+        EXPECT_EQ(inResult, inLines) << p;
+    }
+    expectGolden("alice_600x800", dump(lines));
+}
+
+TEST_F(TextContentLayoutTest, TwoColumnsFillLeftThenRight) {
+    settings->columnsEnabled = true;
+    settings->columnsForced = true;
+    buildStory(testing::aliceOpening());
+    layOutPages([](RenderPropertyList& s) {
+        s.setProperty(qzSymbol("column_count"),
+                      qzsdk::PropertyValue::fromInt(2, qzsdk::PropertyValue::px), false);
+        s.setProperty(qzSymbol("column_gap"), px(24), false);
+        s.setProperty(qzSymbol("column_rule_style"), symbol(qzSymbol("solid")), false);
+    });
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.front().content->getColumnLayoutRegions().regionRects().size(), 2u);
+    EXPECT_EQ(pages.front().result.getUpperCount(), 2u);
+    // One rule, between the columns, handed to the layout nodes as a line decoration.
+    const TextFlowRegions& regions = pages.front().content->getColumnLayoutRegions();
+    ASSERT_EQ(regions.separatorLines().size(), 1u);
+    const auto rule = regions.makeSeparatorDecoration(0);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->style, 0);  // solid
+    EXPECT_FLOAT_EQ(rule->thickness, 1);
+    EXPECT_FLOAT_EQ(rule->x1, rule->x2);
+    EXPECT_GT(rule->y2, rule->y1);
+    EXPECT_EQ(regions.makeSeparatorDecoration(1), nullptr);
+    EXPECT_TRUE(pages.front().content->hasPlainBorders());
+    const float column = (kPageWidth - 24) / 2;
+    for (const PlacedLine& l : lines) {
+        const float left = l.column == 0 ? 0 : column + 24;
+        EXPECT_GE(l.x + 0.5f, left) << l.text;
+        EXPECT_LE(l.x + l.width, left + column + 0.5f) << l.text;
+        EXPECT_LE(l.bottom, kPageHeight + 0.001f) << l.text;
+    }
+    expectGolden("alice_two_columns", dump(lines));
+}
+
+// A float rectangle on the page (200 x 160 at the left, from y 120; a right one lower down):
+// the lines beside it start after it, the lines below it take the whole width again; the
+// bands as a table.
+TEST_F(TextContentLayoutTest, LinesAvoidAFloatRectangle) {
+    buildStory(testing::aliceOpening());
+    ShapeEdge left{120, 160, 0, 0, 200, 200};
+    left.extra = 0x1;
+    ShapeEdge right{420, 100, 380, 380, 600, 600};
+    right.extra = 0x2;
+    flow.state->pageEdges.insertSorted(left);
+    flow.state->pageEdges.insertSorted(right);
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<PlacedLine> lines = placedLines();
+    ASSERT_GT(lines.size(), 12u);
+    int beside = 0;
+    for (const PlacedLine& l : lines) {
+        const bool nearLeft = l.y < 280 && l.bottom > 120;
+        const bool nearRight = l.y < 520 && l.bottom > 420;
+        if (nearLeft) {
+            EXPECT_GE(l.x + 0.01f, 200) << l.text;
+            ++beside;
+        }
+        if (nearRight) EXPECT_LE(l.x + l.width, 380.5f) << l.text;
+        if (!nearLeft && !nearRight && l.element != 100) EXPECT_LT(l.x, 200) << l.text;
+    }
+    EXPECT_GT(beside, 3);
+    expectGolden("alice_float_bands", dump(lines));
+}
+
+// A story that ends on the page in two columns leaves them balanced: the second column
+// takes the lines below the middle of the first.
+TEST_F(TextContentLayoutTest, TheLastPageOfTwoColumnsIsBalanced) {
+    settings->columnsEnabled = true;
+    settings->columnsForced = true;
+    const auto& alice = testing::aliceOpening();
+    buildStory({alice[1], alice[2], alice[4]});
+    layOutPages([](RenderPropertyList& s) {
+        s.setProperty(qzSymbol("column_count"),
+                      qzsdk::PropertyValue::fromInt(2, qzsdk::PropertyValue::px), false);
+        s.setProperty(qzSymbol("column_gap"), px(24), false);
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    int counts[2] = {0, 0};
+    float bottoms[2] = {0, 0};
+    for (const PlacedLine& l : lines) {
+        ASSERT_TRUE(l.column == 0 || l.column == 1);
+        ++counts[l.column];
+        bottoms[l.column] = std::max(bottoms[l.column], l.bottom);
+        if (l.column == 1) EXPECT_GE(l.x, 300) << l.text;
+    }
+    // Unbalanced, the first column would be full. Balanced, the columns end within a line
+    // (35 px, the first paragraph's) of each other.
+    EXPECT_GT(counts[0] + counts[1], 8);
+    EXPECT_GT(counts[1], 8);
+    EXPECT_LT(bottoms[0], kPageHeight - 100);
+    EXPECT_LE(std::abs(bottoms[0] - bottoms[1]), 35.0f) << dump(lines);
+}
+
+// Footnote lines go to the bottom of the column, each new one pushing the earlier ones up,
+// until one does not fit; the flow stands at the first character not placed.
+TEST_F(TextContentLayoutTest, FootnoteLinesFillTheColumnFromTheBottom) {
+    buildStory({testing::aliceOpening()[3], testing::aliceOpening()[6]});
+    auto content = TextContent::create(contentStyle());
+    content->setSize(kPageWidth, 200);
+    LayoutResult into;
+    EXPECT_TRUE(content->layoutFootnoteLines(&flow, into));
+    EXPECT_FALSE(flow.isAtEnd());
+    const std::vector<Container*>& lines = content->getChildren(false);
+    ASSERT_GE(lines.size(), 4u);
+    float previousBottom = -1;
+    uint32_t placed = 0;
+    for (const Container* c : lines) {
+        const auto* line = static_cast<const TextLine*>(c);
+        EXPECT_EQ(line->isFootnote, 1);
+        const float top = line->getPositionOffsets().getNumber(BoxEdges::kTop);
+        EXPECT_GE(top + 0.01f, previousBottom);
+        EXPECT_GE(top, -0.01f);
+        previousBottom = top + line->getMarginRect().height;
+        placed += line->lastChar - line->firstChar + 1;
+    }
+    EXPECT_NEAR(previousBottom, 200, 0.01f);  // the last line sits on the column's bottom
+    uint64_t recorded = 0;
+    for (const auto& [element, range] : into.getPositions()->ranges())
+        recorded += range.second.value();
+    EXPECT_EQ(recorded, placed);
+    EXPECT_EQ(flow.charIndex + (flow.item == 1 ? flow.paragraphs[0]->paragraph().charLength() : 0),
+              placed);
+    // The separator above the footnotes runs from the first one's left edge over the line
+    // length.
+    TextFlowRegions& regions = content->getColumnLayoutRegions();
+    regions.finishColumns(false);
+    EXPECT_TRUE(regions.separatorLines().empty());  // no footnote_line_weight
+}
+
+TEST_F(TextContentLayoutTest, AFootnoteSeparatorAboveTheFirstFootnote) {
+    buildStory({"Alice", "Rabbit"});
+    auto style = contentStyle();
+    style->setProperty(qzSymbol("footnote_line_weight"), px(2), false);
+    style->setProperty(qzSymbol("footnote_line_length"), px(100), false);
+    style->setProperty(qzSymbol("footnote_spacing"), px(8), false);
+    auto content = TextContent::create(style);
+    content->setSize(kPageWidth, 200);
+    LayoutResult into;
+    ASSERT_TRUE(content->layoutFootnoteLines(&flow, into));
+    const auto* first = content->getChildren(false).front();
+    const float top = first->getPositionOffsets().getNumber(BoxEdges::kTop);
+    TextFlowRegions& regions = content->getColumnLayoutRegions();
+    regions.finishColumns(false);
+    ASSERT_EQ(regions.separatorLines().size(), 1u);
+    const SeparatorLine& line = regions.separatorLines()[0];
+    EXPECT_FLOAT_EQ(line.weight, 2);
+    EXPECT_FLOAT_EQ(line.end.x - line.start.x, 100);
+    EXPECT_FLOAT_EQ(line.start.y, top - 1 - 2);
+    EXPECT_EQ(line.style, qzSymbol("solid"));
+    // A length of 0 draws none.
+    style->setProperty(qzSymbol("footnote_line_length"), px(0), false);
+    flow.item = 0;
+    flow.charIndex = 0;
+    auto second = TextContent::create(style);
+    second->setSize(kPageWidth, 200);
+    ASSERT_TRUE(second->layoutFootnoteLines(&flow, into));
+    second->getColumnLayoutRegions().finishColumns(false);
+    EXPECT_TRUE(second->getColumnLayoutRegions().separatorLines().empty());
+}
+
+TEST_F(TextContentLayoutTest, ForcedBreaksNowrapAndTheEndOfTheStory) {
+    // break after (0x1000) on the first paragraph ends the page after it.
+    buildStory({"First paragraph.", "Second paragraph.", "Third paragraph."});
+    flow.paragraphs[0]->properties()->setProperty(qzSymbol("break_after"),
+                                                  symbol(qzSymbol("always")), true);
+    layOutPages();
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].result.hasStatus(0x02));
+    EXPECT_EQ(pages[0].content->getChildren(false).size(), 1u);
+
+    // A story that ended on the previous page: nothing laid out, 0x08.
+    auto content = TextContent::create(contentStyle());
+    content->setSize(kPageWidth, kPageHeight);
+    const LayoutResult done = content->doLayout(nullptr, &flow);
+    EXPECT_TRUE(done.hasStatus(0x08));
+    EXPECT_TRUE(content->getChildren().empty());
+
+    // nowrap: a single line.
+    pages.clear();
+    flow.paragraphs.clear();
+    flow.item = 0;
+    buildStory({testing::aliceOpening()[1]});
+    flow.paragraphs[0]->properties()->setProperty(qzSymbol("white_space"),
+                                                  symbol(qzSymbol("nowrap")), true);
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].content->getChildren().size(), 1u);
+
+    // No flow at all.
+    auto empty = TextContent::create(contentStyle());
+    EXPECT_FALSE(empty->doLayout(nullptr, nullptr).hasStatus(0x01));
+}
+
+TEST_F(TextContentLayoutTest, AStopPositionEndsTheLayoutAfterItsCharacter) {
+    buildStory(testing::aliceOpening());
+    const auto& p = flow.paragraphs[3];
+    flow.state->stopPosition = qzsdk::Position(p->elementId(), qzsdk::ElementOffset::scalar(40));
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0].result.hasStatus(0x80));
+    const std::vector<PlacedLine> lines = placedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().element, p->elementId());
+    EXPECT_GE(lines.back().last, 40u);
+}
+
+TEST_F(TextContentLayoutTest, AParagraphIsMeasuredForItsIntrinsicWidths) {
+    buildStory({"Curiouser and", "Hello wonderland"});
+    flow.paragraphs[1]->properties()->setProperty(qzSymbol("text_indent"), px(-50), true);
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    TextLayout* layout = flow.paragraphs[1]->layout();
+    ASSERT_NE(layout, nullptr);
+    const IntrinsicWidths w = layout->measureParagraph(MeasureContext(), false);
+    // Two pieces: the first word with its space, then the second word.
+    ASSERT_EQ(w.getSamples().size(), 2u);
+    const float line = w.getWidth(1);
+    const float first = static_cast<float>(w.getSamples()[0] - 1);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, line);
+    EXPECT_NEAR(static_cast<float>(w.getSamples()[1] - 1), line, 1.0f);
+    EXPECT_NEAR(w.getWidth(0), std::max(first, line - first), 1.0f);
+    EXPECT_GT(w.getWidth(4), 0);  // the widest cluster
+    EXPECT_LE(w.getWidth(4), w.getWidth(0));
+    // The negative indent is the minimum width and the indents' width.
+    EXPECT_FLOAT_EQ(w.getWidth(3), -50);
+    EXPECT_FLOAT_EQ(w.getWidth(2), -50);
+    // The content measures each paragraph once; its widest line is the paragraph's.
+    const IntrinsicWidths all =
+        pages[0].content->computeIntrinsicWidths(nullptr, MeasureContext(), 0);
+    EXPECT_GE(all.getWidth(1), line);
+    EXPECT_EQ(all.getSamples().size(), 4u);
+}
+
+// Underline and strikethrough over a line whose ligatures give it fewer glyphs than
+// characters: the underline spans every run of the line, the strikethrough has one segment per
+// run, at the run's own edges.
+TEST_F(TextContentLayoutTest, DecorationsOnALineWithALigature) {
+    buildStory({"The first office flight"});
+    auto& style = *flow.paragraphs[0]->properties();
+    style.setProperty(qzSymbol("link_to"), symbol(qzSymbol("left")), true);
+    style.setProperty(qzSymbol("text_alignment"), symbol(qzSymbol("left")), true);
+    style.setProperty(qzSymbol("text_indent"), px(0), true);
+    style.setProperty(qzSymbol("underline"), symbol(qzSymbol("solid")), true);
+    style.setProperty(qzSymbol("strikethrough"), symbol(qzSymbol("dashed")), true);
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].content->getChildren().size(), 1u);
+    const auto& line = *static_cast<const TextLine*>(pages[0].content->getChildren()[0]);
+    TextLayout* layout = flow.paragraphs[0]->layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(layout->rootStyleNode, nullptr);
+    ASSERT_LT(layout->glyphs->count, layout->characters->size());  // ligatures were formed
+    const auto& runs = line.getRuns();
+    ASSERT_FALSE(runs.empty());
+    float left = FLT_MAX;
+    float right = -FLT_MAX;
+    for (const TextRun& run : runs) {
+        left = std::min(left, run.getLeft(false));
+        right = std::max(right, run.getRight(false));
+    }
+
+    const std::vector<TextDecorationLine> under =
+        layout->rootStyleNode->buildTextDecorations(line, TextDecorationKind::underline(), false);
+    ASSERT_EQ(under.size(), 1u);
+    EXPECT_EQ(under[0].style, qzSymbol("solid"));
+    EXPECT_GT(under[0].thickness, 0);
+    EXPECT_GT(under[0].start.y, 0);  // below the baseline
+    EXPECT_FLOAT_EQ(under[0].start.y, under[0].end.y);
+    EXPECT_NEAR(under[0].start.x, left, 0.01f);
+    EXPECT_NEAR(under[0].end.x, right, 0.01f);
+
+    const std::vector<TextDecorationLine> strike = layout->rootStyleNode->buildTextDecorations(
+        line, TextDecorationKind::strikethrough(), false);
+    ASSERT_EQ(strike.size(), runs.size());
+    EXPECT_NEAR(strike.front().start.x, runs.front().getLeft(false), 0.01f);
+    EXPECT_NEAR(strike.back().end.x, runs.back().getRight(false), 0.01f);
+    for (const TextDecorationLine& s : strike) EXPECT_EQ(s.style, qzSymbol("dashed"));
+
+    // Linked elements draw their lines elsewhere.
+    EXPECT_TRUE(
+        layout->rootStyleNode->buildTextDecorations(line, TextDecorationKind::underline(), true)
+            .empty());
+}
+
+// A drop cap of three lines: the first line carries the knockout box, the next two lines
+// start after it, the fourth takes the whole width again.
+TEST_F(TextContentLayoutTest, LinesBesideADropCap) {
+    buildStory({testing::aliceOpening()[3]});
+    auto& style = *flow.paragraphs[0]->properties();
+    style.setProperty(qzSymbol("text_indent"), px(0), true);
+    style.setProperty(qzSymbol("dropcap_lines"),
+                      qzsdk::PropertyValue::fromInt(3, qzsdk::PropertyValue::px), true);
+    style.setProperty(qzSymbol("dropcap_chars"),
+                      qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px), true);
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto& children = pages[0].content->getChildren(false);
+    ASSERT_GT(children.size(), 4u);
+    const auto* first = static_cast<const TextLine*>(children[0]);
+    const Container* box = nullptr;
+    for (const Container* c : first->getChildren()) {
+        if (c->getContentType() == 21) box = c;
+    }
+    ASSERT_NE(box, nullptr);
+    const auto* dropcap = static_cast<const DropcapContainer*>(box);
+    EXPECT_TRUE(dropcap->isKnockout());
+    EXPECT_EQ(dropcap->characterCount, 1);
+    EXPECT_EQ(dropcap->getStartPosition(), first->positionOf(0));
+    EXPECT_EQ(dropcap->getEndPosition(), first->positionOf(0));
+    const float right = box->getPositionOffsets().getNumber(BoxEdges::kLeft) + box->getWidth();
+    const std::vector<PlacedLine> lines = placedLines();
+    EXPECT_GE(lines[1].x + 0.5f, right);
+    EXPECT_GE(lines[2].x + 0.5f, right);
+    EXPECT_LT(lines[3].x, right);
+    expectWholeStory(lines);
+}
+
+// A content that is its paragraph's own element already applied the paragraph's box: the
+// paragraph loses its alignment, and the sides the content set, before it is laid out.
+TEST_F(TextContentLayoutTest, ASingleParagraphContentStripsWhatItApplied) {
+    buildStory({"Alice"});
+    RenderParagraph& p = *flow.paragraphs[0];
+    p.properties()->setProperty(qzSymbol("padding_left"), px(10), true);
+    p.properties()->setProperty(qzSymbol("padding_right"), px(12), true);
+    auto other = TextContent::create(contentStyle());
+    EXPECT_FALSE(other->adjustPositionsAfterLayout(p));  // a story's content strips nothing
+    EXPECT_FALSE(p.properties()->getProperty(qzSymbol("text_alignment")).isUnset());
+    auto own = TextContent::create(contentStyle());
+    Container::setElementId(own.get(), p.elementId());
+    own->getMutablePadding().setSide(BoxEdges::kLeft, 5, BoxEdges::kSet);
+    EXPECT_TRUE(own->adjustPositionsAfterLayout(p));
+    EXPECT_TRUE(p.properties()->getProperty(qzSymbol("text_alignment")).isUnset());
+    EXPECT_TRUE(p.properties()->getProperty(qzSymbol("padding_left")).isUnset());
+    EXPECT_FALSE(p.properties()->getProperty(qzSymbol("padding_right")).isUnset());
+}
+
+// Vertical Japanese with ruby from a book: the rubies of the book's ruby content annotate
+// their bases, the lines run top to bottom and are stacked in the content, the story is
+// placed whole; the lines and their annotations as a golden dump.
+class VerticalRubyTest : public TextContentLayoutTest {
+  protected:
+    void TearDown() override {
+        TextContentLayoutTest::TearDown();
+        if (book_) {
+            book_.reset();
+            qzsdk::BookFactory::terminate();
+        }
+        if (!dir_.empty()) {
+            std::remove((dir_ + "/book.txt").c_str());
+            std::remove(dir_.c_str());
+        }
+    }
+
+    void openRubyBook() {
+        char pattern[] = "/tmp/verticalrubyXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        // 吾輩 over わがはい, 猫 over ねこ, 名前 over なまえ.
+        std::ofstream(dir_ + "/book.txt", std::ios::binary)
+            << "QuorinDigitalBook\n"
+            << "ruby_content::{ruby_name: rA, content_list: [{ruby_id: 1, content: "
+               "\"\u308F\u304C\u306F\u3044\"}, {ruby_id: 2, content: \"\u306D\u3053\"}, "
+               "{ruby_id: 3, content: \"\u306A\u307E\u3048\"}]}\n\n";
+        qzsdk::BookFactory::initialize();
+        ASSERT_EQ(qzsdk::BookFactory::getBook((dir_ + "/book.txt").c_str(), book_), 0);
+    }
+
+    // A ruby of the book over the paragraph's characters [start, start + length).
+    void addRuby(RenderParagraph& p, uint32_t start, uint32_t length, unsigned id) {
+        auto props = qzsdk::createNewPropertyList(book_.get());
+        props->setProperty(
+            qzSymbol("ruby_name"),
+            qzsdk::PropertyValue::fromSymbol(book_->getSymbolTable()->registerSymbol("rA", -1)));
+        props->setProperty(qzSymbol("ruby_id"), qzsdk::PropertyValue::fromUnsignedInt(id));
+        qzsdk::EventsData event(book_.get());
+        event.setOffset(qzsdk::ElementOffset::scalar(start));
+        event.setLength(qzsdk::ElementOffset::scalar(length));
+        event.setPropertyList(props);
+        const_cast<qzsdk::__Paragraph&>(p.paragraph()).getEvents().push_back(event);
+    }
+
+    std::string dir_;
+    std::shared_ptr<qzsdk::IDigitalBook> book_;
+};
+
+TEST_F(VerticalRubyTest, VerticalJapaneseWithRuby) {
+    openRubyBook();
+    // The opening of Natsume Soseki's I Am a Cat (1905).
+    const std::string first =
+        "\u543E\u8F29\u306F\u732B\u3067\u3042\u308B\u3002\u540D\u524D\u306F\u307E"
+        "\u3060\u7121\u3044\u3002";
+    const std::string second =
+        "\u3069\u3053\u3067\u751F\u308C\u305F\u304B\u3068\u3093\u3068\u898B\u5F53"
+        "\u304C\u3064\u304B\u306C\u3002\u4F55\u3067\u3082\u8584\u6697\u3044\u3058"
+        "\u3081\u3058\u3081\u3057\u305F\u6240\u3067\u30CB\u30E3\u30FC\u30CB\u30E3"
+        "\u30FC\u6CE3\u3044\u3066\u3044\u305F\u4E8B\u3060\u3051\u306F\u8A18\u61B6"
+        "\u3057\u3066\u3044\u308B\u3002";
+    uint32_t element = 100;
+    for (const std::string* text : {&first, &second, &first, &second}) {
+        flow.paragraphs.push_back(
+            testing::makeStoryParagraph(*text, element++, section, [](qzsdk::__PropertyList& list) {
+                list.setProperty(qzSymbol("font_size"), px(28));
+                list.setProperty(qzSymbol("font_family"), testing::text("TBMincho"));
+                list.setProperty(qzSymbol("language"), testing::text("ja"));
+                list.setProperty(qzSymbol("writing_mode"), symbol(qzSymbol("vertical_rl")));
+            }));
+    }
+    for (size_t i = 0; i < flow.paragraphs.size(); i += 2) {
+        addRuby(*flow.paragraphs[i], 0, 2, 1);
+        addRuby(*flow.paragraphs[i], 3, 1, 2);
+        addRuby(*flow.paragraphs[i], 8, 2, 3);
+    }
+    layOutPages([](RenderPropertyList& s) {
+        s.setProperty(qzSymbol("writing_mode"), symbol(qzSymbol("vertical_rl")), false);
+        s.setProperty(qzSymbol("language"), testing::text("ja"), false);
+    });
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    std::string text = dump(lines);
+    int annotated = 0;
+    for (const PageOutcome& page : pages) {
+        for (const Container* child : page.content->getChildren(false)) {
+            const auto* line = static_cast<const TextLine*>(child);
+            const auto* annotations = line->getAnnotations();
+            if (annotations == nullptr) continue;
+            for (const auto& a : *annotations) {
+                ++annotated;
+                char buffer[64];
+                std::snprintf(buffer, sizeof buffer, "ruby\t%u\t%d\t%d\n", line->getElementId(),
+                              a->getBaseStart(), a->getBaseEnd());
+                text += buffer;
+            }
+        }
+    }
+    EXPECT_EQ(annotated, 6);
+    expectGolden("soseki_vertical_ruby", text);
+}
+
+TEST(TextContent, ChildrenByPlacementIndex) {
+    auto content = TextContent::create(nullptr);
+    EXPECT_EQ(content->getContentType(), 18);
+    EXPECT_EQ(content->lastChildIndex, -1);
+    EXPECT_TRUE(content->getChildren(false).empty());
+    for (int i = 0; i < 3; ++i) content->addChild(new TextLine());
+    ASSERT_EQ(content->getChildren(false).size(), 3u);
+    EXPECT_EQ(content->lastChildIndex, 2);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(content->getChildren(false)[i], content->getChildren(true)[i]);
+        EXPECT_EQ(content->getChildren(true)[i]->getParent(), content.get());
+    }
+    // A later index leaves holes.
+    content->addChildAt(new TextLine(), 6);
+    EXPECT_EQ(content->getChildren(false).size(), 7u);
+    EXPECT_EQ(content->getChildren(false)[4], nullptr);
+    EXPECT_EQ(content->getChildren(true).size(), 4u);
+    content->removeAllChildren(true);
+    EXPECT_TRUE(content->getChildren(false).empty());
+    EXPECT_TRUE(content->getChildren(true).empty());
+}
+
+}  // namespace
+}  // namespace qz
