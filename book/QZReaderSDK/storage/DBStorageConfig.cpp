@@ -4,7 +4,7 @@ namespace qzsdk {
 
 namespace {
 constexpr int kError = 3;
-constexpr int kNotSupported = 10;
+constexpr int kDBStorageConfigNotSupported = 10;
 }  // namespace
 
 int DBStorageConfig::setSynchronousMode(eSynchronousMode mode) {
@@ -43,7 +43,7 @@ int DBStorageConfig::getAutoWalCheckpoint(int& pages) const {
 int DBStorageConfigQueryGenerator::getSynchronousQuery(std::string& query) const {
     eSynchronousMode mode{};
     config_.getSynchronousMode(mode);
-    if (mode < kSynchronousOff || mode > kSynchronousFull) return kNotSupported;
+    if (mode < kSynchronousOff || mode > kSynchronousFull) return kDBStorageConfigNotSupported;
     query = "PRAGMA synchronous = " + std::to_string(static_cast<int>(mode));
     return 0;
 }
@@ -56,7 +56,7 @@ int DBStorageConfigQueryGenerator::getJournalModeQuery(std::string& query) const
     } else if (mode == kJournalWal) {
         query = "PRAGMA journal_mode = WAL";
     } else {
-        return kNotSupported;
+        return kDBStorageConfigNotSupported;
     }
     return 0;
 }
@@ -69,7 +69,7 @@ int DBStorageConfigQueryGenerator::getLockingModeQuery(std::string& query) const
     } else if (mode == kLockingExclusive) {
         query = "PRAGMA locking_mode=EXCLUSIVE";
     } else {
-        return kNotSupported;
+        return kDBStorageConfigNotSupported;
     }
     return 0;
 }

@@ -34,7 +34,7 @@ using namespace qzsdk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string const kBook =
+std::string const kContentWriteBook =
     "structure::{vzt_id: t1, content: \"seven\"}\n"
     "structure::{vzt_id: t2, type: text, content_list: [\"a \", e1, \" b\"]}\n"
     "structure::{vzt_id: t3, content_list: [e1, e2]}\n"
@@ -61,7 +61,7 @@ std::string const kBook =
 
 class ContentWriteTest : public modeltest::LoadedTextBookTest {
   protected:
-    ContentWriteTest() : LoadedTextBookTest(kBook) {}
+    ContentWriteTest() : LoadedTextBookTest(kContentWriteBook) {}
 
     std::shared_ptr<IStructure> structure(char const* name) {
         std::shared_ptr<IStructure> out;

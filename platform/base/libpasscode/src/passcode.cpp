@@ -33,7 +33,7 @@ const char kSettingsFile[] = "/etc/passcode.conf";
 const char kScheme[] = "pbkdf2-sha256";
 const int kIterations = 100000;
 const size_t kSaltSize = 16;
-const size_t kKeySize = 32;
+const size_t kPasscodeKeySize = 32;
 
 std::string hex(const unsigned char* bytes, size_t size) {
     char* text = binToHexStr(bytes, static_cast<int>(size));
@@ -56,13 +56,13 @@ bool unhex(const std::string& text, std::string* bytes) {
 }
 
 std::string derive(const char* passcode, const std::string& salt, int iterations) {
-    unsigned char key[kKeySize];
+    unsigned char key[kPasscodeKeySize];
     if (PKCS5_PBKDF2_HMAC(passcode, static_cast<int>(strlen(passcode)),
                           reinterpret_cast<const unsigned char*>(salt.data()),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), kKeySize,
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(), kPasscodeKeySize,
                           key) != 1)
         return "";
-    return std::string(reinterpret_cast<char*>(key), kKeySize);
+    return std::string(reinterpret_cast<char*>(key), kPasscodeKeySize);
 }
 
 // "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>\n"
@@ -99,7 +99,7 @@ bool equalBytes(const std::string& a, const std::string& b) {
 // 0 match, 1 mismatch, -1 the stored text is not of the salted form.
 int checkSalted(const char* passcode, const std::string& stored) {
     if (stored.compare(0, sizeof kScheme - 1, kScheme) != 0) return -1;
-    char salt[2 * kSaltSize + 1] = "", key[2 * kKeySize + 1] = "";
+    char salt[2 * kSaltSize + 1] = "", key[2 * kPasscodeKeySize + 1] = "";
     int iterations = 0;
     std::string format = std::string(kScheme) + "$%d$%32[0-9a-f]$%64[0-9a-f]";
     if (sscanf(stored.c_str(), format.c_str(), &iterations, salt, key) != 3 || iterations < 1 ||

@@ -65,10 +65,10 @@ struct ContainerCollectOptions {
     ContainerCollectOptions& setFirstOnly(bool v) { return firstOnly = v, *this; }
 };
 
-namespace BorderStyle {
+namespace BorderStyles {
 // False for dashed and dotted, true for every other style.
 bool isContinuous(qzsdk::SymbolID style);
-}  // namespace BorderStyle
+}  // namespace BorderStyles
 
 namespace ContainerUtils {
 
