@@ -337,7 +337,7 @@ ion_error_code put_encoded(_ion_writer* w, Encode encode) {
 }
 
 // The id of the pending field name; ids given by number need no lookup.
-[[gnu::always_inline]] inline ion_error_code field_sid(_ion_writer* w, int32_t* sid) {
+[[gnu::always_inline]] inline ion_error_code writer_binary_field_sid(_ion_writer* w, int32_t* sid) {
     if (w->field_name_type == tid_INT && w->field_name_sid > 0) {
         *sid = w->field_name_sid;
         return ION_OK;
@@ -351,7 +351,7 @@ ion_error_code put_encoded(_ion_writer* w, Encode encode) {
 [[gnu::always_inline]] inline ion_error_code take_field(_ion_writer* w, uint8_t* out,
                                                         int32_t* length) {
     int32_t sid = 0;
-    ion_error_code err = field_sid(w, &sid);
+    ion_error_code err = writer_binary_field_sid(w, &sid);
     if (err != ION_OK) return err;
     *length = encode_var_uint(out, static_cast<uint64_t>(sid));
     _ion_writer_clear_field_name_helper(w);
@@ -423,7 +423,7 @@ ion_error_code start_value(_ion_writer* w, int64_t size) {
     int64_t mark = writer_binary_position(w);
     if (w->in_struct) {
         int32_t sid = 0;
-        ion_error_code err = field_sid(w, &sid);
+        ion_error_code err = writer_binary_field_sid(w, &sid);
         if (err != ION_OK) return err;
         err = put_var_uint(w, static_cast<uint64_t>(sid));
         if (err != ION_OK) return err;

@@ -221,8 +221,9 @@ void walkCondition(ICondition const* condition, VZTObjectInfoList& out, int dept
 
 // Every dependency of the structure and of the structures below it, each once. A
 // structure met again below itself is not visited twice.
-int collectStructureDependencies(std::shared_ptr<IStructure> const& structure, DependencySet& set,
-                                 std::set<IStructure const*>& visited) {
+int docSectionCollectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                           DependencySet& set,
+                                           std::set<IStructure const*>& visited) {
     if (!structure || !visited.insert(structure.get()).second) return 0;
     VZTObjectInfoList own;
     int rc = structure->getDependencies(own);
@@ -231,7 +232,7 @@ int collectStructureDependencies(std::shared_ptr<IStructure> const& structure, D
         if (info) set.emplace(info->getType(), info->getId());
     }
     for (auto const& child : structure->getChildList()) {
-        rc = collectStructureDependencies(child, set, visited);
+        rc = docSectionCollectStructureDependencies(child, set, visited);
         if (rc != 0) return rc;
     }
     return 0;
@@ -262,7 +263,7 @@ int DocSection::getDependencies(VZTObjectInfoList& out) {
         for (auto const& child : structure->getChildList()) {
             DependencySet set;
             std::set<IStructure const*> visited{structure.get()};
-            int rc = collectStructureDependencies(child, set, visited);
+            int rc = docSectionCollectStructureDependencies(child, set, visited);
             if (rc != 0) return rc;
             for (auto const& [type, id] : set) {
                 if (type != qzSymbol("structure")) {

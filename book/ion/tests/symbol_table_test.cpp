@@ -35,7 +35,7 @@ int32_t find(_ion_symbol_table* t, const char* s) {
     return sid;
 }
 
-std::string text_of(_ion_symbol_table* t, int32_t sid) {
+std::string symbol_table_text_of(_ion_symbol_table* t, int32_t sid) {
     _ion_string* out = nullptr;
     EXPECT_EQ(ion_symbol_table_find_by_sid(t, sid, &out), ION_OK) << sid;
     return out == nullptr ? "<none>" : symbol_table_str(out);
@@ -60,7 +60,7 @@ TEST(SystemTable, HoldsTheNineSymbols) {
                               "name",    "version",  "imports",
                               "symbols", "max_id",   "$ion_shared_symbol_table"};
     for (int32_t sid = 1; sid <= 9; sid++) {
-        EXPECT_EQ(text_of(system, sid), expected[sid - 1]);
+        EXPECT_EQ(symbol_table_text_of(system, sid), expected[sid - 1]);
         EXPECT_EQ(find(system, expected[sid - 1]), sid);
     }
     int locked = 0;
@@ -81,7 +81,7 @@ TEST(SystemTable, FreedAndBuiltAgain) {
     ASSERT_EQ(ion_symbol_table_free_system_table(), ION_OK);
     _ion_symbol_table* system = nullptr;
     ASSERT_EQ(ion_symbol_table_get_system_table(&system, 1), ION_OK);
-    EXPECT_EQ(text_of(system, 7), "symbols");
+    EXPECT_EQ(symbol_table_text_of(system, 7), "symbols");
 }
 
 class LocalTable : public ::testing::Test {
@@ -124,7 +124,7 @@ TEST_F(LocalTable, DollarDigitsLookups) {
 }
 
 TEST_F(LocalTable, UnknownIdsGetDollarTexts) {
-    EXPECT_EQ(text_of(t_, 25), "$25");
+    EXPECT_EQ(symbol_table_text_of(t_, 25), "$25");
     _ion_string* out = reinterpret_cast<_ion_string*>(0x1);
     EXPECT_EQ(ion_symbol_table_find_by_sid(t_, 0, &out), ION_OK);
     EXPECT_EQ(out, reinterpret_cast<_ion_string*>(0x1));  // nothing written for id 0
@@ -143,9 +143,10 @@ TEST_F(LocalTable, IndicesAreBuiltOnLookupAndGrow) {
     _ion_string forty = symbol_table_text("forty");
     ASSERT_EQ(_ion_symbol_table_add_symbol_and_sid_helper(t_, &forty, 40, t_), ION_OK);
     EXPECT_GE(t_->index_top, 40);
-    EXPECT_EQ(text_of(t_, 40), "forty");
+    EXPECT_EQ(symbol_table_text_of(t_, 40), "forty");
     EXPECT_EQ(find(t_, "forty"), 40);
-    for (int i = 0; i < 20; i++) EXPECT_EQ(text_of(t_, 10 + i), "s" + std::to_string(i));
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(symbol_table_text_of(t_, 10 + i), "s" + std::to_string(i));
 }
 
 TEST_F(LocalTable, SameTextTwiceKeepsTheFirstByNameAndBothById) {
@@ -157,8 +158,8 @@ TEST_F(LocalTable, SameTextTwiceKeepsTheFirstByNameAndBothById) {
             ASSERT_EQ(ion_symbol_table_lock(t_), ION_OK);
         }
         EXPECT_EQ(find(t_, "dup"), 10) << indexed;
-        EXPECT_EQ(text_of(t_, 10), "dup");
-        EXPECT_EQ(text_of(t_, 11), "dup");
+        EXPECT_EQ(symbol_table_text_of(t_, 10), "dup");
+        EXPECT_EQ(symbol_table_text_of(t_, 11), "dup");
     }
 }
 
@@ -222,9 +223,9 @@ TEST_F(LocalTable, ImportReservesIdsBeyondItsSymbolsWithoutHugeArrays) {
     EXPECT_EQ(add(t_, "after"), 1000000010);
     ASSERT_EQ(ion_symbol_table_lock(t_), ION_OK);
     EXPECT_LT(t_->index_top, 100000);  // the id array is not sized by the reserved ids
-    EXPECT_EQ(text_of(t_, 1000000010), "after");
-    EXPECT_EQ(text_of(t_, 10), "x");
-    EXPECT_EQ(text_of(t_, 500), "$500");
+    EXPECT_EQ(symbol_table_text_of(t_, 1000000010), "after");
+    EXPECT_EQ(symbol_table_text_of(t_, 10), "x");
+    EXPECT_EQ(symbol_table_text_of(t_, 500), "$500");
     _ion_import overflow{symbol_table_text("lib"), 1, 2000000000};
     _ion_symbol_table* fresh = nullptr;
     ASSERT_EQ(ion_symbol_table_open(&fresh, nullptr), ION_OK);
@@ -254,7 +255,7 @@ TEST(SymbolTableClone, CopiesIntoAnotherOwnerAndRenamesTheDefiningTable) {
     EXPECT_EQ(s->psymtab, copy);
     EXPECT_EQ(s->add_count, 0);
     ion_symbol_table_close(src);  // the copy's texts live in its own owner
-    EXPECT_EQ(text_of(copy, 1), "a");
+    EXPECT_EQ(symbol_table_text_of(copy, 1), "a");
     _ion_free_owner(owner);
 }
 

@@ -58,7 +58,7 @@ std::string text_reader_text_of(const _ion_string& s) {
     return s.value == nullptr ? "<none>" : std::string(reinterpret_cast<char*>(s.value), s.length);
 }
 
-std::string hex(const std::vector<uint8_t>& bytes) {
+std::string text_reader_hex(const std::vector<uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (uint8_t b : bytes) {
@@ -128,7 +128,7 @@ ion_error_code scalar(_ion_reader* r, ION_TYPE type, std::string* out) {
             int32_t n = 0;
             err = ion_reader_read_lob_bytes(r, reinterpret_cast<char*>(bytes.data()), size, &n);
             bytes.resize(static_cast<size_t>(n));
-            *out = type_name(type) + ":" + hex(bytes);
+            *out = type_name(type) + ":" + text_reader_hex(bytes);
             break;
         }
         default:

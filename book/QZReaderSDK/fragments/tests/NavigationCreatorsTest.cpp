@@ -30,7 +30,8 @@ using qzsdk::SymbolID;
 
 enum class NavigationCreatorsForm { Text, Binary };
 
-std::string formName(::testing::TestParamInfo<NavigationCreatorsForm> const& info) {
+std::string navigationCreatorsFormName(
+    ::testing::TestParamInfo<NavigationCreatorsForm> const& info) {
     return info.param == NavigationCreatorsForm::Text ? "Text" : "Binary";
 }
 
@@ -99,7 +100,7 @@ class NavigationTest : public ::testing::TestWithParam<NavigationCreatorsForm> {
 INSTANTIATE_TEST_SUITE_P(Forms, NavigationTest,
                          ::testing::Values(NavigationCreatorsForm::Text,
                                            NavigationCreatorsForm::Binary),
-                         formName);
+                         navigationCreatorsFormName);
 
 // Units.
 
@@ -196,7 +197,7 @@ TEST_P(UnitFaults, EndInAnError) {
 INSTANTIATE_TEST_SUITE_P(Forms, UnitFaults,
                          ::testing::Values(NavigationCreatorsForm::Text,
                                            NavigationCreatorsForm::Binary),
-                         formName);
+                         navigationCreatorsFormName);
 
 TEST_P(NavigationTest, UnitChainBeyondTheNestingLimitEndsInAnError) {
     int const depth = static_cast<int>(NavigationContainerTable::kMaxNesting) + 8;

@@ -10,6 +10,10 @@ pkg_check_modules(QZ_JXR REQUIRED IMPORTED_TARGET libjxr)
 pkg_check_modules(QZ_DE265 REQUIRED IMPORTED_TARGET libde265)
 target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_CAIRO)
 target_link_libraries(libbookrender PRIVATE PkgConfig::QZ_JXR PkgConfig::QZ_DE265)
+# The JPEG XR library's header defines min and max as macros: its decoder never shares a unity
+# batch with other files.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/JxrDecoder.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The checks are made after this file is read; link them once the directory is done.
 function(qz_images_link_checks)

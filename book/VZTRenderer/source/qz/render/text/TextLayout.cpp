@@ -52,7 +52,7 @@ bool noBreakSpacesAreSpaces(const qzds::SharedUnicodeBuf& text) {
 }
 
 // The annotation width or gap of the settings in pixels; false when unset or not convertible.
-bool settingInPixels(const LayoutSettings& settings, const Measure& m, double& out) {
+bool textLayoutSettingInPixels(const LayoutSettings& settings, const Measure& m, double& out) {
     return m.set && settings.toPixels(m.value, out, m.unit);
 }
 
@@ -128,8 +128,8 @@ void TextLayout::readTypography() {
     const auto settings = section ? section->getLayoutSettings() : nullptr;
     double width = 0;
     double gap = 0;
-    if (settings && settingInPixels(*settings, settings->annotationWidth, width) &&
-        settingInPixels(*settings, settings->annotationGap, gap)) {
+    if (settings && textLayoutSettingInPixels(*settings, settings->annotationWidth, width) &&
+        textLayoutSettingInPixels(*settings, settings->annotationGap, gap)) {
         annotationWidth = width;
         annotationGap = gap;
         hasAnnotationLengths = true;
