@@ -23,6 +23,18 @@ if(QZ_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Debug information and optimisation of the instrumented builds, chosen by measurement: line
+# tables are what the sanitizers' reports need, and full debug information costs a tenth to a
+# sixth of the compile time. GCC's ThreadSanitizer build compiles faster at -O1 than at -O0 (fewer
+# memory accesses to instrument) and its suites run faster; clang's AddressSanitizer build
+# would take about 70% longer to compile at -O1, more than its suites would win.
+if(QZ_FUZZ)
+  add_compile_options(-gline-tables-only)
+endif()
+if(QZ_TSAN)
+  add_compile_options(-O1 -g1)
+endif()
+
 set(QZ_FUZZ_SECONDS 5 CACHE STRING "How long each fuzzer runs under CTest in the fuzz build")
 set(QZ_TEST_ENV
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0"
@@ -99,6 +111,115 @@ function(_qz_use_pch target kind)
   endif()
   target_precompile_headers(${target} REUSE_FROM qz_pch_${kind})
 endfunction()
+
+# Unity builds (QZ_UNITY, on in the test command's instrumented builds). Parsing the same
+# headers again for every file is most of what those builds cost, so each target compiles the
+# sources of one folder in batches of about QZ_UNITY_BATCH files, each batch as one translation
+# unit. The batches are made when the whole tree is configured, from whatever sources the
+# targets have, so new files join their folder's batches by themselves. Files compiled together
+# share one scope: file-local names (static or anonymous-namespace functions and variables,
+# constants, types and aliases defined in a .cpp, macros left defined) must be unique within a
+# folder, and a file-local function must not be named like a function that a header of its
+# folder declares. Before a target compiles, cmake/unity_names.py checks each of its folders
+# and stops the build, naming both files, when two of them break that rule. A file that cannot
+# share a batch sets SKIP_UNITY_BUILD_INCLUSION; files with their own compile definitions or
+# options are compiled alone anyway.
+option(QZ_UNITY "Compile the sources of each folder in batches (unity builds)" OFF)
+set(QZ_UNITY_BATCH 10 CACHE STRING "How many sources of a folder one unity batch holds at most")
+set(QZ_UNITY_NAMES ${CMAKE_CURRENT_LIST_DIR}/unity_names.py)
+
+function(_qz_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _qz_all_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# _qz_unity_batches(): run once the whole tree is configured; gives every target's sources
+# their batch (UNITY_GROUP) and the target its name check.
+function(_qz_unity_batches)
+  find_program(QZ_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
+  _qz_all_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$|^EXECUTABLE$")
+      continue()
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    get_target_property(tdir ${t} SOURCE_DIR)
+    set(dirs "")
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "\\$<" OR NOT src MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${tdir})
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${abs} NORMALIZE inside)
+      if(NOT inside)
+        continue()
+      endif()
+      set(alone FALSE)
+      foreach(p SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS
+          INCLUDE_DIRECTORIES)
+        get_source_file_property(v ${abs} TARGET_DIRECTORY ${t} ${p})
+        if(v)
+          set(alone TRUE)
+        endif()
+      endforeach()
+      if(alone)
+        continue()
+      endif()
+      get_filename_component(d ${abs} DIRECTORY)
+      string(MD5 id ${d})
+      string(SUBSTRING ${id} 0 8 id)
+      if(NOT DEFINED files_${id})
+        list(APPEND dirs ${id})
+        set(dir_${id} ${d})
+      endif()
+      list(APPEND files_${id} ${abs})
+    endforeach()
+    set(checks "")
+    foreach(id IN LISTS dirs)
+      list(SORT files_${id})
+      list(LENGTH files_${id} n)
+      if(n LESS 2)
+        unset(files_${id})
+        continue()
+      endif()
+      # Batches of even size, at most QZ_UNITY_BATCH files each.
+      math(EXPR batches "(${n} + ${QZ_UNITY_BATCH} - 1) / ${QZ_UNITY_BATCH}")
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir_${id}})
+      string(MAKE_C_IDENTIFIER "${rel}" label)
+      set(i 0)
+      foreach(f IN LISTS files_${id})
+        math(EXPR b "${i} * ${batches} / ${n}")
+        set_source_files_properties(${f} TARGET_DIRECTORY ${t}
+          PROPERTIES UNITY_GROUP "${label}_${b}")
+        math(EXPR i "${i} + 1")
+      endforeach()
+      file(GLOB headers CONFIGURE_DEPENDS ${dir_${id}}/*.h ${dir_${id}}/*.hpp)
+      set(stamp ${CMAKE_BINARY_DIR}/unity-names/${t}-${label}.ok)
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${QZ_PYTHON} ${QZ_UNITY_NAMES} ${stamp} ${files_${id}} ${headers}
+        DEPENDS ${QZ_UNITY_NAMES} ${files_${id}} ${headers}
+        COMMENT "Checking file-local names in ${rel} (${t})" VERBATIM)
+      list(APPEND checks ${stamp})
+      unset(files_${id})
+    endforeach()
+    if(checks)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      add_custom_target(${t}_unity_names DEPENDS ${checks})
+      add_dependencies(${t} ${t}_unity_names)
+    endif()
+  endforeach()
+endfunction()
+
+if(QZ_UNITY)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity-names)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_unity_batches)
+endif()
 
 foreach(agg qz_tests qz_tsan_tests qz_fuzzers qz_benches)
   if(NOT TARGET ${agg})

@@ -4,7 +4,8 @@
 #  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
 #    coverage hooks, whose objects serve both the GoogleTest suites and the fuzz targets:
 #    every suite runs, and each fuzzer runs for a few seconds over its seed corpus.
-# Ends with one line of timings per phase. Extra arguments go to the last CTest run.
+# Both compile each folder's sources in unity batches (see cmake/QzBuild.cmake).
+# Ends with the wall time and the CPU time of each phase. Extra arguments go to the last CTest run.
 # QZ_JOBS=N limits the builds and the test runs to N jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,27 +16,43 @@ if [[ -n "${QZ_JOBS:-}" ]]; then build_jobs="-j $QZ_JOBS"; fi
 export build_jobs
 
 timings=()
+cpu_times=()
+times_file="$(mktemp)"
+children_cpu() {  # sets cpu to the CPU-seconds (user+sys) the commands run so far have used
+  times >"$times_file"  # in this shell: a subshell would count only its own children
+  cpu=$(tail -n 1 "$times_file" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/);
+    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+}
 phase() {  # phase <name> <command>...: runs the command and records how long it took
-  local name="$1" start=$SECONDS rc=0
+  local name="$1" start=$SECONDS rc=0 cpu cpu_start
+  children_cpu
+  cpu_start=$cpu
   shift
   "$@" || rc=$?
+  children_cpu
+  cpu_times+=("$name $((cpu - cpu_start))s")
   if ((rc != 0)); then
     timings+=("$name $((SECONDS - start))s (failed)")
     exit "$rc"
   fi
   timings+=("$name $((SECONDS - start))s")
 }
-report() { echo "test.sh timings: ${timings[*]} (total $SECONDS s, $jobs jobs on $(nproc) cores)"; }
+report() {
+  rm -f "$times_file"
+  echo "test.sh timings: ${timings[*]} (total $SECONDS s, $jobs jobs on $(nproc) cores)"
+  echo "test.sh CPU-seconds (user+sys): ${cpu_times[*]}"
+}
 trap report EXIT
 has_tests() { ! ctest --test-dir "$1" -N 2>/dev/null | grep -q 'Total Tests: 0'; }
 run_tests() { if has_tests "$1"; then ctest --test-dir "$@" --output-on-failure -j "$jobs"; fi; }
 
 phase install bash scripts/install-deps.sh
 
-phase tsan-build sh -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON >/dev/null &&
+phase tsan-build sh -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON \
+  -DQZ_UNITY=ON >/dev/null &&
   cmake --build build-tsan --target qz_tsan_tests $build_jobs'
 phase tsan-tests run_tests build-tsan
 
 phase build sh -c 'CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQZ_FUZZ=ON -DQZ_TESTS=ON >/dev/null && cmake --build build-test $build_jobs'
+  -DQZ_FUZZ=ON -DQZ_TESTS=ON -DQZ_UNITY=ON >/dev/null && cmake --build build-test $build_jobs'
 phase tests run_tests build-test "$@"

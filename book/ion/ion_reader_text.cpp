@@ -20,7 +20,7 @@ bool has_value(const _ion_text_reader* t) {
     return t->state != ION_TEXT_STATE_NONE && t->state != ION_TEXT_STATE_FAILED;
 }
 
-ion_error_code need_value(const _ion_text_reader* t) {
+ion_error_code reader_text_need_value(const _ion_text_reader* t) {
     return has_value(t) ? ION_OK : ion::fail(ION_ERR_INVALID_STATE);
 }
 
@@ -543,7 +543,7 @@ ion_error_code _ion_reader_text_step_out(_ion_reader* r) {
 
 ion_error_code _ion_reader_text_get_depth(_ion_reader* r, int32_t* depth) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     *depth = t->container_count;
     return ION_OK;
@@ -553,7 +553,7 @@ ion_error_code _ion_reader_text_get_depth(_ion_reader* r, int32_t* depth) {
 
 ion_error_code _ion_reader_text_get_type(_ion_reader* r, ION_TYPE* type) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     *type = t->type;
     return ION_OK;
@@ -561,7 +561,7 @@ ion_error_code _ion_reader_text_get_type(_ion_reader* r, ION_TYPE* type) {
 
 ion_error_code _ion_reader_text_is_null(_ion_reader* r, int* is_null) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     *is_null = (t->token->flags & ION_TOKEN_TYPED_NULL) != 0;
     return ION_OK;
@@ -569,7 +569,7 @@ ion_error_code _ion_reader_text_is_null(_ion_reader* r, int* is_null) {
 
 ion_error_code _ion_reader_text_has_any_annotations(_ion_reader* r, int* has) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     *has = t->annotation_count > 0;
     return ION_OK;
@@ -577,7 +577,7 @@ ion_error_code _ion_reader_text_has_any_annotations(_ion_reader* r, int* has) {
 
 ion_error_code _ion_reader_text_has_annotation(_ion_reader* r, _ion_string* text, int* has) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     *has = has_annotation_text(t, *text);
     return ION_OK;
@@ -600,7 +600,7 @@ ion_error_code _ion_reader_text_has_annotation_sid(_ion_reader* r, int32_t sid, 
 
 ion_error_code _ion_reader_text_get_annotation_count(_ion_reader* r, int32_t* count) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     *count = t->annotation_count;
     return ION_OK;
@@ -608,7 +608,7 @@ ion_error_code _ion_reader_text_get_annotation_count(_ion_reader* r, int32_t* co
 
 ion_error_code _ion_reader_text_get_an_annotation(_ion_reader* r, int32_t index, _ion_string* out) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     if (index < 0 || index >= t->annotation_count) return ion::fail(ION_ERR_INVALID_ARG);
     return ion_string_copy_to_owner(r->temp_pool, out, &t->annotations[index]);
@@ -653,7 +653,7 @@ ion_error_code _ion_reader_text_get_annotation_sids(_ion_reader* r, int32_t* arr
 
 ion_error_code _ion_reader_text_get_field_name(_ion_reader* r, _ion_string** name) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     ion_text_fast::own_field_name(t);
     *name = &t->field_name;
@@ -662,7 +662,7 @@ ion_error_code _ion_reader_text_get_field_name(_ion_reader* r, _ion_string** nam
 
 ion_error_code _ion_reader_text_get_field_sid(_ion_reader* r, int32_t* sid) {
     _ion_text_reader* t = text_of(r);
-    ion_error_code err = need_value(t);
+    ion_error_code err = reader_text_need_value(t);
     if (err != ION_OK) return err;
     if (t->field_name.value == nullptr) {
         *sid = 0;

@@ -18,11 +18,11 @@ namespace {
 constexpr uint64_t kNanBits = 0x7ffefefefefefefeULL;
 constexpr int kDecimalLost = DEC_Overflow | DEC_Underflow | DEC_Inexact | DEC_Invalid_operation;
 
-_ion_text_reader* text_of(_ion_reader* r) {
+_ion_text_reader* reader_text_values_text_of(_ion_reader* r) {
     return &r->text;
 }
 
-bool has_value(const _ion_text_reader* t) {
+bool reader_text_values_has_value(const _ion_text_reader* t) {
     return t->state != ION_TEXT_STATE_NONE && t->state != ION_TEXT_STATE_FAILED;
 }
 
@@ -32,7 +32,7 @@ bool is_typed_null(const _ion_text_reader* t) {
 
 // A current value of one of the types, not a null (8 for a null of them).
 ion_error_code need_type(const _ion_text_reader* t, ION_TYPE a, ION_TYPE b = tid_none) {
-    if (!has_value(t) || (t->type != a && (b == tid_none || t->type != b))) {
+    if (!reader_text_values_has_value(t) || (t->type != a && (b == tid_none || t->type != b))) {
         return ion::fail(ION_ERR_INVALID_STATE);
     }
     return is_typed_null(t) ? ion::fail(ION_ERR_NULL_VALUE) : ION_OK;
@@ -52,7 +52,7 @@ const char* value_chars(const _ion_text_reader* t) {
 
 // Grows the value buffer to at least `need` bytes (doubling), never beyond `cap`.
 ion_error_code grow_value_buffer(_ion_reader* r, int64_t need, int64_t cap) {
-    _ion_scanner* s = &text_of(r)->scanner;
+    _ion_scanner* s = &reader_text_values_text_of(r)->scanner;
     int64_t size = s->_value_buffer_size;
     if (size >= cap || need > cap) return ion::fail(ION_ERR_TOKEN_TOO_LONG);
     int64_t grown = size * 2;
@@ -66,7 +66,7 @@ ion_error_code grow_value_buffer(_ion_reader* r, int64_t need, int64_t cap) {
 
 // Reads the rest of the current text or lob from the stream into the value buffer.
 ion_error_code load_value(_ion_reader* r, int64_t cap, ion_error_code too_long) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     _ion_scanner* s = &t->scanner;
     int32_t n = 0;
     for (;;) {
@@ -101,7 +101,7 @@ ion_error_code load_value(_ion_reader* r, int64_t cap, ion_error_code too_long) 
 // a NUL.
 ion_error_code read_from_stream(_ion_reader* r, char* buffer, int32_t size, int32_t* count,
                                 int* complete) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     _ion_scanner* s = &t->scanner;
     int32_t n = 0;
     *complete = 0;
@@ -145,7 +145,7 @@ ion_error_code read_from_value(_ion_text_reader* t, int partial, char* buffer, i
 
 ion_error_code read_bytes(_ion_reader* r, int partial, char* buffer, int32_t size, int32_t* count,
                           ion_error_code too_long) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     if (size == 0) {
         *count = 0;
         return ION_OK;
@@ -305,7 +305,7 @@ const bool kPacksBinaryCoefficient = check_binary_coefficient();
 
 // The current decimal's text read by decNumber: the longer texts, and those it judges.
 [[gnu::noinline]] ion_error_code read_decimal_text(_ion_reader* r, decQuad* value) {
-    const _ion_text_reader* t = text_of(r);
+    const _ion_text_reader* t = reader_text_values_text_of(r);
     std::string text(value_chars(t), static_cast<size_t>(t->scanner._value.length));
     for (char& c : text) {
         if (c == 'd' || c == 'D') c = 'e';
@@ -370,7 +370,7 @@ ion_error_code writable_symbol_table(_ion_reader* r, _ion_symbol_table** out) {
 }
 
 ion_error_code symbol_text(_ion_reader* r, _ion_string* out) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     _ion_string* text = &t->scanner._value;
     _ion_symbol_table* table = nullptr;
     ion_error_code err = _ion_reader_text_get_symbol_table(r, &table);
@@ -398,7 +398,8 @@ ion_error_code symbol_text(_ion_reader* r, _ion_string* out) {
 ion_error_code load_text(_ion_reader* r, ion_error_code too_long, bool* ascii,
                          bool try_plain = true) {
     if (ascii != nullptr) *ascii = false;
-    if (!in_stream(text_of(r)) || (try_plain && ion_text_fast::load_plain_string(r, ascii))) {
+    if (!in_stream(reader_text_values_text_of(r)) ||
+        (try_plain && ion_text_fast::load_plain_string(r, ascii))) {
         return ION_OK;
     }
     return load_value(r, ION_TEXT_READER_MAX_WHOLE_STRING, too_long);
@@ -406,7 +407,7 @@ ion_error_code load_text(_ion_reader* r, ion_error_code too_long, bool* ascii,
 
 // A whole string or symbol read; `try_plain` as for load_text.
 ion_error_code read_whole_string(_ion_reader* r, _ion_string* text, bool try_plain) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_STRING, tid_SYMBOL);
     bool ascii = false;
     if (err == ION_OK) err = load_text(r, ION_ERR_TOKEN_TOO_LONG, &ascii, try_plain);
@@ -440,15 +441,17 @@ ion_error_code _ion_reader_text_load_string_in_value_buffer(_ion_reader* r,
 }
 
 ion_error_code _ion_reader_text_read_null(_ion_reader* r, ION_TYPE* type) {
-    _ion_text_reader* t = text_of(r);
-    if (!has_value(t) || !is_typed_null(t)) return ion::fail(ION_ERR_INVALID_STATE);
+    _ion_text_reader* t = reader_text_values_text_of(r);
+    if (!reader_text_values_has_value(t) || !is_typed_null(t))
+        return ion::fail(ION_ERR_INVALID_STATE);
     *type = t->token->type;
     return ION_OK;
 }
 
 ion_error_code _ion_reader_text_read_bool(_ion_reader* r, int* value) {
-    _ion_text_reader* t = text_of(r);
-    if (!has_value(t) || (t->token != IST_BOOL_TRUE && t->token != IST_BOOL_FALSE)) {
+    _ion_text_reader* t = reader_text_values_text_of(r);
+    if (!reader_text_values_has_value(t) ||
+        (t->token != IST_BOOL_TRUE && t->token != IST_BOOL_FALSE)) {
         return ion::fail(ION_ERR_INVALID_STATE);
     }
     *value = t->token == IST_BOOL_TRUE;
@@ -456,7 +459,7 @@ ion_error_code _ion_reader_text_read_bool(_ion_reader* r, int* value) {
 }
 
 ion_error_code _ion_reader_text_read_int64(_ion_reader* r, int64_t* value) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_INT);
     if (err != ION_OK) return err;
     const _ion_scanner* s = &t->scanner;
@@ -483,7 +486,7 @@ ion_error_code _ion_reader_text_read_int32(_ion_reader* r, int32_t* value) {
 }
 
 ion_error_code _ion_reader_text_read_ion_int_helper(_ion_reader* r, _ion_int* value) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_INT);
     if (err != ION_OK) return err;
     const char* text = value_chars(t);
@@ -493,7 +496,7 @@ ion_error_code _ion_reader_text_read_ion_int_helper(_ion_reader* r, _ion_int* va
 }
 
 ion_error_code _ion_reader_text_read_mixed_int_helper(_ion_reader* r) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_INT);
     if (err != ION_OK) return err;
     // Short texts fit 64 bits; longer ones, and any that turn out not to, take the
@@ -519,7 +522,7 @@ ion_error_code _ion_reader_text_read_mixed_int_helper(_ion_reader* r) {
 }
 
 ion_error_code _ion_reader_text_read_double(_ion_reader* r, double* value) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_FLOAT);
     if (err != ION_OK) return err;
     if (t->token == IST_FLOAT_64) {
@@ -538,7 +541,7 @@ ion_error_code _ion_reader_text_read_double(_ion_reader* r, double* value) {
 }
 
 ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_DECIMAL);
     if (err != ION_OK) return err;
     if (kPacksBinaryCoefficient && small_decimal(value_chars(t), t->scanner._value.length, value)) {
@@ -548,7 +551,7 @@ ion_error_code _ion_reader_text_read_decimal(_ion_reader* r, decQuad* value) {
 }
 
 ion_error_code _ion_reader_text_read_timestamp(_ion_reader* r, _ion_timestamp* value) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_TIMESTAMP);
     if (err != ION_OK) return err;
     _ion_timestamp ts;
@@ -562,7 +565,7 @@ ion_error_code _ion_reader_text_read_timestamp(_ion_reader* r, _ion_timestamp* v
 }
 
 ion_error_code _ion_reader_text_read_symbol_sid(_ion_reader* r, int32_t* sid) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_SYMBOL);
     if (err == ION_OK)
         err = _ion_reader_text_load_string_in_value_buffer(r, ION_ERR_BUFFER_TOO_SMALL);
@@ -579,7 +582,7 @@ ion_error_code _ion_reader_text_read_symbol_sid(_ion_reader* r, int32_t* sid) {
 }
 
 ion_error_code _ion_reader_text_get_string_length(_ion_reader* r, int32_t* length) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_STRING, tid_SYMBOL);
     if (err == ION_OK)
         err = _ion_reader_text_load_string_in_value_buffer(r, ION_ERR_BUFFER_TOO_SMALL);
@@ -598,15 +601,15 @@ ion_error_code _ion_reader_text_read_string_not_plain(_ion_reader* r, _ion_strin
 
 ion_error_code _ion_reader_text_read_string_bytes(_ion_reader* r, int partial, char* buffer,
                                                   int32_t size, int32_t* count) {
-    _ion_text_reader* t = text_of(r);
+    _ion_text_reader* t = reader_text_values_text_of(r);
     ion_error_code err = need_type(t, tid_STRING, tid_SYMBOL);
     if (err != ION_OK) return err;
     return read_bytes(r, partial, buffer, size, count, ION_ERR_TOKEN_TOO_LONG);
 }
 
 ion_error_code _ion_reader_text_get_lob_size(_ion_reader* r, int32_t* size) {
-    _ion_text_reader* t = text_of(r);
-    if (!has_value(t)) return ion::fail(ION_ERR_INVALID_STATE);
+    _ion_text_reader* t = reader_text_values_text_of(r);
+    if (!reader_text_values_has_value(t)) return ion::fail(ION_ERR_INVALID_STATE);
     if (is_typed_null(t)) return ion::fail(ION_ERR_NULL_VALUE);
     if (!is_lob_token(t->token)) return ion::fail(ION_ERR_INVALID_STATE);
     if (in_stream(t)) {
@@ -619,8 +622,9 @@ ion_error_code _ion_reader_text_get_lob_size(_ion_reader* r, int32_t* size) {
 
 ion_error_code _ion_reader_text_read_lob_bytes(_ion_reader* r, int partial, char* buffer,
                                                int32_t size, int32_t* count) {
-    _ion_text_reader* t = text_of(r);
-    if (!has_value(t) || !is_lob_token(t->token)) return ion::fail(ION_ERR_INVALID_STATE);
+    _ion_text_reader* t = reader_text_values_text_of(r);
+    if (!reader_text_values_has_value(t) || !is_lob_token(t->token))
+        return ion::fail(ION_ERR_INVALID_STATE);
     return read_bytes(r, partial, buffer, size, count, ION_ERR_BUFFER_TOO_SMALL);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kScratchSize = 512;
 
-bool is_paged(const _ion_stream* s) {
+bool stream_pages_is_paged(const _ion_stream* s) {
     return (s->flags & ION_STREAM_FLAG_UNPAGED) == 0;
 }
 
@@ -222,12 +222,12 @@ extern "C" {
 int g_Ion_Stream_Default_Page_Size = 8192;
 
 int64_t _ion_stream_page_id_from_offset(_ion_stream* stream, int64_t position) {
-    int32_t size = is_paged(stream) ? stream->page_size : stream->buffer_size;
+    int32_t size = stream_pages_is_paged(stream) ? stream->page_size : stream->buffer_size;
     return size <= 0 ? 0 : position / size;
 }
 
 int64_t _ion_stream_offset_from_page_id(_ion_stream* stream, int64_t page_id) {
-    int32_t size = is_paged(stream) ? stream->page_size : stream->buffer_size;
+    int32_t size = stream_pages_is_paged(stream) ? stream->page_size : stream->buffer_size;
     return page_id * size;
 }
 
@@ -238,7 +238,8 @@ int64_t _ion_stream_page_start_offset(_ion_stream* stream, int64_t position) {
 
 int _ion_stream_current_page_contains_position(_ion_stream* stream, int64_t position) {
     int64_t begin = stream->buffer_offset;
-    if (is_paged(stream) && stream->current_page != nullptr) begin += stream->current_page->start;
+    if (stream_pages_is_paged(stream) && stream->current_page != nullptr)
+        begin += stream->current_page->start;
     return begin <= position && position < stream->buffer_offset + (stream->limit - stream->buffer);
 }
 
@@ -318,7 +319,7 @@ void _ion_stream_page_release(_ion_stream* stream, _ion_stream_page* page) {
 
 ion_error_code _ion_stream_page_get_last_read(_ion_stream* stream, _ion_stream_page** out) {
     if (stream == nullptr || out == nullptr) return ion::fail(ION_ERR_INVALID_ARG);
-    *out = is_paged(stream) ? stream->last_page : nullptr;
+    *out = stream_pages_is_paged(stream) ? stream->last_page : nullptr;
     return ION_OK;
 }
 
@@ -380,7 +381,8 @@ ion_error_code read_source(_ion_stream* stream, uint8_t* first, uint8_t* last, i
 ion_error_code _ion_stream_fread(_ion_stream* stream, uint8_t* first, uint8_t* last,
                                  int32_t* count) {
     ion_error_code err = read_source(stream, first, last, count);
-    if (err == ION_OK && *count > 0 && is_paged(stream)) stream->source_position += *count;
+    if (err == ION_OK && *count > 0 && stream_pages_is_paged(stream))
+        stream->source_position += *count;
     return err;
 }
 
@@ -458,7 +460,7 @@ ion_error_code _ion_stream_fetch_fill_page(_ion_stream* stream, _ion_stream_page
 }
 
 ion_error_code _ion_stream_fetch_position(_ion_stream* stream, int64_t position) {
-    if (!is_paged(stream) || position < 0) return ion::fail(ION_ERR_INVALID_ARG);
+    if (!stream_pages_is_paged(stream) || position < 0) return ion::fail(ION_ERR_INVALID_ARG);
     int64_t id = position / stream->page_size;
     if (id > INT32_MAX) return ion::fail(ION_ERR_SEEK);
     _ion_stream_page* page = nullptr;
@@ -544,7 +546,8 @@ ion_error_code _ion_stream_flush_helper(_ion_stream* stream) {
 }
 
 ion_error_code _ion_stream_mark_clear_helper(_ion_stream* stream, int64_t position) {
-    if (!is_paged(stream) || _ion_stream_is_fully_buffered(stream) || stream->mark < 0) {
+    if (!stream_pages_is_paged(stream) || _ion_stream_is_fully_buffered(stream) ||
+        stream->mark < 0) {
         return ION_OK;
     }
     int64_t first = stream->mark / stream->page_size;

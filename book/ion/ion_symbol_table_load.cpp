@@ -14,7 +14,7 @@ struct Pending {
     bool max_id_seen = false;
 };
 
-ion_error_code is_null(_ion_reader* r, bool* null) {
+ion_error_code symbol_table_load_is_null(_ion_reader* r, bool* null) {
     int flag = 0;
     ion_error_code err = ion_reader_is_null(r, &flag);
     *null = flag != 0;
@@ -42,7 +42,7 @@ ion_error_code load_import(_ion_reader* r, _ion_symbol_table* t) {
         if (err != ION_OK) return err;
         if (type == tid_EOF) break;
         bool null = false;
-        err = is_null(r, &null);
+        err = symbol_table_load_is_null(r, &null);
         if (err != ION_OK) return err;
         if (null) continue;
         int32_t field = 0;
@@ -76,7 +76,7 @@ ion_error_code load_import_list(_ion_reader* r, _ion_symbol_table* t) {
         if (err != ION_OK) return err;
         if (type == tid_EOF) break;
         bool null = false;
-        err = is_null(r, &null);
+        err = symbol_table_load_is_null(r, &null);
         if (err != ION_OK) return err;
         if (type != tid_STRUCT || null) continue;
         err = load_import(r, t);
@@ -95,7 +95,7 @@ ion_error_code load_symbols(_ion_reader* r, _ion_symbol_table* t, bool by_field,
         if (err != ION_OK) return err;
         if (type == tid_EOF) break;
         bool null = false;
-        err = is_null(r, &null);
+        err = symbol_table_load_is_null(r, &null);
         if (err != ION_OK) return err;
         if (type != tid_STRING || null) continue;
         int32_t sid = 0;
@@ -119,7 +119,7 @@ ion_error_code load_fields(_ion_reader* r, _ion_symbol_table* t, bool shared, Pe
         if (err != ION_OK) return err;
         if (type == tid_EOF) return ION_OK;
         bool null = false;
-        err = is_null(r, &null);
+        err = symbol_table_load_is_null(r, &null);
         if (err != ION_OK) return err;
         if (null) continue;
         int32_t field = 0;

@@ -21,7 +21,7 @@ namespace {
 constexpr int kPrecisionMask = 0x7F;
 constexpr int kMaxFractionDigits = 41;
 
-decContext quadContext() {
+decContext ionTimestampQuadContext() {
     decContext ctx;
     decContextDefault(&ctx, DEC_INIT_DECQUAD);
     return ctx;
@@ -128,7 +128,7 @@ ion_error_code parseFraction(const char* text, int length, int* i, decContext* c
     char buffer[2 + kMaxFractionDigits + 1] = {'0', '.'};
     std::memcpy(buffer + 2, text + *i, static_cast<size_t>(j - *i));
     buffer[2 + (j - *i)] = '\0';
-    decContext local = quadContext();
+    decContext local = ionTimestampQuadContext();
     if (ctx != nullptr) local.round = ctx->round;
     decQuadFromString(&p->fraction, buffer, &local);
     if (ctx != nullptr) ctx->status |= local.status;
@@ -327,7 +327,7 @@ ion_error_code ion_timestamp_for_fraction(_ion_timestamp* ts, int year, int mont
                                           const decQuad* fraction, decContext* ctx) {
     ion_error_code err = ion_timestamp_for_second(ts, year, month, day, hours, minutes, seconds);
     if (err != ION_OK || fraction == nullptr) return err;
-    decContext local = quadContext();
+    decContext local = ionTimestampQuadContext();
     decQuad one, cmp;
     decQuadFromInt32(&one, 1);
     decQuadCompare(&cmp, fraction, &one, &local);
@@ -456,7 +456,7 @@ ion_error_code ion_timestamp_equals(const _ion_timestamp* a, const _ion_timestam
     if (err != ION_OK) return err;
     int same = ta == tb;
     if (same && precisionOf(a) == ION_TS_PREC_FRACTION) {
-        decContext local = quadContext();
+        decContext local = ionTimestampQuadContext();
         if (ctx != nullptr) local.round = ctx->round;
         decQuad cmp;
         decQuadCompare(&cmp, &a->fraction, &b->fraction, &local);

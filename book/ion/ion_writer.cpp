@@ -19,22 +19,22 @@ using ion::fail;
 // The first word of a temp pool holds its writer, so the pool is never an empty owner.
 constexpr int32_t kTempPoolHeader = static_cast<int32_t>(sizeof(void*));
 
-bool is_text(const _ion_writer* w) {
+bool writer_is_text(const _ion_writer* w) {
     return w->kind == ION_WRITER_KIND_TEXT;
 }
-bool is_binary(const _ion_writer* w) {
+bool writer_is_binary(const _ion_writer* w) {
     return w->kind == ION_WRITER_KIND_BINARY;
 }
 
-void apply_default(int32_t* field, int32_t value) {
+void writer_apply_default(int32_t* field, int32_t value) {
     if (*field == 0) *field = value;
 }
 
 // Runs the text or the binary form of an operation by the writer's kind.
 template <typename Text, typename Binary>
 ion_error_code dispatch(_ion_writer* w, Text text, Binary binary) {
-    if (is_text(w)) return text();
-    if (is_binary(w)) return binary();
+    if (writer_is_text(w)) return text();
+    if (writer_is_binary(w)) return binary();
     return fail(ION_ERR_INVALID_ARG);
 }
 
@@ -177,7 +177,7 @@ ion_error_code move_annotations(_ion_writer* w, void* new_pool) {
     return ION_OK;
 }
 
-ion_error_code text_of_sid(_ion_writer* w, int32_t sid, _ion_string* out) {
+ion_error_code writer_text_of_sid(_ion_writer* w, int32_t sid, _ion_string* out) {
     if (sid < 1) return fail(ION_ERR_INVALID_SYMBOL);
     _ion_symbol_table* table = w->symbol_table;
     if (table == nullptr) {
@@ -266,11 +266,11 @@ ion_error_code ion_writer_set_temp_size(_ion_writer* w, int32_t size) {
 // ---- Opening, flushing, closing ----
 
 ion_error_code _ion_writer_initialize_option_defaults(_ion_writer_options* o) {
-    apply_default(&o->reserved_2, 2);
-    apply_default(&o->reserved_5, 10);
-    apply_default(&o->reserved_6, 10);
-    apply_default(&o->temp_buffer_size, ION_WRITER_DEFAULT_TEMP_BUFFER_SIZE);
-    apply_default(&o->reserved_7, 32768);
+    writer_apply_default(&o->reserved_2, 2);
+    writer_apply_default(&o->reserved_5, 10);
+    writer_apply_default(&o->reserved_6, 10);
+    writer_apply_default(&o->temp_buffer_size, ION_WRITER_DEFAULT_TEMP_BUFFER_SIZE);
+    writer_apply_default(&o->reserved_7, 32768);
     return ION_OK;
 }
 
@@ -363,12 +363,12 @@ int _ion_writer_symbol_table_needs_writing(_ion_writer* w) {
 
 ion_error_code _ion_writer_flush_helper(_ion_writer* w, int32_t* written) {
     int64_t count = 0;
-    if (is_text(w)) {
+    if (writer_is_text(w)) {
         if (_ion_writer_text_has_open_container(w)) return fail(ION_ERR_INVALID_STATE);
         count = ion_stream_get_position(w->output);
         // A table made in the temp pool ends with it.
         _ion_writer_drop_owned_symbol_table(w);
-    } else if (is_binary(w)) {
+    } else if (writer_is_binary(w)) {
         if (_ion_writer_binary_has_open_container(w)) return fail(ION_ERR_INVALID_STATE);
         int64_t start = ion_stream_get_position(w->output);
         ion_error_code err = _ion_writer_binary_flush_to_output(w);
@@ -398,9 +398,9 @@ ion_error_code ion_writer_flush(_ion_writer* w, int32_t* written) {
 ion_error_code _ion_writer_close_helper(_ion_writer* w) {
     ion_error_code result = ION_OK;
     ion_error_code err = ION_OK;
-    if (is_text(w)) {
+    if (writer_is_text(w)) {
         err = _ion_writer_text_close(w);
-    } else if (is_binary(w)) {
+    } else if (writer_is_binary(w)) {
         err = _ion_writer_binary_close(w);
     } else if (w->kind != ION_WRITER_KIND_OPENING) {
         err = fail(ION_ERR_INVALID_ARG);
@@ -649,7 +649,7 @@ ion_error_code _ion_writer_get_field_name_as_string_helper(_ion_writer* w, _ion_
             ion_string_assign(out, &w->field_name);
             return ION_OK;
         case tid_INT:
-            return text_of_sid(w, w->field_name_sid, out);
+            return writer_text_of_sid(w, w->field_name_sid, out);
         default:
             return fail(ION_ERR_INVALID_STATE);
     }
@@ -750,7 +750,8 @@ ion_error_code _ion_writer_get_annotation_as_string_helper(_ion_writer* w, int32
         ion_string_assign(out, &w->annotations[index]);
         return ION_OK;
     }
-    if (w->annotations_type == tid_INT) return text_of_sid(w, annotation_sids(w)[index], out);
+    if (w->annotations_type == tid_INT)
+        return writer_text_of_sid(w, annotation_sids(w)[index], out);
     return fail(ION_ERR_INVALID_STATE);
 }
 

@@ -29,11 +29,11 @@ constexpr int64_t kInPlaceLimit = int64_t{1} << 14;  // lengths below fit the ro
 // Bytes every reservation leaves spare at the end, so that fixed 16-byte moves stay inside.
 constexpr int64_t kSlack = 32;
 
-_ion_writer_binary_state* state_of(_ion_writer* w) {
+_ion_writer_binary_state* writer_binary_state_of(_ion_writer* w) {
     return &w->state.binary;
 }
 
-int64_t position(_ion_writer* w) {
+int64_t writer_binary_position(_ion_writer* w) {
     return w->state.binary.byte_count;
 }
 
@@ -47,7 +47,7 @@ int64_t position(_ion_writer* w) {
 }
 
 _ion_writer_binary_patch* top(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     return b->top < 0 ? nullptr : &b->patches[b->top];
 }
 
@@ -71,17 +71,17 @@ bool grow(T** items, int64_t* capacity, int64_t need, int64_t first) {
 
 // Room for n more value bytes at the end of the buffer; null when memory runs out.
 [[gnu::always_inline]] inline uint8_t* reserve(_ion_writer* w, int64_t n) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (b->byte_count + n + kSlack <= b->byte_capacity) return b->bytes + b->byte_count;
     return reserve_slow(b, n);
 }
 
-ion_error_code append(_ion_writer* w, const uint8_t* bytes, int64_t count) {
+ion_error_code writer_binary_append(_ion_writer* w, const uint8_t* bytes, int64_t count) {
     if (count <= 0) return ION_OK;
     uint8_t* at = reserve(w, count);
     if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
     std::memcpy(at, bytes, static_cast<size_t>(count));
-    state_of(w)->byte_count += count;
+    writer_binary_state_of(w)->byte_count += count;
     return ION_OK;
 }
 
@@ -117,7 +117,7 @@ ion_error_code push_record(_ion_writer* w, int32_t type);
 
 // push_record when the records or the value bytes need more room first.
 [[gnu::noinline]] ion_error_code push_record_after_growing(_ion_writer* w, int32_t type) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity) {
         ion_error_code err = grow_records(b);
         if (err != ION_OK) return err;
@@ -140,7 +140,7 @@ ion_error_code push_record(_ion_writer* w, int32_t type);
 
 // Opens a record of the given nibble and keeps the room for its header.
 ion_error_code push_record(_ion_writer* w, int32_t type) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (b->patch_count >= b->patch_capacity || b->open_count >= b->open_capacity ||
         b->byte_count + kHeaderRoom + kSlack > b->byte_capacity) {
         return push_record_after_growing(w, type);
@@ -165,7 +165,7 @@ inline void close_up(uint8_t* to, const uint8_t* from, int64_t n) {
 // nothing inside was deferred and that the record is the last one made: the header goes in
 // place and the record is dropped.
 [[gnu::always_inline]] inline void pop_record(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (b->top < 0) return;
     int32_t index = b->top;
     _ion_writer_binary_patch* r = &b->patches[index];
@@ -256,7 +256,7 @@ int32_t encode_header(uint8_t* out, int32_t type, int64_t length) {
 // content. False, and nothing changed, when that does not apply. The caller checked that a
 // wrapper holds the top record.
 bool pop_short_annotated(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     int32_t inner = b->top;
     int32_t outer = b->open_patches[b->open_count - 2];
     if (outer + 1 != inner || inner + 1 != b->patch_count) return false;
@@ -296,7 +296,7 @@ ion_error_code put_short(_ion_writer* w, const uint8_t (&bytes)[16], int32_t n) 
     uint8_t* at = reserve(w, 16);
     if (at == nullptr) return fail(ION_ERR_NO_MEMORY);
     std::memcpy(at, bytes, 16);  // the room reserved covers all sixteen
-    state_of(w)->byte_count += n;
+    writer_binary_state_of(w)->byte_count += n;
     return ION_OK;
 }
 
@@ -315,7 +315,7 @@ ion_error_code put_var_uint(_ion_writer* w, uint64_t v) {
 // appended to the value bytes.
 template <typename Encode>
 ion_error_code put_encoded(_ion_writer* w, Encode encode) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     ion_error_code err = ION_OK;
     if (b->scratch == nullptr) err = ion_stream_open_memory_only(&b->scratch);
     if (err == ION_OK) err = ion_stream_seek(b->scratch, 0);
@@ -337,7 +337,7 @@ ion_error_code put_encoded(_ion_writer* w, Encode encode) {
 }
 
 // The id of the pending field name; ids given by number need no lookup.
-[[gnu::always_inline]] inline ion_error_code field_sid(_ion_writer* w, int32_t* sid) {
+[[gnu::always_inline]] inline ion_error_code writer_binary_field_sid(_ion_writer* w, int32_t* sid) {
     if (w->field_name_type == tid_INT && w->field_name_sid > 0) {
         *sid = w->field_name_sid;
         return ION_OK;
@@ -351,7 +351,7 @@ ion_error_code put_encoded(_ion_writer* w, Encode encode) {
 [[gnu::always_inline]] inline ion_error_code take_field(_ion_writer* w, uint8_t* out,
                                                         int32_t* length) {
     int32_t sid = 0;
-    ion_error_code err = field_sid(w, &sid);
+    ion_error_code err = writer_binary_field_sid(w, &sid);
     if (err != ION_OK) return err;
     *length = encode_var_uint(out, static_cast<uint64_t>(sid));
     _ion_writer_clear_field_name_helper(w);
@@ -399,7 +399,7 @@ ion_error_code write_annotation_ids(_ion_writer* w, const int32_t* kept, int64_t
         for (int32_t i = 0; i < count; i++) {
             n += encode_var_uint(at + n, static_cast<uint64_t>(kept[i]));
         }
-        state_of(w)->byte_count += n;
+        writer_binary_state_of(w)->byte_count += n;
         return ION_OK;
     }
     ion_error_code err = put_var_uint(w, static_cast<uint64_t>(total));
@@ -419,11 +419,11 @@ ion_error_code write_annotation_ids(_ion_writer* w, const int32_t* kept, int64_t
 // or lob whose size is not known yet). When a name or an annotation has no id, what was
 // written for the value is taken back.
 ion_error_code start_value(_ion_writer* w, int64_t size) {
-    if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
-    int64_t mark = position(w);
+    if (writer_binary_state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
+    int64_t mark = writer_binary_position(w);
     if (w->in_struct) {
         int32_t sid = 0;
-        ion_error_code err = field_sid(w, &sid);
+        ion_error_code err = writer_binary_field_sid(w, &sid);
         if (err != ION_OK) return err;
         err = put_var_uint(w, static_cast<uint64_t>(sid));
         if (err != ION_OK) return err;
@@ -434,7 +434,7 @@ ion_error_code start_value(_ion_writer* w, int64_t size) {
         int32_t kept[kKeptAnnotationIds];
         ion_error_code err = annotation_ids_length(w, kept, &ids);
         if (err != ION_OK) {
-            state_of(w)->byte_count = mark;
+            writer_binary_state_of(w)->byte_count = mark;
             return err;
         }
         if (size < 0) {
@@ -461,7 +461,7 @@ ion_error_code start_scalar(_ion_writer* w, int32_t type, int64_t body) {
 // Ends a scalar begun at `mark` with start_scalar: a failure takes back what was written.
 ion_error_code end_scalar(_ion_writer* w, int64_t mark, ion_error_code err) {
     if (err != ION_OK) {
-        state_of(w)->byte_count = mark;
+        writer_binary_state_of(w)->byte_count = mark;
         return err;
     }
     close_value(w);
@@ -474,10 +474,10 @@ ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_lengt
                          const uint8_t* body, int32_t body_length) {
     constexpr int32_t kInline = 48;
     int64_t size = static_cast<int64_t>(head_length) + body_length;
-    if (w->annotation_count > 0 || state_of(w)->open_lob != tid_none) {
+    if (w->annotation_count > 0 || writer_binary_state_of(w)->open_lob != tid_none) {
         ion_error_code err = start_value(w, size);
-        if (err == ION_OK) err = append(w, head, head_length);
-        if (err == ION_OK) err = append(w, body, body_length);
+        if (err == ION_OK) err = writer_binary_append(w, head, head_length);
+        if (err == ION_OK) err = writer_binary_append(w, body, body_length);
         if (err != ION_OK) return err;
         close_value(w);
         return ION_OK;
@@ -493,10 +493,10 @@ ion_error_code put_value(_ion_writer* w, const uint8_t* head, int32_t head_lengt
     ion_error_code err = ION_OK;
     if (body_length <= kInline) {
         if (body_length > 0) std::memcpy(buffer + n, body, static_cast<size_t>(body_length));
-        err = append(w, buffer, n + body_length);
+        err = writer_binary_append(w, buffer, n + body_length);
     } else {
-        err = append(w, buffer, n);
-        if (err == ION_OK) err = append(w, body, body_length);
+        err = writer_binary_append(w, buffer, n);
+        if (err == ION_OK) err = writer_binary_append(w, body, body_length);
     }
     return err;
 }
@@ -511,7 +511,7 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
 // put_fixed's general form: annotations, an open lob, a field name to look up, or more room.
 [[gnu::noinline]] ion_error_code put_fixed_slow(_ion_writer* w, const uint8_t (&value)[16],
                                                 int32_t length) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (w->annotation_count > 0 || b->open_lob != tid_none) {
         return put_value(w, value, length, nullptr, 0);
     }
@@ -532,7 +532,7 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
 [[gnu::always_inline]] inline ion_error_code put_fixed_with_field(_ion_writer* w,
                                                                   const uint8_t (&value)[16],
                                                                   int32_t length, int32_t sid) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     uint8_t* at = b->bytes + b->byte_count;
     put_field_id(w, at, sid);
     std::memcpy(at + 1, value, 16);  // the room checked covers sixteen
@@ -568,7 +568,7 @@ ion_error_code put_scalar(_ion_writer* w, int32_t type, const uint8_t* body, int
 // takes one byte is written here (or by put_fixed_named), anything else by put_fixed_slow.
 [[gnu::always_inline]] inline ion_error_code put_fixed(_ion_writer* w, const uint8_t (&value)[16],
                                                        int32_t length) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (__builtin_expect(w->annotation_count > 0 || b->open_lob != tid_none ||
                              b->byte_count + 1 + 16 + kSlack > b->byte_capacity,
                          0)) {
@@ -657,7 +657,8 @@ class DocumentCopier {
 
 [[gnu::always_inline]] inline ion_error_code start_container_like(_ion_writer* w, int32_t nibble) {
     // Outside a struct, without annotations and a lob, start_value has nothing to do.
-    if (w->in_struct || w->annotation_count > 0 || state_of(w)->open_lob != tid_none) {
+    if (w->in_struct || w->annotation_count > 0 ||
+        writer_binary_state_of(w)->open_lob != tid_none) {
         ion_error_code err = start_value(w, -1);
         if (err != ION_OK) return err;
     }
@@ -697,7 +698,7 @@ class DocumentCopier {
 // A container with one annotation whose id, like its field's, takes one byte: the same
 // bytes and records as start_container_like, written without the general steps.
 ion_error_code start_annotated_container(_ion_writer* w, int32_t nibble) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     int32_t field = 0, annotation = 0;
     if (b->open_lob != tid_none || !room_for_annotated_start(b) ||
         !short_field_and_annotation(w, &field, &annotation)) {
@@ -899,7 +900,7 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
 // cleared, as put_fixed_with_field does. Null, with nothing changed, sends the caller the
 // general way (put_fixed and its slower forms).
 [[gnu::always_inline]] inline uint8_t* plain_value_room(_ion_writer* w, int32_t most) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (w->annotation_count != 0 || b->open_lob != tid_none ||
         b->byte_count + 1 + most + kSlack > b->byte_capacity) {
         return nullptr;
@@ -915,7 +916,7 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
 // Counts the `length` bytes of a value written at `at` from plain_value_room.
 [[gnu::always_inline]] inline void end_plain_value(_ion_writer* w, const uint8_t* at,
                                                    int32_t length) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     b->byte_count = (at - b->bytes) + length;
 }
 
@@ -941,7 +942,7 @@ ion_error_code write_table(_ion_symbol_table* t, const TableSizes& z, _ion_strea
 extern "C" {
 
 ion_error_code _ion_writer_binary_initialize(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     w->in_struct = 0;
     w->symbol_table_changed = 0;
     b->version_marker_written = 0;
@@ -962,7 +963,7 @@ ion_error_code _ion_writer_binary_initialize(_ion_writer* w) {
 }
 
 int _ion_writer_binary_has_open_container(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     return b->open_count > 0 || b->open_lob != tid_none;
 }
 
@@ -997,7 +998,7 @@ ion_error_code _ion_writer_binary_write_int64(_ion_writer* w, int64_t value) {
 ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value) {
     int zero = _ion_int_is_zero(value);
     int32_t n = zero ? 0 : _ion_int_abs_bytes_length_helper(value);
-    int64_t mark = position(w);
+    int64_t mark = writer_binary_position(w);
     ion_error_code err = start_scalar(w, value->_signum < 0 && !zero ? 3 : 2, n);
     uint8_t chunk[kIntChunk];
     for (int32_t done = 0; err == ION_OK && done < n;) {
@@ -1005,7 +1006,7 @@ ion_error_code _ion_writer_binary_write_ion_int(_ion_writer* w, _ion_int* value)
         int32_t want = n - done < kIntChunk ? n - done : kIntChunk;
         err = ion_int_to_abs_bytes(value, done, chunk, want, &written);
         if (err == ION_OK && written <= 0) err = fail(ION_ERR_INVALID_STATE);
-        if (err == ION_OK) err = append(w, chunk, written);
+        if (err == ION_OK) err = writer_binary_append(w, chunk, written);
         done += written;
     }
     return end_scalar(w, mark, err);
@@ -1023,7 +1024,7 @@ ion_error_code _ion_writer_binary_write_decimal(_ion_writer* w, decQuad* value) 
     // The binary decimal has no form for NaN or the infinities.
     if (!decQuadIsFinite(value)) return fail(ION_ERR_INVALID_ARG);
     int32_t n = ion_binary_len_ion_decimal(value, &w->deccontext);
-    int64_t mark = position(w);
+    int64_t mark = writer_binary_position(w);
     ion_error_code err = start_scalar(w, 5, n);
     if (err == ION_OK && n > 0)
         err = put_encoded(w, [&](_ion_stream* to) {
@@ -1037,7 +1038,7 @@ ion_error_code _ion_writer_binary_write_timestamp(_ion_writer* w, _ion_timestamp
         return _ion_writer_binary_write_typed_null(w, tid_TIMESTAMP);
     }
     int32_t n = ion_binary_len_ion_timestamp(value, &w->deccontext);
-    int64_t mark = position(w);
+    int64_t mark = writer_binary_position(w);
     ion_error_code err = start_scalar(w, 6, n);
     if (err == ION_OK) {
         err = put_encoded(w, [&](_ion_stream* to) {
@@ -1054,8 +1055,8 @@ namespace {
 // A version marker at top level starts a new document: what is buffered is written out
 // first, with its own symbol table, and the next flush begins with a marker.
 [[gnu::noinline]] ion_error_code start_new_document(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
-    if (position(w) > 0 || b->patch_count > 0) {
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
+    if (writer_binary_position(w) > 0 || b->patch_count > 0) {
         ion_error_code err = _ion_writer_binary_flush_to_output(w);
         if (err != ION_OK) return err;
     }
@@ -1065,7 +1066,7 @@ namespace {
 }
 
 [[gnu::noinline]] ion_error_code write_symbol_id_general(_ion_writer* w, int32_t sid) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (sid == ION_SYS_SID_VTM && b->open_count == 0 && b->open_lob == tid_none &&
         w->annotation_count == 0) {
         return start_new_document(w);
@@ -1083,7 +1084,7 @@ namespace {
 // caller checked; the field name is cleared.
 [[gnu::always_inline]] inline void put_symbol_with_field(_ion_writer* w, int32_t field,
                                                          int32_t sid) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     uint8_t* at = b->bytes + b->byte_count;
     put_field_id(w, at, field);
     at[1] = 0x71;
@@ -1110,7 +1111,7 @@ namespace {
 // so that the caller needs no frame). Anything else, or the version marker's id at top level, goes
 // the general way.
 [[gnu::always_inline]] inline ion_error_code write_symbol_id(_ion_writer* w, int32_t sid) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     if (__builtin_expect(w->annotation_count == 0 && b->open_lob == tid_none &&
                              static_cast<uint32_t>(sid) - 1 < 255 &&
                              (sid != ION_SYS_SID_VTM || b->open_count > 0) &&
@@ -1183,21 +1184,21 @@ ion_error_code _ion_writer_binary_write_blob(_ion_writer* w, uint8_t* data, int3
 ion_error_code _ion_writer_binary_start_lob(_ion_writer* w, ION_TYPE type) {
     if (type != tid_CLOB && type != tid_BLOB) return fail(ION_ERR_INVALID_ARG);
     ion_error_code err = start_container_like(w, ion_helper_get_tid_from_ion_type(type));
-    if (err == ION_OK) state_of(w)->open_lob = type;
+    if (err == ION_OK) writer_binary_state_of(w)->open_lob = type;
     return err;
 }
 
 ion_error_code _ion_writer_binary_append_lob(_ion_writer* w, uint8_t* data, int32_t length) {
-    if (state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_STATE);
+    if (writer_binary_state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_STATE);
     if (data == nullptr || length < 1) return fail(ION_ERR_INVALID_ARG);
-    return append(w, data, length);
+    return writer_binary_append(w, data, length);
 }
 
 ion_error_code _ion_writer_binary_finish_lob(_ion_writer* w) {
-    if (state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_ARG);
+    if (writer_binary_state_of(w)->open_lob == tid_none) return fail(ION_ERR_INVALID_ARG);
     pop_record(w);
     close_value(w);
-    state_of(w)->open_lob = tid_none;
+    writer_binary_state_of(w)->open_lob = tid_none;
     return ION_OK;
 }
 
@@ -1214,9 +1215,9 @@ ion_error_code _ion_writer_binary_start_container(_ion_writer* w, ION_TYPE type)
 
 ion_error_code _ion_writer_binary_finish_container(_ion_writer* w) {
     _ion_writer_binary_patch* t = top(w);
-    if (state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
+    if (writer_binary_state_of(w)->open_lob != tid_none) return fail(ION_ERR_INVALID_STATE);
     if (t == nullptr || t->type == kAnnotationWrapper) return fail(ION_ERR_INVALID_STATE);
-    const _ion_writer_binary_state* b = state_of(w);
+    const _ion_writer_binary_state* b = writer_binary_state_of(w);
     bool in_wrapper = b->open_count >= 2 &&
                       b->patches[b->open_patches[b->open_count - 2]].type == kAnnotationWrapper;
     if (!in_wrapper || !pop_short_annotated(w)) {
@@ -1230,7 +1231,7 @@ ion_error_code _ion_writer_binary_finish_container(_ion_writer* w) {
 }
 
 ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     _ion_stream* out = w->output;
     if (out == nullptr) return fail(ION_ERR_INVALID_STATE);
     int table = _ion_writer_symbol_table_needs_writing(w);
@@ -1248,7 +1249,7 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
     _ion_writer_drop_owned_symbol_table(w);
     w->symbol_table_changed = 0;
 
-    int64_t end = position(w);
+    int64_t end = writer_binary_position(w);
     DocumentCopier copier(out);
     int64_t at = 0;
     for (int32_t i = 0; err == ION_OK && i < b->patch_count; i++) {
@@ -1274,12 +1275,12 @@ ion_error_code _ion_writer_binary_flush_to_output(_ion_writer* w) {
 }
 
 ion_error_code _ion_writer_binary_close(_ion_writer* w) {
-    _ion_writer_binary_state* b = state_of(w);
+    _ion_writer_binary_state* b = writer_binary_state_of(w);
     ion_error_code result = ION_OK;
     if (_ion_writer_binary_has_open_container(w)) {
         // Unfinished containers have no sound encoding: nothing buffered is written.
         result = fail(ION_ERR_INVALID_STATE);
-    } else if (b->patch_count > 0 || position(w) > 0 || b->marker_pending) {
+    } else if (b->patch_count > 0 || writer_binary_position(w) > 0 || b->marker_pending) {
         result = _ion_writer_binary_flush_to_output(w);
     }
     if (w->output != nullptr) {

@@ -19,7 +19,7 @@ constexpr uint8_t kFlagSeparatorPending = 2;
 constexpr int32_t kTimestampText = 56;
 constexpr int32_t kIntText = 256;
 
-_ion_writer_text_state* state_of(_ion_writer* w) {
+_ion_writer_text_state* writer_text_state_of(_ion_writer* w) {
     return &w->state.text;
 }
 
@@ -45,7 +45,7 @@ ion_error_code put_ascii(_ion_stream* s, const char* text) {
 }
 
 ION_TYPE top_type(_ion_writer* w) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     return t->depth > 0 ? t->type_stack[t->depth - 1] : tid_none;
 }
 
@@ -55,7 +55,7 @@ bool lob_is_open(_ion_writer* w) {
 }
 
 ion_error_code grow_stack(_ion_writer* w) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     int64_t capacity = static_cast<int64_t>(t->stack_capacity) * 2;
     if (capacity > INT32_MAX / static_cast<int64_t>(sizeof(ION_TYPE))) {
         return fail(ION_ERR_NO_MEMORY);
@@ -77,7 +77,7 @@ ion_error_code grow_stack(_ion_writer* w) {
 }
 
 ion_error_code push(_ion_writer* w, ION_TYPE type, uint8_t flags) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     if (t->depth >= t->stack_capacity) {
         ion_error_code err = grow_stack(w);
         if (err != ION_OK) return err;
@@ -93,7 +93,7 @@ int separator_for(ION_TYPE type) {
 }
 
 ion_error_code pop(_ion_writer* w, ION_TYPE* type, uint8_t* flags) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     if (t->depth == 0) return fail(ION_ERR_INVALID_STATE);
     t->depth--;
     *type = t->type_stack[t->depth];
@@ -103,15 +103,15 @@ ion_error_code pop(_ion_writer* w, ION_TYPE* type, uint8_t* flags) {
 }
 
 ion_error_code indent(_ion_writer* w) {
-    for (int32_t i = 0; i < state_of(w)->depth; i++) {
+    for (int32_t i = 0; i < writer_text_state_of(w)->depth; i++) {
         ion_error_code err = put(w->output, "  ", 2);
         if (err != ION_OK) return err;
     }
     return ION_OK;
 }
 
-ion_error_code start_value(_ion_writer* w) {
-    _ion_writer_text_state* t = state_of(w);
+ion_error_code writer_text_start_value(_ion_writer* w) {
+    _ion_writer_text_state* t = writer_text_state_of(w);
     // Nothing may be written inside a lob that is open in pieces.
     if (t->pending_blob_bytes > 0 || lob_is_open(w)) return fail(ION_ERR_INVALID_STATE);
     _ion_stream* out = w->output;
@@ -147,20 +147,20 @@ ion_error_code start_value(_ion_writer* w) {
     return ION_OK;
 }
 
-ion_error_code close_value(_ion_writer* w) {
+ion_error_code writer_text_close_value(_ion_writer* w) {
     if (w->options.flush_each_value) {
         ion_error_code err = ion_stream_flush(w->output);
         if (err != ION_OK) return err;
     }
-    state_of(w)->separator_pending = 1;
+    writer_text_state_of(w)->separator_pending = 1;
     return ION_OK;
 }
 
 // A whole value whose text is a fixed ASCII text.
 ion_error_code write_ascii_value(_ion_writer* w, const char* text) {
-    ion_error_code err = start_value(w);
+    ion_error_code err = writer_text_start_value(w);
     if (err == ION_OK) err = put_ascii(w->output, text);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
@@ -249,7 +249,7 @@ ion_error_code put_base64_group(_ion_stream* s, int32_t triple, int32_t chars) {
 }
 
 ion_error_code append_blob_bytes(_ion_writer* w, const uint8_t* data, int32_t length) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     if (t->pending_blob_bytes < 0 || t->pending_blob_bytes > 2) return fail(ION_ERR_INVALID_STATE);
     char text[256];
     int32_t filled = 0;
@@ -271,7 +271,7 @@ ion_error_code append_blob_bytes(_ion_writer* w, const uint8_t* data, int32_t le
 }
 
 ion_error_code close_blob_contents(_ion_writer* w) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     ion_error_code err = ION_OK;
     switch (t->pending_blob_bytes) {
         case 0:
@@ -345,7 +345,7 @@ void format_double(double value, char* text, size_t size) {
 extern "C" {
 
 ion_error_code _ion_writer_text_initialize(_ion_writer* w) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     t->first_value = 1;
     t->separator_pending = 0;
     t->separator = _debug_on ? '\n' : ' ';
@@ -365,7 +365,7 @@ ion_error_code _ion_writer_text_initialize(_ion_writer* w) {
 }
 
 int _ion_writer_text_has_open_container(_ion_writer* w) {
-    return state_of(w)->depth > 0;
+    return writer_text_state_of(w)->depth > 0;
 }
 
 ion_error_code _ion_writer_text_write_null(_ion_writer* w) {
@@ -401,9 +401,9 @@ ion_error_code _ion_writer_text_write_ion_int(_ion_writer* w, _ion_int* value) {
     int32_t written = 0;
     ion_error_code err = ion_int_to_char(value, text, length + 2, &written);
     if (err != ION_OK) return err;
-    err = start_value(w);
+    err = writer_text_start_value(w);
     if (err == ION_OK) err = put(w->output, text, written);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
@@ -450,9 +450,9 @@ ion_error_code _ion_writer_text_write_timestamp(_ion_writer* w, _ion_timestamp* 
         ion_timestamp_to_string(value, text, kTimestampText, &written, &w->deccontext);
     if (err != ION_OK) return err;
     if (written < 0 || written > kTimestampText) return fail(ION_ERR_INVALID_TIMESTAMP);
-    err = start_value(w);
+    err = writer_text_start_value(w);
     if (err == ION_OK) err = put(w->output, text, written);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
@@ -469,9 +469,9 @@ ion_error_code _ion_writer_text_write_symbol(_ion_writer* w, _ion_string* text) 
         if (text != nullptr && text->length != 0) return fail(ION_ERR_INVALID_ARG);
         return _ion_writer_text_write_typed_null(w, tid_SYMBOL);
     }
-    ion_error_code err = start_value(w);
+    ion_error_code err = writer_text_start_value(w);
     if (err == ION_OK) err = _ion_writer_text_append_symbol_string(w, text, 1);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
@@ -494,38 +494,38 @@ ion_error_code _ion_writer_text_write_string(_ion_writer* w, _ion_string* text) 
         return _ion_writer_text_write_typed_null(w, tid_STRING);
     }
     if (text->length < 0) return fail(ION_ERR_INVALID_ARG);
-    ion_error_code err = start_value(w);
+    ion_error_code err = writer_text_start_value(w);
     if (err == ION_OK) err = append_quoted(w, text, '"');
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
 ion_error_code _ion_writer_text_write_clob(_ion_writer* w, uint8_t* data, int32_t length) {
     if (data == nullptr) return _ion_writer_text_write_typed_null(w, tid_CLOB);
-    ion_error_code err = start_value(w);
+    ion_error_code err = writer_text_start_value(w);
     if (err == ION_OK) err = put(w->output, "{{\"", 3);
     if (err == ION_OK) err = append_clob_bytes(w->output, data, length);
     if (err == ION_OK) err = put(w->output, "\"}}", 3);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
 ion_error_code _ion_writer_text_write_blob(_ion_writer* w, uint8_t* data, int32_t length) {
     if (data == nullptr) return _ion_writer_text_write_typed_null(w, tid_BLOB);
-    ion_error_code err = start_value(w);
+    ion_error_code err = writer_text_start_value(w);
     if (err == ION_OK) err = put(w->output, "{{", 2);
     if (err == ION_OK) err = append_blob_bytes(w, data, length);
     if (err == ION_OK) err = close_blob_contents(w);
     if (err == ION_OK) err = put(w->output, "}}", 2);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
 ion_error_code _ion_writer_text_start_lob(_ion_writer* w, ION_TYPE type) {
     if (type != tid_CLOB && type != tid_BLOB) return fail(ION_ERR_INVALID_ARG);
-    ion_error_code err = start_value(w);
+    ion_error_code err = writer_text_start_value(w);
     if (err == ION_OK)
-        err = push(w, type, state_of(w)->separator_pending ? kFlagSeparatorPending : 0);
+        err = push(w, type, writer_text_state_of(w)->separator_pending ? kFlagSeparatorPending : 0);
     if (err == ION_OK)
         err = put(w->output, type == tid_CLOB ? "{{\"" : "{{", type == tid_CLOB ? 3 : 2);
     return err;
@@ -551,7 +551,7 @@ ion_error_code _ion_writer_text_finish_lob(_ion_writer* w) {
     if (err == ION_OK && type == tid_BLOB) err = close_blob_contents(w);
     if (err == ION_OK)
         err = put(w->output, type == tid_CLOB ? "\"}}" : "}}", type == tid_CLOB ? 3 : 2);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     return err;
 }
 
@@ -561,8 +561,8 @@ ion_error_code _ion_writer_text_start_container(_ion_writer* w, ION_TYPE type) {
                          : type == tid_SEXP ? "("
                                             : nullptr;
     if (opener == nullptr) return fail(ION_ERR_INVALID_ARG);
-    _ion_writer_text_state* t = state_of(w);
-    ion_error_code err = start_value(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
+    ion_error_code err = writer_text_start_value(w);
     if (err != ION_OK) return err;
     int in_struct = type == tid_STRUCT;
     uint8_t flags = static_cast<uint8_t>((in_struct ? kFlagInStruct : 0) |
@@ -578,7 +578,7 @@ ion_error_code _ion_writer_text_start_container(_ion_writer* w, ION_TYPE type) {
 }
 
 ion_error_code _ion_writer_text_finish_container(_ion_writer* w) {
-    _ion_writer_text_state* t = state_of(w);
+    _ion_writer_text_state* t = writer_text_state_of(w);
     ION_TYPE type = top_type(w);
     const char* closer = type == tid_STRUCT ? "}"
                          : type == tid_LIST ? "]"
@@ -595,7 +595,7 @@ ion_error_code _ion_writer_text_finish_container(_ion_writer* w) {
         if (err == ION_OK) err = indent(w);
     }
     if (err == ION_OK) err = put(w->output, closer, 1);
-    if (err == ION_OK) err = close_value(w);
+    if (err == ION_OK) err = writer_text_close_value(w);
     w->in_struct = t->depth > 0 && (t->flag_stack[t->depth - 1] & kFlagInStruct) != 0;
     return err;
 }

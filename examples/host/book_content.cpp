@@ -36,12 +36,9 @@ std::string nameOf(qzsdk::IDigitalBook& book, qzsdk::SymbolID id) {
     return text.empty() ? "#" + std::to_string(id) : text;
 }
 
-std::string textOf(qzds::ImmutableString const& text) {
+std::string immutableText(qzds::ImmutableString const& text) {
     return text.cstring() ? std::string(text.cstring(), text.length()) : std::string();
 }
-
-// The anonymous overload above would hide the one of the example namespace.
-using example::textOf;
 
 void printMetadata(qzsdk::IDigitalBook& book) {
     std::shared_ptr<qzsdk::IMetadata> metadata;
@@ -52,8 +49,8 @@ void printMetadata(qzsdk::IDigitalBook& book) {
     qzds::ImmutableString title, language;
     metadata->getTitle(title);
     metadata->getLanguage(language);
-    std::printf("metadata: title \"%s\", language \"%s\"\n", textOf(title).c_str(),
-                textOf(language).c_str());
+    std::printf("metadata: title \"%s\", language \"%s\"\n", immutableText(title).c_str(),
+                immutableText(language).c_str());
 }
 
 // The text of the structure and of every structure below it, one line each.
@@ -128,7 +125,7 @@ int printContent(qzsdk::IDigitalBook& book) {
         qzds::ImmutableString title;
         order->getTitle(title);
         std::printf("reading order %s \"%s\", %u section(s)\n",
-                    nameOf(book, order->getName()).c_str(), textOf(title).c_str(),
+                    nameOf(book, order->getName()).c_str(), immutableText(title).c_str(),
                     order->getSectionCount());
         for (qzsdk::SymbolID section : order->getSections()) {
             if (printSection(book, *content, section) != 0) ++failures;

@@ -28,7 +28,7 @@ struct Fragment {
     std::uint64_t offset = 0, length = 0;
 };
 
-std::string nameOf(qzsdk::IBookStorage& storage, qzsdk::SymbolID id) {
+std::string bookListingNameOf(qzsdk::IBookStorage& storage, qzsdk::SymbolID id) {
     if (id == 0) return "(none)";
     std::string text = storage.getSymbolTable()->getSymbolString(id);
     return text.empty() ? std::to_string(id).insert(0, 1, '#') : text;
@@ -87,7 +87,7 @@ int printFragments(qzsdk::IBookStorage& storage, std::vector<Fragment> const& fr
     std::printf("fragments: %zu of %zu types\n", fragments.size(), byType.size());
     int failures = 0;
     for (auto const& [type, list] : byType) {
-        std::printf("  %s (%zu)\n", nameOf(storage, type).c_str(), list.size());
+        std::printf("  %s (%zu)\n", bookListingNameOf(storage, type).c_str(), list.size());
         for (auto const& f : list) {
             std::shared_ptr<qzsdk::IObjectStream> object;
             std::shared_ptr<qzio::__ISimpleIStream> stream;
@@ -95,7 +95,7 @@ int printFragments(qzsdk::IBookStorage& storage, std::vector<Fragment> const& fr
             if (result == 0) result = object->getStream(stream);
             if (result != 0) ++failures;
             std::printf("    %-12s at %" PRIu64 ", %" PRIu64 " bytes: %s\n",
-                        nameOf(storage, f.id).c_str(), f.offset, f.length,
+                        bookListingNameOf(storage, f.id).c_str(), f.offset, f.length,
                         result == 0
                             ? (std::to_string(stream->dataLength()) + " bytes of Ion").c_str()
                             : ("fetch failed (" + std::to_string(result) + ")").c_str());

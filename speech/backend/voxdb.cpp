@@ -19,7 +19,7 @@ uint32_t read_u32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint16_t read_u16(const uint8_t* p) {
+uint16_t voxdb_read_u16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
@@ -70,9 +70,9 @@ bool units_valid(const diphonedb* r) {
             if (n >= r->num_strings) return false;
         const uint64_t syl = u.context;
         if (syl + 17 > r->contexts_size) return false;
-        const uint64_t word = syl + read_u16(r->contexts + syl + 15);
+        const uint64_t word = syl + voxdb_read_u16(r->contexts + syl + 15);
         if (word + 10 > r->contexts_size) return false;
-        const uint64_t phrase = word + read_u16(r->contexts + word + 8);
+        const uint64_t phrase = word + voxdb_read_u16(r->contexts + word + 8);
         if (phrase + 9 > r->contexts_size) return false;
     }
     return true;
@@ -415,15 +415,15 @@ track* voxdb_fetch_unit(voxdb_handle* h, int index) {
         t = db->decode_record ? db->decode_record(h, record.data(), size) : nullptr;
     } else {
         if (size < 2) return nullptr;
-        const uint32_t n = read_u16(record.data());
+        const uint32_t n = voxdb_read_u16(record.data());
         if (size < 2 * n + 12 || n == 0) return nullptr;
         std::vector<uint32_t> ends(n);
         for (uint32_t i = 0; i < n; ++i) {
-            ends[i] = read_u16(record.data() + 2 + 2 * i);
+            ends[i] = voxdb_read_u16(record.data() + 2 + 2 * i);
             if (i && ends[i] < ends[i - 1]) return nullptr;
         }
         const uint8_t* tail = record.data() + 2 + 2 * n;
-        const int skip = read_u16(tail);
+        const int skip = voxdb_read_u16(tail);
         const uint32_t block_offset = read_u32(tail + 2), block_size = read_u32(tail + 6);
         if (static_cast<uint64_t>(block_offset) + block_size > db->file_size) return nullptr;
         std::vector<uint8_t> block(block_size ? block_size : 1);

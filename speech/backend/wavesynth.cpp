@@ -38,7 +38,7 @@ ufw_item* unit_segment(const ufw_item* unit, const char* side) {
     return v ? as_segment(ufw_value_item(v)) : nullptr;
 }
 
-bool is_pau(const ufw_item* seg) {
+bool wavesynth_is_pau(const ufw_item* seg) {
     return seg && !strcmp(ufw_item_get_string(seg, "name"), "pau");
 }
 
@@ -117,10 +117,11 @@ void render_diphone(wavesynth* ws, ufw_utterance* u, ufw_item* unit, int mode) {
                                               : voxdb_fetch_unit(ws->handle, index);
     if (!t) return;
     const ufw_featset* f = u->features;
-    const bool editable =
-        is_pau(left) || is_pau(right) || product_of(lt, f, "pitch_stretch") != 1.0f ||
-        product_of(lt, f, "duration_stretch") != 1.0f ||
-        product_of(rt, f, "pitch_stretch") != 1.0f || product_of(rt, f, "duration_stretch") != 1.0f;
+    const bool editable = wavesynth_is_pau(left) || wavesynth_is_pau(right) ||
+                          product_of(lt, f, "pitch_stretch") != 1.0f ||
+                          product_of(lt, f, "duration_stretch") != 1.0f ||
+                          product_of(rt, f, "pitch_stretch") != 1.0f ||
+                          product_of(rt, f, "duration_stretch") != 1.0f;
     if (editable) track_find_pitchmarks(t);
     const int h = static_cast<int>(static_cast<float>(rate) * 0.5f * d1);
     const int k = track_frame_at(t, h);
@@ -231,7 +232,7 @@ void build_units(wavesynth* ws, ufw_utterance* u) {
         ufw_item_put_value(unit, "left_segment", ufw_value_new_item(prev));
         ufw_item_put_value(unit, "right_segment", ufw_value_new_item(seg));
         last_used = seg;
-        if (is_pau(seg)) break;
+        if (wavesynth_is_pau(seg)) break;
     }
     unit_select(u);
     // A chain ends at a pause, which belongs to no token: its last word's token counts.
@@ -344,7 +345,7 @@ void unit_half_prosody(ufw_item* seg, track* t, int first, int* last, int first_
                        int protected_tail) {
     if (t->num_frames == 0 || first > *last) return;
     const int rate = t->sample_rate;
-    if (is_pau(seg)) {
+    if (wavesynth_is_pau(seg)) {
         float e = ufw_item_get_float(seg, "end") -
                   (ufw_item_preceding(seg) ? ufw_path_float(seg, "p.end") : 0.0f);
         if (ufw_item_preceding(seg) && ufw_item_following(seg)) e *= 0.5f;

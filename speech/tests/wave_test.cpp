@@ -13,11 +13,11 @@
 
 namespace {
 
-std::string temp_path(const char* name) {
+std::string wave_temp_path(const char* name) {
     return testing::TempDir() + name;
 }
 
-std::vector<unsigned char> read_file(const std::string& path) {
+std::vector<unsigned char> read_wave_file(const std::string& path) {
     std::vector<unsigned char> bytes;
     FILE* f = fopen(path.c_str(), "rb");
     int c;
@@ -73,9 +73,9 @@ ufw_wave* ramp_wave(int n, int rate) {
 
 TEST(RiffFiles, WrittenByteExactAndReadBack) {
     ufw_wave* w = ramp_wave(100, 16000);
-    std::string path = temp_path("speech_ramp.wav");
+    std::string path = wave_temp_path("speech_ramp.wav");
     ASSERT_EQ(ufw_wave_save_riff_file(w, path.c_str()), 0);
-    std::vector<unsigned char> bytes = read_file(path);
+    std::vector<unsigned char> bytes = read_wave_file(path);
     ASSERT_EQ(bytes.size(), 244u);
     std::string header(bytes.begin(), bytes.begin() + 44);
     std::string expected = "RIFF";
@@ -98,9 +98,9 @@ TEST(RiffFiles, WrittenByteExactAndReadBack) {
     EXPECT_EQ(back->sample_rate, 16000);
     ASSERT_EQ(back->num_samples, 100);
     EXPECT_EQ(memcmp(back->samples, w->samples, 200), 0);
-    std::string again = temp_path("speech_ramp2.wav");
+    std::string again = wave_temp_path("speech_ramp2.wav");
     ASSERT_EQ(ufw_wave_save_file(back, again.c_str(), "riff"), 0);
-    EXPECT_EQ(read_file(again), bytes);
+    EXPECT_EQ(read_wave_file(again), bytes);
     EXPECT_EQ(ufw_wave_save_file(back, again.c_str(), "aiff"), -1);
     ufw_wave_free(back);
     ufw_wave_free(w);
@@ -108,7 +108,7 @@ TEST(RiffFiles, WrittenByteExactAndReadBack) {
 
 TEST(RiffFiles, ReadByPythonsWaveModule) {
     ufw_wave* w = ramp_wave(100, 16000);
-    std::string path = temp_path("speech_python.wav");
+    std::string path = wave_temp_path("speech_python.wav");
     ASSERT_EQ(ufw_wave_save_riff_file(w, path.c_str()), 0);
     std::string cmd =
         "python3 -c \"import wave,sys; f=wave.open(sys.argv[1]); "

@@ -29,10 +29,12 @@ const std::string& raw_voice_path() {
     return path;
 }
 
-struct Voice {
+struct WavesynthVoice {
     utt_voice_source* v = testlang::make_voice();
-    explicit Voice(const std::string& path) { EXPECT_TRUE(testvoice::attach(v, path.c_str())); }
-    ~Voice() { testlang::free_voice(v); }
+    explicit WavesynthVoice(const std::string& path) {
+        EXPECT_TRUE(testvoice::attach(v, path.c_str()));
+    }
+    ~WavesynthVoice() { testlang::free_voice(v); }
 };
 
 struct Tag {
@@ -67,7 +69,7 @@ float utterance_seconds(ufw_utterance* u) {
 }
 
 TEST(Wavesynth, TextBecomesSamplesWithTagsAndSignatures) {
-    Voice voice(raw_voice_path());
+    WavesynthVoice voice(raw_voice_path());
     ufw_utterance* u = ufw_utterance_from_text("moon sun", voice.v);
     ASSERT_NE(u, nullptr);
     ufw_value* tags = nullptr;
@@ -123,7 +125,7 @@ TEST(Wavesynth, TextBecomesSamplesWithTagsAndSignatures) {
 }
 
 TEST(Wavesynth, PiecesAddUpToTheWhole) {
-    Voice voice(raw_voice_path());
+    WavesynthVoice voice(raw_voice_path());
     const char* text = "hello moon talk sun test";
     ufw_wave* whole = ufw_text_to_wave(text, voice.v);
     ASSERT_NE(whole, nullptr);
@@ -150,7 +152,7 @@ TEST(Wavesynth, PiecesAddUpToTheWhole) {
 }
 
 TEST(Wavesynth, BlacklistedUnitsAreNeverChosen) {
-    Voice voice(raw_voice_path());
+    WavesynthVoice voice(raw_voice_path());
     ufw_utterance* u = ufw_utterance_from_text("moon moon", voice.v);
     ufw_wave_free(ufw_synth_with_tags(u, -1, nullptr));
     std::string text = "TAVRI_Blacklist\n";
@@ -189,7 +191,7 @@ TEST(Wavesynth, SilenceTokenAndSingleFramePending) {
     v.recording_starts = {0, 4};
     const std::string path = ::testing::TempDir() + "e2e_22k_" + std::to_string(getpid());
     testvoice::write_file(path, testvoice::build(v));
-    Voice voice(path);
+    WavesynthVoice voice(path);
     ufw_utterance* u = ufw_utterance_new();
     ufw_featset_put(u->features, "diphonedb", ufw_featset_lookup(voice.v->features, "diphonedb"));
     ufw_item* token = ufw_relation_add_item(ufw_utterance_add_relation(u, "Token"), nullptr);
@@ -227,7 +229,7 @@ TEST(Wavesynth, SilenceTokenAndSingleFramePending) {
 TEST(Wavesynth, VorbisVoiceSpeaks) {
     const std::string path = ::testing::TempDir() + "e2e_vorbis_" + std::to_string(getpid());
     ASSERT_EQ(std::system((std::string(SPEECH_MAKE_TESTVOICE) + " " + path).c_str()), 0);
-    Voice voice(path);
+    WavesynthVoice voice(path);
     ufw_utterance* u = ufw_utterance_from_text("moon sun", voice.v);
     ufw_wave* w = ufw_synth_with_tags(u, -1, nullptr);
     ASSERT_NE(w, nullptr);
@@ -246,7 +248,7 @@ TEST(Wavesynth, VorbisVoiceSpeaks) {
 namespace {
 
 TEST(Wavesynth, ExpletiveTokensBecomeATone) {
-    Voice voice(raw_voice_path());
+    WavesynthVoice voice(raw_voice_path());
     ufw_utterance* u = ufw_utterance_from_text("moon sun", voice.v);
     for (ufw_item* t = ufw_relation_first(ufw_utterance_relation(u, "Token")); t;
          t = ufw_item_following(t))
@@ -274,7 +276,7 @@ TEST(Wavesynth, ExpletiveTokensBecomeATone) {
 }
 
 TEST(Wavesynth, PausesTakeTheirDurationAndTimeSlowsWithDurationStretch) {
-    Voice voice(raw_voice_path());
+    WavesynthVoice voice(raw_voice_path());
     ufw_utterance* u = ufw_utterance_from_text("moon", voice.v);
     ufw_wave* plain = ufw_synth_with_tags(u, -1, nullptr);
     ASSERT_NE(plain, nullptr);
@@ -310,7 +312,7 @@ TEST(Wavesynth, PausesTakeTheirDurationAndTimeSlowsWithDurationStretch) {
 namespace {
 
 TEST(Wavesynth, InsertedAudioIsResampledAndSlowClipsAreLeftOut) {
-    Voice voice(raw_voice_path());
+    WavesynthVoice voice(raw_voice_path());
     ufw_utterance* u = ufw_utterance_new();
     ufw_featset_put(u->features, "diphonedb", ufw_featset_lookup(voice.v->features, "diphonedb"));
     ufw_relation* tokens = ufw_utterance_add_relation(u, "Token");
@@ -360,7 +362,7 @@ TEST(Wavesynth, CoarseUnitsGetPitchPeriodsOnTheFly) {
         if (u.ends.size() > 3) u.ends = {u.ends.front(), u.ends[u.ends.size() - 2], u.ends.back()};
     const std::string path = ::testing::TempDir() + "e2e_onfly_" + std::to_string(getpid());
     testvoice::write_file(path, testvoice::build(v));
-    Voice voice(path);
+    WavesynthVoice voice(path);
     EXPECT_EQ(ufw_featset_get_int(voice.v->features, "pitchmarks_on_fly"), 1);
     ufw_utterance* u = ufw_utterance_from_text("moon sun", voice.v);
     ufw_featset_put_float(u->features, "pitch_stretch", 0.8f);

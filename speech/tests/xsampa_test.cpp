@@ -101,7 +101,7 @@ TEST(Tones, NamesAndFlags) {
     EXPECT_EQ(tone_mark_flag("_Q"), 0);
 }
 
-std::string joined(ufw_value* list) {
+std::string xsampa_joined(ufw_value* list) {
     std::string s;
     for (ufw_value* l = list; l; l = ufw_list_rest(l))
         s += std::string(s.empty() ? "" : " ") + ufw_value_string(ufw_list_first(l));
@@ -120,13 +120,16 @@ TEST(XsampaToPhones, BracketsRulesStressAndBoundaries) {
     const char* const vowels[] = {"e", "o", "oo", nullptr};
     const char* const allowed[] = {":", nullptr};
     const stress_info_entry stress[] = {{1, 1, 0, 0}, {0, 0, 0, 0}};
-    EXPECT_EQ(joined(xsampa_to_xtavri("\"hE.lo", rules, kNone, vowels, vowels, stress)),
+    EXPECT_EQ(xsampa_joined(xsampa_to_xtavri("\"hE.lo", rules, kNone, vowels, vowels, stress)),
               "h e1 - l o");
-    EXPECT_EQ(joined(xsampa_to_xtavri("hE.lo:", rules, allowed, vowels, vowels, stress)),
+    EXPECT_EQ(xsampa_joined(xsampa_to_xtavri("hE.lo:", rules, allowed, vowels, vowels, stress)),
               "h e - l oo");
-    EXPECT_EQ(joined(xsampa_to_xtavri(".h\"E.", rules, kNone, vowels, vowels, stress)), "h e1");
-    EXPECT_EQ(joined(xsampa_to_xtavri("hE_H#", rules, kNone, vowels, vowels, stress)), "h e");
-    EXPECT_EQ(joined(xsampa_to_xtavri("\"hE", rules, kNone, vowels, vowels, nullptr)), "1h e");
+    EXPECT_EQ(xsampa_joined(xsampa_to_xtavri(".h\"E.", rules, kNone, vowels, vowels, stress)),
+              "h e1");
+    EXPECT_EQ(xsampa_joined(xsampa_to_xtavri("hE_H#", rules, kNone, vowels, vowels, stress)),
+              "h e");
+    EXPECT_EQ(xsampa_joined(xsampa_to_xtavri("\"hE", rules, kNone, vowels, vowels, nullptr)),
+              "1h e");
 }
 
 }  // namespace

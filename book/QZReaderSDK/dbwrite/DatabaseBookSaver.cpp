@@ -34,9 +34,9 @@ constexpr int kNotFound = 13;
 constexpr int kWrongKind = 19;
 constexpr int kWriteFailed = 20;
 constexpr int kEmptyBucket = 21;
-constexpr int kNoTransactions = 10;
+constexpr int kDatabaseBookSaverNoTransactions = 10;
 
-std::shared_ptr<VZTObjectInfo> infoOf(SymbolID id, SymbolID type) {
+std::shared_ptr<VZTObjectInfo> databaseBookSaverInfoOf(SymbolID id, SymbolID type) {
     return std::make_shared<VZTObjectInfo>(id, type);
 }
 
@@ -134,7 +134,7 @@ int DatabaseBookSaver::writeMetadata() {
     if (int rc = openWriter(); rc != 0) return rc;
     std::shared_ptr<IonWriter> writer = writer_;
     if (int rc = metadata->serialize(writer, false); rc != 0) return rc;
-    return putFragment(infoOf(qzSymbol("metadata"), qzSymbol("metadata")));
+    return putFragment(databaseBookSaverInfoOf(qzSymbol("metadata"), qzSymbol("metadata")));
 }
 
 int DatabaseBookSaver::writeCategorisedMetadata() {
@@ -142,7 +142,8 @@ int DatabaseBookSaver::writeCategorisedMetadata() {
     if (int rc = openWriter(); rc != 0) return rc;
     std::shared_ptr<IonWriter> writer = writer_;
     if (int rc = source.writeCategorisedMetadata(writer); rc != 0) return rc;
-    return putFragment(infoOf(qzSymbol("book_metadata"), qzSymbol("book_metadata")));
+    return putFragment(
+        databaseBookSaverInfoOf(qzSymbol("book_metadata"), qzSymbol("book_metadata")));
 }
 
 int DatabaseBookSaver::writeDocumentData() {
@@ -153,7 +154,7 @@ int DatabaseBookSaver::writeDocumentData() {
     if (auto* own = dynamic_cast<IDocumentData*>(data.get())) book_.raiseDocumentMaxId(*own);
     VZTObjectInfoList dependencies;
     if (int rc = data->getDependencies(dependencies); rc != 0) return rc;
-    auto info = infoOf(qzSymbol("document_data"), qzSymbol("document_data"));
+    auto info = databaseBookSaverInfoOf(qzSymbol("document_data"), qzSymbol("document_data"));
     for (auto const& dependency : dependencies) {
         if (dependency) info->dependencies.push_back(dependency->id);
     }
@@ -174,7 +175,7 @@ int DatabaseBookSaver::writeNavigation(bool bookNavigation) {
     // Without a section navigation nothing is stored; the book navigation is always stored.
     if (!navigation && !bookNavigation) return 0;
     if (int rc = openWriter(); rc != 0) return rc;
-    auto info = infoOf(name, name);
+    auto info = databaseBookSaverInfoOf(name, name);
     if (navigation) {
         std::shared_ptr<IonWriter> writer = writer_;
         if (int rc = navigation->serialize(writer, true); rc != 0) return rc;
@@ -210,8 +211,8 @@ int DatabaseBookSaver::writePositionMaps() {
             if (rc == kNotFound) continue;
             if (rc != 0) return rc;
             std::string const name = table->getSymbolString(section) + "-spm";
-            auto info = infoOf(table->registerSymbol(name.c_str(), -1),
-                               qzSymbol("section_position_id_map"));
+            auto info = databaseBookSaverInfoOf(table->registerSymbol(name.c_str(), -1),
+                                                qzSymbol("section_position_id_map"));
             if (int stored = putFragment(info); stored != 0) return stored;
             afterCommit([positions, section] { positions->clearSectionModified(section); });
         }
@@ -220,7 +221,7 @@ int DatabaseBookSaver::writePositionMaps() {
     int counts = positions->writeSectionPositionCounts(*writer_);
     if (counts == 0) {
         SymbolID const id = qzSymbol("qz.section_pid_count_map");
-        if (int rc = putFragment(infoOf(id, id)); rc != 0) return rc;
+        if (int rc = putFragment(databaseBookSaverInfoOf(id, id)); rc != 0) return rc;
     } else if (counts != kNotFound) {
         return counts;
     }
@@ -231,8 +232,8 @@ int DatabaseBookSaver::writePositionMaps() {
         if (rc == kEmptyBucket) continue;
         if (rc != 0) return rc;
         std::string const name = "eidbucket_" + std::to_string(n);
-        auto info =
-            infoOf(table->registerSymbol(name.c_str(), -1), qzSymbol("qz.eidhash_eid_section_map"));
+        auto info = databaseBookSaverInfoOf(table->registerSymbol(name.c_str(), -1),
+                                            qzSymbol("qz.eidhash_eid_section_map"));
         if (int stored = putFragment(info); stored != 0) return stored;
         afterCommit([positions, n] { positions->clearBucketModified(n); });
     }
@@ -292,7 +293,8 @@ int DatabaseBookSaver::storeSymbolTable() {
 int DatabaseBookSaver::save(bool evict, bool& capabilitiesPending) {
     if (int rc = prepare(); rc != 0) return rc;
     int begun = database_->beginTransaction();
-    if (begun != 0 && begun != kNoTransactions) return dbStorageResultToError(begun);
+    if (begun != 0 && begun != kDatabaseBookSaverNoTransactions)
+        return dbStorageResultToError(begun);
     bool const owns = begun == 0;
     auto fail = [&](int rc) {
         if (owns) database_->rollbackTransaction();
@@ -303,7 +305,8 @@ int DatabaseBookSaver::save(bool evict, bool& capabilitiesPending) {
         std::vector<std::pair<std::string, int>> capabilities;
         getSupportedDBCapabilities(capabilities);
         int rc = database_->writeCapabilities(capabilities);
-        if (rc != 0 && rc != kNoTransactions) return fail(dbStorageResultToError(rc));
+        if (rc != 0 && rc != kDatabaseBookSaverNoTransactions)
+            return fail(dbStorageResultToError(rc));
     }
     std::shared_ptr<IMetadata> metadata;
     if (int rc = book_.getBookMetadata(metadata); rc != 0) return fail(rc);

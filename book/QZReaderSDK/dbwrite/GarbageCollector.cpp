@@ -17,9 +17,9 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotDatabaseBook = 1;
-constexpr int kWrongKind = 19;
-constexpr int kNotFound = 13;
+constexpr int kGarbageCollectorNotDatabaseBook = 1;
+constexpr int kGarbageCollectorWrongKind = 19;
+constexpr int kGarbageCollectorNotFound = 13;
 constexpr char kRootEntity[] = "root_entity";
 
 // Always roots: the book-level fragments and the store's own records. The section
@@ -73,9 +73,9 @@ int GarbageCollector::database(std::shared_ptr<IDBStorage>& out) {
     std::shared_ptr<IBookStorage> storage;
     if (book_.getBookStorage(storage) != 0 || !storage ||
         storage->getStorageType() != kDatabaseStorage) {
-        return kNotDatabaseBook;
+        return kGarbageCollectorNotDatabaseBook;
     }
-    if (book_.getDatabaseStorage(out) != 0 || !out) return kWrongKind;
+    if (book_.getDatabaseStorage(out) != 0 || !out) return kGarbageCollectorWrongKind;
     return 0;
 }
 
@@ -84,10 +84,10 @@ int GarbageCollector::rootIds(std::vector<std::string>& out, bool withSectionDep
     for (char const* text : kRootTexts) out.emplace_back(text);
     std::shared_ptr<IBookContent> content;
     if (int rc = book_.getBookContent(content); rc != 0) return rc;
-    if (!content) return kNotDatabaseBook;
+    if (!content) return kGarbageCollectorNotDatabaseBook;
     std::vector<std::string> fonts;
     int listed = content->getObjectIdsOfType(qzSymbol("font"), fonts);
-    if (listed != 0 && listed != kNotFound && listed != 15) return listed;
+    if (listed != 0 && listed != kGarbageCollectorNotFound && listed != 15) return listed;
     out.insert(out.end(), fonts.begin(), fonts.end());
     std::vector<SymbolID> sections;
     if (int rc = sectionsOf(*content, sections); rc != 0) return rc;
@@ -150,7 +150,7 @@ int GarbageCollector::buildDependencyEdges(IDBStorage& db) {
     std::shared_ptr<IMetadata> metadata;
     if (int rc = book_.getBookMetadata(metadata); rc != 0) return rc;
     std::shared_ptr<ObjectCache> cache;
-    if (book_.getObjectCache(cache) != 0 || !cache) return kNotDatabaseBook;
+    if (book_.getObjectCache(cache) != 0 || !cache) return kGarbageCollectorNotDatabaseBook;
     if (int rc = db.beginGarbageCollection(); rc != 0) return dbStorageResultToError(rc);
 
     std::unordered_map<std::string, std::vector<std::string>> edges;
@@ -209,7 +209,7 @@ int GarbageCollector::markReachableFromRoots(IDBStorage& db, std::vector<std::st
         for (auto const& root : roots) {
             std::vector<std::string> found;
             int rc = db.markReachable(root.c_str(), 0, found);
-            if (rc != 0 && rc != kNotFound) return rc;
+            if (rc != 0 && rc != kGarbageCollectorNotFound) return rc;
             reachable.insert(found.begin(), found.end());
             reachable.insert(root);
         }
@@ -219,7 +219,7 @@ int GarbageCollector::markReachableFromRoots(IDBStorage& db, std::vector<std::st
 
 int GarbageCollector::dropUnreachableFromCache(std::set<std::string> const& reachable) {
     std::shared_ptr<ObjectCache> cache;
-    if (book_.getObjectCache(cache) != 0 || !cache) return kNotDatabaseBook;
+    if (book_.getObjectCache(cache) != 0 || !cache) return kGarbageCollectorNotDatabaseBook;
     std::vector<std::shared_ptr<IVZTId>> dropped;
     {
         auto view = cache->getIterableObjectMap();

@@ -16,8 +16,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
+constexpr int kInteractiveElementsFailed = 1;
+constexpr int kInteractiveElementsNotFound = 13;
 constexpr int kMissing = 17;
 constexpr int kNoText = 21;
 constexpr SymbolID kFirstKind = 10;
@@ -154,7 +154,7 @@ class CoreIdText : public IVZTId {
     }
     int getSymbol(SymbolID& out) const override {
         out = 0;
-        return kNotFound;
+        return kInteractiveElementsNotFound;
     }
 
   private:
@@ -166,7 +166,7 @@ struct ElementVocabulary {
     std::shared_ptr<ionsdk::SymbolTable> table;
 };
 
-std::string textOf(SymbolID id) {
+std::string interactiveElementsTextOf(SymbolID id) {
     unsigned length = 0;
     ionsdk::SymbolTable* table = interactiveElementSymbols();
     char const* text = table ? table->symbolToString(id, &length) : nullptr;
@@ -224,7 +224,8 @@ InteractiveElement::InteractiveElement(IEContent* content, std::shared_ptr<ICore
 
 int InteractiveElement::addToObjectCache() {
     std::shared_ptr<ObjectCache> cache;
-    if (!content_ || content_->getObjectCache(cache) != 0 || !cache) return kFailed;
+    if (!content_ || content_->getObjectCache(cache) != 0 || !cache)
+        return kInteractiveElementsFailed;
     setModified();
     std::string text;
     if (id_) id_->toString(text);
@@ -234,7 +235,8 @@ int InteractiveElement::addToObjectCache() {
 
 int InteractiveElement::removeFromObjectCache() {
     std::shared_ptr<ObjectCache> cache;
-    if (!content_ || content_->getObjectCache(cache) != 0 || !cache) return kFailed;
+    if (!content_ || content_->getObjectCache(cache) != 0 || !cache)
+        return kInteractiveElementsFailed;
     clearState();
     std::string text;
     if (id_) id_->toString(text);
@@ -291,7 +293,7 @@ IEContent::IEContent(std::shared_ptr<SDKCoordinator> coordinator,
 int IEContent::create(std::shared_ptr<SDKCoordinator> const& coordinator,
                       std::shared_ptr<IEContent>& out) {
     ionsdk::SymbolTable* symbols = interactiveElementSymbols();
-    if (!symbols) return kFailed;
+    if (!symbols) return kInteractiveElementsFailed;
     auto serializer = std::make_shared<IESerializer>(nullptr, symbols->accessIonSymbolTable());
     auto deserializer = std::make_shared<IEDeserializer>(nullptr, symbols->accessIonSymbolTable());
     std::shared_ptr<IEContent> content(new IEContent(coordinator, serializer, deserializer));
@@ -299,7 +301,7 @@ int IEContent::create(std::shared_ptr<SDKCoordinator> const& coordinator,
     if (int rc = content->getFactory(factory); rc != 0) return rc;
     out = content;
     for (SymbolID id = kFirstKind; id <= kLastRegisteredKind; ++id) {
-        std::string const name = textOf(id);
+        std::string const name = interactiveElementsTextOf(id);
         if (name.empty()) return kNoText;
         content->kinds_.push_back(std::make_shared<CoreObjectType>(name.c_str()));
     }
@@ -342,12 +344,12 @@ int IEContent::getStringTable(std::shared_ptr<qzds::IStringTable>& out) {
 }
 
 int IEContent::getObjectCache(std::shared_ptr<ObjectCache>& out) {
-    if (!coordinator_) return kFailed;
+    if (!coordinator_) return kInteractiveElementsFailed;
     return coordinator_->getObjectCache(out);
 }
 
 int IEContent::createObject(SymbolID kind, std::shared_ptr<IInteractiveElement>& out) {
-    std::string const name = textOf(kind);
+    std::string const name = interactiveElementsTextOf(kind);
     if (name.empty()) return kNoText;
     auto type = std::make_shared<CoreObjectType>(name.c_str());
     std::string text;
@@ -379,13 +381,14 @@ int IEContent::getObject(std::shared_ptr<ICoreObjectID> const& id,
     std::shared_ptr<ICoreStorage> storage;
     coordinator_->getStorage(storage);
     auto database = std::dynamic_pointer_cast<IDBStorage>(storage);
-    if (!database) return kFailed;
+    if (!database) return kInteractiveElementsFailed;
     std::shared_ptr<IFragment> fragment;
     if (int rc = database->getFragment(text.c_str(), fragment); rc != 0) {
-        return dbStorageResultToError(rc) == 0 ? kNotFound : dbStorageResultToError(rc);
+        return dbStorageResultToError(rc) == 0 ? kInteractiveElementsNotFound
+                                               : dbStorageResultToError(rc);
     }
     std::shared_ptr<IPayload> payload = fragment ? fragment->getPayload() : nullptr;
-    if (!payload || payload->getKind() != 0) return kNotFound;
+    if (!payload || payload->getKind() != 0) return kInteractiveElementsNotFound;
     auto stream = std::make_shared<qzio::__SimpleIStream_Buffer>(payload->getData(),
                                                                  payload->getSize(), true);
     std::shared_ptr<ICoreObject> read;
@@ -400,7 +403,7 @@ int IEContent::storeElement(std::shared_ptr<IInteractiveElement> const& element)
     std::shared_ptr<ICoreStorage> storage;
     if (coordinator_) coordinator_->getStorage(storage);
     auto database = std::dynamic_pointer_cast<IDBStorage>(storage);
-    if (!database || !element) return kFailed;
+    if (!database || !element) return kInteractiveElementsFailed;
     std::shared_ptr<ICoreObjectID> id;
     if (int rc = element->getID(id); rc != 0) return rc;
     std::string text;
@@ -412,7 +415,7 @@ int IEContent::storeElement(std::shared_ptr<IInteractiveElement> const& element)
     std::shared_ptr<qzio::__ISimpleOStream> stream;
     if (int rc = serializer_->serialize(element, stream); rc != 0) return rc;
     auto* buffer = dynamic_cast<qzio::__SimpleOStream_SharedBuffer*>(stream.get());
-    if (!buffer) return kFailed;
+    if (!buffer) return kInteractiveElementsFailed;
     auto payload = std::make_shared<VectorNotePayload>(
         std::make_shared<std::vector<std::uint8_t>>(*buffer->getBuffer()));
     auto fragment = std::make_shared<NoteFragment>(text, payload);
@@ -423,7 +426,7 @@ int IEContent::storeElement(std::shared_ptr<IInteractiveElement> const& element)
 int IEContent::commit(bool purge, std::vector<std::function<void()>>* afterCommit) {
     std::shared_ptr<ICoreStorage> storage;
     if (coordinator_) coordinator_->getStorage(storage);
-    if (!std::dynamic_pointer_cast<IDBStorage>(storage)) return kFailed;
+    if (!std::dynamic_pointer_cast<IDBStorage>(storage)) return kInteractiveElementsFailed;
     std::shared_ptr<ObjectCache> cache;
     if (int rc = getObjectCache(cache); rc != 0) return rc;
     std::vector<std::function<void()>> steps;

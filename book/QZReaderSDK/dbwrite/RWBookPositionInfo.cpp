@@ -28,13 +28,13 @@ namespace {
 
 constexpr int kNoContent = 1;
 constexpr int kOutOfRange = 10;
-constexpr int kNotFound = 13;
-constexpr int kWriteFailed = 20;
-constexpr int kEmptyBucket = 21;
+constexpr int kRWBookPositionInfoNotFound = 13;
+constexpr int kRWBookPositionInfoWriteFailed = 20;
+constexpr int kRWBookPositionInfoEmptyBucket = 21;
 constexpr int kNoPids = 37;
 
 int wrote(int rc) {
-    return rc == 0 ? 0 : kWriteFailed;
+    return rc == 0 ? 0 : kRWBookPositionInfoWriteFailed;
 }
 
 std::shared_ptr<qzio::__ISimpleIStream> streamOf(std::shared_ptr<IObjectStream> const& object) {
@@ -114,7 +114,7 @@ int RWBookPositionInfo::loadSectionPositionCounts() {
     std::shared_ptr<IObjectStream> object;
     int rc = storage->getObjectStream(object, qzSymbol("qz.section_pid_count_map"));
     // A book that was never saved with positions has no counts yet: it starts empty.
-    if (rc == kNotFound) return 0;
+    if (rc == kRWBookPositionInfoNotFound) return 0;
     if (rc != 0) return rc;
     std::lock_guard lock(mutex_);
     return RWBookPositionInfoCreator(book_).readSectionPIDCountMap(*this, streamOf(object));
@@ -134,7 +134,7 @@ int RWBookPositionInfo::loadSectionMap(SymbolID section, SectionRecord*& out) {
         RWBookPositionInfoCreator(book_).readSectionPIDMap(*this, streamOf(object));
     }
     auto it = maps_.find(section);
-    if (it == maps_.end()) return kNotFound;
+    if (it == maps_.end()) return kRWBookPositionInfoNotFound;
     out = &it->second;
     return 0;
 }
@@ -148,7 +148,7 @@ int RWBookPositionInfo::loadBucket(unsigned n) {
     std::string const name = "eidbucket_" + std::to_string(n);
     std::shared_ptr<IObjectStream> object;
     int rc = storage->getObjectStreamByName(object, name.c_str());
-    if (rc == kNotFound) return 0;
+    if (rc == kRWBookPositionInfoNotFound) return 0;
     if (rc != 0) return rc;
     return RWBookPositionInfoCreator(book_).readEIDSectionMap(*this, streamOf(object), n);
 }
@@ -241,7 +241,7 @@ int RWBookPositionInfo::computePIDForPosition(Position const& position, unsigned
     if (int rc = findSectionOfPosition(position, section); rc != 0) return rc;
     SectionRecord* record = nullptr;
     if (int rc = loadSectionMap(section, record); rc != 0)
-        return rc == kNotFound ? kOutOfRange : rc;
+        return rc == kRWBookPositionInfoNotFound ? kOutOfRange : rc;
     unsigned relative = 0;
     if (int rc = resolveInEntries(record->entries, position, relative); rc != 0) return rc;
     auto count = counts_.find(section);
@@ -298,7 +298,7 @@ int RWBookPositionInfo::getLastPositionForSection(SymbolID section, Position& ou
     SectionRecord* record = nullptr;
     if (int rc = loadSectionMap(section, record); rc != 0) return rc;
     auto count = counts_.find(section);
-    if (record->entries.empty() || count == counts_.end()) return kNotFound;
+    if (record->entries.empty() || count == counts_.end()) return kRWBookPositionInfoNotFound;
     PIDMapEntry const& last = record->entries.back();
     out = Position(last.elementId, ElementOffset::scalar(last.offset + count->second - last.pid));
     return 0;
@@ -307,7 +307,8 @@ int RWBookPositionInfo::getLastPositionForSection(SymbolID section, Position& ou
 int RWBookPositionInfo::resetSectionPositions(SymbolID section) {
     std::lock_guard lock(mutex_);
     SectionRecord* existing = nullptr;
-    if (int rc = loadSectionMap(section, existing); rc != 0 && rc != kNotFound) return rc;
+    if (int rc = loadSectionMap(section, existing); rc != 0 && rc != kRWBookPositionInfoNotFound)
+        return rc;
     for (ElementID element : elements_[section]) {
         Bucket& target = buckets_[bucketOf(element)];
         auto it = target.sections.find(element);
@@ -375,7 +376,7 @@ int RWBookPositionInfo::getNumberOfLocations(unsigned& count) {
 int RWBookPositionInfo::getLocationForPID(unsigned pid, unsigned& location) {
     unsigned max = 0;
     if (int rc = getMaxPID(max); rc != 0) return rc;
-    if (pid > max) return kNotFound;
+    if (pid > max) return kRWBookPositionInfoNotFound;
     return locationInfo_->getLocationForPID(pid, location);
 }
 
@@ -446,15 +447,15 @@ int RWBookPositionInfo::getAnchor(std::shared_ptr<IAnchor>& out, SymbolID anchor
         rc != 0) {
         return rc;
     }
-    if (streams.empty()) return kNotFound;
+    if (streams.empty()) return kRWBookPositionInfoNotFound;
     return AnchorCreator(book_).createAnchor(streamOf(streams.front()), out, nullptr);
 }
 
 int RWBookPositionInfo::getEIDForVZTIDString(std::string const& text, ElementID& out) {
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
-    if (!table || text.empty()) return kNotFound;
+    if (!table || text.empty()) return kRWBookPositionInfoNotFound;
     SymbolID const symbol = table->stringToSymbol(text.c_str(), static_cast<int>(text.size()));
-    if (symbol == 0) return kNotFound;
+    if (symbol == 0) return kRWBookPositionInfoNotFound;
     out = symbol;
     return 0;
 }
@@ -463,7 +464,7 @@ int RWBookPositionInfo::getVZTIDStringForEID(ElementID element, std::string& out
     ISymbolTable* table = book_ ? book_->getSymbolTable() : nullptr;
     unsigned length = 0;
     char const* text = table && element != 0 ? table->symbolToString(element, &length) : nullptr;
-    if (!text || length == 0) return kNotFound;
+    if (!text || length == 0) return kRWBookPositionInfoNotFound;
     out.assign(text, length);
     return 0;
 }
@@ -479,7 +480,7 @@ int RWBookPositionInfo::getEquivalentPositionInTargetReadingOrder(SymbolID targe
 int RWBookPositionInfo::getAnchorRecord(SymbolID anchor, AnchorRecord& out) {
     std::shared_ptr<IAnchor> found;
     if (int rc = getAnchor(found, anchor); rc != 0) return rc;
-    if (!found) return kNotFound;
+    if (!found) return kRWBookPositionInfoNotFound;
     found->getPosition(out.position);
     out.properties = found->getPropertyList();
     out.compatibility = found->getCompatibility();
@@ -522,7 +523,7 @@ int RWBookPositionInfo::getPositionRanges(Position const& start, Position const&
     }
     auto current = std::find_if(entries.rbegin(), entries.rend(),
                                 [from](PIDMapEntry const& e) { return e.pid <= from; });
-    if (current == entries.rend()) return kNotFound;
+    if (current == entries.rend()) return kRWBookPositionInfoNotFound;
     PIDMapEntry piece = *current;
     auto addPiece = [&](unsigned long long begin, unsigned long long length) {
         auto offset = static_cast<std::uint32_t>(piece.offset + (begin - piece.pid));
@@ -601,58 +602,58 @@ void RWBookPositionInfo::clearModified() {
 int RWBookPositionInfo::writeSectionPositionMap(IonWriter& writer, SymbolID section) {
     std::lock_guard lock(mutex_);
     auto it = maps_.find(section);
-    if (it == maps_.end()) return kNotFound;
+    if (it == maps_.end()) return kRWBookPositionInfoNotFound;
     if (writer.addAnnotation(qzSymbol("section_position_id_map")) != 0 ||
         writer.startContainer(0, tid_STRUCT) != 0 ||
         writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
         writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
-        return kWriteFailed;
+        return kRWBookPositionInfoWriteFailed;
     }
     for (PIDMapEntry const& entry : it->second.entries) {
         if (writer.startContainer(0, tid_LIST) != 0 || writer.writeInt64(0, entry.pid) != 0 ||
             writer.writeSymbolField(0, entry.elementId) != 0 ||
             (entry.offset != 0 && writer.writeInt64(0, entry.offset) != 0) ||
             writer.finishContainer() != 0) {
-            return kWriteFailed;
+            return kRWBookPositionInfoWriteFailed;
         }
     }
-    if (writer.finishContainer() != 0) return kWriteFailed;
+    if (writer.finishContainer() != 0) return kRWBookPositionInfoWriteFailed;
     return wrote(writer.finishContainer());
 }
 
 int RWBookPositionInfo::writeSectionPositionCounts(IonWriter& writer) {
     std::lock_guard lock(mutex_);
-    if (counts_.empty()) return kNotFound;
+    if (counts_.empty()) return kRWBookPositionInfoNotFound;
     if (writer.addAnnotation(qzSymbol("qz.section_pid_count_map")) != 0 ||
         writer.startContainer(0, tid_STRUCT) != 0 ||
         writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
-        return kWriteFailed;
+        return kRWBookPositionInfoWriteFailed;
     }
     for (auto const& [section, count] : counts_) {
         if (writer.startContainer(0, tid_STRUCT) != 0 ||
             writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
             writer.writeInt64(qzSymbol("length"), count) != 0 || writer.finishContainer() != 0) {
-            return kWriteFailed;
+            return kRWBookPositionInfoWriteFailed;
         }
     }
-    if (writer.finishContainer() != 0) return kWriteFailed;
+    if (writer.finishContainer() != 0) return kRWBookPositionInfoWriteFailed;
     return wrote(writer.finishContainer());
 }
 
 int RWBookPositionInfo::writeElementSectionBucket(IonWriter& writer, unsigned bucket) {
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(bucket);
-    if (it == buckets_.end()) return kEmptyBucket;
+    if (it == buckets_.end()) return kRWBookPositionInfoEmptyBucket;
     if (int rc = loadBucket(bucket); rc != 0) return rc;
     Bucket const& source = it->second;
     bool any = std::any_of(source.sections.begin(), source.sections.end(),
                            [](auto const& pair) { return pair.second != 0; });
-    if (!any) return kEmptyBucket;
+    if (!any) return kRWBookPositionInfoEmptyBucket;
     if (writer.addAnnotation(qzSymbol("qz.eidhash_eid_section_map")) != 0 ||
         writer.startContainer(0, tid_STRUCT) != 0 ||
         writer.writeInt64(qzSymbol("block"), bucket) != 0 ||
         writer.startContainer(qzSymbol("contains"), tid_LIST) != 0) {
-        return kWriteFailed;
+        return kRWBookPositionInfoWriteFailed;
     }
     for (auto const& [element, section] : source.sections) {
         if (section == 0) continue;
@@ -660,10 +661,10 @@ int RWBookPositionInfo::writeElementSectionBucket(IonWriter& writer, unsigned bu
             writer.writeSymbolField(qzSymbol("eid"), element) != 0 ||
             writer.writeSymbolField(qzSymbol("section_name"), section) != 0 ||
             writer.finishContainer() != 0) {
-            return kWriteFailed;
+            return kRWBookPositionInfoWriteFailed;
         }
     }
-    if (writer.finishContainer() != 0) return kWriteFailed;
+    if (writer.finishContainer() != 0) return kRWBookPositionInfoWriteFailed;
     return wrote(writer.finishContainer());
 }
 

@@ -33,14 +33,14 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr int kFailed = 1;
+constexpr int kTextBookExportFailed = 1;
 constexpr int kCopyFailed = 12;
-constexpr int kNotFound = 13;
-constexpr int kWriteFailed = 20;
+constexpr int kTextBookExportNotFound = 13;
+constexpr int kTextBookExportWriteFailed = 20;
 constexpr int kFolderUnreadable = 28;
 constexpr char kResourceFolder[] = "resource";
 
-std::shared_ptr<VZTObjectInfo> infoOf(SymbolID id, SymbolID type) {
+std::shared_ptr<VZTObjectInfo> textBookExportInfoOf(SymbolID id, SymbolID type) {
     return std::make_shared<VZTObjectInfo>(id, type);
 }
 
@@ -68,13 +68,13 @@ int TextBookExport::getMediaStream(IVZTObject& object,
     SymbolID const type = object.getObjectType();
     if (type == qzSymbol("external_resource")) {
         auto* resource = dynamic_cast<IResource*>(&object);
-        return resource ? resource->getResourceStream(out) : kFailed;
+        return resource ? resource->getResourceStream(out) : kTextBookExportFailed;
     }
     if (type == qzSymbol("font")) {
         auto* font = dynamic_cast<IEmbeddedFont*>(&object);
-        return font ? font->getFontStream(out) : kFailed;
+        return font ? font->getFontStream(out) : kTextBookExportFailed;
     }
-    return kNotFound;
+    return kTextBookExportNotFound;
 }
 
 int TextBookExport::prepareResourceFolder() {
@@ -84,7 +84,7 @@ int TextBookExport::prepareResourceFolder() {
     if (error && status.type() != fs::file_not_found) return kFolderUnreadable;
     if (status.type() == fs::file_not_found) {
         bool const made = fs::create_directory(folder, error);
-        if (error) return kFailed;
+        if (error) return kTextBookExportFailed;
         if (!made) return kFolderUnreadable;
     }
     return 0;
@@ -94,10 +94,10 @@ int TextBookExport::run(char const* path, bool copyResources) {
     std::shared_ptr<IBookStorage> storage;
     if (book_.getBookStorage(storage) != 0 || !storage ||
         storage->getStorageType() != kDatabaseStorage) {
-        return kFailed;
+        return kTextBookExportFailed;
     }
     auto* tdx = dynamic_cast<TDXStorage*>(storage.get());
-    if (!tdx) return kFailed;
+    if (!tdx) return kTextBookExportFailed;
     if (!path || !*path) return 17;
     fs::path const target(path);
     directory_ = target.parent_path();
@@ -107,11 +107,11 @@ int TextBookExport::run(char const* path, bool copyResources) {
     tdx->createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), 0, nullptr);
     std::shared_ptr<IonWriterPool> pool;
     tdx->getIonWriterPool(pool);
-    if (!pool) return kFailed;
+    if (!pool) return kTextBookExportFailed;
     // The book file is written beside its place and replaces it only when complete.
     std::string scratch;
     if (qzio::FileSystemUtils::createUniqueFile(directory_.string(), scratch) != 0) {
-        return kFailed;
+        return kTextBookExportFailed;
     }
     ScratchFile cleanup(scratch);
     int rc = 0;
@@ -130,7 +130,7 @@ int TextBookExport::run(char const* path, bool copyResources) {
         }
         if ((rc = book_.setMarkerFeature(canonical_ ? 1 : 2, 0)) != 0) return rc;
         rc = writeBook(writer, copyResources);
-        if (rc == 0 && writer->close(true) != 0) rc = kWriteFailed;
+        if (rc == 0 && writer->close(true) != 0) rc = kTextBookExportWriteFailed;
         if (rc != 0) {
             // The marker belongs to this export only, also when it fails.
             book_.removeMarkerFeature();
@@ -139,7 +139,7 @@ int TextBookExport::run(char const* path, bool copyResources) {
     }
     if (!moveFileDurably(scratch, target)) {
         book_.removeMarkerFeature();
-        return kWriteFailed;
+        return kTextBookExportWriteFailed;
     }
     cleanup.keep();
     std::unordered_map<std::string, std::list<std::string>> description{
@@ -153,10 +153,10 @@ int TextBookExport::run(char const* path, bool copyResources) {
 int TextBookExport::readIdMap(IBookStorage& storage) {
     std::shared_ptr<IObjectStream> stored;
     int rc = storage.getObjectStream(stored, qzSymbol("qz.vztid_eid_map"));
-    if (rc == kNotFound) return 0;
+    if (rc == kTextBookExportNotFound) return 0;
     if (rc != 0) return rc;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (!stored || stored->getStream(stream) != 0 || !stream) return kNotFound;
+    if (!stored || stored->getStream(stream) != 0 || !stream) return kTextBookExportNotFound;
     return IntegerVZTIDMapCreator(&book_).read(idMap_, stream);
 }
 
@@ -164,23 +164,24 @@ int TextBookExport::storeIdMap(TDXStorage& storage) {
     storage.createIonWriterPool(book_.getSymbolTable(), book_.getStringTable(), 1, nullptr);
     std::shared_ptr<IonWriterPool> pool;
     storage.getIonWriterPool(pool);
-    if (!pool) return kFailed;
+    if (!pool) return kTextBookExportFailed;
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     auto buffer = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
     std::shared_ptr<QZIonWriter> writer;
     if (int rc = pool->createQZIonWriter(buffer, writer, nullptr); rc != 0 || !writer) {
-        return rc != 0 ? rc : kWriteFailed;
+        return rc != 0 ? rc : kTextBookExportWriteFailed;
     }
     std::shared_ptr<IonWriter> general = writer;
     if (int rc = idMap_.serialize(general); rc != 0) return rc;
-    if (writer->close(false) != 0) return kWriteFailed;
+    if (writer->close(false) != 0) return kTextBookExportWriteFailed;
     SymbolID const id = qzSymbol("qz.vztid_eid_map");
     auto stored = std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
-    return storage.storeNotePayloads(infoOf(id, id), stored, nullptr);
+    return storage.storeNotePayloads(textBookExportInfoOf(id, id), stored, nullptr);
 }
 
 int TextBookExport::writeBook(std::shared_ptr<IonWriter>& writer, bool copyResources) {
-    if (writer->writeSymbol(0, qzSymbol("QuorinDigitalBook")) != 0) return kWriteFailed;
+    if (writer->writeSymbol(0, qzSymbol("QuorinDigitalBook")) != 0)
+        return kTextBookExportWriteFailed;
     std::shared_ptr<IMetadata> metadata;
     if (int rc = book_.getBookMetadata(metadata); rc != 0) return rc;
     std::shared_ptr<IBookContent> content;
@@ -209,7 +210,8 @@ int TextBookExport::writeBook(std::shared_ptr<IonWriter>& writer, bool copyResou
     std::vector<std::string> fonts;
     if (content->getObjectIdsOfType(qzSymbol("font"), fonts) == 0) {
         for (auto const& font : fonts) {
-            set.insert(infoOf(table->registerSymbol(font.c_str(), -1), qzSymbol("font")));
+            set.insert(
+                textBookExportInfoOf(table->registerSymbol(font.c_str(), -1), qzSymbol("font")));
         }
     }
     if (int rc = collectExportSet(writer, set); rc != 0) return rc;
@@ -246,7 +248,8 @@ int TextBookExport::collectExportSet(std::shared_ptr<IonWriter>& writer, VZTObje
     }
     SymbolID cover = 0;
     if (source.getCoverImage(cover) == 0 && cover != 0) {
-        if (int rc = book_.collectDependencies(set, infoOf(cover, qzSymbol("external_resource")));
+        if (int rc = book_.collectDependencies(
+                set, textBookExportInfoOf(cover, qzSymbol("external_resource")));
             rc != 0) {
             return rc;
         }
@@ -255,13 +258,14 @@ int TextBookExport::collectExportSet(std::shared_ptr<IonWriter>& writer, VZTObje
     if (int rc = source.getReadingOrderSections(orders); rc != 0) return rc;
     for (auto const& sections : orders) {
         for (SymbolID section : sections) {
-            if (int rc = book_.collectDependencies(set, infoOf(section, qzSymbol("section")));
+            if (int rc = book_.collectDependencies(
+                    set, textBookExportInfoOf(section, qzSymbol("section")));
                 rc != 0) {
                 return rc;
             }
         }
     }
-    set.insert(infoOf(qzSymbol("location_map"), qzSymbol("location_map")));
+    set.insert(textBookExportInfoOf(qzSymbol("location_map"), qzSymbol("location_map")));
     return 0;
 }
 
@@ -333,7 +337,7 @@ int TextBookExport::rewriteTiles(IVZTObject& object, PropertyValue& old, bool& r
         if (row.getKind() != PropertyValue::kList) return 0;  // not a grid of tiles
     }
     auto* resource = dynamic_cast<IResource*>(&object);
-    if (!resource) return kFailed;
+    if (!resource) return kTextBookExportFailed;
     qzds::IStringTable* strings = book_.getStringTable();
     std::vector<PropertyValue> grid;
     grid.reserve(rows->size());

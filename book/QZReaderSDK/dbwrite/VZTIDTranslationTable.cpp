@@ -8,8 +8,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
+constexpr int kVZTIDTranslationTableFailed = 1;
+constexpr int kVZTIDTranslationTableNotFound = 13;
 constexpr int kMissingArgument = 38;
 
 bool endsWith(std::string const& text, std::string const& suffix) {
@@ -32,9 +32,10 @@ std::shared_ptr<IDBStorage> VZTIDTranslationTable::database() const {
 
 int VZTIDTranslationTable::find(std::string const& text, Entry& out) const {
     std::shared_ptr<IDBStorage> db = database();
-    if (!db) return kNotFound;
+    if (!db) return kVZTIDTranslationTableNotFound;
     int eid = 0;
-    if (db->getEidForVztId(text.c_str(), eid) != 0 || eid == 0) return kNotFound;
+    if (db->getEidForVztId(text.c_str(), eid) != 0 || eid == 0)
+        return kVZTIDTranslationTableNotFound;
     out = Entry{text, static_cast<std::uint32_t>(eid), true};
     return 0;
 }
@@ -52,9 +53,10 @@ int VZTIDTranslationTable::assign(std::string const& text, Entry& out) {
 
 int VZTIDTranslationTable::findIdString(std::string& out, std::uint32_t id) const {
     std::shared_ptr<IDBStorage> db = database();
-    if (!db) return kNotFound;
+    if (!db) return kVZTIDTranslationTableNotFound;
     std::string text;
-    if (db->getVztIdForEid(static_cast<int>(id), text) != 0 || text.empty()) return kNotFound;
+    if (db->getVztIdForEid(static_cast<int>(id), text) != 0 || text.empty())
+        return kVZTIDTranslationTableNotFound;
     out = std::move(text);
     return 0;
 }
@@ -81,7 +83,7 @@ char const* VZTIDTranslationTable::idStringForEID(std::uint32_t id, unsigned* le
 
 int VZTIDTranslationTable::flushToStorage(IFragmentIdMapper* mapper) {
     std::shared_ptr<IDBStorage> db = database();
-    if (!db) return kFailed;
+    if (!db) return kVZTIDTranslationTableFailed;
     std::map<std::int64_t, std::string> entries;
     {
         std::lock_guard lock(mutex_);
@@ -92,7 +94,8 @@ int VZTIDTranslationTable::flushToStorage(IFragmentIdMapper* mapper) {
         if (mapper) {
             if (int rc = mapper->translate(original, text); rc != 0) return rc;
         }
-        if (db->putIdTranslation(static_cast<int>(id), text.c_str()) != 0) return kFailed;
+        if (db->putIdTranslation(static_cast<int>(id), text.c_str()) != 0)
+            return kVZTIDTranslationTableFailed;
     }
     return 0;
 }
@@ -105,7 +108,7 @@ int CustomVZTIDMapper::lookup(std::string const& oldId, std::string& newId) {
     if (!book_ || oldId.empty()) return kMissingArgument;
     std::lock_guard lock(mutex_);
     auto found = renames_.find(oldId);
-    if (found == renames_.end()) return kNotFound;
+    if (found == renames_.end()) return kVZTIDTranslationTableNotFound;
     newId = found->second;
     return 0;
 }

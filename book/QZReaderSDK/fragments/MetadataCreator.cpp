@@ -13,7 +13,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kReadFailed = 4;
+constexpr int kMetadataCreatorReadFailed = 4;
 
 bool hasStringTable(IDigitalBook* book) {
     return book != nullptr && book->getStringTable() != nullptr;
@@ -73,7 +73,7 @@ int CategorisedMetadataHandler::handleStruct(StreamParser& parser, SymbolID /*fi
 }
 
 int CategorisedMetadataHandler::handleList(StreamParser& parser, SymbolID /*field*/) {
-    if (depth_ >= kMaxListNesting) return kReadFailed;
+    if (depth_ >= kMaxListNesting) return kMetadataCreatorReadFailed;
     ++depth_;
     int result = parser.parseContainer(this);
     --depth_;
@@ -138,7 +138,7 @@ int MetadataCreator::createBookMetadata(std::shared_ptr<BookMetadata>& out,
     MetadataParserHandler handler(book_, createNewPropertyList(book_), metadata);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kReadFailed;
+        return kMetadataCreatorReadFailed;
     }
     out = metadata;
     return 0;
@@ -152,7 +152,7 @@ int MetadataCreator::createCategorisedMetadata(
     CategorisedMetadataWrapperHandler handler(book_, categories);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         parser.close();
-        return kReadFailed;
+        return kMetadataCreatorReadFailed;
     }
     for (auto& category : categories) out.emplace(category.first, std::move(category.second));
     return 0;

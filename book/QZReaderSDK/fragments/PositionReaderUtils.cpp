@@ -12,7 +12,7 @@ namespace qzsdk {
 namespace {
 
 constexpr int kListFailed = 5;
-constexpr int kReadFailed = 4;
+constexpr int kPositionReaderUtilsReadFailed = 4;
 
 float narrow(double value) {
     if (std::isnan(value)) return static_cast<float>(value);
@@ -159,10 +159,10 @@ int PositionReaderUtils::deserializePosition(std::shared_ptr<qzio::__ISimpleIStr
     if (!stream ||
         ionsdk::IonParser::getInstance(parser, stream, getPositionReaderPool()) != 0 ||
         parser->parseNext() != 0) {
-        return kReadFailed;
+        return kPositionReaderUtilsReadFailed;
     }
     handler_PositionV2 handler;
-    if (parser->parseNestedContent(&handler) != 0) return kReadFailed;
+    if (parser->parseNestedContent(&handler) != 0) return kPositionReaderUtilsReadFailed;
     out.setElementID(handler.elementId());
     out.setElementOffset(handler.offset());
     out.setProperties(handler.properties());

@@ -15,12 +15,12 @@ namespace qzsdk {
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kBadData = 4;
+constexpr int kSDLVersionCreatorBadData = 4;
 constexpr int kNotFound = 13;
 constexpr int kUnsupported = 18;
-constexpr unsigned long long kMaxFragmentLength = 16ull << 20;
+constexpr unsigned long long kSDLVersionCreatorMaxFragmentLength = 16ull << 20;
 
-struct ReaderCloser {
+struct SDLVersionCreatorReaderCloser {
     void operator()(_ion_reader* reader) const { ion_reader_close(reader); }
 };
 
@@ -47,30 +47,30 @@ int parse(_ion_reader* reader, qzds::IStringTable* strings, SDLVersionList& out)
     ION_TYPE type = tid_none;
     if (ion_reader_next(reader, &type) != 0 || type != tid_LIST ||
         ion_reader_step_in(reader) != 0) {
-        return kBadData;
+        return kSDLVersionCreatorBadData;
     }
     for (;;) {
-        if (ion_reader_next(reader, &type) != 0) return kBadData;
+        if (ion_reader_next(reader, &type) != 0) return kSDLVersionCreatorBadData;
         if (type == tid_EOF) break;
-        if (type != tid_STRUCT || ion_reader_step_in(reader) != 0) return kBadData;
+        if (type != tid_STRUCT || ion_reader_step_in(reader) != 0) return kSDLVersionCreatorBadData;
         qzstl::StringID name = 0;
         unsigned number = 0;
         for (;;) {
-            if (ion_reader_next(reader, &type) != 0) return kBadData;
+            if (ion_reader_next(reader, &type) != 0) return kSDLVersionCreatorBadData;
             if (type == tid_EOF) break;
             int32_t field = 0;
-            if (ion_reader_get_field_sid(reader, &field) != 0) return kBadData;
+            if (ion_reader_get_field_sid(reader, &field) != 0) return kSDLVersionCreatorBadData;
             if (static_cast<SymbolID>(field) == qzSymbol("major_version") &&
                 (type == tid_STRING || type == tid_SYMBOL)) {
                 _ion_string text{};
-                if (ion_reader_read_string(reader, &text) != 0) return kBadData;
+                if (ion_reader_read_string(reader, &text) != 0) return kSDLVersionCreatorBadData;
                 name = strings->findStringIndex(reinterpret_cast<char const*>(text.value),
                                                 text.value ? text.length : 0, true);
             } else if (static_cast<SymbolID>(field) == qzSymbol("minor_version")) {
-                if (!readNumber(reader, type, number)) return kBadData;
+                if (!readNumber(reader, type, number)) return kSDLVersionCreatorBadData;
             }
         }
-        if (ion_reader_step_out(reader) != 0) return kBadData;
+        if (ion_reader_step_out(reader) != 0) return kSDLVersionCreatorBadData;
         out.emplace_back(name, number);
     }
     return 0;
@@ -82,20 +82,22 @@ int SDLVersionCreator::create(std::shared_ptr<qzio::__ISimpleIStream> const& str
                               _ion_catalog* catalog, qzds::IStringTable* strings,
                               SDLVersionList& out) {
     out.clear();
-    if (!stream || !strings) return kBadData;
+    if (!stream || !strings) return kSDLVersionCreatorBadData;
     unsigned long long length = stream->dataLength();
-    if (length == 0 || length > kMaxFragmentLength) return kBadData;
+    if (length == 0 || length > kSDLVersionCreatorMaxFragmentLength)
+        return kSDLVersionCreatorBadData;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
     stream->seekAbsolute(0);
-    if (stream->readBytes(bytes.data(), static_cast<unsigned>(length)) != length) return kBadData;
+    if (stream->readBytes(bytes.data(), static_cast<unsigned>(length)) != length)
+        return kSDLVersionCreatorBadData;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = catalog;
     _ion_reader* raw = nullptr;
     if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
                                static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kBadData;
+        return kSDLVersionCreatorBadData;
     }
-    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
+    std::unique_ptr<_ion_reader, SDLVersionCreatorReaderCloser> reader(raw);
     int result = parse(reader.get(), strings, out);
     if (result != 0) out.clear();
     return result;
@@ -137,14 +139,14 @@ int SDLVersionCreator::readSDLVersions(std::shared_ptr<qzio::__ISimpleIStream> c
                                        SDLVersionList& versions) {
     if (!stream) {
         versions.clear();
-        return kBadData;
+        return kSDLVersionCreatorBadData;
     }
     StreamParser parser(book_, stream, false, nullptr);
     SDLVersionListHandler handler(book_, &versions);
     if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
         versions.clear();
         parser.close();
-        return kBadData;
+        return kSDLVersionCreatorBadData;
     }
     return 0;
 }
@@ -156,10 +158,11 @@ int checkBookSDLVersions(IBookStorage& storage, std::map<std::string, unsigned> 
     int found = storage.getObjectStreamsByType(fragments, qzSymbol("qz.sdl_version"));
     if (found == kNotFound || fragments.empty()) return 0;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (fragments.front()->getStream(stream) != 0) return kBadData;
+    if (fragments.front()->getStream(stream) != 0) return kSDLVersionCreatorBadData;
     qzds::IStringTable* strings = storage.getStringTable();
     SDLVersionList versions;
-    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0) return kBadData;
+    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0)
+        return kSDLVersionCreatorBadData;
     for (auto const& [name, number] : versions) {
         int length = 0;
         char const* text = strings->getString(name, &length);

@@ -53,7 +53,7 @@ ion_error_code readStreamCallback(_ion_user_stream* userStream) {
 }
 
 // Narrows a double to a float; values beyond the float range become infinities.
-float narrow(double value) {
+float streamParserNarrow(double value) {
     if (std::isnan(value)) return static_cast<float>(value);
     if (value > FLT_MAX) return HUGE_VALF;
     if (value < -FLT_MAX) return -HUGE_VALF;
@@ -61,7 +61,7 @@ float narrow(double value) {
 }
 
 // The book's storage, or null.
-IBookStorage* storageOf(IDigitalBook* book) {
+IBookStorage* streamParserStorageOf(IDigitalBook* book) {
     if (book == nullptr) return nullptr;
     std::shared_ptr<IBookStorage> storage;
     if (book->getBookStorage(storage) != 0) return nullptr;
@@ -86,7 +86,7 @@ StreamParser::StreamParser(IDigitalBook* book,
                            std::shared_ptr<qzio::__ISimpleIStream> const& stream, bool noPool,
                            IdRenameMap* renameMap)
     : book_(book) {
-    IBookStorage* storage = storageOf(book);
+    IBookStorage* storage = streamParserStorageOf(book);
     if (book != nullptr) {
         symbolManager_ = book->getSymbolManager();
         if (!noPool) readerPool_ = book->getIonReaderPool();
@@ -125,7 +125,7 @@ StreamParser::StreamParser(IDigitalBook* book,
                            std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                            std::shared_ptr<_stream_info> const& location)
     : book_(book) {
-    IBookStorage* storage = storageOf(book);
+    IBookStorage* storage = streamParserStorageOf(book);
     if (book != nullptr) {
         symbolManager_ = book->getSymbolManager();
         stringTable_ = book->getStringTable();
@@ -312,8 +312,9 @@ int StreamParser::dispatch(AbstractParserHandler* handler, ION_TYPE type, Symbol
             double value = 0;
             err = ion_reader_read_double(reader_, &value);
             if (err != 0) return err;
-            return handler->setProperty(*this, field,
-                                        PropertyValue::fromFloat(narrow(value), PropertyValue::px));
+            return handler->setProperty(
+                *this, field,
+                PropertyValue::fromFloat(streamParserNarrow(value), PropertyValue::px));
         }
         case tid_DECIMAL: {
             decQuad value;
@@ -321,7 +322,8 @@ int StreamParser::dispatch(AbstractParserHandler* handler, ION_TYPE type, Symbol
             if (err != 0) return err;
             double number = decQuadToDouble(&value, &reader_->decimal_context);
             return handler->setProperty(
-                *this, field, PropertyValue::fromFloat(narrow(number), PropertyValue::px));
+                *this, field,
+                PropertyValue::fromFloat(streamParserNarrow(number), PropertyValue::px));
         }
         case tid_TIMESTAMP: {
             _ion_timestamp value{};

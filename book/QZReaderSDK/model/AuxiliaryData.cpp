@@ -11,8 +11,8 @@ namespace qzsdk {
 
 namespace {
 constexpr int kNotFound = 13;
-constexpr int kMissing = 17;
-constexpr int kWriteFailed = IonWriter::kWriteFailed;
+constexpr int kAuxiliaryDataMissing = 17;
+constexpr int kAuxiliaryDataWriteFailed = IonWriter::kWriteFailed;
 constexpr std::size_t kBucketHint = 10;
 
 // A value that shares no list, property list or blob with the one it copies.
@@ -67,7 +67,7 @@ int AuxiliaryData::getValue(char const* name, PropertyValue& value, bool useSect
 
 int AuxiliaryData::getNames(std::vector<qzds::ImmutableString>& out) {
     qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
-    if (strings == nullptr) return kMissing;
+    if (strings == nullptr) return kAuxiliaryDataMissing;
     for (auto const& [key, value] : values_) out.push_back(strings->stringFromIndex(key));
     return 0;
 }
@@ -118,28 +118,30 @@ int AuxiliaryData::getDependencies(VZTObjectInfoList&) {
 int AuxiliaryData::serialize(std::shared_ptr<IonWriter>& writer, bool) {
     // Data without values is no fragment.
     if (values_.empty()) return 0;
-    if (!writer) return kMissing;
+    if (!writer) return kAuxiliaryDataMissing;
     qzds::IStringTable* strings = book_ != nullptr ? book_->getStringTable() : nullptr;
-    if (strings == nullptr) return kMissing;
+    if (strings == nullptr) return kAuxiliaryDataMissing;
     if (writer->addAnnotation(qzSymbol("auxiliary_data")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0) {
-        return kWriteFailed;
+        return kAuxiliaryDataWriteFailed;
     }
     if (int rc = writer->writeSymbolField(qzSymbol("vzt_id"), getIdSymbol()); rc != 0) return rc;
-    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0)
+        return kAuxiliaryDataWriteFailed;
     for (auto const& [key, value] : values_) {
         int length = 0;
         char const* text = strings->getString(key, &length);
         // A key that is no longer in the table cannot be written under its name.
-        if (text == nullptr || length < 0) return kMissing;
+        if (text == nullptr || length < 0) return kAuxiliaryDataMissing;
         if (writer->startContainer(0, tid_STRUCT) != 0 ||
             writer->writeString(qzSymbol("key"), text, length) != 0 ||
             writer->writePropertyValue(qzSymbol("value"), value) != 0 ||
             writer->finishContainer() != 0) {
-            return kWriteFailed;
+            return kAuxiliaryDataWriteFailed;
         }
     }
-    if (writer->finishContainer() != 0 || writer->finishContainer() != 0) return kWriteFailed;
+    if (writer->finishContainer() != 0 || writer->finishContainer() != 0)
+        return kAuxiliaryDataWriteFailed;
     return 0;
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kValueNotFound = 7;
 constexpr int kWrongKind = 8;
-constexpr int kWriteFailed = 20;
+constexpr int kBookMetadataWriteFailed = 20;
 
 }  // namespace
 
@@ -288,16 +288,17 @@ int BookMetadata::writeMetadata(std::shared_ptr<IonWriter>& writer) {
     if (!properties_ || book_ == nullptr) return kFailed;
     if (writer->addAnnotation(qzSymbol("metadata")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0) {
-        return kWriteFailed;
+        return kBookMetadataWriteFailed;
     }
     if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     std::shared_ptr<IBookContent> content;
     if (int rc = book_->getBookContent(content); rc != 0) return rc;
     if (!content) return kFailed;
-    if (writer->startContainer(qzSymbol("reading_orders"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("reading_orders"), tid_LIST) != 0)
+        return kBookMetadataWriteFailed;
     if (int rc = writeReadingOrders(*content, writer); rc != 0) return rc;
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return kBookMetadataWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kBookMetadataWriteFailed;
 }
 
 }  // namespace qzsdk

@@ -11,10 +11,10 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
+constexpr int kBookNavigationFailed = 1;
+constexpr int kBookNavigationNotFound = 13;
 constexpr int kNoWriter = 17;
-constexpr int kWriteFailed = 20;
+constexpr int kBookNavigationWriteFailed = 20;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ int BookNavigation::find(SymbolID name, std::shared_ptr<NavigationContainerMap>&
     if (it == tables_.end() && name == qzSymbol("default") && !order_.empty()) {
         it = tables_.find(order_.front());
     }
-    if (it == tables_.end()) return kNotFound;
+    if (it == tables_.end()) return kBookNavigationNotFound;
     out = it->second;
     return 0;
 }
@@ -39,7 +39,7 @@ bool BookNavigation::insert(SymbolID name,
 }
 
 int BookNavigation::erase(SymbolID name) {
-    if (tables_.erase(name) == 0) return kNotFound;
+    if (tables_.erase(name) == 0) return kBookNavigationNotFound;
     order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
     return 0;
 }
@@ -60,8 +60,8 @@ int BookNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInli
         return it != tables_.end() && it->second && !it->second->empty();
     };
     if (std::none_of(order_.begin(), order_.end(), hasContainers)) return 0;
-    if (writer->addAnnotation(qzSymbol("book_navigation")) != 0) return kWriteFailed;
-    if (writer->startContainer(0, tid_LIST) != 0) return kWriteFailed;
+    if (writer->addAnnotation(qzSymbol("book_navigation")) != 0) return kBookNavigationWriteFailed;
+    if (writer->startContainer(0, tid_LIST) != 0) return kBookNavigationWriteFailed;
     std::vector<std::shared_ptr<__NavigationContainer>> named;
     for (SymbolID name : order_) {
         if (!hasContainers(name)) continue;
@@ -71,17 +71,17 @@ int BookNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInli
             return rc;
         }
     }
-    if (writer->finishContainer() != 0) return kWriteFailed;
+    if (writer->finishContainer() != 0) return kBookNavigationWriteFailed;
     return writeNamedContainers(writer, named);
 }
 
 int BookNavigation::setProperty(PropertyName /*name*/, PropertyValue const& /*value*/) {
-    return kFailed;
+    return kBookNavigationFailed;
 }
 
 int BookNavigation::getProperty(PropertyName /*name*/, PropertyValue& out) {
     out = PropertyValue::Unset;
-    return kFailed;
+    return kBookNavigationFailed;
 }
 
 }  // namespace qzsdk

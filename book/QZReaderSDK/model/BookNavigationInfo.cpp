@@ -14,8 +14,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
+constexpr int kBookNavigationInfoFailed = 1;
+constexpr int kBookNavigationInfoNotFound = 13;
 
 std::shared_ptr<qzio::__ISimpleIStream> bytesOf(IObjectStream const& object) {
     std::shared_ptr<qzio::__ISimpleIStream> stream;
@@ -116,7 +116,7 @@ int BookNavigationInfo::getBookNavigation(std::shared_ptr<INavigationProvider>& 
     std::shared_ptr<IReadingOrder> order;
     if (book_ == nullptr || book_->getBookContent(content) != 0 || !content ||
         content->getReadingOrder(readingOrder, order) != 0) {
-        return kFailed;
+        return kBookNavigationInfoFailed;
     }
     // The reading order's own name is the key: asked for `default`, the book may answer
     // with its first reading order of another name.
@@ -142,7 +142,7 @@ int BookNavigationInfo::getBookLandmarks(std::shared_ptr<BookLandmarks>& out,
     if (int rc = provider->getNavigationContainer(container, qzSymbol("landmarks")); rc != 0) {
         return rc;
     }
-    if (!container) return kNotFound;
+    if (!container) return kBookNavigationInfoNotFound;
     auto landmarks = std::make_shared<BookLandmarks>();
     if (int rc = landmarks->initialize(*container); rc != 0) return rc;
     out = std::move(landmarks);
@@ -150,7 +150,7 @@ int BookNavigationInfo::getBookLandmarks(std::shared_ptr<BookLandmarks>& out,
 }
 
 int BookNavigationInfo::removeBookNavigation(SymbolID const& readingOrder) {
-    if (!bookNavigation_) return kNotFound;
+    if (!bookNavigation_) return kBookNavigationInfoNotFound;
     return bookNavigation_->erase(readingOrder);
 }
 
@@ -184,13 +184,13 @@ int BookNavigationInfo::getDependencies(VZTObjectInfoList& out) {
 }
 
 int BookNavigationInfo::getBookNavigationObject(std::shared_ptr<BookNavigation>& out) const {
-    if (!bookNavigation_) return kNotFound;
+    if (!bookNavigation_) return kBookNavigationInfoNotFound;
     out = bookNavigation_;
     return 0;
 }
 
 int BookNavigationInfo::getSectionNavigationObject(std::shared_ptr<SectionNavigation>& out) const {
-    if (!sectionNavigation_) return kNotFound;
+    if (!sectionNavigation_) return kBookNavigationInfoNotFound;
     out = sectionNavigation_;
     return 0;
 }

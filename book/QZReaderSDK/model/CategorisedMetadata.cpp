@@ -12,11 +12,11 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kValueNotFound = 7;
-constexpr int kNotFound = 13;
+constexpr int kCategorisedMetadataFailed = 1;
+constexpr int kCategorisedMetadataValueNotFound = 7;
+constexpr int kCategorisedMetadataNotFound = 13;
 constexpr int kNotOffered = 19;
-constexpr int kWriteFailed = 20;
+constexpr int kCategorisedMetadataWriteFailed = 20;
 constexpr char kBookIdKey[] = "book_id";
 
 int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& text) {
@@ -24,13 +24,13 @@ int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& te
     return writer.writeString(field, chars != nullptr ? chars : "",
                               static_cast<int>(chars != nullptr ? text.length() : 0)) == 0
                ? 0
-               : kWriteFailed;
+               : kCategorisedMetadataWriteFailed;
 }
 
 // An optional number of an entry: -1 is absent and not written.
 int writeOptional(IonWriter& writer, SymbolID field, int value) {
     if (value == -1) return 0;
-    return writer.writeInt64(field, value) == 0 ? 0 : kWriteFailed;
+    return writer.writeInt64(field, value) == 0 ? 0 : kCategorisedMetadataWriteFailed;
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ CategorisedMetadatum::CategorisedMetadatum(std::shared_ptr<__Metadatum> metadatu
     : metadatum_(std::move(metadatum)) {}
 
 int CategorisedMetadatum::getValue(PropertyValue& out) const {
-    if (!metadatum_ || metadatum_->value.isUnset()) return kValueNotFound;
+    if (!metadatum_ || metadatum_->value.isUnset()) return kCategorisedMetadataValueNotFound;
     out = metadatum_->value;
     return 0;
 }
@@ -50,8 +50,8 @@ int CategorisedMetadatum::getPriority() const {
 
 int CategorisedMetadatum::write(std::shared_ptr<IonWriter>& writer) const {
     if (!writer) return 17;
-    if (!metadatum_) return kFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (!metadatum_) return kCategorisedMetadataFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kCategorisedMetadataWriteFailed;
     if (int rc = writeText(*writer, qzSymbol("key"), metadatum_->key); rc != 0) return rc;
     if (!metadatum_->value.isUnset()) {
         if (int rc = writer->writePropertyValue(qzSymbol("value"), metadatum_->value); rc != 0) {
@@ -66,7 +66,7 @@ int CategorisedMetadatum::write(std::shared_ptr<IonWriter>& writer) const {
         return rc;
     }
     if (int rc = writeOptional(*writer, qzSymbol("id"), metadatum_->id); rc != 0) return rc;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kCategorisedMetadataWriteFailed;
 }
 
 CategorisedMetadata::CategorisedMetadata(IDigitalBook* book) : book_(book) {
@@ -85,7 +85,7 @@ qzstl::StringID CategorisedMetadata::keyId(char const* text, unsigned length, bo
 }
 
 int CategorisedMetadata::getCategory(qzds::ImmutableString& out) const {
-    if (name_.cstring() == nullptr) return kFailed;
+    if (name_.cstring() == nullptr) return kCategorisedMetadataFailed;
     out = name_;
     return 0;
 }
@@ -98,19 +98,19 @@ int CategorisedMetadata::setCategory(qzds::ImmutableString const& name) {
 int CategorisedMetadata::getMetadata(
     char const* key, std::vector<std::shared_ptr<ICategorisedMetadatum>>& out) const {
     out.clear();
-    if (key == nullptr) return kNotFound;
+    if (key == nullptr) return kCategorisedMetadataNotFound;
     qzstl::StringID id = keyId(key, static_cast<unsigned>(std::strlen(key)), false);
-    if (id == 0) return kNotFound;
+    if (id == 0) return kCategorisedMetadataNotFound;
     auto range = entries_.equal_range(id);
     for (auto it = range.first; it != range.second; ++it) out.push_back(it->second);
-    return out.empty() ? kNotFound : 0;
+    return out.empty() ? kCategorisedMetadataNotFound : 0;
 }
 
 int CategorisedMetadata::setMetadata(
     char const* key, std::vector<std::shared_ptr<ICategorisedMetadatum>> const& list) {
-    if (key == nullptr) return kFailed;
+    if (key == nullptr) return kCategorisedMetadataFailed;
     qzstl::StringID id = keyId(key, static_cast<unsigned>(std::strlen(key)), true);
-    if (id == 0) return kFailed;
+    if (id == 0) return kCategorisedMetadataFailed;
     if (protectedKeys_.count(id) != 0) return kNotOffered;
     entries_.erase(id);
     for (auto const& metadatum : list) entries_.emplace(id, metadatum);
@@ -127,7 +127,7 @@ int CategorisedMetadata::getKeys(std::vector<qzds::ImmutableString>& out) const 
 
 int CategorisedMetadata::addMetadatum(qzds::ImmutableString const& key,
                                       std::shared_ptr<ICategorisedMetadatum> const& metadatum) {
-    if (!metadatum) return kFailed;
+    if (!metadatum) return kCategorisedMetadataFailed;
     qzstl::StringID id = key.table() == strings() && key.id() != 0
                              ? key.id()
                              : keyId(key.cstring(), key.length(), true);
@@ -151,17 +151,18 @@ int CategorisedMetadata::addMetadatum(qzds::ImmutableString const& key,
 int CategorisedMetadata::write(std::shared_ptr<IonWriter>& writer) const {
     if (!writer) return 17;
     if (entries_.empty()) return 0;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kCategorisedMetadataWriteFailed;
     if (name_.cstring() != nullptr) {
         if (int rc = writeText(*writer, qzSymbol("category"), name_); rc != 0) return rc;
     }
-    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("metadata"), tid_LIST) != 0)
+        return kCategorisedMetadataWriteFailed;
     for (auto const& [key, metadatum] : entries_) {
         if (!metadatum) continue;
         if (int rc = metadatum->write(writer); rc != 0) return rc;
     }
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return kCategorisedMetadataWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kCategorisedMetadataWriteFailed;
 }
 
 int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
@@ -173,14 +174,14 @@ int writeCategorisedMetadata(std::shared_ptr<IonWriter>& writer,
     if (writer->addAnnotation(qzSymbol("book_metadata")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0 ||
         writer->startContainer(qzSymbol("categorised_metadata"), tid_LIST) != 0) {
-        return kWriteFailed;
+        return kCategorisedMetadataWriteFailed;
     }
     for (auto const& category : categories) {
         if (!category) continue;
         if (int rc = category->write(writer); rc != 0) return rc;
     }
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return kCategorisedMetadataWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kCategorisedMetadataWriteFailed;
 }
 
 }  // namespace qzsdk

@@ -118,45 +118,49 @@ int ContentFeatures::setNewVztID() {
 
 namespace {
 
-constexpr int kWriteFailed = 20;
+constexpr int kContentFeaturesWriteFailed = 20;
 
 int writeVersion(IonWriter& writer, SymbolID field, IVersion const& version) {
-    if (writer.startContainer(field, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer.startContainer(field, tid_STRUCT) != 0) return kContentFeaturesWriteFailed;
     if (writer.writeInt64(qzSymbol("major_version"), version.getMajorVersion()) != 0) {
-        return kWriteFailed;
+        return kContentFeaturesWriteFailed;
     }
     // An unset minor version is left out.
     if (version.getMinorVersion() >= 0 &&
         writer.writeInt64(qzSymbol("minor_version"), version.getMinorVersion()) != 0) {
-        return kWriteFailed;
+        return kContentFeaturesWriteFailed;
     }
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
 }
 
 int writeVersionList(IonWriter& writer, SymbolID field, VersionList const& versions) {
     if (versions.empty()) return 0;
-    if (writer.startContainer(field, tid_LIST) != 0) return kWriteFailed;
+    if (writer.startContainer(field, tid_LIST) != 0) return kContentFeaturesWriteFailed;
     for (auto const& version : versions) {
         if (!version) continue;
         if (int rc = writeVersion(writer, 0, *version); rc != 0) return rc;
     }
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
 }
 
-int writeText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& text) {
+int contentFeaturesWriteText(IonWriter& writer, SymbolID field, qzds::ImmutableString const& text) {
     char const* bytes = text.cstring() ? text.cstring() : "";
-    return writer.writeString(field, bytes, static_cast<int>(text.length())) == 0 ? 0
-                                                                                  : kWriteFailed;
+    return writer.writeString(field, bytes, static_cast<int>(text.length())) == 0
+               ? 0
+               : kContentFeaturesWriteFailed;
 }
 
 int writeFeature(IonWriter& writer, IFeature const& feature) {
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
-    if (int rc = writeText(writer, qzSymbol("namespace"), feature.getNamespace()); rc != 0) {
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kContentFeaturesWriteFailed;
+    if (int rc = contentFeaturesWriteText(writer, qzSymbol("namespace"), feature.getNamespace());
+        rc != 0) {
         return rc;
     }
-    if (int rc = writeText(writer, qzSymbol("key"), feature.getKey()); rc != 0) return rc;
+    if (int rc = contentFeaturesWriteText(writer, qzSymbol("key"), feature.getKey()); rc != 0)
+        return rc;
     if (auto const& info = feature.getVersionInfo()) {
-        if (writer.startContainer(qzSymbol("version_info"), tid_STRUCT) != 0) return kWriteFailed;
+        if (writer.startContainer(qzSymbol("version_info"), tid_STRUCT) != 0)
+            return kContentFeaturesWriteFailed;
         Version any;
         IVersion const& version = info->getVersion() ? *info->getVersion() : any;
         // Ion's own system symbol "version".
@@ -169,9 +173,9 @@ int writeFeature(IonWriter& writer, IFeature const& feature) {
             rc != 0) {
             return rc;
         }
-        if (writer.finishContainer() != 0) return kWriteFailed;
+        if (writer.finishContainer() != 0) return kContentFeaturesWriteFailed;
     }
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
 }
 
 }  // namespace
@@ -185,16 +189,17 @@ int ContentFeatures::serialize(std::shared_ptr<IonWriter>& writer, bool) {
         int rc = id->getSymbol(idSymbol);
         if (rc != 0) return rc;
     }
-    if (writer->addAnnotation(kContentFeatures) != 0) return kWriteFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer->addAnnotation(kContentFeatures) != 0) return kContentFeaturesWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kContentFeaturesWriteFailed;
     if (int rc = writer->writeSymbolField(qzSymbol("vzt_id"), idSymbol); rc != 0) return rc;
-    if (writer->startContainer(qzSymbol("features"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("features"), tid_LIST) != 0)
+        return kContentFeaturesWriteFailed;
     for (auto const& feature : allFeatures()) {
         if (!feature) continue;
         if (int rc = writeFeature(*writer, *feature); rc != 0) return rc;
     }
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return kContentFeaturesWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kContentFeaturesWriteFailed;
 }
 
 int ContentFeatures::setProperty(PropertyName, PropertyValue const&) { return 19; }

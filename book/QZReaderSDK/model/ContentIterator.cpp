@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kNothing = 1;
 constexpr int kAlreadyWalked = 3;
-constexpr int kNotFound = 13;
+constexpr int kContentIteratorNotFound = 13;
 constexpr int kMissingArgument = 17;
 
 SymbolID symbolProperty(__PropertyList const& list, PropertyName name) {
@@ -220,7 +220,7 @@ int ContentIterator::walkStoryLine(SymbolID id, ParentList const& parent) {
         if (!content_ || content_->getStoryLine(story, id, freshObjects_) != 0) story.reset();
         if (story) walkedStoryLines_[id] = story;
     }
-    if (!story) return kNotFound;
+    if (!story) return kContentIteratorNotFound;
     std::shared_ptr<IStructure> own = story->getStructure();
     if (!own) return 0;
     std::vector<std::shared_ptr<IStructure>> children = own->getChildList();
@@ -246,7 +246,7 @@ int ContentIterator::walkComponent(SymbolID id, ParentList const& parent) {
         }
         if (!layout) {
             componentStack_.pop_back();
-            return kNotFound;
+            return kContentIteratorNotFound;
         }
         std::vector<std::shared_ptr<IConditionalLayout>> entries = layout->getLayouts();
         for (auto const& entry : entries) {

@@ -45,7 +45,7 @@ namespace {
 // Ion's own system symbol "max_id", under which the document data keeps the element count.
 constexpr PropertyName kMaxId = 8;
 
-constexpr int kWrongKind = 19;
+constexpr int kDigitalBookWrongKind = 19;
 constexpr int kStagedChanges = 26;
 constexpr int kNotDatabaseBook = 38;
 // The database storage's answer for an operation it does not offer.
@@ -654,7 +654,7 @@ int DigitalBook::getObjectById(std::shared_ptr<VZTIdBase> const& id,
             return 0;
         }
     }
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kWrongKind;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kDigitalBookWrongKind;
     std::shared_ptr<IDBStorage> database;
     if (int rc = getDatabaseStorage(database); rc != 0) return rc;
     // The stored fragment names its own type.
@@ -714,11 +714,11 @@ int DigitalBook::exportToDatabase(std::shared_ptr<IDBStorage> const& target, boo
     return exportBookToStorage(*this, target, copyResources, binary);
 }
 int DigitalBook::getDatabaseStorage(std::shared_ptr<IDBStorage>& out) {
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kWrongKind;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kDigitalBookWrongKind;
     std::shared_ptr<IDBStorage> database = databaseOf();
-    if (!database) return kWrongKind;
+    if (!database) return kDigitalBookWrongKind;
     out = database;
-    return database->getStorageType() == kLocalDBStorage ? 0 : kWrongKind;
+    return database->getStorageType() == kLocalDBStorage ? 0 : kDigitalBookWrongKind;
 }
 
 bool DigitalBook::isLocalDatabaseBook() {

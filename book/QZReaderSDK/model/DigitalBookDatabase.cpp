@@ -21,9 +21,9 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotDatabaseBook = 1;
+constexpr int kDigitalBookDatabaseNotDatabaseBook = 1;
 constexpr int kAlreadyStaging = 3;
-constexpr int kWrongKind = 19;
+constexpr int kDigitalBookDatabaseWrongKind = 19;
 
 }  // namespace
 
@@ -95,26 +95,27 @@ bool DigitalBook::isSaved() {
 
 int DigitalBook::beginStaging() {
     std::shared_ptr<IDBStorage> database;
-    if (getDatabaseStorage(database) != 0 || !database) return kWrongKind;
+    if (getDatabaseStorage(database) != 0 || !database) return kDigitalBookDatabaseWrongKind;
     if (isStaging()) return kAlreadyStaging;
-    if (!cacheHasNoModifiedObject()) return kWrongKind;
+    if (!cacheHasNoModifiedObject()) return kDigitalBookDatabaseWrongKind;
     return dbStorageResultToError(database->beginStaging());
 }
 
 int DigitalBook::discardStaging() {
-    if (!isStaging()) return kWrongKind;
+    if (!isStaging()) return kDigitalBookDatabaseWrongKind;
     return dbStorageResultToError(databaseOf()->dropStaging());
 }
 
 int DigitalBook::checkpoint() {
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kNotDatabaseBook;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage)
+        return kDigitalBookDatabaseNotDatabaseBook;
     std::shared_ptr<IDBStorage> database = databaseOf();
-    if (!database) return kNotDatabaseBook;
+    if (!database) return kDigitalBookDatabaseNotDatabaseBook;
     DBStorageConfig config;
     if (int rc = database->getConfig(config); rc != 0) return dbStorageResultToError(rc);
     eJournalMode mode = kJournalTruncate;
     if (int rc = config.getJournalMode(mode); rc != 0) return dbStorageResultToError(rc);
-    if (mode != kJournalWal) return kWrongKind;
+    if (mode != kJournalWal) return kDigitalBookDatabaseWrongKind;
     return dbStorageResultToError(database->checkpoint());
 }
 
@@ -131,10 +132,11 @@ int DigitalBook::saveAs(std::shared_ptr<IDBStorage> const& target) {
 }
 
 int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, int mode) {
-    if (!storage_ || storage_->getStorageType() != kDatabaseStorage) return kWrongKind;
+    if (!storage_ || storage_->getStorageType() != kDatabaseStorage)
+        return kDigitalBookDatabaseWrongKind;
     if (!target) return 17;
     std::shared_ptr<IDBStorage> database = databaseOf();
-    if (!database) return kWrongKind;
+    if (!database) return kDigitalBookDatabaseWrongKind;
     DBStorageConfig config;
     if (int rc = database->getConfig(config); rc != 0) return dbStorageResultToError(rc);
     boost::filesystem::path const directory = database->getDirectory();
@@ -158,7 +160,7 @@ int DigitalBook::copyTo(std::shared_ptr<IDBStorage> const& target, bool adopt, i
         if (coordinator_) coordinator_->setStorage(next);
     }
     auto* storage = dynamic_cast<TDXStorage*>(storage_.get());
-    if (!storage) return kWrongKind;
+    if (!storage) return kDigitalBookDatabaseWrongKind;
     return storage->setDBStorage(next);
 }
 

@@ -18,9 +18,9 @@ namespace {
 
 constexpr int kNoContent = 1;
 constexpr int kInvalidPosition = 10;
-constexpr int kNotFound = 13;
-constexpr int kNoWriter = 17;
-constexpr int kWriteFailed = 20;
+constexpr int kDocSectionNotFound = 13;
+constexpr int kDocSectionNoWriter = 17;
+constexpr int kDocSectionWriteFailed = 20;
 constexpr int kUnknownReadingOrder = 38;
 
 }  // namespace
@@ -36,49 +36,49 @@ int ReadingOrderSwitchMapWrapper::addSwitch(SymbolID readingOrder, Position cons
 
 int ReadingOrderSwitchMapWrapper::removeSwitches(SymbolID readingOrder) {
     std::lock_guard lock(mutex_);
-    return map_.erase(readingOrder) == 0 ? kNotFound : 0;
+    return map_.erase(readingOrder) == 0 ? kDocSectionNotFound : 0;
 }
 
 namespace {
 
 // {source_position: {...}, target_position: {...}}
 int writePositionPair(IonWriter& writer, PositionPair const& pair) {
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
-    if (writer.writeFieldName(qzSymbol("source_position")) != 0) return kWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kDocSectionWriteFailed;
+    if (writer.writeFieldName(qzSymbol("source_position")) != 0) return kDocSectionWriteFailed;
     if (int rc = writePosition(pair.first, writer); rc != 0) return rc;
-    if (writer.writeFieldName(qzSymbol("target_position")) != 0) return kWriteFailed;
+    if (writer.writeFieldName(qzSymbol("target_position")) != 0) return kDocSectionWriteFailed;
     if (int rc = writePosition(pair.second, writer); rc != 0) return rc;
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
 }
 
 // {target_reading_order: <order>, switch_map: [pairs...]}
 int writeSwitchEntry(IonWriter& writer, SymbolID readingOrder, PositionPairs const* pairs) {
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kDocSectionWriteFailed;
     if (writer.writeSymbolField(qzSymbol("target_reading_order"), readingOrder) != 0) {
-        return kWriteFailed;
+        return kDocSectionWriteFailed;
     }
-    if (writer.startContainer(qzSymbol("switch_map"), tid_LIST) != 0) return kWriteFailed;
+    if (writer.startContainer(qzSymbol("switch_map"), tid_LIST) != 0) return kDocSectionWriteFailed;
     if (pairs) {
         for (auto const& pair : *pairs) {
             if (!pair) continue;
             if (int rc = writePositionPair(writer, *pair); rc != 0) return rc;
         }
     }
-    if (writer.finishContainer() != 0) return kWriteFailed;
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer.finishContainer() != 0) return kDocSectionWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
 }
 
 }  // namespace
 
 int ReadingOrderSwitchMapWrapper::serialize(std::shared_ptr<IonWriter>& writer) {
-    if (!writer) return kNoWriter;
+    if (!writer) return kDocSectionNoWriter;
     if (writer->startContainer(qzSymbol("reading_order_switch_map"), tid_LIST) != 0) {
-        return kWriteFailed;
+        return kDocSectionWriteFailed;
     }
     for (auto const& [readingOrder, pairs] : map_) {
         if (int rc = writeSwitchEntry(*writer, readingOrder, pairs.get()); rc != 0) return rc;
     }
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
 }
 
 DocSection::DocSection(IDigitalBook* book, SymbolID const& name)
@@ -155,7 +155,7 @@ int DocSection::getPageTemplate(std::shared_ptr<IConditionalLayout>& out,
         }
     }
     if (!pageTemplates_.empty()) out = pageTemplates_.back();
-    return kNotFound;
+    return kDocSectionNotFound;
 }
 
 int DocSection::setPageTemplates(std::vector<std::shared_ptr<IConditionalLayout>> const& t) {
@@ -223,8 +223,9 @@ void walkCondition(ICondition const* condition, VZTObjectInfoList& out, int dept
 
 // Every dependency of the structure and of the structures below it, each once. A
 // structure met again below itself is not visited twice.
-int collectStructureDependencies(std::shared_ptr<IStructure> const& structure, DependencySet& set,
-                                 std::set<IStructure const*>& visited) {
+int docSectionCollectStructureDependencies(std::shared_ptr<IStructure> const& structure,
+                                           DependencySet& set,
+                                           std::set<IStructure const*>& visited) {
     if (!structure || !visited.insert(structure.get()).second) return 0;
     VZTObjectInfoList own;
     int rc = structure->getDependencies(own);
@@ -233,7 +234,7 @@ int collectStructureDependencies(std::shared_ptr<IStructure> const& structure, D
         if (info) set.emplace(info->getType(), info->getId());
     }
     for (auto const& child : structure->getChildList()) {
-        rc = collectStructureDependencies(child, set, visited);
+        rc = docSectionCollectStructureDependencies(child, set, visited);
         if (rc != 0) return rc;
     }
     return 0;
@@ -264,7 +265,7 @@ int DocSection::getDependencies(VZTObjectInfoList& out) {
         for (auto const& child : structure->getChildList()) {
             DependencySet set;
             std::set<IStructure const*> visited{structure.get()};
-            int rc = collectStructureDependencies(child, set, visited);
+            int rc = docSectionCollectStructureDependencies(child, set, visited);
             if (rc != 0) return rc;
             for (auto const& [type, id] : set) {
                 if (type != qzSymbol("structure")) {
@@ -282,26 +283,26 @@ int DocSection::getDependencies(VZTObjectInfoList& out) {
 // borrowed through `layout` belongs to the component layout and is not written) and its
 // switch maps.
 int DocSection::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kNoWriter;
-    if (writer->addAnnotation(qzSymbol("section")) != 0) return kWriteFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (!writer) return kDocSectionNoWriter;
+    if (writer->addAnnotation(qzSymbol("section")) != 0) return kDocSectionWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kDocSectionWriteFailed;
     if (properties_) {
         if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     }
     if (!pageTemplates_.empty()) {
         if (writer->startContainer(qzSymbol("page_templates"), tid_LIST) != 0) {
-            return kWriteFailed;
+            return kDocSectionWriteFailed;
         }
         for (auto const& layout : pageTemplates_) {
             if (!layout) continue;
             if (int rc = layout->writeBody(writer, writeInline); rc != 0) return rc;
         }
-        if (writer->finishContainer() != 0) return kWriteFailed;
+        if (writer->finishContainer() != 0) return kDocSectionWriteFailed;
     }
     if (!switchMaps_.getSwitchMaps().empty()) {
         if (int rc = switchMaps_.serialize(writer); rc != 0) return rc;
     }
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kDocSectionWriteFailed;
 }
 
 }  // namespace qzsdk

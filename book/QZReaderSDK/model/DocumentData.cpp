@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kNotHeld = 1;
 constexpr int kNoMetadata = 1;
-constexpr int kWriteFailed = 20;
+constexpr int kDocumentDataWriteFailed = 20;
 
 }  // namespace
 
@@ -185,20 +185,21 @@ int DocumentData::serialize(std::shared_ptr<IonWriter>& writer, bool) {
     if (!writer) return 17;
     if (writer->addAnnotation(qzSymbol("document_data")) != 0 ||
         writer->startContainer(0, tid_STRUCT) != 0) {
-        return kWriteFailed;
+        return kDocumentDataWriteFailed;
     }
     if (auto* digital = dynamic_cast<DigitalBook*>(book_)) digital->raiseDocumentMaxId(*this);
     // Settings borrowed from the metadata belong to the metadata: the file keeps only its own.
     for (PropertyName name : borrowed_) properties_->unsetProperty(name, false);
     if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
-    if (writer->startContainer(qzSymbol("reading_orders"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("reading_orders"), tid_LIST) != 0)
+        return kDocumentDataWriteFailed;
     if (book_ == nullptr) return kNoMetadata;
     std::shared_ptr<IBookContent> content;
     if (int rc = book_->getBookContent(content); rc != 0) return rc;
     if (!content) return kNoMetadata;
     if (int rc = writeReadingOrders(*content, writer); rc != 0) return rc;
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return kDocumentDataWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kDocumentDataWriteFailed;
 }
 
 }  // namespace qzsdk

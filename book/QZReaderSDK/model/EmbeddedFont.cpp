@@ -15,7 +15,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotFound = 13;
+constexpr int kEmbeddedFontNotFound = 13;
 constexpr int kNotAString = 19;
 
 }  // namespace
@@ -63,9 +63,9 @@ int EmbeddedFont::getProperty(PropertyName name, PropertyValue& out) {
 }
 
 int EmbeddedFont::locationText(qzds::ImmutableString& out) const {
-    if (!properties_) return kNotFound;
+    if (!properties_) return kEmbeddedFontNotFound;
     PropertyValue value = properties_->getProperty(qzSymbol("location"));
-    if (!value.isString()) return kNotFound;
+    if (!value.isString()) return kEmbeddedFontNotFound;
     return value.asString(book_ ? book_->getStringTable() : nullptr, out);
 }
 

@@ -13,8 +13,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kMissing = 17;
-constexpr int kWriteFailed = IonWriter::kWriteFailed;
+constexpr int kEventsDataMissing = 17;
+constexpr int kEventsDataWriteFailed = IonWriter::kWriteFailed;
 
 int writeOffset(IonWriter& writer, SymbolID field, ElementOffset const& offset, SymbolID first,
                 SymbolID second) {
@@ -22,7 +22,7 @@ int writeOffset(IonWriter& writer, SymbolID field, ElementOffset const& offset, 
         case ElementOffset::Scalar:
             return writer.writeInt64(field, static_cast<long long>(offset.value())) == 0
                        ? 0
-                       : kWriteFailed;
+                       : kEventsDataWriteFailed;
         case ElementOffset::Point: {
             double x = 0, y = 0;
             offset.asPoint(x, y);
@@ -30,7 +30,7 @@ int writeOffset(IonWriter& writer, SymbolID field, ElementOffset const& offset, 
                 writer.writeFloat(first, static_cast<float>(x)) != 0 ||
                 writer.writeFloat(second, static_cast<float>(y)) != 0 ||
                 writer.finishContainer() != 0) {
-                return kWriteFailed;
+                return kEventsDataWriteFailed;
             }
             return 0;
         }
@@ -44,7 +44,7 @@ int writeOffset(IonWriter& writer, SymbolID field, ElementOffset const& offset, 
                 bytes = &kNone;
                 length = 0;
             }
-            return writer.writeBlob(field, bytes, length) == 0 ? 0 : kWriteFailed;
+            return writer.writeBlob(field, bytes, length) == 0 ? 0 : kEventsDataWriteFailed;
         }
     }
 }
@@ -122,8 +122,8 @@ EventsData EventsData::cloneResolved(EventsData const& event,
 }
 
 int EventsData::writeEvent(std::shared_ptr<IonWriter>& writer) const {
-    if (!writer) return kMissing;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (!writer) return kEventsDataMissing;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kEventsDataWriteFailed;
     if (int rc =
             writeOffset(*writer, qzSymbol("offset"), offset_, qzSymbol("left"), qzSymbol("top"));
         rc != 0) {
@@ -137,7 +137,7 @@ int EventsData::writeEvent(std::shared_ptr<IonWriter>& writer) const {
     if (properties_) {
         if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     }
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kEventsDataWriteFailed;
 }
 
 int EventsData::getEventDependencies(VZTObjectInfoList& out) const {

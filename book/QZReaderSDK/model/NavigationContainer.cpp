@@ -12,12 +12,12 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kOutOfRange = 2;
+constexpr int kNavigationContainerFailed = 1;
+constexpr int kNavigationContainerOutOfRange = 2;
 constexpr int kTooDeep = 1;
-constexpr int kNoWriter = 17;
-constexpr int kWriteFailed = 20;
-constexpr int kNotFound = 13;
+constexpr int kNavigationContainerNoWriter = 17;
+constexpr int kNavigationContainerWriteFailed = 20;
+constexpr int kNavigationContainerNotFound = 13;
 
 bool sameObject(__NavigationContainerEntry const& a, __NavigationContainerEntry const& b) {
     if (a.kind != b.kind) return false;
@@ -119,7 +119,7 @@ int __NavigationContainer::findUnit(std::shared_ptr<INavigationUnit>& out, int p
         if (out->getChildren(children) != 0) break;
         units = std::move(children);
     }
-    return out ? 0 : kNotFound;
+    return out ? 0 : kNavigationContainerNotFound;
 }
 
 void __NavigationContainer::insertEntry(std::shared_ptr<__NavigationContainerEntry> const& entry,
@@ -133,7 +133,7 @@ void __NavigationContainer::insertEntry(std::shared_ptr<__NavigationContainerEnt
 
 int __NavigationContainer::insertUnit(std::shared_ptr<IVZTObject> const& object, unsigned index) {
     auto unit = std::dynamic_pointer_cast<__NavigationUnit>(object);
-    if (!unit) return kFailed;
+    if (!unit) return kNavigationContainerFailed;
     insertEntry(__NavigationContainerEntry::ofUnit(unit), index);
     return 0;
 }
@@ -142,13 +142,13 @@ int __NavigationContainer::insertConditionalGroup(std::shared_ptr<IVZTObject> co
                                                   unsigned index) {
     (void)object;
     (void)index;
-    return kFailed;
+    return kNavigationContainerFailed;
 }
 
 int __NavigationContainer::insertConditionalGroup(
     std::shared_ptr<IConditionalNavigationGroupUnit> const& object, unsigned index) {
     auto group = std::dynamic_pointer_cast<__ConditionalNavigationGroupUnit>(object);
-    if (!group) return kFailed;
+    if (!group) return kNavigationContainerFailed;
     insertEntry(__NavigationContainerEntry::ofGroup(group), index);
     return 0;
 }
@@ -189,14 +189,14 @@ int __NavigationContainer::getNavType(eNavType& out) {
     PropertyValue value = properties_->getProperty(qzSymbol("nav_type"));
     if (value.getKind() != PropertyValue::kSymbol) {
         out = qzSymbol("null");
-        return kFailed;
+        return kNavigationContainerFailed;
     }
     out = value.getPayload();
     return 0;
 }
 
 int __NavigationContainer::removeEntry(unsigned index) {
-    if (index >= entries_.size()) return kOutOfRange;
+    if (index >= entries_.size()) return kNavigationContainerOutOfRange;
     entries_.erase(entries_.begin() + index);
     return 0;
 }
@@ -209,7 +209,7 @@ int __NavigationContainer::clearEntries() {
 int __NavigationContainer::getProperty(PropertyName name, PropertyValue& out) {
     if (!properties_->hasProperty(name, false)) {
         out = PropertyValue::Unset;
-        return kFailed;
+        return kNavigationContainerFailed;
     }
     out = properties_->getProperty(name);
     return 0;
@@ -286,9 +286,10 @@ int __NavigationContainer::entryDependencies(VZTObjectInfoList& out, std::size_t
 }
 
 int __NavigationContainer::serialize(std::shared_ptr<IonWriter>& writer, bool /*flag*/) {
-    if (!writer) return kNoWriter;
-    if (writer->addAnnotation(qzSymbol("nav_container")) != 0) return kWriteFailed;
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (!writer) return kNavigationContainerNoWriter;
+    if (writer->addAnnotation(qzSymbol("nav_container")) != 0)
+        return kNavigationContainerWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kNavigationContainerWriteFailed;
     if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     // A container named through setName alone still carries its name.
     SymbolID nameField = qzSymbol("nav_container_name");
@@ -296,10 +297,11 @@ int __NavigationContainer::serialize(std::shared_ptr<IonWriter>& writer, bool /*
     if (name != 0 && !(properties_ && properties_->hasProperty(nameField, false))) {
         if (int rc = writer->writeSymbolField(nameField, name); rc != 0) return rc;
     }
-    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("entries"), tid_LIST) != 0)
+        return kNavigationContainerWriteFailed;
     if (int rc = writeEntries(writer, 0); rc != 0) return rc;
-    if (writer->finishContainer() != 0) return kWriteFailed;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    if (writer->finishContainer() != 0) return kNavigationContainerWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kNavigationContainerWriteFailed;
 }
 
 int __NavigationContainer::writeEntries(std::shared_ptr<IonWriter>& writer, std::size_t depth) {
@@ -325,7 +327,8 @@ int __NavigationContainer::writeEntries(std::shared_ptr<IonWriter>& writer, std:
 int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMap const& containers,
                        bool writeInline,
                        std::vector<std::shared_ptr<__NavigationContainer>>& named) {
-    if (writer->startContainer(qzSymbol("nav_containers"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("nav_containers"), tid_LIST) != 0)
+        return kNavigationContainerWriteFailed;
     for (auto const& [type, container] : containers) {
         if (!container) continue;
         SymbolID name = writeInline ? 0 : container->getName();
@@ -333,25 +336,25 @@ int writeNavContainers(std::shared_ptr<IonWriter>& writer, NavigationContainerMa
             if (int rc = container->serialize(writer, true); rc != 0) return rc;
             continue;
         }
-        if (writer->writeSymbolField(0, name) != 0) return kWriteFailed;
+        if (writer->writeSymbolField(0, name) != 0) return kNavigationContainerWriteFailed;
         if (std::find(named.begin(), named.end(), container) == named.end()) {
             named.push_back(container);
         }
     }
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kNavigationContainerWriteFailed;
 }
 
 int writeNavigationStruct(std::shared_ptr<IonWriter>& writer, SymbolID nameField, SymbolID name,
                           NavigationContainerMap const* containers, bool writeInline,
                           std::vector<std::shared_ptr<__NavigationContainer>>& named) {
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kNavigationContainerWriteFailed;
     if (int rc = writer->writeSymbolField(nameField, name); rc != 0) return rc;
     if (containers && !containers->empty()) {
         if (int rc = writeNavContainers(writer, *containers, writeInline, named); rc != 0) {
             return rc;
         }
     }
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kNavigationContainerWriteFailed;
 }
 
 int writeNamedContainers(std::shared_ptr<IonWriter>& writer,

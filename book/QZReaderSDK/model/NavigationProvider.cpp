@@ -6,8 +6,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
+constexpr int kNavigationProviderFailed = 1;
+constexpr int kNavigationProviderNotFound = 13;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ int NavigationProvider::getNavigationContainer(std::shared_ptr<INavigationContai
                                                eNavType type) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = containers_->find(type);
-    if (it == containers_->end()) return kNotFound;
+    if (it == containers_->end()) return kNavigationProviderNotFound;
     out = it->second;
     return 0;
 }
@@ -34,9 +34,9 @@ int NavigationProvider::getNavigationContainers(
 
 int NavigationProvider::setNavigationContainer(
     std::shared_ptr<INavigationContainer> const& container) {
-    if (!container) return kFailed;
+    if (!container) return kNavigationProviderFailed;
     eNavType type = 0;
-    if (container->getNavType(type) != 0) return kFailed;
+    if (container->getNavType(type) != 0) return kNavigationProviderFailed;
     std::lock_guard<std::mutex> lock(mutex_);
     (*containers_)[type] = std::dynamic_pointer_cast<__NavigationContainer>(container);
     return 0;
@@ -44,7 +44,7 @@ int NavigationProvider::setNavigationContainer(
 
 int NavigationProvider::removeNavigationContainer(eNavType type) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return containers_->erase(type) != 0 ? 0 : kNotFound;
+    return containers_->erase(type) != 0 ? 0 : kNavigationProviderNotFound;
 }
 
 }  // namespace qzsdk

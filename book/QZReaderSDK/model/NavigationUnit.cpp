@@ -15,11 +15,11 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kOutOfRange = 2;
-constexpr int kTooDeep = 1;
-constexpr int kNoWriter = 17;
-constexpr int kWriteFailed = 20;
+constexpr int kNavigationUnitFailed = 1;
+constexpr int kNavigationUnitOutOfRange = 2;
+constexpr int kNavigationUnitTooDeep = 1;
+constexpr int kNavigationUnitNoWriter = 17;
+constexpr int kNavigationUnitWriteFailed = 20;
 
 bool isRepresentationProperty(PropertyName name) {
     return name >= qzSymbol("designation") && name <= qzSymbol("icon");
@@ -27,7 +27,7 @@ bool isRepresentationProperty(PropertyName name) {
 
 int lockUnit(std::weak_ptr<INavigationUnit> const& link, std::shared_ptr<INavigationUnit>& out) {
     out = link.lock();
-    return out ? 0 : kFailed;
+    return out ? 0 : kNavigationUnitFailed;
 }
 
 }  // namespace
@@ -38,7 +38,8 @@ __NavigationUnit::__NavigationUnit(IDigitalBook* book)
       properties_(createNewPropertyList(book)) {}
 
 int __NavigationUnit::representationText(PropertyName name, qzds::ImmutableString& out) {
-    if (!representation_ || !representation_->hasProperty(name, false)) return kFailed;
+    if (!representation_ || !representation_->hasProperty(name, false))
+        return kNavigationUnitFailed;
     PropertyValue value = representation_->getProperty(name);
     return value.asString(book_ != nullptr ? book_->getStringTable() : nullptr, out);
 }
@@ -56,21 +57,22 @@ int __NavigationUnit::getLabel(qzds::ImmutableString& out) {
 }
 
 int __NavigationUnit::getDescription(qzds::ImmutableString& out) {
-    if (!properties_ || !properties_->hasProperty(qzSymbol("description"), false)) return kFailed;
+    if (!properties_ || !properties_->hasProperty(qzSymbol("description"), false))
+        return kNavigationUnitFailed;
     PropertyValue value = properties_->getProperty(qzSymbol("description"));
     return value.asString(book_ != nullptr ? book_->getStringTable() : nullptr, out);
 }
 
 int __NavigationUnit::getIcon(SymbolID& out) {
-    if (!representation_) return kFailed;
+    if (!representation_) return kNavigationUnitFailed;
     PropertyValue value = representation_->getProperty(qzSymbol("icon"));
-    if (!value.isSymbol()) return kFailed;
+    if (!value.isSymbol()) return kNavigationUnitFailed;
     out = value.getPayload();
     return 0;
 }
 
 int __NavigationUnit::getTargetPosition(Position& out) {
-    if (targetPosition_.getElementID() == 0) return kFailed;
+    if (targetPosition_.getElementID() == 0) return kNavigationUnitFailed;
     out = targetPosition_;
     return 0;
 }
@@ -95,19 +97,19 @@ int __NavigationUnit::getPrevious(std::shared_ptr<INavigationUnit>& out) {
 
 int __NavigationUnit::getChildren(std::vector<std::shared_ptr<INavigationUnit>>& out) {
     out.clear();
-    if (children_.empty()) return kFailed;
+    if (children_.empty()) return kNavigationUnitFailed;
     out.assign(children_.begin(), children_.end());
     return 0;
 }
 
 int __NavigationUnit::getPositionId(int& out) {
-    if (targetPosition_.getElementID() == 0) return kFailed;
+    if (targetPosition_.getElementID() == 0) return kNavigationUnitFailed;
     if (positionId_ == -1) {
         IDigitalBook* book = getBook();
         std::shared_ptr<IBookPositionInfo> positions;
-        if (book == nullptr) return kFailed;
+        if (book == nullptr) return kNavigationUnitFailed;
         if (int rc = book->getBookPositionInfo(positions); rc != 0) return rc;
-        if (!positions) return kFailed;
+        if (!positions) return kNavigationUnitFailed;
         unsigned pid = 0;
         if (int rc = positions->getPIDForPosition(targetPosition_, pid); rc != 0) return rc;
         positionId_ = static_cast<int>(pid);
@@ -118,7 +120,7 @@ int __NavigationUnit::getPositionId(int& out) {
 
 int __NavigationUnit::insertChild(std::shared_ptr<IVZTObject> const& object, unsigned index) {
     auto child = std::dynamic_pointer_cast<__NavigationUnit>(object);
-    if (!child) return kFailed;
+    if (!child) return kNavigationUnitFailed;
     child->parent_ = std::static_pointer_cast<__NavigationUnit>(
         std::dynamic_pointer_cast<INavigationUnit>(shared_from_this()));
     if (index >= children_.size()) {
@@ -136,7 +138,7 @@ int __NavigationUnit::insertChild(std::shared_ptr<IVZTObject> const& object, uns
 }
 
 int __NavigationUnit::removeChild(unsigned index) {
-    if (index >= children_.size()) return kOutOfRange;
+    if (index >= children_.size()) return kNavigationUnitOutOfRange;
     if (index > 0 && index + 1 < children_.size()) {
         children_[index - 1]->next_ = children_[index + 1];
         children_[index + 1]->previous_ = children_[index - 1];
@@ -168,12 +170,12 @@ int __NavigationUnit::getProperty(PropertyName name, PropertyValue& out) {
         return 0;
     }
     out = PropertyValue::Unset;
-    return kFailed;
+    return kNavigationUnitFailed;
 }
 
 int __NavigationUnit::setProperty(PropertyName name, PropertyValue const& value) {
     auto& list = isRepresentationProperty(name) ? representation_ : properties_;
-    if (!list) return kFailed;
+    if (!list) return kNavigationUnitFailed;
     list->setProperty(name, value);
     return 0;
 }
@@ -200,16 +202,16 @@ int __NavigationUnit::collectDependencies(VZTObjectInfoList& out,
 }
 
 int __NavigationUnit::serialize(std::shared_ptr<IonWriter>& writer, bool /*flag*/) {
-    if (!writer) return kNoWriter;
+    if (!writer) return kNavigationUnitNoWriter;
     return writeUnit(*writer, 0);
 }
 
 int __NavigationUnit::writeUnit(IonWriter& writer, std::size_t depth) const {
     // Deeper nesting would not be read back; a unit that is its own descendant would be
     // written without end.
-    if (depth >= NavigationContainerTable::kMaxNesting) return kTooDeep;
-    if (writer.addAnnotation(qzSymbol("nav_unit")) != 0) return kWriteFailed;
-    if (writer.startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (depth >= NavigationContainerTable::kMaxNesting) return kNavigationUnitTooDeep;
+    if (writer.addAnnotation(qzSymbol("nav_unit")) != 0) return kNavigationUnitWriteFailed;
+    if (writer.startContainer(0, tid_STRUCT) != 0) return kNavigationUnitWriteFailed;
     if (properties_) {
         if (int rc = writer.writePropertyList(0, properties_, false); rc != 0) return rc;
     }
@@ -225,18 +227,20 @@ int __NavigationUnit::writeUnit(IonWriter& writer, std::size_t depth) const {
     // Without a target there is no element to name: the field is left out, which reads
     // back as no target.
     if (targetPosition_.getElementID() != 0) {
-        if (writer.writeFieldName(qzSymbol("target_position")) != 0) return kWriteFailed;
+        if (writer.writeFieldName(qzSymbol("target_position")) != 0)
+            return kNavigationUnitWriteFailed;
         if (int rc = writePosition(targetPosition_, writer); rc != 0) return rc;
     }
     if (!children_.empty()) {
-        if (writer.startContainer(qzSymbol("entries"), tid_LIST) != 0) return kWriteFailed;
+        if (writer.startContainer(qzSymbol("entries"), tid_LIST) != 0)
+            return kNavigationUnitWriteFailed;
         for (auto const& child : children_) {
             if (!child) continue;
             if (int rc = child->writeUnit(writer, depth + 1); rc != 0) return rc;
         }
-        if (writer.finishContainer() != 0) return kWriteFailed;
+        if (writer.finishContainer() != 0) return kNavigationUnitWriteFailed;
     }
-    return writer.finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer.finishContainer() == 0 ? 0 : kNavigationUnitWriteFailed;
 }
 
 }  // namespace qzsdk

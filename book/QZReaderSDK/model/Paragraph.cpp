@@ -7,7 +7,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotFound = 13;
+constexpr int kParagraphNotFound = 13;
 constexpr int kUnusable = 38;
 constexpr unsigned char kObjectReplacement[] = {0xEF, 0xBF, 0xBC};
 constexpr unsigned char kZeroWidthSpace[] = {0xE2, 0x80, 0x8B};
@@ -49,7 +49,7 @@ void __Paragraph::appendEmbeddedObject(std::shared_ptr<IStructure> structure) {
 }
 
 int __Paragraph::getWordBoundaryList(std::vector<WordBoundary>& out) const {
-    if (wordBoundaries_.empty()) return kNotFound;
+    if (wordBoundaries_.empty()) return kParagraphNotFound;
     out = wordBoundaries_;
     return 0;
 }

@@ -14,11 +14,11 @@ namespace qzsdk {
 namespace {
 
 constexpr int kNotSupported = 15;
-constexpr int kMissing = 17;
+constexpr int kParagraphElementMissing = 17;
 
 // Writes the text as an Ion string (UTF-8), also when it is empty or held in another
 // encoding.
-int writeText(IonWriter& writer, qzds::SharedUnicodeBuf const& text) {
+int paragraphElementWriteText(IonWriter& writer, qzds::SharedUnicodeBuf const& text) {
     static char const kEmpty[] = "";
     if (text.encoding() == qzds::UTF8 || text.encoding() == qzds::ASCII) {
         auto const* bytes = reinterpret_cast<char const*>(text.getRawData());
@@ -49,17 +49,17 @@ int ParagraphElement::serialize(std::shared_ptr<IonWriter>&, bool) {
 }
 
 int TextElement::serialize(std::shared_ptr<IonWriter>& writer, bool) {
-    if (!writer) return kMissing;
-    return writeText(*writer, text_);
+    if (!writer) return kParagraphElementMissing;
+    return paragraphElementWriteText(*writer, text_);
 }
 
 int TextBlockElement::serialize(std::shared_ptr<IonWriter>& writer, bool) {
-    if (!writer) return kMissing;
-    return writeText(*writer, buffer());
+    if (!writer) return kParagraphElementMissing;
+    return paragraphElementWriteText(*writer, buffer());
 }
 
 int EmbeddedElement::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer || !structure_) return kMissing;
+    if (!writer || !structure_) return kParagraphElementMissing;
     if (writeInline) return structure_->serialize(writer, true);
     std::shared_ptr<IVZTId> id;
     SymbolID symbol = 0;

@@ -20,8 +20,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotFound = 13;
-constexpr int kNotAString = 19;
+constexpr int kResourceNotFound = 13;
+constexpr int kResourceNotAString = 19;
 
 bool isRelativeName(std::string const& text) {
     boost::filesystem::path path;
@@ -93,7 +93,7 @@ int Resource::openByLocation(std::shared_ptr<qzio::__ISimpleIStream>& out,
 
 int Resource::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& out) {
     char const* location = getLocation();
-    if (!location) return kNotFound;
+    if (!location) return kResourceNotFound;
     if (isInMemoryObject()) {
         int rc = openInMemoryElement(out, location);
         // An element that is not held in memory is read from the storage.
@@ -149,7 +149,7 @@ int Resource::getProperty(PropertyName name, PropertyValue& out) {
 int Resource::getResourcePath(qzds::ImmutableString& out) {
     if (path_.length() == 0) {
         char const* location = getLocation();
-        if (!location) return kNotFound;
+        if (!location) return kResourceNotFound;
         std::shared_ptr<IBookStorage> storage;
         int rc = book_ ? book_->getBookStorage(storage) : 1;
         if (rc != 0) return rc;
@@ -166,23 +166,24 @@ int Resource::getResourcePath(qzds::ImmutableString& out) {
 
 int Resource::getTileResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& out, unsigned row,
                                     unsigned column) const {
-    if (!properties_ || !properties_->hasProperty(qzSymbol("qz.tiles"), true)) return kNotFound;
+    if (!properties_ || !properties_->hasProperty(qzSymbol("qz.tiles"), true))
+        return kResourceNotFound;
     PropertyValue tiles = properties_->getProperty(qzSymbol("qz.tiles"));
     std::vector<PropertyValue> const* rows = nullptr;
     if (tiles.getKind() != PropertyValue::kList || !tiles.asList(&rows) || !rows ||
         row >= rows->size()) {
-        return kNotFound;
+        return kResourceNotFound;
     }
     std::vector<PropertyValue> const* columns = nullptr;
     PropertyValue const& line = (*rows)[row];
     if (line.getKind() != PropertyValue::kList || !line.asList(&columns) || !columns ||
         column >= columns->size()) {
-        return kNotFound;
+        return kResourceNotFound;
     }
     PropertyValue const& tile = (*columns)[column];
-    if (!tile.isString() || !book_) return kNotFound;
+    if (!tile.isString() || !book_) return kResourceNotFound;
     char const* text = tile.asRawString(book_->getStringTable());
-    if (!text) return kNotFound;
+    if (!text) return kResourceNotFound;
     return openByLocation(out, text);
 }
 
@@ -191,7 +192,7 @@ bool Resource::isTiled() const {
 }
 
 int Resource::getTileStringIDs(std::vector<qzstl::StringID>& out) const {
-    if (!isTiled()) return kNotFound;
+    if (!isTiled()) return kResourceNotFound;
     PropertyValue tiles = properties_->getProperty(qzSymbol("qz.tiles"));
     std::vector<PropertyValue> const* rows = nullptr;
     if (!tiles.asList(&rows) || !rows) return 0;
@@ -241,7 +242,7 @@ int Resource::getDependencies(VZTObjectInfoList& out) {
     symbolsOf(qzSymbol("referred_resources"));
     if (properties_->hasProperty(qzSymbol("location"), true)) {
         PropertyValue location = properties_->getProperty(qzSymbol("location"));
-        if (!location.isString()) return kNotAString;
+        if (!location.isString()) return kResourceNotAString;
         int rc = appendMediaDependency(location, out);
         if (rc != 0) return rc;
     }

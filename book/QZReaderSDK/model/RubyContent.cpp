@@ -11,8 +11,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotFound = 13;
-constexpr int kMissing = 17;
+constexpr int kRubyContentNotFound = 13;
+constexpr int kRubyContentMissing = 17;
 
 unsigned rubyIdOf(std::shared_ptr<IStructure> const& element) {
     if (!element) return 0;
@@ -73,7 +73,7 @@ int RubyContent::removeRubyElement(unsigned rubyId) {
             return 0;
         }
     }
-    return kNotFound;
+    return kRubyContentNotFound;
 }
 
 unsigned RubyContent::getNextFreeRubyID() const {
@@ -119,7 +119,7 @@ int RubyContent::collectStructureDependencies(std::shared_ptr<IStructure> const&
 }
 
 int RubyContent::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kMissing;
+    if (!writer) return kRubyContentMissing;
     // The structure adds its own `structure` annotation after this one.
     if (writer->addAnnotation(qzSymbol("ruby_content")) != 0) return IonWriter::kWriteFailed;
     return structure_->serialize(writer, writeInline || inlineStructures_);

@@ -13,8 +13,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kNotFound = 7;
-constexpr int kWrongKind = 8;
+constexpr int kSectionMetadataNotFound = 7;
+constexpr int kSectionMetadataWrongKind = 8;
 
 }  // namespace
 
@@ -43,8 +43,8 @@ PropertyValue SectionMetadata::lookup(PropertyName name, bool withFallback) {
 int SectionMetadata::stringValue(PropertyName name, qzds::ImmutableString& out,
                                  bool withFallback) {
     PropertyValue value = lookup(name, withFallback);
-    if (value.isUnset()) return kNotFound;
-    if (!value.isString()) return kWrongKind;
+    if (value.isUnset()) return kSectionMetadataNotFound;
+    if (!value.isString()) return kSectionMetadataWrongKind;
     qzds::ImmutableString text;
     int rc = value.asString(book_ ? book_->getStringTable() : nullptr, text);
     if (rc != 0) return rc;
@@ -54,7 +54,7 @@ int SectionMetadata::stringValue(PropertyName name, qzds::ImmutableString& out,
 
 int SectionMetadata::boolValue(PropertyName name, bool& out) {
     PropertyValue value = lookup(name, true);
-    if (value.isUnset()) return kNotFound;
+    if (value.isUnset()) return kSectionMetadataNotFound;
     out = value.asBool();
     return 0;
 }

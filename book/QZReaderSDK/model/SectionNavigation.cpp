@@ -11,10 +11,10 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
-constexpr int kNoWriter = 17;
-constexpr int kWriteFailed = 20;
+constexpr int kSectionNavigationFailed = 1;
+constexpr int kSectionNavigationNotFound = 13;
+constexpr int kSectionNavigationNoWriter = 17;
+constexpr int kSectionNavigationWriteFailed = 20;
 
 std::shared_ptr<VZTIdBase> navigationId() {
     return std::make_shared<VZTIdBase>(qzSymbol("section_navigation"), nullptr);
@@ -30,7 +30,7 @@ SectionNavigation::SectionNavigation(SectionNavigationMap sections)
 int SectionNavigation::findSection(SymbolID section,
                                    std::shared_ptr<NavigationContainerMap>& out) const {
     auto it = sections_.find(section);
-    if (it == sections_.end()) return kNotFound;
+    if (it == sections_.end()) return kSectionNavigationNotFound;
     out = it->second;
     return 0;
 }
@@ -50,9 +50,10 @@ int SectionNavigation::getDependencies(VZTObjectInfoList& out) {
 }
 
 int SectionNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kNoWriter;
-    if (writer->addAnnotation(qzSymbol("section_navigation")) != 0) return kWriteFailed;
-    if (writer->startContainer(0, tid_LIST) != 0) return kWriteFailed;
+    if (!writer) return kSectionNavigationNoWriter;
+    if (writer->addAnnotation(qzSymbol("section_navigation")) != 0)
+        return kSectionNavigationWriteFailed;
+    if (writer->startContainer(0, tid_LIST) != 0) return kSectionNavigationWriteFailed;
     std::vector<std::shared_ptr<__NavigationContainer>> named;
     for (auto const& [section, containers] : sections_) {
         if (int rc = writeNavigationStruct(writer, qzSymbol("section_name"), section,
@@ -61,17 +62,17 @@ int SectionNavigation::serialize(std::shared_ptr<IonWriter>& writer, bool writeI
             return rc;
         }
     }
-    if (writer->finishContainer() != 0) return kWriteFailed;
+    if (writer->finishContainer() != 0) return kSectionNavigationWriteFailed;
     return writeNamedContainers(writer, named);
 }
 
 int SectionNavigation::setProperty(PropertyName /*name*/, PropertyValue const& /*value*/) {
-    return kFailed;
+    return kSectionNavigationFailed;
 }
 
 int SectionNavigation::getProperty(PropertyName /*name*/, PropertyValue& out) {
     out = PropertyValue::Unset;
-    return kFailed;
+    return kSectionNavigationFailed;
 }
 
 }  // namespace qzsdk

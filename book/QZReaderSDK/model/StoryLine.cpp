@@ -7,7 +7,7 @@
 namespace qzsdk {
 
 namespace {
-constexpr int kMissing = 17;
+constexpr int kStoryLineMissing = 17;
 }
 
 StoryLine::StoryLine(IDigitalBook* book, SymbolID id, bool inlineStructures)
@@ -73,7 +73,7 @@ int StoryLine::collectStructureDependencies(std::shared_ptr<IStructure> const& s
 }
 
 int StoryLine::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kMissing;
+    if (!writer) return kStoryLineMissing;
     // The structure's type is `storyline`, so this is the value's only annotation.
     if (writer->addAnnotation(qzSymbol("storyline")) != 0) return IonWriter::kWriteFailed;
     return structure_->serialize(writer, writeInline || inlineStructures_);

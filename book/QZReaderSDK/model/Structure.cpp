@@ -21,12 +21,12 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kOutOfRange = 1;
+constexpr int kStructureOutOfRange = 1;
 constexpr int kNoAlternative = 62;
 constexpr ElementID kGeneratedElementIds = 1000000;
 constexpr unsigned char kCarriageReturn = 0x0D;
-constexpr int kNoWriter = 17;
-constexpr int kWriteFailed = IonWriter::kWriteFailed;
+constexpr int kStructureNoWriter = 17;
+constexpr int kStructureWriteFailed = IonWriter::kWriteFailed;
 constexpr PropertyName kWordBoundaryList = qzSymbol("word_boundary_list");
 constexpr PropertyName kVztId = qzSymbol("vzt_id");
 // Descendants deeper than this are not listed; content trees of books are far shallower,
@@ -52,7 +52,7 @@ std::shared_ptr<std::vector<EventsData>> const& noEvents() {
 }
 
 int collect(IStructure& structure, std::vector<std::shared_ptr<IStructure>>& out, int depth) {
-    if (depth > kMaxDescendantDepth) return kOutOfRange;
+    if (depth > kMaxDescendantDepth) return kStructureOutOfRange;
     for (auto const& child : structure.getChildList()) {
         if (!child) continue;
         out.push_back(child);
@@ -143,7 +143,7 @@ void Structure::insertChild(std::shared_ptr<IStructure> const& child, unsigned i
 }
 
 int Structure::removeChild(unsigned index) {
-    if (index >= children_.size()) return kOutOfRange;
+    if (index >= children_.size()) return kStructureOutOfRange;
     children_.erase(children_.begin() + index);
     return 0;
 }
@@ -282,7 +282,7 @@ void Structure::insertParagraph(std::shared_ptr<__Paragraph> const& paragraph, u
 
 int Structure::removeParagraph(unsigned index) {
     ParagraphList& paragraphs = explicitParagraphs();
-    if (index >= paragraphs.size()) return kOutOfRange;
+    if (index >= paragraphs.size()) return kStructureOutOfRange;
     paragraphs.erase(paragraphs.begin() + index);
     return 0;
 }
@@ -302,7 +302,7 @@ void Structure::insertEvent(EventsData const& event, unsigned index) {
 }
 
 int Structure::removeEvent(unsigned index) {
-    if (!events_ || index >= events_->size()) return kOutOfRange;
+    if (!events_ || index >= events_->size()) return kStructureOutOfRange;
     events_->erase(events_->begin() + index);
     return 0;
 }
@@ -535,14 +535,14 @@ int Structure::getDependencies(VZTObjectInfoList& out) {
 }
 
 int Structure::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
-    if (!writer) return kNoWriter;
+    if (!writer) return kStructureNoWriter;
     WriteDepth depth;
-    if (depth.tooDeep()) return kOutOfRange;
+    if (depth.tooDeep()) return kStructureOutOfRange;
     // A story line writes its own annotation in place of this one.
     if (getType() != qzSymbol("storyline") && writer->addAnnotation(qzSymbol("structure")) != 0) {
-        return kWriteFailed;
+        return kStructureWriteFailed;
     }
-    if (writer->startContainer(0, tid_STRUCT) != 0) return kWriteFailed;
+    if (writer->startContainer(0, tid_STRUCT) != 0) return kStructureWriteFailed;
     if (autoGenerateId_) {
         PropertyValue id = properties_->getProperty(kVztId);
         if (!id.isSymbol() || id.getPayload() == 0) {
@@ -554,14 +554,15 @@ int Structure::serialize(std::shared_ptr<IonWriter>& writer, bool writeInline) {
     if (int rc = getProperty(kWordBoundaryList, boundaries); rc != 0) return rc;
     if (int rc = writer->writePropertyList(0, properties_, false); rc != 0) return rc;
     if (events_ && !events_->empty()) {
-        if (writer->startContainer(qzSymbol("style_events"), tid_LIST) != 0) return kWriteFailed;
+        if (writer->startContainer(qzSymbol("style_events"), tid_LIST) != 0)
+            return kStructureWriteFailed;
         for (EventsData const& event : *events_) {
             if (int rc = event.writeEvent(writer); rc != 0) return rc;
         }
-        if (writer->finishContainer() != 0) return kWriteFailed;
+        if (writer->finishContainer() != 0) return kStructureWriteFailed;
     }
     if (int rc = writeContent(writer, writeInline); rc != 0) return rc;
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kStructureWriteFailed;
 }
 
 int Structure::writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline) {
@@ -581,12 +582,13 @@ int Structure::writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline
     // A lone text (or text-block text, written as text) is the structure's `content`.
     if (loose.empty() && elements_.size() == 1 &&
         elements_.front()->myType() != ParagraphElement::kEmbedded) {
-        if (writer->writeFieldName(qzSymbol("content")) != 0) return kWriteFailed;
+        if (writer->writeFieldName(qzSymbol("content")) != 0) return kStructureWriteFailed;
         return elements_.front()->serialize(writer, writeInline);
     }
-    if (writer->startContainer(qzSymbol("content_list"), tid_LIST) != 0) return kWriteFailed;
+    if (writer->startContainer(qzSymbol("content_list"), tid_LIST) != 0)
+        return kStructureWriteFailed;
     for (auto const& child : loose) {
-        if (!child) return kNoWriter;
+        if (!child) return kStructureNoWriter;
         int rc = writeInline ? child->serialize(writer, true)
                              : writer->writeSymbolField(0, idSymbolOf(child));
         if (rc != 0) return rc;
@@ -594,7 +596,7 @@ int Structure::writeContent(std::shared_ptr<IonWriter>& writer, bool writeInline
     for (auto const& element : elements_) {
         if (int rc = element->serialize(writer, writeInline); rc != 0) return rc;
     }
-    return writer->finishContainer() == 0 ? 0 : kWriteFailed;
+    return writer->finishContainer() == 0 ? 0 : kStructureWriteFailed;
 }
 
 int Structure::setNewVztID() {
@@ -607,12 +609,12 @@ int Structure::setNewVztID() {
 int Structure::generateNewID() {
     IDigitalBook* book = getBook();
     ISymbolTable* symbols = book != nullptr ? book->getSymbolTable() : nullptr;
-    if (symbols == nullptr) return kOutOfRange;
+    if (symbols == nullptr) return kStructureOutOfRange;
     std::string text;
     if (int rc = IDGenerator(book).generateID("i", text); rc != 0) return rc;
     SymbolID symbol = symbols->registerSymbol(text.c_str(), static_cast<int>(text.size()));
     setVZTId(std::make_shared<VZTIdBase>(symbol, book));
-    if (symbol == 0) return kOutOfRange;
+    if (symbol == 0) return kStructureOutOfRange;
     properties_->setProperty(kVztId, PropertyValue::fromBookSymbol(symbol));
     return 0;
 }
@@ -650,7 +652,7 @@ int Structure::getProperty(PropertyName name, PropertyValue& out) {
 namespace {
 
 int collectBelow(IStructure& structure, VZTObjectInfoSet& out, int depth) {
-    if (depth > kMaxDescendantDepth) return kOutOfRange;
+    if (depth > kMaxDescendantDepth) return kStructureOutOfRange;
     VZTObjectInfoList own;
     if (int rc = structure.getDependencies(own); rc != 0) return rc;
     out.insert(own.begin(), own.end());

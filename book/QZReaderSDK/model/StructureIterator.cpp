@@ -13,7 +13,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kMissingArgument = 17;
+constexpr int kStructureIteratorMissingArgument = 17;
 constexpr int kNoStoryLine = 35;
 constexpr int kNotIdentified = 36;
 constexpr int kNotRestorable = 38;
@@ -237,7 +237,7 @@ int __StructureIterator::getInstance(std::shared_ptr<IStoryLine> owner, Structur
 int __StructureIterator::getInstance(std::shared_ptr<__StructureIterator> const& iterator,
                                      std::shared_ptr<ConditionContext> const& context,
                                      std::shared_ptr<__StructureIterator>& out) {
-    if (!iterator || !context) return kMissingArgument;
+    if (!iterator || !context) return kStructureIteratorMissingArgument;
     out = std::make_shared<FilteredStructureIterator>(*iterator, context);
     return 0;
 }

@@ -16,7 +16,7 @@ namespace qzsdk {
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
+constexpr int kLocationInfoNotFound = 13;
 constexpr int kNotOffered = 15;
 constexpr int kWriteFailed = 20;
 
@@ -34,7 +34,7 @@ int readFragments(IBookStorage& storage, SymbolID type, Map& map, bool& listed, 
     std::vector<std::shared_ptr<IObjectStream>> objects;
     int rc = storage.getObjectStreamsByType(objects, type);
     listed = rc == 0 && !objects.empty();
-    if (!listed) return rc != 0 ? rc : kNotFound;
+    if (!listed) return rc != 0 ? rc : kLocationInfoNotFound;
     for (auto const& object : objects) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         if (!object || object->getStream(stream) != 0 || !stream) return kFailed;
@@ -168,12 +168,12 @@ int LocationInfo::getPositionForLocation(unsigned location, Position& out) {
     unsigned index = location - 1;  // location 0 wraps past every list
     if (isPidMode()) {
         Lists current = snapshot();
-        if (!current.pids || index >= current.pids->size()) return kNotFound;
+        if (!current.pids || index >= current.pids->size()) return kLocationInfoNotFound;
         return positionInfo_ ? positionInfo_->getPositionForPID((*current.pids)[index], out)
                              : kFailed;
     }
     std::shared_ptr<PositionList> positions = getLocationPositions(true);
-    if (index >= positions->size()) return kNotFound;
+    if (index >= positions->size()) return kLocationInfoNotFound;
     out = (*positions)[index];
     return 0;
 }
@@ -181,7 +181,7 @@ int LocationInfo::getPositionForLocation(unsigned location, Position& out) {
 int LocationInfo::getLocationForPID(unsigned pid, unsigned& location) {
     if (!isPidMode()) return locationForPidInPositions(pid, location);
     std::shared_ptr<PidList> pids = snapshot().pids;
-    if (!pids || pids->empty()) return kNotFound;
+    if (!pids || pids->empty()) return kLocationInfoNotFound;
     auto found = std::lower_bound(pids->begin(), pids->end(), pid);
     if (found == pids->end() || (found != pids->begin() && *found != pid)) --found;
     location = static_cast<unsigned>(found - pids->begin()) + 1;
@@ -191,7 +191,7 @@ int LocationInfo::getLocationForPID(unsigned pid, unsigned& location) {
 int LocationInfo::locationForPidInPositions(unsigned pid, unsigned& location) {
     if (positionInfo_ == nullptr) return kFailed;
     std::shared_ptr<PositionList> positions = getLocationPositions(true);
-    if (positions->empty()) return kNotFound;
+    if (positions->empty()) return kLocationInfoNotFound;
     // The first position whose PID is not below the one asked for; a position without a
     // PID counts as not below.
     auto found =
@@ -232,7 +232,8 @@ int LocationInfo::getNumberOfLocations(unsigned& count) {
         return 0;
     }
     unsigned max = 0;
-    if (positionInfo_ == nullptr || positionInfo_->getMaxPID(max) != 0) return kNotFound;
+    if (positionInfo_ == nullptr || positionInfo_->getMaxPID(max) != 0)
+        return kLocationInfoNotFound;
     count = static_cast<unsigned>((std::uint64_t{max} + kPidsPerLocation - 1) / kPidsPerLocation);
     return 0;
 }

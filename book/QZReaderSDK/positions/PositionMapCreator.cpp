@@ -7,7 +7,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr SymbolID kSectionName = qzSymbol("section_name");
+constexpr SymbolID kPositionMapCreatorSectionName = qzSymbol("section_name");
 constexpr SymbolID kContains = qzSymbol("contains");
 
 // One past the run's last id, without wrapping.
@@ -68,7 +68,7 @@ int handler_ElementIDListCompressed::setProperty(StreamParser&, SymbolID,
 
 int handler_PositionMapStruct::setProperty(StreamParser&, SymbolID field,
                                            PropertyValue const& value) {
-    if (field == kSectionName && value.isSymbol()) section_ = value.getPayload();
+    if (field == kPositionMapCreatorSectionName && value.isSymbol()) section_ = value.getPayload();
     return 0;
 }
 

@@ -14,7 +14,7 @@ namespace qzsdk {
 namespace {
 
 constexpr int kNone = 1;
-constexpr int kNotFound = 13;
+constexpr int kPositionMapsNotFound = 13;
 
 // Pids are 32-bit counts from outside input: sums wrap rather than overflow.
 std::int32_t addPids(std::int32_t a, std::int32_t b) {
@@ -76,9 +76,9 @@ int PositionMap::findSection(ElementID element, SymbolID& section) {
     auto after =
         std::upper_bound(mappings_.begin(), mappings_.end(), element,
                          [](ElementID e, PositionMapping const& m) { return e < m.first; });
-    if (after == mappings_.begin()) return kNotFound;
+    if (after == mappings_.begin()) return kPositionMapsNotFound;
     auto const& mapping = *(after - 1);
-    if (element > mapping.last) return kNotFound;
+    if (element > mapping.last) return kPositionMapsNotFound;
     section = mapping.section;
     return 0;
 }
@@ -100,7 +100,7 @@ int PositionIdMap::load() {
 }
 
 int PositionIdMap::loadSectionLocked(std::size_t at) {
-    if (at >= ranges_.size()) return kNotFound;
+    if (at >= ranges_.size()) return kPositionMapsNotFound;
     PidSectionRange& range = ranges_[at];
     if (range.loaded) return 0;
     std::shared_ptr<IBookStorage> storage;
@@ -123,7 +123,7 @@ int PositionIdMap::loadSectionLocked(std::size_t at) {
 
 int PositionIdMap::loadSection(SymbolID section) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (index_.empty()) return ranges_.empty() ? kNotFound : 0;
+    if (index_.empty()) return ranges_.empty() ? kPositionMapsNotFound : 0;
     auto found = index_.find(section);
     std::size_t at = found == index_.end() ? 0 : found->second;
     return loadSectionLocked(at);
@@ -139,7 +139,7 @@ std::size_t PositionIdMap::rangeIndexForPid(std::int32_t pid) const {
 int PositionIdMap::getLastPid(std::int32_t& out) {
     ensureLoaded();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (ranges_.empty()) return kNotFound;
+    if (ranges_.empty()) return kPositionMapsNotFound;
     out = ranges_.back().lastPid;
     return 0;
 }
@@ -148,8 +148,8 @@ int PositionIdMap::getRangeForPid(std::int32_t pid, PidSectionRange& out) {
     ensureLoaded();
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t at = rangeIndexForPid(pid);
-    if (at >= ranges_.size()) return kNotFound;
-    if (!index_.empty() && loadSectionLocked(at) != 0) return kNotFound;
+    if (at >= ranges_.size()) return kPositionMapsNotFound;
+    if (!index_.empty() && loadSectionLocked(at) != 0) return kPositionMapsNotFound;
     out = ranges_[at];
     return 0;
 }
@@ -172,7 +172,7 @@ int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange
     SymbolID section = 0;
     if (book_ == nullptr || book_->getBookPositionInfo(info) != 0 || !info ||
         info->getSectionForPosition(position, section) != 0) {
-        return kNotFound;
+        return kPositionMapsNotFound;
     }
     return sectionRange(section, out);
 }
@@ -180,7 +180,8 @@ int PositionIdMap::getRangeForPosition(Position const& position, PidSectionRange
 int PositionIdMap::sectionRange(SymbolID section, PidSectionRange& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = index_.find(section);
-    if (found == index_.end() || loadSectionLocked(found->second) != 0) return kNotFound;
+    if (found == index_.end() || loadSectionLocked(found->second) != 0)
+        return kPositionMapsNotFound;
     out = ranges_[found->second];
     return 0;
 }
@@ -193,11 +194,11 @@ int PositionIdMap::getFirstPositionOfSection(SymbolID section, Position& out) {
         return 0;
     }
     std::shared_ptr<PidAccessor const> whole;
-    if (!wholeBookEntries(whole)) return kNotFound;
+    if (!wholeBookEntries(whole)) return kPositionMapsNotFound;
     std::size_t at = 0;
     if (int rc = searchBySection(whole->entries, section, true, at); rc != 0) return rc;
     // The end marker starts no section.
-    if (at + 1 >= whole->entries.size()) return kNotFound;
+    if (at + 1 >= whole->entries.size()) return kPositionMapsNotFound;
     out = Position(whole->entries[at].elementId, emptyOffset());
     return 0;
 }
@@ -249,7 +250,7 @@ int PositionIdMap::searchBySection(std::vector<PidEntry> const& entries, SymbolI
     };
     // The last entry is the end marker, in no section: it is the answer only when every
     // other entry lies before the target.
-    if (entries.empty()) return kNotFound;
+    if (entries.empty()) return kPositionMapsNotFound;
     out = static_cast<std::size_t>(
         std::partition_point(entries.begin(), entries.end() - 1, before) - entries.begin());
     return 0;
@@ -277,12 +278,12 @@ int PositionIdMap::getLastPositionOfSection(SymbolID section, Position& out) {
         }
     }
     std::shared_ptr<PidAccessor const> whole;
-    if (!wholeBookEntries(whole)) return kNotFound;
+    if (!wholeBookEntries(whole)) return kPositionMapsNotFound;
     auto const& entries = whole->entries;
     std::size_t at = 0;
     if (int rc = searchBySection(entries, section, false, at); rc != 0) return rc;
     if (at >= entries.size()) at = entries.size() - 1;
-    if (at == 0) return kNotFound;
+    if (at == 0) return kPositionMapsNotFound;
     PidEntry const& end = entries[at];
     PidEntry const& before = entries[at - 1];
     std::int32_t offset = addPids(addPids(before.offset, end.pid), -before.pid - 1);
@@ -320,7 +321,7 @@ int PositionIdMap::readingOrderBounds(SymbolID readingOrder, std::pair<Position,
         if (int rc = buildReadingOrderBounds(); rc != 0) return rc;
     }
     auto found = readingOrderBounds_.find(readingOrder);
-    if (found == readingOrderBounds_.end()) return kNotFound;
+    if (found == readingOrderBounds_.end()) return kPositionMapsNotFound;
     out = found->second;
     return 0;
 }
@@ -363,7 +364,7 @@ int PositionIdMap::findReadingOrderContaining(Position const& position, SymbolID
             return 0;
         }
     }
-    return kNotFound;
+    return kPositionMapsNotFound;
 }
 
 PositionIdMap::PidIterator::PidIterator(PositionIdMap& map, std::int32_t firstPid,
@@ -387,7 +388,7 @@ PositionIdMap::PidIterator::PidIterator(PositionIdMap& map, std::int32_t firstPi
 }
 
 int PositionIdMap::PidIterator::next(PidEntry& out) {
-    if (empty_) return kNotFound;
+    if (empty_) return kPositionMapsNotFound;
     std::lock_guard<std::mutex> lock(map_.mutex_);
     while (range_ < end_) {
         PidSectionRange const& range = map_.ranges_[range_];
@@ -404,7 +405,7 @@ int PositionIdMap::PidIterator::next(PidEntry& out) {
         if (range_ < end_ && !map_.index_.empty() && map_.loadSectionLocked(range_) != 0) break;
     }
     empty_ = true;
-    return kNotFound;
+    return kPositionMapsNotFound;
 }
 
 }  // namespace qzsdk

@@ -9,7 +9,7 @@
 namespace qzsdk {
 
 namespace {
-constexpr int kFailed = 1;
+constexpr int kSearchCriteriaFailed = 1;
 constexpr int kNotAccepted = 19;
 constexpr int kMissing = 38;
 }  // namespace
@@ -80,7 +80,7 @@ int SearchCriteria::addConstraintCondition(PropertyValue const& added) {
     PropertyValue current = properties_->getProperty(kParameterList);
     if (current.getKind() == PropertyValue::kList) {
         std::vector<PropertyValue> list;
-        if (!current.asListCopy(list)) return kFailed;
+        if (!current.asListCopy(list)) return kSearchCriteriaFailed;
         list.push_back(added);
         properties_->setProperty(kParameterList, PropertyValue::fromList(list));
         return 0;

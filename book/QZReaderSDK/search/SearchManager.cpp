@@ -21,10 +21,10 @@ namespace qzsdk {
 
 namespace {
 constexpr int kNotFound = 13;
-constexpr int kNotOffered = 15;
-constexpr int kNotDatabase = 19;
-constexpr int kBadName = 34;
-constexpr int kMissing = 38;
+constexpr int kSearchManagerNotOffered = 15;
+constexpr int kSearchManagerNotDatabase = 19;
+constexpr int kSearchManagerBadName = 34;
+constexpr int kSearchManagerMissing = 38;
 
 std::unique_lock<std::mutex> lockOf(std::mutex* mutex) {
     return mutex ? std::unique_lock<std::mutex>(*mutex) : std::unique_lock<std::mutex>();
@@ -38,7 +38,7 @@ int SearchManager::getNewSearchCriteria(std::shared_ptr<ISearchCriteria>& out) {
 
 int SearchManager::search(std::shared_ptr<ISearchCriteria> const& criteria,
                           std::shared_ptr<ISearchResult>& result) {
-    if (!criteria) return kMissing;
+    if (!criteria) return kSearchManagerMissing;
     auto lock = lockOf(mutex_);
     return runSearch("", *criteria, false, true, result);
 }
@@ -46,8 +46,8 @@ int SearchManager::search(std::shared_ptr<ISearchCriteria> const& criteria,
 int SearchManager::search(std::string const& nameSpace,
                           std::shared_ptr<ISearchCriteria> const& criteria,
                           std::shared_ptr<ISearchResult>& result) {
-    if (!isIndexNamespace(nameSpace)) return kBadName;
-    if (!criteria) return kMissing;
+    if (!isIndexNamespace(nameSpace)) return kSearchManagerBadName;
+    if (!criteria) return kSearchManagerMissing;
     auto lock = lockOf(mutex_);
     return runSearch(nameSpace, *criteria, true, false, result);
 }
@@ -90,8 +90,9 @@ int SearchManager::runSearch(std::string const& nameSpace, ISearchCriteria& crit
     if (int rc = criteria.asPropertyVector(constraints); rc != 0) return rc;
     unsigned limit = criteria.getResultLimit();
     std::shared_ptr<IDBStorage> database;
-    if (int rc = book_->getDatabaseStorage(database); rc != 0) return rc == kNotOffered ? kNotDatabase : rc;
-    if (!database) return kNotDatabase;
+    if (int rc = book_->getDatabaseStorage(database); rc != 0)
+        return rc == kSearchManagerNotOffered ? kSearchManagerNotDatabase : rc;
+    if (!database) return kSearchManagerNotDatabase;
     bool pending = false;
     std::unordered_set<std::string> scanned;
     if (!indexOnly) {
@@ -154,20 +155,20 @@ int SearchManager::matchCondition(IVZTObject& object, std::string const& type,
     constexpr std::uint32_t kIdProperty = 155, kTypeProperty = 159, kAuxiliaryData = 597;
     matches = false;
     auto const* operands = condition.getExpression();
-    if (operands == nullptr || operands->empty() || !(*operands)[0]) return kMissing;
+    if (operands == nullptr || operands->empty() || !(*operands)[0]) return kSearchManagerMissing;
     for (ICondition const* operand : *operands) {
-        if (operand == nullptr) return kMissing;
+        if (operand == nullptr) return kSearchManagerMissing;
     }
     std::uint32_t first = (*operands)[0]->getValue().getPayload();
     if (first == kTypeProperty || first == kIdProperty) {
-        if (operands->size() != 2) return kMissing;
+        if (operands->size() != 2) return kSearchManagerMissing;
         std::string wanted;
         if (propertyValueText(*book_, (*operands)[1]->getValue(), wanted) != 0) return 0;
         matches = wanted == (first == kTypeProperty ? type : id);
         return 0;
     }
     if (first == kAuxiliaryData) {
-        if (operands->size() != 4) return kMissing;
+        if (operands->size() != 4) return kSearchManagerMissing;
         std::string key;
         if (int rc = propertyValueText(*book_, (*operands)[2]->getValue(), key); rc != 0) return rc;
         SymbolID datum = object.getAuxiliaryDataId((*operands)[1]->getValue().getPayload());
@@ -184,11 +185,11 @@ int SearchManager::matchCondition(IVZTObject& object, std::string const& type,
         matches = value == (*operands)[3]->getValue();
         return 0;
     }
-    if (operands->size() != 3) return kMissing;
+    if (operands->size() != 3) return kSearchManagerMissing;
     PropertyValue criteriaValue = (*operands)[2]->getValue();
     int criteria =
         criteriaValue.isFloat() ? static_cast<int>(criteriaValue.asFloat()) : criteriaValue.asInt();
-    if (criteria < kMatchEqual || criteria > kMatchContains) return kMissing;
+    if (criteria < kMatchEqual || criteria > kMatchContains) return kSearchManagerMissing;
     PropertyValue value;
     if (object.getProperty(first, value) != 0) return 0;
     std::string have, wanted;

@@ -19,9 +19,9 @@
 namespace qzsdk {
 
 namespace {
-constexpr int kFailed = 1;
+constexpr int kBinaryStorageFailed = 1;
 constexpr int kAlreadyOpen = 3;
-constexpr int kNotFound = 13;
+constexpr int kBinaryStorageNotFound = 13;
 constexpr int kNotPossible = 19;
 constexpr int kNotAContainer = 39;
 }  // namespace
@@ -68,7 +68,7 @@ std::size_t BinaryStorage::documentSymbolCount() {
 int BinaryStorage::readContainerRange(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                       unsigned short container, unsigned long long offset,
                                       unsigned long long length) {
-    if (!source_) return kFailed;
+    if (!source_) return kBinaryStorageFailed;
     return source_->readRange(stream, container, offset, length);
 }
 
@@ -83,7 +83,7 @@ bool BinaryStorage::isNewContainerId(char const* containerId) {
 }
 
 int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& containerId) {
-    if (!source_) return kFailed;
+    if (!source_) return kBinaryStorageFailed;
     unsigned short index = 0;
     if (int result = source_->openContainer(path, index); result != 0) return result;
     // Until the container has joined, every failure forgets it and leaves the storage as
@@ -116,12 +116,13 @@ int BinaryStorage::addContainer(char const* path, qzds::ImmutableString& contain
     // are re-read aside and only swapped in once all of them have been read.
     std::shared_ptr<qzio::__ISimpleIStream> symbolStream;
     int symbolsRead = container->readDocumentSymbols(symbolStream);
-    if (symbolsRead != 0 && symbolsRead != kFailed) return fail(symbolsRead);
+    if (symbolsRead != 0 && symbolsRead != kBinaryStorageFailed) return fail(symbolsRead);
     bool newSymbols = symbolsRead == 0;
     DocumentSymbols symbols;
     std::vector<SymbolID> map;
     if (newSymbols) {
-        if (symbolManager_.loadDocumentSymbols(symbolStream, symbols) != 0) return fail(kFailed);
+        if (symbolManager_.loadDocumentSymbols(symbolStream, symbols) != 0)
+            return fail(kBinaryStorageFailed);
         map = symbols.map;
         for (auto& open : containers_) {
             if (int result = open->loadIndex(map); result != 0) return fail(result);
@@ -182,14 +183,14 @@ int BinaryStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type)
     std::shared_lock<ReadMostlyMutex> lock(mutex_);
     for (auto& container : containers_) {
         int result = container->findByType(streams, type);
-        if (result != 0 && result != kNotFound) return result;
+        if (result != 0 && result != kBinaryStorageNotFound) return result;
     }
-    return streams.empty() ? kNotFound : 0;
+    return streams.empty() ? kBinaryStorageNotFound : 0;
 }
 
 int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
     std::shared_lock<ReadMostlyMutex> lock(mutex_);
-    if (containers_.empty()) return kNotFound;
+    if (containers_.empty()) return kBinaryStorageNotFound;
     BinaryContainer* container = containers_.front().get();
     if (auto found = idMap_.find(id); found != idMap_.end() && !found->second.empty()) {
         container = found->second.back();
@@ -197,7 +198,7 @@ int BinaryStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
     ObjectStreams found;
     int result = container->findById(found, id);
     if (result != 0) return result;
-    if (found.empty()) return kNotFound;
+    if (found.empty()) return kBinaryStorageNotFound;
     stream = std::move(found.front());
     return 0;
 }
@@ -219,7 +220,7 @@ int BinaryStorage::getObjectStreamsByIdAndType(ObjectStreams& streams, SymbolID 
             }
         }
     }
-    return streams.empty() ? kNotFound : 0;
+    return streams.empty() ? kBinaryStorageNotFound : 0;
 }
 
 int BinaryStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
@@ -227,23 +228,23 @@ int BinaryStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& st
     ISymbolTable* table = getSymbolTable();
     char const* text = name.cstring();
     SymbolID id = table && text ? table->stringToSymbol(text, 0) : 0;
-    if (id == 0) return kNotFound;
+    if (id == 0) return kBinaryStorageNotFound;
     std::shared_ptr<IObjectStream> object;
     if (int result = getObjectStream(object, id); result != 0) return result;
     return object->getStream(stream);
 }
 
 int BinaryStorage::readResource(void** buffer, int* size, qzds::ImmutableString const& name) {
-    if (buffer == nullptr || size == nullptr) return kFailed;
+    if (buffer == nullptr || size == nullptr) return kBinaryStorageFailed;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (int result = getResourceStream(stream, name); result != 0) return result;
     unsigned long long length = stream->dataLength();
     // The size handed back is an int: larger resources are refused, not cut short.
     if (length == 0 || length > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
-        return kFailed;
+        return kBinaryStorageFailed;
     }
     void* data = std::malloc(static_cast<std::size_t>(length));
-    if (data == nullptr) return kFailed;
+    if (data == nullptr) return kBinaryStorageFailed;
     stream->seekAbsolute(0);
     unsigned read =
         stream->readBytes(static_cast<unsigned char*>(data), static_cast<unsigned>(length));
@@ -253,14 +254,14 @@ int BinaryStorage::readResource(void** buffer, int* size, qzds::ImmutableString 
 }
 
 int BinaryStorage::resolveResourcePath(qzds::ImmutableString&, qzds::ImmutableString const&) {
-    return kNotFound;
+    return kBinaryStorageNotFound;
 }
 
 int BinaryStorage::loadEntityMap() {
     if (entityMapLoaded_) return 0;
     ObjectStreams maps;
     int result = getObjectStreamsByType(maps, qzSymbol("container_entity_map"));
-    if (result != 0 && result != kNotFound) return result;
+    if (result != 0 && result != kBinaryStorageNotFound) return result;
     if (!maps.empty()) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         if (int got = maps.front()->getStream(stream); got != 0) return got;
@@ -279,7 +280,7 @@ int BinaryStorage::getContainerEntities(std::vector<qzds::ImmutableString>& name
                                         SymbolID const& id, int selector) {
     std::lock_guard<std::mutex> lock(entityMapMutex_);
     if (int result = loadEntityMap(); result != 0) return result;
-    if (!entityMap_) return kFailed;
+    if (!entityMap_) return kBinaryStorageFailed;
     std::vector<SymbolID> entities{id};
     std::unordered_set<SymbolID> visited;
     auto take = [&](std::unordered_map<SymbolID, std::vector<SymbolID>> const& from,

@@ -19,12 +19,12 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
+constexpr int kBinarySymbolManagerFailed = 1;
 constexpr SymbolID kSystemSymbolCount = 9;
 // A document table naming more symbols than this is refused rather than translated.
 constexpr std::int32_t kMaxDocumentSymbols = 1 << 20;
 
-struct ReaderCloser {
+struct BinarySymbolManagerReaderCloser {
     void operator()(_ion_reader* reader) const { ion_reader_close(reader); }
 };
 
@@ -61,14 +61,14 @@ int loadLocalSymbolTable(std::vector<unsigned char> const& bytes, _ion_catalog* 
     _ion_reader* raw = nullptr;
     if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
                                static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kFailed;
+        return kBinarySymbolManagerFailed;
     }
-    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
+    std::unique_ptr<_ion_reader, BinarySymbolManagerReaderCloser> reader(raw);
     ION_TYPE type = tid_none;
     _ion_symbol_table* loaded = nullptr;
     if (ion_reader_next(reader.get(), &type) != 0 || type != tid_STRUCT ||
         ion_symbol_table_load(reader.get(), owner, &loaded) != 0 || loaded == nullptr) {
-        return kFailed;
+        return kBinarySymbolManagerFailed;
     }
     out = loaded;
     return 0;
@@ -110,31 +110,32 @@ void BinarySymbolManager::install(DocumentSymbols symbols) {
 int BinarySymbolManager::loadDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                                              DocumentSymbols& out) {
     std::shared_ptr<SymbolTableImpl> format = getFormatSymbolTable();
-    if (!stream || !format || !format->accessIonSymbolTable() || !symbolTable_) return kFailed;
+    if (!stream || !format || !format->accessIonSymbolTable() || !symbolTable_)
+        return kBinarySymbolManagerFailed;
     std::vector<unsigned char> bytes;
-    if (!readAll(*stream, bytes)) return kFailed;
+    if (!readAll(*stream, bytes)) return kBinarySymbolManagerFailed;
 
     void* owner = allocationChain_->get();
     _ion_catalog* catalog = nullptr;
     if (ion_catalog_open_with_owner(&catalog, owner) != 0 ||
         ion_catalog_add_symbol_table(catalog, format->accessIonSymbolTable()) != 0) {
-        return kFailed;
+        return kBinarySymbolManagerFailed;
     }
     _ion_symbol_table* loaded = nullptr;
-    if (loadLocalSymbolTable(bytes, catalog, owner, loaded) != 0) return kFailed;
+    if (loadLocalSymbolTable(bytes, catalog, owner, loaded) != 0) return kBinarySymbolManagerFailed;
 
     std::int32_t importMax = 0;
-    if (!findFormatImport(loaded, importMax)) return kFailed;
+    if (!findFormatImport(loaded, importMax)) return kBinarySymbolManagerFailed;
     std::int32_t formatMax = 0;
     if (ion_symbol_table_get_max_sid(format->accessIonSymbolTable(), &formatMax) != 0) {
-        return kFailed;
+        return kBinarySymbolManagerFailed;
     }
     std::int32_t sharedTop = formatMax + static_cast<std::int32_t>(kSystemSymbolCount);
     std::int32_t common = std::min(sharedTop, importMax);
     std::int32_t localMax = 0;
     if (ion_symbol_table_get_max_sid(loaded, &localMax) != 0 || localMax < 0 ||
         localMax > kMaxDocumentSymbols) {
-        return kFailed;
+        return kBinarySymbolManagerFailed;
     }
 
     DocumentSymbols result;
@@ -155,14 +156,14 @@ int BinarySymbolManager::loadDocumentSymbols(std::shared_ptr<qzio::__ISimpleIStr
         std::string text;
         if (source > localMax || ionsdk::SymbolTable::symbolToString(loaded, source, text) != 0 ||
             text.empty()) {
-            return kFailed;
+            return kBinarySymbolManagerFailed;
         }
         if (text.size() > 1 && text[0] == '$' &&
             std::isdigit(static_cast<unsigned char>(text[1]))) {
             text[0] = '#';
         }
         SymbolID id = symbolTable_->registerSymbol(text.data(), static_cast<int>(text.size()));
-        if (id == 0) return kFailed;
+        if (id == 0) return kBinarySymbolManagerFailed;
         result.map[i] = id;
     }
     out = std::move(result);

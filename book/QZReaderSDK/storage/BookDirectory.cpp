@@ -16,13 +16,13 @@ namespace qzsdk {
 namespace {
 
 constexpr char kManifestFile[] = "ManifestFile";
-constexpr int kNotFound = 13;
+constexpr int kBookDirectoryNotFound = 13;
 constexpr int kManifestUnreadable = 34;
 // A manifest holds three short fields; anything much larger is not one.
 constexpr long kMaxManifestSize = 64 * 1024;
 constexpr int kMaxValues = 64;
 
-struct ReaderCloser {
+struct BookDirectoryReaderCloser {
     void operator()(_ion_reader* reader) const { ion_reader_close(reader); }
 };
 struct FileCloser {
@@ -70,12 +70,12 @@ bool readFields(_ion_reader* reader, ManifestFields& out) {
 }  // namespace
 
 int readManifestFields(char const* directory, ManifestFields& out) {
-    if (directory == nullptr || *directory == '\0') return kNotFound;
+    if (directory == nullptr || *directory == '\0') return kBookDirectoryNotFound;
     boost::system::error_code error;
     boost::filesystem::path dir(directory);
-    if (!boost::filesystem::is_directory(dir, error) || error) return kNotFound;
+    if (!boost::filesystem::is_directory(dir, error) || error) return kBookDirectoryNotFound;
     boost::filesystem::path file = dir / kManifestFile;
-    if (!boost::filesystem::exists(file, error) || error) return kNotFound;
+    if (!boost::filesystem::exists(file, error) || error) return kBookDirectoryNotFound;
 
     std::vector<char> bytes;
     if (!readFile(file.string(), bytes)) return kManifestUnreadable;
@@ -85,7 +85,7 @@ int readManifestFields(char const* directory, ManifestFields& out) {
         0) {
         return kManifestUnreadable;
     }
-    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
+    std::unique_ptr<_ion_reader, BookDirectoryReaderCloser> reader(raw);
     ManifestFields fields;
     for (int count = 0; count < kMaxValues; ++count) {
         ION_TYPE type = tid_none;

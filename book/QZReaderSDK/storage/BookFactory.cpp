@@ -33,10 +33,10 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
+constexpr int kBookFactoryFailed = 1;
 constexpr int kCannotOpen = 12;
 constexpr int kNotSupported = 15;
-constexpr int kManifestUnreadable = 34;
+constexpr int kBookFactoryManifestUnreadable = 34;
 
 using SDLVersions = std::map<std::string, unsigned int>;
 
@@ -46,7 +46,7 @@ std::atomic<int> gInitializeCount{0};
 std::mutex gSDLMutex;
 std::shared_ptr<SDLVersions const> gSupportedSDLVersions;
 
-struct FileCloser {
+struct BookFactoryFileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
@@ -101,9 +101,9 @@ int BookFactory::setSupportedSDLVersions(SDLVersions const& versions) {
 
 namespace {
 
-constexpr int kBadData = 4;
-constexpr int kNotFound = 13;
-constexpr int kUnsupported = 18;
+constexpr int kBookFactoryBadData = 4;
+constexpr int kBookFactoryNotFound = 13;
+constexpr int kBookFactoryUnsupported = 18;
 constexpr unsigned long long kMaxFragmentLength = 16ull << 20;
 
 // Text fragments name their fields in text. A local symbol table that imports the
@@ -116,13 +116,13 @@ std::string textImportPrefix() {
 
 int withTextImport(std::shared_ptr<qzio::__ISimpleIStream>& stream) {
     unsigned long long length = stream->dataLength();
-    if (length == 0 || length > kMaxFragmentLength) return kBadData;
+    if (length == 0 || length > kMaxFragmentLength) return kBookFactoryBadData;
     std::string prefix = textImportPrefix();
     std::vector<unsigned char> bytes(prefix.begin(), prefix.end());
     bytes.resize(prefix.size() + static_cast<std::size_t>(length));
     stream->seekAbsolute(0);
     if (stream->readBytes(bytes.data() + prefix.size(), static_cast<unsigned>(length)) != length) {
-        return kBadData;
+        return kBookFactoryBadData;
     }
     stream = std::make_shared<qzio::__SimpleIStream_Buffer>(
         bytes.data(), static_cast<unsigned>(bytes.size()), true);
@@ -133,9 +133,9 @@ int withTextImport(std::shared_ptr<qzio::__ISimpleIStream>& stream) {
 int checkStorageLocked(IBookStorage& storage) {
     ObjectStreams fragments;
     int found = storage.getObjectStreamsByType(fragments, qzSymbol("qz.sdl_version"));
-    if (found == kNotFound || fragments.empty()) return 0;
+    if (found == kBookFactoryNotFound || fragments.empty()) return 0;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
-    if (fragments.front()->getStream(stream) != 0 || !stream) return kBadData;
+    if (fragments.front()->getStream(stream) != 0 || !stream) return kBookFactoryBadData;
     if (storage.getStorageType() == kTextStorage) {
         if (int result = withTextImport(stream); result != 0) return result;
     }
@@ -145,20 +145,21 @@ int checkStorageLocked(IBookStorage& storage) {
     _ion_catalog* catalog = nullptr;
     if (!format || ion_catalog_open_with_owner(&catalog, chain.get()) != 0 ||
         ion_catalog_add_symbol_table(catalog, format->accessIonSymbolTable()) != 0) {
-        return kFailed;
+        return kBookFactoryFailed;
     }
     qzds::IStringTable* strings = storage.getStringTable();
     SDLVersionList versions;
-    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0) return kBadData;
+    if (SDLVersionCreator::create(stream, catalog, strings, versions) != 0)
+        return kBookFactoryBadData;
     for (auto const& [name, number] : versions) {
         int length = 0;
         char const* text = strings->getString(name, &length);
-        if (text == nullptr) return kFailed;
+        if (text == nullptr) return kBookFactoryFailed;
         if (gSupportedSDLVersions->count(std::string(text, static_cast<std::size_t>(length)))) {
             return 0;
         }
     }
-    return kUnsupported;
+    return kBookFactoryUnsupported;
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ int BookFactory::checkSDLVersions(IDigitalBook& book) {
     if (!gSupportedSDLVersions || gSupportedSDLVersions->empty()) return 0;
     std::shared_ptr<IBookStorage> storage;
     if (int result = book.getBookStorage(storage); result != 0) return result;
-    if (!storage) return kFailed;
+    if (!storage) return kBookFactoryFailed;
     return checkStorageLocked(*storage);
 }
 
@@ -184,15 +185,16 @@ int BookFactory::locateBookFile(char const* path, std::string& file) {
     ManifestFields manifest;
     if (readManifestFields(path, manifest) == 0 && manifest.storageType == "text") {
         // The content name comes from the book: it must name a file in its directory.
-        if (!isPlainContentName(manifest.contentName)) return kManifestUnreadable;
+        if (!isPlainContentName(manifest.contentName)) return kBookFactoryManifestUnreadable;
         target = (boost::filesystem::path(target) / manifest.contentName).string();
     }
     // A directory is a database book, which this library does not open.
     boost::system::error_code error;
     if (boost::filesystem::is_directory(target, error) && !error) return kNotSupported;
-    std::unique_ptr<FILE, FileCloser> opened(qzio::FilenameUtils::openFile(target.c_str(), "rb"));
+    std::unique_ptr<FILE, BookFactoryFileCloser> opened(
+        qzio::FilenameUtils::openFile(target.c_str(), "rb"));
     if (!opened) return kCannotOpen;
-    if (!probeBookFile(opened.get())) return kFailed;
+    if (!probeBookFile(opened.get())) return kBookFactoryFailed;
     file = std::move(target);
     return 0;
 }
@@ -240,13 +242,13 @@ int BookFactory::checkDBCapabilities(IDBStorage& storage) {
     if (rc == 10) capabilities.clear();
     if (rc != 0 && rc != 10) return dbStorageResultToError(rc);
     for (auto const& capability : capabilities) {
-        if (!isSupportedDBCapability(capability)) return kUnsupported;
+        if (!isSupportedDBCapability(capability)) return kBookFactoryUnsupported;
     }
     return 0;
 }
 
 int BookFactory::getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<IDBStorage> storage) {
-    if (!storage) return kFailed;
+    if (!storage) return kBookFactoryFailed;
     if (int rc = checkDBCapabilities(*storage); rc != 0) return rc;
     char const* name = storage->getName();
     return openBook(book, storage, std::string(name ? name : ""));
@@ -255,7 +257,7 @@ int BookFactory::getBook(std::shared_ptr<IDigitalBook>& book, std::shared_ptr<ID
 int BookFactory::getBookFromFile(char const* path, std::shared_ptr<IDigitalBook>& book) {
     if (!isInitialized()) initialize();
     if (path == nullptr) return kCannotOpen;
-    std::unique_ptr<FILE, FileCloser> opened(qzio::FilenameUtils::openFile(path, "rb"));
+    std::unique_ptr<FILE, BookFactoryFileCloser> opened(qzio::FilenameUtils::openFile(path, "rb"));
     if (!opened) return kCannotOpen;
     opened.reset();
     return loadAndCheck(path, book);

@@ -10,16 +10,16 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kCannotOpen = 12;
+constexpr int kBookFileProbeFailed = 1;
+constexpr int kBookFileProbeCannotOpen = 12;
 constexpr char kSQLiteHeader[] = "SQLite format 3";
 constexpr char kTextMarker[] = "QuorinDigitalBook";
 constexpr std::size_t kTextMarkerLength = sizeof(kTextMarker) - 1;
 
-struct FileCloser {
+struct BookFileProbeFileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = std::unique_ptr<FILE, BookFileProbeFileCloser>;
 
 bool isSpace(int c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
@@ -72,8 +72,8 @@ bool canOpenBookFile(char const* path) {
 int probeSQLiteFile(char const* path, bool& isSQLite) {
     isSQLite = false;
     File file(path ? qzio::FilenameUtils::openFile(path, "rb") : nullptr);
-    if (!file) return kCannotOpen;
-    if (!sqliteTailMatches(file.get())) return kFailed;
+    if (!file) return kBookFileProbeCannotOpen;
+    if (!sqliteTailMatches(file.get())) return kBookFileProbeFailed;
     isSQLite = true;
     return 0;
 }
@@ -81,8 +81,8 @@ int probeSQLiteFile(char const* path, bool& isSQLite) {
 int probeTextStorageFile(char const* path, bool& isText) {
     isText = false;
     File file(path ? qzio::FilenameUtils::openFile(path, "rb") : nullptr);
-    if (!file) return kCannotOpen;
-    if (!probeTextFrom(file.get(), std::fgetc(file.get()))) return kFailed;
+    if (!file) return kBookFileProbeCannotOpen;
+    if (!probeTextFrom(file.get(), std::fgetc(file.get()))) return kBookFileProbeFailed;
     isText = true;
     return 0;
 }

@@ -11,10 +11,10 @@
 namespace qzsdk {
 
 namespace {
-constexpr int kNotFound = 13;
+constexpr int kBookStorageNotFound = 13;
 constexpr int kNotOffered = 15;
-constexpr int kNotPossible = 19;
-constexpr int kFailed = 1;
+constexpr int kBookStorageNotPossible = 19;
+constexpr int kBookStorageFailed = 1;
 constexpr unsigned short kReaderPoolSize = 5;
 }  // namespace
 
@@ -34,7 +34,7 @@ int BookStorage::getObjectStreamByIdAndType(std::shared_ptr<IObjectStream>& stre
     std::vector<std::shared_ptr<IObjectStream>> found;
     int result = getObjectStreamsByIdAndType(found, type, id);
     if (result != 0) return result;
-    if (found.empty()) return kNotFound;
+    if (found.empty()) return kBookStorageNotFound;
     stream = found.front();
     return 0;
 }
@@ -45,11 +45,11 @@ int BookStorage::getObjectStreamByName(std::shared_ptr<IObjectStream>&, char con
 
 int BookStorage::createIonReaderPool() {
     SymbolManager* manager = getSymbolManager();
-    if (!manager) return kFailed;
+    if (!manager) return kBookStorageFailed;
     std::shared_ptr<SymbolTableImpl> table = manager->getLocalSymbolTable();
     if (!table) table = manager->getSymbolTable();
     _ion_symbol_table* ionTable = table ? table->accessIonSymbolTable() : nullptr;
-    if (!ionTable) return kFailed;
+    if (!ionTable) return kBookStorageFailed;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = readerCatalog();
     // A pooled reader keeps its form across a reset, so where fragments mix the two forms
@@ -77,29 +77,29 @@ ISymbolTable* BookStorage::getSymbolTable() {
 }
 
 int BookStorage::createPropertyIndex(std::shared_ptr<IIndexIdentifier> const&) {
-    return kNotPossible;
+    return kBookStorageNotPossible;
 }
 int BookStorage::queryPropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
                                     std::vector<std::pair<std::string, std::string>>&) {
-    return kNotPossible;
+    return kBookStorageNotPossible;
 }
 int BookStorage::updatePropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
                                      std::vector<std::pair<std::string, std::string>> const&) {
-    return kNotPossible;
+    return kBookStorageNotPossible;
 }
 int BookStorage::deleteFromPropertyIndex(std::shared_ptr<IIndexIdentifier> const&,
                                          std::vector<std::string> const&) {
-    return kNotPossible;
+    return kBookStorageNotPossible;
 }
 int BookStorage::listPropertyIndexes(std::vector<std::shared_ptr<IIndexIdentifier>>&) {
-    return kNotPossible;
+    return kBookStorageNotPossible;
 }
 int BookStorage::listPropertyIndexesFor(std::string const&,
                                         std::vector<std::shared_ptr<IIndexIdentifier>>&) {
-    return kNotPossible;
+    return kBookStorageNotPossible;
 }
 int BookStorage::dropPropertyIndex(std::shared_ptr<IIndexIdentifier> const&) {
-    return kNotPossible;
+    return kBookStorageNotPossible;
 }
 
 }  // namespace qzsdk

@@ -5,7 +5,7 @@ namespace qzsdk {
 
 namespace {
 constexpr int kError = 3;
-constexpr int kNotSupported = 10;
+constexpr int kDBStorageConfigNotSupported = 10;
 }  // namespace
 
 int DBStorageConfig::setSynchronousMode(eSynchronousMode mode) {
@@ -44,7 +44,7 @@ int DBStorageConfig::getAutoWalCheckpoint(int& pages) const {
 int DBStorageConfigQueryGenerator::getSynchronousQuery(std::string& query) const {
     eSynchronousMode mode{};
     config_.getSynchronousMode(mode);
-    if (mode < kSynchronousOff || mode > kSynchronousFull) return kNotSupported;
+    if (mode < kSynchronousOff || mode > kSynchronousFull) return kDBStorageConfigNotSupported;
     query = "PRAGMA synchronous = " + std::to_string(static_cast<int>(mode));
     return 0;
 }
@@ -57,7 +57,7 @@ int DBStorageConfigQueryGenerator::getJournalModeQuery(std::string& query) const
     } else if (mode == kJournalWal) {
         query = "PRAGMA journal_mode = WAL";
     } else {
-        return kNotSupported;
+        return kDBStorageConfigNotSupported;
     }
     return 0;
 }
@@ -70,7 +70,7 @@ int DBStorageConfigQueryGenerator::getLockingModeQuery(std::string& query) const
     } else if (mode == kLockingExclusive) {
         query = "PRAGMA locking_mode=EXCLUSIVE";
     } else {
-        return kNotSupported;
+        return kDBStorageConfigNotSupported;
     }
     return 0;
 }

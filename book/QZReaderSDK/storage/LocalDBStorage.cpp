@@ -17,12 +17,12 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kError = 3;
-constexpr int kNotSupported = 10;
+constexpr int kLocalDBStorageError = 3;
+constexpr int kLocalDBStorageNotSupported = 10;
 constexpr int kStagingActive = 11;
 constexpr int kStagingInactive = 12;
 constexpr int kNotDatabase = 13;
-constexpr int kNotFound = 14;
+constexpr int kLocalDBStorageNotFound = 14;
 constexpr int kCopyNotStarted = 19;
 constexpr int kTooManyTerms = 21;
 constexpr int kBadIndex = 22;
@@ -81,7 +81,7 @@ class Savepoint {
     bool begun() const { return begun_; }
     // 0 or the failing release's code (the work is then rolled back).
     int release() {
-        if (!begun_) return kError;
+        if (!begun_) return kLocalDBStorageError;
         int rc = sqlite3_exec(connection_, "release qz_operation", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return sqliteToStorageCode(rc);
         begun_ = false;
@@ -182,12 +182,12 @@ int LocalDBStorage::open(std::shared_ptr<IDBStorage>& storage, boost::filesystem
 int LocalDBStorage::open(std::shared_ptr<IDBStorage>& storage, char const* path,
                          std::string const& name, DBStorageConfig const& config, unsigned flags,
                          char const* fileSystemName) {
-    if (path == nullptr) return kError;
+    if (path == nullptr) return kLocalDBStorageError;
     std::shared_ptr<qz_custom_vfs> vfs;
     if (fileSystemName != nullptr) {
         int rc = registerCustomVfs(fileSystemName, vfs);
         if (rc == SQLITE_NOMEM) return 4;
-        if (rc != SQLITE_OK) return kError;
+        if (rc != SQLITE_OK) return kLocalDBStorageError;
     }
     sqlite3* connection = nullptr;
     int rc =
@@ -252,7 +252,7 @@ LocalDBStorage::~LocalDBStorage() {
 // ---- statement helpers ----
 
 int LocalDBStorage::exec(std::string const& sql) {
-    if (connection_ == nullptr) return kError;
+    if (connection_ == nullptr) return kLocalDBStorageError;
     char* message = nullptr;
     int rc = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, &message);
     sqlite3_free(message);
@@ -306,12 +306,12 @@ int LocalDBStorage::getFragment(char const* id, std::shared_ptr<IFragment>& frag
 
 int LocalDBStorage::getFragment(char const* id, std::shared_ptr<IFragment>& fragment, bool& flag) {
     flag = false;
-    if (id == nullptr) return kError;
+    if (id == nullptr) return kLocalDBStorageError;
     Statement statement;
     if (int rc = statements_->acquire(2, statement); rc != 0) return rc;
     if (int rc = statement.bindText(1, id); rc != 0) return rc;
     int rc = statement.step();
-    if (rc == 0) return kNotFound;
+    if (rc == 0) return kLocalDBStorageNotFound;
     if (rc != 1) return rc;
     int kind = statement.columnText(0) == "path" ? kPathPayload : 0;
     void const* data = sqlite3_column_blob(statement.get(), 1);
@@ -325,7 +325,7 @@ int LocalDBStorage::getFragment(char const* id, std::shared_ptr<IFragment>& frag
     std::shared_ptr<IPayload> payload;
     if (makeBufferPayload(payload, copy, static_cast<unsigned>(size), kind) != 0 || !payload) {
         std::free(copy);
-        return kError;
+        return kLocalDBStorageError;
     }
     fragment = std::make_shared<NoteFragment>(id, payload);
     return 0;
@@ -333,7 +333,7 @@ int LocalDBStorage::getFragment(char const* id, std::shared_ptr<IFragment>& frag
 
 int LocalDBStorage::putFragmentLocked(IFragment& fragment, bool staging) {
     std::shared_ptr<IPayload> payload = fragment.getPayload();
-    if (!payload || fragment.getId() == nullptr) return kError;
+    if (!payload || fragment.getId() == nullptr) return kLocalDBStorageError;
     std::string id = fragment.getId();
     int kind = payload->getKind();
     bool toStaging = staging && kind != kPathPayload;
@@ -365,22 +365,22 @@ int LocalDBStorage::putFragmentLocked(IFragment& fragment, bool staging) {
 }
 
 int LocalDBStorage::putFragment(std::shared_ptr<IFragment> const& fragment) {
-    if (!fragment) return kError;
+    if (!fragment) return kLocalDBStorageError;
     bool staging = false;
     if (int rc = isStaging(staging); rc != 0) return rc;
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     return savepoint.finish(putFragmentLocked(*fragment, staging));
 }
 
 int LocalDBStorage::deleteFragment(char const* id) {
-    if (id == nullptr) return kError;
+    if (id == nullptr) return kLocalDBStorageError;
     bool staging = false;
     if (int rc = isStaging(staging); rc != 0) return rc;
     bool everything = name_ == id;
     if (staging) return everything ? runOnce(12, {}) : runOnce(23, {id});
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     int rc = everything ? runOnce(12, {}) : runOnce(14, {id});
     if (rc == 0) rc = everything ? runOnce(13, {}) : runOnce(15, {id});
     return savepoint.finish(rc);
@@ -399,7 +399,7 @@ int LocalDBStorage::getFragmentIdsOfKind(int kind, std::vector<std::string>& ids
         case 2:
             return collect(16, {}, ids);
         default:
-            return kNotSupported;
+            return kLocalDBStorageNotSupported;
     }
 }
 
@@ -411,13 +411,13 @@ int LocalDBStorage::getStorageInfo(std::unordered_map<std::string, std::list<std
 
 int LocalDBStorage::findFragmentsByProperty(std::shared_ptr<IFragmentProperty> const& property,
                                             std::vector<std::string>& ids) {
-    if (!property) return kError;
+    if (!property) return kLocalDBStorageError;
     return collect(5, {property->getPropertyKey(), property->getPropertyValue()}, ids);
 }
 
 int LocalDBStorage::getPropertyValues(char const* id, int keyKind,
                                       std::vector<std::string>& values) {
-    if (id == nullptr) return kError;
+    if (id == nullptr) return kLocalDBStorageError;
     return collect(6, {id, keyName(keyKind)}, values);
 }
 
@@ -429,7 +429,7 @@ int LocalDBStorage::hasIdTranslationTable(bool& exists) {
 
 int LocalDBStorage::createIdTranslationTable() {
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     int rc = exec(
         "create table if not exists vztid_translation(eid INTEGER, vztid char(40), primary "
         "key(eid)) without rowid");
@@ -447,7 +447,7 @@ int LocalDBStorage::getVztIdForEid(int eid, std::string& vztId) {
 }
 
 int LocalDBStorage::getEidForVztId(char const* vztId, int& eid) {
-    if (vztId == nullptr) return kError;
+    if (vztId == nullptr) return kLocalDBStorageError;
     Statement statement;
     if (int rc = statements_->acquire(48, statement); rc != 0) return rc;
     statement.bindText(1, vztId);
@@ -457,7 +457,7 @@ int LocalDBStorage::getEidForVztId(char const* vztId, int& eid) {
 }
 
 int LocalDBStorage::putIdTranslation(int eid, char const* vztId) {
-    if (vztId == nullptr) return kError;
+    if (vztId == nullptr) return kLocalDBStorageError;
     Statement statement;
     if (int rc = statements_->acquire(50, statement); rc != 0) return rc;
     statement.bindInt(1, eid);
@@ -484,7 +484,7 @@ int LocalDBStorage::beginGarbageCollection() {
 
 int LocalDBStorage::collectGarbage() {
     Savepoint savepoint(connection_, writeMutex_);
-    int rc = savepoint.begun() ? 0 : kError;
+    int rc = savepoint.begun() ? 0 : kLocalDBStorageError;
     if (rc == 0) rc = exec("delete from fragments where id not in (select id from gc_reachable)");
     if (rc == 0) {
         rc = exec("delete from fragment_properties where id not in (select id from gc_reachable)");
@@ -497,7 +497,7 @@ int LocalDBStorage::collectGarbage() {
 int LocalDBStorage::addGarbageCollectionEdges(
     std::unordered_map<std::string, std::vector<std::string>> const& edges) {
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     Statement statement;
     if (int rc = statements_->acquire(11, statement); rc != 0) return rc;
     for (auto const& [id, children] : edges) {
@@ -517,10 +517,10 @@ int LocalDBStorage::getDependencies(char const* id, int keyKind, std::vector<std
     bool staging = false;
     if (int rc = isStaging(staging); rc != 0) return rc;
     std::string const& key = keyName(keyKind);
-    if (staging || key.empty() || id == nullptr) return kError;
+    if (staging || key.empty() || id == nullptr) return kLocalDBStorageError;
     std::vector<std::string> found;
     if (int rc = collect(17, {id, key, id}, found); rc != 0) return rc;
-    if (found.empty()) return kNotFound;
+    if (found.empty()) return kLocalDBStorageNotFound;
     ids.insert(ids.end(), found.begin(), found.end());
     return 0;
 }
@@ -529,11 +529,11 @@ int LocalDBStorage::markReachable(char const* id, int keyKind, std::vector<std::
     bool staging = false;
     if (int rc = isStaging(staging); rc != 0) return rc;
     std::string const& key = keyName(keyKind);
-    if (staging || key.empty() || id == nullptr) return kError;
+    if (staging || key.empty() || id == nullptr) return kLocalDBStorageError;
     if (int rc = runOnce(19, {key, key, id}); rc != 0) return rc;
     std::vector<std::string> found;
     if (int rc = collect(18, {key, key, id}, found); rc != 0) return rc;
-    if (found.empty()) return kNotFound;
+    if (found.empty()) return kLocalDBStorageNotFound;
     ids.insert(ids.end(), found.begin(), found.end());
     return 0;
 }
@@ -553,7 +553,7 @@ int LocalDBStorage::beginStaging() {
     if (int rc = isStaging(staging); rc != 0) return rc;
     if (staging) return kStagingActive;
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     int rc = exec(
         "create table tmp_fragments(id char(40), payload_type char(10), payload_value blob, "
         "deleted smallint, primary key (id))");
@@ -575,7 +575,7 @@ int LocalDBStorage::commitStaging() {
     if (!staging) return kStagingInactive;
     // One savepoint: inside a caller's transaction it nests, outside it is the transaction.
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     for (int number : {27, 21, 28, 29, 22, 31, 32}) {
         if (int rc = runOnce(number, {}); rc != 0) return rc;
     }
@@ -584,7 +584,7 @@ int LocalDBStorage::commitStaging() {
 
 int LocalDBStorage::dropStaging() {
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     int rc = runOnce(31, {});
     if (rc == 0) rc = runOnce(32, {});
     return savepoint.finish(rc);
@@ -608,7 +608,7 @@ int LocalDBStorage::rollbackTransaction() {
 }
 
 int LocalDBStorage::checkpoint() {
-    if (connection_ == nullptr) return kError;
+    if (connection_ == nullptr) return kLocalDBStorageError;
     return sqliteToStorageCode(
         sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr));
 }
@@ -644,7 +644,7 @@ int LocalDBStorage::setConfig(DBStorageConfig const& config) {
 int LocalDBStorage::writeCapabilities(
     std::vector<std::pair<std::string, int>> const& capabilities) {
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     Statement statement;
     if (int rc = statements_->acquire(8, statement); rc != 0) return rc;
     for (auto const& [key, version] : capabilities) {
@@ -674,7 +674,7 @@ int LocalDBStorage::createIndex(std::shared_ptr<IIndexIdentifier> const& index) 
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
     auto const& identifier = static_cast<IndexIdentifier const&>(*index);
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     int rc = exec("create table " + table + " (" + column +
                   " char(256),  id char(40), primary key (" + column + ", id)) without rowid");
     if (rc == 0) rc = exec(kIndexInfo);
@@ -689,7 +689,7 @@ int LocalDBStorage::readIndex(std::shared_ptr<IIndexIdentifier> const& index,
                               std::vector<std::pair<std::string, std::string>>& entries) {
     std::string table, column;
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
-    if (connection_ == nullptr) return kError;
+    if (connection_ == nullptr) return kLocalDBStorageError;
     std::string sql = "select " + column + ", id from " + table;
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(connection_, sql.c_str(), -1, &raw, nullptr);
@@ -707,12 +707,12 @@ int LocalDBStorage::insertIndexEntries(
     std::string table, column;
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
     if (entries.empty()) return 0;
-    if (connection_ == nullptr) return kError;
+    if (connection_ == nullptr) return kLocalDBStorageError;
     for (auto const& entry : entries) {
         if (entry.first.size() > kMaxIndexValue) return kBadIndex;
     }
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     for (std::size_t start = 0; start < entries.size(); start += kIndexBatch) {
         std::size_t end = std::min(entries.size(), start + kIndexBatch);
         std::string sql = "insert or replace into " + table + " (" + column + ",id) values ";
@@ -736,9 +736,9 @@ int LocalDBStorage::deleteIndexEntries(std::shared_ptr<IIndexIdentifier> const& 
     std::string table, column;
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
     if (ids.empty()) return 0;
-    if (connection_ == nullptr) return kError;
+    if (connection_ == nullptr) return kLocalDBStorageError;
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     for (std::size_t start = 0; start < ids.size(); start += kIndexBatch) {
         std::size_t end = std::min(ids.size(), start + kIndexBatch);
         std::string sql = "delete from " + table + " where id IN (";
@@ -787,7 +787,7 @@ int LocalDBStorage::dropIndex(std::shared_ptr<IIndexIdentifier> const& index) {
     if (int rc = indexSqlNames(index, table, column); rc != 0) return rc;
     auto const& identifier = static_cast<IndexIdentifier const&>(*index);
     Savepoint savepoint(connection_, writeMutex_);
-    if (!savepoint.begun()) return kError;
+    if (!savepoint.begun()) return kLocalDBStorageError;
     int rc = exec("drop table if exists " + table);
     bool recorded = false;
     if (rc == 0) rc = tableExists("index_info", recorded);
@@ -805,7 +805,7 @@ int LocalDBStorage::search(int view, std::vector<SearchTerm> const& terms, unsig
                            std::vector<std::string>& ids) {
     if (terms.size() > kMaxTerms) return kTooManyTerms;
     for (auto const& term : terms) {
-        if (!dynamic_cast<IndexIdentifier const*>(term.index.get())) return kError;
+        if (!dynamic_cast<IndexIdentifier const*>(term.index.get())) return kLocalDBStorageError;
     }
     if (terms.size() == 1) return searchOne(view, terms.front(), limit, ids);
     return searchMany(view, terms, limit, ids);
@@ -827,7 +827,7 @@ int termQuery(int view, SearchTerm const& term, int& next, std::string& sql,
             "select id from fragment_properties where key = ?%d and value = ?%d and id not in "
             "(select id from tmp_fragments)",
             "select id from fragment_properties where key = ?%d and value = ?%d"};
-        if (view < 0 || view > 2) return kNotSupported;
+        if (view < 0 || view > 2) return kLocalDBStorageNotSupported;
         char buffer[256];
         std::snprintf(buffer, sizeof buffer, kViews[view], next, next + 1);
         sql = buffer;
@@ -837,7 +837,7 @@ int termQuery(int view, SearchTerm const& term, int& next, std::string& sql,
         return 0;
     }
     std::string table, column;
-    if (int rc = indexSqlNames(term.index, table, column); rc != 0) return kError;
+    if (int rc = indexSqlNames(term.index, table, column); rc != 0) return kLocalDBStorageError;
     std::string p = "?" + std::to_string(next);
     std::string condition;
     switch (term.matchKind) {
@@ -873,7 +873,7 @@ int LocalDBStorage::searchOne(int view, SearchTerm const& term, unsigned limit,
 
 int LocalDBStorage::searchMany(int view, std::vector<SearchTerm> const& terms, unsigned limit,
                                std::vector<std::string>& ids) {
-    if (connection_ == nullptr) return kError;
+    if (connection_ == nullptr) return kLocalDBStorageError;
     std::string sql;
     std::vector<std::string> values;
     int next = 1;
@@ -967,14 +967,14 @@ int LocalDBStorage::moveContentTo(std::shared_ptr<IDBStorage>& target, int mode)
             return sqliteToStorageCode(stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
         if (finished != SQLITE_OK) return sqliteToStorageCode(finished);
         other->close();
-        if (other->connection_ != nullptr) return kError;
+        if (other->connection_ != nullptr) return kLocalDBStorageError;
         close();
-        if (connection_ != nullptr) return kError;
+        if (connection_ != nullptr) return kLocalDBStorageError;
     } else {
         close();
-        if (connection_ != nullptr) return kError;
+        if (connection_ != nullptr) return kLocalDBStorageError;
         other->close();
-        if (other->connection_ != nullptr) return kError;
+        if (other->connection_ != nullptr) return kLocalDBStorageError;
         boost::filesystem::rename(ownPath, targetPath, error);
         if (error) return kIoError;
         boost::filesystem::path wal = ownPath.string() + "-wal";

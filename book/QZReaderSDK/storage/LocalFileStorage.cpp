@@ -24,14 +24,14 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr int kError = 3;
-constexpr int kIoError = 7;
-constexpr int kNotFound = 14;
+constexpr int kLocalFileStorageError = 3;
+constexpr int kLocalFileStorageIoError = 7;
+constexpr int kLocalFileStorageNotFound = 14;
 constexpr std::uintmax_t kMaxNoteIndex = 64u << 20;
 constexpr std::uintmax_t kMaxFragmentFile = 1u << 30;
 char const* const kNotesFile = "notes";
 
-struct FileCloser {
+struct LocalFileStorageFileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
@@ -96,15 +96,15 @@ void LocalFileStorage::loadNoteIndex() {
 
 int LocalFileStorage::getFragment(char const* id, std::shared_ptr<IFragment>& fragment) {
     fs::path file = fileOf(id);
-    if (file.empty()) return kError;
-    std::unique_ptr<FILE, FileCloser> in(std::fopen(file.string().c_str(), "rb"));
-    if (!in) return kNotFound;
+    if (file.empty()) return kLocalFileStorageError;
+    std::unique_ptr<FILE, LocalFileStorageFileCloser> in(std::fopen(file.string().c_str(), "rb"));
+    if (!in) return kLocalFileStorageNotFound;
     boost::system::error_code error;
     std::uintmax_t size = fs::file_size(file, error);
-    if (error || size == 0) return kNotFound;
-    if (size > kMaxFragmentFile) return kError;
+    if (error || size == 0) return kLocalFileStorageNotFound;
+    if (size > kMaxFragmentFile) return kLocalFileStorageError;
     int kind = std::fgetc(in.get());
-    if (kind == EOF) return kError;
+    if (kind == EOF) return kLocalFileStorageError;
     std::size_t length = static_cast<std::size_t>(size - 1);
     std::uint8_t* data = nullptr;
     if (length > 0) {
@@ -112,39 +112,39 @@ int LocalFileStorage::getFragment(char const* id, std::shared_ptr<IFragment>& fr
         if (data == nullptr) return 4;
         if (std::fread(data, 1, length, in.get()) != length) {
             std::free(data);
-            return kError;
+            return kLocalFileStorageError;
         }
     }
     std::shared_ptr<IPayload> payload;
     if (makeBufferPayload(payload, data, static_cast<unsigned>(length), kind) != 0 || !payload) {
         std::free(data);
-        return kError;
+        return kLocalFileStorageError;
     }
     fragment = std::make_shared<NoteFragment>(id, payload);
     return 0;
 }
 
 int LocalFileStorage::putFragment(std::shared_ptr<IFragment> const& fragment) {
-    if (!fragment) return kError;
+    if (!fragment) return kLocalFileStorageError;
     boost::system::error_code error;
-    if (!fs::is_directory(directory_, error)) return kError;
+    if (!fs::is_directory(directory_, error)) return kLocalFileStorageError;
     fs::path file = fileOf(fragment->getId());
-    if (file.empty()) return kError;
+    if (file.empty()) return kLocalFileStorageError;
     fs::create_directories(file.parent_path(), error);
-    if (error) return kError;
+    if (error) return kLocalFileStorageError;
     std::shared_ptr<IPayload> payload = fragment->getPayload();
     std::string bytes(1, static_cast<char>(payload ? payload->getKind() : 0));
     if (payload && payload->getData() != nullptr) {
         bytes.append(reinterpret_cast<char const*>(payload->getData()), payload->getSize());
     }
-    if (!replaceFileDurably(file, bytes)) return kError;
+    if (!replaceFileDurably(file, bytes)) return kLocalFileStorageError;
     std::lock_guard lock(mutex_);
     notes_.insert(fragment->getId());
     return 0;
 }
 
 int LocalFileStorage::deleteFragment(char const* id) {
-    if (id == nullptr) return kError;
+    if (id == nullptr) return kLocalFileStorageError;
     boost::system::error_code error;
     if (name_ == id) {
         fs::remove_all(directory_, error);
@@ -153,7 +153,7 @@ int LocalFileStorage::deleteFragment(char const* id) {
         return 0;
     }
     fs::path file = fileOf(id);
-    if (file.empty()) return kError;
+    if (file.empty()) return kLocalFileStorageError;
     fs::remove(file, error);
     std::lock_guard lock(mutex_);
     notes_.erase(id);
@@ -180,25 +180,26 @@ int LocalFileStorage::saveNoteIndex() {
     _ion_symbol_table* table = symbols_ ? symbols_->accessIonSymbolTable() : nullptr;
     if (table == nullptr) {
         if (ionsdk::SymbolTable::createLocalSymbolTable(&chain, local) != 0 || !local)
-            return kIoError;
+            return kLocalFileStorageIoError;
         table = local->accessIonSymbolTable();
     }
     std::shared_ptr<ionsdk::IonWriter> writer;
     if (ionsdk::IonWriter::createIonWriter(writer, table, strings_, stream, options) != 0 ||
         writer->startContainer(0, tid_LIST) != 0) {
-        return kIoError;
+        return kLocalFileStorageIoError;
     }
     {
         std::lock_guard lock(mutex_);
         for (auto const& id : notes_) {
             if (writer->writeString(0, id.c_str(), static_cast<int>(id.size())) != 0)
-                return kIoError;
+                return kLocalFileStorageIoError;
         }
     }
-    if (writer->finishContainer() != 0 || writer->close(false) != 0) return kIoError;
+    if (writer->finishContainer() != 0 || writer->close(false) != 0)
+        return kLocalFileStorageIoError;
     writer.reset();
     std::string text(bytes->begin(), bytes->end());
-    return replaceFileDurably(directory_ / kNotesFile, text) ? 0 : kIoError;
+    return replaceFileDurably(directory_ / kNotesFile, text) ? 0 : kLocalFileStorageIoError;
 }
 
 // ---- the storage factory ----

@@ -13,7 +13,7 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
+constexpr int kOpenBookStorageFailed = 1;
 
 // A SQLite book file opens read-only as a database book named after the file's stem.
 int openDatabaseBook(std::shared_ptr<IBookStorage>& storage, char const* path) {
@@ -21,7 +21,7 @@ int openDatabaseBook(std::shared_ptr<IBookStorage>& storage, char const* path) {
     std::string name = boost::filesystem::path(path).stem().string();
     if (LocalDBStorage::open(database, path, name, DBStorageConfig(), kOpenReadOnly,
                              "QZCustomVfs") != 0) {
-        return kFailed;
+        return kOpenBookStorageFailed;
     }
     std::shared_ptr<IBookStorage> book;
     int rc = TDXStorage::create(book, name.c_str(), database, kOpenReadOnly);

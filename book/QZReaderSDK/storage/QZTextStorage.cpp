@@ -22,11 +22,11 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kCannotOpen = 12;
-constexpr int kNotFound = 13;
-constexpr int kNotOffered = 15;
-constexpr int kNotPossible = 19;
+constexpr int kQZTextStorageFailed = 1;
+constexpr int kQZTextStorageCannotOpen = 12;
+constexpr int kQZTextStorageNotFound = 13;
+constexpr int kQZTextStorageNotOffered = 15;
+constexpr int kQZTextStorageNotPossible = 19;
 constexpr int kOutOfMemory = 31;
 constexpr SymbolID kMarker = qzSymbol("QuorinDigitalBook");
 constexpr SymbolID kFirstNonFormatSymbol = kLastQZSymbol + 1;
@@ -34,11 +34,11 @@ constexpr std::size_t kLookBack = 100;
 // Nesting deeper than this is refused rather than followed.
 constexpr int kMaxDepth = 256;
 
-struct ReaderCloser {
+struct QZTextStorageReaderCloser {
     void operator()(_ion_reader* reader) const { ion_reader_close(reader); }
 };
 
-bool isSpace(unsigned char c) {
+bool qzTextStorageIsSpace(unsigned char c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
@@ -67,7 +67,7 @@ std::string_view idFieldFor(SymbolID type) {
     return found == fields.end() ? std::string_view("name") : found->second;
 }
 
-std::string textOf(_ion_string const& s) {
+std::string qzTextStorageTextOf(_ion_string const& s) {
     return s.value ? std::string(reinterpret_cast<char const*>(s.value), s.length) : std::string();
 }
 
@@ -80,25 +80,25 @@ class Scanner {
 
     int run(std::vector<TextStorageEntry>& entries) {
         ION_TYPE type = tid_none;
-        if (ion_reader_next(r_, &type) != 0 || type != tid_SYMBOL) return kFailed;
+        if (ion_reader_next(r_, &type) != 0 || type != tid_SYMBOL) return kQZTextStorageFailed;
         _ion_string marker{};
-        if (ion_reader_read_string(r_, &marker) != 0) return kFailed;
-        std::string text = textOf(marker);
+        if (ion_reader_read_string(r_, &marker) != 0) return kQZTextStorageFailed;
+        std::string text = qzTextStorageTextOf(marker);
         if (table_->stringToSymbol(text.c_str(), static_cast<int>(text.size())) != kMarker) {
-            return kFailed;
+            return kQZTextStorageFailed;
         }
-        if (ion_reader_next(r_, &type) != 0) return kFailed;
+        if (ion_reader_next(r_, &type) != 0) return kQZTextStorageFailed;
         SymbolID current = annotation();
         while (type != tid_EOF) {
             if (current == 0 || current >= kFirstNonFormatSymbol) {
-                if (ion_reader_next(r_, &type) != 0) return kFailed;
+                if (ion_reader_next(r_, &type) != 0) return kQZTextStorageFailed;
                 current = annotation();
                 continue;
             }
             TextStorageEntry entry;
             entry.type = current;
             if (int result = readFragment(type, entry); result != 0) return result;
-            if (ion_reader_next(r_, &type) != 0) return kFailed;
+            if (ion_reader_next(r_, &type) != 0) return kQZTextStorageFailed;
             std::uint64_t next = position();
             if (type != tid_EOF) {
                 current = annotation();
@@ -117,7 +117,7 @@ class Scanner {
         if (ion_reader_get_annotation_count(r_, &count) != 0 || count <= 0) return 0;
         _ion_string text{};
         if (ion_reader_get_an_annotation(r_, 0, &text) != 0) return 0;
-        std::string name = textOf(text);
+        std::string name = qzTextStorageTextOf(text);
         return table_->stringToSymbol(name.c_str(), static_cast<int>(name.size()));
     }
 
@@ -129,17 +129,17 @@ class Scanner {
     }
 
     int readFragment(ION_TYPE type, TextStorageEntry& entry) {
-        if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) return kFailed;
+        if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) return kQZTextStorageFailed;
         std::uint64_t at = position();
-        if (at == 0) return kFailed;
+        if (at == 0) return kQZTextStorageFailed;
         entry.offset = at - 1;
         idField_ = std::string(idFieldFor(entry.type));
         foundId_ = 0;
         haveId_ = false;
         stack_.clear();
-        if (ion_reader_step_in(r_) != 0) return kFailed;
-        if (!walk(type == tid_STRUCT, 1)) return kFailed;
-        if (ion_reader_step_out(r_) != 0) return kFailed;
+        if (ion_reader_step_in(r_) != 0) return kQZTextStorageFailed;
+        if (!walk(type == tid_STRUCT, 1)) return kQZTextStorageFailed;
+        if (ion_reader_step_out(r_) != 0) return kQZTextStorageFailed;
         entry.id = foundId_;
         return 0;
     }
@@ -153,8 +153,8 @@ class Scanner {
         while (i >= 0 && !(window[i] == ':' && window[i + 1] == ':')) --i;
         if (i >= 0) {
             --i;
-            while (i >= 0 && isSpace(window[i])) --i;
-            while (i >= 0 && !isSpace(window[i])) --i;
+            while (i >= 0 && qzTextStorageIsSpace(window[i])) --i;
+            while (i >= 0 && !qzTextStorageIsSpace(window[i])) --i;
             if (i >= 0 && start + i + 1 > offset) return start + i + 1 - offset;
         }
         return next > offset ? next - offset : 0;
@@ -163,7 +163,7 @@ class Scanner {
     std::string fieldName() {
         _ion_string name{};
         if (ion_reader_get_field_name(r_, &name) != 0) return {};
-        return textOf(name);
+        return qzTextStorageTextOf(name);
     }
 
     void takeId(std::string const& text) {
@@ -186,7 +186,7 @@ class Scanner {
             } else if (type == tid_SYMBOL || type == tid_STRING) {
                 _ion_string value{};
                 if (ion_reader_read_string(r_, &value) != 0) return false;
-                std::string text = textOf(value);
+                std::string text = qzTextStorageTextOf(value);
                 if (field == idField_) takeId(text);
                 if (type == tid_SYMBOL && field == "vzt_id" && !stack_.empty()) {
                     stack_.back().second = text;
@@ -219,7 +219,7 @@ class Scanner {
 }  // namespace
 
 int QZTextObjectStream::getStream(std::shared_ptr<qzio::__ISimpleIStream>& stream) const {
-    if (!file_) return kFailed;
+    if (!file_) return kQZTextStorageFailed;
     stream = std::make_shared<qzio::__SimpleIStream_Chunk>(file_, entry_.offset, entry_.length);
     return 0;
 }
@@ -244,18 +244,19 @@ QZTextStorage::~QZTextStorage() {
 
 int QZTextStorage::loadTextStorage() {
     symbolManager_.loadSymbols();
-    if (!file_ || !pathUsable_) return kFailed;
+    if (!file_ || !pathUsable_) return kQZTextStorageFailed;
     ISymbolTable* table = getSymbolTable();
-    if (!table) return kFailed;
+    if (!table) return kQZTextStorageFailed;
     ionsdk::IonStreamState state;
     state.stream = std::make_shared<qzio::__SimpleIStream_SharedFile>(file_);
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     _ion_reader* raw = nullptr;
     if (ion_reader_open_stream(&raw, &state, ionsdk::ion_stream_reader_handler, &options) != 0) {
-        return kFailed;
+        return kQZTextStorageFailed;
     }
-    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
-    return Scanner(reader.get(), table, *file_, *idMap_).run(entries_) == 0 ? 0 : kFailed;
+    std::unique_ptr<_ion_reader, QZTextStorageReaderCloser> reader(raw);
+    return Scanner(reader.get(), table, *file_, *idMap_).run(entries_) == 0 ? 0
+                                                                            : kQZTextStorageFailed;
 }
 
 std::shared_ptr<IObjectStream> QZTextStorage::streamOf(TextStorageEntry const& entry) const {
@@ -268,7 +269,7 @@ int QZTextStorage::getObjectStreamsByType(std::vector<std::shared_ptr<IObjectStr
     for (auto const& entry : entries_) {
         if (entry.type == type) streams.push_back(streamOf(entry));
     }
-    return streams.size() > before ? 0 : kNotFound;
+    return streams.size() > before ? 0 : kQZTextStorageNotFound;
 }
 
 int QZTextStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
@@ -278,7 +279,7 @@ int QZTextStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, Symbo
             return 0;
         }
     }
-    return kNotFound;
+    return kQZTextStorageNotFound;
 }
 
 int QZTextStorage::getObjectStreamsByIdAndType(std::vector<std::shared_ptr<IObjectStream>>& streams,
@@ -287,18 +288,18 @@ int QZTextStorage::getObjectStreamsByIdAndType(std::vector<std::shared_ptr<IObje
     for (auto const& entry : entries_) {
         if (entry.type == type && entry.id == id) streams.push_back(streamOf(entry));
     }
-    return streams.size() > before ? 0 : kNotFound;
+    return streams.size() > before ? 0 : kQZTextStorageNotFound;
 }
 
 int QZTextStorage::resolveResourcePath(qzds::ImmutableString& path,
                                        qzds::ImmutableString const& name) {
     // Resource names come from the book: they must stay inside its directory.
     char const* text = name.cstring();
-    if (text == nullptr) return kNotFound;
+    if (text == nullptr) return kQZTextStorageNotFound;
     boost::filesystem::path root(directory_.empty() ? std::string(".") : directory_);
     boost::filesystem::path joined;
     if (qzio::FilenameUtils::joinUnderRoot(joined, root, std::string(text, name.length())) != 0) {
-        return kNotFound;
+        return kQZTextStorageNotFound;
     }
     std::string full = joined.string();
     path = stringTable_->registerString(full.c_str(), static_cast<int>(full.size()));
@@ -306,17 +307,17 @@ int QZTextStorage::resolveResourcePath(qzds::ImmutableString& path,
 }
 
 int QZTextStorage::readResource(void** buffer, int* size, qzds::ImmutableString const& name) {
-    if (buffer == nullptr || size == nullptr) return kFailed;
+    if (buffer == nullptr || size == nullptr) return kQZTextStorageFailed;
     qzds::ImmutableString path;
-    if (resolveResourcePath(path, name) != 0) return kCannotOpen;
+    if (resolveResourcePath(path, name) != 0) return kQZTextStorageCannotOpen;
     FILE* file = qzio::FilenameUtils::openFile(path.cstring(), "rb");
-    if (file == nullptr) return kCannotOpen;
+    if (file == nullptr) return kQZTextStorageCannotOpen;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     if (length < 0 || length > std::numeric_limits<int>::max() ||
         std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
-        return kFailed;
+        return kQZTextStorageFailed;
     }
     void* data = std::malloc(length > 0 ? static_cast<std::size_t>(length) : 1);
     if (data == nullptr) {
@@ -333,9 +334,9 @@ int QZTextStorage::readResource(void** buffer, int* size, qzds::ImmutableString 
 int QZTextStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                      qzds::ImmutableString const& name) {
     qzds::ImmutableString path;
-    if (resolveResourcePath(path, name) != 0) return kNotFound;
+    if (resolveResourcePath(path, name) != 0) return kQZTextStorageNotFound;
     FILE* file = qzio::FilenameUtils::openFile(path.cstring(), "rb");
-    if (file == nullptr) return kNotFound;
+    if (file == nullptr) return kQZTextStorageNotFound;
     std::fclose(file);
     stream = std::make_shared<qzio::__SimpleIStream_LazyFileLoad>(std::string(path.cstring()));
     return 0;
@@ -347,31 +348,31 @@ int QZTextStorage::getIdToEidMap(std::shared_ptr<VZTIDToEIDMap>& map) {
 }
 
 int QZTextStorage::addContainer(char const*, qzds::ImmutableString&) {
-    return kNotOffered;
+    return kQZTextStorageNotOffered;
 }
 bool QZTextStorage::isNewContainerId(char const*) {
     return false;
 }
 int QZTextStorage::getContainerEntities(std::vector<qzds::ImmutableString>&, SymbolID const&, int) {
-    return kNotOffered;
+    return kQZTextStorageNotOffered;
 }
 int QZTextStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&, char const*) {
-    return kNotPossible;
+    return kQZTextStorageNotPossible;
 }
 int QZTextStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const&, uint8_t* data, int,
                                     int) {
     std::free(data);
-    return kNotPossible;
+    return kQZTextStorageNotPossible;
 }
 int QZTextStorage::storeNotePayloads(std::shared_ptr<VZTObjectInfo> const&,
                                      std::shared_ptr<std::vector<uint8_t>> const&, ISymbolTable*) {
-    return kNotPossible;
+    return kQZTextStorageNotPossible;
 }
 int QZTextStorage::deleteObject(SymbolID const&) {
-    return kNotPossible;
+    return kQZTextStorageNotPossible;
 }
 int QZTextStorage::deleteResource(char const*) {
-    return kNotPossible;
+    return kQZTextStorageNotPossible;
 }
 
 int openTextStorage(std::shared_ptr<IBookStorage>& storage, char const* path) {

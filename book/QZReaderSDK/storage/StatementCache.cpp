@@ -10,8 +10,8 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kError = 3;
-constexpr int kNotFound = 14;
+constexpr int kStatementCacheError = 3;
+constexpr int kStatementCacheNotFound = 14;
 
 // Built once; read-only afterwards.
 std::array<char const*, 51> const& statementTable() {
@@ -133,7 +133,7 @@ int sqliteToStorageCode(int rc) {
         case SQLITE_INTERRUPT:
             return 9;
         default:
-            return kError;
+            return kStatementCacheError;
     }
 }
 
@@ -204,7 +204,7 @@ int StatementCache::acquire(int number, Statement& out) {
     std::string text;
     {
         std::lock_guard lock(mutex_);
-        if (connection_ == nullptr) return kError;
+        if (connection_ == nullptr) return kStatementCacheError;
         auto found = idle_.find(number);
         if (found != idle_.end()) {
             out = Statement(this, number, found->second);
@@ -212,12 +212,12 @@ int StatementCache::acquire(int number, Statement& out) {
             return 0;
         }
         if (number == kDynamicQuery) {
-            if (dynamicText_.empty()) return kError;
+            if (dynamicText_.empty()) return kStatementCacheError;
             text = dynamicText_;
         } else {
-            if (number < 0 || number > 50) return kNotFound;
+            if (number < 0 || number > 50) return kStatementCacheNotFound;
             char const* fixed = statementText(number);
-            if (fixed == nullptr) return kError;
+            if (fixed == nullptr) return kStatementCacheError;
             text = fixed;
         }
     }
@@ -225,7 +225,7 @@ int StatementCache::acquire(int number, Statement& out) {
     int rc = sqlite3_prepare_v2(connection_, text.c_str(), -1, &statement, nullptr);
     if (rc != SQLITE_OK || statement == nullptr) {
         sqlite3_finalize(statement);
-        return rc == SQLITE_OK ? kError : sqliteToStorageCode(rc);
+        return rc == SQLITE_OK ? kStatementCacheError : sqliteToStorageCode(rc);
     }
     out = Statement(this, number, statement);
     return 0;

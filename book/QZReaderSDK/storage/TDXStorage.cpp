@@ -31,16 +31,16 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNotFound = 13;
+constexpr int kTDXStorageFailed = 1;
+constexpr int kTDXStorageNotFound = 13;
 constexpr int kCannotLoad = 17;
-constexpr int kNotSupported = 19;
+constexpr int kTDXStorageNotSupported = 19;
 constexpr int kFileSystem = 28;
 constexpr SymbolID kSymbolTableId = 3;  // the Ion system symbol "$ion_symbol_table"
 constexpr SymbolID kMaxIdField = 8;     // the Ion system symbol "max_id"
 constexpr std::size_t kMaxStoredTable = 64u << 20;
 
-struct ReaderCloser {
+struct TDXStorageReaderCloser {
     void operator()(_ion_reader* reader) const { ion_reader_close(reader); }
 };
 
@@ -61,7 +61,7 @@ class StorageStream : public IObjectStream {
     std::shared_ptr<qzio::__ISimpleIStream> stream_;
 };
 
-bool readAll(qzio::__ISimpleIStream& stream, std::vector<unsigned char>& out) {
+bool tdxStorageReadAll(qzio::__ISimpleIStream& stream, std::vector<unsigned char>& out) {
     unsigned long long length = stream.dataLength();
     if (length > kMaxStoredTable) return false;
     out.resize(static_cast<std::size_t>(length));
@@ -70,7 +70,7 @@ bool readAll(qzio::__ISimpleIStream& stream, std::vector<unsigned char>& out) {
                               static_cast<unsigned>(length);
 }
 
-std::string textOf(ISymbolTable* table, SymbolID id) {
+std::string tdxStorageTextOf(ISymbolTable* table, SymbolID id) {
     if (table == nullptr || id == 0) return {};
     unsigned length = 0;
     char const* text = table->symbolToString(id, &length);
@@ -111,26 +111,27 @@ bool isPlainName(char const* name) {
 
 int openFragmentPayloadStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                               std::string const& id, std::shared_ptr<IDBStorage> const& database) {
-    if (!database) return kFailed;
+    if (!database) return kTDXStorageFailed;
     std::shared_ptr<IFragment> fragment;
     if (int rc = database->getFragment(id.c_str(), fragment); rc != 0) {
         return dbStorageResultToError(rc);
     }
     std::shared_ptr<IPayload> payload = fragment ? fragment->getPayload() : nullptr;
-    if (!payload) return kNotFound;
+    if (!payload) return kTDXStorageNotFound;
     if (payload->getKind() == 0) {
         stream = std::make_shared<__SimpleIStream_NotePayload_Buffer>(payload);
         return 0;
     }
-    if (payload->getKind() != kPathPayload || payload->getData() == nullptr) return kNotFound;
+    if (payload->getKind() != kPathPayload || payload->getData() == nullptr)
+        return kTDXStorageNotFound;
     std::string stored(reinterpret_cast<char const*>(payload->getData()), payload->getSize());
     // A stored path comes from the book file: it may only name a file beside the database.
     fs::path file = insideDirectory(database->getDirectory(), stored);
-    if (file.empty()) return kNotFound;
+    if (file.empty()) return kTDXStorageNotFound;
     boost::system::error_code error;
     if (!fs::is_directory(file.parent_path(), error)) return kFileSystem;
     std::FILE* opened = qzio::FilenameUtils::openFile(file.string().c_str(), "rb");
-    if (opened == nullptr) return kNotFound;
+    if (opened == nullptr) return kTDXStorageNotFound;
     std::fclose(opened);
     stream = std::make_shared<qzio::__SimpleIStream_LazyFileLoad>(file.string());
     return 0;
@@ -237,30 +238,31 @@ void TDXStorage::SymbolManagerImpl::attachMainTable(ISymbolTable* table) {
 }
 
 int TDXStorage::SymbolManagerImpl::loadSymbolTable(bool createWhenMissing) {
-    if (!symbolTable_ || catalog_ == nullptr) return kFailed;
+    if (!symbolTable_ || catalog_ == nullptr) return kTDXStorageFailed;
     std::shared_ptr<IObjectStream> stored;
     int found = storage_->getObjectStreamByName(stored, "$ion_symbol_table");
     if (found == 0 && stored) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         std::vector<unsigned char> bytes;
-        if (stored->getStream(stream) != 0 || !stream || !readAll(*stream, bytes)) return kFailed;
+        if (stored->getStream(stream) != 0 || !stream || !tdxStorageReadAll(*stream, bytes))
+            return kTDXStorageFailed;
         _ion_symbol_table* loaded = nullptr;
         if (loadLocalSymbolTable(bytes, catalog_, allocationChain_->get(), loaded) != 0) {
-            return kFailed;
+            return kTDXStorageFailed;
         }
         localSymbolTable_ = std::make_shared<TDXStorage::SymbolTableImpl>(
             std::make_shared<ionsdk::SymbolTable>(allocationChain_.get(), loaded, catalog_));
         savedMaxSymbolId_ = maxIdOf(localSymbolTable_.get());
-    } else if (found == kNotFound && createWhenMissing) {
+    } else if (found == kTDXStorageNotFound && createWhenMissing) {
         std::shared_ptr<ionsdk::SymbolTable> fresh;
         if (symbolTable_->getIonSdkSymbolTable()->clone(allocationChain_.get(), fresh) != 0 ||
             !fresh) {
-            return kFailed;
+            return kTDXStorageFailed;
         }
         localSymbolTable_ = std::make_shared<TDXStorage::SymbolTableImpl>(std::move(fresh));
         savedMaxSymbolId_ = -1;
     } else {
-        return found == 0 ? kNotFound : found;
+        return found == 0 ? kTDXStorageNotFound : found;
     }
     bool translations = false;
     if (storage_->dbStorage_->hasIdTranslationTable(translations) == 0 && translations) {
@@ -284,7 +286,7 @@ SymbolID TDXStorage::SymbolManagerImpl::translate(SymbolID id, bool toLocal) {
         auto& index = toLocal ? mainToLocal_ : localToMain_;
         if (auto found = index.find(id); found != index.end()) return found->second;
     }
-    std::string text = textOf(source, id);
+    std::string text = tdxStorageTextOf(source, id);
     if (text.empty()) return 0;
     if (text.size() >= 2 && text[0] == '$' && std::isdigit(static_cast<unsigned char>(text[1]))) {
         text[0] = '#';
@@ -310,13 +312,13 @@ SymbolID TDXStorage::SymbolManagerImpl::translateToMain(SymbolID localId) {
 }
 
 int TDXStorage::SymbolManagerImpl::saveSymbolTable(bool binary) {
-    if (!localSymbolTable_ || !localSymbolTable_->getIonSdkSymbolTable()) return kFailed;
+    if (!localSymbolTable_ || !localSymbolTable_->getIonSdkSymbolTable()) return kTDXStorageFailed;
     std::int32_t maxId = maxIdOf(localSymbolTable_.get());
     if (savedMaxSymbolId_ >= maxId) return 0;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     auto stream = std::make_shared<qzio::__SimpleOStream_SharedBuffer>(bytes);
     if (localSymbolTable_->getIonSdkSymbolTable()->unloadToIonStream(stream, binary) != 0) {
-        return kFailed;
+        return kTDXStorageFailed;
     }
     auto info = std::make_shared<VZTObjectInfo>(kSymbolTableId, kSymbolTableId);
     if (int rc = storage_->storeNotePayloads(info, bytes, main_); rc != 0) return rc;
@@ -330,7 +332,7 @@ int TDXStorage::SymbolManagerImpl::saveSymbolTable(bool binary) {
             writer, localSymbolTable_->accessIonSymbolTable(), nullptr,
             std::make_shared<qzio::__SimpleOStream_SharedBuffer>(maxBytes), options) != 0 ||
         writer->writeInt64(kMaxIdField, maxId) != 0 || writer->close(false) != 0) {
-        return kFailed;
+        return kTDXStorageFailed;
     }
     writer.reset();
     auto maxInfo = std::make_shared<VZTObjectInfo>(kMaxIdField, kMaxIdField);
@@ -368,39 +370,40 @@ void TDXStorage::createIonWriterPool(ISymbolTable* symbolTable,
 }
 
 int TDXStorage::setDBStorage(std::shared_ptr<IDBStorage> const& database) {
-    if (!database) return kFailed;
+    if (!database) return kTDXStorageFailed;
     dbStorage_ = database;
     return 0;
 }
 
 int TDXStorage::readMaxEidInSections(int* out) {
-    if (out == nullptr) return kFailed;
+    if (out == nullptr) return kTDXStorageFailed;
     *out = 0;
     std::shared_ptr<IObjectStream> stored;
     if (int rc = getObjectStreamByName(stored, "max_eid_in_sections"); rc != 0) return rc;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     std::vector<unsigned char> bytes;
-    if (stored->getStream(stream) != 0 || !stream || !readAll(*stream, bytes)) return kFailed;
+    if (stored->getStream(stream) != 0 || !stream || !tdxStorageReadAll(*stream, bytes))
+        return kTDXStorageFailed;
     _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
     options.catalog = symbolManager_.catalog();
     _ion_reader* raw = nullptr;
     if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
                                static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kFailed;
+        return kTDXStorageFailed;
     }
-    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
+    std::unique_ptr<_ion_reader, TDXStorageReaderCloser> reader(raw);
     ION_TYPE type = tid_none;
     int64_t value = 0;
     if (ion_reader_next(reader.get(), &type) != 0 || type != tid_INT ||
         ion_reader_read_int64(reader.get(), &value) != 0) {
-        return kFailed;
+        return kTDXStorageFailed;
     }
     *out = static_cast<int>(static_cast<std::uint32_t>(value & 0xffffffff));
     return 0;
 }
 
 int TDXStorage::writeMaxEidInSections(int value) {
-    if (!ionWriterPool_) return kFailed;
+    if (!ionWriterPool_) return kTDXStorageFailed;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     std::shared_ptr<ionsdk::IonWriter> writer;
     ISymbolTable* table = ionWriterPool_->getSymbolTable();
@@ -422,7 +425,7 @@ int TDXStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type) {
     static char const* const kSingletons[] = {
         "metadata",           "book_metadata",    "document_data", "book_navigation",
         "section_navigation", "content_features", "location_map",  "qz.location_pid_map"};
-    std::string text = textOf(symbolManager_.mainTable(), type);
+    std::string text = tdxStorageTextOf(symbolManager_.mainTable(), type);
     for (char const* singleton : kSingletons) {
         if (text == singleton) {
             std::shared_ptr<IObjectStream> stream;
@@ -431,12 +434,12 @@ int TDXStorage::getObjectStreamsByType(ObjectStreams& streams, SymbolID type) {
             return rc;
         }
     }
-    return kNotSupported;
+    return kTDXStorageNotSupported;
 }
 
 int TDXStorage::getObjectStream(std::shared_ptr<IObjectStream>& stream, SymbolID const& id) {
-    std::string text = textOf(symbolManager_.mainTable(), id);
-    if (text.empty()) return kNotFound;
+    std::string text = tdxStorageTextOf(symbolManager_.mainTable(), id);
+    if (text.empty()) return kTDXStorageNotFound;
     return getObjectStreamByName(stream, text.c_str());
 }
 
@@ -448,18 +451,18 @@ int TDXStorage::getObjectStreamsByIdAndType(ObjectStreams& streams, SymbolID, Sy
 }
 
 int TDXStorage::getObjectStreamByName(std::shared_ptr<IObjectStream>& stream, char const* name) {
-    if (name == nullptr) return kNotFound;
+    if (name == nullptr) return kTDXStorageNotFound;
     std::shared_ptr<qzio::__ISimpleIStream> payload;
     if (int rc = openFragmentPayloadStream(payload, name, dbStorage_); rc != 0) return rc;
     // A fragment that gives no usable stream counts as absent.
-    if (!payload || !payload->isValid()) return kNotFound;
+    if (!payload || !payload->isValid()) return kTDXStorageNotFound;
     stream = std::make_shared<StorageStream>(std::move(payload));
     return 0;
 }
 
 int TDXStorage::mediaDirectory(fs::path& out) {
     fs::path directory = dbStorage_->getDirectory();
-    if (directory.empty()) return kFailed;
+    if (directory.empty()) return kTDXStorageFailed;
     directory /= "res";
     boost::system::error_code error;
     if (!fs::is_directory(directory, error)) {
@@ -480,7 +483,7 @@ int TDXStorage::mediaDirectory(fs::path& out) {
 int TDXStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                                   char const* name) {
     // The name comes from a book: it must be one plain file name inside the media folder.
-    if (!stream || !isPlainName(name)) return kFailed;
+    if (!stream || !isPlainName(name)) return kTDXStorageFailed;
     fs::path directory;
     if (mediaDirectory(directory) != 0) return kFileSystem;
     fs::path file = directory / name;
@@ -497,7 +500,7 @@ int TDXStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&
     }
     std::string relative = std::string("res/") + name;
     auto* data = static_cast<std::uint8_t*>(std::malloc(relative.size()));
-    if (data == nullptr) return kFailed;
+    if (data == nullptr) return kTDXStorageFailed;
     std::memcpy(data, relative.data(), relative.size());
     std::shared_ptr<IPayload> payload;
     makeBufferPayload(payload, data, static_cast<unsigned>(relative.size()), kPathPayload);
@@ -509,21 +512,21 @@ int TDXStorage::putResourceStream(std::shared_ptr<qzio::__ISimpleIStream> const&
 int TDXStorage::resolveResourcePath(qzds::ImmutableString& path,
                                     qzds::ImmutableString const& name) {
     char const* text = name.cstring();
-    if (text == nullptr || *text == '\0') return kNotFound;
+    if (text == nullptr || *text == '\0') return kTDXStorageNotFound;
     if (fs::path(text).has_root_directory()) {
         path = name;
         return 0;
     }
     std::shared_ptr<IFragment> fragment;
-    if (dbStorage_->getFragment(text, fragment) != 0 || !fragment) return kNotFound;
+    if (dbStorage_->getFragment(text, fragment) != 0 || !fragment) return kTDXStorageNotFound;
     std::shared_ptr<IPayload> payload = fragment->getPayload();
     if (!payload || payload->getKind() != kPathPayload || payload->getData() == nullptr ||
         payload->getSize() == 0) {
-        return kNotFound;
+        return kTDXStorageNotFound;
     }
     std::string stored(reinterpret_cast<char const*>(payload->getData()), payload->getSize());
     fs::path file = insideDirectory(dbStorage_->getDirectory(), stored);
-    if (file.empty()) return kNotFound;
+    if (file.empty()) return kTDXStorageNotFound;
     std::string resolved = file.string();
     path = stringTable_->registerString(resolved.c_str(), static_cast<int>(resolved.size()));
     return 0;
@@ -532,13 +535,13 @@ int TDXStorage::resolveResourcePath(qzds::ImmutableString& path,
 int TDXStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& stream,
                                   qzds::ImmutableString const& name) {
     char const* text = name.cstring();
-    if (text == nullptr || *text == '\0') return kNotFound;
+    if (text == nullptr || *text == '\0') return kTDXStorageNotFound;
     fs::path file(text);
     if (!file.has_root_directory()) return openFragmentPayloadStream(stream, text, dbStorage_);
     boost::system::error_code error;
     if (!fs::is_directory(file.parent_path(), error)) return kFileSystem;
     std::FILE* opened = qzio::FilenameUtils::openFile(text, "rb");
-    if (opened == nullptr) return kNotFound;
+    if (opened == nullptr) return kTDXStorageNotFound;
     std::fclose(opened);
     stream = std::make_shared<qzio::__SimpleIStream_LazyFileLoad>(std::string(text));
     return 0;
@@ -546,16 +549,16 @@ int TDXStorage::getResourceStream(std::shared_ptr<qzio::__ISimpleIStream>& strea
 
 int TDXStorage::storeFragment(std::shared_ptr<VZTObjectInfo> const& info,
                               std::shared_ptr<IPayload> const& payload, ISymbolTable* table) {
-    if (!info || !payload) return kFailed;
+    if (!info || !payload) return kTDXStorageFailed;
     if (table == nullptr) table = symbolManager_.mainTable();
-    std::string id = textOf(table, info->id);
-    if (id.empty()) return kFailed;
+    std::string id = tdxStorageTextOf(table, info->id);
+    if (id.empty()) return kTDXStorageFailed;
     auto fragment = std::make_shared<NoteFragment>(id, payload);
-    if (std::string type = textOf(table, info->type); !type.empty()) {
+    if (std::string type = tdxStorageTextOf(table, info->type); !type.empty()) {
         fragment->addProperty(std::make_shared<NoteFragmentProperty>("element_type", type));
     }
     for (SymbolID dependency : info->dependencies) {
-        std::string child = textOf(table, dependency);
+        std::string child = tdxStorageTextOf(table, dependency);
         if (!child.empty())
             fragment->addProperty(std::make_shared<NoteFragmentProperty>("child", child));
     }
@@ -563,7 +566,7 @@ int TDXStorage::storeFragment(std::shared_ptr<VZTObjectInfo> const& info,
 }
 
 int TDXStorage::storeFragmentByName(char const* id, std::shared_ptr<IPayload> const& payload) {
-    if (id == nullptr || *id == '\0' || !payload) return kFailed;
+    if (id == nullptr || *id == '\0' || !payload) return kTDXStorageFailed;
     return dbStorageResultToError(
         dbStorage_->putFragment(std::make_shared<NoteFragment>(id, payload)));
 }
@@ -578,20 +581,20 @@ int TDXStorage::storeNotePayload(std::shared_ptr<VZTObjectInfo> const& info, uin
 int TDXStorage::storeNotePayloads(std::shared_ptr<VZTObjectInfo> const& info,
                                   std::shared_ptr<std::vector<uint8_t>> const& bytes,
                                   ISymbolTable* table) {
-    if (!bytes) return kFailed;
+    if (!bytes) return kTDXStorageFailed;
     std::shared_ptr<IPayload> payload;
     makeVectorPayload(payload, bytes);
     return storeFragment(info, payload, table);
 }
 
 int TDXStorage::deleteObject(SymbolID const& id) {
-    std::string text = textOf(symbolManager_.mainTable(), id);
+    std::string text = tdxStorageTextOf(symbolManager_.mainTable(), id);
     if (text.empty()) return dbStorageResultToError(3);
     return dbStorageResultToError(dbStorage_->deleteFragment(text.c_str()));
 }
 
 int TDXStorage::deleteResource(char const* name) {
-    if (!isPlainName(name)) return kFailed;
+    if (!isPlainName(name)) return kTDXStorageFailed;
     fs::path directory;
     if (int rc = mediaDirectory(directory); rc != 0) return rc;
     boost::system::error_code ignored;
@@ -636,7 +639,7 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         return rc;
     };
     std::vector<std::string> ids;
-    if (dbStorage_->getFragmentIds(ids) != 0) return fail(kFailed);
+    if (dbStorage_->getFragmentIds(ids) != 0) return fail(kTDXStorageFailed);
     for (auto const& id : ids) {
         std::string renamed;
         if (mapper->translate(id, renamed) != 0 || renamed == id) continue;
@@ -645,7 +648,7 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         if (dbStorage_->getFragment(id.c_str(), old) != 0 ||
             dbStorage_->getPropertyValues(id.c_str(), 0, children) != 0 ||
             dbStorage_->getPropertyValues(id.c_str(), 1, types) != 0) {
-            return fail(kFailed);
+            return fail(kTDXStorageFailed);
         }
         auto fragment = std::make_shared<NoteFragment>(renamed, old->getPayload());
         for (auto const& type : types) {
@@ -659,14 +662,14 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         }
         // The new fragment is written before the old one goes.
         if (dbStorage_->putFragment(fragment) != 0 || dbStorage_->deleteFragment(id.c_str()) != 0) {
-            return fail(kFailed);
+            return fail(kTDXStorageFailed);
         }
     }
     std::vector<std::shared_ptr<IIndexIdentifier>> indexes;
-    if (listPropertyIndexes(indexes) != 0) return fail(kFailed);
+    if (listPropertyIndexes(indexes) != 0) return fail(kTDXStorageFailed);
     for (auto const& index : indexes) {
         std::vector<std::pair<std::string, std::string>> entries;
-        if (queryPropertyIndex(index, entries) != 0) return fail(kFailed);
+        if (queryPropertyIndex(index, entries) != 0) return fail(kTDXStorageFailed);
         for (auto& entry : entries) {
             std::string mapped;
             if (int rc = mapper->translate(entry.second, mapped); rc != 0) return fail(rc);
@@ -674,7 +677,7 @@ int TDXStorage::remapFragmentIds(std::shared_ptr<IFragmentIdMapper> const& mappe
         }
         if (dropPropertyIndex(index) != 0 || createPropertyIndex(index) != 0 ||
             updatePropertyIndex(index, entries) != 0) {
-            return fail(kFailed);
+            return fail(kTDXStorageFailed);
         }
     }
     if (int rc = dbStorage_->commitTransaction(); rc != 0) return dbStorageResultToError(rc);

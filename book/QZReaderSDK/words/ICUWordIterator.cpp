@@ -17,12 +17,12 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kNoWord = 9;
+constexpr int kICUWordIteratorFailed = 1;
+constexpr int kICUWordIteratorNoWord = 9;
 constexpr int kNoPosition = 10;
 constexpr int kNotFound = 13;
 constexpr int kNotSupported = 15;
-constexpr int kCannotCreate = 17;
+constexpr int kICUWordIteratorCannotCreate = 17;
 constexpr int kBadArgument = 38;
 constexpr UChar32 kSoftHyphen = 0x00AD;
 constexpr UChar32 kNonBreakingHyphen = 0x2011;
@@ -101,7 +101,7 @@ ICUWordIterator::ICUWordIterator(IDigitalBook* book,
 
 int ICUWordIterator::getInstance(IDigitalBook* book, int mode,
                                  std::shared_ptr<ICUWordIterator>& out) {
-    if (!isValidWordIterationMode(mode)) return kCannotCreate;
+    if (!isValidWordIterationMode(mode)) return kICUWordIteratorCannotCreate;
     std::shared_ptr<IBookPositionInfo> positionInfo;
     std::string language = "en";
     if (book != nullptr) {
@@ -116,7 +116,7 @@ int ICUWordIterator::getInstance(IDigitalBook* book, int mode,
         }
     }
     std::shared_ptr<QZWordSegmenter> segmenter;
-    if (createWordSegmenter(language.c_str(), segmenter) != 0) return kCannotCreate;
+    if (createWordSegmenter(language.c_str(), segmenter) != 0) return kICUWordIteratorCannotCreate;
     segmenter->setFlags(mode);
     out.reset(new ICUWordIterator(book, std::move(positionInfo), mode, std::move(segmenter)));
     return 0;
@@ -193,15 +193,16 @@ int ICUWordIterator::restoreState(std::shared_ptr<IStructure> const& structure,
                                   std::shared_ptr<IWord> const& pendingWord) {
     if (!structure) return kBadArgument;
     takeStructure(structure, pendingWord);
-    if (state[0] > paragraphs_.size()) return kFailed;
-    if (state[0] < paragraphs_.size() && loadParagraph(state[0]) != 0) return kFailed;
-    if (state[1] > words_.size()) return kFailed;
+    if (state[0] > paragraphs_.size()) return kICUWordIteratorFailed;
+    if (state[0] < paragraphs_.size() && loadParagraph(state[0]) != 0)
+        return kICUWordIteratorFailed;
+    if (state[1] > words_.size()) return kICUWordIteratorFailed;
     wordCursor_ = state[1];
     return 0;
 }
 
 int ICUWordIterator::loadParagraph(std::size_t index) {
-    if (index >= paragraphs_.size()) return kFailed;
+    if (index >= paragraphs_.size()) return kICUWordIteratorFailed;
     std::shared_ptr<IWord> pending = index == 0 ? pendingWord_ : nullptr;
     words_.clear();
     wordCursor_ = 0;
@@ -438,7 +439,7 @@ int ICUWordIterator::hasNext(bool& out) {
 
 int ICUWordIterator::next(std::shared_ptr<IWord>& out) {
     bool available = false;
-    if (hasNext(available) != 0 || !available) return kNoWord;
+    if (hasNext(available) != 0 || !available) return kICUWordIteratorNoWord;
     out = words_[wordCursor_++];
     return 0;
 }
@@ -462,17 +463,17 @@ int ICUWordIterator::hasPrevious(bool& out) {
 
 int ICUWordIterator::previous(std::shared_ptr<IWord>& out) {
     bool available = false;
-    if (hasPrevious(available) != 0 || !available) return kNoWord;
+    if (hasPrevious(available) != 0 || !available) return kICUWordIteratorNoWord;
     out = words_[--wordCursor_];
     return 0;
 }
 
 int ICUWordIterator::next(int count, std::vector<std::shared_ptr<IWord>>& out) {
-    if (count < 1) return kFailed;
+    if (count < 1) return kICUWordIteratorFailed;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<IWord> word;
-        if (next(word) != 0) return any ? 0 : kNoWord;
+        if (next(word) != 0) return any ? 0 : kICUWordIteratorNoWord;
         out.push_back(std::move(word));
         any = true;
     }
@@ -480,11 +481,11 @@ int ICUWordIterator::next(int count, std::vector<std::shared_ptr<IWord>>& out) {
 }
 
 int ICUWordIterator::previous(int count, std::vector<std::shared_ptr<IWord>>& out) {
-    if (count < 1) return kFailed;
+    if (count < 1) return kICUWordIteratorFailed;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<IWord> word;
-        if (previous(word) != 0) return any ? 0 : kNoWord;
+        if (previous(word) != 0) return any ? 0 : kICUWordIteratorNoWord;
         out.push_back(std::move(word));
         any = true;
     }
@@ -492,12 +493,12 @@ int ICUWordIterator::previous(int count, std::vector<std::shared_ptr<IWord>>& ou
 }
 
 int ICUWordIterator::seekBegin() {
-    if (paragraphs_.empty()) return kFailed;
+    if (paragraphs_.empty()) return kICUWordIteratorFailed;
     return loadParagraph(0);
 }
 
 int ICUWordIterator::seekEnd() {
-    if (paragraphs_.empty()) return kFailed;
+    if (paragraphs_.empty()) return kICUWordIteratorFailed;
     if (int result = loadParagraph(paragraphs_.size() - 1); result != 0) return result;
     wordCursor_ = words_.size();
     return 0;
@@ -548,7 +549,7 @@ bool ICUWordIterator::wordEndsBefore(IWord const& word, Position const& position
 
 int ICUWordIterator::seek(Position const& position) {
     std::uint32_t offset = 0;
-    if (!scalarOf(position, offset)) return kFailed;
+    if (!scalarOf(position, offset)) return kICUWordIteratorFailed;
     std::size_t index = 0;
     if (textFromContent_) {
         std::size_t high = paragraphs_.size();
@@ -564,7 +565,7 @@ int ICUWordIterator::seek(Position const& position) {
     if (index >= paragraphs_.size()) {
         return paragraphs_.empty() && offset == 0 && position.getElementID() == structureId_
                    ? 0
-                   : kFailed;
+                   : kICUWordIteratorFailed;
     }
     if (index != paragraphCursor_) {
         if (int result = loadParagraph(index); result != 0) return result;
@@ -599,7 +600,7 @@ int ICUWordIterator::getPosition(Position& out) {
     if (paragraphCursor_ < paragraphs_.size() && wordCursor_ < words_.size()) {
         return words_[wordCursor_]->getStartPosition(out);
     }
-    if (paragraphCursor_ >= paragraphs_.size()) return kFailed;
+    if (paragraphCursor_ >= paragraphs_.size()) return kICUWordIteratorFailed;
     if (paragraphCursor_ + 1 == paragraphs_.size()) return kNoPosition;
     out = Position(structureId_,
                    ElementOffset::scalar(paragraphs_[paragraphCursor_ + 1]->getStart()));

@@ -12,11 +12,11 @@ namespace qzsdk {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kCannotCreate = 17;
-constexpr UChar32 kSoftHyphen = 0x00AD;
-constexpr UChar32 kNonBreakingHyphen = 0x2011;
-constexpr UChar32 kZeroWidthSpace = 0x200B;
+constexpr int kWordSegmenterFailed = 1;
+constexpr int kWordSegmenterCannotCreate = 17;
+constexpr UChar32 kWordSegmenterSoftHyphen = 0x00AD;
+constexpr UChar32 kWordSegmenterNonBreakingHyphen = 0x2011;
+constexpr UChar32 kWordSegmenterZeroWidthSpace = 0x200B;
 
 std::unique_ptr<icu::BreakIterator> makeBreaker(char const* locale) {
     char const* name = (locale == nullptr || *locale == '\0') ? "en" : locale;
@@ -72,7 +72,7 @@ std::string withoutSoftHyphens(std::string const& bytes) {
 
 int createWordSegmenter(char const* locale, std::shared_ptr<QZWordSegmenter>& out) {
     auto breaker = makeBreaker(locale);
-    if (!breaker) return kCannotCreate;
+    if (!breaker) return kWordSegmenterCannotCreate;
     out = std::make_shared<QZWordSegmenter>(std::move(breaker));
     return 0;
 }
@@ -94,15 +94,16 @@ int QZWordSegmenter::cut(icu::UnicodeString const& text, std::vector<Segment>& s
         int type;
         if (u_isUWhiteSpace(c)) {
             type = kSegmentSpace;
-        } else if (c == kZeroWidthSpace) {
+        } else if (c == kWordSegmenterZeroWidthSpace) {
             type = kSegmentStart;
         } else {
             int kind = (attach && u_ispunct(c)) ? kSegmentPunctuation : kSegmentWord;
             bool join = false;
             if (kind == kSegmentPunctuation && previous >= kSegmentPunctuation) {
                 join = true;
-                type =
-                    (c == kSoftHyphen || c == kNonBreakingHyphen) ? kSegmentHyphen : kSegmentJoined;
+                type = (c == kWordSegmenterSoftHyphen || c == kWordSegmenterNonBreakingHyphen)
+                           ? kSegmentHyphen
+                           : kSegmentJoined;
             } else if (kind == kSegmentWord &&
                        (previous == kSegmentPunctuation || previous == kSegmentHyphen)) {
                 join = true;
@@ -126,7 +127,8 @@ int QZWordSegmenter::cut(icu::UnicodeString const& text, std::vector<Segment>& s
 
 int QZWordSegmenter::segment(std::shared_ptr<qzds::SharedUnicodeBuf> const& text,
                              std::vector<std::shared_ptr<SharedUnicodeBuf>>& words) {
-    if (!text || text->getRawData() == nullptr || text->byteLength() == 0) return kFailed;
+    if (!text || text->getRawData() == nullptr || text->byteLength() == 0)
+        return kWordSegmenterFailed;
     // The bytes are read as UTF-8 whatever the buffer's encoding.
     icu::UnicodeString utf16 = icu::UnicodeString::fromUTF8(
         icu::StringPiece(reinterpret_cast<char const*>(text->getRawData()),
@@ -146,7 +148,7 @@ int initializeUnicodeData(char const* dataDirectory) {
     }
     UErrorCode status = U_ZERO_ERROR;
     u_init(&status);
-    return U_FAILURE(status) ? kFailed : 0;
+    return U_FAILURE(status) ? kWordSegmenterFailed : 0;
 }
 
 int terminateUnicodeData() {

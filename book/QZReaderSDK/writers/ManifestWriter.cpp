@@ -16,7 +16,7 @@ class DiscardingStream : public qzio::__ISimpleOStream {
     unsigned long long position() const override { return 0; }
 };
 
-int ionResult(ion_error_code err) {
+int manifestWriterIonResult(ion_error_code err) {
     return err == 0 ? 0 : ManifestWriter::kWriteFailed;
 }
 
@@ -67,32 +67,32 @@ int ManifestWriter::close() {
     }
     ion_error_code closed = ion_writer_close(ionWriter_);
     ionWriter_ = nullptr;
-    return ionResult(closed);
+    return manifestWriterIonResult(closed);
 }
 
 int ManifestWriter::addAnnotation(_ion_string* text) {
     if (text == nullptr || ionWriter_ == nullptr) return kWriteFailed;
-    return ionResult(ion_writer_add_annotation(ionWriter_, text));
+    return manifestWriterIonResult(ion_writer_add_annotation(ionWriter_, text));
 }
 
 int ManifestWriter::startContainer(ION_TYPE type) {
     if (ionWriter_ == nullptr) return kWriteFailed;
-    return ionResult(ion_writer_start_container(ionWriter_, type));
+    return manifestWriterIonResult(ion_writer_start_container(ionWriter_, type));
 }
 
 int ManifestWriter::finishContainer() {
     if (ionWriter_ == nullptr) return kWriteFailed;
-    return ionResult(ion_writer_finish_container(ionWriter_));
+    return manifestWriterIonResult(ion_writer_finish_container(ionWriter_));
 }
 
 int ManifestWriter::writeFieldName(_ion_string* field) {
     if (field == nullptr || ionWriter_ == nullptr) return kWriteFailed;
-    return ionResult(ion_writer_write_field_name(ionWriter_, field));
+    return manifestWriterIonResult(ion_writer_write_field_name(ionWriter_, field));
 }
 
 int ManifestWriter::writeInt64(_ion_string* field, long long value) {
     if (int rc = writeFieldName(field); rc != 0) return rc;
-    return ionResult(ion_writer_write_int64(ionWriter_, static_cast<int64_t>(value)));
+    return manifestWriterIonResult(ion_writer_write_int64(ionWriter_, static_cast<int64_t>(value)));
 }
 
 int ManifestWriter::writeString(_ion_string* field, char const* text, int length) {
@@ -114,8 +114,8 @@ int ManifestWriter::writeSymbol(_ion_string* text) {
 
 int ManifestWriter::writeIonString(_ion_string text, bool asSymbol) {
     if (ionWriter_ == nullptr) return kWriteFailed;
-    return ionResult(asSymbol ? ion_writer_write_symbol(ionWriter_, &text)
-                              : ion_writer_write_string(ionWriter_, &text));
+    return manifestWriterIonResult(asSymbol ? ion_writer_write_symbol(ionWriter_, &text)
+                                            : ion_writer_write_string(ionWriter_, &text));
 }
 
 }  // namespace qzsdk

@@ -8,7 +8,7 @@ namespace qzsdk {
 
 namespace {
 
-int writeResult(int wrapperResult) {
+int positionIonWriterWriteResult(int wrapperResult) {
     return wrapperResult == 0 ? 0 : PositionIonWriter::kWriteFailed;
 }
 
@@ -28,22 +28,23 @@ int PositionIonWriter::createPositionIonWriter(
 int PositionIonWriter::writePropertyValue(SymbolID const& field, qzds::PropertyValue const& value) {
     qzds::PropertyValueType kind = value.kind();
     if (kind == qzds::kKindUnset) return 0;
-    if ((kind & 0xF00) == qzds::kKindFloat) return writeResult(writeFloat(field, value.asFloat()));
+    if ((kind & 0xF00) == qzds::kKindFloat)
+        return positionIonWriterWriteResult(writeFloat(field, value.asFloat()));
     if ((kind & 0xF00) == qzds::kKindInteger) {
         long long n = kind == qzds::kKindUnsignedInteger
                           ? static_cast<long long>(value.payload())
                           : static_cast<long long>(static_cast<std::int32_t>(value.payload()));
-        return writeResult(writeInt64(field, n));
+        return positionIonWriterWriteResult(writeInt64(field, n));
     }
     switch (kind) {
         case qzds::kKindBool:
-            return writeResult(writeBool(field, value.payload() != 0));
+            return positionIonWriterWriteResult(writeBool(field, value.payload() != 0));
         case qzds::kKindString:
         case qzds::kKindInlineString: {
             int length = 0;
             char const* text = value.asRawString(stringTable_, length);
             if (text == nullptr) return 0;
-            return writeResult(writeString(field, text, length));
+            return positionIonWriterWriteResult(writeString(field, text, length));
         }
         case qzds::kKindList: {
             std::vector<qzds::PropertyValue> const* list = nullptr;
@@ -55,7 +56,7 @@ int PositionIonWriter::writePropertyValue(SymbolID const& field, qzds::PropertyV
         case qzds::kKindBlob: {
             int length = 0;
             unsigned char const* bytes = value.asBlob(&length);
-            return writeResult(writeBlob(field, bytes, length));
+            return positionIonWriterWriteResult(writeBlob(field, bytes, length));
         }
         default:
             return 0;
@@ -86,7 +87,7 @@ int PositionIonWriter::writeList(SymbolID const& field,
     for (qzds::PropertyValue const& element : values) {
         if (int rc = writePropertyValue(0, element); rc != 0) return rc;
     }
-    return writeResult(finishContainer());
+    return positionIonWriterWriteResult(finishContainer());
 }
 
 }  // namespace qzsdk

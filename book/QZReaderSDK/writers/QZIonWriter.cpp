@@ -11,10 +11,10 @@ namespace qzsdk {
 
 namespace {
 
-constexpr SymbolID kId = qzSymbol("id");
-constexpr SymbolID kVztId = qzSymbol("vzt_id");
+constexpr SymbolID kQZIonWriterId = qzSymbol("id");
+constexpr SymbolID kQZIonWriterVztId = qzSymbol("vzt_id");
 
-bool isReferenceField(SymbolID field) {
+bool qzIonWriterIsReferenceField(SymbolID field) {
     return field == qzSymbol("main_content_id") || field == qzSymbol("target") ||
            field == qzSymbol("source");
 }
@@ -69,7 +69,7 @@ int QZIonWriter::writeSharedSymbol(SymbolID const& field, SymbolID const& value)
 
 int QZIonWriter::writeInt64(ionsdk::SymbolID field, long long value) {
     // Without an id map there is no object name to give: the element id stays a number.
-    if (!isReferenceField(field) || !idMap_) return IonWriter::writeInt64(field, value);
+    if (!qzIonWriterIsReferenceField(field) || !idMap_) return IonWriter::writeInt64(field, value);
     std::string text;
     idMap_->getVZTID(static_cast<std::uint32_t>(value), text);
     ISymbolTable* main = mainTable();
@@ -79,7 +79,7 @@ int QZIonWriter::writeInt64(ionsdk::SymbolID field, long long value) {
 }
 
 int QZIonWriter::writeAnnotatedText(SymbolID const& field, char const* text, int length) {
-    if (IonWriter::addAnnotation(kVztId) != 0) return kWriteFailed;
+    if (IonWriter::addAnnotation(kQZIonWriterVztId) != 0) return kWriteFailed;
     return ionsdk::IonWriter::writeString(field, text, length) == 0 ? 0 : kWriteFailed;
 }
 
@@ -90,7 +90,7 @@ int QZIonWriter::writeSymbolField(SymbolID const& field, SymbolID const& value) 
         specialFields_.insert(main->registerSymbol("interval_id", 11));
     }
     if (specialFields_.count(field) != 0) return 0;
-    if (field == kId && idMap_) {
+    if (field == kQZIonWriterId && idMap_) {
         std::string text;
         if (idMap_->getVZTID(value, text) == 0 && !text.empty())
             return writeAnnotatedText(field, text.c_str(), static_cast<int>(text.size()));
@@ -110,7 +110,7 @@ int QZIonWriter::writeSymbolField(SymbolID const& field, SymbolID const& value) 
             return rc;
         }
         if ((context_->getFlags() & IdTranslationContext::kWriteAssignedIdsAsIntegers) != 0) {
-            if (IonWriter::addAnnotation(kVztId) != 0) return kWriteFailed;
+            if (IonWriter::addAnnotation(kQZIonWriterVztId) != 0) return kWriteFailed;
             // The plain integer write: a reference field would look the new id up again.
             return IonWriter::writeInt64(field, assigned.first) == 0 ? 0 : kWriteFailed;
         }

@@ -8,7 +8,7 @@ namespace ionsdk {
 
 namespace {
 
-constexpr int kFailed = 4;
+constexpr int kIonReaderPoolFailed = 4;
 
 bool isTextReader(_ion_reader const* reader) {
     return reader->kind == ION_READER_KIND_TEXT;
@@ -109,7 +109,7 @@ int IonReaderPool::checkOutOfForm(_ion_reader** out, void* handlerState,
             ion_reader_close(reader);
             replays_.erase(reader);
         }
-        return kFailed;
+        return kIonReaderPoolFailed;
     }
     replays_[reader] = std::move(replay);
     *out = reader;
@@ -142,9 +142,9 @@ int IonReaderPool::openReader(_ion_reader** out, void* handlerState,
 
 int IonReaderPool::checkOutIonReader(_ion_reader** out, void* handlerState,
                                      ion_error_code (*handler)(_ion_user_stream*)) {
-    if (out == nullptr) return kFailed;
+    if (out == nullptr) return kIonReaderPoolFailed;
     *out = nullptr;
-    if (handler == nullptr) return kFailed;
+    if (handler == nullptr) return kIonReaderPoolFailed;
     if (perForm_ && capacity_ != 0) return checkOutOfForm(out, handlerState, handler);
     std::lock_guard<std::mutex> lock(mutex_);
     _ion_reader* reader = nullptr;
@@ -172,14 +172,14 @@ int IonReaderPool::checkOutIonReader(_ion_reader** out, void* handlerState,
     }
     if (err != 0) {
         if (reader != nullptr) ion_reader_close(reader);
-        return kFailed;
+        return kIonReaderPoolFailed;
     }
     *out = reader;
     return 0;
 }
 
 int IonReaderPool::checkInIonReader(_ion_reader* reader) {
-    if (reader == nullptr) return kFailed;
+    if (reader == nullptr) return kIonReaderPoolFailed;
     std::lock_guard<std::mutex> lock(mutex_);
     if (readers_.size() >= capacity_) {
         ion_reader_close(reader);
@@ -195,7 +195,7 @@ int IonReaderPool::checkInIonReader(_ion_reader* reader) {
 }
 
 int IonReaderPool::updateIonSymbolTable(_ion_symbol_table* table, std::mutex* tableLock) {
-    if (table == nullptr) return kFailed;
+    if (table == nullptr) return kIonReaderPoolFailed;
     std::lock_guard<std::mutex> lock(mutex_);
     if (table == symbolTable_) {
         if (tableLock != nullptr) tableLock_ = tableLock;

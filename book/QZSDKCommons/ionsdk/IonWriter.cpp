@@ -7,7 +7,7 @@ namespace ionsdk {
 
 namespace {
 
-constexpr int kFailed = 2;
+constexpr int kIonWriterFailed = 2;
 
 // Takes every byte and keeps none.
 class DiscardingStream : public qzio::__ISimpleOStream {
@@ -19,7 +19,7 @@ class DiscardingStream : public qzio::__ISimpleOStream {
 };
 
 int check(ion_error_code err) {
-    return err == 0 ? 0 : kFailed;
+    return err == 0 ? 0 : kIonWriterFailed;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ int IonWriter::createIonWriter(IonWriter** out, _ion_symbol_table* table,
                                qzds::IStringTable const* strings,
                                std::shared_ptr<qzio::__ISimpleOStream> const& stream,
                                _ion_writer_options options) {
-    if (out == nullptr) return kFailed;
+    if (out == nullptr) return kIonWriterFailed;
     std::unique_ptr<IonWriter> writer(new IonWriter(table, strings, options));
     int result = writer->open(stream);
     if (result != 0) return result;
@@ -67,13 +67,13 @@ int IonWriter::createIonWriter(std::shared_ptr<IonWriter>& out, _ion_symbol_tabl
 }
 
 int IonWriter::open(std::shared_ptr<qzio::__ISimpleOStream> const& stream) {
-    if (!stream || ionWriter_ != nullptr) return kFailed;
+    if (!stream || ionWriter_ != nullptr) return kIonWriterFailed;
     streamState_.outStream = stream;
     _ion_writer_options options = options_;
     if (ion_writer_open_stream(&ionWriter_, ion_stream_writer_handler, &streamState_, &options) !=
         0) {
         ionWriter_ = nullptr;
-        return kFailed;
+        return kIonWriterFailed;
     }
     return check(ion_writer_set_symbol_table(ionWriter_, symbolTable_));
 }
@@ -87,26 +87,26 @@ _ion_string* IonWriter::symbolText(SymbolID id) {
 int IonWriter::writeFieldName(SymbolID field) {
     if (field == 0) return 0;
     if (options_.binary_output == 1) {
-        if (field > static_cast<uint32_t>(INT32_MAX)) return kFailed;
+        if (field > static_cast<uint32_t>(INT32_MAX)) return kIonWriterFailed;
         return check(ion_writer_write_field_sid(ionWriter_, static_cast<int32_t>(field)));
     }
     _ion_string* text = symbolText(field);
-    if (text == nullptr) return kFailed;
+    if (text == nullptr) return kIonWriterFailed;
     return check(ion_writer_write_field_name(ionWriter_, text));
 }
 
 int IonWriter::writeFieldName(_ion_string* name) {
-    if (name == nullptr) return kFailed;
+    if (name == nullptr) return kIonWriterFailed;
     return check(ion_writer_write_field_name(ionWriter_, name));
 }
 
 int IonWriter::addAnnotation(_ion_string* text) {
-    if (text == nullptr) return kFailed;
+    if (text == nullptr) return kIonWriterFailed;
     return check(ion_writer_add_annotation(ionWriter_, text));
 }
 
 int IonWriter::addAnnotation(char const* text, int length) {
-    if (text == nullptr || length < 0) return kFailed;
+    if (text == nullptr || length < 0) return kIonWriterFailed;
     _ion_string s;
     ion_string_assign_cstr(&s, text, length);
     return addAnnotation(&s);
@@ -114,14 +114,14 @@ int IonWriter::addAnnotation(char const* text, int length) {
 
 int IonWriter::addAnnotation(SymbolID annotation) {
     _ion_string* text = symbolText(annotation);
-    if (text == nullptr) return kFailed;
+    if (text == nullptr) return kIonWriterFailed;
     return addAnnotation(text);
 }
 
 // Values. The field-name step's result is not looked at: the value's own call decides.
 
 int IonWriter::startContainer(SymbolID field, ION_TYPE type) {
-    if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) return kFailed;
+    if (type != tid_STRUCT && type != tid_LIST && type != tid_SEXP) return kIonWriterFailed;
     writeFieldName(field);
     return check(ion_writer_start_container(ionWriter_, type));
 }
@@ -147,7 +147,7 @@ int IonWriter::writeBool(SymbolID field, bool value) {
 
 int IonWriter::writeSymbol(SymbolID field, SymbolID value) {
     writeFieldName(field);
-    if (value > static_cast<uint32_t>(INT32_MAX)) return kFailed;
+    if (value > static_cast<uint32_t>(INT32_MAX)) return kIonWriterFailed;
     return check(ion_writer_write_symbol_sid(ionWriter_, static_cast<int32_t>(value)));
 }
 
@@ -167,7 +167,7 @@ int IonWriter::writeString(SymbolID field, char const* text, int length) {
 
 int IonWriter::writeText(SymbolID field, char const* text, int length, bool asSymbol) {
     if (text == nullptr) return 0;
-    if (length < 0) return kFailed;
+    if (length < 0) return kIonWriterFailed;
     writeFieldName(field);
     _ion_string s;
     ion_string_assign_cstr(&s, text, length);
@@ -175,13 +175,13 @@ int IonWriter::writeText(SymbolID field, char const* text, int length, bool asSy
 }
 
 int IonWriter::writeIonString(_ion_string* text, bool asSymbol) {
-    if (text == nullptr) return kFailed;
+    if (text == nullptr) return kIonWriterFailed;
     return check(asSymbol ? ion_writer_write_symbol(ionWriter_, text)
                           : ion_writer_write_string(ionWriter_, text));
 }
 
 int IonWriter::close(bool withSymbolTable) {
-    if (ionWriter_ == nullptr) return kFailed;
+    if (ionWriter_ == nullptr) return kIonWriterFailed;
     if (withSymbolTable) {
         ionWriter_->owns_symbol_table = 1;
         ionWriter_->symbol_table_changed = 1;
@@ -193,8 +193,9 @@ int IonWriter::close(bool withSymbolTable) {
     // The writer and its stream are flushed before the close, so that a stream refusing
     // bytes fails here with the writer still open (its destructor closes it later).
     int32_t written = 0;
-    if (ion_writer_flush(ionWriter_, &written) != 0) return kFailed;
-    if (ionWriter_->output != nullptr && ion_stream_flush(ionWriter_->output) != 0) return kFailed;
+    if (ion_writer_flush(ionWriter_, &written) != 0) return kIonWriterFailed;
+    if (ionWriter_->output != nullptr && ion_stream_flush(ionWriter_->output) != 0)
+        return kIonWriterFailed;
     // A close frees the Ion writer whatever it reports, so the handle is gone either way.
     ion_error_code closed = ion_writer_close(ionWriter_);
     ionWriter_ = nullptr;

@@ -12,7 +12,7 @@ namespace ionsdk {
 
 namespace {
 
-constexpr int kFailed = 4;
+constexpr int kSymbolTableFailed = 4;
 constexpr int kLoadFailed = 1;
 
 // Opens a catalog in the chain's owner; null when there is no owner or no memory.
@@ -41,20 +41,20 @@ SymbolTable::~SymbolTable() {
 
 int SymbolTable::createSharedSymbolTable(IonAllocationChain const* chain,
                                          std::shared_ptr<SymbolTable>& out) {
-    if (chain == nullptr) return kFailed;
+    if (chain == nullptr) return kSymbolTableFailed;
     void* owner = chain->get();
-    if (owner == nullptr) return kFailed;
+    if (owner == nullptr) return kSymbolTableFailed;
     _ion_symbol_table* table = nullptr;
-    if (_ion_symbol_table_open_helper(&table, owner, nullptr) != 0) return kFailed;
+    if (_ion_symbol_table_open_helper(&table, owner, nullptr) != 0) return kSymbolTableFailed;
     _ion_catalog* catalog = openCatalog(owner);
-    if (catalog == nullptr) return kFailed;
+    if (catalog == nullptr) return kSymbolTableFailed;
     out = std::make_shared<SymbolTable>(chain, table, catalog);
     return 0;
 }
 
 int SymbolTable::createSharedSymbolTable(IonAllocationChain const* chain, char const* name,
                                          int version, std::shared_ptr<SymbolTable>& out) {
-    if (name == nullptr || version < 1 || chain == nullptr) return kFailed;
+    if (name == nullptr || version < 1 || chain == nullptr) return kSymbolTableFailed;
     std::shared_ptr<SymbolTable> made;
     int result = createSharedSymbolTable(chain, made);
     if (result != 0) return result;
@@ -68,36 +68,37 @@ int SymbolTable::createSharedSymbolTable(IonAllocationChain const* chain, char c
 
 int SymbolTable::createLocalSymbolTable(IonAllocationChain const* chain,
                                         std::shared_ptr<SymbolTable>& out) {
-    if (chain == nullptr) return kFailed;
+    if (chain == nullptr) return kSymbolTableFailed;
     void* owner = chain->get();
-    if (owner == nullptr) return kFailed;
+    if (owner == nullptr) return kSymbolTableFailed;
     _ion_symbol_table* table = nullptr;
-    if (ion_symbol_table_open(&table, owner) != 0) return kFailed;
+    if (ion_symbol_table_open(&table, owner) != 0) return kSymbolTableFailed;
     _ion_catalog* catalog = openCatalog(owner);
-    if (catalog == nullptr) return kFailed;
+    if (catalog == nullptr) return kSymbolTableFailed;
     out = std::make_shared<SymbolTable>(chain, table, catalog);
     return 0;
 }
 
 int SymbolTable::createLocalSymbolTable(IonAllocationChain const* chain, _ion_symbol_table* source,
                                         std::shared_ptr<SymbolTable>& out) {
-    if (source == nullptr || chain == nullptr) return kFailed;
+    if (source == nullptr || chain == nullptr) return kSymbolTableFailed;
     void* owner = chain->get();
     _ion_catalog* catalog = openCatalog(owner);
-    if (catalog == nullptr) return kFailed;
+    if (catalog == nullptr) return kSymbolTableFailed;
     _ion_symbol_table* table = nullptr;
-    if (ion_symbol_table_clone_with_owner(source, &table, owner) != 0) return kFailed;
+    if (ion_symbol_table_clone_with_owner(source, &table, owner) != 0) return kSymbolTableFailed;
     out = std::make_shared<SymbolTable>(chain, table, catalog);
     return 0;
 }
 
 int SymbolTable::clone(IonAllocationChain const* chain, std::shared_ptr<SymbolTable>& out) const {
-    if (chain == nullptr || ionSymbolTable_ == nullptr) return kFailed;
+    if (chain == nullptr || ionSymbolTable_ == nullptr) return kSymbolTableFailed;
     void* owner = chain->get();
     _ion_catalog* catalog = openCatalog(owner);
-    if (catalog == nullptr) return kFailed;
+    if (catalog == nullptr) return kSymbolTableFailed;
     _ion_symbol_table* table = nullptr;
-    if (ion_symbol_table_clone_with_owner(ionSymbolTable_, &table, owner) != 0) return kFailed;
+    if (ion_symbol_table_clone_with_owner(ionSymbolTable_, &table, owner) != 0)
+        return kSymbolTableFailed;
     out = std::make_shared<SymbolTable>(chain, table, catalog);
     return 0;
 }
@@ -138,31 +139,31 @@ char const* SymbolTable::symbolToString(SymbolID id, unsigned int* length) const
 int SymbolTable::symbolToString(_ion_symbol_table* table, SymbolID id, std::string& text) {
     if (id == 0) return 0;
     _ion_string* found = storedSymbolText(table, id);
-    if (found == nullptr) return kFailed;
+    if (found == nullptr) return kSymbolTableFailed;
     text.insert(0, reinterpret_cast<char const*>(found->value), static_cast<size_t>(found->length));
     return 0;
 }
 
 int SymbolTable::addSymbolTableToCatalog(SymbolTable const* other) {
     if (ionCatalog_ == nullptr || other == nullptr || other->ionSymbolTable_ == nullptr) {
-        return kFailed;
+        return kSymbolTableFailed;
     }
     ion_error_code added = ion_catalog_add_symbol_table(ionCatalog_, other->ionSymbolTable_);
     if (ionSymbolTable_ != nullptr) ionSymbolTable_->catalog = ionCatalog_;
-    return added != 0 ? kFailed : 0;
+    return added != 0 ? kSymbolTableFailed : 0;
 }
 
 int SymbolTable::import(SymbolTable const* other) {
-    if (other == nullptr || other->ionSymbolTable_ == nullptr) return kFailed;
+    if (other == nullptr || other->ionSymbolTable_ == nullptr) return kSymbolTableFailed;
     std::lock_guard<std::mutex> lock(mutex_);
     if (ion_symbol_table_import_symbol_table(ionSymbolTable_, other->ionSymbolTable_) != 0) {
-        return kFailed;
+        return kSymbolTableFailed;
     }
     return 0;
 }
 
 int SymbolTable::lock() {
-    return ion_symbol_table_lock(ionSymbolTable_) != 0 ? kFailed : 0;
+    return ion_symbol_table_lock(ionSymbolTable_) != 0 ? kSymbolTableFailed : 0;
 }
 
 int SymbolTable::loadFromIonStream(std::shared_ptr<qzio::__ISimpleIStream> stream, bool shared) {
@@ -204,20 +205,20 @@ int SymbolTable::loadFromIonStream(std::shared_ptr<qzio::__ISimpleIStream> strea
 }
 
 int SymbolTable::unloadToIonStream(std::shared_ptr<qzio::__ISimpleOStream> stream, bool binary) {
-    if (!stream || ionSymbolTable_ == nullptr) return kFailed;
+    if (!stream || ionSymbolTable_ == nullptr) return kSymbolTableFailed;
     auto state = std::make_unique<IonStreamState>();
     state->outStream = std::move(stream);
     _ion_writer_options options{};
     options.binary_output = binary ? 1 : 0;
     _ion_writer* writer = nullptr;
     if (ion_writer_open_stream(&writer, ion_stream_writer_handler, state.get(), &options) != 0) {
-        return kFailed;
+        return kSymbolTableFailed;
     }
     ion_error_code err = writeIonSymbolTable(ionSymbolTable_, writer);
     int32_t written = 0;
     if (err == 0) err = ion_writer_flush(writer, &written);
     ion_error_code closed = ion_writer_close(writer);
-    return err != 0 || closed != 0 ? kFailed : 0;
+    return err != 0 || closed != 0 ? kSymbolTableFailed : 0;
 }
 
 void SymbolTable::print() const {

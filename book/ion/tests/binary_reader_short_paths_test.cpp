@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes kMarker = {0xE0, 0x01, 0x00, 0xEA};
 
-Bytes cat(std::initializer_list<Bytes> parts) {
+Bytes binary_reader_short_paths_cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
@@ -40,7 +40,7 @@ Bytes value(int tid, const Bytes& body, bool var_length = false) {
     return out;
 }
 
-Bytes str(size_t n, char c = 'a') {
+Bytes binary_reader_short_paths_str(size_t n, char c = 'a') {
     return value(8, Bytes(n, static_cast<uint8_t>(c)));
 }
 
@@ -67,7 +67,7 @@ std::vector<Bytes> every_short_form() {
                              {0x74, 0x7F, 0xFF, 0xFF, 0xFF},
                              {0x82, 0xC3, 0xA9}};
     out.insert(out.end(), std::begin(scalars), std::end(scalars));
-    for (size_t n : {0, 13, 14, 127, 128, 300}) out.push_back(str(n));
+    for (size_t n : {0, 13, 14, 127, 128, 300}) out.push_back(binary_reader_short_paths_str(n));
     out.push_back(value(11, {0x21, 0x01}));
     out.push_back(value(11, {0x21, 0x02}, true));
     out.push_back({0xB0});
@@ -208,17 +208,23 @@ TEST(BinaryReaderShortPaths, ListAndStructValuesMatchTheFullPath) {
     Bytes values, fields;
     uint8_t sid = 60;  // up to ids above 64, whose seventh bit is set
     for (const Bytes& v : every_short_form()) {
-        values = cat({values, v});
-        fields = cat({fields, {static_cast<uint8_t>(0x80 | sid++)}, v});
+        values = binary_reader_short_paths_cat({values, v});
+        fields = binary_reader_short_paths_cat({fields, {static_cast<uint8_t>(0x80 | sid++)}, v});
     }
     std::vector<Bytes> inputs = {
-        cat({kMarker, value(11, values)}), cat({kMarker, value(13, fields)}),
-        cat({kMarker, value(12, values), value(11, values)}),  // the input ends with a list
-        cat({kMarker, value(11, {0x21, 0x05, 0x23, 0x01, 0x02, 0x03})}),  // ints at the very end
+        binary_reader_short_paths_cat({kMarker, value(11, values)}),
+        binary_reader_short_paths_cat({kMarker, value(13, fields)}),
+        binary_reader_short_paths_cat(
+            {kMarker, value(12, values), value(11, values)}),  // the input ends with a list
+        binary_reader_short_paths_cat(
+            {kMarker, value(11, {0x21, 0x05, 0x23, 0x01, 0x02, 0x03})}),  // ints at the very end
     };
     for (const Bytes& large : kTooLarge) {
-        inputs.push_back(cat({kMarker, value(11, cat({large, {0x21, 0x05}}))}));
-        inputs.push_back(cat({kMarker, value(13, cat({{0x8A}, large, {0x8B, 0x21, 0x05}}))}));
+        inputs.push_back(binary_reader_short_paths_cat(
+            {kMarker, value(11, binary_reader_short_paths_cat({large, {0x21, 0x05}}))}));
+        inputs.push_back(binary_reader_short_paths_cat(
+            {kMarker,
+             value(13, binary_reader_short_paths_cat({{0x8A}, large, {0x8B, 0x21, 0x05}}))}));
     }
     for (const Bytes& input : inputs) {
         std::string fast = walk_buffer(input);
@@ -231,12 +237,18 @@ TEST(BinaryReaderShortPaths, ListAndStructValuesMatchTheFullPath) {
 
 TEST(BinaryReaderShortPaths, ValuesPastTheirContainerMatchTheFullPath) {
     const Bytes inputs[] = {
-        cat({kMarker, value(11, {0x21}), {0x05}}),              // an int cut by its list
-        cat({kMarker, value(11, {0x8E}), {0x81, 0x61}}),        // a string's VarUInt cut
-        cat({kMarker, value(11, {0x8E, 0x82}), {0x61, 0x62}}),  // a string's bytes cut
-        cat({kMarker, value(13, {0x8A}), {0x21, 0x01}}),        // a field without its value
-        cat({kMarker, value(11, {0x8E, 0x01})}),                // a two-byte VarUInt cut
-        cat({kMarker, value(11, {0x21, 0x05}), {0x21}}),        // the input ends in a value
+        binary_reader_short_paths_cat(
+            {kMarker, value(11, {0x21}), {0x05}}),  // an int cut by its list
+        binary_reader_short_paths_cat(
+            {kMarker, value(11, {0x8E}), {0x81, 0x61}}),  // a string's VarUInt cut
+        binary_reader_short_paths_cat(
+            {kMarker, value(11, {0x8E, 0x82}), {0x61, 0x62}}),  // a string's bytes cut
+        binary_reader_short_paths_cat(
+            {kMarker, value(13, {0x8A}), {0x21, 0x01}}),  // a field without its value
+        binary_reader_short_paths_cat(
+            {kMarker, value(11, {0x8E, 0x01})}),  // a two-byte VarUInt cut
+        binary_reader_short_paths_cat(
+            {kMarker, value(11, {0x21, 0x05}), {0x21}}),  // the input ends in a value
     };
     for (const Bytes& input : inputs) {
         EXPECT_EQ(walk_buffer(input), walk_one_byte_pages(input));
@@ -248,7 +260,7 @@ TEST(BinaryReaderShortPaths, ReadsAfterAnOverflowKeepFailing) {
     const Bytes lists[] = {value(11, {0x28, 0x80, 0, 0, 0, 0, 0, 0, 0}),
                            value(11, {0x74, 0x80, 0, 0, 0})};
     for (const Bytes& list : lists) {
-        Bytes input = cat({kMarker, list});
+        Bytes input = binary_reader_short_paths_cat({kMarker, list});
         _ion_reader* r = nullptr;
         ASSERT_EQ(ion_reader_open_buffer(&r, reinterpret_cast<const char*>(input.data()),
                                          static_cast<int32_t>(input.size()), nullptr),
@@ -374,7 +386,8 @@ std::string failed_read_walk(_ion_reader* r, const FailedRead& c) {
 TEST(BinaryReaderShortPaths, AFailedReadLeavesTheReaderOnTheValue) {
     for (const FailedRead& c : kFailedReads) {
         SCOPED_TRACE(c.name);
-        Bytes input = cat({kMarker, value(11, cat({c.value, {0x21, 0x05}}))});
+        Bytes input = binary_reader_short_paths_cat(
+            {kMarker, value(11, binary_reader_short_paths_cat({c.value, {0x21, 0x05}}))});
         _ion_reader* r = nullptr;
         ASSERT_EQ(ion_reader_open_buffer(&r, reinterpret_cast<const char*>(input.data()),
                                          static_cast<int32_t>(input.size()), nullptr),

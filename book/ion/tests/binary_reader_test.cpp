@@ -15,16 +15,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const Bytes kMarker = {0xE0, 0x01, 0x00, 0xEA};
+const Bytes kBinaryReaderMarker = {0xE0, 0x01, 0x00, 0xEA};
 
-Bytes cat(std::initializer_list<Bytes> parts) {
+Bytes binary_reader_cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 // A type descriptor with its length: in the low nibble, or 14 and a VarUInt.
-Bytes value(int tid, const Bytes& body) {
+Bytes binary_reader_value(int tid, const Bytes& body) {
     Bytes out;
     size_t n = body.size();
     if (n < 14) {
@@ -40,14 +40,15 @@ Bytes value(int tid, const Bytes& body) {
     return out;
 }
 
-Bytes str(const std::string& s) {
-    return value(8, Bytes(s.begin(), s.end()));
+Bytes binary_reader_str(const std::string& s) {
+    return binary_reader_value(8, Bytes(s.begin(), s.end()));
 }
 Bytes field(uint8_t sid, const Bytes& v) {
-    return cat({{static_cast<uint8_t>(0x80 | sid)}, v});
+    return binary_reader_cat({{static_cast<uint8_t>(0x80 | sid)}, v});
 }
 Bytes annotated(uint8_t sid, const Bytes& v) {
-    return value(14, cat({{0x81, static_cast<uint8_t>(0x80 | sid)}, v}));
+    return binary_reader_value(14,
+                               binary_reader_cat({{0x81, static_cast<uint8_t>(0x80 | sid)}, v}));
 }
 
 class Reader : public ::testing::Test {
@@ -80,7 +81,9 @@ class Reader : public ::testing::Test {
 };
 
 TEST_F(Reader, VersionMarkersAreConsumed) {
-    ASSERT_EQ(open(cat({kMarker, kMarker, {0x21, 0x05}, kMarker})), ION_OK);
+    ASSERT_EQ(open(binary_reader_cat(
+                  {kBinaryReaderMarker, kBinaryReaderMarker, {0x21, 0x05}, kBinaryReaderMarker})),
+              ION_OK);
     EXPECT_EQ(next(), tid_INT);
     int64_t v = 0;
     ASSERT_EQ(ion_reader_read_int64(reader_, &v), ION_OK);
@@ -107,7 +110,7 @@ TEST_F(Reader, OptionsAreDefaultedAndChecked) {
                  {{0, 0, 0, 0, 0, 0, 31, 0, 0, 0, 0, nullptr}, ION_ERR_INVALID_ARG},
                  {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr}, ION_OK}};
     for (auto& c : cases) {
-        EXPECT_EQ(open(cat({kMarker, {0x20}}), &c.options), c.err);
+        EXPECT_EQ(open(binary_reader_cat({kBinaryReaderMarker, {0x20}}), &c.options), c.err);
         if (reader_ != nullptr) {
             EXPECT_EQ(reader_->options.max_annotation_count, 10);
             ion_reader_close(reader_);
@@ -138,7 +141,7 @@ TEST_F(Reader, ScalarTypes) {
                                 {"struct", {0xD0}, tid_STRUCT},
                                 {"timestamp", {0x63, 0xC0, 0x0F, 0xE0}, tid_TIMESTAMP}};
     for (const ScalarCase& c : cases) {
-        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, c.body})), ION_OK) << c.name;
         EXPECT_EQ(next(), c.type) << c.name;
         EXPECT_EQ(next(), tid_EOF) << c.name;
         ion_reader_close(reader_);
@@ -147,10 +150,10 @@ TEST_F(Reader, ScalarTypes) {
 }
 
 TEST_F(Reader, FourByteFloatAndNopPadding) {
-    Bytes input = cat({kMarker,
-                       {0x00, 0x03, 0xAA, 0xBB, 0xCC, 0x0E, 0x81, 0x00},
-                       {0x44, 0x3F, 0x80, 0x00, 0x00},
-                       {0x01, 0x00}});
+    Bytes input = binary_reader_cat({kBinaryReaderMarker,
+                                     {0x00, 0x03, 0xAA, 0xBB, 0xCC, 0x0E, 0x81, 0x00},
+                                     {0x44, 0x3F, 0x80, 0x00, 0x00},
+                                     {0x01, 0x00}});
     ASSERT_EQ(open(input), ION_OK);
     EXPECT_EQ(next(), tid_FLOAT);
     double d = 0;
@@ -160,9 +163,11 @@ TEST_F(Reader, FourByteFloatAndNopPadding) {
 }
 
 TEST_F(Reader, PaddingInsideAStructIsSkippedWithItsFieldName) {
-    ASSERT_EQ(
-        open(cat({kMarker, value(13, cat({field(4, {0x01, 0x00}), field(5, {0x21, 0x02})}))})),
-        ION_OK);
+    ASSERT_EQ(open(binary_reader_cat(
+                  {kBinaryReaderMarker,
+                   binary_reader_value(
+                       13, binary_reader_cat({field(4, {0x01, 0x00}), field(5, {0x21, 0x02})}))})),
+              ION_OK);
     ASSERT_EQ(next(), tid_STRUCT);
     ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
     EXPECT_EQ(next(), tid_INT);
@@ -173,13 +178,14 @@ TEST_F(Reader, PaddingInsideAStructIsSkippedWithItsFieldName) {
 }
 
 TEST_F(Reader, AnnotatedPaddingIsInvalid) {
-    ASSERT_EQ(open(cat({kMarker, {0xE3, 0x81, 0x84, 0x00}})), ION_OK);
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, {0xE3, 0x81, 0x84, 0x00}})), ION_OK);
     ION_TYPE t;
     EXPECT_EQ(ion_reader_next(reader_, &t), ION_ERR_INVALID_BINARY);
 }
 
 TEST_F(Reader, AnnotationsComeInInputOrder) {
-    ASSERT_EQ(open(cat({kMarker, {0xE5, 0x82, 0x84, 0x85, 0x21, 0x01}})), ION_OK);
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, {0xE5, 0x82, 0x84, 0x85, 0x21, 0x01}})),
+              ION_OK);
     EXPECT_EQ(next(), tid_INT);
     int32_t sids[2] = {0, 0};
     int32_t count = 0;
@@ -210,14 +216,13 @@ TEST_F(Reader, ValueLengthCoversTheHeaderAsWritten) {
         const char* name;
         Bytes body;
         int32_t length;
-    } cases[] = {
-        {"length in the descriptor", {0x21, 0x05}, 2},
-        {"short length as a VarUInt", {0x2E, 0x81, 0x05}, 3},
-        {"sorted struct", {0xD1, 0x83, 0x84, 0x21, 0x01}, 5},
-        {"long string", cat({{0x8E, 0x8E}, Bytes(14, 'a')}), 16},
-        {"annotated VarUInt length", {0xE5, 0x81, 0x84, 0x2E, 0x81, 0x05}, 6}};
+    } cases[] = {{"length in the descriptor", {0x21, 0x05}, 2},
+                 {"short length as a VarUInt", {0x2E, 0x81, 0x05}, 3},
+                 {"sorted struct", {0xD1, 0x83, 0x84, 0x21, 0x01}, 5},
+                 {"long string", binary_reader_cat({{0x8E, 0x8E}, Bytes(14, 'a')}), 16},
+                 {"annotated VarUInt length", {0xE5, 0x81, 0x84, 0x2E, 0x81, 0x05}, 6}};
     for (auto& c : cases) {
-        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, c.body})), ION_OK) << c.name;
         ASSERT_NE(next(), tid_EOF) << c.name;
         int32_t length = 0;
         ASSERT_EQ(ion_reader_get_value_length(reader_, &length), ION_OK) << c.name;
@@ -238,7 +243,7 @@ TEST_F(Reader, MalformedAnnotationWrappers) {
         {"wrapper in wrapper", {0xE5, 0x81, 0x84, 0xE2, 0x81, 0x84}, ION_ERR_INVALID_BINARY},
         {"wrapper past its list", {0xB4, 0xE5, 0x81, 0x84, 0x21, 0x01}, ION_ERR_UNEXPECTED_EOF}};
     for (auto& c : cases) {
-        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, c.body})), ION_OK) << c.name;
         ION_TYPE t;
         if (c.body[0] == 0xB4) {
             next();
@@ -267,7 +272,7 @@ TEST_F(Reader, Int64AcceptsExactlyItsRange) {
         {"zero", {0x20}, ION_OK, 0},
         {"null", {0x2F}, ION_ERR_NULL_VALUE, 0}};
     for (const IntCase& c : cases) {
-        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, c.body})), ION_OK) << c.name;
         EXPECT_EQ(next(), tid_INT) << c.name;
         int64_t v = 0;
         EXPECT_EQ(ion_reader_read_int64(reader_, &v), c.err) << c.name;
@@ -286,11 +291,14 @@ TEST_F(Reader, ValuesInsideContainersReadSkipOrFail) {
     for (int n = 0; n <= 8; n++) {
         Bytes body(n, 0);
         for (int i = 0; i < n; i++) body[i] = static_cast<uint8_t>(i == 0 && n == 8 ? 0x7F : i + 1);
-        ints = cat({ints, value(n % 2 ? 3 : 2, body)});
+        ints = binary_reader_cat({ints, binary_reader_value(n % 2 ? 3 : 2, body)});
     }
-    Bytes fields = cat({field(10, {0x21, 0x05}), field(11, {0x71, 0x04}),
-                        field(12, str("caf\xC3\xA9")), field(13, {0x22, 0x01, 0x00})});
-    ASSERT_EQ(open(cat({kMarker, value(11, ints), value(13, fields)})), ION_OK);
+    Bytes fields = binary_reader_cat({field(10, {0x21, 0x05}), field(11, {0x71, 0x04}),
+                                      field(12, binary_reader_str("caf\xC3\xA9")),
+                                      field(13, {0x22, 0x01, 0x00})});
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, binary_reader_value(11, ints),
+                                      binary_reader_value(13, fields)})),
+              ION_OK);
     ASSERT_EQ(next(), tid_LIST);
     ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
     const int64_t values[] = {0,
@@ -339,7 +347,7 @@ TEST_F(Reader, Int32Bounds) {
     const IntCase cases[] = {{"2^31", {0x24, 0x80, 0, 0, 0}, ION_ERR_NUMERIC_OVERFLOW, 0},
                              {"-2^31", {0x34, 0x80, 0, 0, 0}, ION_OK, INT32_MIN}};
     for (const IntCase& c : cases) {
-        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, c.body})), ION_OK) << c.name;
         next();
         int v = 0;
         EXPECT_EQ(ion_reader_read_int(reader_, &v), c.err) << c.name;
@@ -353,7 +361,7 @@ TEST_F(Reader, Int32Bounds) {
 
 TEST_F(Reader, LargeIntegersAndTheMixedCache) {
     Bytes big = {0x2A, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 2^72
-    ASSERT_EQ(open(cat({kMarker, big, {0x2F}})), ION_OK);
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, big, {0x2F}})), ION_OK);
     next();
     ASSERT_EQ(_ion_reader_read_mixed_int_helper(reader_), ION_OK);
     EXPECT_EQ(reader_->int_cache_is_big, 1);
@@ -363,14 +371,16 @@ TEST_F(Reader, LargeIntegersAndTheMixedCache) {
     EXPECT_STREQ(text, "4722366482869645213696");
     next();
     EXPECT_EQ(_ion_reader_read_mixed_int_helper(reader_), ION_ERR_NULL_VALUE);
-    _ion_int value;
-    ion_int_init(&value, nullptr);
-    EXPECT_EQ(ion_reader_read_ion_int(reader_, &value), ION_ERR_NULL_VALUE);
-    ion_int_free(&value);
+    _ion_int binary_reader_value;
+    ion_int_init(&binary_reader_value, nullptr);
+    EXPECT_EQ(ion_reader_read_ion_int(reader_, &binary_reader_value), ION_ERR_NULL_VALUE);
+    ion_int_free(&binary_reader_value);
 }
 
 TEST_F(Reader, PartialStringSplitsACharacter) {
-    ASSERT_EQ(open(cat({kMarker, {0x86, 'a', 'b', 0xC3, 0xA9, 'c', 'd'}})), ION_OK);
+    ASSERT_EQ(
+        open(binary_reader_cat({kBinaryReaderMarker, {0x86, 'a', 'b', 0xC3, 0xA9, 'c', 'd'}})),
+        ION_OK);
     EXPECT_EQ(next(), tid_STRING);
     char part[3];
     int32_t n = 0;
@@ -389,7 +399,7 @@ TEST_F(Reader, PartialStringSplitsACharacter) {
 TEST_F(Reader, InvalidUtf8Strings) {
     const Bytes cases[] = {{0x82, 'a', 0xC3}, {0x81, 0xFF}, {0x82, 0xC3, 'a'}};
     for (const Bytes& body : cases) {
-        ASSERT_EQ(open(cat({kMarker, body})), ION_OK);
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, body})), ION_OK);
         next();
         _ion_string s;
         EXPECT_EQ(ion_reader_read_string(reader_, &s), ION_ERR_INVALID_UTF8);
@@ -399,7 +409,7 @@ TEST_F(Reader, InvalidUtf8Strings) {
 }
 
 TEST_F(Reader, StringsNeverOverwriteTheCallersBytes) {
-    ASSERT_EQ(open(cat({kMarker, {0x82, 'h', 'i'}})), ION_OK);
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, {0x82, 'h', 'i'}})), ION_OK);
     next();
     char mine[] = "keep";
     _ion_string s = {4, reinterpret_cast<uint8_t*>(mine)};
@@ -416,7 +426,7 @@ TEST_F(Reader, DeclaredLengthsBeyondTheInputFailWithoutAllocating) {
                  {"int", {0x2E, 0x7F, 0x7F, 0x7F, 0xFF, 1}},
                  {"truncated", {0x84, 'a', 'b'}}};
     for (auto& c : cases) {
-        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, c.body})), ION_OK) << c.name;
         ION_TYPE t;
         ion_reader_next(reader_, &t);
         _ion_string s;
@@ -432,7 +442,9 @@ TEST_F(Reader, DeclaredLengthsBeyondTheInputFailWithoutAllocating) {
 }
 
 TEST_F(Reader, StepOutSkipsUnreadBytesAndNotPastTheTop) {
-    ASSERT_EQ(open(cat({kMarker, {0xB4, 0x21, 0x01, 0x21, 0x02, 0x21, 0x07}})), ION_OK);
+    ASSERT_EQ(
+        open(binary_reader_cat({kBinaryReaderMarker, {0xB4, 0x21, 0x01, 0x21, 0x02, 0x21, 0x07}})),
+        ION_OK);
     EXPECT_EQ(ion_reader_step_out(reader_), ION_ERR_STEP_OUT_AT_TOP);
     EXPECT_EQ(next(), tid_LIST);
     ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
@@ -449,7 +461,8 @@ TEST_F(Reader, StepOutSkipsUnreadBytesAndNotPastTheTop) {
 
 TEST_F(Reader, ValuesMustFitTheirContainer) {
     // A list of 2 bytes holding an int that claims 3.
-    ASSERT_EQ(open(cat({kMarker, {0xB2, 0x23, 0x01, 0x02, 0x03}})), ION_OK);
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, {0xB2, 0x23, 0x01, 0x02, 0x03}})),
+              ION_OK);
     next();
     ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
     ION_TYPE t;
@@ -457,7 +470,10 @@ TEST_F(Reader, ValuesMustFitTheirContainer) {
 }
 
 TEST_F(Reader, StructFieldNames) {
-    ASSERT_EQ(open(cat({kMarker, value(13, cat({field(4, str("n")), field(10, {0x20})}))})),
+    ASSERT_EQ(open(binary_reader_cat(
+                  {kBinaryReaderMarker,
+                   binary_reader_value(13, binary_reader_cat({field(4, binary_reader_str("n")),
+                                                              field(10, {0x20})}))})),
               ION_OK);
     next();
     _ion_string name;
@@ -473,11 +489,11 @@ TEST_F(Reader, StructFieldNames) {
 }
 
 Bytes local_table(const Bytes& fields) {
-    return annotated(3, value(13, fields));
+    return annotated(3, binary_reader_value(13, fields));
 }
 
 TEST_F(Reader, UnknownIdsDoNotGrowTheSystemTable) {
-    Bytes input = kMarker;
+    Bytes input = kBinaryReaderMarker;
     for (int i = 0; i < 200; i++) input.insert(input.end(), {0x71, 0x63});  // symbol 99
     ASSERT_EQ(open(input), ION_OK);
     _ion_symbol_table* system = nullptr;
@@ -494,8 +510,13 @@ TEST_F(Reader, UnknownIdsDoNotGrowTheSystemTable) {
 }
 
 TEST_F(Reader, LocalSymbolTableIsInstalled) {
-    Bytes table = local_table(field(7, value(11, cat({str("a"), {0x21, 0x05}, str("b")}))));
-    ASSERT_EQ(open(cat({kMarker, table, {0x71, 0x0A, 0x71, 0x0B, 0x71, 0x0C}})), ION_OK);
+    Bytes table = local_table(field(
+        7, binary_reader_value(
+               11,
+               binary_reader_cat({binary_reader_str("a"), {0x21, 0x05}, binary_reader_str("b")}))));
+    ASSERT_EQ(
+        open(binary_reader_cat({kBinaryReaderMarker, table, {0x71, 0x0A, 0x71, 0x0B, 0x71, 0x0C}})),
+        ION_OK);
     EXPECT_EQ(next(), tid_SYMBOL);
     EXPECT_EQ(read_string(), "a");
     EXPECT_EQ(next(), tid_SYMBOL);
@@ -505,7 +526,9 @@ TEST_F(Reader, LocalSymbolTableIsInstalled) {
     // A version marker brings back the system symbols alone.
     ion_reader_close(reader_);
     reader_ = nullptr;
-    ASSERT_EQ(open(cat({kMarker, table, kMarker, {0x71, 0x0A}})), ION_OK);
+    ASSERT_EQ(
+        open(binary_reader_cat({kBinaryReaderMarker, table, kBinaryReaderMarker, {0x71, 0x0A}})),
+        ION_OK);
     next();
     EXPECT_EQ(read_string(), "$10");
 }
@@ -513,20 +536,30 @@ TEST_F(Reader, LocalSymbolTableIsInstalled) {
 TEST_F(Reader, LocalSymbolTableCanBeReturned) {
     _ion_reader_options options{};
     options.return_local_symbol_tables = 1;
-    Bytes table = local_table(field(7, value(11, str("a"))));
-    ASSERT_EQ(open(cat({kMarker, table, {0x71, 0x0A}}), &options), ION_OK);
+    Bytes table = local_table(field(7, binary_reader_value(11, binary_reader_str("a"))));
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, table, {0x71, 0x0A}}), &options),
+              ION_OK);
     EXPECT_EQ(next(), tid_STRUCT);
     EXPECT_EQ(next(), tid_SYMBOL);
     EXPECT_EQ(read_string(), "$10");
 }
 
 TEST_F(Reader, SharedTableInTheInputResolvesALaterImport) {
-    Bytes shared = annotated(9, value(13, cat({field(4, str("lib")), field(5, {0x21, 0x01}),
-                                               field(7, value(11, cat({str("x"), str("y")})))})));
-    Bytes import =
-        value(13, cat({field(4, str("lib")), field(5, {0x21, 0x01}), field(8, {0x21, 0x02})}));
-    Bytes local = local_table(field(6, value(11, import)));
-    ASSERT_EQ(open(cat({kMarker, shared, local, {0x71, 0x0B, 0x71, 0x0A}})), ION_OK);
+    Bytes shared = annotated(
+        9,
+        binary_reader_value(
+            13,
+            binary_reader_cat(
+                {field(4, binary_reader_str("lib")), field(5, {0x21, 0x01}),
+                 field(7, binary_reader_value(11, binary_reader_cat({binary_reader_str("x"),
+                                                                     binary_reader_str("y")})))})));
+    Bytes import = binary_reader_value(
+        13, binary_reader_cat({field(4, binary_reader_str("lib")), field(5, {0x21, 0x01}),
+                               field(8, {0x21, 0x02})}));
+    Bytes local = local_table(field(6, binary_reader_value(11, import)));
+    ASSERT_EQ(
+        open(binary_reader_cat({kBinaryReaderMarker, shared, local, {0x71, 0x0B, 0x71, 0x0A}})),
+        ION_OK);
     EXPECT_EQ(next(), tid_SYMBOL);
     EXPECT_EQ(read_string(), "y");
     EXPECT_EQ(next(), tid_SYMBOL);
@@ -539,11 +572,18 @@ TEST_F(Reader, SharedTableInTheInputResolvesALaterImport) {
 }
 
 TEST_F(Reader, SymbolTableErrors) {
-    Bytes no_catalog_import = local_table(
-        field(6, value(11, value(13, cat({field(4, str("zz")), field(8, {0x21, 0x01})})))));
-    Bytes zero_max_id = annotated(9, value(13, cat({field(4, str("s")), field(8, {0x20})})));
-    Bytes twice_named =
-        local_table(field(6, value(11, value(13, cat({field(4, str("a")), field(4, str("b"))})))));
+    Bytes no_catalog_import = local_table(field(
+        6, binary_reader_value(
+               11, binary_reader_value(13, binary_reader_cat({field(4, binary_reader_str("zz")),
+                                                              field(8, {0x21, 0x01})})))));
+    Bytes zero_max_id = annotated(
+        9, binary_reader_value(
+               13, binary_reader_cat({field(4, binary_reader_str("s")), field(8, {0x20})})));
+    Bytes twice_named = local_table(field(
+        6,
+        binary_reader_value(
+            11, binary_reader_value(13, binary_reader_cat({field(4, binary_reader_str("a")),
+                                                           field(4, binary_reader_str("b"))})))));
     struct {
         const char* name;
         Bytes body;
@@ -552,7 +592,7 @@ TEST_F(Reader, SymbolTableErrors) {
                  {"max_id 0", zero_max_id, ION_ERR_INVALID_SYMBOL_TABLE},
                  {"import named twice", twice_named, ION_ERR_INVALID_SYMBOL_TABLE}};
     for (auto& c : cases) {
-        ASSERT_EQ(open(cat({kMarker, c.body})), ION_OK) << c.name;
+        ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, c.body})), ION_OK) << c.name;
         ION_TYPE t;
         EXPECT_EQ(ion_reader_next(reader_, &t), c.err) << c.name;
         ion_reader_close(reader_);
@@ -563,9 +603,11 @@ TEST_F(Reader, SymbolTableErrors) {
 TEST_F(Reader, SharedTableWithoutVersionGetsOne) {
     _ion_reader_options options{};
     options.return_shared_symbol_tables = 1;
-    Bytes shared =
-        annotated(9, value(13, cat({field(4, str("s")), field(7, value(11, str("q")))})));
-    ASSERT_EQ(open(cat({kMarker, shared}), &options), ION_OK);
+    Bytes shared = annotated(
+        9, binary_reader_value(
+               13, binary_reader_cat({field(4, binary_reader_str("s")),
+                                      field(7, binary_reader_value(11, binary_reader_str("q")))})));
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, shared}), &options), ION_OK);
     ASSERT_EQ(next(), tid_STRUCT);
     void* owner = _ion_alloc_owner(8);
     _ion_symbol_table* t = nullptr;
@@ -579,7 +621,7 @@ TEST_F(Reader, SharedTableWithoutVersionGetsOne) {
 }
 
 TEST_F(Reader, SeekWithAndWithoutALength) {
-    Bytes input = cat({kMarker, {0x21, 0x01, 0x21, 0x02, 0x21, 0x03}});
+    Bytes input = binary_reader_cat({kBinaryReaderMarker, {0x21, 0x01, 0x21, 0x02, 0x21, 0x03}});
     ASSERT_EQ(open(input), ION_OK);
     ASSERT_EQ(ion_reader_seek(reader_, 6, 2), ION_OK);
     EXPECT_EQ(next(), tid_INT);
@@ -602,7 +644,7 @@ TEST_F(Reader, SeekWithAndWithoutALength) {
 }
 
 TEST_F(Reader, LobsWholeAndPartial) {
-    ASSERT_EQ(open(cat({kMarker, {0xA5, 1, 2, 3, 4, 5}})), ION_OK);
+    ASSERT_EQ(open(binary_reader_cat({kBinaryReaderMarker, {0xA5, 1, 2, 3, 4, 5}})), ION_OK);
     next();
     int32_t size = 0;
     ASSERT_EQ(ion_reader_get_lob_size(reader_, &size), ION_OK);
@@ -619,7 +661,7 @@ TEST_F(Reader, LobsWholeAndPartial) {
 
 TEST(ReaderStream, HandlerInputChoosesTheBinaryKind) {
     iontest::Source src;
-    src.data = cat({kMarker, {0x21, 0x09}});
+    src.data = binary_reader_cat({kBinaryReaderMarker, {0x21, 0x09}});
     src.chunk = 1;
     _ion_reader* reader = nullptr;
     ASSERT_EQ(ion_reader_open_stream(&reader, &src, iontest::Source::handler, nullptr), ION_OK);
@@ -631,7 +673,7 @@ TEST(ReaderStream, HandlerInputChoosesTheBinaryKind) {
     ASSERT_EQ(ion_reader_read_int(reader, &v), ION_OK);
     EXPECT_EQ(v, 9);
     iontest::Source again;
-    again.data = cat({kMarker, {0x21, 0x03}});
+    again.data = binary_reader_cat({kBinaryReaderMarker, {0x21, 0x03}});
     ASSERT_EQ(ion_reader_reset_stream(&reader, &again, iontest::Source::handler), ION_OK);
     ASSERT_EQ(ion_reader_next(reader, &t), ION_OK);
     ion_reader_read_int(reader, &v);
@@ -648,7 +690,7 @@ TEST(ReaderStream, HandlerInputChoosesTheBinaryKind) {
 namespace {
 
 TEST(ReaderStream, CallersStreamIsNotClosedWithTheReader) {
-    Bytes input = cat({kMarker, {0x21, 0x04}});
+    Bytes input = binary_reader_cat({kBinaryReaderMarker, {0x21, 0x04}});
     _ion_stream* stream = nullptr;
     ASSERT_EQ(ion_stream_open_buffer(input.data(), static_cast<int32_t>(input.size()),
                                      static_cast<int32_t>(input.size()), 1, &stream),
@@ -691,7 +733,7 @@ TEST(ReaderStream, OfTypeAndResetWithALength) {
 TEST(ReaderStream, LongStringsArriveAcrossHandlerWindows) {
     std::string text(200000, 'q');
     iontest::Source src;
-    src.data = cat({kMarker, str(text)});
+    src.data = binary_reader_cat({kBinaryReaderMarker, binary_reader_str(text)});
     src.chunk = 333;
     _ion_reader* reader = nullptr;
     ASSERT_EQ(ion_reader_open_stream(&reader, &src, iontest::Source::handler, nullptr), ION_OK);
@@ -705,7 +747,8 @@ TEST(ReaderStream, LongStringsArriveAcrossHandlerWindows) {
 
 TEST(ReaderStream, HugeDeclaredStringFromAHandlerFailsCleanly) {
     iontest::Source src;
-    src.data = cat({kMarker, {0x8E, 0x07, 0x7F, 0x7F, 0xFF}, Bytes(1000, 'a')});
+    src.data =
+        binary_reader_cat({kBinaryReaderMarker, {0x8E, 0x07, 0x7F, 0x7F, 0xFF}, Bytes(1000, 'a')});
     _ion_reader* reader = nullptr;
     ASSERT_EQ(ion_reader_open_stream(&reader, &src, iontest::Source::handler, nullptr), ION_OK);
     ION_TYPE t;
@@ -717,8 +760,8 @@ TEST(ReaderStream, HugeDeclaredStringFromAHandlerFailsCleanly) {
 
 TEST(ReaderStream, DeepNestingNeedsNoRecursion) {
     Bytes nested = {0x20};
-    for (int i = 0; i < 2000; i++) nested = value(11, nested);
-    Bytes input = cat({kMarker, nested});
+    for (int i = 0; i < 2000; i++) nested = binary_reader_value(11, nested);
+    Bytes input = binary_reader_cat({kBinaryReaderMarker, nested});
     _ion_reader* reader = nullptr;
     ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(input.data()),
                                      static_cast<int32_t>(input.size()), nullptr),
@@ -738,7 +781,7 @@ TEST(ReaderStream, DeepNestingNeedsNoRecursion) {
 }
 
 TEST(ReaderStream, SetSymbolTableUsesACopyInTheReader) {
-    Bytes input = cat({kMarker, {0x71, 0x0A}});
+    Bytes input = binary_reader_cat({kBinaryReaderMarker, {0x71, 0x0A}});
     _ion_reader* reader = nullptr;
     ASSERT_EQ(ion_reader_open_buffer(&reader, reinterpret_cast<const char*>(input.data()),
                                      static_cast<int32_t>(input.size()), nullptr),
@@ -805,7 +848,8 @@ void ask_everything(_ion_reader* r) {
 TEST(ReaderStream, FailedResetLeavesNothingOfTheOldInput) {
     Bytes ints;
     for (int i = 0; i < 100; i++) ints.insert(ints.end(), {0x21, static_cast<uint8_t>(i)});
-    const Bytes binary = cat({kMarker, value(11, value(11, ints))});
+    const Bytes binary = binary_reader_cat(
+        {kBinaryReaderMarker, binary_reader_value(11, binary_reader_value(11, ints))});
     const std::string text = "[[" + std::string(200, '1') + "]]";
     struct Case {
         const char* name;
@@ -836,7 +880,8 @@ TEST(ReaderStream, FailedResetLeavesNothingOfTheOldInput) {
         ASSERT_EQ(t, tid_INT);
 
         iontest::Source fresh;
-        fresh.data = c.binary_reader ? Bytes{'1', ' ', '2'} : cat({kMarker, {0x21, 0x01}});
+        fresh.data = c.binary_reader ? Bytes{'1', ' ', '2'}
+                                     : binary_reader_cat({kBinaryReaderMarker, {0x21, 0x01}});
         fresh.error = c.error;
         EXPECT_EQ(ion_reader_reset_stream(&reader, &fresh, iontest::Source::handler), c.expect);
         old.reset();

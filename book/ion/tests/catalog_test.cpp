@@ -9,7 +9,7 @@
 
 namespace {
 
-_ion_string text(const char* s) {
+_ion_string catalog_text(const char* s) {
     _ion_string out;
     ion_string_assign_cstr(&out, s, static_cast<int32_t>(std::strlen(s)));
     return out;
@@ -24,14 +24,14 @@ class Catalog : public ::testing::Test {
     _ion_symbol_table* add(const char* name, int32_t version) {
         _ion_symbol_table* t = nullptr;
         EXPECT_EQ(_ion_symbol_table_open_helper(&t, catalog_->owner, nullptr), ION_OK);
-        _ion_string n = text(name);
+        _ion_string n = catalog_text(name);
         ion_symbol_table_set_name(t, &n);
         ion_symbol_table_set_version(t, version);
         EXPECT_EQ(ion_catalog_add_symbol_table(catalog_, t), ION_OK);
         return t;
     }
     int32_t best(const char* name, int32_t version) {
-        _ion_string n = text(name);
+        _ion_string n = catalog_text(name);
         _ion_symbol_table* out = nullptr;
         EXPECT_EQ(ion_catalog_find_best_match(catalog_, &n, version, &out), ION_OK);
         return out == nullptr ? -1 : out->version;
@@ -81,7 +81,7 @@ TEST_F(Catalog, BestMatchInOrderFiveOneThree) {
 }
 
 TEST_F(Catalog, SystemTableIsFoundWithoutBeingListed) {
-    _ion_string ion = text("$ion");
+    _ion_string ion = catalog_text("$ion");
     _ion_symbol_table* out = nullptr;
     ASSERT_EQ(ion_catalog_find_symbol_table(catalog_, &ion, 1, &out), ION_OK);
     EXPECT_EQ(out, catalog_->system_symbol_table);
@@ -94,10 +94,10 @@ TEST_F(Catalog, SystemTableIsFoundWithoutBeingListed) {
 TEST_F(Catalog, ForeignTablesAreCopiedAndReleasedByNameAndVersion) {
     _ion_symbol_table* foreign = nullptr;
     ASSERT_EQ(_ion_symbol_table_open_helper(&foreign, nullptr, nullptr), ION_OK);
-    _ion_string n = text("lib");
+    _ion_string n = catalog_text("lib");
     ion_symbol_table_set_name(foreign, &n);
     ion_symbol_table_set_version(foreign, 4);
-    _ion_string sym = text("s");
+    _ion_string sym = catalog_text("s");
     ion_symbol_table_add_symbol(foreign, &sym, nullptr);
     ASSERT_EQ(ion_catalog_add_symbol_table(catalog_, foreign), ION_OK);
     _ion_symbol_table* found = nullptr;
@@ -122,20 +122,20 @@ TEST_F(Catalog, ClosingATableReleasesIt) {
 
 TEST_F(Catalog, ImportsResolveThroughTheTablesCatalog) {
     _ion_symbol_table* lib = add("lib", 2);
-    _ion_string x = text("x"), y = text("y");
+    _ion_string x = catalog_text("x"), y = catalog_text("y");
     ion_symbol_table_add_symbol(lib, &x, nullptr);
     ion_symbol_table_add_symbol(lib, &y, nullptr);
     _ion_symbol_table* local = nullptr;
     ASSERT_EQ(ion_symbol_table_open(&local, nullptr), ION_OK);
     local->catalog = catalog_;
-    _ion_import only_first{text("lib"), 2, 1};
+    _ion_import only_first{catalog_text("lib"), 2, 1};
     ASSERT_EQ(ion_symbol_table_add_import(local, &only_first), ION_OK);
     int32_t sid = 0;
     ion_symbol_table_find_by_name(local, &x, &sid);
     EXPECT_EQ(sid, 10);
     ion_symbol_table_find_by_name(local, &y, &sid);
     EXPECT_EQ(sid, 0);
-    _ion_import missing{text("nope"), 1, 3};
+    _ion_import missing{catalog_text("nope"), 1, 3};
     EXPECT_EQ(ion_symbol_table_add_import(local, &missing), ION_ERR_IMPORT_NOT_FOUND);
     local->catalog = nullptr;
     ion_symbol_table_close(local);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_test_support.h"
 #include "ion_binary.h"
 #include "ion_stream.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-decContext quadContext() {
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    return ctx;
-}
+using iontest::quadContext;
 
 decQuad parseDecimal(const char* text) {
     decContext ctx = quadContext();

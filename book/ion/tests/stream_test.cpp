@@ -15,7 +15,7 @@ using iontest::pattern;
 using iontest::Sink;
 using iontest::Source;
 
-constexpr int32_t kPage = 8192;
+constexpr int32_t kStreamPage = 8192;
 
 std::vector<uint8_t> read_all(_ion_stream* s) {
     std::vector<uint8_t> out;
@@ -161,7 +161,7 @@ TEST(FileStream, WritesPastAPageBoundaryLandAtTheirPositions) {
     FILE* f = tmpfile();
     _ion_stream* s = nullptr;
     ASSERT_EQ(ion_stream_open_file_out(f, &s), ION_OK);
-    std::vector<uint8_t> data = pattern(kPage * 2 + 100);
+    std::vector<uint8_t> data = pattern(kStreamPage * 2 + 100);
     int32_t n = 0;
     ASSERT_EQ(ion_stream_write(s, data.data(), static_cast<int32_t>(data.size()), &n), ION_OK);
     EXPECT_TRUE(ion_stream_is_dirty(s));
@@ -181,7 +181,7 @@ TEST(FdStream, EmptyInputFailsToOpenButReadWriteOpens) {
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(ion_stream_open_fd_in(-1, &s), ION_ERR_INVALID_ARG);
     ASSERT_EQ(ion_stream_open_fd_rw(fileno(f), nullptr, &s), ION_OK);
-    std::vector<uint8_t> data = pattern(kPage + 5);
+    std::vector<uint8_t> data = pattern(kStreamPage + 5);
     int32_t n = 0;
     ASSERT_EQ(ion_stream_write(s, data.data(), static_cast<int32_t>(data.size()), &n), ION_OK);
     ASSERT_EQ(ion_stream_seek(s, 0), ION_OK);
@@ -238,15 +238,15 @@ TEST(HandlerStream, UnreadAcrossAPageBoundaryGivesTheSameBytes) {
     ASSERT_EQ(ion_stream_open_handler_in(Source::handler, &src, &s), ION_OK);
     std::vector<int32_t> got;
     int32_t b = 0;
-    for (int i = 0; i < kPage + 3; i++) ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
+    for (int i = 0; i < kStreamPage + 3; i++) ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
     for (int i = 0; i < 6; i++) {  // back to kPage - 3
         int64_t at = ion_stream_get_position(s) - 1;
         ASSERT_EQ(ion_stream_unread_byte(s, src.data[at]), ION_OK) << at;
     }
-    EXPECT_EQ(ion_stream_get_position(s), kPage - 3);
+    EXPECT_EQ(ion_stream_get_position(s), kStreamPage - 3);
     for (int i = 0; i < 10; i++) {
         ASSERT_EQ(ion_stream_read_byte(s, &b), ION_OK);
-        EXPECT_EQ(b, src.data[kPage - 3 + i]) << i;
+        EXPECT_EQ(b, src.data[kStreamPage - 3 + i]) << i;
     }
     // A byte that is not the one in the stream is refused and nothing moves.
     int64_t here = ion_stream_get_position(s);
@@ -447,16 +447,16 @@ TEST(MemoryStream, TruncateDropsEverythingAfterThePosition) {
 }
 
 TEST(FileStream, ReadWriteOverwritesInPlace) {
-    std::vector<uint8_t> data = pattern(kPage + 100);
+    std::vector<uint8_t> data = pattern(kStreamPage + 100);
     FILE* f = temp_file_with(data);
     _ion_stream* s = nullptr;
     ASSERT_EQ(ion_stream_open_file_rw(f, nullptr, &s), ION_OK);
-    ASSERT_EQ(ion_stream_seek(s, kPage - 2), ION_OK);
+    ASSERT_EQ(ion_stream_seek(s, kStreamPage - 2), ION_OK);
     int32_t n = 0;
     const uint8_t patch[4] = {0xDE, 0xAD, 0xBE, 0xEF};
     ASSERT_EQ(ion_stream_write(s, patch, 4, &n), ION_OK);
     ASSERT_EQ(ion_stream_close(s), ION_OK);
-    std::memcpy(data.data() + kPage - 2, patch, 4);
+    std::memcpy(data.data() + kStreamPage - 2, patch, 4);
     rewind(f);
     std::vector<uint8_t> back(data.size());
     ASSERT_EQ(fread(back.data(), 1, back.size(), f), data.size());

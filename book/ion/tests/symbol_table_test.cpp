@@ -11,34 +11,34 @@
 
 namespace {
 
-_ion_string text(const char* s) {
+_ion_string symbol_table_text(const char* s) {
     _ion_string out;
     ion_string_assign_cstr(&out, s, static_cast<int32_t>(std::strlen(s)));
     return out;
 }
 
-std::string str(const _ion_string* s) {
+std::string symbol_table_str(const _ion_string* s) {
     return std::string(reinterpret_cast<const char*>(s->value), static_cast<size_t>(s->length));
 }
 
 int32_t add(_ion_symbol_table* t, const char* s) {
-    _ion_string name = text(s);
+    _ion_string name = symbol_table_text(s);
     int32_t sid = -1;
     EXPECT_EQ(ion_symbol_table_add_symbol(t, &name, &sid), ION_OK) << s;
     return sid;
 }
 
 int32_t find(_ion_symbol_table* t, const char* s) {
-    _ion_string name = text(s);
+    _ion_string name = symbol_table_text(s);
     int32_t sid = -1;
     EXPECT_EQ(ion_symbol_table_find_by_name(t, &name, &sid), ION_OK) << s;
     return sid;
 }
 
-std::string text_of(_ion_symbol_table* t, int32_t sid) {
+std::string symbol_table_text_of(_ion_symbol_table* t, int32_t sid) {
     _ion_string* out = nullptr;
     EXPECT_EQ(ion_symbol_table_find_by_sid(t, sid, &out), ION_OK) << sid;
-    return out == nullptr ? "<none>" : str(out);
+    return out == nullptr ? "<none>" : symbol_table_str(out);
 }
 
 // A shared table named `name` of `version` holding `symbols`, in `owner` (its own when null).
@@ -46,7 +46,7 @@ _ion_symbol_table* shared(const char* name, int32_t version,
                           std::initializer_list<const char*> symbols, void* owner = nullptr) {
     _ion_symbol_table* t = nullptr;
     EXPECT_EQ(_ion_symbol_table_open_helper(&t, owner, nullptr), ION_OK);
-    _ion_string n = text(name);
+    _ion_string n = symbol_table_text(name);
     EXPECT_EQ(ion_symbol_table_set_name(t, &n), ION_OK);
     EXPECT_EQ(ion_symbol_table_set_version(t, version), ION_OK);
     for (const char* s : symbols) add(t, s);
@@ -60,7 +60,7 @@ TEST(SystemTable, HoldsTheNineSymbols) {
                               "name",    "version",  "imports",
                               "symbols", "max_id",   "$ion_shared_symbol_table"};
     for (int32_t sid = 1; sid <= 9; sid++) {
-        EXPECT_EQ(text_of(system, sid), expected[sid - 1]);
+        EXPECT_EQ(symbol_table_text_of(system, sid), expected[sid - 1]);
         EXPECT_EQ(find(system, expected[sid - 1]), sid);
     }
     int locked = 0;
@@ -69,7 +69,7 @@ TEST(SystemTable, HoldsTheNineSymbols) {
     ION_SYMBOL_TABLE_TYPE type = ist_EMPTY;
     ion_symbol_table_get_type(system, &type);
     EXPECT_EQ(type, ist_SHARED);  // it is named "$ion"
-    _ion_string extra = text("extra");
+    _ion_string extra = symbol_table_text("extra");
     EXPECT_EQ(ion_symbol_table_add_symbol(system, &extra, nullptr), ION_ERR_SYMBOL_TABLE_LOCKED);
     _ion_symbol_table* other = nullptr;
     EXPECT_EQ(ion_symbol_table_get_system_table(&other, 2), ION_ERR_UNSUPPORTED_VERSION);
@@ -81,7 +81,7 @@ TEST(SystemTable, FreedAndBuiltAgain) {
     ASSERT_EQ(ion_symbol_table_free_system_table(), ION_OK);
     _ion_symbol_table* system = nullptr;
     ASSERT_EQ(ion_symbol_table_get_system_table(&system, 1), ION_OK);
-    EXPECT_EQ(text_of(system, 7), "symbols");
+    EXPECT_EQ(symbol_table_text_of(system, 7), "symbols");
 }
 
 class LocalTable : public ::testing::Test {
@@ -124,7 +124,7 @@ TEST_F(LocalTable, DollarDigitsLookups) {
 }
 
 TEST_F(LocalTable, UnknownIdsGetDollarTexts) {
-    EXPECT_EQ(text_of(t_, 25), "$25");
+    EXPECT_EQ(symbol_table_text_of(t_, 25), "$25");
     _ion_string* out = reinterpret_cast<_ion_string*>(0x1);
     EXPECT_EQ(ion_symbol_table_find_by_sid(t_, 0, &out), ION_OK);
     EXPECT_EQ(out, reinterpret_cast<_ion_string*>(0x1));  // nothing written for id 0
@@ -140,16 +140,17 @@ TEST_F(LocalTable, IndicesAreBuiltOnLookupAndGrow) {
     for (int i = 0; i < 20; i++) add(t_, ("s" + std::to_string(i)).c_str());
     EXPECT_EQ(find(t_, "s7"), 17);
     EXPECT_GT(t_->index_top, 0);
-    _ion_string forty = text("forty");
+    _ion_string forty = symbol_table_text("forty");
     ASSERT_EQ(_ion_symbol_table_add_symbol_and_sid_helper(t_, &forty, 40, t_), ION_OK);
     EXPECT_GE(t_->index_top, 40);
-    EXPECT_EQ(text_of(t_, 40), "forty");
+    EXPECT_EQ(symbol_table_text_of(t_, 40), "forty");
     EXPECT_EQ(find(t_, "forty"), 40);
-    for (int i = 0; i < 20; i++) EXPECT_EQ(text_of(t_, 10 + i), "s" + std::to_string(i));
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(symbol_table_text_of(t_, 10 + i), "s" + std::to_string(i));
 }
 
 TEST_F(LocalTable, SameTextTwiceKeepsTheFirstByNameAndBothById) {
-    _ion_string dup = text("dup");
+    _ion_string dup = symbol_table_text("dup");
     ASSERT_EQ(_ion_symbol_table_add_symbol_and_sid_helper(t_, &dup, 10, t_), ION_OK);
     ASSERT_EQ(_ion_symbol_table_add_symbol_and_sid_helper(t_, &dup, 11, t_), ION_OK);
     for (bool indexed : {false, true}) {
@@ -157,13 +158,13 @@ TEST_F(LocalTable, SameTextTwiceKeepsTheFirstByNameAndBothById) {
             ASSERT_EQ(ion_symbol_table_lock(t_), ION_OK);
         }
         EXPECT_EQ(find(t_, "dup"), 10) << indexed;
-        EXPECT_EQ(text_of(t_, 10), "dup");
-        EXPECT_EQ(text_of(t_, 11), "dup");
+        EXPECT_EQ(symbol_table_text_of(t_, 10), "dup");
+        EXPECT_EQ(symbol_table_text_of(t_, 11), "dup");
     }
 }
 
 TEST_F(LocalTable, AddWithIdChecksTheBinding) {
-    _ion_string a = text("a"), b = text("b");
+    _ion_string a = symbol_table_text("a"), b = symbol_table_text("b");
     EXPECT_EQ(_ion_symbol_table_add_symbol_and_sid_helper(t_, &a, 10, t_), ION_OK);
     EXPECT_EQ(_ion_symbol_table_add_symbol_and_sid_helper(t_, &a, 10, t_), ION_OK);
     EXPECT_EQ(_ion_symbol_table_add_symbol_and_sid_helper(t_, &b, 10, t_), ION_ERR_SYMBOL_REBOUND);
@@ -173,7 +174,7 @@ TEST_F(LocalTable, AddWithIdChecksTheBinding) {
 TEST_F(LocalTable, LockedTableRefusesChanges) {
     add(t_, "a");
     ASSERT_EQ(ion_symbol_table_lock(t_), ION_OK);
-    _ion_string n = text("n");
+    _ion_string n = symbol_table_text("n");
     EXPECT_EQ(ion_symbol_table_set_name(t_, &n), ION_ERR_SYMBOL_TABLE_LOCKED);
     EXPECT_EQ(ion_symbol_table_set_version(t_, 2), ION_ERR_SYMBOL_TABLE_LOCKED);
     EXPECT_EQ(ion_symbol_table_set_max_sid(t_, 3), ION_ERR_SYMBOL_TABLE_LOCKED);
@@ -184,7 +185,7 @@ TEST_F(LocalTable, LockedTableRefusesChanges) {
 TEST_F(LocalTable, InvalidUtf8IsRefusedAndLeavesNoTrace) {
     const char* bad[] = {"\xC3", "\xFF", "a\x80", "\xE2\x82"};
     for (const char* b : bad) {
-        _ion_string s = text(b);
+        _ion_string s = symbol_table_text(b);
         EXPECT_EQ(ion_symbol_table_add_symbol(t_, &s, nullptr), ION_ERR_INVALID_UTF8) << b;
     }
     EXPECT_EQ(t_->symbols.count, 9);
@@ -198,13 +199,13 @@ TEST_F(LocalTable, ImportsComeBeforeLocalSymbols) {
     EXPECT_EQ(find(t_, "y"), 11);
     EXPECT_EQ(add(t_, "local"), 13);
     EXPECT_EQ(ion_symbol_table_import_symbol_table(t_, lib), ION_ERR_HAS_LOCAL_SYMBOLS);
-    _ion_import import{text("lib"), 2, 3};
+    _ion_import import{symbol_table_text("lib"), 2, 3};
     EXPECT_EQ(ion_symbol_table_add_import(t_, &import), ION_ERR_HAS_LOCAL_SYMBOLS);
     ion_symbol_table_close(lib);
 }
 
 TEST_F(LocalTable, AddImportWithoutCatalogIsKeptButUnresolved) {
-    _ion_import import{text("lib"), 1, 5};
+    _ion_import import{symbol_table_text("lib"), 1, 5};
     EXPECT_EQ(ion_symbol_table_add_import(t_, &import), ION_ERR_IMPORT_NOT_FOUND);
     EXPECT_EQ(t_->import_list.count, 1);
     EXPECT_EQ(t_->max_id, 9);
@@ -216,16 +217,16 @@ TEST_F(LocalTable, ImportReservesIdsBeyondItsSymbolsWithoutHugeArrays) {
     _ion_symbol_table* lib = shared("lib", 1, {"x"});
     ASSERT_EQ(ion_catalog_add_symbol_table(catalog, lib), ION_OK);
     t_->catalog = catalog;
-    _ion_import import{text("lib"), 1, 1000000000};
+    _ion_import import{symbol_table_text("lib"), 1, 1000000000};
     ASSERT_EQ(ion_symbol_table_add_import(t_, &import), ION_OK);
     EXPECT_EQ(t_->max_id, 1000000009);
     EXPECT_EQ(add(t_, "after"), 1000000010);
     ASSERT_EQ(ion_symbol_table_lock(t_), ION_OK);
     EXPECT_LT(t_->index_top, 100000);  // the id array is not sized by the reserved ids
-    EXPECT_EQ(text_of(t_, 1000000010), "after");
-    EXPECT_EQ(text_of(t_, 10), "x");
-    EXPECT_EQ(text_of(t_, 500), "$500");
-    _ion_import overflow{text("lib"), 1, 2000000000};
+    EXPECT_EQ(symbol_table_text_of(t_, 1000000010), "after");
+    EXPECT_EQ(symbol_table_text_of(t_, 10), "x");
+    EXPECT_EQ(symbol_table_text_of(t_, 500), "$500");
+    _ion_import overflow{symbol_table_text("lib"), 1, 2000000000};
     _ion_symbol_table* fresh = nullptr;
     ASSERT_EQ(ion_symbol_table_open(&fresh, nullptr), ION_OK);
     fresh->catalog = catalog;
@@ -247,14 +248,14 @@ TEST(SymbolTableClone, CopiesIntoAnotherOwnerAndRenamesTheDefiningTable) {
     EXPECT_EQ(copy->is_locked, 0);
     EXPECT_EQ(copy->version, 3);
     EXPECT_NE(copy->name.value, src->name.value);
-    EXPECT_EQ(str(&copy->name), "lib");
+    EXPECT_EQ(symbol_table_str(&copy->name), "lib");
     _ion_symbol* s = nullptr;
     ASSERT_EQ(ion_symbol_table_get_local_symbol(copy, 2, &s), ION_OK);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->psymtab, copy);
     EXPECT_EQ(s->add_count, 0);
     ion_symbol_table_close(src);  // the copy's texts live in its own owner
-    EXPECT_EQ(text_of(copy, 1), "a");
+    EXPECT_EQ(symbol_table_text_of(copy, 1), "a");
     _ion_free_owner(owner);
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string text_of(const _ion_string& s) {
+std::string text_reader_paths_text_of(const _ion_string& s) {
     if (s.value == nullptr) return "<none>";
     return std::string(reinterpret_cast<const char*>(s.value), static_cast<size_t>(s.length));
 }
@@ -168,7 +168,7 @@ TEST(TextReaderPaths, FieldNamesAreWholeWhenAskedFor) {
             }
             _ion_string name = {0, nullptr};
             EXPECT_EQ(ion_reader_get_field_name(r, &name), ION_OK);
-            EXPECT_EQ(text_of(name), expected);
+            EXPECT_EQ(text_reader_paths_text_of(name), expected);
             if (name.value != nullptr) {
                 EXPECT_EQ(name.value[name.length], '\0');
                 EXPECT_TRUE(name.value < reinterpret_cast<const uint8_t*>(text.data()) ||

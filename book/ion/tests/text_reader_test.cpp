@@ -54,11 +54,11 @@ std::string type_name(ION_TYPE t) {
     }
 }
 
-std::string text_of(const _ion_string& s) {
+std::string text_reader_text_of(const _ion_string& s) {
     return s.value == nullptr ? "<none>" : std::string(reinterpret_cast<char*>(s.value), s.length);
 }
 
-std::string hex(const std::vector<uint8_t>& bytes) {
+std::string text_reader_hex(const std::vector<uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (uint8_t b : bytes) {
@@ -115,8 +115,8 @@ ion_error_code scalar(_ion_reader* r, ION_TYPE type, std::string* out) {
             _ion_string s = {0, nullptr};
             err = ion_reader_read_string(r, &s);
             if (err != ION_OK) break;
-            *out =
-                (type == tid_SYMBOL ? "'" : "\"") + text_of(s) + (type == tid_SYMBOL ? "'" : "\"");
+            *out = (type == tid_SYMBOL ? "'" : "\"") + text_reader_text_of(s) +
+                   (type == tid_SYMBOL ? "'" : "\"");
             break;
         }
         case tid_CLOB:
@@ -128,7 +128,7 @@ ion_error_code scalar(_ion_reader* r, ION_TYPE type, std::string* out) {
             int32_t n = 0;
             err = ion_reader_read_lob_bytes(r, reinterpret_cast<char*>(bytes.data()), size, &n);
             bytes.resize(static_cast<size_t>(n));
-            *out = type_name(type) + ":" + hex(bytes);
+            *out = type_name(type) + ":" + text_reader_hex(bytes);
             break;
         }
         default:
@@ -138,7 +138,7 @@ ion_error_code scalar(_ion_reader* r, ION_TYPE type, std::string* out) {
 }
 
 // Walks every value of the input into one line; stops at the first failure with "!<code>".
-std::string walk(_ion_reader* r, int depth = 0) {
+std::string text_reader_walk(_ion_reader* r, int depth = 0) {
     std::string out;
     for (;;) {
         ION_TYPE type = tid_none;
@@ -148,13 +148,13 @@ std::string walk(_ion_reader* r, int depth = 0) {
         if (!out.empty()) out += " ";
         _ion_string field;
         if (depth > 0 && ion_reader_get_field_name(r, &field) == ION_OK && field.value != nullptr) {
-            out += text_of(field) + ":";
+            out += text_reader_text_of(field) + ":";
         }
         _ion_string names[12];
         int32_t count = 0;
         err = ion_reader_get_annotations(r, names, 12, &count);
         if (err != ION_OK) return out + "!" + std::to_string(err);
-        for (int32_t i = 0; i < count; i++) out += text_of(names[i]) + "::";
+        for (int32_t i = 0; i < count; i++) out += text_reader_text_of(names[i]) + "::";
         int is_null = 0;
         ion_reader_is_null(r, &is_null);
         if (is_null) {
@@ -165,7 +165,7 @@ std::string walk(_ion_reader* r, int depth = 0) {
             const char* brackets = type == tid_LIST ? "[]" : type == tid_SEXP ? "()" : "{}";
             err = ion_reader_step_in(r);
             if (err != ION_OK) return out + "!" + std::to_string(err);
-            std::string inner = walk(r, depth + 1);
+            std::string inner = text_reader_walk(r, depth + 1);
             out += brackets[0] + inner;
             if (inner.find('!') != std::string::npos) return out;
             out += brackets[1];
@@ -197,7 +197,7 @@ class TextReader : public ::testing::Test {
     std::string read_all(const std::string& text, _ion_reader_options* options = nullptr) {
         ion_error_code err = open(text, options);
         if (err != ION_OK) return "open !" + std::to_string(err);
-        return walk(reader_);
+        return text_reader_walk(reader_);
     }
     ION_TYPE next() {
         ION_TYPE t = tid_none;
@@ -525,7 +525,7 @@ TEST_F(TextReader, NamesAndAnnotationsMustBeUtf8) {
         windows.chunk = 3;
         _ion_reader* r = nullptr;
         ASSERT_EQ(ion_reader_open_stream(&r, &windows, iontest::Source::handler, nullptr), ION_OK);
-        EXPECT_EQ(walk(r), c.expected) << c.input << " in windows";
+        EXPECT_EQ(text_reader_walk(r), c.expected) << c.input << " in windows";
         ion_reader_close(r);
     }
 }
@@ -561,7 +561,7 @@ TEST_F(TextReader, StringsNeverWriteBeyondWhatTheyDeliver) {
     _ion_string s = {4, reinterpret_cast<uint8_t*>(mine)};
     ASSERT_EQ(ion_reader_read_string(reader_, &s), ION_OK);
     EXPECT_STREQ(mine, "keep");
-    EXPECT_EQ(text_of(s), "hi");
+    EXPECT_EQ(text_reader_text_of(s), "hi");
 }
 
 TEST_F(TextReader, PartialReadSplitsACharacter) {
@@ -589,7 +589,7 @@ TEST_F(TextReader, LongTextsGrowTheValueBufferUpToALimit) {
         ASSERT_EQ(next(), expected);
         _ion_string s;
         ASSERT_EQ(ion_reader_read_string(reader_, &s), ION_OK);
-        EXPECT_EQ(text_of(s), body);
+        EXPECT_EQ(text_reader_text_of(s), body);
     }
     ASSERT_EQ(next(), tid_CLOB);
     int32_t size = 0;
@@ -687,7 +687,7 @@ TEST_F(TextReader, AnnotationsAndFieldNames) {
     ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
     next();
     ASSERT_EQ(ion_reader_get_field_name(reader_, &field), ION_OK);
-    EXPECT_EQ(text_of(field), "name");
+    EXPECT_EQ(text_reader_text_of(field), "name");
     int32_t sid = -1;
     ASSERT_EQ(ion_reader_get_field_sid(reader_, &sid), ION_OK);
     EXPECT_EQ(sid, ION_SYS_SID_NAME);
@@ -696,7 +696,7 @@ TEST_F(TextReader, AnnotationsAndFieldNames) {
     EXPECT_EQ(count, 2);
     _ion_string one;
     ASSERT_EQ(ion_reader_get_an_annotation(reader_, 1, &one), ION_OK);
-    EXPECT_EQ(text_of(one), "b c");
+    EXPECT_EQ(text_reader_text_of(one), "b c");
     EXPECT_EQ(ion_reader_get_an_annotation(reader_, 2, &one), ION_ERR_INVALID_ARG);
     _ion_string wanted = {1, reinterpret_cast<uint8_t*>(const_cast<char*>("a"))};
     int has = 0;
@@ -825,7 +825,7 @@ TEST_F(TextReader, SetSymbolTableAndReset) {
     ASSERT_EQ(ion_reader_set_symbol_table(reader_, copy), ION_OK);
     ASSERT_EQ(next(), tid_SYMBOL);
     EXPECT_EQ(symbol_sid(), 10);
-    EXPECT_EQ(walk(reader_), "{a:1}");
+    EXPECT_EQ(text_reader_walk(reader_), "{a:1}");
     ion_symbol_table_close(copy);
 
     iontest::Source binary;
@@ -840,7 +840,7 @@ TEST_F(TextReader, SeekStartsOverAtTheTopLevel) {
     ASSERT_EQ(ion_reader_step_in(reader_), ION_OK);
     next();
     ASSERT_EQ(ion_reader_seek(reader_, 7, -1), ION_OK);
-    EXPECT_EQ(walk(reader_), "3 4");
+    EXPECT_EQ(text_reader_walk(reader_), "3 4");
 }
 
 TEST(TextReaderStream, HandlerInputInSmallWindows) {
@@ -851,7 +851,7 @@ TEST(TextReaderStream, HandlerInputInSmallWindows) {
     _ion_reader* reader = nullptr;
     ASSERT_EQ(ion_reader_open_stream(&reader, &source, iontest::Source::handler, nullptr), ION_OK);
     EXPECT_EQ(reader->kind, ION_READER_KIND_TEXT);
-    EXPECT_EQ(walk(reader), "{a:\"hello world\" b:[1 2.5d 3e] c:\"xy\"} 'end'");
+    EXPECT_EQ(text_reader_walk(reader), "{a:\"hello world\" b:[1 2.5d 3e] c:\"xy\"} 'end'");
     ion_reader_close(reader);
 
     source.next = 0;
@@ -884,7 +884,7 @@ TEST(TextReaderStream, IntegersAlikeInEveryWindow) {
             ASSERT_EQ(ion_reader_open_stream(&reader, &source, iontest::Source::handler, nullptr),
                       ION_OK);
         }
-        EXPECT_EQ(walk(reader), expected) << "chunk " << chunk;
+        EXPECT_EQ(text_reader_walk(reader), expected) << "chunk " << chunk;
         ion_reader_close(reader);
     }
 }
@@ -921,7 +921,7 @@ TEST(TextAndBinary, SameValuesGiveEqualResults) {
         ASSERT_EQ(ion_reader_open_buffer(&from_text, text.data(), static_cast<int32_t>(text.size()),
                                          nullptr),
                   ION_OK);
-        std::string a = walk(from_binary), b = walk(from_text);
+        std::string a = text_reader_walk(from_binary), b = text_reader_walk(from_text);
         EXPECT_EQ(a, b) << c.text;
         EXPECT_EQ(a.find('!'), std::string::npos) << a;
         ion_reader_close(from_binary);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using iontest::Bytes;
+using Bytes = std::vector<uint8_t>;
 
 // Descriptor of `nibble` and the big-endian bytes of m with no leading zero byte.
 Bytes scalar_bytes(int nibble, uint64_t m) {
@@ -37,7 +37,7 @@ Bytes double_bytes(double d) {
 }
 
 // The bytes after the version marker of what `body` wrote.
-Bytes written(const std::function<void(_ion_writer*)>& body) {
+Bytes writer_binary_scalars_written(const std::function<void(_ion_writer*)>& body) {
     iontest::Output out(iontest::binary_options(), 256);
     body(out.writer);
     Bytes all = out.finish();
@@ -55,16 +55,21 @@ TEST(BinaryScalars, EveryLengthOfIntegersFloatsAndSymbolIds) {
         }
     }
     for (int64_t v : ints) {
-        EXPECT_EQ(written([&](_ion_writer* w) { ion_writer_write_int64(w, v); }), int_bytes(v))
+        EXPECT_EQ(
+            writer_binary_scalars_written([&](_ion_writer* w) { ion_writer_write_int64(w, v); }),
+            int_bytes(v))
             << v;
     }
     for (double d : {0.0, -0.0, 1.5, -2.25e300, 5e-324, std::nan("")}) {
-        EXPECT_EQ(written([&](_ion_writer* w) { ion_writer_write_double(w, d); }), double_bytes(d))
+        EXPECT_EQ(
+            writer_binary_scalars_written([&](_ion_writer* w) { ion_writer_write_double(w, d); }),
+            double_bytes(d))
             << d;
     }
     for (int32_t sid : {1, 9, 255, 256, 65535, 65536}) {
         // Ids beyond the table's symbols are written as they are.
-        EXPECT_EQ(written([&](_ion_writer* w) { ion_writer_write_symbol_sid(w, sid); }),
+        EXPECT_EQ(writer_binary_scalars_written(
+                      [&](_ion_writer* w) { ion_writer_write_symbol_sid(w, sid); }),
                   scalar_bytes(7, static_cast<uint64_t>(sid)))
             << sid;
     }
@@ -78,7 +83,7 @@ Bytes struct_header(size_t n) {
 
 TEST(BinaryScalars, FieldIdsBeforeSmallValues) {
     for (int32_t field : {1, 4, 127, 128, 300}) {
-        Bytes got = written([&](_ion_writer* w) {
+        Bytes got = writer_binary_scalars_written([&](_ion_writer* w) {
             ion_writer_start_container(w, tid_STRUCT);
             ion_writer_write_field_sid(w, field);
             ion_writer_write_int64(w, -300);

@@ -48,7 +48,7 @@ void string(_ion_writer* w, const char* text) {
     ion_writer_write_string(w, &s);
 }
 
-void field(_ion_writer* w, const char* name) {
+void writer_text_field(_ion_writer* w, const char* name) {
     _ion_string s = str(name);
     ion_writer_write_field_name(w, &s);
 }
@@ -72,9 +72,9 @@ void lob(_ion_writer* w, ION_TYPE type, std::initializer_list<const char*> piece
 
 void nested_struct(_ion_writer* w) {
     container(w, tid_STRUCT, [&] {
-        field(w, "a");
+        writer_text_field(w, "a");
         ints(w, {1});
-        field(w, "b");
+        writer_text_field(w, "b");
         container(w, tid_LIST, [&] { ints(w, {1, 2}); });
     });
 }
@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase{"KeywordFieldIsQuoted",
                                [](_ion_writer* w) {
                                    container(w, tid_STRUCT, [&] {
-                                       field(w, "true");
+                                       writer_text_field(w, "true");
                                        ints(w, {1});
-                                       field(w, "x y");
+                                       writer_text_field(w, "x y");
                                        ints(w, {2});
                                    });
                                },

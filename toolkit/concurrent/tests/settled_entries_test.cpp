@@ -27,7 +27,7 @@ struct Reference {
     }
 };
 
-struct Workload {
+struct SettledEntriesWorkload {
     const char* name;
     // Chance in 100 that a new score continues the falling run instead of being random.
     int falling;
@@ -37,12 +37,12 @@ struct Workload {
 };
 
 TEST(SettledEntries, HandsOutInTheOrderOfAFullScan) {
-    const Workload workloads[] = {
+    const SettledEntriesWorkload workloads[] = {
         {"random scores", 0, 1000000, 2}, {"falling runs with interruptions", 90, 1000000, 2},
         {"only ties", 0, 1, 2},           {"few scores, drains often", 30, 4, 1},
         {"one falling run", 100, 1, 3},
     };
-    for (const Workload& w : workloads) {
+    for (const SettledEntriesWorkload& w : workloads) {
         SCOPED_TRACE(w.name);
         std::mt19937_64 random(7);
         SettledEntries settled;

@@ -25,7 +25,7 @@ namespace {
 using namespace qzsdk;
 namespace fs = boost::filesystem;
 
-std::string fileText(fs::path const& path) {
+std::string textExportFileText(fs::path const& path) {
     std::ifstream in(path.string(), std::ios::binary);
     std::stringstream out;
     out << in.rdbuf();
@@ -63,8 +63,10 @@ class TextExport : public ::testing::Test {
 TEST_F(TextExport, TheCanonicalFileOpensAsATextBookWithItsMedia) {
     fs::path const out = fs::path(outDir_.path()) / "book.txt";
     ASSERT_EQ(book_->exportCanonical(out.string().c_str(), 1), 0);
-    EXPECT_EQ(fileText(out).rfind("QuorinDigitalBook", 0), 0u) << fileText(out).substr(0, 80);
-    EXPECT_NE(fileText(fs::path(outDir_.path()) / "ManifestFile").find("text"), std::string::npos);
+    EXPECT_EQ(textExportFileText(out).rfind("QuorinDigitalBook", 0), 0u)
+        << textExportFileText(out).substr(0, 80);
+    EXPECT_NE(textExportFileText(fs::path(outDir_.path()) / "ManifestFile").find("text"),
+              std::string::npos);
     // Two locations end in "pic.png": each has a file of its own.
     std::set<std::string> files;
     for (fs::directory_iterator it(fs::path(outDir_.path()) / "resource"), end; it != end; ++it) {
@@ -76,7 +78,7 @@ TEST_F(TextExport, TheCanonicalFileOpensAsATextBookWithItsMedia) {
 
     std::shared_ptr<IDigitalBook> text;
     ASSERT_EQ(openBook(text, out.string().c_str()), 0);
-    EXPECT_NE(fileText(out).find("resource/cover.jpg"), std::string::npos);
+    EXPECT_NE(textExportFileText(out).find("resource/cover.jpg"), std::string::npos);
     std::string const exported = storyText(*text, "main");
     EXPECT_NE(exported.find("Call me Ishmael."), std::string::npos) << exported;
 
@@ -97,14 +99,15 @@ TEST_F(TextExport, WithoutCopyingNoFileIsCopiedButTheFolderIsMade) {
     EXPECT_TRUE(fs::is_directory(fs::path(outDir_.path()) / "resource"));
     EXPECT_TRUE(fs::is_empty(fs::path(outDir_.path()) / "resource"));
     // Every object keeps its own location.
-    EXPECT_NE(fileText(out).find("cover.jpg"), std::string::npos) << fileText(out);
-    EXPECT_EQ(fileText(out).find("resource/"), std::string::npos);
+    EXPECT_NE(textExportFileText(out).find("cover.jpg"), std::string::npos)
+        << textExportFileText(out);
+    EXPECT_EQ(textExportFileText(out).find("resource/"), std::string::npos);
 }
 
 TEST_F(TextExport, IntegerIdsAreMappedAndTheMapIsStoredBack) {
     fs::path const out = fs::path(outDir_.path()) / "book.txt";
     ASSERT_EQ(book_->exportWithIntegerIds(out.string().c_str(), 1), 0);
-    std::string const written = fileText(out);
+    std::string const written = textExportFileText(out);
     EXPECT_EQ(written.rfind("QuorinDigitalBook", 0), 0u);
     EXPECT_NE(written.find("Call me Ishmael."), std::string::npos);
     // Structures lose their annotation.
@@ -116,7 +119,7 @@ TEST_F(TextExport, IntegerIdsAreMappedAndTheMapIsStoredBack) {
     // A second export reads the stored map and gives the same names.
     fs::path const second = fs::path(outDir_.path()) / "again.txt";
     ASSERT_EQ(book_->exportWithIntegerIds(second.string().c_str(), 0), 0);
-    EXPECT_EQ(fileText(second).size() > 0, true);
+    EXPECT_EQ(textExportFileText(second).size() > 0, true);
 }
 
 // A tiled picture: every tile of its grid is copied once, shares the file of a location that
@@ -141,7 +144,7 @@ TEST_F(TextExport, TilesAreCopiedAndRenamedInTheirGrid) {
 
     fs::path const out = fs::path(outDir_.path()) / "book.txt";
     ASSERT_EQ(book_->exportCanonical(out.string().c_str(), 1), 0);
-    std::string const written = fileText(out);
+    std::string const written = textExportFileText(out);
     std::size_t const at = written.find("qz.tiles");
     ASSERT_NE(at, std::string::npos) << written;
     std::string const tiles = written.substr(at, written.find("]]", at) - at);

@@ -19,15 +19,16 @@ using qzsdk::ICategorisedMetadatum;
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 
-enum class Form { Text, Binary };
+enum class MetadataCreatorForm { Text, Binary };
 
-class MetadataTest : public ::testing::TestWithParam<Form> {
+class MetadataTest : public ::testing::TestWithParam<MetadataCreatorForm> {
   protected:
     void SetUp() override { fragtest::initBookLibrary(); }
 
     std::shared_ptr<qzio::__ISimpleIStream> fragment(std::string const& ion) {
-        return GetParam() == Form::Text ? fragtest::textFragment(ion)
-                                        : fragtest::binaryFragment(book.storage(), ion);
+        return GetParam() == MetadataCreatorForm::Text
+                   ? fragtest::textFragment(ion)
+                   : fragtest::binaryFragment(book.storage(), ion);
     }
     int readCategories(std::string const& ion, CategorisedMetadataMap& out) {
         qzsdk::MetadataCreator creator(&book);
@@ -50,9 +51,10 @@ class MetadataTest : public ::testing::TestWithParam<Form> {
     TestBook book;
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, MetadataTest, ::testing::Values(Form::Text, Form::Binary),
+INSTANTIATE_TEST_SUITE_P(Forms, MetadataTest,
+                         ::testing::Values(MetadataCreatorForm::Text, MetadataCreatorForm::Binary),
                          [](auto const& info) {
-                             return info.param == Form::Text ? "Text" : "Binary";
+                             return info.param == MetadataCreatorForm::Text ? "Text" : "Binary";
                          });
 
 TEST_P(MetadataTest, BookMetadataKeepsItsFieldsAsProperties) {
@@ -99,8 +101,9 @@ TEST_P(MetadataTest, ReadingOrdersOfTheMetadataAreAddedToTheBook) {
         "{reading_orders: [{sections: [s1, \"text\", s2], sections: [s3], title: \"Main\"},"
         " {reading_order_name: r_broken, title: vzt_id::\"\"},"
         " {reading_order_name: r_other}], title: \"T\"}";
-    auto stream = GetParam() == Form::Text ? fragtest::textFragment(ion)
-                                           : fragtest::binaryFragment(orderBook.storage(), ion);
+    auto stream = GetParam() == MetadataCreatorForm::Text
+                      ? fragtest::textFragment(ion)
+                      : fragtest::binaryFragment(orderBook.storage(), ion);
     qzsdk::MetadataCreator creator(&orderBook);
     std::shared_ptr<BookMetadata> metadata;
     ASSERT_EQ(creator.createBookMetadata(metadata, stream), 0);

@@ -28,23 +28,25 @@ using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 using qzsdk::SymbolID;
 
-enum class Form { Text, Binary };
+enum class NavigationCreatorsForm { Text, Binary };
 
-std::string formName(::testing::TestParamInfo<Form> const& info) {
-    return info.param == Form::Text ? "Text" : "Binary";
+std::string navigationCreatorsFormName(
+    ::testing::TestParamInfo<NavigationCreatorsForm> const& info) {
+    return info.param == NavigationCreatorsForm::Text ? "Text" : "Binary";
 }
 
-class NavigationTest : public ::testing::TestWithParam<Form> {
+class NavigationTest : public ::testing::TestWithParam<NavigationCreatorsForm> {
   protected:
     void SetUp() override { fragtest::initBookLibrary(); }
 
     std::shared_ptr<qzio::__ISimpleIStream> fragment(std::string const& ion) {
-        return GetParam() == Form::Text ? fragtest::textFragment(ion)
-                                        : fragtest::binaryFragment(book.storage(), ion);
+        return GetParam() == NavigationCreatorsForm::Text
+                   ? fragtest::textFragment(ion)
+                   : fragtest::binaryFragment(book.storage(), ion);
     }
     void store(SymbolID type, char const* name, std::string const& ion) {
         SymbolID id = book.symbol(name);
-        if (GetParam() == Form::Text) {
+        if (GetParam() == NavigationCreatorsForm::Text) {
             book.addTextFragment(type, id, ion);
         } else {
             book.addBinaryFragment(type, id, ion);
@@ -95,8 +97,10 @@ class NavigationTest : public ::testing::TestWithParam<Form> {
     NavigationContainerTable table;
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, NavigationTest, ::testing::Values(Form::Text, Form::Binary),
-                         formName);
+INSTANTIATE_TEST_SUITE_P(Forms, NavigationTest,
+                         ::testing::Values(NavigationCreatorsForm::Text,
+                                           NavigationCreatorsForm::Binary),
+                         navigationCreatorsFormName);
 
 // Units.
 
@@ -190,7 +194,10 @@ TEST_P(UnitFaults, EndInAnError) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, UnitFaults, ::testing::Values(Form::Text, Form::Binary), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, UnitFaults,
+                         ::testing::Values(NavigationCreatorsForm::Text,
+                                           NavigationCreatorsForm::Binary),
+                         navigationCreatorsFormName);
 
 TEST_P(NavigationTest, UnitChainBeyondTheNestingLimitEndsInAnError) {
     int const depth = static_cast<int>(NavigationContainerTable::kMaxNesting) + 8;

@@ -21,12 +21,12 @@ using qzsdk::qzSymbol;
 using qzsdk::StreamParser;
 using qzsdk::SymbolID;
 
-enum class Form { Text, Binary };
+enum class StreamParserForm { Text, Binary };
 
-std::shared_ptr<qzio::__ISimpleIStream> fragment(TestBook& book, Form form,
+std::shared_ptr<qzio::__ISimpleIStream> fragment(TestBook& book, StreamParserForm form,
                                                  std::string const& ion) {
-    return form == Form::Text ? fragtest::textFragment(ion)
-                              : fragtest::binaryFragment(book.storage(), ion);
+    return form == StreamParserForm::Text ? fragtest::textFragment(ion)
+                                          : fragtest::binaryFragment(book.storage(), ion);
 }
 
 struct ScalarCase {
@@ -36,7 +36,8 @@ struct ScalarCase {
     std::uint32_t payload;
 };
 
-class ScalarConversion : public ::testing::TestWithParam<std::tuple<ScalarCase, Form>> {};
+class ScalarConversion : public ::testing::TestWithParam<std::tuple<ScalarCase, StreamParserForm>> {
+};
 
 TEST_P(ScalarConversion, ArrivesWithKindAndPayload) {
     auto [c, form] = GetParam();
@@ -72,7 +73,8 @@ const ScalarCase kScalars[] = {
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ScalarConversion,
                          ::testing::Combine(::testing::ValuesIn(kScalars),
-                                            ::testing::Values(Form::Text, Form::Binary)));
+                                            ::testing::Values(StreamParserForm::Text,
+                                                              StreamParserForm::Binary)));
 
 TEST(StreamParser, DecimalArrivesAsFloat) {
     TestBook book;
@@ -83,7 +85,7 @@ TEST(StreamParser, DecimalArrivesAsFloat) {
 }
 
 TEST(StreamParser, SymbolsOfTheBookAreBookSymbols) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         RecordingHandler handler(&book);
         ASSERT_EQ(fragtest::parseTop(&book, fragment(book, form, "{value: my_anchor}"), handler),
@@ -96,7 +98,7 @@ TEST(StreamParser, SymbolsOfTheBookAreBookSymbols) {
 }
 
 TEST(StreamParser, UnknownFieldNamesGetBookIds) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         RecordingHandler handler(&book);
         ASSERT_EQ(fragtest::parseTop(&book, fragment(book, form, "{my_field: 3}"), handler), 0);
@@ -108,7 +110,7 @@ TEST(StreamParser, UnknownFieldNamesGetBookIds) {
 // Names new to the book that come back later in the same fragment keep the id they were
 // given the first time, as values and as field names, in both forms.
 TEST(StreamParser, NewNamesSeenTwiceKeepTheirIds) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         RecordingHandler handler(&book);
         ASSERT_EQ(fragtest::parseTop(&book,
@@ -131,7 +133,7 @@ TEST(StreamParser, NewNamesSeenTwiceKeepTheirIds) {
 }
 
 TEST(StreamParser, StringsAreInternedInTheBook) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         RecordingHandler handler(&book);
         ASSERT_EQ(fragtest::parseTop(&book, fragment(book, form, "{value: \"hello\"}"), handler),
@@ -164,7 +166,7 @@ TEST(StreamParser, EmptyNamedStringStops) {
 }
 
 TEST(StreamParser, BlobBytesArrive) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         RecordingHandler handler(&book);
         ASSERT_EQ(fragtest::parseTop(&book, fragment(book, form, "{value: {{AQID}}}"), handler), 0);
@@ -191,7 +193,7 @@ TEST(StreamParser, TimestampArrivesAsTimestampValue) {
 }
 
 TEST(StreamParser, NullsReachNoCallback) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         RecordingHandler handler(&book);
         ASSERT_EQ(fragtest::parseTop(&book,
@@ -241,7 +243,7 @@ class DroppingHandler : public RecordingHandler {
 };
 
 TEST(StreamParser, DroppedFailureGoesOnWithTheNextSibling) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         DroppingHandler handler(&book);
         ASSERT_EQ(fragtest::parseTop(&book,
@@ -256,7 +258,7 @@ TEST(StreamParser, DroppedFailureGoesOnWithTheNextSibling) {
 }
 
 TEST(StreamParser, UnboundedNestingEndsInAnError) {
-    for (Form form : {Form::Text, Form::Binary}) {
+    for (StreamParserForm form : {StreamParserForm::Text, StreamParserForm::Binary}) {
         TestBook book;
         std::string deep = std::string(5000, '[') + std::string(5000, ']');
         RecordingHandler handler(&book);

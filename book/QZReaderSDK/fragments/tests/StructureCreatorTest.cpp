@@ -23,12 +23,13 @@ using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 using qzsdk::VZTObjectInfo;
 
-enum class Form { Text, Binary };
+enum class StructureCreatorForm { Text, Binary };
 
-std::shared_ptr<qzio::__ISimpleIStream> fragment(TestBook& book, Form form,
-                                                 std::string const& ion) {
-    return form == Form::Text ? fragtest::textFragment(ion)
-                              : fragtest::binaryFragment(book.storage(), ion);
+std::shared_ptr<qzio::__ISimpleIStream> structureCreatorFragment(TestBook& book,
+                                                                 StructureCreatorForm form,
+                                                                 std::string const& ion) {
+    return form == StructureCreatorForm::Text ? fragtest::textFragment(ion)
+                                              : fragtest::binaryFragment(book.storage(), ion);
 }
 
 std::string textOf(std::shared_ptr<ParagraphElement> const& element) {
@@ -52,15 +53,16 @@ int readStructure(TestBook& book, std::shared_ptr<qzio::__ISimpleIStream> const&
     return creator.createStructure(stream, out, VZTObjectInfo(id, qzSymbol("structure")), nullptr);
 }
 
-class Structures : public ::testing::TestWithParam<Form> {};
+class Structures : public ::testing::TestWithParam<StructureCreatorForm> {};
 
 TEST_P(Structures, IdAndTextContent) {
     TestBook book;
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(book,
-                            fragment(book, GetParam(),
-                                     "{vzt_id: vzt_id::\"s1\", type: text, content: \"Hello\"}"),
-                            s),
+    ASSERT_EQ(readStructure(
+                  book,
+                  structureCreatorFragment(
+                      book, GetParam(), "{vzt_id: vzt_id::\"s1\", type: text, content: \"Hello\"}"),
+                  s),
               0);
     EXPECT_EQ(idOf(*s), book.symbol("s1"));
     EXPECT_EQ(s->getRawPropertyList()->getProperty(qzSymbol("vzt_id")).getPayload(),
@@ -73,12 +75,13 @@ TEST_P(Structures, IdAndTextContent) {
 TEST_P(Structures, TextBlockReferenceAndParameters) {
     TestBook book;
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(book,
-                            fragment(book, GetParam(),
-                                     "{content: {name: tb1, index: 2}, "
-                                     "set_parameters: {color: 3, width: 4}, height: 5}"),
-                            s),
-              0);
+    ASSERT_EQ(
+        readStructure(book,
+                      structureCreatorFragment(book, GetParam(),
+                                               "{content: {name: tb1, index: 2}, "
+                                               "set_parameters: {color: 3, width: 4}, height: 5}"),
+                      s),
+        0);
     ASSERT_EQ(s->getContentElements().size(), 1u);
     auto block = std::dynamic_pointer_cast<qzsdk::TextBlockElement>(s->getContentElements()[0]);
     ASSERT_TRUE(block);
@@ -92,10 +95,10 @@ TEST_P(Structures, StyleEventsAreKept) {
     TestBook book;
     std::shared_ptr<IStructure> s;
     ASSERT_EQ(readStructure(book,
-                            fragment(book, GetParam(),
-                                     "{content: \"abcdef\", style_events: "
-                                     "[{offset: 1, length: 2, font_weight: bold}, "
-                                     "{offset: {width: 1, height: 1}}]}"),
+                            structureCreatorFragment(book, GetParam(),
+                                                     "{content: \"abcdef\", style_events: "
+                                                     "[{offset: 1, length: 2, font_weight: bold}, "
+                                                     "{offset: {width: 1, height: 1}}]}"),
                             s),
               0);
     ASSERT_EQ(s->getEvents()->size(), 1u);
@@ -116,8 +119,9 @@ TEST_P(Structures, ContentListChildrenAndEmbedding) {
         TestBook book;
         std::shared_ptr<IStructure> s;
         ASSERT_EQ(readStructure(book,
-                                fragment(book, GetParam(),
-                                         std::string("{type: text, content_list: ") + c.list + "}"),
+                                structureCreatorFragment(
+                                    book, GetParam(),
+                                    std::string("{type: text, content_list: ") + c.list + "}"),
                                 s),
                   0)
             << c.list;
@@ -135,15 +139,19 @@ TEST_P(Structures, NamedChildrenComeFromTheBook) {
     book.addTextFragment(qzSymbol("structure"), book.symbol("s7"),
                          "{vzt_id: s7, content: \"seven\"}");
     std::shared_ptr<IStructure> s;
-    ASSERT_EQ(readStructure(
-                  book, fragment(book, GetParam(), "{content_list: [s7, {content: \"x\"}]}"), s),
+    ASSERT_EQ(readStructure(book,
+                            structureCreatorFragment(book, GetParam(),
+                                                     "{content_list: [s7, {content: \"x\"}]}"),
+                            s),
               0);
     ASSERT_EQ(s->getChildList().size(), 2u);
     EXPECT_EQ(idOf(*s->getChildList()[0]), book.symbol("s7"));
     EXPECT_EQ(textOf(s->getChildList()[0]->getContentElements()[0]), "seven");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, Structures, ::testing::Values(Form::Text, Form::Binary));
+INSTANTIATE_TEST_SUITE_P(BothForms, Structures,
+                         ::testing::Values(StructureCreatorForm::Text,
+                                           StructureCreatorForm::Binary));
 
 // Book data that refers to itself ends in an error instead of a loop or a child that is
 // its own sibling.
@@ -293,13 +301,15 @@ TEST(WordBoundaryLists, DeferredInBinaryContainerBooks) {
     }
     struct Now {
         int storage;
-        Form form;
+        StructureCreatorForm form;
     };
-    for (Now now : {Now{qzsdk::kTextStorage, Form::Binary},
-                    Now{qzsdk::kBinaryContainerStorage, Form::Text}}) {
+    for (Now now : {Now{qzsdk::kTextStorage, StructureCreatorForm::Binary},
+                    Now{qzsdk::kBinaryContainerStorage, StructureCreatorForm::Text}}) {
         TestBook book(now.storage);
         std::shared_ptr<IStructure> s;
-        ASSERT_EQ(readStructure(book, fragment(book, now.form, ion), s, book.symbol("s1")), 0);
+        ASSERT_EQ(readStructure(book, structureCreatorFragment(book, now.form, ion), s,
+                                book.symbol("s1")),
+                  0);
         EXPECT_FALSE(s->getWordBoundaryLocation());
         std::vector<PropertyValue> const* values = nullptr;
         ASSERT_TRUE(

@@ -17,7 +17,7 @@ using qzsdk::ElementOffset;
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 
-std::string textOf(qzds::SharedUnicodeBuf const* buffer) {
+std::string textBlockAndEventsTextOf(qzds::SharedUnicodeBuf const* buffer) {
     if (buffer == nullptr) return "<none>";
     return std::string(reinterpret_cast<char const*>(buffer->getRawData()), buffer->byteLength());
 }
@@ -34,9 +34,9 @@ TEST(TextBlock, TextsInStreamOrderAcrossNestedLists) {
     ASSERT_TRUE(block);
     EXPECT_EQ(block->getName(), book.symbol("tb1"));
     ASSERT_EQ(block->getTextCount(), 4u);
-    EXPECT_EQ(textOf(block->getText(0)), "a");
-    EXPECT_EQ(textOf(block->getText(2)), "c");
-    EXPECT_EQ(textOf(block->getText(3)), "d");
+    EXPECT_EQ(textBlockAndEventsTextOf(block->getText(0)), "a");
+    EXPECT_EQ(textBlockAndEventsTextOf(block->getText(2)), "c");
+    EXPECT_EQ(textBlockAndEventsTextOf(block->getText(3)), "d");
     EXPECT_EQ(block->getText(4), nullptr);
 }
 

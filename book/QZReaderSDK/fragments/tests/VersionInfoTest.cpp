@@ -25,15 +25,15 @@ class Registry : public qzsdk::IVersionInfoProvider {
     std::map<qzsdk::SymbolID, std::shared_ptr<qzsdk::IVersionInfo>> entries;
 };
 
-struct Read {
+struct VersionInfoRead {
     int result;
     std::shared_ptr<qzsdk::VersionInfo> info;
 };
 
-Read readInfo(TestBook& book, std::string const& ion, bool binary = false) {
+VersionInfoRead readInfo(TestBook& book, std::string const& ion, bool binary = false) {
     auto stream = binary ? fragtest::binaryFragment(book.storage(), ion) : fragtest::textFragment(ion);
     qzsdk::StreamParser parser(&book, stream, false, nullptr);
-    Read read{-1, nullptr};
+    VersionInfoRead read{-1, nullptr};
     EXPECT_EQ(parser.next(), 0);
     read.result = qzsdk::readVersionInfo(&book, qzSymbol("anchor"), parser, read.info);
     return read;
@@ -42,11 +42,12 @@ Read readInfo(TestBook& book, std::string const& ion, bool binary = false) {
 TEST(VersionInfo, ReadsVersionAndLists) {
     for (bool binary : {false, true}) {
         TestBook book;
-        Read read = readInfo(book,
-                             "{version: {major_version: 2, minor_version: 1}, "
-                             "include: [{major_version: 3}, 5], exclude: [{major_version: 1.9e0}], "
-                             "other: [1]}",
-                             binary);
+        VersionInfoRead read =
+            readInfo(book,
+                     "{version: {major_version: 2, minor_version: 1}, "
+                     "include: [{major_version: 3}, 5], exclude: [{major_version: 1.9e0}], "
+                     "other: [1]}",
+                     binary);
         EXPECT_EQ(read.result, 0);
         ASSERT_TRUE(read.info);
         EXPECT_EQ(read.info->getVersion()->getMajorVersion(), 2);
@@ -60,7 +61,7 @@ TEST(VersionInfo, ReadsVersionAndLists) {
 
 TEST(VersionInfo, IntegerVersionIsIgnored) {
     TestBook book;
-    Read read = readInfo(book, "{version: 3}");
+    VersionInfoRead read = readInfo(book, "{version: 3}");
     EXPECT_EQ(read.info->getVersion()->getMajorVersion(), -1);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using namespace qzsdk;
 
-std::string const kBook =
+std::string const kBookContentBook =
     "storyline::{story_name: main, content_list: [\"text\", {content: \"child\"}, s7]}\n"
     "structure::{vzt_id: s7, content: \"seven\"}\n"
     "structure::{vzt_id: loop, content_list: [loop]}\n"
@@ -27,7 +27,7 @@ std::string const kBook =
 
 class BookContentTest : public modeltest::LoadedTextBookTest {
   protected:
-    BookContentTest() : LoadedTextBookTest(kBook) {}
+    BookContentTest() : LoadedTextBookTest(kBookContentBook) {}
 };
 
 TEST_F(BookContentTest, StoryLinesAreSharedWhileInUse) {

@@ -21,7 +21,7 @@ namespace {
 
 using namespace qzsdk;
 
-std::string const kBook =
+std::string const kBookObjectsRoundTripBook =
     "document_data::{max_id: 500, reading_orders: [{reading_order_name: main, "
     "sections: [c1, c2]}]}\n"
     "preview_images::{section_name: c1, orientation: landscape, toc: [r9]}\n"
@@ -31,7 +31,7 @@ std::string const kBook =
 
 class BookObjectsRoundTripTest : public modeltest::LoadedTextBookTest {
   protected:
-    BookObjectsRoundTripTest() : LoadedTextBookTest(kBook) {}
+    BookObjectsRoundTripTest() : LoadedTextBookTest(kBookObjectsRoundTripBook) {}
     qzds::ImmutableString text(char const* s) {
         return book_->getStringTable()->registerString(s, -1);
     }

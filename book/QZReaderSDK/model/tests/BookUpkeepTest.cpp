@@ -20,7 +20,7 @@ using namespace qzsdk;
 
 // Two story lines that name each other through their structures' references, a third
 // that names the first and a style.
-std::string const kBook =
+std::string const kBookUpkeepBook =
     "storyline::{story_name: f1, content_list: [{vzt_id: t1, type: text, content: \"a\","
     " alt_content: f2}]}\n"
     "storyline::{story_name: f2, content_list: [{vzt_id: t2, type: text, content: \"b\","
@@ -31,7 +31,7 @@ std::string const kBook =
 
 class BookUpkeepTest : public modeltest::LoadedTextBookTest {
   protected:
-    BookUpkeepTest() : LoadedTextBookTest(kBook) {}
+    BookUpkeepTest() : LoadedTextBookTest(kBookUpkeepBook) {}
     DigitalBook& digital() { return static_cast<DigitalBook&>(*book_); }
     std::string text(qzds::ImmutableString const& s) {
         return s.cstring() ? std::string(s.cstring(), s.length()) : std::string();

@@ -34,7 +34,7 @@ using namespace qzsdk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string const kBook =
+std::string const kContentWriteBook =
     "structure::{vzt_id: t1, content: \"seven\"}\n"
     "structure::{vzt_id: t2, type: text, content_list: [\"a \", e1, \" b\"]}\n"
     "structure::{vzt_id: t3, content_list: [e1, e2]}\n"
@@ -61,7 +61,7 @@ std::string const kBook =
 
 class ContentWriteTest : public modeltest::LoadedTextBookTest {
   protected:
-    ContentWriteTest() : LoadedTextBookTest(kBook) {}
+    ContentWriteTest() : LoadedTextBookTest(kContentWriteBook) {}
 
     std::shared_ptr<IStructure> structure(char const* name) {
         std::shared_ptr<IStructure> out;
@@ -110,7 +110,7 @@ std::string bytesOf(ElementOffset const& offset) {
 bool sameProperties(__PropertyList const* a, __PropertyList const* b);
 
 // Values compare by content: lists element by element, property lists property by property.
-bool sameValue(PropertyValue const& a, PropertyValue const& b) {
+bool contentWriteSameValue(PropertyValue const& a, PropertyValue const& b) {
     if (a.getKind() != b.getKind()) return a == b;
     if (a.getKind() == PropertyValue::kPropertyList) {
         return sameProperties(a.asPropertyList().get(), b.asPropertyList().get());
@@ -119,7 +119,7 @@ bool sameValue(PropertyValue const& a, PropertyValue const& b) {
     if (a.asList(&x) && b.asList(&y) && x && y) {
         if (x->size() != y->size()) return false;
         for (size_t i = 0; i < x->size(); ++i) {
-            if (!sameValue((*x)[i], (*y)[i])) return false;
+            if (!contentWriteSameValue((*x)[i], (*y)[i])) return false;
         }
         return true;
     }
@@ -133,7 +133,7 @@ bool sameProperties(__PropertyList const* a, __PropertyList const* b) {
     b->getLocalProperties(theirs);
     if (mine.size() != theirs.size()) return false;
     for (auto const& [name, value] : mine) {
-        if (!b->hasProperty(name, false) || !sameValue(value, b->getProperty(name))) {
+        if (!b->hasProperty(name, false) || !contentWriteSameValue(value, b->getProperty(name))) {
             ADD_FAILURE() << "property " << name << " differs";
             return false;
         }
@@ -439,7 +439,7 @@ TEST_F(ContentWriteTest, AuxiliaryDataWrittenAndReadBack) {
         PropertyValue expected, value;
         ASSERT_EQ(originalData.getValue(key, expected), 0) << key;
         ASSERT_EQ(readData.getValue(key, value), 0) << key;
-        EXPECT_TRUE(sameValue(value, expected)) << key;
+        EXPECT_TRUE(contentWriteSameValue(value, expected)) << key;
     }
 
     // Data without values is no fragment: nothing is written.

@@ -41,7 +41,7 @@ void expectEveryWriterFailureReported(IDigitalBook& book, modeltest::WriteStep c
     EXPECT_EQ(results.back(), 20) << name;
 }
 
-std::string const kBook =
+std::string const kDocumentWriteBook =
     "metadata::{title: \"Plain Title\", language: \"fr\", orientation: landscape, "
     "hyphens: manual, target_WideDimension: 599.9, is_TTS_enabled: true}\n"
     "book_metadata::{categorised_metadata: ["
@@ -75,7 +75,7 @@ void PrintTo(OrderText const& order, std::ostream* out) {
 
 class DocumentWriteTest : public modeltest::LoadedTextBookTest {
   protected:
-    DocumentWriteTest() : LoadedTextBookTest(kBook) {}
+    DocumentWriteTest() : LoadedTextBookTest(kDocumentWriteBook) {}
 
     static std::vector<OrderText> orders(IDigitalBook& book) {
         std::shared_ptr<IBookContent> content;
@@ -351,8 +351,8 @@ using CategoryText =
     std::map<std::string,
              std::map<std::string, std::vector<std::tuple<std::string, int, int, int>>>>;
 
-CategoryText describe(IDigitalBook& book,
-                      std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories) {
+CategoryText documentWriteDescribe(
+    IDigitalBook& book, std::vector<std::shared_ptr<ICategorisedMetadata>> const& categories) {
     CategoryText out;
     for (auto const& category : categories) {
         qzds::ImmutableString name;
@@ -396,7 +396,7 @@ TEST_F(DocumentWriteTest, CategorisedMetadataRoundTrip) {
         // The higher priority replaced the lower one when the book was read.
         {"reading", {{"level", {{"7", 2, -1, -1}}}, {"series", {{"Tales", 0, -1, -1}}}}},
     };
-    ASSERT_EQ(describe(*book_, categories), expected);
+    ASSERT_EQ(documentWriteDescribe(*book_, categories), expected);
 
     auto stream = writtenBy([&](auto& w) { return writeCategorisedMetadata(w, categories); });
     ASSERT_TRUE(stream);
@@ -404,7 +404,7 @@ TEST_F(DocumentWriteTest, CategorisedMetadataRoundTrip) {
     ASSERT_EQ(MetadataCreator(book_.get()).createCategorisedMetadata(read, stream), 0) << text_;
     std::vector<std::shared_ptr<ICategorisedMetadata>> back;
     for (auto const& entry : read) back.push_back(entry.second);
-    EXPECT_EQ(describe(*book_, back), expected) << text_;
+    EXPECT_EQ(documentWriteDescribe(*book_, back), expected) << text_;
 }
 
 // A category without entries writes nothing of its own; the book's value is left out only

@@ -13,7 +13,7 @@ namespace {
 
 using namespace qzsdk;
 
-std::string const kBook =
+std::string const kMetadataGettersBook =
     "metadata::{title: \"Fragment Title\", author: \"Lone Author\", ISBN: \"111\","
     " QCID: \"ct-1\", 'ISBN-10': \"0123456789\", 'ISBN-13': \"9780123456789\", MHID: 7,"
     " mime: \"application/x-book\", issue_date: \"1911-03-01\", is_TTS_enabled: true,"
@@ -34,7 +34,7 @@ std::string str(qzds::ImmutableString const& s) {
 
 class MetadataGettersTest : public modeltest::LoadedTextBookTest {
   protected:
-    MetadataGettersTest() : LoadedTextBookTest(kBook) {}
+    MetadataGettersTest() : LoadedTextBookTest(kMetadataGettersBook) {}
     void SetUp() override {
         LoadedTextBookTest::SetUp();
         ASSERT_EQ(book_->getBookMetadata(metadata_), 0);

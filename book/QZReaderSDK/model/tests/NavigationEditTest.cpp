@@ -33,7 +33,7 @@ class TenfoldPositions : public IBookPositionInfo {
     int asked = 0;
 };
 
-class PositionedBook : public modeltest::FakeBook {
+class NavigationPositionedBook : public modeltest::FakeBook {
   public:
     int getBookPositionInfo(std::shared_ptr<IBookPositionInfo>& out) override {
         out = positions;
@@ -88,7 +88,7 @@ class NavigationEditTest : public ::testing::Test {
         for (auto const& u : units) entry->getUnits().push_back(u);
         return entry;
     }
-    PositionedBook book;
+    NavigationPositionedBook book;
 };
 
 TEST_F(NavigationEditTest, UnitsAreChainedAcrossGroupsAndNestedContainers) {

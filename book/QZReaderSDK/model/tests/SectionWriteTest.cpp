@@ -28,7 +28,7 @@ namespace {
 
 using namespace qzsdk;
 
-std::string const kBook =
+std::string const kSectionWriteBook =
     "document_data::{max_id: 500, reading_orders: [{reading_order_name: main, "
     "sections: [c1, c2, c3]}, {reading_order_name: extra, sections: [c3]}]}\n"
     "style::{style_name: base, font_size: 3}\n"
@@ -49,7 +49,7 @@ std::string const kBook =
 
 class SectionWriteTest : public modeltest::LoadedTextBookTest {
   protected:
-    SectionWriteTest() : LoadedTextBookTest(kBook) {}
+    SectionWriteTest() : LoadedTextBookTest(kSectionWriteBook) {}
 
     std::shared_ptr<DocSection> section(char const* name) {
         std::shared_ptr<IDocSection> found;
@@ -94,10 +94,12 @@ TEST_F(SectionWriteTest, SectionWithoutTemplatesWritesOnlyItsProperties) {
 }
 
 // The written text of one structure and everything below it, children by their properties.
-std::string describe(IStructure& structure, qzds::IStringTable const* strings, int depth = 0) {
+std::string sectionWriteDescribe(IStructure& structure, qzds::IStringTable const* strings,
+                                 int depth = 0) {
     std::string out = std::to_string(structure.getContentElements().size()) + " elements";
     for (auto const& child : structure.getChildList()) {
-        out += " [" + (child && depth < 8 ? describe(*child, strings, depth + 1) : "?") + "]";
+        out += " [" +
+               (child && depth < 8 ? sectionWriteDescribe(*child, strings, depth + 1) : "?") + "]";
     }
     return out;
 }
@@ -119,7 +121,8 @@ TEST_F(SectionWriteTest, PageTemplatesWrittenAndReadBack) {
         auto again = back[i]->getStructure();
         EXPECT_EQ(differingProperties(*again->getPropertyList(), *structure->getPropertyList()), "")
             << i << " " << text_;
-        EXPECT_EQ(describe(*again, strings), describe(*structure, strings)) << i << " " << text_;
+        EXPECT_EQ(sectionWriteDescribe(*again, strings), sectionWriteDescribe(*structure, strings))
+            << i << " " << text_;
     }
     // The condition is among the properties compared; it comes back as a condition.
     EXPECT_EQ(back[0]->getPropertyList()->getProperty(qzSymbol("condition")).getKind(),

@@ -23,7 +23,7 @@ namespace {
 using namespace qzsdk;
 using IteratorPtr = std::shared_ptr<__StructureIterator>;
 
-std::string const kBook =
+std::string const kStructureIteratorBook =
     "storyline::{story_name: main, content_list: ["
     "{id: 1, type: image},"
     "{id: 2, type: text, content: \"ab\\rcd\"},"
@@ -46,7 +46,7 @@ std::string const kBook =
 
 using modeltest::EveryTypeContext;
 
-std::string utf8(qzds::SharedUnicodeBuf const& text) {
+std::string structureIteratorUtf8(qzds::SharedUnicodeBuf const& text) {
     std::string out;
     for (auto it = text.begin(); !it.end(); ++it) {
         unsigned char bytes[7];
@@ -65,12 +65,12 @@ Place placeOf(__StructureIterator& it) {
     int offset = -1;
     auto paragraph = it.getParagraph(&offset);
     return {structure ? structure->getElementID() : 0,
-            paragraph ? utf8(paragraph->getText()) : std::string("-"), offset};
+            paragraph ? structureIteratorUtf8(paragraph->getText()) : std::string("-"), offset};
 }
 
 class StructureIteratorTest : public modeltest::LoadedTextBookTest {
   protected:
-    StructureIteratorTest() : LoadedTextBookTest(kBook) {}
+    StructureIteratorTest() : LoadedTextBookTest(kStructureIteratorBook) {}
 
     std::shared_ptr<IStoryLine> story(char const* name) {
         std::shared_ptr<IStoryLine> out;

@@ -14,7 +14,7 @@
 namespace qzsdk {
 namespace {
 
-char const* const kBook =
+char const* const kPIDGeneratorBook =
     "QuorinDigitalBook\n"
     "document_data::{max_id: 900, reading_orders: [{reading_order_name: default, "
     "sections: [c1]}]}\n"
@@ -26,7 +26,7 @@ TEST(PIDGenerator, CountsTextEmbeddedAndEmptyStructures) {
     auto dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
     boost::filesystem::create_directories(dir);
     std::string path = (dir / "book.txt").string();
-    std::ofstream(path, std::ios::binary) << kBook;
+    std::ofstream(path, std::ios::binary) << kPIDGeneratorBook;
     std::shared_ptr<IDigitalBook> book;
     ASSERT_EQ(openBook(book, path.c_str()), 0);
     SymbolID c1 = book->getSymbolTable()->stringToSymbol("c1", -1);
@@ -84,7 +84,7 @@ TEST(PIDGenerator, ElementBucketsSumTheBytesOfTheName) {
     auto dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
     boost::filesystem::create_directories(dir);
     std::string path = (dir / "book.txt").string();
-    std::ofstream(path, std::ios::binary) << kBook;
+    std::ofstream(path, std::ios::binary) << kPIDGeneratorBook;
     std::shared_ptr<IDigitalBook> book;
     ASSERT_EQ(openBook(book, path.c_str()), 0);
     SymbolID ab = book->getSymbolTable()->registerSymbol("AB", 2);

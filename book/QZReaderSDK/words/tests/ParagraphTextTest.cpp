@@ -12,7 +12,7 @@ namespace {
 using wordtest::describe;
 using wordtest::textOf;
 
-char const* const kBook =
+char const* const kParagraphTextBook =
     "document_data::{max_id: 900, reading_orders: [{reading_order_name: default, "
     "sections: [c1]}]}\n"
     "section::{section_name: c1, page_templates: [{id: 10, type: container, story_name: s1}]}\n"
@@ -29,7 +29,7 @@ char const* const kBook =
 
 class ParagraphTextTest : public ::testing::Test {
   protected:
-    wordtest::WordBook book_{kBook};
+    wordtest::WordBook book_{kParagraphTextBook};
 };
 
 TEST_F(ParagraphTextTest, EmbeddedStructuresWithAndWithoutPlaceholders) {

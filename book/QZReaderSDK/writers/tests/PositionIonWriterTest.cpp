@@ -15,7 +15,8 @@ namespace {
 
 using writertest::Output;
 
-std::string writeInStruct(std::function<int(PositionIonWriter&)> const& step, int& result) {
+std::string positionIonWriterWriteInStruct(std::function<int(PositionIonWriter&)> const& step,
+                                           int& result) {
     Output out;
     std::shared_ptr<PositionIonWriter> writer;
     EXPECT_EQ(
@@ -61,7 +62,7 @@ TEST(PositionWriter, ValuesListsAndPropertyMaps) {
     };
     for (Case const& c : cases) {
         int result = -1;
-        EXPECT_EQ(writeInStruct(c.step, result), c.expected) << c.name;
+        EXPECT_EQ(positionIonWriterWriteInStruct(c.step, result), c.expected) << c.name;
         EXPECT_EQ(result, 0) << c.name;
     }
 }

@@ -19,7 +19,7 @@ ValueSet setOf(std::initializer_list<Range> ranges) {
     return set;
 }
 
-std::string text(ValueSet const& set) {
+std::string valueSetText(ValueSet const& set) {
     std::ostringstream out;
     out << set;
     return out.str();
@@ -80,43 +80,43 @@ TEST(ValueSet, UnionKeepsRangesSortedAndMerged) {
     for (auto const& c : cases) {
         ValueSet a = c.a;
         a.add(c.b);
-        EXPECT_EQ(text(a), c.expected);
+        EXPECT_EQ(valueSetText(a), c.expected);
     }
 }
 
 TEST(ValueSet, InvertSubtractIntersect) {
     ValueSet s = setOf({{0, 9}, {20, 0xFFFFFFFF}});
     s.invert();
-    EXPECT_EQ(text(s), "[10, 19]");
+    EXPECT_EQ(valueSetText(s), "[10, 19]");
     ValueSet e;
     e.invert();
-    EXPECT_EQ(text(e), "[0, 4294967295]");
+    EXPECT_EQ(valueSetText(e), "[0, 4294967295]");
     EXPECT_EQ(e.getCardinality(), 4294967296ull);
     ValueSet middle(5, 8);
     middle.invert();
-    EXPECT_EQ(text(middle), "[0, 4], [9, 4294967295]");
+    EXPECT_EQ(valueSetText(middle), "[0, 4], [9, 4294967295]");
 
     ValueSet a = setOf({{0, 10}, {20, 30}});
     ValueSet b = setOf({{5, 25}});
-    EXPECT_EQ(text(ValueSet(a)), "[0, 10], [20, 30]");
+    EXPECT_EQ(valueSetText(ValueSet(a)), "[0, 10], [20, 30]");
     ValueSet both = a;
     both.intersect(b);
-    EXPECT_EQ(text(both), "[5, 10], [20, 25]");
+    EXPECT_EQ(valueSetText(both), "[5, 10], [20, 25]");
     ValueSet wide = setOf({{0, 100}});
     wide.intersect(setOf({{1, 2}, {4, 5}, {200, 300}}));
-    EXPECT_EQ(text(wide), "[1, 2], [4, 5]");
+    EXPECT_EQ(valueSetText(wide), "[1, 2], [4, 5]");
     ValueSet minus = a;
     minus.subtract(b);
-    EXPECT_EQ(text(minus), "[0, 4], [26, 30]");
+    EXPECT_EQ(valueSetText(minus), "[0, 4], [26, 30]");
     EXPECT_EQ(minus.getCardinality(), 10u);
 }
 
 TEST(ValueSet, ConstrainPurgesAndResets) {
     ValueSet s = setOf({{0, 5}, {10, 20}});
     s.constrain(Range::kGreater, 7);
-    EXPECT_EQ(text(s), "[10, 20]");
+    EXPECT_EQ(valueSetText(s), "[10, 20]");
     s.constrain(Range::kLess, 10);
-    EXPECT_EQ(text(s), "");
+    EXPECT_EQ(valueSetText(s), "");
     ValueSet t(1, 2);
     EXPECT_FALSE(t == s);
     t.reset();

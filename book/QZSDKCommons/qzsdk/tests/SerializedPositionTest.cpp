@@ -20,7 +20,7 @@ class SerializedPositions : public ::testing::Test {
     static void TearDownTestSuite() { BookFactory::terminate(); }
 };
 
-ElementOffset raw(Bytes const& bytes) {
+ElementOffset serializedPositionRaw(Bytes const& bytes) {
     return ElementOffset(
         ElementOffset::Raw,
         ElementOffset::OffsetStorage(bytes.data(), static_cast<unsigned>(bytes.size())));
@@ -50,7 +50,7 @@ TEST_F(SerializedPositions, VersionOneBytes) {
     EXPECT_EQ(serialized.getMajorVersion(), 1);
     EXPECT_EQ(serialized.getMinorVersion(), 1);
 
-    Position empty(7, raw({}));
+    Position empty(7, serializedPositionRaw({}));
     EXPECT_EQ(__SerializedPosition(&empty).getBytes(), (Bytes{0x01, 7, 0, 0, 0}));
 }
 
@@ -62,8 +62,8 @@ TEST_F(SerializedPositions, RoundTripsThroughBytesAndText) {
     Case const cases[] = {
         {"scalar", Position(1000, ElementOffset::scalar(5))},
         {"point", Position(42, ElementOffset(1.5, -2.25))},
-        {"empty offset", Position(7, raw({}))},
-        {"three raw bytes", Position(0xFFFFFFFFu, raw({1, 2, 3}))},
+        {"empty offset", Position(7, serializedPositionRaw({}))},
+        {"three raw bytes", Position(0xFFFFFFFFu, serializedPositionRaw({1, 2, 3}))},
     };
     for (Case const& c : cases) {
         __SerializedPosition serialized(&c.position);

@@ -33,7 +33,7 @@ const char kSettingsFile[] = "/etc/passcode.conf";
 const char kScheme[] = "pbkdf2-sha256";
 const int kIterations = 100000;
 const size_t kSaltSize = 16;
-const size_t kKeySize = 32;
+const size_t kPasscodeKeySize = 32;
 
 std::string hex(const unsigned char* bytes, size_t size) {
     char* text = binToHexStr(bytes, static_cast<int>(size));
@@ -56,13 +56,13 @@ bool unhex(const std::string& text, std::string* bytes) {
 }
 
 std::string derive(const char* passcode, const std::string& salt, int iterations) {
-    unsigned char key[kKeySize];
+    unsigned char key[kPasscodeKeySize];
     if (PKCS5_PBKDF2_HMAC(passcode, static_cast<int>(strlen(passcode)),
                           reinterpret_cast<const unsigned char*>(salt.data()),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), kKeySize,
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(), kPasscodeKeySize,
                           key) != 1)
         return "";
-    return std::string(reinterpret_cast<char*>(key), kKeySize);
+    return std::string(reinterpret_cast<char*>(key), kPasscodeKeySize);
 }
 
 // "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>\n"
@@ -109,12 +109,12 @@ struct SaltedRecord {
 // Reads "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>"; false when it is not of that form.
 bool parseSalted(const std::string& stored, SaltedRecord* record) {
     if (!isSalted(stored)) return false;
-    char salt[2 * kSaltSize + 1] = "", key[2 * kKeySize + 1] = "";
+    char salt[2 * kSaltSize + 1] = "", key[2 * kPasscodeKeySize + 1] = "";
     std::string format = std::string(kScheme) + "$%d$%32[0-9a-f]$%64[0-9a-f]";
     if (sscanf(stored.c_str(), format.c_str(), &record->iterations, salt, key) != 3 ||
         record->iterations < 1 || record->iterations > 10000000)
         return false;
-    return unhex(salt, &record->salt) && unhex(key, &record->key) && record->key.size() == kKeySize;
+    return unhex(salt, &record->salt) && unhex(key, &record->key) && record->key.size() == kPasscodeKeySize;
 }
 
 // 0 match, 1 mismatch, -1 the stored text is not of the salted form.

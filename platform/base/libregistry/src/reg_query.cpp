@@ -113,3 +113,5 @@ extern "C" int RegGetAllPropertyKeysByHandler(RegHandle* handle, const char* han
     return PrvRegUtilExecBind(handle->db, "SELECT name FROM properties WHERE handlerId = ?;", 1,
                               list, handlerId);
 }
+
+#undef REG_CHECK_HANDLE

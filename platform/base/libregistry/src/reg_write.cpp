@@ -317,3 +317,5 @@ extern "C" int PrvRegMergeDB(RegHandle* handle, RegHandle* source, int replace) 
     }
     return finish(handle->db, rc);
 }
+
+#undef REG_CHECK_HANDLE

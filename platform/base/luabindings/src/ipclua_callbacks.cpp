@@ -237,8 +237,8 @@ void setListener(lua_State* L, const char* table, const char* first, const char*
     lua_pop(L, 2);
 }
 
-SipcStatus registerProperty(lua_State* L, SipcHandleStruct* handle, const char* name, bool integer,
-                            int readable, int writable) {
+SipcStatus ipcluaCallbacksRegisterProperty(lua_State* L, SipcHandleStruct* handle, const char* name,
+                                           bool integer, int readable, int writable) {
     const char* service = handle ? SipcGetServiceName(handle) : nullptr;
     if (!service) return sipcErrInvalidHandle;
     if (!name || !L) return sipcErrInvalidArg;
@@ -294,14 +294,14 @@ extern "C" SipcStatus lua_sipc_callbacks_register_int_property(lua_State* L,
                                                                SipcHandleStruct* handle,
                                                                const char* name, int readable,
                                                                int writable) {
-    return registerProperty(L, handle, name, true, readable, writable);
+    return ipcluaCallbacksRegisterProperty(L, handle, name, true, readable, writable);
 }
 
 extern "C" SipcStatus lua_sipc_callbacks_register_string_property(lua_State* L,
                                                                   SipcHandleStruct* handle,
                                                                   const char* name, int readable,
                                                                   int writable) {
-    return registerProperty(L, handle, name, false, readable, writable);
+    return ipcluaCallbacksRegisterProperty(L, handle, name, false, readable, writable);
 }
 
 extern "C" SipcStatus lua_sipc_callbacks_unregister_property(lua_State* L, SipcHandleStruct* handle,

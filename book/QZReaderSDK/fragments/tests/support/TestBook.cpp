@@ -14,7 +14,7 @@ namespace fragtest {
 
 namespace {
 constexpr int kNone = 1;
-constexpr int kNotFound = 13;
+constexpr int kTestBookNotFound = 13;
 }  // namespace
 
 void initBookLibrary() {
@@ -24,7 +24,7 @@ void initBookLibrary() {
 
 int TestBookContent::getStyle(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStyle>& out) {
     auto it = styles_.find(id);
-    if (it == styles_.end()) return kNotFound;
+    if (it == styles_.end()) return kTestBookNotFound;
     out = it->second;
     return 0;
 }
@@ -34,7 +34,7 @@ int TestBookContent::getStructure(std::shared_ptr<qzsdk::IStructure>& out, qzsdk
     std::shared_ptr<qzsdk::IObjectStream> object;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (book_->storage().getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
-        return kNotFound;
+        return kTestBookNotFound;
     }
     qzsdk::StructureCreator creator(book_);
     return creator.createStructure(stream, out, qzsdk::VZTObjectInfo(id, qzsdk::qzSymbol("structure")),
@@ -45,7 +45,7 @@ int TestBookContent::getTextBlock(std::shared_ptr<qzsdk::__TextBlock>& out, qzsd
     std::shared_ptr<qzsdk::IObjectStream> object;
     std::shared_ptr<qzio::__ISimpleIStream> stream;
     if (book_->storage().getObjectStream(object, id) != 0 || object->getStream(stream) != 0) {
-        return kNotFound;
+        return kTestBookNotFound;
     }
     qzsdk::TextBlockCreator creator(book_);
     return creator.createTextBlock(stream, out);
@@ -75,11 +75,11 @@ void TestBook::addBinaryFragment(qzsdk::SymbolID type, qzsdk::SymbolID id,
 }
 
 int TestBook::getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) {
-    return kNotFound;
+    return kTestBookNotFound;
 }
 
 int TestBook::getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) {
-    return kNotFound;
+    return kTestBookNotFound;
 }
 
 int TestBook::getBookStorage(std::shared_ptr<qzsdk::IBookStorage>& out) {
@@ -100,7 +100,7 @@ int TestBook::getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>& out
 }
 
 int TestBook::getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) {
-    return kNotFound;
+    return kTestBookNotFound;
 }
 
 qzsdk::ISymbolTable* TestBook::getSymbolTable() {

@@ -28,7 +28,7 @@ SetupState& state() {
     return s;
 }
 
-[[maybe_unused]] SetupState& kCreatedAtLoad = state();
+[[maybe_unused]] SetupState& kFontSetupCreatedAtLoad = state();
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));

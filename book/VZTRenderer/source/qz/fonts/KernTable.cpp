@@ -10,17 +10,17 @@ namespace qz::fontaccess {
 
 namespace {
 
-uint16_t u16(TableReader& r) {
+uint16_t kernTableU16(TableReader& r) {
     return uint16_t(r.readU16());
 }
 
 void readPairs(TableReader& r, KernSubtable& sub) {
-    sub.pairCount = u16(r);
+    sub.pairCount = kernTableU16(r);
     if (sub.pairCount == 0) return;
     r.skip(6);  // search range, entry selector, range shift
     for (uint32_t i = 0; i < sub.pairCount; ++i) {
-        const uint16_t left = u16(r);
-        const uint16_t right = u16(r);
+        const uint16_t left = kernTableU16(r);
+        const uint16_t right = kernTableU16(r);
         const int16_t value = r.readU16();
         // A pair listed twice keeps its first value.
         sub.pairs.emplace(uint32_t(left) << 16 | right, value);
@@ -35,11 +35,11 @@ std::optional<KernTable> parseKernTable(const uint8_t* data, uint32_t length) {
         TableReader r(data, length);
         bool firstLayout;
         uint32_t count;
-        const uint16_t head = u16(r);
+        const uint16_t head = kernTableU16(r);
         if (head == 0) {
             firstLayout = true;
-            count = u16(r);
-        } else if (head == 1 && u16(r) == 0) {
+            count = kernTableU16(r);
+        } else if (head == 1 && kernTableU16(r) == 0) {
             firstLayout = false;
             count = r.readU32();
         } else {
@@ -59,8 +59,8 @@ std::optional<KernTable> parseKernTable(const uint8_t* data, uint32_t length) {
             bool skipped;
             if (firstLayout) {
                 r.skip(2);  // version
-                subLength = u16(r);
-                const uint16_t coverage = u16(r);
+                subLength = kernTableU16(r);
+                const uint16_t coverage = kernTableU16(r);
                 sub.horizontal = coverage & 0x1;
                 sub.crossStream = coverage & 0x4;
                 sub.overrides = coverage & 0x8;
@@ -68,7 +68,7 @@ std::optional<KernTable> parseKernTable(const uint8_t* data, uint32_t length) {
                 skipped = subLength == 0;
             } else {
                 subLength = r.readU32();
-                const uint16_t coverage = u16(r);
+                const uint16_t coverage = kernTableU16(r);
                 r.skip(2);  // tuple index
                 sub.horizontal = !(coverage & 0x8000);
                 sub.crossStream = coverage & 0x4000;

@@ -14,7 +14,7 @@ namespace qz {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCairoCanvasPi = 3.14159265358979323846;
 constexpr double kGrayDim = 0.94094;
 
 double channel(uint32_t color, int shift) {
@@ -241,13 +241,15 @@ void __CairoCanvas::paintPath(int mode) {
 
 Point __CairoCanvas::rotatePoint(Point point, int degrees) const {
     cairo_matrix_t m;
-    cairo_matrix_init_rotate(&m, degrees / 180.0 * kPi);
+    cairo_matrix_init_rotate(&m, degrees / 180.0 * kCairoCanvasPi);
     double x = point.x, y = point.y;
     cairo_matrix_transform_point(&m, &x, &y);
     return {static_cast<float>(x), static_cast<float>(y)};
 }
 
-void __CairoCanvas::rotate(int degrees) { cairo_rotate(m_cr, degrees / 180.0 * kPi); }
+void __CairoCanvas::rotate(int degrees) {
+    cairo_rotate(m_cr, degrees / 180.0 * kCairoCanvasPi);
+}
 
 void __CairoCanvas::rotateAbout(float degrees, float cx, float cy) {
     translate(cx, cy);
@@ -264,8 +266,8 @@ void __CairoCanvas::quadTo(float cx, float cy, float x, float y) {
 
 void __CairoCanvas::arc(float cx, float cy, float radius, float startDeg, float endDeg,
                         bool negative) {
-    const double a1 = static_cast<float>(startDeg * kPi / 180.0);
-    const double a2 = static_cast<float>(endDeg * kPi / 180.0);
+    const double a1 = static_cast<float>(startDeg * kCairoCanvasPi / 180.0);
+    const double a2 = static_cast<float>(endDeg * kCairoCanvasPi / 180.0);
     if (negative) {
         cairo_arc_negative(m_cr, cx, cy, radius, a1, a2);
     } else {

@@ -177,7 +177,7 @@ const FamilyNameList& lookup(const FallbackTable& table, uint32_t key, Lang lang
     return inner == outer->second.end() ? noFallbackFamilies() : inner->second;
 }
 
-[[maybe_unused]] const bool kBuiltAtLoad =
+[[maybe_unused]] const bool kFontFallbackTablesBuiltAtLoad =
     !scripts().empty() && !generics().empty() && !groupsTable().empty();
 
 }  // namespace

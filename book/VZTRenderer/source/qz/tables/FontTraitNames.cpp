@@ -29,7 +29,7 @@ const std::map<int, int> kCssWeights = {
     {6, 600}, {7, 700}, {8, 800}, {9, 900}, {10, 1000},
 };
 
-const std::string& lookup(const NameTable& table, int value) {
+const std::string& fontTraitNamesLookup(const NameTable& table, int value) {
     const auto it = table.find(value);
     return it == table.end() ? kUnknown : it->second;
 }
@@ -37,13 +37,13 @@ const std::string& lookup(const NameTable& table, int value) {
 }  // namespace
 
 const std::string& fontWeightName(int weight) {
-    return lookup(kWeightNames, weight);
+    return fontTraitNamesLookup(kWeightNames, weight);
 }
 const std::string& fontStretchName(int stretch) {
-    return lookup(kStretchNames, stretch);
+    return fontTraitNamesLookup(kStretchNames, stretch);
 }
 const std::string& fontSlantName(int slant) {
-    return lookup(kSlantNames, slant);
+    return fontTraitNamesLookup(kSlantNames, slant);
 }
 
 // Function-local, so that other load-time initialisers may read them in any order.

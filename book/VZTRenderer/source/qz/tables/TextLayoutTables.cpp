@@ -76,7 +76,7 @@ bool isDigit(uint32_t c) {
 }
 
 // Every table is built while the library loads.
-[[maybe_unused]] const bool kBuiltAtLoad = [] {
+[[maybe_unused]] const bool kTextLayoutTablesBuiltAtLoad = [] {
     textDefaults();
     baselineReset();
     lineHeightDefault();

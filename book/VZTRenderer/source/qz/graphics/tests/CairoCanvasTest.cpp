@@ -16,22 +16,24 @@
 
 namespace {
 
-constexpr int kW = 64;
-constexpr int kH = 48;
+constexpr int kCairoCanvasW = 64;
+constexpr int kCairoCanvasH = 48;
 
 // A canvas and a plain Cairo context over two buffers that start out equal.
-struct Pair {
-    std::vector<uint8_t> mine = std::vector<uint8_t>(kW * kH * 4, 0x40);
-    std::vector<uint8_t> theirs = std::vector<uint8_t>(kW * kH * 4, 0x40);
+struct CairoCanvasPair {
+    std::vector<uint8_t> mine = std::vector<uint8_t>(kCairoCanvasW * kCairoCanvasH * 4, 0x40);
+    std::vector<uint8_t> theirs = std::vector<uint8_t>(kCairoCanvasW * kCairoCanvasH * 4, 0x40);
     std::shared_ptr<qz::__AbstractCanvas> canvas;
     cairo_surface_t* surface;
     cairo_t* cr;
-    Pair() {
-        canvas = qz::createCanvas(3, kW, kH, qz::kBufferRGB32, mine.data(), kW * 4, false);
-        surface = cairo_image_surface_create_for_data(theirs.data(), CAIRO_FORMAT_RGB24, kW, kH, kW * 4);
+    CairoCanvasPair() {
+        canvas = qz::createCanvas(3, kCairoCanvasW, kCairoCanvasH, qz::kBufferRGB32, mine.data(),
+                                  kCairoCanvasW * 4, false);
+        surface = cairo_image_surface_create_for_data(
+            theirs.data(), CAIRO_FORMAT_RGB24, kCairoCanvasW, kCairoCanvasH, kCairoCanvasW * 4);
         cr = cairo_create(surface);
     }
-    ~Pair() {
+    ~CairoCanvasPair() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
@@ -43,7 +45,7 @@ struct Pair {
     }
 };
 
-void rgba(cairo_t* cr, uint32_t c) {
+void cairoCanvasRgba(cairo_t* cr, uint32_t c) {
     cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0,
                           (c >> 24) / 255.0);
 }
@@ -78,173 +80,347 @@ void star(cairo_t* cr) {
 
 const OpCase kOps[] = {
     {"fill_rect",
-     [](auto& c) { c.setColor(0xFF20A040); c.addRectangle(3, 4, 30, 20); c.fill(); },
-     [](cairo_t* cr) { rgba(cr, 0xFF20A040); cairo_rectangle(cr, 3, 4, 30, 20); cairo_fill(cr); }},
+     [](auto& c) {
+         c.setColor(0xFF20A040);
+         c.addRectangle(3, 4, 30, 20);
+         c.fill();
+     },
+     [](cairo_t* cr) {
+         cairoCanvasRgba(cr, 0xFF20A040);
+         cairo_rectangle(cr, 3, 4, 30, 20);
+         cairo_fill(cr);
+     }},
     {"opacity",
-     [](auto& c) { c.setColorWithOpacity(0x80FF0000, 0.5f); c.addRectangle(0, 0, 40, 40); c.fill(); },
+     [](auto& c) {
+         c.setColorWithOpacity(0x80FF0000, 0.5f);
+         c.addRectangle(0, 0, 40, 40);
+         c.fill();
+     },
      [](cairo_t* cr) {
          cairo_set_source_rgba(cr, 1, 0, 0, 0.5 * (128 / 255.0));
          cairo_rectangle(cr, 0, 0, 40, 40);
          cairo_fill(cr);
      }},
     {"paint_fill_then_stroke_mode4",
-     [](auto& c) { c.setColor(0xFF0000FF); c.setStrokeColor(0xFFFF0000); c.setLineWidth(3); triangle(c); c.paintPath(4); },
+     [](auto& c) {
+         c.setColor(0xFF0000FF);
+         c.setStrokeColor(0xFFFF0000);
+         c.setLineWidth(3);
+         triangle(c);
+         c.paintPath(4);
+     },
      [](cairo_t* cr) {
-         rgba(cr, 0xFF0000FF); cairo_set_line_width(cr, 3); triangle(cr);
-         cairo_fill_preserve(cr); rgba(cr, 0xFFFF0000); cairo_stroke(cr);
+         cairoCanvasRgba(cr, 0xFF0000FF);
+         cairo_set_line_width(cr, 3);
+         triangle(cr);
+         cairo_fill_preserve(cr);
+         cairoCanvasRgba(cr, 0xFFFF0000);
+         cairo_stroke(cr);
      }},
     {"paint_fill_keeps_path_for_stroke",
-     [](auto& c) { c.setColor(0xFF00FF00); c.setStrokeColor(0xFF000080); triangle(c); c.paintPath(1); c.paintPath(3); },
+     [](auto& c) {
+         c.setColor(0xFF00FF00);
+         c.setStrokeColor(0xFF000080);
+         triangle(c);
+         c.paintPath(1);
+         c.paintPath(3);
+     },
      [](cairo_t* cr) {
-         rgba(cr, 0xFF00FF00); triangle(cr); cairo_fill_preserve(cr);
-         rgba(cr, 0xFF000080); cairo_stroke(cr);
+         cairoCanvasRgba(cr, 0xFF00FF00);
+         triangle(cr);
+         cairo_fill_preserve(cr);
+         cairoCanvasRgba(cr, 0xFF000080);
+         cairo_stroke(cr);
      }},
     {"even_odd_with_transparent_stroke_only_fills",
      [](auto& c) {
-         c.setColor(0xFFFFFFFF); c.setStrokeColor(0x00FF0000);
-         c.moveTo(32, 2); c.lineTo(50, 45); c.lineTo(4, 16); c.lineTo(60, 16); c.lineTo(14, 45); c.closePath();
-         c.paintPath(5); c.newPath();
-     },
-     [](cairo_t* cr) { rgba(cr, 0xFFFFFFFF); star(cr); cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); cairo_fill(cr); }},
-    {"line_style",
-     [](auto& c) {
-         c.setColor(0xFFFFFF00); c.setLineWidth(5); c.setLineJoin(1); c.setLineCap(2); c.setMiterLimit(3);
-         const float dash[] = {6, 3};
-         c.setDash(dash, 2, 1); triangle(c); c.stroke();
+         c.setColor(0xFFFFFFFF);
+         c.setStrokeColor(0x00FF0000);
+         c.moveTo(32, 2);
+         c.lineTo(50, 45);
+         c.lineTo(4, 16);
+         c.lineTo(60, 16);
+         c.lineTo(14, 45);
+         c.closePath();
+         c.paintPath(5);
+         c.newPath();
      },
      [](cairo_t* cr) {
-         rgba(cr, 0xFFFFFF00); cairo_set_line_width(cr, 5); cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE); cairo_set_miter_limit(cr, 3);
+         cairoCanvasRgba(cr, 0xFFFFFFFF);
+         star(cr);
+         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+         cairo_fill(cr);
+     }},
+    {"line_style",
+     [](auto& c) {
+         c.setColor(0xFFFFFF00);
+         c.setLineWidth(5);
+         c.setLineJoin(1);
+         c.setLineCap(2);
+         c.setMiterLimit(3);
+         const float dash[] = {6, 3};
+         c.setDash(dash, 2, 1);
+         triangle(c);
+         c.stroke();
+     },
+     [](cairo_t* cr) {
+         cairoCanvasRgba(cr, 0xFFFFFF00);
+         cairo_set_line_width(cr, 5);
+         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+         cairo_set_miter_limit(cr, 3);
          const double dash[] = {6, 3};
-         cairo_set_dash(cr, dash, 2, 1); triangle(cr); cairo_stroke(cr);
+         cairo_set_dash(cr, dash, 2, 1);
+         triangle(cr);
+         cairo_stroke(cr);
      }},
     {"unusable_dashes_change_nothing",
      [](auto& c) {
-         c.setColor(0xFFFFFFFF); c.setLineWidth(2);
+         c.setColor(0xFFFFFFFF);
+         c.setLineWidth(2);
          const float zero[] = {0, 0}, negative[] = {-1, 2};
-         c.setDash(zero, 2, 0); c.setDash(negative, 2, 0); triangle(c); c.stroke();
+         c.setDash(zero, 2, 0);
+         c.setDash(negative, 2, 0);
+         triangle(c);
+         c.stroke();
      },
-     [](cairo_t* cr) { rgba(cr, 0xFFFFFFFF); cairo_set_line_width(cr, 2); triangle(cr); cairo_stroke(cr); }},
-    {"quad_curve",
-     [](auto& c) { c.setColor(0xFFFFFFFF); c.moveTo(2, 40); c.quadTo(30, -20, 60, 40); c.closePath(); c.fill(); },
      [](cairo_t* cr) {
-         rgba(cr, 0xFFFFFFFF); cairo_move_to(cr, 2, 40);
+         cairoCanvasRgba(cr, 0xFFFFFFFF);
+         cairo_set_line_width(cr, 2);
+         triangle(cr);
+         cairo_stroke(cr);
+     }},
+    {"quad_curve",
+     [](auto& c) {
+         c.setColor(0xFFFFFFFF);
+         c.moveTo(2, 40);
+         c.quadTo(30, -20, 60, 40);
+         c.closePath();
+         c.fill();
+     },
+     [](cairo_t* cr) {
+         cairoCanvasRgba(cr, 0xFFFFFFFF);
+         cairo_move_to(cr, 2, 40);
          cairo_curve_to(cr, (2 + 60) / 3.0, (40 - 40) / 3.0, (60 + 60) / 3.0, (-40 + 40) / 3.0, 60, 40);
-         cairo_close_path(cr); cairo_fill(cr);
+         cairo_close_path(cr);
+         cairo_fill(cr);
      }},
     {"elliptical_arc",
-     [](auto& c) { c.setColor(0xFFFF8000); c.ellipticalArc(30, 24, 25, 10, 0, 270, false); c.fill(); },
-     [](cairo_t* cr) {
-         rgba(cr, 0xFFFF8000); cairo_save(cr); cairo_scale(cr, 2.5, 1);
-         cairo_arc(cr, 12, 24, 10, 0, float(270 * M_PI / 180)); cairo_restore(cr); cairo_fill(cr);
-     }},
-    {"negative_arc",
-     [](auto& c) { c.setColor(0xFF8080FF); c.moveTo(30, 24); c.arc(30, 24, 15, 0, 90, true); c.fill(); },
-     [](cairo_t* cr) {
-         rgba(cr, 0xFF8080FF); cairo_move_to(cr, 30, 24);
-         cairo_arc_negative(cr, 30, 24, 15, 0, float(90 * M_PI / 180)); cairo_fill(cr);
-     }},
-    {"draw_rectangle",
-     [](auto& c) { c.drawRectangle(5, 5, 30, 20, 0xFF336699, 0xFFFFFFFF, 2); },
-     [](cairo_t* cr) {
-         cairo_rectangle(cr, 5, 5, 30, 20); cairo_close_path(cr); rgba(cr, 0xFF336699);
-         cairo_fill_preserve(cr); rgba(cr, 0xFFFFFFFF); cairo_set_line_width(cr, 2); cairo_stroke(cr);
-     }},
-    {"draw_circle",
-     [](auto& c) { c.drawCircle({30, 24}, 12, 0xFF00FF00, 0xFF0000FF, 1.5f); },
-     [](cairo_t* cr) {
-         cairo_arc(cr, 30, 24, 12, 0, float(std::nextafter(360.0f, 0.0f) * M_PI / 180));
-         cairo_close_path(cr); rgba(cr, 0xFF00FF00); cairo_fill_preserve(cr);
-         rgba(cr, 0xFF0000FF); cairo_set_line_width(cr, 1.5); cairo_stroke(cr);
-     }},
-    {"ellipse_without_radius_draws_nothing",
-     [](auto& c) { c.drawEllipse({30, 24}, 0, 10, 0xFFFFFFFF, 0xFFFFFFFF, 1); }, [](cairo_t*) {}},
-    {"clip_rect_negative_width",
-     [](auto& c) { c.clipRect({40, 0, -10, 30}); c.fillWithColor(1, 1, 1, 1); },
-     [](cairo_t* cr) { cairo_rectangle(cr, 30, 0, 10, 30); cairo_clip(cr); cairo_set_source_rgba(cr, 1, 1, 1, 1); cairo_paint(cr); }},
-    {"clip_to_current_path_even_odd",
      [](auto& c) {
-         c.moveTo(32, 2); c.lineTo(50, 45); c.lineTo(4, 16); c.lineTo(60, 16); c.lineTo(14, 45); c.closePath();
-         c.clipToCurrentPath(2); c.fillWithColor(0, 1, 0, 1);
+         c.setColor(0xFFFF8000);
+         c.ellipticalArc(30, 24, 25, 10, 0, 270, false);
+         c.fill();
      },
      [](cairo_t* cr) {
-         star(cr); cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); cairo_clip(cr);
-         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING); cairo_set_source_rgba(cr, 0, 1, 0, 1); cairo_paint(cr);
+         cairoCanvasRgba(cr, 0xFFFF8000);
+         cairo_save(cr);
+         cairo_scale(cr, 2.5, 1);
+         cairo_arc(cr, 12, 24, 10, 0, float(270 * M_PI / 180));
+         cairo_restore(cr);
+         cairo_fill(cr);
+     }},
+    {"negative_arc",
+     [](auto& c) {
+         c.setColor(0xFF8080FF);
+         c.moveTo(30, 24);
+         c.arc(30, 24, 15, 0, 90, true);
+         c.fill();
+     },
+     [](cairo_t* cr) {
+         cairoCanvasRgba(cr, 0xFF8080FF);
+         cairo_move_to(cr, 30, 24);
+         cairo_arc_negative(cr, 30, 24, 15, 0, float(90 * M_PI / 180));
+         cairo_fill(cr);
+     }},
+    {"draw_rectangle", [](auto& c) { c.drawRectangle(5, 5, 30, 20, 0xFF336699, 0xFFFFFFFF, 2); },
+     [](cairo_t* cr) {
+         cairo_rectangle(cr, 5, 5, 30, 20);
+         cairo_close_path(cr);
+         cairoCanvasRgba(cr, 0xFF336699);
+         cairo_fill_preserve(cr);
+         cairoCanvasRgba(cr, 0xFFFFFFFF);
+         cairo_set_line_width(cr, 2);
+         cairo_stroke(cr);
+     }},
+    {"draw_circle",
+     [](auto& c) {
+         c.drawCircle({30, 24}, 12, 0xFF00FF00, 0xFF0000FF, 1.5f);
+     },
+     [](cairo_t* cr) {
+         cairo_arc(cr, 30, 24, 12, 0, float(std::nextafter(360.0f, 0.0f) * M_PI / 180));
+         cairo_close_path(cr);
+         cairoCanvasRgba(cr, 0xFF00FF00);
+         cairo_fill_preserve(cr);
+         cairoCanvasRgba(cr, 0xFF0000FF);
+         cairo_set_line_width(cr, 1.5);
+         cairo_stroke(cr);
+     }},
+    {"ellipse_without_radius_draws_nothing",
+     [](auto& c) {
+         c.drawEllipse({30, 24}, 0, 10, 0xFFFFFFFF, 0xFFFFFFFF, 1);
+     },
+     [](cairo_t*) {}},
+    {"clip_rect_negative_width",
+     [](auto& c) {
+         c.clipRect({40, 0, -10, 30});
+         c.fillWithColor(1, 1, 1, 1);
+     },
+     [](cairo_t* cr) {
+         cairo_rectangle(cr, 30, 0, 10, 30);
+         cairo_clip(cr);
+         cairo_set_source_rgba(cr, 1, 1, 1, 1);
+         cairo_paint(cr);
+     }},
+    {"clip_to_current_path_even_odd",
+     [](auto& c) {
+         c.moveTo(32, 2);
+         c.lineTo(50, 45);
+         c.lineTo(4, 16);
+         c.lineTo(60, 16);
+         c.lineTo(14, 45);
+         c.closePath();
+         c.clipToCurrentPath(2);
+         c.fillWithColor(0, 1, 0, 1);
+     },
+     [](cairo_t* cr) {
+         star(cr);
+         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+         cairo_clip(cr);
+         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+         cairo_set_source_rgba(cr, 0, 1, 0, 1);
+         cairo_paint(cr);
      }},
     {"transforms",
      [](auto& c) {
-         c.translate(10, 5); c.rotateAbout(30, 10, 10); c.scale(1.5f, 0.75f);
+         c.translate(10, 5);
+         c.rotateAbout(30, 10, 10);
+         c.scale(1.5f, 0.75f);
          c.transformLinear({1, 0.2f, 0, 1});
-         c.setColor(0xFFFFFFFF); c.addRectangle(0, 0, 20, 20); c.fill();
+         c.setColor(0xFFFFFFFF);
+         c.addRectangle(0, 0, 20, 20);
+         c.fill();
      },
      [](cairo_t* cr) {
-         cairo_translate(cr, 10, 5); cairo_translate(cr, 10, 10); cairo_rotate(cr, float(30 * 0.01745329252));
-         cairo_translate(cr, -10, -10); cairo_scale(cr, 1.5, 0.75);
-         cairo_matrix_t m; cairo_matrix_init(&m, 1, 0, 0.2f, 1, 0, 0); cairo_transform(cr, &m);
-         rgba(cr, 0xFFFFFFFF); cairo_rectangle(cr, 0, 0, 20, 20); cairo_fill(cr);
+         cairo_translate(cr, 10, 5);
+         cairo_translate(cr, 10, 10);
+         cairo_rotate(cr, float(30 * 0.01745329252));
+         cairo_translate(cr, -10, -10);
+         cairo_scale(cr, 1.5, 0.75);
+         cairo_matrix_t m;
+         cairo_matrix_init(&m, 1, 0, 0.2f, 1, 0, 0);
+         cairo_transform(cr, &m);
+         cairoCanvasRgba(cr, 0xFFFFFFFF);
+         cairo_rectangle(cr, 0, 0, 20, 20);
+         cairo_fill(cr);
      }},
     {"vertical_gradient",
      [](auto& c) {
          std::unique_ptr<qz::AbstractGradient> g(c.createGradient(323, {{0, 1, 0, 0, 1}, {1, 0, 0, 1, 1}}));
-         c.setGradient(g.get(), {10, 40, 30, -30}); c.addRectangle(0, 0, kW, kH); c.fill();
+         c.setGradient(g.get(), {10, 40, 30, -30});
+         c.addRectangle(0, 0, kCairoCanvasW, kCairoCanvasH);
+         c.fill();
      },
      [](cairo_t* cr) {
          cairo_pattern_t* p = cairo_pattern_create_linear(25, 10, 25, 40);
-         cairo_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1); cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
-         cairo_set_source(cr, p); cairo_pattern_destroy(p); cairo_rectangle(cr, 0, 0, kW, kH); cairo_fill(cr);
+         cairo_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
+         cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
+         cairo_set_source(cr, p);
+         cairo_pattern_destroy(p);
+         cairo_rectangle(cr, 0, 0, kCairoCanvasW, kCairoCanvasH);
+         cairo_fill(cr);
      }},
     {"radial_gradient",
      [](auto& c) {
          std::unique_ptr<qz::AbstractGradient> g(c.createGradient(327, {{0, 1, 1, 1, 1}, {1, 0, 0, 0, 0.5}}));
-         c.setGradient(g.get(), {10, 10, 40, 20}); c.addRectangle(0, 0, kW, kH); c.fill();
+         c.setGradient(g.get(), {10, 10, 40, 20});
+         c.addRectangle(0, 0, kCairoCanvasW, kCairoCanvasH);
+         c.fill();
      },
      [](cairo_t* cr) {
          cairo_pattern_t* p = cairo_pattern_create_radial(30, 20, 0, 30, 20, 40);
-         cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1); cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.5);
-         cairo_set_source(cr, p); cairo_pattern_destroy(p); cairo_rectangle(cr, 0, 0, kW, kH); cairo_fill(cr);
+         cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
+         cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.5);
+         cairo_set_source(cr, p);
+         cairo_pattern_destroy(p);
+         cairo_rectangle(cr, 0, 0, kCairoCanvasW, kCairoCanvasH);
+         cairo_fill(cr);
      }},
     {"gradient_source_at_half_opacity_then_reset",
      [](auto& c) {
          std::unique_ptr<qz::AbstractGradient> g(c.createGradient(322, {{0, 1, 0, 0, 1}, {1, 0, 0, 1, 0.5}}));
-         c.setGradientSource(g.get(), {10, 10, 40, 20}, 0.5f); c.addRectangle(0, 0, kW, kH); c.fill();
-         c.setGradientSource(nullptr, {}, 1.0f); c.addRectangle(0, 0, 5, 5); c.fill();
+         c.setGradientSource(g.get(), {10, 10, 40, 20}, 0.5f);
+         c.addRectangle(0, 0, kCairoCanvasW, kCairoCanvasH);
+         c.fill();
+         c.setGradientSource(nullptr, {}, 1.0f);
+         c.addRectangle(0, 0, 5, 5);
+         c.fill();
      },
      [](cairo_t* cr) {
          cairo_pattern_t* p = cairo_pattern_create_linear(10, 20, 50, 20);
-         cairo_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 0.5); cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 0.25);
-         cairo_set_source(cr, p); cairo_pattern_destroy(p); cairo_rectangle(cr, 0, 0, kW, kH); cairo_fill(cr);
-         cairo_set_source_rgba(cr, 0, 0, 0, 1); cairo_rectangle(cr, 0, 0, 5, 5); cairo_fill(cr);
+         cairo_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 0.5);
+         cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 0.25);
+         cairo_set_source(cr, p);
+         cairo_pattern_destroy(p);
+         cairo_rectangle(cr, 0, 0, kCairoCanvasW, kCairoCanvasH);
+         cairo_fill(cr);
+         cairo_set_source_rgba(cr, 0, 0, 0, 1);
+         cairo_rectangle(cr, 0, 0, 5, 5);
+         cairo_fill(cr);
      }},
     {"unknown_gradient_keeps_the_source",
      [](auto& c) {
          c.setColor(0xFF123456);
          std::unique_ptr<qz::AbstractGradient> g(c.createGradient(999, {{0, 1, 1, 1, 1}}));
-         c.setGradient(g.get(), {0, 0, 10, 10}); c.addRectangle(0, 0, 20, 20); c.fill();
+         c.setGradient(g.get(), {0, 0, 10, 10});
+         c.addRectangle(0, 0, 20, 20);
+         c.fill();
      },
-     [](cairo_t* cr) { rgba(cr, 0xFF123456); cairo_rectangle(cr, 0, 0, 20, 20); cairo_fill(cr); }},
+     [](cairo_t* cr) {
+         cairoCanvasRgba(cr, 0xFF123456);
+         cairo_rectangle(cr, 0, 0, 20, 20);
+         cairo_fill(cr);
+     }},
     {"add_path",
      [](auto& c) {
          auto path = qz::createPath(3);
-         path->moveTo(0, 0); path->lineTo(20, 0); path->quadTo(30, 10, 20, 20); path->closePath();
-         c.setColor(0xFFFFFFFF); c.addPath(path.get(), 5, 5); c.translate(5, 5); c.fill();
+         path->moveTo(0, 0);
+         path->lineTo(20, 0);
+         path->quadTo(30, 10, 20, 20);
+         path->closePath();
+         c.setColor(0xFFFFFFFF);
+         c.addPath(path.get(), 5, 5);
+         c.translate(5, 5);
+         c.fill();
      },
      [](cairo_t* cr) {
-         rgba(cr, 0xFFFFFFFF); cairo_move_to(cr, 5, 5); cairo_move_to(cr, 0, 0); cairo_line_to(cr, 20, 0);
+         cairoCanvasRgba(cr, 0xFFFFFFFF);
+         cairo_move_to(cr, 5, 5);
+         cairo_move_to(cr, 0, 0);
+         cairo_line_to(cr, 20, 0);
          cairo_curve_to(cr, (20 + 60) / 3.0, 20 / 3.0, (60 + 20) / 3.0, 40 / 3.0, 20, 20);
-         cairo_close_path(cr); cairo_fill(cr);
+         cairo_close_path(cr);
+         cairo_fill(cr);
      }},
     {"save_restore",
      [](auto& c) {
-         c.save(); c.setColor(0xFFFF0000); c.translate(20, 20); c.restore();
-         c.addRectangle(0, 0, 10, 10); c.fill();
+         c.save();
+         c.setColor(0xFFFF0000);
+         c.translate(20, 20);
+         c.restore();
+         c.addRectangle(0, 0, 10, 10);
+         c.fill();
      },
-     [](cairo_t* cr) { cairo_set_source_rgb(cr, 0, 0, 0); cairo_rectangle(cr, 0, 0, 10, 10); cairo_fill(cr); }},
+     [](cairo_t* cr) {
+         cairo_set_source_rgb(cr, 0, 0, 0);
+         cairo_rectangle(cr, 0, 0, 10, 10);
+         cairo_fill(cr);
+     }},
 };
 
 class CanvasOperation : public ::testing::TestWithParam<OpCase> {};
 
 TEST_P(CanvasOperation, EqualsDirectCairo) {
-    Pair p;
+    CairoCanvasPair p;
     GetParam().canvas(*p.canvas);
     GetParam().cairo(p.cr);
     EXPECT_TRUE(p.same());
@@ -304,7 +480,7 @@ std::unique_ptr<qz::__CairoImage> patternImage(int w, int h, cairo_format_t form
 }
 
 TEST(CairoCanvasImage, UnitMatrixPaintsDirectly) {
-    Pair p;
+    CairoCanvasPair p;
     auto img = patternImage(20, 10);
     p.canvas->drawImage(img.get(), 7, 9, 0, 2);
     cairo_set_source_surface(p.cr, img->surface(), 7, 9);
@@ -313,7 +489,7 @@ TEST(CairoCanvasImage, UnitMatrixPaintsDirectly) {
 }
 
 TEST(CairoCanvasImage, ScaledImagesArePrescaledWithTheResampler) {
-    Pair p;
+    CairoCanvasPair p;
     auto img = patternImage(20, 10);
     p.canvas->translate(3, 2);
     p.canvas->scale(2, 1.5f);
@@ -349,8 +525,8 @@ std::unique_ptr<qz::__CairoImage> marginImage(int marginRows, int differingPixel
 }
 
 int firstRowOfContent(const std::vector<uint8_t>& buf) {
-    for (int y = 0; y < kH; ++y)
-        if (buf[size_t(y) * kW * 4 + 20 * 4] != 200) return y;
+    for (int y = 0; y < kCairoCanvasH; ++y)
+        if (buf[size_t(y) * kCairoCanvasW * 4 + 20 * 4] != 200) return y;
     return -1;
 }
 
@@ -360,7 +536,7 @@ TEST(CairoCanvasImage, UniformMarginsAreTrimmedOnRequest) {
         int trimmed;
     } cases[] = {{0, 15}, {9, int(15 * 0.9)}};  // 9 dark pixels and the border one
     for (const Case& c : cases) {
-        Pair p;
+        CairoCanvasPair p;
         cairo_set_user_data(p.cairoCanvas().cairo(), qz::kTrimMarginsKey, reinterpret_cast<void*>(1), nullptr);
         auto img = marginImage(15, c.differing);
         p.canvas->drawImage(img.get(), 0, 0, 0, 2);
@@ -373,7 +549,7 @@ TEST(CairoCanvasImage, UniformMarginsAreTrimmedOnRequest) {
 }
 
 TEST(CairoCanvasImage, DirectCopyWritesGreyBytesIntoTheTarget) {
-    Pair p;
+    CairoCanvasPair p;
     cairo_t* cr = p.cairoCanvas().cairo();
     cairo_set_user_data(cr, qz::kGrayRenderingKey, reinterpret_cast<void*>(1), nullptr);
     cairo_set_user_data(cr, qz::kDirectCopyKey, reinterpret_cast<void*>(1), nullptr);
@@ -386,21 +562,24 @@ TEST(CairoCanvasImage, DirectCopyWritesGreyBytesIntoTheTarget) {
     cairo_surface_flush(p.cairoCanvas().surface());
     for (int y = 0; y < 16; ++y)
         for (int x = 5; x < 20; ++x) {
-            ASSERT_EQ(p.mine[size_t(y + 3) * kW * 4 + (x - 5) * 4], scaled[(y * 20 + x) * 4]) << x << "," << y;
-            ASSERT_EQ(p.mine[size_t(y + 3) * kW * 4 + (x - 5) * 4 + 1], 0x40);  // other bytes untouched
+            ASSERT_EQ(p.mine[size_t(y + 3) * kCairoCanvasW * 4 + (x - 5) * 4],
+                      scaled[(y * 20 + x) * 4])
+                << x << "," << y;
+            ASSERT_EQ(p.mine[size_t(y + 3) * kCairoCanvasW * 4 + (x - 5) * 4 + 1],
+                      0x40);  // other bytes untouched
         }
 }
 
 // ---- Shadows ----
 
 TEST(CairoCanvasShadow, UnblurredOuterShadowIsASolidRectangleOutsideThePath) {
-    Pair p;
+    CairoCanvasPair p;
     qz::ShadowParams params{6, 4, 0, 0, 20, 10, 0xFFFF0000};
     p.canvas->prepareOuterShadow(&params);
     p.canvas->addRectangle(10, 10, 20, 10);
     p.canvas->paintOuterShadow({10, 10, 20, 10});
     cairo_surface_flush(p.cairoCanvas().surface());
-    auto px = [&](int x, int y) { return p.mine[size_t(y) * kW * 4 + x * 4 + 2]; };
+    auto px = [&](int x, int y) { return p.mine[size_t(y) * kCairoCanvasW * 4 + x * 4 + 2]; };
     EXPECT_EQ(px(35, 22), 0xFF);  // shadow at (16..36, 14..24), outside the box
     EXPECT_EQ(px(15, 15), 0x40);  // inside the box: excluded by the path
     EXPECT_EQ(px(5, 5), 0x40);
@@ -411,7 +590,7 @@ TEST(CairoCanvasShadow, UnblurredOuterShadowIsASolidRectangleOutsideThePath) {
 }
 
 TEST(CairoCanvasShadow, NothingToPaintWithoutAPreparedShadow) {
-    Pair p;
+    CairoCanvasPair p;
     p.canvas->paintOuterShadow({0, 0, 10, 10});
     qz::ShadowParams transparent{0, 0, 4, 0, 20, 10, 0x00FF0000};
     p.canvas->prepareOuterShadow(&transparent);
@@ -422,22 +601,22 @@ TEST(CairoCanvasShadow, NothingToPaintWithoutAPreparedShadow) {
 }
 
 TEST(CairoCanvasShadow, BlurredShadowsFadeOutward) {
-    Pair p;
+    CairoCanvasPair p;
     qz::ShadowParams params{0, 0, 8, 0, 30, 20, 0xFFFFFFFF};
     p.canvas->prepareOuterShadow(&params);
     p.canvas->addRectangle(16, 14, 30, 20);
     p.canvas->paintOuterShadow({16, 14, 30, 20});
     cairo_surface_flush(p.cairoCanvas().surface());
-    auto px = [&](int x, int y) { return p.mine[size_t(y) * kW * 4 + x * 4]; };
+    auto px = [&](int x, int y) { return p.mine[size_t(y) * kCairoCanvasW * 4 + x * 4]; };
     EXPECT_GT(px(14, 24), px(10, 24));  // brighter near the box
     EXPECT_GE(px(10, 24), 0x40);
     // Inset shadow: darkest at the edge of the box, nothing in its middle.
-    Pair q;
+    CairoCanvasPair q;
     qz::ShadowParams inset{0, 0, 6, 2, 40, 30, 0xFF000000};
     q.canvas->fillWithColor(1, 1, 1, 1);
     q.canvas->drawInsetShadow(&inset);
     cairo_surface_flush(q.cairoCanvas().surface());
-    auto qx = [&](int x, int y) { return q.mine[size_t(y) * kW * 4 + x * 4]; };
+    auto qx = [&](int x, int y) { return q.mine[size_t(y) * kCairoCanvasW * 4 + x * 4]; };
     EXPECT_LT(qx(0, 15), qx(6, 15));
     EXPECT_EQ(qx(20, 15), 0xFF);
 }
@@ -480,7 +659,7 @@ TEST(CairoCanvasOutput, CopyRgbReadsOnlyTheBytesThatExist) {
 }
 
 TEST(CairoCanvasOutput, WritePngAndSnapshot) {
-    Pair p;
+    CairoCanvasPair p;
     p.canvas->setColor(0xFF00FF00);
     p.canvas->addRectangle(2, 2, 10, 10);
     p.canvas->fill();
@@ -495,7 +674,7 @@ TEST(CairoCanvasOutput, WritePngAndSnapshot) {
     std::remove(path.c_str());
     std::unique_ptr<qz::__AbstractImage> snap(p.canvas->snapshot());
     ASSERT_TRUE(snap);
-    EXPECT_EQ(snap->width(), kW);
+    EXPECT_EQ(snap->width(), kCairoCanvasW);
     EXPECT_EQ(std::memcmp(snap->data(), p.mine.data(), p.mine.size()), 0);
     EXPECT_FALSE(p.canvas->writePng("/nonexistent-dir/x.png"));
 }
@@ -555,7 +734,7 @@ TEST(CairoCanvasTarget, OutsideContextSurvivesSetTarget) {
 }
 
 TEST(CairoCanvasTarget, MatrixAndClipExtents) {
-    Pair p;
+    CairoCanvasPair p;
     p.canvas->translate(5, 0);
     EXPECT_EQ(p.canvas->matrix().type, qz::kMatrixTranslation);
     p.canvas->scale(2, 2);
@@ -566,7 +745,7 @@ TEST(CairoCanvasTarget, MatrixAndClipExtents) {
     qz::GenericMatrix33<double> shear = qz::GenericMatrix33<double>::fromLinear(1, 0.5, 0, 1);
     p.canvas->transform(shear);
     EXPECT_DOUBLE_EQ(p.canvas->matrix().m10, 1.0);
-    Pair q;
+    CairoCanvasPair q;
     q.canvas->clipRect({10, 20, 30, -15});
     qz::Rectangle r;
     q.canvas->clipExtents(&r);
@@ -577,7 +756,7 @@ TEST(CairoCanvasTarget, MatrixAndClipExtents) {
 }
 
 TEST(CairoCanvasTarget, ClearPaintsThePageColourOrTransparent) {
-    Pair p;
+    CairoCanvasPair p;
     auto theme = qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite);
     theme->setColor1(0xFF102030);
     p.canvas->setColorTheme(theme);
@@ -585,7 +764,7 @@ TEST(CairoCanvasTarget, ClearPaintsThePageColourOrTransparent) {
     cairo_surface_flush(p.cairoCanvas().surface());
     EXPECT_EQ(p.mine[0], 0x30);
     EXPECT_EQ(p.mine[2], 0x10);
-    Pair q;
+    CairoCanvasPair q;
     q.canvas->clear();  // transparent black over the old pixels
     EXPECT_TRUE(q.same());
 }

@@ -15,23 +15,24 @@ namespace {
 
 using qz::ZRVCommandList;
 
-constexpr int kW = 80;
-constexpr int kH = 60;
+constexpr int kZRVObjectsW = 80;
+constexpr int kZRVObjectsH = 60;
 
 // A canvas and a plain Cairo context over two buffers that start out equal.
-struct Pair {
-    std::vector<uint8_t> mine = std::vector<uint8_t>(kW * kH * 4, 0x40);
-    std::vector<uint8_t> theirs = std::vector<uint8_t>(kW * kH * 4, 0x40);
+struct ZRVObjectsPair {
+    std::vector<uint8_t> mine = std::vector<uint8_t>(kZRVObjectsW * kZRVObjectsH * 4, 0x40);
+    std::vector<uint8_t> theirs = std::vector<uint8_t>(kZRVObjectsW * kZRVObjectsH * 4, 0x40);
     std::shared_ptr<qz::__AbstractCanvas> canvas;
     cairo_surface_t* surface;
     cairo_t* cr;
-    Pair() {
-        canvas = qz::createCanvas(3, kW, kH, qz::kBufferRGB32, mine.data(), kW * 4, false);
-        surface =
-            cairo_image_surface_create_for_data(theirs.data(), CAIRO_FORMAT_RGB24, kW, kH, kW * 4);
+    ZRVObjectsPair() {
+        canvas = qz::createCanvas(3, kZRVObjectsW, kZRVObjectsH, qz::kBufferRGB32, mine.data(),
+                                  kZRVObjectsW * 4, false);
+        surface = cairo_image_surface_create_for_data(theirs.data(), CAIRO_FORMAT_RGB24,
+                                                      kZRVObjectsW, kZRVObjectsH, kZRVObjectsW * 4);
         cr = cairo_create(surface);
     }
-    ~Pair() {
+    ~ZRVObjectsPair() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
@@ -45,7 +46,7 @@ struct Pair {
     }
 };
 
-void rgba(cairo_t* cr, uint32_t c) {
+void zrvObjectsRgba(cairo_t* cr, uint32_t c) {
     cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0,
                           (c & 255) / 255.0, (c >> 24) / 255.0);
 }
@@ -55,7 +56,7 @@ std::shared_ptr<ZRVCommandList> list(std::initializer_list<float> values) {
 }
 
 // Records what a command list turns into.
-class RecordingPath : public qz::AbstractPath {
+class ZRVObjectsRecordingPath : public qz::AbstractPath {
   public:
     std::string log;
     void moveTo(float x, float y) override { add("M", {x, y}); }
@@ -93,11 +94,11 @@ TEST(ZRVCommands, ReplayScalesAndStopsAtBadCommands) {
         {"negative_code_ends", {-1, 4, 4}, 1, 1, "N;"},
     };
     for (const Case& c : cases) {
-        RecordingPath path;
+        ZRVObjectsRecordingPath path;
         qz::runPathCommands(c.values.data(), c.values.size(), path, c.sx, c.sy);
         EXPECT_EQ(path.log, c.want) << c.name;
     }
-    RecordingPath empty;
+    ZRVObjectsRecordingPath empty;
     qz::runPathCommands(nullptr, 3, empty, 1, 1);
     EXPECT_EQ(empty.log, "");
 }
@@ -208,7 +209,7 @@ TEST(ZRVShapes, SurfaceChildren) {
 }
 
 TEST(ZRVShapes, PathIsBuiltOnFirstDrawAndRebuiltOnNewCommands) {
-    Pair p;
+    ZRVObjectsPair p;
     qz::ZRVPath path(list({0, 5, 5, 1, 40, 5, 1, 20, 30, 4}));
     path.paintMode = qz::kPaintFillNonZero;
     EXPECT_FALSE(path.isBuilt());
@@ -234,8 +235,9 @@ class OtherContextCanvas : public qz::__CairoCanvas {
 };
 
 TEST(ZRVShapes, PathOnAContextWithoutPathsAddsNothing) {
-    std::vector<uint8_t> pixels(kW * kH * 4, 0x40);
-    OtherContextCanvas canvas(kW, kH, qz::kBufferRGB32, pixels.data(), kW * 4);
+    std::vector<uint8_t> pixels(kZRVObjectsW * kZRVObjectsH * 4, 0x40);
+    OtherContextCanvas canvas(kZRVObjectsW, kZRVObjectsH, qz::kBufferRGB32, pixels.data(),
+                              kZRVObjectsW * 4);
     qz::ZRVPath path(list({0, 5, 5, 1, 40, 5, 1, 20, 30, 4}));
     path.paintMode = qz::kPaintFillNonZero;
     path.fillColor = 0xFFFF0000;
@@ -268,7 +270,7 @@ const DrawCase kDrawings[] = {
          qz::drawShape(*r, c, {qz::kPaintStroke, 0});  // the caller's mode is not used
      },
      [](cairo_t* cr) {
-         rgba(cr, 0xFFFFFFFF);
+         zrvObjectsRgba(cr, 0xFFFFFFFF);
          cairo_rectangle(cr, 5, 5, 30, 20);
          cairo_fill(cr);
      }},
@@ -280,7 +282,7 @@ const DrawCase kDrawings[] = {
          qz::drawShape(*r, c, {0, 0x00FF0000});
      },
      [](cairo_t* cr) {
-         rgba(cr, 0xFF0000FF);
+         zrvObjectsRgba(cr, 0xFF0000FF);
          cairo_rectangle(cr, 5, 5, 30, 20);
          cairo_fill(cr);
      }},
@@ -292,7 +294,7 @@ const DrawCase kDrawings[] = {
          qz::drawShape(*r, c, {0, 0x80FF0000});
      },
      [](cairo_t* cr) {
-         rgba(cr, 0x80FF0000);
+         zrvObjectsRgba(cr, 0x80FF0000);
          cairo_rectangle(cr, 5, 5, 30, 20);
          cairo_fill(cr);
      }},
@@ -309,10 +311,10 @@ const DrawCase kDrawings[] = {
      [](cairo_t* cr) {
          cairo_set_line_width(cr, 4);
          cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-         rgba(cr, 0xFFFF0000);
+         zrvObjectsRgba(cr, 0xFFFF0000);
          cairo_rectangle(cr, 10, 10, 40, 25);
          cairo_fill(cr);
-         rgba(cr, 0xFF00A000);  // the style is applied again before the stroke
+         zrvObjectsRgba(cr, 0xFF00A000);  // the style is applied again before the stroke
          cairo_rectangle(cr, 10, 10, 40, 25);
          cairo_stroke(cr);
      }},
@@ -331,7 +333,7 @@ const DrawCase kDrawings[] = {
      },
      [](cairo_t* cr) {
          cairo_scale(cr, 2, 2);
-         rgba(cr, 0xFFFFFF00);
+         zrvObjectsRgba(cr, 0xFFFFFF00);
          cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
          const double dash[] = {3, 2};
          cairo_set_dash(cr, dash, 2, 1);
@@ -346,7 +348,7 @@ const DrawCase kDrawings[] = {
          cairo_close_path(cr);
          cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
          cairo_fill_preserve(cr);
-         rgba(cr, 0xFF800080);
+         zrvObjectsRgba(cr, 0xFF800080);
          cairo_stroke(cr);
      }},
     {"circle_clipped_and_transformed",
@@ -368,7 +370,7 @@ const DrawCase kDrawings[] = {
          cairo_translate(cr, 10, 5);
          cairo_rectangle(cr, 0, 0, 25, 40);
          cairo_clip(cr);
-         rgba(cr, 0xFF3060C0);
+         zrvObjectsRgba(cr, 0xFF3060C0);
          const ZRVCommandList v = qz::circleCommands(20, 20, 15);
          cairo_move_to(cr, 0, 0);
          cairo_move_to(cr, v[1], v[2]);
@@ -380,7 +382,7 @@ const DrawCase kDrawings[] = {
      }},
     {"surface_transform_and_group_style",
      [](auto& c) {
-         qz::ZRVSurface surface(kW, kH);
+         qz::ZRVSurface surface(kZRVObjectsW, kZRVObjectsH);
          surface.setTransform(qz::GenericMatrix33<double>::fromLinear(1.5, 0, 0, 1.5));
          auto a = std::shared_ptr<qz::ZRVShape>(qz::makeRectangle(2, 2, 10, 10));
          a->fillColor = 0xFFFF0000;  // not applied inside a group
@@ -397,7 +399,7 @@ const DrawCase kDrawings[] = {
      [](cairo_t* cr) {
          cairo_scale(cr, 1.5, 1.5);
          cairo_translate(cr, 3, 6);
-         rgba(cr, 0xFF20C020);
+         zrvObjectsRgba(cr, 0xFF20C020);
          cairo_rectangle(cr, 2, 2, 10, 10);
          cairo_fill(cr);
          cairo_rectangle(cr, 20, 4, 12, 8);
@@ -408,7 +410,7 @@ const DrawCase kDrawings[] = {
 class ZRVDrawing : public ::testing::TestWithParam<DrawCase> {};
 
 TEST_P(ZRVDrawing, EqualsCairo) {
-    Pair p;
+    ZRVObjectsPair p;
     GetParam().zrv(*p.canvas);
     GetParam().cairo(p.cr);
     EXPECT_TRUE(p.same());
@@ -418,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ZRVDrawing, ::testing::ValuesIn(kDrawings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZRVDrawing, NewRectangleLeavesTheCanvasAlone) {
-    Pair p;
+    ZRVObjectsPair p;
     auto r = qz::makeRectangle(5, 5, 30, 20);
     qz::drawShape(*r, *p.canvas, {qz::kPaintFillNonZero, 0xFFFF0000});
     cairo_surface_flush(static_cast<qz::__CairoCanvas&>(*p.canvas).surface());

@@ -24,7 +24,7 @@ std::shared_ptr<qz::__ImageDecoder> jxrDecoder(const std::vector<uint8_t>& bytes
     return qz::createImageDecoder(qztest::streamOf(bytes), qzsdk::kImageFormatJxr);
 }
 
-Pixels packed(const qz::DecodedImage& img) {
+Pixels jxrDecoderPacked(const qz::DecodedImage& img) {
     const int ch = qz::bytesPerPixel(img.format);
     Pixels p{int(img.width), int(img.height), ch, {}};
     for (uint32_t y = 0; y < img.height; ++y) {
@@ -40,14 +40,14 @@ Pixels decodeJxr(const std::vector<uint8_t>& bytes, int mode, float scale, int a
     qz::DecodedImage img;
     if (!decoder->decode(img, mode, align, scale)) return {};
     EXPECT_EQ(img.stride % align, 0u);
-    Pixels p = packed(img);
+    Pixels p = jxrDecoderPacked(img);
     std::free(img.pixels);
     return p;
 }
 
 // What JxrDecApp gives, finished the way the decoder finishes: RGB widened to RGBA, scaled
 // (Lanczos, as for every image without alpha) and turned to the mode's format.
-Pixels reference(const std::vector<uint8_t>& jxr, bool gray, int mode, float scale) {
+Pixels jxrDecoderReference(const std::vector<uint8_t>& jxr, bool gray, int mode, float scale) {
     Pixels ref;
     if (!qztest::jxrDecodeReference(jxr, gray, ref)) {
         ADD_FAILURE() << "JxrDecApp could not decode the reference";
@@ -98,7 +98,7 @@ void PrintTo(const JxrCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const JxrCase kCases[] = {
+const JxrCase kJxrDecoderCases[] = {
     {"rgb_lossless", 3, 64, 48, "", 1.0f},
     {"rgb_odd_size", 3, 37, 23, "", 1.0f},
     {"rgb_lossy_420", 3, 70, 35, "-q 0.6 -d 1", 1.0f},
@@ -134,7 +134,7 @@ TEST_P(JxrDecodes, EqualsTheReferenceDecoder) {
     EXPECT_EQ(decoder->height(), uint32_t(c.height));
     EXPECT_EQ(decoder->colorType(), c.channels == 1 ? qz::ColorGray : qz::ColorOpaque);
     for (int mode : {qz::DecodeGray, qz::DecodeRgba}) {
-        const Pixels want = reference(jxr, c.channels == 1, mode, c.scale);
+        const Pixels want = jxrDecoderReference(jxr, c.channels == 1, mode, c.scale);
         const Pixels got = decodeJxr(jxr, mode, c.scale);
         EXPECT_EQ(got.width, want.width) << "mode " << mode;
         EXPECT_EQ(got.height, want.height) << "mode " << mode;
@@ -143,7 +143,7 @@ TEST_P(JxrDecodes, EqualsTheReferenceDecoder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, JxrDecodes, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Kinds, JxrDecodes, ::testing::ValuesIn(kJxrDecoderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JxrDecoder, DecodesAgainAndAlignsRows) {

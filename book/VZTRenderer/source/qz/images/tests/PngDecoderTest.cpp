@@ -24,7 +24,7 @@ std::shared_ptr<qz::__ImageDecoder> pngDecoder(const std::vector<uint8_t>& bytes
 }
 
 // The decoded image packed, without the stride's padding.
-Pixels packed(const qz::DecodedImage& img) {
+Pixels pngDecoderPacked(const qz::DecodedImage& img) {
     const int ch = qz::bytesPerPixel(img.format);
     Pixels p{int(img.width), int(img.height), ch, {}};
     for (uint32_t y = 0; y < img.height; ++y) {
@@ -76,7 +76,7 @@ TEST_P(PngDecodes, EqualsDirectLibpngRead) {
         qz::DecodedImage img;
         ASSERT_TRUE(decoder->decode(img, mode, 8, 1.0f));
         EXPECT_EQ(img.stride % 8, 0u);
-        Pixels got = packed(img);
+        Pixels got = pngDecoderPacked(img);
         std::free(img.pixels);
         Pixels want = direct;
         if (gray && mode == qz::DecodeRgba) {
@@ -112,7 +112,7 @@ TEST(PngDecoder, ScaledDecodeUsesTheKernelOfTheColourType) {
         ASSERT_TRUE(pngDecoder(bytes)->decode(img, qz::DecodeRgba, 4, 0.5f));
         EXPECT_EQ(img.width, 100u);
         EXPECT_EQ(img.height, 50u);
-        EXPECT_EQ(packed(img).data, want);
+        EXPECT_EQ(pngDecoderPacked(img).data, want);
         std::free(img.pixels);
     }
 }

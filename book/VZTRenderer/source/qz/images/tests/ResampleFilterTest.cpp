@@ -145,7 +145,7 @@ struct ScaleCase {
 
 void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
-const ScaleCase kCases[] = {
+const ScaleCase kResampleFilterCases[] = {
     // One worker: a single row and narrow columns.
     {"one_row_gray_4taps", 10, 1, 9, 1, 1, true},
     {"one_row_rgba_8taps", 16, 1, 7, 3, 4, true},
@@ -180,7 +180,7 @@ TEST_P(ResampleAgainstReference, EqualsPlainImplementation) {
     EXPECT_EQ(scale(src, c.sw, c.sh, c.ch, c.dw, c.dh, c.lanczos), got);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResampleAgainstReference, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ResampleAgainstReference, ::testing::ValuesIn(kResampleFilterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResampleFilter, EqualSizesWithLanczosKeepTheImage) {

@@ -27,7 +27,7 @@ namespace {
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 
-constexpr qzsdk::SymbolID kNoneStyle = qzSymbol("none");
+constexpr qzsdk::SymbolID kBoxPaintingNoneStyle = qzSymbol("none");
 constexpr qzsdk::SymbolID kSolidStyle = qzSymbol("solid");
 constexpr qzsdk::PropertyName kDrawSpanningBorders = qzSymbol("draw_spanning_borders");
 constexpr qzsdk::PropertyName kOutlineStyle = qzSymbol("outline_style");
@@ -35,7 +35,7 @@ constexpr qzsdk::PropertyName kOutlineWeight = qzSymbol("outline_weight");
 constexpr qzsdk::PropertyName kOutlineColor = qzSymbol("outline_color");
 constexpr qzsdk::PropertyName kOutlineOffset = qzSymbol("outline_offset");
 constexpr qzsdk::PropertyName kTextColor = qzSymbol("text_color");
-constexpr qzsdk::PropertyName kFillGradient = qzSymbol("fill_gradient");
+constexpr qzsdk::PropertyName kBoxPaintingFillGradient = qzSymbol("fill_gradient");
 constexpr qzsdk::SymbolID kDashedStyle = qzSymbol("dashed");
 constexpr qzsdk::SymbolID kDottedStyle = qzSymbol("dotted");
 constexpr qzsdk::PropertyName kCornerNames[4] = {
@@ -202,7 +202,7 @@ void drawFill(__AbstractCanvas& canvas, const RenderPropertyList* list, int quar
         resolveBorderRadii(r, list, quarterTurns, rx, ry, corners ? &*corners : nullptr);
     AbstractGradient* gradient = nullptr;
     if (list != nullptr && list->getProperties()) {
-        const PropertyValue name = view.getProperty(kFillGradient);
+        const PropertyValue name = view.getProperty(kBoxPaintingFillGradient);
         if (name.isSymbol() || name.isNumber())
             gradient = getFillGradient(canvas, list->getProperties()->getBook(),
                                        static_cast<qzsdk::SymbolID>(name.asUnsignedInt()));
@@ -324,7 +324,7 @@ void BoxModel::drawOutline(const BoxModel& box, __AbstractCanvas& canvas, const 
     if (list == nullptr) return;
     const OrientedPropertyList view(list, box.getQuarterTurns());
     const PropertyValue style = view.getProperty(kOutlineStyle);
-    if (!style.isSymbol() || style.asUnsignedInt() == kNoneStyle) return;
+    if (!style.isSymbol() || style.asUnsignedInt() == kBoxPaintingNoneStyle) return;
     const float w = asMeasure(view.getProperty(kOutlineWeight), widthMeasure);
     const PropertyValue colorValue = view.getProperty(kOutlineColor);
     const uint32_t color = themedColor(

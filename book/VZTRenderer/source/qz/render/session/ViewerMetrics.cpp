@@ -20,7 +20,7 @@ struct MetricRow {
 };
 
 constexpr ScreenSize kScreens[3] = {{800, 1280}, {1200, 1920}, {1600, 2560}};
-constexpr MetricRow kRows[] = {
+constexpr MetricRow kViewerMetricsRows[] = {
     {ViewerMetric::kEdgeMargin, 0.0585f, {47, 70, 95}},
     {ViewerMetric::kBarHeight, 0.0975f, {78, 117, 155}},
     {ViewerMetric::kButtonSize, 0.065f, {52, 78, 104}},
@@ -60,7 +60,7 @@ void initViewerMetrics() {
     auto table = std::make_unique<MetricTable>();
     table->reserve(kBucketHint);
     table->max_load_factor(1.0f);
-    for (const MetricRow& row : kRows) {
+    for (const MetricRow& row : kViewerMetricsRows) {
         ViewerMetric m = makeMetric(row.id, row.factor);
         for (int i = 0; i < 3; ++i) {
             m.exactSizes[kScreens[i]] = row.sizes[i];

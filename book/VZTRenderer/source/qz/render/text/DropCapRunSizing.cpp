@@ -24,7 +24,7 @@ using qzsdk::PropertyValue;
 
 namespace {
 
-constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
+constexpr const char* kDropCapRunSizingSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
 // Of the gap between the line height and the cap height, this share goes beside the letter.
 constexpr float kSideGapPart = 0.6f;
 // The kind of a line-metrics entry made for a drop cap.
@@ -108,7 +108,8 @@ DropCapMeasure TextLayout::measureDropCapRuns(int32_t count, bool eastAsianParag
         const auto font = run.getFontInstance();
         if (!font) {
             if (isLogLevelEnabled(2)) {
-                std::printf("QZ-ERROR:   dcRunFont null: %s:%d\n", kSourcePath, 2928);
+                std::printf("QZ-ERROR:   dcRunFont null: %s:%d\n", kDropCapRunSizingSourcePath,
+                            2928);
             }
             m.complete = false;
             break;

@@ -30,7 +30,7 @@ namespace qz {
 namespace {
 
 constexpr size_t kMaxWordBytes = 200;
-constexpr uint32_t kSoftHyphen = 0x00AD;
+constexpr uint32_t kHyphenationSoftHyphen = 0x00AD;
 
 struct BuiltInRow {
     const char* tag;
@@ -439,7 +439,7 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
     bool soft = false;
     for (int32_t i = first; i < end; ++i) {
         const uint32_t c = entries[i].codePoint;
-        if (c == kSoftHyphen) {
+        if (c == kHyphenationSoftHyphen) {
             soft = true;
             word.push_back(c);
         } else if (isApostropheOrSpace(c) && !soft) {
@@ -460,7 +460,7 @@ std::unique_ptr<HyphenationMask> hyphenateWord(Hyphenator* hyphenator,
     if (word.empty() || utf8.size() >= kMaxWordBytes) return nullptr;
     auto mask = std::make_unique<HyphenationMask>();
     if (soft) {
-        for (uint32_t c : word) mask->marks.push_back(c == kSoftHyphen ? '1' : '0');
+        for (uint32_t c : word) mask->marks.push_back(c == kHyphenationSoftHyphen ? '1' : '0');
         return mask;
     }
     if (!automatic || hyphenator == nullptr) return nullptr;

@@ -106,7 +106,7 @@ TextDecorationLine segment(const TextDecorationLine& base, float thickness, floa
     return line;
 }
 
-bool hasBoxDecoration(const RenderPropertyList& style) {
+bool hasInlineBoxDecoration(const RenderPropertyList& style) {
     static constexpr qzsdk::PropertyName kBoxProperties[] = {qzSymbol("border_style"),
                                                              qzSymbol("border_style_top"),
                                                              qzSymbol("border_style_right"),
@@ -136,7 +136,7 @@ bool hasBoxDecoration(const RenderPropertyList& style) {
 }
 
 // Opens one side of an element's box on a line: no padding, margin, border or corner radius.
-void openSide(RenderPropertyList& style, bool left) {
+void openDecoratedSide(RenderPropertyList& style, bool left) {
     static constexpr qzsdk::PropertyName kLeftSide[] = {
         qzSymbol("padding_left"), qzSymbol("margin_left"), qzSymbol("border_weight_left"),
         qzSymbol("border_radius_top_left"), qzSymbol("border_radius_bottom_left")};
@@ -268,7 +268,7 @@ std::vector<InlineBoxDecoration> InlineStyleNode::buildLineDecorations(const Tex
                                                                        bool leftToRight) {
     std::vector<InlineBoxDecoration> out;
     if (!overlapsLine(*this, line)) return out;
-    if (style && hasBoxDecoration(*style)) {
+    if (style && hasInlineBoxDecoration(*style)) {
         const LineSegments segments = getLineSegments(line);
         for (size_t g = 0; g < segments.groups.size() && g < segments.rects.size(); ++g) {
             Rectangle rect = segments.rects[g];
@@ -281,8 +281,8 @@ std::vector<InlineBoxDecoration> InlineStyleNode::buildLineDecorations(const Tex
             bool openRight = !isLast;
             if (start < line.firstChar) (leftToRight ? openLeft : openRight) = true;
             if (end > line.lastChar) (leftToRight ? openRight : openLeft) = true;
-            if (openLeft) openSide(*copy, true);
-            if (openRight) openSide(*copy, false);
+            if (openLeft) openDecoratedSide(*copy, true);
+            if (openRight) openDecoratedSide(*copy, false);
             InlineBoxDecoration box;
             box.box.readFromProperties(OrientedPropertyList(copy, rotation), rotation);
             box.rect = rect;

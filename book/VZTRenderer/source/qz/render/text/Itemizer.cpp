@@ -26,7 +26,7 @@ using qzsdk::PropertyValue;
 
 namespace {
 
-constexpr uint32_t kObjectReplacement = 0xFFFC;
+constexpr uint32_t kItemizerObjectReplacement = 0xFFFC;
 
 // The controls of one bidi_unicode value: the openings for ltr and rtl, and the closing.
 struct BidiControlSequence {
@@ -322,7 +322,7 @@ void TextLayout::itemizeScripts() {
         // An object placeholder before the first strong character becomes a run of its own.
         int32_t object = -1;
         for (int32_t c = runs[r].firstChar; c <= index; ++c) {
-            if (chars[c].codePoint == kObjectReplacement) {
+            if (chars[c].codePoint == kItemizerObjectReplacement) {
                 object = c;
                 break;
             }
@@ -367,8 +367,10 @@ size_t TextLayout::splitByScript(size_t r, int32_t from, int32_t script) {
             if (isStrongScript(next)) clusterScript = next;
         }
         const bool strongChange = isStrongScript(clusterScript) && clusterScript != s;
-        const bool afterObject = chars[c - 1].codePoint == kObjectReplacement && c != segmentStart;
-        if (c != 0 && (chars[c].codePoint == kObjectReplacement || afterObject || strongChange)) {
+        const bool afterObject =
+            chars[c - 1].codePoint == kItemizerObjectReplacement && c != segmentStart;
+        if (c != 0 &&
+            (chars[c].codePoint == kItemizerObjectReplacement || afterObject || strongChange)) {
             // The segment before c becomes a run of script s; it continues with the rest.
             TextRun tail(*it, c, it->lastChar, nullptr);
             it->setCharRange(segmentStart, c - 1);

@@ -13,27 +13,29 @@ namespace qz {
 
 namespace {
 
-constexpr float kOpen = FLT_MAX;
+constexpr float kJustifierOpen = FLT_MAX;
 
 // Annotation glue of the space justifier: a third of the scale opens over r 0 to 1; between
 // characters it keeps opening by a third per unit beyond.
 constexpr GlueSpec kAnnotationEndsGlue = {0,
-                                          {{kOpen, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-                                          {{1, 0.33f}, {kOpen, 0}, {0, 0}, {0, 0}, {0, 0}},
+                                          {{kJustifierOpen, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+                                          {{1, 0.33f}, {kJustifierOpen, 0}, {0, 0}, {0, 0}, {0, 0}},
                                           0};
-constexpr GlueSpec kAnnotationInnerGlue = {0,
-                                           {{kOpen, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-                                           {{1, 0.33f}, {kOpen, 0.33f}, {0, 0}, {0, 0}, {0, 0}},
-                                           0};
+constexpr GlueSpec kAnnotationInnerGlue = {
+    0,
+    {{kJustifierOpen, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+    {{1, 0.33f}, {kJustifierOpen, 0.33f}, {0, 0}, {0, 0}, {0, 0}},
+    0};
 
 }  // namespace
 
 // A space shrinks to 82 % of its advance at r = -1 and no further, and grows by a third of it
 // per unit of r without limit.
-const GlueSpec SpaceJustifier::kSpaceGlue = {1.0f,
-                                             {{1, -0.18f}, {kOpen, 0}, {0, 0}, {0, 0}, {0, 0}},
-                                             {{kOpen, 0.33f}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-                                             0};
+const GlueSpec SpaceJustifier::kSpaceGlue = {
+    1.0f,
+    {{1, -0.18f}, {kJustifierOpen, 0}, {0, 0}, {0, 0}, {0, 0}},
+    {{kJustifierOpen, 0.33f}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+    0};
 
 uint16_t Justifier::classifyCluster(const std::vector<uint32_t>& codePoints, int32_t script,
                                     bool horizontal, bool interior) const {

@@ -40,7 +40,7 @@ IndexRange clampRange(IndexRange r, int32_t size) {
     return {std::max(r.first, 0), std::min(r.last, size - 1)};
 }
 
-int32_t roundHeight(float v) {
+int32_t lineLayoutRoundHeight(float v) {
     return static_cast<int32_t>(std::round(v + kEps));
 }
 
@@ -243,7 +243,8 @@ void mergeMetrics(LineMetrics& target, const LineMetrics& other) {
         target.descent = mergedVerticalExtent(a, b);
         candidate = target.ascent + std::fabs(target.descent);
     }
-    target.lineHeight = std::max(target.lineHeight, static_cast<float>(roundHeight(candidate)));
+    target.lineHeight =
+        std::max(target.lineHeight, static_cast<float>(lineLayoutRoundHeight(candidate)));
 }
 
 void assignMetrics(LineMetrics& target, const LineMetrics& other) {

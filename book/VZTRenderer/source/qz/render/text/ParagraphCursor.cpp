@@ -14,9 +14,9 @@ namespace qz {
 
 namespace {
 
-constexpr uint32_t kTab = 0x0009;
+constexpr uint32_t kParagraphCursorTab = 0x0009;
 constexpr uint32_t kIdeographicSpace = 0x3000;
-constexpr int kWordSpaceClass = 46;
+constexpr int kParagraphCursorWordSpaceClass = 46;
 constexpr uint16_t kSteppedOver = kSingleWhiteSpace | kDetachedObject;
 
 }  // namespace
@@ -284,11 +284,12 @@ void ParagraphCursor::getGroupFlags(uint16_t& firstFlags, uint16_t& lastFlags) c
 
 bool ParagraphCursor::isWordSpaceClass() const {
     if (empty() || charIndex < 0 || charIndex >= static_cast<int32_t>(chars->size())) return false;
-    return (*chars)[charIndex].justifyClass == kWordSpaceClass;
+    return (*chars)[charIndex].justifyClass == kParagraphCursorWordSpaceClass;
 }
 
 bool ParagraphCursor::isClusterEndTab() const {
-    return singleCharacter() && currentCode() == kTab && (*chars)[charIndex].has(kClusterEnd);
+    return singleCharacter() && currentCode() == kParagraphCursorTab &&
+           (*chars)[charIndex].has(kClusterEnd);
 }
 
 bool ParagraphCursor::isObjectReplacement() const {
@@ -297,7 +298,8 @@ bool ParagraphCursor::isObjectReplacement() const {
 
 bool ParagraphCursor::isControl() const {
     const uint32_t c = currentCode();
-    return singleCharacter() && c != kTab && !empty() && u_iscntrl(static_cast<UChar32>(c));
+    return singleCharacter() && c != kParagraphCursorTab && !empty() &&
+           u_iscntrl(static_cast<UChar32>(c));
 }
 
 bool ParagraphCursor::isWhiteSpace() const {

@@ -27,12 +27,12 @@ using qzsdk::qzSymbol;
 // of the following lines around it.
 constexpr uint32_t kKnockoutFloat = 0x1000;
 
-float roundedHeight(float h) {
+float paragraphLayoutDriverDropCapRoundedHeight(float h) {
     return std::round(h + 0.0001f);
 }
 
-text::LineMeasure measureOf(float lineHeight) {
-    return text::LineMeasure{roundedHeight(lineHeight), 0};
+text::LineMeasure paragraphLayoutDriverDropCapMeasureOf(float lineHeight) {
+    return text::LineMeasure{paragraphLayoutDriverDropCapRoundedHeight(lineHeight), 0};
 }
 
 float capHeightOf(const RenderPropertyList& style) {
@@ -98,7 +98,8 @@ std::unique_ptr<TextLine> TextLayout::layoutDropcapLine(bool& outOfSpace, bool b
     // and selects the column, the first line asks for its own.
     if (frame != nullptr) {
         const text::LineSlot slot = frame->getNextLineSlot(
-            currentSlot, measureOf(styleLineHeight + extraHeight), style, height, false);
+            currentSlot, paragraphLayoutDriverDropCapMeasureOf(styleLineHeight + extraHeight),
+            style, height, false);
         if (slot.width == 0) {
             outOfSpace = true;
             return nullptr;
@@ -133,7 +134,8 @@ std::unique_ptr<TextLine> TextLayout::layoutDropcapLine(bool& outOfSpace, bool b
         lineMetrics->collect(0, std::min(count, length - 1), capMetrics, false);
         if (capMetrics.lineHeight > styleLineHeight && frame != nullptr) {
             const text::LineSlot slot = frame->getNextLineSlot(
-                before, measureOf(capMetrics.lineHeight + extraHeight), style, height, false);
+                before, paragraphLayoutDriverDropCapMeasureOf(capMetrics.lineHeight + extraHeight),
+                style, height, false);
             if (slot.width == 0) {
                 rewind(line);
                 outOfSpace = true;

@@ -13,8 +13,8 @@
 namespace qz {
 namespace {
 
-constexpr qzsdk::SymbolID kJustify = qzsdk::qzSymbol("justify");
-constexpr qzsdk::SymbolID kCenter = qzsdk::qzSymbol("center");
+constexpr qzsdk::SymbolID kParagraphLineBreakerJustify = qzsdk::qzSymbol("justify");
+constexpr qzsdk::SymbolID kParagraphLineBreakerCenter = qzsdk::qzSymbol("center");
 constexpr qzsdk::SymbolID kEllipsis = qzsdk::qzSymbol("ellipsis");
 constexpr qzsdk::SymbolID kTextClip = qzsdk::qzSymbol("text_clip");
 
@@ -203,19 +203,20 @@ float ParagraphLineBreaker::lineCost(int32_t a, int32_t b, float x, float* outNa
     float stretch = stretchOf(a, b);
     bool justify, forcedLine;
     if (balanced && b == n - 1) {
-        justify = settings.alignment == kJustify;
+        justify = settings.alignment == kParagraphLineBreakerJustify;
         forcedLine = false;
     } else if (candidates[b].isForced()) {
-        justify = settings.alignmentLast == kJustify;
+        justify = settings.alignmentLast == kParagraphLineBreakerJustify;
         forcedLine = true;
     } else {
-        justify = settings.alignment == kJustify;
+        justify = settings.alignment == kParagraphLineBreakerJustify;
         forcedLine = false;
     }
     float slack = x - natural;
     float r;
     if (slack < 0) {
-        float m = settings.title || settings.alignment == kJustify ? 0.179f : 0.099f;
+        float m =
+            settings.title || settings.alignment == kParagraphLineBreakerJustify ? 0.179f : 0.099f;
         if (-slack > stretch * m) return rest + kRejected;
         r = 2.5f * slack / stretch;
     } else if (justify) {
@@ -293,10 +294,10 @@ void ParagraphLineBreaker::settleTail(float x, int32_t& stop) {
 bool ParagraphLineBreaker::computeBreaks(float x) {
     const int32_t n = count();
     if (n == 0) return false;
-    bool justifyLast = settings.alignmentLast == kJustify;
+    bool justifyLast = settings.alignmentLast == kParagraphLineBreakerJustify;
     int32_t from = n - 1;
     if (!justifyLast) {
-        balanced = settings.title || settings.alignment == kCenter;
+        balanced = settings.title || settings.alignment == kParagraphLineBreakerCenter;
         settleTail(x, from);
     }
     int32_t limit = n - 1;

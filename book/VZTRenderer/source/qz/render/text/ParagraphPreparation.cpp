@@ -32,9 +32,9 @@ namespace qz {
 
 namespace {
 
-constexpr uint32_t kObjectReplacement = 0xFFFC;
+constexpr uint32_t kParagraphPreparationObjectReplacement = 0xFFFC;
 constexpr int kTateChuYokoClass = 50;
-constexpr int kOpportunityClass = 46;
+constexpr int kParagraphPreparationOpportunityClass = 46;
 constexpr int kOpportunityInsideCluster = 47;
 
 constexpr qzsdk::SymbolID kFirstLineStyle = qzsdk::qzSymbol("qz.first_line_style");
@@ -342,7 +342,8 @@ void TextLayout::classifyClusters() {
     for (const TextRun& run : runs) {
         if (run.firstChar < 0 || run.lastChar >= n || run.lastChar < run.firstChar) continue;
         UnicodeEntry& head = chars[static_cast<size_t>(run.firstChar)];
-        if (run.firstChar == run.lastChar && head.codePoint == kObjectReplacement && run.style &&
+        if (run.firstChar == run.lastChar &&
+            head.codePoint == kParagraphPreparationObjectReplacement && run.style &&
             isTextCombineAll(*run.style)) {
             head.justifyClass = kTateChuYokoClass;
             head.punctuationAlignment = 0;
@@ -360,7 +361,8 @@ void TextLayout::classifyClusters() {
             const uint16_t packed =
                 justifier->classifyCluster(codePoints, run.script, horizontal, interior);
             int cls = justify::classOf(packed);
-            if (cls == kOpportunityClass && !chars[static_cast<size_t>(c)].has(kClusterEnd)) {
+            if (cls == kParagraphPreparationOpportunityClass &&
+                !chars[static_cast<size_t>(c)].has(kClusterEnd)) {
                 cls = kOpportunityInsideCluster;
             }
             for (int32_t i = c; i < end; ++i) {

@@ -56,8 +56,8 @@ constexpr SymbolID kHorizontalTb = qzSymbol("horizontal_tb");
 constexpr SymbolID kRtl = qzSymbol("rtl");
 constexpr SymbolID kLeft = qzSymbol("left");
 constexpr SymbolID kRight = qzSymbol("right");
-constexpr SymbolID kJustify = qzSymbol("justify");
-constexpr SymbolID kAuto = qzSymbol("auto");
+constexpr SymbolID kRenderParagraphJustify = qzSymbol("justify");
+constexpr SymbolID kRenderParagraphAuto = qzSymbol("auto");
 constexpr SymbolID kNormal = qzSymbol("normal");
 constexpr SymbolID kStart = qzSymbol("start");
 constexpr SymbolID kEnd = qzSymbol("end");
@@ -99,7 +99,7 @@ float finiteOr(float v, float fallback) {
     return std::isfinite(v) ? v : fallback;
 }
 
-SymbolID symbolOf(const PropertyValue& v) {
+SymbolID renderParagraphSymbolOf(const PropertyValue& v) {
     return v.isSymbol() ? v.getPayload() : 0;
 }
 
@@ -110,7 +110,7 @@ int64_t integerOf(const PropertyValue& v) {
     return static_cast<int64_t>(std::clamp(f, -2147483648.0f, 2147483520.0f));
 }
 
-float lengthOf(const RenderPropertyList& list, SymbolID name, float reference) {
+float renderParagraphLengthOf(const RenderPropertyList& list, SymbolID name, float reference) {
     const PropertyValue v = list.getProperty(name);
     if (v.isUnset()) return 0;
     return finiteOr(asMeasure(v, MeasureContext(&list, finiteOr(reference, FLT_MAX))), 0);
@@ -220,12 +220,12 @@ uint32_t RenderParagraph::computeKeepFlags(const RenderPropertyList& style) {
     } else if (!Language::isChineseOrJapanese(style.getLanguage())) {
         flags = 0x22;  // two orphans, two widows
     }
-    if (symbolOf(style.getProperty(kBreakInside)) == kAvoid) flags |= 0xFF;
-    const SymbolID after = symbolOf(style.getProperty(kBreakAfter));
+    if (renderParagraphSymbolOf(style.getProperty(kBreakInside)) == kAvoid) flags |= 0xFF;
+    const SymbolID after = renderParagraphSymbolOf(style.getProperty(kBreakAfter));
     if (after == kAvoid) flags |= 0x200;
     if (after == kColumn) flags |= 0x4000;
     if (after == kAlways) flags |= 0x1000;
-    const SymbolID before = symbolOf(style.getProperty(kBreakBefore));
+    const SymbolID before = renderParagraphSymbolOf(style.getProperty(kBreakBefore));
     if (before == kAvoid) flags |= 0x100;
     if (before == kAlways) flags |= 0x2000;
     if (before == kColumn) flags |= 0x8000;
@@ -317,24 +317,26 @@ void RenderParagraph::computeBlockMetrics() {
     const float inlineFactor = options_.allowsHorizontalOverflow ? 0.0f : scale;
     const float blockFactor = options_.allowsVerticalOverflow ? 0.0f : scale;
 
-    leftIndent = inlineFactor * lengthOf(style, kLeftIndent, frameWidth);
-    rightIndent = inlineFactor * lengthOf(style, kRightIndent, frameWidth);
-    textIndent = lengthOf(style, kTextIndent, frameWidth);
-    spaceBefore = inlineFactor * lengthOf(style, kSpaceBefore, frameHeight);
+    leftIndent = inlineFactor * renderParagraphLengthOf(style, kLeftIndent, frameWidth);
+    rightIndent = inlineFactor * renderParagraphLengthOf(style, kRightIndent, frameWidth);
+    textIndent = renderParagraphLengthOf(style, kTextIndent, frameWidth);
+    spaceBefore = inlineFactor * renderParagraphLengthOf(style, kSpaceBefore, frameHeight);
     const float extra = options_.extraParagraphSpacing ? options_.extraParagraphSpacingAmount : 0;
-    spaceAfter = inlineFactor * (lengthOf(style, kSpaceAfter, frameHeight) + extra);
+    spaceAfter = inlineFactor * (renderParagraphLengthOf(style, kSpaceAfter, frameHeight) + extra);
     for (int side = 0; side < 4; ++side) {
         const bool inlineSide = side == BoxEdges::kLeft || side == BoxEdges::kRight;
         const float reference = inlineSide ? frameWidth : frameHeight;
         const float factor = inlineSide ? inlineFactor : blockFactor;
         const unsigned char unit = BoxEdges::kSet | BoxEdges::kPixels;
-        margins.setSide(side, factor * lengthOf(style, kMarginSides[side], reference), unit);
-        padding.setSide(side, factor * lengthOf(style, kPaddingSides[side], reference), unit);
+        margins.setSide(
+            side, factor * renderParagraphLengthOf(style, kMarginSides[side], reference), unit);
+        padding.setSide(
+            side, factor * renderParagraphLengthOf(style, kPaddingSides[side], reference), unit);
     }
 
     const PropertyValue width = style.getProperty(kWidth);
     if (!width.isUnset()) {
-        const float w = lengthOf(style, kWidth, frameWidth);
+        const float w = renderParagraphLengthOf(style, kWidth, frameWidth);
         if (frame_ && frameWidth > w) {
             margins.setSide(BoxEdges::kRight,
                             margins.getNumber(BoxEdges::kRight) + (frameWidth - w),
@@ -365,7 +367,7 @@ void RenderParagraph::computeBlockMetrics() {
         textIndent *= inlineFactor;
     } else {
         // In a list item the indent is only raised so that the text clears the marker.
-        const bool rtl = symbolOf(style.getProperty(kBidiDirection)) == kRtl;
+        const bool rtl = renderParagraphSymbolOf(style.getProperty(kBidiDirection)) == kRtl;
         const int side = rtl ? BoxEdges::kRight : BoxEdges::kLeft;
         const float startEdges = margins.getNumber(side) + padding.getNumber(side);
         if (listMarkerExtent > startEdges + textIndent) textIndent = listMarkerExtent - startEdges;
@@ -382,8 +384,9 @@ void RenderParagraph::computeBlockMetrics() {
         spaceAfter = std::min(spaceAfter, third);
     }
     const qzsdk::PropertyName grid = options_.lineGridProperty;
-    lineGridUnit =
-        grid != 0 && !style.getProperty(grid).isUnset() ? lengthOf(style, grid, frameHeight) : 0;
+    lineGridUnit = grid != 0 && !style.getProperty(grid).isUnset()
+                       ? renderParagraphLengthOf(style, grid, frameHeight)
+                       : 0;
 }
 
 bool RenderParagraph::titleTest() const {
@@ -404,25 +407,26 @@ float RenderParagraph::bodyFontSize() const {
 }
 
 void RenderParagraph::resolveAlignment() {
-    const bool rtl = symbolOf(properties_->getProperty(kBidiDirection)) == kRtl;
+    const bool rtl = renderParagraphSymbolOf(properties_->getProperty(kBidiDirection)) == kRtl;
     const SymbolID startSide = rtl ? kRight : kLeft;
     const SymbolID endSide = rtl ? kLeft : kRight;
     const auto logical = [&](SymbolID a) {
-        if (a == kAuto || a == kStart) return startSide;
+        if (a == kRenderParagraphAuto || a == kStart) return startSide;
         if (a == kEnd) return endSide;
         return a;
     };
-    SymbolID align =
-        textAlignment != 0 ? textAlignment : symbolOf(properties_->getProperty(kTextAlignment));
-    if (align == 0) align = kJustify;
+    SymbolID align = textAlignment != 0
+                         ? textAlignment
+                         : renderParagraphSymbolOf(properties_->getProperty(kTextAlignment));
+    if (align == 0) align = kRenderParagraphJustify;
     align = logical(align);
-    SymbolID last = symbolOf(properties_->getProperty(kTextAlignmentLast));
-    if (last == 0 || last == kAuto) {
-        last = align == kJustify ? startSide : align;
+    SymbolID last = renderParagraphSymbolOf(properties_->getProperty(kTextAlignmentLast));
+    if (last == 0 || last == kRenderParagraphAuto) {
+        last = align == kRenderParagraphJustify ? startSide : align;
     } else {
         last = logical(last);
     }
-    if (align == kJustify && section_) {
+    if (align == kRenderParagraphJustify && section_) {
         if (options_.justificationOff) {
             align = last = startSide;
         } else if (isTitle) {
@@ -491,8 +495,9 @@ Container* RenderParagraph::initializeInlineObject(
     }
     const float spacing = spaceBefore + spaceAfter;
     const float w = availableWidth - leftIndent - rightIndent - (key == 0 ? textIndent : 0);
-    const bool horizontal = symbolOf(properties_->getProperty(kWritingMode)) == 0 ||
-                            symbolOf(properties_->getProperty(kWritingMode)) == kHorizontalTb;
+    const bool horizontal =
+        renderParagraphSymbolOf(properties_->getProperty(kWritingMode)) == 0 ||
+        renderParagraphSymbolOf(properties_->getProperty(kWritingMode)) == kHorizontalTb;
     float page = FLT_MAX;
     if (frame_) {
         page = horizontal ? frame_->getPageContentHeight() : frame_->getPageContentWidth();

@@ -40,8 +40,8 @@ using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 using qzsdk::SymbolID;
 
-constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
-constexpr uint32_t kObjectReplacement = 0xFFFC;
+constexpr const char* kRunFormatterSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
+constexpr uint32_t kRunFormatterObjectReplacement = 0xFFFC;
 constexpr int kTextContentType = 18;
 constexpr int kTextLineType = 19;
 constexpr uint32_t kLineUnitCode = 5;  // the stored unit code of lh lengths
@@ -52,26 +52,26 @@ constexpr SymbolID kSmallCaps = qzSymbol("small_caps");
 constexpr SymbolID kLigatures = qzSymbol("ligatures");
 constexpr SymbolID kBaselineStyle = qzSymbol("baseline_style");
 constexpr SymbolID kBaselineShift = qzSymbol("baseline_shift");
-constexpr SymbolID kNormal = qzSymbol("normal");
+constexpr SymbolID kRunFormatterNormal = qzSymbol("normal");
 constexpr SymbolID kNull = qzSymbol("null");
 constexpr SymbolID kSuperscript = qzSymbol("superscript");
 constexpr SymbolID kSubscript = qzSymbol("subscript");
 constexpr SymbolID kTop = qzSymbol("top");
 constexpr SymbolID kBottom = qzSymbol("bottom");
 constexpr SymbolID kFloat = qzSymbol("float");
-constexpr SymbolID kWritingMode = qzSymbol("writing_mode");
-constexpr SymbolID kHorizontalTb = qzSymbol("horizontal_tb");
+constexpr SymbolID kRunFormatterWritingMode = qzSymbol("writing_mode");
+constexpr SymbolID kRunFormatterHorizontalTb = qzSymbol("horizontal_tb");
 constexpr SymbolID kLineHeight = qzSymbol("line_height");
 constexpr SymbolID kTextCombine = qzSymbol("text_combine");
-constexpr SymbolID kWidth = qzSymbol("width");
-constexpr SymbolID kLeft = qzSymbol("left");
-constexpr SymbolID kAuto = qzSymbol("auto");
+constexpr SymbolID kRunFormatterWidth = qzSymbol("width");
+constexpr SymbolID kRunFormatterLeft = qzSymbol("left");
+constexpr SymbolID kRunFormatterAuto = qzSymbol("auto");
 
 SymbolID symbolOr(const PropertyValue& v, SymbolID fallback) {
     return v.getKind() == PropertyValue::kSymbol ? v.getPayload() : fallback;
 }
 
-SymbolID symbolOf(const RenderPropertyList* list, SymbolID name, SymbolID fallback) {
+SymbolID runFormatterSymbolOf(const RenderPropertyList* list, SymbolID name, SymbolID fallback) {
     return list != nullptr ? symbolOr(list->getProperty(name), fallback) : fallback;
 }
 
@@ -86,7 +86,7 @@ RenderPropertyList& ownStyle(TextRun& run) {
 
 bool hasOwnWidth(const TextRun& run) {
     const auto& own = run.style ? run.style->getProperties() : nullptr;
-    return own && own->hasProperty(kWidth, false);
+    return own && own->hasProperty(kRunFormatterWidth, false);
 }
 
 // The reader's ligature switch; on without a render context.
@@ -161,11 +161,12 @@ ObjectBaseline objectBaselineOf(TextLayout& layout, int32_t k,
                                                    ? record->structure->getPropertyList().get()
                                                    : nullptr;
         out.shift = element != nullptr ? element->getProperty(kBaselineShift) : PropertyValue();
-        out.style =
-            element != nullptr ? symbolOr(element->getProperty(kBaselineStyle), kNormal) : kNormal;
+        out.style = element != nullptr
+                        ? symbolOr(element->getProperty(kBaselineStyle), kRunFormatterNormal)
+                        : kRunFormatterNormal;
     } else if (objectStyle != nullptr) {
         out.shift = objectStyle->getProperty(kBaselineShift);
-        out.style = symbolOf(objectStyle, kBaselineStyle, kNull);
+        out.style = runFormatterSymbolOf(objectStyle, kBaselineStyle, kNull);
     } else {
         out.style = kNull;
     }
@@ -191,10 +192,10 @@ float ascentCarriedTo(const TextLayout& layout, const TextRun& run) {
 // A superscript or subscript object lifts or lowers its run as a nested span would: the run
 // takes the style, a node of its own in the inline style tree and the shift that node gives.
 void applyObjectScriptStyle(TextLayout& layout, TextRun& run, SymbolID value) {
-    const SymbolID own = symbolOf(run.style.get(), kBaselineStyle, kNormal);
+    const SymbolID own = runFormatterSymbolOf(run.style.get(), kBaselineStyle, kRunFormatterNormal);
     const RenderDocSection* context = layout.style ? layout.style->getRenderContext() : nullptr;
-    if (own != kNormal && !nestedSpanEnabled(context)) return;
-    if (own == kNormal || isScriptStyle(own)) {
+    if (own != kRunFormatterNormal && !nestedSpanEnabled(context)) return;
+    if (own == kRunFormatterNormal || isScriptStyle(own)) {
         ownStyle(run).setProperty(kBaselineStyle, PropertyValue::fromSymbol(value), false);
     }
     if (!layout.rootStyleNode) return;
@@ -202,7 +203,7 @@ void applyObjectScriptStyle(TextLayout& layout, TextRun& run, SymbolID value) {
     const InlineStyleNode* had = run.inlineStyleNode;
     if (had != nullptr && had->boundary && had->start == static_cast<uint32_t>(run.firstChar) &&
         had->end == static_cast<uint32_t>(run.lastChar) && had->style &&
-        symbolOf(had->style.get(), kBaselineStyle, 0) == value) {
+        runFormatterSymbolOf(had->style.get(), kBaselineStyle, 0) == value) {
         return;
     }
     std::shared_ptr<RenderPropertyList> node =
@@ -219,11 +220,13 @@ void applyObjectScriptStyle(TextLayout& layout, TextRun& run, SymbolID value) {
 // run draws a line under it or is a link, or when both sit on the normal or subscript baseline.
 float objectDescent(const TextRun& run, SymbolID objectBaseline, const LineMetrics& metrics) {
     const RenderPropertyList* style = run.style.get();
-    const bool underlined = symbolOf(style, textsym::kUnderline, textsym::kNone) != textsym::kNone;
+    const bool underlined =
+        runFormatterSymbolOf(style, textsym::kUnderline, textsym::kNone) != textsym::kNone;
     const bool link = style != nullptr && !style->getProperty(textsym::kLinkTo).isUnset();
-    const auto lowOrNormal = [](SymbolID s) { return s == kNormal || s == kSubscript; };
+    const auto lowOrNormal = [](SymbolID s) { return s == kRunFormatterNormal || s == kSubscript; };
     if (underlined || link ||
-        (lowOrNormal(symbolOf(style, kBaselineStyle, kNull)) && lowOrNormal(objectBaseline))) {
+        (lowOrNormal(runFormatterSymbolOf(style, kBaselineStyle, kNull)) &&
+         lowOrNormal(objectBaseline))) {
         return -baselineOffset(metrics);
     }
     return 0.0f;
@@ -255,15 +258,16 @@ void formatEmbeddedObject(TextLayout& layout, TextRun& run, int32_t k, GlyphEntr
     if (textObject) entry.flags |= kTextContainerObject;
     const RenderPropertyList* objectStyle = object->getPropertyList().get();
     const bool horizontal = !layout.typography || !layout.typography->vertical;
-    const bool aligned = horizontal && objectStyle != nullptr &&
-                         objectStyle->getProperty(kFloat).isUnset() &&
-                         symbolOf(objectStyle, kWritingMode, kHorizontalTb) == kHorizontalTb;
+    const bool aligned =
+        horizontal && objectStyle != nullptr && objectStyle->getProperty(kFloat).isUnset() &&
+        runFormatterSymbolOf(objectStyle, kRunFormatterWritingMode, kRunFormatterHorizontalTb) ==
+            kRunFormatterHorizontalTb;
     run.objectAlignedWithText = aligned ? 1 : 0;
     const ObjectBaseline baseline = objectBaselineOf(layout, k, objectStyle, aligned);
     run.raise = measuredShift(baseline.shift, objectStyle) + (aligned ? run.raise : 0.0f);
     run.baselineStyle = baseline.style;
 
-    const SymbolID objectValue = symbolOf(objectStyle, kBaselineStyle, 0);
+    const SymbolID objectValue = runFormatterSymbolOf(objectStyle, kBaselineStyle, 0);
     if (objectValue == kTop || objectValue == kBottom) {
         ownStyle(run).setProperty(kBaselineStyle, PropertyValue::fromSymbol(objectValue), false);
     } else if (isScriptStyle(objectValue) && !textObject) {
@@ -290,7 +294,7 @@ void fixGlyphKinds(TextLayout& layout, TextRun& run, fontaccess::FontInstance& f
         const uint32_t ch = chars[static_cast<size_t>(k)].codePoint;
         if (ch == 0 || ch == 0x0A || ch == 0x0D) {
             e.glyphId = GlyphEntry::kNoGlyph;
-        } else if (ch == kObjectReplacement) {
+        } else if (ch == kRunFormatterObjectReplacement) {
             formatEmbeddedObject(layout, run, k, e);
             e.glyphId = static_cast<int32_t>(font.getSpaceGlyph());
         } else if (g == unit.firstCluster &&
@@ -427,7 +431,7 @@ void TextLayout::formatRuns(uint32_t from, int32_t last) {
             if (transform) {
                 auto it = runs.begin() + static_cast<std::ptrdiff_t>(i);
                 transformRunCase(it);
-                if (symbolOf(runStyle, kGlyphTransform, 0) == kSmallCaps) {
+                if (runFormatterSymbolOf(runStyle, kGlyphTransform, 0) == kSmallCaps) {
                     selectSmallCaps(it);
                     if (input != nullptr) lineMetrics->updateForRun(*input, *it);
                 }
@@ -478,15 +482,15 @@ void TextLayout::formatRun(TextRun& run) {
     if (hasOwnWidth(run)) {
         if (run.firstGlyph == run.lastGlyph) {
             const MeasureContext context(style.get(), input != nullptr ? input->queryFrame() : 0);
-            float width = asMeasure(run.style->getProperty(kWidth), context);
-            const PropertyValue left = run.style->getProperty(kLeft);
+            float width = asMeasure(run.style->getProperty(kRunFormatterWidth), context);
+            const PropertyValue left = run.style->getProperty(kRunFormatterLeft);
             if (!left.isUnset()) width += asMeasure(left, context);
             GlyphEntry& e = glyphArray[static_cast<uint32_t>(run.firstGlyph)];
             e.advance = e.naturalAdvance = e.cellEnd = width;
         }
     } else {
         if (!font) {
-            std::printf("QZ-ERROR:   CurrentFont null: %s:%d\n", kSourcePath, 1774);
+            std::printf("QZ-ERROR:   CurrentFont null: %s:%d\n", kRunFormatterSourcePath, 1774);
             return;
         }
         fixGlyphKinds(*this, run, *font);
@@ -525,15 +529,16 @@ void TextLayout::returnCharacters(int32_t first, int32_t end) {
 float TextLayout::carriedAscent(const TextRun& run, uint32_t dropCapLines, float carried) const {
     const auto font = run.getFontInstance();
     if (!font || dropCapLines >= 2) return carried;
-    if (symbolOf(run.style.get(), kBaselineStyle, 0) == kSuperscript) return carried;
+    if (runFormatterSymbolOf(run.style.get(), kBaselineStyle, 0) == kSuperscript) return carried;
     return font->getAscent();
 }
 
 float TextLayout::embeddedBaseline(Container* container, const TextRun& run) const {
     if (container == nullptr || !run.objectAlignedWithText) return 0.0f;
     const RenderPropertyList* objectStyle = container->getPropertyList().get();
-    const SymbolID objectBaseline = symbolOf(objectStyle, kBaselineStyle, kNormal);
-    if (objectBaseline != kNormal && !isScriptStyle(objectBaseline)) return 0.0f;
+    const SymbolID objectBaseline =
+        runFormatterSymbolOf(objectStyle, kBaselineStyle, kRunFormatterNormal);
+    if (objectBaseline != kRunFormatterNormal && !isScriptStyle(objectBaseline)) return 0.0f;
     Container* line = firstLineOf(*container);
     if (line == nullptr) return 0.0f;
     const Rectangle lineBox =
@@ -545,8 +550,8 @@ float TextLayout::embeddedBaseline(Container* container, const TextRun& run) con
         }
     }
     float result = container->getMarginRect().height - lineBox.bottom() + distance;
-    const SymbolID own = symbolOf(run.style.get(), kBaselineStyle, kNormal);
-    if (own != kNormal && !isScriptStyle(own) && isScriptStyle(objectBaseline)) {
+    const SymbolID own = runFormatterSymbolOf(run.style.get(), kBaselineStyle, kRunFormatterNormal);
+    if (own != kRunFormatterNormal && !isScriptStyle(own) && isScriptStyle(objectBaseline)) {
         result += run.baselineStyleShift;
     }
     return result;
@@ -561,7 +566,8 @@ void TextLayout::fitRunLineHeights() {
     float m = 1.3f;
     if (const auto& sectionStyle = section->getPropertyList()) {
         const PropertyValue v = sectionStyle->getProperty(kLineHeight);
-        if (!(v.getKind() == PropertyValue::kSymbol && v.getPayload() == kAuto) && v.isNumber()) {
+        if (!(v.getKind() == PropertyValue::kSymbol && v.getPayload() == kRunFormatterAuto) &&
+            v.isNumber()) {
             m = v.asFloat();
         }
     }

@@ -25,11 +25,11 @@ using qzsdk::PropertyValue;
 
 namespace {
 
-constexpr float kEps = 0.0001f;
-constexpr qzsdk::SymbolID kHorizontalTb = qzsdk::qzSymbol("horizontal_tb");
+constexpr float kRunLineMetricsEps = 0.0001f;
+constexpr qzsdk::SymbolID kRunLineMetricsHorizontalTb = qzsdk::qzSymbol("horizontal_tb");
 
 bool isVertical(const PropertyValue& writingMode) {
-    return writingMode.isSymbol() && writingMode.getPayload() != kHorizontalTb;
+    return writingMode.isSymbol() && writingMode.getPayload() != kRunLineMetricsHorizontalTb;
 }
 
 bool isSymbol(const PropertyValue& v, qzsdk::SymbolID id) {
@@ -62,7 +62,7 @@ float leadingBonus(float gap, float lineHeight, float ascent, float descent) {
 namespace TextLayoutUtils {
 
 float roundHeight(float value) {
-    return std::round(value + kEps);
+    return std::round(value + kRunLineMetricsEps);
 }
 
 void computeStyleLineMetrics(LineMetrics& m,
@@ -147,7 +147,7 @@ void computeRunLineMetrics(LineMetrics& m, const TextRun& run, const LineMetrics
         m.ascent = m.vertical ? m.fontSize * 0.5f : font->getAscent();
         m.descent = m.vertical ? -m.fontSize * 0.5f : p.descent;
         m.capHeight = font->getCapHeight();
-        if (std::fabs(m.fontSize - p.fontSize) >= kEps) {
+        if (std::fabs(m.fontSize - p.fontSize) >= kRunLineMetricsEps) {
             const bool underlined = r.isUnderlined();
             if (r.lastChar < 5 && r.orientation == 1 && !underlined) {
                 m.descent = lowestGlyphBottom(r, *font, p.lineHeight);
@@ -155,7 +155,7 @@ void computeRunLineMetrics(LineMetrics& m, const TextRun& run, const LineMetrics
                 m.descent = font->getDescent();
             }
         }
-    } else if (std::fabs(m.fontSize - p.fontSize) >= kEps) {
+    } else if (std::fabs(m.fontSize - p.fontSize) >= kRunLineMetricsEps) {
         std::printf("QZ-ERROR:   FontInstance null %s:%d\n",
                     "VZTRenderer/source/qz/render/text/TextLayoutUtils", __LINE__);
         m.descent = 0;
@@ -181,12 +181,13 @@ void computeRunLineMetrics(LineMetrics& m, const TextRun& run, const LineMetrics
         m.capHeight += s;
         m.xHeight += s;
         m.lineHeight = std::max(m.lineHeight, need);
-        if (b > kEps && b - bottom > kEps && b > bottom + p.lineHeight - p.ascent) {
+        if (b > kRunLineMetricsEps && b - bottom > kRunLineMetricsEps &&
+            b > bottom + p.lineHeight - p.ascent) {
             const float d = std::min(b - p.descent, 0.0f);
             m.descent += d;
             m.lineHeight -= d;
         }
-        if (b < -kEps && -b - top > kEps) {
+        if (b < -kRunLineMetricsEps && -b - top > kRunLineMetricsEps) {
             const float x = p.descent + b + p.lineHeight + top;
             const float y = r.isNoteDisplay ? std::min(m.ascent, m.capHeight) : m.ascent;
             if (x < y) {

@@ -22,10 +22,10 @@ namespace qz {
 
 namespace {
 
-constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
-constexpr uint32_t kObjectReplacement = 0xFFFC;
+constexpr const char* kRunShapingSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
+constexpr uint32_t kRunShapingObjectReplacement = 0xFFFC;
 
-bool isWhiteSpace(uint32_t c) {
+bool runShapingIsWhiteSpace(uint32_t c) {
     return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
@@ -60,12 +60,12 @@ void coverGlyphs(GlyphEntryVector& glyphs, int32_t n) {
     glyphs.count = std::max(glyphs.count, static_cast<uint32_t>(n));
 }
 
-void ownStyle(TextRun& run) {
+void runShapingOwnStyle(TextRun& run) {
     if (run.style && run.style.use_count() > 1) run.style = run.style->clone(true);
 }
 
 void setFontFamily(TextRun& run, const char* family) {
-    ownStyle(run);
+    runShapingOwnStyle(run);
     auto& style = const_cast<RenderPropertyList&>(*run.style);
     style.setProperty(sym::kFontFamily,
                       qzsdk::PropertyValue::fromString(
@@ -121,7 +121,7 @@ void giveMissingSpacesWidths(TextLayout& layout, TextRun& run, int32_t firstGlyp
         if (e.glyphId != GlyphEntry::kMissingGlyph) continue;
         const int32_t first = findGroupOfCluster(g, *layout.characters, glyphArray).firstChar;
         const uint32_t c = (*layout.characters)[static_cast<size_t>(first)].codePoint;
-        if (!isWhiteSpace(c)) continue;
+        if (!runShapingIsWhiteSpace(c)) continue;
         e.glyphId = static_cast<int32_t>(font->getSpaceGlyph());
         e.advance = getAdvanceWidthForSpace(font.get(), c);
         // The natural advance follows, so that giving glyphs their natural advances back
@@ -182,7 +182,7 @@ void TextLayout::fallbackRun(RunIterator& run, MissingGlyphReport& report, int32
                              int32_t lastChar, int32_t /*firstGlyph*/, int32_t /*lastGlyph*/) {
     const auto font = run->getFontInstance();
     if (!font) {
-        std::printf("QZ-ERROR:   fontinstance null: %s:%d\n", kSourcePath, 1645);
+        std::printf("QZ-ERROR:   fontinstance null: %s:%d\n", kRunShapingSourcePath, 1645);
         return;
     }
     const fontaccess::FontTraits traits = fontaccess::traitsFromStyle(run->style.get());
@@ -195,7 +195,8 @@ void TextLayout::fallbackRun(RunIterator& run, MissingGlyphReport& report, int32
     const bool single = firstChar == lastChar;
     const uint32_t firstCode = chars[static_cast<size_t>(firstChar)].codePoint;
     if (run->script != 0 && report.contiguous && report.first == firstChar &&
-        report.last == lastChar && !(single && (isControl(firstCode) || isWhiteSpace(firstCode)))) {
+        report.last == lastChar &&
+        !(single && (isControl(firstCode) || runShapingIsWhiteSpace(firstCode)))) {
         const fontaccess::FontMatch match =
             fontaccess::FontFallback::getFontForScript(lang, script, traits);
         if (match.found()) {
@@ -225,7 +226,8 @@ void TextLayout::fallbackRun(RunIterator& run, MissingGlyphReport& report, int32
         const int32_t unitLast = std::max(unit.lastChar, c);
         const uint32_t code = chars[static_cast<size_t>(c)].codePoint;
         unitFont.reset();
-        if (anyMissingGlyph(*glyphs, unit) && code != kObjectReplacement && !isControl(code)) {
+        if (anyMissingGlyph(*glyphs, unit) && code != kRunShapingObjectReplacement &&
+            !isControl(code)) {
             codePoints.clear();
             for (int32_t k = c; k <= unitLast; ++k) {
                 codePoints.push_back(chars[static_cast<size_t>(k)].codePoint);
@@ -237,7 +239,7 @@ void TextLayout::fallbackRun(RunIterator& run, MissingGlyphReport& report, int32
                 segmentFont = unitFont;
                 l = c;
             }
-        } else if (unitLast == c && isWhiteSpace(code) && segmentFont &&
+        } else if (unitLast == c && runShapingIsWhiteSpace(code) && segmentFont &&
                    segmentFont->getFont() != nullptr && segmentFont->getFont()->hasGlyph(code)) {
             unitFont = segmentFont;
         }

@@ -14,8 +14,8 @@ namespace qz {
 
 namespace {
 
-constexpr int kTextContentType = 18;
-constexpr int kTextLineType = 19;
+constexpr int kTateChuYokoTextContentType = 18;
+constexpr int kTateChuYokoTextLineType = 19;
 
 // The position id of a position; errors raised with the line given.
 unsigned positionIdOf(qzsdk::IBookPositionInfo& info, const qzsdk::Position& position, int line) {
@@ -38,13 +38,13 @@ bool isTextCombineAll(const RenderPropertyList& properties) {
 bool isTcyContainer(const Container* container) {
     if (container == nullptr) return false;
     const int type = container->getContentType();
-    if (type != kTextContentType && type != kTextLineType) return false;
+    if (type != kTateChuYokoTextContentType && type != kTateChuYokoTextLineType) return false;
     const auto& list = container->getPropertyList();
     return list && isTextCombineAll(*list);
 }
 
 Container* getTcyTextLineAtPosition(Container* line, const qzsdk::Position& position) {
-    if (line == nullptr || line->getContentType() != kTextLineType) return nullptr;
+    if (line == nullptr || line->getContentType() != kTateChuYokoTextLineType) return nullptr;
     const Container* root = line->getRootContainer();
     auto* book = const_cast<qzsdk::IDigitalBook*>(root ? root->getDigitalBook() : nullptr);
     if (book == nullptr) return nullptr;

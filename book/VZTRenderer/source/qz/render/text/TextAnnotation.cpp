@@ -29,14 +29,14 @@ using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 using qzsdk::SymbolID;
 
-constexpr SymbolID kAuto = qzSymbol("auto");
-constexpr SymbolID kTop = qzSymbol("top");
-constexpr SymbolID kBottom = qzSymbol("bottom");
-constexpr SymbolID kLeft = qzSymbol("left");
-constexpr SymbolID kNone = qzSymbol("none");
+constexpr SymbolID kTextAnnotationAuto = qzSymbol("auto");
+constexpr SymbolID kTextAnnotationTop = qzSymbol("top");
+constexpr SymbolID kTextAnnotationBottom = qzSymbol("bottom");
+constexpr SymbolID kTextAnnotationLeft = qzSymbol("left");
+constexpr SymbolID kTextAnnotationNone = qzSymbol("none");
 constexpr SymbolID kFontSize = qzSymbol("font_size");
-constexpr SymbolID kLineHeight = qzSymbol("line_height");
-constexpr SymbolID kRubyTextAlign = qzSymbol("ruby_text_align");
+constexpr SymbolID kTextAnnotationLineHeight = qzSymbol("line_height");
+constexpr SymbolID kTextAnnotationRubyTextAlign = qzSymbol("ruby_text_align");
 constexpr SymbolID kLinkTo = qzSymbol("link_to");
 
 bool hasLocal(const RenderPropertyList& list, SymbolID name) {
@@ -47,7 +47,7 @@ void setDefault(RenderPropertyList& list, SymbolID name, const PropertyValue& va
     if (!hasLocal(list, name)) list.setProperty(name, value, false);
 }
 
-SymbolID symbolOf(const PropertyValue& value, SymbolID fallback) {
+SymbolID textAnnotationSymbolOf(const PropertyValue& value, SymbolID fallback) {
     return value.isSymbol() ? value.getPayload() : fallback;
 }
 
@@ -83,8 +83,10 @@ void TextAnnotationPara::prepare(std::shared_ptr<LayoutState>& position) {
         const PropertyValue limit = style->getProperty(RendererProperty::rubyLimitSpaceAround);
         if (limit.getKind() == PropertyValue::kBool) limitSpaceAround = limit.asBool();
     }
-    text->useJustifierFor(style->getLanguage(), symbolOf(style->getProperty(kRubyTextAlign), 0),
-                          limitSpaceAround);
+    text->useJustifierFor(
+        style->getLanguage(),
+        textAnnotationSymbolOf(style->getProperty(kTextAnnotationRubyTextAlign), 0),
+        limitSpaceAround);
     renderParagraph->orientation = text->typography && text->typography->vertical ? 1 : 0;
     text->prepareAndFormat();
 }
@@ -131,10 +133,10 @@ bool TextAnnotation::isUnderSide(const RenderPropertyList& properties, bool vert
                                                  : qzSymbol("text_emphasis_position_horizontal"))
                                      : (vertical ? qzSymbol("ruby_position_vertical")
                                                  : qzSymbol("ruby_position_horizontal"));
-    const SymbolID side = symbolOf(properties.getProperty(name), kAuto);
-    if (vertical) return side == kLeft;
-    if (side == kTop) return false;
-    if (side == kBottom) return true;
+    const SymbolID side = textAnnotationSymbolOf(properties.getProperty(name), kTextAnnotationAuto);
+    if (vertical) return side == kTextAnnotationLeft;
+    if (side == kTextAnnotationTop) return false;
+    if (side == kTextAnnotationBottom) return true;
     if (!isEmphasis) return false;
     const Language* language = properties.getLanguage();
     return language != nullptr && Language::isChineseCode(language->getCode());
@@ -151,19 +153,21 @@ void TextAnnotation::applyAnnotationTextStyle(RenderPropertyList& list, bool isE
         }
     }
     setDefault(list, kFontSize, PropertyValue::fromFloat(0.5f, PropertyValue::em));
-    const PropertyValue lineHeight = list.getProperty(kLineHeight);
-    if (!hasLocal(list, kLineHeight) || symbolOf(lineHeight, 0) == kAuto) {
-        list.setProperty(kLineHeight, PropertyValue::fromFloat(1.0f, PropertyValue::em), false);
+    const PropertyValue lineHeight = list.getProperty(kTextAnnotationLineHeight);
+    if (!hasLocal(list, kTextAnnotationLineHeight) ||
+        textAnnotationSymbolOf(lineHeight, 0) == kTextAnnotationAuto) {
+        list.setProperty(kTextAnnotationLineHeight,
+                         PropertyValue::fromFloat(1.0f, PropertyValue::em), false);
     }
     setDefault(list, qzSymbol("baseline_style"), PropertyValue::fromSymbol(qzSymbol("normal")));
     for (SymbolID name : {qzSymbol("underline"), qzSymbol("strikethrough"), qzSymbol("overline"),
                           qzSymbol("text_emphasis_style")}) {
-        setDefault(list, name, PropertyValue::fromSymbol(kNone));
+        setDefault(list, name, PropertyValue::fromSymbol(kTextAnnotationNone));
     }
     setDefault(list, qzSymbol("text_indent"), PropertyValue::fromFloat(0, PropertyValue::px));
     setDefault(list, qzSymbol("text_alignment"), PropertyValue::fromSymbol(qzSymbol("justify")));
     setDefault(list, qzSymbol("space_after"), PropertyValue::fromFloat(0, PropertyValue::px));
-    setDefault(list, qzSymbol("text_orientation"), PropertyValue::fromSymbol(kAuto));
+    setDefault(list, qzSymbol("text_orientation"), PropertyValue::fromSymbol(kTextAnnotationAuto));
     setDefault(list, qzSymbol("text_background_color"), PropertyValue::fromUnsignedInt(0x01FFFFFF));
 }
 

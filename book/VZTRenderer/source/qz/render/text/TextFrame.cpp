@@ -8,9 +8,9 @@ namespace qz::text {
 
 namespace {
 
-constexpr qzsdk::SymbolID kLeft = qzsdk::qzSymbol("left");
-constexpr qzsdk::SymbolID kRight = qzsdk::qzSymbol("right");
-constexpr qzsdk::SymbolID kBoth = qzsdk::qzSymbol("both");
+constexpr qzsdk::SymbolID kTextFrameLeft = qzsdk::qzSymbol("left");
+constexpr qzsdk::SymbolID kTextFrameRight = qzsdk::qzSymbol("right");
+constexpr qzsdk::SymbolID kTextFrameBoth = qzsdk::qzSymbol("both");
 
 // Narrows the band by the exclusions and refuses it when a float of the cleared side did.
 void wrapAroundExclusions(LineSlotPlacement& content, LineSlot& s, qzsdk::SymbolID clearSide) {
@@ -23,10 +23,12 @@ void wrapAroundExclusions(LineSlotPlacement& content, LineSlot& s, qzsdk::Symbol
     s.y -= offset.y;
     if (!narrowed) return;
     s.narrowed = 1;
-    const bool clearsLeft = clearSide == kLeft || clearSide == kBoth;
-    const bool clearsRight = clearSide == kRight || clearSide == kBoth;
-    const bool leftHit = clearsLeft && hasFloatOnSide(floats, kLeft) && s.leftInset >= 0.001f;
-    const bool rightHit = clearsRight && hasFloatOnSide(floats, kRight) && s.rightInset >= 0.001f;
+    const bool clearsLeft = clearSide == kTextFrameLeft || clearSide == kTextFrameBoth;
+    const bool clearsRight = clearSide == kTextFrameRight || clearSide == kTextFrameBoth;
+    const bool leftHit =
+        clearsLeft && hasFloatOnSide(floats, kTextFrameLeft) && s.leftInset >= 0.001f;
+    const bool rightHit =
+        clearsRight && hasFloatOnSide(floats, kTextFrameRight) && s.rightInset >= 0.001f;
     if (leftHit || rightHit || content.centreFloatsAsBlocks(s)) s.width = 0;
 }
 

@@ -13,9 +13,9 @@ namespace {
 
 constexpr qzsdk::SymbolID kWordIterationType = qzsdk::qzSymbol("word_iteration_type");
 constexpr qzsdk::SymbolID kModel = qzsdk::qzSymbol("model");
-constexpr qzsdk::SymbolID kTextIndent = qzsdk::qzSymbol("text_indent");
+constexpr qzsdk::SymbolID kTextFrameAdapterTextIndent = qzsdk::qzSymbol("text_indent");
 constexpr qzsdk::SymbolID kFloatClear = qzsdk::qzSymbol("qz.float_clear");
-constexpr qzsdk::SymbolID kNone = qzsdk::qzSymbol("none");
+constexpr qzsdk::SymbolID kTextFrameAdapterNone = qzsdk::qzSymbol("none");
 constexpr int kListDecorator = 8;
 
 qzsdk::PropertyValue propertyOf(const Container& c, qzsdk::SymbolID name) {
@@ -101,7 +101,7 @@ float TextFrameAdapter::getAvailableWidth(const Container* child) const {
 
 float TextFrameAdapter::getTextIndentValue() const {
     // The raw number: the caller resolves it.
-    return propertyOf(content_, kTextIndent).asFloat();
+    return propertyOf(content_, kTextFrameAdapterTextIndent).asFloat();
 }
 
 int TextFrameAdapter::getContentType() const {
@@ -117,7 +117,7 @@ text::LineSlot TextFrameAdapter::getNextLineSlot(const text::LineSlot& previous,
                                                  const text::LineMeasure& measure,
                                                  const std::shared_ptr<RenderPropertyList>& style,
                                                  float minWidth, bool force) {
-    qzsdk::SymbolID clear = kNone;
+    qzsdk::SymbolID clear = kTextFrameAdapterNone;
     if (style) {
         const qzsdk::PropertyValue v = style->getProperty(kFloatClear);
         if (v.isSymbol()) clear = v.getPayload();

@@ -25,11 +25,11 @@ namespace {
 // Only the first characters of a paragraph decide how its no-break spaces count.
 constexpr int32_t kNoBreakSpaceScan = 2000;
 
-bool isSymbol(const PropertyValue& v, qzsdk::SymbolID id) {
+bool textLayoutIsSymbol(const PropertyValue& v, qzsdk::SymbolID id) {
     return v.isSymbol() && v.getPayload() == id;
 }
 
-int32_t integerOf(const PropertyValue& v) {
+int32_t textLayoutIntegerOf(const PropertyValue& v) {
     return v.isNumber() ? v.asInt() : 0;
 }
 
@@ -52,7 +52,7 @@ bool noBreakSpacesAreSpaces(const qzds::SharedUnicodeBuf& text) {
 }
 
 // The annotation width or gap of the settings in pixels; false when unset or not convertible.
-bool settingInPixels(const LayoutSettings& settings, const Measure& m, double& out) {
+bool textLayoutSettingInPixels(const LayoutSettings& settings, const Measure& m, double& out) {
     return m.set && settings.toPixels(m.value, out, m.unit);
 }
 
@@ -107,13 +107,13 @@ void TextLayout::readTypography() {
         const auto read = [this](qzsdk::SymbolID name) { return style->getProperty(name); };
         const PropertyValue overflow = read(layoutsym::kTextOverflow);
         if (overflow.isSymbol()) record->textOverflow = overflow.getPayload();
-        record->minHyphenWordLength = integerOf(read(layoutsym::kMinHyphenWordLength));
-        record->minCharsPerLine = integerOf(read(layoutsym::kMinCharsPerLine));
-        record->rightToLeft = isSymbol(read(layoutsym::kBidiDirection), layoutsym::kRtl);
+        record->minHyphenWordLength = textLayoutIntegerOf(read(layoutsym::kMinHyphenWordLength));
+        record->minCharsPerLine = textLayoutIntegerOf(read(layoutsym::kMinCharsPerLine));
+        record->rightToLeft = textLayoutIsSymbol(read(layoutsym::kBidiDirection), layoutsym::kRtl);
         const PropertyValue mode = read(layoutsym::kWritingMode);
         record->vertical = mode.isSymbol() && mode.getPayload() != layoutsym::kHorizontalTb;
-        record->fitText = isSymbol(read(layoutsym::kFitText), layoutsym::kForce);
-        record->breakAll = isSymbol(read(layoutsym::kWordBreak), layoutsym::kBreakAll);
+        record->fitText = textLayoutIsSymbol(read(layoutsym::kFitText), layoutsym::kForce);
+        record->breakAll = textLayoutIsSymbol(read(layoutsym::kWordBreak), layoutsym::kBreakAll);
         const PropertyValue hang = read(layoutsym::kHangPunctuation);
         if (hang.getKind() == PropertyValue::kBool) {
             record->hangingPunctuation = hang.asBool();
@@ -128,8 +128,8 @@ void TextLayout::readTypography() {
     const auto settings = section ? section->getLayoutSettings() : nullptr;
     double width = 0;
     double gap = 0;
-    if (settings && settingInPixels(*settings, settings->annotationWidth, width) &&
-        settingInPixels(*settings, settings->annotationGap, gap)) {
+    if (settings && textLayoutSettingInPixels(*settings, settings->annotationWidth, width) &&
+        textLayoutSettingInPixels(*settings, settings->annotationGap, gap)) {
         annotationWidth = width;
         annotationGap = gap;
         hasAnnotationLengths = true;
@@ -225,7 +225,8 @@ void TextLayout::dropJustifier() {
 
 qzsdk::SymbolID startSideOf(const RenderPropertyList& style) {
     const PropertyValue v = style.getProperty(layoutsym::kBidiDirection);
-    return v.isUnset() || isSymbol(v, layoutsym::kLtr) ? layoutsym::kLeft : layoutsym::kRight;
+    return v.isUnset() || textLayoutIsSymbol(v, layoutsym::kLtr) ? layoutsym::kLeft
+                                                                 : layoutsym::kRight;
 }
 
 qzsdk::SymbolID endSideOf(const RenderPropertyList& style) {

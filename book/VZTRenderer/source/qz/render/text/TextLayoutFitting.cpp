@@ -29,15 +29,15 @@ namespace {
 
 using qzsdk::SymbolID;
 
-constexpr SymbolID kJustify = qzsdk::qzSymbol("justify");
-constexpr SymbolID kEllipsis = qzsdk::qzSymbol("ellipsis");
-constexpr SymbolID kTextClip = qzsdk::qzSymbol("text_clip");
-constexpr SymbolID kManual = qzsdk::qzSymbol("manual");
+constexpr SymbolID kTextLayoutFittingJustify = qzsdk::qzSymbol("justify");
+constexpr SymbolID kTextLayoutFittingEllipsis = qzsdk::qzSymbol("ellipsis");
+constexpr SymbolID kTextLayoutFittingTextClip = qzsdk::qzSymbol("text_clip");
+constexpr SymbolID kTextLayoutFittingManual = qzsdk::qzSymbol("manual");
 constexpr SymbolID kEnabled = qzsdk::qzSymbol("enabled");
-constexpr SymbolID kSubscript = qzsdk::qzSymbol("subscript");
+constexpr SymbolID kTextLayoutFittingSubscript = qzsdk::qzSymbol("subscript");
 
-constexpr int kLineEdgeClass = 54;
-constexpr int kOrdinaryClass = 3;
+constexpr int kTextLayoutFittingLineEdgeClass = 54;
+constexpr int kTextLayoutFittingOrdinaryClass = 3;
 constexpr float kOverflowTolerance = 0.001f;
 
 // Ruby flags of the character entries.
@@ -113,7 +113,8 @@ void startLine(TextLayout& layout, LineBuilder& line, int32_t startChar, float l
     const UnicodeEntryArray& chars = *layout.characters;
     const bool afterMandatory = startChar > 0 && startChar <= static_cast<int32_t>(chars.size()) &&
                                 chars[startChar - 1].has(kBreakMandatory);
-    line.prevClass = startChar <= 0 || afterMandatory ? kLineEdgeClass : kOrdinaryClass;
+    line.prevClass = startChar <= 0 || afterMandatory ? kTextLayoutFittingLineEdgeClass
+                                                      : kTextLayoutFittingOrdinaryClass;
     line.leftToRight = !rightToLeft(layout);
 }
 
@@ -153,7 +154,7 @@ bool beforeRaisedRun(const TextLayout& layout, int32_t i) {
         if (run.lastChar != i) continue;
         const SymbolID next = layout.runs[r + 1].baselineStyle;
         return run.baselineStyle == runsym::kNormal &&
-               (next == textsym::kSuperscript || next == kSubscript);
+               (next == textsym::kSuperscript || next == kTextLayoutFittingSubscript);
     }
     return false;
 }
@@ -335,18 +336,18 @@ void TextLayout::tryHyphenation(int32_t startChar, float leftIndent, float width
     if (run == runs.end()) return;
     SymbolID mode = resolvedRun(*run).hyphens;
     if (mode == textsym::kNone) return;
-    if (typography &&
-        (typography->textOverflow == kEllipsis || typography->textOverflow == kTextClip)) {
+    if (typography && (typography->textOverflow == kTextLayoutFittingEllipsis ||
+                       typography->textOverflow == kTextLayoutFittingTextClip)) {
         return;
     }
-    if (mode == runsym::kAuto) mode = input->isTitle() ? kManual : kEnabled;
+    if (mode == runsym::kAuto) mode = input->isTitle() ? kTextLayoutFittingManual : kEnabled;
 
     const bool overflowMandatory = overflow.hasLine() && overflow.forcedBreak;
     const float reference = style ? style->getFontInfo().getReferenceFontSize() : 12.0f;
     LineBuilder kept = fit;
     const float tolerance = greedy::hyphenationTolerance(
-        input->getTextAlignment() == kJustify, overflowMandatory, currentSlot.hyphenHistory,
-        kept.getNaturalWidth(), width, reference);
+        input->getTextAlignment() == kTextLayoutFittingJustify, overflowMandatory,
+        currentSlot.hyphenHistory, kept.getNaturalWidth(), width, reference);
     const float ratio = kept.getRatio(width, true);
     if (ratio <= tolerance && ratio <= justifier->getMaxStretchRatio()) return;
 
@@ -391,7 +392,8 @@ bool TextLayout::fitHyphenatedWord(LineBuilder& line, int32_t lineStart, float l
     if (clusters < 4 || trimmed + clusters < limit) return false;
 
     int32_t start = first;
-    auto mask = hyphenateWord(hyphenator.get(), chars, start, last + 1, mode != kManual, info);
+    auto mask = hyphenateWord(hyphenator.get(), chars, start, last + 1,
+                              mode != kTextLayoutFittingManual, info);
     if (!mask) return false;
     std::vector<int32_t> points;
     for (uint32_t i = 0; i < mask->count(); ++i) {
@@ -593,7 +595,7 @@ void TextLayout::fillLineBuilder(LineBuilder& out, int32_t first, int32_t last) 
     const int32_t n = characterCount(*this);
     if (last == -1) last = n - 1;
     if (last < first || first < 0 || first >= n) return;
-    out.prevClass = kLineEdgeClass;
+    out.prevClass = kTextLayoutFittingLineEdgeClass;
     out.leftToRight = !rightToLeft(*this);
     ParagraphCursor cursor = cursorOver(*this);
     cursor.seekToCharacter(first);
@@ -664,7 +666,8 @@ void TextLayout::buildBrokenLine(const BrokenLine& line, float width,
     builder.alignment = line.alignment;
     const bool afterMandatory =
         line.firstChar > 0 && (*characters)[line.firstChar - 1].has(kBreakMandatory);
-    builder.prevClass = line.firstChar == 0 || afterMandatory ? kLineEdgeClass : kOrdinaryClass;
+    builder.prevClass = line.firstChar == 0 || afterMandatory ? kTextLayoutFittingLineEdgeClass
+                                                              : kTextLayoutFittingOrdinaryClass;
     const bool hanging = hangingPunctuation(*this);
     addClusters(*this, builder, cursor.groupFirstCluster, line.firstChar,
                 std::min(line.lastChar, n - 1), hanging, false, true);

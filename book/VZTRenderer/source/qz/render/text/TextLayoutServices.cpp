@@ -17,7 +17,7 @@ using qzsdk::qzSymbol;
 constexpr qzsdk::SymbolID kVerticalLr = qzSymbol("vertical_lr");
 constexpr qzsdk::SymbolID kVerticalRl = qzSymbol("vertical_rl");
 
-bool isVertical(qzsdk::SymbolID mode) {
+bool textLayoutServicesIsVertical(qzsdk::SymbolID mode) {
     return mode == kVerticalLr || mode == kVerticalRl;
 }
 
@@ -39,7 +39,7 @@ void setVerticalParentBaseline(const OrientedPropertyList& view) {
 
 std::pair<float, float> orientSizeForWritingMode(std::pair<float, float> size, qzsdk::SymbolID a,
                                                  qzsdk::SymbolID b) {
-    if (isVertical(a) == isVertical(b)) return size;
+    if (textLayoutServicesIsVertical(a) == textLayoutServicesIsVertical(b)) return size;
     return {size.second, size.first};
 }
 

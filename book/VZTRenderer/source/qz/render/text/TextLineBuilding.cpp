@@ -31,28 +31,28 @@ namespace qz {
 
 namespace {
 
-constexpr const char* kSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
+constexpr const char* kTextLineBuildingSourcePath = "VZTRenderer/source/qz/render/text/TextLayout";
 
 using qzsdk::qzSymbol;
 using qzsdk::SymbolID;
 
-constexpr SymbolID kJustify = qzSymbol("justify");
-constexpr SymbolID kLeft = qzSymbol("left");
-constexpr SymbolID kRight = qzSymbol("right");
-constexpr SymbolID kTop = qzSymbol("top");
-constexpr SymbolID kBottom = qzSymbol("bottom");
-constexpr SymbolID kCenter = qzSymbol("center");
+constexpr SymbolID kTextLineBuildingJustify = qzSymbol("justify");
+constexpr SymbolID kTextLineBuildingLeft = qzSymbol("left");
+constexpr SymbolID kTextLineBuildingRight = qzSymbol("right");
+constexpr SymbolID kTextLineBuildingTop = qzSymbol("top");
+constexpr SymbolID kTextLineBuildingBottom = qzSymbol("bottom");
+constexpr SymbolID kTextLineBuildingCenter = qzSymbol("center");
 constexpr SymbolID kTextTop = qzSymbol("text_top");
 constexpr SymbolID kTextBottom = qzSymbol("text_bottom");
-constexpr SymbolID kNull = qzSymbol("null");
+constexpr SymbolID kTextLineBuildingNull = qzSymbol("null");
 constexpr SymbolID kBlank = qzSymbol("blank");
 constexpr SymbolID kUnderline = qzSymbol("underline");
 constexpr SymbolID kOverline = qzSymbol("overline");
 constexpr SymbolID kStrikethrough = qzSymbol("strikethrough");
-constexpr SymbolID kNone = qzSymbol("none");
-constexpr SymbolID kLinkTo = qzSymbol("link_to");
+constexpr SymbolID kTextLineBuildingNone = qzSymbol("none");
+constexpr SymbolID kTextLineBuildingLinkTo = qzSymbol("link_to");
 
-bool isWhiteSpace(uint32_t c) {
+bool textLineBuildingIsWhiteSpace(uint32_t c) {
     return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
@@ -112,10 +112,10 @@ bool hasDecoration(const TextRun& run, SymbolID kind) {
     if (kind == kStrikethrough) return run.isStruckThrough();
     if (!run.style) return false;
     const qzsdk::PropertyValue v = run.style->getProperty(kind);
-    return !v.isUnset() && !(v.isSymbol() && v.getPayload() == kNone);
+    return !v.isUnset() && !(v.isSymbol() && v.getPayload() == kTextLineBuildingNone);
 }
 
-RunDecoration* recordOf(TextRun& run, SymbolID kind) {
+RunDecoration* textLineBuildingRecordOf(TextRun& run, SymbolID kind) {
     if (kind == kUnderline) return &run.underline;
     if (kind == kOverline) return &run.overline;
     return &run.strikethrough;
@@ -132,7 +132,7 @@ void clearBlank(TextLine& line) {
 
 // Gives a link run the default link decoration on a private copy of its style.
 void decorateLink(TextRun& run, bool vertical, uint8_t languageCode) {
-    if (!run.style || run.style->getProperty(kLinkTo).isUnset()) return;
+    if (!run.style || run.style->getProperty(kTextLineBuildingLinkTo).isUnset()) return;
     auto copy = run.style->clone(true);
     TextLayoutUtils::applyLinkDecoration(*copy, vertical, languageCode);
     run.style = std::move(copy);
@@ -208,7 +208,8 @@ std::unique_ptr<TextLine> TextLayout::buildTextLine(text::LineSlot& slot,
     slot.spaceBefore = 0;
     if (!builder.hyphenated && hasRange) {
         int32_t k = last;
-        while (k >= first && isWhiteSpace(chars[static_cast<size_t>(k)].codePoint)) --k;
+        while (k >= first && textLineBuildingIsWhiteSpace(chars[static_cast<size_t>(k)].codePoint))
+            --k;
         const bool dash =
             k >= first &&
             u_charType(static_cast<UChar32>(chars[static_cast<size_t>(k)].codePoint)) ==
@@ -273,17 +274,17 @@ std::unique_ptr<TextLine> TextLayout::buildTextLine(text::LineSlot& slot,
         }
         sawFlexibleRun = true;
         const SymbolID bs = run.baselineStyle;
-        if (bs == kTop) {
+        if (bs == kTextLineBuildingTop) {
             run.raise += line->raiseForTop(run, central ? h * 0.5f - a : h - a);
-        } else if (bs == kBottom) {
+        } else if (bs == kTextLineBuildingBottom) {
             run.raise += line->raiseForBottom(run, central ? -a - h * 0.5f : -a);
-        } else if (bs == kCenter) {
+        } else if (bs == kTextLineBuildingCenter) {
             run.raise += line->raiseForCenter(run);
         } else if (bs == kTextTop) {
             run.raise += line->raiseForTextTop(run);
         } else if (bs == kTextBottom) {
             run.raise += line->raiseForTextBottom(run);
-        } else if (bs != 0 && bs != kNull) {
+        } else if (bs != 0 && bs != kTextLineBuildingNull) {
             run.raise += line->raiseForObject(run);
         }
         if (run.isObjectRun()) c = std::max(c, line->getNegativeRunOffset(run));
@@ -293,14 +294,15 @@ std::unique_ptr<TextLine> TextLayout::buildTextLine(text::LineSlot& slot,
     // Placement.
     const float natural = builder.getNaturalWidth();
     const SymbolID align = builder.alignment;
-    const bool endAligned = slot.width < natural || align == kJustify ||
-                            (align == kRight && !rightToLeft) || (align == kLeft && rightToLeft);
+    const bool endAligned = slot.width < natural || align == kTextLineBuildingJustify ||
+                            (align == kTextLineBuildingRight && !rightToLeft) ||
+                            (align == kTextLineBuildingLeft && rightToLeft);
     bool hasVisibleContent = false;
     placeRuns(line.get(), builder, endAligned, hasVisibleContent, dropCap, startsAfterBreak,
               endsParagraphOrBreak);
 
     // A line wider than its slot was shrunk into it as far as its spaces allow.
-    const float width = align == kJustify      ? slot.width
+    const float width = align == kTextLineBuildingJustify ? slot.width
                         : natural > slot.width ? std::max(slot.width, builder.getMinWidth())
                                                : natural;
     line->setSize(width, c > 0 ? h + c : h);
@@ -372,7 +374,8 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
     const auto placeOne = [&](const ClusterRange& cluster) {
         const UnicodeEntry& head = chars[static_cast<size_t>(cluster.firstChar)];
         if (placement.dropcapCharacters > 0 && cluster.firstChar == placement.dropcapCharacters &&
-            cluster.firstGlyph == cluster.lastGlyph && isWhiteSpace(head.codePoint)) {
+            cluster.firstGlyph == cluster.lastGlyph &&
+            textLineBuildingIsWhiteSpace(head.codePoint)) {
             GlyphEntry& g = glyphArray[static_cast<uint32_t>(cluster.firstGlyph)];
             g.x = builder.getPen();
             g.advance = 0;
@@ -417,7 +420,7 @@ void TextLayout::placeRunClusters(TextLine* line, TextRun& run, TextRun* previou
         }
         if (!placement.hasVisibleContent) {
             for (int32_t k = cluster.firstChar; k <= cluster.lastChar; ++k) {
-                if (!isWhiteSpace(chars[static_cast<size_t>(k)].codePoint)) {
+                if (!textLineBuildingIsWhiteSpace(chars[static_cast<size_t>(k)].codePoint)) {
                     placement.hasVisibleContent = true;
                     break;
                 }
@@ -494,7 +497,8 @@ void TextLayout::collectDecoration(TextLine* line, TextRun* run, qzsdk::Property
     const auto font = run->getFontInstance();
     if (!font) {
         if (isLogLevelEnabled(2)) {
-            std::printf("QZ-ERROR:   Font instance null: %s:%d\n", kSourcePath, __LINE__);
+            std::printf("QZ-ERROR:   Font instance null: %s:%d\n", kTextLineBuildingSourcePath,
+                        __LINE__);
         }
         return;
     }
@@ -531,7 +535,7 @@ void TextLayout::collectDecoration(TextLine* line, TextRun* run, qzsdk::Property
 
 void TextLayout::flushDecoration(qzsdk::PropertyName kind, DecorationGroup& group) {
     for (TextRun* run : group.runs) {
-        RunDecoration* record = recordOf(*run, kind);
+        RunDecoration* record = textLineBuildingRecordOf(*run, kind);
         record->position = group.position;
         record->thickness = decorationThickness(group.thickness);
         record->present = 1;

@@ -40,7 +40,7 @@ bool isAbsent(const PropertyValue& v) {
     return v.isUnset() || v == PropertyValue::InvalidSymbol;
 }
 
-bool isSymbol(const PropertyValue& v, qzsdk::SymbolID id) {
+bool textRunIsSymbol(const PropertyValue& v, qzsdk::SymbolID id) {
     return v.isSymbol() && v.getPayload() == id;
 }
 
@@ -260,12 +260,12 @@ float TextRun::getLetterSpacing() const {
 
 bool TextRun::isUnderlined() const {
     const PropertyValue v = property(textsym::kUnderline);
-    return !isAbsent(v) && !isSymbol(v, textsym::kNone);
+    return !isAbsent(v) && !textRunIsSymbol(v, textsym::kNone);
 }
 
 bool TextRun::isStruckThrough() const {
     const PropertyValue v = property(runsym::kStrikethrough);
-    return !isAbsent(v) && !isSymbol(v, textsym::kNone);
+    return !isAbsent(v) && !textRunIsSymbol(v, textsym::kNone);
 }
 
 float TextRun::getCapHeight() const {
@@ -311,7 +311,7 @@ void TextRun::resolveStyle(bool force) {
     if ((kerning.isUnset() || kerning == PropertyValue::True) && (!settings || settings->kerning)) {
         featureFlags |= kKerningFeature;
     }
-    if (isSymbol(property(runsym::kOrientation), runsym::kUpright)) {
+    if (textRunIsSymbol(property(runsym::kOrientation), runsym::kUpright)) {
         featureFlags |= kVerticalFeature;
     }
     if (style) {
@@ -324,7 +324,7 @@ void TextRun::resolveStyle(bool force) {
         raise = asMeasure(shift, MeasureContext(style, style->getFontInfo().getLineHeight()));
     }
     resolveSpacing();
-    isNoteDisplay = isSymbol(property(runsym::kDisplay), runsym::kNote) ? 1 : 0;
+    isNoteDisplay = textRunIsSymbol(property(runsym::kDisplay), runsym::kNote) ? 1 : 0;
 }
 
 void TextRun::resolveSpacing() {
@@ -532,8 +532,9 @@ float TextRun::getStrikethroughOffset() const {
 float TextRun::getObjectAlignOffset() const {
     qzsdk::SymbolID align = baselineStyle;
     if (style &&
-        isSymbol(style->getProperty(qzsdk::qzSymbol("text_combine")), qzsdk::qzSymbol("all")) &&
-        isSymbol(property(textsym::kBaselineStyle), textsym::kBottom)) {
+        textRunIsSymbol(style->getProperty(qzsdk::qzSymbol("text_combine")),
+                        qzsdk::qzSymbol("all")) &&
+        textRunIsSymbol(property(textsym::kBaselineStyle), textsym::kBottom)) {
         align = textsym::kBottom;
     }
     if (align == textsym::kTop) return 0;

@@ -125,7 +125,7 @@ void append(std::vector<SegmentValue>& out, float& lastRate, float step, float r
 }
 
 // The width of one side at |r| = remaining, from 0.
-float walk(const Width::Segment& first, float remaining) {
+float widthWalk(const Width::Segment& first, float remaining) {
     float w = 0;
     for (const Width::Segment* s = &first; s != nullptr; s = s->next) {
         if (isTerminal(s->extent)) return w + remaining * s->delta;
@@ -338,7 +338,7 @@ float Width::getMaxWidth() const {
 
 float Width::widthAt(float ratio) const {
     if (ratio == 0) return natural_;
-    return natural_ + walk(ratio < 0 ? shrink_ : stretch_, std::fabs(ratio));
+    return natural_ + widthWalk(ratio < 0 ? shrink_ : stretch_, std::fabs(ratio));
 }
 
 float Width::sideRatio(const Segment& side, float natural, float target) {

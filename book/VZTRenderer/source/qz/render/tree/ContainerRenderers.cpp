@@ -54,12 +54,12 @@ void clearTo(__AbstractCanvas& canvas, uint32_t argb) {
                          static_cast<float>(argb >> 24) / 255.0f);
 }
 
-bool setAndNonZero(const PropertyValue& v) {
+bool containerRenderersSetAndNonZero(const PropertyValue& v) {
     return !v.isUnset() && v.asBool();
 }
 
 bool isSet(const Container& c, qzsdk::PropertyName name) {
-    return setAndNonZero(c.getOrientedProperties().getProperty(name));
+    return containerRenderersSetAndNonZero(c.getOrientedProperties().getProperty(name));
 }
 
 // A corner next to a side split by a page break (the side's companion split bit) gets no
@@ -85,7 +85,7 @@ struct ShadowItem {
 void sortShadowItems(const PropertyValue& value, std::vector<ShadowItem>& outer,
                      std::vector<ShadowItem>& inset) {
     const auto add = [&](std::shared_ptr<qzsdk::__PropertyList> list) {
-        const bool isInset = setAndNonZero(list->getProperty(kInset));
+        const bool isInset = containerRenderersSetAndNonZero(list->getProperty(kInset));
         (isInset ? inset : outer).push_back({std::move(list), isInset});
     };
     if (auto list = value.asPropertyList()) {

@@ -25,7 +25,7 @@ namespace qz {
 
 using qzsdk::PropertyValue;
 
-bool BorderStyle::isContinuous(qzsdk::SymbolID style) {
+bool BorderStyles::isContinuous(qzsdk::SymbolID style) {
     return style != csym::kDashed && style != csym::kDotted;
 }
 

@@ -66,10 +66,10 @@ struct ContainerCollectOptions {
     ContainerCollectOptions& setFirstOnly(bool v) { return firstOnly = v, *this; }
 };
 
-namespace BorderStyle {
+namespace BorderStyles {
 // False for dashed and dotted, true for every other style.
 bool isContinuous(qzsdk::SymbolID style);
-}  // namespace BorderStyle
+}  // namespace BorderStyles
 
 // True when a property-value kind is a float or an integer with a unit.
 bool isNumericKind(uint32_t kind);

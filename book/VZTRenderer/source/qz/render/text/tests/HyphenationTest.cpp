@@ -92,7 +92,7 @@ const std::vector<LanguageCase>& languageCases() {
     return cases;
 }
 
-std::string utf8(const std::u32string& s) {
+std::string hyphenationUtf8(const std::u32string& s) {
     std::string out;
     icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(s.data()),
                                   static_cast<int32_t>(s.size()))
@@ -133,7 +133,7 @@ fs::path utf8Copy(const fs::path& folder, const char* debianFile) {
     return out;
 }
 
-UnicodeEntryArray entriesOf(const std::u32string& word) {
+UnicodeEntryArray hyphenationEntriesOf(const std::u32string& word) {
     static BreakIteratorSet set(*Language::getDefault());
     UnicodeEntryArray entries;
     for (char32_t c : word) {
@@ -169,7 +169,7 @@ std::string shown(const std::u32string& word, const std::vector<char>& marks) {
         out += word[i];
         if (i < marks.size() && (marks[i] & 1) != 0) out += U'-';
     }
-    return utf8(out);
+    return hyphenationUtf8(out);
 }
 
 std::vector<char> libraryMarks(HyphenDict* dict, const std::string& word, int left, int right) {
@@ -224,7 +224,7 @@ class HyphenationTest : public ::testing::Test {
     std::string hyphenated(Hyphenator* h, const std::u32string& word,
                            const HyphenationDictionaryInfo& info, int32_t* firstOut = nullptr,
                            bool automatic = true) {
-        const UnicodeEntryArray entries = entriesOf(word);
+        const UnicodeEntryArray entries = hyphenationEntriesOf(word);
         int32_t first = 0;
         std::unique_ptr<HyphenationMask> mask =
             hyphenateWord(h, entries, first, static_cast<int32_t>(entries.size()), automatic, info);
@@ -362,11 +362,11 @@ TEST_F(HyphenationTest, TrimmingWordEdges) {
         {U"...", 3, 2, 0},   {U"a1", 0, 0, 1},          {U"1a", 1, 1, 1},
     };
     for (const Case& c : cases) {
-        const UnicodeEntryArray entries = entriesOf(c.text);
+        const UnicodeEntryArray entries = hyphenationEntriesOf(c.text);
         int32_t first = 0, last = static_cast<int32_t>(entries.size()) - 1;
-        EXPECT_EQ(trimWordEdges(entries, first, last), c.count) << utf8(c.text);
-        EXPECT_EQ(first, c.first) << utf8(c.text);
-        EXPECT_EQ(last, c.last) << utf8(c.text);
+        EXPECT_EQ(trimWordEdges(entries, first, last), c.count) << hyphenationUtf8(c.text);
+        EXPECT_EQ(first, c.first) << hyphenationUtf8(c.text);
+        EXPECT_EQ(last, c.last) << hyphenationUtf8(c.text);
     }
 }
 

@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 using qzsdk::qzSymbol;
 using qzsdk::SymbolID;
 
-constexpr SymbolID kJustify = qzSymbol("justify");
-constexpr SymbolID kLeft = qzSymbol("left");
+constexpr SymbolID kLineFittingJustify = qzSymbol("justify");
+constexpr SymbolID kLineFittingLeft = qzSymbol("left");
 constexpr SymbolID kHyphens = qzSymbol("hyphens");
 constexpr SymbolID kNoneValue = qzSymbol("none");
 constexpr SymbolID kAutoValue = qzSymbol("auto");
@@ -57,8 +57,8 @@ const std::u32string kOperators = U"alpha/beta+gamma/delta+epsilon";
 class SettableInput : public testing::FakeInputParagraph {
   public:
     using FakeInputParagraph::FakeInputParagraph;
-    SymbolID alignment = kLeft;
-    SymbolID alignmentLast = kLeft;
+    SymbolID alignment = kLineFittingLeft;
+    SymbolID alignmentLast = kLineFittingLeft;
     float indent = 0;
 
     SymbolID getTextAlignment() const override { return alignment; }
@@ -208,12 +208,14 @@ TEST_F(LineFittingTest, GreedyFittingTable) {
         float width;
         bool expectHyphen;  // some line ends with a hyphen
     } cases[] = {
-        {"ragged, no hyphenation", &kPlain, kLeft, kNoneValue, 260, false},
-        {"justified, no hyphenation", &kPlain, kJustify, kNoneValue, 260, false},
-        {"justified long words, hyphenation", &kLongWords, kJustify, kAutoValue, 230, true},
-        {"justified long words, none", &kLongWords, kJustify, kNoneValue, 230, false},
-        {"ragged long words narrow, hyphenation", &kLongWords, kLeft, kAutoValue, 150, true},
-        {"wide slot, one line", &kPlain, kJustify, kAutoValue, 100000, false},
+        {"ragged, no hyphenation", &kPlain, kLineFittingLeft, kNoneValue, 260, false},
+        {"justified, no hyphenation", &kPlain, kLineFittingJustify, kNoneValue, 260, false},
+        {"justified long words, hyphenation", &kLongWords, kLineFittingJustify, kAutoValue, 230,
+         true},
+        {"justified long words, none", &kLongWords, kLineFittingJustify, kNoneValue, 230, false},
+        {"ragged long words narrow, hyphenation", &kLongWords, kLineFittingLeft, kAutoValue, 150,
+         true},
+        {"wide slot, one line", &kPlain, kLineFittingJustify, kAutoValue, 100000, false},
     };
     for (const Case& k : cases) {
         setUpParagraph(*k.text, k.alignment, k.hyphens);
@@ -243,7 +245,7 @@ TEST_F(LineFittingTest, GreedyFittingTable) {
 }
 
 TEST_F(LineFittingTest, AHyphenatedLineEndsAtADictionaryPoint) {
-    setUpParagraph(kLongWords, kJustify, kAutoValue);
+    setUpParagraph(kLongWords, kLineFittingJustify, kAutoValue);
     const auto lines = fitAll(230);
     const UnicodeEntryArray& chars = *layout->characters;
     auto system = HyphenationSystem::instance();
@@ -273,7 +275,7 @@ TEST_F(LineFittingTest, HyphenatedLinesBeforeRaiseTheToleranceOfAJustifiedLine) 
     // Many spaces make the fitting line stretchable enough that the tolerance decides.
     std::u32string text;
     for (int i = 0; i < 40; ++i) text += U"a ";
-    setUpParagraph(text + U"photography is fun", kJustify, kAutoValue);
+    setUpParagraph(text + U"photography is fun", kLineFittingJustify, kAutoValue);
     // Over a range of widths: two hyphenated lines before never make the first line more
     // eager to hyphenate, and at some width they keep it from hyphenating.
     int lessEager = 0;
@@ -308,7 +310,7 @@ TEST_F(LineFittingTest, EmergencyBreaksSplitAnExpressionAfterItsOperators) {
         {U"alphabetagamma/deltaepsilonzeta", 120, {}, {}},
     };
     for (const Case& k : cases) {
-        setUpParagraph(k.text, kLeft, kNoneValue);
+        setUpParagraph(k.text, kLineFittingLeft, kNoneValue);
         std::vector<uint16_t> before;
         for (const UnicodeEntry& e : *layout->characters) before.push_back(e.flags);
         const auto lines = fitAll(k.width);
@@ -325,7 +327,7 @@ TEST_F(LineFittingTest, EmergencyBreaksSplitAnExpressionAfterItsOperators) {
 }
 
 TEST_F(LineFittingTest, ASlotNarrowerThanOneClusterStillMovesOnClusterByCluster) {
-    setUpParagraph(U"Wide words", kLeft, kNoneValue);
+    setUpParagraph(U"Wide words", kLineFittingLeft, kNoneValue);
     const auto lines = fitAll(3);
     expectContiguous(lines, length(), "narrow");
     ASSERT_EQ(lines.size(), static_cast<size_t>(length()));
@@ -333,7 +335,7 @@ TEST_F(LineFittingTest, ASlotNarrowerThanOneClusterStillMovesOnClusterByCluster)
 }
 
 TEST_F(LineFittingTest, TabsAndControlsFitWithoutDividingByZero) {
-    setUpParagraph(U"one\ttwo\tthree four\u0001five", kLeft, kNoneValue);
+    setUpParagraph(U"one\ttwo\tthree four\u0001five", kLineFittingLeft, kNoneValue);
     const auto lines = fitAll(400);
     expectContiguous(lines, length(), "tabs");
     EXPECT_EQ(lines.size(), 1u);
@@ -343,7 +345,7 @@ TEST_F(LineFittingTest, TabsAndControlsFitWithoutDividingByZero) {
         (*layout->glyphs)[static_cast<uint32_t>((*layout->characters)[18].glyph)];
     EXPECT_EQ(control.advance, 0);
     // A font of size 0 has no space advance: a tab stop is then no width, never a division.
-    setUpParagraph(U"one\ttwo", kLeft, kNoneValue, 0, 0);
+    setUpParagraph(U"one\ttwo", kLineFittingLeft, kNoneValue, 0, 0);
     {
         auto font = layout->runs.front().getFontInstance();
         ASSERT_NE(font, nullptr);
@@ -352,7 +354,7 @@ TEST_F(LineFittingTest, TabsAndControlsFitWithoutDividingByZero) {
     const auto tiny = fitAll(400);
     expectContiguous(tiny, length(), "size 0");
     for (const Line& l : tiny) EXPECT_TRUE(std::isfinite(l.natural));
-    setUpParagraph(U"one\ttwo\tthree four\u0001five", kLeft, kNoneValue);
+    setUpParagraph(U"one\ttwo\tthree four\u0001five", kLineFittingLeft, kNoneValue);
     // Total fit refuses a paragraph with a tab.
     auto breaker = createLineBreaker(*layout, 400);
     ASSERT_NE(breaker, nullptr);
@@ -361,7 +363,7 @@ TEST_F(LineFittingTest, TabsAndControlsFitWithoutDividingByZero) {
 
 TEST_F(LineFittingTest, TheCallbackSeesEachAcceptedEndAndBreakAnywhereCutsInsideWords) {
     HyphenationSystem::destroy();
-    setUpParagraph(kPlain, kLeft, kNoneValue);
+    setUpParagraph(kPlain, kLineFittingLeft, kNoneValue);
     std::vector<float> seen;
     ParagraphCursor cursor;
     cursor.init(&layout->runs, layout->characters.get(), layout->glyphs.get(),
@@ -397,7 +399,7 @@ TEST_F(LineFittingTest, RightToLeftTextIsFittedInLogicalOrder) {
         U"\u0643\u062A\u0628 \u0627\u0644\u0648\u0644\u062F \u0631\u0633\u0627\u0644\u0629 "
         U"\u0637\u0648\u064A\u0644\u0629 \u0625\u0644\u0649 \u0635\u062F\u064A\u0642\u0647 "
         U"\u0641\u064A \u0627\u0644\u0645\u062F\u064A\u0646\u0629 abc def";
-    setUpParagraph(arabic, kLeft, kNoneValue);
+    setUpParagraph(arabic, kLineFittingLeft, kNoneValue);
     const auto lines = fitAll(120);
     expectContiguous(lines, length(), "rtl");
     EXPECT_GT(lines.size(), 1u);
@@ -409,7 +411,7 @@ TEST_F(LineFittingTest, RightToLeftTextIsFittedInLogicalOrder) {
 }
 
 TEST_F(LineFittingTest, ForcedFitRunsToTheParagraphEnd) {
-    setUpParagraph(kPlain, kLeft, kNoneValue);
+    setUpParagraph(kPlain, kLineFittingLeft, kNoneValue);
     layout->typography->fitText = true;
     const auto lines = fitAll(100);
     ASSERT_EQ(lines.size(), 1u);
@@ -417,7 +419,7 @@ TEST_F(LineFittingTest, ForcedFitRunsToTheParagraphEnd) {
 }
 
 TEST_F(LineFittingTest, AnnotationTextServicesFillAndHoldBack) {
-    setUpParagraph(U"furigana", kLeft, kNoneValue);
+    setUpParagraph(U"furigana", kLineFittingLeft, kNoneValue);
     LineBuilder whole;
     layout->fillLineBuilder(whole, 0, -1);
     ASSERT_TRUE(whole.hasLine());
@@ -452,7 +454,7 @@ TEST_F(LineFittingTest, ARubyGroupTooWideForTheLineIsCutWithItsAnnotation) {
         bool split;    // the group is cut in two; else its first characters leave it
     } cases[] = {{4, true}, {-1, false}};
     for (const Case& k : cases) {
-        setUpParagraph(U"abcdefghijkl", kLeft, kNoneValue);
+        setUpParagraph(U"abcdefghijkl", kLineFittingLeft, kNoneValue);
         UnicodeEntryArray& chars = *layout->characters;
         for (int32_t c = 0; c <= 11; ++c) {
             chars[c].flags &= static_cast<uint16_t>(~(kBreakAllowed | kBreakMandatory));
@@ -526,7 +528,7 @@ class ArrayClusters : public BreakerClusterSource {
 };
 
 TEST_F(LineFittingTest, TotalFitThroughTheAdaptersMatchesTheCoreOnTheSameClusters) {
-    for (SymbolID alignment : {kJustify, kLeft}) {
+    for (SymbolID alignment : {kLineFittingJustify, kLineFittingLeft}) {
         setUpParagraph(kPlain, alignment, kNoneValue, 15);
         const float width = 260;
         ParagraphLineBreaker viaAdapters(BreakerSettings{}, width);
@@ -569,7 +571,7 @@ TEST_F(LineFittingTest, TotalFitThroughTheAdaptersMatchesTheCoreOnTheSameCluster
 }
 
 TEST_F(LineFittingTest, TotalFitInsertsHyphenationPointsOfTheDictionary) {
-    setUpParagraph(kLongWords, kJustify, kAutoValue);
+    setUpParagraph(kLongWords, kLineFittingJustify, kAutoValue);
     auto breaker = createLineBreaker(*layout, 230);
     ASSERT_TRUE(collectParagraphCandidates(*breaker, *layout));
     const size_t plain = breaker->getCandidates().size();
@@ -584,7 +586,7 @@ TEST_F(LineFittingTest, TotalFitInsertsHyphenationPointsOfTheDictionary) {
     EXPECT_EQ(breaker->getCandidates().size(), plain + static_cast<size_t>(hyphens));
     EXPECT_GT(hyphens, 5);
     // With hyphens none nothing is inserted.
-    setUpParagraph(kLongWords, kJustify, kNoneValue);
+    setUpParagraph(kLongWords, kLineFittingJustify, kNoneValue);
     breaker = createLineBreaker(*layout, 230);
     ASSERT_TRUE(collectParagraphCandidates(*breaker, *layout));
     const size_t before = breaker->getCandidates().size();
@@ -593,7 +595,7 @@ TEST_F(LineFittingTest, TotalFitInsertsHyphenationPointsOfTheDictionary) {
 }
 
 TEST_F(LineFittingTest, BreakerFactsFollowTheLayout) {
-    setUpParagraph(kPlain, kJustify, kNoneValue);
+    setUpParagraph(kPlain, kLineFittingJustify, kNoneValue);
     EXPECT_TRUE(ParagraphLineBreaker::isApplicable(layout->breakerFacts(), *input));
     layout->breakerFailedElement = input->getParagraphId();
     layout->nextChar = 10;
@@ -614,9 +616,9 @@ TEST_F(LineFittingTest, GoldenLineDumps) {
         SymbolID hyphens;
         float width;
     } cases[] = {
-        {"plain_ragged_260", &kPlain, kLeft, kNoneValue, 260},
-        {"plain_justified_300", &kPlain, kJustify, kAutoValue, 300},
-        {"long_justified_230", &kLongWords, kJustify, kAutoValue, 230},
+        {"plain_ragged_260", &kPlain, kLineFittingLeft, kNoneValue, 260},
+        {"plain_justified_300", &kPlain, kLineFittingJustify, kAutoValue, 300},
+        {"long_justified_230", &kLongWords, kLineFittingJustify, kAutoValue, 230},
     };
     const fs::path folder = sourceFolder() / "golden" / "line_fitting";
     const bool update = std::getenv("QZ_UPDATE_GOLDEN") != nullptr;

@@ -14,7 +14,7 @@
 namespace qz {
 namespace {
 
-UnicodeEntryArray entriesOf(const std::u32string& text) {
+UnicodeEntryArray lineLayoutEntriesOf(const std::u32string& text) {
     UnicodeEntryArray entries;
     for (char32_t c : text) {
         UnicodeEntry e;
@@ -29,7 +29,7 @@ struct Paragraph {
     UnicodeEntryArray chars;
     GlyphEntryVector glyphs;
     explicit Paragraph(const std::u32string& text, uint32_t glyphCount)
-        : chars(entriesOf(text)), glyphs(static_cast<uint32_t>(text.size())) {
+        : chars(lineLayoutEntriesOf(text)), glyphs(static_cast<uint32_t>(text.size())) {
         glyphs.reserveEntries(glyphCount);
         glyphs.count = glyphCount;
     }
@@ -112,7 +112,7 @@ TEST(LineLayout, CharacterTests) {
 
 TEST(LineLayout, CursiveJoinsAcrossPositions) {
     // beh, fatha, beh, space, beh, alef, beh
-    const UnicodeEntryArray chars = entriesOf(U"\u0628\u064E\u0628 \u0628\u0627\u0628");
+    const UnicodeEntryArray chars = lineLayoutEntriesOf(U"\u0628\u064E\u0628 \u0628\u0627\u0628");
     const std::vector<RunBidiLevel> rtl = {{0, 6, 1}};
     EXPECT_TRUE(breaksCursiveJoinForward(chars, rtl, 0));  // through the fatha
     EXPECT_TRUE(breaksCursiveJoinBackward(chars, rtl, 2));
@@ -220,7 +220,7 @@ TEST(LineLayout, CharacterRangeIndex) {
     const int32_t offsets[] = {0, 2, 2, 3};
     for (int32_t i = 0; i < 4; ++i) index.setOffset(i, offsets[i]);
     index.setOffset(9, 99);  // ignored
-    index.entries() = entriesOf(U"SSx");
+    index.entries() = lineLayoutEntriesOf(U"SSx");
     EXPECT_EQ(index.offsetForCharacter(10), 0);
     EXPECT_EQ(index.offsetForCharacter(13), 3);
     EXPECT_EQ(index.offsetForCharacter(9), -1);
@@ -331,7 +331,7 @@ std::u32string codePoints(const CharacterRangeIndex& index) {
 }
 
 TEST(CharacterRangeIndexOps, IdentityCopySubRangeAndTruncate) {
-    const UnicodeEntryArray source = entriesOf(U"Stra\u00DFe am Flu\u00DF");
+    const UnicodeEntryArray source = lineLayoutEntriesOf(U"Stra\u00DFe am Flu\u00DF");
     CharacterRangeIndex index;
     ASSERT_TRUE(index.copyFrom(source, 2, 6));
     EXPECT_EQ(codePoints(index), U"ra\u00DFe ");

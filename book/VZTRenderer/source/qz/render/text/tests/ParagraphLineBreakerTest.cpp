@@ -18,10 +18,10 @@
 namespace qz {
 namespace {
 
-constexpr qzsdk::SymbolID kJustify = qzsdk::qzSymbol("justify");
-constexpr qzsdk::SymbolID kLeft = qzsdk::qzSymbol("left");
+constexpr qzsdk::SymbolID kParagraphLineBreakerJustify = qzsdk::qzSymbol("justify");
+constexpr qzsdk::SymbolID kParagraphLineBreakerLeft = qzsdk::qzSymbol("left");
 constexpr qzsdk::SymbolID kCenter = qzsdk::qzSymbol("center");
-constexpr float kSpace = 5;
+constexpr float kParagraphLineBreakerSpace = 5;
 constexpr float kEm = 10;
 
 // Words of given widths separated by single spaces; a word may carry hyphenation points
@@ -59,11 +59,11 @@ class WordSource : public BreakerClusterSource, public HyphenPointSource {
             if (last) ++word;
             return true;
         }
-        out.advance = kSpace;
+        out.advance = kParagraphLineBreakerSpace;
         out.lastChar = ends[word] + 1;
         out.hasSpace = true;
         out.wordSpace = true;
-        out.spaceAdvance = kSpace;
+        out.spaceAdvance = kParagraphLineBreakerSpace;
         out.opportunity = true;
         out.mandatory = w.forcedAfter;
         inSpace = false;
@@ -119,13 +119,13 @@ struct Demerits {
         int n = static_cast<int>(k.size());
         float w = natural(a, b);
         float st = (b > 0 ? k[b - 1].stretch : 0) - (a > 0 ? k[a - 1].stretch : 0) + 0.1f;
-        bool justify = balanced && b == n - 1 ? s.alignment == kJustify
-                       : k[b].isForced()      ? s.alignmentLast == kJustify
-                                              : s.alignment == kJustify;
+        bool justify = balanced && b == n - 1 ? s.alignment == kParagraphLineBreakerJustify
+                       : k[b].isForced()      ? s.alignmentLast == kParagraphLineBreakerJustify
+                                              : s.alignment == kParagraphLineBreakerJustify;
         bool forcedLine = !(balanced && b == n - 1) && k[b].isForced();
         float slack = x - w, r;
         if (slack < 0) {
-            float m = s.title || s.alignment == kJustify ? 0.179f : 0.099f;
+            float m = s.title || s.alignment == kParagraphLineBreakerJustify ? 0.179f : 0.099f;
             if (-slack > st * m) return ParagraphLineBreaker::kRejected;
             r = 2.5f * slack / st;
         } else if (justify) {
@@ -141,7 +141,7 @@ struct Demerits {
     // The first start whose rest is set as the last line without search; n when none.
     int tailStart() const {
         int n = static_cast<int>(k.size());
-        if (s.alignmentLast == kJustify) return n;
+        if (s.alignmentLast == kParagraphLineBreakerJustify) return n;
         int s0 = n;
         for (int i = n - 1; i >= 0; --i) {
             if (i != n - 1 && k[i].isForced()) break;
@@ -230,7 +230,10 @@ std::vector<Word> randomWords(std::mt19937& rng, int count, bool hyphenated) {
 TEST(ParagraphLineBreakerTest, TotalFitMatchesSearchOfAllBreakSets) {
     std::mt19937 rng(2024);
     const qzsdk::SymbolID aligns[][2] = {
-        {kJustify, kLeft}, {kLeft, kLeft}, {kCenter, kCenter}, {kJustify, kJustify}};
+        {kParagraphLineBreakerJustify, kParagraphLineBreakerLeft},
+        {kParagraphLineBreakerLeft, kParagraphLineBreakerLeft},
+        {kCenter, kCenter},
+        {kParagraphLineBreakerJustify, kParagraphLineBreakerJustify}};
     int compared = 0;
     for (int round = 0; round < 400; ++round) {
         bool hyphenated = round % 2 == 1;
@@ -247,7 +250,7 @@ TEST(ParagraphLineBreakerTest, TotalFitMatchesSearchOfAllBreakSets) {
         if (!ok) {
             // Some start found no line below the rejection cost; a justified last line
             // accepts such lines instead.
-            EXPECT_NE(align[1], kJustify) << "round " << round;
+            EXPECT_NE(align[1], kParagraphLineBreakerJustify) << "round " << round;
             continue;
         }
         float mine = breaker.getCandidates()[0].cost;
@@ -285,7 +288,8 @@ TEST(ParagraphLineBreakerTest, CandidatesFromTheWalk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WordSource source(c.words);
-        ParagraphLineBreaker breaker(settingsFor(kJustify, kLeft), 100);
+        ParagraphLineBreaker breaker(
+            settingsFor(kParagraphLineBreakerJustify, kParagraphLineBreakerLeft), 100);
         ASSERT_EQ(breaker.collectCandidates(source, c.indent), c.collected);
         if (!c.collected) continue;
         const auto& k = breaker.getCandidates();
@@ -302,7 +306,8 @@ TEST(ParagraphLineBreakerTest, CandidatesFromTheWalk) {
 
 TEST(ParagraphLineBreakerTest, HyphenationCandidatesGoBeforeTheirSegment) {
     WordSource source({{30}, {40, {12, 25}}, {10}});
-    ParagraphLineBreaker breaker(settingsFor(kJustify, kLeft), 100);
+    ParagraphLineBreaker breaker(
+        settingsFor(kParagraphLineBreakerJustify, kParagraphLineBreakerLeft), 100);
     ASSERT_TRUE(breaker.collectCandidates(source, 0));
     breaker.addHyphenationCandidates(source);
     const auto& k = breaker.getCandidates();
@@ -333,7 +338,7 @@ TEST(ParagraphLineBreakerTest, LinesAreEmittedInOrderAndPositionsFollow) {
     for (int i = 0; i < 12; ++i) words.push_back({static_cast<float>(20 + (i * 7) % 25)});
     words[5].points = {10};
     WordSource source(words);
-    BreakerSettings s = settingsFor(kJustify, kLeft);
+    BreakerSettings s = settingsFor(kParagraphLineBreakerJustify, kParagraphLineBreakerLeft);
     s.textIndent = 15;
     ParagraphLineBreaker breaker(s, 100);
     ASSERT_TRUE(breaker.collectCandidates(source, s.textIndent));
@@ -369,13 +374,15 @@ TEST(ParagraphLineBreakerTest, LinesAreEmittedInOrderAndPositionsFollow) {
 
 TEST(ParagraphLineBreakerTest, SingleLineAndUnbreakableParagraph) {
     WordSource one(std::vector<Word>{{300}});
-    ParagraphLineBreaker unbreakable(settingsFor(kLeft, kLeft), 100);
+    ParagraphLineBreaker unbreakable(
+        settingsFor(kParagraphLineBreakerLeft, kParagraphLineBreakerLeft), 100);
     ASSERT_TRUE(unbreakable.collectCandidates(one, 0));
     ASSERT_EQ(unbreakable.getCandidates().size(), 1u);
     EXPECT_EQ(unbreakable.getForcedBreakCount(), 1);
 
     WordSource words({{30}, {20}, {10}});
-    ParagraphLineBreaker breaker(settingsFor(kLeft, kLeft), 100);
+    ParagraphLineBreaker breaker(settingsFor(kParagraphLineBreakerLeft, kParagraphLineBreakerLeft),
+                                 100);
     ASSERT_TRUE(breaker.collectCandidates(words, 0));
     breaker.setSingleLine();
     EXPECT_EQ(breaker.remainingLineCount(), 1);
@@ -395,18 +402,21 @@ TEST(ParagraphLineBreakerTest, LastLineCostsAndRejectedLines) {
     };
     for (const Case& c : cases) {
         WordSource source(c.words);
-        ParagraphLineBreaker breaker(settingsFor(kJustify, kLeft), c.x);
+        ParagraphLineBreaker breaker(
+            settingsFor(kParagraphLineBreakerJustify, kParagraphLineBreakerLeft), c.x);
         ASSERT_TRUE(breaker.collectCandidates(source, 0));
         ASSERT_TRUE(breaker.computeBreaks(c.x));
         EXPECT_NEAR(breaker.getCandidates()[0].cost, c.cost, 1e-5f);
     }
     // A word wider than the line fails unless the last line is justified.
     WordSource wide({{30}, {150}, {30}});
-    ParagraphLineBreaker ragged(settingsFor(kJustify, kLeft), 100);
+    ParagraphLineBreaker ragged(
+        settingsFor(kParagraphLineBreakerJustify, kParagraphLineBreakerLeft), 100);
     ASSERT_TRUE(ragged.collectCandidates(wide, 0));
     EXPECT_FALSE(ragged.computeBreaks(100));
     WordSource wide2({{30}, {150}, {30}});
-    ParagraphLineBreaker justified(settingsFor(kJustify, kJustify), 100);
+    ParagraphLineBreaker justified(
+        settingsFor(kParagraphLineBreakerJustify, kParagraphLineBreakerJustify), 100);
     ASSERT_TRUE(justified.collectCandidates(wide2, 0));
     EXPECT_TRUE(justified.computeBreaks(100));
 }
@@ -415,7 +425,7 @@ TEST(ParagraphLineBreakerTest, RefitNarrowsTheLinesBesideADropCap) {
     std::vector<Word> words;
     for (int i = 0; i < 20; ++i) words.push_back({static_cast<float>(15 + (i * 11) % 20)});
     WordSource source(words);
-    BreakerSettings s = settingsFor(kJustify, kLeft);
+    BreakerSettings s = settingsFor(kParagraphLineBreakerJustify, kParagraphLineBreakerLeft);
     s.dropCapChars = 1;
     s.dropCapLines = 3;
     ParagraphLineBreaker breaker(s, 150);

@@ -34,12 +34,12 @@ using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
 using qzsdk::SymbolID;
 
-constexpr SymbolID kLeft = qzSymbol("left");
+constexpr SymbolID kRenderParagraphLeft = qzSymbol("left");
 constexpr SymbolID kRight = qzSymbol("right");
-constexpr SymbolID kCenter = qzSymbol("center");
-constexpr SymbolID kJustify = qzSymbol("justify");
+constexpr SymbolID kRenderParagraphCenter = qzSymbol("center");
+constexpr SymbolID kRenderParagraphJustify = qzSymbol("justify");
 
-PropertyValue px(float v) {
+PropertyValue renderParagraphPx(float v) {
     return PropertyValue::fromFloat(v, PropertyValue::px);
 }
 
@@ -99,10 +99,10 @@ struct Fixture {
         model->getText() =
             qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
                                    static_cast<unsigned>(text.size()));
-        set(qzSymbol("font_size"), px(16));
+        set(qzSymbol("font_size"), renderParagraphPx(16));
         // The body text of the section is set at 16 px.
         auto base = qzsdk::createNewPropertyList(nullptr);
-        base->setProperty(qzSymbol("font_size"), px(16));
+        base->setProperty(qzSymbol("font_size"), renderParagraphPx(16));
         section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
     }
     void set(SymbolID name, const PropertyValue& v) {
@@ -163,16 +163,24 @@ TEST(RenderParagraph, AlignmentResolution) {
         float frameWidth;
         SymbolID expectAlign, expectLast;
     } cases[] = {
-        {0, 0, 0, false, false, 600, kJustify, kLeft},
-        {kCenter, 0, 0, false, false, 600, kCenter, kCenter},
-        {kJustify, qzSymbol("auto"), qzSymbol("rtl"), false, false, 600, kJustify, kRight},
-        {qzSymbol("start"), qzSymbol("end"), qzSymbol("rtl"), false, false, 600, kRight, kLeft},
+        {0, 0, 0, false, false, 600, kRenderParagraphJustify, kRenderParagraphLeft},
+        {kRenderParagraphCenter, 0, 0, false, false, 600, kRenderParagraphCenter,
+         kRenderParagraphCenter},
+        {kRenderParagraphJustify, qzSymbol("auto"), qzSymbol("rtl"), false, false, 600,
+         kRenderParagraphJustify, kRight},
+        {qzSymbol("start"), qzSymbol("end"), qzSymbol("rtl"), false, false, 600, kRight,
+         kRenderParagraphLeft},
         {qzSymbol("end"), 0, 0, false, false, 600, kRight, kRight},
-        {kJustify, kCenter, 0, false, false, 600, kJustify, kCenter},
-        {kJustify, 0, 0, true, false, 600, kLeft, kLeft},     // justification switched off
-        {kJustify, 0, 0, false, true, 180, kLeft, kLeft},     // narrow: 180 / (12 × 11.93) < 1.321
-        {kJustify, 0, 0, false, true, 200, kJustify, kLeft},  // 200 / 143.16 ≥ 1.321
-        {kCenter, 0, 0, true, false, 600, kCenter, kCenter},  // only justified text changes
+        {kRenderParagraphJustify, kRenderParagraphCenter, 0, false, false, 600,
+         kRenderParagraphJustify, kRenderParagraphCenter},
+        {kRenderParagraphJustify, 0, 0, true, false, 600, kRenderParagraphLeft,
+         kRenderParagraphLeft},  // justification switched off
+        {kRenderParagraphJustify, 0, 0, false, true, 180, kRenderParagraphLeft,
+         kRenderParagraphLeft},  // narrow: 180 / (12 × 11.93) < 1.321
+        {kRenderParagraphJustify, 0, 0, false, true, 200, kRenderParagraphJustify,
+         kRenderParagraphLeft},  // 200 / 143.16 ≥ 1.321
+        {kRenderParagraphCenter, 0, 0, true, false, 600, kRenderParagraphCenter,
+         kRenderParagraphCenter},  // only justified text changes
     };
     for (const Case& c : cases) {
         Fixture f(
@@ -195,20 +203,20 @@ TEST(RenderParagraph, AlignmentResolution) {
     f.frame.rect.width = 100;
     ParagraphLayoutOptions options;
     options.narrowColumnControl = true;
-    EXPECT_EQ(f.make(options)->input().getTextAlignment(), kJustify);
+    EXPECT_EQ(f.make(options)->input().getTextAlignment(), kRenderParagraphJustify);
 }
 
 TEST(RenderParagraph, IndentsSpacingAndEdges) {
     Fixture f("Some text");
-    f.set(qzSymbol("left_indent"), px(10));
+    f.set(qzSymbol("left_indent"), renderParagraphPx(10));
     f.set(qzSymbol("right_indent"), PropertyValue::fromFloat(5, PropertyValue::percent));
-    f.set(qzSymbol("text_indent"), px(12));
-    f.set(qzSymbol("space_before"), px(8));
-    f.set(qzSymbol("space_after"), px(6.3f));
-    f.set(qzSymbol("margin_left"), px(4));
-    f.set(qzSymbol("padding_right"), px(3));
-    f.set(qzSymbol("margin_top"), px(2));
-    f.set(qzSymbol("padding_bottom"), px(1));
+    f.set(qzSymbol("text_indent"), renderParagraphPx(12));
+    f.set(qzSymbol("space_before"), renderParagraphPx(8));
+    f.set(qzSymbol("space_after"), renderParagraphPx(6.3f));
+    f.set(qzSymbol("margin_left"), renderParagraphPx(4));
+    f.set(qzSymbol("padding_right"), renderParagraphPx(3));
+    f.set(qzSymbol("margin_top"), renderParagraphPx(2));
+    f.set(qzSymbol("padding_bottom"), renderParagraphPx(1));
     auto p = f.make();
     text::InputParagraph& in = p->input();
     EXPECT_FLOAT_EQ(in.getLeftIndent(), 14);
@@ -222,8 +230,8 @@ TEST(RenderParagraph, IndentsSpacingAndEdges) {
 
     // Spacing is limited to a third of the available block size.
     Fixture g("Some text");
-    g.set(qzSymbol("space_before"), px(500));
-    g.set(qzSymbol("space_after"), px(400));
+    g.set(qzSymbol("space_before"), renderParagraphPx(500));
+    g.set(qzSymbol("space_after"), renderParagraphPx(400));
     auto q = std::make_shared<RenderParagraph>(g.model, g.section);
     q->availableBlockSize = 300;
     q->prepare(0, &g.frame);
@@ -232,7 +240,7 @@ TEST(RenderParagraph, IndentsSpacingAndEdges) {
 
     // A width narrower than the frame adds the rest to the right margin.
     Fixture h("Some text");
-    h.set(qzSymbol("width"), px(400));
+    h.set(qzSymbol("width"), renderParagraphPx(400));
     auto r = h.make();
     EXPECT_FLOAT_EQ(r->input().getBoxEdge(qzSymbol("margin_right")), 200);
     EXPECT_FLOAT_EQ(r->input().getRightIndent(), 200);
@@ -242,13 +250,13 @@ TEST(RenderParagraph, IndentsSpacingAndEdges) {
     ParagraphLayoutOptions withGrid;
     withGrid.lineGridProperty = qzSymbol("line_height");
     EXPECT_FLOAT_EQ(grid.make(withGrid)->input().getLineGridUnit(), 0);
-    grid.set(qzSymbol("line_height"), px(24));
+    grid.set(qzSymbol("line_height"), renderParagraphPx(24));
     EXPECT_FLOAT_EQ(grid.make(withGrid)->input().getLineGridUnit(), 24);
     EXPECT_FLOAT_EQ(grid.make()->input().getLineGridUnit(), 0);
 
     // Overflowing frames take no inline indents.
     Fixture k("Some text");
-    k.set(qzSymbol("left_indent"), px(10));
+    k.set(qzSymbol("left_indent"), renderParagraphPx(10));
     ParagraphLayoutOptions overflow;
     overflow.allowsHorizontalOverflow = true;
     EXPECT_FLOAT_EQ(k.make(overflow)->input().getLeftIndent(), 0);
@@ -263,7 +271,7 @@ TEST(RenderParagraph, TheReadersLayoutSettingsOfTheSection) {
         Fixture f(body);
         f.section->setOwnLayoutSettings(settings);
         settings->justificationOff = true;
-        EXPECT_EQ(f.make()->input().getTextAlignment(), kLeft);
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kRenderParagraphLeft);
     }
     {
         Fixture f(body);
@@ -271,15 +279,15 @@ TEST(RenderParagraph, TheReadersLayoutSettingsOfTheSection) {
         settings->justificationOff = false;
         settings->narrowColumnJustification = true;
         f.frame.rect.width = 180;
-        EXPECT_EQ(f.make()->input().getTextAlignment(), kLeft);
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kRenderParagraphLeft);
         f.frame.rect.width = 600;
-        EXPECT_EQ(f.make()->input().getTextAlignment(), kJustify);
+        EXPECT_EQ(f.make()->input().getTextAlignment(), kRenderParagraphJustify);
     }
     {
         // Extra paragraph spacing: 3 points at 96 dpi is 4 pixels after every paragraph.
         Fixture f("Some text");
         f.section->setOwnLayoutSettings(settings);
-        f.set(qzSymbol("space_after"), px(6));
+        f.set(qzSymbol("space_after"), renderParagraphPx(6));
         settings->dpi = 96;
         EXPECT_FLOAT_EQ(f.make()->spaceAfter, 6);
         settings->extraParagraphSpacing.assign(3, SettingUnit::Points);
@@ -327,7 +335,7 @@ TEST(RenderParagraph, AutomaticKeepingHoldsTitlesTogetherWithTheNext) {
         f.section->setOwnLayoutSettings(settings);
         settings->autoKeepLines = autoKeep;
         f.set(qzSymbol("treat_as_title"), PropertyValue::True);
-        f.set(qzSymbol("text_alignment"), PropertyValue::fromSymbol(kCenter));
+        f.set(qzSymbol("text_alignment"), PropertyValue::fromSymbol(kRenderParagraphCenter));
         if (keepLines >= 0) {
             f.set(qzSymbol("keep_lines_together"),
                   PropertyValue::fromInt(keepLines, PropertyValue::px));
@@ -355,8 +363,8 @@ TEST(RenderParagraph, ListItemIndentClearsTheMarker) {
     };
     for (const Case& c : cases) {
         Fixture f("Item text");
-        f.set(qzSymbol("text_indent"), px(c.indent));
-        f.set(qzSymbol("margin_left"), px(c.margin));
+        f.set(qzSymbol("text_indent"), renderParagraphPx(c.indent));
+        f.set(qzSymbol("margin_left"), renderParagraphPx(c.margin));
         if (c.direction) f.setSymbol(qzSymbol("bidi_direction"), c.direction);
         f.frame.contentType = 7;
         auto p = std::make_shared<RenderParagraph>(f.model, f.section);
@@ -395,18 +403,18 @@ TEST(RenderParagraph, TitleTest) {
     };
     for (const Case& c : cases) {
         Fixture f(c.text);
-        f.set(qzSymbol("font_size"), px(c.size));
+        f.set(qzSymbol("font_size"), renderParagraphPx(c.size));
         if (c.treatAsTitle) f.set(qzSymbol("treat_as_title"), PropertyValue::True);
-        f.setSymbol(qzSymbol("text_alignment"), kJustify);
+        f.setSymbol(qzSymbol("text_alignment"), kRenderParagraphJustify);
         ParagraphLayoutOptions options;
         auto p = f.make(options);
         EXPECT_EQ(p->input().isTitle(), c.title) << c.text << " " << c.size;
         // A justified title takes its last-line alignment.
-        if (c.title) EXPECT_EQ(p->input().getTextAlignment(), kLeft);
+        if (c.title) EXPECT_EQ(p->input().getTextAlignment(), kRenderParagraphLeft);
     }
     // Without a frame only the style can make a title.
     Fixture f("Chapter One");
-    f.set(qzSymbol("font_size"), px(24));
+    f.set(qzSymbol("font_size"), renderParagraphPx(24));
     EXPECT_FALSE(f.make({}, 0, false)->input().isTitle());
 }
 
@@ -455,10 +463,10 @@ TEST(RenderParagraph, StyleSpansAndInlineObjects) {
     EXPECT_EQ(q->input().getInlineObjects()[0].key, 7u);
 
     bool annotated = true;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(q->input().initializeInlineObject(nullptr, 2, 0, q->properties(), annotated),
               nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Inline object not found"),
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Inline object not found"),
               std::string::npos);
 }
 
@@ -502,7 +510,7 @@ TEST(RenderParagraph, InlineObjectsWithoutAFrameAreMadeThroughTheLayoutState) {
     for (const auto& c : cases) {
         Fixture f("Text \xEF\xBF\xBC here", &book);
         f.section->setContentExtent(500, 700);
-        f.set(qzSymbol("left_indent"), px(10));
+        f.set(qzSymbol("left_indent"), renderParagraphPx(10));
         auto object = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("text"));
         auto& event = f.span(5, 1);
         event.setTarget(object);
@@ -545,10 +553,10 @@ TEST(RenderParagraph, InlineObjectsWithoutAFrameAreMadeThroughTheLayoutState) {
         EXPECT_FLOAT_EQ(built.limits[1].height, 700) << c.name;
         EXPECT_FLOAT_EQ(built.limits[2].width, width) << c.name;
         // A second request gives the same container.
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(p->input().initializeInlineObject(&state, 5, 0, p->properties(), annotated),
                   made);
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(built.calls, 1);
     }
 }
@@ -621,13 +629,13 @@ TEST(FloatLayout, BreakableFloatsAlongTheStyleChain) {
 TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
     Fixture f("Text");
     auto p = f.make();
-    auto line = p->input().createTextLine(p->properties(), 2, 3, kLeft, true);
+    auto line = p->input().createTextLine(p->properties(), 2, 3, kRenderParagraphLeft, true);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->getContentType(), 19);
     EXPECT_EQ(line->paragraph, p);
     EXPECT_EQ(line->lineIndex, 2);
     EXPECT_FLOAT_EQ(line->getRawBaseline(), 3);
-    EXPECT_EQ(line->alignment, kLeft);
+    EXPECT_EQ(line->alignment, kRenderParagraphLeft);
     EXPECT_EQ(line->baselineMode, 1);
     EXPECT_EQ(line->getElementId(), 77u);
 
@@ -638,14 +646,16 @@ TEST(RenderParagraph, LinesAreBoundToTheSharedParagraph) {
         seen = paragraph;
         return std::make_unique<TextLine>(style);
     });
-    EXPECT_NE(p->input().createTextLine(p->properties(), 1, 3, kLeft, false), nullptr);
+    EXPECT_NE(p->input().createTextLine(p->properties(), 1, 3, kRenderParagraphLeft, false),
+              nullptr);
     EXPECT_EQ(seen.lock(), p);
     RenderParagraph::setTextLineFactory(nullptr);
 
     // A paragraph that is not shared cannot bind a line.
     RenderParagraph unshared(f.model, f.section);
-    EXPECT_THROW(unshared.input().createTextLine(p->properties(), 0, 0, kLeft, false),
-                 std::bad_weak_ptr);
+    EXPECT_THROW(
+        unshared.input().createTextLine(p->properties(), 0, 0, kRenderParagraphLeft, false),
+        std::bad_weak_ptr);
 }
 
 TEST(RenderParagraph, TheTextLayoutLivesFromTheFirstPreparationToANewModelObject) {

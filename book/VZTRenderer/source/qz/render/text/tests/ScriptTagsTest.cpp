@@ -9,7 +9,7 @@
 namespace qz {
 namespace {
 
-std::string text(ScriptTag tag) {
+std::string scriptTagsText(ScriptTag tag) {
     std::string s;
     for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(tag >> shift));
     return s;
@@ -45,8 +45,8 @@ TEST(ScriptTags, TagsOfScripts) {
         {unnamed, "Zzzz", "DFLT", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(text(iso15924Tag(c.script)), c.iso) << c.script;
-        EXPECT_EQ(text(openTypeScriptTag(c.script)), c.openType) << c.script;
+        EXPECT_EQ(scriptTagsText(iso15924Tag(c.script)), c.iso) << c.script;
+        EXPECT_EQ(scriptTagsText(openTypeScriptTag(c.script)), c.openType) << c.script;
         EXPECT_EQ(isHanOrKanaScript(c.script), c.hanOrKana) << c.script;
     }
     EXPECT_EQ(iso15924Tag(USCRIPT_LATIN), 0x4C61746Eu);  // first letter most significant
@@ -57,8 +57,8 @@ TEST(ScriptTags, TagsOfScripts) {
 TEST(ScriptTags, EveryKnownScriptHasPrintableTags) {
     for (int code = 0; code < USCRIPT_CODE_LIMIT; ++code) {
         const auto script = static_cast<UScriptCode>(code);
-        const std::string iso = text(iso15924Tag(script));
-        const std::string ot = text(openTypeScriptTag(script));
+        const std::string iso = scriptTagsText(iso15924Tag(script));
+        const std::string ot = scriptTagsText(openTypeScriptTag(script));
         for (char ch : iso + ot) EXPECT_TRUE(ch == ' ' || std::isalpha(ch)) << code;
         if (isHanOrKanaScript(script) || ot.back() == ' ') continue;
         EXPECT_EQ(ot.substr(1), iso.substr(1)) << code;

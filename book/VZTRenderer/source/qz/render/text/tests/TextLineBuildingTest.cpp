@@ -22,7 +22,7 @@ namespace {
 using qzsdk::qzSymbol;
 
 // An input paragraph that makes plain lines of its own, with a settable alignment.
-class LineInput : public testing::FakeInputParagraph {
+class TextLineBuildingLineInput : public testing::FakeInputParagraph {
   public:
     using FakeInputParagraph::FakeInputParagraph;
     qzsdk::SymbolID getTextAlignment() const override { return alignment; }
@@ -48,7 +48,7 @@ class TextLineBuildingTest : public testing::RunFixture {
 
     void setUp(const std::u32string& text, std::shared_ptr<RenderPropertyList> s,
                bool format = true) {
-        input = std::make_unique<LineInput>(testing::utf8(text));
+        input = std::make_unique<TextLineBuildingLineInput>(testing::utf8(text));
         layout = std::make_unique<TextLayout>();
         layout->setUp(nullptr, nullptr, input.get(), std::move(s));
         if (format) layout->prepareAndFormat();
@@ -91,14 +91,14 @@ class TextLineBuildingTest : public testing::RunFixture {
         return (*layout->glyphs)[(*layout->characters)[c].glyph].advance;
     }
 
-    std::unique_ptr<LineInput> input;
+    std::unique_ptr<TextLineBuildingLineInput> input;
     std::unique_ptr<TextLayout> layout;
 };
 
-const std::u32string kText = U"The quick brown cat jumps over the lazy dog.";
+const std::u32string kTextLineBuildingText = U"The quick brown cat jumps over the lazy dog.";
 
 TEST_F(TextLineBuildingTest, ALeftAlignedLineHoldsItsCharactersAtTheirNaturalPositions) {
-    setUp(kText, style(20));
+    setUp(kTextLineBuildingText, style(20));
     ASSERT_FALSE(layout->runs.empty());
     LineBuilder builder = fill(0, 15);  // "The quick brown "
     builder.alignment = qzSymbol("left");
@@ -130,7 +130,7 @@ TEST_F(TextLineBuildingTest, ALeftAlignedLineHoldsItsCharactersAtTheirNaturalPos
 }
 
 TEST_F(TextLineBuildingTest, AJustifiedLineIsAsWideAsItsSlotAndSpreadsItsSpaces) {
-    setUp(kText, style(20));
+    setUp(kTextLineBuildingText, style(20));
     LineBuilder natural = fill(0, 15);
     const float w = natural.getNaturalWidth() + 30;
     LineBuilder builder = fill(0, 15);
@@ -153,7 +153,7 @@ TEST_F(TextLineBuildingTest, AJustifiedLineIsAsWideAsItsSlotAndSpreadsItsSpaces)
 
 TEST_F(TextLineBuildingTest, RunsAreCutToTheLineAndFollowEachOtherAcrossAStyleChange) {
     auto s = style(20);
-    input = std::make_unique<LineInput>(testing::utf8(kText));
+    input = std::make_unique<TextLineBuildingLineInput>(testing::utf8(kTextLineBuildingText));
     input->addSpan(4, 5)->setProperty(qzSymbol("font_size"), testing::px(30));
     input->spans.back().affectsLayout = 1;
     layout = std::make_unique<TextLayout>();
@@ -185,7 +185,7 @@ TEST_F(TextLineBuildingTest, UnderlinedNeighboursShareTheLowerPositionAndTheThic
     RenderDocSection section;
     auto s = style(20);
     s->setRenderContext(&section);  // decorations are the runs' own
-    input = std::make_unique<LineInput>(testing::utf8(U"aaa bbb ccc ddd eee"));
+    input = std::make_unique<TextLineBuildingLineInput>(testing::utf8(U"aaa bbb ccc ddd eee"));
     const auto underline = testing::symbol(qzSymbol("solid"));
     input->addSpan(0, 4)->setProperty(qzSymbol("underline"), underline);
     auto big = input->addSpan(4, 4);
@@ -267,7 +267,7 @@ TEST_F(TextLineBuildingTest, TrailingSpacesOfARightToLeftLineTakeTheParagraphLev
 }
 
 TEST_F(TextLineBuildingTest, TheUnbrokenLineHoldsTheWholeParagraphAtItsNaturalWidth) {
-    setUp(kText, style(20));
+    setUp(kTextLineBuildingText, style(20));
     const auto n = static_cast<int32_t>(layout->characters->size());
     LineBuilder builder = fill(0, n - 1);
     builder.alignment = qzSymbol("left");
@@ -282,7 +282,7 @@ TEST_F(TextLineBuildingTest, TheUnbrokenLineHoldsTheWholeParagraphAtItsNaturalWi
 }
 
 TEST_F(TextLineBuildingTest, ALineOfFixedWidthRunsIsNotBlankButShowsNoInk) {
-    input = std::make_unique<LineInput>(testing::utf8(U"abc def"));
+    input = std::make_unique<TextLineBuildingLineInput>(testing::utf8(U"abc def"));
     input->addSpan(0, 3)->setProperty(qzSymbol("width"), testing::px(40));
     input->spans.back().affectsLayout = 1;
     layout = std::make_unique<TextLayout>();

@@ -17,7 +17,7 @@
 namespace qz {
 namespace {
 
-UnicodeEntryArray entriesOf(const std::u32string& text) {
+UnicodeEntryArray unicodeEntryEntriesOf(const std::u32string& text) {
     UnicodeEntryArray entries;
     for (char32_t c : text) {
         UnicodeEntry e;
@@ -33,7 +33,7 @@ std::string clusterMarks(const std::u32string& text) {
     std::unique_ptr<icu::BreakIterator> breaks(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     EXPECT_TRUE(U_SUCCESS(status));
-    UnicodeEntryArray entries = entriesOf(text);
+    UnicodeEntryArray entries = unicodeEntryEntriesOf(text);
     markGraphemeClusters(*breaks, entries);
     std::string marks;
     for (const UnicodeEntry& e : entries) {

@@ -254,10 +254,10 @@ TEST_F(ContainerTest, SmallPredicatesOfTheUtilities) {
                      [](qzsdk::PropertyName) { return qzsdk::PropertyValue::Unset; }, {}, 10),
                  std::bad_function_call);
 
-    EXPECT_FALSE(BorderStyle::isContinuous(qzSymbol("dashed")));
-    EXPECT_FALSE(BorderStyle::isContinuous(qzSymbol("dotted")));
-    EXPECT_TRUE(BorderStyle::isContinuous(qzSymbol("none")));
-    EXPECT_TRUE(BorderStyle::isContinuous(qzSymbol("solid")));
+    EXPECT_FALSE(BorderStyles::isContinuous(qzSymbol("dashed")));
+    EXPECT_FALSE(BorderStyles::isContinuous(qzSymbol("dotted")));
+    EXPECT_TRUE(BorderStyles::isContinuous(qzSymbol("none")));
+    EXPECT_TRUE(BorderStyles::isContinuous(qzSymbol("solid")));
 
     auto fixed = make({{qzSymbol("layout"), symbol(qzSymbol("scale_fit"))}});
     EXPECT_TRUE(isInsideFixedLayout(fixed.get()));

@@ -52,7 +52,7 @@ struct ScriptedIterator : qzsdk::IWordIterator {
     int getPosition(Position&) override { return 15; }
 };
 
-Position at(qzsdk::ElementID id, uint32_t offset) {
+Position positionUtilitiesAt(qzsdk::ElementID id, uint32_t offset) {
     return Position(id, ElementOffset::scalar(offset));
 }
 
@@ -67,18 +67,30 @@ TEST(EncloseWordTest, TableOfWordsAndFailures) {
         Position expectFirst, expectLast;
     };
     const Case cases[] = {
-        {"inside one word", at(1, 3), at(1, 4), at(1, 2), at(1, 6), 0, 0, 0, 0, at(1, 2), at(1, 6)},
-        {"word ends in last's element", at(1, 9), at(3, 4), at(2, 0), at(3, 5), 0, 0, 0, 0,
-         at(2, 0), at(3, 5)},
-        {"neither element matches", at(1, 9), at(3, 4), at(2, 0), at(2, 5), 0, 0, 0, 0, at(1, 9),
-         at(3, 4)},
-        {"word starts before first", at(1, 9), at(1, 9), at(1, 2), at(1, 5), 0, 0, 0, 0, at(1, 2),
-         at(1, 5)},
-        {"seek fails", at(1, 3), at(1, 4), at(1, 2), at(1, 6), 1, 0, 0, 0, at(1, 3), at(1, 4)},
-        {"no next word", at(1, 3), at(1, 4), at(1, 2), at(1, 6), 0, 9, 0, 0, at(1, 3), at(1, 4)},
-        {"start unreadable", at(1, 3), at(1, 4), at(1, 2), at(1, 6), 0, 0, 5, 0, at(1, 3),
-         at(1, 4)},
-        {"end unreadable", at(1, 3), at(1, 4), at(1, 2), at(1, 6), 0, 0, 0, 5, at(1, 3), at(1, 4)},
+        {"inside one word", positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4),
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 6), 0, 0, 0, 0,
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 6)},
+        {"word ends in last's element", positionUtilitiesAt(1, 9), positionUtilitiesAt(3, 4),
+         positionUtilitiesAt(2, 0), positionUtilitiesAt(3, 5), 0, 0, 0, 0,
+         positionUtilitiesAt(2, 0), positionUtilitiesAt(3, 5)},
+        {"neither element matches", positionUtilitiesAt(1, 9), positionUtilitiesAt(3, 4),
+         positionUtilitiesAt(2, 0), positionUtilitiesAt(2, 5), 0, 0, 0, 0,
+         positionUtilitiesAt(1, 9), positionUtilitiesAt(3, 4)},
+        {"word starts before first", positionUtilitiesAt(1, 9), positionUtilitiesAt(1, 9),
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 5), 0, 0, 0, 0,
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 5)},
+        {"seek fails", positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4),
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 6), 1, 0, 0, 0,
+         positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4)},
+        {"no next word", positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4),
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 6), 0, 9, 0, 0,
+         positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4)},
+        {"start unreadable", positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4),
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 6), 0, 0, 5, 0,
+         positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4)},
+        {"end unreadable", positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4),
+         positionUtilitiesAt(1, 2), positionUtilitiesAt(1, 6), 0, 0, 0, 5,
+         positionUtilitiesAt(1, 3), positionUtilitiesAt(1, 4)},
     };
     for (const Case& c : cases) {
         ScriptedIterator it;
@@ -94,17 +106,17 @@ TEST(EncloseWordTest, TableOfWordsAndFailures) {
         EXPECT_EQ(first, c.expectFirst) << c.name;
         EXPECT_EQ(last, c.expectLast) << c.name;
     }
-    Position first = at(1, 3), last = at(1, 4);
+    Position first = positionUtilitiesAt(1, 3), last = positionUtilitiesAt(1, 4);
     qz::PositionUtilities::encloseWord(nullptr, first, last);
-    EXPECT_EQ(first, at(1, 3));
-    EXPECT_EQ(last, at(1, 4));
+    EXPECT_EQ(first, positionUtilitiesAt(1, 3));
+    EXPECT_EQ(last, positionUtilitiesAt(1, 4));
 }
 
 TEST(PositionSetTest, IntersectionKeepsOnlySameElementOverlaps) {
     qzsdk::__PositionSet a, b;
-    a.add(qzsdk::PositionRange(at(7, 0), ElementOffset::scalar(10)));
-    b.add(qzsdk::PositionRange(at(7, 5), ElementOffset::scalar(10)));
-    b.add(qzsdk::PositionRange(at(8, 0), ElementOffset::scalar(3)));
+    a.add(qzsdk::PositionRange(positionUtilitiesAt(7, 0), ElementOffset::scalar(10)));
+    b.add(qzsdk::PositionRange(positionUtilitiesAt(7, 5), ElementOffset::scalar(10)));
+    b.add(qzsdk::PositionRange(positionUtilitiesAt(8, 0), ElementOffset::scalar(3)));
     qzsdk::__PositionSet r = qz::PositionUtilities::intersectPositionSets(a, b);
     ASSERT_EQ(r.size(), 1u);
     const auto& [element, range] = *r.ranges().begin();
@@ -113,7 +125,7 @@ TEST(PositionSetTest, IntersectionKeepsOnlySameElementOverlaps) {
     EXPECT_EQ(range.second, ElementOffset::scalar(5));
     // Touching ranges have no overlap.
     qzsdk::__PositionSet c;
-    c.add(qzsdk::PositionRange(at(7, 10), ElementOffset::scalar(4)));
+    c.add(qzsdk::PositionRange(positionUtilitiesAt(7, 10), ElementOffset::scalar(4)));
     EXPECT_EQ(qz::PositionUtilities::intersectPositionSets(a, c).size(), 0u);
 
     EXPECT_TRUE(qz::PositionUtilities::offsetLessOrEqual(ElementOffset::scalar(3),

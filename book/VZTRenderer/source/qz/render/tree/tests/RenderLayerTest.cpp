@@ -20,9 +20,9 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-const PropertyValue kTrue = PropertyValue::True;
+const PropertyValue kRenderLayerTrue = PropertyValue::True;
 
-void setBox(Container& c, float margin, float padding, float w, float h) {
+void renderLayerSetBox(Container& c, float margin, float padding, float w, float h) {
     for (int side = 0; side < 4; ++side) {
         c.getMutableMargin().setSide(side, margin, BoxEdges::kSet);
         c.getMutablePadding().setSide(side, padding, BoxEdges::kSet);
@@ -52,7 +52,7 @@ RenderOptions defaultOptions() {
 }
 
 // page -> block (filled, clipped; margin 10, padding 5) -> [plain (-> leaf), hidden, note]
-struct SmallTree {
+struct RenderLayerSmallTree {
     std::unique_ptr<RenderDocPage> page = make<RenderDocPage>();
     StandardContainer* block;
     StandardContainer* plain;
@@ -60,11 +60,11 @@ struct SmallTree {
     StandardContainer* hidden;
     NoteComponentContainer* note;
 
-    SmallTree() {
+    RenderLayerSmallTree() {
         block =
             addChild(*page, make({{csym::kFillColor, PropertyValue::fromUnsignedInt(0xFF112233)},
-                                  {csym::kClip, kTrue}}));
-        setBox(*block, 10, 5, 100, 50);
+                                  {csym::kClip, kRenderLayerTrue}}));
+        renderLayerSetBox(*block, 10, 5, 100, 50);
         block->mutableBoxModel().setFillOpacity(1.0f);
         plain = addChild(*block, make());
         plain->setSize(100, 20);
@@ -83,7 +83,7 @@ struct SmallTree {
 }  // namespace
 
 TEST_F(ContainerTest, RenderLayerDrawsBoxThenContentThenChildrenInOrder) {
-    SmallTree tree;
+    RenderLayerSmallTree tree;
     RecordingCanvas canvas;
     EXPECT_EQ(tree.block->renderLayer(canvas, defaultOptions()), kRenderDone);
     const Calls expected = {
@@ -102,7 +102,7 @@ TEST_F(ContainerTest, RenderLayerDrawsBoxThenContentThenChildrenInOrder) {
 }
 
 TEST_F(ContainerTest, RenderLayerLeavesEverySaveRestored) {
-    SmallTree tree;
+    RenderLayerSmallTree tree;
     RecordingCanvas canvas;
     tree.page->renderLayer(canvas, defaultOptions());
     const Calls names = canvas.names();
@@ -116,9 +116,9 @@ TEST_F(ContainerTest, RenderLayerLeavesEverySaveRestored) {
 }
 
 TEST_F(ContainerTest, BordersAreDrawnBetweenTheFillAndTheContent) {
-    SmallTree tree;
+    RenderLayerSmallTree tree;
     giveTopBorder(*tree.block);
-    setBox(*tree.block, 10, 5, 100, 50);
+    renderLayerSetBox(*tree.block, 10, 5, 100, 50);
     tree.block->mutableBoxModel().setFillOpacity(1.0f);
     RecordingCanvas canvas;
     tree.block->renderLayer(canvas, defaultOptions());
@@ -148,7 +148,7 @@ TEST_F(ContainerTest, ClippedPassesSkipSubtreesOutsideTheClipRectangle) {
         {{130, 0, 10, 10}, 1.0f, false},   // touching edges do not intersect
     };
     for (const Case& c : cases) {
-        SmallTree tree;
+        RenderLayerSmallTree tree;
         RenderOptions options = defaultOptions();
         options.setClipEnabled(true);
         options.region.source = c.clip;
@@ -158,7 +158,7 @@ TEST_F(ContainerTest, ClippedPassesSkipSubtreesOutsideTheClipRectangle) {
         EXPECT_EQ(!canvas.calls.empty(), c.drawn) << c.clip.x << " scale " << c.scale;
     }
     // Without clipping the same tree is always drawn.
-    SmallTree tree;
+    RenderLayerSmallTree tree;
     RenderOptions options = defaultOptions();
     options.region.source = {200, 200, 50, 50};
     RecordingCanvas canvas;
@@ -183,7 +183,7 @@ TEST_F(ContainerTest, KindsThatDrawDifferently) {
         return std::count(n.begin(), n.end(), "stroke") + std::count(n.begin(), n.end(), "fill") >
                0;
     };
-    const Props collapse = {{qzSymbol("table_border_collapse"), kTrue}};
+    const Props collapse = {{qzSymbol("table_border_collapse"), kRenderLayerTrue}};
     EXPECT_FALSE(bordersDrawn(make<TableRow>(collapse)));
     EXPECT_FALSE(bordersDrawn(make<TableContent>(collapse)));
     EXPECT_FALSE(bordersDrawn(make<TableCell>(collapse)));
@@ -206,7 +206,7 @@ class DotIcon : public Icon {
 TEST_F(ContainerTest, ButtonsDrawOnlyTheirIconAtTheirCornerInTheParentSpace) {
     auto parent = make();
     auto* button = addChild(*parent, make<ButtonContainer>());
-    setBox(*button, 2, 0, 20, 20);
+    renderLayerSetBox(*button, 2, 0, 20, 20);
     button->setPositionOffset(30, 40);
     button->adoptChild(make());  // children of a button are not drawn
     RecordingCanvas without;
@@ -243,7 +243,7 @@ TEST_F(ContainerTest, FixedFramesScaleTheirChildrenAndPluginsMayStopBeforeThem) 
 
 TEST_F(ContainerTest, ClippedPagesMovePastTheirPaddings) {
     auto page = make<RenderDocPage>();
-    setBox(*page, 0, 8, 100, 100);
+    renderLayerSetBox(*page, 0, 8, 100, 100);
     RenderOptions options = defaultOptions();
     options.setClipEnabled(true);
     options.region.source = {0, 0, 500, 500};
@@ -277,7 +277,7 @@ TEST_F(ContainerTest, PagesClearBehindTheirFirstChild) {
     };
     for (const Case& c : cases) {
         auto page = make<RenderDocPage>();
-        setBox(*page, 0, 5, 200, 200);
+        renderLayerSetBox(*page, 0, 5, 200, 200);
         page->setPaintFirstChild(c.paintFirst);
         auto child = c.type == 2 ? std::unique_ptr<Container>(make<ImageContent>())
                                  : std::unique_ptr<Container>(make());
@@ -291,7 +291,7 @@ TEST_F(ContainerTest, PagesClearBehindTheirFirstChild) {
         }
         Container* placed = page->adoptChild(std::move(child));
         placed->setParent(page.get());
-        setBox(*placed, 2, 0, 40.7f, 30.2f);
+        renderLayerSetBox(*placed, 2, 0, 40.7f, 30.2f);
         placed->setPositionOffset(10, 20);
         RecordingCanvas canvas;
         canvas.setPixelSnap(false);
@@ -309,13 +309,13 @@ TEST_F(ContainerTest, ShadowsAreDrawnAroundTheBackgroundAndBadItemsAreReported) 
     shadow->setProperty(qzSymbol("horizontal_offset"), px(2), true);
     auto inset = std::make_shared<qzsdk::__PropertyList>(nullptr);
     inset->setProperty(qzSymbol("blur"), px(3), true);
-    inset->setProperty(qzSymbol("inset"), kTrue, true);
+    inset->setProperty(qzSymbol("inset"), kRenderLayerTrue, true);
     auto c = make(
         {{csym::kFillColor, PropertyValue::fromUnsignedInt(0xFF445566)},
          {csym::kShadows, PropertyValue::fromList({PropertyValue::fromInt(7, PropertyValue::px),
                                                    PropertyValue::fromPropertyList(inset),
                                                    PropertyValue::fromPropertyList(shadow)})}});
-    setBox(*c, 0, 0, 20, 10);
+    renderLayerSetBox(*c, 0, 0, 20, 10);
     c->mutableBoxModel().setFillOpacity(1.0f);
     setLogLevel(2);
     RecordingCanvas canvas;

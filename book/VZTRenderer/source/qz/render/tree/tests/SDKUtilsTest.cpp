@@ -15,7 +15,7 @@
 
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
-using StructurePtr = std::shared_ptr<qzsdk::IStructure>;
+using SdkNodePtr = std::shared_ptr<qzsdk::IStructure>;
 
 namespace {
 
@@ -26,8 +26,8 @@ class SDKUtilsTest : public ::testing::Test {
 
     static constexpr qzsdk::SymbolID kContainer = qzSymbol("container");
 
-    static StructurePtr node(qzsdk::ElementID id, qzsdk::SymbolID type = kContainer,
-                             std::vector<StructurePtr> children = {}) {
+    static SdkNodePtr node(qzsdk::ElementID id, qzsdk::SymbolID type = kContainer,
+                             std::vector<SdkNodePtr> children = {}) {
         auto s = std::make_shared<qzsdk::Structure>(nullptr, 0);
         s->getRawPropertyList()->setProperty(qzSymbol("id"), PropertyValue::fromUnsignedInt(id));
         s->setType(type);
@@ -44,16 +44,20 @@ std::vector<qzsdk::ElementID> ids(qzsdk::IStructure& s) {
 
 // Walks a fixed list of structures.
 struct ListIterator : qzsdk::IContentIterator {
-    std::vector<StructurePtr> items;
-    size_t at = 0;
-    StructurePtr current() const override { return at < items.size() ? items[at] : nullptr; }
-    bool hasNext() const override { return at + 1 < items.size(); }
+    std::vector<SdkNodePtr> items;
+    size_t sdkUtilsAt = 0;
+    SdkNodePtr current() const override {
+        return sdkUtilsAt < items.size() ? items[sdkUtilsAt] : nullptr;
+    }
+    bool hasNext() const override { return sdkUtilsAt + 1 < items.size(); }
     int seek(qzsdk::ElementID) override { return 1; }
-    StructurePtr next() override { return ++at < items.size() ? items[at] : nullptr; }
-    bool hasPrevious() const override { return at > 0; }
-    StructurePtr previous() override { return at > 0 ? items[--at] : nullptr; }
-    int seekBegin() override { return at = 0, 0; }
-    int seekEnd() override { return at = items.size() - 1, 0; }
+    SdkNodePtr next() override {
+        return ++sdkUtilsAt < items.size() ? items[sdkUtilsAt] : nullptr;
+    }
+    bool hasPrevious() const override { return sdkUtilsAt > 0; }
+    SdkNodePtr previous() override { return sdkUtilsAt > 0 ? items[--sdkUtilsAt] : nullptr; }
+    int seekBegin() override { return sdkUtilsAt = 0, 0; }
+    int seekEnd() override { return sdkUtilsAt = items.size() - 1, 0; }
 };
 
 }  // namespace
@@ -176,7 +180,7 @@ TEST_F(SDKUtilsTest, FilteredCopiesDropExcludedSubtreesOnly) {
                      {node(2, qzSymbol("container"), {grandchild, node(5)}), node(3)});
     const std::vector<std::pair<qzsdk::PropertyName, PropertyValue>> excl = {
         {qzSymbol("story_name"), PropertyValue::fromSymbol(qzSymbol("none"))}};
-    StructurePtr copy = SDKUtils::filterStructure(*root, excl);
+    SdkNodePtr copy = SDKUtils::filterStructure(*root, excl);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, root);
     EXPECT_EQ(ids(*copy), (std::vector<qzsdk::ElementID>{2, 3}));
@@ -214,7 +218,7 @@ struct FixedNavigation : qzsdk::IBookNavigationInfo {
     int getDependencies(qzsdk::VZTObjectInfoList&) override { return 0; }
 };
 
-qzsdk::Position at(qzsdk::ElementID id, uint32_t offset = 0) {
+qzsdk::Position sdkUtilsAt(qzsdk::ElementID id, uint32_t offset = 0) {
     return qzsdk::Position(id, qzsdk::ElementOffset::scalar(offset));
 }
 
@@ -235,21 +239,22 @@ TEST_F(SDKUtilsTest, EmbeddedStructuresAreFoundWithTheirOffset) {
 
 TEST_F(SDKUtilsTest, TheCoverPageComesFromTheLandmarks) {
     FixedNavigation navigation;
-    EXPECT_FALSE(SDKUtils::isInCoverPage(navigation, at(7)));  // no landmarks at all
+    EXPECT_FALSE(SDKUtils::isInCoverPage(navigation, sdkUtilsAt(7)));  // no landmarks at all
 
     qzsdk::__NavigationContainer container(nullptr, qzSymbol("landmarks"));
     auto cover = std::make_shared<qzsdk::__NavigationUnit>(nullptr);
     cover->setProperty(qzSymbol("landmark_type"),
                        PropertyValue::fromSymbol(qzSymbol("cover_page")));
-    cover->setTargetPosition(at(7, 12));
+    cover->setTargetPosition(sdkUtilsAt(7, 12));
     ASSERT_EQ(container.insertUnit(cover, 0), 0);
     navigation.landmarks = std::make_shared<qzsdk::BookLandmarks>();
     navigation.landmarks->initialize(container);
 
-    EXPECT_TRUE(SDKUtils::isInCoverPage(navigation, at(7)));  // any offset of the element
-    EXPECT_FALSE(SDKUtils::isInCoverPage(navigation, at(8)));
+    EXPECT_TRUE(SDKUtils::isInCoverPage(navigation, sdkUtilsAt(7)));  // any offset of the element
+    EXPECT_FALSE(SDKUtils::isInCoverPage(navigation, sdkUtilsAt(8)));
     qzsdk::Position found;
     EXPECT_FALSE(SDKUtils::getLandmarkPosition(nullptr, qzSymbol("cover_page"), found));
-    EXPECT_FALSE(SDKUtils::isInCoverPage(static_cast<qzsdk::IDigitalBook*>(nullptr), at(7)));
+    EXPECT_FALSE(
+        SDKUtils::isInCoverPage(static_cast<qzsdk::IDigitalBook*>(nullptr), sdkUtilsAt(7)));
     EXPECT_EQ(SDKUtils::getStructurePositionSet(nullptr, 1, 7), nullptr);
 }
