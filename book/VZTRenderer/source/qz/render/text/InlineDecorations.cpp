@@ -12,6 +12,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/InlineStyleNode.h"
+#include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextRun.h"
 
@@ -104,35 +105,6 @@ TextDecorationLine segment(const TextDecorationLine& base, float thickness, floa
     line.start = Point{x.first, y};
     line.end = Point{x.second, y};
     return line;
-}
-
-bool hasInlineBoxDecoration(const RenderPropertyList& style) {
-    static constexpr qzsdk::PropertyName kBoxProperties[] = {qzSymbol("border_style"),
-                                                             qzSymbol("border_style_top"),
-                                                             qzSymbol("border_style_right"),
-                                                             qzSymbol("border_style_bottom"),
-                                                             qzSymbol("border_style_left"),
-                                                             qzSymbol("border_weight"),
-                                                             qzSymbol("border_weight_top"),
-                                                             qzSymbol("border_weight_right"),
-                                                             qzSymbol("border_weight_bottom"),
-                                                             qzSymbol("border_weight_left"),
-                                                             qzSymbol("border_color"),
-                                                             qzSymbol("border_color_top"),
-                                                             qzSymbol("border_color_right"),
-                                                             qzSymbol("border_color_bottom"),
-                                                             qzSymbol("border_color_left"),
-                                                             qzSymbol("outline_style"),
-                                                             qzSymbol("outline_weight"),
-                                                             qzSymbol("outline_color"),
-                                                             qzSymbol("shadows"),
-                                                             qzSymbol("fill_color"),
-                                                             qzSymbol("background_image"),
-                                                             qzSymbol("text_background_image"),
-                                                             qzSymbol("text_background_color")};
-    return std::any_of(
-        std::begin(kBoxProperties), std::end(kBoxProperties),
-        [&style](qzsdk::PropertyName name) { return !style.getProperty(name).isUnset(); });
 }
 
 // Opens one side of an element's box on a line: no padding, margin, border or corner radius.
@@ -268,7 +240,7 @@ std::vector<InlineBoxDecoration> InlineStyleNode::buildLineDecorations(const Tex
                                                                        bool leftToRight) {
     std::vector<InlineBoxDecoration> out;
     if (!overlapsLine(*this, line)) return out;
-    if (style && hasInlineBoxDecoration(*style)) {
+    if (style && TextLayoutUtils::hasBoxDecoration(*style)) {
         const LineSegments segments = getLineSegments(line);
         for (size_t g = 0; g < segments.groups.size() && g < segments.rects.size(); ++g) {
             Rectangle rect = segments.rects[g];
