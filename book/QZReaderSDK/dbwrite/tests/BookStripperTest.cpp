@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "../../export/tests/support/WholeBook.h"
+#include "support/ExportedDatabaseBook.h"
 #include "../../storage/tests/support/DatabaseFixtures.h"
 #include "dbwrite/BookStripper.h"
 #include "model/DigitalBook.h"
@@ -27,24 +28,8 @@ namespace {
 using namespace qzsdk;
 namespace fs = boost::filesystem;
 
-class Stripping : public ::testing::Test {
+class Stripping : public dbwritetest::ExportedDatabaseBookTest {
   protected:
-    void SetUp() override {
-        BookFactory::initialize();
-        ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source_), 0);
-        ASSERT_EQ(exporttest::exportToDatabaseBook(*source_, folder().string()), 0);
-        ASSERT_EQ(reopen(), 0);
-    }
-    void TearDown() override {
-        book_.reset();
-        source_.reset();
-        BookFactory::terminate();
-    }
-    fs::path folder() const { return fs::path(storeDir_.path()) / "book"; }
-    int reopen() {
-        book_.reset();
-        return BookFactory::getBook(folder().string().c_str(), book_);
-    }
     DigitalBook& book() { return static_cast<DigitalBook&>(*book_); }
     std::shared_ptr<IVZTObject> object(char const* type, char const* id) {
         ISymbolTable* table = book_->getSymbolTable();
@@ -61,9 +46,6 @@ class Stripping : public ::testing::Test {
         return exporttest::objectText(*book_, *found, false, rc);
     }
     SymbolID symbol(char const* text) { return book_->getSymbolTable()->registerSymbol(text, -1); }
-
-    exporttest::TempDir sourceDir_, storeDir_;
-    std::shared_ptr<IDigitalBook> source_, book_;
 };
 
 TEST_F(Stripping, KeysAndNamespacesGoAndTheRestStays) {

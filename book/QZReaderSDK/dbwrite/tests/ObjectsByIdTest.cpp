@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../export/tests/support/WholeBook.h"
+#include "support/ExportedDatabaseBook.h"
 #include "../../storage/tests/support/DatabaseFixtures.h"
 #include "model/DigitalBook.h"
 #include "model/IVZTObject.h"
@@ -35,24 +36,8 @@ Stored const kStored[] = {
     {"auxiliary_data", "main-ad"},
 };
 
-class ObjectsById : public ::testing::Test {
+class ObjectsById : public dbwritetest::ExportedDatabaseBookTest {
   protected:
-    void SetUp() override {
-        BookFactory::initialize();
-        ASSERT_EQ(exporttest::openWholeBook(sourceDir_, source_), 0);
-        ASSERT_EQ(exporttest::exportToDatabaseBook(*source_, folder().string()), 0);
-        ASSERT_EQ(reopen(), 0);
-    }
-    void TearDown() override {
-        book_.reset();
-        source_.reset();
-        BookFactory::terminate();
-    }
-    fs::path folder() const { return fs::path(storeDir_.path()) / "book"; }
-    int reopen() {
-        book_.reset();
-        return BookFactory::getBook(folder().string().c_str(), book_);
-    }
     std::shared_ptr<VZTIdBase> id(IDigitalBook& book, char const* text) {
         return std::make_shared<VZTIdBase>(book.getSymbolTable()->registerSymbol(text, -1), &book);
     }
@@ -88,9 +73,6 @@ class ObjectsById : public ::testing::Test {
                            std::string("select count(*) from fragments where id = '") + text +
                                "'") == "1\n";
     }
-
-    exporttest::TempDir sourceDir_, storeDir_;
-    std::shared_ptr<IDigitalBook> source_, book_;
 };
 
 TEST_F(ObjectsById, StoredObjectsAreFoundAndRecreatedByTheirId) {

@@ -12,6 +12,7 @@
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/InlineStyleNode.h"
+#include "qz/render/text/LineLayout.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextRun.h"
@@ -105,20 +106,6 @@ TextDecorationLine segment(const TextDecorationLine& base, float thickness, floa
     line.start = Point{x.first, y};
     line.end = Point{x.second, y};
     return line;
-}
-
-// Opens one side of an element's box on a line: no padding, margin, border or corner radius.
-void openDecoratedSide(RenderPropertyList& style, bool left) {
-    static constexpr qzsdk::PropertyName kLeftSide[] = {
-        qzSymbol("padding_left"), qzSymbol("margin_left"), qzSymbol("border_weight_left"),
-        qzSymbol("border_radius_top_left"), qzSymbol("border_radius_bottom_left")};
-    static constexpr qzsdk::PropertyName kRightSide[] = {
-        qzSymbol("padding_right"), qzSymbol("margin_right"), qzSymbol("border_weight_right"),
-        qzSymbol("border_radius_top_right"), qzSymbol("border_radius_bottom_right")};
-    const qzsdk::PropertyValue zero = qzsdk::PropertyValue::fromFloat(0, qzsdk::PropertyValue::px);
-    for (const qzsdk::PropertyName name : left ? kLeftSide : kRightSide) {
-        style.setProperty(name, zero, true);
-    }
 }
 
 }  // namespace
@@ -253,8 +240,8 @@ std::vector<InlineBoxDecoration> InlineStyleNode::buildLineDecorations(const Tex
             bool openRight = !isLast;
             if (start < line.firstChar) (leftToRight ? openLeft : openRight) = true;
             if (end > line.lastChar) (leftToRight ? openRight : openLeft) = true;
-            if (openLeft) openDecoratedSide(*copy, true);
-            if (openRight) openDecoratedSide(*copy, false);
+            if (openLeft) clearInlineEdge(*copy, true);
+            if (openRight) clearInlineEdge(*copy, false);
             InlineBoxDecoration box;
             box.box.readFromProperties(OrientedPropertyList(copy, rotation), rotation);
             box.rect = rect;
