@@ -122,8 +122,8 @@ const std::vector<StyleDefault>& annotationTextDefaults() {
     return table;
 }
 
-const TextDecorationKind& underlineDecoration() {
-    static const TextDecorationKind kind{qzSymbol("underline"),
+const TextDecorationDescriptor& underlineDecoration() {
+    static const TextDecorationDescriptor kind{qzSymbol("underline"),
                                          qzSymbol("underline_color"),
                                          qzSymbol("underline_weight"),
                                          true,
@@ -133,15 +133,15 @@ const TextDecorationKind& underlineDecoration() {
     return kind;
 }
 
-const TextDecorationKind& overlineDecoration() {
-    static const TextDecorationKind kind{
+const TextDecorationDescriptor& overlineDecoration() {
+    static const TextDecorationDescriptor kind{
         qzSymbol("overline"), qzSymbol("overline_color"), qzSymbol("overline_weight"), true, false,
         overlineAt,           overlineThickness};
     return kind;
 }
 
-const TextDecorationKind& lineThroughDecoration() {
-    static const TextDecorationKind kind{qzSymbol("strikethrough"),
+const TextDecorationDescriptor& lineThroughDecoration() {
+    static const TextDecorationDescriptor kind{qzSymbol("strikethrough"),
                                          qzSymbol("strikethrough_color"),
                                          qzSymbol("strikethrough_weight"),
                                          false,

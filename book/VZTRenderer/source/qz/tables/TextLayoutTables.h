@@ -55,7 +55,9 @@ class IDecoratedRun {
     virtual fontaccess::FontInstance* fontInstance() const = 0;
 };
 
-struct TextDecorationKind {
+// The constant data of one kind of text decoration, measured through a decorated run; the text
+// layout's own decoration kinds (render/text) carry the same properties and sides.
+struct TextDecorationDescriptor {
     qzsdk::PropertyName styleProperty;
     qzsdk::PropertyName colorProperty;
     qzsdk::PropertyName weightProperty;
@@ -68,9 +70,9 @@ struct TextDecorationKind {
     float (*thickness)(const IDecoratedRun& run);
 };
 
-const TextDecorationKind& underlineDecoration();
-const TextDecorationKind& overlineDecoration();
-const TextDecorationKind& lineThroughDecoration();
+const TextDecorationDescriptor& underlineDecoration();
+const TextDecorationDescriptor& overlineDecoration();
+const TextDecorationDescriptor& lineThroughDecoration();
 
 // Properties of an inline element that count only at its left or right edge.
 const std::unordered_set<qzsdk::PropertyName>& leftEdgeProperties();

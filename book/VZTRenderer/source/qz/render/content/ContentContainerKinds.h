@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "qz/graphics/ZRVObjects.h"
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -44,12 +46,8 @@ class ListDecorator : public Container {
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 };
 
-// The vector-content part of a vector-content container.
-class ZRVObject {
-  public:
-    virtual ~ZRVObject() = default;
-};
-
+// Vector content: a fixed frame that owns the vector surface holding its shapes, and is itself
+// a vector object whose every question is answered by that surface.
 class ZRVContent : public FixedFrameContent, public ZRVObject {
   public:
     using FixedFrameContent::FixedFrameContent;
@@ -57,17 +55,24 @@ class ZRVContent : public FixedFrameContent, public ZRVObject {
     int getContentType() const override { return 4; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 
+    int childCount() const override { return surface_->childCount(); }
+    ZRVShape* childAt(unsigned index) const override { return surface_->childAt(index); }
+    float scaleFactor() const override { return surface_->scaleFactor(); }
+    float width() const override { return surface_->width(); }
+    float height() const override { return surface_->height(); }
+
+    ZRVSurface& getSurface() const { return *surface_; }
     // The natural size of the content's vector surface; 0 x 0 until a surface is loaded.
-    uint32_t getSurfaceWidth() const { return surfaceWidth_; }
-    uint32_t getSurfaceHeight() const { return surfaceHeight_; }
+    uint32_t getSurfaceWidth() const { return static_cast<uint32_t>(surface_->width()); }
+    uint32_t getSurfaceHeight() const { return static_cast<uint32_t>(surface_->height()); }
+    // Starts a new, empty surface of the given size.
     void setSurfaceSize(uint32_t width, uint32_t height) {
-        surfaceWidth_ = width;
-        surfaceHeight_ = height;
+        surface_ = std::make_unique<ZRVSurface>(static_cast<float>(width),
+                                                static_cast<float>(height));
     }
 
   private:
-    uint32_t surfaceWidth_ = 0;
-    uint32_t surfaceHeight_ = 0;
+    std::unique_ptr<ZRVSurface> surface_ = std::make_unique<ZRVSurface>();
 };
 
 // A picture: a fixed frame that shows an image resource.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz/graphics/Color.h"
 #include "qz/graphics/Geometry.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -22,14 +23,6 @@ struct InlineBoxDecoration;
 struct TextDecorationKind;
 struct TextDecorationLine;
 
-// A 32-bit ARGB colour; a number without an alpha byte is made opaque.
-struct Color {
-    uint32_t value = 0xFF000000u;
-    constexpr Color() = default;
-    constexpr explicit Color(uint32_t argb)
-        : value(argb < 0x1000000u ? argb | 0xFF000000u : argb) {}
-    constexpr operator uint32_t() const { return value; }
-};
 // No colour given.
 inline constexpr uint32_t UnsetColor = 0xFE000000u;
 

@@ -36,7 +36,7 @@ bool joined(const UnicodeEntryArray& chars, const GlyphEntryVector& glyphs, int3
     return gx == gy || glyphs[gy].cluster == x || glyphs[gx].cluster == x + 1;
 }
 
-IndexRange clampRange(IndexRange r, int32_t size) {
+InclusiveRange clampRange(InclusiveRange r, int32_t size) {
     return {std::max(r.first, 0), std::min(r.last, size - 1)};
 }
 
@@ -97,10 +97,10 @@ GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& gl
 }
 
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
-                                    IndexRange charRange, const GlyphEntryVector& glyphs,
-                                    IndexRange clusterRange) {
-    const IndexRange chars = clampRange(charRange, static_cast<int32_t>(characters.size()));
-    const IndexRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange) {
+    const InclusiveRange chars = clampRange(charRange, static_cast<int32_t>(characters.size()));
+    const InclusiveRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
     CharacterGroup group{c, c, 0, 0, kOneToOne};
     if (c < chars.first || c > chars.last) return group;
     while (group.lastChar < chars.last && joined(characters, glyphs, group.lastChar)) {
@@ -135,9 +135,9 @@ CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characte
 }
 
 CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
-                                  IndexRange charRange, const GlyphEntryVector& glyphs,
-                                  IndexRange clusterRange) {
-    const IndexRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
+                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                  InclusiveRange clusterRange) {
+    const InclusiveRange clusters = clampRange(clusterRange, static_cast<int32_t>(glyphs.count));
     CharacterGroup none{0, 0, g, g, kOneToOne};
     if (g < clusters.first || g > clusters.last) return none;
     // Back over interior clusters to one that names a character of the group.

@@ -28,8 +28,8 @@ enum GroupMapping : int {
     kManyToMany = 3,  // several characters, several clusters
 };
 
-// An inclusive range of indices.
-struct IndexRange {
+// An inclusive range of character or cluster indices; empty when last < first.
+struct InclusiveRange {
     int32_t first = 0;
     int32_t last = -1;
 };
@@ -54,14 +54,14 @@ GroupMapping setGroupMapping(UnicodeEntryArray& characters, GlyphEntryVector& gl
 // The group that holds character c, searched inside the given character and cluster ranges
 // (the whole arrays without them). A character outside its range gives a group of itself.
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
-                                    IndexRange charRange, const GlyphEntryVector& glyphs,
-                                    IndexRange clusterRange);
+                                    InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                    InclusiveRange clusterRange);
 CharacterGroup findGroupOfCharacter(int32_t c, const UnicodeEntryArray& characters,
                                     const GlyphEntryVector& glyphs);
 // The group that holds glyph cluster g.
 CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
-                                  IndexRange charRange, const GlyphEntryVector& glyphs,
-                                  IndexRange clusterRange);
+                                  InclusiveRange charRange, const GlyphEntryVector& glyphs,
+                                  InclusiveRange clusterRange);
 CharacterGroup findGroupOfCluster(int32_t g, const UnicodeEntryArray& characters,
                                   const GlyphEntryVector& glyphs);
 

@@ -121,8 +121,8 @@ void ParagraphCursor::moveRunTo(int32_t index, bool byCluster) {
 int ParagraphCursor::lookupGroupOfCharacter(int32_t c) {
     const TextRun& r = (*runs)[run];
     const int32_t at = std::min(c, r.lastChar);
-    const CharacterGroup g = findGroupOfCharacter(at, *chars, IndexRange{r.firstChar, r.lastChar},
-                                                  *glyphs, IndexRange{r.firstGlyph, r.lastGlyph});
+    const CharacterGroup g = findGroupOfCharacter(at, *chars, InclusiveRange{r.firstChar, r.lastChar},
+                                                  *glyphs, InclusiveRange{r.firstGlyph, r.lastGlyph});
     groupFirstChar = g.firstChar;
     groupLastChar = g.lastChar;
     groupFirstCluster = g.firstCluster;
@@ -132,8 +132,8 @@ int ParagraphCursor::lookupGroupOfCharacter(int32_t c) {
 
 void ParagraphCursor::lookupGroupOfCluster(int32_t gi) {
     const TextRun& r = (*runs)[run];
-    const CharacterGroup g = findGroupOfCluster(gi, *chars, IndexRange{r.firstChar, r.lastChar},
-                                                *glyphs, IndexRange{r.firstGlyph, r.lastGlyph});
+    const CharacterGroup g = findGroupOfCluster(gi, *chars, InclusiveRange{r.firstChar, r.lastChar},
+                                                *glyphs, InclusiveRange{r.firstGlyph, r.lastGlyph});
     groupFirstChar = g.firstChar;
     groupLastChar = g.lastChar;
     groupFirstCluster = g.firstCluster;

@@ -77,8 +77,8 @@ ClusterRange clusterAround(int32_t c, const TextRun& run, const UnicodeEntryArra
     if (c < lower || c > upper) return out;
     int32_t first = c;
     int32_t last = c;
-    const IndexRange charRange{lower, upper};
-    const IndexRange glyphRange{run.firstGlyph, run.lastGlyph};
+    const InclusiveRange charRange{lower, upper};
+    const InclusiveRange glyphRange{run.firstGlyph, run.lastGlyph};
     int32_t firstGlyph = INT32_MAX;
     int32_t lastGlyph = -1;
     for (bool grown = true; grown;) {

@@ -123,7 +123,7 @@ TEST(TextDecorations, DescriptorsReadTheirOwnPositionAndThickness) {
         ASSERT_TRUE(instance);
         const FixedRun run(instance.get());
         struct Case {
-            const TextDecorationKind& kind;
+            const TextDecorationDescriptor& kind;
             const char* style;
             bool join, low;
             float position, thickness;
