@@ -2,156 +2,108 @@
 // entities each entity needs.
 #include "fragments/ContainerEntityMapCreator.h"
 
-#include <limits>
-#include <string>
+#include <utility>
 
-#include "ion_reader.h"
-#include "ionsdk/IonParser.h"
+#include "fragments/StreamParser.h"
 
 namespace qzsdk {
 
 namespace {
 
-constexpr int kBadData = 4;
-constexpr unsigned long long kMaxFragmentLength = 64ull << 20;
+constexpr int kEntityMapBadData = 4;
 
-struct ReaderCloser {
-    void operator()(_ion_reader* reader) const { ion_reader_close(reader); }
-};
+// Each element of a list of structs, read with a fresh handler of the given kind.
+template <typename Handler>
+int readEntityMapElement(StreamParser& parser, ContainerEntityMap* map) {
+    Handler handler(map);
+    return parser.parseContainer(&handler);
+}
 
-class MapReader {
-  public:
-    MapReader(_ion_reader* reader, ContainerEntityMapCreator::Translate const& translate,
-              qzds::IStringTable* strings)
-        : r_(reader), translate_(translate), strings_(strings) {}
+int readEntityList(StreamParser& parser, std::vector<SymbolID>* target) {
+    handler_EntityList handler(target);
+    return parser.parseContainer(&handler);
+}
 
-    bool read(ContainerEntityMap& map) {
-        ION_TYPE type = tid_none;
-        if (ion_reader_next(r_, &type) != 0 || type != tid_STRUCT || ion_reader_step_in(r_) != 0) {
-            return false;
-        }
-        while (next(type)) {
-            SymbolID field = fieldId();
-            if (field == qzSymbol("container_list")) {
-                if (!eachStruct(type, [&] { return readContainer(map); })) return false;
-            } else if (field == qzSymbol("entity_dependencies")) {
-                if (!eachStruct(type, [&] { return readDependencies(map); })) return false;
-            }
-        }
-        return ok_;
-    }
-
-  private:
-    bool next(ION_TYPE& type) {
-        if (ion_reader_next(r_, &type) != 0) {
-            ok_ = false;
-            return false;
-        }
-        return type != tid_EOF;
-    }
-    SymbolID fieldId() {
-        int32_t sid = 0;
-        if (ion_reader_get_field_sid(r_, &sid) != 0 || sid < 0) return 0;
-        return static_cast<SymbolID>(sid);
-    }
-    bool readSymbol(ION_TYPE type, SymbolID& out) {
-        int32_t sid = 0;
-        if (type != tid_SYMBOL || ion_reader_read_symbol_sid(r_, &sid) != 0 || sid <= 0) {
-            return false;
-        }
-        out = translate_(static_cast<SymbolID>(sid));
-        return true;
-    }
-    template <typename Each>
-    bool eachStruct(ION_TYPE type, Each&& each) {
-        if (type != tid_LIST || ion_reader_step_in(r_) != 0) return false;
-        while (next(type)) {
-            if (type != tid_STRUCT || ion_reader_step_in(r_) != 0 || !each() ||
-                ion_reader_step_out(r_) != 0) {
-                return false;
-            }
-        }
-        return ok_ && ion_reader_step_out(r_) == 0;
-    }
-    bool readSymbols(ION_TYPE type, std::vector<SymbolID>& out) {
-        if (type != tid_LIST || ion_reader_step_in(r_) != 0) return false;
-        while (next(type)) {
-            SymbolID id = 0;
-            if (!readSymbol(type, id)) return false;
-            out.push_back(id);
-        }
-        return ok_ && ion_reader_step_out(r_) == 0;
-    }
-    bool readContainer(ContainerEntityMap& map) {
-        ION_TYPE type = tid_none;
-        std::string id;
-        bool haveId = false;
-        std::vector<SymbolID> contains;
-        while (next(type)) {
-            SymbolID field = fieldId();
-            if (field == qzSymbol("id") && type == tid_STRING) {
-                _ion_string text{};
-                if (ion_reader_read_string(r_, &text) != 0) return false;
-                id.assign(reinterpret_cast<char const*>(text.value), text.value ? text.length : 0);
-                haveId = true;
-            } else if (field == qzSymbol("contains")) {
-                if (!readSymbols(type, contains)) return false;
-            }
-        }
-        if (!ok_ || !haveId) return false;
-        qzstl::StringID sid =
-            strings_->findStringIndex(id.c_str(), static_cast<int>(id.size()), true);
-        for (SymbolID entity : contains) map.containerOf.emplace(entity, sid);
-        return true;
-    }
-    bool readDependencies(ContainerEntityMap& map) {
-        ION_TYPE type = tid_none;
-        SymbolID id = 0;
-        std::vector<SymbolID> mandatory, optional;
-        while (next(type)) {
-            SymbolID field = fieldId();
-            if (field == qzSymbol("id")) {
-                if (!readSymbol(type, id)) return false;
-            } else if (field == qzSymbol("mandatory_dependencies")) {
-                if (!readSymbols(type, mandatory)) return false;
-            } else if (field == qzSymbol("optional_dependencies")) {
-                if (!readSymbols(type, optional)) return false;
-            }
-        }
-        if (!ok_ || id == 0) return false;
-        if (!mandatory.empty()) map.mandatory.emplace(id, std::move(mandatory));
-        if (!optional.empty()) map.optional.emplace(id, std::move(optional));
-        return true;
-    }
-
-    _ion_reader* r_;
-    ContainerEntityMapCreator::Translate const& translate_;
-    qzds::IStringTable* strings_;
-    bool ok_ = true;
-};
+// A list of entities is recorded for an entity unless it is empty or the entity already
+// has one there.
+void recordEntityList(std::unordered_map<SymbolID, std::vector<SymbolID>>& into, SymbolID entity,
+                      std::vector<SymbolID>& list) {
+    if (!list.empty()) into.emplace(entity, std::move(list));
+}
 
 }  // namespace
 
-int ContainerEntityMapCreator::create(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
-                                      _ion_catalog* catalog, Translate const& translate,
-                                      qzds::IStringTable* strings, ContainerEntityMap& out) {
-    if (!stream || !strings || !translate) return kBadData;
-    unsigned long long length = stream->dataLength();
-    if (length == 0 || length > kMaxFragmentLength) return kBadData;
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    stream->seekAbsolute(0);
-    if (stream->readBytes(bytes.data(), static_cast<unsigned>(length)) != length) return kBadData;
-    _ion_reader_options options = ionsdk::IonParser::defaultReaderOptions();
-    options.catalog = catalog;
-    _ion_reader* raw = nullptr;
-    if (ion_reader_open_buffer(&raw, reinterpret_cast<char const*>(bytes.data()),
-                               static_cast<int32_t>(bytes.size()), &options) != 0) {
-        return kBadData;
+int ContainerEntityMapCreator::create(std::shared_ptr<ContainerEntityMap>& out,
+                                      std::shared_ptr<qzio::__ISimpleIStream> const& stream) const {
+    if (!stream || strings_ == nullptr) return kEntityMapBadData;
+    StreamParser parser(stream, strings_, nullptr, symbols_, catalog_);
+    auto map = std::make_shared<ContainerEntityMap>();
+    handler_ContainerEntityMapStruct handler(map.get());
+    if (parser.next() != 0 || parser.parseContainer(&handler) != 0) {
+        parser.close();
+        return kEntityMapBadData;
     }
-    std::unique_ptr<_ion_reader, ReaderCloser> reader(raw);
-    ContainerEntityMap map;
-    if (!MapReader(reader.get(), translate, strings).read(map)) return kBadData;
     out = std::move(map);
+    return 0;
+}
+
+int handler_ContainerEntityMapStruct::handleList(StreamParser& parser, SymbolID field) {
+    if (field == qzSymbol("container_list")) {
+        handler_ContainerList list(map_);
+        return parser.parseContainer(&list);
+    }
+    if (field == qzSymbol("entity_dependencies")) {
+        handler_EntityDependenciesList list(map_);
+        return parser.parseContainer(&list);
+    }
+    return 0;  // another list is skipped unread
+}
+
+int handler_ContainerList::handleStruct(StreamParser& parser, SymbolID) {
+    return readEntityMapElement<handler_ContainerStruct>(parser, map_);
+}
+
+int handler_ContainerStruct::setProperty(StreamParser&, SymbolID field, PropertyValue const& value) {
+    if (field == qzSymbol("id") && value.isString()) containerId_ = value.asStringID();
+    return 0;
+}
+
+int handler_ContainerStruct::handleList(StreamParser& parser, SymbolID field) {
+    if (field != qzSymbol("contains")) return 0;
+    return readEntityList(parser, &entities_);
+}
+
+int handler_ContainerStruct::finished(StreamParser&) {
+    if (containerId_ == 0) return kListFailed;
+    for (SymbolID entity : entities_) map_->containerOf.emplace(entity, containerId_);
+    return 0;
+}
+
+int handler_EntityDependenciesList::handleStruct(StreamParser& parser, SymbolID) {
+    return readEntityMapElement<handler_EntityDependenciesStruct>(parser, map_);
+}
+
+int handler_EntityDependenciesStruct::setProperty(StreamParser&, SymbolID field,
+                                                  PropertyValue const& value) {
+    if (field == qzSymbol("id") && value.isSymbol()) entityId_ = value.asStringID();
+    return 0;
+}
+
+int handler_EntityDependenciesStruct::handleList(StreamParser& parser, SymbolID field) {
+    if (field == qzSymbol("mandatory_dependencies")) return readEntityList(parser, &mandatory_);
+    if (field == qzSymbol("optional_dependencies")) return readEntityList(parser, &optional_);
+    return 0;
+}
+
+int handler_EntityDependenciesStruct::finished(StreamParser&) {
+    if (entityId_ == 0) return kListFailed;
+    recordEntityList(map_->mandatory, entityId_, mandatory_);
+    recordEntityList(map_->optional, entityId_, optional_);
+    return 0;
+}
+
+int handler_EntityList::setProperty(StreamParser&, SymbolID, PropertyValue const& value) {
+    if (value.isSymbol()) target_->push_back(value.asStringID());
     return 0;
 }
 

@@ -1,12 +1,13 @@
 // Reads the container entity map fragment: which container holds each entity, and which
-// entities each entity needs.
+// entities each entity needs. The read needs no book: it runs over the container's own
+// string table and symbol manager.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "fragments/AbstractParserHandler.h"
 #include "ion_catalog.h"
 #include "qzds/StringTable.h"
 #include "qzio/SimpleStreams.h"
@@ -14,22 +15,103 @@
 
 namespace qzsdk {
 
+class SymbolManager;
+
 struct ContainerEntityMap {
-    // Entity id to the string id of the container id that holds it.
-    std::unordered_map<SymbolID, qzstl::StringID> containerOf;
-    std::unordered_map<SymbolID, std::vector<SymbolID>> mandatory;
-    std::unordered_map<SymbolID, std::vector<SymbolID>> optional;
+    // Entity id to the string id of the container id that holds it; the first container
+    // that names an entity keeps it.
+    std::unordered_map<SymbolID, qzstl::StringID> containerOf{10};
+    std::unordered_map<SymbolID, std::vector<SymbolID>> mandatory{10};
+    std::unordered_map<SymbolID, std::vector<SymbolID>> optional{10};
 };
 
 class ContainerEntityMapCreator {
   public:
-    using Translate = std::function<SymbolID(SymbolID)>;
-    // Parses the fragment's Ion value into `out`: 0, or 4 when it is not the expected
-    // structure. Symbol ids are passed through `translate`; container ids are registered in
-    // `strings`. `out` is untouched on failure.
-    static int create(std::shared_ptr<qzio::__ISimpleIStream> const& stream, _ion_catalog* catalog,
-                      Translate const& translate, qzds::IStringTable* strings,
-                      ContainerEntityMap& out);
+    // The container's string table and symbol manager, and the catalog that names the
+    // shared symbol tables its fragments import.
+    ContainerEntityMapCreator(qzds::IStringTable* strings, SymbolManager* symbols,
+                              _ion_catalog* catalog)
+        : strings_(strings), symbols_(symbols), catalog_(catalog) {}
+    // 0 with the new map in `out`, or 4 when the fragment is not a well-formed map (`out`
+    // is then unchanged).
+    int create(std::shared_ptr<ContainerEntityMap>& out,
+               std::shared_ptr<qzio::__ISimpleIStream> const& stream) const;
+
+  private:
+    qzds::IStringTable* strings_;
+    SymbolManager* symbols_;
+    _ion_catalog* catalog_;
+};
+
+// The handlers of the map's parts, in the order the fragment nests them.
+class handler_ContainerEntityMapStruct : public AbstractParserHandler {
+  public:
+    explicit handler_ContainerEntityMapStruct(ContainerEntityMap* map)
+        : AbstractParserHandler(nullptr), map_(map) {}
+    int handleList(StreamParser& parser, SymbolID field) override;
+
+  private:
+    ContainerEntityMap* map_;
+};
+
+class handler_ContainerList : public AbstractParserHandler {
+  public:
+    explicit handler_ContainerList(ContainerEntityMap* map)
+        : AbstractParserHandler(nullptr), map_(map) {}
+    int handleStruct(StreamParser& parser, SymbolID field) override;
+
+  private:
+    ContainerEntityMap* map_;
+};
+
+class handler_ContainerStruct : public AbstractParserHandler {
+  public:
+    explicit handler_ContainerStruct(ContainerEntityMap* map)
+        : AbstractParserHandler(nullptr), map_(map) {}
+    int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
+    int handleList(StreamParser& parser, SymbolID field) override;
+    int finished(StreamParser& parser) override;
+
+  private:
+    std::vector<SymbolID> entities_;
+    ContainerEntityMap* map_;
+    qzstl::StringID containerId_ = 0;
+};
+
+class handler_EntityDependenciesList : public AbstractParserHandler {
+  public:
+    explicit handler_EntityDependenciesList(ContainerEntityMap* map)
+        : AbstractParserHandler(nullptr), map_(map) {}
+    int handleStruct(StreamParser& parser, SymbolID field) override;
+
+  private:
+    ContainerEntityMap* map_;
+};
+
+class handler_EntityDependenciesStruct : public AbstractParserHandler {
+  public:
+    explicit handler_EntityDependenciesStruct(ContainerEntityMap* map)
+        : AbstractParserHandler(nullptr), map_(map) {}
+    int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
+    int handleList(StreamParser& parser, SymbolID field) override;
+    int finished(StreamParser& parser) override;
+
+  private:
+    SymbolID entityId_ = 0;
+    std::vector<SymbolID> mandatory_;
+    std::vector<SymbolID> optional_;
+    ContainerEntityMap* map_;
+};
+
+// Collects the symbols of a list into a vector; other elements are skipped.
+class handler_EntityList : public AbstractParserHandler {
+  public:
+    explicit handler_EntityList(std::vector<SymbolID>* target)
+        : AbstractParserHandler(nullptr), target_(target) {}
+    int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
+
+  private:
+    std::vector<SymbolID>* target_;
 };
 
 }  // namespace qzsdk

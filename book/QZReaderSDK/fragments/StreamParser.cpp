@@ -116,8 +116,8 @@ StreamParser::StreamParser(IDigitalBook* book,
 
 StreamParser::StreamParser(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                            qzds::IStringTable* stringTable, ionsdk::IonReaderPool* pool,
-                           SymbolManager* manager)
-    : symbolManager_(manager), stringTable_(stringTable), readerPool_(pool) {
+                           SymbolManager* manager, _ion_catalog* catalog)
+    : symbolManager_(manager), stringTable_(stringTable), readerPool_(pool), catalog_(catalog) {
     setUp(stream);
 }
 
@@ -151,6 +151,7 @@ StreamParser::~StreamParser() {
 void StreamParser::setUp(std::shared_ptr<qzio::__ISimpleIStream> const& stream) {
     if (symbolManager_ != nullptr) localSymbolTable_ = symbolManager_->getLocalSymbolTable();
     readerOptions_ = ionsdk::IonParser::defaultReaderOptions();
+    if (catalog_ != nullptr) readerOptions_.catalog = catalog_;
     inputState_ = std::make_unique<SimpleStreamInputState>(stream);
     if (stream) openReader();
 }

@@ -92,10 +92,11 @@ class StreamParser {
                  SymbolID fragmentType, SymbolID fragmentID, IdRenameMap* renameMap);
     StreamParser(IDigitalBook* book, std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                  SymbolID fragmentType, VZTObjectInfo const& info, IdRenameMap* renameMap);
-    // A parser without a book.
+    // A parser without a book. Without a pool, its own reader finds the shared symbol
+    // tables the input imports in `catalog` (none when null).
     StreamParser(std::shared_ptr<qzio::__ISimpleIStream> const& stream,
                  qzds::IStringTable* stringTable, ionsdk::IonReaderPool* pool,
-                 SymbolManager* manager);
+                 SymbolManager* manager, _ion_catalog* catalog = nullptr);
     // A parser over the one value that `location` recorded inside `stream`; the value is
     // read as binary Ion.
     StreamParser(IDigitalBook* book, std::shared_ptr<qzio::__ISimpleIStream> const& stream,
@@ -158,6 +159,7 @@ class StreamParser {
     qzds::IStringTable* stringTable_ = nullptr;
     ionsdk::IonReaderPool* readerPool_ = nullptr;
     _ion_reader_options readerOptions_{};
+    _ion_catalog* catalog_ = nullptr;
     bool internStrings_ = true;
     bool binaryOnly_ = false;
     std::unique_ptr<StreamParserInputStreamState> inputState_;

@@ -265,10 +265,9 @@ int BinaryStorage::loadEntityMap() {
     if (!maps.empty()) {
         std::shared_ptr<qzio::__ISimpleIStream> stream;
         if (int got = maps.front()->getStream(stream); got != 0) return got;
-        auto map = std::make_unique<ContainerEntityMap>();
-        result = ContainerEntityMapCreator::create(
-            stream, formatCatalog_,
-            [this](SymbolID id) { return symbolManager_.localToGlobal(id); }, stringTable_, *map);
+        std::shared_ptr<ContainerEntityMap> map;
+        result = ContainerEntityMapCreator(stringTable_, &symbolManager_, formatCatalog_)
+                     .create(map, stream);
         if (result != 0) return result;
         entityMap_ = std::move(map);
     }

@@ -89,7 +89,7 @@ class BinaryStorage : public BookStorage {
     // Loaded on first use; taken before the storage mutex, never inside it.
     std::mutex entityMapMutex_;
     bool entityMapLoaded_ = false;
-    std::unique_ptr<ContainerEntityMap> entityMap_;
+    std::shared_ptr<ContainerEntityMap> entityMap_;
     int loadEntityMap();
 };
 

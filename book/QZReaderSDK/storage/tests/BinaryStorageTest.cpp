@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "ContainerPacker.h"
 #include "fragments/SDLVersionCreator.h"
+#include "ionsdk/IonWriter.h"
 #include "storage/BookFactory.h"
 #include "qzsdk/SymbolIDs.h"
 #include "qzsdk/SymbolTableImpl.h"
@@ -383,6 +386,84 @@ TEST_F(BinaryStorageTest, ContainerEntitiesFollowDependencies) {
         std::vector<qzds::ImmutableString> names;
         EXPECT_EQ(storage->getContainerEntities(names, entry.id, entry.selector), 0);
         EXPECT_EQ(texts(names), entry.expected) << entry.id << " " << entry.selector;
+    }
+}
+
+// Entity maps written by hand: what each one answers for `language` with every dependency
+// followed (selector 2), or the failure of the whole map.
+TEST_F(BinaryStorageTest, ContainerEntityMapEdgeCases) {
+    SymbolID const e1 = qzSymbol("language"), e2 = qzSymbol("font_family");
+    auto text = [](ionsdk::IonWriter& w, SymbolID field, char const* value) {
+        return w.writeString(field, value, static_cast<int>(std::strlen(value))) == 0;
+    };
+    auto container = [&](ionsdk::IonWriter& w, char const* id, std::vector<SymbolID> const& held) {
+        bool ok = w.startContainer(0, tid_STRUCT) == 0 && text(w, qzSymbol("id"), id) &&
+                  w.startContainer(qzSymbol("contains"), tid_LIST) == 0;
+        for (SymbolID entity : held) ok = ok && w.writeSymbol(0, entity) == 0;
+        return ok && w.finishContainer() == 0 && w.finishContainer() == 0;
+    };
+    auto map = [](std::function<bool(ionsdk::IonWriter&)> const& containers,
+                  std::function<bool(ionsdk::IonWriter&)> const& dependencies) {
+        return writePayload([&](ionsdk::IonWriter& w) {
+            return w.startContainer(0, tid_STRUCT) == 0 &&
+                   w.startContainer(qzSymbol("container_list"), tid_LIST) == 0 && containers(w) &&
+                   w.finishContainer() == 0 &&
+                   w.startContainer(qzSymbol("entity_dependencies"), tid_LIST) == 0 &&
+                   dependencies(w) && w.finishContainer() == 0 && w.finishContainer() == 0;
+        });
+    };
+    auto none = [](ionsdk::IonWriter&) { return true; };
+    struct Case {
+        char const* name;
+        Bytes payload;
+        int result;
+        std::vector<std::string> expected;
+    };
+    Case const cases[] = {
+        {"an entity named twice keeps its first container",
+         map([&](ionsdk::IonWriter& w) {
+             return container(w, "c-one", {e1}) && container(w, "c-two", {e1});
+         }, none),
+         0, {"c-one"}},
+        {"only optional dependencies are recorded as optional",
+         map([&](ionsdk::IonWriter& w) {
+             return container(w, "c-one", {e1}) && container(w, "c-two", {e2});
+         },
+             [&](ionsdk::IonWriter& w) {
+                 return w.startContainer(0, tid_STRUCT) == 0 && w.writeSymbol(qzSymbol("id"), e1) == 0 &&
+                        w.startContainer(qzSymbol("optional_dependencies"), tid_LIST) == 0 &&
+                        w.writeSymbol(0, e2) == 0 && w.finishContainer() == 0 &&
+                        w.finishContainer() == 0;
+             }),
+         0, {"c-one", "c-two"}},
+        {"a container id given as a symbol fails the map",
+         map([&](ionsdk::IonWriter& w) {
+             return w.startContainer(0, tid_STRUCT) == 0 && w.writeSymbol(qzSymbol("id"), e2) == 0 &&
+                    w.finishContainer() == 0;
+         }, none),
+         4, {}},
+        {"strings and numbers in a contains list are skipped",
+         map([&](ionsdk::IonWriter& w) {
+             return w.startContainer(0, tid_STRUCT) == 0 && text(w, qzSymbol("id"), "c-one") &&
+                    w.startContainer(qzSymbol("contains"), tid_LIST) == 0 &&
+                    text(w, 0, "language") && w.writeInt64(0, 7) == 0 &&
+                    w.writeSymbol(0, e1) == 0 && w.finishContainer() == 0 &&
+                    w.finishContainer() == 0;
+         }, none),
+         0, {"c-one"}},
+    };
+    for (auto const& entry : cases) {
+        ASSERT_FALSE(entry.payload.empty()) << entry.name;
+        ContainerSpec spec = sample();
+        spec.entities.push_back(
+            {qzSymbol("metadata"), qzSymbol("container_entity_map"), entry.payload});
+        std::shared_ptr<qzsdk::IBookStorage> storage;
+        ASSERT_EQ(open(spec, storage), 0) << entry.name;
+        std::vector<qzds::ImmutableString> names;
+        EXPECT_EQ(storage->getContainerEntities(names, e1, 2), entry.result) << entry.name;
+        std::vector<std::string> got;
+        for (auto const& name : names) got.emplace_back(name.cstring());
+        EXPECT_EQ(got, entry.expected) << entry.name;
     }
 }
 
