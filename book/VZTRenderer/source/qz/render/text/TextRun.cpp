@@ -311,9 +311,9 @@ void TextRun::resolveStyle(bool force) {
     if ((kerning.isUnset() || kerning == PropertyValue::True) && (!settings || settings->kerning)) {
         featureFlags |= kKerningFeature;
     }
-    if (textRunIsSymbol(property(runsym::kOrientation), runsym::kUpright)) {
-        featureFlags |= kVerticalFeature;
-    }
+    // The run's own orientation class decides, so that a run made upright by setOrientation
+    // keeps its vertical features when its style is resolved again.
+    if (isUpright()) featureFlags |= kVerticalFeature;
     if (style) {
         featureFlags = static_cast<uint64_t>(
             withStyleFeatures(*style, fontaccess::OpenTypeFeatures{featureFlags}));

@@ -42,38 +42,51 @@ TEST_F(TextRunTest, FixedWidthRunsNeitherHyphenateNorRaiseAndSitOnTheBaseline) {
 
 TEST_F(TextRunTest, ResolutionOfHyphensFeaturesRaiseAndSpacing) {
     paragraph(U"abc");
+    // The vertical feature follows the run's orientation class (0, 2 and 3 are upright), not
+    // the style's orientation property.
     struct Case {
         const char* name;
         bool link;
         qzsdk::PropertyValue hyphens;
         qzsdk::PropertyValue kerning;
-        qzsdk::PropertyValue orientation;
+        uint8_t orientation;
         qzsdk::SymbolID wantHyphens;
         bool wantKerning;
         bool wantVertical;
     } cases[] = {
-        {"plain", false, qzsdk::PropertyValue::Unset, qzsdk::PropertyValue::Unset,
-         qzsdk::PropertyValue::Unset, runsym::kAuto, true, false},
-        {"link", true, qzsdk::PropertyValue::Unset, qzsdk::PropertyValue::Unset,
-         qzsdk::PropertyValue::Unset, textsym::kNone, true, false},
-        {"link, manual", true, symbol(qzSymbol("manual")), qzsdk::PropertyValue::False,
-         qzsdk::PropertyValue::Unset, qzSymbol("manual"), false, false},
-        {"upright", false, qzsdk::PropertyValue::Unset, qzsdk::PropertyValue::True,
-         symbol(runsym::kUpright), runsym::kAuto, true, true},
+        {"plain", false, qzsdk::PropertyValue::Unset, qzsdk::PropertyValue::Unset, 1,
+         runsym::kAuto, true, false},
+        {"link", true, qzsdk::PropertyValue::Unset, qzsdk::PropertyValue::Unset, 1,
+         textsym::kNone, true, false},
+        {"link, manual", true, symbol(qzSymbol("manual")), qzsdk::PropertyValue::False, 1,
+         qzSymbol("manual"), false, false},
+        {"upright", false, qzsdk::PropertyValue::Unset, qzsdk::PropertyValue::True, 0,
+         runsym::kAuto, true, true},
+        {"transformed rotated", false, qzsdk::PropertyValue::Unset, qzsdk::PropertyValue::Unset, 3,
+         runsym::kAuto, true, true},
     };
     for (const Case& c : cases) {
         auto s = style();
         if (c.link) s->setProperty(textsym::kLinkTo, symbol(qzSymbol("top")), false);
         if (!c.hyphens.isUnset()) s->setProperty(runsym::kHyphens, c.hyphens, false);
         if (!c.kerning.isUnset()) s->setProperty(runsym::kKerning, c.kerning, false);
-        if (!c.orientation.isUnset()) s->setProperty(runsym::kOrientation, c.orientation, false);
+        // A style that asks for upright text does not by itself make a rotated run upright.
+        s->setProperty(runsym::kOrientation, symbol(runsym::kUpright), false);
         TextRun r = run(s, 0, 2);
+        r.orientation = c.orientation;
         resolvedRun(r);
         EXPECT_EQ(r.fixedWidthState, 0) << c.name;
         EXPECT_EQ(r.hyphens, c.wantHyphens) << c.name;
         EXPECT_EQ((r.featureFlags & TextRun::kKerningFeature) != 0, c.wantKerning) << c.name;
         EXPECT_EQ((r.featureFlags & TextRun::kVerticalFeature) != 0, c.wantVertical) << c.name;
         EXPECT_EQ(r.featureFlags & TextRun::kDefaultFeatures, TextRun::kDefaultFeatures);
+    }
+    {
+        // Made upright, then resolved again: the vertical feature stays.
+        TextRun r = run(style(), 0, 2);
+        r.setOrientation(0);
+        r.resolveStyle(true);
+        EXPECT_NE(r.featureFlags & TextRun::kVerticalFeature, 0u);
     }
     auto s = style();
     s->setProperty(runsym::kBaselineShift, px(5), false);
