@@ -234,7 +234,7 @@ TEST(ParagraphLineBreakerTest, TotalFitMatchesSearchOfAllBreakSets) {
         {kParagraphLineBreakerLeft, kParagraphLineBreakerLeft},
         {kCenter, kCenter},
         {kParagraphLineBreakerJustify, kParagraphLineBreakerJustify}};
-    int compared = 0;
+    int compared = 0, optimalHyphenated = 0, optimalPlain = 0;
     for (int round = 0; round < 400; ++round) {
         bool hyphenated = round % 2 == 1;
         const auto& align = aligns[(round / 2) % 4];
@@ -258,13 +258,17 @@ TEST(ParagraphLineBreakerTest, TotalFitMatchesSearchOfAllBreakSets) {
         EXPECT_NEAR(mine, chainCost, 1e-3f * std::max(1.0f, mine)) << "round " << round;
         EXPECT_GE(mine + 1e-3f * std::max(1.0f, mine), best) << "round " << round;
         ++compared;
-        // Below the rejection cost the search finds the best set; above it, where a justified
-        // last line forces overfull or one-word lines, the search's early stops may not.
-        if (!hyphenated && mine < ParagraphLineBreaker::kRejected) {
+        // Below the rejection cost the search finds the best set, with or without hyphenation
+        // points; above it, where a justified last line forces overfull or one-word lines, the
+        // search's early stops may not.
+        if (mine < ParagraphLineBreaker::kRejected) {
             EXPECT_NEAR(mine, best, 1e-3f * std::max(1.0f, best)) << "round " << round;
+            ++(hyphenated ? optimalHyphenated : optimalPlain);
         }
     }
     EXPECT_GT(compared, 300);
+    EXPECT_GT(optimalHyphenated, 100);
+    EXPECT_GT(optimalPlain, 100);
 }
 
 TEST(ParagraphLineBreakerTest, CandidatesFromTheWalk) {

@@ -125,11 +125,28 @@ TEST_F(TextLineTest, RaisesForBaselineStyles) {
     auto& runs = l->getRuns();
     runs[1].objectHeight = 10;
     runs[1].baselineStyle = textsym::kBottom;
-    const float d0 = l->getRunDepth(runs[0]);
-    EXPECT_FLOAT_EQ(l->raiseForTop(runs[0], 22), 22 - d0 - runs[0].getFontAscent());
-    EXPECT_FLOAT_EQ(l->raiseForBottom(runs[0], -8), -8 - d0 - runs[0].getFontDescent());
-    EXPECT_FLOAT_EQ(l->raiseForTop(runs[1], 22), 22 - l->getRunDepth(runs[1]));
-    EXPECT_FLOAT_EQ(l->raiseForBottom(runs[1], -8), -8 - l->getRunDepth(runs[1]) + 10);
+    // The line is 30 high with its baseline 8 above its bottom: 22 above the baseline is the
+    // line's top (y 0), 8 below it the line's bottom (y 30). Raised by the answer, a run's top or
+    // bottom lands there.
+    struct Case {
+        const char* name;
+        size_t run;
+        bool top;
+        float wantEdge;
+    } cases[] = {
+        {"text to the top", 0, true, 0},
+        {"text to the bottom", 0, false, 30},
+        {"object to the top", 1, true, 0},
+        {"object to the bottom", 1, false, 30},
+    };
+    for (const Case& c : cases) {
+        TextRun& r = runs[c.run];
+        resolvedRun(r).raise = 0;
+        const float raise = c.top ? l->raiseForTop(r, 22) : l->raiseForBottom(r, -8);
+        resolvedRun(r).raise = raise;
+        EXPECT_NEAR(c.top ? l->getRunTop(r) : l->getRunBottom(r), c.wantEdge, 1e-4) << c.name;
+        resolvedRun(r).raise = 0;
+    }
     EXPECT_FLOAT_EQ(l->raiseForObject(runs[1]), 10);
     EXPECT_EQ(l->raiseForObject(runs[0]), 0);
     // Text in the paragraph's own font is already centred on its own middle.
