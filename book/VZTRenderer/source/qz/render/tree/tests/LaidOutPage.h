@@ -39,9 +39,9 @@ class LaidOutPage : public qz::testing::RunFixture {
     }
 
     // A text content of the given size holding the paragraphs, each styled by style.
-    std::unique_ptr<qz::TextContent> layOut(const std::vector<std::string>& texts,
-                                            const StyleFn& paragraphStyle, float width,
-                                            float height) {
+    std::unique_ptr<qz::TextContent> layOut(
+        const std::vector<std::string>& texts, const StyleFn& paragraphStyle, float width,
+        float height, const std::function<void(qz::RenderPropertyList&)>& contentStyle = {}) {
         flow.paragraphs.clear();
         flow.item = 0;
         flow.charIndex = 0;
@@ -50,7 +50,9 @@ class LaidOutPage : public qz::testing::RunFixture {
             flow.paragraphs.push_back(
                 qz::testing::makeStoryParagraph(text, element++, section, paragraphStyle));
         }
-        auto content = qz::TextContent::create(style(20));
+        auto s = style(20);
+        if (contentStyle) contentStyle(*s);
+        auto content = qz::TextContent::create(s);
         content->setSize(width, height);
         content->doLayout(nullptr, &flow);
         return content;

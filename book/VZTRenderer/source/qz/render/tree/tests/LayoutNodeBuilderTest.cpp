@@ -343,3 +343,181 @@ TEST_F(LayoutNodeBuilderTest, ButtonsOfOtherKindsAndTextLinesYieldNoNode) {
     auto content = layOut({kSentence}, nullptr, 300, 200);
     EXPECT_EQ(qz::ContainerUtils::buildLayoutNode(linesOf(*content).front(), nullptr), nullptr);
 }
+
+TEST_F(LayoutNodeBuilderTest, TwoColumnRegionsTakeEachLineOnce) {
+    settings->columnsEnabled = true;
+    settings->columnsForced = true;
+    settings->pageWidth.assign(600);
+    std::vector<std::string> story(3, kSentence + " " + kSentence);
+    auto content = layOut(story, nullptr, 600, 160, [](qz::RenderPropertyList& s) {
+        s.setProperty(qzSymbol("column_count"), PropertyValue::fromInt(2, PropertyValue::px), false);
+        s.setProperty(qzSymbol("column_gap"), qz::testing::px(20), false);
+        s.setProperty(qzSymbol("column_rule_style"), qz::testing::symbol(qzSymbol("solid")), false);
+    });
+    const auto& regions = content->getColumnLayoutRegions().regionRects();
+    ASSERT_EQ(regions.size(), 2u);
+    const size_t lineCount = linesOf(*content).size();
+    auto root = buildPage(std::move(content));
+    const IContent* text = root->getChildren().at(0);
+    ASSERT_EQ(text->getChildren().size(), 2u);
+    ASSERT_EQ(items(text->getDecorations()).size(), 1u);  // the rule between the columns
+    size_t lines = 0;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const auto* column = as<IColumn>(text->getChildren().at(i));
+        ASSERT_NE(column, nullptr);
+        EXPECT_TRUE(column->isColumnRegion());
+        EXPECT_EQ(column->getColumnIndex(), i);
+        EXPECT_EQ(column->getTransform().m20, regions[i].left());
+        for (const IContent* line : childrenOf(*column)) {
+            ASSERT_NE(as<ITextLine>(line), nullptr);
+            // Lines are moved into their column: they start near its left edge.
+            EXPECT_LT(std::abs(line->getTransform().m20), regions[i].width / 2);
+            ++lines;
+        }
+        EXPECT_FALSE(column->getChildren().empty());
+    }
+    EXPECT_EQ(lines, lineCount);
+}
+
+TEST_F(LayoutNodeBuilderTest, ClustersOfLigaturesAndMarksStayInsideTheRun) {
+    // "ffix": a three-letter ligature and a letter; "ab": a letter carrying a mark glyph.
+    struct Case {
+        std::u32string text;
+        std::vector<int32_t> clusterOfGlyph;  // -1: a glyph inside its cluster
+        std::vector<uint32_t> lastChars;      // per glyph record, the closing one last
+        uint32_t clusters;
+    };
+    const Case cases[] = {
+        {U"ffix", {0, 3}, {2, 3, 4}, 2},
+        {U"ab", {0, -1, 1}, {0, 0, 1, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        paragraph(c.text);
+        glyphs = std::make_shared<qz::GlyphEntryVector>(static_cast<uint32_t>(c.clusterOfGlyph.size()));
+        glyphs->count = static_cast<uint32_t>(c.clusterOfGlyph.size());
+        for (size_t g = 0; g < c.clusterOfGlyph.size(); ++g) {
+            (*glyphs)[static_cast<uint32_t>(g)].x = 10.0f * static_cast<float>(g);
+            (*glyphs)[static_cast<uint32_t>(g)].advance = 10;
+            (*glyphs)[static_cast<uint32_t>(g)].cluster = c.clusterOfGlyph[g];
+            (*glyphs)[static_cast<uint32_t>(g)].glyphId = 3;
+        }
+        qz::TextLine line(style(20));
+        qz::TextRun r = run(style(20), 0, static_cast<int32_t>(c.text.size()) - 1);
+        r.glyphs = glyphs;
+        r.firstGlyph = 0;
+        r.lastGlyph = static_cast<int32_t>(c.clusterOfGlyph.size()) - 1;
+        line.getRuns().push_back(r);
+        auto built = qz::LayoutNodeBuilder::BuildTextRunNode(line, nullptr, 0);
+        const auto& node = dynamic_cast<const TextRunNode&>(*built);
+        std::vector<uint32_t> lasts;
+        for (const GlyphRecord& g : node.glyphs) lasts.push_back(g.lastCharIndex);
+        EXPECT_EQ(lasts, c.lastChars);
+        auto clusters = node.getClusters();
+        ASSERT_EQ(clusters->size(), c.clusters);
+        uint32_t next = 0;
+        for (uint32_t k = 0; k < clusters->size(); ++k) {
+            auto cluster = clusters->at(k);
+            EXPECT_EQ(cluster->getFirstCharIndex(), next);
+            next = cluster->getLastCharIndex() + 1;
+        }
+        EXPECT_EQ(next, c.text.size());
+        EXPECT_THROW(qz::LayoutNodeBuilder::BuildTextRunNode(line, nullptr, 1), std::out_of_range);
+    }
+}
+
+TEST_F(LayoutNodeBuilderTest, TablesTheirPartsAndAffordances) {
+    // A table container with its table content (one row of two cells), a bottom affordance
+    // and a caption block.
+    auto table = std::make_unique<qz::TableContainer>(style(20));
+    table->setSize(200, 100);
+    auto* content = place(*table, std::make_unique<qz::TableContent>(style(20)), 0, 10);
+    content->setSize(200, 80);
+    auto* row = place(*content, std::make_unique<qz::TableRow>(style(20)), 0, 0);
+    row->setSize(200, 20);
+    auto* cell = place(*row, std::make_unique<qz::TableCell>(style(20)), 0, 0);
+    cell->setSize(100, 40);  // taller than its row
+    place(*row, std::make_unique<qz::TableCell>(style(20)), 100, 0)->setSize(100, 20);
+    place(*table, std::make_unique<qz::TableAffordanceBottom>(style(20)), 0, 90);
+    place(*table, box({}, 50, 10), 0, 0);
+    auto root = buildPage(std::move(table));
+    const IContent* tableNode = root->getChildren().at(0);
+    ASSERT_NE(as<ITable>(tableNode), nullptr);
+    // The table content's node stands for the table, placed where the table is.
+    EXPECT_EQ(tableNode->getTransform(), qz::GenericMatrix33<double>::translation(10, 30));
+    const auto kids = childrenOf(*tableNode);
+    ASSERT_EQ(kids.size(), 3u);
+    ASSERT_NE(as<ITableRow>(kids[0]), nullptr);
+    EXPECT_EQ(kids[0]->getChildren().size(), 2u);
+    EXPECT_NE(as<ITableCell>(kids[0]->getChildren().at(0)), nullptr);
+    EXPECT_FLOAT_EQ(kids[0]->getBounds().height, 40);  // raised to its tallest cell
+    // Affordances and other blocks are moved out of the table content's offset.
+    ASSERT_NE(as<ITableAffordance>(kids[1]), nullptr);
+    EXPECT_EQ(kids[1]->getTransform(), qz::GenericMatrix33<double>::translation(0, 80));
+    ASSERT_NE(as<IContainer>(kids[2]), nullptr);
+    EXPECT_EQ(kids[2]->getTransform(), qz::GenericMatrix33<double>::translation(0, -10));
+
+    // Without a table content: a bare table whose blocks keep their places.
+    auto bare = std::make_unique<qz::TableContainer>(style(20));
+    bare->setSize(200, 100);
+    place(*bare, box({}, 50, 10), 5, 5);
+    place(*bare, std::make_unique<qz::TableCell>(style(20)), 0, 0);  // only built by its row
+    auto bareRoot = buildPage(std::move(bare));
+    const IContent* bareNode = bareRoot->getChildren().at(0);
+    ASSERT_NE(as<ITable>(bareNode), nullptr);
+    ASSERT_EQ(bareNode->getChildren().size(), 1u);
+    EXPECT_EQ(bareNode->getChildren().at(0)->getTransform(),
+              qz::GenericMatrix33<double>::translation(5, 5));
+}
+
+TEST_F(LayoutNodeBuilderTest, PictureCropsClipUnlessAPluginAllowsTheWholeCrop) {
+    auto maxCrop = [](float left) {
+        auto l = qzsdk::createNewPropertyList(nullptr);
+        for (const qzsdk::PropertyName side :
+             {qzSymbol("left"), qzSymbol("right"), qzSymbol("top"), qzSymbol("bottom")})
+            l->setProperty(side, qz::testing::px(side == qzSymbol("left") ? left : 0), true);
+        return PropertyValue::fromPropertyList(l);
+    };
+    struct Case {
+        const char* what;
+        bool crop;
+        bool inPlugin;
+        PropertyValue pluginMax;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"no crop", false, false, PropertyValue::Unset, false},
+        {"a crop clips", true, false, PropertyValue::Unset, true},
+        {"a plug-in without a largest crop drops it", true, true, PropertyValue::Unset, false},
+        {"a plug-in with the same largest crop drops it", true, true, maxCrop(4), false},
+        {"a plug-in with another largest crop keeps it", true, true, maxCrop(9), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = std::make_shared<qz::RenderPropertyList>(nullptr);
+        list->setProperty(qzSymbol("qz.max_crop"), maxCrop(4), true);
+        auto picture = std::make_unique<qz::ImageContent>(list);
+        picture->setSize(40, 30);
+        if (c.crop) picture->setCrop({2, 3, 20, 10});
+        std::unique_ptr<qz::Container> top;
+        if (c.inPlugin) {
+            auto plugList = std::make_shared<qz::RenderPropertyList>(nullptr);
+            if (!c.pluginMax.isUnset()) plugList->setProperty(qzSymbol("qz.max_crop"), c.pluginMax, true);
+            auto plugin = std::make_unique<qz::PluginContent>(plugList);
+            plugin->setSize(50, 50);
+            place(*plugin, std::move(picture), 0, 0);
+            top = std::move(plugin);
+        } else {
+            top = std::move(picture);
+        }
+        auto root = buildPage(std::move(top));
+        const IContent* node = root->getChildren().at(0);
+        if (c.inPlugin) {
+            ASSERT_NE(as<IPluginResource>(node), nullptr);
+            node = node->getChildren().at(0);
+        }
+        ASSERT_NE(as<IExternalResource>(node), nullptr);
+        const RoundedRect clip = node->getClip();
+        EXPECT_EQ(clip.rect.width != 0.0f, c.clipped);
+        if (c.clipped) EXPECT_EQ(clip.rect, (qz::Rectangle{2, 3, 20, 10}));
+    }
+}
