@@ -91,7 +91,8 @@ std::pair<float, float> LayoutNodeBuilder::scalePair(const Container& c) {
 qzlayout::RoundedRect LayoutNodeBuilder::roundedRectOf(const Container& c, const Rectangle& r,
                                                        bool inverse) {
     CornerMask mask;
-    const PropertyValue spanning = c.getOrientedProperties().getProperty(csym::kDrawSpanningBorders);
+    const PropertyValue spanning =
+        c.getOrientedProperties().getProperty(csym::kDrawSpanningBorders);
     if (!(spanning.isNumber() || spanning.isSymbol()) || !spanning.asBool()) {
         const uint32_t split = c.getSplitSides();
         if (split & 0x10) mask.square[0] = mask.square[1] = true;  // left
@@ -168,8 +169,8 @@ void LayoutNodeBuilder::initFromContainer(qzlayout::LayoutNodeBase& node, const 
         const auto at = std::find(siblings.begin(), siblings.end(), &c);
         if (at != siblings.end()) order = static_cast<int>(at - siblings.begin());
     }
-    list->setProperty(qzlayout::kChildOrderProperty, PropertyValue::fromInt(order, PropertyValue::px),
-                      true);
+    list->setProperty(qzlayout::kChildOrderProperty,
+                      PropertyValue::fromInt(order, PropertyValue::px), true);
 }
 
 void LayoutNodeBuilder::initFromFixedFrame(qzlayout::LayoutNodeBase& node,
@@ -325,8 +326,7 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildZRVNode(const ZRVContent& c,
     addBoxDecorations(*node, c, Chain::kPlain);
     buildChildren(*node, c);
     node->naturalWidth = static_cast<int32_t>(std::min<uint32_t>(c.getSurfaceWidth(), INT32_MAX));
-    node->naturalHeight =
-        static_cast<int32_t>(std::min<uint32_t>(c.getSurfaceHeight(), INT32_MAX));
+    node->naturalHeight = static_cast<int32_t>(std::min<uint32_t>(c.getSurfaceHeight(), INT32_MAX));
     return node;
 }
 
@@ -397,8 +397,8 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTableNode(const TableContaine
     }
 
     if (content) {
-        tableNode.setTransform(builderProduct(c.getTransformToParent(true, true),
-                                              tableNode.getTransform()));
+        tableNode.setTransform(
+            builderProduct(c.getTransformToParent(true, true), tableNode.getTransform()));
         const Rectangle origin = content->getContentRect(&c, true);
         const Rectangle border = c.getBorderRect();
         const auto [sx, sy] = scalePair(*content);
@@ -442,8 +442,8 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTableRowNode(const TableRow& 
     for (const Container* child : c.getChildren()) {
         if (child == nullptr) continue;
         NodePtr built;
-        const auto* cell = child->getContentType() == 11 ? dynamic_cast<const TableCell*>(child)
-                                                         : nullptr;
+        const auto* cell =
+            child->getContentType() == 11 ? dynamic_cast<const TableCell*>(child) : nullptr;
         built = cell ? BuildTableCellNode(*cell, node.get())
                      : ContainerUtils::buildLayoutNode(child, node.get());
         if (!built) continue;

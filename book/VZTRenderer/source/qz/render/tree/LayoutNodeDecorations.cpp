@@ -4,6 +4,7 @@
 // overlines, line-throughs, links and text shadows).
 #include <cmath>
 
+#include "qz/fonts/Font.h"
 #include "qz/render/content/BackgroundImageFill.h"
 #include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/ContentContainerKinds.h"
@@ -104,8 +105,8 @@ LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBackgroundFillAndGradi
     if (isTextLineNode(node) && fill.isUnset()) {
         const PropertyValue textBackground =
             bundle.view.getProperty(qzSymbol("text_background_color"));
-        if (!textBackground.isUnset()) a = bundle.view.getColor(qzSymbol("text_background_color"),
-                                                                kDecoZero);
+        if (!textBackground.isUnset())
+            a = bundle.view.getColor(qzSymbol("text_background_color"), kDecoZero);
     }
     if (gradient == 0 && a <= 0xFFFFFFu) return pending;
 
@@ -126,8 +127,8 @@ LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBackgroundFillAndGradi
 
 LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBackgroundImage(
     Pending pending, qzlayout::LayoutNodeBase& node, const DecorationBoxBundle& bundle, bool text) {
-    const PropertyValue image = bundle.view.getProperty(
-        text ? qzSymbol("text_background_image") : csym::kBackgroundImage);
+    const PropertyValue image =
+        bundle.view.getProperty(text ? qzSymbol("text_background_image") : csym::kBackgroundImage);
     if (!isSymbolLike(image)) return pending;
     BackgroundImageFill fill;
     fill.resolve({bundle.backgroundOrigin.width, bundle.backgroundOrigin.height},
@@ -155,8 +156,9 @@ LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBackgroundImage(
     return nullptr;
 }
 
-LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBoxShadows(
-    Pending pending, qzlayout::LayoutNodeBase& node, const Container& c) {
+LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBoxShadows(Pending pending,
+                                                                     qzlayout::LayoutNodeBase& node,
+                                                                     const Container& c) {
     const auto& list = c.getPropertyList();
     if (!list) return pending;
     const auto values = list->collectPropertyValues(csym::kShadows, false);
@@ -176,10 +178,9 @@ LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBoxShadows(
         shadow->shadow.blur = record.blur;
         shadow->shadow.spread = record.spread;
         shadow->shadow.inset = shadowList->getProperty(qzSymbol("inset")).asBool() ? 1 : 0;
-        const qzlayout::RoundedRect box =
-            roundedRectOf(c, shadow->shadow.inset ? c.getFillRect(csym::kPaddingBounds)
-                                                  : c.getBorderRect(),
-                          false);
+        const qzlayout::RoundedRect box = roundedRectOf(
+            c, shadow->shadow.inset ? c.getFillRect(csym::kPaddingBounds) : c.getBorderRect(),
+            false);
         shadow->rect = box.rect;
         shadow->radii = box.radii;
         node.addDecoration(std::move(shadow));
@@ -270,7 +271,8 @@ LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddOutline(
                         ? asMeasure(bundle.view.getProperty(qzSymbol("outline_weight")),
                                     MeasureContext(bundle.properties, 100.0f))
                         : 0.0f;
-    const uint32_t color = d > 0.0f ? bundle.view.getColor(qzSymbol("outline_color"), kDecoZero) : 0;
+    const uint32_t color =
+        d > 0.0f ? bundle.view.getColor(qzSymbol("outline_color"), kDecoZero) : 0;
     if (color < 0x1000000u) return pending;
     appendPending(node, pending);
     auto box = std::make_unique<qzlayout::Decoration_Box>();
@@ -313,8 +315,8 @@ LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddPageLetterbox(
     const Rectangle margin = child->getMarginRect(&page, true);
     const Rectangle content = child->getContentRect();
     const Rectangle area{page.getContentOffsetX() + margin.x + content.x,
-                         page.getContentOffsetY() + margin.y + content.y,
-                         std::floor(content.width), std::floor(content.height)};
+                         page.getContentOffsetY() + margin.y + content.y, std::floor(content.width),
+                         std::floor(content.height)};
     auto second = std::make_unique<qzlayout::Decoration_Box>();
     const qzlayout::RoundedRect over = roundedRectOf(page, area, false);
     second->box.rect = over.rect;
@@ -429,9 +431,9 @@ uint32_t linkStyleColor(const OrientedPropertyList& view, qzsdk::PropertyName na
 }
 
 std::unique_ptr<qzlayout::Decoration_Line> makeRunLine(const TextLine& line, const TextRun& run,
-                                                      const TextRun* previous,
-                                                      const RunLineKind& kind, uint32_t linkTarget,
-                                                      uint32_t textColor, bool first, bool last) {
+                                                       const TextRun* previous,
+                                                       const RunLineKind& kind, uint32_t linkTarget,
+                                                       uint32_t textColor, bool first, bool last) {
     if (!drawsRunLine(run, kind)) return nullptr;
     const OrientedPropertyList view(run.getPropertyList(), run.quarterTurns);
     const PropertyValue style = view.getProperty(kind.decoration);

@@ -131,8 +131,9 @@ void LayoutNodeBuilder::initFromTextLine(qzlayout::LayoutNodeBase& node, const T
     auto list = own && own->getProperties() ? own->getProperties()->duplicate()
                                             : qzsdk::createNewPropertyList(nullptr);
     node.setPropertyList(list);
-    node.setPosition(parent ? line.getStartPosition()
-                            : qzsdk::Position(line.getElementId(), qzsdk::ElementOffset::scalar(0)));
+    node.setPosition(parent
+                         ? line.getStartPosition()
+                         : qzsdk::Position(line.getElementId(), qzsdk::ElementOffset::scalar(0)));
     const OrientedPropertyList view(own);
     float opacity = 0.0f;
     if (view.getProperty(qzSymbol("visibility"), PropertyValue::True).asBool()) {
@@ -141,16 +142,16 @@ void LayoutNodeBuilder::initFromTextLine(qzlayout::LayoutNodeBase& node, const T
         if (!(opacity < 1.0f)) opacity = 1.0f;
         if (!(opacity > 0.0f)) opacity = 0.0f;
     }
-    list->setProperty(qzSymbol("fill_opacity"), PropertyValue::fromFloat(opacity, PropertyValue::px),
-                      true);
+    list->setProperty(qzSymbol("fill_opacity"),
+                      PropertyValue::fromFloat(opacity, PropertyValue::px), true);
     int order = 1;
     if (parent) {
         const Container::ChildList siblings = parent->getChildren();
         const auto at = std::find(siblings.begin(), siblings.end(), &line);
         if (at != siblings.end()) order = static_cast<int>(at - siblings.begin());
     }
-    list->setProperty(qzlayout::kChildOrderProperty, PropertyValue::fromInt(order, PropertyValue::px),
-                      true);
+    list->setProperty(qzlayout::kChildOrderProperty,
+                      PropertyValue::fromInt(order, PropertyValue::px), true);
 }
 
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextNode(const TextContent& c,
@@ -166,11 +167,11 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextNode(const TextContent& c
     PlacedSet placed;
     uint32_t columns = 0;
     for (const Rectangle& region : regions) {
-        NodePtr column =
-            BuildTextColumnNode(c, node.get(), region, regions.size() >= 2 ? &placed : nullptr,
-                                columns);
+        NodePtr column = BuildTextColumnNode(c, node.get(), region,
+                                             regions.size() >= 2 ? &placed : nullptr, columns);
         if (!column) continue;
-        if (auto list = column->getPropertyList()) list->setParentProperties(node->getPropertyList());
+        if (auto list = column->getPropertyList())
+            list->setParentProperties(node->getPropertyList());
         node->appendChild(std::move(column));
         ++columns;
     }
@@ -183,9 +184,11 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextNode(const TextContent& c
     return node;
 }
 
-LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextColumnNode(
-    const TextContent& c, const qzlayout::IContent* parent, const Rectangle& region,
-    PlacedSet* placed, uint32_t columnIndex) {
+LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextColumnNode(const TextContent& c,
+                                                                  const qzlayout::IContent* parent,
+                                                                  const Rectangle& region,
+                                                                  PlacedSet* placed,
+                                                                  uint32_t columnIndex) {
     auto node = std::make_unique<qzlayout::TextColumnNode>();
     node->setParentNode(parent);
     initFromContainer(*node, c);
@@ -210,7 +213,8 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextColumnNode(
             NodePtr built = buildChild(*child);
             if (!built) continue;
             placed->insert(child);
-            if (auto list = built->getPropertyList()) list->setParentProperties(node->getPropertyList());
+            if (auto list = built->getPropertyList())
+                list->setParentProperties(node->getPropertyList());
             built->accept(fixer);
             node->appendChild(std::move(built));
         }
@@ -223,7 +227,8 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextColumnNode(
             if (child == nullptr) continue;
             NodePtr built = buildChild(*child);
             if (!built) continue;
-            if (auto list = built->getPropertyList()) list->setParentProperties(node->getPropertyList());
+            if (auto list = built->getPropertyList())
+                list->setParentProperties(node->getPropertyList());
             node->appendChild(std::move(built));
         }
         node->setTransform(TextMatrix());
@@ -370,9 +375,8 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextRunNode(const TextLine& l
         (strokeWidth.isNumber() && strokeWidth.asFloat() > 0.0f);
     if (stroking) {
         list->setProperty(qzSymbol("stroke_color"),
-                          PropertyValue::fromUnsignedInt(strokeColor.isNumber()
-                                                             ? strokeColor.asUnsignedInt()
-                                                             : textColor),
+                          PropertyValue::fromUnsignedInt(
+                              strokeColor.isNumber() ? strokeColor.asUnsignedInt() : textColor),
                           true);
         const float width = strokeWidth.isNumber()
                                 ? asMeasure(strokeWidth, MeasureContext(style, fontSize))
@@ -399,7 +403,8 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextRunNode(const TextLine& l
             r.x = e.x;
             r.y = -e.y;
             r.glyphId = e.glyphId;
-            r.lastCharIndex = offset0 + static_cast<uint32_t>(lasts[static_cast<size_t>(g - firstGlyph)]);
+            r.lastCharIndex =
+                offset0 + static_cast<uint32_t>(lasts[static_cast<size_t>(g - firstGlyph)]);
             r.edgeAdjustment = e.cellStart == FLT_MAX ? 0.0f : e.cellStart;
             node->glyphs.push_back(r);
         }
@@ -414,7 +419,8 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextRunNode(const TextLine& l
             node->glyphs.push_back(h);
         }
         qzlayout::GlyphRecord closing = lastRecord;
-        closing.x = lastEntry.x + (lastEntry.cellEnd == FLT_MIN ? lastEntry.advance : lastEntry.cellEnd);
+        closing.x =
+            lastEntry.x + (lastEntry.cellEnd == FLT_MIN ? lastEntry.advance : lastEntry.cellEnd);
         closing.glyphId = 0;
         closing.lastCharIndex = offset0 + static_cast<uint32_t>(run.lastChar) + 1;
         closing.edgeAdjustment = 0.0f;
@@ -467,13 +473,14 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextRunNode(const TextLine& l
     if (node->objectPlaceholder && line.getTextRangeAt(start, first, last)) {
         node->endPosition = last;
     } else {
-        node->endPosition = qzsdk::Position(line.getElementId(),
-                                            qzsdk::ElementOffset::scalar(lastOffset));
+        node->endPosition =
+            qzsdk::Position(line.getElementId(), qzsdk::ElementOffset::scalar(lastOffset));
     }
 
     if (!nestedSpansOn(line)) addRunDecorations(*node, line, runIndex, textColor);
     addTextShadows(*node, run);
-    node->glyphRotation = run.orientation == 0 || run.orientation == 2 || run.orientation == 3 ? 90 : 0;
+    node->glyphRotation =
+        run.orientation == 0 || run.orientation == 2 || run.orientation == 3 ? 90 : 0;
 
     const qzsdk::PropertyName selection = qzSymbol("selection");
     bool notLocal = false;

@@ -14,6 +14,7 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/IDocument.h"
+#include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/tree/OffsetWords.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qzsdk/PropertyList.h"
@@ -43,25 +44,6 @@ class ThemeColorSource : public qz::IColorSource {
 
   private:
     std::shared_ptr<qz::IColorTheme> theme_;
-};
-
-// Restores the canvas, clip matrix, layer and background colours when a node is finished.
-class NodeStateGuard {
-  public:
-    NodeStateGuard(qz::__AbstractCanvas& canvas, std::function<void()> restore)
-        : canvas_(canvas), restore_(std::move(restore)) {
-        canvas_.save();
-    }
-    ~NodeStateGuard() {
-        restore_();
-        canvas_.restore();
-    }
-    NodeStateGuard(const NodeStateGuard&) = delete;
-    NodeStateGuard& operator=(const NodeStateGuard&) = delete;
-
-  private:
-    qz::__AbstractCanvas& canvas_;
-    std::function<void()> restore_;
 };
 
 }  // namespace
@@ -105,16 +87,7 @@ void RenderVisitor::renderNode(const IContent* node) {
     }
     if (node == nullptr) return;
 
-    const VisitorMatrix savedClip = clipMatrix_;
-    const int32_t savedLayer = layer_;
-    const uint32_t savedBackground = backgroundColor_;
-    const uint32_t savedAdjusted = adjustedBackgroundColor_;
-    NodeStateGuard guard(*canvas_, [&] {
-        clipMatrix_ = savedClip;
-        layer_ = savedLayer;
-        backgroundColor_ = savedBackground;
-        adjustedBackgroundColor_ = savedAdjusted;
-    });
+    const NodeState saved(*this);
 
     if (getNodeOpacity(*node) > 0.0f) {
         applyNodeTransform(*node);
@@ -136,12 +109,28 @@ void RenderVisitor::renderNode(const IContent* node) {
     if (layer_ == kLayerCulled) return;
     std::vector<const IContent*> children = RenderChildHarvester::harvest(*node);
     if (children.size() >= 2) {
-        std::sort(children.begin(), children.end(), [](const IContent* a, const IContent* b) {
-            return isChildOrderBefore(*a, *b);
-        });
+        std::sort(children.begin(), children.end(),
+                  [](const IContent* a, const IContent* b) { return isChildOrderBefore(*a, *b); });
     }
     if (!children.empty()) takeBookFrom(*children.front());
     for (const IContent* child : children) renderNode(child);
+}
+
+RenderVisitor::NodeState::NodeState(RenderVisitor& visitor)
+    : visitor_(visitor),
+      clipMatrix_(visitor.clipMatrix_),
+      layer_(visitor.layer_),
+      background_(visitor.backgroundColor_),
+      adjustedBackground_(visitor.adjustedBackgroundColor_) {
+    visitor_.canvas_->save();
+}
+
+RenderVisitor::NodeState::~NodeState() {
+    visitor_.clipMatrix_ = clipMatrix_;
+    visitor_.layer_ = layer_;
+    visitor_.backgroundColor_ = background_;
+    visitor_.adjustedBackgroundColor_ = adjustedBackground_;
+    visitor_.canvas_->restore();
 }
 
 void RenderVisitor::applyNodeTransform(const IContent& node) {
@@ -213,12 +202,13 @@ void RenderVisitor::updateBackgroundColor(const IContent& node) {
 
 uint32_t RenderVisitor::runTextColor(const IRun& run, float opacity) const {
     const PropertyValue v = run.getProperty(qzSymbol("text_color"));
-    uint32_t c = v.isNumber() ? (v.isFloat() ? v.asUnsignedInt() : v.getPayload())
-                              : kVisitorColorUnset;
+    uint32_t c =
+        v.isNumber() ? (v.isFloat() ? v.asUnsignedInt() : v.getPayload()) : kVisitorColorUnset;
     if (c == kVisitorColorNone) return 0;
     if (c == kVisitorColorUnset) c = theme_ ? theme_->textColor() : 0xFF000000u;
     c = qz::Color(c);
-    if (theme_ && theme_->getAdjustColors()) c = theme_->ensureContrast(c, adjustedBackgroundColor_);
+    if (theme_ && theme_->getAdjustColors())
+        c = theme_->ensureContrast(c, adjustedBackgroundColor_);
     if (opacity < 1.0f) {
         const float alpha = static_cast<float>(c >> 24) / 255.0f;
         c = qz::TextPaint::applyAlpha(c, alpha * opacity);
@@ -387,9 +377,9 @@ void RenderVisitor::drawPicture(const IExternalResource& picture, float opacity,
     canvas_->scale(1.0f / sx, 1.0f / sy);
     const qz::Rectangle device{bounds.x, bounds.y, bounds.width * sx, bounds.height * sy};
     const ThemeColorSource source(theme_);
-    qz::drawImagePlaceholder(*canvas_, device, source,
-                             static_cast<float>(options_ ? options_->getTag()
-                                                         : qz::RenderOptions::kDefaultTag));
+    qz::drawImagePlaceholder(
+        *canvas_, device, source,
+        static_cast<float>(options_ ? options_->getTag() : qz::RenderOptions::kDefaultTag));
     canvas_->restore();
 }
 
@@ -430,7 +420,8 @@ class CanvasStateKeeper {
 
 int renderLayoutTreeLayers(std::shared_ptr<qz::__AbstractCanvas>& canvas,
                            const qz::RenderOptions& options, const IContent* root,
-                           qz::IDocument* document, const RenderVisitor::PreRenderCallback& callback,
+                           qz::IDocument* document,
+                           const RenderVisitor::PreRenderCallback& callback,
                            std::pair<uint32_t, uint32_t> layers, const IContent* start,
                            const IContent* stop) {
     if (!canvas) return kRenderFailed;

@@ -92,6 +92,22 @@ class RenderVisitor : public ContentVisitor {
     const RenderOverrides& getRenderOverrides() const { return overrides_; }
 
   private:
+    // Saves the canvas, clip matrix, layer and background colours while one node is drawn.
+    class NodeState {
+      public:
+        explicit NodeState(RenderVisitor& visitor);
+        ~NodeState();
+        NodeState(const NodeState&) = delete;
+        NodeState& operator=(const NodeState&) = delete;
+
+      private:
+        RenderVisitor& visitor_;
+        qz::GenericMatrix33<double> clipMatrix_;
+        int32_t layer_;
+        uint32_t background_;
+        uint32_t adjustedBackground_;
+    };
+
     void applyViewport();
     void applyNodeTransform(const IContent& node);
     void updateBackgroundColor(const IContent& node);
@@ -135,7 +151,8 @@ int renderLayoutTree(std::shared_ptr<qz::__AbstractCanvas>& canvas,
 // start node on and up to the stop node (either may be null).
 int renderLayoutTreeLayers(std::shared_ptr<qz::__AbstractCanvas>& canvas,
                            const qz::RenderOptions& options, const IContent* root,
-                           qz::IDocument* document, const RenderVisitor::PreRenderCallback& callback,
+                           qz::IDocument* document,
+                           const RenderVisitor::PreRenderCallback& callback,
                            std::pair<uint32_t, uint32_t> layers, const IContent* start,
                            const IContent* stop);
 

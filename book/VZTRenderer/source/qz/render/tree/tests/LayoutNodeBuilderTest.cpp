@@ -76,9 +76,9 @@ TEST_F(LayoutNodeBuilderTest, TextBlocksBecomeTextColumnLineAndRunNodes) {
     struct Case {
         const char* what;
         qztest::StyleFn style;
-        bool linkRuns;  // the laid-out runs are made to carry a link
-        int underlines;      // run line decorations of the plain kind
-        int linkLines;       // run line decorations that are links
+        bool linkRuns;   // the laid-out runs are made to carry a link
+        int underlines;  // run line decorations of the plain kind
+        int linkLines;   // run line decorations that are links
         bool shadows;
     };
     const qzsdk::SymbolID target = 777;  // a book symbol of the link target
@@ -174,9 +174,12 @@ TEST_F(LayoutNodeBuilderTest, TextBlocksBecomeTextColumnLineAndRunNodes) {
 }
 
 TEST_F(LayoutNodeBuilderTest, RunsKeepGlyphsCharactersAndPaint) {
-    auto content = layOut({kSentence}, [](qzsdk::__PropertyList& l) {
-        l.setProperty(qzSymbol("stroke_width"), qz::testing::px(0.5f), true);
-    }, 300, 200);
+    auto content = layOut(
+        {kSentence},
+        [](qzsdk::__PropertyList& l) {
+            l.setProperty(qzSymbol("stroke_width"), qz::testing::px(0.5f), true);
+        },
+        300, 200);
     const qz::TextLine* line = linesOf(*content).front();
     auto root = buildPage(std::move(content));
     const IContent* lineNode = root->getChildren().at(0)->getChildren().at(0)->getChildren().at(0);
@@ -212,14 +215,20 @@ TEST_F(LayoutNodeBuilderTest, PaintModeFollowsTextAndStrokeColours) {
         {PropertyValue::Unset, PropertyValue::Unset, qz::testing::px(2), 4},
     };
     for (const Case& c : cases) {
-        auto content = layOut({"Down the Rabbit-Hole"}, [&c](qzsdk::__PropertyList& l) {
-            if (!c.text.isUnset()) l.setProperty(qzSymbol("text_color"), c.text, true);
-            if (!c.strokeColor.isUnset()) l.setProperty(qzSymbol("stroke_color"), c.strokeColor, true);
-            if (!c.strokeWidth.isUnset()) l.setProperty(qzSymbol("stroke_width"), c.strokeWidth, true);
-        }, 300, 200);
+        auto content = layOut(
+            {"Down the Rabbit-Hole"},
+            [&c](qzsdk::__PropertyList& l) {
+                if (!c.text.isUnset()) l.setProperty(qzSymbol("text_color"), c.text, true);
+                if (!c.strokeColor.isUnset())
+                    l.setProperty(qzSymbol("stroke_color"), c.strokeColor, true);
+                if (!c.strokeWidth.isUnset())
+                    l.setProperty(qzSymbol("stroke_width"), c.strokeWidth, true);
+            },
+            300, 200);
         auto root = buildPage(std::move(content));
         const IContent* line = root->getChildren().at(0)->getChildren().at(0)->getChildren().at(0);
-        EXPECT_EQ(line->getChildren().at(0)->getProperty(qzSymbol("fill_rule")).getPayload(), c.mode)
+        EXPECT_EQ(line->getChildren().at(0)->getProperty(qzSymbol("fill_rule")).getPayload(),
+                  c.mode)
             << c.mode;
     }
 }
@@ -239,18 +248,23 @@ TEST_F(LayoutNodeBuilderTest, BoxDecorationsFromBoxProperties) {
     const Case cases[] = {
         {"nothing", {}, {}},
         {"background and border share one box",
-         {{qzSymbol("fill_color"), argb(0x336699)}, {qzSymbol("border_weight_top"), qz::testing::px(2)},
+         {{qzSymbol("fill_color"), argb(0x336699)},
+          {qzSymbol("border_weight_top"), qz::testing::px(2)},
           {qzSymbol("border_style_top"), solid}},
          {IDecoration::kBox}},
         {"a padding fill gets a box of its own before the border",
-         {{qzSymbol("fill_color"), argb(0x336699)}, {qzSymbol("fill_bounds"), qz::testing::symbol(qzSymbol("padding_bounds"))},
-          {qzSymbol("border_weight_top"), qz::testing::px(2)}, {qzSymbol("border_style_top"), solid}},
+         {{qzSymbol("fill_color"), argb(0x336699)},
+          {qzSymbol("fill_bounds"), qz::testing::symbol(qzSymbol("padding_bounds"))},
+          {qzSymbol("border_weight_top"), qz::testing::px(2)},
+          {qzSymbol("border_style_top"), solid}},
          {IDecoration::kBox, IDecoration::kBox}},
         {"a background at opacity 0 makes nothing",
          {{qzSymbol("fill_color"), argb(0x336699)},
           {qzSymbol("fill_opacity"), PropertyValue::fromFloat(0, PropertyValue::px)}},
          {}},
-        {"an outline without a style makes nothing", {{qzSymbol("outline_weight"), qz::testing::px(3)}}, {}},
+        {"an outline without a style makes nothing",
+         {{qzSymbol("outline_weight"), qz::testing::px(3)}},
+         {}},
         {"a solid outline without colour is black",
          {{qzSymbol("outline_weight"), qz::testing::px(3)}, {qzSymbol("outline_style"), solid}},
          {IDecoration::kBox}},
@@ -258,8 +272,10 @@ TEST_F(LayoutNodeBuilderTest, BoxDecorationsFromBoxProperties) {
          {{qzSymbol("fill_color"), argb(0x336699)},
           {qzSymbol("shadows"), PropertyValue::fromList({PropertyValue::fromPropertyList(shadow),
                                                          PropertyValue::fromPropertyList(inset)})},
-          {qzSymbol("border_weight_left"), qz::testing::px(1)}, {qzSymbol("border_style_left"), solid},
-          {qzSymbol("outline_weight"), qz::testing::px(2)}, {qzSymbol("outline_style"), solid}},
+          {qzSymbol("border_weight_left"), qz::testing::px(1)},
+          {qzSymbol("border_style_left"), solid},
+          {qzSymbol("outline_weight"), qz::testing::px(2)},
+          {qzSymbol("outline_style"), solid}},
          {IDecoration::kBox, IDecoration::kBoxShadow, IDecoration::kBoxShadow, IDecoration::kBox,
           IDecoration::kBox}},
     };
@@ -308,7 +324,8 @@ TEST_F(LayoutNodeBuilderTest, NestedBlocksKeepKindsOrderAndTransforms) {
     place(*inner, layOut({kSentence}, nullptr, 280, 180), 7, 8);
     auto hidden = box({{qzSymbol("visibility"), PropertyValue::False}}, 10, 10);
     place(*outer, std::move(hidden), 0, 0);
-    auto faded = box({{qzSymbol("fill_opacity"), PropertyValue::fromFloat(1.7f, PropertyValue::px)}}, 10, 10);
+    auto faded = box(
+        {{qzSymbol("fill_opacity"), PropertyValue::fromFloat(1.7f, PropertyValue::px)}}, 10, 10);
     place(*outer, std::move(faded), 0, 0);
 
     auto root = buildPage(std::move(outer));
@@ -322,8 +339,7 @@ TEST_F(LayoutNodeBuilderTest, NestedBlocksKeepKindsOrderAndTransforms) {
     ASSERT_EQ(innerNode->getChildren().size(), 1u);
     EXPECT_NE(as<IText>(innerNode->getChildren().at(0)), nullptr);
     // Child order, opacity from visibility and fill_opacity.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(kids[i]->getProperty(kChildOrderProperty).asInt(), i);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(kids[i]->getProperty(kChildOrderProperty).asInt(), i);
     EXPECT_EQ(getNodeOpacity(*kids[1]), 0.0f);
     EXPECT_EQ(getNodeOpacity(*kids[2]), 1.0f);
     // Children inherit through their parent nodes' property lists.
@@ -350,7 +366,8 @@ TEST_F(LayoutNodeBuilderTest, TwoColumnRegionsTakeEachLineOnce) {
     settings->pageWidth.assign(600);
     std::vector<std::string> story(3, kSentence + " " + kSentence);
     auto content = layOut(story, nullptr, 600, 160, [](qz::RenderPropertyList& s) {
-        s.setProperty(qzSymbol("column_count"), PropertyValue::fromInt(2, PropertyValue::px), false);
+        s.setProperty(qzSymbol("column_count"), PropertyValue::fromInt(2, PropertyValue::px),
+                      false);
         s.setProperty(qzSymbol("column_gap"), qz::testing::px(20), false);
         s.setProperty(qzSymbol("column_rule_style"), qz::testing::symbol(qzSymbol("solid")), false);
     });
@@ -393,7 +410,8 @@ TEST_F(LayoutNodeBuilderTest, ClustersOfLigaturesAndMarksStayInsideTheRun) {
     };
     for (const Case& c : cases) {
         paragraph(c.text);
-        glyphs = std::make_shared<qz::GlyphEntryVector>(static_cast<uint32_t>(c.clusterOfGlyph.size()));
+        glyphs =
+            std::make_shared<qz::GlyphEntryVector>(static_cast<uint32_t>(c.clusterOfGlyph.size()));
         glyphs->count = static_cast<uint32_t>(c.clusterOfGlyph.size());
         for (size_t g = 0; g < c.clusterOfGlyph.size(); ++g) {
             (*glyphs)[static_cast<uint32_t>(g)].x = 10.0f * static_cast<float>(g);
@@ -501,7 +519,8 @@ TEST_F(LayoutNodeBuilderTest, PictureCropsClipUnlessAPluginAllowsTheWholeCrop) {
         std::unique_ptr<qz::Container> top;
         if (c.inPlugin) {
             auto plugList = std::make_shared<qz::RenderPropertyList>(nullptr);
-            if (!c.pluginMax.isUnset()) plugList->setProperty(qzSymbol("qz.max_crop"), c.pluginMax, true);
+            if (!c.pluginMax.isUnset())
+                plugList->setProperty(qzSymbol("qz.max_crop"), c.pluginMax, true);
             auto plugin = std::make_unique<qz::PluginContent>(plugList);
             plugin->setSize(50, 50);
             place(*plugin, std::move(picture), 0, 0);

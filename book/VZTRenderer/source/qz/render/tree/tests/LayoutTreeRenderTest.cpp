@@ -49,14 +49,14 @@ const RenderVisitor::PreRenderCallback kNoOverrides = [](const RenderVisitor&, c
 std::shared_ptr<qzsdk::__PropertyList> propsWith(int order, float opacity = 1.0f) {
     auto list = qzsdk::createNewPropertyList(nullptr);
     list->setProperty(kChildOrderProperty, PropertyValue::fromInt(order, PropertyValue::px), true);
-    list->setProperty(qzSymbol("fill_opacity"), PropertyValue::fromFloat(opacity, PropertyValue::px),
-                      true);
+    list->setProperty(qzSymbol("fill_opacity"),
+                      PropertyValue::fromFloat(opacity, PropertyValue::px), true);
     return list;
 }
 
 // A 10 x 10 box node at (x, y) filled with the colour.
-std::unique_ptr<ContainerContentNode> filledBox(uint32_t color, int order, float x = 0,
-                                                float y = 0, float opacity = 1.0f) {
+std::unique_ptr<ContainerContentNode> filledBox(uint32_t color, int order, float x = 0, float y = 0,
+                                                float opacity = 1.0f) {
     auto node = std::make_unique<ContainerContentNode>();
     node->setPropertyList(propsWith(order, opacity));
     node->setTransform(qz::GenericMatrix33<double>::translation(x, y));
@@ -84,7 +84,8 @@ std::vector<size_t> indicesOf(const std::vector<std::string>& calls, const std::
 
 class LayoutTreeRenderTest : public qztest::LaidOutPage {
   protected:
-    int render(const IContent* root, const RenderVisitor::PreRenderCallback& callback = kNoOverrides) {
+    int render(const IContent* root,
+               const RenderVisitor::PreRenderCallback& callback = kNoOverrides) {
         canvas = std::make_shared<GlyphRecordingCanvas>();
         std::shared_ptr<qz::__AbstractCanvas> base = canvas;
         return renderLayoutTree(base, options, root, nullptr, callback);
@@ -111,14 +112,17 @@ class LayoutTreeRenderTest : public qztest::LaidOutPage {
 }  // namespace
 
 TEST_F(LayoutTreeRenderTest, UnderlinesComeBeforeEveryGlyphAndLineThroughsAfter) {
-    auto content = layOut({"Alice was beginning to get very tired of sitting by her sister."},
-                          [](qzsdk::__PropertyList& l) {
-                              l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")), true);
-                              l.setProperty(qzSymbol("underline_color"), PropertyValue::fromUnsignedInt(0x00FF00), true);
-                              l.setProperty(qzSymbol("strikethrough"), qz::testing::symbol(qzSymbol("solid")), true);
-                              l.setProperty(qzSymbol("strikethrough_color"), PropertyValue::fromUnsignedInt(0xFF0000), true);
-                          },
-                          200, 200);
+    auto content = layOut(
+        {"Alice was beginning to get very tired of sitting by her sister."},
+        [](qzsdk::__PropertyList& l) {
+            l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")), true);
+            l.setProperty(qzSymbol("underline_color"), PropertyValue::fromUnsignedInt(0x00FF00),
+                          true);
+            l.setProperty(qzSymbol("strikethrough"), qz::testing::symbol(qzSymbol("solid")), true);
+            l.setProperty(qzSymbol("strikethrough_color"), PropertyValue::fromUnsignedInt(0xFF0000),
+                          true);
+        },
+        200, 200);
     ASSERT_GE(linesOf(*content).size(), 2u);
     auto root = qz::ContainerUtils::buildLayoutNode(content.get(), nullptr);
     EXPECT_EQ(render(root.get()), 1001);
@@ -142,7 +146,8 @@ TEST_F(LayoutTreeRenderTest, ChildOrderOpacityAndCulling) {
         std::vector<uint32_t> drawn;  // background colours, in drawing order
     };
     const Case cases[] = {
-        {"children by child order, a hidden subtree left out", false,
+        {"children by child order, a hidden subtree left out",
+         false,
          {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000005}},
         {"a clip that misses a subtree leaves it out", true, {0xFF000001, 0xFF000002, 0xFF000003}},
     };
@@ -170,11 +175,30 @@ TEST_F(LayoutTreeRenderTest, ChildOrderOpacityAndCulling) {
     }
 }
 
+TEST_F(LayoutTreeRenderTest, LayersBetweenAStartAndAStopNode) {
+    auto root = filledBox(0xFF000009, 0);
+    auto* start = root->addChild(filledBox(0xFF000001, 0));
+    root->addChild(filledBox(0xFF000002, 1));
+    auto* stop = root->addChild(filledBox(0xFF000003, 2));
+    canvas = std::make_shared<GlyphRecordingCanvas>();
+    std::shared_ptr<qz::__AbstractCanvas> base = canvas;
+    // Layers 0 to 2: the start node and the root before it are left out, and so is
+    // everything from the stop node on.
+    EXPECT_EQ(renderLayoutTreeLayers(base, options, root.get(), nullptr, kNoOverrides, {2, 0},
+                                     start, stop),
+              1001);
+    std::vector<std::string> fills;
+    for (const std::string& call : canvas->calls) {
+        if (call.rfind("setColorWithOpacity(ff00000", 0) == 0) fills.push_back(call);
+    }
+    EXPECT_EQ(fills, std::vector<std::string>{colorCall(0xFF000002)});
+}
+
 TEST_F(LayoutTreeRenderTest, ColourRangesSwitchAtClusterBoundaries) {
     auto run = runWithClusters({8, 10, 12, 14, 16});
     const auto callback = [](const RenderVisitor&, const IContent*, RenderOverrides& o) {
         o.colorRanges.insert({7, ColorRange{14, 10, 0xFFFF0000}});
-        o.colorRanges.insert({7, ColorRange{5, 1, 0xFF00FF00}});  // ends before the run
+        o.colorRanges.insert({7, ColorRange{5, 1, 0xFF00FF00}});   // ends before the run
         o.colorRanges.insert({8, ColorRange{16, 8, 0xFF0000FF}});  // another element
     };
     render(run.get(), callback);
@@ -276,12 +300,14 @@ TEST_F(LayoutTreeRenderTest, LaidOutPageMatchesItsGoldenPicture) {
     frame->setSize(280, 190);
     auto* frameRaw = place(*page, std::move(frame), 12, 12);
     place(*frameRaw,
-          layOut({"Down the Rabbit-Hole",
-                  "Alice was beginning to get very tired of sitting by her sister on the bank."},
-                 [](qzsdk::__PropertyList& l) {
-                     l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")), true);
-                 },
-                 270, 180),
+          layOut(
+              {"Down the Rabbit-Hole",
+               "Alice was beginning to get very tired of sitting by her sister on the bank."},
+              [](qzsdk::__PropertyList& l) {
+                  l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")),
+                                true);
+              },
+              270, 180),
           0, 0);
     auto root = qz::ContainerUtils::buildLayoutNode(page.get(), nullptr);
 
