@@ -540,3 +540,30 @@ TEST_F(LayoutNodeBuilderTest, PictureCropsClipUnlessAPluginAllowsTheWholeCrop) {
         if (c.clipped) EXPECT_EQ(clip.rect, (qz::Rectangle{2, 3, 20, 10}));
     }
 }
+
+TEST_F(LayoutNodeBuilderTest, ALineWithLigaturesKeepsEveryClusterInsideItsGlyphs) {
+    auto content = layOut({"The first office flight"}, nullptr, 380, 200);
+    const qz::TextLine* line = linesOf(*content).front();
+    size_t glyphCount = 0;
+    size_t charCount = 0;
+    for (const qz::TextRun& r : line->getRuns()) {
+        glyphCount += static_cast<size_t>(r.getGlyphCount());
+        charCount += static_cast<size_t>(r.lastChar - r.firstChar + 1);
+    }
+    ASSERT_LT(glyphCount, charCount);  // ligatures were formed
+    auto root = buildPage(std::move(content));
+    const IContent* lineNode = root->getChildren().at(0)->getChildren().at(0)->getChildren().at(0);
+    size_t clustered = 0;
+    for (const IContent* child : childrenOf(*lineNode)) {
+        const auto* run = dynamic_cast<const TextRunNode*>(child);
+        ASSERT_NE(run, nullptr);
+        auto clusters = run->getClusters();
+        for (uint32_t k = 0; k < clusters->size(); ++k) {
+            auto cluster = clusters->at(k);
+            clustered += static_cast<size_t>(cluster->glyphEnd() - cluster->glyphBegin());
+        }
+        EXPECT_EQ(run->glyphs.back().lastCharIndex,
+                  run->glyphs[run->glyphs.size() - 2].lastCharIndex + 1);
+    }
+    EXPECT_EQ(clustered, glyphCount);
+}
