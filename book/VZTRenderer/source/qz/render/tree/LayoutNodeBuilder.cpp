@@ -138,18 +138,22 @@ void LayoutNodeBuilder::initFromContainer(qzlayout::LayoutNodeBase& node, const 
         node.setContentSize(c.getWidth() * sx, c.getHeight() * sy);
     }
 
-    const auto& own = c.getPropertyList();
-    auto list = own && own->getProperties() ? own->getProperties()->duplicate()
-                                            : qzsdk::createNewPropertyList(nullptr);
-    node.setPropertyList(list);
-
     const OrientedPropertyList& view = c.getOrientedProperties();
     if (view.getProperty(csym::kClip, PropertyValue::False).asBool()) {
         qzlayout::RoundedRect clip;
         clip.rect = scaledRect({0, 0, c.getWidth(), c.getHeight()}, sx, sy);
         node.setClip(clip);
     }
+    initCommonProperties(node, c, view);
+}
 
+void LayoutNodeBuilder::initCommonProperties(qzlayout::LayoutNodeBase& node, const Container& c,
+                                             const OrientedPropertyList& view) {
+    const Container* parent = c.getParent();
+    const auto& own = c.getPropertyList();
+    auto list = own && own->getProperties() ? own->getProperties()->duplicate()
+                                            : qzsdk::createNewPropertyList(nullptr);
+    node.setPropertyList(list);
     node.setPosition(parent ? c.getStartPosition()
                             : qzsdk::Position(c.getElementId(), qzsdk::ElementOffset::scalar(0)));
 
@@ -206,23 +210,33 @@ void LayoutNodeBuilder::buildChildren(qzlayout::LayoutNodeBase& node, const Cont
     }
 }
 
+void LayoutNodeBuilder::fillBoxNode(qzlayout::LayoutNodeBase& node, const Container& c,
+                                    const qzlayout::IContent* parent, Chain chain) {
+    node.setParentNode(parent);
+    initFromContainer(node, c);
+    addBoxDecorations(node, c, chain);
+    buildChildren(node, c);
+}
+
+void LayoutNodeBuilder::fillFrameNode(qzlayout::LayoutNodeBase& node, const FixedFrameContent& c,
+                                      const qzlayout::IContent* parent) {
+    node.setParentNode(parent);
+    initFromFixedFrame(node, c);
+    addBoxDecorations(node, c, Chain::kPlain);
+    buildChildren(node, c);
+}
+
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildContainerNode(const Container& c,
                                                                  const qzlayout::IContent* parent) {
     auto node = std::make_unique<qzlayout::ContainerContentNode>();
-    node->setParentNode(parent);
-    initFromContainer(*node, c);
-    addBoxDecorations(*node, c, Chain::kPlain);
-    buildChildren(*node, c);
+    fillBoxNode(*node, c, parent, Chain::kPlain);
     return node;
 }
 
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildPageNode(const RenderDocPage& c,
                                                             const qzlayout::IContent* parent) {
     auto node = std::make_unique<qzlayout::ContainerContentNode>();
-    node->setParentNode(parent);
-    initFromContainer(*node, c);
-    addBoxDecorations(*node, c, Chain::kPage);
-    buildChildren(*node, c);
+    fillBoxNode(*node, c, parent, Chain::kPage);
     return node;
 }
 
@@ -241,10 +255,7 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildIconNode(const ButtonContaine
     }
     auto node = std::make_unique<qzlayout::IconNode>();
     node->iconIndex = icon;
-    node->setParentNode(parent);
-    initFromContainer(*node, c);
-    addBoxDecorations(*node, c, Chain::kPlain);
-    buildChildren(*node, c);
+    fillBoxNode(*node, c, parent, Chain::kPlain);
     return node;
 }
 
@@ -282,10 +293,7 @@ class ShouldIgnoreCropRectVisitor : public qzlayout::ContentVisitor {
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildImageNode(const ImageContent& c,
                                                              const qzlayout::IContent* parent) {
     auto node = std::make_unique<qzlayout::ImageContentNode>();
-    node->setParentNode(parent);
-    initFromFixedFrame(*node, c);
-    addBoxDecorations(*node, c, Chain::kPlain);
-    buildChildren(*node, c);
+    fillFrameNode(*node, c, parent);
 
     node->displayResource = c.getActiveResourceName();
     node->resourceName = c.getResourceName();
@@ -321,10 +329,7 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildImageNode(const ImageContent&
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildZRVNode(const ZRVContent& c,
                                                            const qzlayout::IContent* parent) {
     auto node = std::make_unique<qzlayout::ZRVContentNode>();
-    node->setParentNode(parent);
-    initFromFixedFrame(*node, c);
-    addBoxDecorations(*node, c, Chain::kPlain);
-    buildChildren(*node, c);
+    fillFrameNode(*node, c, parent);
     node->naturalWidth = static_cast<int32_t>(std::min<uint32_t>(c.getSurfaceWidth(), INT32_MAX));
     node->naturalHeight = static_cast<int32_t>(std::min<uint32_t>(c.getSurfaceHeight(), INT32_MAX));
     return node;
@@ -333,10 +338,7 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildZRVNode(const ZRVContent& c,
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildPluginNode(const PluginContent& c,
                                                               const qzlayout::IContent* parent) {
     auto node = std::make_unique<qzlayout::PluginContentNode>();
-    node->setParentNode(parent);
-    initFromFixedFrame(*node, c);
-    addBoxDecorations(*node, c, Chain::kPlain);
-    buildChildren(*node, c);
+    fillFrameNode(*node, c, parent);
 
     const PluginPlacement& placement = c.getPlacement();
     if (*placement.getMimeText() != '\0') node->pluginName += placement.getMimeText();
@@ -465,20 +467,14 @@ LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTableRowNode(const TableRow& 
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTableCellNode(const TableCell& c,
                                                                  const qzlayout::IContent* parent) {
     auto node = std::make_unique<qzlayout::TableCellContentNode>();
-    node->setParentNode(parent);
-    initFromContainer(*node, c);
-    addBoxDecorations(*node, c, Chain::kCell);
-    buildChildren(*node, c);
+    fillBoxNode(*node, c, parent, Chain::kCell);
     return node;
 }
 
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTableAffordanceNode(
     const Container& c, const qzlayout::IContent* parent) {
     auto node = std::make_unique<qzlayout::TableAffordanceContentNode>();
-    node->setParentNode(parent);
-    initFromContainer(*node, c);
-    addBoxDecorations(*node, c, Chain::kPlain);
-    buildChildren(*node, c);
+    fillBoxNode(*node, c, parent, Chain::kPlain);
     return node;
 }
 

@@ -129,7 +129,16 @@ class LayoutNodeBuilder {
     static void addRunDecorations(qzlayout::TextRunNode& node, const TextLine& line,
                                   size_t runIndex, uint32_t textColor);
     static void addTextShadows(qzlayout::TextRunNode& node, const TextRun& run);
+    // Parent, geometry, properties, decorations and children of a node made from a box, or
+    // from a fixed frame.
+    static void fillBoxNode(qzlayout::LayoutNodeBase& node, const Container& c,
+                            const qzlayout::IContent* parent, Chain chain);
+    static void fillFrameNode(qzlayout::LayoutNodeBase& node, const FixedFrameContent& c,
+                              const qzlayout::IContent* parent);
     static void initFromContainer(qzlayout::LayoutNodeBase& node, const Container& c);
+    // Property list, position, opacity and child order, read through the view.
+    static void initCommonProperties(qzlayout::LayoutNodeBase& node, const Container& c,
+                                     const OrientedPropertyList& view);
     static void initFromFixedFrame(qzlayout::LayoutNodeBase& node, const FixedFrameContent& c);
     static void initFromTextLine(qzlayout::LayoutNodeBase& node, const TextLine& line);
     static void buildChildren(qzlayout::LayoutNodeBase& node, const Container& c);

@@ -54,6 +54,24 @@ bool isSymbolLike(const PropertyValue& v) {
     return v.isSymbol() || v.isParameter();
 }
 
+// Each shadow of the list's own shadow property that resolves against the reference length,
+// with the shadow's own properties.
+template <typename Fn>
+void forEachResolvedShadow(const std::shared_ptr<const RenderPropertyList>& list,
+                           qzsdk::PropertyName name, float reference, Fn&& fn) {
+    if (!list) return;
+    const auto values = list->collectPropertyValues(name, false);
+    if (!values) return;
+    const RenderPropertyList* raw = list.get();
+    for (const PropertyValue& value : *values) {
+        const auto shadowList = value.asPropertyList();
+        if (!shadowList) continue;
+        ShadowRecord record;
+        record.color = 0xFF000000u;
+        if (resolveShadow(record, reference, raw, shadowList)) fn(record, *shadowList);
+    }
+}
+
 bool isTextLineNode(const qzlayout::IContent& node) {
     qzlayout::LayoutNodeInfoVisitor info;
     node.accept(info);
@@ -159,32 +177,24 @@ LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBackgroundImage(
 LayoutNodeBuilder::Pending LayoutNodeBuilder::createAndAddBoxShadows(Pending pending,
                                                                      qzlayout::LayoutNodeBase& node,
                                                                      const Container& c) {
-    const auto& list = c.getPropertyList();
-    if (!list) return pending;
-    const auto values = list->collectPropertyValues(csym::kShadows, false);
-    if (!values) return pending;
-    const RenderPropertyList* raw = list.get();
-    for (const PropertyValue& value : *values) {
-        const auto shadowList = value.asPropertyList();
-        if (!shadowList) continue;
-        ShadowRecord record;
-        record.color = 0xFF000000u;
-        if (!resolveShadow(record, 0.0f, raw, shadowList)) continue;
-        appendPending(node, pending);
-        auto shadow = std::make_unique<qzlayout::Decoration_BoxShadow>();
-        shadow->shadow.color = record.color;
-        shadow->shadow.offsetX = record.horizontalOffset;
-        shadow->shadow.offsetY = record.verticalOffset;
-        shadow->shadow.blur = record.blur;
-        shadow->shadow.spread = record.spread;
-        shadow->shadow.inset = shadowList->getProperty(qzSymbol("inset")).asBool() ? 1 : 0;
-        const qzlayout::RoundedRect box = roundedRectOf(
-            c, shadow->shadow.inset ? c.getFillRect(csym::kPaddingBounds) : c.getBorderRect(),
-            false);
-        shadow->rect = box.rect;
-        shadow->radii = box.radii;
-        node.addDecoration(std::move(shadow));
-    }
+    forEachResolvedShadow(
+        c.getPropertyList(), csym::kShadows, 0.0f,
+        [&](const ShadowRecord& record, const qzsdk::__PropertyList& own) {
+            appendPending(node, pending);
+            auto shadow = std::make_unique<qzlayout::Decoration_BoxShadow>();
+            shadow->shadow.color = record.color;
+            shadow->shadow.offsetX = record.horizontalOffset;
+            shadow->shadow.offsetY = record.verticalOffset;
+            shadow->shadow.blur = record.blur;
+            shadow->shadow.spread = record.spread;
+            shadow->shadow.inset = own.getProperty(qzSymbol("inset")).asBool() ? 1 : 0;
+            const qzlayout::RoundedRect box = roundedRectOf(
+                c, shadow->shadow.inset ? c.getFillRect(csym::kPaddingBounds) : c.getBorderRect(),
+                false);
+            shadow->rect = box.rect;
+            shadow->radii = box.radii;
+            node.addDecoration(std::move(shadow));
+        });
     return pending;
 }
 
@@ -505,24 +515,17 @@ void LayoutNodeBuilder::addRunDecorations(qzlayout::TextRunNode& node, const Tex
 }
 
 void LayoutNodeBuilder::addTextShadows(qzlayout::TextRunNode& node, const TextRun& run) {
-    const auto& list = run.getPropertyList();
-    if (!list) return;
-    const auto values = list->collectPropertyValues(qzSymbol("text_shadows"), false);
-    if (!values || values->empty()) return;
     const auto font = run.getFontInstance();
     const float size = font ? font->getSize() : 0.0f;
-    const RenderPropertyList* raw = list.get();
-    for (const PropertyValue& value : *values) {
-        const auto shadowList = value.asPropertyList();
-        if (!shadowList) continue;
-        ShadowRecord record;
-        record.color = 0xFF000000u;
-        if (!resolveShadow(record, size, raw, shadowList)) continue;
-        if (!node.textShadows)
-            node.textShadows = std::make_unique<qzlayout::SequenceV<qzlayout::ShadowStyle>>();
-        node.textShadows->items().push_back({record.color, record.horizontalOffset,
-                                             record.verticalOffset, record.blur, record.spread, 0});
-    }
+    forEachResolvedShadow(
+        run.getPropertyList(), qzSymbol("text_shadows"), size,
+        [&node](const ShadowRecord& record, const qzsdk::__PropertyList&) {
+            if (!node.textShadows)
+                node.textShadows = std::make_unique<qzlayout::SequenceV<qzlayout::ShadowStyle>>();
+            node.textShadows->items().push_back({record.color, record.horizontalOffset,
+                                                 record.verticalOffset, record.blur, record.spread,
+                                                 0});
+        });
 }
 
 }  // namespace qz

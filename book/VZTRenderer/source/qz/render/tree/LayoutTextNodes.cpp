@@ -127,31 +127,7 @@ void LayoutNodeBuilder::initFromTextLine(qzlayout::LayoutNodeBase& node, const T
     const Container* parent = line.getParent();
     node.setTransform(Container::getTransformToAncestor(&line, parent, true));
     node.setBounds({0.0f, 0.0f, line.getWidth(), line.getHeight()});
-    const auto& own = line.getPropertyList();
-    auto list = own && own->getProperties() ? own->getProperties()->duplicate()
-                                            : qzsdk::createNewPropertyList(nullptr);
-    node.setPropertyList(list);
-    node.setPosition(parent
-                         ? line.getStartPosition()
-                         : qzsdk::Position(line.getElementId(), qzsdk::ElementOffset::scalar(0)));
-    const OrientedPropertyList view(own);
-    float opacity = 0.0f;
-    if (view.getProperty(qzSymbol("visibility"), PropertyValue::True).asBool()) {
-        const PropertyValue v = view.getProperty(qzSymbol("fill_opacity"), PropertyValue::One);
-        opacity = v.isNumber() ? v.asFloat() : 1.0f;
-        if (!(opacity < 1.0f)) opacity = 1.0f;
-        if (!(opacity > 0.0f)) opacity = 0.0f;
-    }
-    list->setProperty(qzSymbol("fill_opacity"),
-                      PropertyValue::fromFloat(opacity, PropertyValue::px), true);
-    int order = 1;
-    if (parent) {
-        const Container::ChildList siblings = parent->getChildren();
-        const auto at = std::find(siblings.begin(), siblings.end(), &line);
-        if (at != siblings.end()) order = static_cast<int>(at - siblings.begin());
-    }
-    list->setProperty(qzlayout::kChildOrderProperty,
-                      PropertyValue::fromInt(order, PropertyValue::px), true);
+    initCommonProperties(node, line, OrientedPropertyList(line.getPropertyList()));
 }
 
 LayoutNodeBuilder::NodePtr LayoutNodeBuilder::BuildTextNode(const TextContent& c,
