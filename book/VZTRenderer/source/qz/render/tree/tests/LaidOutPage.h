@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qz/render/content/ContentContainerKinds.h"
@@ -19,6 +20,15 @@
 namespace qztest {
 
 using StyleFn = std::function<void(qzsdk::__PropertyList&)>;
+
+// A section whose document may declare nested spans.
+class NestingSection : public qz::RenderDocSection {
+  public:
+    bool nestedSpans = false;
+    bool isDocumentFeatureEnabled(std::string_view key) const override {
+        return nestedSpans && key == "nested_span";
+    }
+};
 
 class LaidOutPage : public qz::testing::RunFixture {
   protected:
@@ -76,7 +86,7 @@ class LaidOutPage : public qz::testing::RunFixture {
         return static_cast<Kind*>(parent.adoptChild(std::move(child)));
     }
 
-    std::shared_ptr<qz::RenderDocSection> section = std::make_shared<qz::RenderDocSection>();
+    std::shared_ptr<NestingSection> section = std::make_shared<NestingSection>();
     std::shared_ptr<qz::LayoutSettings> settings;
     qz::testing::StoryFlow flow;
 };

@@ -112,31 +112,40 @@ class LayoutTreeRenderTest : public qztest::LaidOutPage {
 }  // namespace
 
 TEST_F(LayoutTreeRenderTest, UnderlinesComeBeforeEveryGlyphAndLineThroughsAfter) {
-    auto content = layOut(
-        {"Alice was beginning to get very tired of sitting by her sister."},
-        [](qzsdk::__PropertyList& l) {
-            l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")), true);
-            l.setProperty(qzSymbol("underline_color"), PropertyValue::fromUnsignedInt(0x00FF00),
-                          true);
-            l.setProperty(qzSymbol("strikethrough"), qz::testing::symbol(qzSymbol("solid")), true);
-            l.setProperty(qzSymbol("strikethrough_color"), PropertyValue::fromUnsignedInt(0xFF0000),
-                          true);
-        },
-        200, 200);
-    ASSERT_GE(linesOf(*content).size(), 2u);
-    auto root = qz::ContainerUtils::buildLayoutNode(content.get(), nullptr);
-    EXPECT_EQ(render(root.get()), 1001);
-    const auto glyphs = indicesOf(canvas->calls, "drawGlyphs");
-    const auto under = indicesOf(canvas->calls, colorCall(0xFF00FF00));
-    const auto through = indicesOf(canvas->calls, colorCall(0xFFFF0000));
-    ASSERT_FALSE(glyphs.empty());
-    ASSERT_GE(under.size(), 2u);
-    ASSERT_GE(through.size(), 2u);
-    EXPECT_LT(under.back(), glyphs.front());
-    EXPECT_GT(through.front(), glyphs.back());
-    // The page is cleared once before anything is drawn.
-    EXPECT_EQ(canvas->names().front(), "save");
-    EXPECT_EQ(indicesOf(canvas->calls, "fillWithColor").size(), 1u);
+    // Lines of runs, or lines of nested spans drawn by the line.
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested spans" : "runs");
+        section->nestedSpans = nested;
+        auto content = layOut(
+            {"Alice was beginning to get very tired of sitting by her sister."},
+            [](qzsdk::__PropertyList& l) {
+                l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")), true);
+                l.setProperty(qzSymbol("underline_color"), PropertyValue::fromUnsignedInt(0x00FF00),
+                              true);
+                l.setProperty(qzSymbol("strikethrough"), qz::testing::symbol(qzSymbol("solid")),
+                              true);
+                l.setProperty(qzSymbol("strikethrough_color"),
+                              PropertyValue::fromUnsignedInt(0xFF0000), true);
+            },
+            200, 200);
+        ASSERT_GE(linesOf(*content).size(), 2u);
+        auto root = qz::ContainerUtils::buildLayoutNode(content.get(), nullptr);
+        const IContent* line = root->getChildren().at(0)->getChildren().at(0);
+        EXPECT_EQ(line->getDecorations() != nullptr, nested);
+        EXPECT_EQ(line->getOverlayDecorations() != nullptr, nested);
+        EXPECT_EQ(render(root.get()), 1001);
+        const auto glyphs = indicesOf(canvas->calls, "drawGlyphs");
+        const auto under = indicesOf(canvas->calls, colorCall(0xFF00FF00));
+        const auto through = indicesOf(canvas->calls, colorCall(0xFFFF0000));
+        ASSERT_FALSE(glyphs.empty());
+        ASSERT_GE(under.size(), 2u);
+        ASSERT_GE(through.size(), 2u);
+        EXPECT_LT(under.back(), glyphs.front());
+        EXPECT_GT(through.front(), glyphs.back());
+        // The page is cleared once before anything is drawn.
+        EXPECT_EQ(canvas->names().front(), "save");
+        EXPECT_EQ(indicesOf(canvas->calls, "fillWithColor").size(), 1u);
+    }
 }
 
 TEST_F(LayoutTreeRenderTest, ChildOrderOpacityAndCulling) {
@@ -282,50 +291,66 @@ int differingPixels(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
 
 }  // namespace
 
-TEST_F(LayoutTreeRenderTest, LaidOutPageMatchesItsGoldenPicture) {
-    auto page = std::make_unique<qz::RenderDocPage>(style(20));
-    page->setSize(320, 240);
-    auto list = std::make_shared<qz::RenderPropertyList>(nullptr);
-    list->setProperty(qzSymbol("fill_color"), PropertyValue::fromUnsignedInt(0xDDDDDD), true);
-    list->setProperty(qzSymbol("border_weight_top"), qz::testing::px(3), true);
-    list->setProperty(qzSymbol("border_style_top"), qz::testing::symbol(qzSymbol("solid")), true);
-    list->setProperty(qzSymbol("border_weight_left"), qz::testing::px(3), true);
-    list->setProperty(qzSymbol("border_style_left"), qz::testing::symbol(qzSymbol("solid")), true);
-    list->setProperty(qzSymbol("padding_left"), qz::testing::px(6), true);
-    list->setProperty(qzSymbol("padding_top"), qz::testing::px(6), true);
-    list->setProperty(qzSymbol("outline_weight"), qz::testing::px(2), true);
-    list->setProperty(qzSymbol("outline_style"), qz::testing::symbol(qzSymbol("dashed")), true);
-    auto frame = std::make_unique<qz::StandardContainer>(list);
-    frame->applyProperties(nullptr, nullptr);
-    frame->setSize(280, 190);
-    auto* frameRaw = place(*page, std::move(frame), 12, 12);
-    place(*frameRaw,
-          layOut(
-              {"Down the Rabbit-Hole",
-               "Alice was beginning to get very tired of sitting by her sister on the bank."},
-              [](qzsdk::__PropertyList& l) {
-                  l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")),
-                                true);
-              },
-              270, 180),
-          0, 0);
-    auto root = qz::ContainerUtils::buildLayoutNode(page.get(), nullptr);
+TEST_F(LayoutTreeRenderTest, LaidOutPagesMatchTheirGoldenPictures) {
+    struct Case {
+        const char* golden;
+        bool nestedSpans;
+    };
+    const Case cases[] = {
+        {"framed_paragraphs", false},
+        {"framed_paragraphs_nested_spans", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        section->nestedSpans = c.nestedSpans;
+        auto page = std::make_unique<qz::RenderDocPage>(style(20));
+        page->setSize(320, 240);
+        auto list = std::make_shared<qz::RenderPropertyList>(nullptr);
+        list->setProperty(qzSymbol("fill_color"), PropertyValue::fromUnsignedInt(0xDDDDDD), true);
+        list->setProperty(qzSymbol("border_weight_top"), qz::testing::px(3), true);
+        list->setProperty(qzSymbol("border_style_top"), qz::testing::symbol(qzSymbol("solid")),
+                          true);
+        list->setProperty(qzSymbol("border_weight_left"), qz::testing::px(3), true);
+        list->setProperty(qzSymbol("border_style_left"), qz::testing::symbol(qzSymbol("solid")),
+                          true);
+        list->setProperty(qzSymbol("padding_left"), qz::testing::px(6), true);
+        list->setProperty(qzSymbol("padding_top"), qz::testing::px(6), true);
+        list->setProperty(qzSymbol("outline_weight"), qz::testing::px(2), true);
+        list->setProperty(qzSymbol("outline_style"), qz::testing::symbol(qzSymbol("dashed")), true);
+        auto frame = std::make_unique<qz::StandardContainer>(list);
+        frame->applyProperties(nullptr, nullptr);
+        frame->setSize(280, 190);
+        auto* frameRaw = place(*page, std::move(frame), 12, 12);
+        place(*frameRaw,
+              layOut(
+                  {"Down the Rabbit-Hole",
+                   "Alice was beginning to get very tired of sitting by her sister on the "
+                   "bank."},
+                  [](qzsdk::__PropertyList& l) {
+                      l.setProperty(qzSymbol("underline"), qz::testing::symbol(qzSymbol("solid")),
+                                    true);
+                  },
+                  270, 180),
+              0, 0);
+        auto root = qz::ContainerUtils::buildLayoutNode(page.get(), nullptr);
 
-    auto cairoCanvas = std::make_shared<qz::__CairoCanvas>(320, 240, qz::kBufferRGB24, nullptr, 0);
-    cairoCanvas->setColorTheme(qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite));
-    std::shared_ptr<qz::__AbstractCanvas> base = cairoCanvas;
-    ASSERT_EQ(renderLayoutTree(base, options, root.get(), nullptr, kNoOverrides), 1001);
+        auto cairoCanvas =
+            std::make_shared<qz::__CairoCanvas>(320, 240, qz::kBufferRGB24, nullptr, 0);
+        cairoCanvas->setColorTheme(qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite));
+        std::shared_ptr<qz::__AbstractCanvas> base = cairoCanvas;
+        ASSERT_EQ(renderLayoutTree(base, options, root.get(), nullptr, kNoOverrides), 1001);
 
-    const fs::path golden = layoutGoldenFolder() / "framed_paragraphs.png";
-    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
-        fs::create_directories(golden.parent_path());
-        ASSERT_TRUE(cairoCanvas->writePng(golden.c_str()));
-        return;
+        const fs::path golden = layoutGoldenFolder() / (std::string(c.golden) + ".png");
+        if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
+            fs::create_directories(golden.parent_path());
+            ASSERT_TRUE(cairoCanvas->writePng(golden.c_str()));
+            continue;
+        }
+        cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
+        ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
+        const int differing = differingPixels(cairoCanvas->surface(), expected, 24);
+        cairo_surface_destroy(expected);
+        EXPECT_GE(differing, 0) << "sizes differ";
+        EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
     }
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
-    const int differing = differingPixels(cairoCanvas->surface(), expected, 24);
-    cairo_surface_destroy(expected);
-    EXPECT_GE(differing, 0) << "sizes differ";
-    EXPECT_LE(differing, 320 * 240 / 200) << "pixels differing from " << golden;
 }
