@@ -567,3 +567,58 @@ TEST_F(LayoutNodeBuilderTest, ALineWithLigaturesKeepsEveryClusterInsideItsGlyphs
     }
     EXPECT_EQ(clustered, glyphCount);
 }
+
+TEST_F(LayoutNodeBuilderTest, PagesLetterboxAspectLimitedContent) {
+    struct Case {
+        const char* what;
+        bool limited;
+        bool fullImage;
+        std::vector<uint32_t> backgrounds;  // of the page node's boxes, in order
+    };
+    const Case cases[] = {
+        {"no aspect limit", false, false, {}},
+        {"a full-size picture", true, true, {0xFF000000}},
+        {"other content", true, false, {0xFF000000, qz::kColorFromTheme}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = std::make_shared<qz::RenderPropertyList>(nullptr);
+        if (c.limited)
+            list->setProperty(qzSymbol("qz.max_aspect_ratio"),
+                              PropertyValue::fromFloat(1.5f, PropertyValue::px), true);
+        auto holder = std::make_unique<qz::StandardContainer>(list);
+        holder->applyProperties(nullptr, nullptr);
+        holder->setSize(300, 200);
+        if (c.fullImage) {
+            auto imageList = std::make_shared<qz::RenderPropertyList>(nullptr);
+            const PropertyValue all = PropertyValue::fromFloat(100, PropertyValue::percent);
+            imageList->setProperty(qzSymbol("width"), all, true);
+            imageList->setProperty(qzSymbol("height"), all, true);
+            place(*holder, std::make_unique<qz::ImageContent>(imageList), 0, 0);
+        }
+        auto root = buildPage(std::move(holder));
+        std::vector<uint32_t> backgrounds;
+        for (const IDecoration* d : items(root->getDecorations())) {
+            ASSERT_EQ(d->getKind(), IDecoration::kBox);
+            backgrounds.push_back(static_cast<const Decoration_Box*>(d)->box.backgroundColor);
+        }
+        EXPECT_EQ(backgrounds, c.backgrounds);
+    }
+}
+
+TEST_F(LayoutNodeBuilderTest, BackgroundImagesOfBoxesAndLines) {
+    auto b = box({{qzSymbol("background_image"), qz::testing::symbol(qzSymbol("cover_image"))},
+                  {qzSymbol("padding_left"), qz::testing::px(4)}},
+                 100, 50);
+    auto root = buildPage(std::move(b));
+    const auto decorations = items(root->getChildren().at(0)->getDecorations());
+    ASSERT_EQ(decorations.size(), 1u);
+    ASSERT_EQ(decorations[0]->getKind(), IDecoration::kBackgroundImage);
+    const auto* image = static_cast<const Decoration_BackgroundImage*>(decorations[0]);
+    EXPECT_EQ(image->resource, qzSymbol("cover_image"));
+    // Over the padding box, in the node's coordinates.
+    EXPECT_EQ(image->rect, (qz::Rectangle{-4, 0, 104, 50}));
+    // A string is no image.
+    auto named = box({{qzSymbol("background_image"), qz::testing::text("cover.png")}}, 10, 10);
+    EXPECT_EQ(buildPage(std::move(named))->getChildren().at(0)->getDecorations(), nullptr);
+}
