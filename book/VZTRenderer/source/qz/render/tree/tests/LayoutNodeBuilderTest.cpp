@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "LaidOutPage.h"
+#include "model/EventsData.h"
+#include "model/Paragraph.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/LayoutNodeBuilder.h"
 #include "qz/render/tree/LayoutNodes.h"
@@ -621,4 +623,39 @@ TEST_F(LayoutNodeBuilderTest, BackgroundImagesOfBoxesAndLines) {
     // A string is no image.
     auto named = box({{qzSymbol("background_image"), qz::testing::text("cover.png")}}, 10, 10);
     EXPECT_EQ(buildPage(std::move(named))->getChildren().at(0)->getDecorations(), nullptr);
+}
+
+TEST_F(LayoutNodeBuilderTest, InlineElementsWithATextBackgroundGetABoxOnTheirLine) {
+    // A paragraph with a span over "was" whose text has a background colour.
+    const std::string text = "Alice was beginning to get very tired.";
+    auto model =
+        std::make_shared<qzsdk::__Paragraph>(0, qzsdk::createNewPropertyList(nullptr), 100);
+    model->getText() = qzds::SharedUnicodeBuf(reinterpret_cast<const unsigned char*>(text.data()),
+                                              static_cast<unsigned>(text.size()));
+    auto props = qzsdk::createNewPropertyList(nullptr);
+    props->setProperty(qzSymbol("text_background_color"), argb(0xFFFF00), true);
+    qzsdk::EventsData span(nullptr);
+    span.setOffset(qzsdk::ElementOffset::scalar(6));
+    span.setLength(qzsdk::ElementOffset::scalar(3));
+    span.setPropertyList(props);
+    model->getEvents().push_back(span);
+    flow.paragraphs = {std::make_shared<qz::RenderParagraph>(model, section)};
+    auto content = qz::TextContent::create(style(20));
+    content->setSize(380, 200);
+    content->doLayout(nullptr, &flow);
+
+    auto root = buildPage(std::move(content));
+    const IContent* line = root->getChildren().at(0)->getChildren().at(0)->getChildren().at(0);
+    const auto decorations = items(line->getDecorations());
+    ASSERT_EQ(decorations.size(), 1u);
+    ASSERT_EQ(decorations[0]->getKind(), IDecoration::kBox);
+    const auto* background = static_cast<const Decoration_Box*>(decorations[0]);
+    EXPECT_EQ(background->box.backgroundColor, 0xFFFFFF00u);
+    // Over "was", after "Alice ": inside the line's first half.
+    EXPECT_GT(background->box.rect.x, 20);
+    EXPECT_GT(background->box.rect.width, 10);
+    EXPECT_LT(background->box.rect.right(), 190) << background->box.rect.x;
+    // A block with the same property gets no box.
+    auto block = box({{qzSymbol("text_background_color"), argb(0xFFFF00)}}, 10, 10);
+    EXPECT_EQ(buildPage(std::move(block))->getChildren().at(0)->getDecorations(), nullptr);
 }
