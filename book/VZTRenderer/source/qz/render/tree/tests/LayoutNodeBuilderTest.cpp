@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -658,4 +659,24 @@ TEST_F(LayoutNodeBuilderTest, InlineElementsWithATextBackgroundGetABoxOnTheirLin
     // A block with the same property gets no box.
     auto block = box({{qzSymbol("text_background_color"), argb(0xFFFF00)}}, 10, 10);
     EXPECT_EQ(buildPage(std::move(block))->getChildren().at(0)->getDecorations(), nullptr);
+}
+
+TEST_F(LayoutNodeBuilderTest, AVanishingFrameScaleLeavesBoundsAndRadiiFinite) {
+    auto list = std::make_shared<qz::RenderPropertyList>(nullptr);
+    list->setProperty(qzSymbol("padding_left"), qz::testing::px(4), true);
+    list->setProperty(qzSymbol("border_radius_top_left"), qz::testing::px(6), true);
+    auto picture = std::make_unique<qz::ImageContent>(list);
+    picture->applyProperties(nullptr, nullptr);
+    picture->setSize(40, 30);
+    picture->setSizePair(0, 0);
+    picture->setCrop({2, 3, 20, 10});
+    auto root = buildPage(std::move(picture));
+    const IContent* node = root->getChildren().at(0);
+    const qz::Rectangle b = node->getBounds();
+    for (float v : {b.x, b.y, b.width, b.height}) EXPECT_TRUE(std::isfinite(v)) << v;
+    const RoundedRect clip = node->getClip();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(std::isfinite(clip.radii.rx[i]));
+        EXPECT_TRUE(std::isfinite(clip.radii.ry[i]));
+    }
 }
