@@ -57,6 +57,17 @@ void LayoutNodeBase::addOverlayDecoration(std::unique_ptr<IDecoration> d) {
     overlayDecorations_->items().push_back(d.release());
 }
 
+void LayoutNodeBase::ensureChildren() {
+    if (!children_) children_ = std::make_unique<ChildSequence>();
+}
+
+void LayoutNodeBase::appendChild(std::unique_ptr<IContent> child) {
+    auto* base = dynamic_cast<LayoutNodeBase*>(child.get());
+    if (base == nullptr) return;
+    base->parent_ = this;
+    adoptChild(std::move(child));
+}
+
 void LayoutNodeBase::adoptChild(std::unique_ptr<IContent> child) {
     if (!children_) children_ = std::make_unique<ChildSequence>();
     children_->items().reserve(children_->items().size() + 1);

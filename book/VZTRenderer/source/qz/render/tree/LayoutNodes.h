@@ -53,6 +53,12 @@ class LayoutNodeBase : public virtual IContent {
     void setClip(const RoundedRect& clip) { clip_ = std::make_unique<RoundedRect>(clip); }
     void addDecoration(std::unique_ptr<IDecoration> d);
     void addOverlayDecoration(std::unique_ptr<IDecoration> d);
+    // The node above this one; children added with addChild or appendChild get it set.
+    void setParentNode(const IContent* parent) { parent_ = parent; }
+    // Gives the node a children sequence, empty until children are appended.
+    void ensureChildren();
+    // Takes a child built elsewhere; a child that is no node of this tree is deleted.
+    void appendChild(std::unique_ptr<IContent> child);
     // Takes the child; the child's parent becomes this node.
     template <typename Node>
     Node* addChild(std::unique_ptr<Node> child) {
