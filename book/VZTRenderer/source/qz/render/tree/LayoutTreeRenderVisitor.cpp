@@ -256,7 +256,7 @@ void RenderVisitor::initializeTextRun(const IRun& run) {
     const TextStroke stroke = run.getStroke();
     if (stroke.width != 0.0f) {
         paint_.strokeWidth = stroke.width;
-        uint32_t c = stroke.color == kVisitorColorNone ? 0u : qz::Color(stroke.color);
+        uint32_t c = stroke.color == kVisitorColorNone ? 0u : uint32_t{qz::Color(stroke.color)};
         if (c != 0 && theme_ && theme_->getAdjustColors())
             c = theme_->ensureContrast(c, adjustedBackgroundColor_);
         paint_.strokeColor = c;
