@@ -115,3 +115,15 @@ public:
 using StreamOutPtr = std::shared_ptr<StreamOut>;
 
 }  // namespace mixer
+
+namespace mixer {
+
+// The silence algorithm of the mixer program, armed by the playback side for a latency test.
+class AlgoSilence : public Algo {
+public:
+    AlgoSilence() : Algo(ALGO_SILENCE) {}
+    int64_t testStartMs = 0;  // monotonic milliseconds
+    bool testStart = false;
+};
+
+}  // namespace mixer
