@@ -21,15 +21,20 @@ short Algo::sumSat16(short a, int b) {
 
 namespace {
 
-// A sum sample that already sits at a limit stays there; every other one saturates.
-template <typename FrameSample>
-void addSat16(int16_t* sum, const FrameSample* in, uint32_t n) {
+// A sum sample that already sits at a limit stays there; every other one saturates. Written
+// with plain selects so the compiler can vectorise it.
+void addSat16(int16_t* __restrict sum, const int16_t* __restrict in, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         int a = sum[i];
-        int64_t s = int64_t{a} + in[i];
-        s = s > 32767 ? 32767 : s < -32768 ? -32768 : s;
-        sum[i] = static_cast<int16_t>((a == 32767 || a == -32768) ? a : s);
+        int s = a + in[i];
+        s = s > 32767 ? 32767 : s;
+        s = s < -32768 ? -32768 : s;
+        sum[i] = static_cast<int16_t>((a == 32767) | (a == -32768) ? a : s);
     }
+}
+
+void addSat16(int16_t* __restrict sum, const int32_t* __restrict in, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) sum[i] = Algo::sumSat16(sum[i], in[i]);
 }
 
 template <typename FrameSample>
