@@ -29,7 +29,7 @@ void addSat16(int16_t* __restrict sum, const int16_t* __restrict in, uint32_t n)
         int s = a + in[i];
         s = s > 32767 ? 32767 : s;
         s = s < -32768 ? -32768 : s;
-        sum[i] = static_cast<int16_t>((a == 32767) | (a == -32768) ? a : s);
+        sum[i] = static_cast<int16_t>(((a == 32767) | (a == -32768)) ? a : s);
     }
 }
 
