@@ -1,0 +1,257 @@
+// The tilt sensor driver: raw accelerometer vectors are filtered, checked for magnitude and tilt,
+// placed in an angle sector and reported as orientation key presses, at most one per interval.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "xinput_common.h"
+
+namespace {
+
+constexpr int kEventsPerRead = 8;
+constexpr double kDegrees = 57.29578;
+
+// Options, read once at pre-initialisation and kept for the whole process.
+struct TiltOptions {
+    int minTilt = 35, maxTilt = 145;
+    int low180 = 135, up180 = 225, low90 = 45, up90 = 135, low270 = 225, up270 = 315;
+    int low0 = 315, up0 = 45;
+    bool magnitudeCheck = true;
+    int magnitudeLow = 60, magnitudeUp = 67;
+    bool enableFilter = true;
+    double filterTimeConstant = 200;
+    int minRotateTimeDiff = 50;
+} tiltOptions;
+
+struct TiltPrivate {
+    int rotation = 0;
+    unsigned char lock = 0;
+    bool firstRead = true;
+    float x = 0, y = 0, z = 0;
+    float fx = 0, fy = 0, fz = 0;
+    int64_t eventTime = 0, filterTime = 0, rotationTime = 0;
+    int disableDown = 0;
+    int inverted = 0;
+    xinput::KeyboardNames names;
+};
+
+Atom tiltLockAtom = 0;
+const char* tiltDefaults[] = {"XkbRules", "evdev", "XkbModel", "evdev", "XkbLayout", "us", nullptr};
+
+// The orientation code of an angle, by the first sector that holds it; 0 for none.
+int tiltSector(double angle) {
+    const TiltOptions& o = tiltOptions;
+    if (o.low180 < angle && angle < o.up180) return 60;
+    if (o.low90 < angle && angle < o.up90) return 61;
+    if (o.low270 < angle && angle < o.up270) return 62;
+    if ((0 < angle && angle < o.up0) || (o.low0 < angle && angle < 360)) return 59;
+    return 0;
+}
+
+void computeOrientation(InputInfoPtr info, TiltPrivate& p) {
+    const TiltOptions& o = tiltOptions;
+    double m = std::sqrt(double{p.x} * p.x + double{p.y} * p.y + double{p.z} * p.z);
+    if (o.magnitudeCheck && (m < o.magnitudeLow || m > o.magnitudeUp)) return;
+    if (m == 0) return;
+    int tilt = static_cast<int>(std::acos(p.z / m) * kDegrees);
+    if (tilt < o.minTilt || tilt > o.maxTilt) return;
+    double angle = std::atan2(p.y, p.x) * kDegrees;
+    if (angle < 0) angle += 360;
+    int code = tiltSector(angle);
+    if (code == 0 || p.lock) return;
+    int rotation = xinput::MapOrientation(code, p.inverted);
+    if (rotation == p.rotation || (rotation == 60 && p.disableDown)) return;
+    if (p.eventTime - p.rotationTime < o.minRotateTimeDiff) return;
+    xinput::PostKey(info->dev, rotation);
+    p.rotation = rotation;
+    p.rotationTime = p.eventTime;
+}
+
+void filterValues(InputInfoPtr info, TiltPrivate& p) {
+    if (p.eventTime >= p.filterTime && (p.x != 0 || p.y != 0 || p.z != 0)) {
+        double dt = static_cast<double>(p.eventTime - p.filterTime);
+        double a = dt / (dt + tiltOptions.filterTimeConstant);
+        p.filterTime = p.eventTime;
+        p.fx += static_cast<float>(a * (p.x - p.fx));
+        p.fy += static_cast<float>(a * (p.y - p.fy));
+        p.fz += static_cast<float>(a * (p.z - p.fz));
+        p.x = p.fx;
+        p.y = p.fy;
+        p.z = p.fz;
+        computeOrientation(info, p);
+        return;
+    }
+    p.fx = p.fy = p.fz = 0;
+    p.eventTime = p.filterTime = 0;
+}
+
+TiltPrivate* tiltPrivate(DeviceIntPtr dev) {
+    auto* info = static_cast<InputInfoPtr>(dev->devicePrivate);
+    return info ? static_cast<TiltPrivate*>(info->private_) : nullptr;
+}
+
+// 0 when the device reports the absolute axes X, Y, Z and MISC, -1 when not, the request's
+// result when it fails.
+int check_capabilities(int fd) {
+    unsigned char bits[8] = {};
+    int rc = ioctl(fd, EVIOCGBIT(EV_ABS, sizeof bits), bits);
+    if (rc < 0) return rc;
+    for (int axis : {ABS_X, ABS_Y, ABS_Z, ABS_MISC})
+        if (!(bits[axis / 8] & (1 << (axis % 8)))) return -1;
+    return 0;
+}
+
+int tiltSetProperty(DeviceIntPtr dev, Atom atom, XIPropertyValuePtr value, Bool checkonly) {
+    if (atom != tiltLockAtom) return Success;
+    int rc = xinput::CheckByteValue(value);
+    if (rc != Success || checkonly) return rc;
+    if (TiltPrivate* p = tiltPrivate(dev)) p->lock = *static_cast<unsigned char*>(value->data);
+    return Success;
+}
+
+int tiltGetProperty(DeviceIntPtr, Atom) { return Success; }
+
+int tiltInit(DeviceIntPtr dev) {
+    auto* info = static_cast<InputInfoPtr>(dev->devicePrivate);
+    TiltPrivate* p = tiltPrivate(dev);
+    p->rotation = orientation[p->inverted ? 1 : 0][0];
+    p->firstRead = true;
+    info->fd = xf86OpenSerial(info->options);
+    if (info->fd < 0) {
+        xf86Msg(X_ERROR, "tiltsensor: cannot open device\n");
+        return 1;
+    }
+    if (check_capabilities(info->fd) != 0) {
+        xf86Msg(X_ERROR, "tiltsensor: cannot configure device\n");
+        return 1;
+    }
+    if (!xinput::InitKeyboard(info, p->names)) return 1;
+    dev->on = 0;
+    Atom atom = xinput::CreateByteProperty(dev, xinput::kLockProperty, p->lock);
+    if (atom) tiltLockAtom = atom;
+    XIRegisterPropertyHandler(dev, tiltSetProperty, tiltGetProperty, nullptr);
+    info->flags |= XI86_KEYBOARD_CAPABLE;
+    return Success;
+}
+
+int tiltControl(DeviceIntPtr dev, int what) {
+    switch (what) {
+        case DEVICE_INIT:
+            return tiltInit(dev);
+        case DEVICE_ON:
+            return xinput::DeviceOn(dev, tiltInit);
+        case DEVICE_OFF:
+        case DEVICE_CLOSE:
+            xinput::DeviceOff(dev);
+            return Success;
+        default:
+            return BadValue;
+    }
+}
+
+void tiltRead(InputInfoPtr info) {
+    auto* p = static_cast<TiltPrivate*>(info->private_);
+    if (!p->firstRead && xf86WaitForInput(info->fd, 0) <= 0) return;
+    p->firstRead = false;
+    if (info->fd < 0) {
+        xf86Msg(X_ERROR, "[Accel Fatal] The fd is wrong fd=(%d),prevEvTime=(%lld),currEvTime=(%lld)\n",
+                info->fd, static_cast<long long>(p->filterTime), static_cast<long long>(p->eventTime));
+        return;
+    }
+    struct input_event events[kEventsPerRead];
+    ssize_t got = read(info->fd, events, sizeof events);
+    if (got < 0) {
+        xf86Msg(X_ERROR,
+                "[Accel Fatal] The num events are wrong num_events=(%d),fd=(%d),prevEvTime=(%lld),"
+                "currEvTime=(%lld)\n",
+                static_cast<int>(got), info->fd, static_cast<long long>(p->filterTime),
+                static_cast<long long>(p->eventTime));
+        return;
+    }
+    size_t count = static_cast<size_t>(got) / sizeof(struct input_event);
+    for (size_t i = 0; i < count; ++i) {
+        const struct input_event& ev = events[i];
+        if (ev.type == EV_ABS && ev.code == ABS_X) p->x = static_cast<float>(ev.value);
+        if (ev.type == EV_ABS && ev.code == ABS_Y) p->y = static_cast<float>(ev.value);
+        if (ev.type == EV_ABS && ev.code == ABS_Z) p->z = static_cast<float>(ev.value);
+        if (ev.type == EV_SYN) {
+            p->eventTime = static_cast<int64_t>(ev.time.tv_sec) * 1000 + ev.time.tv_usec / 1000;
+            if (tiltOptions.enableFilter)
+                filterValues(info, *p);
+            else
+                computeOrientation(info, *p);
+        }
+    }
+}
+
+void tiltReadOptions(XF86OptionPtr opts) {
+    TiltOptions& o = tiltOptions;
+    o.minTilt = xf86SetIntOption(opts, "MinTilt", 35);
+    o.maxTilt = xf86SetIntOption(opts, "MaxTilt", 145);
+    o.low180 = xf86SetIntOption(opts, "180LowThresh", 135);
+    o.up180 = xf86SetIntOption(opts, "180UpThresh", 225);
+    o.low90 = xf86SetIntOption(opts, "90LowThresh", 45);
+    o.up90 = xf86SetIntOption(opts, "90UpThresh", 135);
+    o.low270 = xf86SetIntOption(opts, "270LowThresh", 225);
+    o.up270 = xf86SetIntOption(opts, "270UpThresh", 315);
+    o.low0 = xf86SetIntOption(opts, "0LowThresh", 315);
+    o.up0 = xf86SetIntOption(opts, "0UpThresh", 45);
+    o.magnitudeCheck = xf86SetBoolOption(opts, "magnitudeCheck", 1) != 0;
+    o.magnitudeLow = xf86SetIntOption(opts, "magnitudeLowThresh", 60);
+    o.magnitudeUp = xf86SetIntOption(opts, "magnitudeUpThresh", 67);
+    o.enableFilter = xf86SetBoolOption(opts, "enableFilter", 1) != 0;
+    o.filterTimeConstant = xf86SetRealOption(opts, "filterTimeConstant", 200);
+    o.minRotateTimeDiff = static_cast<int>(xf86SetRealOption(opts, "minrotatetimediff", 50));
+}
+
+InputInfoPtr tiltPreInit(InputDriverPtr driver, void* idev, int) {
+    InputInfoPtr info = xf86AllocateInput(driver, 0);
+    if (!info) return nullptr;
+    auto* p = new (std::nothrow) TiltPrivate;
+    if (!p) {
+        xf86DeleteInput(info, 0);
+        return nullptr;
+    }
+    info->name = "ACCELEROMETER";
+    info->type_name = "ACCELEROMETER";
+    info->device_control = tiltControl;
+    info->read_input = tiltRead;
+    info->flags = XI86_KEYBOARD_CAPABLE | XI86_CONFIGURED;
+    info->fd = -1;
+    info->private_ = p;
+    info->conf_idev = idev;
+    xf86CollectInputOptions(info, tiltDefaults, nullptr);
+    xf86ProcessCommonOptions(info, info->options);
+    p->disableDown = xf86SetIntOption(info->options, "DisableDown", 0);
+    p->inverted = xf86SetIntOption(info->options, "Inverted", 0);
+    tiltReadOptions(info->options);
+    return info;
+}
+
+void tiltUnInit(InputDriverPtr, InputInfoPtr info, int) {
+    auto* p = static_cast<TiltPrivate*>(info->private_);
+    if (p) p->names.release();
+    delete p;
+    info->private_ = nullptr;
+    xf86DeleteInput(info, 0);
+}
+
+InputDriverRec TILTSENSOR = {1, "tiltsensor", nullptr, tiltPreInit, tiltUnInit, nullptr, 0};
+
+void* tiltSetup(void* module, void*, int*, int*) {
+    xf86AddInputDriver(&TILTSENSOR, module, 0);
+    return module;
+}
+
+XF86ModuleVersionInfo tiltVersion = {"tiltsensor", MODULEVENDORSTRING, MODINFOSTRING1, MODINFOSTRING2,
+                                     XORG_VERSION_1_8_2, 0, 1, 0, ABI_CLASS_XINPUT,
+                                     ABI_XINPUT_VERSION, MOD_CLASS_XINPUT, {0, 0, 0, 0}};
+
+}  // namespace
+
+extern "C" {
+XF86ModuleData tiltsensorModuleData = {&tiltVersion, tiltSetup, nullptr};
+}

@@ -1,0 +1,48 @@
+// What the X input modules share: keyboard set-up from the keyboard options, key posting, the
+// rotation lock property, property value checks, event reads and the on and off requests.
+#pragma once
+
+#include <linux/input.h>
+#include <xinput_server.h>
+
+#include <string>
+
+extern "C" {
+// Rotation codes by Inverted (row) and orientation code 59 to 62 (column).
+extern const char orientation[2][4];
+}
+
+namespace xinput {
+
+constexpr int kFirstOrientation = 59;  // evdev F1; F1 to F4 are the four orientations
+constexpr int kKeycodeOffset = 8;
+constexpr const char* kLockProperty = "Acceldriver Lock Rotation";
+
+struct KeyboardNames {
+    char* rules = nullptr;
+    char* model = nullptr;
+    char* layout = nullptr;
+    char* variant = nullptr;
+    char* options = nullptr;
+    void release();
+};
+
+// Reads the keyboard names (rules forced to "evdev") and initialises the keyboard device; false
+// after the failure message.
+bool InitKeyboard(InputInfoPtr info, KeyboardNames& names);
+// The orientation code for a rotation code through the row chosen by inverted.
+int MapOrientation(int code, int inverted);
+void PostKey(DeviceIntPtr dev, int code);
+// Format 8, type INTEGER, one item: Success, else BadMatch.
+int CheckByteValue(const XIPropertyValueRec* value);
+// Creates a one-byte INTEGER property over value; the atom, or 0 when the server refused it.
+Atom CreateByteProperty(DeviceIntPtr dev, const char* name, unsigned char value);
+// One whole input event; false when none (or only part of one) could be read. Waits for none:
+// after the first call the descriptor is polled with a zero timeout.
+bool ReadEvent(InputInfoPtr info, bool& first, struct input_event& event);
+// The on request: opens through init when needed, flushes and enables; Success or the failure.
+int DeviceOn(DeviceIntPtr dev, int (*init)(DeviceIntPtr));
+// The off and close requests.
+void DeviceOff(DeviceIntPtr dev);
+
+}  // namespace xinput
