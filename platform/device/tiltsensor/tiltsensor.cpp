@@ -1,6 +1,5 @@
 // The tilt sensor driver: raw accelerometer vectors are filtered, checked for magnitude and tilt,
 // placed in an angle sector and reported as orientation key presses, at most one per interval.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -26,19 +25,12 @@ struct TiltOptions {
     int minRotateTimeDiff = 50;
 } tiltOptions;
 
-struct TiltPrivate {
-    int rotation = 0;
-    unsigned char lock = 0;
-    bool firstRead = true;
+// The shared accelerometer state first, as the shared code expects.
+struct TiltPrivate : xinput::AccelState {
     float x = 0, y = 0, z = 0;
     float fx = 0, fy = 0, fz = 0;
     int64_t eventTime = 0, filterTime = 0, rotationTime = 0;
-    int disableDown = 0;
-    int inverted = 0;
-    xinput::KeyboardNames names;
 };
-
-Atom tiltLockAtom = 0;
 const char* tiltDefaults[] = {"XkbRules", "evdev", "XkbModel", "evdev", "XkbLayout", "us", nullptr};
 
 // The orientation code of an angle, by the first sector that holds it; 0 for none.
@@ -88,69 +80,16 @@ void filterValues(InputInfoPtr info, TiltPrivate& p) {
     p.eventTime = p.filterTime = 0;
 }
 
-TiltPrivate* tiltPrivate(DeviceIntPtr dev) {
-    auto* info = static_cast<InputInfoPtr>(dev->devicePrivate);
-    return info ? static_cast<TiltPrivate*>(info->private_) : nullptr;
-}
-
 // 0 when the device reports the absolute axes X, Y, Z and MISC, -1 when not, the request's
 // result when it fails.
 int check_capabilities(int fd) {
-    unsigned char bits[8] = {};
-    int rc = ioctl(fd, EVIOCGBIT(EV_ABS, sizeof bits), bits);
-    if (rc < 0) return rc;
-    for (int axis : {ABS_X, ABS_Y, ABS_Z, ABS_MISC})
-        if (!(bits[axis / 8] & (1 << (axis % 8)))) return -1;
-    return 0;
+    static const int axes[] = {ABS_X, ABS_Y, ABS_Z, ABS_MISC};
+    return xinput::CheckEventBits(fd, EV_ABS, axes, 4);
 }
 
-int tiltSetProperty(DeviceIntPtr dev, Atom atom, XIPropertyValuePtr value, Bool checkonly) {
-    if (atom != tiltLockAtom) return Success;
-    int rc = xinput::CheckByteValue(value);
-    if (rc != Success || checkonly) return rc;
-    if (TiltPrivate* p = tiltPrivate(dev)) p->lock = *static_cast<unsigned char*>(value->data);
-    return Success;
-}
+int tiltInit(DeviceIntPtr dev) { return xinput::AccelInit(dev, "tiltsensor", check_capabilities); }
 
-int tiltGetProperty(DeviceIntPtr, Atom) { return Success; }
-
-int tiltInit(DeviceIntPtr dev) {
-    auto* info = static_cast<InputInfoPtr>(dev->devicePrivate);
-    TiltPrivate* p = tiltPrivate(dev);
-    p->rotation = orientation[p->inverted ? 1 : 0][0];
-    p->firstRead = true;
-    info->fd = xf86OpenSerial(info->options);
-    if (info->fd < 0) {
-        xf86Msg(X_ERROR, "tiltsensor: cannot open device\n");
-        return 1;
-    }
-    if (check_capabilities(info->fd) != 0) {
-        xf86Msg(X_ERROR, "tiltsensor: cannot configure device\n");
-        return 1;
-    }
-    if (!xinput::InitKeyboard(info, p->names)) return 1;
-    dev->on = 0;
-    Atom atom = xinput::CreateByteProperty(dev, xinput::kLockProperty, p->lock);
-    if (atom) tiltLockAtom = atom;
-    XIRegisterPropertyHandler(dev, tiltSetProperty, tiltGetProperty, nullptr);
-    info->flags |= XI86_KEYBOARD_CAPABLE;
-    return Success;
-}
-
-int tiltControl(DeviceIntPtr dev, int what) {
-    switch (what) {
-        case DEVICE_INIT:
-            return tiltInit(dev);
-        case DEVICE_ON:
-            return xinput::DeviceOn(dev, tiltInit);
-        case DEVICE_OFF:
-        case DEVICE_CLOSE:
-            xinput::DeviceOff(dev);
-            return Success;
-        default:
-            return BadValue;
-    }
-}
+int tiltControl(DeviceIntPtr dev, int what) { return xinput::AccelControl(dev, what, tiltInit); }
 
 void tiltRead(InputInfoPtr info) {
     auto* p = static_cast<TiltPrivate*>(info->private_);

@@ -3,6 +3,8 @@
 
 #include <plog.h>
 
+#include <time.h>
+
 #include <cstring>
 
 namespace mixer {
@@ -77,6 +79,12 @@ MsgPtr MsgQ::getMsg(bool wait) {
     MsgPtr msg = std::move(queue_.front());
     queue_.pop_front();
     return msg;
+}
+
+uint64_t MonotonicUs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 void UtilConcatBufId(char* dst, const char* src, char separator) {

@@ -44,11 +44,7 @@ Playback::Playback() : msgQ(std::make_shared<MsgQ>()) {}
 
 Playback::~Playback() { DeInit(); }
 
-uint64_t Playback::GetTimeUS() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
+uint64_t Playback::GetTimeUS() { return MonotonicUs(); }
 
 int Playback::Init(Connect* connect) {
     if (!connect) return -1;

@@ -37,11 +37,7 @@ Record::Record() : msgQ(std::make_shared<MsgQ>()) {}
 
 Record::~Record() { DeInit(); }
 
-uint64_t Record::GetTimeUS() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
+uint64_t Record::GetTimeUS() { return MonotonicUs(); }
 
 int Record::Init(Connect* connect) {
     if (!connect) return -1;

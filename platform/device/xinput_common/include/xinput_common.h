@@ -40,6 +40,24 @@ Atom CreateByteProperty(DeviceIntPtr dev, const char* name, unsigned char value)
 // One whole input event; false when none (or only part of one) could be read. Waits for none:
 // after the first call the descriptor is polled with a zero timeout.
 bool ReadEvent(InputInfoPtr info, bool& first, struct input_event& event);
+// What both accelerometer drivers keep of a device; their private data starts with it.
+struct AccelState {
+    int rotation = 0;
+    unsigned char lock = 0;
+    bool firstRead = true;
+    int disableDown = 0;
+    int inverted = 0;
+    KeyboardNames names;
+};
+// 0 when the event-bits request for type reports every code, -1 when not, the request's result
+// when it fails.
+int CheckEventBits(int fd, int type, const int* codes, int count);
+// Initialisation of an accelerometer driver's device: open, check, keyboard, the rotation lock
+// property and its handlers; Success, or 1 after the driver's message.
+int AccelInit(DeviceIntPtr dev, const char* driver, int (*check)(int fd));
+// The device control requests of an accelerometer driver.
+int AccelControl(DeviceIntPtr dev, int what, int (*init)(DeviceIntPtr));
+
 // The on request: opens through init when needed, flushes and enables; Success or the failure.
 int DeviceOn(DeviceIntPtr dev, int (*init)(DeviceIntPtr));
 // The off and close requests.

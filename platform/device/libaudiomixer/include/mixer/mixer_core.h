@@ -175,6 +175,9 @@ private:
 };
 using MsgQPtr = std::shared_ptr<MsgQ>;
 
+// The monotonic clock in microseconds, computed in 64 bits.
+uint64_t MonotonicUs();
+
 // Appends src to a frame's 150-byte buffer id with the separator; never runs past the field.
 void UtilConcatBufId(char* dst, const char* src, char separator);
 
