@@ -64,6 +64,15 @@ TEST_F(CoreFixture, MessageQueue) {
     EXPECT_EQ(got->type, mixer::MSG_PING);
 }
 
+TEST_F(CoreFixture, StringEvents) {
+    SipcHandleStruct* handle = SipcOpen("com.vexo33.mixertest");
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(mixer::sipc::SipcSendStringEvent(handle, "mixerState", "playing"), 0);
+    SipcClose(handle);
+    EXPECT_EQ(mixer::sipc::SipcSendStringEvent(nullptr, "mixerState", "playing"), 1);
+    EXPECT_TRUE(mixerLogged("E def:MixerSipc:Failed to send string event:event = mixerState, param = playing"));
+}
+
 TEST_F(CoreFixture, SaturatingSums) {
     const struct {
         int16_t sum, frame;

@@ -174,3 +174,69 @@ TEST_F(InputsFixture, BufferMessagesPartlyFillAFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client process writes five 20 ms frames into each transport; the playback side mixes the
+// three inputs into 20 ms frames carrying all of them.
+TEST_F(InputsFixture, PlaybackMixesAllThreeTransportsFromAnotherProcess) {
+    std::string dtName = name_ + "_dt", qName = name_ + "_q", bName = name_ + "_b";
+    auto dt = std::make_shared<mixer::DataTrans>();
+    ASSERT_EQ(dt->Init(dtName.c_str(), 8, 1920), 0);
+    ASSERT_EQ(ShmQCreate(qName.c_str(), 1920 * 8), 0);
+    ASSERT_EQ(ShmbufCreate(bName.c_str(), 4, 4096), 0);
+    TestConnect host;
+    mixer::Playback p;
+    p.connection = &host;
+    p.speakerVolume = 52;  // streams and output at 0 dB
+    p.runFlag = 1;
+    p.SetupDefaultOutput();
+    p.handleMsg(std::make_shared<mixer::MsgNewInput>(
+        std::make_shared<mixer::InputDataTrans>(dt, 48000, 1, 2, "music")));
+    p.handleMsg(std::make_shared<mixer::MsgNewInput>(
+        std::make_shared<mixer::InputShmQ>(qName, 48000, 1, 2, "speech")));
+    p.handleMsg(std::make_shared<mixer::MsgNewInput>(
+        std::make_shared<mixer::InputShmB>(bName, 48000, 1, 2, "alert")));
+    pid_t pid = fork();
+    if (pid == 0) {
+        mixer::DataTrans w;
+        CircQueue* q = ShmQOpen(qName.c_str());
+        ShmbufHandle* b = ShmbufOpen(bName.c_str(), SHMBUF_WRITER);
+        if (w.Init(dtName.c_str()) != 0 || !q || !b) _exit(1);
+        std::vector<int16_t> frame(960);
+        int error = 0;
+        for (int f = 0; f < 5; ++f) {
+            char* block = w.GetWriteBuff(error, 2000);
+            if (!block) _exit(2);
+            std::fill(frame.begin(), frame.end(), 100);
+            std::memcpy(block, frame.data(), 1920);
+            w.CommitWriteBuff(1920, nullptr);
+            std::fill(frame.begin(), frame.end(), 20);
+            ShmQWrite(q, reinterpret_cast<char*>(frame.data()), 1920);
+            std::fill(frame.begin(), frame.end(), 3);
+            ShmbufWrite(b, frame.data(), 480);
+        }
+        ShmbufClose(b);
+        ShmQClose(q);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (int i = 0; i < 5; ++i) p.Cycle();
+    auto& frames = host.defaultOutput->frames;
+    ASSERT_EQ(frames.size(), 5u);
+    for (const auto& f : frames) {
+        EXPECT_EQ(f->samplesPerCh, 960u);
+        EXPECT_EQ(f->frameLenMs, 20u);
+        EXPECT_EQ(mixerSample(f, 0), 123);
+        EXPECT_EQ(mixerSample(f, 959), 123);
+    }
+    p.inputList.clear();
+    dt.reset();
+    shm_unlink(dtName.c_str());
+    ShmQDelete(qName.c_str());
+    ShmbufDelete(bName.c_str());
+}
+
+}  // namespace

@@ -141,6 +141,23 @@ TEST_F(PlaybackFixture, OutputChangesAndInactivity) {
     EXPECT_TRUE(mixerLogged("I Mixer_Playback:Process:Pause:0"));
 }
 
+class TestSilence : public mixer::AlgoSilence {
+public:
+    mixer::FramePtr Process(mixer::FramePtr frame) override { return frame; }
+};
+
+TEST_F(PlaybackFixture, LatencyTestArmsTheSilence) {
+    p_.handleMsg(std::make_shared<mixer::MsgHead>(mixer::MSG_LATENCY_TEST));
+    EXPECT_TRUE(mixerLogged("W Mixer_Playback:LatencyTestStart:Could not find AlgoSilence:"));
+    auto silence = std::make_shared<TestSilence>();
+    silence->bypass = true;
+    p_.outStream->AddAlgo(silence);
+    p_.handleMsg(std::make_shared<mixer::MsgHead>(mixer::MSG_LATENCY_TEST));
+    EXPECT_FALSE(silence->bypass);
+    EXPECT_TRUE(silence->testStart);
+    EXPECT_GT(silence->testStartMs, 0);
+}
+
 TEST_F(PlaybackFixture, ReportsOfBothSides) {
     mixer::Record r;
     r.connection = &host_;

@@ -158,6 +158,18 @@ TEST_F(XInputFixture, TiltSensorInvertedAndDisableDown) {
     EXPECT_EQ(takeKeys(), press(70));
 }
 
+TEST_F(XInputFixture, TiltSensorFiltersVectors) {
+    for (int axis : {ABS_X, ABS_Y, ABS_Z, ABS_MISC})
+        stubserver::state().capabilityBits[axis / 8] |= static_cast<unsigned char>(1 << (axis % 8));
+    ASSERT_EQ(start(TILTSENSOR_MODULE, "tiltsensor"), Success);
+    vector(0, 64, 0, 1000);  // filtered to 5/6 of it: below the magnitude window
+    readAll();
+    EXPECT_TRUE(takeKeys().empty());
+    vector(0, 64, 0, 2000);  // 35/36 of it: inside
+    readAll();
+    EXPECT_EQ(takeKeys(), press(69));
+}
+
 TEST_F(XInputFixture, TiltSensorWithoutTheAxesIsNotConfigured) {
     EXPECT_EQ(start(TILTSENSOR_MODULE, "tiltsensor"), 1);
     EXPECT_EQ(stubserver::state().messages.back(), "tiltsensor: cannot configure device\n");
