@@ -82,6 +82,7 @@ int fsrInit(DeviceIntPtr dev) {
         xf86Msg(X_ERROR, "[FSR] cannot open device\n");
         return 1;
     }
+    if (p->keypadFd >= 0) close(p->keypadFd);
     p->keypadFd = open(qzDevicePath("/dev/keypad").c_str(), O_RDWR | O_CLOEXEC);
     if (p->keypadFd < 0) {
         xf86Msg(X_ERROR, "fsr: cannot open misc device\n");
