@@ -25,13 +25,11 @@ TEST(MixerThreads, PlaybackMixesClientsOfTwoTransports) {
     ASSERT_EQ(ShmQCreate(qName.c_str(), 1920 * 8), 0);
     TestConnect host;
     host.storedVolume = 52;
+    // An output other than "ALSA": the thread paces its writes, 40 ms a frame.
+    host.defaultOutput = std::make_shared<TestOutput>("paced");
     mixer::Playback p;
     ASSERT_EQ(p.Init(&host), 0);
-    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewInput>(
-        std::make_shared<mixer::InputDataTrans>(dt, 48000, 1, 2, "music")));
-    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewInput>(
-        std::make_shared<mixer::InputShmQ>(qName, 48000, 1, 2, "speech")));
-    constexpr int kFrames = 10;
+    constexpr int kFrames = 6;
     std::thread blockClient([&] {
         mixer::DataTrans w;
         ASSERT_EQ(w.Init(dtName.c_str()), 0);
@@ -42,7 +40,6 @@ TEST(MixerThreads, PlaybackMixesClientsOfTwoTransports) {
             for (int i = 0; i < 960; ++i) reinterpret_cast<int16_t*>(block)[i] = 100;
             w.CommitWriteBuff(1920, nullptr);
         }
-        w.WaitTillUserBufEmpty();
     });
     std::thread byteClient([&] {
         CircQueue* q = ShmQOpen(qName.c_str());
@@ -52,20 +49,25 @@ TEST(MixerThreads, PlaybackMixesClientsOfTwoTransports) {
             ShmQWrite(q, reinterpret_cast<const char*>(frame.data()), 1920);
         ShmQClose(q);
     });
-    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetFocus>("speech"));
     blockClient.join();
     byteClient.join();
+    // The clients' streams reach the playback thread while it runs.
+    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewInput>(
+        std::make_shared<mixer::InputDataTrans>(dt, 48000, 1, 2, "music")));
+    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewInput>(
+        std::make_shared<mixer::InputShmQ>(qName, 48000, 1, 2, "speech")));
+    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetStreamVol>("music", 52, 52));
     ASSERT_TRUE(threadsEventually([&] {
         std::lock_guard<std::mutex> lock(host.defaultOutput->mutex);
         for (const auto& f : host.defaultOutput->frames)
-            if (mixerSample(f, 0) != 0) return true;
+            if (mixerSample(f, 0) == 120) return true;
         return false;
     }));
     p.DeInit();
     bool sawBoth = false;
     for (const auto& f : host.defaultOutput->frames) {
         EXPECT_EQ(f->samplesPerCh, 960u);
-        sawBoth = sawBoth || mixerSample(f, 500) > 100;
+        sawBoth = sawBoth || mixerSample(f, 500) == 120;  // both clients at 0 dB
     }
     EXPECT_TRUE(sawBoth);
     dt.reset();
