@@ -8,7 +8,8 @@ namespace {
 
 using AccelPrivate = xinput::AccelState;
 
-const char* accelDefaults[] = {"XkbRules", "evdev", "XkbModel", "evdev", "XkbLayout", "us", nullptr};
+const char* accelDefaults[] = {"XkbRules",  "evdev", "XkbModel", "evdev",
+                               "XkbLayout", "us",    nullptr};
 
 // 0 when the device reports the four orientation keys, -1 when not, the request's result when
 // it fails.
@@ -17,9 +18,13 @@ int check_capabilities(int fd) {
     return xinput::CheckEventBits(fd, EV_KEY, keys, 4);
 }
 
-int accelInit(DeviceIntPtr dev) { return xinput::AccelInit(dev, "acceldriver", check_capabilities); }
+int accelInit(DeviceIntPtr dev) {
+    return xinput::AccelInit(dev, "acceldriver", check_capabilities);
+}
 
-int accelControl(DeviceIntPtr dev, int what) { return xinput::AccelControl(dev, what, accelInit); }
+int accelControl(DeviceIntPtr dev, int what) {
+    return xinput::AccelControl(dev, what, accelInit);
+}
 
 void accelRead(InputInfoPtr info) {
     auto* priv = static_cast<AccelPrivate*>(info->private_);
@@ -29,41 +34,28 @@ void accelRead(InputInfoPtr info) {
         ev.code > xinput::kFirstOrientation + 3 || priv->lock)
         return;
     int rotation = xinput::MapOrientation(ev.code, priv->inverted);
-    if (rotation == priv->rotation || (rotation == xinput::kFirstOrientation + 1 && priv->disableDown))
+    if (rotation == priv->rotation ||
+        (rotation == xinput::kFirstOrientation + 1 && priv->disableDown))
         return;
     xinput::PostKey(info->dev, rotation);
     priv->rotation = rotation;
 }
 
 InputInfoPtr accelPreInit(InputDriverPtr driver, void* idev, int) {
-    InputInfoPtr info = xf86AllocateInput(driver, 0);
-    if (!info) return nullptr;
-    auto* priv = new (std::nothrow) AccelPrivate;
-    if (!priv) {
-        xf86DeleteInput(info, 0);
+    auto* p = new (std::nothrow) AccelPrivate;
+    InputInfoPtr info =
+        xinput::NewDevice(driver, idev, "ACCELEROMETER", p, accelControl, accelRead, accelDefaults);
+    if (!info) {
+        delete p;
         return nullptr;
     }
-    info->name = "ACCELEROMETER";
-    info->type_name = "ACCELEROMETER";
-    info->device_control = accelControl;
-    info->read_input = accelRead;
-    info->flags = XI86_KEYBOARD_CAPABLE | XI86_CONFIGURED;
-    info->fd = -1;
-    info->private_ = priv;
-    info->conf_idev = idev;
-    xf86CollectInputOptions(info, accelDefaults, nullptr);
-    xf86ProcessCommonOptions(info, info->options);
-    priv->disableDown = xf86SetIntOption(info->options, "DisableDown", 0);
-    priv->inverted = xf86SetIntOption(info->options, "Inverted", 0);
+    p->disableDown = xf86SetIntOption(info->options, "DisableDown", 0);
+    p->inverted = xf86SetIntOption(info->options, "Inverted", 0);
     return info;
 }
 
 void accelUnInit(InputDriverPtr, InputInfoPtr info, int) {
-    auto* priv = static_cast<AccelPrivate*>(info->private_);
-    if (priv) priv->names.release();
-    delete priv;
-    info->private_ = nullptr;
-    xf86DeleteInput(info, 0);
+    xinput::DeleteDevice<AccelPrivate>(info);
 }
 
 InputDriverRec ACCELDRIVER = {1, "acceldriver", nullptr, accelPreInit, accelUnInit, nullptr, 0};
@@ -73,9 +65,7 @@ void* accelSetup(void* module, void*, int*, int*) {
     return module;
 }
 
-XF86ModuleVersionInfo accelVersion = {"acceldriver", MODULEVENDORSTRING, MODINFOSTRING1, MODINFOSTRING2,
-                                      XORG_VERSION_1_8_2, 0, 1, 0, ABI_CLASS_XINPUT,
-                                      ABI_XINPUT_VERSION, MOD_CLASS_XINPUT, {0, 0, 0, 0}};
+XF86ModuleVersionInfo accelVersion = xinput::ModuleVersion("acceldriver");
 
 }  // namespace
 

@@ -25,7 +25,9 @@ struct {
     unsigned char wave[5] = {0, 0, 0, 0, 0};
 } hap;
 
-const char* hapName() { return devmodule_name(hap.context); }
+const char* hapName() {
+    return devmodule_name(hap.context);
+}
 
 bool hapWriteAmplitude(int level) {
     unsigned char record[5];

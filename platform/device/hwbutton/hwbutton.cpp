@@ -15,7 +15,8 @@ struct {
 void buttonSetEnabled(bool on) {
     int locked = on ? 0 : 1;
     if (devmodule_write_int(btn.fd, kButtonLock, locked) != 0)
-        plog_error("def:module:%s:Error setting lock state: %d", devmodule_name(btn.context), locked);
+        plog_error("def:module:%s:Error setting lock state: %d", devmodule_name(btn.context),
+                   locked);
 }
 
 }  // namespace

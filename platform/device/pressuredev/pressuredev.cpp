@@ -72,7 +72,9 @@ int fsrSetProperty(DeviceIntPtr dev, Atom atom, XIPropertyValuePtr value, Bool c
     return Success;
 }
 
-int fsrGetProperty(DeviceIntPtr, Atom) { return Success; }
+int fsrGetProperty(DeviceIntPtr, Atom) {
+    return Success;
+}
 
 int fsrInit(DeviceIntPtr dev) {
     auto* info = static_cast<InputInfoPtr>(dev->devicePrivate);
@@ -117,7 +119,8 @@ int fsrControl(DeviceIntPtr dev, int what) {
             return xinput::DeviceOn(dev, fsrInit);
         case DEVICE_OFF:
         case DEVICE_CLOSE:
-            xf86Msg(X_INFO, what == DEVICE_OFF ? "[FSR] device control: off\n" : "[FSR] device control: close\n");
+            xf86Msg(X_INFO, what == DEVICE_OFF ? "[FSR] device control: off\n"
+                                               : "[FSR] device control: close\n");
             xinput::DeviceOff(dev);
             if (p && p->keypadFd >= 0) close(p->keypadFd);
             if (p) p->keypadFd = -1;
@@ -130,7 +133,8 @@ int fsrControl(DeviceIntPtr dev, int what) {
 
 void fsrRead(InputInfoPtr info) {
     struct input_event ev;
-    if (read(info->fd, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev) || ev.type != EV_KEY) return;
+    if (read(info->fd, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev) || ev.type != EV_KEY)
+        return;
     unsigned keycode = ev.code + xinput::kKeycodeOffset;
     if (ev.value == 2) {
         xf86PostKeyboardEvent(info->dev, keycode, 0);
@@ -140,41 +144,27 @@ void fsrRead(InputInfoPtr info) {
     xf86PostKeyboardEvent(info->dev, keycode, ev.value);
     if (ev.value == 1 && (quellpad_g_plog_mask & kInfoBit))
         syslog(LOG_NOTICE, "I Quellpad:event:press:%s",
-               ev.code == kNextKey ? "NEXT" : ev.code == kPrevKey ? "PREV" : "UNKNOWN");
+               ev.code == kNextKey   ? "NEXT"
+               : ev.code == kPrevKey ? "PREV"
+                                     : "UNKNOWN");
 }
 
 InputInfoPtr fsrPreInit(InputDriverPtr driver, void* idev, int) {
-    InputInfoPtr info = xf86AllocateInput(driver, 0);
-    if (!info) return nullptr;
     auto* p = new (std::nothrow) FsrPrivate;
-    if (!p) {
-        xf86DeleteInput(info, 0);
+    InputInfoPtr info = xinput::NewDevice(driver, idev, "FSR", p, fsrControl, fsrRead, fsrDefaults);
+    if (!info) {
+        delete p;
         return nullptr;
     }
-    info->name = "FSR";
-    info->type_name = "FSR";
-    info->device_control = fsrControl;
-    info->read_input = fsrRead;
-    info->flags = XI86_KEYBOARD_CAPABLE | XI86_CONFIGURED;
-    info->fd = -1;
-    info->private_ = p;
-    info->conf_idev = idev;
     xf86Info.kbdDelay = 0;
     xf86Info.kbdRate = 0;
-    xf86CollectInputOptions(info, fsrDefaults, nullptr);
-    xf86ProcessCommonOptions(info, info->options);
     return info;
 }
 
 void fsrUnInit(InputDriverPtr, InputInfoPtr info, int) {
     auto* p = static_cast<FsrPrivate*>(info->private_);
-    if (p) {
-        if (p->keypadFd >= 0) close(p->keypadFd);
-        p->names.release();
-    }
-    delete p;
-    info->private_ = nullptr;
-    xf86DeleteInput(info, 0);
+    if (p && p->keypadFd >= 0) close(p->keypadFd);
+    xinput::DeleteDevice<FsrPrivate>(info);
 }
 
 InputDriverRec PRESSUREDEV = {1, "pressuredev", nullptr, fsrPreInit, fsrUnInit, nullptr, 0};
@@ -184,9 +174,7 @@ void* fsrSetup(void* module, void*, int*, int*) {
     return module;
 }
 
-XF86ModuleVersionInfo fsrVersion = {"pressuredev", MODULEVENDORSTRING, MODINFOSTRING1, MODINFOSTRING2,
-                                    XORG_VERSION_1_8_2, 0, 1, 0, ABI_CLASS_XINPUT,
-                                    ABI_XINPUT_VERSION, MOD_CLASS_XINPUT, {0, 0, 0, 0}};
+XF86ModuleVersionInfo fsrVersion = xinput::ModuleVersion("pressuredev");
 
 }  // namespace
 

@@ -29,7 +29,9 @@ struct {
     int lastPrev = -1;
 } pk;
 
-const char* pkName() { return devmodule_name(pk.context); }
+const char* pkName() {
+    return devmodule_name(pk.context);
+}
 
 bool pkWriteLock(int locked) {
     if (devmodule_write_int(pk.fd, kKeypadLock, locked) == 0) return true;

@@ -34,7 +34,9 @@ int tintSetProperty(DeviceIntPtr dev, Atom atom, XIPropertyValuePtr value, Bool 
     return Success;
 }
 
-int tintGetProperty(DeviceIntPtr, Atom) { return Success; }
+int tintGetProperty(DeviceIntPtr, Atom) {
+    return Success;
+}
 
 int tintInit(DeviceIntPtr dev) {
     if (!InitKeyboardDeviceStruct(dev, nullptr, nullptr, nullptr)) {
@@ -81,22 +83,12 @@ void tintRead(InputInfoPtr info) {
 }
 
 InputInfoPtr tintPreInit(InputDriverPtr driver, void* idev, int) {
-    InputInfoPtr info = xf86AllocateInput(driver, 0);
-    if (!info) return nullptr;
-    info->name = "KEYBOARD";
-    info->type_name = "KEYBOARD";
-    info->device_control = tintControl;
-    info->read_input = tintRead;
-    info->flags = XI86_KEYBOARD_CAPABLE | XI86_CONFIGURED;
-    info->fd = -1;
-    info->private_ = &tint;
-    info->conf_idev = idev;
-    xf86CollectInputOptions(info, nullptr, nullptr);
-    xf86ProcessCommonOptions(info, info->options);
-    return info;
+    return xinput::NewDevice(driver, idev, "KEYBOARD", &tint, tintControl, tintRead, nullptr);
 }
 
-void tintUnInit(InputDriverPtr, InputInfoPtr info, int) { xf86DeleteInput(info, 0); }
+void tintUnInit(InputDriverPtr, InputInfoPtr info, int) {
+    xf86DeleteInput(info, 0);
+}
 
 InputDriverRec TILTINTERRUPT = {1, "tiltinterrupt", nullptr, tintPreInit, tintUnInit, nullptr, 0};
 
@@ -105,9 +97,7 @@ void* tintSetup(void* module, void*, int*, int*) {
     return module;
 }
 
-XF86ModuleVersionInfo tintVersion = {"tiltinterrupt", MODULEVENDORSTRING, MODINFOSTRING1, MODINFOSTRING2,
-                                     XORG_VERSION_1_8_2, 0, 1, 0, ABI_CLASS_XINPUT,
-                                     ABI_XINPUT_VERSION, MOD_CLASS_XINPUT, {0, 0, 0, 0}};
+XF86ModuleVersionInfo tintVersion = xinput::ModuleVersion("tiltinterrupt");
 
 }  // namespace
 

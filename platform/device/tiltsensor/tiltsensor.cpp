@@ -87,17 +87,22 @@ int check_capabilities(int fd) {
     return xinput::CheckEventBits(fd, EV_ABS, axes, 4);
 }
 
-int tiltInit(DeviceIntPtr dev) { return xinput::AccelInit(dev, "tiltsensor", check_capabilities); }
+int tiltInit(DeviceIntPtr dev) {
+    return xinput::AccelInit(dev, "tiltsensor", check_capabilities);
+}
 
-int tiltControl(DeviceIntPtr dev, int what) { return xinput::AccelControl(dev, what, tiltInit); }
+int tiltControl(DeviceIntPtr dev, int what) {
+    return xinput::AccelControl(dev, what, tiltInit);
+}
 
 void tiltRead(InputInfoPtr info) {
     auto* p = static_cast<TiltPrivate*>(info->private_);
     if (!p->firstRead && xf86WaitForInput(info->fd, 0) <= 0) return;
     p->firstRead = false;
     if (info->fd < 0) {
-        xf86Msg(X_ERROR, "[Accel Fatal] The fd is wrong fd=(%d),prevEvTime=(%lld),currEvTime=(%lld)\n",
-                info->fd, static_cast<long long>(p->filterTime), static_cast<long long>(p->eventTime));
+        xf86Msg(
+            X_ERROR, "[Accel Fatal] The fd is wrong fd=(%d),prevEvTime=(%lld),currEvTime=(%lld)\n",
+            info->fd, static_cast<long long>(p->filterTime), static_cast<long long>(p->eventTime));
         return;
     }
     struct input_event events[kEventsPerRead];
@@ -147,23 +152,13 @@ void tiltReadOptions(XF86OptionPtr opts) {
 }
 
 InputInfoPtr tiltPreInit(InputDriverPtr driver, void* idev, int) {
-    InputInfoPtr info = xf86AllocateInput(driver, 0);
-    if (!info) return nullptr;
     auto* p = new (std::nothrow) TiltPrivate;
-    if (!p) {
-        xf86DeleteInput(info, 0);
+    InputInfoPtr info =
+        xinput::NewDevice(driver, idev, "ACCELEROMETER", p, tiltControl, tiltRead, tiltDefaults);
+    if (!info) {
+        delete p;
         return nullptr;
     }
-    info->name = "ACCELEROMETER";
-    info->type_name = "ACCELEROMETER";
-    info->device_control = tiltControl;
-    info->read_input = tiltRead;
-    info->flags = XI86_KEYBOARD_CAPABLE | XI86_CONFIGURED;
-    info->fd = -1;
-    info->private_ = p;
-    info->conf_idev = idev;
-    xf86CollectInputOptions(info, tiltDefaults, nullptr);
-    xf86ProcessCommonOptions(info, info->options);
     p->disableDown = xf86SetIntOption(info->options, "DisableDown", 0);
     p->inverted = xf86SetIntOption(info->options, "Inverted", 0);
     tiltReadOptions(info->options);
@@ -171,11 +166,7 @@ InputInfoPtr tiltPreInit(InputDriverPtr driver, void* idev, int) {
 }
 
 void tiltUnInit(InputDriverPtr, InputInfoPtr info, int) {
-    auto* p = static_cast<TiltPrivate*>(info->private_);
-    if (p) p->names.release();
-    delete p;
-    info->private_ = nullptr;
-    xf86DeleteInput(info, 0);
+    xinput::DeleteDevice<TiltPrivate>(info);
 }
 
 InputDriverRec TILTSENSOR = {1, "tiltsensor", nullptr, tiltPreInit, tiltUnInit, nullptr, 0};
@@ -185,9 +176,7 @@ void* tiltSetup(void* module, void*, int*, int*) {
     return module;
 }
 
-XF86ModuleVersionInfo tiltVersion = {"tiltsensor", MODULEVENDORSTRING, MODINFOSTRING1, MODINFOSTRING2,
-                                     XORG_VERSION_1_8_2, 0, 1, 0, ABI_CLASS_XINPUT,
-                                     ABI_XINPUT_VERSION, MOD_CLASS_XINPUT, {0, 0, 0, 0}};
+XF86ModuleVersionInfo tiltVersion = xinput::ModuleVersion("tiltsensor");
 
 }  // namespace
 

@@ -21,7 +21,8 @@ void touchSetEnabled(bool on) {
         plog_info("def:module:%s:IOCTL succeeded - Lock state is set to : %d",
                   devmodule_name(tch.context), locked);
     else
-        plog_error("def:module:%s:Error setting lock state: %d", devmodule_name(tch.context), locked);
+        plog_error("def:module:%s:Error setting lock state: %d", devmodule_name(tch.context),
+                   locked);
 }
 
 SipcStatus touchSetProperty(SipcHandleStruct*, const char*, int value, void*) {
@@ -49,10 +50,11 @@ int module_init(DeviceModuleContext* context, SipcHandleStruct* handle, const ch
     tch.fd = devmodule_open(context, "/dev/touch");
     if (tch.fd < 0) return -1;
     if (mode) touchSetEnabled(!devmodule_is_screensaver(mode));
-    SipcStatus st = SipcRegisterIntProperty(handle, "enable_touch", nullptr, touchSetProperty, nullptr);
+    SipcStatus st =
+        SipcRegisterIntProperty(handle, "enable_touch", nullptr, touchSetProperty, nullptr);
     if (st != sipcErrNone) {
-        plog_error("def:module:%s:Error registering sipc prop:%s Error: %s", devmodule_name(context),
-                   "enable_touch", SipcGetErrorString(st));
+        plog_error("def:module:%s:Error registering sipc prop:%s Error: %s",
+                   devmodule_name(context), "enable_touch", SipcGetErrorString(st));
         return -1;
     }
     return 0;

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* kUsbPlayback = "/sys/devices/platform/fsl-ehci.0/usb1/1-1/1-1:1.0/sound/card0/pcmC0D0p";
+constexpr const char* kUsbPlayback =
+    "/sys/devices/platform/fsl-ehci.0/usb1/1-1/1-1:1.0/sound/card0/pcmC0D0p";
 
 struct {
     DeviceModuleContext* context = nullptr;
@@ -18,7 +19,8 @@ int usbSendState() {
     const char* event = usb.connected ? "usbaudioStateConnected" : "usbaudioStateDisconnected";
     SipcStatus st = SipcCreateAndSendEvent(usb.handle, event);
     if (st == sipcErrNone) return 0;
-    plog_error("def:module:%s:Error sending event: %s\n", devmodule_name(usb.context), SipcGetErrorString(st));
+    plog_error("def:module:%s:Error sending event: %s\n", devmodule_name(usb.context),
+               SipcGetErrorString(st));
     return -1;
 }
 
@@ -52,14 +54,15 @@ int module_init(DeviceModuleContext* context, SipcHandleStruct* handle, const ch
     usb.context = context;
     usb.handle = handle;
     struct stat st;
-    usb.connected = stat(qzDevicePath(kUsbPlayback).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    usb.connected =
+        stat(qzDevicePath(kUsbPlayback).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
     const char* failed = nullptr;
     SipcStatus rc = SipcRegisterIntProperty(handle, "usbaudioConnected", usbGetConnected,
                                             usbSetConnectedProperty, nullptr);
     if (rc != sipcErrNone) {
         failed = "usbaudioConnected";
-    } else if ((rc = SipcRegisterIntProperty(handle, "usbaudioSendEvent", nullptr, usbSendEventProperty,
-                                             nullptr)) != sipcErrNone) {
+    } else if ((rc = SipcRegisterIntProperty(handle, "usbaudioSendEvent", nullptr,
+                                             usbSendEventProperty, nullptr)) != sipcErrNone) {
         failed = "usbaudioSendEvent";
     }
     if (failed) {

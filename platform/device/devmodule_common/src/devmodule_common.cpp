@@ -18,7 +18,8 @@ const char* devmodule_name(const DeviceModuleContext* context) {
 
 int devmodule_open(const DeviceModuleContext* context, const char* device) {
     int fd = open(qzDevicePath(device).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) plog_error("def:module:%s:Error opening dev file: %s", devmodule_name(context), device);
+    if (fd < 0)
+        plog_error("def:module:%s:Error opening dev file: %s", devmodule_name(context), device);
     return fd;
 }
 
@@ -39,6 +40,8 @@ int devmodule_option(const DeviceModuleContext* context, const char* key, int fa
     return fallback;
 }
 
-int devmodule_is_screensaver(const char* mode) { return mode && strcmp(mode, "screenSaver") == 0; }
+int devmodule_is_screensaver(const char* mode) {
+    return mode && strcmp(mode, "screenSaver") == 0;
+}
 
 }  // extern "C"

@@ -1,8 +1,8 @@
 // The device-daemon modules loaded as the daemon loads them, with their device files answered by
 // a stub driver in this program: properties, options, events and the driver requests.
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <stdarg.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -48,7 +48,8 @@ StubDevice* stubFor(int fd) {
     if (n <= 0) return nullptr;
     std::string path(target, static_cast<size_t>(n));
     for (auto& [device, stub] : g_stubs)
-        if (path.size() >= device.size() && path.compare(path.size() - device.size(), device.size(), device) == 0)
+        if (path.size() >= device.size() &&
+            path.compare(path.size() - device.size(), device.size(), device) == 0)
             return &stub;
     return nullptr;
 }
@@ -93,11 +94,13 @@ using CloseFn = int (*)(void);
 constexpr const char* kService = "com.vexo33.devd";
 
 class ModuleFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = ::testing::TempDir() + "devmod_" + std::to_string(getpid());
-        for (const char* d : {"", "/dev", "/var", "/var/local", "/var/log"}) mkdir((root_ + d).c_str(), 0755);
-        for (const char* f : {"/dev/keypad", "/dev/haptic", "/dev/touch"}) std::ofstream(root_ + f) << "";
+        for (const char* d : {"", "/dev", "/var", "/var/local", "/var/log"})
+            mkdir((root_ + d).c_str(), 0755);
+        for (const char* f : {"/dev/keypad", "/dev/haptic", "/dev/touch"})
+            std::ofstream(root_ + f) << "";
         setenv("QZ_TEST_ROOT", root_.c_str(), 1);
         g_stubs.clear();
         g_stubs["/dev/keypad"];
@@ -151,7 +154,9 @@ protected:
     SipcStatus get(const char* property, int* value) {
         return SipcGetIntProperty(client_, kService, property, value);
     }
-    void options(const std::string& text) { std::ofstream(root_ + "/var/local/devmodules.conf") << text; }
+    void options(const std::string& text) {
+        std::ofstream(root_ + "/var/local/devmodules.conf") << text;
+    }
     bool logged(const std::string& part) {
         for (const auto& t : syslogcap::texts())
             if (t.find(part) != std::string::npos) return true;
@@ -256,8 +261,9 @@ TEST_F(ModuleFixture, UsbSoundAnnouncesChangesOnce) {
     EXPECT_EQ(set("usbaudioConnected", 1), 0u);
     event_(5);
     auto events = eventsSoon(3);
-    EXPECT_EQ(events, (std::vector<std::string>{"usbaudioStateDisconnected", "usbaudioStateConnected",
-                                                "usbaudioStateDisconnected"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"usbaudioStateDisconnected", "usbaudioStateConnected",
+                                        "usbaudioStateDisconnected"}));
 }
 
 TEST_F(ModuleFixture, HardwareButtonAndMissingDevices) {

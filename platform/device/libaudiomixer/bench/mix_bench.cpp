@@ -16,7 +16,8 @@ std::vector<mixer::FramePtr> benchFrames() {
     for (int s = 0; s < kStreams; ++s) {
         auto f = std::make_shared<mixer::AudioFrame>(2, 48000, 2, 20);
         auto* d = reinterpret_cast<int16_t*>(f->data);
-        for (uint32_t i = 0; i < f->samplesPerCh * 2; ++i) d[i] = static_cast<int16_t>((i * (s + 3) * 97) % 9000 - 4500);
+        for (uint32_t i = 0; i < f->samplesPerCh * 2; ++i)
+            d[i] = static_cast<int16_t>((i * (s + 3) * 97) % 9000 - 4500);
         frames.push_back(f);
     }
     return frames;

@@ -20,7 +20,8 @@ const std::string& datatransFuzzName() {
 }
 
 void datatransFuzzSync(int fd) {
-    void* map = mmap(nullptr, sizeof(mixer::StreamQueue), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* map =
+        mmap(nullptr, sizeof(mixer::StreamQueue), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) return;
     auto* q = static_cast<mixer::StreamQueue*>(map);
     pthread_mutexattr_t ma;

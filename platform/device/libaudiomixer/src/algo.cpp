@@ -11,7 +11,9 @@ short Algo::saturate16(int value) {
     return static_cast<short>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
 }
 
-short Algo::sumSat16(short a, short b) { return sumSat16(a, static_cast<int>(b)); }
+short Algo::sumSat16(short a, short b) {
+    return sumSat16(a, static_cast<int>(b));
+}
 
 short Algo::sumSat16(short a, int b) {
     if (a == 32767 || a == -32768) return a;
@@ -40,7 +42,8 @@ void addSat16(int16_t* __restrict sum, const int32_t* __restrict in, uint32_t n)
 template <typename FrameSample>
 void addWide32(int32_t* sum, const FrameSample* in, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i)
-        sum[i] = static_cast<int32_t>(static_cast<uint32_t>(sum[i]) + static_cast<uint32_t>(int32_t{in[i]}));
+        sum[i] = static_cast<int32_t>(static_cast<uint32_t>(sum[i]) +
+                                      static_cast<uint32_t>(int32_t{in[i]}));
 }
 
 }  // namespace

@@ -42,14 +42,15 @@ AlgoRampGain::AlgoRampGain() : Algo(ALGO_RAMP_GAIN) {}
 void AlgoRampGain::ApplyGain(short* samples, int index, int count) {
     int64_t f = Factor(index);
     for (int i = 0; i < count; ++i)
-        samples[i] = saturate16(static_cast<int>(std::clamp<int64_t>(
-            (samples[i] * f + 16384) >> 15, -32768, 32767)));
+        samples[i] = saturate16(
+            static_cast<int>(std::clamp<int64_t>((samples[i] * f + 16384) >> 15, -32768, 32767)));
 }
 
 void AlgoRampGain::ApplyGain(int* samples, int index, int count) {
     int64_t f = Factor(index);
     for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<int>(static_cast<uint32_t>((int64_t{samples[i]} * f + 16384) >> 15));
+        samples[i] =
+            static_cast<int>(static_cast<uint32_t>((int64_t{samples[i]} * f + 16384) >> 15));
 }
 
 void AlgoRampGain::SetRamp(unsigned v, unsigned rampSamples, unsigned startSamples, unsigned r) {
@@ -91,9 +92,10 @@ void AlgoRampGain::SetRamp(unsigned v, unsigned rampSamples, unsigned startSampl
         plog_info("Mixer_AlgoRampGain:SetRamp:gain %u Ramp %u -> %u dB steps %u start %u dB %f:", v,
                   c, t, stepsLeft, startDelay, step);
     else
-        plog_info("Mixer_AlgoRampGain:SetRamp:gain %u ref %u Ramp %u -> %u dB steps %u start %u dB "
-                  "%f:",
-                  v, r, c, t, stepsLeft, startDelay, step);
+        plog_info(
+            "Mixer_AlgoRampGain:SetRamp:gain %u ref %u Ramp %u -> %u dB steps %u start %u dB "
+            "%f:",
+            v, r, c, t, stepsLeft, startDelay, step);
 }
 
 void AlgoRampGain::SetRampMs(unsigned v, unsigned rampMs, unsigned startMs, unsigned r) {
@@ -137,7 +139,8 @@ FramePtr AlgoRampGain::Process(FramePtr frame) {
         } else if (gainIndex == kUnityIndex) {
             plog_debug(1, "Mixer_AlgoRampGain:Process:Gain 100 %d:", static_cast<int>(n));
         } else {
-            plog_debug(1, "Mixer_AlgoRampGain:Process:Gain %u dB:ns %d", gainIndex, static_cast<int>(n));
+            plog_debug(1, "Mixer_AlgoRampGain:Process:Gain %u dB:ns %d", gainIndex,
+                       static_cast<int>(n));
             applyIndex(*frame, 0, n);
         }
     }

@@ -68,7 +68,8 @@ int AlgoResample::GetLatencyUs() {
     if (!state || bypass) return 0;
     uint32_t samples = static_cast<uint32_t>(speex_resampler_get_output_latency(state));
     if (samples > kMaxLatencySamples) {
-        plog_warn("Mixer_AlgoResample:GetLatencyUs:Num Samples %u > %u:", samples, kMaxLatencySamples);
+        plog_warn("Mixer_AlgoResample:GetLatencyUs:Num Samples %u > %u:", samples,
+                  kMaxLatencySamples);
         return 0;
     }
     int us = static_cast<int>((uint64_t{samples} * 1000000u + inRate / 2) / inRate);

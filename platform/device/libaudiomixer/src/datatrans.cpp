@@ -33,7 +33,8 @@ bool dataTransInitSync(DataTransSync& s) {
     pthread_mutexattr_t ma;
     pthread_condattr_t ca;
     int rc;
-    if ((rc = pthread_mutexattr_init(&ma)) != 0) return dataTransFail("mutexAttrInitFailed", s.name, rc);
+    if ((rc = pthread_mutexattr_init(&ma)) != 0)
+        return dataTransFail("mutexAttrInitFailed", s.name, rc);
     if ((rc = pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED)) != 0)
         return dataTransFail("mutexAttrSetSharedFailed", s.name, rc);
     if ((rc = pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE)) != 0)
@@ -44,7 +45,8 @@ bool dataTransInitSync(DataTransSync& s) {
     if ((rc = pthread_mutex_init(&s.q->cmdMutex, &ma)) != 0)
         return dataTransFail("cmdMutexInitFailed", s.name, rc);
     s.created = 2;
-    if ((rc = pthread_condattr_init(&ca)) != 0) return dataTransFail("condAttrInitFailed", s.name, rc);
+    if ((rc = pthread_condattr_init(&ca)) != 0)
+        return dataTransFail("condAttrInitFailed", s.name, rc);
     if ((rc = pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED)) != 0)
         return dataTransFail("condAttrSetSharedFailed", s.name, rc);
     if ((rc = pthread_cond_init(&s.q->dataAvail, &ca)) != 0)
@@ -80,7 +82,9 @@ bool StreamQueueHeaderValid(const StreamQueue& h, uint64_t objectSize) {
 
 DataTrans::DataTrans() : shm_(nullptr) {}
 
-DataTrans::~DataTrans() { DeInit(); }
+DataTrans::~DataTrans() {
+    DeInit();
+}
 
 int DataTrans::Init(const char* name, unsigned numBlk, unsigned blkSize) {
     if (!name) {
@@ -99,9 +103,11 @@ int DataTrans::Init(const char* name, unsigned numBlk, unsigned blkSize) {
     if (fd < 0) {
         int err = errno;
         if (err == EEXIST)
-            plog_error("Mixer_DataTrans:InitFailed:reason=shmAlreadyExists,name=%s,error=EEXIST:", name);
+            plog_error("Mixer_DataTrans:InitFailed:reason=shmAlreadyExists,name=%s,error=EEXIST:",
+                       name);
         else
-            plog_error("Mixer_DataTrans:InitFailed:reason=shmOpenFailed,name=%s,error=%d:", name, err);
+            plog_error("Mixer_DataTrans:InitFailed:reason=shmOpenFailed,name=%s,error=%d:", name,
+                       err);
         return err;
     }
     uint64_t total = n + sizeof(StreamQueue);
@@ -160,7 +166,8 @@ int DataTrans::Init(const char* name) {
     if (fd < 0) {
         int err = name ? errno : EINVAL;
         if (err == ENOENT)
-            plog_error("Mixer_DataTrans:InitFailed:reason=shmDoesNotExist,name=%s,error=ENOENT:", name);
+            plog_error("Mixer_DataTrans:InitFailed:reason=shmDoesNotExist,name=%s,error=ENOENT:",
+                       name);
         else
             plog_error("Mixer_DataTrans:InitFailed:reason=shmOpenFailed,name=%s,error=%d:",
                        name ? name : "(null)", err);
@@ -174,10 +181,11 @@ int DataTrans::Init(const char* name) {
         plog_error("Mixer_DataTrans:InitFailed:reason=invalidMemoryRead,name=%s,error=0:", name);
         result = 14;
     } else if (header.totalSize < sizeof(StreamQueue)) {
-        plog_error("Mixer_DataTrans:InitFailed:reason=invalidShmOpenMemorySize,name=%s,%u<%u:", name,
-                   header.totalSize, static_cast<unsigned>(sizeof(StreamQueue)));
+        plog_error("Mixer_DataTrans:InitFailed:reason=invalidShmOpenMemorySize,name=%s,%u<%u:",
+                   name, header.totalSize, static_cast<unsigned>(sizeof(StreamQueue)));
         result = 14;
-    } else if (fstat(fd, &st) != 0 || !StreamQueueHeaderValid(header, static_cast<uint64_t>(st.st_size))) {
+    } else if (fstat(fd, &st) != 0 ||
+               !StreamQueueHeaderValid(header, static_cast<uint64_t>(st.st_size))) {
         plog_error("Mixer_DataTrans:InitFailed:reason=invalidHeader,name=%s,error=0:", name);
         result = 14;
     }
@@ -193,7 +201,8 @@ int DataTrans::Init(const char* name) {
     if (result != 0) return result;
     auto* q = static_cast<StreamQueue*>(map);
     if (q->totalSize != header.totalSize) {
-        plog_error("Mixer_DataTrans:InitFailed:reason=mmapSizeAllocatedFailed,name=%s,error=0:", name);
+        plog_error("Mixer_DataTrans:InitFailed:reason=mmapSizeAllocatedFailed,name=%s,error=0:",
+                   name);
         munmap(map, header.totalSize);
         return 14;
     }

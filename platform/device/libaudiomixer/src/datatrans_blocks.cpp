@@ -29,13 +29,13 @@ int dataTransDeadline(unsigned ms, struct timespec& out) {
 
 // Holds the data mutex for one scope.
 class DataLock {
-public:
+  public:
     explicit DataLock(StreamQueue* q) : q_(q) { pthread_mutex_lock(&q_->dataMutex); }
     ~DataLock() { pthread_mutex_unlock(&q_->dataMutex); }
     DataLock(const DataLock&) = delete;
     DataLock& operator=(const DataLock&) = delete;
 
-private:
+  private:
     StreamQueue* q_;
 };
 
@@ -49,8 +49,8 @@ char* DataTrans::PosToPtr(const StreamQueue* queue, unsigned index) {
         return nullptr;
     }
     if (pos + blkSize_ > mapped_) {
-        plog_error("Mixer_DataTrans:PosToPtr:pos2 %d > memSize %d:", static_cast<int>(pos + blkSize_),
-                   static_cast<int>(mapped_));
+        plog_error("Mixer_DataTrans:PosToPtr:pos2 %d > memSize %d:",
+                   static_cast<int>(pos + blkSize_), static_cast<int>(mapped_));
         return nullptr;
     }
     return reinterpret_cast<char*>(const_cast<StreamQueue*>(queue)) + pos;
@@ -91,7 +91,8 @@ char* DataTrans::GetWriteBuff(int& error, unsigned timeoutMs) {
         return nullptr;
     }
     struct timespec deadline = {0, 0};
-    if (timeoutMs != 0 && timeoutMs != kWaitForever && (error = dataTransDeadline(timeoutMs, deadline))) {
+    if (timeoutMs != 0 && timeoutMs != kWaitForever &&
+        (error = dataTransDeadline(timeoutMs, deadline))) {
         plog_error("Mixer_DataTrans:GetWriteBuff:reason=noTime:");
         return nullptr;
     }
@@ -169,8 +170,8 @@ bool DataTrans::CommitWriteBuff(unsigned length, char* bufId) {
             pthread_cond_broadcast(&shm_->dataAvail);
             result = true;
         } else {
-            plog_error("Mixer_DataTrans:CommitWriteBuff:Ready %d > %d:", static_cast<int>(shm_->readyBlks),
-                       static_cast<int>(numBlk_));
+            plog_error("Mixer_DataTrans:CommitWriteBuff:Ready %d > %d:",
+                       static_cast<int>(shm_->readyBlks), static_cast<int>(numBlk_));
         }
     } else {
         plog_error("Mixer_DataTrans:CommitWriteBuff:check %x state %d:", tail ? tail->check : 0u,
@@ -189,7 +190,8 @@ char* DataTrans::GetReadBuff(int& error, unsigned& length, unsigned timeoutMs, c
         return nullptr;
     }
     struct timespec deadline = {0, 0};
-    if (timeoutMs != 0 && timeoutMs != kWaitForever && (error = dataTransDeadline(timeoutMs, deadline))) {
+    if (timeoutMs != 0 && timeoutMs != kWaitForever &&
+        (error = dataTransDeadline(timeoutMs, deadline))) {
         plog_error("Mixer_DataTrans:GetReadBuff:reason=noTime:");
         return nullptr;
     }
@@ -213,7 +215,8 @@ char* DataTrans::GetReadBuff(int& error, unsigned& length, unsigned timeoutMs, c
     unsigned index = shm_->readIdx;
     BlockTail* tail = tailAt(index);
     char* result = nullptr;
-    if (tail && tail->check == kBlockCheck && tail->state == BLK_READY && tail->length <= userBlkSize_) {
+    if (tail && tail->check == kBlockCheck && tail->state == BLK_READY &&
+        tail->length <= userBlkSize_) {
         tail->state = BLK_READING;
         length = tail->length;
         if (bufId) {
@@ -222,8 +225,8 @@ char* DataTrans::GetReadBuff(int& error, unsigned& length, unsigned timeoutMs, c
         }
         --shm_->readyBlks;
         if (shm_->readyBlks > numBlk_) {
-            plog_error("Mixer_DataTrans:GetReadBuff:Ready %d > %d:", static_cast<int>(shm_->readyBlks),
-                       static_cast<int>(numBlk_));
+            plog_error("Mixer_DataTrans:GetReadBuff:Ready %d > %d:",
+                       static_cast<int>(shm_->readyBlks), static_cast<int>(numBlk_));
             error = EFAULT;
         } else {
             result = PosToPtr(shm_, index);
@@ -253,8 +256,8 @@ bool DataTrans::ReleaseReadBuff() {
         shm_->readIdx = shm_->readIdx + 1 >= numBlk_ ? 0 : shm_->readIdx + 1;
         ++shm_->freeBlks;
         if (shm_->freeBlks > numBlk_) {
-            plog_error("Mixer_DataTrans:ReleaseReadBuff:Free %d > %d:", static_cast<int>(shm_->freeBlks),
-                       static_cast<int>(numBlk_));
+            plog_error("Mixer_DataTrans:ReleaseReadBuff:Free %d > %d:",
+                       static_cast<int>(shm_->freeBlks), static_cast<int>(numBlk_));
             shm_->freeBlks = numBlk_;
         } else {
             pthread_cond_broadcast(&shm_->spaceAvail);
@@ -312,8 +315,12 @@ int DataTrans::GetNumBlkReady() {
     return static_cast<int>(shm_->readyBlks);
 }
 
-int DataTrans::GetNumBlk() { return shm_ ? static_cast<int>(numBlk_) : 0; }
-int DataTrans::GetUserBlkSize() { return shm_ ? static_cast<int>(userBlkSize_) : 0; }
+int DataTrans::GetNumBlk() {
+    return shm_ ? static_cast<int>(numBlk_) : 0;
+}
+int DataTrans::GetUserBlkSize() {
+    return shm_ ? static_cast<int>(userBlkSize_) : 0;
+}
 
 int DataTrans::AddCount(unsigned n) {
     if (!shm_) return 0;
@@ -414,23 +421,36 @@ int DataTrans::setField(int32_t StreamQueue::*field, int value) {
     return 0;
 }
 
-int DataTrans::GetRate() { return getField(&StreamQueue::rate, "GetRate"); }
-int DataTrans::GetNumCh() { return getField(&StreamQueue::numCh, "GetNumCh"); }
-int DataTrans::GetSampleSize() { return getField(&StreamQueue::sampleSize, "GetSampleSize"); }
-void DataTrans::SetRate(int rate) { setField(&StreamQueue::rate, rate); }
-void DataTrans::SetNumCh(int channels) { setField(&StreamQueue::numCh, channels); }
-void DataTrans::SetSampleSize(int sampleSize) { setField(&StreamQueue::sampleSize, sampleSize); }
+int DataTrans::GetRate() {
+    return getField(&StreamQueue::rate, "GetRate");
+}
+int DataTrans::GetNumCh() {
+    return getField(&StreamQueue::numCh, "GetNumCh");
+}
+int DataTrans::GetSampleSize() {
+    return getField(&StreamQueue::sampleSize, "GetSampleSize");
+}
+void DataTrans::SetRate(int rate) {
+    setField(&StreamQueue::rate, rate);
+}
+void DataTrans::SetNumCh(int channels) {
+    setField(&StreamQueue::numCh, channels);
+}
+void DataTrans::SetSampleSize(int sampleSize) {
+    setField(&StreamQueue::sampleSize, sampleSize);
+}
 
 void DataTrans::LogStatus(const char* tag) {
     if (!shm_ || !(g_vexo33_log_mask & PLOG_PERF)) return;
     struct timeval now;
     gettimeofday(&now, nullptr);
-    plog_perf("Mixer_DataTrans:Status:Timestamp-%d.%06d:[%s] Name = %s W %d R %d Free %d Rdy %d hup %d "
-              "Count %d:",
-              static_cast<int>(now.tv_sec), static_cast<int>(now.tv_usec), tag, name_.c_str(),
-              static_cast<int>(shm_->writeIdx), static_cast<int>(shm_->readIdx),
-              static_cast<int>(shm_->freeBlks), static_cast<int>(shm_->readyBlks),
-              static_cast<int>(shm_->hungUp), static_cast<int>(shm_->count));
+    plog_perf(
+        "Mixer_DataTrans:Status:Timestamp-%d.%06d:[%s] Name = %s W %d R %d Free %d Rdy %d hup %d "
+        "Count %d:",
+        static_cast<int>(now.tv_sec), static_cast<int>(now.tv_usec), tag, name_.c_str(),
+        static_cast<int>(shm_->writeIdx), static_cast<int>(shm_->readIdx),
+        static_cast<int>(shm_->freeBlks), static_cast<int>(shm_->readyBlks),
+        static_cast<int>(shm_->hungUp), static_cast<int>(shm_->count));
 }
 
 }  // namespace mixer

@@ -41,7 +41,8 @@ bool discoveryRead(Discovery& d, char* buffer, ssize_t& got) {
             return false;
         }
         if (++interrupts % kInterruptsPerMetric == 0) {
-            record_device_metric("Discovery", "DiscoveryRunLoop", "InotifyInterrupt", 1, nullptr, 0, 0);
+            record_device_metric("Discovery", "DiscoveryRunLoop", "InotifyInterrupt", 1, nullptr, 0,
+                                 0);
             plog_error("Mixer_Discovery:Read Retry count:%u:", interrupts);
             usleep(5000);
         }
@@ -52,7 +53,9 @@ bool discoveryRead(Discovery& d, char* buffer, ssize_t& got) {
 
 Discovery::Discovery() = default;
 
-Discovery::~Discovery() { DeInit(); }
+Discovery::~Discovery() {
+    DeInit();
+}
 
 bool Discovery::Init(Connect* connect) {
     plog_info("Mixer_Discovery:DIscovery Init:Enter:");
@@ -98,7 +101,8 @@ bool Discovery::DeInit() {
     if (inotifyFd >= 0 && watchFd >= 0) {
         int rc = inotify_rm_watch(inotifyFd, watchFd);
         if (rc != 0)
-            plog_error("Mixer_Discovery:Failed to remove watch:inotify_rm_watch failed with ret %d:", rc);
+            plog_error(
+                "Mixer_Discovery:Failed to remove watch:inotify_rm_watch failed with ret %d:", rc);
     }
     watchFd = -1;
     if (connection || started_) discoveryRemoveTree(UtilMixerDir());
@@ -134,7 +138,8 @@ void* DiscoveryrunLoop(void* arg) {
         ssize_t got = 0;
         if (!discoveryRead(d, buffer, got) || !d.running) break;
         bool leave = false;
-        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got && !leave;) {
+        for (ssize_t at = 0;
+             at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got && !leave;) {
             const auto* ev = reinterpret_cast<const struct inotify_event*>(buffer + at);
             ssize_t next = at + static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
             if (next > got) break;

@@ -23,7 +23,9 @@ InputDataTrans::InputDataTrans(std::shared_ptr<DataTrans> q, unsigned r, unsigne
     state = IO_ACTIVE;
 }
 
-tInOutCmd InputDataTrans::GetCmd() { return queue ? queue->GetCmd() : CMD_NONE; }
+tInOutCmd InputDataTrans::GetCmd() {
+    return queue ? queue->GetCmd() : CMD_NONE;
+}
 
 int InputDataTrans::HandleCmd(tInOutCmd cmd) {
     if (!queue) return 1;
@@ -59,13 +61,15 @@ void InputDataTrans::Resume() {
 }
 
 void InputDataTrans::PauseDelay(unsigned ms) {
-    if (state == IO_PAUSED || state == IO_HANGUP || state == IO_FAULT || state == IO_STOPPED) return;
+    if (state == IO_PAUSED || state == IO_HANGUP || state == IO_FAULT || state == IO_STOPPED)
+        return;
     pauseDelay = ms;
     state = ms > 0 ? IO_PAUSING : IO_PAUSED;
 }
 
 void InputDataTrans::Drain() {
-    if (state == IO_PAUSED || state == IO_HANGUP || state == IO_FAULT || state == IO_STOPPED) return;
+    if (state == IO_PAUSED || state == IO_HANGUP || state == IO_FAULT || state == IO_STOPPED)
+        return;
     pauseDelay = 0;
     state = IO_DRAINING;
 }
@@ -101,7 +105,8 @@ bool InputDataTrans::fetchBlock(AudioFrame& frame, bool& stop) {
         readPos = block;
         if (underflow != 0) {
             if (underflow > kUnderflowLogAbove)
-                plog_info("Mixer_InputDataTrans:Process:EAGAIN:Stop %d ms", static_cast<int>(underflow * 20));
+                plog_info("Mixer_InputDataTrans:Process:EAGAIN:Stop %d ms",
+                          static_cast<int>(underflow * 20));
             underflow = 0;
         }
         return true;

@@ -18,7 +18,8 @@ bool FrameIsSilent(const AudioFrame& frame) {
     return std::all_of(frame.data, frame.data + frame.length, [](char c) { return c == 0; });
 }
 
-InputShmQ::InputShmQ(const std::string& n, unsigned r, unsigned ch, unsigned ss, const std::string& m)
+InputShmQ::InputShmQ(const std::string& n, unsigned r, unsigned ch, unsigned ss,
+                     const std::string& m)
     : Input(r, ch, ss, m) {
     name = n;
     handle = ShmQOpen(n.c_str());
@@ -48,12 +49,14 @@ FramePtr InputShmQ::Process() {
     int avail = ShmQDataAvail(handle);
     if (avail >= 0 && static_cast<uint32_t>(avail) >= frame->length) {
         if (underflow != 0) {
-            plog_info("Mixer_InputShmQ:Process:EAGAIN:Stop %d ms", static_cast<int>(underflow * 20));
+            plog_info("Mixer_InputShmQ:Process:EAGAIN:Stop %d ms",
+                      static_cast<int>(underflow * 20));
             underflow = 0;
         }
         int got = ShmQRead(handle, frame->data, frame->length, frame->length);
         if (got != static_cast<int>(frame->length)) {
-            plog_warn("Mixer_InputShmQ:Process:shmQ:%d != %d", got, static_cast<int>(frame->length));
+            plog_warn("Mixer_InputShmQ:Process:shmQ:%d != %d", got,
+                      static_cast<int>(frame->length));
             state = IO_FAULT;
             return nullptr;
         }
@@ -72,7 +75,8 @@ FramePtr InputShmQ::Process() {
     return nullptr;
 }
 
-InputShmB::InputShmB(const std::string& n, unsigned r, unsigned ch, unsigned ss, const std::string& m)
+InputShmB::InputShmB(const std::string& n, unsigned r, unsigned ch, unsigned ss,
+                     const std::string& m)
     : Input(r, ch, ss, m) {
     name = n;
     handle = ShmbufOpen(n.c_str(), SHMBUF_READER);
@@ -127,7 +131,8 @@ FramePtr InputShmB::Process() {
     int got = ShmbufRead(handle, frame->data, wanted);
     if (got == wanted) {
         if (underflow != 0) {
-            plog_info("Mixer_InputShmB:Process:EAGAIN:Stop %d ms", static_cast<int>(underflow * 20));
+            plog_info("Mixer_InputShmB:Process:EAGAIN:Stop %d ms",
+                      static_cast<int>(underflow * 20));
             underflow = 0;
         }
         return FrameIsSilent(*frame) ? nullptr : frame;

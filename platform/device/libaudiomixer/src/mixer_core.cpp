@@ -38,10 +38,13 @@ AudioFrame::AudioFrame(unsigned ss, unsigned r, unsigned ch, unsigned lenMs) {
     capacity = length;
 }
 
-AudioFrame::~AudioFrame() { delete[] data; }
+AudioFrame::~AudioFrame() {
+    delete[] data;
+}
 
 const std::string& MixerIO::GetStateStr(tInOutState state) {
-    static const std::string names[] = {"Active", "Draining", "Pausing", "Paused", "Hangup", "Fault"};
+    static const std::string names[] = {"Active", "Draining", "Pausing",
+                                        "Paused", "Hangup",   "Fault"};
     static const std::string unknown = "Unknown";
     return state <= IO_FAULT ? names[state] : unknown;
 }
@@ -108,7 +111,8 @@ void UtilConcatBufId(char* dst, const char* src, char separator) {
 namespace sipc {
 int SipcSendStringEvent(SipcHandleStruct* handle, const char* event, const char* value) {
     if (SipcCreateAndSendEventWithParameters(handle, event, "%s", value) != 0) {
-        plog_error("def:MixerSipc:Failed to send string event:event = %s, param = %s", event, value);
+        plog_error("def:MixerSipc:Failed to send string event:event = %s, param = %s", event,
+                   value);
         return 1;
     }
     return 0;

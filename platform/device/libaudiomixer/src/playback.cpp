@@ -42,9 +42,13 @@ void playbackSetRealtime() {
 
 Playback::Playback() : msgQ(std::make_shared<MsgQ>()) {}
 
-Playback::~Playback() { DeInit(); }
+Playback::~Playback() {
+    DeInit();
+}
 
-uint64_t Playback::GetTimeUS() { return MonotonicUs(); }
+uint64_t Playback::GetTimeUS() {
+    return MonotonicUs();
+}
 
 int Playback::Init(Connect* connect) {
     if (!connect) return -1;
@@ -175,8 +179,9 @@ bool Playback::mixStreams(const FramePtr& sum) {
             }
             prioritySeen = true;
         } else if (!prioritySeen && focusActive_) {
-            playbackPerf("P Mixer_Playback:setFocus:Timestamp-%d.%06d:No priority frames available. "
-                         "Stopping focus:");
+            playbackPerf(
+                "P Mixer_Playback:setFocus:Timestamp-%d.%06d:No priority frames available. "
+                "Stopping focus:");
             disableDucking();
             focusActive_ = false;
         }
@@ -198,7 +203,8 @@ void Playback::handleMsg(const MsgPtr& msg) {
             if (auto m = std::dynamic_pointer_cast<MsgSetStreamVol>(msg)) return setStreamVol(*m);
             break;
         case MSG_SET_SPEAKER_VOL:
-            if (auto m = std::dynamic_pointer_cast<MsgSetSpeakerVol>(msg)) return setSpeakerVol(m->volume);
+            if (auto m = std::dynamic_pointer_cast<MsgSetSpeakerVol>(msg))
+                return setSpeakerVol(m->volume);
             break;
         case MSG_LATENCY_TEST:
             return latencyTestStart();
@@ -212,7 +218,8 @@ void Playback::handleMsg(const MsgPtr& msg) {
             }
             break;
         case MSG_SET_FOCUS:
-            if (auto m = std::dynamic_pointer_cast<MsgSetFocus>(msg)) return setFocus(m->streamType);
+            if (auto m = std::dynamic_pointer_cast<MsgSetFocus>(msg))
+                return setFocus(m->streamType);
             break;
         default:
             break;
@@ -228,7 +235,9 @@ void Playback::WriteInfo(const std::string& path) {
     }
     const std::string rule(49, '=');
     out << rule << "\n"
-        << "State info " << "Mixer_Playback" << ":\n"
+        << "State info "
+        << "Mixer_Playback"
+        << ":\n"
         << "Output:" << (output ? output->name : "") << "\t"
         << MixerIO::GetStateStr(output ? output->state : IO_FAULT) << "\n"
         << "Inactivity count down: " << countdown << "\n"
@@ -237,8 +246,8 @@ void Playback::WriteInfo(const std::string& path) {
         << "Number of input streams: " << inputList.size() << "\n";
     int index = 0;
     for (const auto& s : inputList)
-        out << index++ << "\t" << s->GetMeta() << "\t" << MixerIO::GetStateStr(s->GetState()) << "\t"
-            << s->GetName() << "\n";
+        out << index++ << "\t" << s->GetMeta() << "\t" << MixerIO::GetStateStr(s->GetState())
+            << "\t" << s->GetName() << "\n";
     out << rule << "\n";
 }
 

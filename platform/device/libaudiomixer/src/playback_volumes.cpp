@@ -33,7 +33,8 @@ void Playback::CheckForCmd(const StreamPtr& stream) {
         unsigned volume = 0;
         auto it = streamVolumes.find(stream->GetMeta());
         if (it == streamVolumes.end())
-            plog_warn("Mixer_Playback:CheckForCmd:Resume NO volume for %s:", stream->GetMeta().c_str());
+            plog_warn("Mixer_Playback:CheckForCmd:Resume NO volume for %s:",
+                      stream->GetMeta().c_str());
         else
             volume = it->second;
         gain->SetRampMs(volume, kFadeMs, 0, speakerVolume);
@@ -48,7 +49,8 @@ void Playback::addNewInput(const std::shared_ptr<MsgNewInput>& msg) {
     std::string meta = stream->GetMeta();
     if (auto gain = playbackGainOf(stream)) {
         auto it = streamVolumes.find(meta);
-        unsigned volume = it != streamVolumes.end() ? it->second : (streamVolumes[meta] = speakerVolume);
+        unsigned volume =
+            it != streamVolumes.end() ? it->second : (streamVolumes[meta] = speakerVolume);
         gain->SetVolume(volume, speakerVolume);
     }
     inputList.push_back(stream);
@@ -92,10 +94,12 @@ void Playback::setStreamVol(const MsgSetStreamVol& msg) {
     speakerVolume = msg.speakerVol;
     for (const auto& stream : inputList) {
         std::string meta = stream->GetMeta();
-        plog_debug(0, "Mixer_Playback:MsgSetStreamVol:%s %s:", msg.streamType.c_str(), meta.c_str());
+        plog_debug(0, "Mixer_Playback:MsgSetStreamVol:%s %s:", msg.streamType.c_str(),
+                   meta.c_str());
         auto gain = playbackGainOf(stream);
         if (meta != msg.streamType || !gain) continue;
-        gain->SetRampMs(msg.volume, stream->GetState() == IO_PAUSED ? 0 : rampMs, 0, msg.speakerVol);
+        gain->SetRampMs(msg.volume, stream->GetState() == IO_PAUSED ? 0 : rampMs, 0,
+                        msg.speakerVol);
         plog_debug(0, "Mixer_Playback:MsgSetStreamVol:%s %u:", msg.streamType.c_str(), msg.volume);
     }
 }
@@ -135,29 +139,32 @@ void Playback::setFocus(const std::string& type) {
         matched = true;
     }
     if (matched) focusType = type;
-    inputList.sort([](const StreamPtr& a, const StreamPtr& b) {
-        return a->GetPriority() > b->GetPriority();
-    });
+    inputList.sort(
+        [](const StreamPtr& a, const StreamPtr& b) { return a->GetPriority() > b->GetPriority(); });
     for (const auto& stream : inputList)
         plog_info("Mixer_Playback:setFocus:Input Stream type %s with %d priority:",
                   stream->GetMeta().c_str(), static_cast<int>(stream->GetPriority()));
-    plog_info("Mixer_Playback:setFocus:Size of the input list %d:", static_cast<int>(inputList.size()));
+    plog_info("Mixer_Playback:setFocus:Size of the input list %d:",
+              static_cast<int>(inputList.size()));
 }
 
 void Playback::applyCurrentFocus(const std::string& type) {
     if (!focusType.empty() && type == focusType) {
-        plog_info("Mixer_Playback:ApplyCurrentFocus:New stream needs to be focussed based on the cache:");
+        plog_info(
+            "Mixer_Playback:ApplyCurrentFocus:New stream needs to be focussed based on the cache:");
         setFocus(focusType);
     } else {
-        plog_info("Mixer_Playback:ApplyCurrentFocus:New input stream is not a Focus Stream, the focus "
-                  "stream cache value %s:",
-                  focusType.c_str());
+        plog_info(
+            "Mixer_Playback:ApplyCurrentFocus:New input stream is not a Focus Stream, the focus "
+            "stream cache value %s:",
+            focusType.c_str());
     }
 }
 
 void Playback::latencyTestStart() {
-    auto silence = outStream ? std::dynamic_pointer_cast<AlgoSilence>(outStream->GetAlgoById(ALGO_SILENCE))
-                             : nullptr;
+    auto silence =
+        outStream ? std::dynamic_pointer_cast<AlgoSilence>(outStream->GetAlgoById(ALGO_SILENCE))
+                  : nullptr;
     if (!silence) {
         plog_warn("Mixer_Playback:LatencyTestStart:Could not find AlgoSilence:");
         return;

@@ -35,9 +35,13 @@ FramePtr recordCopyFrame(const AudioFrame& f) {
 
 Record::Record() : msgQ(std::make_shared<MsgQ>()) {}
 
-Record::~Record() { DeInit(); }
+Record::~Record() {
+    DeInit();
+}
 
-uint64_t Record::GetTimeUS() { return MonotonicUs(); }
+uint64_t Record::GetTimeUS() {
+    return MonotonicUs();
+}
 
 int Record::Init(Connect* connect) {
     if (!connect) return -1;
@@ -173,13 +177,16 @@ void Record::WriteInfo(const std::string& path) {
         plog_warn("Mixer_Record:WriteInfo:Could not open %s:", path.c_str());
         return;
     }
-    out << "State info " << "Mixer_Record" << ":\n"
+    out << "State info "
+        << "Mixer_Record"
+        << ":\n"
         << "Input: " << (input ? input->name : "") << "\t"
         << MixerIO::GetStateStr(input ? input->state : IO_FAULT) << "\n"
         << "Mic Enable: " << micEnable << "\n"
         << "Number of streams: " << streams.size() << "\n";
     int index = 0;
-    for (const auto& s : streams) out << index++ << "\t" << s->GetMeta() << "\t" << s->GetName() << "\n";
+    for (const auto& s : streams)
+        out << index++ << "\t" << s->GetMeta() << "\t" << s->GetName() << "\n";
     out << std::string(49, '=') << "\n";
 }
 

@@ -5,7 +5,9 @@
 
 namespace mixer {
 
-Stream::Stream() { positions.fill(-1); }
+Stream::Stream() {
+    positions.fill(-1);
+}
 
 int Stream::AddAlgo(AlgoPtr algo) {
     if (!algo) {
@@ -41,7 +43,8 @@ AlgoPtr Stream::GetAlgoById(uint32_t id) const {
         return nullptr;
     }
     int pos = positions[id];
-    return pos < 0 || pos >= static_cast<int>(chain.size()) ? nullptr : chain[static_cast<size_t>(pos)];
+    return pos < 0 || pos >= static_cast<int>(chain.size()) ? nullptr
+                                                            : chain[static_cast<size_t>(pos)];
 }
 
 FramePtr Stream::Process(FramePtr frame) {
@@ -67,9 +70,15 @@ int Stream::GetLatencyUs() const {
     return total;
 }
 
-tInOutState Stream::GetState() const { return input ? input->state : IO_ACTIVE; }
-std::string Stream::GetName() const { return input ? input->name : name; }
-std::string Stream::GetMeta() const { return input ? input->meta : name; }
+tInOutState Stream::GetState() const {
+    return input ? input->state : IO_ACTIVE;
+}
+std::string Stream::GetName() const {
+    return input ? input->name : name;
+}
+std::string Stream::GetMeta() const {
+    return input ? input->meta : name;
+}
 
 unsigned Stream::GetPriority() const {
     if (!input) {

@@ -47,11 +47,15 @@ bool infoReadLine(FILE* file, std::string& text, bool& done) {
     return true;
 }
 
-long infoNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+long infoNumber(const std::string& text) {
+    return std::strtol(text.c_str(), nullptr, 10);
+}
 
 }  // namespace
 
-std::string UtilMixerDir() { return qzDevicePath("/var/run/mixer"); }
+std::string UtilMixerDir() {
+    return qzDevicePath("/var/run/mixer");
+}
 
 bool UtilCheckDir() {
     std::string dir = UtilMixerDir();

@@ -31,8 +31,13 @@ TEST_F(CoreFixture, BufferIdsNeverPassTheField) {
         size_t have;
         std::string add;
         size_t expect;
-    } cases[] = {{147, "xy", 148}, {147, "z", 149}, {0, "abc", 3}, {148, "q", 148},
-                 {149, "q", 149}, {10, "", 10},     {100, std::string(200, 'k'), 148}};
+    } cases[] = {{147, "xy", 148},
+                 {147, "z", 149},
+                 {0, "abc", 3},
+                 {148, "q", 148},
+                 {149, "q", 149},
+                 {10, "", 10},
+                 {100, std::string(200, 'k'), 148}};
     for (const auto& c : cases) {
         char id[mixer::kBufIdSize + 8];
         std::memset(id, '#', sizeof id);
@@ -70,15 +75,17 @@ TEST_F(CoreFixture, StringEvents) {
     EXPECT_EQ(mixer::sipc::SipcSendStringEvent(handle, "mixerState", "playing"), 0);
     SipcClose(handle);
     EXPECT_EQ(mixer::sipc::SipcSendStringEvent(nullptr, "mixerState", "playing"), 1);
-    EXPECT_TRUE(mixerLogged("E def:MixerSipc:Failed to send string event:event = mixerState, param = playing"));
+    EXPECT_TRUE(mixerLogged(
+        "E def:MixerSipc:Failed to send string event:event = mixerState, param = playing"));
 }
 
 TEST_F(CoreFixture, SaturatingSums) {
     const struct {
         int16_t sum, frame;
         int16_t expect;
-    } cases[] = {{32766, 1, 32767}, {32767, 1, 32767},   {32767, -5, 32767}, {-32768, 5, -32768},
-                 {30000, 5000, 32767}, {-30000, -5000, -32768}, {100, -300, -200}, {0, 0, 0}};
+    } cases[] = {
+        {32766, 1, 32767},    {32767, 1, 32767},       {32767, -5, 32767}, {-32768, 5, -32768},
+        {30000, 5000, 32767}, {-30000, -5000, -32768}, {100, -300, -200},  {0, 0, 0}};
     for (const auto& c : cases) {
         auto sum = mixerFrame16(c.sum), frame = mixerFrame16(c.frame);
         ASSERT_EQ(Algo::AddFrames(sum, frame), 0);
@@ -107,10 +114,15 @@ TEST_F(CoreFixture, SaturatingSums) {
 TEST_F(CoreFixture, VolumesToGainIndexes) {
     const struct {
         unsigned volume, reference, index;
-    } cases[] = {{52, AlgoRampGain::kNoReference, 127}, {40, 40, 127},  {20, 40, 91},
-                 {120, AlgoRampGain::kNoReference, 175}, {1, AlgoRampGain::kNoReference, 40},
-                 {34, AlgoRampGain::kNoReference, 107}, {35, AlgoRampGain::kNoReference, 110},
-                 {0, 40, 0},                              {50, 40, 127}};
+    } cases[] = {{52, AlgoRampGain::kNoReference, 127},
+                 {40, 40, 127},
+                 {20, 40, 91},
+                 {120, AlgoRampGain::kNoReference, 175},
+                 {1, AlgoRampGain::kNoReference, 40},
+                 {34, AlgoRampGain::kNoReference, 107},
+                 {35, AlgoRampGain::kNoReference, 110},
+                 {0, 40, 0},
+                 {50, 40, 127}};
     for (const auto& c : cases) {
         AlgoRampGain g;
         g.SetVolume(c.volume, c.reference);

@@ -17,7 +17,7 @@ namespace {
 using mixer::DataTrans;
 
 class DataTransFixture : public MixerLogFixture {
-protected:
+  protected:
     void SetUp() override {
         MixerLogFixture::SetUp();
         name_ = mixerShmName("dt");
@@ -27,7 +27,8 @@ protected:
 };
 
 int64_t elapsedMs(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
         .count();
 }
 
@@ -166,7 +167,8 @@ TEST_F(DataTransFixture, CommandWaitsForTheReaderOrTimesOut) {
     DataTrans r;
     ASSERT_EQ(r.Init(name_.c_str()), 0);
     std::thread reader([&r] {
-        while (r.GetCmd() == mixer::CMD_NONE) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (r.GetCmd() == mixer::CMD_NONE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         r.CmdExecuted(r.GetCmd());
     });
     auto start = std::chrono::steady_clock::now();

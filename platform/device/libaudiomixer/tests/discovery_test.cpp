@@ -14,7 +14,7 @@
 namespace {
 
 class DiscoveryFixture : public MixerLogFixture {
-protected:
+  protected:
     void SetUp() override {
         MixerLogFixture::SetUp();
         root_ = ::testing::TempDir() + "mixroot_" + std::to_string(getpid());
@@ -38,7 +38,8 @@ protected:
     }
     template <typename Pred>
     bool eventually(Pred pred) {
-        for (int i = 0; i < 200 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && !pred(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return pred();
     }
     std::string root_, dir_;
@@ -57,7 +58,10 @@ TEST_F(DiscoveryFixture, StreamsAndPingsReachTheProgram) {
     info.third = 2;
     info.meta = "speech";
     ASSERT_EQ(mixer::UtilWriteFile(info), 0);
-    ASSERT_TRUE(eventually([&] { std::lock_guard<std::mutex> l(host.mutex); return !host.added.empty(); }));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> l(host.mutex);
+        return !host.added.empty();
+    }));
     {
         std::lock_guard<std::mutex> l(host.mutex);
         ASSERT_EQ(host.added.size(), 1u);
@@ -89,15 +93,18 @@ TEST_F(DiscoveryFixture, DirectoryRemovalEndsTheThread) {
     mixer::Discovery d;
     ASSERT_TRUE(d.Init(&host));
     ASSERT_EQ(rmdir(dir_.c_str()), 0);
-    EXPECT_TRUE(eventually([] { return mixerLogged("E Mixer_Discovery:runLoop:IN_DELETE_SELF:Exiting"); }));
+    EXPECT_TRUE(
+        eventually([] { return mixerLogged("E Mixer_Discovery:runLoop:IN_DELETE_SELF:Exiting"); }));
     d.DeInit();
 }
 
 TEST_F(DiscoveryFixture, DirectoryCheckAndFileFields) {
     std::ofstream(dir_) << "not a directory";
     EXPECT_TRUE(mixer::UtilCheckDir());
-    EXPECT_TRUE(mixerLogged("I Mixer_Utils:UtilCheckDir:Deleted mixer directory and created back:"));
-    std::ofstream(dir_ + "/odd") << "odd\ntext\nabc\n12x\n\n" << std::string(300, 'm') << "\nlast\n";
+    EXPECT_TRUE(
+        mixerLogged("I Mixer_Utils:UtilCheckDir:Deleted mixer directory and created back:"));
+    std::ofstream(dir_ + "/odd") << "odd\ntext\nabc\n12x\n\n"
+                                 << std::string(300, 'm') << "\nlast\n";
     mixer::sStreamInfo info;
     ASSERT_EQ(mixer::UtilReadFile("odd", info), 0);
     EXPECT_EQ(info.number, 0);

@@ -16,7 +16,7 @@ using mixer::IO_HANGUP;
 using mixer::IO_PAUSED;
 
 class InputsFixture : public MixerLogFixture {
-protected:
+  protected:
     void SetUp() override {
         MixerLogFixture::SetUp();
         name_ = mixerShmName("in");
@@ -28,7 +28,9 @@ protected:
     std::string name_;
 };
 
-int16_t inputSample(uint32_t i) { return static_cast<int16_t>((i * 31u) & 0x3fff) + 1; }
+int16_t inputSample(uint32_t i) {
+    return static_cast<int16_t>((i * 31u) & 0x3fff) + 1;
+}
 
 TEST_F(InputsFixture, StreamQueueBlocksFeedFramesWithTheirIds) {
     auto queue = std::make_shared<mixer::DataTrans>();

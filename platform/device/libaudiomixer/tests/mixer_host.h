@@ -10,7 +10,7 @@
 #include "mixer/record.h"
 
 class TestOutput : public mixer::Output {
-public:
+  public:
     explicit TestOutput(const std::string& n = "ALSA") {
         name = n;
         state = mixer::IO_ACTIVE;
@@ -41,7 +41,7 @@ public:
 };
 
 class TestConnect : public mixer::Connect {
-public:
+  public:
     int AddNewStream(const std::string& name, mixer::sStreamInfo& info) override {
         std::lock_guard<std::mutex> lock(mutex);
         added.push_back(name);
@@ -93,7 +93,7 @@ public:
 
 // An input that gives a frame of constant value every time until told otherwise.
 class ConstInput : public mixer::Input {
-public:
+  public:
     ConstInput(int16_t v, const std::string& meta, unsigned rate = 48000)
         : mixer::Input(rate, 1, 2, meta), value(v) {
         name = "const-" + meta;

@@ -47,7 +47,7 @@ inline int16_t mixerSample(const mixer::FramePtr& f, uint32_t i) {
 }
 
 class MixerLogFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_vexo33_log_mask = 0xfff0000;
         syslogcap::clear();

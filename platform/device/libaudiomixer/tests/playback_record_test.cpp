@@ -12,7 +12,7 @@ namespace {
 using mixer::AlgoRampGain;
 
 class PlaybackFixture : public MixerLogFixture {
-protected:
+  protected:
     void SetUp() override {
         MixerLogFixture::SetUp();
         host_.storedVolume = 40;
@@ -142,7 +142,7 @@ TEST_F(PlaybackFixture, OutputChangesAndInactivity) {
 }
 
 class TestSilence : public mixer::AlgoSilence {
-public:
+  public:
     mixer::FramePtr Process(mixer::FramePtr frame) override { return frame; }
 };
 
@@ -172,17 +172,20 @@ TEST_F(PlaybackFixture, ReportsOfBothSides) {
     std::stringstream text;
     text << in.rdbuf();
     std::string rule(49, '=');
-    EXPECT_EQ(text.str(), rule + "\nState info Mixer_Playback:\nOutput:ALSA\tActive\n"
-                                 "Inactivity count down: 20000\nSum rate: 48000 numCh: 1 ss: 2\n"
-                                 "Frame len: 20\nNumber of input streams: 1\n0\tmusic\tActive\tconst-music\n" +
-                              rule + "\nState info Mixer_Record:\nInput: \tFault\nMic Enable: 0\n"
-                                     "Number of streams: 0\n" +
-                              rule + "\n");
+    EXPECT_EQ(text.str(),
+              rule +
+                  "\nState info Mixer_Playback:\nOutput:ALSA\tActive\n"
+                  "Inactivity count down: 20000\nSum rate: 48000 numCh: 1 ss: 2\n"
+                  "Frame len: 20\nNumber of input streams: 1\n0\tmusic\tActive\tconst-music\n" +
+                  rule +
+                  "\nState info Mixer_Record:\nInput: \tFault\nMic Enable: 0\n"
+                  "Number of streams: 0\n" +
+                  rule + "\n");
     unlink(path.c_str());
 }
 
 class RecordFixture : public MixerLogFixture {
-protected:
+  protected:
     void SetUp() override {
         MixerLogFixture::SetUp();
         capture_ = std::make_shared<ConstInput>(1000, "mic");
@@ -210,7 +213,8 @@ TEST_F(RecordFixture, StreamsGetSeparateCopiesWhileTheMicIsOn) {
     EXPECT_TRUE(mixerLogged("I Mixer_Record:Process:Pause:"));
     EXPECT_TRUE(mixerLogged("I Mixer_Record:Process:Resume:"));
     ASSERT_EQ(a->frameCount(), 1u);
-    std::dynamic_pointer_cast<AlgoRampGain>(r_.streams.front()->GetAlgoById(1))->SetVolume(0, 0xfffff);
+    std::dynamic_pointer_cast<AlgoRampGain>(r_.streams.front()->GetAlgoById(1))
+        ->SetVolume(0, 0xfffff);
     r_.Cycle();
     ASSERT_EQ(a->frameCount(), 2u);
     ASSERT_EQ(b->frameCount(), 2u);
@@ -229,7 +233,7 @@ TEST_F(RecordFixture, StreamsGetSeparateCopiesWhileTheMicIsOn) {
 
 TEST_F(RecordFixture, ABrokenInputIsReplaced) {
     r_.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewOutput>(std::make_shared<TestOutput>(),
-                                                               mixer::PLAYBACK_MODE_DEFAULT));
+                                                                mixer::PLAYBACK_MODE_DEFAULT));
     r_.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgEnableMic>(1));
     capture_->remaining = 0;
     r_.Cycle();

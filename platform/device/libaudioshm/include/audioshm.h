@@ -105,7 +105,7 @@ namespace Shm {
 // Byte queue as a device of a stream library: reads wait for 400 bytes (or the whole request),
 // writes wait for space up to the time-out.
 class ShmqIOStreamDevice {
-public:
+  public:
     struct ParamsHack {
         CircQueue* queue;
         int timeoutMs;  // -1 waits without limit
@@ -115,7 +115,7 @@ public:
     int read(char* data, int length);
     int write(const char* data, int length);
 
-private:
+  private:
     CircQueue* queue_;
     int timeoutMs_;
 };

@@ -37,7 +37,8 @@ void pollNotify(int fd, const char* component) {
     uint64_t one = 1;
     while (write(fd, &one, sizeof one) < 0) {
         if (errno == EINTR) continue;
-        if (errno != EAGAIN) plog_error("%sPollThreadError:errno=%d:%s", component, errno, strerror(errno));
+        if (errno != EAGAIN)
+            plog_error("%sPollThreadError:errno=%d:%s", component, errno, strerror(errno));
         return;
     }
 }
@@ -87,10 +88,12 @@ void* shmqPollThread(void* arg) {
     pthread_mutex_lock(&q->mutex);
     // The first look needs no notice: what was queued before the thread ran counts too.
     for (bool first = true; !poll->stop; first = false) {
-        if (!first) pthread_cond_wait(poll->direction ? &q->data_avail : &q->space_avail, &q->mutex);
+        if (!first)
+            pthread_cond_wait(poll->direction ? &q->data_avail : &q->space_avail, &q->mutex);
         if (poll->stop) break;
         int avail = poll->direction ? ShmQDataAvail(q) : ShmQSpaceAvail(q);
-        if (avail >= poll->threshold && (avail > 0 || !first)) pollNotify(poll->fd, "ShmQueue:ShmQ");
+        if (avail >= poll->threshold && (avail > 0 || !first))
+            pollNotify(poll->fd, "ShmQueue:ShmQ");
     }
     pthread_mutex_unlock(&q->mutex);
     return nullptr;
@@ -149,10 +152,13 @@ ShmbufPoll* ShmbufPollCreate(ShmbufHandle* handle, int priority) {
 
 void ShmbufPollDestroy(ShmbufPoll* poll) {
     if (!poll) return;
-    pollStop(poll, &poll->handle->cb->mutex, &poll->handle->cb->cond, "ShmBuf:ShmbufPollDestroyFail");
+    pollStop(poll, &poll->handle->cb->mutex, &poll->handle->cb->cond,
+             "ShmBuf:ShmbufPollDestroyFail");
 }
 
-int ShmbufPollGetFd(ShmbufPoll* poll) { return poll ? poll->fd : -1; }
+int ShmbufPollGetFd(ShmbufPoll* poll) {
+    return poll ? poll->fd : -1;
+}
 
 void ShmbufPollAckFd(ShmbufPoll* poll) {
     if (poll) pollAck(poll->fd, "ShmBuf:ShmbufPollAckFdError");
@@ -176,7 +182,9 @@ void ShmQPollDestroy(ShmQPoll* poll) {
              "ShmQueue:ShmQPollDestroyFail");
 }
 
-int ShmQPollGetFd(ShmQPoll* poll) { return poll ? poll->fd : -1; }
+int ShmQPollGetFd(ShmQPoll* poll) {
+    return poll ? poll->fd : -1;
+}
 
 void ShmQPollAckFd(ShmQPoll* poll) {
     if (poll) pollAck(poll->fd, "ShmQueue:ShmQPollAckFdError");

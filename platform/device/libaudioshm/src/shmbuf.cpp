@@ -19,17 +19,22 @@ constexpr uint32_t kShmbufMaxTotal = 0x400000;
 // notice can fall between a reader's check and its wait.
 constexpr int kShmbufWaitSliceMs = 50;
 
-uint64_t loadSeq(const uint64_t* field) { return __atomic_load_n(field, __ATOMIC_ACQUIRE); }
+uint64_t loadSeq(const uint64_t* field) {
+    return __atomic_load_n(field, __ATOMIC_ACQUIRE);
+}
 
-bool shmbufIsReader(const ShmbufHandle* h) { return h->mode == SHMBUF_READER || h->mode == SHMBUF_READER_WRITER; }
+bool shmbufIsReader(const ShmbufHandle* h) {
+    return h->mode == SHMBUF_READER || h->mode == SHMBUF_READER_WRITER;
+}
 
 bool shmbufOverwritten(const ShmbufHandle* h) {
     __atomic_thread_fence(__ATOMIC_ACQUIRE);
     uint64_t front = __atomic_load_n(&h->cb->wr_front, __ATOMIC_RELAXED);
     if (front < h->rd_seqnum) {
-        plog_error("ShmBuf:IsOverwritten:wr_front=%llu,rd_seqnum=%llu:wr_front should be the same "
-                   "or bigger than rd_seqnum",
-                   (unsigned long long)front, (unsigned long long)h->rd_seqnum);
+        plog_error(
+            "ShmBuf:IsOverwritten:wr_front=%llu,rd_seqnum=%llu:wr_front should be the same "
+            "or bigger than rd_seqnum",
+            (unsigned long long)front, (unsigned long long)h->rd_seqnum);
         return true;
     }
     return front - h->rd_seqnum > h->num_slots - 1;
@@ -100,7 +105,9 @@ int ShmbufCreate(const char* name, int msgSize, int numMsgs) {
     return ok ? 0 : -10;
 }
 
-int ShmbufDelete(const char* name) { return shm_unlink(name); }
+int ShmbufDelete(const char* name) {
+    return shm_unlink(name);
+}
 
 ShmbufHandle* ShmbufOpen(const char* name, int mode) {
     auto* h = static_cast<ShmbufHandle*>(calloc(1, sizeof(ShmbufHandle)));
@@ -128,11 +135,12 @@ ShmbufHandle* ShmbufOpen(const char* name, int mode) {
                    header.total_size);
     } else {
         map = mmap(nullptr, header.total_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (map == MAP_FAILED) plog_error("ShmBuf:ShmbufOpenFailed:reason=mmapError,cb=MAP_FAILED:");
+        if (map == MAP_FAILED)
+            plog_error("ShmBuf:ShmbufOpenFailed:reason=mmapError,cb=MAP_FAILED:");
     }
     close(fd);
-    if (map != MAP_FAILED && !audioshm::sharedBufHeaderValid(static_cast<_SharedBuf_t*>(map),
-                                                             header.total_size)) {
+    if (map != MAP_FAILED &&
+        !audioshm::sharedBufHeaderValid(static_cast<_SharedBuf_t*>(map), header.total_size)) {
         plog_error("ShmBuf:ShmbufOpenFailed:reason=invalidHeader,name=%s,total_size=%u:", name,
                    header.total_size);
         munmap(map, header.total_size);
@@ -190,7 +198,8 @@ int ShmbufWrite(ShmbufHandle* handle, const void* src, int count) {
     __atomic_store_n(&cb->wr_seqnum, front, __ATOMIC_RELEASE);
     int rc = pthread_cond_broadcast(&cb->cond);
     if (rc != 0)
-        plog_error("ShmBuf:ShmbufWriteFailed:reason=pthread_cond_broadcastError,ret_bdcast=%d:", rc);
+        plog_error("ShmBuf:ShmbufWriteFailed:reason=pthread_cond_broadcastError,ret_bdcast=%d:",
+                   rc);
     return count;
 }
 
@@ -198,9 +207,10 @@ int ShmbufDataAvail(ShmbufHandle* handle) {
     if (!handle || !handle->cb) return -10;
     uint64_t wr = loadSeq(&handle->cb->wr_seqnum);
     if (wr < handle->rd_seqnum) {
-        plog_error("ShmBuf:ShmbufDataAvail:wr_seqnum=%llu,rd_seqnum=%llu:wr_seqnum should be equal "
-                   "or bigger than rd_seqnum",
-                   (unsigned long long)wr, (unsigned long long)handle->rd_seqnum);
+        plog_error(
+            "ShmBuf:ShmbufDataAvail:wr_seqnum=%llu,rd_seqnum=%llu:wr_seqnum should be equal "
+            "or bigger than rd_seqnum",
+            (unsigned long long)wr, (unsigned long long)handle->rd_seqnum);
         return -10;
     }
     uint64_t d = wr - handle->rd_seqnum;
@@ -252,9 +262,10 @@ int ShmbufReadWait(ShmbufHandle* handle, void* dst, int numMsgs, int timeoutMs) 
                 slice = deadline;
             int rc = pthread_cond_timedwait(&cb->cond, &cb->mutex, &slice);
             if (rc != 0 && rc != ETIMEDOUT) {
-                plog_error("ShmBuf:ShmbufReadWaitFailed:reason=pthread_cond_timedwaitError,"
-                           "return=%d:",
-                           rc);
+                plog_error(
+                    "ShmBuf:ShmbufReadWaitFailed:reason=pthread_cond_timedwaitError,"
+                    "return=%d:",
+                    rc);
                 pthread_mutex_unlock(&cb->mutex);
                 return -10;
             }
@@ -281,7 +292,8 @@ uint64_t ShmbufReadStart(ShmbufHandle* handle, unsigned back) {
     if (!handle || !handle->cb) return 0;
     uint64_t wr = loadSeq(&handle->cb->wr_seqnum);
     uint64_t start = back > wr ? 0 : wr - back;
-    plog_debug(0, "ShmBuf:ShmbufReadStart:handle=%p,old_rd_seqnum=%llu,wr_seqnum=%llu,distance=%llu:",
+    plog_debug(0,
+               "ShmBuf:ShmbufReadStart:handle=%p,old_rd_seqnum=%llu,wr_seqnum=%llu,distance=%llu:",
                (void*)handle, (unsigned long long)handle->rd_seqnum, (unsigned long long)wr,
                (unsigned long long)(wr - start));
     handle->rd_seqnum = start;
@@ -308,9 +320,10 @@ int ShmbufSetReaderSeqNum(ShmbufHandle* handle, uint64_t seq) {
     handle->rd_seqnum = seq;
     handle->rd_slot = static_cast<uint32_t>(seq % handle->num_slots);
     if (shmbufOverwritten(handle)) {
-        plog_info("ShmBuf:ShmbufSetReaderSeqNum:reason=NewSeqnumOutofRange,rd_seqnum=%llu,"
-                  "wr_seqnum=%llu:",
-                  (unsigned long long)seq, (unsigned long long)loadSeq(&handle->cb->wr_seqnum));
+        plog_info(
+            "ShmBuf:ShmbufSetReaderSeqNum:reason=NewSeqnumOutofRange,rd_seqnum=%llu,"
+            "wr_seqnum=%llu:",
+            (unsigned long long)seq, (unsigned long long)loadSeq(&handle->cb->wr_seqnum));
         return -2;
     }
     return 0;

@@ -15,8 +15,12 @@ namespace {
 
 constexpr uint32_t kShmQMaxCapacity = 0x3FFFFFFE;
 
-uint32_t qLoad(const uint32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
-void qStore(uint32_t* field, uint32_t value) { __atomic_store_n(field, value, __ATOMIC_RELAXED); }
+uint32_t qLoad(const uint32_t* field) {
+    return __atomic_load_n(field, __ATOMIC_RELAXED);
+}
+void qStore(uint32_t* field, uint32_t value) {
+    __atomic_store_n(field, value, __ATOMIC_RELAXED);
+}
 
 // The ring size when the queue was opened here and its positions lie inside the ring, else 0.
 uint32_t shmqRing(const CircQueue* q) {
@@ -37,7 +41,9 @@ uint32_t shmqData(const CircQueue* q, uint32_t ring) {
 uint32_t shmqSpace(const CircQueue* q, uint32_t ring) {
     return (qLoad(&q->read_pos) + 2 * ring - qLoad(&q->write_pos) - 1) % ring;
 }
-char* shmqRingStart(CircQueue* q) { return reinterpret_cast<char*>(q) + sizeof(CircQueue); }
+char* shmqRingStart(CircQueue* q) {
+    return reinterpret_cast<char*>(q) + sizeof(CircQueue);
+}
 
 void shmqCopyIn(CircQueue* q, uint32_t ring, const char* src, uint32_t n) {
     uint32_t w = qLoad(&q->write_pos);
@@ -60,7 +66,8 @@ bool shmqInitSync(CircQueue* q, const char* name) {
     pthread_condattr_t ca;
     int rc;
     if ((rc = pthread_mutexattr_init(&ma)) != 0) {
-        plog_error("ShmQueue:ShmQCreateFailed:reason=mutexAttrInitFailed,name=%s,error=%d:", name, rc);
+        plog_error("ShmQueue:ShmQCreateFailed:reason=mutexAttrInitFailed,name=%s,error=%d:", name,
+                   rc);
         return false;
     }
     if ((rc = pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED)) != 0) {
@@ -73,13 +80,14 @@ bool shmqInitSync(CircQueue* q, const char* name) {
         return false;
     }
     if ((rc = pthread_condattr_init(&ca)) != 0) {
-        plog_error("ShmQueue:ShmQCreateFailed:reason=condAttrInitFailed,name=%s,error=%d:", name, rc);
+        plog_error("ShmQueue:ShmQCreateFailed:reason=condAttrInitFailed,name=%s,error=%d:", name,
+                   rc);
     } else if ((rc = pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED)) != 0) {
-        plog_error("ShmQueue:ShmQCreateFailed:reason=condAttrSetSharedFailed,name=%s,error=%d:",
-                   name, rc);
+        plog_error(
+            "ShmQueue:ShmQCreateFailed:reason=condAttrSetSharedFailed,name=%s,error=%d:", name, rc);
     } else if ((rc = pthread_cond_init(&q->data_avail, &ca)) != 0) {
-        plog_error("ShmQueue:ShmQCreateFailed:reason=condDataAvailInitFailed,name=%s,error=%d:",
-                   name, rc);
+        plog_error(
+            "ShmQueue:ShmQCreateFailed:reason=condDataAvailInitFailed,name=%s,error=%d:", name, rc);
     } else if ((rc = pthread_cond_init(&q->space_avail, &ca)) != 0) {
         plog_error("ShmQueue:ShmQCreateFailed:reason=condSpaceAvailInitFailed,name=%s,error=%d:",
                    name, rc);
@@ -105,14 +113,17 @@ int ShmQCreate(const char* name, unsigned capacity) {
     int fd = audioshm_create(name, 0);
     if (fd < 0) {
         if (errno == EEXIST)
-            plog_error("ShmQueue:ShmQCreateFailed:reason=shmAlreadyExists,name=%s,error=EEXIST:", name);
+            plog_error("ShmQueue:ShmQCreateFailed:reason=shmAlreadyExists,name=%s,error=EEXIST:",
+                       name);
         else
-            plog_error("ShmQueue:ShmQCreateFailed:reason=shmOpenFailed,name=%s,error=%d:", name, errno);
+            plog_error("ShmQueue:ShmQCreateFailed:reason=shmOpenFailed,name=%s,error=%d:", name,
+                       errno);
         return -1;
     }
     size_t total = sizeof(CircQueue) + size_t{capacity} + 1;
     if (ftruncate(fd, static_cast<off_t>(total)) != 0) {
-        plog_error("ShmQueue:ShmQCreateFailed:reason=shmSetSizeFailed,name=%s,error=%d:", name, errno);
+        plog_error("ShmQueue:ShmQCreateFailed:reason=shmSetSizeFailed,name=%s,error=%d:", name,
+                   errno);
         close(fd);
         shm_unlink(name);
         return -1;
@@ -140,14 +151,16 @@ int ShmQCreate(const char* name, unsigned capacity) {
     return 0;
 }
 
-int ShmQDelete(const char* name) { return shm_unlink(name); }
+int ShmQDelete(const char* name) {
+    return shm_unlink(name);
+}
 
 CircQueue* ShmQOpen(const char* name) {
     int fd = name ? shm_open(name, O_RDWR, 0) : -1;
     if (fd < 0) {
         if (errno == ENOENT)
-            plog_debug(0, "ShmQueue:ShmQOpenFailed:reason=shmDoesNotExist,name=%s,error=ENOENT:",
-                       name);
+            plog_debug(
+                0, "ShmQueue:ShmQOpenFailed:reason=shmDoesNotExist,name=%s,error=ENOENT:", name);
         else
             plog_error("ShmQueue:ShmQOpenFailed:reason=shmOpenFailed,name=%s,error=%d:",
                        name ? name : "(null)", errno);
@@ -161,7 +174,8 @@ CircQueue* ShmQOpen(const char* name) {
         plog_error("ShmQueue:ShmQOpenFailed:reason=invalidMemoryRead,name=%s,error=0:", name);
     } else if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < header.total_size ||
                !audioshm::circQueueHeaderValid(&header, header.total_size)) {
-        plog_error("ShmQueue:ShmQOpenFailed:reason=invalidShmOpenMemorySize,name=%s,error=0:", name);
+        plog_error("ShmQueue:ShmQOpenFailed:reason=invalidShmOpenMemorySize,name=%s,error=0:",
+                   name);
     } else {
         map = mmap(nullptr, header.total_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (map == MAP_FAILED)
@@ -245,8 +259,9 @@ int ShmQWaitForAvailWrite(CircQueue* queue, unsigned length, int timeoutMs) {
         return -1;
     }
     while (shmqSpace(queue, ring) < length && timeoutMs != 0 && qLoad(&queue->hangup_type) == 0) {
-        int rc = timeoutMs > 0 ? pthread_cond_timedwait(&queue->space_avail, &queue->mutex, &deadline)
-                               : pthread_cond_wait(&queue->space_avail, &queue->mutex);
+        int rc = timeoutMs > 0
+                     ? pthread_cond_timedwait(&queue->space_avail, &queue->mutex, &deadline)
+                     : pthread_cond_wait(&queue->space_avail, &queue->mutex);
         if (rc == ETIMEDOUT) {
             plog_debug(0, "ShmQueue:ShmQWaitForAvailWriteTimeout:reason=TimedOut:");
             break;
@@ -257,8 +272,9 @@ int ShmQWaitForAvailWrite(CircQueue* queue, unsigned length, int timeoutMs) {
         }
         if ((ring = shmqRing(queue)) == 0) break;
     }
-    int result = qLoad(&queue->hangup_type) != 0 || ring == 0 ? -1
-                                                               : static_cast<int>(shmqSpace(queue, ring));
+    int result = qLoad(&queue->hangup_type) != 0 || ring == 0
+                     ? -1
+                     : static_cast<int>(shmqSpace(queue, ring));
     pthread_mutex_unlock(&queue->mutex);
     return result;
 }
@@ -320,7 +336,8 @@ int ShmQRead(CircQueue* queue, char* dst, unsigned minBytes, unsigned maxBytes) 
         pthread_cond_broadcast(&queue->space_avail);
     }
     pthread_mutex_unlock(&queue->mutex);
-    if (done < maxBytes) plog_debug(0, "ShmQueue:ShmQRead:reason=writingComplete,bytesRead=%u:", done);
+    if (done < maxBytes)
+        plog_debug(0, "ShmQueue:ShmQRead:reason=writingComplete,bytesRead=%u:", done);
     return static_cast<int>(done);
 }
 

@@ -33,4 +33,6 @@ inline int shmRunPeer(const std::function<int()>& body) {
 }
 
 // A recognisable 16-bit audio sample for position i.
-inline int16_t shmTestSample(uint32_t i) { return static_cast<int16_t>((i * 7919u) & 0x7fff); }
+inline int16_t shmTestSample(uint32_t i) {
+    return static_cast<int16_t>((i * 7919u) & 0x7fff);
+}

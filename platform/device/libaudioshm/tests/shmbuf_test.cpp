@@ -14,7 +14,7 @@
 namespace {
 
 class ShmbufFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_vexo33_log_mask = 0xfff0000;
         syslogcap::clear();

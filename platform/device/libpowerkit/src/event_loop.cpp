@@ -149,7 +149,9 @@ int loop_init(void) {
     return 0;
 }
 
-void set_timer_mutex(pthread_mutex_t* mutex) { g_timer_mutex = mutex; }
+void set_timer_mutex(pthread_mutex_t* mutex) {
+    g_timer_mutex = mutex;
+}
 
 // Nested use on one thread (a callback adding a timer while the loop holds the lock) takes and
 // gives the lock only at the outermost level, so the loop keeps it while callbacks run.
@@ -184,14 +186,19 @@ int loop_add_write_fd(int fd, loop_fd_callback callback, void* data) {
     return loopAddFd(g_write_fds, fd, callback, data);
 }
 
-int loop_remove_read_fd(int fd) { return loopRemoveFd(g_read_fds, fd); }
-int loop_remove_write_fd(int fd) { return loopRemoveFd(g_write_fds, fd); }
+int loop_remove_read_fd(int fd) {
+    return loopRemoveFd(g_read_fds, fd);
+}
+int loop_remove_write_fd(int fd) {
+    return loopRemoveFd(g_write_fds, fd);
+}
 
 int loop_add_timer(long seconds, long microseconds, loop_timer_callback callback, void* data) {
     if (timer_lock() != 0) return 1;
     struct timeval now;
     LoopTimer* timer = nullptr;
-    if (util_get_monotonic_time(&now) == 0) timer = new (std::nothrow) LoopTimer{{}, callback, data, false};
+    if (util_get_monotonic_time(&now) == 0)
+        timer = new (std::nothrow) LoopTimer{{}, callback, data, false};
     if (!timer) {
         timer_unlock();
         return 1;

@@ -40,7 +40,8 @@ int64_t diff_micro(const struct timeval* a, const struct timeval* b) {
 int elapsed_time_mirco(const struct timeval* start) {
     struct timeval now;
     if (gettimeofday(&now, nullptr) != 0) return 0;
-    return static_cast<int>((int64_t{now.tv_sec} - start->tv_sec) * 1000000 + (now.tv_usec - start->tv_usec));
+    return static_cast<int>((int64_t{now.tv_sec} - start->tv_sec) * 1000000 +
+                            (now.tv_usec - start->tv_usec));
 }
 
 int util_read_proc_entry(const char* path, char* buffer, int length) {
@@ -134,6 +135,8 @@ int util_write_file(const char* path, const char* text) {
     return 0;
 }
 
-int util_convert_temp_C_to_F(int celsius) { return celsius * 9 / 5 + 32; }
+int util_convert_temp_C_to_F(int celsius) {
+    return celsius * 9 / 5 + 32;
+}
 
 }  // extern "C"

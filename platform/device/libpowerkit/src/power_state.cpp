@@ -52,7 +52,9 @@ FILE* openForWriting(const std::string& path, const char* mode) {
     return file;
 }
 
-bool fileExists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+bool fileExists(const std::string& path) {
+    return !path.empty() && access(path.c_str(), F_OK) == 0;
+}
 
 // Writes the whole word to a lock file opened for writing only; false on failure.
 bool prv_change_lock_setting(const char* file, const char* word) {
@@ -86,7 +88,9 @@ int util_is_docked(void) {
                           "def:powerutil:error while querying dock detect file:");
 }
 
-int hall_get_state(void) { return firstByte(powerKey("SYS_HALL_DETECT")) == '1' ? 1 : 0; }
+int hall_get_state(void) {
+    return firstByte(powerKey("SYS_HALL_DETECT")) == '1' ? 1 : 0;
+}
 
 int util_has_home_wake(void) {
     char byte = firstByte(qzDevicePath("/sys/devices/platform/Ollam-button/Ollam_wakeup_enable"));
@@ -152,7 +156,8 @@ int util_set_wakealarm(long long when) {
 int util_set_cpufreq_gov(const char* governor) {
     std::string forbid = powerKey("cpufreq_do_not_change");
     if (!forbid.empty() && atoi(forbid.c_str()) != 0) {
-        POWERKIT_TRACE("util", "cpufreq_do_not_change set.  Not setting %s", governor ? governor : "");
+        POWERKIT_TRACE("util", "cpufreq_do_not_change set.  Not setting %s",
+                       governor ? governor : "");
         return 0;
     }
     POWERKIT_TRACE("util", "About to set governor to %s", governor ? governor : "");

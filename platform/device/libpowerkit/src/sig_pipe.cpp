@@ -41,6 +41,8 @@ int SpipClearSignal(SpipHandle* handle) {
     return rc;
 }
 
-int SpipGetWaitFd(SpipHandle* handle) { return handle ? handle->readFd : -1; }
+int SpipGetWaitFd(SpipHandle* handle) {
+    return handle ? handle->readFd : -1;
+}
 
 }  // extern "C"

@@ -10,9 +10,15 @@ namespace {
 
 std::vector<std::string> g_fired;
 
-void timerA(void*) { g_fired.push_back("A"); }
-void timerB(void*) { g_fired.push_back("B"); }
-void timerC(void*) { g_fired.push_back("C"); }
+void timerA(void*) {
+    g_fired.push_back("A");
+}
+void timerB(void*) {
+    g_fired.push_back("B");
+}
+void timerC(void*) {
+    g_fired.push_back("C");
+}
 void timerStop(void*) {
     g_fired.push_back("stop");
     loop_stop();
@@ -23,7 +29,7 @@ void timerRemovesB(void*) {
 }
 
 class LoopFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_fired.clear();
         ASSERT_EQ(loop_init(), 0);
@@ -73,7 +79,9 @@ void servedRead(int fd, void*) {
     (void)read(fd, &byte, 1);
     g_served.push_back(fd);
 }
-void stopAfterServing(void*) { loop_stop(); }
+void stopAfterServing(void*) {
+    loop_stop();
+}
 
 TEST_F(LoopFixture, EveryReadyDescriptorIsServedOncePerPass) {
     g_served.clear();

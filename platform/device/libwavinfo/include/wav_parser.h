@@ -13,7 +13,7 @@ struct time_interval_ms_s {
 };
 
 class WavParser {
-public:
+  public:
     static constexpr int kHeaderSize = 44;
     static constexpr int kMaxChannels = 7;
 
@@ -43,7 +43,7 @@ public:
 
     void printWavInfo(std::stringstream& out) const;
 
-private:
+  private:
     uint16_t u16At(int offset) const;
     uint32_t u32At(int offset) const;
     uint32_t dataSize() const { return u32At(40); }

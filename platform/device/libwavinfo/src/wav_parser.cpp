@@ -18,7 +18,9 @@ namespace Brasko {
 
 namespace {
 
-const char* wavNameOrNull(const char* path) { return path ? path : "(null)"; }
+const char* wavNameOrNull(const char* path) {
+    return path ? path : "(null)";
+}
 
 // Reads the header and, on request, the data; the caller closes the file.
 int wavReadFile(FILE* file, unsigned char* header, bool& shortHeader) {
@@ -45,7 +47,8 @@ uint16_t WavParser::u16At(int offset) const {
 }
 
 uint32_t WavParser::u32At(int offset) const {
-    return static_cast<uint32_t>(header_[offset]) | (static_cast<uint32_t>(header_[offset + 1]) << 8) |
+    return static_cast<uint32_t>(header_[offset]) |
+           (static_cast<uint32_t>(header_[offset + 1]) << 8) |
            (static_cast<uint32_t>(header_[offset + 2]) << 16) |
            (static_cast<uint32_t>(header_[offset + 3]) << 24);
 }
@@ -80,9 +83,10 @@ int WavParser::checkHeader() const {
         return -1;
     }
     if (getNumberChannels() > static_cast<unsigned>(kMaxChannels)) {
-        plog_error("WavParser:parseFailed:fileName=%s,reason=tooManyChannels:Too many channels - "
-                   "unsupported",
-                   name);
+        plog_error(
+            "WavParser:parseFailed:fileName=%s,reason=tooManyChannels:Too many channels - "
+            "unsupported",
+            name);
         return -1;
     }
     // Every per-channel size divides by the channel count.
@@ -91,9 +95,10 @@ int WavParser::checkHeader() const {
         return -1;
     }
     if (bitsPerSample() != 8 && bitsPerSample() != 16) {
-        plog_error("WavParser:parseFailed:fileName=%s,reason=unsupportedBitsPerSample:Unknown bits "
-                   "per sample, 16 and 8 bit supported",
-                   name);
+        plog_error(
+            "WavParser:parseFailed:fileName=%s,reason=unsupportedBitsPerSample:Unknown bits "
+            "per sample, 16 and 8 bit supported",
+            name);
         return -1;
     }
     return 0;
@@ -101,8 +106,9 @@ int WavParser::checkHeader() const {
 
 int WavParser::loadInputFile(bool readData) {
     if (!path_) {
-        plog_error("WavParser:parseFailed:fileName=%s,reason=invalidFile:Invalid input file provided",
-                   wavNameOrNull(path_));
+        plog_error(
+            "WavParser:parseFailed:fileName=%s,reason=invalidFile:Invalid input file provided",
+            wavNameOrNull(path_));
         return -1;
     }
     FILE* file = std::fopen(path_, "rb");
@@ -114,9 +120,10 @@ int WavParser::loadInputFile(bool readData) {
     bool shortHeader = false;
     int result = wavReadFile(file, header_, shortHeader);
     if (shortHeader) {
-        plog_error("WavParser:parseFailed:fileName=%s,reason=readHeaderFailed:Unable to read header "
-                   "from input file",
-                   path_);
+        plog_error(
+            "WavParser:parseFailed:fileName=%s,reason=readHeaderFailed:Unable to read header "
+            "from input file",
+            path_);
     } else {
         result = checkHeader();
     }
@@ -128,9 +135,10 @@ int WavParser::loadInputFile(bool readData) {
                     static_cast<uint64_t>(st.st_size - kHeaderSize) >= size;
         char* data = fits ? new (std::nothrow) char[size ? size : 1] : nullptr;
         if (!data || std::fread(data, 1, size, file) != size) {
-            plog_error("WavParser:parseFailed:fileName=%s,reason=readDataFailed:Unable to read data "
-                       "from input file",
-                       path_);
+            plog_error(
+                "WavParser:parseFailed:fileName=%s,reason=readDataFailed:Unable to read data "
+                "from input file",
+                path_);
             delete[] data;
             result = -1;
         } else {
@@ -276,17 +284,25 @@ int WavParser::getEnergyAtInterval(unsigned channel, const time_interval_ms_s& i
     return calculateEnergy(static_cast<uint32_t>((e - s) / bytes), sum, energy);
 }
 
-unsigned WavParser::getNumberChannels() const { return u16At(22); }
-unsigned WavParser::getBytesPerSample() const { return bitsPerSample() / 8; }
+unsigned WavParser::getNumberChannels() const {
+    return u16At(22);
+}
+unsigned WavParser::getBytesPerSample() const {
+    return bitsPerSample() / 8;
+}
 uint32_t WavParser::getSingleChannelDataSize() const {
     unsigned channels = getNumberChannels();
     return channels ? dataSize() / channels : 0;
 }
-uint32_t WavParser::getSingleChannelChunkLength() const { return getSingleChannelDataSize(); }
+uint32_t WavParser::getSingleChannelChunkLength() const {
+    return getSingleChannelDataSize();
+}
 uint32_t WavParser::getSingleChannelAvgBytesPerSec() const {
     return sampleRate() * getBytesPerSample();
 }
-uint32_t WavParser::getSingleChannelRIFFLength() const { return dataSize() + 36; }
+uint32_t WavParser::getSingleChannelRIFFLength() const {
+    return dataSize() + 36;
+}
 unsigned WavParser::getSingleChannelNumBlockAlign() const {
     return getNumberChannels() * getBytesPerSample();
 }

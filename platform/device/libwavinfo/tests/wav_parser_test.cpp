@@ -51,7 +51,7 @@ std::string samples16(const std::vector<int16_t>& values) {
 }
 
 class WavFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_vexo33_log_mask = 0xfff0000;
         syslogcap::clear();

@@ -63,4 +63,27 @@ int DeviceOn(DeviceIntPtr dev, int (*init)(DeviceIntPtr));
 // The off and close requests.
 void DeviceOff(DeviceIntPtr dev);
 
+// The version record of a module of the input ABI these drivers declare.
+constexpr XF86ModuleVersionInfo ModuleVersion(const char* name) {
+    return {
+        name, MODULEVENDORSTRING, MODINFOSTRING1,     MODINFOSTRING2,   XORG_VERSION_1_8_2, 0, 1,
+        0,    ABI_CLASS_XINPUT,   ABI_XINPUT_VERSION, MOD_CLASS_XINPUT, {0, 0, 0, 0}};
+}
+
+// The common part of pre-initialisation: the device record with its name, functions, flags and
+// private data, and its options. Null (the record deleted) when there is no private data.
+InputInfoPtr NewDevice(InputDriverPtr driver, void* idev, const char* name, void* priv,
+                       int (*control)(DeviceIntPtr, int), void (*read)(InputInfoPtr),
+                       const char** defaults);
+
+// Un-initialisation of a device whose private data holds keyboard names.
+template <typename Private>
+void DeleteDevice(InputInfoPtr info) {
+    auto* priv = static_cast<Private*>(info->private_);
+    if (priv) priv->names.release();
+    delete priv;
+    info->private_ = nullptr;
+    xf86DeleteInput(info, 0);
+}
+
 }  // namespace xinput

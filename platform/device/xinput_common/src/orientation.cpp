@@ -30,11 +30,14 @@ int accelSetLock(DeviceIntPtr dev, Atom atom, XIPropertyValuePtr value, Bool che
     if (atom != accelLockAtom) return Success;
     int rc = xinput::CheckByteValue(value);
     if (rc != Success || checkonly) return rc;
-    if (xinput::AccelState* state = accelStateOf(dev)) state->lock = *static_cast<unsigned char*>(value->data);
+    if (xinput::AccelState* state = accelStateOf(dev))
+        state->lock = *static_cast<unsigned char*>(value->data);
     return Success;
 }
 
-int accelGetLock(DeviceIntPtr, Atom) { return Success; }
+int accelGetLock(DeviceIntPtr, Atom) {
+    return Success;
+}
 
 }  // namespace
 
@@ -45,7 +48,8 @@ int CheckEventBits(int fd, int type, const int* codes, int count) {
     int rc = ioctl(fd, EVIOCGBIT(type, sizeof bits), bits);
     if (rc < 0) return rc;
     for (int i = 0; i < count; ++i)
-        if (codes[i] < 0 || codes[i] >= 64 || !(bits[codes[i] / 8] & (1 << (codes[i] % 8)))) return -1;
+        if (codes[i] < 0 || codes[i] >= 64 || !(bits[codes[i] / 8] & (1 << (codes[i] % 8))))
+            return -1;
     return 0;
 }
 

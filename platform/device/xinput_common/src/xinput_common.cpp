@@ -59,9 +59,31 @@ void PostKey(DeviceIntPtr dev, int code) {
     xf86PostKeyboardEvent(dev, static_cast<unsigned>(code + kKeycodeOffset), 0);
 }
 
+InputInfoPtr NewDevice(InputDriverPtr driver, void* idev, const char* name, void* priv,
+                       int (*control)(DeviceIntPtr, int), void (*read)(InputInfoPtr),
+                       const char** defaults) {
+    InputInfoPtr info = xf86AllocateInput(driver, 0);
+    if (!info) return nullptr;
+    if (!priv) {
+        xf86DeleteInput(info, 0);
+        return nullptr;
+    }
+    info->name = name;
+    info->type_name = name;
+    info->device_control = control;
+    info->read_input = read;
+    info->flags = XI86_KEYBOARD_CAPABLE | XI86_CONFIGURED;
+    info->fd = -1;
+    info->private_ = priv;
+    info->conf_idev = idev;
+    xf86CollectInputOptions(info, defaults, nullptr);
+    xf86ProcessCommonOptions(info, info->options);
+    return info;
+}
+
 int CheckByteValue(const XIPropertyValueRec* value) {
     return value && value->format == 8 && value->type == XA_INTEGER && value->size == 1 ? Success
-                                                                                     : BadMatch;
+                                                                                        : BadMatch;
 }
 
 Atom CreateByteProperty(DeviceIntPtr dev, const char* name, unsigned char value) {

@@ -22,10 +22,14 @@ State& state() {
     return s;
 }
 
-void reset() { state() = State{}; }
+void reset() {
+    state() = State{};
+}
 
-int setProperty(DeviceIntPtr dev, const std::string& name, int format, long count, const void* data) {
-    XIPropertyValueRec value{XA_INTEGER, static_cast<short>(format), count, const_cast<void*>(data)};
+int setProperty(DeviceIntPtr dev, const std::string& name, int format, long count,
+                const void* data) {
+    XIPropertyValueRec value{XA_INTEGER, static_cast<short>(format), count,
+                             const_cast<void*>(data)};
     return state().setHandler(dev, state().atoms[name], &value, 0);
 }
 
@@ -55,21 +59,28 @@ int ioctl(int fd, unsigned long request, ...) {
     va_end(ap);
     std::string path = stubPath(fd);
     auto& s = stubserver::state();
-    if (endsWith(path, ".events") && (request == EVIOCGBIT(EV_KEY, 8) || request == EVIOCGBIT(EV_ABS, 8))) {
+    if (endsWith(path, ".events") &&
+        (request == EVIOCGBIT(EV_KEY, 8) || request == EVIOCGBIT(EV_ABS, 8))) {
         memcpy(arg, s.capabilityBits, 8);
         return 8;
     }
     if (endsWith(path, "/dev/keypad")) {
-        if (request == _IOR('B', 24, char[6])) memcpy(arg, s.keypadSettings, 6);
-        else if (request == _IOW('B', 23, char[6])) memcpy(s.keypadSettings, arg, 6);
-        else if (request == _IOR('B', 2, int)) *static_cast<int*>(arg) = s.keypadLock;
-        else if (request == _IOW('B', 1, int)) s.lockWrites.push_back(*static_cast<int*>(arg));
+        if (request == _IOR('B', 24, char[6]))
+            memcpy(arg, s.keypadSettings, 6);
+        else if (request == _IOW('B', 23, char[6]))
+            memcpy(s.keypadSettings, arg, 6);
+        else if (request == _IOR('B', 2, int))
+            *static_cast<int*>(arg) = s.keypadLock;
+        else if (request == _IOW('B', 1, int))
+            s.lockWrites.push_back(*static_cast<int*>(arg));
         return 0;
     }
     return static_cast<int>(syscall(SYS_ioctl, fd, request, arg));
 }
 
-void xf86AddInputDriver(InputDriverPtr driver, void*, int) { stubserver::state().drivers.push_back(driver); }
+void xf86AddInputDriver(InputDriverPtr driver, void*, int) {
+    stubserver::state().drivers.push_back(driver);
+}
 
 InputInfoPtr xf86AllocateInput(InputDriverPtr, int) {
     auto* info = new InputInfoRec{};
@@ -88,7 +99,8 @@ void xf86DeleteInput(InputInfoPtr info, int) {
 }
 
 void xf86CollectInputOptions(InputInfoPtr info, const char** defaults, XF86OptionPtr) {
-    for (const char** d = defaults; d && d[0] && d[1]; d += 2) info->options->values.emplace(d[0], d[1]);
+    for (const char** d = defaults; d && d[0] && d[1]; d += 2)
+        info->options->values.emplace(d[0], d[1]);
 }
 
 void xf86ProcessCommonOptions(InputInfoPtr, XF86OptionPtr) {}
@@ -125,7 +137,9 @@ int xf86OpenSerial(XF86OptionPtr options) {
     return it == options->values.end() ? -1 : open(it->second.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-void xf86CloseSerial(int fd) { close(fd); }
+void xf86CloseSerial(int fd) {
+    close(fd);
+}
 void xf86FlushInput(int) {}
 void xf86AddEnabledDevice(InputInfoPtr) {}
 void xf86RemoveEnabledDevice(InputInfoPtr) {}

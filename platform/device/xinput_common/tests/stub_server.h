@@ -31,7 +31,7 @@ struct State {
     XkbRMLVOSet lastNames{};
     std::string lastRules, lastModel;
     bool keyboardFails = false;
-    unsigned char capabilityBits[8] = {};           // answered for the event-bits requests
+    unsigned char capabilityBits[8] = {};  // answered for the event-bits requests
     unsigned char keypadSettings[6] = {5, 0, 1, 2, 3, 4};
     int keypadLock = 0;
     std::vector<int> lockWrites;
@@ -39,6 +39,7 @@ struct State {
 State& state();
 void reset();
 // Calls the registered set handler as a client's property change would.
-int setProperty(DeviceIntPtr dev, const std::string& name, int format, long count, const void* data);
+int setProperty(DeviceIntPtr dev, const std::string& name, int format, long count,
+                const void* data);
 
 }  // namespace stubserver

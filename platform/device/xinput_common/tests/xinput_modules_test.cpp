@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <linux/input.h>
-#include <syslogcap.h>
 #include <sys/stat.h>
+#include <syslogcap.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,7 +22,7 @@ namespace {
 using Keys = std::vector<std::pair<unsigned, int>>;
 
 class XInputFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         stubserver::reset();
         syslogcap::clear();
@@ -45,7 +45,8 @@ protected:
         unsetenv("QZ_TEST_ROOT");
     }
     // Loads the module, registers its driver and pre-initialises and initialises one device.
-    int start(const char* path, const std::string& name, std::map<std::string, std::string> options = {}) {
+    int start(const char* path, const std::string& name,
+              std::map<std::string, std::string> options = {}) {
         lib_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(lib_, nullptr) << dlerror();
         data_ = static_cast<XF86ModuleData*>(dlsym(lib_, (name + "ModuleData").c_str()));
@@ -60,13 +61,14 @@ protected:
         return info_->device_control(info_->dev, DEVICE_INIT);
     }
     void event(int type, int code, int value, long ms = 0) {
-        struct input_event ev{};
+        struct input_event ev {};
         ev.time.tv_sec = ms / 1000;
         ev.time.tv_usec = (ms % 1000) * 1000;
         ev.type = static_cast<unsigned short>(type);
         ev.code = static_cast<unsigned short>(code);
         ev.value = value;
-        std::ofstream(events_, std::ios::app | std::ios::binary).write(reinterpret_cast<char*>(&ev), sizeof ev);
+        std::ofstream(events_, std::ios::app | std::ios::binary)
+            .write(reinterpret_cast<char*>(&ev), sizeof ev);
     }
     void vector(int x, int y, int z, long ms) {
         event(EV_ABS, ABS_X, x, ms);
@@ -95,12 +97,15 @@ TEST_F(XInputFixture, ModuleRecords) {
     const struct {
         const char* path;
         const char* name;
-    } modules[] = {{TILTSENSOR_MODULE, "tiltsensor"}, {ACCELDRIVER_MODULE, "acceldriver"},
-                   {TILTINTERRUPT_MODULE, "tiltinterrupt"}, {PRESSUREDEV_MODULE, "pressuredev"}};
+    } modules[] = {{TILTSENSOR_MODULE, "tiltsensor"},
+                   {ACCELDRIVER_MODULE, "acceldriver"},
+                   {TILTINTERRUPT_MODULE, "tiltinterrupt"},
+                   {PRESSUREDEV_MODULE, "pressuredev"}};
     for (const auto& m : modules) {
         void* lib = dlopen(m.path, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
-        auto* data = static_cast<XF86ModuleData*>(dlsym(lib, (std::string(m.name) + "ModuleData").c_str()));
+        auto* data =
+            static_cast<XF86ModuleData*>(dlsym(lib, (std::string(m.name) + "ModuleData").c_str()));
         ASSERT_NE(data, nullptr) << m.name;
         EXPECT_STREQ(data->vers->modname, m.name);
         EXPECT_STREQ(data->vers->vendor, "X.Org Foundation");
@@ -112,7 +117,9 @@ TEST_F(XInputFixture, ModuleRecords) {
         EXPECT_EQ(data->setup(lib, nullptr, &a, &b), lib);
         EXPECT_STREQ(stubserver::state().drivers.back()->driverName, m.name);
         bool table = dlsym(lib, "orientation") != nullptr;
-        EXPECT_EQ(table, std::string(m.name) == "tiltsensor" || std::string(m.name) == "acceldriver") << m.name;
+        EXPECT_EQ(table,
+                  std::string(m.name) == "tiltsensor" || std::string(m.name) == "acceldriver")
+            << m.name;
         dlclose(lib);
     }
 }
@@ -135,13 +142,17 @@ TEST_F(XInputFixture, TiltSensorSectorsMagnitudeAndRate) {
     readAll();
     EXPECT_EQ(takeKeys(), press(68));
     uint8_t lock = 1;
-    EXPECT_EQ(stubserver::setProperty(info_->dev, "Acceldriver Lock Rotation", 8, 1, &lock), Success);
+    EXPECT_EQ(stubserver::setProperty(info_->dev, "Acceldriver Lock Rotation", 8, 1, &lock),
+              Success);
     vector(0, 64, 0, 6000);
     readAll();
     EXPECT_TRUE(takeKeys().empty());
     int16_t wide = 0;
-    EXPECT_EQ(stubserver::setProperty(info_->dev, "Acceldriver Lock Rotation", 16, 1, &wide), BadMatch);
-    EXPECT_FALSE(stubserver::state().properties[stubserver::state().atoms["Acceldriver Lock Rotation"]].deletable);
+    EXPECT_EQ(stubserver::setProperty(info_->dev, "Acceldriver Lock Rotation", 16, 1, &wide),
+              BadMatch);
+    EXPECT_FALSE(stubserver::state()
+                     .properties[stubserver::state().atoms["Acceldriver Lock Rotation"]]
+                     .deletable);
 }
 
 TEST_F(XInputFixture, TiltSensorInvertedAndDisableDown) {
@@ -176,7 +187,8 @@ TEST_F(XInputFixture, TiltSensorWithoutTheAxesIsNotConfigured) {
 }
 
 TEST_F(XInputFixture, AccelDriverPassesKernelOrientations) {
-    for (int key = 59; key <= 62; ++key) stubserver::state().capabilityBits[key / 8] |= static_cast<unsigned char>(1 << (key % 8));
+    for (int key = 59; key <= 62; ++key)
+        stubserver::state().capabilityBits[key / 8] |= static_cast<unsigned char>(1 << (key % 8));
     ASSERT_EQ(start(ACCELDRIVER_MODULE, "acceldriver"), Success);
     event(EV_KEY, 61, 1);  // presses are ignored
     event(EV_KEY, 61, 0);

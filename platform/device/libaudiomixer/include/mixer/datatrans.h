@@ -55,7 +55,7 @@ struct StreamQueue {
 bool StreamQueueHeaderValid(const StreamQueue& header, uint64_t objectSize);
 
 class DataTrans {
-public:
+  public:
     DataTrans();
     ~DataTrans();
     DataTrans(const DataTrans&) = delete;
@@ -97,7 +97,7 @@ public:
 
     const std::string& GetName() const { return name_; }
 
-private:
+  private:
     BlockTail* tailAt(unsigned index);
     void resetTail(BlockTail* tail);
     int waitOn(pthread_cond_t* cond, unsigned timeoutMs, const struct timespec& deadline);

@@ -12,7 +12,7 @@
 namespace mixer {
 
 class Discovery {
-public:
+  public:
     Discovery();
     ~Discovery();
     Discovery(const Discovery&) = delete;
@@ -28,7 +28,7 @@ public:
     pthread_t thread{};
     Connect* connection = nullptr;
 
-private:
+  private:
     bool started_ = false;
 };
 

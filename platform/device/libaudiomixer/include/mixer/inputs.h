@@ -13,7 +13,7 @@
 namespace mixer {
 
 class InputDataTrans : public Input {
-public:
+  public:
     InputDataTrans(std::shared_ptr<DataTrans> queue, unsigned rate, unsigned channels,
                    unsigned sampleSize, const std::string& meta);
     void Pause() override { PauseDelay(0); }
@@ -33,12 +33,12 @@ public:
     uint32_t underflow = 0;
     uint32_t pauseDelay = 0;
 
-private:
+  private:
     bool fetchBlock(AudioFrame& frame, bool& stop);
 };
 
 class InputShmQ : public Input {
-public:
+  public:
     InputShmQ(const std::string& name, unsigned rate, unsigned channels, unsigned sampleSize,
               const std::string& meta);
     ~InputShmQ() override;
@@ -53,7 +53,7 @@ public:
 };
 
 class InputShmB : public Input {
-public:
+  public:
     InputShmB(const std::string& name, unsigned rate, unsigned channels, unsigned sampleSize,
               const std::string& meta);
     ~InputShmB() override;

@@ -19,7 +19,7 @@ constexpr unsigned kBufIdSize = 150;
 constexpr unsigned kFrameLenMs = 20;
 
 class AudioFrame {
-public:
+  public:
     AudioFrame(unsigned sampleSize, unsigned rate, unsigned channels, unsigned frameLenMs);
     ~AudioFrame();
     AudioFrame(const AudioFrame&) = delete;
@@ -66,7 +66,7 @@ enum tSampleSize : uint32_t { SS_8 = 1, SS_16 = 2, SS_24 = 3, SS_32 = 4 };
 enum tPlaybackModes : uint32_t { PLAYBACK_MODE_DEFAULT = 0 };
 
 class MixerIO {
-public:
+  public:
     virtual ~MixerIO() = default;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
@@ -77,7 +77,7 @@ public:
 };
 
 class Input : public MixerIO {
-public:
+  public:
     Input(unsigned rate, unsigned channels, unsigned sampleSize, const std::string& meta);
     void Resume() override {}
     virtual FramePtr Process() { return nullptr; }
@@ -98,7 +98,7 @@ using InputPtr = std::shared_ptr<Input>;
 
 // An output of the mixer program.
 class Output : public MixerIO {
-public:
+  public:
     virtual int Process(FramePtr frame) = 0;  // -1 when the write failed
     virtual void IdleTick() {}
     virtual void WriteTick() {}
@@ -137,7 +137,10 @@ struct MsgNewOutput : MsgHead {
 };
 struct MsgSetStreamVol : MsgHead {
     MsgSetStreamVol(std::string type, unsigned vol, unsigned speaker)
-        : MsgHead(MSG_SET_STREAM_VOL), streamType(std::move(type)), volume(vol), speakerVol(speaker) {}
+        : MsgHead(MSG_SET_STREAM_VOL),
+          streamType(std::move(type)),
+          volume(vol),
+          speakerVol(speaker) {}
     std::string streamType;
     uint32_t volume;
     uint32_t speakerVol;
@@ -163,12 +166,12 @@ struct MsgSetFocus : MsgHead {
 };
 
 class MsgQ {
-public:
+  public:
     virtual ~MsgQ() = default;
     void sendMsg(MsgPtr msg);
     MsgPtr getMsg(bool wait);
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cond_;
     std::deque<MsgPtr> queue_;
@@ -205,7 +208,7 @@ class StreamOut;
 
 // The mixer program's side, called by the discovery, playback and record threads.
 class Connect {
-public:
+  public:
     virtual ~Connect() = default;
     virtual int AddNewStream(const std::string& name, sStreamInfo& info) = 0;
     virtual void Ping() = 0;

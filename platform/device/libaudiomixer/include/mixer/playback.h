@@ -14,7 +14,7 @@
 namespace mixer {
 
 class Playback {
-public:
+  public:
     static constexpr int kInactivityMs = 20000;
 
     Playback();
@@ -49,7 +49,7 @@ public:
     std::string focusType;
     Connect* connection = nullptr;
 
-private:
+  private:
     void addNewInput(const std::shared_ptr<MsgNewInput>& msg);
     void changeOutput(const std::shared_ptr<MsgNewOutput>& msg);
     void setStreamVol(const MsgSetStreamVol& msg);

@@ -13,7 +13,7 @@
 namespace mixer {
 
 class Record {
-public:
+  public:
     Record();
     ~Record();
     Record(const Record&) = delete;
@@ -38,7 +38,7 @@ public:
     unsigned micEnable = 0;
     Connect* connection = nullptr;
 
-private:
+  private:
     bool idle() const { return streams.empty() || micEnable == 0; }
     void feedStreams(const FramePtr& frame);
 

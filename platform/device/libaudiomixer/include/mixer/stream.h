@@ -13,7 +13,7 @@ struct SpeexResamplerState_;
 namespace mixer {
 
 class Algo {
-public:
+  public:
     explicit Algo(uint32_t algoId) : id(algoId) {}
     virtual ~Algo() = default;
     virtual FramePtr Process(FramePtr frame) = 0;
@@ -31,7 +31,7 @@ public:
 using AlgoPtr = std::shared_ptr<Algo>;
 
 class AlgoRampGain : public Algo {
-public:
+  public:
     static constexpr unsigned kNoReference = 0xfffff;
     static constexpr unsigned kUnityIndex = 127;
 
@@ -53,13 +53,13 @@ public:
     uint32_t startDelay = 0;  // samples per channel before the ramp starts
     uint32_t rate = 48000;
 
-private:
+  private:
     void applyIndex(AudioFrame& frame, uint32_t offset, uint32_t count) const;
     uint32_t target_ = kUnityIndex;
 };
 
 class AlgoResample : public Algo {
-public:
+  public:
     AlgoResample(unsigned channels, unsigned inRate, unsigned outRate);
     ~AlgoResample() override;
     AlgoResample(const AlgoResample&) = delete;
@@ -74,7 +74,7 @@ public:
 };
 
 class Stream {
-public:
+  public:
     static constexpr int kMaxAlgoId = 5;
 
     Stream();
@@ -104,7 +104,7 @@ public:
 using StreamPtr = std::shared_ptr<Stream>;
 
 class StreamOut : public Stream {
-public:
+  public:
     int SetVolume(int percent) override;
     int ProcessOut(FramePtr frame);
     void SetOutput(OutputPtr out) { output = std::move(out); }
@@ -120,7 +120,7 @@ namespace mixer {
 
 // The silence algorithm of the mixer program, armed by the playback side for a latency test.
 class AlgoSilence : public Algo {
-public:
+  public:
     AlgoSilence() : Algo(ALGO_SILENCE) {}
     int64_t testStartMs = 0;  // monotonic milliseconds
     bool testStart = false;

@@ -13,7 +13,8 @@ namespace {
 
 template <typename Pred>
 bool threadsEventually(Pred pred, int ms = 5000) {
-    for (int i = 0; i < ms / 5 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < ms / 5 && !pred(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return pred();
 }
 
@@ -84,7 +85,7 @@ TEST(MixerThreads, ThreadsStopPromptlyWhileWaiting) {
     ASSERT_EQ(r.Init(&host), 0);
     ASSERT_EQ(p.Init(&host), 0);
     r.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewOutput>(std::make_shared<TestOutput>(),
-                                                              mixer::PLAYBACK_MODE_DEFAULT));
+                                                               mixer::PLAYBACK_MODE_DEFAULT));
     p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetSpeakerVol>(30));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto start = std::chrono::steady_clock::now();

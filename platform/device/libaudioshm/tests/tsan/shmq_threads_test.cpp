@@ -41,7 +41,8 @@ TEST(ShmQThreads, ProducerConsumerAndPoll) {
         ShmQPollAckFd(poll);
         int n = ShmQRead(consumer, buffer.data(), 1, static_cast<unsigned>(buffer.size()));
         if (n <= 0) break;
-        for (int i = 0; i < n; ++i) ordered = ordered && buffer[i] == static_cast<char>((got + i) % 251);
+        for (int i = 0; i < n; ++i)
+            ordered = ordered && buffer[i] == static_cast<char>((got + i) % 251);
         got += static_cast<uint32_t>(n);
     }
     producer.join();

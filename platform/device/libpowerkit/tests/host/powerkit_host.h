@@ -12,12 +12,12 @@
 
 #include "powerkit.h"
 
-extern int g_test_ota_property;   // the value the property reader answers
-extern int g_test_ota_status;     // its status
+extern int g_test_ota_property;  // the value the property reader answers
+extern int g_test_ota_status;    // its status
 
 // A test root with the daemon's key database written from key=value lines of powerd's group.
 class PowerkitRoot {
-public:
+  public:
     PowerkitRoot() {
         root = ::testing::TempDir() + "powerroot_" + std::to_string(getpid());
         for (const char* d : {"", "/var", "/var/local", "/var/local/system", "/proc", "/files"})

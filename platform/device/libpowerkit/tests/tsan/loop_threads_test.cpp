@@ -9,9 +9,12 @@ namespace {
 
 std::atomic<int> g_early{0}, g_removed{0}, g_late{0};
 
-
-void threadEarly(void*) { ++g_early; }
-void threadRemoved(void*) { ++g_removed; }
+void threadEarly(void*) {
+    ++g_early;
+}
+void threadRemoved(void*) {
+    ++g_removed;
+}
 void threadReArm(void*) {
     ++g_late;
     if (g_late < 3) loop_add_timer(0, 2000, threadReArm, nullptr);
