@@ -28,8 +28,9 @@ bool shmbufIsReader(const ShmbufHandle* h) {
 }
 
 bool shmbufOverwritten(const ShmbufHandle* h) {
-    __atomic_thread_fence(__ATOMIC_ACQUIRE);
-    uint64_t front = __atomic_load_n(&h->cb->wr_front, __ATOMIC_RELAXED);
+    // A read-modify-write that the copy before it cannot pass: the front seen is at least the
+    // one of any write that overlapped the copy.
+    uint64_t front = __atomic_fetch_add(&h->cb->wr_front, 0, __ATOMIC_ACQ_REL);
     if (front < h->rd_seqnum) {
         plog_error(
             "ShmBuf:IsOverwritten:wr_front=%llu,rd_seqnum=%llu:wr_front should be the same "
@@ -183,8 +184,8 @@ int ShmbufWrite(ShmbufHandle* handle, const void* src, int count) {
     if (!src || first >= slots) return -10;
     uint64_t seq = __atomic_load_n(&cb->wr_seqnum, __ATOMIC_RELAXED);
     uint64_t front = seq + static_cast<uint64_t>(count);
-    __atomic_store_n(&cb->wr_front, front, __ATOMIC_RELAXED);
-    __atomic_thread_fence(__ATOMIC_RELEASE);
+    // Published before any slot is touched: the exchange keeps the copy below it.
+    __atomic_exchange_n(&cb->wr_front, front, __ATOMIC_ACQ_REL);
     // Of a write longer than the ring only the newest messages survive.
     uint32_t skip = static_cast<uint32_t>(count) > slots ? static_cast<uint32_t>(count) - slots : 0;
     uint32_t slot = static_cast<uint32_t>((first + uint64_t{skip}) % slots);
