@@ -1,0 +1,98 @@
+// The playback, record and discovery threads running: 20 ms frames from stream-queue and
+// byte-queue clients on other threads, messages from other threads, prompt shutdown.
+#include <sys/mman.h>
+
+#include <chrono>
+#include <thread>
+
+#include "mixer/inputs.h"
+#include "mixer_host.h"
+#include "mixer_test_support.h"
+
+namespace {
+
+template <typename Pred>
+bool threadsEventually(Pred pred, int ms = 5000) {
+    for (int i = 0; i < ms / 5 && !pred(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pred();
+}
+
+TEST(MixerThreads, PlaybackMixesClientsOfTwoTransports) {
+    g_vexo33_log_mask = 0xfff0000;
+    std::string dtName = mixerShmName("tdt"), qName = mixerShmName("tq");
+    auto dt = std::make_shared<mixer::DataTrans>();
+    ASSERT_EQ(dt->Init(dtName.c_str(), 8, 1920), 0);
+    ASSERT_EQ(ShmQCreate(qName.c_str(), 1920 * 8), 0);
+    TestConnect host;
+    host.storedVolume = 52;
+    // An output other than "ALSA": the thread paces its writes, 40 ms a frame.
+    host.defaultOutput = std::make_shared<TestOutput>("paced");
+    mixer::Playback p;
+    ASSERT_EQ(p.Init(&host), 0);
+    constexpr int kFrames = 6;
+    std::thread blockClient([&] {
+        mixer::DataTrans w;
+        ASSERT_EQ(w.Init(dtName.c_str()), 0);
+        int error = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            char* block = w.GetWriteBuff(error, 2000);
+            ASSERT_NE(block, nullptr);
+            for (int i = 0; i < 960; ++i) reinterpret_cast<int16_t*>(block)[i] = 100;
+            w.CommitWriteBuff(1920, nullptr);
+        }
+    });
+    std::thread byteClient([&] {
+        CircQueue* q = ShmQOpen(qName.c_str());
+        ASSERT_NE(q, nullptr);
+        std::vector<int16_t> frame(960, 20);
+        for (int f = 0; f < kFrames; ++f)
+            ShmQWrite(q, reinterpret_cast<const char*>(frame.data()), 1920);
+        ShmQClose(q);
+    });
+    blockClient.join();
+    byteClient.join();
+    // The clients' streams reach the playback thread while it runs.
+    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewInput>(
+        std::make_shared<mixer::InputDataTrans>(dt, 48000, 1, 2, "music")));
+    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewInput>(
+        std::make_shared<mixer::InputShmQ>(qName, 48000, 1, 2, "speech")));
+    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetStreamVol>("music", 52, 52));
+    ASSERT_TRUE(threadsEventually([&] {
+        std::lock_guard<std::mutex> lock(host.defaultOutput->mutex);
+        for (const auto& f : host.defaultOutput->frames)
+            if (mixerSample(f, 0) == 120) return true;
+        return false;
+    }));
+    p.DeInit();
+    bool sawBoth = false;
+    for (const auto& f : host.defaultOutput->frames) {
+        EXPECT_EQ(f->samplesPerCh, 960u);
+        sawBoth = sawBoth || mixerSample(f, 500) == 120;  // both clients at 0 dB
+    }
+    EXPECT_TRUE(sawBoth);
+    dt.reset();
+    ShmQDelete(qName.c_str());
+    shm_unlink(dtName.c_str());
+}
+
+TEST(MixerThreads, ThreadsStopPromptlyWhileWaiting) {
+    TestConnect host;
+    host.captureInput = std::make_shared<ConstInput>(5, "mic");
+    mixer::Record r;
+    host.record = &r;
+    mixer::Playback p;
+    ASSERT_EQ(r.Init(&host), 0);
+    ASSERT_EQ(p.Init(&host), 0);
+    r.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgNewOutput>(std::make_shared<TestOutput>(),
+                                                               mixer::PLAYBACK_MODE_DEFAULT));
+    p.GetMsgQ()->sendMsg(std::make_shared<mixer::MsgSetSpeakerVol>(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = std::chrono::steady_clock::now();
+    p.DeInit();
+    r.DeInit();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(p.speakerVolume, 30u);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Internals shared by the buffer, the queue and their poll objects: header checks, the size of
+// each queue mapping, deadlines on the real-time clock.
+#pragma once
+
+#include <plog.h>
+#include <stddef.h>
+#include <time.h>
+
+#include "audioshm.h"
+
+namespace audioshm {
+
+// A header is trusted only after these checks against the size actually mapped.
+bool sharedBufHeaderValid(const _SharedBuf_t* cb, size_t mapped);
+bool circQueueHeaderValid(const CircQueue* queue, size_t mapped);
+
+// Queue handles are bare mappings; the size mapped is kept here, not taken from the header.
+void rememberMapping(const CircQueue* queue, size_t size);
+size_t forgetMapping(const CircQueue* queue);
+size_t mappedSize(const CircQueue* queue);  // 0 when not opened here
+
+// Now plus ms on the real-time clock; false when the clock cannot be read.
+bool deadlineAfter(int ms, struct timespec* out);
+bool deadlinePassed(const struct timespec* deadline);
+
+}  // namespace audioshm
