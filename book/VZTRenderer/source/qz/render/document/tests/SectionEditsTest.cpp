@@ -10,6 +10,7 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -32,24 +33,7 @@ class StructureContent : public qzsdk::IBookContent {
     std::vector<StructurePtr> structures;
 };
 
-class StructureBook : public qzsdk::IDigitalBook {
-  public:
-    int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 1; }
-    int getCategorisedMetadata(const char*,
-                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
-        return 1;
-    }
-    int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
-    int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
-        out = content;
-        return 0;
-    }
-    int getBookPositionInfo(std::shared_ptr<qzsdk::IBookPositionInfo>&) override { return 1; }
-    int getBookNavigationInfo(std::shared_ptr<qzsdk::IBookNavigationInfo>&) override { return 1; }
-    qzsdk::ISymbolTable* getSymbolTable() override { return nullptr; }
-    qzds::IStringTable* getStringTable() override { return nullptr; }
-    std::shared_ptr<StructureContent> content = std::make_shared<StructureContent>();
-};
+using StructureBook = qztest::ContentOnlyBook<StructureContent>;
 
 class SectionFlows : public qztest::FlowTest {};
 

@@ -7,6 +7,8 @@
 
 #include "model/CategorisedMetadata.h"
 #include "model/DocumentData.h"
+#include "model/EmbeddedFontRecord.h"
+#include "qz/fonts/StyleFonts.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/resources/BookImageManager.h"
@@ -18,6 +20,7 @@
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/session/tests/DocumentDataContent.h"
+#include "qzio/InputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/BookFactory.h"
@@ -419,5 +422,39 @@ TEST_F(DocumentTest, TheResourceHandlerLivesWithTheImageManager) {
     document->setResourceHandler(&handler);  // logs, keeps nothing
     document->resourceAvailable("cover.jpg");
 }
+
+#ifdef QZ_DEVICE_FONT_DIR
+// Book content that embeds one font file.
+class EmbeddedFontContent : public qz::testing::DocumentDataContent {
+  public:
+    using DocumentDataContent::DocumentDataContent;
+    int getEmbeddedFontRecords(const std::vector<qzsdk::EmbeddedFontRecord>*& out) override {
+        out = &records;
+        return 0;
+    }
+    std::vector<qzsdk::EmbeddedFontRecord> records;
+};
+
+// The book's embedded font is there for the book while the document is open, and gone once
+// it is closed.
+TEST_F(DocumentTest, EmbeddedFontsLiveWhileTheDocumentIsOpen) {
+    auto book = std::make_shared<SettingsBook>();
+    auto content = std::make_shared<EmbeddedFontContent>(book->data);
+    qzsdk::EmbeddedFontRecord record;
+    static constexpr char kFamily[] = "book embedded serif";
+    record.family = qzds::ImmutableString(kFamily, sizeof kFamily - 1);
+    record.data = std::make_shared<qzio::__SimpleIStream_File>(std::string(QZ_DEVICE_FONT_DIR) +
+                                                               "/Baskerville-Regular.ttf");
+    content->records.push_back(record);
+    book->content = content;
+    const auto key = reinterpret_cast<qz::fontaccess::DocumentKey>(book.get());
+    EXPECT_FALSE(qz::fontaccess::hasFamilyFont(record.family, key));
+    auto document = open(book);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(qz::fontaccess::hasFamilyFont(record.family, key));
+    EXPECT_EQ(document->close(), Result::Success);
+    EXPECT_FALSE(qz::fontaccess::hasFamilyFont(record.family, key));
+}
+#endif
 
 }  // namespace
