@@ -31,4 +31,11 @@ bool Icon::cacheBuiltinIcon(uint32_t index, std::shared_ptr<Icon> icon) {
     return true;
 }
 
+bool clearIconCache() {
+    std::lock_guard<std::mutex> lock(gIconLock);
+    const bool held = !iconCache().empty();
+    iconCache().clear();
+    return held;
+}
+
 }  // namespace qz

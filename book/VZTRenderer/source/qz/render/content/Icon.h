@@ -29,6 +29,10 @@ class Icon {
     virtual void setScale(double scale) { scale_ = scale; }
     virtual double getScale() const { return scale_; }
     virtual void draw(__AbstractCanvas& canvas, float x, float y) = 0;
+    // 1 for an icon that can be recoloured (a vector picture), 0 for one that cannot.
+    virtual int getTintKind() const { return 0; }
+    // Recolours a tintable icon (0xAARRGGBB); nothing for the others.
+    virtual void setColor(uint32_t color) { (void)color; }
 
     double getNaturalWidth() const { return naturalWidth_; }
     double getNaturalHeight() const { return naturalHeight_; }
@@ -39,6 +43,10 @@ class Icon {
     // The shared built-in icon of the index; empty for an index past the table or while no
     // icon of that index has been built (the pictures come from the resource books).
     static std::shared_ptr<Icon> getBuiltinIcon(uint32_t index, int graphicsContextType);
+    // Opens the book at the path and adds it to the icon resource books (see
+    // IconResourceBooks.h); with reload, every built-in icon is built again on next use. False
+    // for a null path, a path that does not open as a book, or a book without content.
+    static bool addResourceBook(const char* path, bool reload);
 
   protected:
     void setNaturalSize(double width, double height) {
@@ -55,5 +63,8 @@ class Icon {
     GenericMatrix33<double> transform_;
     std::mutex mutex_;
 };
+
+// Empties the cache of built-in icons; false when it held none.
+bool clearIconCache();
 
 }  // namespace qz

@@ -3,20 +3,47 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "qz/render/content/AbstractImageLoader.h"
 #include "qzsdk/SymbolIDs.h"
 
+namespace qzds {
+class ImmutableString;
+}
+
 namespace qz {
+
+// The host's fetcher of resources whose container is not in the book yet.
+class IResourceHandler {
+  public:
+    virtual ~IResourceHandler() = default;
+    // Asks for the named container; the flag is always 1.
+    virtual void requestResource(const qzds::ImmutableString& container, int flag) = 0;
+};
 
 class ImageManager {
   public:
     virtual ~ImageManager() = default;
+    // The host's resource handler (not owned); null until set.
+    void setResourceHandler(IResourceHandler* handler) {
+        std::lock_guard<std::mutex> lock(handlerLock_);
+        resourceHandler_ = handler;
+    }
+    IResourceHandler* getResourceHandler() const {
+        std::lock_guard<std::mutex> lock(handlerLock_);
+        return resourceHandler_;
+    }
+
     // The resource's format symbol (`null` when the book has no such resource).
     virtual qzsdk::SymbolID getResourceFormat(qzsdk::SymbolID resource) = 0;
     // Width and height; zero for a resource the book does not have or that has no size.
     virtual std::pair<float, float> getResourceSize(qzsdk::SymbolID resource) = 0;
+
+  private:
+    mutable std::mutex handlerLock_;
+    IResourceHandler* resourceHandler_ = nullptr;
 };
 
 // Loads one book image resource at a quality scale. It starts unloaded; the image decoding

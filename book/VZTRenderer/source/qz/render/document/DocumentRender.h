@@ -10,8 +10,14 @@
 #include <set>
 #include <string>
 
+namespace qzsdk {
+class Position;
+class __PositionSet;
+}  // namespace qzsdk
+
 namespace qz {
 
+class IContentDecorationDataProvider;
 class IDocument;
 class ImageManager;
 class LayoutSettings;
@@ -64,6 +70,26 @@ class DocumentRender {
     virtual void onVisitedLinksChanged() {}
     // The folder of the persistent pagination caches changed.
     virtual void setPaginationCacheDirectory(const std::string& directory) { (void)directory; }
+
+    // Decorations. The document hands its decoration source on (a result code); asks that
+    // cached pages be refreshed; that the laid-out content over the positions (all when the
+    // set is empty) be invalidated; that the indexer's observers hear of it; that a current
+    // page showing the start or end of a changed decoration be laid out again (true when it
+    // was); and that cached page images between the two position ids be dropped.
+    virtual int setDecorationProvider(IContentDecorationDataProvider* provider) {
+        (void)provider;
+        return 1001;
+    }
+    virtual void refreshCachedPages() {}
+    virtual void invalidate(const qzsdk::__PositionSet& changed) { (void)changed; }
+    virtual void notifyIndexerObservers() {}
+    virtual bool relayoutPageShowing(const qzsdk::Position& start, const qzsdk::Position& end) {
+        (void)start, (void)end;
+        return false;
+    }
+    virtual void dropPageImages(int64_t firstId, int64_t lastId) { (void)firstId, (void)lastId; }
+    // The named resource of the book has arrived (redraw a page that waited for it).
+    virtual void onResourceAvailable(const char* name) { (void)name; }
 };
 
 }  // namespace qz

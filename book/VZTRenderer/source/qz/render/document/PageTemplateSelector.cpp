@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "model/BookLandmarks.h"
+#include "model/ComponentLayoutImpl.h"
 #include "model/DocSection.h"
 #include "model/IBookPositionInfo.h"
 #include "model/LayoutImpl.h"
@@ -20,6 +21,7 @@
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/resources/BookImageManager.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/session/SessionResult.h"
@@ -112,9 +114,7 @@ PageTemplateSelector::PageTemplateSelector(std::weak_ptr<RenderDocSection> secti
     : section_(std::move(section)) {
     if (auto locked = section_.lock()) {
         std::lock_guard<std::mutex> lock(pageTemplateMutex());
-        if (const auto& docSection = locked->getDocSection()) {
-            templates_ = docSection->getPageTemplates();
-        }
+        templates_ = sectionTemplates(*locked);
         filterTemplates(context);
     }
     if (snapshot != nullptr) {
@@ -122,6 +122,23 @@ PageTemplateSelector::PageTemplateSelector(std::weak_ptr<RenderDocSection> secti
         if (snapshot->pendingIndex != -1) pendingIndex_ = uint32_t(snapshot->pendingIndex);
         queue_ = snapshot->queue;
     }
+}
+
+// The section's own templates, or without any those of the layout its "layout" names.
+std::vector<PageTemplateSelector::Template> PageTemplateSelector::sectionTemplates(
+    const RenderDocSection& section) {
+    const auto& docSection = section.getDocSection();
+    if (!docSection) return {};
+    if (!docSection->getPageTemplates().empty()) return docSection->getPageTemplates();
+    const PropertyValue layoutName = docSection->getProperty(qzSymbol("layout"));
+    std::shared_ptr<qzsdk::IBookContent> content;
+    std::shared_ptr<qzsdk::ComponentLayoutImpl> layout;
+    if (!layoutName.isSymbol() || !section.getBook() ||
+        section.getBook()->getBookContent(content) != 0 || !content ||
+        content->getComponentLayout(layout, layoutName.getPayload()) != 0 || !layout) {
+        return {};
+    }
+    return layout->getLayouts();
 }
 
 void PageTemplateSelector::saveState(PageTemplateSnapshot& snapshot) const {
@@ -315,6 +332,8 @@ void PageTemplateSelector::makeCoverPage(const std::shared_ptr<qzsdk::IStructure
         storyLine->getStructure(),
         [](const StructurePtr& s) { return s->getType() == qzSymbol("image"); });
     if (!hasOwnProperty(image, qzSymbol("resource_name"))) return;
+    const qzsdk::SymbolID resource =
+        image->getRawPropertyList()->getProperty(qzSymbol("resource_name")).getPayload();
     qzsdk::__PropertyList* list = page->getRawPropertyList();
     std::vector<std::pair<qzsdk::PropertyName, PropertyValue>> local;
     list->getLocalProperties(local);
@@ -334,6 +353,15 @@ void PageTemplateSelector::makeCoverPage(const std::shared_ptr<qzsdk::IStructure
           qzSymbol("qz.user_margin_bottom_percentage"),
           qzSymbol("qz.user_margin_left_percentage")}) {
         list->setProperty(margin, PropertyValue::fromFloat(-100.0f, PropertyValue::px));
+    }
+    // An image without a height has no aspect ratio: the page keeps none.
+    const auto manager = document->getImageManager();
+    const auto [width, height] =
+        manager ? manager->getResourceSize(resource) : std::pair<float, float>{0.0f, 0.0f};
+    if (height > 0.0f) {
+        const PropertyValue ratio = PropertyValue::fromFloat(width / height, PropertyValue::px);
+        list->setProperty(kMinAspectRatio, ratio);
+        list->setProperty(kMaxAspectRatio, ratio);
     }
 }
 

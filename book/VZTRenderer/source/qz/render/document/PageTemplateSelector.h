@@ -109,6 +109,7 @@ class PageTemplateSelector {
                                                              PageTemplateStatus& status);
     std::shared_ptr<qzsdk::IStructure> makePlainTextPage(const Template& pending) const;
     void makeCoverPage(const std::shared_ptr<qzsdk::IStructure>& page) const;
+    static std::vector<Template> sectionTemplates(const RenderDocSection& section);
 
     std::weak_ptr<RenderDocSection> section_;
     std::vector<Template> templates_;

@@ -1,37 +1,15 @@
 // The render condition context: the book, the supported element types and resolved values.
 #include "qz/render/document/RenderConditionContext.h"
 
-#include <algorithm>
-#include <array>
-
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
-#include "qz/render/session/Session.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qz {
-
-namespace {
-
-// The element types the session's container factory makes containers of.
-constexpr std::array<qzsdk::SymbolID, 17> kSessionContainerTypes = {
-    qzsdk::qzSymbol("text"),      qzsdk::qzSymbol("container"),
-    qzsdk::qzSymbol("image"),     qzsdk::qzSymbol("zrv"),
-    qzsdk::qzSymbol("plugin"),    qzsdk::qzSymbol("list"),
-    qzsdk::qzSymbol("listitem"),  qzsdk::qzSymbol("table"),
-    qzsdk::qzSymbol("table_row"), qzsdk::qzSymbol("sidebar"),
-    qzsdk::qzSymbol("header"),    qzsdk::qzSymbol("body"),
-    qzsdk::qzSymbol("footer"),    qzsdk::qzSymbol("zoom_target"),
-    qzsdk::qzSymbol("component"), qzsdk::qzSymbol("horizontal_rule"),
-    qzsdk::qzSymbol("knockout"),
-};
-
-}  // namespace
-
 
 RenderConditionContext::RenderConditionContext(std::weak_ptr<LayoutState> layoutState,
                                                const RenderPropertyList* properties)
@@ -54,15 +32,11 @@ qzsdk::IDigitalBook* RenderConditionContext::getBook() const {
     return state->getBook().get();
 }
 
-// A type is supported when the container factory has a creator for it. The session registers
-// the creators of the types below as their containers land; until then a live session answers
-// for them as well.
+// A type is supported when the container factory has a creator for it (the session registers
+// them at start-up).
 bool RenderConditionContext::isSupported(qzsdk::SymbolID type) const {
     const ContainerFactory::Table* table = ContainerFactory::getTable();
-    if (table != nullptr && table->count(type) != 0) return true;
-    if (!Session::exists()) return false;
-    return std::find(kSessionContainerTypes.begin(), kSessionContainerTypes.end(), type) !=
-           kSessionContainerTypes.end();
+    return table != nullptr && table->count(type) != 0;
 }
 
 qzsdk::PropertyValue RenderConditionContext::viewProperty(qzsdk::SymbolID name) const {

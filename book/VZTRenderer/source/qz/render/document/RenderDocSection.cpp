@@ -3,6 +3,8 @@
 #include "qz/render/document/RenderDocSection.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "model/DocSection.h"
 #include "qz/fonts/RunFontInfo.h"
@@ -10,6 +12,8 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/Language.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -18,6 +22,8 @@ namespace qz {
 namespace {
 constexpr qzsdk::SymbolID kSectionViewWidth = qzsdk::qzSymbol("PRIVATE_view_width");
 constexpr qzsdk::SymbolID kSectionViewHeight = qzsdk::qzSymbol("PRIVATE_view_height");
+
+std::mutex gSectionStructureLookupLock;
 }  // namespace
 
 float oneThirdOfExtent(float width, float height, int columns) {
@@ -146,6 +152,21 @@ float RenderDocSection::getSmallPageScale(bool ignoreLanguage) {
         return 1.0f;
     }
     return smallPageScale_;
+}
+
+std::shared_ptr<ContentFlowIterator> RenderDocSection::createContentFlowIterator(
+    qzsdk::SymbolID structureId, std::weak_ptr<LayoutState> owner) const {
+    std::shared_ptr<qzsdk::IStructure> structure;
+    {
+        std::lock_guard<std::mutex> lock(gSectionStructureLookupLock);
+        std::shared_ptr<qzsdk::IBookContent> content;
+        if (!book_ || book_->getBookContent(content) != 0 || !content ||
+            content->getStructure(structure, structureId) != 0 || !structure) {
+            return nullptr;
+        }
+    }
+    const std::vector<std::shared_ptr<qzsdk::IStructure>> structures{structure};
+    return std::make_shared<ContentFlowIterator>(std::move(owner), nullptr, structures, 0);
 }
 
 }  // namespace qz

@@ -18,8 +18,10 @@ class IDocSection;
 
 namespace qz {
 
+class ContentFlowIterator;
 class DocumentRender;
 class IColorTheme;
+class LayoutState;
 class LayoutSettings;
 class RenderPropertyList;
 
@@ -118,6 +120,12 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     }
     // The scale of small pages (cached); 1 for Chinese and Japanese unless ignoreLanguage.
     float getSmallPageScale(bool ignoreLanguage);
+
+    // A flow that stands at the structure of that id of the section's book, for the layout
+    // state that will walk it (its conditions filter the flow); null when the book has no such
+    // structure. Lookups of every section run one at a time.
+    std::shared_ptr<ContentFlowIterator> createContentFlowIterator(
+        qzsdk::SymbolID structureId, std::weak_ptr<LayoutState> owner = {}) const;
 
   private:
     float viewSize(bool height) const;

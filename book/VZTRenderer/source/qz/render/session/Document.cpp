@@ -1,18 +1,24 @@
 // The document: construction over a book, its renderers, caches, metadata answers and close.
 #include "qz/render/session/Document.h"
 
+#include <cstring>
 #include <functional>
 
 #include "model/BookNavigationInfo.h"
 #include "model/CategorisedMetadata.h"
 #include "model/DocumentData.h"
+#include "model/EmbeddedFontRecord.h"
 #include "model/IBookPositionInfo.h"
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
+#include "qz/fonts/StyleFonts.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/KeyedWeakCache.h"
+#include "qz/render/resources/BookImageManager.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
+#include "qzio/InputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
@@ -36,6 +42,11 @@ qzsdk::SymbolID symbolProperty(const std::shared_ptr<qzsdk::__PropertyList>& lis
     if (!list) return fallback;
     const qzsdk::PropertyValue value = list->getProperty(name);
     return value.isSymbol() ? value.getPayload() : fallback;
+}
+
+// The key under which the font registry keeps a book's embedded fonts.
+fontaccess::DocumentKey documentFontKey(const qzsdk::IDigitalBook* book) {
+    return reinterpret_cast<fontaccess::DocumentKey>(book);
 }
 
 }  // namespace
@@ -68,8 +79,10 @@ std::set<int32_t> DocumentState::targets() const {
 Document::Document(std::shared_ptr<qzsdk::IDigitalBook> book) : book_(std::move(book)) {
     flags_.fill(kFlagUnread);
     documentState_ = DocumentState::get(this, true);
+    styleStorage_ = StyleStorage::get(this, true);
     throwIfError(book_->getBookContent(bookContent_), kDocumentTag, __LINE__);
     if (bookContent_) {
+        registerEmbeddedFonts();
         // A book without a default reading order is read through the named ones.
         if (bookContent_->getDefaultReadingOrder(defaultReadingOrder_) != 0) {
             defaultReadingOrder_.reset();
@@ -82,6 +95,7 @@ Document::Document(std::shared_ptr<qzsdk::IDigitalBook> book) : book_(std::move(
         std::shared_ptr<qzsdk::BookLandmarks> landmarks;
         if (navigation->getBookLandmarks(landmarks) == 0) navigationObject_ = landmarks;
     }
+    imageManager_ = std::make_shared<BookImageManager>(bookContent_);
     metadataCategories_ = {{kCapabilityMetadata, "pruvet_capability_metadata"},
                            {kEbookMetadata, "pruvet_ebook_metadata"},
                            {kTitleMetadata, "pruvet_title_metadata"}};
@@ -96,6 +110,18 @@ Document::~Document() {
     close();
 }
 
+// Each embedded font whose data the storage gives as a file is registered for this book.
+void Document::registerEmbeddedFonts() {
+    const std::vector<qzsdk::EmbeddedFontRecord>* records = nullptr;
+    if (bookContent_->getEmbeddedFontRecords(records) != 0 || records == nullptr) return;
+    const fontaccess::DocumentKey key = documentFontKey(book_.get());
+    for (const qzsdk::EmbeddedFontRecord& record : *records) {
+        auto file = std::dynamic_pointer_cast<qzio::__SimpleIStream_File>(record.data);
+        fontaccess::addDocumentFont(key, std::move(file), record.family, record.weight,
+                                    record.style, record.stretch);
+    }
+}
+
 int Document::close() {
     std::vector<std::unique_ptr<DocumentRender>> renderers;
     {
@@ -105,7 +131,9 @@ int Document::close() {
     // Renderers still held are destroyed newest first, while the book they read still lives.
     while (!renderers.empty()) renderers.pop_back();
     std::lock_guard<std::mutex> lock(stateLock_);
+    imageManager_.reset();
     if (!book_) return SessionResult::AlreadyInState;
+    releaseDocumentFonts(documentFontKey(book_.get()));
     hyphenator_.reset();
     hyphenatorResolved_ = false;
     book_.reset();
@@ -146,6 +174,9 @@ int Document::createDocumentRender(const LayoutSettings& layout, const RenderSet
         }
         auto renderer = std::make_unique<DocRenderImpl>(this, layout, render, experience,
                                                         std::move(order), false, nullptr, true);
+        if (IContentDecorationDataProvider* provider = decorationProvider_.load()) {
+            renderer->setDecorationProvider(provider);
+        }
         renderers_.push_back(std::move(renderer));
         *out = renderers_.back().get();
         return SessionResult::Success;
@@ -249,6 +280,152 @@ void Document::setPaginationCacheDirectory(std::string directory) {
 const std::string& Document::getPaginationCacheDirectory() const {
     std::lock_guard<std::mutex> lock(stateLock_);
     return paginationCacheDirectory_;
+}
+
+// Custom styles.
+
+uint32_t Document::defineCustomStyle(const qzsdk::__PropertyList& style, uint32_t kind) {
+    try {
+        return styleStorage_->defineStyle(style.duplicate(), kind);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t Document::addCustomStyleKind1(const qzsdk::__PropertyList& style) {
+    return defineCustomStyle(style, StyleStorage::kHighlightKind);
+}
+
+uint32_t Document::addCustomStyleKind2(const qzsdk::__PropertyList& style) {
+    return defineCustomStyle(style, StyleStorage::kGraphicalHighlightKind);
+}
+
+uint32_t Document::addCustomStyleKind3(const qzsdk::__PropertyList& style) {
+    return defineCustomStyle(style, StyleStorage::kUnderlineKind);
+}
+
+uint32_t Document::resolveStyleId(uint32_t id) {
+    return StyleStorage::resolveStyleId(*styleStorage_, id);
+}
+
+// Resources.
+
+std::shared_ptr<BookImageManager> Document::getImageManager() const {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return imageManager_;
+}
+
+void Document::setResourceHandler(IResourceHandler* handler) {
+    const auto manager = getImageManager();
+    if (!manager) {
+        logError("QZ-ERROR:   Cannot set resourceHandler, fImageManager is null");
+        return;
+    }
+    manager->setResourceHandler(handler);
+}
+
+IResourceHandler* Document::getResourceHandler() {
+    const auto manager = getImageManager();
+    if (!manager) {
+        logError("QZ-ERROR:   Cannot get resourceHandler, fImageManager is null");
+        return nullptr;
+    }
+    return manager->getResourceHandler();
+}
+
+// The name is looked up in the book's string table; a name the book never stored names no
+// resource of it.
+void Document::resourceAvailable(const char* name) {
+    const auto book = getSharedDigitalBook();
+    if (name == nullptr || !book || book->getStringTable() == nullptr) return;
+    const auto length = static_cast<int>(std::strlen(name));
+    if (book->getStringTable()->findStringIndex(name, length, false) == 0) return;
+    forEachRenderer([name](DocRenderImpl& renderer) { renderer.onResourceAvailable(name); });
+}
+
+// Decorations.
+
+template <typename Call>
+void Document::forEachRenderer(Call call) {
+    std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+    for (const auto& renderer : renderers_) call(static_cast<DocRenderImpl&>(*renderer));
+}
+
+int Document::setDecorationProvider(IContentDecorationDataProvider* provider) {
+    return guardResult([&] {
+        IContentDecorationDataProvider* expected = nullptr;
+        const bool installed =
+            provider != nullptr && decorationProvider_.compare_exchange_strong(expected, provider);
+        if (installed) {
+            provider->setListener(this);
+            decorationsInvalidated();
+        }
+        std::lock_guard<std::recursive_mutex> lock(rendererLock_);
+        for (const auto& renderer : renderers_) {
+            const int result = renderer->setDecorationProvider(provider);
+            if (result != SessionResult::Success) return result;
+        }
+        return installed ? SessionResult::Success : SessionResult::Failure;
+    });
+}
+
+void Document::decorationsInvalidated() {
+    forEachRenderer([](DocRenderImpl& renderer) { renderer.refreshCachedPages(); });
+    const qzsdk::__PositionSet nothing;
+    forEachRenderer([&nothing](DocRenderImpl& renderer) {
+        renderer.invalidate(nothing);
+        renderer.notifyIndexerObservers();
+    });
+}
+
+// Kind 1 reaches renderers with adaptive layout, kind 6 every renderer, other kinds none.
+bool Document::updateRenderersFor(const ChangedDecoration& change) {
+    bool updated = false;
+    forEachRenderer([&](DocRenderImpl& renderer) {
+        const auto settings = renderer.getLayoutSettings();
+        const bool reaches =
+            change.kind == 6 || (change.kind == 1 && settings && settings->adaptiveLayout);
+        if (reaches && renderer.relayoutPageShowing(change.start, change.end)) updated = true;
+    });
+    if (!updated) return false;
+    unsigned first = 0;
+    unsigned last = 0;
+    if (!positionInfo_) throwIfError(SessionResult::Failure, "updateDecorationInfoMaps", __LINE__);
+    throwIfError(positionInfo_->getPIDForPosition(change.start, first), "updateDecorationInfoMaps",
+                 __LINE__);
+    throwIfError(positionInfo_->getPIDForPosition(change.end, last), "updateDecorationInfoMaps",
+                 __LINE__);
+    forEachRenderer([&](DocRenderImpl& renderer) { renderer.dropPageImages(first, last); });
+    return true;
+}
+
+bool Document::updateRenderersFor(const ChangedDecoration* changes, size_t count) {
+    bool updated = false;
+    try {
+        for (size_t i = 0; i < count; ++i) updated = updateRenderersFor(changes[i]) || updated;
+    } catch (const QZException& failure) {
+        return failure.code == SessionResult::Success;
+    } catch (...) {
+        return false;
+    }
+    return updated;
+}
+
+void Document::decorationsChanged(const ChangedDecoration* first, size_t firstCount,
+                                  const ChangedDecoration* second, size_t secondCount) {
+    if (!updateRenderersFor(first, firstCount)) updateRenderersFor(second, secondCount);
+    if (firstCount == 0 && secondCount == 0) return;
+    // Without position information the renderers get an empty set: all of their content.
+    qzsdk::__PositionSet changed;
+    if (positionInfo_) {
+        using ChangeList = std::pair<const ChangedDecoration*, size_t>;
+        for (const auto& [list, count] : {ChangeList{first, firstCount}, {second, secondCount}}) {
+            for (size_t i = 0; i < count; ++i) {
+                positionInfo_->getPositionRanges(list[i].start, list[i].end, changed);
+            }
+        }
+    }
+    forEachRenderer([&changed](DocRenderImpl& renderer) { renderer.invalidate(changed); });
 }
 
 // Metadata.

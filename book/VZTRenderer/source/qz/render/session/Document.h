@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/session/IDocument.h"
 
 namespace qzsdk {
@@ -21,6 +23,9 @@ class PropertyValue;
 }  // namespace qzsdk
 
 namespace qz {
+
+class BookImageManager;
+class StyleStorage;
 
 // The visited link targets of one document; one per document at a time, kept in a
 // process-wide registry of weak references by document.
@@ -40,7 +45,7 @@ class DocumentState {
     std::set<int32_t> visited_;
 };
 
-class Document : public IDocument {
+class Document : public IDocument, public IContentDecorationListener {
   public:
     // The metadata categories by index.
     static constexpr int kCapabilityMetadata = 0;
@@ -97,6 +102,22 @@ class Document : public IDocument {
         return navigationObject_;
     }
 
+    uint32_t addCustomStyleKind1(const qzsdk::__PropertyList& style) override;
+    uint32_t addCustomStyleKind2(const qzsdk::__PropertyList& style) override;
+    uint32_t addCustomStyleKind3(const qzsdk::__PropertyList& style) override;
+    uint32_t resolveStyleId(uint32_t id) override;
+    const std::shared_ptr<StyleStorage>& getStyleStorage() const { return styleStorage_; }
+    int setDecorationProvider(IContentDecorationDataProvider* provider) override;
+    IContentDecorationDataProvider* getDecorationProvider() const { return decorationProvider_; }
+    void setResourceHandler(IResourceHandler* handler) override;
+    IResourceHandler* getResourceHandler() override;
+    void resourceAvailable(const char* name) override;
+    void decorationsChanged(const ChangedDecoration* first, size_t firstCount,
+                            const ChangedDecoration* second, size_t secondCount) override;
+    void decorationsInvalidated() override;
+    // The document's image manager; empty after close.
+    std::shared_ptr<BookImageManager> getImageManager() const;
+
     // The first value of a metadata key in a category (0 to 2); false when there is none.
     bool getMetadataValue(int category, const char* key, qzsdk::PropertyValue& out) const;
     bool getMetadataInt(int category, const char* key, int& out) const;
@@ -129,7 +150,14 @@ class Document : public IDocument {
     template <typename Compute>
     bool cachedFlag(Flag flag, Compute compute);
     std::shared_ptr<qzsdk::__PropertyList> documentProperties() const;
+    uint32_t defineCustomStyle(const qzsdk::__PropertyList& style, uint32_t kind);
+    void registerEmbeddedFonts();
+    bool updateRenderersFor(const ChangedDecoration& change);
+    bool updateRenderersFor(const ChangedDecoration* changes, size_t count);
+    template <typename Call>
+    void forEachRenderer(Call call);
 
+    std::atomic<IContentDecorationDataProvider*> decorationProvider_{nullptr};
     std::shared_ptr<DocumentState> documentState_;
     std::map<int, const char*> metadataCategories_;
     mutable std::recursive_mutex rendererLock_;
@@ -144,6 +172,8 @@ class Document : public IDocument {
     std::shared_ptr<qzsdk::IReadingOrder> defaultReadingOrder_;
     std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
     std::shared_ptr<qzsdk::IBookLandmarks> navigationObject_;
+    std::shared_ptr<StyleStorage> styleStorage_;
+    std::shared_ptr<BookImageManager> imageManager_;
     // Guards the book pointer, the flags, the hyphenator and the cache folder, which the
     // renderers and the host may ask from their own threads.
     mutable std::mutex stateLock_;

@@ -22,6 +22,9 @@ class IDigitalBook;
 namespace qz {
 
 class DocumentRender;
+class IContentDecorationDataProvider;
+class IResourceHandler;
+struct ChangedDecoration;
 class LayoutSettings;
 class RenderSettings;
 struct ExperienceSettings;
@@ -74,6 +77,26 @@ class IDocument {
     virtual std::shared_ptr<qzsdk::IBookPositionInfo> getPositionInfo() const = 0;
     // The book's landmarks (the "cover_page" landmark is looked up there); may be empty.
     virtual std::shared_ptr<qzsdk::IBookLandmarks> getNavigationObject() const = 0;
+
+    // Custom decoration styles: a copy of the list is defined as the highlight, graphical
+    // highlight or underline style; the new style id, or 0 when that fails.
+    virtual uint32_t addCustomStyleKind1(const qzsdk::__PropertyList& style) = 0;
+    virtual uint32_t addCustomStyleKind2(const qzsdk::__PropertyList& style) = 0;
+    virtual uint32_t addCustomStyleKind3(const qzsdk::__PropertyList& style) = 0;
+    // Ids 1 to 7 unchanged; else the custom kind the id is stored under, 0 for none.
+    virtual uint32_t resolveStyleId(uint32_t id) = 0;
+    // Installs the host's decoration source (once: 1001; a later one reaches the renderers but
+    // the document keeps the first, 1005).
+    virtual int setDecorationProvider(IContentDecorationDataProvider* provider) = 0;
+    // The host's fetcher of missing resources, kept by the document's image manager.
+    virtual void setResourceHandler(IResourceHandler* handler) = 0;
+    virtual IResourceHandler* getResourceHandler() = 0;
+    // A resource the host fetched has arrived; the renderers redraw what waited for it.
+    virtual void resourceAvailable(const char* name) = 0;
+    // Decorations changed, or may all have changed.
+    virtual void decorationsChanged(const ChangedDecoration* first, size_t firstCount,
+                                    const ChangedDecoration* second, size_t secondCount) = 0;
+    virtual void decorationsInvalidated() = 0;
 };
 
 }  // namespace qz

@@ -2,10 +2,14 @@
 #include "qz/render/session/RendererTeardown.h"
 
 #include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/IconResourceBooks.h"
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/session/FontLineMetrics.h"
 #include "qz/render/session/Session.h"
+#include "qz/render/session/ViewerMetrics.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/Hyphenation.h"
+#include "qz/render/text/TextLayoutQueue.h"
 #include "storage/BookFactory.h"
 
 namespace qz {
@@ -17,8 +21,12 @@ const std::map<std::string, int32_t>* getSessionFeatures() {
 void releaseRendererResources() {
     HyphenationSystem::destroy();
     BreakIteratorSet::destroyPool();
+    TextLayoutQueue::destroy();
     FontLineMetrics::setSource(nullptr);
     fontaccess::shutdownFonts();
+    terminateIcons();
+    ContainerFactory::reset();
+    destroyViewerMetrics();
     qzsdk::BookFactory::terminate();
 }
 

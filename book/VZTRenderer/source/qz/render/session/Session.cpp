@@ -2,20 +2,28 @@
 // condition context.
 #include "qz/render/session/Session.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/Icon.h"
+#include "qz/render/content/IconResourceBooks.h"
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/session/ContainerCreators.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/FontLineMetrics.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/session/RendererTeardown.h"
 #include "qz/render/session/SessionFontMetrics.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/session/ViewerMetrics.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/Hyphenation.h"
+#include "qz/render/text/TextLayoutQueue.h"
 #include "storage/BookFactory.h"
 
 namespace qz {
@@ -53,12 +61,20 @@ void stopFonts() {
     fontaccess::shutdownFonts();
 }
 
+// The icon book of the settings; a path that does not open as a book is passed over.
+void startIcons(const SessionSettings& settings) {
+    initialiseIcons();
+    char path[sizeof settings.resourceBundlePath + 1] = {};
+    std::copy(std::begin(settings.resourceBundlePath), std::end(settings.resourceBundlePath), path);
+    if (path[0] != '\0') Icon::addResourceBook(path, true);
+}
+
 void startHyphenation() {
     HyphenationSystem::create();
     HyphenationSystem::instance()->setResourceOpener(hyphenationResourceFolder(kHyphenationFolder));
 }
 
-void stopTextLayout() {
+void stopHyphenation() {
     HyphenationSystem::destroy();
     BreakIteratorSet::destroyPool();
 }
@@ -70,14 +86,18 @@ void registerPropertyNames() {
     throwIfError(result, "Session::initialize", __LINE__);
 }
 
-// The steps in their order; the features are filled by the caller between hyphenation and
-// the property names.
-std::vector<StartupStep> startupSteps() {
+// The steps in their order; the features are filled by the caller between the viewer metrics
+// and the property names.
+std::vector<StartupStep> startupSteps(const SessionSettings& settings) {
     return {
         {startBookFactory, [] { qzsdk::BookFactory::terminate(); }},
+        {registerContainerCreators, ContainerFactory::reset},
         {registerConditionFunctions, nullptr},
         {startFonts, stopFonts},
-        {startHyphenation, stopTextLayout},
+        {TextLayoutQueue::create, TextLayoutQueue::destroy},
+        {[&settings] { startIcons(settings); }, terminateIcons},
+        {startHyphenation, stopHyphenation},
+        {initViewerMetrics, destroyViewerMetrics},
     };
 }
 
@@ -88,14 +108,13 @@ const char* getRendererVersion() {
 }
 
 int Session::initialize(const SessionSettings& settings) {
-    (void)settings;  // the cache limits and the icon book serve parts not built yet
     return guardResult([&] {
         std::lock_guard<std::mutex> lock(sessionMutex());
         if (gSession != nullptr) return SessionResult::AlreadyInState;
         gSession = new Session();
         std::vector<std::function<void()>> undo;
         try {
-            for (const StartupStep& step : startupSteps()) {
+            for (const StartupStep& step : startupSteps(settings)) {
                 step.run();
                 if (step.undo) undo.push_back(step.undo);
             }
@@ -162,6 +181,24 @@ std::shared_ptr<RenderConditionContext> Session::getConditionContextInternal(
             std::weak_ptr<LayoutState>(), std::shared_ptr<const RenderPropertyList>(properties));
     }
     return conditionContext_;
+}
+
+int Session::addResourceBundle(const char* path) {
+    return guardResult([path] {
+        if (Icon::addResourceBook(path, true)) return SessionResult::Success;
+        logErrorf("QZ-ERROR:   %s invalid path %s\n", "addResourceBundle",
+                  path != nullptr ? path : "(null)");
+        return SessionResult::InvalidLayoutSettings;
+    });
+}
+
+int Session::removeResourceBundle(const char* path) {
+    return guardResult([path] {
+        if (removeResourceBook(path)) return SessionResult::Success;
+        logErrorf("QZ-ERROR:   %s invalid path %s\n", "removeResourceBundle",
+                  path != nullptr ? path : "(null)");
+        return SessionResult::InvalidLayoutSettings;
+    });
 }
 
 bool Session::exists() {

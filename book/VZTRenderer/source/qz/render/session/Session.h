@@ -50,6 +50,11 @@ class Session {
     // same. Empty without a session.
     static std::shared_ptr<RenderConditionContext> getConditionContext(DocumentRender* renderer);
 
+    // Adds or removes a book of icon resources: 1001; 1012 (with an error line) for a path that
+    // does not open as a book or, for removal, names no added book.
+    static int addResourceBundle(const char* path);
+    static int removeResourceBundle(const char* path);
+
     static bool exists();
     // The supported features ("crop_bleed" and "qz_v1", version 1); null without a session.
     static const FeatureTable* getFeatureTable();

@@ -3,6 +3,7 @@
 // buttons, and the creators of the structural element types.
 #include <functional>
 
+#include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
@@ -193,6 +194,10 @@ LayoutResult ButtonContainer::layoutContent(const std::shared_ptr<LayoutContext>
     // An icon with no extent cannot be scaled to the button: it keeps its scale.
     if (iconExtent > 0.0) icon_->setScale(buttonExtent * icon_->getScale() / iconExtent);
     setSize(static_cast<float>(icon_->getWidth()), static_cast<float>(icon_->getHeight()));
+    if (tintIcon_ && icon_->getTintKind() == 1) {
+        const auto theme = getPropertyList() ? getPropertyList()->getColorTheme() : nullptr;
+        if (theme) icon_->setColor(theme->getColor0());
+    }
     return {};
 }
 

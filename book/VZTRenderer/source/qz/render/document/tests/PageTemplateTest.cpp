@@ -3,6 +3,7 @@
 // page that makes no progress.
 #include <gtest/gtest.h>
 
+#include "model/ComponentLayoutImpl.h"
 #include "model/DocSection.h"
 #include "model/IBookPositionInfo.h"
 #include "model/LayoutImpl.h"
@@ -244,6 +245,57 @@ TEST_F(PageTemplateTest, AStructureCycleEndsTheStorySearch) {
     qz::PageTemplateSelector restored(section, context, &saved);
     EXPECT_FALSE(restored.closeQueue());  // no story found: the figure keeps its page
     structure->removeAllChildren();
+}
+
+// Book content that holds one component layout, under the id 77.
+class LayoutContent : public qzsdk::IBookContent {
+  public:
+    int getComponentLayout(std::shared_ptr<qzsdk::ComponentLayoutImpl>& out,
+                           qzsdk::SymbolID id) override {
+        if (id != 77) return 13;
+        out = layout;
+        return 0;
+    }
+    std::shared_ptr<qzsdk::ComponentLayoutImpl> layout;
+};
+
+class LayoutsBook : public PositionsBook {
+  public:
+    int getBookContent(std::shared_ptr<qzsdk::IBookContent>& out) override {
+        out = content;
+        return 0;
+    }
+    std::shared_ptr<LayoutContent> content = std::make_shared<LayoutContent>();
+};
+
+// A section without templates of its own takes those of the layout its "layout" names; its
+// own templates win over the layout's; a layout the book lacks gives none.
+TEST_F(PageTemplateTest, ASectionWithoutTemplatesBorrowsThoseOfItsNamedLayout) {
+    auto layoutBook = std::make_shared<LayoutsBook>();
+    layoutBook->content->layout = std::make_shared<qzsdk::ComponentLayoutImpl>(layoutBook.get());
+    addTemplate(1);
+    addTemplate(2);
+    layoutBook->content->layout->getLayouts() = templates;
+    struct Case {
+        const char* what;
+        qzsdk::SymbolID layoutName;
+        bool ownTemplate;
+        size_t count;
+    } const cases[] = {{"named layout", 77, false, 2},
+                       {"own template first", 77, true, 1},
+                       {"unknown layout", 78, false, 0},
+                       {"no layout", 0, false, 0}};
+    for (const Case& c : cases) {
+        auto docSection = std::make_shared<qzsdk::DocSection>(layoutBook.get(), 0);
+        if (c.layoutName != 0) {
+            docSection->setProperty(qzSymbol("layout"), PropertyValue::fromSymbol(c.layoutName));
+        }
+        if (c.ownTemplate) docSection->setPageTemplates({templates[1]});
+        auto renderSection = std::make_shared<qz::RenderDocSection>(nullptr, layoutBook, nullptr,
+                                                                    nullptr, docSection);
+        qz::PageTemplateSelector chosen(renderSection, context, nullptr);
+        EXPECT_EQ(chosen.templateCount(), c.count) << c.what;
+    }
 }
 
 }  // namespace

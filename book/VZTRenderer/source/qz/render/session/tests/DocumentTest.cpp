@@ -7,8 +7,12 @@
 
 #include "model/CategorisedMetadata.h"
 #include "model/DocumentData.h"
+#include "model/EmbeddedFontRecord.h"
+#include "qz/fonts/StyleFonts.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/resources/BookImageManager.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -16,6 +20,7 @@
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/session/tests/DocumentDataContent.h"
+#include "qzio/InputStreams.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/BookFactory.h"
@@ -329,5 +334,127 @@ TEST_F(DocumentTest, TheBooksHyphenatedWordsMakeItsDictionaryOnce) {
     EXPECT_EQ(document->close(), qz::SessionResult::Success);
     EXPECT_FALSE(document->getHyphenator());
 }
+
+// Custom styles: one per kind, its id the kind bit, a later definition replacing the earlier;
+// ids resolve to their kind only when exactly that id is stored.
+TEST_F(DocumentTest, CustomStylesResolveByTheKindTheyAreStoredUnder) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    auto first = qzsdk::createNewPropertyList(nullptr);
+    auto second = qzsdk::createNewPropertyList(nullptr);
+    second->setProperty(qzSymbol("text_color"),
+                        PropertyValue::fromInt(0xff0000, PropertyValue::px));
+    EXPECT_EQ(document->addCustomStyleKind1(*first), 0x1000000u);
+    EXPECT_EQ(document->addCustomStyleKind1(*second), 0x1000000u);
+    EXPECT_EQ(document->addCustomStyleKind3(*first), 0x8000000u);
+    const auto stored = document->getStyleStorage()->getStyle(0x1000000);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored.get(), second.get());  // the document keeps its own copy
+    EXPECT_FALSE(stored->getProperty(qzSymbol("text_color")).isUnset());
+    const struct {
+        uint32_t id;
+        uint32_t resolved;
+    } cases[] = {{1, 1},
+                 {7, 7},
+                 {8, 0},
+                 {0, 0},
+                 {0x1000000, 0x1000000},
+                 {0x1000005, 0},
+                 {0x2000000, 0},
+                 {0x8000000, 0x8000000},
+                 {0x9000000, 0}};
+    for (const auto& c : cases) EXPECT_EQ(document->resolveStyleId(c.id), c.resolved) << c.id;
+    EXPECT_EQ(qz::StyleStorage::get(document.get(), false), document->getStyleStorage());
+    const qz::IDocument* key = document.get();
+    document.reset();
+    EXPECT_EQ(qz::StyleStorage::get(key, false), nullptr);
+}
+
+// A decoration source that records the listener it is given.
+class RecordingDecorations : public qz::IContentDecorationDataProvider {
+  public:
+    size_t getDecorations(const qzsdk::Position&, const qzsdk::Position&, uint32_t,
+                          qz::PositionSpan** out) override {
+        *out = nullptr;
+        return 0;
+    }
+    ReleaseFunction getReleaseFunction() override { return {}; }
+    void setListener(qz::IContentDecorationListener* to) override { listener = to; }
+    void releaseDecorations(qz::PositionSpan*, size_t) override {}
+    qz::IContentDecorationListener* listener = nullptr;
+};
+
+TEST_F(DocumentTest, TheFirstDecorationSourceStaysInstalled) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    create(*document, validLayout());
+    RecordingDecorations first;
+    RecordingDecorations second;
+    EXPECT_EQ(document->setDecorationProvider(&first), Result::Success);
+    EXPECT_EQ(document->setDecorationProvider(&second), Result::Failure);
+    EXPECT_EQ(document->getDecorationProvider(), &first);
+    EXPECT_EQ(first.listener, static_cast<qz::IContentDecorationListener*>(document.get()));
+    EXPECT_EQ(second.listener, nullptr);
+    // Changes reach renderers without position information and without a crash.
+    const qz::ChangedDecoration change{qzsdk::Position(1, qzsdk::ElementOffset::scalar(0)),
+                                       qzsdk::Position(1, qzsdk::ElementOffset::scalar(4)), 6};
+    first.listener->decorationsChanged(&change, 1, nullptr, 0);
+    first.listener->decorationsInvalidated();
+}
+
+class NoopResourceHandler : public qz::IResourceHandler {
+  public:
+    void requestResource(const qzds::ImmutableString&, int) override {}
+};
+
+TEST_F(DocumentTest, TheResourceHandlerLivesWithTheImageManager) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    NoopResourceHandler handler;
+    EXPECT_EQ(document->getResourceHandler(), nullptr);
+    document->setResourceHandler(&handler);
+    EXPECT_EQ(document->getResourceHandler(), &handler);
+    ASSERT_TRUE(document->getImageManager());
+    EXPECT_EQ(document->getImageManager()->getResourceSize(42), (std::pair<float, float>{0, 0}));
+    EXPECT_EQ(document->close(), Result::Success);
+    EXPECT_FALSE(document->getImageManager());
+    EXPECT_EQ(document->getResourceHandler(), nullptr);
+    document->setResourceHandler(&handler);  // logs, keeps nothing
+    document->resourceAvailable("cover.jpg");
+}
+
+#ifdef QZ_DEVICE_FONT_DIR
+// Book content that embeds one font file.
+class EmbeddedFontContent : public qz::testing::DocumentDataContent {
+  public:
+    using DocumentDataContent::DocumentDataContent;
+    int getEmbeddedFontRecords(const std::vector<qzsdk::EmbeddedFontRecord>*& out) override {
+        out = &records;
+        return 0;
+    }
+    std::vector<qzsdk::EmbeddedFontRecord> records;
+};
+
+// The book's embedded font is there for the book while the document is open, and gone once
+// it is closed.
+TEST_F(DocumentTest, EmbeddedFontsLiveWhileTheDocumentIsOpen) {
+    auto book = std::make_shared<SettingsBook>();
+    auto content = std::make_shared<EmbeddedFontContent>(book->data);
+    qzsdk::EmbeddedFontRecord record;
+    static constexpr char kFamily[] = "book embedded serif";
+    record.family = qzds::ImmutableString(kFamily, sizeof kFamily - 1);
+    record.data = std::make_shared<qzio::__SimpleIStream_File>(std::string(QZ_DEVICE_FONT_DIR) +
+                                                               "/Baskerville-Regular.ttf");
+    content->records.push_back(record);
+    book->content = content;
+    const auto key = reinterpret_cast<qz::fontaccess::DocumentKey>(book.get());
+    EXPECT_FALSE(qz::fontaccess::hasFamilyFont(record.family, key));
+    auto document = open(book);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(qz::fontaccess::hasFamilyFont(record.family, key));
+    EXPECT_EQ(document->close(), Result::Success);
+    EXPECT_FALSE(qz::fontaccess::hasFamilyFont(record.family, key));
+}
+#endif
 
 }  // namespace

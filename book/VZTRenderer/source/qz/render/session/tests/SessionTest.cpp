@@ -2,8 +2,13 @@
 // takes down again, documents opened through it and its condition context.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/session/Document.h"
@@ -14,7 +19,11 @@
 #include "qz/render/session/RendererTeardown.h"
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/session/ViewerMetrics.h"
 #include "qz/render/text/Hyphenation.h"
+#include "qz/render/text/TextLayoutQueue.h"
+#include "qz/render/tree/tests/ContainerFixture.h"
+#include "qz/render/tree/tests/StoryStandIns.h"
 #include "qzsdk/Condition.h"
 #include "qzsdk/PropertyList.h"
 #include "storage/BookFactory.h"
@@ -122,6 +131,69 @@ TEST_F(SessionTest, TheConditionContextIsKeptPerRenderPropertyList) {
     ASSERT_TRUE(none);
     EXPECT_EQ(Session::getConditionContext(nullptr), none);
     EXPECT_EQ(none->getPropertyList(), nullptr);
+}
+
+// Every content type of the book format gets its container from the session's creators, and
+// conditions support exactly those types while a session lives.
+TEST_F(SessionTest, StartUpRegistersAContainerCreatorPerContentType) {
+    struct Case {
+        const char* type;
+        int contentType;  // -1: the creator makes no container
+    } cases[] = {{"container", 0},       {"sidebar", 0},    {"knockout", 0}, {"zoom_target", 0},
+                 {"horizontal_rule", 0}, {"header", -1},    {"body", -1},    {"footer", -1},
+                 {"text", 18},           {"component", 0},  {"list", 6},     {"listitem", 7},
+                 {"table", 9},           {"table_row", 12}, {"zrv", 4},      {"image", 2},
+                 {"plugin", 5}};
+    ASSERT_EQ(Session::initialize(settings), Success);
+    ASSERT_NE(qz::ContainerFactory::getTable(), nullptr);
+    EXPECT_EQ(qz::ContainerFactory::getTable()->size(), std::size(cases));
+    const auto context = Session::getConditionContext(nullptr);
+    for (const Case& c : cases) {
+        const qzsdk::SymbolID type = qztest::wordId(c.type);
+        std::unique_ptr<qz::Container> made(
+            qz::ContainerFactory::create(type, qztest::listWith({})));
+        EXPECT_EQ(made ? made->getContentType() : -1, c.contentType) << c.type;
+        EXPECT_TRUE(context->isSupported(type)) << c.type;
+    }
+    EXPECT_FALSE(context->isSupported(qzSymbol("section")));
+    ASSERT_EQ(Session::terminate(), Success);
+    EXPECT_EQ(qz::ContainerFactory::getTable(), nullptr);
+    EXPECT_FALSE(context->isSupported(qzSymbol("text")));
+}
+
+TEST_F(SessionTest, TheQueueAndViewerMetricsLiveWithTheSession) {
+    EXPECT_EQ(qz::TextLayoutQueue::instance(), nullptr);
+    ASSERT_EQ(Session::initialize(settings), Success);
+    ASSERT_NE(qz::TextLayoutQueue::instance(), nullptr);
+    int ran = 0;
+    qz::TextLayoutQueue::instance()->post([&ran] { ran = ran * 10 + 1; });
+    qz::TextLayoutQueue::instance()->post([&ran] { ran = ran * 10 + 2; });
+    EXPECT_EQ(qz::TextLayoutQueue::instance()->runPending(), 2u);
+    EXPECT_EQ(ran, 12);
+    EXPECT_TRUE(qz::viewerMetricsReady());
+    EXPECT_EQ(qz::sharedStateForId(2).lookup(1920, 1200), 117u);
+    ASSERT_EQ(Session::terminate(), Success);
+    EXPECT_EQ(qz::TextLayoutQueue::instance(), nullptr);
+    EXPECT_FALSE(qz::viewerMetricsReady());
+}
+
+// The icon book of the settings is optional: a path that names no book still starts the
+// session; the session's own add and remove answer 1012 for such a path.
+TEST_F(SessionTest, IconBooksThatDoNotOpenAreRefused) {
+    std::snprintf(settings.resourceBundlePath, sizeof settings.resourceBundlePath, "%s",
+                  "/nonexistent/icons.cont");
+    ASSERT_EQ(Session::initialize(settings), Success);
+    EXPECT_EQ(Session::addResourceBundle("/nonexistent/icons.cont"),
+              qz::SessionResult::InvalidLayoutSettings);
+    EXPECT_EQ(Session::addResourceBundle(nullptr), qz::SessionResult::InvalidLayoutSettings);
+    EXPECT_EQ(Session::removeResourceBundle("/nonexistent/icons.cont"),
+              qz::SessionResult::InvalidLayoutSettings);
+#ifdef QZ_SAMPLE_BOOK
+    EXPECT_EQ(Session::addResourceBundle(QZ_SAMPLE_BOOK), Success);
+    EXPECT_EQ(Session::removeResourceBundle(QZ_SAMPLE_BOOK), Success);
+    EXPECT_EQ(Session::removeResourceBundle(QZ_SAMPLE_BOOK),
+              qz::SessionResult::InvalidLayoutSettings);
+#endif
 }
 
 }  // namespace

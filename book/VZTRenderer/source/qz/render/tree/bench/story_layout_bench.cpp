@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qz/render/document/RenderDocSection.h"
 #include "qz/render/tree/tests/StoryStandIns.h"
 
 namespace {
@@ -53,8 +54,11 @@ void BM_BuildAndLayOutStoryTree(benchmark::State& state) {
     std::vector<StructurePtr> paragraphs;
     StructurePtr story = fiftyPageStory(paragraphs);
     size_t containers = 0;
+    // A section of its own, as a renderer gives one, so that flows are filtered by conditions.
+    const auto section =
+        std::make_shared<qz::RenderDocSection>(std::make_shared<qz::RenderPropertyList>(nullptr));
     for (auto _ : state) {
-        auto layout = qz::LayoutState::create(nullptr);
+        auto layout = qz::LayoutState::create(section);
         std::unique_ptr<qz::Container> root = layout->buildContainer(story, nullptr);
         qz::LayoutResult result;
         layout->layoutStory(story, *root, 400, 1000000, result);

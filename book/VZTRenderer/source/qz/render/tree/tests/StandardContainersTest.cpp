@@ -2,7 +2,9 @@
 // fixed placement of a flow's children.
 #include <gtest/gtest.h>
 
+#include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/Icon.h"
+#include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/tree/LayoutUtils.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
@@ -155,6 +157,36 @@ TEST_F(StandardKinds, ButtonsScaleTheirIconToTheirExtent) {
     other.setSize(40, 30);
     other.layoutContent(nullptr);
     EXPECT_DOUBLE_EQ(flat->getScale(), 1.0);
+}
+
+// A vector icon that takes a colour.
+class TintableIcon : public FixedSizeIcon {
+  public:
+    TintableIcon() : FixedSizeIcon(10, 10) {}
+    int getTintKind() const override { return 1; }
+    void setColor(uint32_t to) override { color = to; }
+    uint32_t color = 0;
+};
+
+// Only a button that asks for tinting recolours its icon, and only a tintable one, with the
+// text colour of its style's theme.
+TEST_F(StandardKinds, ButtonsTintTintableIconsWithTheThemesTextColour) {
+    const auto theme = qz::ColorThemeFactory::getColorTheme(qz::eColorThemeDark);
+    ASSERT_TRUE(theme);
+    for (const bool tint : {false, true}) {
+        auto style = listWith({});
+        style->setColorTheme(theme);
+        auto icon = std::make_shared<TintableIcon>();
+        qz::ButtonContainer button(style, icon, true, tint);
+        button.setSize(20, 20);
+        button.layoutContent(nullptr);
+        EXPECT_EQ(icon->color, tint ? theme->getColor0() : 0u) << tint;
+    }
+    auto plain = std::make_shared<FixedSizeIcon>(10, 10);
+    qz::ButtonContainer untintable(listWith({}), plain, true, true);
+    untintable.setSize(20, 20);
+    untintable.layoutContent(nullptr);  // no theme, no tint kind: nothing to recolour
+    EXPECT_DOUBLE_EQ(plain->getScale(), 2.0);
 }
 
 TEST_F(StandardKinds, ComponentsAreLaidOutThroughTheSessionsHook) {

@@ -1,0 +1,48 @@
+// The custom decoration styles of one document, shared by everything of the renderer that
+// works on the document, and the process-wide registry that finds a document's storage.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace qzsdk {
+class __PropertyList;
+}
+
+namespace qz {
+
+class IDocument;
+
+class StyleStorage {
+  public:
+    // The kind bits of custom styles: highlight, graphical highlight, underline.
+    static constexpr uint32_t kHighlightKind = 0x1000000;
+    static constexpr uint32_t kGraphicalHighlightKind = 0x2000000;
+    static constexpr uint32_t kUnderlineKind = 0x8000000;
+
+    // The document's storage; with create, a new empty one when the document has none. Null
+    // while the last holder of a storage is letting it go.
+    static std::shared_ptr<StyleStorage> get(const IDocument* document, bool create);
+    // Ids 1 to 7 unchanged; otherwise the first kind bit (in the order above) the id carries
+    // and under whose exact id a style is stored; 0 when none.
+    static uint32_t resolveStyleId(const StyleStorage& storage, uint32_t id);
+    static bool isPrimaryCustomStyle(uint32_t id) { return (id & kHighlightKind) != 0; }
+    static bool isGraphicalCustomStyle(uint32_t id) { return (id & kGraphicalHighlightKind) != 0; }
+
+    virtual ~StyleStorage() = default;
+    // The style stored under exactly that id, or null.
+    virtual std::shared_ptr<qzsdk::__PropertyList> getStyle(uint32_t id) const;
+    // Stores the style under the kind bit (replacing an earlier one of the kind) and answers
+    // the id, which is the kind bit.
+    uint32_t defineStyle(std::shared_ptr<qzsdk::__PropertyList> style, uint32_t kind);
+    // Replaces an existing style; false (nothing stored) when the id has none.
+    bool updateStyle(uint32_t id, std::shared_ptr<qzsdk::__PropertyList> style);
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<uint32_t, std::shared_ptr<qzsdk::__PropertyList>> styles_;
+};
+
+}  // namespace qz
