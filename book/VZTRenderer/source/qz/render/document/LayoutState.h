@@ -1,13 +1,15 @@
-// The pagination state of a section as layout sees it so far: its section and book, the
-// container cache, the flows of the section's stories and structures, the elements placed,
-// the page's knockout containers, stored cross sizes, the cancel flag, the content size of
-// the section's pages, and the making of an embedded object's container when the paragraph
-// holding it is laid out without a text frame.
+// The pagination state of a section: its section and book, the container cache, the flows of
+// the section's stories and structures, the elements placed, the page's knockout containers,
+// stored cross sizes, the cancel flag, the content size of the section's pages, the making of
+// an embedded object's container when the paragraph holding it is laid out without a text
+// frame, and the pagination driver that cuts the section into pages one at a time (from its
+// start, from a position, or from a saved record), with its policy and template choice.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/document/PageTemplateSelector.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/tree/Container.h"
@@ -28,13 +32,27 @@ class IStructure;
 
 namespace qz {
 
+class AdaptiveLayoutState;
 class Container;
 class ContainerCache;
 class ContentFlowIterator;
+class LayoutPolicy;
 class LayoutState;
+class PaginationLayoutPolicy;
+class RenderDocPage;
 class RenderDocSection;
 class RenderPropertyList;
 struct InlineObjectRecord;
+
+// One page that paginateNextPage laid out: the page, the record of the state where the page
+// began (null while items were pending from the page before; it then cannot be resumed from),
+// the position index pagination was started at, and whether the section ends with it.
+struct PaginatedPage {
+    std::shared_ptr<RenderDocPage> page;
+    std::unique_ptr<LayoutStateRecord> record;
+    int32_t startPositionIndex = 0;
+    bool lastPage = false;
+};
 
 // The containers of one page that text flows around.
 class PageLayoutState {
@@ -48,6 +66,23 @@ class PageLayoutState {
     void addKnockoutContainer(Container* container);
     const std::vector<Container*>& getKnockoutContainers() const { return *knockouts_; }
     const ShapeEdgeList& getKnockoutRegion() const { return region_; }
+    // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear; the
+    // first content size, writing mode and offset stay.
+    void resetForPage();
+
+    // Overflowing text of the page ends in an ellipsis.
+    bool ellipsisOverflow = false;
+    // The content size of the first page laid out with the owning state.
+    float firstContentWidth = 0;
+    float firstContentHeight = 0;
+    bool hasFirstContentSize = false;
+    qzsdk::SymbolID writingMode = qzsdk::qzSymbol("horizontal_tb");
+    // A value pair the text layout keeps, with its presence flag and a value behind it.
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    bool hasOffset = false;
+    int32_t offsetExtra = 0;
+    bool pageFlag = false;
 
   private:
     ShapeEdgeList region_;
@@ -164,14 +199,61 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         return builder_(*this, structure, runStyle, limits, baselineOffset, record);
     }
 
+    // Pagination.
+    static constexpr int32_t kStatusNotStarted = 0;
+    static constexpr int32_t kStatusPaginating = 1;
+    static constexpr int32_t kStatusFinished = 2;
+    // The next page of the section; null once the section has no more pages (the state is
+    // then finished). Throws std::logic_error "Pagination not advancing" when a page can make
+    // no progress under any template or relaxation.
+    std::shared_ptr<PaginatedPage> paginateNextPage();
+    // Lays out exactly one page with the template (or the chosen one) into the page (or a new
+    // one), without touching the status; null when none could be laid out.
+    std::shared_ptr<RenderDocPage> layoutPageAt(const StructurePtr& pageTemplate,
+                                                std::shared_ptr<RenderDocPage> page);
+    // Positions the section's flow at the position before paginating; true when it was
+    // reached. The state is paginating afterwards either way.
+    bool startPaginationAtPosition(const qzsdk::Position& position);
+    void setStartPosition(const qzsdk::Position& position) { startPosition_ = position; }
+    const qzsdk::Position& getStartPosition() const { return startPosition_; }
+    // The record of the state as it stands; null while items are pending.
+    std::unique_ptr<LayoutStateRecord> saveRecord() const;
+    // Adds the split tables and element extents as they stand after the page.
+    void completeRecord(LayoutStateRecord& record) const;
+    void restoreFrom(const LayoutStateRecord& record);
+    // Restores the state where a cached page began: the record, the position index pagination
+    // was started at, a plain pagination policy at level 0, status paginating.
+    void restoreForPage(const LayoutStateRecord& record, int32_t startIndex);
+    // Ends pagination: every table cleared, status finished.
+    void finish();
+    // True when nothing is left in that direction (1 forward, 0 backward).
+    bool isFinished(int direction);
+    const std::shared_ptr<PaginationLayoutPolicy>& getPolicy() const { return policy_; }
+    void setPolicy(std::shared_ptr<PaginationLayoutPolicy> policy) { policy_ = std::move(policy); }
+    const std::shared_ptr<AdaptiveLayoutState>& getAdaptiveState() const { return adaptive_; }
+    // When set, every page uses this template instead of the selector's choice.
+    void setFixedTemplate(StructurePtr pageTemplate) { fixedTemplate_ = std::move(pageTemplate); }
+    PageTemplateSelector* getTemplateFilter() const { return templateFilter_.get(); }
+
+    // Flow tables of pagination.
+    FlowPtr findFinishedIterator(qzsdk::ElementID structureId) const;
+    void dropIterators(const std::vector<qzsdk::ElementID>& ids);
+    void addElementPair(uint32_t element, uint32_t other);
+    void removePairsWithValue(uint32_t other);
+    const std::multimap<uint32_t, uint32_t>& getElementPairs() const { return elementPairs_; }
+    void setElementExtent(uint32_t element, float extent) { extents_[element].first = extent; }
+    std::pair<float, uint8_t>& getElementExtent(uint32_t element) { return extents_[element]; }
+    void eraseElementExtent(uint32_t element) { extents_.erase(element); }
+
     // What book conditions ask of the pagination (the render condition context reads them).
+    // The position index at which pagination was started.
+    int32_t startPositionIndex = 0;
     // The position index where the page being laid out begins.
     int32_t pageStartIndex = 0;
     // The paragraph mark of the text content laid out last; -1 once pagination has finished.
     int32_t lastParagraphMark = 0;
-    // 2 once pagination has finished.
-    int32_t status = 0;
-    static constexpr int32_t kStatusFinished = 2;
+    // 0 not started, 1 paginating, 2 finished.
+    int32_t status = kStatusNotStarted;
     // Whether a flow of the section has been started or content continues from an earlier
     // page.
     virtual bool hasStartedFlows() const { return false; }
@@ -192,6 +274,24 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     ShapeEdgeList pageEdges;
 
   private:
+    struct PageAttempt;
+    void initPagination();
+    std::shared_ptr<RenderDocPage> layoutPage(const StructurePtr& pageTemplate,
+                                              std::shared_ptr<RenderDocPage> page, bool& finished);
+    void prepareAttempt();
+    bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice);
+    bool relaxPolicy();
+    void clearTables();
+    std::unique_ptr<Container> layoutTemplate(const StructurePtr& pageTemplate,
+                                              RenderDocPage& page, LayoutResult& result);
+    void layoutPageStory(Container& container, float width, float height, LayoutResult& result);
+    void finishPage(RenderDocPage& page, const LayoutResult& result);
+    bool seekFlow(const qzsdk::Position& target, const StructurePtr& owner, const FlowPtr& flow,
+                  int depth);
+    void enterStructure(const qzsdk::Position& target, const StructurePtr& structure,
+                        const FlowPtr& flow);
+    FlowPtr restoreFlow(const FlowRecord& record);
+
     InlineObjectBuilder builder_;
     std::weak_ptr<RenderDocSection> section_;
     bool hasSection_ = false;
@@ -204,6 +304,14 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     std::unordered_map<qzsdk::ElementID, float> crossSizes_;
     PendingItems pending_;
     PageLayoutState pageLayoutState_;
+    std::unordered_map<qzsdk::ElementID, FlowPtr> finishedFlows_;
+    std::multimap<uint32_t, uint32_t> elementPairs_;
+    std::map<uint32_t, std::pair<float, uint8_t>> extents_;
+    qzsdk::Position startPosition_;
+    std::shared_ptr<PaginationLayoutPolicy> policy_;
+    std::shared_ptr<AdaptiveLayoutState> adaptive_;
+    std::unique_ptr<PageTemplateSelector> templateFilter_;
+    StructurePtr fixedTemplate_;
     std::atomic<bool> cancelled_{false};
     bool ignoreMarks_ = false;
     float contentWidth_ = 0;

@@ -7,10 +7,13 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/AdaptiveLayoutState.h"
 #include "qz/render/document/ContainerCache.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -53,6 +56,13 @@ void PageLayoutState::addKnockoutContainer(Container* container) {
     });
 }
 
+void PageLayoutState::resetForPage() {
+    knockouts_->clear();
+    region_ = ShapeEdgeList();
+    ellipsisOverflow = false;
+    pageFlag = false;
+}
+
 // Layout state.
 
 LayoutState::~LayoutState() = default;
@@ -62,7 +72,11 @@ std::shared_ptr<LayoutState> LayoutState::create(const std::shared_ptr<RenderDoc
     auto state = std::make_shared<LayoutState>();
     state->section_ = section;
     state->hasSection_ = section != nullptr;
-    state->book_ = std::move(book);
+    state->book_ = book ? std::move(book) : section ? section->getBook() : nullptr;
+    const std::shared_ptr<LayoutSettings> settings =
+        section ? section->getLayoutSettings() : nullptr;
+    state->adaptive_ = std::make_shared<AdaptiveLayoutState>(settings);
+    state->policy_ = std::make_shared<AdaptiveLayoutPolicy>(settings, state->adaptive_);
     return state;
 }
 
