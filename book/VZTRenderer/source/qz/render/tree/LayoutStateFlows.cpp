@@ -75,8 +75,11 @@ std::shared_ptr<LayoutState> LayoutState::create(const std::shared_ptr<RenderDoc
     state->book_ = book ? std::move(book) : section ? section->getBook() : nullptr;
     const std::shared_ptr<LayoutSettings> settings =
         section ? section->getLayoutSettings() : nullptr;
+    if (settings) state->layoutFlags_ = settings->featureBytes;
     state->adaptive_ = std::make_shared<AdaptiveLayoutState>(settings);
     state->policy_ = std::make_shared<AdaptiveLayoutPolicy>(settings, state->adaptive_);
+    // The templates whose conditions fail for the section are dropped once, here.
+    if (section) state->initPagination();
     return state;
 }
 

@@ -23,6 +23,7 @@
 #include "model/Structure.h"
 #include "model/StructureIterator.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/AdaptiveLayoutState.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
@@ -47,11 +48,20 @@ class FlowTextStandIn : public qz::Container {
   public:
     using qz::Container::Container;
     ~FlowTextStandIn() override = default;
+    static inline bool keepsAdaptiveOpen = false;
     int getContentType() const override { return 18; }
     qz::LayoutResult doLayout(const std::shared_ptr<qz::LayoutContext>&,
                               const std::shared_ptr<qz::ContentFlowIterator>& flow) override {
         qz::LayoutResult result;
         if (!flow) return result;
+        if (keepsAdaptiveOpen) {
+            // An adaptive placement that never settles: every attempt leaves an entry.
+            const auto owner = flow->getOwner();
+            if (owner && owner->getAdaptiveState()) {
+                owner->getAdaptiveState()->reopen();
+                owner->getAdaptiveState()->pushPending(qz::AdaptiveLayoutEntry(qzsdk::Position()));
+            }
+        }
         const auto policy = getPaginationLayoutPolicy();
         const bool overflow = policy && policy->isFullyRelaxed();
         const float perLine = std::max(1.0f, std::floor(getWidth() / kCharWidth));
@@ -182,6 +192,7 @@ class PaginationTest : public testing::Test {
         sections.clear();
         book.reset();
         qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        FlowTextStandIn::keepsAdaptiveOpen = false;
         qz::Session::terminate();
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
@@ -211,7 +222,8 @@ class PaginationTest : public testing::Test {
     }
 
     // The render context of a section at the page size.
-    std::shared_ptr<qz::RenderDocSection> sectionAt(qzsdk::SymbolID name, int width, int height) {
+    std::shared_ptr<qz::RenderDocSection> sectionAt(qzsdk::SymbolID name, int width, int height,
+                                                    bool adaptive = false) {
         std::shared_ptr<qzsdk::IBookContent> content;
         std::shared_ptr<qzsdk::IDocSection> docSection;
         EXPECT_EQ(book->getBookContent(content), 0);
@@ -219,6 +231,7 @@ class PaginationTest : public testing::Test {
         auto settings = std::make_shared<qz::LayoutSettings>();
         settings->pageWidth.assign(width);
         settings->pageHeight.assign(height);
+        settings->adaptiveLayout = adaptive;
         auto base = std::make_shared<qz::RenderPropertyList>(book.get());
         settings->toPropertyList(nullptr, *base->getProperties());
         auto section =
