@@ -63,11 +63,13 @@ class PageLayoutState {
     PageLayoutState(const PageLayoutState&) = delete;
     PageLayoutState& operator=(const PageLayoutState&) = delete;
     ~PageLayoutState();
-    // Gives the container's region to the page's knockout region; a knockout container is
-    // recorded once (null is ignored) and leaves the list when it is destroyed.
+    // Gives the container's outline, moved into page coordinates by its parent's content
+    // bounds, to the page's knockout region; a knockout container is recorded once (null and
+    // containers that are no knockouts are ignored), and its edges leave the region when it is
+    // destroyed.
     void addKnockoutContainer(Container* container);
-    const std::vector<Container*>& getKnockoutContainers() const { return *knockouts_; }
-    const ShapeEdgeList& getKnockoutRegion() const { return region_; }
+    const std::vector<Container*>& getKnockoutContainers() const { return knockouts_->containers; }
+    const ShapeEdgeList& getKnockoutRegion() const { return knockouts_->region; }
     // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear; the
     // first content size, writing mode and offset stay.
     void resetForPage();
@@ -87,9 +89,14 @@ class PageLayoutState {
     bool pageFlag = false;
 
   private:
-    ShapeEdgeList region_;
-    std::shared_ptr<std::vector<Container*>> knockouts_ =
-        std::make_shared<std::vector<Container*>>();
+    // The knockout containers and their edges; destroy listeners hold it weakly.
+    struct Knockouts {
+        std::vector<Container*> containers;
+        std::vector<std::pair<const Container*, ShapeEdge>> records;
+        ShapeEdgeList region;
+        void forget(const Container* gone);
+    };
+    std::shared_ptr<Knockouts> knockouts_ = std::make_shared<Knockouts>();
 };
 
 class LayoutState : public std::enable_shared_from_this<LayoutState> {

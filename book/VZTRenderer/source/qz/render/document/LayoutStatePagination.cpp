@@ -240,6 +240,11 @@ std::unique_ptr<Container> LayoutState::layoutTemplate(const StructurePtr& pageT
                                                        RenderDocPage& page, LayoutResult& result) {
     const float width = page.getWidth();
     const float height = page.getHeight();
+    if (!pageLayoutState_.hasFirstContentSize) {
+        pageLayoutState_.firstContentWidth = width;
+        pageLayoutState_.firstContentHeight = height;
+        pageLayoutState_.hasFirstContentSize = true;
+    }
     if (!knowsContentSize()) setContentSize(width, height);
     page.setLayoutPolicy(policy_);
     if (adaptive_) page.setLayoutKind(adaptive_->getMode());
