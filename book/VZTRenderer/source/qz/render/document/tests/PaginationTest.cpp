@@ -268,8 +268,31 @@ TEST_F(PaginationTest, ElementOrderExtentsAndPendingItems) {
     EXPECT_EQ(state->popPending(), nullptr);
     EXPECT_NE(state->saveRecord(), nullptr);
     // Without a section the layout flags keep their defaults.
-    EXPECT_EQ(state->getStateBytes(),
-              (std::array<uint8_t, 11>{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(state->getStateBytes(), (std::array<uint8_t, 11>{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}));
+}
+
+TEST_F(PaginationTest, APageOfASectionWithoutSizeIsMadeAndItsTreeBuiltOnRequest) {
+    openTextBook(storyBookText(generatedStory(2)));
+    testing::internal::CaptureStdout();
+    auto page = qz::RenderDocPage::make(sectionAt(sectionNames().at(0), 0, 0));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("RenderDocPage: given content area of"), std::string::npos) << log;
+    EXPECT_EQ(page->sharedFromThis(), page);
+    testing::internal::CaptureStdout();
+    const auto tree = page->getLayoutTree();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Layout tree was not build as part of layout process"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(page->getLayoutTree(), tree);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(tree, nullptr);
+}
+
+TEST(RenderDocPage, LengthValuesByUnit) {
+    using PV = qzsdk::PropertyValue;
+    EXPECT_EQ(qz::RenderDocPage::makeLengthPropertyValue(12, 0), PV::fromFloat(12, PV::px));
+    EXPECT_EQ(qz::RenderDocPage::makeLengthPropertyValue(50, 2), PV::fromFloat(50, PV::percent));
+    EXPECT_TRUE(qz::RenderDocPage::makeLengthPropertyValue(1, 13).isUnset());
 }
 
 TEST_F(PaginationTest, ARecordGroupsElementPairsByTheirFirstId) {
