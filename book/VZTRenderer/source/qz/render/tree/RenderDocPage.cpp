@@ -10,6 +10,8 @@
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/IDocument.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RendererProperties.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/LayoutContent.h"
@@ -97,10 +99,33 @@ std::shared_ptr<RenderDocPage> RenderDocPage::make(std::shared_ptr<RenderDocSect
 void RenderDocPage::applyPageProperties() {
     const OrientedPropertyList& view = getOrientedProperties();
     const qzsdk::PropertyValue inherit = qzsdk::PropertyValue::fromSymbol(kPageInherit);
-    for (qzsdk::SymbolID side : kPagePaddings) view.setProperty(side, inherit, true);
+    const std::shared_ptr<LayoutSettings> settings =
+        section_ ? section_->getLayoutSettings() : nullptr;
+    if (isFixedLayoutDocument() && settings) {
+        // Fixed pages take the second parts of the top, left, bottom and right margins.
+        static constexpr int kSettingsSide[] = {2, 0, 3, 1};
+        for (int i = 0; i < 4; ++i) {
+            const Measure& m = settings->marginSecondPart[static_cast<size_t>(kSettingsSide[i])];
+            double pixels = 0;
+            if (!m.set || !settings->toPixels(m.value, pixels, m.unit)) pixels = 0;
+            view.setProperty(kPagePaddings[i],
+                             makeLengthPropertyValue(static_cast<float>(pixels), 0), true);
+        }
+    } else {
+        for (qzsdk::SymbolID side : kPagePaddings) view.setProperty(side, inherit, true);
+    }
     view.setProperty(kPageHeight, inherit, true);
     view.setProperty(kPageWidth, inherit, true);
     StandardContainer::applyProperties(nullptr, nullptr);
+    // The resolved paddings are the renderer's page margins.
+    const std::pair<uint32_t, float> margins[] = {
+        {RendererProperty::pageMarginTop, getPaddingTop()},
+        {RendererProperty::pageMarginLeft, getPaddingLeft()},
+        {RendererProperty::pageMarginBottom, getPaddingBottom()},
+        {RendererProperty::pageMarginRight, getPaddingRight()}};
+    for (const auto& [name, value] : margins) {
+        if (name != 0) view.setProperty(name, makeLengthPropertyValue(value, 0), true);
+    }
 }
 
 void RenderDocPage::applyProperties(Container*, const std::shared_ptr<RenderPropertyList>&) {}

@@ -5,6 +5,7 @@
 // and the policies' relaxation levels.
 #include "qz/render/document/AdaptiveLayoutState.h"
 #include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/session/RendererProperties.h"
 
 namespace pagetest {
 namespace {
@@ -167,6 +168,12 @@ TEST_F(StoryPagination, PagesAreRootsOfTheirSectionWithTheContentArea) {
     EXPECT_LE(h, 800);
     ASSERT_EQ(page.getChildren().size(), 1u);
     EXPECT_EQ(page.getChildren().front()->getContentType(), 18);
+    // The resolved paddings are published as the renderer's page margins.
+    ASSERT_NE(qz::RendererProperty::pageMarginTop, 0u);
+    const qzsdk::PropertyValue top =
+        page.getOrientedProperties().getProperty(qz::RendererProperty::pageMarginTop);
+    ASSERT_TRUE(top.isNumber());
+    EXPECT_FLOAT_EQ(top.asFloat(), page.getPaddingTop());
     // The policy is lent to the page only while it is laid out.
     EXPECT_EQ(page.getPaginationLayoutPolicy(), nullptr);
     EXPECT_NE(page.getPositionSet(), nullptr);
