@@ -238,6 +238,30 @@ TEST_F(PaginationTest, APageRetriedWithoutEndIsKeptAfterItsLastAttempt) {
     EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
 }
 
+// One page laid out on its own leaves the status alone; a cancelled layout gives no page,
+// and ends pagination only when it was paginating.
+TEST_F(PaginationTest, OnePageAtATimeAndCancelledLayouts) {
+    openTextBook(storyBookText(generatedStory(40)));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    auto reference = newState(section);
+    const auto pages = paginate(*reference, 2);
+    ASSERT_EQ(pages.size(), 2u);
+
+    auto single = newState(section);
+    const auto page = single->layoutPageAt(nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(single->status, qz::LayoutState::kStatusNotStarted);
+    EXPECT_EQ(page->getFirstPosition(), pages[0]->page->getFirstPosition());
+    EXPECT_EQ(page->getLastPosition(), pages[0]->page->getLastPosition());
+
+    single->cancel();
+    EXPECT_EQ(single->layoutPageAt(nullptr, nullptr), nullptr);
+    EXPECT_EQ(single->status, qz::LayoutState::kStatusNotStarted);
+    EXPECT_EQ(single->paginateNextPage(), nullptr);
+    EXPECT_EQ(single->status, qz::LayoutState::kStatusFinished);
+    EXPECT_EQ(single->lastParagraphMark, -1);
+}
+
 TEST_F(PaginationTest, ElementOrderExtentsAndPendingItems) {
     auto state = qz::LayoutState::create(nullptr);
     state->noteElementOrder(30);
