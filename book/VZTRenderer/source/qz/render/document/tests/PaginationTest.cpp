@@ -319,6 +319,24 @@ TEST_F(PaginationTest, APageOfASectionWithoutSizeIsMadeAndItsTreeBuiltOnRequest)
     EXPECT_NE(tree, nullptr);
 }
 
+// Chinese and Japanese pages grow their side paddings so that lines hold whole characters.
+TEST_F(PaginationTest, JapanesePagesFitTheirWidthToWholeCharacters) {
+    openTextBook(storyBookText(generatedStory(2)));
+    for (const char* tag : {"en", "ja"}) {
+        const auto section = sectionAt(sectionNames().at(0), 610, 800);
+        const auto& list = section->getPropertyList();
+        list->setProperty(qzsdk::qzSymbol("language"),
+                          qzsdk::PropertyValue::fromString(book->getStringTable(), tag, 2), true);
+        list->setProperty(qzsdk::qzSymbol("font_size"),
+                          qzsdk::PropertyValue::fromFloat(20, qzsdk::PropertyValue::px), true);
+        const auto page = qz::RenderDocPage::make(section);
+        const float side = std::string(tag) == "ja" ? 5.0f : 0.0f;
+        EXPECT_FLOAT_EQ(page->getPaddingLeft(), side) << tag;
+        EXPECT_FLOAT_EQ(page->getPaddingRight(), side) << tag;
+        EXPECT_FLOAT_EQ(page->getWidth(), 610 - 2 * side) << tag;
+    }
+}
+
 TEST(RenderDocPage, LengthValuesByUnit) {
     using PV = qzsdk::PropertyValue;
     EXPECT_EQ(qz::RenderDocPage::makeLengthPropertyValue(12, 0), PV::fromFloat(12, PV::px));
