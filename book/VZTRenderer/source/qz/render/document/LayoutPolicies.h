@@ -20,15 +20,6 @@ class LayoutState;
 class OrientedPropertyList;
 class RenderDocSection;
 
-// The pagination policy under which content is never split into pages: every overflow is
-// accepted.
-class OverflowLayoutPolicy : public PaginationLayoutPolicy {
-  public:
-    bool splitsContent() const override { return false; }
-    bool allowsVerticalOverflow() const override { return true; }
-    bool endsPageAfterOverflow() const override { return false; }
-};
-
 // True when the value is set and its payload word is not zero.
 bool isSetAndNonZero(const qzsdk::PropertyValue& value);
 // The symbol a property holds in the view; the fallback when it holds none.

@@ -1,20 +1,26 @@
-// The pagination state of a section as layout sees it so far: its section and book, the
-// container cache, the flows of the section's stories and structures, the elements placed,
-// the page's knockout containers, stored cross sizes, the cancel flag, the content size of
-// the section's pages, and the making of an embedded object's container when the paragraph
-// holding it is laid out without a text frame.
+// The pagination state of a section: its section and book, the container cache, the flows of
+// the section's stories and structures, the elements placed, the page's knockout containers,
+// stored cross sizes, the cancel flag, the content size of the section's pages, the making of
+// an embedded object's container when the paragraph holding it is laid out without a text
+// frame, and the pagination driver that cuts the section into pages one at a time (from its
+// start, from a position, or from a saved record), with its policy and template choice.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/document/PageTemplateSelector.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/text/TextFrame.h"
 #include "qz/render/tree/Container.h"
@@ -28,13 +34,27 @@ class IStructure;
 
 namespace qz {
 
+class AdaptiveLayoutState;
 class Container;
 class ContainerCache;
 class ContentFlowIterator;
+class LayoutPolicy;
 class LayoutState;
+class PaginationLayoutPolicy;
+class RenderDocPage;
 class RenderDocSection;
 class RenderPropertyList;
 struct InlineObjectRecord;
+
+// One page that paginateNextPage laid out: the page, the record of the state where the page
+// began (null while items were pending from the page before; it then cannot be resumed from),
+// the position index pagination was started at, and whether the section ends with it.
+struct PaginatedPage {
+    std::shared_ptr<RenderDocPage> page;
+    std::unique_ptr<LayoutStateRecord> record;
+    int32_t startPositionIndex = 0;
+    bool lastPage = false;
+};
 
 // The containers of one page that text flows around.
 class PageLayoutState {
@@ -43,16 +63,40 @@ class PageLayoutState {
     PageLayoutState(const PageLayoutState&) = delete;
     PageLayoutState& operator=(const PageLayoutState&) = delete;
     ~PageLayoutState();
-    // Gives the container's region to the page's knockout region; a knockout container is
-    // recorded once (null is ignored) and leaves the list when it is destroyed.
+    // Gives the container's outline, moved into page coordinates by its parent's content
+    // bounds, to the page's knockout region; a knockout container is recorded once (null and
+    // containers that are no knockouts are ignored), and its edges leave the region when it is
+    // destroyed.
     void addKnockoutContainer(Container* container);
-    const std::vector<Container*>& getKnockoutContainers() const { return *knockouts_; }
-    const ShapeEdgeList& getKnockoutRegion() const { return region_; }
+    const std::vector<Container*>& getKnockoutContainers() const { return knockouts_->containers; }
+    const ShapeEdgeList& getKnockoutRegion() const { return knockouts_->region; }
+    // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear; the
+    // first content size, writing mode and offset stay.
+    void resetForPage();
+
+    // Overflowing text of the page ends in an ellipsis.
+    bool ellipsisOverflow = false;
+    // The content size of the first page laid out with the owning state.
+    float firstContentWidth = 0;
+    float firstContentHeight = 0;
+    bool hasFirstContentSize = false;
+    qzsdk::SymbolID writingMode = qzsdk::qzSymbol("horizontal_tb");
+    // A value pair the text layout keeps, with its presence flag and a value behind it.
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    bool hasOffset = false;
+    int32_t offsetExtra = 0;
+    bool pageFlag = false;
 
   private:
-    ShapeEdgeList region_;
-    std::shared_ptr<std::vector<Container*>> knockouts_ =
-        std::make_shared<std::vector<Container*>>();
+    // The knockout containers and their edges; destroy listeners hold it weakly.
+    struct Knockouts {
+        std::vector<Container*> containers;
+        std::vector<std::pair<const Container*, ShapeEdge>> records;
+        ShapeEdgeList region;
+        void forget(const Container* gone);
+    };
+    std::shared_ptr<Knockouts> knockouts_ = std::make_shared<Knockouts>();
 };
 
 class LayoutState : public std::enable_shared_from_this<LayoutState> {
@@ -107,6 +151,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
                                qzsdk::ElementID elementId);
     // Records a flow under a structure id: the flow itself (share) or a copy at its place.
     void setFlowIterator(qzsdk::ElementID structureId, const FlowPtr& flow, bool share);
+    // The flow recorded for a structure: one that continues, else one whose content is done.
     FlowPtr findFlowIterator(qzsdk::ElementID structureId) const;
     // The flow of the named story of the book, made over its structures when missing.
     FlowPtr getOrCreateFlow(qzsdk::SymbolID storyName);
@@ -164,14 +209,95 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
         return builder_(*this, structure, runStyle, limits, baselineOffset, record);
     }
 
+    // Pagination.
+    static constexpr int32_t kStatusNotStarted = 0;
+    static constexpr int32_t kStatusPaginating = 1;
+    static constexpr int32_t kStatusFinished = 2;
+    // The next page of the section; null once the section has no more pages (the state is
+    // then finished). Throws std::logic_error "Pagination not advancing" when a page can make
+    // no progress under any template or relaxation.
+    std::shared_ptr<PaginatedPage> paginateNextPage();
+    // Lays out exactly one page with the template (or the chosen one) into the page (or a new
+    // one), without touching the status; null when none could be laid out.
+    std::shared_ptr<RenderDocPage> layoutPageAt(const StructurePtr& pageTemplate,
+                                                std::shared_ptr<RenderDocPage> page);
+    // Positions the section's flow at the position before paginating; true when it was
+    // reached. The state is paginating afterwards either way.
+    bool startPaginationAtPosition(const qzsdk::Position& position);
+    void setStartPosition(const qzsdk::Position& position) { startPosition_ = position; }
+    const qzsdk::Position& getStartPosition() const { return startPosition_; }
+    // The record of the state as it stands; null while items are pending.
+    std::unique_ptr<LayoutStateRecord> saveRecord() const;
+    // Adds the split tables and element extents as they stand after the page.
+    void completeRecord(LayoutStateRecord& record) const;
+    void restoreFrom(const LayoutStateRecord& record);
+    // Restores the state where a cached page began: the record, the position index pagination
+    // was started at, a plain pagination policy at level 0, status paginating.
+    void restoreForPage(const LayoutStateRecord& record, int32_t startIndex);
+    // Ends pagination: every table cleared, status finished.
+    void finish();
+    // True when nothing is left in that direction (1 forward, 0 backward).
+    bool isFinished(int direction);
+    const std::shared_ptr<PaginationLayoutPolicy>& getPolicy() const { return policy_; }
+    void setPolicy(std::shared_ptr<PaginationLayoutPolicy> policy) { policy_ = std::move(policy); }
+    const std::shared_ptr<AdaptiveLayoutState>& getAdaptiveState() const { return adaptive_; }
+    // When set, every page uses this template instead of the selector's choice.
+    void setFixedTemplate(StructurePtr pageTemplate) { fixedTemplate_ = std::move(pageTemplate); }
+    PageTemplateSelector* getTemplateFilter() const { return templateFilter_.get(); }
+
+    // Flow tables of pagination.
+    FlowPtr findFinishedIterator(qzsdk::ElementID structureId) const;
+    void dropIterators(const std::vector<qzsdk::ElementID>& ids);
+    void addElementPair(uint32_t element, uint32_t other);
+    void removePairsWithValue(uint32_t other);
+    const std::multimap<uint32_t, uint32_t>& getElementPairs() const { return elementPairs_; }
+    // The sequence in which the float layout first saw each element.
+    void noteElementOrder(uint32_t element);
+    // Whether an element continued on the next page (respectively the second of a pair) was
+    // first seen before the element.
+    bool isActiveElementBefore(uint32_t element) const;
+    bool isPairedElementBefore(uint32_t element) const;
+    // The largest extent laid out for an element and whether it continues.
+    void setElementExtent(uint32_t element, float extent) { extents_[element].first = extent; }
+    std::pair<float, uint8_t>& getElementExtent(uint32_t element) { return extents_[element]; }
+    // The entry without creating one; false when there is none.
+    bool findElementExtent(uint32_t element, float& extent, uint8_t& continued) const;
+    void eraseElementExtent(uint32_t element) { extents_.erase(element); }
+    // Erases the entries of the structure and of every structure below it.
+    void eraseElementExtentsTree(const StructurePtr& structure);
+
+    // Items the text layout carries to the next page: pushed at either end, taken from the
+    // front; null items are not kept.
+    void pushPendingFront(std::shared_ptr<const void> item);
+    void pushPendingBack(std::shared_ptr<const void> item);
+    std::shared_ptr<const void> popPending();
+    size_t pendingCount() const { return pending_.size(); }
+
+    // The block of layout flags copied from the layout settings at creation.
+    std::array<uint8_t, 11>& getStateBytes() { return layoutFlags_; }
+    void setLayoutMode(uint8_t mode) { layoutMode_ = mode; }
+    uint8_t getLayoutMode() const { return layoutMode_; }
+    // What the content layout parameters computed for the layout: a value and an object.
+    struct AdditionalData {
+        int32_t value = 0;
+        std::shared_ptr<void> object;
+    };
+    void setAdditionalData(AdditionalData data) { additional_ = std::move(data); }
+    AdditionalData getAdditionalData() const { return additional_; }
+    // Entries by name, kept while the state lives.
+    std::map<std::string, std::shared_ptr<void>>& getNamedEntries() { return namedEntries_; }
+    // The story name of the section's default page template; 0 when there is none.
+    qzsdk::SymbolID getStoryName();
+
     // What book conditions ask of the pagination (the render condition context reads them).
+    // The position index at which pagination was started.
+    int32_t startPositionIndex = 0;
     // The position index where the page being laid out begins.
     int32_t pageStartIndex = 0;
     // The paragraph mark of the text content laid out last; -1 once pagination has finished.
     int32_t lastParagraphMark = 0;
-    // 2 once pagination has finished.
-    int32_t status = 0;
-    static constexpr int32_t kStatusFinished = 2;
+    // 0 not started, 1 paginating, 2 finished.
+    int32_t status = kStatusNotStarted;
     // Whether a flow of the section has been started or content continues from an earlier
     // page.
     virtual bool hasStartedFlows() const { return false; }
@@ -192,6 +318,25 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     ShapeEdgeList pageEdges;
 
   private:
+    struct PageAttempt;
+    void initPagination();
+    std::shared_ptr<RenderDocPage> layoutPage(const StructurePtr& pageTemplate,
+                                              std::shared_ptr<RenderDocPage> page, bool& finished);
+    void prepareAttempt();
+    bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice,
+                       bool lastAttempt);
+    bool relaxPolicy();
+    void clearTables();
+    std::unique_ptr<Container> layoutTemplate(const StructurePtr& pageTemplate,
+                                              RenderDocPage& page, LayoutResult& result);
+    void layoutPageStory(Container& container, float width, float height, LayoutResult& result);
+    void finishPage(RenderDocPage& page, const LayoutResult& result);
+    bool seekFlow(const qzsdk::Position& target, const StructurePtr& owner, const FlowPtr& flow,
+                  int depth);
+    void enterStructure(const qzsdk::Position& target, const StructurePtr& structure,
+                        const FlowPtr& flow);
+    FlowPtr restoreFlow(const FlowRecord& record);
+
     InlineObjectBuilder builder_;
     std::weak_ptr<RenderDocSection> section_;
     bool hasSection_ = false;
@@ -204,6 +349,19 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     std::unordered_map<qzsdk::ElementID, float> crossSizes_;
     PendingItems pending_;
     PageLayoutState pageLayoutState_;
+    std::unordered_map<qzsdk::ElementID, FlowPtr> finishedFlows_;
+    std::multimap<uint32_t, uint32_t> elementPairs_;
+    std::map<uint32_t, std::pair<float, uint8_t>> extents_;
+    qzsdk::Position startPosition_;
+    std::shared_ptr<PaginationLayoutPolicy> policy_;
+    std::shared_ptr<AdaptiveLayoutState> adaptive_;
+    std::unique_ptr<PageTemplateSelector> templateFilter_;
+    StructurePtr fixedTemplate_;
+    std::unordered_map<uint32_t, uint32_t> elementOrder_;
+    std::array<uint8_t, 11> layoutFlags_{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1};
+    uint8_t layoutMode_ = 0;
+    AdditionalData additional_;
+    std::map<std::string, std::shared_ptr<void>> namedEntries_;
     std::atomic<bool> cancelled_{false};
     bool ignoreMarks_ = false;
     float contentWidth_ = 0;

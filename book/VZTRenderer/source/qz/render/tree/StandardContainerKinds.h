@@ -3,20 +3,33 @@
 // its content type and its place in the container visitor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qzsdk/SymbolIDs.h"
 
+namespace qzsdk {
+class IBookPositionInfo;
+}
+namespace qzlayout {
+class IContent;
+}
+
 namespace qz {
 
+class __AbstractCanvas;
 class ContentFlowIterator;
 class Icon;
+class RenderOptions;
+class PageStateSet;
 class RenderDocSection;
 class __TextWrapper;
 
@@ -165,24 +178,164 @@ class ScrollContainer : public FlexContainer {
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
 };
 
+// The root container of one laid-out page: its section, the page-state set that holds it, the
+// policy that laid it out, the positions it shows, its layout tree and the values the layout
+// copies into it when it finishes the page.
 class RenderDocPage : public StandardContainer {
   public:
+    // A page styled by the caller (no section): content views and tests.
     using StandardContainer::StandardContainer;
-    ~RenderDocPage() override = default;
+    // A page of the section: styled from the section's page size and margins, its content
+    // area as its size. A content view takes the section's style without page margins.
+    RenderDocPage(std::shared_ptr<RenderDocSection> section, bool contentView);
+    ~RenderDocPage() override;
+    // A new shared page of the section that knows its own shared pointer.
+    static std::shared_ptr<RenderDocPage> make(std::shared_ptr<RenderDocSection> section,
+                                               bool contentView = false);
+    // Fills the page's pointer to itself (makers that do not use make).
+    void setSelf(const std::shared_ptr<RenderDocPage>& self) { weakThis_ = self; }
+    std::shared_ptr<RenderDocPage> sharedFromThis() const { return weakThis_.lock(); }
+
     Container* getRootContainer() const override { return const_cast<RenderDocPage*>(this); }
     Container* getPageRoot() const override { return const_cast<RenderDocPage*>(this); }
     // The document renderer the page was made for (not owned).
     DocumentRender* getDocumentRender() const override { return documentRender_; }
     void setDocumentRender(DocumentRender* renderer) { documentRender_ = renderer; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // The page is styled by its constructor.
+    void applyProperties(Container* parent,
+                         const std::shared_ptr<RenderPropertyList>& style) override;
+    bool findPathToPosition(const qzsdk::Position& position,
+                            std::vector<Container*>& path) override;
+    bool findPathToPositionConst(const qzsdk::Position& position,
+                                 std::vector<const Container*>& path) const override;
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
+        return layoutPolicy_;
+    }
+    std::shared_ptr<qzsdk::IStructure> createInteractiveElement() override;
+    int64_t estimateMemoryUsage() const override;
+    float getInheritedFactor() const override;
+
+    // Builds the layout tree too, unless both layout-tree debug flags are set.
+    void updateBackgrounds() override;
+    // One more step is reported after the page's transitions end.
+    bool stepAnimations(double time) override;
+
+    // Own operations.
+    virtual bool isPanelView() const { return false; }
+    virtual bool canStepPanels() const { return false; }
+    virtual bool stepPanel(bool) { return false; }
+    virtual bool isTopLevelPage() const { return true; }
+    virtual void onViewShown(int) {}
+
+    const std::shared_ptr<RenderDocSection>& getSection() const { return section_; }
+    // The section's name symbol; 0 without a section.
+    qzsdk::SymbolID getSectionInfo() const;
+    // Keeps the page-state set (weakly) and takes its renderer.
+    void setPageState(const std::shared_ptr<PageStateSet>& set, DocumentRender* renderer);
+    std::shared_ptr<PageStateSet> getPageState() const { return pageStateSet_.lock(); }
+    void setLayoutPolicy(std::shared_ptr<PaginationLayoutPolicy> policy) {
+        layoutPolicy_ = std::move(policy);
+    }
+    // Whether the document is laid out as fixed pages.
+    bool isFixedLayoutDocument() const;
+    // The content area: the section's width and height less the page's paddings and margins.
+    void computeContentArea(float& width, float& height) const;
+
+    // What the layout copies into the page when it finishes it: the positions shown (the
+    // first and last taken from them), the result's keyed sets and names, the counters.
+    void setLayoutResults(const LayoutResult& result);
+    const std::shared_ptr<qzsdk::__PositionSet>& getPositionSet() const { return positionSet_; }
+    const qzsdk::Position& getFirstPosition() const { return firstPosition_; }
+    const qzsdk::Position& getLastPosition() const { return lastPosition_; }
+    // Takes the first and last position from the position set.
+    void collectPagePositions();
+    const LayoutResult::KeyedPositions& getKeyedPositions() const { return keyedPositions_; }
+    const LayoutResult::NameSet& getNames() const { return names_; }
+    const std::shared_ptr<qzsdk::IBookPositionInfo>& getPositionInfo() const {
+        return positionInfo_;
+    }
+
+    // Whether the section has no page after this one.
+    bool isLastPage() const { return lastPage_; }
+    void setLastPage(bool last) { lastPage_ = last; }
+    int32_t getLayoutKind() const { return layoutKind_; }
+    void setLayoutKind(int32_t kind) { layoutKind_ = kind; }
+    uint32_t getLayoutCount() const { return layoutCount_; }
+    uint32_t getLayoutValueC() const { return layoutValueC_; }
+    bool hasSkippedChild() const { return skippedChild_; }
+    void setSkippedChild(bool on) { skippedChild_ = on; }
+    float getFitScale() const { return fitScale_; }
+    void setFitScale(float scale) { fitScale_ = scale; }
+    bool isSelectionDisabled() const { return selectionDisabled_; }
+    void setSelectionDisabled(bool on) { selectionDisabled_ = on; }
+    int getRenderMode() const { return renderMode_.load(); }
+    void setRenderMode(int mode) { renderMode_.store(mode); }
+
+    // The layout-node tree of the page, built on first request when the layout did not.
+    const std::shared_ptr<qzlayout::IContent>& getLayoutTree();
+    // Draws the page with the render visitor in the page's render mode; its result code.
+    int render(__AbstractCanvas& target, const RenderOptions& options) const;
+    // A top-level page allows selection at a non-zero level or while page images are on (they
+    // count as on: the renderer has no switch for them yet).
+    bool isSelectionAllowed(int level) const {
+        (void)level;
+        return isTopLevelPage();
+    }
+    bool isAnimating() const { return animating_; }
+    // A length property value of the unit (0 pixels, 2 percent, …); unset for other units.
+    static qzsdk::PropertyValue makeLengthPropertyValue(float value, int unit);
 
     // Whether drawing the page first clears the canvas behind its first child.
     bool getPaintFirstChild() const { return paintFirstChild_; }
     void setPaintFirstChild(bool on) { paintFirstChild_ = on; }
 
+    // Floats the text layout placed on the page.
+    void registerFloat(Container* container) {
+        if (container) floatContainers_.insert(container);
+    }
+    bool hasRegisteredFloat(const Container* container) const {
+        return floatContainers_.count(container) != 0;
+    }
+    // The container nearest to the last hit point that could take the event.
+    void clearFuzzyCandidate() {
+        fuzzyCandidate_ = nullptr;
+        fuzzyDistance_ = -1.0;
+    }
+    void offerFuzzyCandidate(Container* container, double squaredDistance);
+    Container* getFuzzyCandidate() const { return fuzzyCandidate_; }
+
   private:
+    void applyPageProperties();
+    // Chinese and Japanese pages: the paddings grow so that lines hold whole characters (and
+    // vertical Japanese columns whole characters too); false for other languages.
+    bool fitPaddingsToGrid();
+
+    std::weak_ptr<RenderDocPage> weakThis_;
+    std::weak_ptr<PageStateSet> pageStateSet_;
     DocumentRender* documentRender_ = nullptr;
+    std::shared_ptr<PaginationLayoutPolicy> layoutPolicy_;
+    std::atomic<int> renderMode_{0};
+    std::set<const Container*> floatContainers_;
+    std::shared_ptr<qzsdk::__PositionSet> positionSet_;
+    qzsdk::Position firstPosition_;
+    qzsdk::Position lastPosition_;
+    std::shared_ptr<RenderDocSection> section_;
+    LayoutResult::KeyedPositions keyedPositions_;
+    LayoutResult::NameSet names_;
+    int32_t layoutKind_ = 241;
     bool paintFirstChild_ = true;
+    Container* fuzzyCandidate_ = nullptr;
+    double fuzzyDistance_ = -1.0;
+    bool selectionDisabled_ = false;
+    bool lastPage_ = false;
+    bool skippedChild_ = false;
+    uint32_t layoutCount_ = 1;
+    uint32_t layoutValueC_ = 0;
+    float fitScale_ = 1.0f;
+    std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
+    std::shared_ptr<qzlayout::IContent> layoutTree_;
+    bool animating_ = false;
 };
 
 class ContentView : public RenderDocPage {

@@ -1,0 +1,305 @@
+// The pagination driver of a layout state: a page at a time, a template chosen for it, the
+// template's story laid into a new page, the attempt checked for progress and retried with
+// another template or a relaxed policy, the accepted page finished and handed out with the
+// record of where it began.
+#include <stdexcept>
+
+#include "model/DocSection.h"
+#include "model/IBookPositionInfo.h"
+#include "model/Structure.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/AdaptiveLayoutState.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+constexpr qzsdk::SymbolID kDriverStoryName = qzsdk::qzSymbol("story_name");
+constexpr qzsdk::SymbolID kDriverTextOverflow = qzsdk::qzSymbol("text_overflow");
+constexpr qzsdk::SymbolID kDriverEllipsis = qzsdk::qzSymbol("ellipsis");
+// Every retry of a page has a cause that runs out (templates tried, levels raised, adaptive
+// attempts); this bound stops a page whose causes never run out: its last attempt is kept
+// when it placed something, else the page cannot advance.
+constexpr int kMaxPageAttempts = 64;
+
+std::unordered_map<qzsdk::ElementID, LayoutState::FlowPtr> copyFlowTable(
+    const std::unordered_map<qzsdk::ElementID, LayoutState::FlowPtr>& table, bool deep) {
+    if (!deep) return table;
+    std::unordered_map<qzsdk::ElementID, LayoutState::FlowPtr> out;
+    for (const auto& [id, flow] : table) out[id] = flow ? flow->clone() : nullptr;
+    return out;
+}
+
+// The position index of a position; false when the book cannot tell.
+bool driverPid(const std::shared_ptr<qzsdk::IDigitalBook>& book, const qzsdk::Position& p,
+               unsigned& out) {
+    std::shared_ptr<qzsdk::IBookPositionInfo> info;
+    if (!book || book->getBookPositionInfo(info) != 0 || !info) return false;
+    return info->getPIDForPosition(p, out) == 0;
+}
+
+}  // namespace
+
+// What one attempt keeps so that a retry starts from the same place.
+struct LayoutState::PageAttempt {
+    std::unordered_map<qzsdk::ElementID, FlowPtr> flows;
+    std::unordered_map<qzsdk::ElementID, FlowPtr> active;
+    std::multimap<uint32_t, uint32_t> pairs;
+    PageTemplateStatus status;
+    LayoutResult result;
+};
+
+void LayoutState::initPagination() {
+    lastParagraphMark = 0;
+    pageStartIndex = 0;
+    const std::shared_ptr<RenderDocSection> section = getSection();
+    auto context = std::make_shared<RenderConditionContext>(
+        weak_from_this(),
+        section ? std::shared_ptr<const RenderPropertyList>(section->getPropertyList()) : nullptr);
+    templateFilter_ = std::make_unique<PageTemplateSelector>(section_, context, nullptr);
+}
+
+std::shared_ptr<PaginatedPage> LayoutState::paginateNextPage() {
+    if (status == kStatusFinished) return nullptr;
+    if (status == kStatusNotStarted) {
+        initPagination();
+        status = kStatusPaginating;
+    }
+    std::unique_ptr<LayoutStateRecord> record = saveRecord();
+    bool finished = false;
+    std::shared_ptr<RenderDocPage> page = layoutPage(nullptr, nullptr, finished);
+    std::shared_ptr<PaginatedPage> out;
+    if (page) {
+        out = std::make_shared<PaginatedPage>();
+        out->page = page;
+        if (record) completeRecord(*record);
+        out->record = std::move(record);
+        out->startPositionIndex = startPositionIndex;
+        out->lastPage = finished;
+    }
+    if (finished || !page) finish();
+    return out;
+}
+
+std::shared_ptr<RenderDocPage> LayoutState::layoutPageAt(const StructurePtr& pageTemplate,
+                                                         std::shared_ptr<RenderDocPage> page) {
+    bool finished = false;
+    return layoutPage(pageTemplate, std::move(page), finished);
+}
+
+std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageTemplate,
+                                                       std::shared_ptr<RenderDocPage> given,
+                                                       bool& finished) {
+    const std::shared_ptr<RenderDocSection> section = getSection();
+    if (!section) return nullptr;
+    if (!templateFilter_) initPagination();
+    PageTemplateChoice choice(*templateFilter_);
+    const std::shared_ptr<LayoutSettings> settings = section->getLayoutSettings();
+    const bool deep =
+        templateFilter_->templateCount() >= 2 || (settings && settings->adaptiveLayout);
+    for (int attempt = 0;; ++attempt) {
+        const bool lastAttempt = attempt + 1 >= kMaxPageAttempts;
+        std::shared_ptr<RenderDocPage> page = given ? given : RenderDocPage::make(section);
+        prepareAttempt();
+        PageAttempt a;
+        a.flows = copyFlowTable(storyFlows_, deep);
+        a.active = copyFlowTable(activeFlows_, deep);
+        a.pairs = elementPairs_;
+        a.status.clear();
+        StructurePtr chosen = pageTemplate ? pageTemplate : fixedTemplate_;
+        if (!chosen) {
+            auto context = std::make_shared<RenderConditionContext>(
+                weak_from_this(),
+                std::shared_ptr<const RenderPropertyList>(section->getPropertyList()));
+            chosen = templateFilter_->buildPageStructure(choice, a.status, context.get());
+        }
+        if (!chosen) return nullptr;
+        pageLayoutState_.resetForPage();
+        if (const auto& props = section->getPropertyList()) {
+            const qzsdk::PropertyValue overflow = props->getProperty(kDriverTextOverflow);
+            pageLayoutState_.ellipsisOverflow =
+                overflow.isSymbol() && overflow.getPayload() == kDriverEllipsis;
+        }
+        // The template inherits the section's own properties while it is laid out.
+        const auto& templateProperties = chosen->getPropertyList();
+        const auto& docSection = section->getDocSection();
+        if (templateProperties && docSection)
+            templateProperties->setParentProperties(docSection->getPropertyList());
+        std::unique_ptr<Container> container = layoutTemplate(chosen, *page, a.result);
+        if (a.result.hasStatus(LayoutResult::kCancelled)) return nullptr;
+        if (templateProperties && docSection) templateProperties->setParentProperties(nullptr);
+        dropIterators(std::vector<qzsdk::ElementID>(a.status.structureIds.begin(),
+                                                    a.status.structureIds.end()));
+        bool pageFinished = false;
+        if (!checkProgress(a, pageFinished, choice, lastAttempt)) {
+            storyFlows_ = std::move(a.flows);
+            activeFlows_ = std::move(a.active);
+            elementPairs_ = std::move(a.pairs);
+            continue;
+        }
+        if (container) page->adoptChild(std::move(container));
+        page->setLayoutResults(a.result);
+        PageSpan span;
+        unsigned first = 0;
+        unsigned last = 0;
+        if (driverPid(book_, page->getFirstPosition(), first) &&
+            driverPid(book_, page->getLastPosition(), last)) {
+            span.positions = qzds::ValueSet(first, last);
+            span.valid = true;
+        }
+        if (!pageTemplate && !lastAttempt &&
+            templateFilter_->onPageLaidOut(choice, a.status, span)) {
+            storyFlows_ = std::move(a.flows);
+            activeFlows_ = std::move(a.active);
+            elementPairs_ = std::move(a.pairs);
+            continue;
+        }
+        finishPage(*page, a.result);
+        templateFilter_->queueOverlappingTemplates(choice, a.status, span);
+        if (pageFinished) finished = templateFilter_->closeQueue();
+        if (a.result.hasStatus(LayoutResult::kStatus7)) finish();
+        page->setLastPage(finished);
+        return page;
+    }
+}
+
+void LayoutState::prepareAttempt() {
+    std::vector<qzsdk::ElementID> removed;
+    for (auto it = activeFlows_.begin(); it != activeFlows_.end();) {
+        if (it->second && it->second->hasMore(true)) {
+            ++it;
+            continue;
+        }
+        if (it->second) finishedFlows_.emplace(it->first, it->second);
+        removed.push_back(it->first);
+        it = activeFlows_.erase(it);
+    }
+    for (qzsdk::ElementID id : removed) removePairsWithValue(id);
+}
+
+bool LayoutState::checkProgress(PageAttempt& a, bool& finished, PageTemplateChoice& choice,
+                                bool lastAttempt) {
+    // The last attempt a page gets gives adaptive placement up.
+    if (lastAttempt && adaptive_) adaptive_->clearAll();
+    finished = isFinished(1);
+    if (finished && a.status.templateIndex) finished = !storyFlows_.empty();
+    if (finished) return true;
+    const std::vector<qzsdk::ElementID> own(a.status.structureIds.begin(),
+                                            a.status.structureIds.end());
+    const bool progress =
+        a.result.laidOutLengthExcluding(own) > 0 || templateFilter_->usedQueuedOrPending(a.status);
+    if (progress) {
+        if (!adaptive_ || adaptive_->isDrained()) {
+            if (policy_) policy_->resetRelaxation();
+            return true;
+        }
+    } else if (!lastAttempt && templateFilter_->onNoProgress(choice, a.status)) {
+        return false;
+    }
+    if (!lastAttempt && relaxPolicy()) return false;
+    clearTables();
+    throw std::logic_error("Pagination not advancing");
+}
+
+bool LayoutState::relaxPolicy() {
+    return policy_ && policy_->relax();
+}
+
+bool LayoutState::isFinished(int direction) {
+    if (adaptive_ && !adaptive_->isDrained()) return false;
+    if (!pending_.empty()) return false;
+    const bool forward = direction == 1;
+    for (const auto& [id, flow] : storyFlows_) {
+        if (flow && flow->hasMore(forward)) return false;
+    }
+    for (const auto& [id, flow] : activeFlows_) {
+        if (flow && flow->hasMore(forward)) return false;
+    }
+    return true;
+}
+
+void LayoutState::clearTables() {
+    storyFlows_.clear();
+    activeFlows_.clear();
+    finishedFlows_.clear();
+    pending_.clear();
+    elementPairs_.clear();
+    elementOrder_.clear();
+}
+
+void LayoutState::finish() {
+    clearTables();
+    lastParagraphMark = -1;
+    status = kStatusFinished;
+}
+
+std::unique_ptr<Container> LayoutState::layoutTemplate(const StructurePtr& pageTemplate,
+                                                       RenderDocPage& page, LayoutResult& result) {
+    const float width = page.getWidth();
+    const float height = page.getHeight();
+    if (!pageLayoutState_.hasFirstContentSize) {
+        pageLayoutState_.firstContentWidth = width;
+        pageLayoutState_.firstContentHeight = height;
+        pageLayoutState_.hasFirstContentSize = true;
+    }
+    if (!knowsContentSize()) setContentSize(width, height);
+    page.setLayoutPolicy(policy_);
+    if (adaptive_) page.setLayoutKind(adaptive_->getMode());
+    std::unique_ptr<Container> container;
+    if (width != 0) {
+        container = buildContainer(pageTemplate, &page);
+        if (container) layoutPageStory(*container, width, height, result);
+    }
+    page.setLayoutPolicy(nullptr);
+    if (result.hasStatus(LayoutResult::kSkippedChild)) page.setSkippedChild(true);
+    return container;
+}
+
+void LayoutState::layoutPageStory(Container& container, float width, float height,
+                                  LayoutResult& result) {
+    const qzsdk::PropertyValue story =
+        container.getOrientedProperties().getProperty(kDriverStoryName);
+    const StructurePtr structure = container.getStructure();
+    FlowPtr flow;
+    if (story.isSymbol() && story.getPayload() != 0) {
+        flow = getOrCreateFlow(story.getPayload());
+    } else if (structure) {
+        flow = createFlowIterator(structure, 0, structure->getElementID());
+    }
+    if (!flow) return;
+    const std::shared_ptr<PaginationLayoutPolicy> policy = container.getPaginationLayoutPolicy();
+    const BoxLayoutOutcome outcome =
+        container.layout(width, height, Container::getContentRectSize(nullptr, width, height),
+                         nullptr, 0, Rectangle{}, flow.get());
+    const bool relaxed = policy && policy->isRelaxed();
+    const bool fully = policy && policy->isFullyRelaxed();
+    if ((!outcome.heightFits && !fully) || (!outcome.widthFits && !relaxed)) {
+        result.setStatus(LayoutResult::kDoesNotFit, true);
+        return;
+    }
+    container.setPositionOffset(0.0f, 0.0f);
+    container.setSize(container.getAvailableWidth(), container.getAvailableHeight());
+    LayoutResult own = container.doLayout(nullptr, flow);
+    container.finishLayout(own, nullptr, &outcome);
+    container.setPositionOffset(0.0f, 0.0f);
+    result = own;
+}
+
+void LayoutState::finishPage(RenderDocPage& page, const LayoutResult& result) {
+    page.setLayoutResults(result);
+    if (adaptive_) adaptive_->reset();
+    unsigned last = 0;
+    if (driverPid(book_, page.getLastPosition(), last)) pageStartIndex = static_cast<int32_t>(last);
+}
+
+}  // namespace qz

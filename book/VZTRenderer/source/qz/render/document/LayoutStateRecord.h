@@ -1,0 +1,64 @@
+// What a layout state looked like when a page began: where each flow and each continuing
+// structure stood, the element pairs and split tables still open, the position indices, the
+// page-template choices and the element extents. Kept with the page, so that pagination can
+// resume there in a new layout state.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "model/StructureIteratorData.h"
+#include "qz/render/document/PageTemplateSelector.h"
+#include "qzsdk/Position.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qz {
+
+// Where one flow stood.
+struct FlowRecord {
+    std::shared_ptr<qzsdk::IStructureIteratorData> data;
+    qzsdk::SymbolID section = 0;
+    uint32_t elementId = 0;
+    bool pendingAdvance = false;
+};
+
+// A split table and how far it was laid out.
+struct TableRecordSnapshot {
+    uint32_t tableId = 0;
+    // The table's saved layout data; opaque to the layout state.
+    std::shared_ptr<const void> layoutData;
+    std::vector<FlowRecord> rowIterators;
+};
+
+struct LayoutStateRecord {
+    std::vector<FlowRecord> flowRecords;
+    std::vector<FlowRecord> iteratorRecords;
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> elementPairs;
+    std::vector<TableRecordSnapshot> tableRecords;
+    PageTemplateSnapshot filterRecord;
+    int32_t pageStartIndex = 0;
+    qzsdk::Position startPosition;
+    std::map<uint32_t, std::pair<float, uint8_t>> elementExtents;
+};
+
+// Stands for the start of a section when a flow cannot describe where it stands.
+class LeafStructureIteratorData : public qzsdk::IStructureIteratorData {
+  public:
+    explicit LeafStructureIteratorData(qzsdk::SymbolID section) : section_(section) {}
+    qzsdk::SymbolID getStoryName() const override { return section_; }
+    qzsdk::ElementID getElementId() const override { return 0; }
+    int getCharacterOffset() const override { return 0; }
+    bool hasOnlyTextContent() const override { return false; }
+    unsigned getStructureIndex() const override { return 0; }
+    unsigned getParagraphIndex() const override { return 0; }
+    bool isAtEnd() const override { return true; }
+    bool isIdFromProperty() const override { return false; }
+
+  private:
+    qzsdk::SymbolID section_;
+};
+
+}  // namespace qz

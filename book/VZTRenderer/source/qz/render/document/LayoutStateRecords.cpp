@@ -1,0 +1,134 @@
+// Saving a layout state where a page begins and restoring a new state from that record, and
+// the flow tables those records describe (finished iterators, element pairs).
+#include <algorithm>
+
+#include "model/StructureIterator.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/document/RenderConditionContext.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qz {
+
+namespace {
+
+// Where the flow stands; false when neither its data nor its story can be told.
+bool recordFlow(ContentFlowIterator& flow, uint32_t id, FlowRecord& out) {
+    out.section = flow.getStoryId();
+    out.elementId = id;
+    out.pendingAdvance = flow.hasPendingContent();
+    const auto& iterator = flow.getStructureIterator();
+    if (iterator && iterator->getStructureIteratorData(out.data, out.section) == 0 && out.data)
+        return true;
+    if (out.section == 0) return false;
+    out.data = std::make_shared<LeafStructureIteratorData>(out.section);
+    return true;
+}
+
+void recordFlowTable(const std::unordered_map<qzsdk::ElementID, LayoutState::FlowPtr>& table,
+                     std::vector<FlowRecord>& out) {
+    std::vector<qzsdk::ElementID> ids;
+    for (const auto& entry : table) ids.push_back(entry.first);
+    // In id order, so that equal states give equal records.
+    std::sort(ids.begin(), ids.end());
+    for (qzsdk::ElementID id : ids) {
+        const auto& flow = table.at(id);
+        FlowRecord record;
+        if (flow && recordFlow(*flow, id, record)) out.push_back(std::move(record));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<LayoutStateRecord> LayoutState::saveRecord() const {
+    if (!pending_.empty()) return nullptr;
+    auto record = std::make_unique<LayoutStateRecord>();
+    recordFlowTable(storyFlows_, record->flowRecords);
+    recordFlowTable(activeFlows_, record->iteratorRecords);
+    for (const auto& [first, second] : elementPairs_) {
+        if (record->elementPairs.empty() || record->elementPairs.back().first != first)
+            record->elementPairs.emplace_back(first, std::vector<uint32_t>{});
+        record->elementPairs.back().second.push_back(second);
+    }
+    record->pageStartIndex = pageStartIndex;
+    record->startPosition = startPosition_;
+    if (templateFilter_) templateFilter_->saveState(record->filterRecord);
+    record->elementExtents = extents_;
+    return record;
+}
+
+void LayoutState::completeRecord(LayoutStateRecord& record) const {
+    for (const auto& [id, extent] : extents_) record.elementExtents[id] = extent;
+}
+
+LayoutState::FlowPtr LayoutState::restoreFlow(const FlowRecord& record) {
+    if (!record.data) return nullptr;
+    std::shared_ptr<qzsdk::__StructureIterator> iterator;
+    qzsdk::__StructureIterator::getInstance(record.data, book_, iterator);
+    if (!iterator) return nullptr;
+    return ContentFlowIterator::ContentFlowIteratorAt(weak_from_this(), nullptr, iterator,
+                                                      record.section, record.pendingAdvance);
+}
+
+void LayoutState::restoreFrom(const LayoutStateRecord& record) {
+    storyFlows_.clear();
+    for (const FlowRecord& r : record.flowRecords) {
+        if (FlowPtr flow = restoreFlow(r)) storyFlows_.emplace(r.elementId, flow);
+    }
+    activeFlows_.clear();
+    for (const FlowRecord& r : record.iteratorRecords) {
+        if (FlowPtr flow = restoreFlow(r)) activeFlows_.emplace(r.elementId, flow);
+    }
+    elementPairs_.clear();
+    for (const auto& [first, seconds] : record.elementPairs) {
+        for (uint32_t second : seconds) elementPairs_.emplace(first, second);
+    }
+    pageStartIndex = record.pageStartIndex;
+    const std::shared_ptr<RenderDocSection> section = getSection();
+    auto context = std::make_shared<RenderConditionContext>(
+        weak_from_this(),
+        section ? std::shared_ptr<const RenderPropertyList>(section->getPropertyList()) : nullptr);
+    templateFilter_ =
+        std::make_unique<PageTemplateSelector>(section_, context, &record.filterRecord);
+    startPosition_ = record.startPosition;
+    extents_ = record.elementExtents;
+}
+
+void LayoutState::restoreForPage(const LayoutStateRecord& record, int32_t startIndex) {
+    restoreFrom(record);
+    startPositionIndex = startIndex;
+    pending_.clear();
+    policy_ = std::make_shared<PaginationLayoutPolicy>();
+    status = kStatusPaginating;
+}
+
+LayoutState::FlowPtr LayoutState::findFinishedIterator(qzsdk::ElementID structureId) const {
+    const auto it = finishedFlows_.find(structureId);
+    return it == finishedFlows_.end() ? nullptr : it->second;
+}
+
+void LayoutState::dropIterators(const std::vector<qzsdk::ElementID>& ids) {
+    for (qzsdk::ElementID id : ids) {
+        activeFlows_.erase(id);
+        finishedFlows_.erase(id);
+    }
+}
+
+void LayoutState::addElementPair(uint32_t element, uint32_t other) {
+    const auto range = elementPairs_.equal_range(element);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == other) return;
+    }
+    elementPairs_.emplace(element, other);
+}
+
+void LayoutState::removePairsWithValue(uint32_t other) {
+    for (auto it = elementPairs_.begin(); it != elementPairs_.end();) {
+        it = it->second == other ? elementPairs_.erase(it) : std::next(it);
+    }
+}
+
+}  // namespace qz
