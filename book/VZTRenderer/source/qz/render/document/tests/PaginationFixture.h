@@ -33,6 +33,8 @@ class PaginationTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(qz::Session::initialize(qz::SessionSettings()), 1001);
+        // The session registers the real text content; these checks lay out the stand-in.
+        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
         qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeFlowText);
     }
     void TearDown() override {
