@@ -17,6 +17,7 @@ namespace qz {
 
 class ContentFlowIterator;
 class Icon;
+class PageEventTarget;
 class RenderDocSection;
 class __TextWrapper;
 
@@ -180,9 +181,31 @@ class RenderDocPage : public StandardContainer {
     bool getPaintFirstChild() const { return paintFirstChild_; }
     void setPaintFirstChild(bool on) { paintFirstChild_ = on; }
 
+    // Where the page's actions, links and content views go (not owned); null: nowhere.
+    PageEventTarget* getEventTarget() const { return eventTarget_; }
+    void setEventTarget(PageEventTarget* target) { eventTarget_ = target; }
+
+    // The nearest container that could have taken the event of the current hit test, which
+    // the page gives the event when nothing else took it (not owned); null and -1 when none.
+    const Container* getFuzzyCandidate() const { return fuzzyCandidate_; }
+    double getFuzzyDistance() const { return fuzzyDistance_; }
+    void clearFuzzyCandidate() const {
+        fuzzyCandidate_ = nullptr;
+        fuzzyDistance_ = -1.0;
+    }
+    // Replaces the candidate when there is none or the distance is strictly smaller.
+    void offerFuzzyCandidate(const Container* candidate, double distance) const {
+        if (fuzzyCandidate_ != nullptr && !(distance < fuzzyDistance_)) return;
+        fuzzyCandidate_ = candidate;
+        fuzzyDistance_ = distance;
+    }
+
   private:
     DocumentRender* documentRender_ = nullptr;
     bool paintFirstChild_ = true;
+    PageEventTarget* eventTarget_ = nullptr;
+    mutable const Container* fuzzyCandidate_ = nullptr;
+    mutable double fuzzyDistance_ = -1.0;
 };
 
 class ContentView : public RenderDocPage {
