@@ -303,18 +303,23 @@ void TextLineRenderer::drawRunDecoration(__AbstractCanvas& canvas, size_t runInd
 
 int32_t TextLineRenderer::glyphIndexIn(const TextRun& run, const qzsdk::Position& position,
                                        bool last) const {
-    const int32_t charIndex = line_.charIndexOf(position);
-    int32_t glyph = -1;
-    if (charIndex >= 0 && line_.characters &&
-        static_cast<size_t>(charIndex) < line_.characters->size()) {
-        glyph = (*line_.characters)[static_cast<size_t>(charIndex)].glyph;
-    } else if (charIndex < 0) {
+    int32_t charIndex = line_.charIndexOf(position);
+    if (charIndex < 0) {
         // A position of another element lies before or after the whole line.
-        const bool before =
-            positionBefore(position, line_.positionOf(static_cast<int32_t>(line_.firstChar)));
-        glyph = before ? run.firstGlyph : run.lastGlyph;
+        const qzsdk::Position lineStart = line_.positionOf(static_cast<int32_t>(line_.firstChar));
+        return positionBefore(position, lineStart) ? run.firstGlyph : run.lastGlyph;
     }
-    if (glyph < 0) glyph = last ? run.lastGlyph : run.firstGlyph;
+    const auto& characters = line_.characters;
+    if (!characters || characters->empty()) return last ? run.lastGlyph : run.firstGlyph;
+    const auto glyphCount = static_cast<int32_t>(line_.glyphs ? line_.glyphs->count : 0);
+    charIndex = std::min(charIndex, static_cast<int32_t>(characters->size()) - 1);
+    // A character inside a ligature has no glyph of its own: it takes the glyph of the
+    // character that starts its cluster.
+    int32_t glyph = -1;
+    for (int32_t c = charIndex; c >= run.firstChar && c >= 0 && glyph < 0; --c) {
+        glyph = (*characters)[static_cast<size_t>(c)].glyph;
+    }
+    if (glyph < 0 || glyph >= glyphCount) glyph = last ? run.lastGlyph : run.firstGlyph;
     return std::clamp(glyph, run.firstGlyph, run.lastGlyph);
 }
 

@@ -416,6 +416,65 @@ TEST_F(TextDrawingTest, GlyphsGoToTheCanvasInBatchesAndEmptyGlyphsNever) {
     EXPECT_TRUE(none.calls.empty());
 }
 
+// Colour ranges whose ends fall inside a ligature, or on a character whose glyph index lies
+// outside the glyph table, colour whole glyphs of the run and never reach past it.
+TEST_F(TextDrawingTest, ColourRangesInsideLigaturesStayInsideTheRun) {
+    // "office" shaped as o, ffi, c, e: the second and third f have no glyph of their own.
+    paragraph(U"office");
+    glyphs->count = 4;
+    (*characters)[1].glyph = 1;
+    (*characters)[2].glyph = -1;
+    (*characters)[3].glyph = -1;
+    (*characters)[4].glyph = 2;
+    (*characters)[5].glyph = 3;
+    TextLine line(style(20));
+    line.characters = characters;
+    line.glyphs = glyphs;
+    TextRun r = run(style(20), 0, 5);
+    r.firstGlyph = 0;
+    r.lastGlyph = 3;
+    line.runs.push_back(r);
+    line.firstChar = 0;
+    line.lastChar = 5;
+    Container::setElementId(&line, 100);
+    struct Case {
+        const char* name;
+        int32_t first;
+        int32_t last;
+        int32_t wildGlyph;  // a glyph index given to character 5 (0: keep)
+        std::vector<std::string> batches;
+    };
+    const Case cases[] = {
+        {"from inside the ligature",
+         2,
+         4,
+         0,
+         {"drawGlyphs(2,ffff0000)", "drawGlyphs(1,ff000000)", "drawGlyphs(1,ff000000)"}},
+        {"to inside the ligature", 0, 3, 0, {"drawGlyphs(2,ffff0000)", "drawGlyphs(2,ff000000)"}},
+        {"to a glyph index past the table",
+         4,
+         5,
+         1000,
+         {"drawGlyphs(2,ffff0000)", "drawGlyphs(2,ff000000)"}},
+        // A negative index counts as inside a cluster: the cluster's first glyph.
+        {"to a negative glyph index",
+         4,
+         5,
+         -7,
+         {"drawGlyphs(1,ffff0000)", "drawGlyphs(2,ff000000)", "drawGlyphs(1,ff000000)"}},
+    };
+    for (const Case& c : cases) {
+        (*characters)[5].glyph = c.wildGlyph != 0 ? c.wildGlyph : 3;
+        qztest::RecordingCanvas canvas;
+        TextLineRenderer renderer(line);
+        const std::vector<TextLineRenderer::ColorRange> ranges{
+            {line.positionOf(c.first), line.positionOf(c.last), 0xffff0000u}};
+        renderer.drawRunGlyphs(canvas, line.runs[0], TextPaint(), 0xff000000u, ranges);
+        EXPECT_EQ(canvas.calls, c.batches) << c.name;
+        EXPECT_EQ(canvas.glyphRecords.size(), 4u) << c.name;  // every glyph once
+    }
+}
+
 // The order of a text content's drawing -----------------------------------------------------
 
 TEST_F(TextDrawingTest, LinesDrawUnderlineBeforeAndStrikethroughAfterTheirGlyphs) {
