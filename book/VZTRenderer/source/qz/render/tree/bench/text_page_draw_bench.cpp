@@ -12,6 +12,7 @@
 #include "qz/fonts/CairoFont.h"
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/fonts/StyleFonts.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/RenderDocSection.h"
