@@ -475,6 +475,76 @@ TEST_F(TextDrawingTest, ColourRangesInsideLigaturesStayInsideTheRun) {
     }
 }
 
+// Underlines reach half the letter spacing past the sides of runs inside the line, and stop
+// before the spaces that end the line.
+TEST_F(TextDrawingTest, UnderlineExtentsAtTheLineEndsAndBetweenRuns) {
+    paragraph(U"ab cd ");  // six characters of 10 px
+    auto underlined = style(20);
+    underlined->setProperty(qzSymbol("underline"), symbol(qzSymbol("solid")), false);
+    TextLine line(style(20));
+    line.characters = characters;
+    line.glyphs = glyphs;
+    for (const auto& [first, last] : {std::pair{0, 2}, std::pair{3, 5}}) {
+        TextRun r = run(underlined, first, last);
+        r.firstGlyph = first;
+        r.lastGlyph = last;
+        r.fixedWidthState = 0;  // spacing as set here
+        r.letterSpacing = 4;
+        r.underline = {-5.0f, 2, 1};
+        line.runs.push_back(r);
+    }
+    line.setVisualOrder({0, 1});
+    line.firstChar = 0;
+    line.lastChar = 5;
+    struct Case {
+        const char* name;
+        size_t run;
+        float left;
+        float right;
+    };
+    const Case cases[] = {
+        {"the first run: its left edge, half the spacing past its right", 0, 0, 32},
+        {"the last run: half the spacing before it, its trailing space left out", 1, 28, 50},
+    };
+    for (const Case& c : cases) {
+        qztest::RecordingCanvas canvas;
+        canvas.setPixelSnap(false);
+        TextLineRenderer(line).drawRunDecoration(
+            canvas, c.run, TextLineRenderer::RunDecorationKind::kUnderline, 0xff000000u);
+        const auto move =
+            std::find_if(canvas.calls.begin(), canvas.calls.end(),
+                         [](const std::string& s) { return s.rfind("moveTo", 0) == 0; });
+        ASSERT_NE(move, canvas.calls.end()) << c.name;
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ASSERT_EQ(std::sscanf(move->c_str(), "moveTo(%f,%f)", &x1, &y1), 2);
+        ASSERT_EQ(std::sscanf((move + 1)->c_str(), "lineTo(%f,%f)", &x2, &y2), 2);
+        EXPECT_FLOAT_EQ(x1, c.left) << c.name;
+        EXPECT_FLOAT_EQ(x2, c.right) << c.name;
+        EXPECT_FLOAT_EQ(y1, 6.0f) << c.name;  // below the offset by half the thickness
+    }
+}
+
+// Text shadows are drawn before the glyphs of their run and ended after them.
+TEST_F(TextDrawingTest, ARunWithTextShadowsEndsItsShadowAfterItsGlyphs) {
+    auto p = addParagraph("Alice was very tired.");
+    auto shadow = qzsdk::createNewPropertyList(nullptr);
+    shadow->setProperty(qzSymbol("horizontal_offset"), px(2));
+    shadow->setProperty(qzSymbol("vertical_offset"), px(2));
+    span(*p, 10, 4)->setProperty(qzSymbol("text_shadows"), PropertyValue::fromPropertyList(shadow));
+    layOut();
+    qztest::RecordingCanvas canvas;
+    renderContainer(*page, canvas, RenderOptions(RenderSettings()), {});
+    const auto names = canvas.names();
+    const auto shadowAt = std::find(names.begin(), names.end(), "prepareOuterShadow");
+    ASSERT_NE(shadowAt, names.end());
+    const auto glyphsAt = std::find(shadowAt, names.end(), "drawGlyphs");
+    const auto endAt = std::find(shadowAt, names.end(), "prepareNoShadow");
+    ASSERT_NE(glyphsAt, names.end());
+    ASSERT_NE(endAt, names.end());
+    EXPECT_LT(glyphsAt - names.begin(), endAt - names.begin());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "prepareOuterShadow"), 1);
+}
+
 // The order of a text content's drawing -----------------------------------------------------
 
 TEST_F(TextDrawingTest, LinesDrawUnderlineBeforeAndStrikethroughAfterTheirGlyphs) {
