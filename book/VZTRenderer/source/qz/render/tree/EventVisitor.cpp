@@ -92,6 +92,12 @@ void ContainerVisitorHandleEvent::visit(const Container& c) {
             handleVirtualPanel(c, *target, action == kEventActivate);
         }
     }
+    // A tap on a component is its own; opening a component viewer belongs to the renderer's
+    // viewers.
+    if (!result_.handled && *c.getRenderComponentRef() != nullptr &&
+        event_.getKind() == Event::kTap) {
+        result_.handled = 1;
+    }
     if (!result_.handled && c.getDocumentRender() != nullptr) handlePanZoomViewer(c);
 }
 

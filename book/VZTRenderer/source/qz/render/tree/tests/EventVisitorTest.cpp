@@ -94,6 +94,22 @@ TEST_F(ContainerTest, AnActivatedVirtualPanelOpensAndNamesItsElement) {
     EXPECT_FALSE(tapped.handled);
 }
 
+TEST_F(ContainerTest, ATapOnAComponentIsTaken) {
+    EventPage p;
+    auto* component = eventAddChild(*p.page, make());
+    component->setSize(50, 20);
+    int token = 0;
+    const auto tapped = [&] {
+        return handleContainerEvent(*component, LocationEvent(Event::kTap, Point{1, 1}),
+                                    Point{1, 1})
+            .handled;
+    };
+    EXPECT_FALSE(tapped());
+    component->setRenderComponent(&token);
+    EXPECT_TRUE(tapped());
+    component->setRenderComponent(nullptr);
+}
+
 TEST_F(ContainerTest, PinchesOnAPanZoomViewerByTheirScale) {
     PanZoomRenderer renderer;
     EventPage p;
