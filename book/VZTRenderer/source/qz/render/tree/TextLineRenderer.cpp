@@ -219,9 +219,9 @@ int TextLineRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions&
         }
         for (size_t i = 0; i < line_.runs.size(); ++i) drawRun(canvas, i, nested, ranges);
         if (nested) drawInlineDecorationLines(canvas, TextDecorationKind::strikethrough(), false);
+        drawNestedChildren(canvas, options, context, ranges);
+        drawAnnotationLines(canvas);
     }
-    drawNestedChildren(canvas, options, context, ranges);
-    drawAnnotationLines(canvas);
     return kRenderDone;
 }
 
