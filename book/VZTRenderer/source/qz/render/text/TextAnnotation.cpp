@@ -17,7 +17,7 @@
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
-#include "qz/render/tree/ContainerRenderers.h"
+#include "qz/render/tree/TextLineRenderer.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qzsdk/PropertyList.h"
 

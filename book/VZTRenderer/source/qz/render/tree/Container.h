@@ -483,6 +483,10 @@ class Container {
     Rectangle getBoundsRect(qzsdk::SymbolID bounds, bool flag) const;
     Rectangle getPositionRect() const { return positionRect_; }
     Rectangle getSubtreeBounds() const;
+    // The box selection highlights and hit tests start from, and the area that takes a point
+    // (own coordinates).
+    static Rectangle computeSelectionBoundingBox(const Container& container);
+    static Rectangle computeHitTestBoundingBox(const Container& container);
     void invalidateSubtreeBounds() { subtreeBoundsValid_ = 0; }
     void updateBoundingBox();
     void updatePositionRect(const Rectangle& placement, float width, float height);

@@ -16,6 +16,9 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/graphics/BorderDrawing.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextFlowRegions.h"
 #include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -52,6 +55,11 @@ void clearTo(__AbstractCanvas& canvas, uint32_t argb) {
                          static_cast<float>((argb >> 8) & 0xff) / 255.0f,
                          static_cast<float>(argb & 0xff) / 255.0f,
                          static_cast<float>(argb >> 24) / 255.0f);
+}
+
+// A scale this small draws nothing visible and cannot be undone by the canvas.
+bool isVanishing(double scale) {
+    return std::fabs(scale) < 1e-9;
 }
 
 bool containerRenderersSetAndNonZero(const PropertyValue& v) {
@@ -104,14 +112,13 @@ void sortShadowItems(const PropertyValue& value, std::vector<ShadowItem>& outer,
 }
 
 // Draws one group at the fill rectangle's origin; true when any shadow was drawn.
-bool drawShadowGroup(const Container& c, __AbstractCanvas& canvas,
-                     const std::vector<ShadowItem>& items, const Rectangle& fill) {
+bool drawShadowGroup(__AbstractCanvas& canvas, const std::vector<ShadowItem>& items,
+                     float referenceLength, const RenderPropertyList* list, const Rectangle& fill) {
     bool drawn = false;
     canvas.translate(fill.x, fill.y);
-    const RenderPropertyList* list = c.getPropertyList().get();
     for (const ShadowItem& item : items) {
         ShadowRecord record;
-        if (!resolveShadow(record, c.getBorderBoxWidth(), list, item.properties)) continue;
+        if (!resolveShadow(record, referenceLength, list, item.properties)) continue;
         ShadowParams params;
         params.offsetX = record.horizontalOffset;
         params.offsetY = record.verticalOffset;
@@ -143,8 +150,12 @@ int ContainerRenderer::render(__AbstractCanvas& canvas, const RenderOptions& opt
         bounds = {bounds.x * s, bounds.y * s, bounds.width * s, bounds.height * s};
         if (!bounds.intersects(options.region.source)) return kRenderDone;
     }
+    const GenericMatrix33<double> toParent =
+        ContainerUtils::getConversionMatrix(&c, c.getParent(), false, false);
+    // A transform that collapses an axis shows nothing, and has no inverse for the canvas.
+    if (isVanishing(toParent.m00 * toParent.m11 - toParent.m01 * toParent.m10)) return kRenderDone;
     CanvasStateGuard guard(canvas);
-    canvas.transform(ContainerUtils::getConversionMatrix(&c, c.getParent(), false, false));
+    canvas.transform(toParent);
     const bool imageFlag = options.renderSwitch2;
     if ((c.getStateFlags() & Container::kPaints) != 0) {
         drawShadowsAndBackground(canvas, imageFlag);
@@ -156,6 +167,17 @@ int ContainerRenderer::render(__AbstractCanvas& canvas, const RenderOptions& opt
         canvas.clipRect({0.0f, 0.0f, content.width, content.height});
     }
     return drawContent(canvas, options, context);
+}
+
+bool ContainerRenderer::drawOuterShadows(__AbstractCanvas& canvas, const PropertyValue& shadows,
+                                         float referenceLength, const RenderPropertyList* list,
+                                         const Rectangle& fill) {
+    std::vector<ShadowItem> outer;
+    std::vector<ShadowItem> inset;
+    sortShadowItems(shadows, outer, inset);
+    outer.insert(outer.end(), inset.begin(), inset.end());
+    for (ShadowItem& item : outer) item.inset = false;
+    return drawShadowGroup(canvas, outer, referenceLength, list, fill);
 }
 
 void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool imageFlag) {
@@ -170,7 +192,8 @@ void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool 
     std::vector<ShadowItem> inset;
     sortShadowItems(shadows, outer, inset);
     const Rectangle fill = c.getFillRect(csym::kNull);
-    bool drawn = drawShadowGroup(c, canvas, outer, fill);
+    const RenderPropertyList* list = c.getPropertyList().get();
+    bool drawn = drawShadowGroup(canvas, outer, c.getBorderBoxWidth(), list, fill);
     drawBackground(canvas, imageFlag);
     if (!inset.empty()) {
         float rx[4], ry[4];
@@ -181,7 +204,7 @@ void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool 
             addBoxPath(canvas, fill, rx, ry);
             canvas.clipToCurrentPath(0);
         }
-        drawn = drawShadowGroup(c, canvas, inset, fill) || drawn;
+        drawn = drawShadowGroup(canvas, inset, c.getBorderBoxWidth(), list, fill) || drawn;
     }
     if (drawn) canvas.prepareNoShadow(0);
 }
@@ -236,9 +259,13 @@ int ContainerRenderer::drawChildren(__AbstractCanvas& canvas, const RenderOption
 
 int FixedFrameContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
                                            const RenderPassContext& context) {
-    CanvasStateGuard guard(canvas);
     const float scale = container().getInheritedScale();
-    if (scale != 1.0f) canvas.scale(scale, scale);
+    if (isVanishing(scale)) return kRenderDone;
+    CanvasStateGuard guard(canvas);
+    if (scale != 1.0f) {
+        canvas.setScaledDrawing(true);
+        canvas.scale(scale, scale);
+    }
     return ContainerRenderer::drawContent(canvas, options, context);
 }
 
@@ -295,8 +322,23 @@ int PluginContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOpt
     }
     if (!options.renderSwitch1) return kRenderDone;
     const auto [sx, sy] = static_cast<const FixedFrameContent&>(c).getSizePair();
+    if (isVanishing(sx) || isVanishing(sy)) return kRenderDone;
     canvas.scale(sx, sy);
     return ContainerRenderer::drawContent(canvas, options, context);
+}
+
+void TextContentRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {
+    ContainerRenderer::drawBorders(canvas, imageFlag);
+    const auto& content = static_cast<const TextContent&>(container());
+    const std::vector<SeparatorLine>& rules = content.getColumnLayoutRegions().separatorLines();
+    if (rules.empty()) return;
+    const float dx = content.getPaddingLeft(), dy = content.getPaddingTop();
+    canvas.translate(dx, dy);
+    for (const SeparatorLine& rule : rules) {
+        drawStyledLine(canvas, static_cast<int>(rule.style), rule.weight, rule.color, 1.0f,
+                       rule.start, rule.end);
+    }
+    canvas.translate(-dx, -dy);
 }
 
 void TableContentRenderer::drawBorders(__AbstractCanvas& canvas, bool imageFlag) {

@@ -48,6 +48,12 @@ class ContainerRenderer {
 
   protected:
     const Container& container() const { return container_; }
+    // Outer shadows of a shadows value (one property list, or a list of them) at the origin
+    // of the fill rectangle, resolved against the reference length and the list; true when
+    // any was drawn.
+    static bool drawOuterShadows(__AbstractCanvas& canvas, const qzsdk::PropertyValue& shadows,
+                                 float referenceLength, const RenderPropertyList* list,
+                                 const Rectangle& fill);
     // Outer shadows, the background, then inset shadows clipped to the fill rectangle.
     void drawShadowsAndBackground(__AbstractCanvas& canvas, bool imageFlag);
     // The children in order through the render visitor; stops after a child's 1002.
@@ -103,11 +109,11 @@ class ZRVContentRenderer : public ContainerRenderer {
                     const RenderPassContext& context) override;
 };
 
-// Text lines draw their backgrounds but no borders.
-class TextLineRenderer : public ContainerRenderer {
+// Text contents draw the rules between their columns over their border.
+class TextContentRenderer : public ContainerRenderer {
   public:
     using ContainerRenderer::ContainerRenderer;
-    void drawBorders(__AbstractCanvas&, bool) override {}
+    void drawBorders(__AbstractCanvas& canvas, bool imageFlag) override;
 };
 
 // Tables and table rows draw no borders while table borders collapse.

@@ -13,6 +13,7 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
+#include "qz/render/tree/TextLineRenderer.h"
 #include "qz/render/text/LineLayout.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContent.h"
@@ -66,15 +67,6 @@ bool nestedSpansOn(const TextLine& line) {
     return nestedSpanEnabled(style ? style->getRenderContext() : nullptr);
 }
 
-InlineStyleNode* inlineRootOf(const TextLine& line) {
-    for (const TextRun& run : line.getRuns()) {
-        InlineStyleNode* node = run.inlineStyleNode;
-        if (node == nullptr) continue;
-        while (node->parent != nullptr) node = node->parent;
-        return node;
-    }
-    return nullptr;
-}
 
 std::unique_ptr<qzlayout::Decoration_Line> lineFromPiece(const TextDecorationLine& piece) {
     std::unique_ptr<qzlayout::Decoration_Line> out;

@@ -242,13 +242,6 @@ float RenderDocPage::getInheritedFactor() const {
     return 1.0f;
 }
 
-void RenderDocPage::offerFuzzyCandidate(Container* container, double squaredDistance) {
-    if (fuzzyCandidate_ == nullptr || squaredDistance < fuzzyDistance_) {
-        fuzzyCandidate_ = container;
-        fuzzyDistance_ = squaredDistance;
-    }
-}
-
 void RenderDocPage::setLayoutResults(const LayoutResult& result) {
     positionSet_ = std::make_shared<qzsdk::__PositionSet>();
     if (result.getPositions()) positionSet_->addAll(*result.getPositions());

@@ -2,7 +2,10 @@
 #include "qz/render/tree/RenderVisitor.h"
 
 #include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/tree/StandardContainerKinds.h"
+#include "qz/render/tree/TextLineRenderer.h"
 
 namespace qz {
 
@@ -52,6 +55,9 @@ void ContainerVisitorRender::visit(const RenderDocPage& c) {
 }
 void ContainerVisitorRender::visit(const TableContent& c) {
     run<TableContentRenderer>(c);
+}
+void ContainerVisitorRender::visit(const TextContent& c) {
+    run<TextContentRenderer>(c);
 }
 
 int renderContainer(const Container& container, __AbstractCanvas& canvas,

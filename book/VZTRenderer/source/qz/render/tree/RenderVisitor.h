@@ -30,6 +30,7 @@ class ContainerVisitorRender : public ContainerVisitorRedirectToSuper {
     void visit(const PluginContent& c) override;
     void visit(const RenderDocPage& c) override;
     void visit(const TableContent& c) override;
+    void visit(const TextContent& c) override;
 
   private:
     template <typename Renderer, typename Kind>

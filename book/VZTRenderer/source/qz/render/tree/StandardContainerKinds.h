@@ -28,8 +28,9 @@ namespace qz {
 class __AbstractCanvas;
 class ContentFlowIterator;
 class Icon;
-class RenderOptions;
+class PageEventTarget;
 class PageStateSet;
+class RenderOptions;
 class RenderDocSection;
 class __TextWrapper;
 
@@ -297,13 +298,25 @@ class RenderDocPage : public StandardContainer {
     bool hasRegisteredFloat(const Container* container) const {
         return floatContainers_.count(container) != 0;
     }
-    // The container nearest to the last hit point that could take the event.
-    void clearFuzzyCandidate() {
+
+    // Where the page's actions, links and content views go (not owned); null: nowhere.
+    PageEventTarget* getEventTarget() const { return eventTarget_; }
+    void setEventTarget(PageEventTarget* target) { eventTarget_ = target; }
+
+    // The nearest container that could have taken the event of the current hit test, which
+    // the page gives the event when nothing else took it (not owned); null and -1 when none.
+    const Container* getFuzzyCandidate() const { return fuzzyCandidate_; }
+    double getFuzzyDistance() const { return fuzzyDistance_; }
+    void clearFuzzyCandidate() const {
         fuzzyCandidate_ = nullptr;
         fuzzyDistance_ = -1.0;
     }
-    void offerFuzzyCandidate(Container* container, double squaredDistance);
-    Container* getFuzzyCandidate() const { return fuzzyCandidate_; }
+    // Replaces the candidate when there is none or the distance is strictly smaller.
+    void offerFuzzyCandidate(const Container* candidate, double distance) const {
+        if (fuzzyCandidate_ != nullptr && !(distance < fuzzyDistance_)) return;
+        fuzzyCandidate_ = candidate;
+        fuzzyDistance_ = distance;
+    }
 
   private:
     void applyPageProperties();
@@ -325,8 +338,9 @@ class RenderDocPage : public StandardContainer {
     LayoutResult::NameSet names_;
     int32_t layoutKind_ = 241;
     bool paintFirstChild_ = true;
-    Container* fuzzyCandidate_ = nullptr;
-    double fuzzyDistance_ = -1.0;
+    PageEventTarget* eventTarget_ = nullptr;
+    mutable const Container* fuzzyCandidate_ = nullptr;
+    mutable double fuzzyDistance_ = -1.0;
     bool selectionDisabled_ = false;
     bool lastPage_ = false;
     bool skippedChild_ = false;

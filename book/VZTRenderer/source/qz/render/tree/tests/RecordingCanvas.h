@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qz/fonts/Font.h"
 #include "qz/graphics/Canvas.h"
 
 namespace qztest {
@@ -51,6 +52,17 @@ class RecordingCanvas : public qz::__AbstractCanvas {
     }
     void drawImage(qz::__AbstractImage*, int x, int y, int, int) override {
         record("drawImage", x, y);
+    }
+    // Glyph runs: the count and colour of each batch, and every record sent.
+    std::vector<qz::fontaccess::GlyphRecord> glyphRecords;
+    bool drawGlyphs(qz::fontaccess::FontInstance*, uint32_t color,
+                    const qz::fontaccess::GlyphRecord* glyphs, int count,
+                    const qz::TextPaint*) override {
+        std::ostringstream out;
+        out << "drawGlyphs(" << count << "," << std::hex << color << ")";
+        record(out.str());
+        glyphRecords.insert(glyphRecords.end(), glyphs, glyphs + count);
+        return true;
     }
     void setColorWithOpacity(uint32_t c, float o) override {
         std::ostringstream out;

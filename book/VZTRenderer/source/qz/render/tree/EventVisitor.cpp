@@ -1,0 +1,196 @@
+// The event visitor: what each container class does with a location event delivered to it.
+#include "qz/render/tree/EventVisitor.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/session/LocationEvent.h"
+#include "qz/render/text/TextLine.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/HitTestVisitors.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+
+namespace {
+
+using qzsdk::PropertyValue;
+using qzsdk::qzSymbol;
+
+constexpr qzsdk::PropertyName kEventLinkTo = qzSymbol("link_to");
+constexpr qzsdk::PropertyName kEventOrdinal = qzSymbol("ordinal");
+constexpr qzsdk::PropertyName kEventVirtualPanel = qzSymbol("virtual_panel");
+constexpr qzsdk::PropertyName kEventPanZoomViewer = qzSymbol("pan_zoom_viewer");
+constexpr qzsdk::PropertyName kEventDisplay = qzSymbol("qz.display");
+constexpr qzsdk::SymbolID kEventNote = qzSymbol("qz.note");
+constexpr qzsdk::SymbolID kEventActivate = qzSymbol("activate");
+// A pinch: its scale factor decides whether a viewer opens.
+constexpr int32_t kEventPinch = 10;
+constexpr double kEventScaleTolerance = 0.0001;
+
+bool isEnabled(const PropertyValue& v) {
+    return v.isSymbol() && v.asUnsignedInt() == csym::kEnabled;
+}
+
+PageEventTarget* targetOf(const Container& c) {
+    const auto* page = dynamic_cast<const RenderDocPage*>(c.getRootContainer());
+    return page ? page->getEventTarget() : nullptr;
+}
+
+int32_t ordinalOf(const RenderPropertyList* list) {
+    if (list == nullptr) return 0;
+    const PropertyValue v = list->getProperty(kEventOrdinal);
+    return v.isNumber() ? static_cast<int32_t>(v.asInt()) : 0;
+}
+
+// The nearest link run of a line and of the lines nested in it.
+struct NearestLink {
+    const TextRun* run = nullptr;
+    float distance = FLT_MAX;
+};
+
+void findNearestLink(const TextLine& line, float dx, float dy, const Point& p, NearestLink& out) {
+    for (const TextRun& run : line.runs) {
+        if (out.distance == 0.0f) return;
+        if (!run.style || run.style->getProperty(kEventLinkTo).isUnset()) continue;
+        const Rectangle r{line.getRunLeft(run, false) + dx, line.getMarginTop() + dy,
+                          std::round(run.getRight(false) - run.getLeft(false)),
+                          std::round(line.getBorderBoxBottom() - line.getMarginTop())};
+        const float d = r.distanceSquared(p);
+        if (d < out.distance) {
+            out.run = &run;
+            out.distance = d;
+        }
+    }
+}
+
+}  // namespace
+
+EventResult handleContainerEvent(const Container& container, const LocationEvent& event,
+                                 const Point& point) {
+    ContainerVisitorHandleEvent visitor(event, point);
+    container.accept(visitor);
+    return visitor.getResult();
+}
+
+void ContainerVisitorHandleEvent::visit(const Container& c) {
+    PageEventTarget* target = targetOf(c);
+    const qzsdk::PropertyName action = navigationActionForEvent(event_, &c);
+    const RenderPropertyList* list = c.getPropertyList().get();
+    if (target != nullptr && list != nullptr) {
+        const PropertyValue spec = action != 0 ? list->getProperty(action) : PropertyValue();
+        if (!spec.isUnset()) result_.merge(target->performAction(spec, ordinalOf(list)));
+        const PropertyValue link = list->getProperty(kEventLinkTo);
+        if (event_.getKind() != Event::kTap && !link.isUnset()) {
+            result_.merge(target->followLink(link, false, qzsdk::Position()));
+        }
+        if (isEnabled(list->getProperty(kEventVirtualPanel))) {
+            handleVirtualPanel(c, *target, action == kEventActivate);
+        }
+    }
+    // A tap on a component is its own; opening a component viewer belongs to the renderer's
+    // viewers.
+    if (!result_.handled && *c.getRenderComponentRef() != nullptr &&
+        event_.getKind() == Event::kTap) {
+        result_.handled = 1;
+    }
+    if (!result_.handled && c.getDocumentRender() != nullptr) handlePanZoomViewer(c);
+}
+
+void ContainerVisitorHandleEvent::handleVirtualPanel(const Container& c, PageEventTarget& target,
+                                                     bool activates) {
+    if (!activates) return;
+    if (c.getStructure()) target.openContentView(c);
+    result_.reference = c.getElementId();
+    result_.value = 0;
+    result_.handled = 1;
+    result_.actionStarted = 1;
+    result_.hasTarget = 1;
+    result_.zoomIn = 1;
+}
+
+void ContainerVisitorHandleEvent::handlePanZoomViewer(const Container& c) {
+    const DocumentRender* renderer = c.getDocumentRender();
+    if (!renderer->supportsViewer(DocumentRender::kPanZoomViewer)) return;
+    if (!isEnabled(c.getOrientedProperties().getProperty(kEventPanZoomViewer))) return;
+    const int32_t kind = event_.getKind();
+    if (kind != Event::kActivate && kind != kEventPinch) return;
+    if (kind == kEventPinch) {
+        const double scale = event_.getScaleFactor();
+        if (std::fabs(scale - 1.0) <= kEventScaleTolerance) {
+            result_.handled = 1;
+            return;
+        }
+        if (scale < 1.0) {
+            result_.handled = 0;
+            return;
+        }
+    }
+    // Opening the viewer belongs to the renderer's viewers; until it answers the event stays
+    // with the containers above.
+}
+
+void ContainerVisitorHandleEvent::visit(const FixedFrameContent& c) {
+    visit(static_cast<const Container&>(c));
+}
+
+void ContainerVisitorHandleEvent::visit(const TextLine& line) {
+    visit(static_cast<const Container&>(line));
+    if (result_.handled || !event_.hasOwnPoint()) return;
+    NearestLink nearest;
+    findNearestLink(line, 0.0f, 0.0f, point_, nearest);
+    for (const Container* child : line.getChildren()) {
+        const auto* nested = dynamic_cast<const TextLine*>(child);
+        if (nested == nullptr) continue;
+        const float dx = line.getMarginLeft() + line.getPaddingLeft() +
+                         nested->getPositionOffsets().getNumber(BoxEdges::kLeft);
+        const float dy =
+            line.getMarginTop() + nested->getPositionOffsets().getNumber(BoxEdges::kTop);
+        findNearestLink(*nested, dx, dy, point_, nearest);
+    }
+    const float tolerance = hitToleranceFor(line);
+    PageEventTarget* target = targetOf(line);
+    if (nearest.run == nullptr || !(nearest.distance < tolerance * tolerance) ||
+        line.getRootContainer() == nullptr) {
+        return;
+    }
+    if (event_.getKind() == Event::kTap) {
+        result_.handled = 1;
+        return;
+    }
+    if (target == nullptr) return;
+    const RenderPropertyList& style = *nearest.run->style;
+    const PropertyValue display = style.getProperty(kEventDisplay);
+    const bool asNote = display.isSymbol() && display.asUnsignedInt() == kEventNote;
+    result_.merge(target->followLink(style.getProperty(kEventLinkTo), asNote,
+                                     line.positionOf(nearest.run->firstChar)));
+}
+
+void ContainerVisitorHandleEvent::visit(const ImageContent& c) {
+    if (c.getDocumentRender() == nullptr) return;
+    visit(static_cast<const FixedFrameContent&>(c));
+}
+
+void ContainerVisitorHandleEvent::visit(const RenderDocPage& page) {
+    visit(static_cast<const Container&>(page));
+    const Container* candidate = page.getFuzzyCandidate();
+    if (result_.handled || candidate == nullptr || candidate == &page) return;
+    result_ = handleContainerEvent(*candidate, event_, point_);
+}
+
+void ContainerVisitorHandleEvent::visit(const TableAffordancePageButton&) {}
+
+void ContainerVisitorHandleEvent::visit(const TableViewerButton& button) {
+    if (button.getDocumentRender() == nullptr) return;
+    result_.handled = 1;
+}
+
+void ContainerVisitorHandleEvent::visit(const ContentView& view) {
+    visit(static_cast<const Container&>(view));
+}
+
+}  // namespace qz
