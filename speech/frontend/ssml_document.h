@@ -1,0 +1,95 @@
+// SSML documents: the parsed tree of a stream's input with its messages, lexicon records, marks
+// and audio cache, and the parse of SSML texts and subdocuments.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ptext.h"
+#include "ssml_tree.h"
+#include "ufw_wave.h"
+
+struct tts_fetch;
+struct pls_lexicon;
+
+#define SSML_NS "http://www.w3.org/2001/10/synthesis"
+#define XML_NS "http://www.w3.org/XML/1998/namespace"
+#define VXML_NS "http://www.w3.org/2001/vxml"
+#define SSML_EXT_NS "urn:x-tavri:ssml-extensions"
+#define PLS_NS "http://www.w3.org/2005/01/pronunciation-lexicon"
+#define PLS_EXT_NS "urn:x-tavri:pls-extensions"
+
+// An SSML lexicon element's record.
+struct ssml_lexicon_ref {
+    std::string uri;
+    std::string id;
+    std::string language;
+    float timeout = 120.0f;
+    int maxage = -1;
+    int maxstale = -1;
+    ptext_span_t span{0, 0};
+    int line = 0;
+    bool attempted = false;
+    pls_lexicon* lexicon = nullptr;
+};
+
+struct ssml_mark_record {
+    std::string name;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t token_end = 0;
+};
+
+typedef void (*ssml_audio_attributes_fn)(void* record, void* user_data);
+
+struct ssml_document {
+    tts_fetch* fetch = nullptr;
+    ssml_tree* tree = nullptr;
+    ssml_audio_attributes_fn audio_attributes_fn = nullptr;
+    void* audio_attributes_user_data = nullptr;
+    std::vector<ssml_lexicon_ref*> lexicons;
+    int version = 0;
+    std::string encoding;
+    int conversion_state[2] = {2, 1};
+    int entity_limit = 100;
+    std::vector<ssml_mark_record> marks;
+    std::map<std::string, ufw_wave*> audio_cache;
+    // Total seconds of sound (repeat length times playback rate) the document's audio elements
+    // may still produce.
+    double audio_budget = 0;
+    input_message* messages = nullptr;
+    input_message* taken_message = nullptr;
+    // Warnings given once per document.
+    bool said_no_namespace = false;
+    bool said_unbound = false;
+    bool said_root = false;
+    bool said_lookup = false;
+};
+
+struct tts_voice;
+
+ssml_document* ssml_document_new(void);
+void ssml_document_reset(ssml_document* d);
+void ssml_document_free(ssml_document* d);
+void ssml_document_set_encoding(ssml_document* d, const char* name);
+void ssml_document_set_entity_limit(ssml_document* d, tts_voice* voice);
+void ssml_add_message(ssml_document* d, uint32_t position, int line, int code, const char* format,
+                      ...) __attribute__((format(printf, 5, 6)));
+// A message about an element, at its start tag.
+void ssml_element_message(ssml_document* d, const ssml_node* element, int code,
+                          const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+// 0 success (the document's tree set), 1 failure (engine error 5).
+int ssml_parse(ssml_document* d, const positioned_text* text, int subdocument, int wrap);
+int ssml_parse_nowrap(ssml_document* d, const positioned_text* text, int subdocument);
+ssml_node* ssml_parse_subdocument(ssml_document* d, const positioned_text* fragment, int stage);
+
+// Decodes character and entity references of a text node (stage 1 to 2).
+void ssml_text_decode(ssml_document* d, ssml_node* text);
+void ssml_decode_all(ssml_document* d, ssml_node* element);
+// The mark element with that name, when exactly one exists below the element.
+ssml_node* ssml_find_mark(ssml_node* element, const char* name);
+// Gives the root its default language, base URI, the host's callbacks and the start and end
+// mark trimming; 1.
+int ssml_prepare(ssml_document* d, tts_voice* voice);
