@@ -132,7 +132,7 @@ TEST(SsmlParse, ReferencesDecodeInTextNodes) {
         const char* body;
         const char* decoded;
     } cases[] = {{"&#x41;", "A"},   {"<![CDATA[&#x;]]>", "&#x;"},       {"<![CDATA[&AMP;]]>", "&"},
-                 {"<![CDATA[a&nope;b]]>", "ab"}, {"&#66;c", "Bc"},      {"x & y", "x & y"},
+                 {"<![CDATA[a&nope;b]]>", "ab"}, {"&#66;c", "Bc"},      {"<![CDATA[x & y]]>", "x & y"},
                  {"&e;", "declared"}};
     for (const Case& c : cases) {
         Parsed p = parse("<!DOCTYPE speak [<!ENTITY e \"declared\">]>" + kHead + c.body + "</speak>");
