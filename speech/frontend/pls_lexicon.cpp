@@ -193,7 +193,7 @@ void pls_lexeme_roles(pls_reader* r, const char* role) {
 bool pls_place(pls_reader* r, int kind, const char* qname, const char** atts) {
     const int parent = r->open.back();
     if (kind == PLS_K_INVALID) {
-        pls_message(r, 7, "Invalid element \"%s\"", qname);
+        pls_message(r, 7, "Invalid element \"%s\"", r->ns.reported(qname, false).c_str());
         return false;
     }
     if (parent == PLS_K_LEXICON) {
@@ -454,8 +454,9 @@ void lexicon_pending_add(positioned_text** pending, const positioned_text* t, si
     ptext_append_range(*pending, t, from, n);
 }
 
+// The lexicons to try in order, of those in play (*any) the ones for the language.
 std::vector<pls_lexicon*> lexicon_in_play(lexicon_context* c, const char* language,
-                                          tts_langdat* setup) {
+                                          tts_langdat* setup, bool* any) {
     std::vector<pls_lexicon*> order;
     if (!c->roles.empty()) {
         const std::string prefix = SSML_EXT_NS "^";
@@ -471,6 +472,7 @@ std::vector<pls_lexicon*> lexicon_in_play(lexicon_context* c, const char* langua
     if (setup && setup->pls)
         for (int i = 0; i < ufw_array_size(setup->pls); ++i)
             order.push_back(*static_cast<pls_lexicon**>(ufw_array_at(setup->pls, i)));
+    *any = !order.empty();
     std::vector<pls_lexicon*> usable;
     for (pls_lexicon* l : order)
         if (lexicon_language_ok(l, language)) usable.push_back(l);
@@ -658,8 +660,9 @@ std::vector<lexicon_piece> lexicon_apply(lexicon_context* c, const positioned_te
     tts_langdat* setup = c->voice && language && *language
                              ? voice_langdat_for_code(c->voice, language)
                              : nullptr;
-    const std::vector<pls_lexicon*> lexicons = lexicon_in_play(c, language, setup);
-    if (lexicons.empty()) return out;
+    bool any = false;
+    const std::vector<pls_lexicon*> lexicons = lexicon_in_play(c, language, setup, &any);
+    if (!any) return out;
     lexicon_apply_inner(c, text, inside_subdocument, language, lexicons, &out);
     return out;
 }

@@ -104,6 +104,7 @@ void ssml_document_reset(ssml_document* d) {
     d->version = 0;
     d->encoding.clear();
     d->conversion_state[1] = 1;
+    d->audio_budget_left = 16000.0 * 3600.0;
     d->said_no_namespace = d->said_unbound = d->said_root = d->said_lookup = false;
 }
 

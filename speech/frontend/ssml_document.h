@@ -55,9 +55,8 @@ struct ssml_document {
     int entity_limit = 100;
     std::vector<ssml_mark_record> marks;
     std::map<std::string, ufw_wave*> audio_cache;
-    // Total seconds of sound (repeat length times playback rate) the document's audio elements
-    // may still produce.
-    double audio_budget = 0;
+    // Samples (repeat length times rate) the document's audio elements may still produce.
+    double audio_budget_left = 16000.0 * 3600.0;
     input_message* messages = nullptr;
     input_message* taken_message = nullptr;
     // Warnings given once per document.
