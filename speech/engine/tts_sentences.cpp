@@ -97,6 +97,10 @@ plain_walker* plain_walker_new(const char* text, const char* encoding) {
     return w;
 }
 
+int sentences_from_text(const positioned_text* text, tts_voice* voice, ufw_array* sentences) {
+    return sentence_split_chunk(text, voice, sentences);
+}
+
 void plain_walker_free(plain_walker* w) {
     if (!w) return;
     ptext_free(w->input);

@@ -55,6 +55,9 @@ struct plain_walker {
     int chunk_state;
 };
 
+struct ssml_document;
+struct ssml_walk;
+
 struct tts_stream {
     ufw_array* sentences;  // tts_sentence
     int current_index;
@@ -69,6 +72,8 @@ struct tts_stream {
     ufw_array* collected;  // tts_wave pointers
     ufw_array* voices;     // tts_voice pointers; the first is the start voice
     ufw_featset* saved_metrics;
+    ssml_document* document;  // the parsed input, for SSML texts
+    ssml_walk* ssml;          // produces the sentences of SSML texts
 };
 
 struct tts_streamer {
@@ -104,5 +109,7 @@ plain_walker* plain_walker_new(const char* text, const char* encoding);
 void plain_walker_free(plain_walker* w);
 int plain_walker_next(plain_walker* w, tts_voice* voice, ufw_array* sentences);
 ufw_utterance* sentence_utterance(const tts_sentence* s);
+// Appends the sentences of a UTF-8 text for a voice; the number added.
+int sentences_from_text(const positioned_text* text, tts_voice* voice, ufw_array* sentences);
 
 }  // extern "C"
