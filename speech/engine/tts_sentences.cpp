@@ -7,6 +7,7 @@
 #include "chunking.h"
 #include "text_decode.h"
 #include "tts_pattern.h"
+#include "token_builder.h"
 #include "tts_stream.h"
 #include "ufw_run.h"
 #include "ufw_token.h"
@@ -50,7 +51,8 @@ void sentence_push(ufw_array* sentences, const positioned_text* chunk, size_t fr
         ptext_free(text);
         text = converted;
     }
-    tts_sentence s{text, static_cast<int32_t>(span.start), static_cast<int32_t>(span.end), voice};
+    tts_sentence s{text, static_cast<int32_t>(span.start), static_cast<int32_t>(span.end), voice,
+                   nullptr};
     ufw_array_push(sentences, &s);
 }
 
@@ -97,6 +99,10 @@ plain_walker* plain_walker_new(const char* text, const char* encoding) {
     return w;
 }
 
+positioned_text* apply_voice_dictionary(positioned_text* text, tts_voice* voice) {
+    return voice ? sentence_apply_dictionary(text, voice->dictionary) : text;
+}
+
 int sentences_from_text(const positioned_text* text, tts_voice* voice, ufw_array* sentences) {
     return sentence_split_chunk(text, voice, sentences);
 }
@@ -124,6 +130,8 @@ int plain_walker_next(plain_walker* w, tts_voice* voice, ufw_array* sentences) {
 }
 
 ufw_utterance* sentence_utterance(const tts_sentence* s) {
+    if (s->tokens) return ufw_utterance_run_tokens(utterance_from_sentence_tokens(s->tokens),
+                                                   &s->voice->source);
     ufw_featset* features = tts_voice_features(s->voice);
     ufw_utterance* u = ufw_utterance_new();
     ufw_relation* tokens = ufw_utterance_add_relation(u, "Token");

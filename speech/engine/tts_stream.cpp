@@ -9,6 +9,7 @@
 
 #include "ssml_document.h"
 #include "ssml_walk.h"
+#include "token_builder.h"
 #include "text_decode.h"
 #include "tts_error.h"
 #include "ufw_run.h"
@@ -19,6 +20,7 @@ constexpr int kMarkStep = 128;
 
 void stream_sentence_delete(void* element, size_t) {
     ptext_free(static_cast<tts_sentence*>(element)->text);
+    sentence_tokens_free(static_cast<tts_sentence*>(element)->tokens);
 }
 
 int stream_ptr_cmp(const void* element, const void* key) {

@@ -38,12 +38,16 @@ struct tts_wave {
     int32_t mark_capacity;  // grows in steps of 128
 };
 
-// One sentence of the input: its UTF-8 text with input positions, and where it lies.
+struct sentence_tokens;
+
+// One sentence of the input: its text with input positions (plain text) or its token records
+// (SSML), and where it lies.
 struct tts_sentence {
     positioned_text* text;
     int32_t start;
     int32_t end;
     tts_voice* voice;
+    sentence_tokens* tokens;
 };
 
 // Produces sentences from plain text: the input is decoded a chunk at a time and split at
@@ -109,6 +113,8 @@ plain_walker* plain_walker_new(const char* text, const char* encoding);
 void plain_walker_free(plain_walker* w);
 int plain_walker_next(plain_walker* w, tts_voice* voice, ufw_array* sentences);
 ufw_utterance* sentence_utterance(const tts_sentence* s);
+// The text rewritten by the voice's user dictionary (the text passed in is taken over).
+positioned_text* apply_voice_dictionary(positioned_text* text, tts_voice* voice);
 // Appends the sentences of a UTF-8 text for a voice; the number added.
 int sentences_from_text(const positioned_text* text, tts_voice* voice, ufw_array* sentences);
 

@@ -1,0 +1,115 @@
+// SSML spoken through streams: audio elements and their fallbacks, input warnings, breaks,
+// and pronunciation lexicons loaded by the host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "local_server.h"
+#include "speech_host.h"
+#include "ssml_document.h"
+#include "tts_error.h"
+#include "tts_pls.h"
+
+namespace {
+
+using speechtest::Host;
+using speechtest::speak;
+
+std::string doc(const std::string& body) {
+    return "<speak version=\"1.1\" xml:lang=\"xx-TL\" xmlns=\"" SSML_NS "\">" + body + "</speak>";
+}
+
+std::vector<std::string> spoken_words(const speechtest::Spoken& sp, const std::string& text) {
+    std::vector<std::string> words;
+    for (const tts_mark& m : sp.marks)
+        if (m.kind == TTS_MARK_WORD)
+            words.push_back(text.substr(static_cast<size_t>(m.a), static_cast<size_t>(m.b - m.a)));
+    return words;
+}
+
+std::vector<std::pair<int, std::string>> warnings(tts_voice* voice, const std::string& text) {
+    std::vector<std::pair<int, std::string>> out;
+    tts_streamer* s = tts_streamer_start(voice, text.c_str(), -1.0f);
+    if (!s) return out;
+    tts_streamer_synth0(s, nullptr, 0);
+    while (tts_wave* w = tts_streamer_synth(s, -1)) tts_wave_delete(w);
+    const char* message = nullptr;
+    while (int code = tts_get_input_warning(s, nullptr, nullptr, &message))
+        out.push_back({code, message});
+    tts_streamer_stop(s);
+    return out;
+}
+
+TEST(SsmlStreams, AudioThatCannotBeHadSpeaksItsContent) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr);
+    speechtest::LocalServer slow(speechtest::wav_bytes(500, 500));
+    struct Case {
+        std::string src;
+        int code;
+    } cases[] = {{"file:///etc/passwd", 10}, {slow.url("/slow.wav"), 13}};
+    for (const Case& c : cases) {
+        const std::string text = doc("hello <audio src=\"" + c.src + "\">moon talk</audio> sun.");
+        const speechtest::Spoken sp = speak(h.voice, text.c_str());
+        EXPECT_EQ(spoken_words(sp, text), (std::vector<std::string>{"hello", "moon", "talk", "sun"}))
+            << c.src;
+        const auto w = warnings(h.voice, text);
+        ASSERT_EQ(w.size(), 1u) << c.src;
+        EXPECT_EQ(w[0].first, c.code) << w[0].second;
+    }
+}
+
+TEST(SsmlStreams, ServedClipsPlayBetweenTheWords) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr);
+    speechtest::LocalServer good(speechtest::wav_bytes(16000, 8000));
+    const std::string with = doc("hello <audio src=\"" + good.url("/a.wav") + "\">moon</audio> sun.");
+    const std::string without = doc("hello sun.");
+    const speechtest::Spoken a = speak(h.voice, with.c_str()), b = speak(h.voice, without.c_str());
+    EXPECT_EQ(spoken_words(a, with), (std::vector<std::string>{"hello", "sun"}));
+    EXPECT_GE(a.samples.size(), b.samples.size() + 7000);
+    EXPECT_TRUE(warnings(h.voice, with).empty());
+}
+
+TEST(SsmlStreams, MarkupIsDetectedAndWarningsReported) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr);
+    const std::string wrapped = "hello <break time=\"300ms\"/> moon.";
+    const speechtest::Spoken sp = speak(h.voice, wrapped.c_str());
+    EXPECT_EQ(spoken_words(sp, wrapped), (std::vector<std::string>{"hello", "moon"}));
+    const speechtest::Spoken plain = speak(h.voice, "hello moon.");
+    EXPECT_GE(sp.samples.size(), plain.samples.size() + 16000 * 3 / 10 - 800);
+    EXPECT_EQ(warnings(h.voice, wrapped),
+              (std::vector<std::pair<int, std::string>>{{7, "Root element missing. Expecting <speak>."}}));
+    EXPECT_TRUE(warnings(h.voice, doc("hello.")).empty());
+}
+
+TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr);
+    const std::string path = speechtest::host_dir() + "alias.pls";
+    speechtest::write_bytes(path, "<lexicon xmlns=\"" PLS_NS "\" version=\"1.0\" alphabet=\"ipa\" "
+                                  "xml:lang=\"xx-TL\"><lexeme><grapheme>moon</grapheme>"
+                                  "<alias>sun talk</alias></lexeme></lexicon>");
+    const std::string nolang = speechtest::host_dir() + "nolang.pls";
+    speechtest::write_bytes(nolang, "<lexicon xmlns=\"" PLS_NS "\" version=\"1.0\" alphabet=\"ipa\"/>");
+    const speechtest::Spoken expected = speak(h.voice, "hello sun talk.");
+    EXPECT_EQ(tts_pls_load(h.voice, path.c_str()), 1);
+    EXPECT_EQ(tts_errno(), 0);
+    EXPECT_EQ(speak(h.voice, "hello moon.").samples, expected.samples);
+    EXPECT_EQ(tts_pls_load(h.voice, nolang.c_str()), 2);
+    EXPECT_EQ(tts_errno(), 5);
+    EXPECT_EQ(std::string(tts_errmsg()),
+              "Missing attribute \"xml:lang\" in element \"lexicon\". Assuming \"xx-TL\".");
+    EXPECT_EQ(tts_pls_load(h.voice, path.c_str()), 3);
+    EXPECT_EQ(tts_pls_unload(h.voice, 2), 1);
+    EXPECT_EQ(tts_pls_load(h.voice, path.c_str()), 2);
+    EXPECT_EQ(tts_pls_unload(h.voice, 99), 0);
+    EXPECT_EQ(tts_pls_load(h.voice, "/nonexistent/lexicon.pls"), -1);
+    EXPECT_EQ(tts_errno(), 9);
+    EXPECT_EQ(tts_pls_load(h.voice, "file:///etc/passwd"), -1);
+    EXPECT_EQ(tts_errno(), 9);
+}
+
+}  // namespace
