@@ -130,6 +130,19 @@ int stream_have_sentence(tts_stream* s) {
     return 1;
 }
 
+// Plain text: a document of one text node with the raw input, walked like any other.
+void stream_start_plain(tts_stream* s, tts_voice* voice, const char* text, const char* encoding) {
+    if (!s->document) s->document = ssml_document_new();
+    ssml_document_reset(s->document);
+    ssml_document_set_entity_limit(s->document, voice);
+    const size_t n = encoded_length_routine(encoding)(text);
+    ssml_document_plain(s->document, text, n,
+                        utf16_name_for_data(encoding, reinterpret_cast<const unsigned char*>(text), n),
+                        voice->info->language_code);
+    ssml_prepare(s->document, voice);
+    s->ssml = ssml_walk_new(s->document, {voice});
+}
+
 // Parses the input as SSML when its type says so or it looks like markup; 1 parsed, 0 plain
 // text, -1 failed (the error set).
 int stream_start_ssml(tts_stream* s, tts_voice* voice, const char* text, const char* encoding,
@@ -151,8 +164,6 @@ int stream_start_ssml(tts_stream* s, tts_voice* voice, const char* text, const c
     ptext_free(utf8);
     if (r != 0) {
         if (ssml) return -1;
-        ssml_document_free(s->document);
-        s->document = nullptr;
         return 0;
     }
     ssml_document_set_encoding(s->document, "UTF-8");
@@ -300,7 +311,7 @@ tts_streamer* tts_streamer_start(tts_voice* voice, const char* text, float speed
         tts_set_error_fmt(code, "%s", message.c_str());
         return nullptr;
     }
-    if (parsed == 0) s->walker = plain_walker_new(text, encoding);
+    if (parsed == 0) stream_start_plain(s, voice, text, encoding);
     auto* st = static_cast<tts_streamer*>(ufw_calloc(1, sizeof(tts_streamer)));
     st->voice = voice;
     st->state = s;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "chunking.h"
 #include "pls_lexicon.h"
 #include "tts_fetch.h"
 #include "tts_voice.h"
@@ -141,6 +142,24 @@ void ssml_element_message(ssml_document* d, const ssml_node* element, int code,
     va_end(args);
 }
 
+void ssml_text_convert(ssml_document* d, ssml_node* node) {
+    if (node->kind != SSML_TEXT || node->stage != 0) return;
+    node->stage = 1;
+    if (!node->text) return;
+    size_t split = 0;
+    positioned_text* chunk = convert_input_chunk(node->text, d->encoding.empty() ? "UTF-8" : d->encoding.c_str(),
+                                                 &d->conversion_state[0], &split);
+    if (split > 0 && split < node->text->length) {
+        ssml_node* rest = node_new_text();
+        rest->line = node->line;
+        rest->text = ptext_new_spanned("", 0, ptext_span(node->text, split, node->text->length - split));
+        ptext_append_range(rest->text, node->text, split, node->text->length - split);
+        node_insert_after(node, rest);
+    }
+    ptext_free(node->text);
+    node->text = chunk ? chunk : ptext_new(0, "", 0);
+}
+
 void ssml_text_decode(ssml_document* d, ssml_node* node) {
     if (node->kind != SSML_TEXT || node->stage != 1) return;
     node->stage = 2;
@@ -194,6 +213,21 @@ void ssml_decode_all(ssml_document* d, ssml_node* element) {
         if (!up) break;
         ssml_text_decode(d, n);
     }
+}
+
+void ssml_document_plain(ssml_document* d, const char* bytes, size_t length, const char* encoding,
+                         const char* language) {
+    tree_free(d->tree);
+    d->tree = tree_new();
+    ssml_node* root = node_new_element(SSML_NS "^speak", SSML_SPEAK);
+    node_attr_set(root, "version", "1.1");
+    node_attr_set(root, XML_NS "^lang", language ? language : "");
+    d->version = 11;
+    ssml_node* text = node_new_text();
+    text->text = ptext_new(0, bytes, length);
+    node_append_child(root, text);
+    d->tree->root = root;
+    d->encoding = encoding ? encoding : "UTF-8";
 }
 
 ssml_node* ssml_find_mark(ssml_node* element, const char* name) {

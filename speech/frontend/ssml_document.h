@@ -84,11 +84,17 @@ int ssml_parse(ssml_document* d, const positioned_text* text, int subdocument, i
 int ssml_parse_nowrap(ssml_document* d, const positioned_text* text, int subdocument);
 ssml_node* ssml_parse_subdocument(ssml_document* d, const positioned_text* fragment, int stage);
 
+// Converts a text node's source bytes from the document's encoding to UTF-8 a paragraph at a
+// time (stage 0 to 1); the rest of a split node follows it as a new stage-0 node.
+void ssml_text_convert(ssml_document* d, ssml_node* text);
 // Decodes character and entity references of a text node (stage 1 to 2).
 void ssml_text_decode(ssml_document* d, ssml_node* text);
 void ssml_decode_all(ssml_document* d, ssml_node* element);
 // The mark element with that name, when exactly one exists below the element.
 ssml_node* ssml_find_mark(ssml_node* element, const char* name);
+// A document of one text node holding the raw bytes of a plain text in its encoding.
+void ssml_document_plain(ssml_document* d, const char* bytes, size_t length, const char* encoding,
+                         const char* language);
 // Gives the root its default language, base URI, the host's callbacks and the start and end
 // mark trimming; 1.
 int ssml_prepare(ssml_document* d, tts_voice* voice);

@@ -159,8 +159,10 @@ void walk_push_voice(ssml_walk* w, tts_voice* v, ssml_node* element, bool automa
 
 void walk_text(ssml_walk* w, ssml_node* n) {
     if (!n->text || n->text->length == 0) return;
-    if (n->stage == 0) n->stage = 1;
+    ssml_text_convert(w->document, n);
     ssml_text_decode(w->document, n);
+    w->builder->line_mode = w->document->conversion_state[0];
+    if (!n->text->length) return;
     size_t from = 0;
     if (w->glue && strchr(".,:;!?", n->text->text[0]))
         from = token_attach_punctuation(w->builder, n->text->text);

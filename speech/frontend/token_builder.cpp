@@ -110,7 +110,7 @@ void new_token(token_builder* b, token_record&& t, bool sentence_check = true) {
     }
     if (!b->roles.empty()) t.role = b->roles.back();
     b->chars += length;
-    widen_span(b, t.start_pos, t.end_pos);
+    widen_span(b, t.start_pos, std::max(t.end_pos, t.record_end));
     b->current->tokens.push_back(t);
 }
 
@@ -132,7 +132,8 @@ int line_breaks(const char* ws) {
 }  // namespace
 
 token_record::token_record(const token_record& o)
-    : kind(o.kind), start_pos(o.start_pos), end_pos(o.end_pos), name(o.name), punc(o.punc),
+    : kind(o.kind), start_pos(o.start_pos), end_pos(o.end_pos), record_end(o.record_end),
+      name(o.name), punc(o.punc),
       prepunctuation(o.prepunctuation), whitespace(o.whitespace), phonemes(o.phonemes),
       silence(o.silence), wave(o.wave ? ufw_wave_copy(o.wave) : nullptr), volume(o.volume),
       pitch(o.pitch), rate(o.rate), interpret_as(o.interpret_as),
@@ -189,7 +190,7 @@ void token_add_text(token_builder* b, const positioned_text* text) {
     ufw_tokenizer* tk = ufw_tokenizer_for_text(t->text, tts_voice_features(b->voice));
     for (ufw_tokenizer* r = ufw_tokenizer_next(tk); r; r = ufw_tokenizer_next(tk)) {
         if (b->sentence_depth == 0 && b->group_depth == 0 && !b->current->tokens.empty() &&
-            line_breaks(r->whitespace) >= 2) {
+            line_breaks(r->whitespace) >= (b->line_mode == CHUNK_STATE_LINES ? 1 : 2)) {
             make_sentence_end(b, &b->current->tokens.back());
             b->sentence_pending = true;
         }
@@ -206,6 +207,9 @@ void token_add_text(token_builder* b, const positioned_text* text) {
             const ptext_span_t span = ptext_span(t, start, n);
             w.start_pos = static_cast<int32_t>(span.start);
             w.end_pos = static_cast<int32_t>(span.end);
+            const size_t after = start + n;
+            const size_t punc = std::min(w.punc.size(), t->length - after);
+            w.record_end = punc ? static_cast<int32_t>(ptext_span(t, after, punc).end) : w.end_pos;
         }
         add_word(b, std::move(w));
     }

@@ -19,6 +19,7 @@ struct token_record {
     int kind = TOKEN_WORD;
     int32_t start_pos = -1;
     int32_t end_pos = -1;
+    int32_t record_end = -1;  // end of the name and its punctuation
     std::string name;
     std::string punc;
     std::string prepunctuation;
@@ -62,6 +63,7 @@ struct token_builder {
     bool strip_off = false;
     size_t chars = 0;
     int closed = 0;  // sentences closed so far
+    int line_mode = 0;  // 1: every line break ends a sentence
     int phrasing_model = 0, break_dur_model = 0;
     std::vector<prosody_state> prosody;
     std::vector<say_as_rule> say_as;

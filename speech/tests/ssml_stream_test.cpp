@@ -43,7 +43,7 @@ std::vector<std::pair<int, std::string>> warnings(tts_voice* voice, const std::s
 
 TEST(SsmlStreams, AudioThatCannotBeHadSpeaksItsContent) {
     Host h;
-    ASSERT_NE(h.voice, nullptr);
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
     speechtest::LocalServer slow(speechtest::wav_bytes(500, 500));
     struct Case {
         std::string src;
@@ -62,22 +62,25 @@ TEST(SsmlStreams, AudioThatCannotBeHadSpeaksItsContent) {
 
 TEST(SsmlStreams, ServedClipsPlayBetweenTheWords) {
     Host h;
-    ASSERT_NE(h.voice, nullptr);
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
     speechtest::LocalServer good(speechtest::wav_bytes(16000, 8000));
     const std::string with = doc("hello <audio src=\"" + good.url("/a.wav") + "\">moon</audio> sun.");
     const std::string without = doc("hello sun.");
     const speechtest::Spoken a = speak(h.voice, with.c_str()), b = speak(h.voice, without.c_str());
-    EXPECT_EQ(spoken_words(a, with), (std::vector<std::string>{"hello", "sun"}));
+    // A sound is marked like a word, over the element's start tag.
+    EXPECT_EQ(spoken_words(a, with),
+              (std::vector<std::string>{"hello", "<audio src=\"" + good.url("/a.wav") + "\">", "sun"}));
     EXPECT_GE(a.samples.size(), b.samples.size() + 7000);
     EXPECT_TRUE(warnings(h.voice, with).empty());
 }
 
 TEST(SsmlStreams, MarkupIsDetectedAndWarningsReported) {
     Host h;
-    ASSERT_NE(h.voice, nullptr);
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
     const std::string wrapped = "hello <break time=\"300ms\"/> moon.";
     const speechtest::Spoken sp = speak(h.voice, wrapped.c_str());
-    EXPECT_EQ(spoken_words(sp, wrapped), (std::vector<std::string>{"hello", "moon"}));
+    EXPECT_EQ(spoken_words(sp, wrapped),
+              (std::vector<std::string>{"hello", "<break time=\"300ms\"/>", "moon"}));
     const speechtest::Spoken plain = speak(h.voice, "hello moon.");
     EXPECT_GE(sp.samples.size(), plain.samples.size() + 16000 * 3 / 10 - 800);
     EXPECT_EQ(warnings(h.voice, wrapped),
@@ -87,7 +90,7 @@ TEST(SsmlStreams, MarkupIsDetectedAndWarningsReported) {
 
 TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
     Host h;
-    ASSERT_NE(h.voice, nullptr);
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
     const std::string path = speechtest::host_dir() + "alias.pls";
     speechtest::write_bytes(path, "<lexicon xmlns=\"" PLS_NS "\" version=\"1.0\" alphabet=\"ipa\" "
                                   "xml:lang=\"xx-TL\"><lexeme><grapheme>moon</grapheme>"
