@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "phone_alphabet.h"
 #include "ssml_document.h"
 #include "ssml_walk.h"
 #include "token_builder.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int kMarkStep = 128;
 
 void stream_sentence_delete(void* element, size_t) {
-    ptext_free(static_cast<tts_sentence*>(element)->text);
     sentence_tokens_free(static_cast<tts_sentence*>(element)->tokens);
 }
 
@@ -71,19 +71,55 @@ bool mark_text_owned(int kind) {
     return kind == 0 || kind == TTS_MARK_SSML || kind > TTS_MARK_VOICE;
 }
 
-void stream_tag_marks(tts_stream* s, tts_wave* w, const ufw_audiotag* tag) {
+// Reports the document's marks recorded at or before `key` whose element ends past `limit`.
+void stream_ssml_marks(tts_stream* s, tts_wave* w, int key, int limit, int position) {
+    if (!s->document) return;
+    const auto& marks = s->document->marks;
+    while (s->mark_cursor < marks.size() &&
+           static_cast<int>(marks[s->mark_cursor].token_end) <= key) {
+        const ssml_mark_record& m = marks[s->mark_cursor++];
+        if (static_cast<int>(m.end) > limit)
+            wave_add_mark(w, TTS_MARK_SSML, ufw_strdup(m.name.c_str()), static_cast<int>(m.start),
+                          static_cast<int>(m.end), position);
+    }
+}
+
+void stream_tag_marks(tts_stream* s, tts_wave* w, const ufw_audiotag* tag, int threshold) {
     const ufw_item* item = tag->item;
-    if (tag->flags & UFW_TAG_WORD_START && item && ufw_item_has_feature(item, "start_pos") &&
-        ufw_item_has_feature(item, "end_pos")) {
-        const int a = ufw_item_get_int(item, "start_pos"), b = ufw_item_get_int(item, "end_pos");
-        if (a >= 0 && b >= 0 && !(a == s->last_word_start && b == s->last_word_end)) {
+    const bool spanned = item && ufw_item_has_feature(item, "start_pos") &&
+                         ufw_item_has_feature(item, "end_pos");
+    const int a = spanned ? ufw_item_get_int(item, "start_pos") : -1;
+    const int b = spanned ? ufw_item_get_int(item, "end_pos") : -1;
+    if (tag->flags & UFW_TAG_WORD_START && a >= 0 && b >= 0) {
+        const int limit = s->current_index == 0 && s->last_word_start == 0 ? 0 : threshold;
+        stream_ssml_marks(s, w, a, limit, tag->position);
+        if (!(a == s->last_word_start && b == s->last_word_end)) {
             wave_add_mark(w, TTS_MARK_WORD, nullptr, a, b, tag->position);
             s->last_word_start = a;
             s->last_word_end = b;
         }
     }
-    if (tag->flags & UFW_TAG_PHONE && tag->flags & UFW_TAG_PHRASE_END)
-        wave_add_mark(w, TTS_MARK_VISEME, "sil", 0, 0, tag->position);
+    if (tag->flags & UFW_TAG_WORD_END && b >= 0) stream_ssml_marks(s, w, b, threshold, tag->position);
+    if (tag->flags & UFW_TAG_PHONE) {
+        const char* viseme = tag->text ? phone_viseme(tag->text) : nullptr;
+        if (viseme)
+            wave_add_mark(w, TTS_MARK_VISEME, viseme, 0, 0, tag->position);
+        else if (tag->flags & UFW_TAG_PHRASE_END)
+            wave_add_mark(w, TTS_MARK_VISEME, "sil", 0, 0, tag->position);
+    }
+}
+
+// The start of the first tagged item of a chunk: marks of elements that end before it were
+// passed already.
+int stream_threshold(const ufw_value* tags) {
+    for (const ufw_value* l = tags; l; l = ufw_list_rest(l)) {
+        const ufw_audiotag* tag = ufw_value_audiotag(ufw_list_first(l));
+        if (tag->item && ufw_item_has_feature(tag->item, "start_pos")) {
+            const int a = ufw_item_get_int(tag->item, "start_pos");
+            if (a >= 0) return a;
+        }
+    }
+    return 0;
 }
 
 tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
@@ -105,26 +141,22 @@ tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
         s->last_word_start = 0;
         s->last_word_end = 0;
     }
+    const int threshold = stream_threshold(tags);
     for (const ufw_value* l = tags; l; l = ufw_list_rest(l)) {
         const ufw_audiotag* tag = ufw_value_audiotag(ufw_list_first(l));
         if (tag->position < 0 || tag->position > uw->num_samples) continue;
-        stream_tag_marks(s, w, tag);
+        stream_tag_marks(s, w, tag, threshold);
     }
     return w;
 }
 
-// Lets the input's walker add sentences: the count, 0 at the end, -1 on failure.
-int stream_produce(tts_stream* s, tts_voice* voice) {
-    if (s->ssml) return ssml_walk_run(s->ssml, s->sentences);
-    return plain_walker_next(s->walker, voice, s->sentences);
-}
+// Lets the walk add sentences: the count, 0 at the end, -1 on failure.
+int stream_produce(tts_stream* s) { return ssml_walk_run(s->ssml, s->sentences); }
 
 // Makes sure a sentence record exists at the current index; 1, 0 at the end, -1 on failure.
 int stream_have_sentence(tts_stream* s) {
     while (s->current_index >= ufw_array_size(s->sentences)) {
-        const int r = stream_produce(s, s->utterance_voice
-                                            ? s->utterance_voice
-                                            : *static_cast<tts_voice**>(ufw_array_at(s->voices, 0)));
+        const int r = stream_produce(s);
         if (r <= 0) return r;
     }
     return 1;
@@ -419,7 +451,7 @@ int tts_streamer_jump(tts_streamer* st, int k) {
     } else {
         if (target > INT_MAX) target = INT_MAX;
         while (target >= ufw_array_size(s->sentences)) {
-            const int r = stream_produce(s, st->voice);
+            const int r = stream_produce(s);
             if (r < 0) return 0;
             if (r == 0) break;
         }
@@ -441,7 +473,6 @@ int tts_streamer_jump(tts_streamer* st, int k) {
 int tts_streamer_stop(tts_streamer* st) {
     if (!st) return 1;
     if (tts_stream* s = st->state) {
-        plain_walker_free(s->walker);
         ssml_walk_free(s->ssml);
         ssml_document_free(s->document);
         ufw_array_delete(s->sentences);

@@ -40,23 +40,12 @@ struct tts_wave {
 
 struct sentence_tokens;
 
-// One sentence of the input: its text with input positions (plain text) or its token records
-// (SSML), and where it lies.
+// One sentence of the input: its token records and where it lies.
 struct tts_sentence {
-    positioned_text* text;
     int32_t start;
     int32_t end;
     tts_voice* voice;
     sentence_tokens* tokens;
-};
-
-// Produces sentences from plain text: the input is decoded a chunk at a time and split at
-// sentence ends.
-struct plain_walker {
-    positioned_text* input;  // the host's bytes; byte i spans [i, i + 1)
-    const char* encoding;
-    size_t offset;
-    int chunk_state;
 };
 
 struct ssml_document;
@@ -70,14 +59,14 @@ struct tts_stream {
     int emitted;
     pacer* pacer;
     float speed_factor;
-    plain_walker* walker;
     int last_word_start;
     int last_word_end;
     ufw_array* collected;  // tts_wave pointers
     ufw_array* voices;     // tts_voice pointers; the first is the start voice
     ufw_featset* saved_metrics;
     ssml_document* document;  // the parsed input, for SSML texts
-    ssml_walk* ssml;          // produces the sentences of SSML texts
+    ssml_walk* ssml;          // produces the sentences
+    size_t mark_cursor;       // the next of the document's marks to report
 };
 
 struct tts_streamer {
@@ -108,14 +97,9 @@ int tts_metrics_get_size(ufw_featset* metrics);
 int tts_metrics_get(ufw_featset* metrics, tts_metric* out, const char* name);
 int tts_metrics_get_all(ufw_featset* metrics, tts_metric* out, int capacity);
 
-// Internal: the plain-text sentence source.
-plain_walker* plain_walker_new(const char* text, const char* encoding);
-void plain_walker_free(plain_walker* w);
-int plain_walker_next(plain_walker* w, tts_voice* voice, ufw_array* sentences);
+// Internal: the utterance of a sentence, and the user dictionary's rules applied to a text
+// (the text passed in is taken over).
 ufw_utterance* sentence_utterance(const tts_sentence* s);
-// The text rewritten by the voice's user dictionary (the text passed in is taken over).
 positioned_text* apply_voice_dictionary(positioned_text* text, tts_voice* voice);
-// Appends the sentences of a UTF-8 text for a voice; the number added.
-int sentences_from_text(const positioned_text* text, tts_voice* voice, ufw_array* sentences);
 
 }  // extern "C"

@@ -338,10 +338,8 @@ bool walk_enter(ssml_walk* w, ssml_node* e) {
         case SSML_MARK: {
             const char* name = node_attr_get(e, "name");
             if (!name) walk_missing(w, e, "name");
-            const auto& tokens = w->builder->current->tokens;
-            const int32_t last_end = tokens.empty() ? 0 : tokens.back().end_pos;
             w->document->marks.push_back({name ? name : "", e->start_tag.start, e->start_tag.end,
-                                          static_cast<uint32_t>(last_end < 0 ? 0 : last_end)});
+                                          static_cast<uint32_t>(w->builder->last_end)});
             return false;
         }
         case SSML_P: {
@@ -474,7 +472,7 @@ void walk_leave(ssml_walk* w, ssml_node* e) {
 void walk_hand_over(ssml_walk* w, ufw_array* sentences) {
     token_builder* b = w->builder;
     for (size_t i = 0; i < b->done.size(); ++i) {
-        tts_sentence s{nullptr, b->done_spans[i].first, b->done_spans[i].second, b->done_voices[i],
+        tts_sentence s{b->done_spans[i].first, b->done_spans[i].second, b->done_voices[i],
                        b->done[i]};
         ufw_array_push(sentences, &s);
     }

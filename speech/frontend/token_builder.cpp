@@ -110,6 +110,7 @@ void new_token(token_builder* b, token_record&& t, bool sentence_check = true) {
     }
     if (!b->roles.empty()) t.role = b->roles.back();
     b->chars += length;
+    if (t.end_pos >= 0) b->last_end = t.end_pos;
     widen_span(b, t.start_pos, std::max(t.end_pos, t.record_end));
     b->current->tokens.push_back(t);
 }

@@ -64,6 +64,7 @@ struct token_builder {
     size_t chars = 0;
     int closed = 0;  // sentences closed so far
     int line_mode = 0;  // 1: every line break ends a sentence
+    int32_t last_end = 0;  // end position of the last token made
     int phrasing_model = 0, break_dur_model = 0;
     std::vector<prosody_state> prosody;
     std::vector<say_as_rule> say_as;

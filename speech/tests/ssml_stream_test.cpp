@@ -2,6 +2,9 @@
 // and pronunciation lexicons loaded by the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,55 @@ TEST(SsmlStreams, MarkupIsDetectedAndWarningsReported) {
     EXPECT_EQ(warnings(h.voice, wrapped),
               (std::vector<std::pair<int, std::string>>{{7, "Root element missing. Expecting <speak>."}}));
     EXPECT_TRUE(warnings(h.voice, doc("hello.")).empty());
+}
+
+TEST(SsmlStreams, MarksArriveBetweenTheWords) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    const std::string text = doc("hello <mark name=\"here\"/> moon talk.");
+    tts_streamer* s = tts_streamer_start(h.voice, text.c_str(), -1.0f);
+    ASSERT_NE(s, nullptr);
+    tts_wave* w = tts_streamer_synth(s, -1);
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> order;
+    for (int i = 0; i < w->mark_count; ++i) {
+        const tts_mark& m = w->marks[i];
+        if (m.kind == TTS_MARK_WORD) order.push_back(text.substr(static_cast<size_t>(m.a),
+                                                                 static_cast<size_t>(m.b - m.a)));
+        if (m.kind == TTS_MARK_SSML) order.push_back(std::string("mark:") + m.text);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"hello", "mark:here", "moon", "talk"}));
+    tts_wave_delete(w);
+    tts_streamer_stop(s);
+}
+
+TEST(SsmlStreams, ElementsShapeTheSpeech) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    auto peak = [](const speechtest::Spoken& sp) {
+        int p = 0;
+        for (int16_t v : sp.samples) p = std::max(p, std::abs(static_cast<int>(v)));
+        return p;
+    };
+    const speechtest::Spoken plain = speak(h.voice, doc("hello moon talk.").c_str());
+    struct Case {
+        const char* body;
+        double length;  // relative to the plain sentence
+        double level;
+    } cases[] = {
+        {"<prosody rate=\"x-slow\">hello moon talk.</prosody>", 1.3, 1.0},
+        {"<prosody volume=\"x-soft\">hello moon talk.</prosody>", 1.0, 0.7},
+        {"hello <break time=\"1s\"/> moon talk.", 1.0 + 16000.0 / plain.samples.size(), 1.0},
+        {"hello <phoneme alphabet=\"klingon\" ph=\"x\">moon</phoneme> talk.", 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        const speechtest::Spoken sp = speak(h.voice, doc(c.body).c_str());
+        const double length = static_cast<double>(sp.samples.size()) / plain.samples.size();
+        const double level = static_cast<double>(peak(sp)) / peak(plain);
+        if (c.length > 1.01) EXPECT_GT(length, c.length * 0.9) << c.body;
+        if (c.length == 0.0) EXPECT_LT(length, 0.9) << c.body;
+        if (c.level < 1.0) EXPECT_LT(level, c.level + 0.1) << c.body;
+    }
 }
 
 TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
