@@ -313,3 +313,20 @@ char* uri_resolve(const char* base, const char* ref) {
     uri_append_encoded(&out, rest);
     return ufw_strdup(out.c_str());
 }
+
+bool fetch_voice_resource(tts_voice* voice, const char* uri, std::string* bytes,
+                          const char* failure_text) {
+    tts_fetch* f = fetch_for_voice(voice);
+    const int r = fetch_uri(f, uri, 120.0f, -1, -1);
+    if (r == FETCH_SUCCESS) {
+        const tts_fetch_response* resp = fetch_response(f);
+        bytes->assign(static_cast<const char*>(resp->data), resp->length);
+    } else if (r == FETCH_ABORTED) {
+        tts_set_error(7);
+    } else {
+        const std::string joined = message_list_join(fetch_messages(f));
+        tts_set_error_fmt(9, "%s", joined.empty() ? failure_text : joined.c_str());
+    }
+    fetch_free(f);
+    return r == FETCH_SUCCESS;
+}

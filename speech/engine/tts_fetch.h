@@ -72,3 +72,9 @@ const tts_fetch_response* fetch_response(const tts_fetch* f);
 input_message* fetch_messages(const tts_fetch* f);
 // Resolves a reference against a base; a new string, or NULL.
 char* uri_resolve(const char* base, const char* reference);
+
+// Fetches a resource a voice names by URI (time-out 120 seconds) into *bytes; false after the
+// engine error is set (7 when the host aborted, else 9 with the fetch messages joined, or
+// `failure_text` when there are none).
+bool fetch_voice_resource(tts_voice* voice, const char* uri, std::string* bytes,
+                          const char* failure_text);

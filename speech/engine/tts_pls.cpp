@@ -15,22 +15,8 @@ namespace {
 
 // The bytes of a lexicon named by a URI or a path; false after the error is set.
 bool pls_read_location(tts_voice* voice, const char* location, std::string* bytes) {
-    if (ufw_str_has_prefix(location, "file://") || ufw_str_has_prefix(location, "http://")) {
-        tts_fetch* f = fetch_for_voice(voice);
-        const int r = fetch_uri(f, location, 120.0f, -1, -1);
-        if (r == FETCH_SUCCESS) {
-            const tts_fetch_response* resp = fetch_response(f);
-            bytes->assign(static_cast<const char*>(resp->data), resp->length);
-        } else if (r == FETCH_ABORTED) {
-            tts_set_error(7);
-        } else {
-            const std::string joined = message_list_join(fetch_messages(f));
-            tts_set_error_fmt(9, "%s",
-                              joined.empty() ? "Failed fetching PLS lexicon file" : joined.c_str());
-        }
-        fetch_free(f);
-        return r == FETCH_SUCCESS;
-    }
+    if (ufw_str_has_prefix(location, "file://") || ufw_str_has_prefix(location, "http://"))
+        return fetch_voice_resource(voice, location, bytes, "Failed fetching PLS lexicon file");
     FILE* file = fopen(location, "rb");
     if (!file) {
         tts_set_error_fmt(9, "%s() failed: %s", "file_open", strerror(errno));

@@ -12,6 +12,9 @@
 #include "speech_host.h"
 #include "ssml_document.h"
 #include "tts_error.h"
+#include "tts_dict.h"
+#include "tts_fetch.h"
+#include "tts_params.h"
 #include "tts_pls.h"
 
 namespace {
@@ -138,6 +141,43 @@ TEST(SsmlStreams, ElementsShapeTheSpeech) {
         if (c.length == 0.0) EXPECT_LT(length, 0.9) << c.body;
         if (c.level < 1.0) EXPECT_LT(level, c.level + 0.1) << c.body;
     }
+}
+
+// The host's fetch function: answers by the first letter of the URI's last segment.
+int host_fetch(tts_fetch_request* request, tts_fetch_response* response, void*) {
+    const char* name = strrchr(request->uri, '/');
+    name = name ? name + 1 : request->uri;
+    if (*name == 'a') return 1;  // aborted
+    if (*name == 'n') return 2;  // the engine fetches it
+    if (*name == 'f') return 0;
+    static const char kRules[] = "moon sun\n";
+    response->data = const_cast<char*>(kRules);
+    response->length = sizeof kRules - 1;
+    return 3;
+}
+
+TEST(SsmlStreams, ResourcesComeFromTheHostOrTheNetwork) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    speechtest::LocalServer server("moon sun\n");
+    const std::string served = server.url("/net.txt");
+    EXPECT_EQ(tts_dict_load(h.voice, served.c_str()), 1);
+    EXPECT_EQ(tts_dict_num_entries(h.voice), 1);
+    void* fn = reinterpret_cast<void*>(&host_fetch);
+    ASSERT_EQ(tts_voice_param(h.voice, "set:fetch_function", &fn), 1);
+    struct Case {
+        std::string uri;
+        int result;
+        int error;
+    } cases[] = {{"http://host/abort.txt", -1, 7},
+                 {"http://host/fail.txt", -1, 9},
+                 {"http://host/rules.txt", 1, 0},
+                 {server.url("/n.txt"), 1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(tts_dict_load(h.voice, c.uri.c_str()), c.result) << c.uri;
+        if (c.result < 0) EXPECT_EQ(tts_errno(), c.error) << c.uri;
+    }
+    EXPECT_EQ(tts_dict_num_entries(h.voice), 3);
 }
 
 TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
