@@ -97,9 +97,7 @@ int tts_metrics_get_size(ufw_featset* metrics);
 int tts_metrics_get(ufw_featset* metrics, tts_metric* out, const char* name);
 int tts_metrics_get_all(ufw_featset* metrics, tts_metric* out, int capacity);
 
-// Internal: the utterance of a sentence, and the user dictionary's rules applied to a text
-// (the text passed in is taken over).
+// Internal: the utterance of a sentence.
 ufw_utterance* sentence_utterance(const tts_sentence* s);
-positioned_text* apply_voice_dictionary(positioned_text* text, tts_voice* voice);
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "tts_error.h"
 #include "tts_fetch.h"
 #include "tts_language.h"
+#include "tts_pattern.h"
 #include "tts_stream.h"
 #include "tts_voice.h"
 
@@ -157,42 +158,151 @@ void walk_push_voice(ssml_walk* w, tts_voice* v, ssml_node* element, bool automa
     lexicon_context_set_voice(w->lexicons, v);
 }
 
+void walk_escape_group(text_builder* out, const positioned_text* subject, int start, int length,
+                       void*) {
+    const std::string escaped = xml_escape(subject->text + start, static_cast<size_t>(length));
+    const ptext_span_t span = ptext_span(subject, static_cast<size_t>(start), static_cast<size_t>(length));
+    tbuild_emit_spanned(out, escaped.data(), escaped.size(), &span);
+}
+
+bool walk_ssml_rule(const tts_dict_entry* e) {
+    const char* r = e->replacement ? e->replacement : "";
+    const size_t n = strlen(r);
+    return n >= 15 && !strncasecmp(r, "<speak>", 7) && !strcasecmp(r + n - 8, "</speak>");
+}
+
+// The rules of the user dictionary, the voice's language data and the text's language data, in
+// the order they apply.
+std::vector<const tts_dict_entry*> walk_rules(ssml_walk* w, const char* language) {
+    std::vector<const tts_dict_entry*> rules;
+    tts_voice* v = w->scope.current;
+    if (!v) return rules;
+    for (tts_dict_entry* const* e = v->dictionary; e && *e; ++e) rules.push_back(*e);
+    tts_langdat* own = v->settings ? v->settings->voice_langdat : nullptr;
+    if (own)
+        for (tts_dict_entry* const* e = own->entries; e && *e; ++e) rules.push_back(*e);
+    tts_langdat* other = language && *language ? voice_langdat_for_code(v, language) : nullptr;
+    if (other && other != own)
+        for (tts_dict_entry* const* e = other->entries; e && *e; ++e) rules.push_back(*e);
+    return rules;
+}
+
+// A subdocument's speak element inserted after `at`, its text continuing at rule `next`.
+ssml_node* walk_insert_fragment(ssml_walk* w, ssml_node* at, const positioned_text* t, int stage,
+                                int next) {
+    ssml_node* speak = ssml_parse_subdocument(w->document, t, stage);
+    if (!speak) return at;
+    for (ssml_node* x = node_next_text(speak); x; x = node_next_text(x)) {
+        const ssml_node* up = x;
+        while (up && up != speak) up = up->parent;
+        if (!up) break;
+        x->next_rule = next;
+    }
+    node_insert_after(at, speak);
+    return speak;
+}
+
+ssml_node* walk_insert_text(ssml_node* at, positioned_text* t, int stage, int next) {
+    ssml_node* node = node_new_text();
+    node->text = t;
+    node->stage = stage;
+    node->next_rule = next;
+    node->line = at->line;
+    node_insert_after(at, node);
+    return node;
+}
+
+// Lexicons cut the text into pieces that become nodes after it (stage 2 to 3).
+void walk_apply_lexicons(ssml_walk* w, ssml_node* n) {
+    if (n->stage != 2) return;
+    n->stage = 3;
+    const char* lang = node_attr_inherited(n, XML_NS "^lang");
+    const bool sub = n->parent && n->parent->from_subdocument;
+    std::vector<lexicon_piece> pieces = lexicon_apply(w->lexicons, n->text, sub, lang ? lang : "");
+    if (pieces.empty()) return;
+    ptext_clear(n->text);
+    ssml_node* cursor = n;
+    for (lexicon_piece& p : pieces) {
+        if (p.kind == LEXICON_PLAIN && cursor == n && n->text->length == 0) {
+            ptext_free(n->text);
+            n->text = p.text;
+            p.text = nullptr;
+        } else if (p.kind == LEXICON_PLAIN) {
+            cursor = walk_insert_text(cursor, p.text, 3, 0);
+            p.text = nullptr;
+        } else if (p.kind == LEXICON_PHONEME) {
+            ssml_node* e = node_new_element(SSML_NS "^phoneme", SSML_PHONEME);
+            node_attr_set(e, "ph", p.text->text);
+            e->start_tag = ptext_span(p.text, 0, p.text->length);
+            e->line = n->line;
+            node_insert_after(cursor, e);
+            cursor = e;
+        } else {
+            cursor = walk_insert_fragment(w, cursor, p.text, 2, 0);
+        }
+    }
+    lexicon_pieces_free(&pieces);
+}
+
+// The text rules from the node's next rule on (stage 3 to 6); SSML-producing rules splice their
+// fragments in after the node.
+void walk_apply_rules(ssml_walk* w, ssml_node* n) {
+    if (n->stage != 3) return;
+    n->stage = 6;
+    const char* lang = node_attr_inherited(n, XML_NS "^lang");
+    const std::vector<const tts_dict_entry*> rules = walk_rules(w, lang);
+    ssml_node* cursor = n;
+    for (size_t i = static_cast<size_t>(std::max(0, n->next_rule)); i < rules.size(); ++i) {
+        const tts_dict_entry* r = rules[i];
+        if (!r->compiled || n->text->length == 0) break;
+        if (!walk_ssml_rule(r)) {
+            if (positioned_text* out = pattern_replace_all(r->compiled, r->study, r->replacement,
+                                                           n->text, nullptr, nullptr)) {
+                ptext_free(n->text);
+                n->text = out;
+            }
+            continue;
+        }
+        std::vector<pattern_piece> pieces = pattern_split(r->compiled, r->study, r->replacement,
+                                                          n->text, walk_escape_group, nullptr, nullptr);
+        if (pieces.empty()) continue;
+        const int next = static_cast<int>(i + 1);
+        size_t k = 0;
+        ptext_clear(n->text);
+        if (!pieces[0].replaced) {
+            ptext_free(n->text);
+            n->text = pieces[0].text;
+            k = 1;
+        }
+        for (; k < pieces.size(); ++k) {
+            if (pieces[k].replaced) {
+                cursor = walk_insert_fragment(w, cursor, pieces[k].text, 3, next);
+                ptext_free(pieces[k].text);
+            } else {
+                cursor = walk_insert_text(cursor, pieces[k].text, 3, next);
+            }
+        }
+    }
+}
+
 void walk_text(ssml_walk* w, ssml_node* n) {
     if (!n->text || n->text->length == 0) return;
     ssml_text_convert(w->document, n);
     ssml_text_decode(w->document, n);
     w->builder->line_mode = w->document->conversion_state[0];
+    walk_apply_lexicons(w, n);
+    if (token_builder_rules_allowed(w->builder))
+        walk_apply_rules(w, n);
+    else
+        n->stage = 6;
     if (!n->text->length) return;
     size_t from = 0;
     if (w->glue && strchr(".,:;!?", n->text->text[0]))
         from = token_attach_punctuation(w->builder, n->text->text);
     positioned_text* rest = ptext_new_spanned("", 0, {n->text->lowest, n->text->highest});
     ptext_append_range(rest, n->text, from, n->text->length - from);
-    const char* lang = node_attr_inherited(n, XML_NS "^lang");
-    const bool sub = n->parent && n->parent->from_subdocument;
-    std::vector<lexicon_piece> pieces =
-        lexicon_apply(w->lexicons, rest, sub, lang ? lang : "");
-    if (pieces.empty()) pieces.push_back({LEXICON_PLAIN, ptext_copy(rest)});
-    for (const lexicon_piece& p : pieces) {
-        if (p.kind == LEXICON_PLAIN) {
-            positioned_text* t = ptext_copy(p.text);
-            if (token_builder_rules_allowed(w->builder))
-                t = apply_voice_dictionary(t, w->scope.current);
-            token_add_text(w->builder, t);
-            ptext_free(t);
-        } else if (p.kind == LEXICON_PHONEME) {
-            const std::string xs = ipa_to_xsampa(p.text->text);
-            token_add_phonemes(w->builder, ptext_span(p.text, 0, p.text->length), xs.c_str(),
-                               TOKEN_XSAMPA);
-        } else if (ssml_node* speak = ssml_parse_subdocument(w->document, p.text, 3)) {
-            // The fragment is spoken where the text stood: its words join the sentence.
-            for (ssml_node* t = node_next_text(speak); t; t = node_next_text(t))
-                if (t->text) token_add_text(w->builder, t->text);
-            node_free(speak);
-        }
-    }
-    lexicon_pieces_free(&pieces);
-    const char last = rest->length ? rest->text[rest->length - 1] : ' ';
+    if (rest->length) token_add_text(w->builder, rest);
+    const char last = n->text->text[n->text->length - 1];
     w->glue = !isspace(static_cast<unsigned char>(last));
     ptext_free(rest);
 }

@@ -180,6 +180,22 @@ TEST(SsmlStreams, ResourcesComeFromTheHostOrTheNetwork) {
     EXPECT_EQ(tts_dict_num_entries(h.voice), 3);
 }
 
+TEST(SsmlStreams, RulesThatGiveSsmlAreSplicedIn) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    const speechtest::Spoken plain = speak(h.voice, "hello sun talk.");
+    ASSERT_EQ(tts_dict_insert(h.voice, "\\bmoon\\b", "<speak>sun <break time=\"1s\"/></speak>", -1), 1);
+    ASSERT_EQ(tts_dict_insert(h.voice, "\\bsky\\b", "talk", -1), 2);
+    const std::string text = "hello moon sky.";
+    const speechtest::Spoken sp = speak(h.voice, text.c_str());
+    // The break of the fragment adds its second; the rule after it still turns sky into talk.
+    EXPECT_GT(sp.samples.size(), plain.samples.size() + 14000);
+    std::vector<std::string> words = spoken_words(sp, text);
+    EXPECT_EQ(words.front(), "hello");
+    EXPECT_EQ(words.back(), "sky");
+    tts_dict_cleanup(h.voice);
+}
+
 TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
     Host h;
     ASSERT_NE(h.voice, nullptr) << tts_errmsg();
