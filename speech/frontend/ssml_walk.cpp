@@ -466,10 +466,23 @@ bool walk_enter(ssml_walk* w, ssml_node* e) {
             token_sentence_start(w->builder);
             w->glue = false;
             return true;
-        case SSML_SAY_AS: case SSML_LITERAL:
-            w->builder->say_as.push_back(ssml_say_as_rule(e));
+        case SSML_SAY_AS: case SSML_LITERAL: {
+            say_as_rule rule = ssml_say_as_rule(e);
+            if (rule.interpret_as == "characters" || rule.interpret_as == "serial")
+                if (const char* detail = node_attr_get(e, "detail")) {
+                    const char* p = detail;
+                    while (*p) {
+                        char* end = nullptr;
+                        const long n = strtol(p, &end, 10);
+                        if (end == p) break;
+                        if (n > 0) rule.groups.push_back(static_cast<size_t>(n));
+                        p = end;
+                    }
+                }
+            w->builder->say_as.push_back(rule);
             ++w->builder->group_depth;
             return true;
+        }
         case SSML_SUB:
             if (const char* alias = node_attr_get(e, "alias")) {
                 node_free_children(e);

@@ -117,6 +117,7 @@ void new_token(token_builder* b, token_record&& t, bool sentence_check = true) {
 
 void add_word(token_builder* b, token_record&& t) {
     new_token(b, std::move(t));
+    b->no_glue = false;
     if (b->sentence_depth > 0 || b->group_depth > 0) return;
     if (token_ends_sentence(b, b->current->tokens.back())) b->sentence_pending = true;
 }
@@ -128,6 +129,84 @@ int line_breaks(const char* ws) {
         if (*p == '\n' || *p == '\r' || *p == '\f') ++n;
     }
     return n;
+}
+
+
+// A word token over bytes [from, from + n) of a text.
+token_record builder_span_word(const positioned_text* t, size_t from, size_t n, std::string name) {
+    token_record r;
+    r.name = std::move(name);
+    const ptext_span_t span = ptext_span(t, from, n);
+    r.start_pos = static_cast<int32_t>(span.start);
+    r.end_pos = static_cast<int32_t>(span.end);
+    return r;
+}
+
+// Characters and serial numbers: cut into the groups `detail` gives, else one token.
+bool builder_say_characters(token_builder* b, const positioned_text* t) {
+    size_t s = 0, e = t->length;
+    while (s < e && isspace(static_cast<unsigned char>(t->text[s]))) ++s;
+    while (e > s && isspace(static_cast<unsigned char>(t->text[e - 1]))) --e;
+    std::vector<size_t>& groups = b->say_as.back().groups;
+    while (groups.size() > 1 && s < e) {
+        const size_t n = std::min(groups.front(), e - s);
+        token_record r = builder_span_word(t, s, n, std::string(t->text + s, n));
+        r.punc = ",";
+        new_token(b, std::move(r));
+        groups.front() -= n;
+        if (groups.front() == 0) groups.erase(groups.begin());
+        s += n;
+    }
+    if (e > s) add_word(b, builder_span_word(t, s, e - s, std::string(t->text + s, e - s)));
+    return true;
+}
+
+// A date of eight characters: four year digits or "????", then month and day (digits or "??").
+bool builder_say_date(token_builder* b, const positioned_text* t) {
+    size_t s = 0;
+    while (s < t->length && isspace(static_cast<unsigned char>(t->text[s]))) ++s;
+    if (t->length - s < 8) return false;
+    for (size_t i = s + 8; i < t->length; ++i)
+        if (!isspace(static_cast<unsigned char>(t->text[i]))) return false;
+    const std::string d(t->text + s, 8);
+    const auto part = [&](size_t from, size_t n, bool* known) {
+        const std::string p = d.substr(from, n);
+        *known = p.find_first_not_of("0123456789") == std::string::npos;
+        return p == std::string(n, '?') || *known;
+    };
+    bool y = false, m = false, dd = false;
+    if (!part(0, 4, &y) || !part(4, 2, &m) || !part(6, 2, &dd) || !(y || m || dd)) return false;
+    std::string name, format;
+    const auto add = [&](bool known, size_t from, size_t n, char letter) {
+        if (!known) return;
+        name += (name.empty() ? "" : "-") + d.substr(from, n);
+        format += letter;
+    };
+    add(y, 0, 4, 'y');
+    add(m, 4, 2, 'm');
+    add(dd, 6, 2, 'd');
+    say_as_rule rule;
+    rule.present = true;
+    rule.interpret_as = "date";
+    rule.format = format;
+    b->say_as.push_back(rule);
+    add_word(b, builder_span_word(t, 0, t->length, name));
+    b->say_as.pop_back();
+    return true;
+}
+
+// A time of 2 to 5 bytes: digits and one of 'a', 'p', 'h', '?'.
+bool builder_say_time(token_builder* b, const positioned_text* t) {
+    const std::string v(t->text, t->length);
+    if (v.size() < 2 || v.size() > 5 || !strchr("aph?", v.back())) return false;
+    const std::string digits = v.substr(0, v.size() - 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    std::string name = digits;
+    if (digits.size() == 3 || digits.size() == 4) name.insert(digits.size() - 2, ":");
+    if (v.back() == 'a') name += "am";
+    if (v.back() == 'p') name += "pm";
+    add_word(b, builder_span_word(t, 0, t->length, name));
+    return true;
 }
 
 }  // namespace
@@ -171,20 +250,11 @@ void token_add_text(token_builder* b, const positioned_text* text) {
     const char* encoding = ufw_featset_get_string_or(builder_features(b), "encoding", "UTF-8");
     positioned_text* converted = convert_to_voice_encoding(text, encoding);
     const positioned_text* t = converted ? converted : text;
-    const bool whole = !b->say_as.empty() && (b->say_as.back().interpret_as == "characters" ||
-                                              b->say_as.back().interpret_as == "serial");
-    if (whole) {
-        size_t s = 0, e = t->length;
-        while (s < e && isspace(static_cast<unsigned char>(t->text[s]))) ++s;
-        while (e > s && isspace(static_cast<unsigned char>(t->text[e - 1]))) --e;
-        if (e > s) {
-            token_record r;
-            r.name.assign(t->text + s, e - s);
-            const ptext_span_t span = ptext_span(t, s, e - s);
-            r.start_pos = static_cast<int32_t>(span.start);
-            r.end_pos = static_cast<int32_t>(span.end);
-            add_word(b, std::move(r));
-        }
+    const std::string kind = b->say_as.empty() ? "" : b->say_as.back().interpret_as;
+    const bool done = ((kind == "characters" || kind == "serial") && builder_say_characters(b, t)) ||
+                      (kind == "date" && builder_say_date(b, t)) ||
+                      (kind == "time" && builder_say_time(b, t));
+    if (done) {
         ptext_free(converted);
         return;
     }
@@ -225,6 +295,7 @@ void token_add_phonemes(token_builder* b, ptext_span_t span, const char* text, i
     t.start_pos = static_cast<int32_t>(span.start);
     t.end_pos = static_cast<int32_t>(span.end);
     new_token(b, std::move(t));
+    b->no_glue = false;
 }
 
 void token_add_wave(token_builder* b, ptext_span_t span, ufw_wave* wave) {
@@ -273,12 +344,13 @@ void token_break(token_builder* b, ptext_span_t span, const char* strength, floa
         if (s == "none" || s == "x-weak") {
             last->punc.clear();
             b->sentence_pending = false;
+            b->no_glue = true;
         } else if (s == "strong" || s == "x-strong") {
             make_sentence_end(b, last);
-            b->strip_off = true;
+            b->no_glue = b->strip_off = true;
         } else if (s == "weak" || s == "medium" || seconds < 0) {
             last->punc = ",";
-            b->strip_off = true;
+            b->no_glue = b->strip_off = true;
             b->sentence_pending = false;
         }
     }
@@ -346,6 +418,7 @@ size_t token_attach_punctuation(token_builder* b, const char* text) {
     while (text[n] && strchr(".,:;!?", text[n])) ++n;
     token_record* last = last_token(b);
     if (!last || !n) return 0;
+    if (b->no_glue) return n;
     last->punc.append(text, n);
     if (b->sentence_depth == 0 && b->group_depth == 0 && token_ends_sentence(b, *last))
         b->sentence_pending = true;

@@ -47,6 +47,8 @@ struct say_as_rule {
     std::string format;
     bool expletive = false;
     bool present = false;
+    // Group sizes from `detail` for characters and serial numbers, the first one partly used.
+    std::vector<size_t> groups;
 };
 
 struct prosody_state {
@@ -61,6 +63,7 @@ struct token_builder {
     int paragraph_depth = 0, sentence_depth = 0, group_depth = 0;
     bool sentence_pending = false;
     bool strip_off = false;
+    bool no_glue = false;  // punctuation that follows is dropped, not attached
     size_t chars = 0;
     int closed = 0;  // sentences closed so far
     int line_mode = 0;  // 1: every line break ends a sentence

@@ -11,6 +11,7 @@
 #include "local_server.h"
 #include "speech_host.h"
 #include "ssml_document.h"
+#include "ssml_walk.h"
 #include "tts_error.h"
 #include "tts_dict.h"
 #include "tts_fetch.h"
@@ -194,6 +195,65 @@ TEST(SsmlStreams, RulesThatGiveSsmlAreSplicedIn) {
     EXPECT_EQ(words.front(), "hello");
     EXPECT_EQ(words.back(), "sky");
     tts_dict_cleanup(h.voice);
+}
+
+// The tokens the walk makes of a document: name, punctuation and interpret-as, sentences
+// separated by "|", silences as "_".
+std::string walked(tts_voice* voice, const std::string& text) {
+    ssml_document* d = ssml_document_new();
+    positioned_text* t = ptext_new(0, text.data(), text.size());
+    std::string out;
+    if (ssml_parse(d, t, 0, 1) == 0 && ssml_prepare(d, voice)) {
+        ssml_walk* w = ssml_walk_new(d, {voice});
+        ufw_array* sentences = ufw_array_new(sizeof(tts_sentence), nullptr, nullptr);
+        while (ssml_walk_run(w, sentences) > 0) {
+        }
+        for (int i = 0; i < ufw_array_size(sentences); ++i) {
+            auto* s = static_cast<tts_sentence*>(ufw_array_at(sentences, i));
+            if (i) out += "|";
+            for (const token_record& r : s->tokens->tokens) {
+                if (r.kind == TOKEN_SILENCE) {
+                    out += "_ ";
+                    continue;
+                }
+                out += r.name + r.punc;
+                if (!r.interpret_as.empty()) out += "{" + r.interpret_as + "/" + r.interpret_format + "}";
+                if (r.kind == TOKEN_XSAMPA) out += "[" + r.phonemes + "]";
+                out += " ";
+            }
+            sentence_tokens_free(s->tokens);
+        }
+        ufw_array_delete(sentences);
+        ssml_walk_free(w);
+    }
+    ptext_free(t);
+    ssml_document_free(d);
+    return out;
+}
+
+TEST(SsmlWalk, ElementsMakeTokensAndSentences) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    struct Case {
+        const char* body;
+        const char* tokens;
+    } cases[] = {
+        {"<say-as interpret-as=\"characters\" detail=\"3 4\">1234567890</say-as>",
+         "123,{characters/} 4567890{characters/} "},
+        {"<say-as interpret-as=\"date\">????1224</say-as>", "12-24{date/md} "},
+        {"<say-as interpret-as=\"time\">0930a</say-as>", "09:30am{time/} "},
+        {"<say-as interpret-as=\"date\" format=\"dmy\">x</say-as>", "x{date/dmy} "},
+        {"<say-as interpret-as=\"date:dmy\">x</say-as>", "x{date/dmy} "},
+        {"<say-as interpret-as=\"number\" format=\"ordinal\">3</say-as>", "3{ordinal/} "},
+        {"<s>Dr. Smith arrived.</s>", "Dr Smith arrived. "},
+        {"Dr. Smith arrived.", "Dr. |_ Smith arrived. "},
+        {"See e.g. this.", "See e.g. this. "},
+        {"one <break strength=\"strong\"/>. two", "one. two "},
+        {"one <phoneme alphabet=\"ipa\" ph=\"t\u0283a\">x</phoneme> two", "one [t-Sa] two "},
+        {"<sub alias=\"sun talk\">ST</sub> now", "sun talk now "},
+        {"<p>one</p><p>two</p>", "one. _ |_ two. _ "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
 }
 
 TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
