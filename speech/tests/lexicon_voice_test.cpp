@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -187,6 +188,45 @@ TEST(Fetching, ReferencesResolveAgainstTheBase) {
         EXPECT_STREQ(r, c.result) << c.base << " + " << c.ref;
         ufw_free(r);
     }
+}
+
+TEST(Fetching, FilesOnlyInsideTheAllowedFolderAndNoFileReferrer) {
+    const std::string root = ::testing::TempDir() + "fetch_root_" + std::to_string(getpid());
+    mkdir(root.c_str(), 0700);
+    const std::string inside = root + "/in.txt", outside = root + "_out.txt";
+    for (const std::string& p : {inside, outside}) {
+        FILE* f = fopen(p.c_str(), "wb");
+        fputs("data", f);
+        fclose(f);
+    }
+    symlink(outside.c_str(), (root + "/link.txt").c_str());
+    struct Case {
+        const char* allowed;
+        std::string uri;
+        int result;
+    } cases[] = {{"", "file://" + inside, FETCH_FAILED},
+                 {root.c_str(), "file://" + inside, FETCH_SUCCESS},
+                 {root.c_str(), "file://" + root + "/../" + outside.substr(outside.rfind('/') + 1), FETCH_FAILED},
+                 {root.c_str(), "file://" + root + "/link.txt", FETCH_FAILED},
+                 {root.c_str(), "file://" + root, FETCH_FAILED}};
+    for (const Case& c : cases) {
+        tts_fetch* f = fetch_new();
+        fetch_set_file_root(f, c.allowed);
+        EXPECT_EQ(fetch_uri(f, c.uri.c_str(), 5, -1, -1), c.result) << c.uri;
+        fetch_free(f);
+    }
+    speechtest::LocalServer server("body");
+    for (const char* base : {"http://example.invalid/doc.ssml", "file:///home/user/secret/doc.ssml"}) {
+        tts_fetch* f = fetch_new();
+        fetch_set_base(f, base);
+        fetch_set_referrer(f, base);
+        EXPECT_EQ(fetch_uri(f, server.url("/x").c_str(), 5, -1, -1), FETCH_SUCCESS);
+        const bool sent = server.last_request().find("Referer:") != std::string::npos;
+        EXPECT_EQ(sent, base[0] == 'h') << base;
+        fetch_free(f);
+    }
+    for (const std::string& p : {inside, outside, root + "/link.txt"}) unlink(p.c_str());
+    rmdir(root.c_str());
 }
 
 struct AudioCase {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -52,6 +53,11 @@ public:
     std::string url(const char* path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    // The head of the last request served.
+    std::string last_request() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return last_;
+    }
 
 private:
     void serve() {
@@ -61,6 +67,10 @@ private:
             char buf[4096];
             const ssize_t n = read(c, buf, sizeof buf - 1);
             const std::string request(buf, n > 0 ? static_cast<size_t>(n) : 0);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                last_ = request;
+            }
             std::string reply;
             if (request.find("GET /redirect") == 0)
                 reply = "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n"
@@ -76,6 +86,8 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string last_;
     std::thread thread_;
 };
 

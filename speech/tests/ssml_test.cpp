@@ -7,6 +7,7 @@
 #include "phone_alphabet.h"
 #include "ssml_document.h"
 #include "tts_error.h"
+#include "tts_pattern.h"
 
 namespace {
 
@@ -214,6 +215,41 @@ TEST(PhoneAlphabets, NamesConversionsAndVisemes) {
     EXPECT_EQ(phone_viseme("0"), nullptr);
     EXPECT_EQ(phones_from_text(2, "h@#l@U$x"), (std::vector<std::string>{"h@", "l@U.x"}));
     EXPECT_EQ(ntsampa_to_xsampa(6, "*r"), "\"r\\");
+}
+
+TEST(PatternRules, SplitAndNameMaps) {
+    struct Case {
+        const char* pattern;
+        const char* templ;
+        const char* subject;
+        const char* pieces;
+    } cases[] = {{" ", "_", "a b", "a/0 _/1 b/0 "},
+                 {"x*", "", "ab", "a/0 b/0 "},
+                 {"(a)b", "\\1-\\1", "ab", "a-a/1 "},
+                 {"(a)b", "\\x{263A}", "abc", "\xE2\x98\xBA/1 c/0 "},
+                 {"q", "z", "ab", ""}};
+    for (const Case& c : cases) {
+        pcre* re = pattern_compile(c.pattern);
+        positioned_text* t = ptext_new(0, c.subject, strlen(c.subject));
+        std::string got;
+        for (pattern_piece& p : pattern_split(re, nullptr, c.templ, t, nullptr, nullptr, nullptr)) {
+            got += std::string(p.text->text, p.text->length) + "/" + std::to_string(p.replaced) + " ";
+            ptext_free(p.text);
+        }
+        EXPECT_EQ(got, c.pieces) << c.pattern << " " << c.subject;
+        ptext_free(t);
+        pcre_free(re);
+    }
+    ufw_featset* map = name_map_new();
+    EXPECT_EQ(name_map_put_wave(map, "a.wav", ufw_wave_new()), 0);
+    EXPECT_EQ(name_map_put_wave(map, "a.wav", ufw_wave_new()), 1);
+    EXPECT_TRUE(name_map_has(map, "a.wav"));
+    EXPECT_NE(name_map_get_wave(map, "a.wav"), nullptr);
+    EXPECT_EQ(name_map_remove(map, "b.wav"), 0);
+    name_map_put_wave(map, "b.wav", ufw_wave_new());
+    name_map_clear(map);
+    EXPECT_FALSE(name_map_has(map, "b.wav"));
+    name_map_free(map);
 }
 
 }  // namespace
