@@ -1,6 +1,8 @@
 // Pronunciation lexicons the host loads into a voice, by file path or URI, and removes by id.
 #pragma once
 
+#include <cstddef>
+
 struct tts_voice;
 struct pls_lexicon;
 
