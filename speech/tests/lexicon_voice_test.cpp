@@ -16,7 +16,9 @@
 #include "pls_lexicon.h"
 #include "ssml_audio.h"
 #include "ssml_voice.h"
+#include "tts_error.h"
 #include "tts_fetch.h"
+#include "tts_language.h"
 #include "tts_voice.h"
 
 namespace {
@@ -107,6 +109,51 @@ TEST(Lexicons, DocumentMessages) {
         EXPECT_EQ(got, c.messages) << c.doc;
         message_list_free(messages);
         pls_lexicon_free(l);
+    }
+}
+
+TEST(Lexicons, LanguageDataListsNameAndKeepTheirLexicons) {
+    const std::string dir = ::testing::TempDir();
+    const std::string lexicon = lexicon_doc("<lexeme><grapheme>moon</grapheme><alias>sun</alias></lexeme>");
+    const std::string broken = lexicon_doc("<lexeme><grapheme>moon</grapheme><alias>sun</alias></lexeme>") + "<x/>";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> sections;
+        int unnamed, named;
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {{{"pls_lex_list", "a\n"}, {"named_pls_list", "b=Places\n"}, {"a", lexicon}, {"b", lexicon}},
+         1, 1, "Places", nullptr},
+        {{{"pls_lex_list", "a\n"}, {"a", broken}}, 0, 0, nullptr,
+         "Unexpected data after document element"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (const auto& sec : c.sections) {
+            std::string name = sec.first;
+            name.resize(16, '\0');
+            bytes += name;
+            const uint32_t n = static_cast<uint32_t>(sec.second.size());
+            for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<char>((n >> shift) & 0xFF));
+            bytes += sec.second;
+        }
+        const std::string path = dir + "pls_" + std::to_string(getpid()) + ".dat";
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        auto* s = static_cast<tts_langdat*>(langdat_build(path.c_str(), nullptr));
+        unlink(path.c_str());
+        if (c.error) {
+            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(tts_errno(), 10);
+            EXPECT_STREQ(tts_errmsg(), c.error);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(ufw_array_size(s->pls), c.unnamed);
+        EXPECT_EQ(ufw_array_size(s->named_pls), c.named);
+        EXPECT_EQ((*static_cast<pls_lexicon**>(ufw_array_at(s->named_pls, 0)))->name, c.name);
+        langdat_free(s);
     }
 }
 
