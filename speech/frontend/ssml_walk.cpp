@@ -519,30 +519,42 @@ void walk_language(ssml_walk* w, ssml_node* e) {
     const char* lang = node_attr_inherited(e, XML_NS "^lang");
     if (!lang || !w->scope.current) return;
     if (language_tag_match(w->scope.current->info->language_code, lang) == 4) return;
-    tts_voice* chosen = nullptr;
+    // The voice last chosen on purpose, when it speaks the language.
+    tts_voice* chosen_voice = w->scope.current;
+    for (auto it = w->voice_stack.rbegin(); it != w->voice_stack.rend(); ++it)
+        if (!it->automatic) {
+            chosen_voice = it->voice;
+            break;
+        }
+    if (chosen_voice != w->scope.current &&
+        language_tag_match(chosen_voice->info->language_code, lang) == 4) {
+        walk_push_voice(w, chosen_voice, e, false);
+        return;
+    }
     tts_voice* best = nullptr;
     int best_score = 0;
+    const char* current_name = w->scope.current->info->ascii_name ? w->scope.current->info->ascii_name : "";
     for (tts_voice* v : w->scope.voices) {
-        const char* a = v->info->ascii_name ? v->info->ascii_name : "";
-        const char* c = w->scope.current->info->ascii_name ? w->scope.current->info->ascii_name : "";
-        if (strcmp(a, c) != 0) continue;
+        if (strcmp(v->info->ascii_name ? v->info->ascii_name : "", current_name) != 0) continue;
         const int score = language_tag_match(v->info->language_code, lang);
         if (score > best_score) {
             best = v;
             best_score = score;
         }
     }
-    if (best && best != w->scope.current) chosen = best;
-    if (chosen) {
-        walk_push_voice(w, chosen, e, true);
+    if (best && best != w->scope.current) {
+        walk_push_voice(w, best, e, true);
         return;
     }
     const char* own_lang = node_attr_get(e, XML_NS "^lang");
     const char* parent_lang = e->parent ? node_attr_inherited(e->parent, XML_NS "^lang") : nullptr;
-    if (!own_lang || (parent_lang && !strcasecmp(own_lang, parent_lang))) return;
+    const bool own_change = own_lang && (!parent_lang || strcasecmp(own_lang, parent_lang));
+    const size_t depth = w->voice_stack.size();
+    const bool own_voice = depth > 1 && w->voice_stack[depth - 1].element == e &&
+                           w->voice_stack[depth - 1].voice != w->voice_stack[depth - 2].voice;
+    if (!own_change && !own_voice) return;
     ssml_element_message(w->document, e, 2, "Voice \"%s\" does not speak \"%s\" language",
-                         w->scope.current->info->voice_name ? w->scope.current->info->voice_name : "",
-                         lang);
+                         chosen_voice->info->voice_name ? chosen_voice->info->voice_name : "", lang);
     const char* failure = node_attr_inherited(e, "onlangfailure");
     if (failure && !strcasecmp(failure, "changevoice")) {
         tts_voice* v = voice_select(&w->scope, e, true);

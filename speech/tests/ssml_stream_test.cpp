@@ -256,6 +256,28 @@ TEST(SsmlWalk, ElementsMakeTokensAndSentences) {
     for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
 }
 
+TEST(SsmlWalk, LanguagesTheVoiceDoesNotSpeak) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    struct Case {
+        const char* body;
+        std::vector<std::string> words;
+        std::vector<int> codes;
+    } cases[] = {
+        {"<s xml:lang=\"de\" onlangfailure=\"ignoretext\">moon</s> sun.", {"sun"}, {2}},
+        {"<s xml:lang=\"de\">moon</s> sun.", {"moon", "sun"}, {2}},
+        {"<s xml:lang=\"xx-TL\">moon</s> sun.", {"moon", "sun"}, {}},
+        {"<s onlangfailure=\"sometimes\">moon</s>", {"moon"}, {6}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = doc(c.body);
+        EXPECT_EQ(spoken_words(speak(h.voice, text.c_str()), text), c.words) << c.body;
+        std::vector<int> codes;
+        for (const auto& w : warnings(h.voice, text)) codes.push_back(w.first);
+        EXPECT_EQ(codes, c.codes) << c.body;
+    }
+}
+
 TEST(SsmlStreams, HostLexiconsTakeIdsAndReplaceWords) {
     Host h;
     ASSERT_NE(h.voice, nullptr) << tts_errmsg();
