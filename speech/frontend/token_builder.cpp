@@ -195,6 +195,18 @@ bool builder_say_date(token_builder* b, const positioned_text* t) {
     return true;
 }
 
+// A telephone number through the language's expansion hook: one word per piece it gives.
+bool builder_say_telephone(token_builder* b, const positioned_text* t) {
+    ufw_value* hook = ufw_featset_lookup(builder_features(b), "tokenizer_expand_phone_number_func");
+    if (!hook) return false;
+    ufw_value* words = ufw_value_expand_func(hook)(t->text, tts_voice_features(b->voice));
+    for (const ufw_value* l = words; l; l = ufw_list_rest(l))
+        if (const char* w = ufw_value_string(ufw_list_first(l)))
+            add_word(b, builder_span_word(t, 0, t->length, w));
+    ufw_value_release(words);
+    return true;
+}
+
 // A time of 2 to 5 bytes: digits and one of 'a', 'p', 'h', '?'.
 bool builder_say_time(token_builder* b, const positioned_text* t) {
     const std::string v(t->text, t->length);
@@ -252,6 +264,7 @@ void token_add_text(token_builder* b, const positioned_text* text) {
     const positioned_text* t = converted ? converted : text;
     const std::string kind = b->say_as.empty() ? "" : b->say_as.back().interpret_as;
     const bool done = ((kind == "characters" || kind == "serial") && builder_say_characters(b, t)) ||
+                      (kind == "telephone" && builder_say_telephone(b, t)) ||
                       (kind == "date" && builder_say_date(b, t)) ||
                       (kind == "time" && builder_say_time(b, t));
     if (done) {

@@ -12,6 +12,7 @@
 #include "speech_host.h"
 #include "ssml_document.h"
 #include "ssml_walk.h"
+#include "ufw_token.h"
 #include "tts_error.h"
 #include "tts_dict.h"
 #include "tts_fetch.h"
@@ -254,6 +255,26 @@ TEST(SsmlWalk, ElementsMakeTokensAndSentences) {
         {"<p>one</p><p>two</p>", "one. _ |_ two. _ "},
     };
     for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
+}
+
+ufw_value* expand_digits(const char* text, ufw_featset*) {
+    ufw_value* list = nullptr;
+    for (const char* p = text + strlen(text); p > text;) {
+        --p;
+        if (*p >= '0' && *p <= '9') list = ufw_pair_new(ufw_value_new_string(std::string(1, *p).c_str()), list);
+    }
+    return list;
+}
+
+TEST(SsmlWalk, TelephoneNumbersThroughTheLanguagesHook) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    const std::string body = "<say-as interpret-as=\"telephone\">5-1</say-as>";
+    EXPECT_EQ(walked(h.voice, doc(body)), "5-1{telephone/} ");
+    ufw_featset_put(tts_voice_features(h.voice), "tokenizer_expand_phone_number_func",
+                    ufw_value_new_expand_func(expand_digits));
+    EXPECT_EQ(walked(h.voice, doc(body)), "5{telephone/} 1{telephone/} ");
+    ufw_featset_remove(tts_voice_features(h.voice), "tokenizer_expand_phone_number_func");
 }
 
 TEST(SsmlWalk, LanguagesTheVoiceDoesNotSpeak) {
