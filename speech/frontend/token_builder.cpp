@@ -76,6 +76,30 @@ void widen_span(token_builder* b, int32_t start, int32_t end) {
     if (end > b->span_end) b->span_end = end;
 }
 
+size_t token_length(const token_record& t) { return t.name.size() + t.phonemes.size() + 1; }
+
+// A sentence that would grow past the limit is cut after its last punctuated token; what
+// follows that token moves on to the next sentence.
+void builder_length_limit(token_builder* b, size_t length) {
+    int max_chars = ufw_featset_get_int_or(builder_features(b), "eng_max_sentence", 1000);
+    if (max_chars <= 0) max_chars = 1000;
+    const size_t limit = static_cast<size_t>(max_chars);
+    std::vector<token_record>& tokens = b->current->tokens;
+    if (tokens.empty() || b->chars + length <= limit) return;
+    size_t cut = tokens.size();
+    while (cut > 0 && tokens[cut - 1].punc.empty()) --cut;
+    if (cut > 0 && cut < tokens.size()) {
+        std::vector<token_record> moved(tokens.begin() + static_cast<long>(cut), tokens.end());
+        tokens.erase(tokens.begin() + static_cast<long>(cut), tokens.end());
+        token_close_sentence(b);
+        size_t chars = 0;
+        for (const token_record& m : moved) chars += token_length(m);
+        b->current->tokens = std::move(moved);
+        b->chars = chars;
+    }
+    if (b->chars + length > limit && !b->current->tokens.empty()) token_close_sentence(b);
+}
+
 // Every token passes here before it is appended.
 void new_token(token_builder* b, token_record&& t, bool sentence_check = true) {
     if (sentence_check && b->sentence_pending) token_close_sentence(b);
@@ -84,11 +108,8 @@ void new_token(token_builder* b, token_record&& t, bool sentence_check = true) {
             while (token_ends_sentence(b, *last) &&
                    !punc_ends_with(last->punc, builder_punc_set(b, "hard_non_strip_punc", "!?")))
                 last->punc.pop_back();
-    int max_chars = ufw_featset_get_int_or(builder_features(b), "eng_max_sentence", 1000);
-    if (max_chars <= 0) max_chars = 1000;
     const size_t length = t.name.size() + t.phonemes.size() + 1;
-    if (!b->current->tokens.empty() && b->chars + length > static_cast<size_t>(max_chars))
-        token_close_sentence(b);
+    builder_length_limit(b, length);
     if (b->closed > 0 && b->current->tokens.empty()) {
         const float s = sentence_silence(b);
         if (s > 0) {
@@ -227,11 +248,14 @@ token_record::token_record(const token_record& o)
     : kind(o.kind), start_pos(o.start_pos), end_pos(o.end_pos), record_end(o.record_end),
       name(o.name), punc(o.punc),
       prepunctuation(o.prepunctuation), whitespace(o.whitespace), phonemes(o.phonemes),
-      silence(o.silence), wave(o.wave ? ufw_wave_copy(o.wave) : nullptr), volume(o.volume),
+      silence(o.silence), wave(o.wave ? ufw_wave_copy(o.wave.get()) : nullptr), volume(o.volume),
       pitch(o.pitch), rate(o.rate), interpret_as(o.interpret_as),
       interpret_format(o.interpret_format), role(o.role) {}
 
-token_record::~token_record() { ufw_wave_free(wave); }
+token_record& token_record::operator=(const token_record& o) {
+    if (this != &o) *this = token_record(o);
+    return *this;
+}
 
 token_builder* token_builder_new(tts_voice* voice) {
     auto* b = new token_builder;
@@ -315,7 +339,7 @@ void token_add_wave(token_builder* b, ptext_span_t span, ufw_wave* wave) {
     if (token_record* last = last_token(b)) at_least_comma(b, last);
     token_record t;
     t.kind = TOKEN_WAVE;
-    t.wave = wave;
+    t.wave.reset(wave);
     t.start_pos = static_cast<int32_t>(span.start);
     t.end_pos = static_cast<int32_t>(span.end);
     new_token(b, std::move(t));
@@ -455,7 +479,7 @@ ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s) {
             continue;
         }
         if (t.kind == TOKEN_WAVE) {
-            ufw_item_put_value(item, "wave", ufw_value_new_wave(ufw_wave_copy(t.wave)));
+            ufw_item_put_value(item, "wave", ufw_value_new_wave(ufw_wave_copy(t.wave.get())));
             continue;
         }
         if (t.volume != 1.0f) ufw_item_put_float(item, "amplify", t.volume);

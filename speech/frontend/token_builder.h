@@ -3,6 +3,7 @@
 // utterances of a "Token" relation.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,18 @@ struct token_record {
     std::string whitespace;
     std::string phonemes;  // phones or xsampa text
     float silence = 0;
-    ufw_wave* wave = nullptr;  // owned
+    struct wave_free {
+        void operator()(ufw_wave* w) const { ufw_wave_free(w); }
+    };
+    std::unique_ptr<ufw_wave, wave_free> wave;
     float volume = 1, pitch = 1, rate = 1;
     std::string interpret_as, interpret_format, role;
     token_record() = default;
     token_record(const token_record& o);
-    token_record& operator=(const token_record&) = delete;
-    ~token_record();
+    token_record(token_record&&) noexcept = default;
+    token_record& operator=(const token_record& o);
+    token_record& operator=(token_record&&) noexcept = default;
+    ~token_record() = default;
 };
 
 // A finished sentence's tokens and models.

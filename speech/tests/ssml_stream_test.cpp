@@ -266,6 +266,15 @@ ufw_value* expand_digits(const char* text, ufw_featset*) {
     return list;
 }
 
+TEST(SsmlWalk, LongSentencesAreCutAtTheirLastPunctuation) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    ASSERT_EQ(h.param("set:max_sentence_length", 20), 1);
+    EXPECT_EQ(walked(h.voice, doc("aaaa bbbb, cccc dddd eeee ffff gggg")),
+              "aaaa bbbb, |cccc dddd eeee ffff |_ gggg ");
+    h.param("set:max_sentence_length:def", 0);
+}
+
 TEST(SsmlWalk, TelephoneNumbersThroughTheLanguagesHook) {
     Host h;
     ASSERT_NE(h.voice, nullptr) << tts_errmsg();
