@@ -297,8 +297,14 @@ void walk_text(ssml_walk* w, ssml_node* n) {
         n->stage = 6;
     if (!n->text->length) return;
     size_t from = 0;
-    if (w->glue && strchr(".,:;!?", n->text->text[0]))
-        from = token_attach_punctuation(w->builder, n->text->text);
+    if (w->glue && strchr(".,:;!?", n->text->text[0])) {
+        // Punctuation right after a token joins it when whitespace or the end follows the run.
+        size_t run = 0;
+        while (run < n->text->length && strchr(".,:;!?", n->text->text[run])) ++run;
+        const unsigned char after = run < n->text->length ? static_cast<unsigned char>(n->text->text[run]) : ' ';
+        if (isspace(after) || after == 0x85 || after == 0xA0)
+            from = token_attach_punctuation(w->builder, n->text->text);
+    }
     positioned_text* rest = ptext_new_spanned("", 0, {n->text->lowest, n->text->highest});
     ptext_append_range(rest, n->text, from, n->text->length - from);
     if (rest->length) token_add_text(w->builder, rest);

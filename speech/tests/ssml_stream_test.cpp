@@ -253,6 +253,8 @@ TEST(SsmlWalk, ElementsMakeTokensAndSentences) {
         {"one <phoneme alphabet=\"ipa\" ph=\"t\u0283a\">x</phoneme> two", "one [t-Sa] two "},
         {"<sub alias=\"sun talk\">ST</sub> now", "sun talk now "},
         {"<p>one</p><p>two</p>", "one. _ |_ two. _ "},
+        {"one<mark name=\"m\"/>, two", "one, two "},
+        {"one<mark name=\"m\"/>.com", "one .com "},
     };
     for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
 }
