@@ -73,15 +73,11 @@ bool mark_text_owned(int kind) {
 
 // Reports the document's marks recorded at or before `key` whose element ends past `limit`.
 void stream_ssml_marks(tts_stream* s, tts_wave* w, int key, int limit, int position) {
-    if (!s->document) return;
-    const auto& marks = s->document->marks;
-    while (s->mark_cursor < marks.size() &&
-           static_cast<int>(marks[s->mark_cursor].token_end) <= key) {
-        const ssml_mark_record& m = marks[s->mark_cursor++];
-        if (static_cast<int>(m.end) > limit)
-            wave_add_mark(w, TTS_MARK_SSML, ufw_strdup(m.name.c_str()), static_cast<int>(m.start),
-                          static_cast<int>(m.end), position);
-    }
+    if (!s->marks || key < 0) return;
+    while (const ssml_mark_record* m = mark_iter_next(s->marks, static_cast<uint32_t>(key)))
+        if (static_cast<int>(m->end) > limit)
+            wave_add_mark(w, TTS_MARK_SSML, ufw_strdup(m->name.c_str()), static_cast<int>(m->start),
+                          static_cast<int>(m->end), position);
 }
 
 void stream_tag_marks(tts_stream* s, tts_wave* w, const ufw_audiotag* tag, int threshold) {
@@ -173,6 +169,8 @@ void stream_start_plain(tts_stream* s, tts_voice* voice, const char* text, const
                         voice->info->language_code);
     ssml_prepare(s->document, voice);
     s->ssml = ssml_walk_new(s->document, {voice});
+    s->marks = new mark_iter;
+    mark_iter_init(s->marks, &s->document->marks);
 }
 
 // Parses the input as SSML when its type says so or it looks like markup; 1 parsed, 0 plain
@@ -204,6 +202,8 @@ int stream_start_ssml(tts_stream* s, tts_voice* voice, const char* text, const c
         return -1;
     }
     s->ssml = ssml_walk_new(s->document, {voice});
+    s->marks = new mark_iter;
+    mark_iter_init(s->marks, &s->document->marks);
     return 1;
 }
 
@@ -474,6 +474,7 @@ int tts_streamer_stop(tts_streamer* st) {
     if (!st) return 1;
     if (tts_stream* s = st->state) {
         ssml_walk_free(s->ssml);
+        delete s->marks;
         ssml_document_free(s->document);
         ufw_array_delete(s->sentences);
         pacer_free(s->pacer);

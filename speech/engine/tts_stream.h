@@ -50,6 +50,7 @@ struct tts_sentence {
 
 struct ssml_document;
 struct ssml_walk;
+struct mark_iter;
 
 struct tts_stream {
     ufw_array* sentences;  // tts_sentence
@@ -66,7 +67,7 @@ struct tts_stream {
     ufw_featset* saved_metrics;
     ssml_document* document;  // the parsed input, for SSML texts
     ssml_walk* ssml;          // produces the sentences
-    size_t mark_cursor;       // the next of the document's marks to report
+    mark_iter* marks;         // the document's marks not yet reported
 };
 
 struct tts_streamer {

@@ -230,6 +230,19 @@ void ssml_document_plain(ssml_document* d, const char* bytes, size_t length, con
     d->encoding = encoding ? encoding : "UTF-8";
 }
 
+void mark_iter_init(mark_iter* it, const std::vector<ssml_mark_record>* marks) {
+    it->marks = marks;
+    it->next = 0;
+}
+
+const ssml_mark_record* mark_iter_next(mark_iter* it, uint32_t position) {
+    if (!it->marks || it->next >= it->marks->size()) return nullptr;
+    const ssml_mark_record& m = (*it->marks)[it->next];
+    if (m.token_end > position) return nullptr;
+    ++it->next;
+    return &m;
+}
+
 ssml_node* ssml_find_mark(ssml_node* element, const char* name) {
     ssml_node* hit = nullptr;
     return find_mark_in(element, name, &hit) == 1 ? hit : nullptr;

@@ -41,6 +41,15 @@ struct ssml_mark_record {
     uint32_t token_end = 0;
 };
 
+// Walks a document's marks in the order they were recorded.
+struct mark_iter {
+    const std::vector<ssml_mark_record>* marks = nullptr;
+    size_t next = 0;
+};
+void mark_iter_init(mark_iter* it, const std::vector<ssml_mark_record>* marks);
+// The next mark whose token position is at or before `position`, else NULL.
+const ssml_mark_record* mark_iter_next(mark_iter* it, uint32_t position);
+
 typedef void (*ssml_audio_attributes_fn)(void* record, void* user_data);
 
 struct ssml_document {

@@ -151,12 +151,6 @@ void walk_missing(ssml_walk* w, const ssml_node* e, const char* name) {
                          e->name.c_str());
 }
 
-void walk_push_voice(ssml_walk* w, tts_voice* v, ssml_node* element, bool automatic) {
-    w->voice_stack.push_back({v, element, automatic});
-    w->scope.current = v;
-    token_builder_set_voice(w->builder, v);
-    lexicon_context_set_voice(w->lexicons, v);
-}
 
 void walk_escape_group(text_builder* out, const positioned_text* subject, int start, int length,
                        void*) {
@@ -502,7 +496,7 @@ bool walk_enter(ssml_walk* w, ssml_node* e) {
             return true;
         case SSML_VOICE:
             ssml_voice_check(w->document, e);
-            walk_push_voice(w, voice_select(&w->scope, e, false), e, false);
+            ssml_walk_push_voice(w, voice_select(&w->scope, e, false), e, false);
             return true;
         case SSML_W: walk_roles(w, e); return true;
         default: return true;
@@ -534,7 +528,7 @@ void walk_language(ssml_walk* w, ssml_node* e) {
         }
     if (chosen_voice != w->scope.current &&
         language_tag_match(chosen_voice->info->language_code, lang) == 4) {
-        walk_push_voice(w, chosen_voice, e, false);
+        ssml_walk_push_voice(w, chosen_voice, e, false);
         return;
     }
     tts_voice* best = nullptr;
@@ -549,7 +543,7 @@ void walk_language(ssml_walk* w, ssml_node* e) {
         }
     }
     if (best && best != w->scope.current) {
-        walk_push_voice(w, best, e, true);
+        ssml_walk_push_voice(w, best, e, true);
         return;
     }
     const char* own_lang = node_attr_get(e, XML_NS "^lang");
@@ -564,7 +558,7 @@ void walk_language(ssml_walk* w, ssml_node* e) {
     const char* failure = node_attr_inherited(e, "onlangfailure");
     if (failure && !strcasecmp(failure, "changevoice")) {
         tts_voice* v = voice_select(&w->scope, e, true);
-        if (v && language_tag_match(v->info->language_code, lang) > 0) walk_push_voice(w, v, e, true);
+        if (v && language_tag_match(v->info->language_code, lang) > 0) ssml_walk_push_voice(w, v, e, true);
     } else if (failure && !strcasecmp(failure, "ignoretext")) {
         for (ssml_node* c = e->first_child; c;) {
             ssml_node* next = c->next;
@@ -623,6 +617,18 @@ void walk_hand_over(ssml_walk* w, ufw_array* sentences) {
 }
 
 }  // namespace
+
+void ssml_walk_push_voice(ssml_walk* w, tts_voice* v, ssml_node* element, bool automatic) {
+    w->voice_stack.push_back({v, element, automatic});
+    w->scope.current = v;
+    token_builder_set_voice(w->builder, v);
+    lexicon_context_set_voice(w->lexicons, v);
+}
+
+const voice_stack_entry* voice_stack_peek(const ssml_walk* w, size_t depth) {
+    return depth < w->voice_stack.size() ? &w->voice_stack[w->voice_stack.size() - 1 - depth]
+                                         : nullptr;
+}
 
 int prosody_volume(float* m, const char* v, int version, const char** message) {
     *message = nullptr;

@@ -38,6 +38,11 @@ int ssml_walk_step(ssml_walk* walk);
 // -1 after an abort, 0 when the walk is over, else the number of sentences added.
 int ssml_walk_run(ssml_walk* walk, ufw_array* sentences);
 
+// Pushes a voice for an element; the token builder and the lexicon context follow it.
+void ssml_walk_push_voice(ssml_walk* walk, tts_voice* voice, ssml_node* element, bool automatic);
+// The voice-stack entry at a depth from the top (0 the top), or NULL.
+const voice_stack_entry* voice_stack_peek(const ssml_walk* walk, size_t depth);
+
 // Prosody values: 1 valid (the multiplier updated), 0 invalid; *message is a deprecation or
 // not-supported text when there is one.
 int prosody_volume(float* multiplier, const char* value, int version, const char** message);
