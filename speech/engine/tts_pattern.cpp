@@ -78,6 +78,14 @@ void pattern_group_or_error(text_builder* out, const positioned_text* subject, c
     }
 }
 
+// Tells the error function of a match that failed other than by finding nothing.
+void pattern_report_exec(int rc, pattern_error_fn error, void* user_data) {
+    if (rc >= -1 || !error) return;
+    char msg[64];
+    snprintf(msg, sizeof msg, "Error matching rule: pcre_exec returned %d\n", rc);
+    error(user_data, msg);
+}
+
 }  // namespace
 
 extern "C" {
@@ -173,11 +181,7 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
             offset += n;
         }
     }
-    if (rc < -1 && error) {
-        char msg[64];
-        snprintf(msg, sizeof msg, "Error matching rule: pcre_exec returned %d\n", rc);
-        error(user_data, msg);
-    }
+    pattern_report_exec(rc, error, user_data);
     if (!matched) return nullptr;
     tbuild_keep(&b, subject->length - b.position);
     return tbuild_finish(&b);
@@ -224,11 +228,7 @@ std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* 
             offset += n;
         }
     }
-    if (rc < -1 && error) {
-        char msg[64];
-        snprintf(msg, sizeof msg, "Error matching rule: pcre_exec returned %d\n", rc);
-        error(user_data, msg);
-    }
+    pattern_report_exec(rc, error, user_data);
     if (!matched) return pieces;
     copy(offset, length - offset, 0);
     return pieces;

@@ -138,17 +138,20 @@ ssml_element_name ssml_split_name(const ssml_parse_context* c, const std::string
     return n;
 }
 
+// The undeclared-prefix warning, once per document.
+void ssml_say_unbound(ssml_parse_context* c, const ssml_element_name& n, const std::string& reported,
+                      const char* assumed) {
+    if (!n.unbound || c->doc->said_unbound) return;
+    c->doc->said_unbound = true;
+    ssml_msg(c, 7, "Unbound XML namespace prefix for element \"%s\". Assuming %s for this element.",
+             reported.c_str(), assumed);
+}
+
 int ssml_classify(ssml_parse_context* c, const ssml_element_name& n, const std::string& reported,
                   bool is_start) {
     if (n.uri == SSML_EXT_NS) {
         if (n.local != "literal") return SSML_FOREIGN;
-        if (n.unbound && !c->doc->said_unbound) {
-            c->doc->said_unbound = true;
-            ssml_msg(c, 7,
-                     "Unbound XML namespace prefix for element \"%s\". Assuming " SSML_EXT_NS
-                     " for this element.",
-                     reported.c_str());
-        }
+        ssml_say_unbound(c, n, reported, SSML_EXT_NS);
         return SSML_LITERAL;
     }
     if (n.uri != SSML_NS) return SSML_FOREIGN;
@@ -174,13 +177,7 @@ int ssml_classify(ssml_parse_context* c, const ssml_element_name& n, const std::
                  " for all such elements.",
                  reported.c_str());
     }
-    if (n.unbound && !c->doc->said_unbound) {
-        c->doc->said_unbound = true;
-        ssml_msg(c, 7,
-                 "Unbound XML namespace prefix for element \"%s\". Assuming " SSML_NS
-                 " for this element.",
-                 reported.c_str());
-    }
+    ssml_say_unbound(c, n, reported, SSML_NS);
     return kind;
 }
 

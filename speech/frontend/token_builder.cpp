@@ -70,6 +70,15 @@ float paragraph_silence(const token_builder* b) {
     return s > 0 ? s : 0;
 }
 
+// A silence at a sentence's edge, with no input position.
+void builder_edge_silence(token_builder* b, float seconds) {
+    if (seconds <= 0) return;
+    token_record silence;
+    silence.kind = TOKEN_SILENCE;
+    silence.silence = seconds;
+    b->current->tokens.push_back(std::move(silence));
+}
+
 void widen_span(token_builder* b, int32_t start, int32_t end) {
     if (start < 0 || end < 0) return;
     if (b->span_start < 0 || start < b->span_start) b->span_start = start;
@@ -110,15 +119,7 @@ void new_token(token_builder* b, token_record&& t, bool sentence_check = true) {
                 last->punc.pop_back();
     const size_t length = t.name.size() + t.phonemes.size() + 1;
     builder_length_limit(b, length);
-    if (b->closed > 0 && b->current->tokens.empty()) {
-        const float s = sentence_silence(b);
-        if (s > 0) {
-            token_record silence;
-            silence.kind = TOKEN_SILENCE;
-            silence.silence = s;
-            b->current->tokens.push_back(silence);
-        }
-    }
+    if (b->closed > 0 && b->current->tokens.empty()) builder_edge_silence(b, sentence_silence(b));
     b->strip_off = false;
     if (!b->record_voice) b->record_voice = b->voice;
     const prosody_state p = b->prosody.empty() ? prosody_state{} : b->prosody.back();
@@ -424,13 +425,7 @@ void token_paragraph_end(token_builder* b) {
     if (b->paragraph_depth == 0 || --b->paragraph_depth != 0) return;
     if (token_record* last = last_token(b)) make_sentence_end(b, last);
     if (!b->current->tokens.empty()) {
-        const float s = paragraph_silence(b);
-        if (s > 0) {
-            token_record t;
-            t.kind = TOKEN_SILENCE;
-            t.silence = s;
-            b->current->tokens.push_back(t);
-        }
+        builder_edge_silence(b, paragraph_silence(b));
         token_close_sentence(b);
     }
     b->phrasing_model = b->break_dur_model = 0;
