@@ -32,7 +32,25 @@ bool dotted_abbreviation(const std::string& name) {
     return name.size() % 2 == 1;
 }
 
-bool token_ends_sentence(const token_builder* b, const token_record& t) {
+// The language's own sentence-end test of a token, -1 when the language has none.
+int builder_boundary_hook(const token_builder* b, const token_record& t) {
+    ufw_value* hook = ufw_featset_lookup(builder_features(b), "sentence_boundary_func");
+    if (!hook) return -1;
+    ufw_utterance* u = ufw_utterance_new();
+    ufw_item* item = ufw_relation_add_item(ufw_utterance_add_relation(u, "Token"), nullptr);
+    ufw_item_put_string(item, "name", t.name.c_str());
+    ufw_item_put_string(item, "punc", t.punc.c_str());
+    ufw_item_put_string(item, "prepunctuation", t.prepunctuation.c_str());
+    ufw_value* r = ufw_value_itemfunc(hook)(item);
+    const int end = r ? ufw_value_to_int(r) : 0;
+    ufw_value_release(r);
+    ufw_utterance_delete(u);
+    return end;
+}
+
+bool token_ends_sentence(const token_builder* b, const token_record& t, bool word_step = false) {
+    const int hook = builder_boundary_hook(b, t);
+    if (hook >= 0) return word_step ? hook == 1 : hook != 0;
     if (t.punc.empty()) return false;
     if (t.punc == "." && dotted_abbreviation(t.name)) return false;
     return punc_ends_with(t.punc, builder_punc_set(b, "hard_punc", ".!?"));
@@ -141,7 +159,7 @@ void add_word(token_builder* b, token_record&& t) {
     new_token(b, std::move(t));
     b->no_glue = false;
     if (b->sentence_depth > 0 || b->group_depth > 0) return;
-    if (token_ends_sentence(b, b->current->tokens.back())) b->sentence_pending = true;
+    if (token_ends_sentence(b, b->current->tokens.back(), true)) b->sentence_pending = true;
 }
 
 int line_breaks(const char* ws) {

@@ -277,6 +277,19 @@ TEST(SsmlWalk, LongSentencesAreCutAtTheirLastPunctuation) {
     h.param("set:max_sentence_length:def", 0);
 }
 
+// Ends sentences after tokens named "stop" only.
+ufw_value* stop_ends(ufw_item* item) {
+    return ufw_value_new_int(!strcmp(ufw_item_get_string(item, "name"), "stop"));
+}
+
+TEST(SsmlWalk, TheLanguageDecidesSentenceEnds) {
+    Host h;
+    ASSERT_NE(h.voice, nullptr) << tts_errmsg();
+    ufw_featset_put(tts_voice_features(h.voice), "sentence_boundary_func", ufw_value_new_itemfunc(stop_ends));
+    EXPECT_EQ(walked(h.voice, doc("one. two stop three")), "one. two stop |_ three ");
+    ufw_featset_remove(tts_voice_features(h.voice), "sentence_boundary_func");
+}
+
 TEST(SsmlWalk, TelephoneNumbersThroughTheLanguagesHook) {
     Host h;
     ASSERT_NE(h.voice, nullptr) << tts_errmsg();
