@@ -12,7 +12,7 @@
 #include "tts_error.h"
 #include "tts_fetch.h"
 #include "tts_language.h"
-#include "tts_pattern.h"
+#include "rule_applier.h"
 #include "tts_stream.h"
 #include "tts_voice.h"
 
@@ -152,35 +152,6 @@ void walk_missing(ssml_walk* w, const ssml_node* e, const char* name) {
 }
 
 
-void walk_escape_group(text_builder* out, const positioned_text* subject, int start, int length,
-                       void*) {
-    const std::string escaped = xml_escape(subject->text + start, static_cast<size_t>(length));
-    const ptext_span_t span = ptext_span(subject, static_cast<size_t>(start), static_cast<size_t>(length));
-    tbuild_emit_spanned(out, escaped.data(), escaped.size(), &span);
-}
-
-bool walk_ssml_rule(const tts_dict_entry* e) {
-    const char* r = e->replacement ? e->replacement : "";
-    const size_t n = strlen(r);
-    return n >= 15 && !strncasecmp(r, "<speak>", 7) && !strcasecmp(r + n - 8, "</speak>");
-}
-
-// The rules of the user dictionary, the voice's language data and the text's language data, in
-// the order they apply.
-std::vector<const tts_dict_entry*> walk_rules(ssml_walk* w, const char* language) {
-    std::vector<const tts_dict_entry*> rules;
-    tts_voice* v = w->scope.current;
-    if (!v) return rules;
-    for (tts_dict_entry* const* e = v->dictionary; e && *e; ++e) rules.push_back(*e);
-    tts_langdat* own = v->settings ? v->settings->voice_langdat : nullptr;
-    if (own)
-        for (tts_dict_entry* const* e = own->entries; e && *e; ++e) rules.push_back(*e);
-    tts_langdat* other = language && *language ? voice_langdat_for_code(v, language) : nullptr;
-    if (other && other != own)
-        for (tts_dict_entry* const* e = other->entries; e && *e; ++e) rules.push_back(*e);
-    return rules;
-}
-
 // A subdocument's speak element inserted after `at`, its text continuing at rule `next`.
 ssml_node* walk_insert_fragment(ssml_walk* w, ssml_node* at, const positioned_text* t, int stage,
                                 int next) {
@@ -238,57 +209,20 @@ void walk_apply_lexicons(ssml_walk* w, ssml_node* n) {
     lexicon_pieces_free(&pieces);
 }
 
-// The text rules from the node's next rule on (stage 3 to 6); SSML-producing rules splice their
-// fragments in after the node.
-void walk_apply_rules(ssml_walk* w, ssml_node* n) {
-    if (n->stage != 3) return;
-    n->stage = 6;
-    const char* lang = node_attr_inherited(n, XML_NS "^lang");
-    const std::vector<const tts_dict_entry*> rules = walk_rules(w, lang);
-    ssml_node* cursor = n;
-    for (size_t i = static_cast<size_t>(std::max(0, n->next_rule)); i < rules.size(); ++i) {
-        const tts_dict_entry* r = rules[i];
-        if (!r->compiled || n->text->length == 0) break;
-        if (!walk_ssml_rule(r)) {
-            if (positioned_text* out = pattern_replace_all(r->compiled, r->study, r->replacement,
-                                                           n->text, nullptr, nullptr)) {
-                ptext_free(n->text);
-                n->text = out;
-            }
-            continue;
-        }
-        std::vector<pattern_piece> pieces = pattern_split(r->compiled, r->study, r->replacement,
-                                                          n->text, walk_escape_group, nullptr, nullptr);
-        if (pieces.empty()) continue;
-        const int next = static_cast<int>(i + 1);
-        size_t k = 0;
-        ptext_clear(n->text);
-        if (!pieces[0].replaced) {
-            ptext_free(n->text);
-            n->text = pieces[0].text;
-            k = 1;
-        }
-        for (; k < pieces.size(); ++k) {
-            if (pieces[k].replaced) {
-                cursor = walk_insert_fragment(w, cursor, pieces[k].text, 3, next);
-                ptext_free(pieces[k].text);
-            } else {
-                cursor = walk_insert_text(cursor, pieces[k].text, 3, next);
-            }
-        }
-    }
-}
-
 void walk_text(ssml_walk* w, ssml_node* n) {
     if (!n->text || n->text->length == 0) return;
     ssml_text_convert(w->document, n);
     ssml_text_decode(w->document, n);
     w->builder->line_mode = w->document->conversion_state[0];
     walk_apply_lexicons(w, n);
-    if (token_builder_rules_allowed(w->builder))
-        walk_apply_rules(w, n);
-    else
-        n->stage = 6;
+    while (n->stage < 6 && token_builder_rules_allowed(w->builder)) {
+        const int before = n->stage;
+        if (n->stage == 3)
+            ssml_text_user_rules(w->document, w->scope.current, n);
+        else
+            ssml_text_langdat_rules(w->document, w->scope.current, n);
+        if (n->stage == before) break;
+    }
     if (!n->text->length) return;
     size_t from = 0;
     if (w->glue && strchr(".,:;!?", n->text->text[0])) {

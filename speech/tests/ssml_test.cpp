@@ -7,6 +7,8 @@
 #include "phone_alphabet.h"
 #include "ssml_document.h"
 #include "tts_error.h"
+#include "rule_applier.h"
+#include "tts_dict.h"
 #include "tts_pattern.h"
 
 namespace {
@@ -215,6 +217,23 @@ TEST(PhoneAlphabets, NamesConversionsAndVisemes) {
     EXPECT_EQ(phone_viseme("0"), nullptr);
     EXPECT_EQ(phones_from_text(2, "h@#l@U$x"), (std::vector<std::string>{"h@", "l@U.x"}));
     EXPECT_EQ(ntsampa_to_xsampa(6, "*r"), "\"r\\");
+}
+
+TEST(SsmlRules, SsmlRulesSpliceSubtreesAndLaterRulesStillApply) {
+    tts_dict_entry** dict = dict_array_new();
+    dict_entry_add(&dict, "moon", "<speak><s>sun</s></speak>", -1, nullptr, 0);
+    dict_entry_add(&dict, "sun", "star", -1, nullptr, 0);
+    dict_entry_add(&dict, "b", "bee", -1, nullptr, 0);
+    std::vector<const tts_dict_entry*> rules(dict, dict + dict_array_count(dict));
+    Parsed p = parse(kHead + "a moon b moon c</speak>");
+    ssml_node* root = p.doc->tree->root;
+    for (ssml_node* t = node_next_text(root); t; t = node_next_text(t)) {
+        if (t->stage == 0) t->stage = 3;
+        ssml_text_apply_rules(p.doc, t, rules, 4);
+    }
+    EXPECT_EQ(dump(root), "speak('a 'speak(s('star'))' bee 'speak(s('star'))' c')");
+    ssml_document_free(p.doc);
+    dict_array_free(dict);
 }
 
 TEST(PatternRules, SplitAndNameMaps) {
