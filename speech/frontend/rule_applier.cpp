@@ -27,16 +27,6 @@ bool rules_is_ssml(const tts_dict_entry* e) {
     return n >= 15 && !strncasecmp(r, "<speak>", 7) && !strcasecmp(r + n - 8, "</speak>");
 }
 
-ssml_node* rules_insert_text(ssml_node* at, positioned_text* t, int stage, int next) {
-    ssml_node* node = node_new_text();
-    node->text = t;
-    node->stage = stage;
-    node->next_rule = next;
-    node->line = at->line;
-    node_insert_after(at, node);
-    return node;
-}
-
 std::vector<const tts_dict_entry*> rules_of(tts_dict_entry* const* entries) {
     std::vector<const tts_dict_entry*> rules;
     for (tts_dict_entry* const* e = entries; e && *e; ++e)
@@ -132,22 +122,13 @@ void ssml_text_apply_rules(ssml_document* d, ssml_node* n,
                 cursor->stage = done ? stage : stage - 1;
                 cursor->next_rule = done ? 0 : p.next_rule;
             } else {
-                cursor = rules_insert_text(cursor, p.text, done ? stage : stage - 1,
+                cursor = ssml_insert_text(cursor, p.text, done ? stage : stage - 1,
                                            done ? 0 : p.next_rule);
             }
             continue;
         }
-        ssml_node* speak = ssml_parse_subdocument(d, p.text, stage - 1);
+        cursor = ssml_insert_fragment(d, cursor, p.text, stage - 1, p.next_rule);
         ptext_free(p.text);
-        if (!speak) continue;
-        for (ssml_node* x = node_next_text(speak); x; x = node_next_text(x)) {
-            const ssml_node* up = x;
-            while (up && up != speak) up = up->parent;
-            if (!up) break;
-            x->next_rule = p.next_rule;
-        }
-        node_insert_after(cursor, speak);
-        cursor = speak;
     }
     rule_applier_free(a);
     ptext_free(old);

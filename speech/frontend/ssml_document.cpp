@@ -160,6 +160,30 @@ void ssml_text_convert(ssml_document* d, ssml_node* node) {
     node->text = chunk ? chunk : ptext_new(0, "", 0);
 }
 
+ssml_node* ssml_insert_text(ssml_node* at, positioned_text* text, int stage, int next_rule) {
+    ssml_node* node = node_new_text();
+    node->text = text;
+    node->stage = stage;
+    node->next_rule = next_rule;
+    node->line = at->line;
+    node_insert_after(at, node);
+    return node;
+}
+
+ssml_node* ssml_insert_fragment(ssml_document* d, ssml_node* at, const positioned_text* fragment,
+                                int stage, int next_rule) {
+    ssml_node* speak = ssml_parse_subdocument(d, fragment, stage);
+    if (!speak) return at;
+    for (ssml_node* x = node_next_text(speak); x; x = node_next_text(x)) {
+        const ssml_node* up = x;
+        while (up && up != speak) up = up->parent;
+        if (!up) break;
+        x->next_rule = next_rule;
+    }
+    node_insert_after(at, speak);
+    return speak;
+}
+
 void ssml_text_decode(ssml_document* d, ssml_node* node) {
     if (node->kind != SSML_TEXT || node->stage != 1) return;
     node->stage = 2;

@@ -96,6 +96,12 @@ ssml_node* ssml_parse_subdocument(ssml_document* d, const positioned_text* fragm
 // Converts a text node's source bytes from the document's encoding to UTF-8 a paragraph at a
 // time (stage 0 to 1); the rest of a split node follows it as a new stage-0 node.
 void ssml_text_convert(ssml_document* d, ssml_node* text);
+// A new text node after `at` (taking the text), at a stage and with its next rule; the node.
+ssml_node* ssml_insert_text(ssml_node* at, positioned_text* text, int stage, int next_rule);
+// A parsed fragment's speak element after `at`, its text nodes at a stage and continuing at a
+// rule; the element, or `at` when the fragment does not parse.
+ssml_node* ssml_insert_fragment(ssml_document* d, ssml_node* at, const positioned_text* fragment,
+                                int stage, int next_rule);
 // Decodes character and entity references of a text node (stage 1 to 2).
 void ssml_text_decode(ssml_document* d, ssml_node* text);
 void ssml_decode_all(ssml_document* d, ssml_node* element);

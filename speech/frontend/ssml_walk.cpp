@@ -152,31 +152,6 @@ void walk_missing(ssml_walk* w, const ssml_node* e, const char* name) {
 }
 
 
-// A subdocument's speak element inserted after `at`, its text continuing at rule `next`.
-ssml_node* walk_insert_fragment(ssml_walk* w, ssml_node* at, const positioned_text* t, int stage,
-                                int next) {
-    ssml_node* speak = ssml_parse_subdocument(w->document, t, stage);
-    if (!speak) return at;
-    for (ssml_node* x = node_next_text(speak); x; x = node_next_text(x)) {
-        const ssml_node* up = x;
-        while (up && up != speak) up = up->parent;
-        if (!up) break;
-        x->next_rule = next;
-    }
-    node_insert_after(at, speak);
-    return speak;
-}
-
-ssml_node* walk_insert_text(ssml_node* at, positioned_text* t, int stage, int next) {
-    ssml_node* node = node_new_text();
-    node->text = t;
-    node->stage = stage;
-    node->next_rule = next;
-    node->line = at->line;
-    node_insert_after(at, node);
-    return node;
-}
-
 // Lexicons cut the text into pieces that become nodes after it (stage 2 to 3).
 void walk_apply_lexicons(ssml_walk* w, ssml_node* n) {
     if (n->stage != 2) return;
@@ -193,7 +168,7 @@ void walk_apply_lexicons(ssml_walk* w, ssml_node* n) {
             n->text = p.text;
             p.text = nullptr;
         } else if (p.kind == LEXICON_PLAIN) {
-            cursor = walk_insert_text(cursor, p.text, 3, 0);
+            cursor = ssml_insert_text(cursor, p.text, 3, 0);
             p.text = nullptr;
         } else if (p.kind == LEXICON_PHONEME) {
             ssml_node* e = node_new_element(SSML_NS "^phoneme", SSML_PHONEME);
@@ -203,7 +178,7 @@ void walk_apply_lexicons(ssml_walk* w, ssml_node* n) {
             node_insert_after(cursor, e);
             cursor = e;
         } else {
-            cursor = walk_insert_fragment(w, cursor, p.text, 2, 0);
+            cursor = ssml_insert_fragment(w->document, cursor, p.text, 2, 0);
         }
     }
     lexicon_pieces_free(&pieces);
