@@ -12,6 +12,7 @@
 
 #include "text_decode.h"
 #include "tts_error.h"
+#include "tts_fetch.h"
 #include "tts_voice.h"
 
 namespace {
@@ -313,12 +314,13 @@ int tts_dict_load(tts_voice* voice, const char* location) {
     const ufw_featset* f = tts_voice_features(voice);
     const char* encoding = ufw_featset_get_string_or(f, "eng_text_encoding", "UTF-8");
     const char* id = ufw_featset_get_string_or(f, "eng_dict_insert_id", nullptr);
-    if (ufw_str_has_prefix(location, "file://") || ufw_str_has_prefix(location, "http://")) {
-        // Fetching by URI is not part of this build.
-        tts_set_error_fmt(9, "Failed fetching lexicon file");
+    std::string fetched;
+    const bool by_uri =
+        ufw_str_has_prefix(location, "file://") || ufw_str_has_prefix(location, "http://");
+    if (by_uri && !fetch_voice_resource(voice, location, &fetched, "Failed fetching lexicon file"))
         return -1;
-    }
-    file_buffer* b = file_buffer_open(location);
+    file_buffer* b = by_uri ? file_buffer_from_bytes(fetched.data(), fetched.size())
+                            : file_buffer_open(location);
     if (!b) return -1;
     const int r = lexicon_text_read(b, encoding, &voice->dictionary, location, id, 1);
     file_buffer_free(b);

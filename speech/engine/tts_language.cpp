@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pls_lexicon.h"
 #include "tts_error.h"
 #include "tts_voice.h"
 
@@ -100,20 +101,37 @@ bool langdat_read_lexicons(tts_langdat* s, const char* path) {
     return true;
 }
 
-// PLS lexicons are parsed by the SSML front end, which this build does not have: a list's
-// sections are checked for presence and the lexicons left out.
-bool langdat_check_pls_list(tts_langdat* s, const char* name) {
+void langdat_pls_release(void* element, size_t) {
+    pls_lexicon_free(*static_cast<pls_lexicon**>(element));
+}
+
+// Reads a list section of PLS lexicons: lines naming a section, each optionally followed by
+// "=" and the lexicon's name.
+bool langdat_read_pls_list(tts_langdat* s, const char* name, ufw_array** out) {
     const char* list = nullptr;
     uint32_t n = 0;
     if (!langdat_find_section(s->container, name, &list, &n)) return true;
+    *out = ufw_array_new(sizeof(pls_lexicon*), nullptr, langdat_pls_release);
     for (const std::string& line : langdat_lines(list, n)) {
-        const std::string section = line.substr(0, line.find('='));
+        const size_t eq = line.find('=');
+        const std::string section = line.substr(0, eq);
         const char* data = nullptr;
         uint32_t length = 0;
         if (!langdat_find_section(s->container, section.c_str(), &data, &length)) {
             tts_set_error_fmt(10, "Section \"%s\" not found in lang.dat", section.c_str());
             return false;
         }
+        input_message* messages = nullptr;
+        pls_lexicon* lexicon = pls_parse(data, length, s->code ? s->code : "", &messages,
+                                         PLS_ALLOW_SSML | PLS_STRICT);
+        const std::string text = message_list_join(messages);
+        message_list_free(messages);
+        if (!lexicon) {
+            tts_set_error_fmt(10, "%s", text.c_str());
+            return false;
+        }
+        if (eq != std::string::npos) pls_lexicon_set_name(lexicon, line.c_str() + eq + 1);
+        ufw_array_push(*out, &lexicon);
     }
     return true;
 }
@@ -227,8 +245,8 @@ void* langdat_build(const char* path, void* default_code) {
     if (langdat_find_section(file, "lex_nopsa_data", &data, &n))
         s->data.lex_nopsa_data = data, s->data.lex_nopsa_data_length = n;
     if (langdat_find_section(file, "lang_code", &data, &n)) s->code = ufw_strndup(data, n);
-    if (!langdat_read_lexicons(s, path) || !langdat_check_pls_list(s, "pls_lex_list") ||
-        !langdat_check_pls_list(s, "named_pls_list")) {
+    if (!langdat_read_lexicons(s, path) || !langdat_read_pls_list(s, "pls_lex_list", &s->pls) ||
+        !langdat_read_pls_list(s, "named_pls_list", &s->named_pls)) {
         langdat_free(s);
         return nullptr;
     }

@@ -58,6 +58,8 @@ const ParamRow kParamTable[] = {
     {"responsiveness", "tb_min_distance", ParamKind::TwoLevel},
     {"num_parallel_threads", "num_parallel_threads", ParamKind::Integer},
     {"xml_entity_expansion_limit", "eng_xml_entity_expansion_limit", ParamKind::Integer},
+    // The folder whose files documents may name by file URLs; empty allows none.
+    {"fetch_file_root", "eng_fetch_file_root", ParamKind::String},
 };
 
 struct ScaledBounds {
@@ -100,6 +102,7 @@ const struct {
 } kStringDefaults[] = {{"eng_ssml_base_uri", ""},
                        {"eng_input_type", ""},
                        {"eng_dict_insert_id", ""},
+                       {"eng_fetch_file_root", ""},
                        {"eng_text_encoding", "UTF-8"}};
 
 struct ParamCall {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,14 +64,26 @@ char pattern_escape_char(char c) {
 }
 
 void pattern_group_or_error(text_builder* out, const positioned_text* subject, const int* v,
-                            int groups, long g, pattern_error_fn error, void* user_data) {
+                            int groups, long g, pattern_group_fn append, pattern_error_fn error,
+                            void* user_data) {
     if (g < groups) {
-        pattern_append_group(out, subject, v, static_cast<int>(g));
+        if (append)
+            append(out, subject, v[2 * g], v[2 * g + 1] - v[2 * g], user_data);
+        else
+            pattern_append_group(out, subject, v, static_cast<int>(g));
     } else if (error) {
         char msg[64];
         snprintf(msg, sizeof msg, "Group \\%d does not exist\n", static_cast<int>(g));
         error(user_data, msg);
     }
+}
+
+// Tells the error function of a match that failed other than by finding nothing.
+void pattern_report_exec(int rc, pattern_error_fn error, void* user_data) {
+    if (rc >= -1 || !error) return;
+    char msg[64];
+    snprintf(msg, sizeof msg, "Error matching rule: pcre_exec returned %d\n", rc);
+    error(user_data, msg);
 }
 
 }  // namespace
@@ -111,7 +124,7 @@ void pattern_captures_free(char** captures, int n) {
 }
 
 void pattern_expand(text_builder* out, const char* t, const positioned_text* subject, const int* v,
-                    int groups, pattern_error_fn error, void* user_data) {
+                    int groups, pattern_group_fn append, pattern_error_fn error, void* user_data) {
     while (*t) {
         if (*t != '\\') {
             tbuild_emit(out, t++, 1);
@@ -121,11 +134,11 @@ void pattern_expand(text_builder* out, const char* t, const positioned_text* sub
         long value = 0;
         int used = 0;
         if (c >= '0' && c <= '9') {
-            pattern_group_or_error(out, subject, v, groups, c - '0', error, user_data);
+            pattern_group_or_error(out, subject, v, groups, c - '0', append, error, user_data);
             t += 2;
         } else if (c == '{' && (used = pattern_braced_number(t + 2, 10, &value)) > 0 &&
                    strspn(t + 2, "0123456789") == static_cast<size_t>(used - 1)) {
-            pattern_group_or_error(out, subject, v, groups, value, error, user_data);
+            pattern_group_or_error(out, subject, v, groups, value, append, error, user_data);
             t += 2 + used;
         } else if (c == 'x' && t[2] == '{' &&
                    (used = pattern_braced_number(t + 3, 16, &value)) > 0 &&
@@ -157,7 +170,8 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
         matched = true;
         tbuild_keep(&b, static_cast<size_t>(v[0]) - b.position);
         tbuild_skip(&b, static_cast<size_t>(v[1] - v[0]));
-        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, error, user_data);
+        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, nullptr, error,
+                       user_data);
         offset = v[1];
         if (v[1] == v[0]) {
             if (offset >= length) break;
@@ -167,14 +181,85 @@ positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* stud
             offset += n;
         }
     }
-    if (rc < -1 && error) {
-        char msg[64];
-        snprintf(msg, sizeof msg, "Error matching rule: pcre_exec returned %d\n", rc);
-        error(user_data, msg);
-    }
+    pattern_report_exec(rc, error, user_data);
     if (!matched) return nullptr;
     tbuild_keep(&b, subject->length - b.position);
     return tbuild_finish(&b);
 }
 
 }  // extern "C"
+
+std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* study,
+                                         const char* templ, const positioned_text* subject,
+                                         pattern_group_fn append, pattern_error_fn error,
+                                         void* user_data) {
+    std::vector<pattern_piece> pieces;
+    const int length = static_cast<int>(subject->length);
+    const auto copy = [&](int from, int n, int replaced) {
+        if (n <= 0) return;
+        positioned_text* t = ptext_new_spanned("", 0, ptext_span(subject, static_cast<size_t>(from),
+                                                                 static_cast<size_t>(n)));
+        ptext_append_range(t, subject, static_cast<size_t>(from), static_cast<size_t>(n));
+        pieces.push_back({t, replaced});
+    };
+    int offset = 0, rc = 0, v[kVectorSize];
+    bool matched = false;
+    while (offset <= length) {
+        rc = pattern_exec(pattern, study, subject->text, length, offset, PCRE_NO_UTF8_CHECK, v,
+                          kVectorSize);
+        if (rc < 0) break;
+        matched = true;
+        copy(offset, v[0] - offset, 0);
+        text_builder b;
+        tbuild_begin(&b, subject, ptext_new_spanned("", 0, ptext_span(subject, static_cast<size_t>(v[0]),
+                                                                        static_cast<size_t>(v[1] - v[0]))));
+        b.position = static_cast<size_t>(v[1]);
+        pattern_expand(&b, templ, subject, v, rc == 0 ? kVectorSize / 3 : rc, append, error, user_data);
+        positioned_text* r = b.result;
+        if (r && r->length)
+            pieces.push_back({r, 1});
+        else
+            ptext_free(r);
+        offset = v[1];
+        if (v[1] == v[0]) {
+            if (offset >= length) return pieces;
+            const int n = pattern_utf8_length(subject->text + offset, static_cast<size_t>(length - offset));
+            copy(offset, n, 0);
+            offset += n;
+        }
+    }
+    pattern_report_exec(rc, error, user_data);
+    if (!matched) return pieces;
+    copy(offset, length - offset, 0);
+    return pieces;
+}
+
+ufw_featset* name_map_new(void) { return ufw_featset_new(); }
+
+int name_map_has(const ufw_featset* map, const char* name) { return ufw_featset_has(map, name); }
+
+ufw_wave* name_map_get_wave(const ufw_featset* map, const char* name) {
+    ufw_value* v = ufw_featset_lookup(map, name);
+    return v ? ufw_value_wave(v) : nullptr;
+}
+
+int name_map_put_wave(ufw_featset* map, const char* name, ufw_wave* wave) {
+    const int present = ufw_featset_has(map, name);
+    ufw_featset_put(map, name, ufw_value_new_wave(wave));
+    return present;
+}
+
+int name_map_remove(ufw_featset* map, const char* name) {
+    if (!ufw_featset_has(map, name)) return 0;
+    ufw_featset_remove(map, name);
+    return 1;
+}
+
+void name_map_clear(ufw_featset* map) {
+    while (map->head) {
+        const std::string name = map->head->name;
+        ufw_featset_remove(map, name.c_str());
+    }
+}
+
+void name_map_free(ufw_featset* map) { ufw_featset_delete(map); }

@@ -4,7 +4,11 @@
 
 #include <pcre.h>
 
+#include <vector>
+
 #include "ptext.h"
+#include "ufw_value.h"
+#include "ufw_wave.h"
 #include "ufw_support.h"
 
 extern "C" {
@@ -20,12 +24,39 @@ char** pattern_captures(const pcre* pattern, const char* text, int n);
 void pattern_captures_free(char** captures, int n);
 
 typedef void (*pattern_error_fn)(void* user_data, const char* message);
-// Appends the expansion of a template for one match (groups copied with their positions).
+// Appends the bytes of a group to the expansion (by default they are copied with their
+// positions).
+typedef void (*pattern_group_fn)(text_builder* out, const positioned_text* subject, int start,
+                                 int length, void* user_data);
+// Appends the expansion of a template for one match.
 void pattern_expand(text_builder* out, const char* templ, const positioned_text* subject,
-                    const int* vector, int groups, pattern_error_fn error, void* user_data);
+                    const int* vector, int groups, pattern_group_fn append, pattern_error_fn error,
+                    void* user_data);
 // Every match of the pattern replaced by the template's expansion; NULL when nothing matched.
 positioned_text* pattern_replace_all(const pcre* pattern, const pcre_extra* study,
                                      const char* templ, const positioned_text* subject,
                                      pattern_error_fn error, void* user_data);
 
 }  // extern "C"
+
+// A piece of a text split at a rule's matches: copied text (replaced 0) or the expansion of
+// the template for a match (replaced 1). The caller frees the texts.
+struct pattern_piece {
+    positioned_text* text;
+    int replaced;
+};
+// Empty when the pattern never matches.
+std::vector<pattern_piece> pattern_split(const pcre* pattern, const pcre_extra* study,
+                                         const char* templ, const positioned_text* subject,
+                                         pattern_group_fn append, pattern_error_fn error,
+                                         void* user_data);
+
+// Name maps: names to values, here the decoded sounds of a document's audio elements.
+ufw_featset* name_map_new(void);
+int name_map_has(const ufw_featset* map, const char* name);
+ufw_wave* name_map_get_wave(const ufw_featset* map, const char* name);
+// 1 when the name was present (its value replaced), 0 when it was added.
+int name_map_put_wave(ufw_featset* map, const char* name, ufw_wave* wave);
+int name_map_remove(ufw_featset* map, const char* name);
+void name_map_clear(ufw_featset* map);
+void name_map_free(ufw_featset* map);

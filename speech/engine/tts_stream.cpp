@@ -5,7 +5,12 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
+#include "phone_alphabet.h"
+#include "ssml_document.h"
+#include "ssml_walk.h"
+#include "token_builder.h"
 #include "text_decode.h"
 #include "tts_error.h"
 #include "ufw_run.h"
@@ -15,7 +20,7 @@ namespace {
 constexpr int kMarkStep = 128;
 
 void stream_sentence_delete(void* element, size_t) {
-    ptext_free(static_cast<tts_sentence*>(element)->text);
+    sentence_tokens_free(static_cast<tts_sentence*>(element)->tokens);
 }
 
 int stream_ptr_cmp(const void* element, const void* key) {
@@ -66,19 +71,51 @@ bool mark_text_owned(int kind) {
     return kind == 0 || kind == TTS_MARK_SSML || kind > TTS_MARK_VOICE;
 }
 
-void stream_tag_marks(tts_stream* s, tts_wave* w, const ufw_audiotag* tag) {
+// Reports the document's marks recorded at or before `key` whose element ends past `limit`.
+void stream_ssml_marks(tts_stream* s, tts_wave* w, int key, int limit, int position) {
+    if (!s->marks || key < 0) return;
+    while (const ssml_mark_record* m = mark_iter_next(s->marks, static_cast<uint32_t>(key)))
+        if (static_cast<int>(m->end) > limit)
+            wave_add_mark(w, TTS_MARK_SSML, ufw_strdup(m->name.c_str()), static_cast<int>(m->start),
+                          static_cast<int>(m->end), position);
+}
+
+void stream_tag_marks(tts_stream* s, tts_wave* w, const ufw_audiotag* tag, int threshold) {
     const ufw_item* item = tag->item;
-    if (tag->flags & UFW_TAG_WORD_START && item && ufw_item_has_feature(item, "start_pos") &&
-        ufw_item_has_feature(item, "end_pos")) {
-        const int a = ufw_item_get_int(item, "start_pos"), b = ufw_item_get_int(item, "end_pos");
-        if (a >= 0 && b >= 0 && !(a == s->last_word_start && b == s->last_word_end)) {
+    const bool spanned = item && ufw_item_has_feature(item, "start_pos") &&
+                         ufw_item_has_feature(item, "end_pos");
+    const int a = spanned ? ufw_item_get_int(item, "start_pos") : -1;
+    const int b = spanned ? ufw_item_get_int(item, "end_pos") : -1;
+    if (tag->flags & UFW_TAG_WORD_START && a >= 0 && b >= 0) {
+        const int limit = s->current_index == 0 && s->last_word_start == 0 ? 0 : threshold;
+        stream_ssml_marks(s, w, a, limit, tag->position);
+        if (!(a == s->last_word_start && b == s->last_word_end)) {
             wave_add_mark(w, TTS_MARK_WORD, nullptr, a, b, tag->position);
             s->last_word_start = a;
             s->last_word_end = b;
         }
     }
-    if (tag->flags & UFW_TAG_PHONE && tag->flags & UFW_TAG_PHRASE_END)
-        wave_add_mark(w, TTS_MARK_VISEME, "sil", 0, 0, tag->position);
+    if (tag->flags & UFW_TAG_WORD_END && b >= 0) stream_ssml_marks(s, w, b, threshold, tag->position);
+    if (tag->flags & UFW_TAG_PHONE) {
+        const char* viseme = tag->text ? phone_viseme(tag->text) : nullptr;
+        if (viseme)
+            wave_add_mark(w, TTS_MARK_VISEME, viseme, 0, 0, tag->position);
+        else if (tag->flags & UFW_TAG_PHRASE_END)
+            wave_add_mark(w, TTS_MARK_VISEME, "sil", 0, 0, tag->position);
+    }
+}
+
+// The start of the first tagged item of a chunk: marks of elements that end before it were
+// passed already.
+int stream_threshold(const ufw_value* tags) {
+    for (const ufw_value* l = tags; l; l = ufw_list_rest(l)) {
+        const ufw_audiotag* tag = ufw_value_audiotag(ufw_list_first(l));
+        if (tag->item && ufw_item_has_feature(tag->item, "start_pos")) {
+            const int a = ufw_item_get_int(tag->item, "start_pos");
+            if (a >= 0) return a;
+        }
+    }
+    return 0;
 }
 
 tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
@@ -100,24 +137,73 @@ tts_wave* stream_chunk_wave(tts_stream* s, ufw_wave* uw, ufw_value* tags) {
         s->last_word_start = 0;
         s->last_word_end = 0;
     }
+    const int threshold = stream_threshold(tags);
     for (const ufw_value* l = tags; l; l = ufw_list_rest(l)) {
         const ufw_audiotag* tag = ufw_value_audiotag(ufw_list_first(l));
         if (tag->position < 0 || tag->position > uw->num_samples) continue;
-        stream_tag_marks(s, w, tag);
+        stream_tag_marks(s, w, tag, threshold);
     }
     return w;
 }
 
+// Lets the walk add sentences: the count, 0 at the end, -1 on failure.
+int stream_produce(tts_stream* s) { return ssml_walk_run(s->ssml, s->sentences); }
+
 // Makes sure a sentence record exists at the current index; 1, 0 at the end, -1 on failure.
 int stream_have_sentence(tts_stream* s) {
     while (s->current_index >= ufw_array_size(s->sentences)) {
-        const int r = plain_walker_next(s->walker,
-                                        s->utterance_voice
-                                            ? s->utterance_voice
-                                            : *static_cast<tts_voice**>(ufw_array_at(s->voices, 0)),
-                                        s->sentences);
+        const int r = stream_produce(s);
         if (r <= 0) return r;
     }
+    return 1;
+}
+
+// Plain text: a document of one text node with the raw input, walked like any other.
+void stream_start_plain(tts_stream* s, tts_voice* voice, const char* text, const char* encoding) {
+    if (!s->document) s->document = ssml_document_new();
+    ssml_document_reset(s->document);
+    ssml_document_set_entity_limit(s->document, voice);
+    const size_t n = encoded_length_routine(encoding)(text);
+    ssml_document_plain(s->document, text, n,
+                        utf16_name_for_data(encoding, reinterpret_cast<const unsigned char*>(text), n),
+                        voice->info->language_code);
+    ssml_prepare(s->document, voice);
+    s->ssml = ssml_walk_new(s->document, {voice});
+    s->marks = new mark_iter;
+    mark_iter_init(s->marks, &s->document->marks);
+}
+
+// Parses the input as SSML when its type says so or it looks like markup; 1 parsed, 0 plain
+// text, -1 failed (the error set).
+int stream_start_ssml(tts_stream* s, tts_voice* voice, const char* text, const char* encoding,
+                      const char* type) {
+    const bool ssml = !strcasecmp(type, "application/ssml+xml");
+    if (!ssml && *type) return 0;
+    positioned_text* utf8 = decode_text_to_utf8(text, encoding);
+    if (!utf8) {
+        tts_set_error_fmt(6, "Invalid character encoding");
+        return -1;
+    }
+    if (!ssml && !text_looks_like_markup(utf8->text, utf8->length)) {
+        ptext_free(utf8);
+        return 0;
+    }
+    s->document = ssml_document_new();
+    ssml_document_set_entity_limit(s->document, voice);
+    const int r = ssml_parse(s->document, utf8, 0, 1);
+    ptext_free(utf8);
+    if (r != 0) {
+        if (ssml) return -1;
+        return 0;
+    }
+    ssml_document_set_encoding(s->document, "UTF-8");
+    if (!ssml_prepare(s->document, voice)) {
+        tts_set_error(2);
+        return -1;
+    }
+    s->ssml = ssml_walk_new(s->document, {voice});
+    s->marks = new mark_iter;
+    mark_iter_init(s->marks, &s->document->marks);
     return 1;
 }
 
@@ -236,10 +322,6 @@ tts_streamer* tts_streamer_start(tts_voice* voice, const char* text, float speed
     const ufw_featset* f = tts_voice_features(voice);
     const char* encoding = ufw_featset_get_string_or(f, "eng_text_encoding", "UTF-8");
     const char* type = ufw_featset_get_string_or(f, "eng_input_type", "");
-    if (!strcasecmp(type, "application/ssml+xml")) {
-        tts_set_error_fmt(5, "SSML input is not supported");
-        return nullptr;
-    }
     if (!encoding_supported(encoding)) {
         tts_set_error_fmt(6, "Invalid character encoding");
         return nullptr;
@@ -251,7 +333,17 @@ tts_streamer* tts_streamer_start(tts_voice* voice, const char* text, float speed
     s->collected = ufw_array_new(sizeof(void*), nullptr, nullptr);
     s->voices = ufw_array_new(sizeof(void*), nullptr, nullptr);
     ufw_array_push(s->voices, &voice);
-    s->walker = plain_walker_new(text, encoding);
+    const int parsed = stream_start_ssml(s, voice, text, encoding, type);
+    if (parsed < 0) {
+        auto* failed = static_cast<tts_streamer*>(ufw_calloc(1, sizeof(tts_streamer)));
+        failed->state = s;
+        const int code = tts_errno();
+        const std::string message = tts_errmsg();
+        tts_streamer_stop(failed);
+        tts_set_error_fmt(code, "%s", message.c_str());
+        return nullptr;
+    }
+    if (parsed == 0) stream_start_plain(s, voice, text, encoding);
     auto* st = static_cast<tts_streamer*>(ufw_calloc(1, sizeof(tts_streamer)));
     st->voice = voice;
     st->state = s;
@@ -264,6 +356,12 @@ int tts_streamer_add_voice(tts_streamer* st, tts_voice* voice) {
         return 0;
     }
     tts_stream* s = st->state;
+    const auto walk_voices = [s] {
+        if (!s->ssml) return;
+        s->ssml->scope.voices.clear();
+        for (int i = 0; i < ufw_array_size(s->voices); ++i)
+            s->ssml->scope.voices.push_back(*static_cast<tts_voice**>(ufw_array_at(s->voices, i)));
+    };
     if (voice == reinterpret_cast<tts_voice*>(-1)) {
         tts_instance* in = st->voice->instance;
         mutex_lock(in->voices_lock);
@@ -274,6 +372,7 @@ int tts_streamer_add_voice(tts_streamer* st, tts_voice* voice) {
                 ufw_array_push(s->voices, &v);
         }
         mutex_unlock(in->voices_lock);
+        walk_voices();
         return 1;
     }
     if (voice->sample_rate != st->voice->sample_rate) {
@@ -285,6 +384,7 @@ int tts_streamer_add_voice(tts_streamer* st, tts_voice* voice) {
         return 0;
     }
     if (ufw_array_find(s->voices, voice, stream_ptr_cmp) < 0) ufw_array_push(s->voices, &voice);
+    walk_voices();
     return 1;
 }
 
@@ -351,7 +451,7 @@ int tts_streamer_jump(tts_streamer* st, int k) {
     } else {
         if (target > INT_MAX) target = INT_MAX;
         while (target >= ufw_array_size(s->sentences)) {
-            const int r = plain_walker_next(s->walker, st->voice, s->sentences);
+            const int r = stream_produce(s);
             if (r < 0) return 0;
             if (r == 0) break;
         }
@@ -373,7 +473,9 @@ int tts_streamer_jump(tts_streamer* st, int k) {
 int tts_streamer_stop(tts_streamer* st) {
     if (!st) return 1;
     if (tts_stream* s = st->state) {
-        plain_walker_free(s->walker);
+        ssml_walk_free(s->ssml);
+        delete s->marks;
+        ssml_document_free(s->document);
         ufw_array_delete(s->sentences);
         pacer_free(s->pacer);
         stream_clear_current(s);
@@ -404,11 +506,20 @@ int tts_get_input_warning(tts_streamer* st, int* position, int* line, const char
         tts_set_error(8);
         return 0;
     }
-    // Plain text yields no parse messages.
     if (position) *position = 0;
     if (line) *line = 0;
     if (text) *text = nullptr;
-    return 0;
+    ssml_document* d = st->state ? st->state->document : nullptr;
+    if (!d) return 0;
+    message_list_free(d->taken_message);
+    d->taken_message = d->messages;
+    if (!d->taken_message) return 0;
+    d->messages = d->taken_message->next;
+    d->taken_message->next = nullptr;
+    if (position) *position = static_cast<int>(d->taken_message->position);
+    if (line) *line = d->taken_message->line;
+    if (text) *text = d->taken_message->text.c_str();
+    return d->taken_message->code;
 }
 
 }  // extern "C"

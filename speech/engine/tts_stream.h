@@ -38,22 +38,19 @@ struct tts_wave {
     int32_t mark_capacity;  // grows in steps of 128
 };
 
-// One sentence of the input: its UTF-8 text with input positions, and where it lies.
+struct sentence_tokens;
+
+// One sentence of the input: its token records and where it lies.
 struct tts_sentence {
-    positioned_text* text;
     int32_t start;
     int32_t end;
     tts_voice* voice;
+    sentence_tokens* tokens;
 };
 
-// Produces sentences from plain text: the input is decoded a chunk at a time and split at
-// sentence ends.
-struct plain_walker {
-    positioned_text* input;  // the host's bytes; byte i spans [i, i + 1)
-    const char* encoding;
-    size_t offset;
-    int chunk_state;
-};
+struct ssml_document;
+struct ssml_walk;
+struct mark_iter;
 
 struct tts_stream {
     ufw_array* sentences;  // tts_sentence
@@ -63,12 +60,14 @@ struct tts_stream {
     int emitted;
     pacer* pacer;
     float speed_factor;
-    plain_walker* walker;
     int last_word_start;
     int last_word_end;
     ufw_array* collected;  // tts_wave pointers
     ufw_array* voices;     // tts_voice pointers; the first is the start voice
     ufw_featset* saved_metrics;
+    ssml_document* document;  // the parsed input, for SSML texts
+    ssml_walk* ssml;          // produces the sentences
+    mark_iter* marks;         // the document's marks not yet reported
 };
 
 struct tts_streamer {
@@ -99,10 +98,7 @@ int tts_metrics_get_size(ufw_featset* metrics);
 int tts_metrics_get(ufw_featset* metrics, tts_metric* out, const char* name);
 int tts_metrics_get_all(ufw_featset* metrics, tts_metric* out, int capacity);
 
-// Internal: the plain-text sentence source.
-plain_walker* plain_walker_new(const char* text, const char* encoding);
-void plain_walker_free(plain_walker* w);
-int plain_walker_next(plain_walker* w, tts_voice* voice, ufw_array* sentences);
+// Internal: the utterance of a sentence.
 ufw_utterance* sentence_utterance(const tts_sentence* s);
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 
 #include "join_cost.h"
 #include "tts_error.h"
+#include "tts_pls.h"
 #include "tts_params.h"
 
 namespace {
@@ -205,7 +206,7 @@ tts_voice* tts_load_voice(tts_instance* in, const char* library, const char* dat
     s->features = holder;
     s->language = own;
     s->voice_langdat = voice_setup;
-    s->lexicons = ufw_array_new(sizeof(void*) * 2, nullptr, nullptr);
+    s->lexicons = ufw_array_new(sizeof(tts_pls_slot), nullptr, tts_pls_slot_release);
     s->defaults = ufw_featset_new();
     v->instance = in;
     v->info = info;

@@ -50,6 +50,7 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
 // The folder lives as long as the test program and is removed at its exit.
 struct HostDir {
     std::string path;
+    pid_t owner = getpid();
     HostDir() {
         path = ::testing::TempDir() + "speech_host_" + std::to_string(getpid()) + "/";
         mkdir(path.c_str(), 0700);
@@ -58,6 +59,8 @@ struct HostDir {
                     langdat_bytes({{"lang_code", "xx-TL"}, {"prm_lexicon", "# no rules\n"}}));
     }
     ~HostDir() {
+        // A child that a death check forked exits through here too: only the owner cleans up.
+        if (getpid() != owner) return;
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }

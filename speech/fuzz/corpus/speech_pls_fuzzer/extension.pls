@@ -1,0 +1,1 @@
+<lexicon xmlns="http://www.w3.org/2005/01/pronunciation-lexicon" xmlns:t="urn:x-tavri:pls-extensions" version="1.0" alphabet="x-sampa" xml:lang="en"><lexeme><grapheme>WHO</grapheme><t:ssml><speak>World <break/> Health</speak></t:ssml></lexeme><bad/></lexicon>
