@@ -35,6 +35,14 @@ constexpr qzsdk::SymbolID kPassNowrap = qzsdk::qzSymbol("nowrap");
 constexpr qzsdk::SymbolID kPassSpaceBefore = qzsdk::qzSymbol("space_before");
 constexpr qzsdk::SymbolID kPassEllipsis = qzsdk::qzSymbol("ellipsis");
 constexpr qzsdk::SymbolID kPassTextClip = qzsdk::qzSymbol("text_clip");
+constexpr qzsdk::SymbolID kPassTextVertAnchor = qzsdk::qzSymbol("text_vert_anchor");
+constexpr qzsdk::SymbolID kPassTextHoriAnchor = qzsdk::qzSymbol("text_hori_anchor");
+constexpr qzsdk::SymbolID kPassTextBaseline = qzsdk::qzSymbol("text_baseline");
+constexpr qzsdk::SymbolID kPassTextBottom = qzsdk::qzSymbol("text_bottom");
+constexpr qzsdk::SymbolID kPassTextMiddle = qzsdk::qzSymbol("text_middle");
+constexpr qzsdk::SymbolID kPassTextEnd = qzsdk::qzSymbol("text_end");
+// The float mode bit of a box that text wraps around without it floating (a drop cap's).
+constexpr uint32_t kKnockoutFloatMode = 0x1000;
 
 bool paragraphFloats(const RenderParagraph& p) {
     const auto& style = p.properties();
@@ -156,6 +164,7 @@ void TextContent::layoutFlow(TextFlow* flow) {
         stopAt_ = -1;
         stopReached_ = false;
     }
+    applyTextAnchors();
     if (!laidOutParagraph && flowComplete) layoutResult.setStatus(kPassFlowComplete, true);
 }
 
@@ -219,6 +228,14 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
         if ((overflow == kPassEllipsis || overflow == kPassTextClip) && lastLine != nullptr &&
             startChar != 0) {
             placeOverflowLine(paragraph, lastLine);
+        }
+        if (lastLine != nullptr && flow != nullptr && !flow->isAtEnd() &&
+            lastLine->paragraph.get() == &paragraph) {
+            const uint32_t pushed = applyWidowsAndOrphans(flow, *lastLine);
+            if (pushed > 0) {
+                layoutRemainder(paragraph, pushed);
+                lastLine = nullptr;
+            }
         }
         if (!layoutResult.getPositions() || layoutResult.getPositions()->size() == 0) {
             layoutResult.setStatus(kPassNothingPlaced, true);
@@ -289,6 +306,13 @@ bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragrap
             layoutResult.setStatus(kPassPendingLoad, true);
             return true;
         }
+        if (!paragraph.paragraphMark.isUnset() && flow != nullptr) {
+            if (const std::shared_ptr<LayoutState> state = flow->getLayoutState()) {
+                const qzsdk::PropertyValue& mark = paragraph.paragraphMark;
+                state->lastParagraphMark =
+                    mark.isNumber() ? static_cast<int32_t>(mark.asFloat()) : -1;
+            }
+        }
         if (!placeLine(flow, paragraph, line, startChar, lastLine, false, layoutResult)) {
             return false;
         }
@@ -334,9 +358,12 @@ void TextContent::finishTextLayout(TextFlow* flow) {
     } else {
         h0 = flowRegions.finishColumns(false);
         layoutResult.setStatus(kPassContinues, true);
+        // The content goes on on the next page: its bottom side is cut.
+        setSideSplit(BoxEdges::kBottom);
     }
     const float h = getHeight();
     float w = getWidth();
+    if (flow != nullptr) registerKnockouts(*flow);
     setSize(w, h);
     if (fitTextForced_ == 0 || !(h0 > 0)) return;
     float right = 0;
@@ -348,6 +375,51 @@ void TextContent::finishTextLayout(TextFlow* flow) {
     const float sy = h / h0;
     const float scale = sy > 1 ? sx : std::min(sx, sy);
     if (scale != 1.0f) setLinearTransform(scale, 0, 0, scale);
+}
+
+void TextContent::registerKnockouts(TextFlow& flow) {
+    const std::shared_ptr<LayoutState> state = flow.getLayoutState();
+    if (!state) return;
+    PageLayoutState& page = state->getPageLayoutState();
+    for (Container* child : getChildren()) {
+        if (child->getContentType() != 19) {
+            page.addKnockoutContainer(child);
+            continue;
+        }
+        for (Container* inLine : child->getChildren()) {
+            if ((static_cast<uint32_t>(inLine->getFloatMode()) & kKnockoutFloatMode) != 0) {
+                page.addKnockoutContainer(inLine);
+            }
+        }
+    }
+}
+
+void TextContent::applyTextAnchors() {
+    const auto& style = getPropertyList();
+    if (!style) return;
+    const qzsdk::PropertyValue vertical = style->getProperty(kPassTextVertAnchor);
+    const qzsdk::PropertyValue horizontal = style->getProperty(kPassTextHoriAnchor);
+    if (vertical.isUnset() && horizontal.isUnset()) return;
+    const Container* first = flowRegions.firstChild();
+    if (first == nullptr || first->getContentType() != 19) return;
+    const auto* line = static_cast<const TextLine*>(first);
+    // The content keeps its own transform, whose translation is the relative shift.
+    getMutableTransform();
+    BoxEdges& offsets = mutablePositionOffsets();
+    const qzsdk::SymbolID v = vertical.isSymbol() ? vertical.getPayload() : 0;
+    if (v == kPassTextBaseline || v == kPassTextBottom) {
+        float d = line->getHeight();
+        if (v == kPassTextBaseline) d -= line->getBaseline();
+        offsets.setSide(BoxEdges::kTop, offsets.getRawSide(BoxEdges::kTop) - d, BoxEdges::kSet);
+        addRelativeShift(0, d);
+    }
+    const qzsdk::SymbolID h = horizontal.isSymbol() ? horizontal.getPayload() : 0;
+    if (h == kPassTextMiddle || h == kPassTextEnd) {
+        float d = line->getWidth();
+        if (h == kPassTextMiddle) d /= 2;
+        offsets.setSide(BoxEdges::kLeft, offsets.getRawSide(BoxEdges::kLeft) - d, BoxEdges::kSet);
+        addRelativeShift(d, 0);
+    }
 }
 
 bool TextContent::layoutFootnoteLines(TextFlow* flow, LayoutResult& into) {

@@ -2,6 +2,7 @@
 // and a story of public-domain text to lay out.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ class StoryFlow : public TextFlow {
     void skipItem() override {
         ++item;
         charIndex = 0;
+    }
+    void moveBack(uint32_t characters, const std::shared_ptr<RenderParagraph>& p) override {
+        if (item < paragraphs.size() && paragraphs[item] == p) {
+            charIndex -= std::min(charIndex, characters);
+            return;
+        }
+        while (item > 0 && (item >= paragraphs.size() || paragraphs[item] != p)) --item;
+        const uint32_t length = paragraphs[item]->paragraph().charLength();
+        charIndex = length - std::min(length, characters);
     }
     void replaceParagraph(std::shared_ptr<RenderParagraph> p) override {
         if (item < paragraphs.size()) paragraphs[item] = std::move(p);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
@@ -231,6 +232,87 @@ TEST_F(TextContentLayoutTest, AStoryComesOutAsPagesOfLines) {
         EXPECT_EQ(inResult, inLines) << p;
     }
     expectGolden("alice_600x800", dump(lines));
+}
+
+TEST_F(TextContentLayoutTest, KeepRulesLeaveNoLoneLineAtAPageBreak) {
+    flow.state->keepRulesEnabled = true;
+    buildStory(testing::aliceOpening());
+    layOutPages();
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    // Every paragraph broken by a page end keeps two lines on either side of the break.
+    int breaks = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].element != lines[i + 1].element || lines[i].page == lines[i + 1].page) {
+            continue;
+        }
+        ++breaks;
+        int before = 0;
+        int after = 0;
+        for (const PlacedLine& l : lines) {
+            if (l.element != lines[i].element) continue;
+            if (l.page == lines[i].page) ++before;
+            if (l.page == lines[i + 1].page) ++after;
+        }
+        EXPECT_GE(before, 2) << lines[i].text;
+        EXPECT_GE(after, 2) << lines[i + 1].text;
+    }
+    EXPECT_GT(breaks, 0);
+    // The results hold exactly the characters left on their pages.
+    for (size_t p = 0; p < pages.size(); ++p) {
+        uint32_t inLines = 0;
+        for (const PlacedLine& l : lines) {
+            if (l.page == static_cast<int>(p) + 1) inLines += l.last - l.first + 1;
+        }
+        uint64_t inResult = 0;
+        for (const auto& [element, range] : pages[p].result.getPositions()->ranges()) {
+            if (element != pages[p].content->getElementId()) inResult += range.second.value();
+        }
+        EXPECT_EQ(inResult, inLines) << p;
+    }
+}
+
+TEST(TextContent, KeepRulesMoveAtMostAShareOfThePage) {
+    struct Case {
+        float pageHeight;
+        float lineHeight;
+        uint32_t cap;
+        uint32_t lines;
+    } cases[] = {
+        {800, 30, 10, 4},       // 15% of 800 holds four lines of 30
+        {800, 30, 2, 2},        // never more than the paragraph has on the page
+        {800, 0, 10, 0},        // a line of no height: no count, nothing moves
+        {800, 1e-38f, 10, 10},  // a share of the page too large for any count
+        {0, 30, 10, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextContent::keepLinesLimit(c.pageHeight, c.lineHeight, c.cap), c.lines)
+            << c.pageHeight << " " << c.lineHeight;
+    }
+}
+
+TEST(TextContent, WidthsFitTheCharacterGrid) {
+    struct Case {
+        float width;
+        float fontSize;
+        float fitted;
+        float sidePadding;
+    } cases[] = {
+        {210, 20, 200, 5},  // ten and a half characters: ten, a quarter character a side
+        {200, 20, 200, 0},  // whole characters
+        {16, 20, 16, 0},    // under one character
+    };
+    for (const Case& c : cases) {
+        auto style = std::make_shared<RenderPropertyList>(nullptr,
+                                                          qzsdk::createNewPropertyList(nullptr));
+        TextContent content(style);
+        content.setSize(c.width, 100);
+        content.fitCharacterGrid(c.fontSize);
+        EXPECT_FLOAT_EQ(content.getWidth(), c.fitted) << c.width;
+        EXPECT_FLOAT_EQ(content.getPaddingLeft(), c.sidePadding) << c.width;
+        EXPECT_FLOAT_EQ(content.getPaddingRight(), c.sidePadding) << c.width;
+    }
 }
 
 TEST_F(TextContentLayoutTest, TwoColumnsFillLeftThenRight) {
@@ -546,6 +628,10 @@ TEST_F(TextContentLayoutTest, LinesBesideADropCap) {
     const auto* dropcap = static_cast<const DropcapContainer*>(box);
     EXPECT_TRUE(dropcap->isKnockout());
     EXPECT_EQ(dropcap->characterCount, 1);
+    // Its own property application gave it the knockout float mode, and the page knows it.
+    EXPECT_EQ(box->getFloatMode(), 0x1000);
+    const auto& knockouts = flow.state->getPageLayoutState().getKnockoutContainers();
+    EXPECT_NE(std::find(knockouts.begin(), knockouts.end(), box), knockouts.end());
     EXPECT_EQ(dropcap->getStartPosition(), first->positionOf(0));
     EXPECT_EQ(dropcap->getEndPosition(), first->positionOf(0));
     const float right = box->getPositionOffsets().getNumber(BoxEdges::kLeft) + box->getWidth();
