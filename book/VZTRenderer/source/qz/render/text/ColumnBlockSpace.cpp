@@ -116,6 +116,15 @@ bool TextFlowRegions::findLineSpace(text::LineSlot& slot,
     return found;
 }
 
+void TextFlowRegions::addBlock(Container& block, int32_t index) {
+    if (columns_.empty()) return;
+    ColumnBox& column =
+        columns_[static_cast<size_t>(std::clamp(current_, 0, getColumnCount() - 1))];
+    const float top = block.getPositionOffsets().getNumber(BoxEdges::kTop);
+    column.children.push_back({&block, top, index});
+    column.usedHeight = std::max(column.usedHeight, top + block.getMarginRect().height);
+}
+
 uint32_t TextFlowRegions::removeTrailingLines(int32_t& count, float heightLimit) {
     int32_t removed = 0;
     uint32_t characters = 0;

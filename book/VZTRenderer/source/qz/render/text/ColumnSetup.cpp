@@ -351,9 +351,10 @@ void TextFlowRegions::balanceColumns() {
     const float target = (columnHeightOf(a) + columnHeightOf(b) + bTop) / 2;
     size_t cut = 0;
     while (cut < a.children.size() && a.children[cut].y < target) ++cut;
-    // A child kept with the next one does not end the first column.
-    while (cut > 0 && cut < a.children.size() && keepsWithNext(*a.children[cut - 1].container)) {
-        ++cut;
+    // A child kept with the next one does not end the first column: the cut moves past the
+    // kept children that follow.
+    if (cut > 0 && cut < a.children.size() && keepsWithNext(*a.children[cut - 1].container)) {
+        while (cut < a.children.size() && keepsWithNext(*a.children[cut].container)) ++cut;
     }
     if (cut >= a.children.size()) return;
     const float dx = b.x - a.x;

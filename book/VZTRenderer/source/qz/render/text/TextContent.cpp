@@ -415,16 +415,6 @@ bool TextContent::layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsd
     return false;
 }
 
-Container* TextContent::createInlineObjectContainer(
-    LayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
-    InlineObjectRecord* inlineObject, const text::SizeLimits& sizeLimits, uint32_t, LayoutResult&) {
-    if (!structure || layoutState == nullptr) return nullptr;
-    std::shared_ptr<RenderPropertyList> style =
-        std::const_pointer_cast<RenderPropertyList>(getPropertyList());
-    return layoutState->buildInlineObjectContainer(structure, style, sizeLimits, 0, inlineObject)
-        .release();
-}
-
 // Exclusions -------------------------------------------------------------------------------------
 
 void TextContent::importPageEdges(const ShapeEdgeList& edges, bool clearFirst) {

@@ -136,6 +136,13 @@ class TextContent : public Container, public TextContentServices {
                                            const text::SizeLimits& sizeLimits, uint32_t flags,
                                            LayoutResult& result) override;
 
+    // The fallback container of an embedded object: a scale-to-fit box over copies of the
+    // object's structures, stripped of their sizes, laid out within the limit. The caller owns
+    // it.
+    Container* createScaleToFitContainer(LayoutState& layoutState,
+                                         const qzsdk::IStructure& structure,
+                                         const text::SizeLimit& limit, LayoutResult& result);
+
     // Index of the last child placed; one more per line or block placed.
     int32_t lastChildIndex = -1;
     // The children by placement index; holes are null. Owned by the child list.
@@ -150,6 +157,9 @@ class TextContent : public Container, public TextContentServices {
     // The characters pushed back.
     uint32_t applyWidowsAndOrphans(TextFlow* flow, const TextLine& lastLine);
     uint32_t pushLinesToNextPage(TextFlow* flow, const TextLine& lastLine, int32_t lines);
+    // The page ended before the next paragraph or block (of the flags): the last lines of the
+    // paragraph before it go along when either asks to be kept with the other.
+    uint32_t applyKeepWithPrevious(TextFlow* flow, uint32_t nextFlags, const TextLine& lastLine);
 
     // Layout pass steps (one pass per page the content stands for).
     bool initLayout(TextFlow* flow);
@@ -173,6 +183,18 @@ class TextContent : public Container, public TextContentServices {
     // its width (or half of it), as text_vert_anchor and text_hori_anchor ask, and its drawing
     // back down or right by the same amount.
     void applyTextAnchors();
+    // Lays the flow's current block (a structure that is no paragraph) out as a child in the
+    // band below what the columns hold; true when the pass must stop (no room, a forced break).
+    bool layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+                           text::LineSlot& slot);
+    // Positions a child at the band's origin, its exclusion edges with it.
+    void placeAtBand(Container& child, const text::LineSlot& band);
+    // Records the content's columns, available height and writing mode as the page's first
+    // text frame, once per layout state.
+    void recordFirstFrame(LayoutState* layoutState);
+    // The paragraph's available sizes: the first text frame's width and the page's height,
+    // each turned into the content's writing mode.
+    void setAvailableSizes(LayoutState* layoutState, RenderParagraph& paragraph);
     // Gives the page the content's blocks and its lines' knockout boxes.
     void registerKnockouts(TextFlow& flow);
     float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,

@@ -18,9 +18,11 @@ namespace {
 constexpr uint32_t kKeepUnbroken = 0xFF;
 constexpr uint32_t kKeepWithPrevious = 0x100;
 constexpr uint32_t kKeepWithNext = 0x200;
+constexpr uint32_t kKeepBreakAfter = 0x1000;
+constexpr uint32_t kKeepBreakBefore = 0x2000;
 // Lines pushed to the next page to keep a paragraph together take at most this share of the
 // page.
-constexpr float kKeepPageShare = 0.15f;
+constexpr float kKeepRulesPageShare = 0.15f;
 
 // How many lines of the paragraph are still to come after the last line: the line breaker's
 // count, else an estimate from the characters per line.
@@ -40,7 +42,7 @@ int32_t remainingLinesAfter(const RenderParagraph& paragraph, const TextLine& la
 uint32_t TextContent::keepLinesLimit(float pageHeight, float lineHeight, uint32_t cap) {
     // A line of no height (or a page of none) gives no count of lines: nothing moves.
     if (!(lineHeight > 0) || !(pageHeight > 0)) return 0;
-    const float lines = std::floor(kKeepPageShare * pageHeight / lineHeight);
+    const float lines = std::floor(kKeepRulesPageShare * pageHeight / lineHeight);
     if (!std::isfinite(lines) || lines >= static_cast<float>(cap)) return cap;
     return static_cast<uint32_t>(lines);
 }
@@ -105,6 +107,27 @@ uint32_t TextContent::applyWidowsAndOrphans(TextFlow* flow, const TextLine& last
         }
     } else {
         push = -1;
+    }
+    const uint32_t characters = pushLinesToNextPage(flow, lastLine, push);
+    paragraphChars = std::max(paragraphChars - static_cast<int32_t>(characters), 0);
+    return characters;
+}
+
+uint32_t TextContent::applyKeepWithPrevious(TextFlow* flow, uint32_t nextFlags,
+                                            const TextLine& lastLine) {
+    const std::shared_ptr<RenderParagraph> previous = lastLine.paragraph;
+    if (!previous) return 0;
+    const uint32_t flags = previous->layoutFlags;
+    if ((nextFlags & kKeepWithPrevious) == 0 && (flags & kKeepWithNext) == 0) return 0;
+    if ((nextFlags & kKeepBreakBefore) != 0 || (flags & kKeepBreakAfter) != 0) return 0;
+    const int32_t a = std::max(lastLine.lineIndex, 0) + 1;
+    const int32_t orphans = static_cast<int32_t>(flags & 0xF);
+    const int32_t widows = static_cast<int32_t>((flags >> 4) & 0xF);
+    int32_t push = -1;
+    if (a >= orphans + widows && a > orphans) {
+        push = widows == 0 ? 1 : widows;
+    } else if ((flags & kKeepWithPrevious) != 0) {
+        return 0;
     }
     const uint32_t characters = pushLinesToNextPage(flow, lastLine, push);
     paragraphChars = std::max(paragraphChars - static_cast<int32_t>(characters), 0);

@@ -44,6 +44,17 @@ constexpr qzsdk::SymbolID kPassTextEnd = qzsdk::qzSymbol("text_end");
 // The float mode bit of a box that text wraps around without it floating (a drop cap's).
 constexpr uint32_t kKnockoutFloatMode = 0x1000;
 
+qzsdk::SymbolID writingModeOf(const Container& c) {
+    const auto& style = c.getPropertyList();
+    const qzsdk::PropertyValue v =
+        style ? style->getProperty(qzsdk::qzSymbol("writing_mode")) : qzsdk::PropertyValue();
+    return v.isSymbol() ? v.getPayload() : qzsdk::qzSymbol("horizontal_tb");
+}
+
+bool isVerticalMode(qzsdk::SymbolID mode) {
+    return mode == qzsdk::qzSymbol("vertical_lr") || mode == qzsdk::qzSymbol("vertical_rl");
+}
+
 bool paragraphFloats(const RenderParagraph& p) {
     const auto& style = p.properties();
     if (!style) return false;
@@ -128,17 +139,28 @@ void TextContent::layoutFlow(TextFlow* flow) {
         std::shared_ptr<RenderParagraph> paragraph = flow->currentParagraph(charIndex);
         const bool block =
             !paragraph || (paragraphFloats(*paragraph) && paragraph->elementId() != getElementId());
-        if (block) {
-            // Nested blocks are laid out by the nested-block layout; until it runs here the
-            // block is passed over so that the story goes on.
-            logError("text content: nested block left out");
+        if (block && paragraph) {
+            // Floats are laid out by the float layout; until it runs here a floating
+            // paragraph is passed over so that the story goes on.
+            logError("text content: float left out");
             flow->skipItem();
             lastLine = nullptr;
+            continue;
+        }
+        if (block) {
+            stopped = layoutNestedBlock(flow, state, slot);
+            lastLine = nullptr;
+            atTopOfPage = 0;
             continue;
         }
         if (paragraph->paragraph().charLength() == 0) {
             flow->skipItem();
             continue;
+        }
+        if (state && state->textPageRecord.ellipsis && paragraph->properties()) {
+            paragraph->properties()->setProperty(qzsdk::qzSymbol("text_overflow"),
+                                                 qzsdk::PropertyValue::fromSymbol(kPassEllipsis),
+                                                 true);
         }
         bool cutAtStop = false;
         if (hasStop && stop.getElementID() == paragraph->elementId()) {
@@ -166,6 +188,37 @@ void TextContent::layoutFlow(TextFlow* flow) {
     }
     applyTextAnchors();
     if (!laidOutParagraph && flowComplete) layoutResult.setStatus(kPassFlowComplete, true);
+}
+
+void TextContent::recordFirstFrame(LayoutState* layoutState) {
+    if (layoutState == nullptr || layoutState->textPageRecord.hasFirstFrame) return;
+    LayoutState::TextPageRecord& record = layoutState->textPageRecord;
+    record.hasFirstFrame = true;
+    const float columns = flowRegions.getColumnsTotalWidth();
+    record.firstFrameWidth = columns > 0 ? columns : Container::getAvailableWidth();
+    record.firstFrameHeight = getAvailableHeight();
+    record.firstFrameMode = writingModeOf(*this);
+}
+
+void TextContent::setAvailableSizes(LayoutState* layoutState, RenderParagraph& paragraph) {
+    if (layoutState == nullptr) {
+        paragraph.availableInlineSize = flowRegions.getColumnsTotalWidth();
+        paragraph.availableBlockSize = getHeight();
+        return;
+    }
+    recordFirstFrame(layoutState);
+    const LayoutState::TextPageRecord& record = layoutState->textPageRecord;
+    const bool verticalHere = isVerticalMode(writingModeOf(*this));
+    // A pair is turned when exactly one of its own mode and the content's is vertical.
+    float frameWidth = record.firstFrameWidth;
+    float frameHeight = record.firstFrameHeight;
+    if (isVerticalMode(record.firstFrameMode) != verticalHere) std::swap(frameWidth, frameHeight);
+    float pageWidth = record.referenceWidth;
+    float pageHeight = record.referenceHeight;
+    if (isVerticalMode(record.referenceMode) != verticalHere) std::swap(pageWidth, pageHeight);
+    paragraph.availableInlineSize = frameWidth;
+    // Without a reference size from pagination the content's own height stands for the page.
+    paragraph.availableBlockSize = pageHeight > 0 ? pageHeight : getHeight();
 }
 
 void TextContent::prepareParagraphStyle(RenderParagraph& paragraph) {
@@ -197,8 +250,7 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
     const std::shared_ptr<LayoutSettings> settings =
         section ? section->getLayoutSettings() : nullptr;
     flowRegions.setupColumns(paragraph.properties(), settings.get(), false);
-    paragraph.availableInlineSize = flowRegions.getColumnsTotalWidth();
-    paragraph.availableBlockSize = getHeight();
+    setAvailableSizes(layoutState.get(), paragraph);
     paragraph.prepare(startChar, frame.get(), layoutState);
     TextLayout* layout = paragraph.layout();
     if (layout == nullptr) return false;
@@ -229,11 +281,15 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
             startChar != 0) {
             placeOverflowLine(paragraph, lastLine);
         }
-        if (lastLine != nullptr && flow != nullptr && !flow->isAtEnd() &&
-            lastLine->paragraph.get() == &paragraph) {
-            const uint32_t pushed = applyWidowsAndOrphans(flow, *lastLine);
-            if (pushed > 0) {
-                layoutRemainder(paragraph, pushed);
+        if (lastLine != nullptr && flow != nullptr && !flow->isAtEnd()) {
+            // The paragraph whose lines move: this one, or the one before it.
+            const std::shared_ptr<RenderParagraph> moving = lastLine->paragraph;
+            const uint32_t pushed =
+                moving.get() == &paragraph
+                    ? applyWidowsAndOrphans(flow, *lastLine)
+                    : applyKeepWithPrevious(flow, paragraph.layoutFlags, *lastLine);
+            if (pushed > 0 && moving) {
+                layoutRemainder(*moving, pushed);
                 lastLine = nullptr;
             }
         }

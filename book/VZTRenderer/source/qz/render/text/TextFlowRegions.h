@@ -169,6 +169,9 @@ class TextFlowRegions {
     // Places a line in its column (at the bottom as a footnote); 1 when it was placed, 0 when
     // it does not fit. A placed line becomes the content's child at the index.
     int addFootnoteOrFloat(TextLine& line, bool footnote, int32_t index, bool force);
+    // Places a laid-out block in the current column at its top; the column's used height
+    // becomes its bottom.
+    void addBlock(Container& block, int32_t index);
     // Records a float placed at y in the column under its x.
     void registerFloat(Container* container, float y, int32_t index);
     // Puts every recorded float into the column under its x again.

@@ -20,7 +20,9 @@ namespace qz::testing {
 class StoryFlow : public TextFlow {
   public:
     std::shared_ptr<LayoutState> state = std::make_shared<LayoutState>();
+    // Items of the story: a paragraph, or, where it is null, the block of the same index.
     std::vector<std::shared_ptr<RenderParagraph>> paragraphs;
+    std::vector<std::shared_ptr<qzsdk::IStructure>> blocks;
     size_t item = 0;
     uint32_t charIndex = 0;
 
@@ -31,9 +33,15 @@ class StoryFlow : public TextFlow {
         index = charIndex;
         return item < paragraphs.size() ? paragraphs[item] : nullptr;
     }
-    std::shared_ptr<qzsdk::IStructure> currentStructure() const override { return nullptr; }
+    std::shared_ptr<qzsdk::IStructure> currentStructure() const override {
+        return item < blocks.size() ? blocks[item] : nullptr;
+    }
     void advance(uint32_t characters) override {
         if (item >= paragraphs.size()) return;
+        if (!paragraphs[item]) {
+            skipItem();
+            return;
+        }
         charIndex += characters;
         if (charIndex >= paragraphs[item]->paragraph().charLength()) skipItem();
     }
@@ -47,6 +55,7 @@ class StoryFlow : public TextFlow {
             return;
         }
         while (item > 0 && (item >= paragraphs.size() || paragraphs[item] != p)) --item;
+        if (!paragraphs[item]) return;
         const uint32_t length = paragraphs[item]->paragraph().charLength();
         charIndex = length - std::min(length, characters);
     }

@@ -1,0 +1,127 @@
+// Blocks between a text content's paragraphs (images, tables, nested text): each is laid out
+// as a child container in the band below what the columns already hold.
+#include <algorithm>
+
+#include "model/Structure.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextFlow.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint32_t kBlockForcedBreak = 0x02;
+constexpr uint32_t kBlockNothingPlaced = 0x04;
+constexpr uint32_t kBlockFirstColumn = 0x40;
+
+qzsdk::SymbolID blockSymbolOf(const qzsdk::IStructure& structure, qzsdk::SymbolID name,
+                              qzsdk::SymbolID fallback) {
+    const std::shared_ptr<qzsdk::__PropertyList>& list =
+        const_cast<qzsdk::IStructure&>(structure).getPropertyList();
+    if (!list) return fallback;
+    const qzsdk::PropertyValue v = list->getProperty(name);
+    return v.isSymbol() ? v.getPayload() : fallback;
+}
+
+bool resultHasPositions(const LayoutResult& result) {
+    return result.getPositions() && result.getPositions()->size() != 0;
+}
+
+}  // namespace
+
+void TextContent::placeAtBand(Container& child, const text::LineSlot& band) {
+    const float dx = band.x - child.getPositionOffsets().getNumber(BoxEdges::kLeft);
+    const float dy = band.y - child.getPositionOffsets().getNumber(BoxEdges::kTop);
+    child.setPositionOffset(band.x, band.y);
+    if (dx != 0 || dy != 0) moveEdgesOf(child, dx, dy);
+}
+
+bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+                                    text::LineSlot& slot) {
+    const std::shared_ptr<qzsdk::IStructure> structure = flow->currentStructure();
+    if (!structure || !state) {
+        flow->skipItem();
+        return false;
+    }
+    recordFirstFrame(state.get());
+    const qzsdk::SymbolID position =
+        blockSymbolOf(*structure, qzsdk::qzSymbol("position"), qzsdk::qzSymbol("default"));
+    const qzsdk::SymbolID always = qzsdk::qzSymbol("always");
+    if (blockSymbolOf(*structure, qzsdk::qzSymbol("break_before"), 0) == always &&
+        !flowRegions.currentIsEmpty()) {
+        // The block starts the next column, or the next page from the last one.
+        if (flowRegions.isLastColumn()) {
+            layoutResult.setStatus(kBlockForcedBreak, true);
+            return true;
+        }
+        flowRegions.closeColumn();
+        slot.columnIndex = flowRegions.currentColumn();
+        return false;
+    }
+    std::unique_ptr<Container> child = state->buildContainer(structure, this);
+    if (!child) {
+        logError("text content: no container for a block");
+        flow->skipItem();
+        return false;
+    }
+    LayoutResult own;
+    if (position == qzsdk::qzSymbol("fixed") || position == qzsdk::qzSymbol("viewport")) {
+        // Laid out over the whole content, outside the columns.
+        state->layoutStory(structure, *child, getWidth(), getHeight(), own);
+        ++lastChildIndex;
+        addChildAt(child.release(), static_cast<size_t>(lastChildIndex));
+        layoutResult.merge(own);
+        flow->skipItem();
+        return false;
+    }
+    const float columnWidth =
+        flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
+    const auto& childStyle = child->getPropertyList();
+    const float fontSize =
+        getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
+    text::LineSlot band = slot;
+    flowRegions.findLineSpace(band, std::const_pointer_cast<RenderPropertyList>(childStyle),
+                              columnWidth, fontSize, columnWidth, false, false, false);
+    const bool atTop = flowRegions.currentIsEmpty();
+    if (band.width <= 0 || band.height <= 0) {
+        if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
+        return true;
+    }
+    state->layoutStory(structure, *child, band.width, band.height, own);
+    if (own.hasStatus(kBlockNothingPlaced) || !resultHasPositions(own)) {
+        if (atTop) {
+            // Nothing of it fits even an empty column: it is left out so that the story goes
+            // on.
+            logError("text content: a block that fits no column left out");
+            flow->skipItem();
+            return false;
+        }
+        if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
+        layoutResult.mergeIntrinsicWidths(own.getIntrinsicWidths());
+        return true;
+    }
+    placeAtBand(*child, band);
+    Container* placed = child.release();
+    ++lastChildIndex;
+    addChildAt(placed, static_cast<size_t>(lastChildIndex));
+    flowRegions.addBlock(*placed, lastChildIndex);
+    layoutResult.merge(own);
+    if (flowRegions.currentColumn() == 0) layoutResult.setStatus(kBlockFirstColumn, true);
+    layoutResult.addElementRangeAlways(getElementId(), 0);
+    // A block cut at the column's end is not continued yet: what was placed stands.
+    flow->skipItem();
+    slot = text::LineSlot();
+    slot.columnIndex = flowRegions.currentColumn();
+    if (blockSymbolOf(*structure, qzsdk::qzSymbol("break_after"), 0) == always) {
+        layoutResult.setStatus(kBlockForcedBreak, true);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qz
