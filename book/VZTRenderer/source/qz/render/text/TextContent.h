@@ -186,7 +186,10 @@ class TextContent : public Container, public TextContentServices {
     // Lays the flow's current block (a structure that is no paragraph) out as a child in the
     // band below what the columns hold; true when the pass must stop (no room, a forced break).
     bool layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
-                           text::LineSlot& slot);
+                           text::LineSlot& slot, bool& noRoom);
+    // A block after the last line found no room: the paragraph's last lines go with it when
+    // either asks to be kept with the other.
+    void keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLine);
     // Positions a child at the band's origin, its exclusion edges with it.
     void placeAtBand(Container& child, const text::LineSlot& band);
     // Records the content's columns, available height and writing mode as the page's first

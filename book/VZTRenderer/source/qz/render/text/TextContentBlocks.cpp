@@ -5,9 +5,12 @@
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlow.h"
+#include "qz/render/text/TextLine.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
@@ -18,6 +21,8 @@ namespace {
 constexpr uint32_t kBlockForcedBreak = 0x02;
 constexpr uint32_t kBlockNothingPlaced = 0x04;
 constexpr uint32_t kBlockFirstColumn = 0x40;
+constexpr uint32_t kBlockKeepWithPrevious = 0x100;
+constexpr uint32_t kBlockKeepWithNext = 0x200;
 
 qzsdk::SymbolID blockSymbolOf(const qzsdk::IStructure& structure, qzsdk::SymbolID name,
                               qzsdk::SymbolID fallback) {
@@ -42,7 +47,8 @@ void TextContent::placeAtBand(Container& child, const text::LineSlot& band) {
 }
 
 bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
-                                    text::LineSlot& slot) {
+                                    text::LineSlot& slot, bool& noRoom) {
+    noRoom = false;
     const std::shared_ptr<qzsdk::IStructure> structure = flow->currentStructure();
     if (!structure || !state) {
         flow->skipItem();
@@ -90,6 +96,7 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     const bool atTop = flowRegions.currentIsEmpty();
     if (band.width <= 0 || band.height <= 0) {
         if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
+        noRoom = true;
         return true;
     }
     state->layoutStory(structure, *child, band.width, band.height, own);
@@ -103,6 +110,7 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         }
         if (!resultHasPositions(layoutResult)) layoutResult.setStatus(kBlockNothingPlaced, true);
         layoutResult.mergeIntrinsicWidths(own.getIntrinsicWidths());
+        noRoom = true;
         return true;
     }
     placeAtBand(*child, band);
@@ -122,6 +130,30 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         return true;
     }
     return false;
+}
+
+void TextContent::keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLine) {
+    const std::shared_ptr<PaginationLayoutPolicy> policy = getPaginationLayoutPolicy();
+    if (policy && policy->allowsVerticalOverflow()) return;
+    // A line at the top of the content stands at the top of the page: nothing goes with it.
+    if (lastLine.getPositionOffsets().getNumber(BoxEdges::kTop) < 0.001f) return;
+    const std::shared_ptr<qzsdk::IStructure> block = flow->currentStructure();
+    const std::shared_ptr<RenderParagraph> previous = lastLine.paragraph;
+    if (!block || !previous || !block->getPropertyList()) return;
+    // The block's flags under the content's style, taking the keep the paragraph asks for.
+    const std::shared_ptr<LayoutState> state = flow->getLayoutState();
+    const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
+    auto style =
+        std::make_shared<RenderPropertyList>(section.get(), block->getPropertyList()->duplicate());
+    style->setParent(std::const_pointer_cast<RenderPropertyList>(getPropertyList()));
+    uint32_t flags = RenderParagraph::computeKeepFlags(*style);
+    const qzsdk::SymbolID before = blockSymbolOf(*block, qzsdk::qzSymbol("break_before"), 0);
+    if ((before == 0 || before == qzsdk::qzSymbol("auto") || before == qzsdk::qzSymbol("null")) &&
+        (previous->layoutFlags & kBlockKeepWithNext) != 0) {
+        flags |= kBlockKeepWithPrevious;
+    }
+    const uint32_t pushed = applyKeepWithPrevious(flow, flags, lastLine);
+    if (pushed > 0) layoutRemainder(*previous, pushed);
 }
 
 }  // namespace qz

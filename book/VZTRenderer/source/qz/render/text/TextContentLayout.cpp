@@ -148,7 +148,11 @@ void TextContent::layoutFlow(TextFlow* flow) {
             continue;
         }
         if (block) {
-            stopped = layoutNestedBlock(flow, state, slot);
+            bool noRoom = false;
+            stopped = layoutNestedBlock(flow, state, slot, noRoom);
+            if (stopped && noRoom && lastLine != nullptr && state && state->keepRulesEnabled) {
+                keepParagraphWithBlock(flow, *lastLine);
+            }
             lastLine = nullptr;
             atTopOfPage = 0;
             continue;

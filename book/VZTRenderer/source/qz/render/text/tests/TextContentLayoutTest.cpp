@@ -277,8 +277,8 @@ TEST_F(TextContentLayoutTest, KeepRulesLeaveNoLoneLineAtAPageBreak) {
 }
 
 TEST_F(TextContentLayoutTest, AParagraphKeptWithTheNextTakesItsLastLinesAlong) {
-    // A content exactly as tall as the first paragraph: the second one starts no line there.
-    buildStory({testing::aliceOpening()[3], testing::aliceOpening()[4]});
+    // A content exactly as tall as the first paragraph: what follows it, a paragraph or a
+    // block, finds no room there.
     auto measure = TextContent::create(contentStyle());
     measure->setSize(kPageWidth, 10000);
     testing::StoryFlow probe;
@@ -300,28 +300,40 @@ TEST_F(TextContentLayoutTest, AParagraphKeptWithTheNextTakesItsLastLinesAlong) {
     }
     ASSERT_GE(firstLines, 5);
 
-    flow.paragraphs[0]->properties()->setProperty(qzSymbol("break_after"),
-                                                  symbol(qzSymbol("avoid")), true);
-    flow.state->keepRulesEnabled = true;
-    auto page = TextContent::create(contentStyle());
-    page->setSize(kPageWidth, bottom + 1);
-    const LayoutResult result = page->doLayout(nullptr, &flow);
-    // The first paragraph's last two lines went on with the second paragraph.
-    EXPECT_EQ(static_cast<int>(page->getChildren().size()), firstLines - 2);
-    ASSERT_EQ(flow.item, 0u);
-    const auto* last = static_cast<const TextLine*>(page->getChildren().back());
-    EXPECT_EQ(flow.charIndex, last->lastChar + 1);
-    uint64_t inResult = 0;
-    for (const auto& [element, range] : result.getPositions()->ranges()) {
-        if (element == 100) inResult += range.second.value();
+    for (const bool blockNext : {false, true}) {
+        flow = testing::StoryFlow();
+        pages.clear();
+        buildStory({testing::aliceOpening()[3], testing::aliceOpening()[4]});
+        if (blockNext) {
+            flow.paragraphs.insert(flow.paragraphs.begin() + 1, nullptr);
+            flow.blocks = {nullptr,
+                           std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container")),
+                           nullptr};
+            flow.state->setSection(section);
+        }
+        flow.paragraphs[0]->properties()->setProperty(qzSymbol("break_after"),
+                                                      symbol(qzSymbol("avoid")), true);
+        flow.state->keepRulesEnabled = true;
+        auto page = TextContent::create(contentStyle());
+        page->setSize(kPageWidth, bottom + 1);
+        const LayoutResult result = page->doLayout(nullptr, &flow);
+        // The first paragraph's last two lines went on with what follows.
+        EXPECT_EQ(static_cast<int>(page->getChildren().size()), firstLines - 2) << blockNext;
+        ASSERT_EQ(flow.item, 0u) << blockNext;
+        const auto* last = static_cast<const TextLine*>(page->getChildren().back());
+        EXPECT_EQ(flow.charIndex, last->lastChar + 1) << blockNext;
+        uint64_t inResult = 0;
+        for (const auto& [element, range] : result.getPositions()->ranges()) {
+            if (element == 100) inResult += range.second.value();
+        }
+        EXPECT_EQ(inResult, last->lastChar + 1) << blockNext;
+        // The next page starts with them.
+        layOutPages({}, 1);
+        ASSERT_EQ(pages.size(), 1u);
+        const auto* next = static_cast<const TextLine*>(pages[0].content->getChildren(false)[0]);
+        EXPECT_EQ(next->getElementId(), 100u) << blockNext;
+        EXPECT_EQ(next->firstChar, last->lastChar + 1) << blockNext;
     }
-    EXPECT_EQ(inResult, last->lastChar + 1);
-    // The next page starts with them.
-    layOutPages({}, 1);
-    ASSERT_EQ(pages.size(), 1u);
-    const auto* next = static_cast<const TextLine*>(pages[0].content->getChildren(false)[0]);
-    EXPECT_EQ(next->getElementId(), 100u);
-    EXPECT_EQ(next->firstChar, last->lastChar + 1);
 }
 
 TEST_F(TextContentLayoutTest, TextAnchorsMoveTheContentByItsFirstLine) {
