@@ -116,6 +116,23 @@ bool TextFlowRegions::findLineSpace(text::LineSlot& slot,
     return found;
 }
 
+const ColumnEntry* TextFlowRegions::lastOfCurrent() const {
+    if (current_ < 0 || current_ >= getColumnCount()) return nullptr;
+    const ColumnBox& column = columns_[static_cast<size_t>(current_)];
+    return column.children.empty() ? nullptr : &column.children.back();
+}
+
+const ColumnEntry* TextFlowRegions::beforeLastOfCurrent() const {
+    if (current_ < 0 || current_ >= getColumnCount()) return nullptr;
+    const ColumnBox& column = columns_[static_cast<size_t>(current_)];
+    if (column.children.size() >= 2) return &column.children[column.children.size() - 2];
+    for (int32_t i = current_ - 1; i >= 0; --i) {
+        const ColumnBox& earlier = columns_[static_cast<size_t>(i)];
+        if (!earlier.children.empty()) return &earlier.children.back();
+    }
+    return nullptr;
+}
+
 void TextFlowRegions::addBlock(Container& block, int32_t index) {
     if (columns_.empty()) return;
     ColumnBox& column =

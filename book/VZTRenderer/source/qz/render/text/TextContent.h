@@ -190,6 +190,11 @@ class TextContent : public Container, public TextContentServices {
     // A block after the last line found no room: the paragraph's last lines go with it when
     // either asks to be kept with the other.
     void keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLine);
+    // At the end of a pass in one column: a block that ends the page and is kept with what
+    // follows goes on to the next page.
+    void handleKeepRulesForLastNestedStructureOnCurrentPage(TextFlow* flow);
+    // The keep flags of a placed item's style, kept with the item before it when that asks.
+    uint32_t keepFlagsOf(const Container& item, uint32_t previousFlags) const;
     // Positions a child at the band's origin, its exclusion edges with it.
     void placeAtBand(Container& child, const text::LineSlot& band);
     // Records the content's columns, available height and writing mode as the page's first

@@ -23,6 +23,8 @@ constexpr uint32_t kBlockNothingPlaced = 0x04;
 constexpr uint32_t kBlockFirstColumn = 0x40;
 constexpr uint32_t kBlockKeepWithPrevious = 0x100;
 constexpr uint32_t kBlockKeepWithNext = 0x200;
+// The flags of a paragraph not yet prepared.
+constexpr uint32_t kBlockUnprepared = 0xF0000;
 
 qzsdk::SymbolID blockSymbolOf(const qzsdk::IStructure& structure, qzsdk::SymbolID name,
                               qzsdk::SymbolID fallback) {
@@ -154,6 +156,71 @@ void TextContent::keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLin
     }
     const uint32_t pushed = applyKeepWithPrevious(flow, flags, lastLine);
     if (pushed > 0) layoutRemainder(*previous, pushed);
+}
+
+void TextContent::handleKeepRulesForLastNestedStructureOnCurrentPage(TextFlow* flow) {
+    if (flow == nullptr || flowRegions.getColumnCount() != 1) return;
+    const std::shared_ptr<PaginationLayoutPolicy> policy = getPaginationLayoutPolicy();
+    if (policy && policy->allowsVerticalOverflow()) return;
+    const ColumnEntry* last = flowRegions.lastOfCurrent();
+    if (last == nullptr || last->container == nullptr) return;
+    Container* block = last->container;
+    if (block->getContentType() == 19 || !block->getChildren().empty()) return;
+    if (std::find(edgeOwners.begin(), edgeOwners.end(), block) != edgeOwners.end()) return;
+    // A block at the top of the page stays.
+    if (block->getPositionOffsets().getNumber(BoxEdges::kTop) < 0.001f) return;
+    const ColumnEntry* before = flowRegions.beforeLastOfCurrent();
+    uint32_t previousFlags = kBlockUnprepared;
+    if (before != nullptr && before->container != nullptr) {
+        const Container* item = before->container;
+        previousFlags =
+            item->getContentType() == 19 && static_cast<const TextLine*>(item)->paragraph
+                ? static_cast<const TextLine*>(item)->paragraph->layoutFlags
+                : keepFlagsOf(*item, 0);
+    }
+    const uint32_t flags = keepFlagsOf(*block, previousFlags);
+    uint32_t nextFlags = 0;
+    if (const std::shared_ptr<qzsdk::IStructure> next = flow->currentStructure()) {
+        if (next->getPropertyList()) {
+            const std::shared_ptr<LayoutState> state = flow->getLayoutState();
+            const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
+            auto style = std::make_shared<RenderPropertyList>(section.get(),
+                                                              next->getPropertyList()->duplicate());
+            nextFlags = RenderParagraph::computeKeepFlags(*style);
+        }
+    }
+    if ((flags & kBlockKeepWithPrevious) != 0) return;
+    if ((flags & kBlockKeepWithNext) == 0 && (nextFlags & kBlockKeepWithPrevious) == 0) return;
+    // The block goes on to the next page.
+    layoutResult.removeLastLength(block->getElementId(), 1);
+    flow->stepBack();
+    flowRegions.takeBackLastChild(flowRegions.currentColumn());
+    discardChild(block);
+    --lastChildIndex;
+    if (before == nullptr) {
+        layoutResult.clear();
+        layoutResult.setStatus(kBlockNothingPlaced, true);
+    }
+}
+
+uint32_t TextContent::keepFlagsOf(const Container& item, uint32_t previousFlags) const {
+    std::shared_ptr<RenderPropertyList> style =
+        std::const_pointer_cast<RenderPropertyList>(item.getPropertyList());
+    // The break and keep properties the item's structure sets itself.
+    if (const std::shared_ptr<qzsdk::IStructure> structure = item.getStructure();
+        structure && structure->getPropertyList()) {
+        auto own = std::make_shared<RenderPropertyList>(nullptr,
+                                                        structure->getPropertyList()->duplicate());
+        if (style) own->setParent(style);
+        style = own;
+    }
+    if (!style) return 0;
+    uint32_t flags = RenderParagraph::computeKeepFlags(*style);
+    const qzsdk::PropertyValue before = style->getProperty(qzsdk::qzSymbol("break_before"));
+    const bool unset = !before.isSymbol() || before.getPayload() == qzsdk::qzSymbol("auto") ||
+                       before.getPayload() == qzsdk::qzSymbol("null");
+    if (unset && (previousFlags & kBlockKeepWithNext) != 0) flags |= kBlockKeepWithPrevious;
+    return flags;
 }
 
 }  // namespace qz

@@ -190,6 +190,7 @@ void TextContent::layoutFlow(TextFlow* flow) {
         stopAt_ = -1;
         stopReached_ = false;
     }
+    if (state && state->keepRulesEnabled) handleKeepRulesForLastNestedStructureOnCurrentPage(flow);
     applyTextAnchors();
     if (!laidOutParagraph && flowComplete) layoutResult.setStatus(kPassFlowComplete, true);
 }

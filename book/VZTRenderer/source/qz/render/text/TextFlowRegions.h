@@ -169,6 +169,11 @@ class TextFlowRegions {
     // Places a line in its column (at the bottom as a footnote); 1 when it was placed, 0 when
     // it does not fit. A placed line becomes the content's child at the index.
     int addFootnoteOrFloat(TextLine& line, bool footnote, int32_t index, bool force);
+    // The last child of the current column; null when it has none.
+    const ColumnEntry* lastOfCurrent() const;
+    // The child placed before the current column's last one, in this column or an earlier
+    // one; null when there is none.
+    const ColumnEntry* beforeLastOfCurrent() const;
     // Places a laid-out block in the current column at its top; the column's used height
     // becomes its bottom.
     void addBlock(Container& block, int32_t index);

@@ -59,6 +59,10 @@ class StoryFlow : public TextFlow {
         const uint32_t length = paragraphs[item]->paragraph().charLength();
         charIndex = length - std::min(length, characters);
     }
+    void stepBack() override {
+        if (item > 0) --item;
+        charIndex = 0;
+    }
     void replaceParagraph(std::shared_ptr<RenderParagraph> p) override {
         if (item < paragraphs.size()) paragraphs[item] = std::move(p);
     }

@@ -336,6 +336,43 @@ TEST_F(TextContentLayoutTest, AParagraphKeptWithTheNextTakesItsLastLinesAlong) {
     }
 }
 
+TEST_F(TextContentLayoutTest, ABlockKeptWithTheNextEndsNoPage) {
+    // Room below the title for the block but not for a line of the paragraph after it.
+    buildStory({testing::aliceOpening()[0], testing::aliceOpening()[4]});
+    auto measure = TextContent::create(contentStyle());
+    measure->setSize(kPageWidth, 10000);
+    testing::StoryFlow probe;
+    probe.paragraphs = {flow.paragraphs[0]};
+    measure->doLayout(nullptr, &probe);
+    float titleBottom = 0;
+    for (const Container* child : measure->getChildren()) {
+        titleBottom = std::max(titleBottom, child->getPositionOffsets().getNumber(BoxEdges::kTop) +
+                                                child->getMarginRect().height);
+    }
+    const size_t titleLines = measure->getChildren().size();
+    ASSERT_GT(titleLines, 0u);
+    flow.paragraphs.back()->properties()->setProperty(qzSymbol("font_size"), px(40), true);
+
+    for (const bool kept : {false, true}) {
+        flow.item = 0;
+        flow.charIndex = 0;
+        flow.paragraphs = {flow.paragraphs[0], nullptr, flow.paragraphs.back()};
+        auto block = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+        if (kept)
+            block->getPropertyList()->setProperty(qzSymbol("break_after"),
+                                                  symbol(qzSymbol("avoid")));
+        flow.blocks = {nullptr, block, nullptr};
+        flow.state->setSection(section);
+        flow.state->keepRulesEnabled = true;
+        auto page = TextContent::create(contentStyle());
+        page->setSize(kPageWidth, titleBottom + 24);
+        page->doLayout(nullptr, &flow);
+        // Kept with the paragraph, the block goes on to the next page with it.
+        EXPECT_EQ(page->getChildren().size(), titleLines + (kept ? 0 : 1)) << kept;
+        EXPECT_EQ(flow.item, kept ? 1u : 2u) << kept;
+    }
+}
+
 TEST_F(TextContentLayoutTest, TextAnchorsMoveTheContentByItsFirstLine) {
     struct Case {
         const char* what;
