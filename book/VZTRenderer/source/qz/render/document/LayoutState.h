@@ -316,6 +316,22 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     qzsdk::Position stopPosition;
     // The exclusion edges that apply to every text content of the page, in page coordinates.
     ShapeEdgeList pageEdges;
+    // What the text contents of a page read and record: the page's reference size and its
+    // writing mode (zero when pagination gave none), the size and writing mode of the first
+    // text frame laid out, the ellipsis flag (paragraphs end with an ellipsis when cut), and
+    // whether floats of the previous page are being continued.
+    struct TextPageRecord {
+        float referenceWidth = 0;
+        float referenceHeight = 0;
+        qzsdk::SymbolID referenceMode = 0;
+        bool hasFirstFrame = false;
+        float firstFrameWidth = 0;
+        float firstFrameHeight = 0;
+        qzsdk::SymbolID firstFrameMode = 0;
+        bool ellipsis = false;
+        bool continuingFloats = false;
+    };
+    TextPageRecord textPageRecord;
 
   private:
     struct PageAttempt;

@@ -9,6 +9,7 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
 #include "qz/render/text/TextLine.h"
@@ -30,6 +31,8 @@ constexpr qzsdk::SymbolID kSetupNone = qzsdk::qzSymbol("none");
 constexpr qzsdk::SymbolID kSetupRtl = qzsdk::qzSymbol("rtl");
 constexpr int32_t kSetupMaxGridColumns = 5;
 constexpr float kSetupTolerance = 0.0001f;
+// The keep flag of a paragraph that stays with what follows it.
+constexpr uint32_t kSetupKeepWithNext = 0x200;
 constexpr int32_t kSetupMaxSpan = 1 << 12;
 
 float setupUnitWidth(float available, float gap, int32_t total) {
@@ -345,9 +348,14 @@ void TextFlowRegions::balanceColumns() {
         return;
     }
     const float bTop = b.children.empty() ? 0.0f : b.children.front().container->getMarginTop();
-    const float target = (a.usedHeight + b.usedHeight + bTop) / 2;
+    const float target = (columnHeightOf(a) + columnHeightOf(b) + bTop) / 2;
     size_t cut = 0;
     while (cut < a.children.size() && a.children[cut].y < target) ++cut;
+    // A child kept with the next one does not end the first column: the cut moves past the
+    // kept children that follow.
+    if (cut > 0 && cut < a.children.size() && keepsWithNext(*a.children[cut - 1].container)) {
+        while (cut < a.children.size() && keepsWithNext(*a.children[cut].container)) ++cut;
+    }
     if (cut >= a.children.size()) return;
     const float dx = b.x - a.x;
     const float startY = b.children.empty() ? 0.0f : b.children.front().y;
@@ -364,17 +372,56 @@ void TextFlowRegions::balanceColumns() {
         e.y += dy;
         movedBottom = std::max(movedBottom, e.y + e.container->getMarginRect().height);
     }
+    // The first column's floats from the cut down go along.
+    std::vector<ColumnEntry> movedFloats;
+    std::vector<ColumnEntry> keptFloats;
+    for (ColumnEntry& f : a.floats) {
+        if (f.y < target) {
+            keptFloats.push_back(f);
+            continue;
+        }
+        moveFloatEntry(f, dx, dy);
+        movedBottom = std::max(movedBottom, f.y + f.container->getMarginRect().height);
+        movedFloats.push_back(f);
+    }
+    a.floats = std::move(keptFloats);
     const float push = movedBottom - startY;
     for (ColumnEntry& e : b.children) {
         e.container->offsetPosition(0, push);
         e.y += push;
     }
+    for (ColumnEntry& f : b.floats) moveFloatEntry(f, 0, push);
     moved.insert(moved.end(), b.children.begin(), b.children.end());
     b.children = std::move(moved);
+    movedFloats.insert(movedFloats.end(), b.floats.begin(), b.floats.end());
+    b.floats = std::move(movedFloats);
     a.usedHeight = a.children.empty()
                        ? 0.0f
                        : a.children.back().y + a.children.back().container->getMarginRect().height;
     b.usedHeight += push;
+}
+
+float TextFlowRegions::columnHeightOf(const ColumnBox& column) {
+    float height = column.usedHeight;
+    for (const ColumnEntry& f : column.floats) {
+        height = std::max(height, f.y + f.container->getMarginRect().height);
+    }
+    return height;
+}
+
+bool TextFlowRegions::keepsWithNext(const Container& child) {
+    if (child.getContentType() != 19) return false;
+    const auto& line = static_cast<const TextLine&>(child);
+    return line.paragraph && (line.paragraph->layoutFlags & kSetupKeepWithNext) != 0;
+}
+
+void TextFlowRegions::moveFloatEntry(ColumnEntry& entry, float dx, float dy) {
+    entry.container->offsetPosition(dx, dy);
+    entry.y += dy;
+    for (ColumnEntry& recorded : floats_) {
+        if (recorded.container == entry.container) recorded.y += dy;
+    }
+    content_.moveEdgesOf(*entry.container, dx, dy);
 }
 
 void TextFlowRegions::placeColumnChildren(ColumnBox& column, float& height) {

@@ -3,6 +3,8 @@
 // text floats, and the float flag bits.
 #pragma once
 
+#include <utility>
+
 #include <cstdint>
 
 namespace qzsdk {
@@ -13,6 +15,11 @@ class IStructure;
 namespace qz {
 
 class RenderPropertyList;
+
+namespace text {
+struct LineSlot;
+struct FloatExtents;
+}  // namespace text
 
 class FloatLayout {
   public:
@@ -35,6 +42,16 @@ class FloatLayout {
     // content break (break_inside auto; avoid by default).
     static bool isBreakableFloat(const RenderPropertyList& style);
     static bool isBreakableFloat(const qzsdk::__PropertyList& list);
+
+    // Which sides of floats a block must move below, {clearRight, clearLeft}: the sides its
+    // qz.float_clear names when a float there narrowed its band, the side it floats to when
+    // the band does not start at the top of the floats there, and, when the band is narrower
+    // than leastWidth (when given), the side whose floats end first. Floats continued from
+    // the previous page are not told apart yet, so ignoreContinued changes nothing.
+    static std::pair<bool, bool> getClearance(const text::LineSlot& slot,
+                                              const RenderPropertyList& style,
+                                              const text::FloatExtents& extents,
+                                              const float* leastWidth, bool ignoreContinued);
 };
 
 }  // namespace qz

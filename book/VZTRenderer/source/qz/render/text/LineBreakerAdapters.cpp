@@ -173,7 +173,7 @@ void ParagraphHyphenPoints::pointsIn(int32_t segStart, int32_t segEnd,
         const HyphenationDictionaryInfo first =
             hyphenationSettingsOf(layout_, layout_.runs.front());
         dictionaryName_ = first.dictionaryName;
-        hyphenator_ = system->getHyphenator(first);
+        hyphenator_ = system->getHyphenator(first, layout_.bookHyphenation);
     }
     const int32_t minLength = layout_.typography ? layout_.typography->minHyphenWordLength : 0;
     if (segEnd - segStart + 1 < minLength) return;
@@ -191,7 +191,7 @@ void ParagraphHyphenPoints::pointsIn(int32_t segStart, int32_t segEnd,
     const HyphenationDictionaryInfo info = hyphenationSettingsOf(layout_, *run);
     if (!sameDictionary(info.dictionaryName, dictionaryName_)) {
         dictionaryName_ = info.dictionaryName;
-        hyphenator_ = system->getHyphenator(info);
+        hyphenator_ = system->getHyphenator(info, layout_.bookHyphenation);
     }
     if (info.restricting != 0) return;
 

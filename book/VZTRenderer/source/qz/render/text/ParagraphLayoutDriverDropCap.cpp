@@ -23,10 +23,6 @@ namespace {
 
 using qzsdk::qzSymbol;
 
-// The float mode of a drop cap's box: the knockout bit, so the text content narrows the bands
-// of the following lines around it.
-constexpr uint32_t kKnockoutFloat = 0x1000;
-
 float paragraphLayoutDriverDropCapRoundedHeight(float h) {
     return std::round(h + 0.0001f);
 }
@@ -190,17 +186,20 @@ std::unique_ptr<TextLine> TextLayout::layoutDropcapLine(bool& outOfSpace, bool b
     if (dropWidth <= 0) return line;
     std::shared_ptr<RenderPropertyList> boxStyle = input->createBookPropertyList(frame);
     if (!boxStyle) return line;
-    boxStyle->setProperty(qzSymbol("float"), qzsdk::PropertyValue::fromSymbol(kKnockoutFloat),
-                          false);
     auto box = std::make_unique<DropcapContainer>(boxStyle, count,
                                                   input->getParagraphStartOffset());
+    // The box's own property application, under the line's style, gives it the knockout
+    // float mode.
+    box->applyProperties(line.get(), nullptr);
+    box->layout(dropWidth, height - 1,
+                Container::getContentRectSize(line.get(), dropWidth, height - 1), nullptr, 0,
+                Rectangle{});
     box->setSize(dropWidth, height - 1);
     const float y = line->getHeight() - capHeightOf(*style) + descentOf(*style);
     const float x = rightToLeft && frame != nullptr
                         ? frame->getChildMarginRect(line.get()).width - dropWidth
                         : 0.0f;
-    box->setPositionOffset(x, y);
-    box->setParent(line.get());
+    box->offsetPosition(x, y);
     line->addChild(box.release());
     return line;
 }

@@ -15,6 +15,8 @@
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/FloatLayout.h"
@@ -62,6 +64,14 @@ constexpr SymbolID kNormal = qzSymbol("normal");
 constexpr SymbolID kStart = qzSymbol("start");
 constexpr SymbolID kEnd = qzSymbol("end");
 constexpr int kListItem = 7;
+
+// The hyphenation dictionary of the book's own words, from the document the section's
+// renderer belongs to.
+HyphenDictPtr bookHyphenationOf(const RenderDocSection* section) {
+    const DocumentRender* renderer = section != nullptr ? section->getRenderer() : nullptr;
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    return document != nullptr ? document->getHyphenator() : nullptr;
+}
 constexpr SymbolID kMarginLeft = qzSymbol("margin_left");
 constexpr SymbolID kMarginRight = qzSymbol("margin_right");
 constexpr SymbolID kPaddingLeft = qzSymbol("padding_left");
@@ -148,6 +158,7 @@ void RenderParagraph::prepare(uint32_t offset, text::TextFrame* frame,
         frame != nullptr ? frame->getPaginationLayoutPolicy() : nullptr;
     if (!layout_) {
         layout_ = std::make_unique<TextLayout>();
+        layout_->bookHyphenation = bookHyphenationOf(section_.get());
         readSettings(offset);
         if (paragraph_) layout_->setUp(state, std::move(policy), &adapter_, properties_);
     } else {

@@ -153,6 +153,10 @@ void TextAnnotation::applyAnnotationTextStyle(RenderPropertyList& list, bool isE
         }
     }
     setDefault(list, kFontSize, PropertyValue::fromFloat(0.5f, PropertyValue::em));
+    applyLineHeightAndTextDefaults(list);
+}
+
+void TextAnnotation::applyLineHeightAndTextDefaults(RenderPropertyList& list) {
     const PropertyValue lineHeight = list.getProperty(kTextAnnotationLineHeight);
     if (!hasLocal(list, kTextAnnotationLineHeight) ||
         textAnnotationSymbolOf(lineHeight, 0) == kTextAnnotationAuto) {

@@ -107,6 +107,10 @@ class TextAnnotation {
     // text_emphasis_size and text_emphasis_color, then half the font size, a one-em line
     // height and neutral defaults for the rest.
     static void applyAnnotationTextStyle(RenderPropertyList& list, bool isEmphasis);
+    // A one-em line height when the list has none or auto, and neutral defaults for the
+    // decorations, indent, alignment, spacing, orientation and background; shared with the
+    // text contents of tate-chu-yoko boxes.
+    static void applyLineHeightAndTextDefaults(RenderPropertyList& list);
 
     int32_t getBaseStart() const { return baseStart; }
     int32_t getBaseEnd() const { return baseEnd; }

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
+#include "qz/fonts/Font.h"
+#include "qz/fonts/RunFontInfo.h"
+#include "qz/render/text/Language.h"
 #include "qz/render/text/RenderParagraph.h"
+#include "qz/render/text/ScriptTags.h"
+#include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextExclusions.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
@@ -35,6 +41,9 @@ constexpr qzsdk::SymbolID kContentFloat = qzsdk::qzSymbol("float");
 constexpr qzsdk::SymbolID kContentJustify = qzsdk::qzSymbol("justify");
 constexpr qzsdk::SymbolID kContentFixed = qzsdk::qzSymbol("fixed");
 constexpr qzsdk::SymbolID kContentDefault = qzsdk::qzSymbol("default");
+constexpr qzsdk::SymbolID kContentTextCombine = qzsdk::qzSymbol("text_combine");
+constexpr qzsdk::SymbolID kContentAll = qzsdk::qzSymbol("all");
+constexpr qzsdk::SymbolID kContentFitWidth = qzsdk::qzSymbol("fit_width");
 
 qzsdk::SymbolID contentSymbolOf(const Container& c, qzsdk::SymbolID name,
                                 qzsdk::SymbolID fallback) {
@@ -50,6 +59,15 @@ TextContent::TextContent(std::shared_ptr<const RenderPropertyList> style)
     : Container(std::move(style)), flowRegions(*this) {
     frame = std::make_unique<TextFrameAdapter>(*this, *this);
     setStateFlag(kPaints, false);
+    // A tate-chu-yoko box fits its text to its width, one em per line.
+    const auto& own = getPropertyList();
+    const qzsdk::PropertyValue combine =
+        own ? own->getProperty(kContentTextCombine) : qzsdk::PropertyValue();
+    if (combine.isSymbol() && combine.getPayload() == kContentAll) {
+        auto list = std::const_pointer_cast<RenderPropertyList>(own);
+        list->setProperty(kContentFitWidth, qzsdk::PropertyValue::fromBool(true), false);
+        TextAnnotation::applyLineHeightAndTextDefaults(*list);
+    }
 }
 
 TextContent::~TextContent() {
@@ -160,6 +178,61 @@ float TextContent::getFirstLineRunWidth() const {
         return right - left;
     }
     return 0;
+}
+
+float TextContent::getFirstLineBaselineOffset() const {
+    for (const Container* child : getChildren()) {
+        if (child->getContentType() != 19) continue;
+        const auto* line = static_cast<const TextLine*>(child);
+        const float descent = line->getDescent();
+        const RenderPropertyList* style =
+            line->paragraph ? line->paragraph->properties().get() : nullptr;
+        if (style == nullptr) return descent;
+        const auto font = style->getFontInfo().getFontInstance();
+        if (!font) return descent;
+        const uint32_t script = openTypeScriptTag(static_cast<UScriptCode>(style->getScript()));
+        return descent -
+               font->getBaselinePosition(script, font->getDefaultBaseline(script, true), true);
+    }
+    return 0;
+}
+
+void TextContent::performLayout(BoxLayoutOutcome& outcome, float width, float height, int mode) {
+    Container::performLayout(outcome, width, height, mode);
+    const auto& style = getPropertyList();
+    if (!style || !Language::isChineseOrJapanese(style->getLanguage()) || !hasCharacterGrid()) {
+        return;
+    }
+    fitCharacterGrid(style->getFontInfo().getFontSize());
+}
+
+void TextContent::fitCharacterGrid(float fontSize) {
+    const float w = getWidth();
+    if (!(fontSize > 0) || !(w > 0)) return;
+    float n = w / fontSize;
+    if (n < 1 || std::ceil(n) - n < 0.0001f) return;
+    n = std::floor(n);
+    const float d = (w - n * fontSize) / 2;
+    BoxEdges& padding = getMutablePadding();
+    for (const int side : {BoxEdges::kLeft, BoxEdges::kRight}) {
+        const float own = padding.isSet(side) ? padding.getNumber(side) : 0.0f;
+        padding.setSide(side, own + d, BoxEdges::kSet);
+    }
+    setSizeFields(n * fontSize, getHeight());
+}
+
+void TextContent::discardChild(Container* child) {
+    if (child == nullptr) return;
+    std::replace(indexedChildren.begin(), indexedChildren.end(), child,
+                 static_cast<Container*>(nullptr));
+    // Edges stay where they were cut out, but no longer name a container that is gone.
+    edgeOwners.resize(exclusionEdges.edges().size(), nullptr);
+    const std::function<void(const Container&)> forget = [&](const Container& c) {
+        std::replace(edgeOwners.begin(), edgeOwners.end(), &c, static_cast<const Container*>(nullptr));
+        for (const Container* grandChild : c.getChildren()) forget(*grandChild);
+    };
+    forget(*child);
+    std::unique_ptr<Container> gone = releaseChild(child);
 }
 
 float TextContent::getChildrenWidth() const {
@@ -342,44 +415,56 @@ bool TextContent::layoutNestedStructure(LayoutState*, const std::shared_ptr<qzsd
     return false;
 }
 
-Container* TextContent::createInlineObjectContainer(
-    LayoutState* layoutState, const std::shared_ptr<qzsdk::IStructure>& structure,
-    InlineObjectRecord* inlineObject, const text::SizeLimits& sizeLimits, uint32_t, LayoutResult&) {
-    if (!structure || layoutState == nullptr) return nullptr;
-    std::shared_ptr<RenderPropertyList> style =
-        std::const_pointer_cast<RenderPropertyList>(getPropertyList());
-    return layoutState->buildInlineObjectContainer(structure, style, sizeLimits, 0, inlineObject)
-        .release();
-}
-
 // Exclusions -------------------------------------------------------------------------------------
 
 void TextContent::importPageEdges(const ShapeEdgeList& edges, bool clearFirst) {
-    if (clearFirst) exclusionEdges = ShapeEdgeList();
+    if (clearFirst) {
+        exclusionEdges = ShapeEdgeList();
+        edgeOwners.clear();
+    }
     if (wrapRule == kContentNull)
         wrapRule = contentSymbolOf(*this, kContentWrapRule, kContentAlways);
     if (wrapRule != kContentAlways || edges.empty()) return;
     // Page edges are in page coordinates; the content's margin box starts at its offsets.
     const float dx = getPositionOffsets().getNumber(BoxEdges::kLeft);
     const float dy = getPositionOffsets().getNumber(BoxEdges::kTop);
-    for (const ShapeEdge& edge : edges.edges())
-        exclusionEdges.insertSorted(edge.translated(-dx, -dy));
+    for (const ShapeEdge& edge : edges.edges()) insertEdge(edge.translated(-dx, -dy), nullptr);
 }
 
-void TextContent::addEdges(const std::vector<ShapeEdge>& edges) {
+void TextContent::insertEdge(const ShapeEdge& edge, const Container* owner) {
+    // The owner goes where the list puts the edge: after every edge whose top is not below.
+    const std::vector<ShapeEdge>& all = exclusionEdges.edges();
+    const auto at = std::upper_bound(all.begin(), all.end(), edge,
+                                     [](const ShapeEdge& a, const ShapeEdge& b) { return a.y < b.y; });
+    const auto index = at - all.begin();
+    if (edgeOwners.size() < all.size()) edgeOwners.resize(all.size(), nullptr);
+    exclusionEdges.insertSorted(edge);
+    edgeOwners.insert(edgeOwners.begin() + index, owner);
+}
+
+void TextContent::addEdges(const std::vector<ShapeEdge>& edges, const Container* owner) {
     const Point offset = contentBoxOffset();
-    for (const ShapeEdge& edge : edges)
-        exclusionEdges.insertSorted(edge.translated(offset.x, offset.y));
+    for (const ShapeEdge& edge : edges) insertEdge(edge.translated(offset.x, offset.y), owner);
+}
+
+void TextContent::moveEdgesOf(const Container& container, float dx, float dy) {
+    if (exclusionEdges.empty() || (dx == 0 && dy == 0)) return;
+    std::vector<ShapeEdge> edges = exclusionEdges.edges();
+    std::vector<const Container*> owners = edgeOwners;
+    owners.resize(edges.size(), nullptr);
+    std::vector<text::OwnedEdge> pending;
+    for (size_t i = 0; i < edges.size(); ++i) pending.push_back({&edges[i], owners[i]});
+    text::moveEdgesOf(pending, container, dx, dy);
+    exclusionEdges = ShapeEdgeList();
+    edgeOwners.clear();
+    for (size_t i = 0; i < edges.size(); ++i) insertEdge(edges[i], owners[i]);
 }
 
 void TextContent::importLineExclusions(const TextLine& line) {
     for (Container* child : line.getChildren()) {
         ShapeEdgeList own;
         const bool knockout = child->addKnockoutRegion(own);
-        const auto& childStyle = child->getPropertyList();
-        const qzsdk::PropertyValue mode =
-            childStyle ? childStyle->getProperty(kContentFloat) : qzsdk::PropertyValue();
-        const bool knockoutMode = mode.isSymbol() && (mode.getPayload() & 0x1000u) != 0;
+        const bool knockoutMode = (static_cast<uint32_t>(child->getFloatMode()) & 0x1000u) != 0;
         if ((!knockout && !knockoutMode) || own.empty()) continue;
         const float dx =
             line.getPositionOffsets().getNumber(BoxEdges::kLeft) + line.getContentOffsetX();
@@ -387,14 +472,14 @@ void TextContent::importLineExclusions(const TextLine& line) {
             line.getPositionOffsets().getNumber(BoxEdges::kTop) + line.getContentOffsetY();
         std::vector<ShapeEdge> moved;
         for (const ShapeEdge& edge : own.edges()) moved.push_back(edge.translated(dx, dy));
-        addEdges(moved);
+        addEdges(moved, child);
     }
 }
 
 void TextContent::addPlacedBox(Container& box) {
     ShapeEdgeList own;
     box.addKnockoutRegion(own);
-    addEdges(own.edges());
+    addEdges(own.edges(), &box);
     const BoxEdges& offsets = box.getPositionOffsets();
     const Rectangle margin = box.getMarginRect();
     floatRects.push_back(Rectangle{offsets.getNumber(BoxEdges::kLeft),

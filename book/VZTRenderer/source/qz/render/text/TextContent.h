@@ -65,6 +65,24 @@ class TextContent : public Container, public TextContentServices {
     bool isFitTextForced() const;
     bool usesModelWordIteration() const;
     float getFirstLineRunWidth() const;
+    // The first line's descent less the baseline position its paragraph's font gives for the
+    // style's script; 0 without a line.
+    float getFirstLineBaselineOffset() const;
+    // The base layout, then, for Chinese and Japanese content on a character grid, the width
+    // fitted to whole characters.
+    void performLayout(BoxLayoutOutcome& outcome, float width, float height, int mode) override;
+    // Narrows the width to a whole number of characters of the font size when it holds at
+    // least one and is not whole already, splitting the rest between the side paddings.
+    void fitCharacterGrid(float fontSize);
+    // A new structure of the content's id and properties holding what the content shows: a
+    // slice of each paragraph whose lines it holds, and the page structures of nested text
+    // contents. None without a structure or an object factory.
+    std::shared_ptr<qzsdk::IStructure> createPageStructure() const;
+    // How many lines the keep rules may move to the next page: those that 15% of the page
+    // holds at the line's height, at most cap; none for a line or page of no height.
+    static uint32_t keepLinesLimit(float pageHeight, float lineHeight, uint32_t cap);
+    // Takes a child out of the content and deletes it; its edges keep no owner.
+    void discardChild(Container* child);
     float getChildrenWidth() const;
     const LayoutResult& getLayoutResult() const { return layoutResult; }
     const ShapeEdgeList& getExclusionEdges() const { return exclusionEdges; }
@@ -81,8 +99,13 @@ class TextContent : public Container, public TextContentServices {
 
     // Exclusions.
     void importPageEdges(const ShapeEdgeList& edges, bool clearFirst);
-    // Merges edges given in the content box's coordinates.
-    void addEdges(const std::vector<ShapeEdge>& edges);
+    // Merges edges given in the content box's coordinates, outlines of the owner (or of none).
+    void addEdges(const std::vector<ShapeEdge>& edges, const Container* owner = nullptr);
+    // Moves the edges that belong to the container or its descendants (a block positioned
+    // after its layout takes its floats' edges with it).
+    void moveEdgesOf(const Container& container, float dx, float dy);
+    // For every exclusion edge, in list order, the container whose outline it is (null: none).
+    const std::vector<const Container*>& getEdgeOwners() const { return edgeOwners; }
     void importLineExclusions(const TextLine& line);
     // Merges the edges of a box placed on the page into the content and records its margin
     // rectangle.
@@ -113,12 +136,31 @@ class TextContent : public Container, public TextContentServices {
                                            const text::SizeLimits& sizeLimits, uint32_t flags,
                                            LayoutResult& result) override;
 
+    // The fallback container of an embedded object: a scale-to-fit box over copies of the
+    // object's structures, stripped of their sizes, laid out within the limit. The caller owns
+    // it.
+    Container* createScaleToFitContainer(LayoutState& layoutState,
+                                         const qzsdk::IStructure& structure,
+                                         const text::SizeLimit& limit, LayoutResult& result);
+
     // Index of the last child placed; one more per line or block placed.
     int32_t lastChildIndex = -1;
     // The children by placement index; holes are null. Owned by the child list.
     std::vector<Container*> indexedChildren;
 
   protected:
+    // Whether the content is set on a character grid; the container layout gives text
+    // contents no grid yet.
+    virtual bool hasCharacterGrid() const { return false; }
+
+    // Keep rules at the end of a page: lines of the last paragraph moved on to the next page.
+    // The characters pushed back.
+    uint32_t applyWidowsAndOrphans(TextFlow* flow, const TextLine& lastLine);
+    uint32_t pushLinesToNextPage(TextFlow* flow, const TextLine& lastLine, int32_t lines);
+    // The page ended before the next paragraph or block (of the flags): the last lines of the
+    // paragraph before it go along when either asks to be kept with the other.
+    uint32_t applyKeepWithPrevious(TextFlow* flow, uint32_t nextFlags, const TextLine& lastLine);
+
     // Layout pass steps (one pass per page the content stands for).
     bool initLayout(TextFlow* flow);
     void layoutFlow(TextFlow* flow);
@@ -137,6 +179,32 @@ class TextContent : public Container, public TextContentServices {
     // Lays the page's last line out again with break-anywhere, ending it with an ellipsis when
     // the paragraph asks for one.
     void placeOverflowLine(RenderParagraph& paragraph, TextLine*& lastLine);
+    // Moves the content up by its first line's height (less its baseline distance) or left by
+    // its width (or half of it), as text_vert_anchor and text_hori_anchor ask, and its drawing
+    // back down or right by the same amount.
+    void applyTextAnchors();
+    // Lays the flow's current block (a structure that is no paragraph) out as a child in the
+    // band below what the columns hold; true when the pass must stop (no room, a forced break).
+    bool layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+                           text::LineSlot& slot, bool& noRoom);
+    // A block after the last line found no room: the paragraph's last lines go with it when
+    // either asks to be kept with the other.
+    void keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLine);
+    // At the end of a pass in one column: a block that ends the page and is kept with what
+    // follows goes on to the next page.
+    void handleKeepRulesForLastNestedStructureOnCurrentPage(TextFlow* flow);
+    // The keep flags of a placed item's style, kept with the item before it when that asks.
+    uint32_t keepFlagsOf(const Container& item, uint32_t previousFlags) const;
+    // Positions a child at the band's origin, its exclusion edges with it.
+    void placeAtBand(Container& child, const text::LineSlot& band);
+    // Records the content's columns, available height and writing mode as the page's first
+    // text frame, once per layout state.
+    void recordFirstFrame(LayoutState* layoutState);
+    // The paragraph's available sizes: the first text frame's width and the page's height,
+    // each turned into the content's writing mode.
+    void setAvailableSizes(LayoutState* layoutState, RenderParagraph& paragraph);
+    // Gives the page the content's blocks and its lines' knockout boxes.
+    void registerKnockouts(TextFlow& flow);
     float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,
                                const RenderParagraph& paragraph) const;
 
@@ -144,6 +212,7 @@ class TextContent : public Container, public TextContentServices {
     LayoutResult layoutResult;
     TextFlowRegions flowRegions;
     ShapeEdgeList exclusionEdges;
+    std::vector<const Container*> edgeOwners;
     std::vector<Rectangle> floatRects;
     mutable float footnoteSpacing = -1.0f;
     qzsdk::SymbolID wrapRule = qzsdk::qzSymbol("null");
@@ -156,6 +225,7 @@ class TextContent : public Container, public TextContentServices {
 
   private:
     void alignChildren();
+    void insertEdge(const ShapeEdge& edge, const Container* owner);
 
     // The character of the paragraph being laid out at which the stop position lies (-1
     // none), and whether a placed line reached it.

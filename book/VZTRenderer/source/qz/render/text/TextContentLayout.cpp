@@ -35,6 +35,25 @@ constexpr qzsdk::SymbolID kPassNowrap = qzsdk::qzSymbol("nowrap");
 constexpr qzsdk::SymbolID kPassSpaceBefore = qzsdk::qzSymbol("space_before");
 constexpr qzsdk::SymbolID kPassEllipsis = qzsdk::qzSymbol("ellipsis");
 constexpr qzsdk::SymbolID kPassTextClip = qzsdk::qzSymbol("text_clip");
+constexpr qzsdk::SymbolID kPassTextVertAnchor = qzsdk::qzSymbol("text_vert_anchor");
+constexpr qzsdk::SymbolID kPassTextHoriAnchor = qzsdk::qzSymbol("text_hori_anchor");
+constexpr qzsdk::SymbolID kPassTextBaseline = qzsdk::qzSymbol("text_baseline");
+constexpr qzsdk::SymbolID kPassTextBottom = qzsdk::qzSymbol("text_bottom");
+constexpr qzsdk::SymbolID kPassTextMiddle = qzsdk::qzSymbol("text_middle");
+constexpr qzsdk::SymbolID kPassTextEnd = qzsdk::qzSymbol("text_end");
+// The float mode bit of a box that text wraps around without it floating (a drop cap's).
+constexpr uint32_t kKnockoutFloatMode = 0x1000;
+
+qzsdk::SymbolID writingModeOf(const Container& c) {
+    const auto& style = c.getPropertyList();
+    const qzsdk::PropertyValue v =
+        style ? style->getProperty(qzsdk::qzSymbol("writing_mode")) : qzsdk::PropertyValue();
+    return v.isSymbol() ? v.getPayload() : qzsdk::qzSymbol("horizontal_tb");
+}
+
+bool isVerticalMode(qzsdk::SymbolID mode) {
+    return mode == qzsdk::qzSymbol("vertical_lr") || mode == qzsdk::qzSymbol("vertical_rl");
+}
 
 bool paragraphFloats(const RenderParagraph& p) {
     const auto& style = p.properties();
@@ -120,17 +139,32 @@ void TextContent::layoutFlow(TextFlow* flow) {
         std::shared_ptr<RenderParagraph> paragraph = flow->currentParagraph(charIndex);
         const bool block =
             !paragraph || (paragraphFloats(*paragraph) && paragraph->elementId() != getElementId());
-        if (block) {
-            // Nested blocks are laid out by the nested-block layout; until it runs here the
-            // block is passed over so that the story goes on.
-            logError("text content: nested block left out");
+        if (block && paragraph) {
+            // Floats are laid out by the float layout; until it runs here a floating
+            // paragraph is passed over so that the story goes on.
+            logError("text content: float left out");
             flow->skipItem();
             lastLine = nullptr;
+            continue;
+        }
+        if (block) {
+            bool noRoom = false;
+            stopped = layoutNestedBlock(flow, state, slot, noRoom);
+            if (stopped && noRoom && lastLine != nullptr && state && state->keepRulesEnabled) {
+                keepParagraphWithBlock(flow, *lastLine);
+            }
+            lastLine = nullptr;
+            atTopOfPage = 0;
             continue;
         }
         if (paragraph->paragraph().charLength() == 0) {
             flow->skipItem();
             continue;
+        }
+        if (state && state->textPageRecord.ellipsis && paragraph->properties()) {
+            paragraph->properties()->setProperty(qzsdk::qzSymbol("text_overflow"),
+                                                 qzsdk::PropertyValue::fromSymbol(kPassEllipsis),
+                                                 true);
         }
         bool cutAtStop = false;
         if (hasStop && stop.getElementID() == paragraph->elementId()) {
@@ -156,7 +190,40 @@ void TextContent::layoutFlow(TextFlow* flow) {
         stopAt_ = -1;
         stopReached_ = false;
     }
+    if (state && state->keepRulesEnabled) handleKeepRulesForLastNestedStructureOnCurrentPage(flow);
+    applyTextAnchors();
     if (!laidOutParagraph && flowComplete) layoutResult.setStatus(kPassFlowComplete, true);
+}
+
+void TextContent::recordFirstFrame(LayoutState* layoutState) {
+    if (layoutState == nullptr || layoutState->textPageRecord.hasFirstFrame) return;
+    LayoutState::TextPageRecord& record = layoutState->textPageRecord;
+    record.hasFirstFrame = true;
+    const float columns = flowRegions.getColumnsTotalWidth();
+    record.firstFrameWidth = columns > 0 ? columns : Container::getAvailableWidth();
+    record.firstFrameHeight = getAvailableHeight();
+    record.firstFrameMode = writingModeOf(*this);
+}
+
+void TextContent::setAvailableSizes(LayoutState* layoutState, RenderParagraph& paragraph) {
+    if (layoutState == nullptr) {
+        paragraph.availableInlineSize = flowRegions.getColumnsTotalWidth();
+        paragraph.availableBlockSize = getHeight();
+        return;
+    }
+    recordFirstFrame(layoutState);
+    const LayoutState::TextPageRecord& record = layoutState->textPageRecord;
+    const bool verticalHere = isVerticalMode(writingModeOf(*this));
+    // A pair is turned when exactly one of its own mode and the content's is vertical.
+    float frameWidth = record.firstFrameWidth;
+    float frameHeight = record.firstFrameHeight;
+    if (isVerticalMode(record.firstFrameMode) != verticalHere) std::swap(frameWidth, frameHeight);
+    float pageWidth = record.referenceWidth;
+    float pageHeight = record.referenceHeight;
+    if (isVerticalMode(record.referenceMode) != verticalHere) std::swap(pageWidth, pageHeight);
+    paragraph.availableInlineSize = frameWidth;
+    // Without a reference size from pagination the content's own height stands for the page.
+    paragraph.availableBlockSize = pageHeight > 0 ? pageHeight : getHeight();
 }
 
 void TextContent::prepareParagraphStyle(RenderParagraph& paragraph) {
@@ -188,8 +255,7 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
     const std::shared_ptr<LayoutSettings> settings =
         section ? section->getLayoutSettings() : nullptr;
     flowRegions.setupColumns(paragraph.properties(), settings.get(), false);
-    paragraph.availableInlineSize = flowRegions.getColumnsTotalWidth();
-    paragraph.availableBlockSize = getHeight();
+    setAvailableSizes(layoutState.get(), paragraph);
     paragraph.prepare(startChar, frame.get(), layoutState);
     TextLayout* layout = paragraph.layout();
     if (layout == nullptr) return false;
@@ -219,6 +285,18 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
         if ((overflow == kPassEllipsis || overflow == kPassTextClip) && lastLine != nullptr &&
             startChar != 0) {
             placeOverflowLine(paragraph, lastLine);
+        }
+        if (lastLine != nullptr && flow != nullptr && !flow->isAtEnd()) {
+            // The paragraph whose lines move: this one, or the one before it.
+            const std::shared_ptr<RenderParagraph> moving = lastLine->paragraph;
+            const uint32_t pushed =
+                moving.get() == &paragraph
+                    ? applyWidowsAndOrphans(flow, *lastLine)
+                    : applyKeepWithPrevious(flow, paragraph.layoutFlags, *lastLine);
+            if (pushed > 0 && moving) {
+                layoutRemainder(*moving, pushed);
+                lastLine = nullptr;
+            }
         }
         if (!layoutResult.getPositions() || layoutResult.getPositions()->size() == 0) {
             layoutResult.setStatus(kPassNothingPlaced, true);
@@ -289,6 +367,13 @@ bool TextContent::layoutParagraphLines(TextFlow* flow, RenderParagraph& paragrap
             layoutResult.setStatus(kPassPendingLoad, true);
             return true;
         }
+        if (!paragraph.paragraphMark.isUnset() && flow != nullptr) {
+            if (const std::shared_ptr<LayoutState> state = flow->getLayoutState()) {
+                const qzsdk::PropertyValue& mark = paragraph.paragraphMark;
+                state->lastParagraphMark =
+                    mark.isNumber() ? static_cast<int32_t>(mark.asFloat()) : -1;
+            }
+        }
         if (!placeLine(flow, paragraph, line, startChar, lastLine, false, layoutResult)) {
             return false;
         }
@@ -334,9 +419,12 @@ void TextContent::finishTextLayout(TextFlow* flow) {
     } else {
         h0 = flowRegions.finishColumns(false);
         layoutResult.setStatus(kPassContinues, true);
+        // The content goes on on the next page: its bottom side is cut.
+        setSideSplit(BoxEdges::kBottom);
     }
     const float h = getHeight();
     float w = getWidth();
+    if (flow != nullptr) registerKnockouts(*flow);
     setSize(w, h);
     if (fitTextForced_ == 0 || !(h0 > 0)) return;
     float right = 0;
@@ -348,6 +436,51 @@ void TextContent::finishTextLayout(TextFlow* flow) {
     const float sy = h / h0;
     const float scale = sy > 1 ? sx : std::min(sx, sy);
     if (scale != 1.0f) setLinearTransform(scale, 0, 0, scale);
+}
+
+void TextContent::registerKnockouts(TextFlow& flow) {
+    const std::shared_ptr<LayoutState> state = flow.getLayoutState();
+    if (!state) return;
+    PageLayoutState& page = state->getPageLayoutState();
+    for (Container* child : getChildren()) {
+        if (child->getContentType() != 19) {
+            page.addKnockoutContainer(child);
+            continue;
+        }
+        for (Container* inLine : child->getChildren()) {
+            if ((static_cast<uint32_t>(inLine->getFloatMode()) & kKnockoutFloatMode) != 0) {
+                page.addKnockoutContainer(inLine);
+            }
+        }
+    }
+}
+
+void TextContent::applyTextAnchors() {
+    const auto& style = getPropertyList();
+    if (!style) return;
+    const qzsdk::PropertyValue vertical = style->getProperty(kPassTextVertAnchor);
+    const qzsdk::PropertyValue horizontal = style->getProperty(kPassTextHoriAnchor);
+    if (vertical.isUnset() && horizontal.isUnset()) return;
+    const Container* first = flowRegions.firstChild();
+    if (first == nullptr || first->getContentType() != 19) return;
+    const auto* line = static_cast<const TextLine*>(first);
+    // The content keeps its own transform, whose translation is the relative shift.
+    getMutableTransform();
+    BoxEdges& offsets = mutablePositionOffsets();
+    const qzsdk::SymbolID v = vertical.isSymbol() ? vertical.getPayload() : 0;
+    if (v == kPassTextBaseline || v == kPassTextBottom) {
+        float d = line->getHeight();
+        if (v == kPassTextBaseline) d -= line->getBaseline();
+        offsets.setSide(BoxEdges::kTop, offsets.getRawSide(BoxEdges::kTop) - d, BoxEdges::kSet);
+        addRelativeShift(0, d);
+    }
+    const qzsdk::SymbolID h = horizontal.isSymbol() ? horizontal.getPayload() : 0;
+    if (h == kPassTextMiddle || h == kPassTextEnd) {
+        float d = line->getWidth();
+        if (h == kPassTextMiddle) d /= 2;
+        offsets.setSide(BoxEdges::kLeft, offsets.getRawSide(BoxEdges::kLeft) - d, BoxEdges::kSet);
+        addRelativeShift(d, 0);
+    }
 }
 
 bool TextContent::layoutFootnoteLines(TextFlow* flow, LayoutResult& into) {

@@ -35,6 +35,11 @@ class TextFlow {
     virtual void advance(uint32_t characters) = 0;
     // Moves past the current item whole (a block laid out, or left out).
     virtual void skipItem() = 0;
+    // Moves back by that many characters of the paragraph: inside the current one when it is
+    // that paragraph, else back onto it with that many of its last characters still to come.
+    virtual void moveBack(uint32_t characters, const std::shared_ptr<RenderParagraph>& paragraph) = 0;
+    // Steps back onto the item before the current one (a block laid out last), at its start.
+    virtual void stepBack() = 0;
     // Replaces the paragraph at the position (a slice cut at the stop position).
     virtual void replaceParagraph(std::shared_ptr<RenderParagraph> paragraph) = 0;
     // Whether the position lies after the first character of the story.

@@ -169,12 +169,32 @@ class TextFlowRegions {
     // Places a line in its column (at the bottom as a footnote); 1 when it was placed, 0 when
     // it does not fit. A placed line becomes the content's child at the index.
     int addFootnoteOrFloat(TextLine& line, bool footnote, int32_t index, bool force);
+    // The last child of the current column; null when it has none.
+    const ColumnEntry* lastOfCurrent() const;
+    // The child placed before the current column's last one, in this column or an earlier
+    // one; null when there is none.
+    const ColumnEntry* beforeLastOfCurrent() const;
+    // Places a laid-out block in the current column at its top; the column's used height
+    // becomes its bottom.
+    void addBlock(Container& block, int32_t index);
     // Records a float placed at y in the column under its x.
     void registerFloat(Container* container, float y, int32_t index);
     // Puts every recorded float into the column under its x again.
     void reattachFloats();
     // Takes the column's last float out of the column and the record; null without one.
     Container* takeBackLastFloat(int32_t column);
+    // The band for a block needing the width and the line height, from the slot's column (or
+    // the current one) on, below the floats it must clear; bandWidth is the band's width. The
+    // slot gets width and height 0 when no column has room. The style, when given, reads the
+    // float flags and receives the half gap as the page margin towards the next column. True
+    // when a band was found.
+    bool findLineSpace(text::LineSlot& slot, const std::shared_ptr<RenderPropertyList>& style,
+                       float neededWidth, float lineHeight, float bandWidth, bool widthGiven,
+                       bool heightGiven, bool ignoreContinued);
+    // Takes up to count trailing lines back, last column first, none when the last column
+    // ends with a float; a line taller than heightLimit (when positive) stays. The removed
+    // lines are destroyed; count becomes the number removed. The characters they held.
+    uint32_t removeTrailingLines(int32_t& count, float heightLimit);
     // The rectangle a float of the style may use and the margins to put around it.
     Rectangle floatRect(const RenderPropertyList& floatStyle, bool nextColumn, bool& fitted,
                         FloatMargins& margins) const;
@@ -182,6 +202,12 @@ class TextFlowRegions {
   private:
     void createColumns(float usedHeight);
     void balanceColumns();
+    // A column's height: its used height or the bottom of its lowest float.
+    static float columnHeightOf(const ColumnBox& column);
+    // A line of a paragraph kept with the paragraph or block after it.
+    static bool keepsWithNext(const Container& child);
+    // Moves a float of a column, its record and its exclusion edges.
+    void moveFloatEntry(ColumnEntry& entry, float dx, float dy);
     void placeColumnChildren(ColumnBox& column, float& height);
     Rectangle gridRect(const RenderPropertyList& floatStyle, int32_t column,
                        FloatMargins& margins) const;

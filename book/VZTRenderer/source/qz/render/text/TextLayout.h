@@ -16,6 +16,7 @@
 
 #include "qz/render/document/IntrinsicWidths.h"
 #include "qz/render/text/CaseTransform.h"
+#include "qz/render/text/Hyphenation.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/LineMetrics.h"
 #include "qz/render/text/LineSlot.h"
@@ -414,6 +415,9 @@ class TextLayout {
     std::shared_ptr<RenderPropertyList> style;
     std::weak_ptr<LayoutState> layoutState;
     std::shared_ptr<PaginationLayoutPolicy> layoutPolicy;
+    // The book's own hyphenation dictionary, taken from the paragraph's document; empty when
+    // the book has none or the paragraph has no document.
+    HyphenDictPtr bookHyphenation;
     // The shaper of the layout state, bound with it.
     TextShaper* shaper = nullptr;
     Runs runs;

@@ -373,7 +373,7 @@ bool TextLayout::fitHyphenatedWord(LineBuilder& line, int32_t lineStart, float l
     HyphenationSystem* system = HyphenationSystem::instance();
     if (run == runs.end() || system == nullptr) return false;
     const HyphenationDictionaryInfo info = hyphenationSettingsOf(*this, *run);
-    std::unique_ptr<Hyphenator> hyphenator = system->getHyphenator(info);
+    std::unique_ptr<Hyphenator> hyphenator = system->getHyphenator(info, bookHyphenation);
     if (!hyphenator || !hyphenator->getPatterns()) return false;
     if (hyphenator->getInfo().restricting != 0 && line.hasLine()) return false;
 

@@ -39,3 +39,7 @@ function(qz_text_link_pango)
   endif()
 endfunction()
 cmake_language(DEFER CALL qz_text_link_pango)
+
+# Polygon difference, intersection and area for the free rectangles beside floats.
+find_package(Boost 1.74 REQUIRED)
+target_link_libraries(libbookrender PRIVATE Boost::headers)

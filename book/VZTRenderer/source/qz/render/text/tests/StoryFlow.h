@@ -2,6 +2,7 @@
 // and a story of public-domain text to lay out.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ namespace qz::testing {
 class StoryFlow : public TextFlow {
   public:
     std::shared_ptr<LayoutState> state = std::make_shared<LayoutState>();
+    // Items of the story: a paragraph, or, where it is null, the block of the same index.
     std::vector<std::shared_ptr<RenderParagraph>> paragraphs;
+    std::vector<std::shared_ptr<qzsdk::IStructure>> blocks;
     size_t item = 0;
     uint32_t charIndex = 0;
 
@@ -30,14 +33,34 @@ class StoryFlow : public TextFlow {
         index = charIndex;
         return item < paragraphs.size() ? paragraphs[item] : nullptr;
     }
-    std::shared_ptr<qzsdk::IStructure> currentStructure() const override { return nullptr; }
+    std::shared_ptr<qzsdk::IStructure> currentStructure() const override {
+        return item < blocks.size() ? blocks[item] : nullptr;
+    }
     void advance(uint32_t characters) override {
         if (item >= paragraphs.size()) return;
+        if (!paragraphs[item]) {
+            skipItem();
+            return;
+        }
         charIndex += characters;
         if (charIndex >= paragraphs[item]->paragraph().charLength()) skipItem();
     }
     void skipItem() override {
         ++item;
+        charIndex = 0;
+    }
+    void moveBack(uint32_t characters, const std::shared_ptr<RenderParagraph>& p) override {
+        if (item < paragraphs.size() && paragraphs[item] == p) {
+            charIndex -= std::min(charIndex, characters);
+            return;
+        }
+        while (item > 0 && (item >= paragraphs.size() || paragraphs[item] != p)) --item;
+        if (!paragraphs[item]) return;
+        const uint32_t length = paragraphs[item]->paragraph().charLength();
+        charIndex = length - std::min(length, characters);
+    }
+    void stepBack() override {
+        if (item > 0) --item;
         charIndex = 0;
     }
     void replaceParagraph(std::shared_ptr<RenderParagraph> p) override {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "model/EventsData.h"
+#include "model/Structure.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/InlineDecorations.h"
@@ -26,6 +28,7 @@
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "storage/BookFactory.h"
@@ -183,6 +186,7 @@ class TextContentLayoutTest : public testing::RunFixture {
     void expectWholeStory(const std::vector<PlacedLine>& lines) const {
         size_t next = 0;
         for (const auto& paragraph : flow.paragraphs) {
+            if (!paragraph) continue;  // a block
             const uint32_t length = paragraph->paragraph().charLength();
             uint32_t expected = 0;
             while (next < lines.size() && lines[next].element == paragraph->elementId()) {
@@ -231,6 +235,318 @@ TEST_F(TextContentLayoutTest, AStoryComesOutAsPagesOfLines) {
         EXPECT_EQ(inResult, inLines) << p;
     }
     expectGolden("alice_600x800", dump(lines));
+}
+
+TEST_F(TextContentLayoutTest, KeepRulesLeaveNoLoneLineAtAPageBreak) {
+    flow.state->keepRulesEnabled = true;
+    buildStory(testing::aliceOpening());
+    layOutPages();
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    // Every paragraph broken by a page end keeps two lines on either side of the break.
+    int breaks = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].element != lines[i + 1].element || lines[i].page == lines[i + 1].page) {
+            continue;
+        }
+        ++breaks;
+        int before = 0;
+        int after = 0;
+        for (const PlacedLine& l : lines) {
+            if (l.element != lines[i].element) continue;
+            if (l.page == lines[i].page) ++before;
+            if (l.page == lines[i + 1].page) ++after;
+        }
+        EXPECT_GE(before, 2) << lines[i].text;
+        EXPECT_GE(after, 2) << lines[i + 1].text;
+    }
+    EXPECT_GT(breaks, 0);
+    // The results hold exactly the characters left on their pages.
+    for (size_t p = 0; p < pages.size(); ++p) {
+        uint32_t inLines = 0;
+        for (const PlacedLine& l : lines) {
+            if (l.page == static_cast<int>(p) + 1) inLines += l.last - l.first + 1;
+        }
+        uint64_t inResult = 0;
+        for (const auto& [element, range] : pages[p].result.getPositions()->ranges()) {
+            if (element != pages[p].content->getElementId()) inResult += range.second.value();
+        }
+        EXPECT_EQ(inResult, inLines) << p;
+    }
+}
+
+TEST_F(TextContentLayoutTest, AParagraphKeptWithTheNextTakesItsLastLinesAlong) {
+    // A content exactly as tall as the first paragraph: what follows it, a paragraph or a
+    // block, finds no room there.
+    auto measure = TextContent::create(contentStyle());
+    measure->setSize(kPageWidth, 10000);
+    testing::StoryFlow probe;
+    probe.paragraphs = {testing::makeStoryParagraph(
+        testing::aliceOpening()[3], 200, section, [](qzsdk::__PropertyList& list) {
+            // As the story's first paragraph.
+            list.setProperty(qzSymbol("font_size"), px(34));
+            list.setProperty(qzSymbol("text_alignment"), symbol(qzSymbol("center")));
+            list.setProperty(qzSymbol("space_after"), px(30));
+        })};
+    measure->doLayout(nullptr, &probe);
+    ASSERT_TRUE(probe.isAtEnd());
+    float bottom = 0;
+    int firstLines = 0;
+    for (const Container* child : measure->getChildren()) {
+        bottom = std::max(bottom, child->getPositionOffsets().getNumber(BoxEdges::kTop) +
+                                      child->getMarginRect().height);
+        ++firstLines;
+    }
+    ASSERT_GE(firstLines, 5);
+
+    for (const bool blockNext : {false, true}) {
+        flow = testing::StoryFlow();
+        pages.clear();
+        buildStory({testing::aliceOpening()[3], testing::aliceOpening()[4]});
+        if (blockNext) {
+            flow.paragraphs.insert(flow.paragraphs.begin() + 1, nullptr);
+            flow.blocks = {nullptr,
+                           std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container")),
+                           nullptr};
+            flow.state->setSection(section);
+        }
+        flow.paragraphs[0]->properties()->setProperty(qzSymbol("break_after"),
+                                                      symbol(qzSymbol("avoid")), true);
+        flow.state->keepRulesEnabled = true;
+        auto page = TextContent::create(contentStyle());
+        page->setSize(kPageWidth, bottom + 1);
+        const LayoutResult result = page->doLayout(nullptr, &flow);
+        // The first paragraph's last two lines went on with what follows.
+        EXPECT_EQ(static_cast<int>(page->getChildren().size()), firstLines - 2) << blockNext;
+        ASSERT_EQ(flow.item, 0u) << blockNext;
+        const auto* last = static_cast<const TextLine*>(page->getChildren().back());
+        EXPECT_EQ(flow.charIndex, last->lastChar + 1) << blockNext;
+        uint64_t inResult = 0;
+        for (const auto& [element, range] : result.getPositions()->ranges()) {
+            if (element == 100) inResult += range.second.value();
+        }
+        EXPECT_EQ(inResult, last->lastChar + 1) << blockNext;
+        // The next page starts with them.
+        layOutPages({}, 1);
+        ASSERT_EQ(pages.size(), 1u);
+        const auto* next = static_cast<const TextLine*>(pages[0].content->getChildren(false)[0]);
+        EXPECT_EQ(next->getElementId(), 100u) << blockNext;
+        EXPECT_EQ(next->firstChar, last->lastChar + 1) << blockNext;
+    }
+}
+
+TEST_F(TextContentLayoutTest, ABlockKeptWithTheNextEndsNoPage) {
+    // Room below the title for the block but not for a line of the paragraph after it.
+    buildStory({testing::aliceOpening()[0], testing::aliceOpening()[4]});
+    auto measure = TextContent::create(contentStyle());
+    measure->setSize(kPageWidth, 10000);
+    testing::StoryFlow probe;
+    probe.paragraphs = {flow.paragraphs[0]};
+    measure->doLayout(nullptr, &probe);
+    float titleBottom = 0;
+    for (const Container* child : measure->getChildren()) {
+        titleBottom = std::max(titleBottom, child->getPositionOffsets().getNumber(BoxEdges::kTop) +
+                                                child->getMarginRect().height);
+    }
+    const size_t titleLines = measure->getChildren().size();
+    ASSERT_GT(titleLines, 0u);
+    flow.paragraphs.back()->properties()->setProperty(qzSymbol("font_size"), px(40), true);
+
+    for (const bool kept : {false, true}) {
+        flow.item = 0;
+        flow.charIndex = 0;
+        flow.paragraphs = {flow.paragraphs[0], nullptr, flow.paragraphs.back()};
+        auto block = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+        if (kept)
+            block->getPropertyList()->setProperty(qzSymbol("break_after"),
+                                                  symbol(qzSymbol("avoid")));
+        flow.blocks = {nullptr, block, nullptr};
+        flow.state->setSection(section);
+        flow.state->keepRulesEnabled = true;
+        auto page = TextContent::create(contentStyle());
+        page->setSize(kPageWidth, titleBottom + 24);
+        page->doLayout(nullptr, &flow);
+        // Kept with the paragraph, the block goes on to the next page with it.
+        EXPECT_EQ(page->getChildren().size(), titleLines + (kept ? 0 : 1)) << kept;
+        EXPECT_EQ(flow.item, kept ? 1u : 2u) << kept;
+    }
+}
+
+TEST_F(TextContentLayoutTest, TextAnchorsMoveTheContentByItsFirstLine) {
+    struct Case {
+        const char* what;
+        qzsdk::SymbolID vertical;
+        qzsdk::SymbolID horizontal;
+    } cases[] = {
+        {"bottom", qzSymbol("text_bottom"), 0},
+        {"baseline", qzSymbol("text_baseline"), 0},
+        {"middle", 0, qzSymbol("text_middle")},
+        {"end", 0, qzSymbol("text_end")},
+    };
+    for (const Case& c : cases) {
+        testing::StoryFlow story;
+        story.paragraphs = {testing::makeStoryParagraph("Down the Rabbit-Hole", 300, section, {})};
+        auto s = contentStyle();
+        if (c.vertical != 0)
+            s->setProperty(qzSymbol("text_vert_anchor"), symbol(c.vertical), false);
+        if (c.horizontal != 0) {
+            s->setProperty(qzSymbol("text_hori_anchor"), symbol(c.horizontal), false);
+        }
+        auto content = TextContent::create(s);
+        content->setSize(kPageWidth, kPageHeight);
+        content->doLayout(nullptr, &story);
+        ASSERT_EQ(content->getChildren().size(), 1u) << c.what;
+        const auto& line = *static_cast<const TextLine*>(content->getChildren()[0]);
+        float dy = 0;
+        float dx = 0;
+        if (c.vertical == qzSymbol("text_bottom")) dy = line.getHeight();
+        if (c.vertical == qzSymbol("text_baseline")) dy = line.getHeight() - line.getBaseline();
+        if (c.horizontal == qzSymbol("text_middle")) dx = line.getWidth() / 2;
+        if (c.horizontal == qzSymbol("text_end")) dx = line.getWidth();
+        // The box moves by the amount, and its drawing back by it.
+        EXPECT_FLOAT_EQ(content->getPositionOffsets().getNumber(BoxEdges::kTop), -dy) << c.what;
+        EXPECT_FLOAT_EQ(content->getPositionOffsets().getNumber(BoxEdges::kLeft), -dx) << c.what;
+        EXPECT_FLOAT_EQ(content->getRelativeShift().first, dx) << c.what;
+        EXPECT_FLOAT_EQ(content->getRelativeShift().second, dy) << c.what;
+    }
+}
+
+TEST_F(TextContentLayoutTest, AFirstLineBaselineOffset) {
+    buildStory({"Down the Rabbit-Hole"});
+    auto empty = TextContent::create(contentStyle());
+    EXPECT_FLOAT_EQ(empty->getFirstLineBaselineOffset(), 0);
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto& line = *static_cast<const TextLine*>(pages[0].content->getChildren()[0]);
+    // The test fonts give the roman baseline at 0: the offset is the line's descent.
+    EXPECT_FLOAT_EQ(pages[0].content->getFirstLineBaselineOffset(), line.getDescent());
+    EXPECT_GT(line.getDescent(), 0);
+}
+
+TEST_F(TextContentLayoutTest, ATateChuYokoContentTakesTheTextDefaults) {
+    auto s = contentStyle();
+    s->setProperty(qzSymbol("text_combine"), symbol(qzSymbol("all")), false);
+    s->setProperty(qzSymbol("line_height"), symbol(qzSymbol("auto")), false);
+    auto combined = TextContent::create(s);
+    EXPECT_TRUE(s->getProperty(qzSymbol("fit_width")).asBool());
+    const qzsdk::PropertyValue lineHeight = s->getProperty(qzSymbol("line_height"));
+    ASSERT_TRUE(lineHeight.isNumber());
+    EXPECT_FLOAT_EQ(lineHeight.asFloat(), 1.0f);
+    EXPECT_EQ(s->getProperty(qzSymbol("text_alignment")).getPayload(), qzSymbol("justify"));
+    // Other contents keep their style as it is.
+    auto plain = contentStyle();
+    auto content = TextContent::create(plain);
+    EXPECT_TRUE(plain->getProperty(qzSymbol("fit_width")).isUnset());
+}
+
+TEST_F(TextContentLayoutTest, AnEmbeddedObjectWithoutABuiltContainerIsScaledToFit) {
+    auto content = TextContent::create(contentStyle());
+    content->setSize(kPageWidth, kPageHeight);
+    auto object = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+    auto inner = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+    inner->getPropertyList()->setProperty(qzSymbol("width"), px(900));
+    inner->getPropertyList()->setProperty(qzSymbol("height"), px(700));
+    object->appendChild(inner);
+    text::SizeLimits limits{};
+    limits[0] = {200, 100};
+    LayoutResult result;
+    std::unique_ptr<Container> box(content->getFrame().createInlineObjectContainer(
+        flow.state.get(), object, nullptr, limits, 0, result));
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(dynamic_cast<Scale2FitContainer*>(box.get()), nullptr);
+    // The box keeps its width along the text; the book's structure keeps its sizes.
+    const qzsdk::PropertyValue fixed = box->getPropertyList()->getProperty(qzSymbol("fixed_width"));
+    ASSERT_TRUE(fixed.isNumber());
+    EXPECT_FLOAT_EQ(fixed.asFloat(), box->getWidth());
+    EXPECT_FALSE(inner->getPropertyList()->getProperty(qzSymbol("width")).isUnset());
+    EXPECT_FALSE(inner->getPropertyList()->getProperty(qzSymbol("height")).isUnset());
+    // Without a structure there is nothing to build.
+    EXPECT_EQ(content->getFrame().createInlineObjectContainer(flow.state.get(), nullptr, nullptr,
+                                                              limits, 0, result),
+              nullptr);
+}
+
+TEST_F(TextContentLayoutTest, ABlockBetweenParagraphsTakesItsBand) {
+    buildStory({testing::aliceOpening()[0], testing::aliceOpening()[4]});
+    auto block = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+    block->getPropertyList()->setProperty(qzSymbol("height"), px(120));
+    flow.paragraphs.insert(flow.paragraphs.begin() + 1, nullptr);
+    flow.blocks = {nullptr, block, nullptr};
+    flow.state->setSection(section);
+    layOutPages({}, 1);
+    ASSERT_TRUE(flow.isAtEnd());
+    const auto& children = pages[0].content->getChildren(false);
+    const Container* placed = nullptr;
+    float titleBottom = 0;
+    float nextTop = 0;
+    for (const Container* c : children) {
+        ASSERT_NE(c, nullptr);
+        const float top = c->getPositionOffsets().getNumber(BoxEdges::kTop);
+        if (c->getContentType() != 19) {
+            placed = c;
+        } else if (c->getElementId() == 100) {
+            titleBottom = std::max(titleBottom, top + c->getMarginRect().height);
+        } else if (nextTop == 0) {
+            nextTop = top;
+        }
+    }
+    ASSERT_NE(placed, nullptr);
+    const float blockTop = placed->getPositionOffsets().getNumber(BoxEdges::kTop);
+    // Below the title, and the next paragraph below the block.
+    EXPECT_GE(blockTop + 0.5f, titleBottom);
+    EXPECT_GE(nextTop + 0.5f, blockTop + placed->getMarginRect().height);
+    // The block is the content's child by its placement index, between the paragraphs' lines.
+    size_t at = 0;
+    while (at < children.size() && children[at] != placed) ++at;
+    ASSERT_LT(at, children.size());
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(children[at - 1]->getElementId(), 100u);
+    ASSERT_LT(at + 1, children.size());
+    EXPECT_EQ(children[at + 1]->getElementId(), 101u);
+    expectWholeStory(placedLines());
+}
+
+TEST(TextContent, KeepRulesMoveAtMostAShareOfThePage) {
+    struct Case {
+        float pageHeight;
+        float lineHeight;
+        uint32_t cap;
+        uint32_t lines;
+    } cases[] = {
+        {800, 30, 10, 4},       // 15% of 800 holds four lines of 30
+        {800, 30, 2, 2},        // never more than the paragraph has on the page
+        {800, 0, 10, 0},        // a line of no height: no count, nothing moves
+        {800, 1e-38f, 10, 10},  // a share of the page too large for any count
+        {0, 30, 10, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextContent::keepLinesLimit(c.pageHeight, c.lineHeight, c.cap), c.lines)
+            << c.pageHeight << " " << c.lineHeight;
+    }
+}
+
+TEST(TextContent, WidthsFitTheCharacterGrid) {
+    struct Case {
+        float width;
+        float fontSize;
+        float fitted;
+        float sidePadding;
+    } cases[] = {
+        {210, 20, 200, 5},  // ten and a half characters: ten, a quarter character a side
+        {200, 20, 200, 0},  // whole characters
+        {16, 20, 16, 0},    // under one character
+    };
+    for (const Case& c : cases) {
+        auto style =
+            std::make_shared<RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(nullptr));
+        TextContent content(style);
+        content.setSize(c.width, 100);
+        content.fitCharacterGrid(c.fontSize);
+        EXPECT_FLOAT_EQ(content.getWidth(), c.fitted) << c.width;
+        EXPECT_FLOAT_EQ(content.getPaddingLeft(), c.sidePadding) << c.width;
+        EXPECT_FLOAT_EQ(content.getPaddingRight(), c.sidePadding) << c.width;
+    }
 }
 
 TEST_F(TextContentLayoutTest, TwoColumnsFillLeftThenRight) {
@@ -329,6 +645,33 @@ TEST_F(TextContentLayoutTest, TheLastPageOfTwoColumnsIsBalanced) {
     EXPECT_GT(counts[1], 8);
     EXPECT_LT(bottoms[0], kPageHeight - 100);
     EXPECT_LE(std::abs(bottoms[0] - bottoms[1]), 35.0f) << dump(lines);
+}
+
+TEST_F(TextContentLayoutTest, BalancingKeepsAParagraphWithTheNextInOneColumn) {
+    settings->columnsEnabled = true;
+    settings->columnsForced = true;
+    const auto& alice = testing::aliceOpening();
+    buildStory({alice[0], alice[3], alice[4]});
+    flow.paragraphs[1]->properties()->setProperty(qzSymbol("break_after"),
+                                                  symbol(qzSymbol("avoid")), true);
+    layOutPages([](RenderPropertyList& s) {
+        s.setProperty(qzSymbol("column_count"),
+                      qzsdk::PropertyValue::fromInt(2, qzsdk::PropertyValue::px), false);
+        s.setProperty(qzSymbol("column_gap"), px(24), false);
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    // Half the height falls inside the kept paragraph; the cut moves past all of it.
+    int kept[2] = {0, 0};
+    int after[2] = {0, 0};
+    for (const PlacedLine& l : lines) {
+        if (l.element == 101) ++kept[l.column];
+        if (l.element == 102) ++after[l.column];
+    }
+    EXPECT_GT(kept[0], 8);
+    EXPECT_EQ(kept[1], 0) << dump(lines);
+    EXPECT_GT(after[1], 0) << dump(lines);
 }
 
 // Footnote lines go to the bottom of the column, each new one pushing the earlier ones up,
@@ -546,6 +889,10 @@ TEST_F(TextContentLayoutTest, LinesBesideADropCap) {
     const auto* dropcap = static_cast<const DropcapContainer*>(box);
     EXPECT_TRUE(dropcap->isKnockout());
     EXPECT_EQ(dropcap->characterCount, 1);
+    // Its own property application gave it the knockout float mode, and the page knows it.
+    EXPECT_EQ(box->getFloatMode(), 0x1000);
+    const auto& knockouts = flow.state->getPageLayoutState().getKnockoutContainers();
+    EXPECT_NE(std::find(knockouts.begin(), knockouts.end(), box), knockouts.end());
     EXPECT_EQ(dropcap->getStartPosition(), first->positionOf(0));
     EXPECT_EQ(dropcap->getEndPosition(), first->positionOf(0));
     const float right = box->getPositionOffsets().getNumber(BoxEdges::kLeft) + box->getWidth();

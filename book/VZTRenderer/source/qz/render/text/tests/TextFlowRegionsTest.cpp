@@ -215,6 +215,81 @@ TEST_F(ColumnContentTest, DashedRulesAndFloatsOfAColumn) {
     EXPECT_FALSE(c->hasPlainBorders());
 }
 
+TEST_F(ColumnContentTest, ABlockBandBelowTheFloatsItClears) {
+    auto s = style(12);
+    auto c = content(s, 400, 300);
+    TextFlowRegions& regions = c->getColumnLayoutRegions();
+    regions.prepare(s, 400, false);
+    regions.setupColumns(s, nullptr, false);
+    ASSERT_EQ(placeLine(*c, s, 0, 20), 1);
+    // A left float from the top down to y 100, 150 wide.
+    auto floatStyle = style(12);
+    TextContent floatBox(floatStyle);
+    ShapeEdge edge;
+    edge.height = 100;
+    edge.leftTop = edge.leftBottom = -1000;
+    edge.rightTop = edge.rightBottom = 150;
+    edge.extra = 0x1;
+    c->addEdges({edge}, &floatBox);
+
+    struct Case {
+        const char* what;
+        qzsdk::SymbolID clear;
+        float neededWidth;
+        bool widthGiven;
+        bool found;
+        float y;
+        float x;
+    } cases[] = {
+        {"beside the float", 0, 100, true, true, 20, 150},
+        {"clearing it", qzSymbol("left"), 100, true, true, 100, 0},
+        {"too wide beside it", 0, 300, true, true, 100, 0},
+        {"wider than the column", 0, 500, true, false, 0, 0},
+    };
+    for (const Case& k : cases) {
+        auto block = style(12);
+        if (k.clear != 0) block->setProperty(qzSymbol("qz.float_clear"), symbol(k.clear), false);
+        text::LineSlot slot;
+        const bool found =
+            regions.findLineSpace(slot, block, k.neededWidth, 10, 400, k.widthGiven, true, false);
+        EXPECT_EQ(found, k.found) << k.what;
+        if (!k.found) {
+            EXPECT_EQ(slot.width, 0) << k.what;
+            continue;
+        }
+        EXPECT_NEAR(slot.y, k.y, 0.01f) << k.what;
+        EXPECT_NEAR(slot.x, k.x, 0.01f) << k.what;
+        EXPECT_EQ(slot.columnIndex, 0) << k.what;
+    }
+}
+
+TEST_F(ColumnContentTest, TrailingLinesTakenBack) {
+    auto s = style(12);
+    auto c = content(s, 400, 300);
+    TextFlowRegions& regions = c->getColumnLayoutRegions();
+    regions.prepare(s, 400, false);
+    regions.setupColumns(s, nullptr, false);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(placeLine(*c, s, 0, 30), 1);
+    int32_t count = 2;
+    // A line of no paragraph covers its one character.
+    EXPECT_EQ(regions.removeTrailingLines(count, 0), 2u);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(c->getChildren().size(), 2u);
+    EXPECT_EQ(c->getChildren(false)[2], nullptr);
+    EXPECT_FLOAT_EQ(regions.columns()[0].usedHeight, 60);
+    // A line taller than the limit stays.
+    count = 1;
+    EXPECT_EQ(regions.removeTrailingLines(count, 10), 0u);
+    EXPECT_EQ(count, 0);
+    // A column that ends with a float gives nothing back.
+    auto* box = new TextLine(s);
+    c->addChild(box);
+    regions.registerFloat(box, 60, c->lastChildIndex + 5);
+    count = 1;
+    EXPECT_EQ(regions.removeTrailingLines(count, 0), 0u);
+    EXPECT_EQ(c->getChildren().size(), 3u);
+}
+
 TEST_F(ColumnContentTest, LinesKeepTheirPlaceInAContentWithPadding) {
     // The columns count from the content box: padding moves the box, not the lines in it.
     auto s = style(12);

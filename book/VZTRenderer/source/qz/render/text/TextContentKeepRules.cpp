@@ -1,0 +1,137 @@
+// Keep rules of a text content at the end of a page: the lines of a paragraph that would be
+// left alone at the top of the next page (widows) or at the bottom of this one (orphans) move
+// on to the next page.
+#include <algorithm>
+#include <cmath>
+
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/text/RenderParagraph.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextFlow.h"
+#include "qz/render/text/TextLayout.h"
+#include "qz/render/text/TextLine.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint32_t kKeepUnbroken = 0xFF;
+constexpr uint32_t kKeepWithPrevious = 0x100;
+constexpr uint32_t kKeepWithNext = 0x200;
+constexpr uint32_t kKeepBreakAfter = 0x1000;
+constexpr uint32_t kKeepBreakBefore = 0x2000;
+// Lines pushed to the next page to keep a paragraph together take at most this share of the
+// page.
+constexpr float kKeepRulesPageShare = 0.15f;
+
+// How many lines of the paragraph are still to come after the last line: the line breaker's
+// count, else an estimate from the characters per line.
+int32_t remainingLinesAfter(const RenderParagraph& paragraph, const TextLine& lastLine) {
+    int32_t count = 0;
+    if (paragraph.layout() != nullptr && paragraph.layout()->remainingLineCount(count)) {
+        return count;
+    }
+    const uint32_t perLine = lastLine.lastChar - lastLine.firstChar + 1;
+    const uint32_t length = paragraph.paragraph().charLength();
+    const uint32_t left = length > lastLine.lastChar + 1 ? length - lastLine.lastChar - 1 : 0;
+    return static_cast<int32_t>((left + perLine - 1) / perLine);
+}
+
+}  // namespace
+
+uint32_t TextContent::keepLinesLimit(float pageHeight, float lineHeight, uint32_t cap) {
+    // A line of no height (or a page of none) gives no count of lines: nothing moves.
+    if (!(lineHeight > 0) || !(pageHeight > 0)) return 0;
+    const float lines = std::floor(kKeepRulesPageShare * pageHeight / lineHeight);
+    if (!std::isfinite(lines) || lines >= static_cast<float>(cap)) return cap;
+    return static_cast<uint32_t>(lines);
+}
+
+uint32_t TextContent::pushLinesToNextPage(TextFlow* flow, const TextLine& lastLine, int32_t lines) {
+    const std::shared_ptr<LayoutState> state = flow ? flow->getLayoutState() : nullptr;
+    const std::shared_ptr<RenderParagraph> paragraph = lastLine.paragraph;
+    if (!state || !state->keepRulesEnabled || !paragraph) return 0;
+    // Only the paragraph's own lines at the end of the content can move.
+    uint32_t trailing = 0;
+    for (int32_t i = lastChildIndex; i >= 0 && static_cast<size_t>(i) < indexedChildren.size();
+         --i) {
+        const Container* child = indexedChildren[static_cast<size_t>(i)];
+        if (child == nullptr || child->getContentType() != 19 ||
+            static_cast<const TextLine*>(child)->paragraph != paragraph) {
+            break;
+        }
+        ++trailing;
+    }
+    const uint32_t onPage =
+        std::min(static_cast<uint32_t>(std::max(lastLine.lineIndex, 0)) + 1, trailing);
+    uint32_t n = lines < 0 ? onPage : std::min(static_cast<uint32_t>(lines), onPage);
+    const uint32_t flags = paragraph->layoutFlags;
+    if (!paragraph->isTitle && (flags & kKeepUnbroken) != kKeepUnbroken &&
+        (flags & kKeepWithNext) == 0) {
+        const Container* page = getPageRoot();
+        const float pageHeight = page != nullptr ? page->getBorderRect().height : getHeight();
+        const uint32_t m = keepLinesLimit(pageHeight, lastLine.getHeight(), onPage);
+        if (lines < 0 && m < n) return 0;
+        n = std::min(m, n);
+    }
+    if (n == 0) return 0;
+    int32_t count = static_cast<int32_t>(n);
+    const uint32_t characters = flowRegions.removeTrailingLines(count, 0);
+    if (characters == 0) return 0;
+    lastChildIndex -= count;
+    paragraph->rewindLayout(static_cast<int32_t>(characters), count);
+    flow->moveBack(characters, paragraph);
+    return characters;
+}
+
+uint32_t TextContent::applyWidowsAndOrphans(TextFlow* flow, const TextLine& lastLine) {
+    const std::shared_ptr<RenderParagraph> paragraph = lastLine.paragraph;
+    if (!paragraph) return 0;
+    const uint32_t flags = paragraph->layoutFlags;
+    const int32_t a = std::max(lastLine.lineIndex, 0) + 1;
+    const int32_t orphans = static_cast<int32_t>(flags & 0xF);
+    const int32_t widows = static_cast<int32_t>((flags >> 4) & 0xF);
+    const bool withPrevious = (flags & kKeepWithPrevious) != 0;
+    int32_t push = 0;
+    if ((flags & kKeepUnbroken) == kKeepUnbroken && !withPrevious) {
+        push = -1;
+    } else if (orphans == 0 || withPrevious || a >= orphans) {
+        if (widows == 0) return 0;
+        const int32_t r = remainingLinesAfter(*paragraph, lastLine);
+        if (r >= widows) return 0;
+        if (r + a < widows + orphans) {
+            if (withPrevious) return 0;
+            push = -1;
+        } else {
+            push = widows - r;
+        }
+    } else {
+        push = -1;
+    }
+    const uint32_t characters = pushLinesToNextPage(flow, lastLine, push);
+    paragraphChars = std::max(paragraphChars - static_cast<int32_t>(characters), 0);
+    return characters;
+}
+
+uint32_t TextContent::applyKeepWithPrevious(TextFlow* flow, uint32_t nextFlags,
+                                            const TextLine& lastLine) {
+    const std::shared_ptr<RenderParagraph> previous = lastLine.paragraph;
+    if (!previous) return 0;
+    const uint32_t flags = previous->layoutFlags;
+    if ((nextFlags & kKeepWithPrevious) == 0 && (flags & kKeepWithNext) == 0) return 0;
+    if ((nextFlags & kKeepBreakBefore) != 0 || (flags & kKeepBreakAfter) != 0) return 0;
+    const int32_t a = std::max(lastLine.lineIndex, 0) + 1;
+    const int32_t orphans = static_cast<int32_t>(flags & 0xF);
+    const int32_t widows = static_cast<int32_t>((flags >> 4) & 0xF);
+    int32_t push = -1;
+    if (a >= orphans + widows && a > orphans) {
+        push = widows == 0 ? 1 : widows;
+    } else if ((flags & kKeepWithPrevious) != 0) {
+        return 0;
+    }
+    const uint32_t characters = pushLinesToNextPage(flow, lastLine, push);
+    paragraphChars = std::max(paragraphChars - static_cast<int32_t>(characters), 0);
+    return characters;
+}
+
+}  // namespace qz
