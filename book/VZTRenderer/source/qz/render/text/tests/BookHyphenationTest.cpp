@@ -63,6 +63,17 @@ class HyphenationDocument : public IDocument {
     bool isIllustratedLayout() override { return false; }
     std::shared_ptr<qzsdk::IBookPositionInfo> getPositionInfo() const override { return {}; }
     std::shared_ptr<qzsdk::IBookLandmarks> getNavigationObject() const override { return {}; }
+    uint32_t addCustomStyleKind1(const qzsdk::__PropertyList&) override { return 0; }
+    uint32_t addCustomStyleKind2(const qzsdk::__PropertyList&) override { return 0; }
+    uint32_t addCustomStyleKind3(const qzsdk::__PropertyList&) override { return 0; }
+    uint32_t resolveStyleId(uint32_t) override { return 0; }
+    int setDecorationProvider(IContentDecorationDataProvider*) override { return 1005; }
+    void setResourceHandler(IResourceHandler*) override {}
+    IResourceHandler* getResourceHandler() override { return nullptr; }
+    void resourceAvailable(const char*) override {}
+    void decorationsChanged(const ChangedDecoration*, size_t, const ChangedDecoration*,
+                            size_t) override {}
+    void decorationsInvalidated() override {}
 
   private:
     std::string folder;
