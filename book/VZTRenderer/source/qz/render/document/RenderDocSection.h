@@ -119,6 +119,9 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     // The scale of small pages (cached); 1 for Chinese and Japanese unless ignoreLanguage.
     float getSmallPageScale(bool ignoreLanguage);
 
+    // Serialises the edits of the section's chain of pages.
+    std::recursive_mutex& getChainLock() const { return chainLock_; }
+
   private:
     float viewSize(bool height) const;
     float marginPixels(int first, int second) const;
@@ -131,6 +134,7 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     std::shared_ptr<IColorTheme> rendererTheme_;
     DocumentRender* renderer_ = nullptr;
     mutable std::mutex lock_;
+    mutable std::recursive_mutex chainLock_;
     float contentWidth_ = 0;
     float contentHeight_ = 0;
     mutable float viewWidth_ = -1.0f;

@@ -12,3 +12,16 @@ function(qz_render_document_link_lz4)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL qz_render_document_link_lz4)
+
+# The page-keeping checks write their books with the book format's own container packer and
+# lay them out over the device fonts.
+function(qz_render_document_link_books)
+  if(TARGET render_document_tests AND TARGET storage_test_support AND TARGET fragments_test_support)
+    target_link_libraries(render_document_tests PRIVATE storage_test_support fragments_test_support)
+  endif()
+  if(TARGET render_document_tests AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
+    add_dependencies(render_document_tests qz_device_font_links)
+    target_compile_definitions(render_document_tests PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
+  endif()
+endfunction()
+cmake_language(DEFER CALL qz_render_document_link_books)

@@ -1,0 +1,196 @@
+// A book opened through the session, document and document renderer, read page by page: the
+// page that holds a position, turning forward and back, stepping through sections, and pages
+// unloaded and restored under a small memory budget.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/DocumentPage.h"
+
+namespace qz {
+namespace {
+
+using testing::ChapterSpec;
+using testing::PagedBook;
+using Range = std::pair<uint32_t, uint32_t>;
+
+Range rangeOf(const DocumentPage& page) {
+    auto set = page.getPageStateSet();
+    return set ? Range{set->getFirstPid(), set->getLastPid()} : Range{0, 0};
+}
+
+class PageNavigationTest : public ::testing::Test {
+  protected:
+    // Small pages so that every chapter takes several.
+    void SetUp() override { book_.open(300, 400); }
+    void TearDown() override {
+        CacheManager::instance().setLimits(0, 0);
+        book_.close();
+    }
+
+    // The ranges of every page from the current one to the end of the book.
+    std::vector<Range> turnToEnd() {
+        std::vector<Range> ranges{rangeOf(book_.renderer().getCurrentPage())};
+        while (book_.renderer().goToNextPage(true, false)) {
+            ranges.push_back(rangeOf(book_.renderer().getCurrentPage()));
+        }
+        return ranges;
+    }
+
+    PagedBook book_{{ChapterSpec{14}, ChapterSpec{3}, ChapterSpec{9}}};
+};
+
+TEST_F(PageNavigationTest, PositionsAreFoundOnThePageThatHoldsThem) {
+    struct Case {
+        const char* what;
+        int chapter;
+        int paragraph;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"first character of the book", 1, 0, 0},
+        {"middle of the first chapter", 1, 7, 20},
+        {"last paragraph of the first chapter", 1, 13, 5},
+        {"short middle chapter", 2, 1, 3},
+        {"last chapter, end", 3, 8, 10},
+        {"back in the first chapter", 1, 3, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qzsdk::Position position = PagedBook::position(c.chapter, c.paragraph, c.offset);
+        ASSERT_TRUE(book_.renderer().goToPosition(position));
+        const DocumentPage page = book_.renderer().getCurrentPage();
+        const uint32_t pid = book_.pidOf(position);
+        const Range range = rangeOf(page);
+        EXPECT_LE(range.first, pid);
+        EXPECT_GE(range.second, pid);
+        EXPECT_TRUE(page.containsPosition(position));
+        EXPECT_EQ(page.getSectionID(), book_.section(c.chapter));
+    }
+}
+
+TEST_F(PageNavigationTest, TurningForwardThenBackReturnsTheSamePages) {
+    ASSERT_TRUE(book_.renderer().goToFirstPage());
+    const std::vector<Range> forward = turnToEnd();
+    ASSERT_GT(forward.size(), 6u);
+    // The pages follow one another without gaps or overlaps, across the chapters too.
+    for (size_t i = 1; i < forward.size(); ++i) {
+        EXPECT_LE(forward[i - 1].first, forward[i - 1].second);
+        EXPECT_LE(forward[i - 1].second + 1, forward[i].first) << "page " << i;
+    }
+    // The book ends: one more turn fails and keeps the page.
+    EXPECT_FALSE(book_.renderer().goToNextPage(true, false));
+    EXPECT_EQ(rangeOf(book_.renderer().getCurrentPage()), forward.back());
+
+    std::vector<Range> backward{rangeOf(book_.renderer().getCurrentPage())};
+    while (book_.renderer().goToPreviousPage(true, false)) {
+        backward.push_back(rangeOf(book_.renderer().getCurrentPage()));
+    }
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
+}
+
+TEST_F(PageNavigationTest, PagesFromAMiddlePositionMatchThePagesFromTheStart) {
+    ASSERT_TRUE(book_.renderer().goToFirstPage());
+    const std::vector<Range> fromStart = turnToEnd();
+    PagedBook fresh({ChapterSpec{14}, ChapterSpec{3}, ChapterSpec{9}});
+    book_.close();
+    fresh.open(300, 400);
+    ASSERT_TRUE(fresh.renderer().goToPosition(PagedBook::position(3, 4, 0)));
+    std::vector<Range> fromMiddle{rangeOf(fresh.renderer().getCurrentPage())};
+    while (fresh.renderer().goToNextPage(true, false)) {
+        fromMiddle.push_back(rangeOf(fresh.renderer().getCurrentPage()));
+    }
+    ASSERT_LE(fromMiddle.size(), fromStart.size());
+    const std::vector<Range> tail(fromStart.end() - static_cast<long>(fromMiddle.size()),
+                                  fromStart.end());
+    EXPECT_EQ(fromMiddle, tail);
+}
+
+TEST_F(PageNavigationTest, SectionStepsGoToTheFirstPageOfTheNeighbouringSection) {
+    DocRenderImpl& renderer = book_.renderer();
+    EXPECT_FALSE(renderer.goToPreviousSection()) << "no page yet";
+    ASSERT_TRUE(renderer.goToNextSection()) << "the first section from no page";
+    ASSERT_TRUE(renderer.goToPosition(PagedBook::position(1, 9, 0)));
+    const struct {
+        bool forward;
+        bool moves;
+        int chapter;
+    } steps[] = {{true, true, 2}, {true, true, 3}, {true, false, 3},
+                 {false, true, 2}, {false, true, 1}, {false, false, 1}};
+    for (const auto& step : steps) {
+        const bool moved = step.forward ? renderer.goToNextSection() : renderer.goToPreviousSection();
+        EXPECT_EQ(moved, step.moves);
+        const DocumentPage page = renderer.getCurrentPage();
+        EXPECT_EQ(page.getSectionID(), book_.section(step.chapter));
+        EXPECT_TRUE(page.containsPosition(PagedBook::position(step.chapter, 0, 0)));
+        EXPECT_TRUE(page.getPageStateSet()->isFirstPageOfSection());
+    }
+}
+
+TEST_F(PageNavigationTest, PagesUnloadedUnderASmallBudgetAreRestoredEqual) {
+    ASSERT_TRUE(book_.renderer().goToFirstPage());
+    std::vector<std::shared_ptr<PageStateSet>> sets{
+        book_.renderer().getCurrentPage().getPageStateSet()};
+    std::vector<std::pair<qzsdk::Position, qzsdk::Position>> shown{
+        {sets.back()->getFirstPosition(), sets.back()->getLastPosition()}};
+    // From now on the cache manager keeps about one page.
+    CacheManager::instance().setLimits(sets.back()->getMemoryEstimate() + 1, 0);
+    while (book_.renderer().goToNextPage(true, false)) {
+        sets.push_back(book_.renderer().getCurrentPage().getPageStateSet());
+        shown.emplace_back(sets.back()->getFirstPosition(), sets.back()->getLastPosition());
+    }
+    ASSERT_GT(sets.size(), 4u);
+    size_t unloaded = 0;
+    for (const auto& set : sets) unloaded += set->getLoadState() == PageStateSet::kUnloaded;
+    EXPECT_GT(unloaded, sets.size() / 2);
+    for (size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(sets[i]->getPage(true), nullptr);
+        EXPECT_EQ(sets[i]->getLoadState(), PageStateSet::kLoaded);
+        EXPECT_EQ(sets[i]->getFirstPosition(), shown[i].first);
+        EXPECT_EQ(sets[i]->getLastPosition(), shown[i].second);
+    }
+    // Walking back over restored pages meets the same sets.
+    for (size_t i = sets.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(book_.renderer().goToPreviousPage(true, false));
+        EXPECT_EQ(book_.renderer().getCurrentPage().getPageStateSet(), sets[i - 1]);
+    }
+}
+
+TEST_F(PageNavigationTest, ARecordStoredBackwardsIsReportedAndRebuilt) {
+    ASSERT_TRUE(book_.renderer().goToPosition(PagedBook::position(1, 5, 0)));
+    auto original = book_.renderer().getCurrentPage().getPageStateSet();
+    auto stored = std::make_shared<PageRecord>();
+    stored->restorePoint =
+        std::make_unique<LayoutStateRecord>(*original->getPageRecord()->restorePoint);
+    stored->paginationOrigin = original->getPageRecord()->paginationOrigin;
+    stored->sectionId = original->getSectionId();
+    stored->firstPid = original->getLastPid();
+    stored->lastPid = original->getFirstPid() - 1;
+    stored->rangeValid = 1;
+    stored->restoredFromCache = 1;
+
+    ::testing::internal::CaptureStdout();
+    auto set = PageStateSet::createFromRecord(stored, original->getSectionContext());
+    set->setRenderer(&book_.renderer());
+    const bool valid = set->hasValidRange();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(valid);
+    EXPECT_NE(log.find("QZ-ERROR:   Invalid position range stored at PageRecord"),
+              std::string::npos);
+
+    ASSERT_NE(set->getPage(true), nullptr);
+    EXPECT_TRUE(set->hasValidRange());
+    EXPECT_EQ(set->getFirstPid(), original->getFirstPid());
+    EXPECT_EQ(set->getLastPid(), original->getLastPid());
+    EXPECT_EQ(set->getFirstPosition(), original->getFirstPosition());
+}
+
+}  // namespace
+}  // namespace qz
