@@ -202,10 +202,14 @@ bool PageStateSet::storeSubPage(uint32_t k0, uint32_t k1, PagePtr page) {
     if (!page) return true;
     page->setPageState(self(), renderer_);
     if (record_->rangeValid == 0) {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        if (positionToPid(page->getFirstPosition(), first) &&
-            positionToPid(page->getLastPosition(), last)) {
+        // The range comes from the page's own book.
+        const auto& info = page->getPositionInfo();
+        unsigned first = 0;
+        unsigned last = 0;
+        if (info && page->getFirstPosition().getElementID() != 0 &&
+            page->getLastPosition().getElementID() != 0 &&
+            info->getPIDForPosition(page->getFirstPosition(), first) == 0 &&
+            info->getPIDForPosition(page->getLastPosition(), last) == 0) {
             record_->firstPid = first;
             record_->lastPid = last;
             record_->rangeValid = 1;

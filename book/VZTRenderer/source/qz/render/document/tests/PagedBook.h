@@ -102,7 +102,8 @@ class PagedBook {
 
     DocRenderImpl& renderer() { return *renderer_; }
     IDocument& document() { return *document_; }
-    qzsdk::SymbolID section(int chapter) const { return sectionIds_[chapter - 1]; }
+    // The section id of the chapter (from 1), as the book's reading order names it.
+    qzsdk::SymbolID section(int chapter) const { return renderer_->sectionAt(chapter - 1); }
     // The position of a character of a paragraph.
     static qzsdk::Position position(int chapter, int paragraph, uint32_t offset) {
         return qzsdk::Position(static_cast<qzsdk::ElementID>(100 * chapter + paragraph),
@@ -163,13 +164,11 @@ class PagedBook {
         uint32_t previousLength = 0;
         std::vector<storagetest::EntityDependencies> dependencies;
         std::vector<uint32_t> fragments;
-        sectionIds_.clear();
         for (size_t c = 1; c <= chapters_.size(); ++c) {
             const std::string chapter = "chapter-" + std::to_string(c);
             const std::string story = "story-" + std::to_string(c);
             const uint32_t chapterId = storagetest::documentSymbolId(2 * c - 1);
             const uint32_t storyId = storagetest::documentSymbolId(2 * c);
-            sectionIds_.push_back(chapterId);
             sections += (c > 1 ? ", '" : "'") + chapter + "'";
             const uint32_t templateId = static_cast<uint32_t>(10 * c);
             spec.entities.push_back(entity(
@@ -224,7 +223,6 @@ class PagedBook {
     }
 
     std::vector<ChapterSpec> chapters_;
-    std::vector<uint32_t> sectionIds_;
     std::string dir_;
     bool sessionOpen_ = false;
     IDocument* document_ = nullptr;
