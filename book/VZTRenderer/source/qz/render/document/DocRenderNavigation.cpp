@@ -266,7 +266,16 @@ std::shared_ptr<PageStateSet> DocRenderImpl::getPageSetInAdjacentSection(PageSta
             if (found && found.get() != &from) return found;
         }
     }
-    return nullptr;
+    // Positions between sections lie on no page: the last page of the section before.
+    const qzsdk::SymbolID previous = previousSection(section);
+    std::shared_ptr<PageStateSet> cur =
+        previous != 0 ? getPageForSection(previous).getPageStateSet() : nullptr;
+    while (cur && !cur->isLastPageOfSection()) {
+        auto next = cur->getNextPage(kStepWalk);
+        if (!next || next->getSectionId() != cur->getSectionId()) break;
+        cur = next;
+    }
+    return cur;
 }
 
 void DocRenderImpl::onPaginationChanged() {

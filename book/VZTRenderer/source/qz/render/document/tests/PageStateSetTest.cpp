@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageMetadata.h"
@@ -15,8 +14,6 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/resources/CacheManager.h"
-#include "qz/render/tree/ContainerSymbols.h"
-#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 namespace {
@@ -38,18 +35,7 @@ class PageStateSetTest : public ::testing::Test {
 
     // A page of chapter 1 showing paragraph p (all of it), or blank.
     std::shared_ptr<RenderDocPage> page(int p, bool blank = false, bool lastOfSection = false) {
-        auto made = RenderDocPage::make(section_);
-        qzsdk::__PositionSet shown;
-        const auto length = static_cast<uint32_t>(PagedBook::paragraphText(1, p).size());
-        shown.add(qzsdk::PositionRange(PagedBook::position(1, p, 0),
-                                       qzsdk::ElementOffset::scalar(length)));
-        LayoutResult result;
-        result.addPositions(&shown);
-        made->setLayoutResults(result);
-        made->getOrientedProperties().setProperty(
-            csym::kBlank, blank ? qzsdk::PropertyValue::True : qzsdk::PropertyValue::False, true);
-        made->setLastPage(lastOfSection);
-        return made;
+        return book_.handPage(1, p, p, blank, lastOfSection);
     }
     // Sets of the paragraphs, each linked after the one before.
     std::vector<SetPtr> chain(const std::vector<int>& paragraphs) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,12 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -119,6 +126,46 @@ class PagedBook {
     static std::string paragraphText(int chapter, int paragraph) {
         const auto& sentences = voyageSentences();
         return sentences[static_cast<size_t>(chapter + paragraph) % sentences.size()];
+    }
+
+    // The render context of the chapter's section, made by the renderer's page cache.
+    std::shared_ptr<RenderDocSection> sectionContext(int chapter) {
+        auto entry = renderer_->getPageCache()->getSectionPageCache(section(chapter), true);
+        return entry ? entry->section : nullptr;
+    }
+    // A page laid out by hand: it shows paragraphs [first, last] of the chapter, or is blank.
+    std::shared_ptr<RenderDocPage> handPage(int chapter, int first, int last, bool blank = false,
+                                            bool lastOfSection = false) {
+        auto made = RenderDocPage::make(sectionContext(chapter));
+        qzsdk::__PositionSet shown;
+        for (int p = first; p <= last; ++p) {
+            const auto length = static_cast<uint32_t>(paragraphText(chapter, p).size());
+            shown.add(qzsdk::PositionRange(position(chapter, p, 0),
+                                           qzsdk::ElementOffset::scalar(length)));
+        }
+        LayoutResult result;
+        result.addPositions(&shown);
+        made->setLayoutResults(result);
+        made->getOrientedProperties().setProperty(
+            csym::kBlank, blank ? qzsdk::PropertyValue::True : qzsdk::PropertyValue::False, true);
+        made->setLastPage(lastOfSection);
+        return made;
+    }
+    // Lays the chapter out by hand, perPage paragraphs a page, as the section's cached chain of
+    // pages; answers the sets in order.
+    std::vector<std::shared_ptr<PageStateSet>> handChain(int chapter, int perPage) {
+        std::vector<std::shared_ptr<PageStateSet>> sets;
+        const int count = chapters_[static_cast<size_t>(chapter - 1)].paragraphs;
+        for (int p = 0; p < count; p += perPage) {
+            const int last = std::min(p + perPage, count) - 1;
+            auto set = PageStateSet::create(handPage(chapter, p, last, false, last == count - 1));
+            set->setRenderer(renderer_);
+            if (!sets.empty()) EXPECT_TRUE(sets.back()->insertAfter(set, true));
+            sets.push_back(set);
+        }
+        auto entry = renderer_->getPageCache()->getSectionPageCache(section(chapter), true);
+        if (entry && !sets.empty()) entry->firstPage = sets.front();
+        return sets;
     }
 
   private:
