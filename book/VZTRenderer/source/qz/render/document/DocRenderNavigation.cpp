@@ -311,7 +311,7 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     if (page.isEmpty()) return false;
     std::unique_lock<std::recursive_mutex> lock(pageLock_);
     if (!currentPage_.isEmpty() && (flags & 1) != 0) {
-        currentPage_.getPageStateSet()->enterPage(0, false);
+        currentPage_.getPageStateSet()->setShown(false, true);
     }
     if (!editingEnabled_) {
         std::shared_ptr<PageStateSet> state = page.getPageStateSet();
@@ -329,7 +329,7 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     if (page.isEmpty()) return false;
     currentPage_ = page;
     lastNavForward_ = kind == kShowForward || kind == kShowJump;
-    currentPage_.getPageStateSet()->enterPage(1, lastNavForward_);
+    currentPage_.getPageStateSet()->setShown(true, lastNavForward_);
     currentPage_.getPageStateSet()->setRenderIncomplete(false);
     lock.unlock();
     if (pagesChanged_) pagesChanged_ = false;

@@ -43,4 +43,15 @@ class PageMetadata : public IPageMetadata {
     bool secondPageFlag_ = true;
 };
 
+class PageStateSet;
+
+// The metadata of the set's shown page: the states of its zoom panels, the page count of its
+// first spread (at most 255) and its page flags. The set is marked busy while it is read and
+// restored when it was unloaded. A set without a page gives the defaults.
+std::shared_ptr<PageMetadata> buildPageMetadata(const std::shared_ptr<PageStateSet>& set);
+
+// The number of children of the tree's first spread container (page_spread, facing_page or
+// qz.connected_page_spread), at most 255; 1 without one.
+uint8_t spreadPageCount(const class Container& root);
+
 }  // namespace qz

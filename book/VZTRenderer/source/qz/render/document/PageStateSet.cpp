@@ -433,6 +433,20 @@ void PageStateSet::enterPage(int context, bool forward) {
     if (page) page->onViewShown(context);
 }
 
+void PageStateSet::setShown(bool shown, bool forward) {
+    // Leaving needs nothing of the set; a shown page is entered with a context.
+    if (shown) enterPage(1, forward);
+}
+
+Rectangle PageStateSet::getContentRect() {
+    const bool wasBusy = isBusy();
+    setBusy(true);
+    PagePtr page = buildPage();
+    const Rectangle rect = page ? page->getContentRect(page.get(), false) : Rectangle{};
+    if (!wasBusy) setBusy(false);
+    return rect;
+}
+
 bool PageStateSet::adoptViewState(PageStateSet& other) {
     PagePtr mine = buildPage();
     PagePtr theirs = other.buildPage();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "qz/graphics/Geometry.h"
 #include "qz/render/document/PageRecord.h"
 #include "qz/render/resources/Proxy.h"
 #include "qzsdk/Position.h"
@@ -105,6 +106,8 @@ class PageStateSet : public Proxy {
     virtual SubPageKey getNextPanelKey(bool verify);
     virtual SubPageKey getPreviousPanelKey(bool verify);
     virtual void enterPage(int context, bool forward);
+    // The renderer shows the page (entered in the direction given) or leaves it.
+    void setShown(bool shown, bool forward);
     virtual qzsdk::Position getFirstPosition();
     virtual qzsdk::Position getLastPosition();
     virtual std::pair<SubPageKey, PagePtr> getCurrentSubPage();
@@ -129,6 +132,8 @@ class PageStateSet : public Proxy {
     SubPageKey getCurrentKey() const;
     bool isBlank();
     std::shared_ptr<qzsdk::__PositionSet> getPositionSet() const { return positionSet_; }
+    // The page's content area in page coordinates; empty when the page cannot be built.
+    Rectangle getContentRect();
     std::shared_ptr<RenderDocSection> getSectionContext() const { return section_; }
     size_t getStoredPageCount() const;
 

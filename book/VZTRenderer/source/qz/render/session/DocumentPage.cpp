@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
@@ -21,17 +22,27 @@ DocumentPage& DocumentPage::operator=(const DocumentPage& other) {
 void DocumentPage::swap(DocumentPage& other) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     std::swap(set_, other.set_);
+    std::swap(metadata_, other.metadata_);
 }
 
 void DocumentPage::setPageStateSet(std::shared_ptr<PageStateSet> set, bool releaseOld) {
     (void)releaseOld;
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (set != set_) metadata_.reset();
     set_ = std::move(set);
 }
 
 void DocumentPage::reset() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     set_.reset();
+    metadata_.reset();
+}
+
+std::shared_ptr<IPageMetadata> DocumentPage::getPageMetadata() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!set_) return nullptr;
+    if (!metadata_) metadata_ = buildPageMetadata(set_);
+    return metadata_;
 }
 
 std::shared_ptr<PageStateSet> DocumentPage::getPageStateSet() const {

@@ -11,6 +11,7 @@
 namespace qz {
 
 class DocRenderImpl;
+class IPageMetadata;
 class PageStateSet;
 class RenderDocPage;
 
@@ -40,6 +41,8 @@ class DocumentPage {
     bool showPosition(const qzsdk::Position& position) const;
     bool isSelectionDisabled() const;
     bool isPanelPage() const;
+    // The metadata of the page, made on the first request and kept; null for an empty page.
+    std::shared_ptr<IPageMetadata> getPageMetadata();
 
     // Moves to the following (preceding) page; laying out allowed or not.
     bool step(bool layOut, bool forward);
@@ -50,6 +53,7 @@ class DocumentPage {
   private:
     mutable std::recursive_mutex lock_;
     std::shared_ptr<PageStateSet> set_;
+    std::shared_ptr<IPageMetadata> metadata_;
 };
 
 }  // namespace qz

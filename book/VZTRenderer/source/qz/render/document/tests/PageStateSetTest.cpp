@@ -13,7 +13,11 @@
 #include "qz/render/document/PersistentPageCache.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/DocumentPage.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 namespace {
@@ -246,6 +250,51 @@ TEST(CacheManagerTest, TrimsTheLeastRecentlyUsedUntilUnderTheLimit) {
     proxies.clear();
     manager.setLimits(0, 0);
     manager.reset();
+}
+
+TEST(PageMetadataTest, SpreadPageCountSaturates) {
+    struct Case {
+        const char* what;
+        uint32_t layout;
+        int children;
+        int depth;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"no spread", StandardContainer::kVertical, 2, 1, 1},
+        {"facing pages", StandardContainer::kFacingPage, 2, 1, 2},
+        {"nested connected spread", StandardContainer::kConnectedPageSpread, 3, 3, 3},
+        {"more pages than the count holds", StandardContainer::kPageSpread, 300, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto style = [] { return std::make_shared<RenderPropertyList>(nullptr); };
+        auto root = std::make_unique<StandardContainer>(style(), StandardContainer::kNullLayout);
+        Container* holder = root.get();
+        for (int d = 1; d < c.depth; ++d) {
+            holder = holder->adoptChild(
+                std::make_unique<StandardContainer>(style(), StandardContainer::kNullLayout));
+        }
+        auto spread = std::make_unique<StandardContainer>(style(), c.layout);
+        spread->getOrientedProperties().setProperty(
+            csym::kLayout, qzsdk::PropertyValue::fromSymbol(c.layout), true);
+        for (int i = 0; i < c.children; ++i) {
+            spread->adoptChild(
+                std::make_unique<StandardContainer>(style(), StandardContainer::kNullLayout));
+        }
+        holder->adoptChild(std::move(spread));
+        EXPECT_EQ(spreadPageCount(*root), c.expected);
+    }
+}
+
+TEST_F(PageStateSetTest, APageKeepsTheMetadataItMadeFirst) {
+    DocumentPage page(PageStateSet::create(book_.handPage(1, 0, 1)));
+    auto metadata = page.getPageMetadata();
+    ASSERT_NE(metadata, nullptr);
+    EXPECT_EQ(page.getPageMetadata(), metadata);
+    EXPECT_FALSE(metadata->hasPageStates());
+    EXPECT_EQ(metadata->getSpreadPageCount(), 1);
+    EXPECT_EQ(DocumentPage().getPageMetadata(), nullptr);
 }
 
 TEST(PageMetadataTest, DefaultsAndPanelStatesOfAPlainSet) {
