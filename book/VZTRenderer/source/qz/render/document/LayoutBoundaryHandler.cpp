@@ -170,14 +170,16 @@ bool findGoodPositionBefore(qzsdk::IBookContent& book, qzsdk::IBookPositionInfo&
                             const qzsdk::Position& target, qzsdk::Position& out) {
     std::shared_ptr<qzsdk::IStructure> structure = start;
     for (int depth = 0; structure && depth < kBoundaryMaxDepth; ++depth) {
+        std::vector<std::shared_ptr<qzsdk::IStructure>> children = structure->getChildList();
         const qzsdk::PropertyValue story = structureProperty(*structure, kBoundaryStoryName);
         if (!story.isUnset()) {
             std::shared_ptr<qzsdk::IStoryLine> line;
             if (book.getStoryLine(line, story.getPayload()) != 0 || !line) return false;
+            // The story's root structure, or its list of structures when the root holds none.
             structure = line->getStructure();
-            if (!structure) return false;
+            children = structure ? structure->getChildList() : children;
+            if (children.empty()) line->getChildren(children);
         }
-        const auto& children = structure->getChildList();
         std::shared_ptr<qzsdk::IStructure> holder;
         for (size_t i = 0; i < children.size(); ++i) {
             const auto& child = children[i];

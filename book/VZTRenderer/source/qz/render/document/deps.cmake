@@ -25,3 +25,13 @@ function(qz_render_document_link_books)
   endif()
 endfunction()
 cmake_language(DEFER CALL qz_render_document_link_books)
+
+# The pagination tests paginate the sample book that the build writes for the example host.
+function(qz_render_document_use_sample_book)
+  if(TARGET render_document_tests AND TARGET sample_book)
+    add_dependencies(render_document_tests sample_book)
+    target_compile_definitions(render_document_tests PRIVATE
+      QZ_SAMPLE_BOOK="${CMAKE_BINARY_DIR}/sample-book.cont")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qz_render_document_use_sample_book)

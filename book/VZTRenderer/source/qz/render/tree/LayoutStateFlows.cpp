@@ -107,6 +107,9 @@ LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
     if (book_ && storyName != 0 && book_->getBookContent(content) == 0 && content &&
         content->getStoryLine(line, storyName) == 0 && line) {
         line->getChildren(structures);
+        // A story line read with its structures under one root lists them there.
+        if (structures.empty() && line->getStructure())
+            structures = line->getStructure()->getChildList();
     }
     auto flow =
         std::make_shared<ContentFlowIterator>(weak_from_this(), nullptr, structures, storyName);

@@ -210,8 +210,6 @@ class RenderDocPage : public StandardContainer {
     std::shared_ptr<qzsdk::IStructure> createInteractiveElement() override;
     int64_t estimateMemoryUsage() const override;
     float getInheritedFactor() const override;
-    qzsdk::Position getStartPosition() const override { return firstPosition_; }
-    qzsdk::Position getEndPosition() const override { return lastPosition_; }
 
     // Own operations.
     virtual bool isPanelView() const { return false; }

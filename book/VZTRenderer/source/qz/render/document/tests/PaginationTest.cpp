@@ -1,0 +1,286 @@
+// A section becomes pages: golden tables of every page's first and last position (the sample
+// book and a long story, at two page sizes), pages that continue one another, pagination
+// started at a page's first position and restored from a page's record giving the same
+// pages, relaxation that places a block taller than the page, a page that cannot advance,
+// and the policies' relaxation levels.
+#include "qz/render/document/AdaptiveLayoutState.h"
+#include "qz/render/document/tests/PaginationFixture.h"
+
+namespace pagetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path goldenFolder() {
+    return fs::path(__FILE__).parent_path() / "golden" / "pagination";
+}
+
+// Compares with the golden file; QZ_UPDATE_GOLDEN=1 writes it again.
+void expectGolden(const std::string& name, const std::string& text) {
+    const fs::path file = goldenFolder() / (name + ".txt");
+    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(text, expected.str()) << name;
+}
+
+std::pair<std::string, std::string> edges(const qz::PaginatedPage& p) {
+    return {positionText(p.page->getFirstPosition()), positionText(p.page->getLastPosition())};
+}
+
+// Each page begins right after the page before: one character on in the same element, or
+// at the start of a later element.
+void expectContinuous(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages) {
+    for (size_t i = 1; i < pages.size(); ++i) {
+        const qzsdk::Position& last = pages[i - 1]->page->getLastPosition();
+        const qzsdk::Position& first = pages[i]->page->getFirstPosition();
+        if (first.getElementID() == last.getElementID()) {
+            EXPECT_EQ(first.getElementOffset().value(), last.getElementOffset().value() + 1) << i;
+        } else {
+            EXPECT_GT(first.getElementID(), last.getElementID()) << i;
+            EXPECT_EQ(first.getElementOffset().value(), 0u) << i;
+        }
+    }
+}
+
+struct GoldenCase {
+    const char* name;
+    bool sampleBook;
+    int width;
+    int height;
+};
+
+class GoldenPagination : public PaginationTest, public testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(GoldenPagination, EveryPageOfEverySectionAsATable) {
+    const GoldenCase& c = GetParam();
+    if (c.sampleBook) {
+        openBook(QZ_SAMPLE_BOOK);
+    } else {
+        openTextBook(storyBookText(generatedStory(400)));
+    }
+    ASSERT_TRUE(book);
+    std::string table = "# section\tpage\tfirst\tlast\n";
+    const std::vector<qzsdk::SymbolID> names = sectionNames();
+    ASSERT_FALSE(names.empty());
+    for (size_t s = 0; s < names.size(); ++s) {
+        auto state = newState(sectionAt(names[s], c.width, c.height));
+        const auto pages = paginate(*state);
+        ASSERT_FALSE(pages.empty()) << s;
+        expectContinuous(pages);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(pages[i]->lastPage, i + 1 == pages.size()) << i;
+            EXPECT_EQ(pages[i]->page->isLastPage(), i + 1 == pages.size()) << i;
+            const auto [first, last] = edges(*pages[i]);
+            table += std::to_string(s + 1) + "\t" + std::to_string(i + 1) + "\t" + first + "\t" +
+                     last + "\n";
+        }
+        EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+        EXPECT_EQ(state->lastParagraphMark, -1);
+        EXPECT_EQ(state->paginateNextPage(), nullptr);
+    }
+    expectGolden(c.name, table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, GoldenPagination,
+                         testing::Values(GoldenCase{"sample_600x800", true, 600, 800},
+                                         GoldenCase{"sample_1072x1448", true, 1072, 1448},
+                                         GoldenCase{"story_600x800", false, 600, 800},
+                                         GoldenCase{"story_1072x1448", false, 1072, 1448}),
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class StoryPagination : public PaginationTest {
+  protected:
+    void SetUp() override {
+        PaginationTest::SetUp();
+        openTextBook(storyBookText(generatedStory(400)));
+        section = sectionAt(sectionNames().at(0), 600, 800);
+        auto state = newState(section);
+        pages = paginate(*state);
+        ASSERT_GE(pages.size(), 20u);
+    }
+    std::shared_ptr<qz::RenderDocSection> section;
+    std::vector<std::shared_ptr<qz::PaginatedPage>> pages;
+};
+
+// From a page's first position (at a paragraph start or inside a paragraph) the pages that
+// follow are those of the pagination from the start.
+TEST_F(StoryPagination, StartingAtAPagesFirstPositionGivesTheSamePages) {
+    size_t inside = 0;
+    for (size_t i = 1; i < pages.size() && inside == 0; ++i) {
+        if (pages[i]->page->getFirstPosition().getElementOffset().value() != 0) inside = i;
+    }
+    ASSERT_NE(inside, 0u);
+    for (size_t k : {size_t{1}, inside, pages.size() / 2, pages.size() - 1}) {
+        auto state = newState(section);
+        ASSERT_TRUE(state->startPaginationAtPosition(pages[k]->page->getFirstPosition())) << k;
+        EXPECT_EQ(state->status, qz::LayoutState::kStatusPaginating);
+        EXPECT_EQ(state->pageStartIndex, state->startPositionIndex);
+        const auto again = paginate(*state);
+        ASSERT_EQ(again.size(), pages.size() - k) << k;
+        for (size_t i = 0; i < again.size(); ++i)
+            EXPECT_EQ(edges(*again[i]), edges(*pages[k + i])) << k << " " << i;
+    }
+}
+
+TEST_F(StoryPagination, APositionTheFlowNeverReachesIsReported) {
+    auto state = newState(section);
+    EXPECT_FALSE(
+        state->startPaginationAtPosition(qzsdk::Position(77777, qzsdk::ElementOffset::scalar(0))));
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusPaginating);
+}
+
+// A new state restored from a page's record lays out that page again, and the next one.
+TEST_F(StoryPagination, ARestoredStateLaysOutTheSamePages) {
+    for (size_t k : {size_t{0}, size_t{3}, pages.size() / 2, pages.size() - 2}) {
+        ASSERT_NE(pages[k]->record, nullptr) << k;
+        auto state = newState(section);
+        state->restoreForPage(*pages[k]->record, pages[k]->startPositionIndex);
+        EXPECT_EQ(state->status, qz::LayoutState::kStatusPaginating);
+        EXPECT_EQ(state->getPolicy()->getLevel(), 0);
+        const auto again = paginate(*state, 2);
+        ASSERT_EQ(again.size(), 2u) << k;
+        EXPECT_EQ(edges(*again[0]), edges(*pages[k])) << k;
+        EXPECT_EQ(edges(*again[1]), edges(*pages[k + 1])) << k;
+    }
+}
+
+TEST_F(StoryPagination, PagesAreRootsOfTheirSectionWithTheContentArea) {
+    const qz::RenderDocPage& page = *pages.front()->page;
+    EXPECT_EQ(page.getSection(), section);
+    EXPECT_EQ(page.getRootContainer(), &page);
+    float w = 0;
+    float h = 0;
+    page.computeContentArea(w, h);
+    EXPECT_FLOAT_EQ(page.getWidth(), w);
+    EXPECT_FLOAT_EQ(page.getHeight(), h);
+    EXPECT_GT(w, 0);
+    EXPECT_LE(w, 600);
+    EXPECT_LE(h, 800);
+    ASSERT_EQ(page.getChildren().size(), 1u);
+    EXPECT_EQ(page.getChildren().front()->getContentType(), 18);
+    // The policy is lent to the page only while it is laid out.
+    EXPECT_EQ(page.getPaginationLayoutPolicy(), nullptr);
+    EXPECT_NE(page.getPositionSet(), nullptr);
+}
+
+// A block taller than the page fits nowhere: the policy is relaxed twice, the block is placed
+// alone on its page, and the next page is laid out at level 0 again.
+TEST_F(PaginationTest, RelaxationPlacesABlockTallerThanThePage) {
+    openTextBook(storyBookText(generatedStory(8), {{3, 2000}}));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    testing::internal::CaptureStdout();
+    const auto pages = paginate(*state);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("layout failed, policy relaxed (now 1)"), std::string::npos);
+    EXPECT_NE(log.find("layout failed, policy relaxed (now 2)"), std::string::npos);
+    size_t blockPage = pages.size();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i]->page->getFirstPosition().getElementID() == 103) blockPage = i;
+    }
+    ASSERT_LT(blockPage, pages.size());
+    EXPECT_EQ(pages[blockPage]->page->getLastPosition().getElementID(), 103u);
+    EXPECT_EQ(pages[blockPage - 1]->page->getLastPosition().getElementID(), 102u);
+    EXPECT_EQ(pages.back()->page->getLastPosition().getElementID(), 107u);
+    EXPECT_EQ(state->getPolicy()->getLevel(), 0);
+    expectContinuous(pages);
+}
+
+// A page too narrow for any content never advances: both relaxations are tried, then the
+// tables are emptied and the failure is thrown.
+TEST_F(PaginationTest, APageThatCannotAdvanceThrowsAfterTwoRelaxations) {
+    openTextBook(storyBookText(generatedStory(3)));
+    auto state = newState(sectionAt(sectionNames().at(0), 0, 800));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(
+        {
+            try {
+                state->paginateNextPage();
+            } catch (const std::logic_error& e) {
+                EXPECT_STREQ(e.what(), "Pagination not advancing");
+                throw;
+            }
+        },
+        std::logic_error);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("(now 2)"), std::string::npos);
+    EXPECT_EQ(state->getPolicy()->getLevel(), 2);
+    EXPECT_TRUE(state->isFinished(1));
+}
+
+TEST_F(PaginationTest, ARecordGroupsElementPairsByTheirFirstId) {
+    auto state = qz::LayoutState::create(nullptr);
+    state->addElementPair(7, 9);
+    state->addElementPair(7, 12);
+    state->addElementPair(8, 9);
+    state->addElementPair(7, 9);  // stored once
+    auto record = state->saveRecord();
+    ASSERT_NE(record, nullptr);
+    using Groups = std::vector<std::pair<uint32_t, std::vector<uint32_t>>>;
+    EXPECT_EQ(record->elementPairs, (Groups{{7, {9, 12}}, {8, {9}}}));
+    state->removePairsWithValue(9);
+    EXPECT_EQ(state->saveRecord()->elementPairs, (Groups{{7, {12}}}));
+}
+
+TEST(LayoutPolicies, RelaxationLevels) {
+    testing::internal::CaptureStdout();
+    qz::PaginationLayoutPolicy pagination;
+    EXPECT_TRUE(pagination.paginates());
+    EXPECT_FALSE(pagination.isRelaxed());
+    EXPECT_TRUE(pagination.relax());
+    EXPECT_TRUE(pagination.isRelaxed());
+    EXPECT_FALSE(pagination.isFullyRelaxed());
+    EXPECT_TRUE(pagination.relax());
+    EXPECT_TRUE(pagination.isFullyRelaxed());
+    EXPECT_TRUE(pagination.allowsVerticalOverflow());
+    EXPECT_FALSE(pagination.relax());
+    EXPECT_EQ(pagination.getLevel(), 2);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("policy relaxed (now 1)"), std::string::npos);
+    EXPECT_NE(log.find("policy relaxed (now 2)"), std::string::npos);
+    EXPECT_EQ(log.find("(now 3)"), std::string::npos);
+
+    pagination.resetRelaxation();
+    EXPECT_TRUE(pagination.relax());
+    pagination.saveRelaxation();
+    pagination.relax();
+    pagination.relax();
+    pagination.restoreRelaxation();
+    EXPECT_EQ(pagination.getLevel(), 1);
+
+    qz::OverflowLayoutPolicy overflow;
+    EXPECT_FALSE(overflow.relax());
+    EXPECT_TRUE(overflow.isRelaxed());
+    EXPECT_TRUE(overflow.isFullyRelaxed());
+    EXPECT_FALSE(overflow.paginates());
+}
+
+TEST(LayoutPolicies, AdaptivePolicyTriesThePageAgainBeforeRaisingTheLevel) {
+    auto settings = std::make_shared<qz::LayoutSettings>();
+    auto state = std::make_shared<qz::AdaptiveLayoutState>(settings);
+    qz::AdaptiveLayoutPolicy off(settings, state);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(off.relax());
+    EXPECT_EQ(off.getLevel(), 1);
+
+    settings->adaptiveLayout = true;
+    qz::AdaptiveLayoutPolicy on(settings, state);
+    state->reopen();
+    state->pushPending(qz::AdaptiveLayoutEntry(qzsdk::Position()));
+    EXPECT_TRUE(on.relax());  // another attempt at the same level
+    EXPECT_EQ(on.getLevel(), 0);
+    EXPECT_TRUE(on.relax());  // drained: the level rises
+    EXPECT_EQ(on.getLevel(), 1);
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+}  // namespace pagetest
