@@ -236,7 +236,12 @@ DocumentPage DocRenderImpl::getPageAtPositionInternal(const qzsdk::Position& pos
 
 void DocRenderImpl::layoutForward(const std::shared_ptr<PageStateSet>& set, bool byPosition) {
     (void)byPosition;
-    if (set) set->generateNextPage();
+    if (!set) return;
+    // The set is not unloaded while the pages after it are laid out.
+    const bool wasBusy = set->isBusy();
+    set->setBusy(true);
+    set->generateNextPage();
+    if (!wasBusy) set->setBusy(false);
 }
 
 std::shared_ptr<PageStateSet> DocRenderImpl::getPageSetAtPosition(const qzsdk::Position& position,

@@ -605,8 +605,13 @@ PageStateSet::SetPtr PageStateSet::generateNextPage() {
     if (next_ && next_->record_->paginationOrigin == record_->paginationOrigin) return next_;
     if (loadState_.load() == kUnloaded) restore();
     if (record_->isLastPageOfSection()) return nullptr;
-    if (!layoutState_) return nullptr;
-    SetPtr made = fromPaginated(layoutState_->paginateNextPage(), layoutState_);
+    // The state is held here: making the new set may trim memory, and this set is busy.
+    std::shared_ptr<LayoutState> state = layoutState_;
+    if (!state) return nullptr;
+    const bool wasBusy = isBusy();
+    setBusy(true);
+    SetPtr made = fromPaginated(state->paginateNextPage(), state);
+    if (!wasBusy) setBusy(false);
     if (made) {
         made->setRenderer(renderer_);
         insertAfter(made, true);

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/document/tests/PaginationFixture.h"
 #include "qz/render/resources/CacheManager.h"
 #include "qz/render/session/DocumentPage.h"
 
@@ -152,7 +154,10 @@ TEST_F(PageNavigationTest, TurnsAndJumpsMoveOffBlankPages) {
 class PaginatedBookTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        book_.open(300, 400);
+        // Small pages, so that every chapter takes several.
+        book_.open(200, 150);
+        // Stories are poured into lines by the pagination checks' text stand-in.
+        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
         // These checks need pages with text from the pagination of the book's stories.
         if (!book_.renderer().goToFirstPage() ||
             !book_.renderer().getCurrentPage().getPageStateSet()->hasValidRange()) {
@@ -161,6 +166,7 @@ class PaginatedBookTest : public ::testing::Test {
     }
     void TearDown() override {
         CacheManager::instance().setLimits(0, 0);
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
         book_.close();
     }
 
@@ -178,13 +184,16 @@ TEST_F(PaginatedBookTest, PagesFromAMiddlePositionMatchThePagesFromTheStart) {
     const std::vector<Range> fromStart = turnToEnd(book_.renderer());
     PagedBook fresh({ChapterSpec{14}, ChapterSpec{3}, ChapterSpec{9}});
     book_.close();
-    fresh.open(300, 400);
+    fresh.open(200, 150);
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
     ASSERT_TRUE(fresh.renderer().goToPosition(PagedBook::position(3, 4, 0)));
     std::vector<Range> fromMiddle{rangeOf(fresh.renderer().getCurrentPage())};
     while (fresh.renderer().goToNextPage(true, false)) {
         fromMiddle.push_back(rangeOf(fresh.renderer().getCurrentPage()));
     }
-    ASSERT_LE(fromMiddle.size(), fromStart.size());
+    ASSERT_GT(fromStart.size(), 8u);
+    ASSERT_GT(fromMiddle.size(), 2u);
+    ASSERT_LT(fromMiddle.size(), fromStart.size());
     const std::vector<Range> tail(fromStart.end() - static_cast<long>(fromMiddle.size()),
                                   fromStart.end());
     EXPECT_EQ(fromMiddle, tail);
