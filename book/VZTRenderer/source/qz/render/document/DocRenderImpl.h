@@ -113,6 +113,22 @@ class DocRenderImpl : public DocumentRender {
     bool goToPositionId(uint32_t id);
     DocumentPage getCurrentPage() const;
 
+    // After a change of layout: drops the cached pages and shows the page of the last position
+    // again, notifying the observers when asked.
+    void refreshAfterLayoutChange(bool notify, bool dropSettings);
+    // Drops the cached pages (of every layout when settings is null) and the current page.
+    void resetCaches(const std::shared_ptr<LayoutSettings>& settings, bool closeViewers);
+    // Takes the reading order the settings name ("default" unless they override it); whether
+    // it changed.
+    bool selectReadingOrder(const LayoutSettings& settings);
+    // The page cache dropped a section's pages.
+    void onSectionDropped(qzsdk::SymbolID sectionId);
+    // Phases of the host's own work; ending one may tell the page the reader came from that it
+    // is left.
+    void beginHostBusy() { hostBusy_ = true; }
+    void endHostBusy(bool flag);
+    bool isHostBusy() const { return hostBusy_; }
+
     // The reading order's sections.
     qzsdk::SymbolID nextSection(qzsdk::SymbolID section) const;
     qzsdk::SymbolID previousSection(qzsdk::SymbolID section) const;
@@ -161,6 +177,7 @@ class DocRenderImpl : public DocumentRender {
                                    const std::shared_ptr<PageStateSet>& first);
     // The book's estimate of position ids per page.
     double estimatePositionsPerPage() const;
+    void switchReadingOrderPosition();
     NavHandlers* handlers() const { return shared_ ? shared_->navigationHandlers.get() : nullptr; }
 
     void initRoot(IDocument* document, const LayoutSettings& layoutSettings,
@@ -192,6 +209,7 @@ class DocRenderImpl : public DocumentRender {
     bool editingEnabled_ = false;
     bool trailingBlankSkipped_ = false;
     bool pagesChanged_ = false;
+    bool hostBusy_ = false;
     std::atomic<bool> paginationChanged_{false};
     // A page-shown notification held back while the new page has selection disabled.
     struct DeferredNotification {

@@ -8,6 +8,7 @@
 #include "model/IBookPositionInfo.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/PersistentPageCache.h"
 #include "qz/render/session/SessionResult.h"
@@ -213,6 +214,19 @@ DocumentPage DocRenderImpl::getPageAtPositionInternal(const qzsdk::Position& pos
         qzsdk::Position start;
         throwIfError(info->getPositionForPID(static_cast<unsigned>(pid - apd), start),
                      "getPageAtPositionInternal", 3272);
+        // Back to where a page may begin, inside the structure of the section's first page.
+        auto firstPage = first->getPage(false);
+        std::shared_ptr<qzsdk::IBookContent> content;
+        qzsdk::IDigitalBook* book = getDigitalBook();
+        if (firstPage && !firstPage->getChildren().empty() && firstPage->getChildren().front() &&
+            book != nullptr && book->getBookContent(content) == 0 && content) {
+            qzsdk::Position good;
+            if (findGoodPositionBefore(*content, *info,
+                                       firstPage->getChildren().front()->getStructure(), start,
+                                       good)) {
+                start = good;
+            }
+        }
         estimated = pageCache_->layoutPageFrom(*cache, start);
         g = estimated ? estimated : first;
     }
@@ -290,7 +304,95 @@ void DocRenderImpl::onPaginationChanged() {
 
 void DocRenderImpl::onSectionPagesChanged(uint32_t sectionId) {
     (void)sectionId;
+    // The next page shown is found again from the reading position.
     pagesChanged_ = true;
+}
+
+void DocRenderImpl::resetCaches(const std::shared_ptr<LayoutSettings>& settings,
+                                bool closeViewers) {
+    (void)settings;
+    (void)closeViewers;
+    if (pageCache_) pageCache_->reset();
+    std::lock_guard<std::recursive_mutex> lock(pageLock_);
+    currentPage_.reset();
+}
+
+void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
+    const DocumentPage before = getCurrentPage();
+    if (before.isEmpty()) return;
+    std::shared_ptr<PageStateSet> old = before.getPageStateSet();
+    resetCaches(dropSettings ? nullptr : getLayoutSettings(), false);
+    const qzsdk::Position position = lastPosition_;
+    const bool panelView = panelViewActive_;
+    NavHandlers* list = handlers();
+    if (notify && list != nullptr) {
+        flushDeferredNotification();
+        list->onBeforeJump(before);
+        list->onBeforeGoToPosition(position);
+    }
+    const bool ok = goToPositionInternal(position);
+    if (notify) finishNavigation(ok, before);
+    setPanelViewActive(panelView);
+    lastPosition_ = position;
+    std::shared_ptr<PageStateSet> now = getCurrentPage().getPageStateSet();
+    if (old && now && old != now) {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        now->adoptViewState(*old);
+    }
+}
+
+bool DocRenderImpl::selectReadingOrder(const LayoutSettings& settings) {
+    const qzsdk::SymbolID wanted =
+        settings.readingOrderSet ? settings.readingOrder : qzsdk::qzSymbol("default");
+    const qzsdk::SymbolID current = readingOrder_ ? readingOrder_->getName() : 0;
+    if (readingOrder_ && wanted == current) return false;
+    qzsdk::IDigitalBook* book = getDigitalBook();
+    std::shared_ptr<qzsdk::IBookContent> content;
+    std::shared_ptr<qzsdk::IReadingOrder> order;
+    if (book == nullptr || book->getBookContent(content) != 0 || !content ||
+        content->getReadingOrder(wanted, order) != 0 || !order) {
+        // A renderer without a reading order takes the book's default one.
+        if (!readingOrder_ && content && content->getDefaultReadingOrder(order) == 0 && order) {
+            readingOrder_ = order;
+            defaultSection_ = readingOrder_->getSection(0);
+        }
+        return false;
+    }
+    readingOrder_ = order;
+    defaultSection_ = readingOrder_->getSection(0);
+    if (order->getName() == current) return false;
+    switchReadingOrderPosition();
+    return true;
+}
+
+void DocRenderImpl::switchReadingOrderPosition() {
+    auto info = bookPositionInfo(getDigitalBook());
+    qzsdk::SymbolID holder = 0;
+    const qzsdk::SymbolID name = readingOrder_ ? readingOrder_->getName() : 0;
+    if (info && info->findReadingOrderContaining(lastPosition_, holder) == 0 && holder == name) {
+        return;
+    }
+    if (isLogLevelEnabled(2)) {
+        std::printf("QZ-ERROR:   Failed to find equivalent position for UID %d in target reading "
+                    "order %d. Returning first position of first section instead.\n",
+                    static_cast<int>(lastPosition_.getElementID()), static_cast<int>(name));
+    }
+    lastPosition_ = getPageAtSectionIndex(0).firstPosition();
+}
+
+void DocRenderImpl::onSectionDropped(qzsdk::SymbolID sectionId) {
+    if (!pageCache_ || !pageCache_->releaseSection(sectionId)) return;
+    std::lock_guard<std::recursive_mutex> lock(pageLock_);
+    if (!currentPage_.isEmpty() && currentPage_.getSectionID() == sectionId) currentPage_.reset();
+}
+
+void DocRenderImpl::endHostBusy(bool flag) {
+    hostBusy_ = false;
+    const DocumentPage current = getCurrentPage();
+    if (!flag || current.isEmpty()) return;
+    // The page the reader came from: one ordinary step against the last turn.
+    const DocumentPage left = DocumentPage::steppedCopy(current, false, !lastTurnForward_);
+    if (auto set = left.getPageStateSet()) set->setShown(false, true);
 }
 
 void DocRenderImpl::setPanelViewActive(bool on) {
@@ -336,8 +438,12 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     lastNavForward_ = kind == kShowForward || kind == kShowJump;
     currentPage_.getPageStateSet()->setShown(true, lastNavForward_);
     currentPage_.getPageStateSet()->setRenderIncomplete(false);
+    currentPage_.getPageStateSet()->getReadingPosition(lastPosition_);
     lock.unlock();
-    if (pagesChanged_) pagesChanged_ = false;
+    if (pagesChanged_) {
+        pagesChanged_ = false;
+        refreshAfterLayoutChange(false, true);
+    }
     if (paginationChanged_.exchange(false)) advanceGenerationKey();
     return true;
 }

@@ -229,6 +229,25 @@ TEST_F(PaginatedBookTest, PagesUnloadedUnderASmallBudgetAreRestoredEqual) {
     }
 }
 
+TEST_F(PaginatedBookTest, ARefreshAfterALayoutChangeShowsTheReadingPositionAgain) {
+    DocRenderImpl& renderer = book_.renderer();
+    const qzsdk::Position position = PagedBook::position(1, 9, 12);
+    ASSERT_TRUE(renderer.goToPosition(position));
+    const auto before = renderer.getCurrentPage().getPageStateSet();
+    renderer.refreshAfterLayoutChange(false, true);
+    const DocumentPage after = renderer.getCurrentPage();
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_NE(after.getPageStateSet(), before) << "laid out again";
+    EXPECT_TRUE(after.containsPosition(position));
+    EXPECT_EQ(renderer.getLastPosition(), position);
+
+    // Dropping the shown section's pages empties the current page.
+    renderer.onSectionDropped(book_.section(2));
+    EXPECT_FALSE(renderer.getCurrentPage().isEmpty());
+    renderer.onSectionDropped(book_.section(1));
+    EXPECT_TRUE(renderer.getCurrentPage().isEmpty());
+}
+
 TEST_F(PaginatedBookTest, ARecordStoredBackwardsIsReportedAndRebuilt) {
     ASSERT_TRUE(book_.renderer().goToPosition(PagedBook::position(1, 5, 0)));
     auto original = book_.renderer().getCurrentPage().getPageStateSet();
