@@ -671,10 +671,13 @@ void PageStateSet::detachFollowingForRelayout() {
     std::lock_guard<std::recursive_mutex> chainLock(section_->getChainLock());
     if (!next_) return;
     next_->previous_.reset();
-    auto state = LayoutState::create(section_, section_->getBook());
+    // Pagination goes on from where the following page began.
     if (next_->record_->restorePoint) {
-        next_->record_->restorePoint->tableRecords.clear();
-        state->restoreForPage(*next_->record_->restorePoint, next_->record_->paginationOrigin);
+        auto state = LayoutState::create(section_, section_->getBook());
+        state->restoreForPage(*next_->record_->restorePoint,
+                              static_cast<int32_t>(next_->record_->paginationOrigin));
+        std::lock_guard<std::recursive_mutex> lock(stateLock_);
+        layoutState_ = std::move(state);
     }
     next_.reset();
 }

@@ -2,8 +2,10 @@
 // stepping to the neighbouring pages.
 #include "qz/render/session/DocumentPage.h"
 
+#include <cstring>
 #include <vector>
 
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -105,6 +107,143 @@ bool DocumentPage::isSelectionDisabled() const {
 bool DocumentPage::isPanelPage() const {
     auto page = getRenderDocPage();
     return page && page->isPanelView();
+}
+
+bool DocumentPage::atDocumentStart() const {
+    auto set = getPageStateSet();
+    if (!set) return true;
+    DocRenderImpl* renderer = set->getRenderer();
+    return set->isFirstPageOfSection() && renderer != nullptr &&
+           renderer->firstSection() == set->getSectionId();
+}
+
+namespace {
+
+// Book trees nest a few levels; the walks stop far below any real depth.
+constexpr int kPageWalkMaxDepth = 1000;
+
+bool anyContainer(const Container& c, int depth, bool (*match)(const Container&, uint32_t),
+                  uint32_t value) {
+    if (depth > kPageWalkMaxDepth) return false;
+    if (match(c, value)) return true;
+    for (const Container* child : c.getChildren()) {
+        if (child != nullptr && anyContainer(*child, depth + 1, match, value)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DocumentPage::hasImage() const {
+    auto page = getRenderDocPage();
+    constexpr int kImageContent = 2;
+    return page && anyContainer(
+                       *page, 0,
+                       [](const Container& c, uint32_t) { return c.getContentType() == kImageContent; },
+                       0);
+}
+
+IDocument* DocumentPage::getPageDocument() const {
+    DocRenderImpl* renderer = getRenderer();
+    return renderer != nullptr ? renderer->getDocument() : nullptr;
+}
+
+bool DocumentPage::hasPageMarginDisabled(const char* name) const {
+    if (name == nullptr ||
+        (std::strcmp(name, "qz.header_overlay") != 0 && std::strcmp(name, "qz.footer_overlay") != 0)) {
+        return false;
+    }
+    auto page = getRenderDocPage();
+    if (!page) return false;
+    const uint32_t property = std::strcmp(name, "qz.header_overlay") == 0
+                                  ? qzsdk::qzSymbol("qz.header_overlay")
+                                  : qzsdk::qzSymbol("qz.footer_overlay");
+    return anyContainer(
+        *page, 0,
+        [](const Container& c, uint32_t key) {
+            const qzsdk::PropertyValue v = c.getOrientedProperties().getProperty(key);
+            return v.isSymbol() && v.asUnsignedInt() == qzsdk::qzSymbol("disabled");
+        },
+        property);
+}
+
+int DocumentPage::getSectionIndex() const {
+    auto set = getPageStateSet();
+    DocRenderImpl* renderer = set ? set->getRenderer() : nullptr;
+    return renderer != nullptr ? renderer->sectionIndex(set->getSectionId()) : -1;
+}
+
+template <typename Find>
+bool DocumentPage::moveThroughRenderer(Find find, bool swapIn) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    DocRenderImpl* renderer = set_ ? set_->getRenderer() : nullptr;
+    if (renderer == nullptr) return false;
+    DocumentPage target = find(*renderer);
+    if (target.isEmpty()) return false;
+    if (swapIn) {
+        swap(target);
+    } else {
+        setPageStateSet(target.getPageStateSet(), true);
+    }
+    return true;
+}
+
+bool DocumentPage::goToFirstPage() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    DocRenderImpl* renderer = set_ ? set_->getRenderer() : nullptr;
+    if (renderer == nullptr) return false;
+    setPageStateSet(renderer->getPageAtSectionIndex(0).getPageStateSet(), true);
+    return set_ != nullptr;
+}
+
+bool DocumentPage::goToSection(uint32_t sectionId) {
+    return moveThroughRenderer([&](DocRenderImpl& r) { return r.getPageForSection(sectionId); },
+                               false);
+}
+
+bool DocumentPage::goToSectionIndex(int index) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    DocRenderImpl* renderer = set_ ? set_->getRenderer() : nullptr;
+    return renderer != nullptr && goToSection(renderer->sectionAt(index));
+}
+
+bool DocumentPage::nextPanel() {
+    auto page = getRenderDocPage();
+    return page && page->stepPanel(true);
+}
+
+bool DocumentPage::previousPanel() {
+    auto page = getRenderDocPage();
+    return page && page->stepPanel(false);
+}
+
+bool DocumentPage::goToNextSection() {
+    return moveThroughRenderer(
+        [&](DocRenderImpl& r) {
+            const uint32_t next = r.nextSection(set_->getSectionId());
+            return next != 0 ? r.getPageForSection(next) : DocumentPage();
+        },
+        true);
+}
+
+bool DocumentPage::goToPreviousSection() {
+    return moveThroughRenderer(
+        [&](DocRenderImpl& r) {
+            const uint32_t previous = r.previousSection(set_->getSectionId());
+            return previous != 0 ? r.getPageForSection(previous) : DocumentPage();
+        },
+        true);
+}
+
+bool DocumentPage::goToPosition(const qzsdk::Position& position) {
+    const bool moved =
+        moveThroughRenderer([&](DocRenderImpl& r) { return r.getPageAtPosition(position); }, true);
+    if (moved) showPosition(position);
+    return moved;
+}
+
+bool DocumentPage::goToPositionId(uint32_t id) {
+    return moveThroughRenderer([&](DocRenderImpl& r) { return r.getPageForPositionId(id); }, true);
 }
 
 bool DocumentPage::step(bool layOut, bool forward) {

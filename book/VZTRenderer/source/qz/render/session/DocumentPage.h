@@ -11,6 +11,7 @@
 namespace qz {
 
 class DocRenderImpl;
+class IDocument;
 class IPageMetadata;
 class PageStateSet;
 class RenderDocPage;
@@ -44,6 +45,29 @@ class DocumentPage {
     // The metadata of the page, made on the first request and kept; null for an empty page.
     std::shared_ptr<IPageMetadata> getPageMetadata();
 
+    bool atDocumentStart() const;
+    // Whether a container of the page is an image.
+    bool hasImage() const;
+    bool isSelectionDisabledUnchecked() const { return isSelectionDisabled(); }
+    IDocument* getPageDocument() const;
+    // Only for "qz.header_overlay" and "qz.footer_overlay": whether a container of the page,
+    // the page included, has the property "disabled".
+    bool hasPageMarginDisabled(const char* name) const;
+    // The index of the page's section in its renderer's reading order; -1 for an empty page.
+    int getSectionIndex() const;
+
+    // Moves through the book; each answers whether the page moved.
+    bool goToFirstPage();
+    bool goToSection(uint32_t sectionId);
+    bool goToSectionIndex(int index);
+    bool refreshPage() { return false; }
+    bool nextPanel();
+    bool previousPanel();
+    bool goToNextSection();
+    bool goToPreviousSection();
+    bool goToPosition(const qzsdk::Position& position);
+    bool goToPositionId(uint32_t id);
+
     // Moves to the following (preceding) page; laying out allowed or not.
     bool step(bool layOut, bool forward);
     bool goToNextPage(bool layOut) { return step(layOut, true); }
@@ -51,6 +75,10 @@ class DocumentPage {
     static DocumentPage steppedCopy(const DocumentPage& page, bool layOut, bool forward);
 
   private:
+    // Takes the page the renderer gives for the target; false when it gives none.
+    template <typename Find>
+    bool moveThroughRenderer(Find find, bool swapIn);
+
     mutable std::recursive_mutex lock_;
     std::shared_ptr<PageStateSet> set_;
     std::shared_ptr<IPageMetadata> metadata_;

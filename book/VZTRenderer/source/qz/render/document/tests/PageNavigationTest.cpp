@@ -150,6 +150,38 @@ TEST_F(PageNavigationTest, TurnsAndJumpsMoveOffBlankPages) {
     EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(), sets[2]);
 }
 
+TEST_F(PageNavigationTest, DocumentPagesMoveOnTheirOwnAndShareTheirSet) {
+    const DocumentPage empty;
+    EXPECT_EQ(empty.firstPosition(), qzsdk::Position());
+    EXPECT_EQ(empty.getSectionID(), 0u);
+    EXPECT_TRUE(empty.atDocumentStart());
+    EXPECT_TRUE(empty.atDocumentEnd());
+    EXPECT_EQ(empty.getSectionIndex(), -1);
+    EXPECT_FALSE(DocumentPage().goToNextPage(true));
+
+    DocumentPage page = book_.renderer().getPageAtSectionIndex(0);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.atDocumentStart());
+    EXPECT_FALSE(page.atDocumentEnd());
+    DocumentPage copy = page;
+    EXPECT_EQ(copy.getPageStateSet(), page.getPageStateSet());
+    ASSERT_TRUE(copy.goToNextPage(true));
+    EXPECT_EQ(page.getPageStateSet(), chapters_[0][0]) << "the original stays";
+    EXPECT_EQ(copy.getPageStateSet(), chapters_[0][1]);
+    EXPECT_FALSE(copy.atDocumentStart());
+    ASSERT_TRUE(copy.goToNextSection());
+    EXPECT_EQ(copy.getSectionIndex(), 1);
+    ASSERT_TRUE(copy.goToPosition(PagedBook::position(3, 8, 0)));
+    EXPECT_EQ(copy.getPageStateSet(), chapters_[2].back());
+    EXPECT_TRUE(copy.atDocumentEnd());
+    EXPECT_FALSE(copy.goToNextPage(true));
+    ASSERT_TRUE(copy.goToPreviousSection());
+    EXPECT_EQ(copy.getPageStateSet(), chapters_[1][0]);
+    EXPECT_FALSE(copy.refreshPage());
+    EXPECT_FALSE(copy.hasPageMarginDisabled("qz.other_overlay"));
+    EXPECT_FALSE(copy.hasPageMarginDisabled("qz.header_overlay"));
+}
+
 // The renderer over the book as the pagination lays it out.
 class PaginatedBookTest : public ::testing::Test {
   protected:
