@@ -11,6 +11,7 @@
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
