@@ -168,6 +168,7 @@ class DocRenderImpl : public DocumentRender {
     bool stepPage(bool stepAcross, bool forward, int flags);
     bool turnPage(bool stepAcross, bool forward, bool quiet, int flags, bool leavePanel);
     bool stepSection(bool forward);
+    bool stepPanel(bool forward);
     bool goToPositionInternal(const qzsdk::Position& position);
     void afterNavigation(const DocumentPage& before, int kind);
     void finishNavigation(bool ok, const DocumentPage& before);

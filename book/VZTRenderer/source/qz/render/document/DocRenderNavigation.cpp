@@ -625,27 +625,20 @@ bool DocRenderImpl::goToPreviousPage(bool stepAcross, bool notifyLeave) {
         [&] { return turnPage(stepAcross, false, false, notifyLeave ? 1 : 0, true); });
 }
 
-bool DocRenderImpl::nextPanel() {
+bool DocRenderImpl::stepPanel(bool forward) {
     return guardedNavigation([&] {
         DocumentPage current = getCurrentPage();
         if (panelViewActive_ && !current.isEmpty() &&
-            current.getPageStateSet()->moveToAdjacentSubPage(true, true)) {
+            current.getPageStateSet()->moveToAdjacentSubPage(forward, true)) {
             return true;
         }
-        return turnPage(true, true, false, 1, false);
+        return turnPage(true, forward, false, 1, false);
     });
 }
 
-bool DocRenderImpl::previousPanel() {
-    return guardedNavigation([&] {
-        DocumentPage current = getCurrentPage();
-        if (panelViewActive_ && !current.isEmpty() &&
-            current.getPageStateSet()->moveToAdjacentSubPage(false, true)) {
-            return true;
-        }
-        return turnPage(true, false, false, 1, false);
-    });
-}
+bool DocRenderImpl::nextPanel() { return stepPanel(true); }
+
+bool DocRenderImpl::previousPanel() { return stepPanel(false); }
 
 bool DocRenderImpl::goToNextSection() {
     return guardedNavigation([&] { return stepSection(true); });

@@ -217,20 +217,12 @@ bool DocumentPage::previousPanel() {
     return page && page->stepPanel(false);
 }
 
-bool DocumentPage::goToNextSection() {
+bool DocumentPage::goToAdjacentSection(bool forward) {
     return moveThroughRenderer(
         [&](DocRenderImpl& r) {
-            const uint32_t next = r.nextSection(set_->getSectionId());
-            return next != 0 ? r.getPageForSection(next) : DocumentPage();
-        },
-        true);
-}
-
-bool DocumentPage::goToPreviousSection() {
-    return moveThroughRenderer(
-        [&](DocRenderImpl& r) {
-            const uint32_t previous = r.previousSection(set_->getSectionId());
-            return previous != 0 ? r.getPageForSection(previous) : DocumentPage();
+            const uint32_t own = set_->getSectionId();
+            const uint32_t target = forward ? r.nextSection(own) : r.previousSection(own);
+            return target != 0 ? r.getPageForSection(target) : DocumentPage();
         },
         true);
 }

@@ -63,8 +63,8 @@ class DocumentPage {
     bool refreshPage() { return false; }
     bool nextPanel();
     bool previousPanel();
-    bool goToNextSection();
-    bool goToPreviousSection();
+    bool goToNextSection() { return goToAdjacentSection(true); }
+    bool goToPreviousSection() { return goToAdjacentSection(false); }
     bool goToPosition(const qzsdk::Position& position);
     bool goToPositionId(uint32_t id);
 
@@ -78,6 +78,8 @@ class DocumentPage {
     // Takes the page the renderer gives for the target; false when it gives none.
     template <typename Find>
     bool moveThroughRenderer(Find find, bool swapIn);
+    // The first page of the section after (before) the page's own.
+    bool goToAdjacentSection(bool forward);
 
     mutable std::recursive_mutex lock_;
     std::shared_ptr<PageStateSet> set_;
