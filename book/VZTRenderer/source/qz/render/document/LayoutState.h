@@ -6,6 +6,7 @@
 // start, from a position, or from a saved record), with its policy and template choice.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,11 +63,13 @@ class PageLayoutState {
     PageLayoutState(const PageLayoutState&) = delete;
     PageLayoutState& operator=(const PageLayoutState&) = delete;
     ~PageLayoutState();
-    // Gives the container's region to the page's knockout region; a knockout container is
-    // recorded once (null is ignored) and leaves the list when it is destroyed.
+    // Gives the container's outline, moved into page coordinates by its parent's content
+    // bounds, to the page's knockout region; a knockout container is recorded once (null and
+    // containers that are no knockouts are ignored), and its edges leave the region when it is
+    // destroyed.
     void addKnockoutContainer(Container* container);
-    const std::vector<Container*>& getKnockoutContainers() const { return *knockouts_; }
-    const ShapeEdgeList& getKnockoutRegion() const { return region_; }
+    const std::vector<Container*>& getKnockoutContainers() const { return knockouts_->containers; }
+    const ShapeEdgeList& getKnockoutRegion() const { return knockouts_->region; }
     // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear; the
     // first content size, writing mode and offset stay.
     void resetForPage();
@@ -85,9 +89,14 @@ class PageLayoutState {
     bool pageFlag = false;
 
   private:
-    ShapeEdgeList region_;
-    std::shared_ptr<std::vector<Container*>> knockouts_ =
-        std::make_shared<std::vector<Container*>>();
+    // The knockout containers and their edges; destroy listeners hold it weakly.
+    struct Knockouts {
+        std::vector<Container*> containers;
+        std::vector<std::pair<const Container*, ShapeEdge>> records;
+        ShapeEdgeList region;
+        void forget(const Container* gone);
+    };
+    std::shared_ptr<Knockouts> knockouts_ = std::make_shared<Knockouts>();
 };
 
 class LayoutState : public std::enable_shared_from_this<LayoutState> {
@@ -241,9 +250,43 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void addElementPair(uint32_t element, uint32_t other);
     void removePairsWithValue(uint32_t other);
     const std::multimap<uint32_t, uint32_t>& getElementPairs() const { return elementPairs_; }
+    // The sequence in which the float layout first saw each element.
+    void noteElementOrder(uint32_t element);
+    // Whether an element continued on the next page (respectively the second of a pair) was
+    // first seen before the element.
+    bool isActiveElementBefore(uint32_t element) const;
+    bool isPairedElementBefore(uint32_t element) const;
+    // The largest extent laid out for an element and whether it continues.
     void setElementExtent(uint32_t element, float extent) { extents_[element].first = extent; }
     std::pair<float, uint8_t>& getElementExtent(uint32_t element) { return extents_[element]; }
+    // The entry without creating one; false when there is none.
+    bool findElementExtent(uint32_t element, float& extent, uint8_t& continued) const;
     void eraseElementExtent(uint32_t element) { extents_.erase(element); }
+    // Erases the entries of the structure and of every structure below it.
+    void eraseElementExtentsTree(const StructurePtr& structure);
+
+    // Items the text layout carries to the next page: pushed at either end, taken from the
+    // front; null items are not kept.
+    void pushPendingFront(std::shared_ptr<const void> item);
+    void pushPendingBack(std::shared_ptr<const void> item);
+    std::shared_ptr<const void> popPending();
+    size_t pendingCount() const { return pending_.size(); }
+
+    // The block of layout flags copied from the layout settings at creation.
+    std::array<uint8_t, 11>& getStateBytes() { return layoutFlags_; }
+    void setLayoutMode(uint8_t mode) { layoutMode_ = mode; }
+    uint8_t getLayoutMode() const { return layoutMode_; }
+    // What the content layout parameters computed for the layout: a value and an object.
+    struct AdditionalData {
+        int32_t value = 0;
+        std::shared_ptr<void> object;
+    };
+    void setAdditionalData(AdditionalData data) { additional_ = std::move(data); }
+    AdditionalData getAdditionalData() const { return additional_; }
+    // Entries by name, kept while the state lives.
+    std::map<std::string, std::shared_ptr<void>>& getNamedEntries() { return namedEntries_; }
+    // The story name of the section's default page template; 0 when there is none.
+    qzsdk::SymbolID getStoryName();
 
     // What book conditions ask of the pagination (the render condition context reads them).
     // The position index at which pagination was started.
@@ -279,7 +322,8 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     std::shared_ptr<RenderDocPage> layoutPage(const StructurePtr& pageTemplate,
                                               std::shared_ptr<RenderDocPage> page, bool& finished);
     void prepareAttempt();
-    bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice);
+    bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice,
+                       bool lastAttempt);
     bool relaxPolicy();
     void clearTables();
     std::unique_ptr<Container> layoutTemplate(const StructurePtr& pageTemplate,
@@ -312,6 +356,11 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     std::shared_ptr<AdaptiveLayoutState> adaptive_;
     std::unique_ptr<PageTemplateSelector> templateFilter_;
     StructurePtr fixedTemplate_;
+    std::unordered_map<uint32_t, uint32_t> elementOrder_;
+    std::array<uint8_t, 11> layoutFlags_{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1};
+    uint8_t layoutMode_ = 0;
+    AdditionalData additional_;
+    std::map<std::string, std::shared_ptr<void>> namedEntries_;
     std::atomic<bool> cancelled_{false};
     bool ignoreMarks_ = false;
     float contentWidth_ = 0;

@@ -27,7 +27,8 @@ constexpr qzsdk::SymbolID kDriverStoryName = qzsdk::qzSymbol("story_name");
 constexpr qzsdk::SymbolID kDriverTextOverflow = qzsdk::qzSymbol("text_overflow");
 constexpr qzsdk::SymbolID kDriverEllipsis = qzsdk::qzSymbol("ellipsis");
 // Every retry of a page has a cause that runs out (templates tried, levels raised, adaptive
-// attempts); this bound stops a page whose causes never run out.
+// attempts); this bound stops a page whose causes never run out: its last attempt is kept
+// when it placed something, else the page cannot advance.
 constexpr int kMaxPageAttempts = 64;
 
 std::unordered_map<qzsdk::ElementID, LayoutState::FlowPtr> copyFlowTable(
@@ -106,10 +107,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
     const bool deep =
         templateFilter_->templateCount() >= 2 || (settings && settings->adaptiveLayout);
     for (int attempt = 0;; ++attempt) {
-        if (attempt >= kMaxPageAttempts) {
-            clearTables();
-            throw std::logic_error("Pagination not advancing");
-        }
+        const bool lastAttempt = attempt + 1 >= kMaxPageAttempts;
         std::shared_ptr<RenderDocPage> page = given ? given : RenderDocPage::make(section);
         prepareAttempt();
         PageAttempt a;
@@ -136,7 +134,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
         dropIterators(std::vector<qzsdk::ElementID>(a.status.structureIds.begin(),
                                                     a.status.structureIds.end()));
         bool pageFinished = false;
-        if (!checkProgress(a, pageFinished, choice)) {
+        if (!checkProgress(a, pageFinished, choice, lastAttempt)) {
             storyFlows_ = std::move(a.flows);
             activeFlows_ = std::move(a.active);
             elementPairs_ = std::move(a.pairs);
@@ -152,7 +150,8 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             span.positions = qzds::ValueSet(first, last);
             span.valid = true;
         }
-        if (!pageTemplate && templateFilter_->onPageLaidOut(choice, a.status, span)) {
+        if (!pageTemplate && !lastAttempt &&
+            templateFilter_->onPageLaidOut(choice, a.status, span)) {
             storyFlows_ = std::move(a.flows);
             activeFlows_ = std::move(a.active);
             elementPairs_ = std::move(a.pairs);
@@ -181,7 +180,10 @@ void LayoutState::prepareAttempt() {
     for (qzsdk::ElementID id : removed) removePairsWithValue(id);
 }
 
-bool LayoutState::checkProgress(PageAttempt& a, bool& finished, PageTemplateChoice& choice) {
+bool LayoutState::checkProgress(PageAttempt& a, bool& finished, PageTemplateChoice& choice,
+                                bool lastAttempt) {
+    // The last attempt a page gets gives adaptive placement up.
+    if (lastAttempt && adaptive_) adaptive_->clearAll();
     finished = isFinished(1);
     if (finished && a.status.templateIndex) finished = !storyFlows_.empty();
     if (finished) return true;
@@ -194,10 +196,10 @@ bool LayoutState::checkProgress(PageAttempt& a, bool& finished, PageTemplateChoi
             if (policy_) policy_->resetRelaxation();
             return true;
         }
-    } else if (templateFilter_->onNoProgress(choice, a.status)) {
+    } else if (!lastAttempt && templateFilter_->onNoProgress(choice, a.status)) {
         return false;
     }
-    if (relaxPolicy()) return false;
+    if (!lastAttempt && relaxPolicy()) return false;
     clearTables();
     throw std::logic_error("Pagination not advancing");
 }
@@ -225,6 +227,7 @@ void LayoutState::clearTables() {
     finishedFlows_.clear();
     pending_.clear();
     elementPairs_.clear();
+    elementOrder_.clear();
 }
 
 void LayoutState::finish() {
@@ -237,6 +240,11 @@ std::unique_ptr<Container> LayoutState::layoutTemplate(const StructurePtr& pageT
                                                        RenderDocPage& page, LayoutResult& result) {
     const float width = page.getWidth();
     const float height = page.getHeight();
+    if (!pageLayoutState_.hasFirstContentSize) {
+        pageLayoutState_.firstContentWidth = width;
+        pageLayoutState_.firstContentHeight = height;
+        pageLayoutState_.hasFirstContentSize = true;
+    }
     if (!knowsContentSize()) setContentSize(width, height);
     page.setLayoutPolicy(policy_);
     if (adaptive_) page.setLayoutKind(adaptive_->getMode());

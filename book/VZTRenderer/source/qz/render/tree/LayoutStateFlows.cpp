@@ -40,25 +40,46 @@ void collectElementIds(qzsdk::IStructure& structure, std::vector<qzsdk::ElementI
 
 // Knockout containers of a page.
 
-PageLayoutState::~PageLayoutState() {
-    knockouts_->clear();
+PageLayoutState::~PageLayoutState() = default;
+
+void PageLayoutState::Knockouts::forget(const Container* gone) {
+    containers.erase(std::remove(containers.begin(), containers.end(), gone), containers.end());
+    const size_t before = records.size();
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [gone](const auto& r) { return r.first == gone; }),
+                  records.end());
+    if (records.size() == before) return;
+    region = ShapeEdgeList();
+    for (const auto& r : records) region.insertSorted(r.second);
 }
 
 void PageLayoutState::addKnockoutContainer(Container* container) {
     if (!container) return;
-    if (std::find(knockouts_->begin(), knockouts_->end(), container) != knockouts_->end()) return;
-    if (!container->addKnockoutRegion(region_)) return;
-    knockouts_->push_back(container);
-    std::weak_ptr<std::vector<Container*>> list = knockouts_;
-    container->addDestroyListener([list](Container* gone) {
-        if (auto held = list.lock())
-            held->erase(std::remove(held->begin(), held->end(), gone), held->end());
+    auto& set = *knockouts_;
+    if (std::find(set.containers.begin(), set.containers.end(), container) !=
+        set.containers.end())
+        return;
+    ShapeEdgeList outline;
+    if (!container->addKnockoutRegion(outline)) return;
+    const Container* parent = container->getParent();
+    const Rectangle bounds =
+        parent ? parent->getBoundsRect(qzsdk::qzSymbol("content_bounds"), false) : Rectangle{};
+    set.containers.push_back(container);
+    for (const ShapeEdge& edge : outline.edges()) {
+        const ShapeEdge moved = edge.translated(bounds.x, bounds.y);
+        set.records.emplace_back(container, moved);
+        set.region.insertSorted(moved);
+    }
+    std::weak_ptr<Knockouts> held = knockouts_;
+    container->addDestroyListener([held](Container* gone) {
+        if (auto alive = held.lock()) alive->forget(gone);
     });
 }
 
 void PageLayoutState::resetForPage() {
-    knockouts_->clear();
-    region_ = ShapeEdgeList();
+    knockouts_->containers.clear();
+    knockouts_->records.clear();
+    knockouts_->region = ShapeEdgeList();
     ellipsisOverflow = false;
     pageFlag = false;
 }
@@ -75,8 +96,11 @@ std::shared_ptr<LayoutState> LayoutState::create(const std::shared_ptr<RenderDoc
     state->book_ = book ? std::move(book) : section ? section->getBook() : nullptr;
     const std::shared_ptr<LayoutSettings> settings =
         section ? section->getLayoutSettings() : nullptr;
+    if (settings) state->layoutFlags_ = settings->featureBytes;
     state->adaptive_ = std::make_shared<AdaptiveLayoutState>(settings);
     state->policy_ = std::make_shared<AdaptiveLayoutPolicy>(settings, state->adaptive_);
+    // The templates whose conditions fail for the section are dropped once, here.
+    if (section) state->initPagination();
     return state;
 }
 
@@ -197,6 +221,18 @@ void LayoutState::copyFrom(std::shared_ptr<LayoutState>& out, const LayoutState&
     out->constraintSize = source.constraintSize;
     out->constraintOffset = source.constraintOffset;
     out->setPendingItems(source.getPendingItems());
+    const PageLayoutState& fromPage = source.pageLayoutState_;
+    PageLayoutState& toPage = out->pageLayoutState_;
+    if (fromPage.hasFirstContentSize) {
+        toPage.firstContentWidth = fromPage.firstContentWidth;
+        toPage.firstContentHeight = fromPage.firstContentHeight;
+        toPage.hasFirstContentSize = true;
+    }
+    if (fromPage.hasOffset) {
+        toPage.offsetX = fromPage.offsetX;
+        toPage.offsetY = fromPage.offsetY;
+        toPage.hasOffset = true;
+    }
     const FlowPtr& from = source.flow_;
     if (!from || !from->getStructureIterator()) return;
     // The copy's flow walks the same structures from their start to where the source stands.

@@ -11,6 +11,9 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/LayoutContent.h"
+#include "qz/render/tree/RenderVisitor.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -178,6 +181,7 @@ void RenderDocPage::setLayoutResults(const LayoutResult& result) {
     layoutCount_ = result.getUpperCount();
     layoutValueC_ = result.getLowerCount();
     collectPagePositions();
+    updateBackgrounds();
 }
 
 void RenderDocPage::collectPagePositions() {
@@ -210,6 +214,41 @@ void RenderDocPage::collectPagePositions() {
         }
         any = true;
     }
+}
+
+const std::shared_ptr<qzlayout::IContent>& RenderDocPage::getLayoutTree() {
+    if (!layoutTree_) {
+        logError("Layout tree was not build as part of layout process. Building now");
+        layoutTree_ = ContainerUtils::buildLayoutNode(this, nullptr);
+    }
+    return layoutTree_;
+}
+
+void RenderDocPage::updateBackgrounds() {
+    StandardContainer::updateBackgrounds();
+    if (isDebugFlagEnabled(0x40) && isDebugFlagEnabled(0x20)) return;
+    if (!layoutTree_) layoutTree_ = ContainerUtils::buildLayoutNode(this, nullptr);
+}
+
+bool RenderDocPage::stepAnimations(double time) {
+    if (StandardContainer::stepAnimations(time)) {
+        animating_ = true;
+        return true;
+    }
+    if (!animating_) return false;
+    animating_ = false;
+    return true;
+}
+
+int RenderDocPage::render(__AbstractCanvas& target, const RenderOptions& options) const {
+    RenderPassContext context;
+    context.renderMode = renderMode_.load();
+    return renderContainer(*this, target, options, context);
+}
+
+qzsdk::PropertyValue RenderDocPage::makeLengthPropertyValue(float value, int unit) {
+    return qzsdk::PropertyValue::fromFloat(value,
+                                           static_cast<qzsdk::PropertyValue::eValueUnits>(unit));
 }
 
 }  // namespace qz

@@ -19,11 +19,16 @@
 namespace qzsdk {
 class IBookPositionInfo;
 }
+namespace qzlayout {
+class IContent;
+}
 
 namespace qz {
 
+class __AbstractCanvas;
 class ContentFlowIterator;
 class Icon;
+class RenderOptions;
 class PageStateSet;
 class RenderDocSection;
 class __TextWrapper;
@@ -211,6 +216,11 @@ class RenderDocPage : public StandardContainer {
     int64_t estimateMemoryUsage() const override;
     float getInheritedFactor() const override;
 
+    // Builds the layout tree too, unless both layout-tree debug flags are set.
+    void updateBackgrounds() override;
+    // One more step is reported after the page's transitions end.
+    bool stepAnimations(double time) override;
+
     // Own operations.
     virtual bool isPanelView() const { return false; }
     virtual bool canStepPanels() const { return false; }
@@ -262,6 +272,20 @@ class RenderDocPage : public StandardContainer {
     int getRenderMode() const { return renderMode_.load(); }
     void setRenderMode(int mode) { renderMode_.store(mode); }
 
+    // The layout-node tree of the page, built on first request when the layout did not.
+    const std::shared_ptr<qzlayout::IContent>& getLayoutTree();
+    // Draws the page with the render visitor in the page's render mode; its result code.
+    int render(__AbstractCanvas& target, const RenderOptions& options) const;
+    // A top-level page allows selection at a non-zero level or while page images are on (they
+    // count as on: the renderer has no switch for them yet).
+    bool isSelectionAllowed(int level) const {
+        (void)level;
+        return isTopLevelPage();
+    }
+    bool isAnimating() const { return animating_; }
+    // A length property value of the unit (0 pixels, 2 percent, …); unset for other units.
+    static qzsdk::PropertyValue makeLengthPropertyValue(float value, int unit);
+
     // Whether drawing the page first clears the canvas behind its first child.
     bool getPaintFirstChild() const { return paintFirstChild_; }
     void setPaintFirstChild(bool on) { paintFirstChild_ = on; }
@@ -307,6 +331,8 @@ class RenderDocPage : public StandardContainer {
     uint32_t layoutValueC_ = 0;
     float fitScale_ = 1.0f;
     std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
+    std::shared_ptr<qzlayout::IContent> layoutTree_;
+    bool animating_ = false;
 };
 
 class ContentView : public RenderDocPage {

@@ -216,6 +216,85 @@ TEST_F(PaginationTest, APageThatCannotAdvanceThrowsAfterTwoRelaxations) {
     EXPECT_TRUE(state->isFinished(1));
 }
 
+// An adaptive placement that never settles would retry a page for ever: the page's last
+// attempt is kept, and every page still comes out.
+TEST_F(PaginationTest, APageRetriedWithoutEndIsKeptAfterItsLastAttempt) {
+    const auto story = generatedStory(60);
+    openTextBook(storyBookText(story));
+    auto plain = newState(sectionAt(sectionNames().at(0), 600, 800));
+    const auto expected = paginate(*plain);
+    FlowTextStandIn::keepsAdaptiveOpen = true;
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800, true));
+    const auto pages = paginate(*state);
+    ASSERT_EQ(pages.size(), expected.size());
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(edges(*pages[i]), edges(*expected[i]));
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+}
+
+TEST_F(PaginationTest, ElementOrderExtentsAndPendingItems) {
+    auto state = qz::LayoutState::create(nullptr);
+    state->noteElementOrder(30);
+    state->noteElementOrder(10);
+    state->noteElementOrder(30);  // keeps its first number
+    state->noteElementOrder(20);
+    state->addElementPair(5, 30);
+    EXPECT_TRUE(state->isPairedElementBefore(10));  // 30 was seen first
+    EXPECT_FALSE(state->isPairedElementBefore(30));
+    EXPECT_FALSE(state->isPairedElementBefore(99));  // never seen
+    EXPECT_FALSE(state->isActiveElementBefore(20));  // nothing continues
+
+    float extent = 0;
+    uint8_t continued = 0;
+    EXPECT_FALSE(state->findElementExtent(7, extent, continued));
+    state->setElementExtent(7, 120.5f);
+    state->getElementExtent(7).second = 1;
+    ASSERT_TRUE(state->findElementExtent(7, extent, continued));
+    EXPECT_FLOAT_EQ(extent, 120.5f);
+    EXPECT_EQ(continued, 1);
+    auto record = state->saveRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->elementExtents.size(), 1u);
+    state->eraseElementExtent(7);
+    EXPECT_FALSE(state->findElementExtent(7, extent, continued));
+
+    // Items carried to the next page: a state holding one has no record.
+    state->pushPendingBack(nullptr);
+    EXPECT_EQ(state->pendingCount(), 0u);
+    state->pushPendingBack(std::make_shared<int>(2));
+    state->pushPendingFront(std::make_shared<int>(1));
+    EXPECT_EQ(state->saveRecord(), nullptr);
+    EXPECT_EQ(*std::static_pointer_cast<const int>(state->popPending()), 1);
+    EXPECT_EQ(*std::static_pointer_cast<const int>(state->popPending()), 2);
+    EXPECT_EQ(state->popPending(), nullptr);
+    EXPECT_NE(state->saveRecord(), nullptr);
+    // Without a section the layout flags keep their defaults.
+    EXPECT_EQ(state->getStateBytes(), (std::array<uint8_t, 11>{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}));
+}
+
+TEST_F(PaginationTest, APageOfASectionWithoutSizeIsMadeAndItsTreeBuiltOnRequest) {
+    openTextBook(storyBookText(generatedStory(2)));
+    testing::internal::CaptureStdout();
+    auto page = qz::RenderDocPage::make(sectionAt(sectionNames().at(0), 0, 0));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("RenderDocPage: given content area of"), std::string::npos) << log;
+    EXPECT_EQ(page->sharedFromThis(), page);
+    testing::internal::CaptureStdout();
+    const auto tree = page->getLayoutTree();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Layout tree was not build as part of layout process"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(page->getLayoutTree(), tree);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(tree, nullptr);
+}
+
+TEST(RenderDocPage, LengthValuesByUnit) {
+    using PV = qzsdk::PropertyValue;
+    EXPECT_EQ(qz::RenderDocPage::makeLengthPropertyValue(12, 0), PV::fromFloat(12, PV::px));
+    EXPECT_EQ(qz::RenderDocPage::makeLengthPropertyValue(50, 2), PV::fromFloat(50, PV::percent));
+    EXPECT_TRUE(qz::RenderDocPage::makeLengthPropertyValue(1, 13).isUnset());
+}
+
 TEST_F(PaginationTest, ARecordGroupsElementPairsByTheirFirstId) {
     auto state = qz::LayoutState::create(nullptr);
     state->addElementPair(7, 9);
