@@ -2,6 +2,7 @@
 // its section, its panel kind and flags, and the restore point from which it is laid out again.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,9 +21,14 @@ struct PageRecord {
     PageRecord(const PageRecord&) = delete;
     PageRecord& operator=(const PageRecord&) = delete;
 
-    bool hasFlag(uint8_t bit) const { return (flags & bit) != 0; }
+    bool hasFlag(uint8_t bit) const { return (flags.load() & bit) != 0; }
+    // The flags are read by threads that do not hold the page's lock.
     void setFlag(uint8_t bit, bool on) {
-        flags = static_cast<uint8_t>(on ? (flags | bit) : (flags & ~bit));
+        if (on) {
+            flags.fetch_or(bit);
+        } else {
+            flags.fetch_and(static_cast<uint8_t>(~bit));
+        }
     }
     bool isLastPageOfSection() const { return hasFlag(kLastPageOfSection); }
     bool isBlank() const { return hasFlag(kBlankPage); }
@@ -39,7 +45,7 @@ struct PageRecord {
     uint32_t virtualPanelContainerId = 0;
     uint8_t restoredFromCache = 0;
     uint8_t ordinalPanel = 0;
-    uint8_t flags = 0;
+    std::atomic<uint8_t> flags{0};
 };
 
 }  // namespace qz

@@ -36,7 +36,9 @@ PageStateSet::PageStateSet() : record_(std::make_shared<PageRecord>()) {
 }
 
 PageStateSet::~PageStateSet() {
-    if (memoryEstimate_ != 0) CacheManager::instance().adjustMemory(-memoryEstimate_, 0, false);
+    if (memoryEstimate_ != 0) {
+        CacheManager::instance().adjustMemory(-memoryEstimate_.load(), 0, false);
+    }
     // A long chain hangs off its first set: release it one set at a time.
     SetPtr next = std::move(next_);
     while (next && next.use_count() == 1) {
@@ -47,7 +49,7 @@ PageStateSet::~PageStateSet() {
 }
 
 void PageStateSet::registerSet(const SetPtr& set) {
-    CacheManager::instance().adjustMemory(set->memoryEstimate_, 0, false);
+    CacheManager::instance().adjustMemory(set->memoryEstimate_.load(), 0, false);
     CacheManager::instance().addEntry(set);
 }
 
@@ -136,12 +138,12 @@ bool PageStateSet::memoryEstimate(size_t& bytes, size_t& other) {
     bytes = first > 0 ? static_cast<size_t>(first) : 0;
     other = second > 0 ? static_cast<size_t>(second) : 0;
     // Only a loaded page can give memory back.
-    return ok && loadState_.load() == kLoaded && currentPage_ != nullptr;
+    return ok && loadState_.load() == kLoaded;
 }
 
 int32_t PageStateSet::getMemoryEstimate() const {
-    std::lock_guard<std::recursive_mutex> lock(const_cast<std::recursive_mutex&>(stateLock_));
-    return memoryEstimate_;
+    // Read without the state lock: the cache manager never waits for a set.
+    return memoryEstimate_.load();
 }
 
 void PageStateSet::addMemory(int32_t bytes) {
@@ -152,8 +154,7 @@ void PageStateSet::addMemory(int32_t bytes) {
 
 void PageStateSet::releaseMemory() {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
-    CacheManager::instance().adjustMemory(-memoryEstimate_, 0, false);
-    memoryEstimate_ = 0;
+    CacheManager::instance().adjustMemory(-memoryEstimate_.exchange(0), 0, false);
 }
 
 void PageStateSet::setFlag(uint8_t bit, bool on) {

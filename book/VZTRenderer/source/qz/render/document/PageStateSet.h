@@ -233,7 +233,7 @@ class PageStateSet : public Proxy {
     std::atomic<bool> layoutPending_{false};
     std::atomic<uint8_t> loadState_{kLoaded};
     std::atomic<uint8_t> flags_{0};
-    int32_t memoryEstimate_ = 0;
+    std::atomic<int32_t> memoryEstimate_{0};
     uint32_t pageNumber_ = 0;
     std::atomic<uint32_t> lastUse_{0xFFFFFFFFu};
     DocRenderImpl* renderer_ = nullptr;

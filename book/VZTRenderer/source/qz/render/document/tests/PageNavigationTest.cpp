@@ -11,7 +11,7 @@
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
-#include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/resources/CacheManager.h"
 #include "qz/render/session/DocumentPage.h"
 
