@@ -266,9 +266,10 @@ uint32_t PageStateSet::getSectionId() {
 }
 
 bool PageStateSet::isBlank() {
+    // Under the lock, so that an unload from another thread cannot come in between.
+    std::lock_guard<std::recursive_mutex> lock(stateLock_);
     if (loadState_.load() == kUnloaded) return record_->isBlank();
-    PagePtr page = getPage(false);
-    return !page || page->isBlank();
+    return !currentPage_ || currentPage_->isBlank();
 }
 
 // Record.
@@ -756,25 +757,32 @@ void PageStateSet::unload() {
 void PageStateSet::restore() {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     if (loadState_.load() != kUnloaded) return;
-    SetPtr rebuilt;
+    // The page is laid out again straight from the restore point: a set made for it on the
+    // way could itself be trimmed before its page is taken over.
+    std::shared_ptr<PaginatedPage> made;
+    std::shared_ptr<LayoutState> state;
     if (subPages_.size() == 1 && section_ && record_->restorePoint) {
-        auto state = LayoutState::create(section_, section_->getBook());
-        state->restoreForPage(*record_->restorePoint, static_cast<int32_t>(record_->paginationOrigin));
-        layoutState_ = state;
-        rebuilt = fromPaginated(state->paginateNextPage(), state);
+        state = LayoutState::create(section_, section_->getBook());
+        state->restoreForPage(*record_->restorePoint,
+                              static_cast<int32_t>(record_->paginationOrigin));
+        made = state->paginateNextPage();
     }
-    PagePtr page = rebuilt ? rebuilt->getPage(false) : nullptr;
+    PagePtr page = made ? made->page : nullptr;
     if (!page) {
         if (isLogLevelEnabled(2)) std::puts("QZ-ERROR:   Cannot restore page!");
         return;
     }
-    if (record_->restoredFromCache != 0 && record_->rangeValid != 0 && renderer_ != nullptr &&
-        (rebuilt->record_->firstPid != record_->firstPid ||
-         rebuilt->record_->lastPid != record_->lastPid)) {
-        renderer_->onPaginationChanged();
+    layoutState_ = std::move(state);
+    if (record_->restoredFromCache != 0 && hasValidRange() && renderer_ != nullptr) {
+        const auto& info = page->getPositionInfo();
+        unsigned first = 0;
+        unsigned last = 0;
+        const bool known = info && info->getPIDForPosition(page->getFirstPosition(), first) == 0 &&
+                           info->getPIDForPosition(page->getLastPosition(), last) == 0;
+        if (!known || first != record_->firstPid || last != record_->lastPid) {
+            renderer_->onPaginationChanged();
+        }
     }
-    rebuilt->subPages_.clear();
-    rebuilt->currentPage_.reset();
     storeSubPage(currentKey_.k0, currentKey_.k1, page);
     selectSubPage(currentKey_.k0, currentKey_.k1);
     lastUse_ = CacheManager::instance().nextUseTick();
