@@ -18,7 +18,7 @@
 namespace qz {
 namespace {
 
-using testing::ChapterSpec;
+using testing::ChapterSize;
 using testing::PagedBook;
 using Range = std::pair<uint32_t, uint32_t>;
 
@@ -49,7 +49,7 @@ class PageNavigationTest : public ::testing::Test {
         return ranges;
     }
 
-    PagedBook book_{{ChapterSpec{14}, ChapterSpec{3}, ChapterSpec{9}}};
+    PagedBook book_{{ChapterSize{14}, ChapterSize{3}, ChapterSize{9}}};
     std::vector<std::vector<std::shared_ptr<PageStateSet>>> chapters_;
 };
 
@@ -208,13 +208,13 @@ class PaginatedBookTest : public ::testing::Test {
         return ranges;
     }
 
-    PagedBook book_{{ChapterSpec{14}, ChapterSpec{3}, ChapterSpec{9}}};
+    PagedBook book_{{ChapterSize{14}, ChapterSize{3}, ChapterSize{9}}};
 };
 
 TEST_F(PaginatedBookTest, PagesFromAMiddlePositionMatchThePagesFromTheStart) {
     ASSERT_TRUE(book_.renderer().goToFirstPage());
     const std::vector<Range> fromStart = turnToEnd(book_.renderer());
-    PagedBook fresh({ChapterSpec{14}, ChapterSpec{3}, ChapterSpec{9}});
+    PagedBook fresh({ChapterSize{14}, ChapterSize{3}, ChapterSize{9}});
     book_.close();
     fresh.open(200, 150);
     ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);

@@ -22,7 +22,7 @@
 namespace qz {
 namespace {
 
-using testing::ChapterSpec;
+using testing::ChapterSize;
 using testing::PagedBook;
 using SetPtr = std::shared_ptr<PageStateSet>;
 
@@ -52,7 +52,7 @@ class PageStateSetTest : public ::testing::Test {
     }
     uint32_t firstPidOf(int p) { return book_.pidOf(PagedBook::position(1, p, 0)); }
 
-    PagedBook book_{{ChapterSpec{8}}};
+    PagedBook book_{{ChapterSize{8}}};
     std::shared_ptr<RenderDocSection> section_;
 };
 

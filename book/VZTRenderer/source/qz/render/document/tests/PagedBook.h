@@ -51,7 +51,7 @@ inline const std::vector<std::string>& voyageSentences() {
     return text;
 }
 
-struct ChapterSpec {
+struct ChapterSize {
     int paragraphs = 0;
 };
 
@@ -59,7 +59,7 @@ struct ChapterSpec {
 // element ids 100 * i, 100 * i + 1, ...; one reading position per character.
 class PagedBook {
   public:
-    explicit PagedBook(const std::vector<ChapterSpec>& chapters) : chapters_(chapters) {}
+    explicit PagedBook(const std::vector<ChapterSize>& chapters) : chapters_(chapters) {}
     ~PagedBook() { close(); }
 
     // Writes the book into a fresh folder, opens it as a document of a new session and makes a
@@ -75,7 +75,7 @@ class PagedBook {
         fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
         fontaccess::FontSetup::updateFontCache();
 #endif
-        ASSERT_TRUE(storagetest::writeFile(path(), storagetest::packContainer(spec())));
+        ASSERT_TRUE(storagetest::writeFile(path(), storagetest::packContainer(containerContents())));
         std::shared_ptr<qzsdk::IDigitalBook> book;
         ASSERT_EQ(qzsdk::BookFactory::getBook(path().c_str(), book), 0);
         ASSERT_EQ(Session::openDocument(book, &document_), SessionResult::Success);
@@ -171,20 +171,20 @@ class PagedBook {
   private:
     std::string path() const { return dir_ + "/book.cont"; }
 
-    storagetest::ContainerSpec spec() {
-        storagetest::ContainerSpec spec;
-        spec.containerId = "paged-book";
-        spec.capabilities = {{"vztgen.textBlock", 1}};
+    storagetest::ContainerSpec containerContents() {
+        storagetest::ContainerSpec contents;
+        contents.containerId = "paged-book";
+        contents.capabilities = {{"vztgen.textBlock", 1}};
         for (size_t i = 1; i <= chapters_.size(); ++i) {
-            spec.documentSymbols.push_back("chapter-" + std::to_string(i));
-            spec.documentSymbols.push_back("story-" + std::to_string(i));
+            contents.documentSymbols.push_back("chapter-" + std::to_string(i));
+            contents.documentSymbols.push_back("story-" + std::to_string(i));
         }
-        spec.documentSymbols.push_back("main");
-        spec.documentSymbols.push_back("positions");
-        spec.documentSymbols.push_back("position-ids");
-        auto numbering = [&spec](const std::string& name) -> qzsdk::SymbolID {
-            for (size_t i = 0; i < spec.documentSymbols.size(); ++i) {
-                if (spec.documentSymbols[i] == name) return storagetest::documentSymbolId(i + 1);
+        contents.documentSymbols.push_back("main");
+        contents.documentSymbols.push_back("positions");
+        contents.documentSymbols.push_back("position-ids");
+        auto numbering = [&contents](const std::string& name) -> qzsdk::SymbolID {
+            for (size_t i = 0; i < contents.documentSymbols.size(); ++i) {
+                if (contents.documentSymbols[i] == name) return storagetest::documentSymbolId(i + 1);
             }
             for (size_t i = 0; i < qzsdk::kQZSymbolCount; ++i) {
                 if (qzsdk::kQZSymbolNames[i] == name) {
@@ -218,7 +218,7 @@ class PagedBook {
             const uint32_t storyId = storagetest::documentSymbolId(2 * c);
             sections += (c > 1 ? ", '" : "'") + chapter + "'";
             const uint32_t templateId = static_cast<uint32_t>(10 * c);
-            spec.entities.push_back(entity(
+            contents.entities.push_back(entity(
                 chapterId, qzsdk::qzSymbol("section"),
                 payload("{section_name: '" + chapter + "', page_templates: [{id: " +
                         std::to_string(templateId) + ", type: text, story_name: '" + story +
@@ -238,7 +238,7 @@ class PagedBook {
                           std::to_string(element) + "]";
                 previousLength = static_cast<uint32_t>(text.size());
             }
-            spec.entities.push_back(entity(storyId, qzsdk::qzSymbol("storyline"),
+            contents.entities.push_back(entity(storyId, qzsdk::qzSymbol("storyline"),
                                            payload("{story_name: '" + story +
                                                    "', content_list: [" + content + "]}")));
             positionMap += (c > 1 ? ", {section_name: '" : "{section_name: '") + chapter +
@@ -248,28 +248,28 @@ class PagedBook {
             dependencies.push_back({chapterId, {storyId}, {}});
         }
         pidMap += ", [" + std::to_string(previousLength) + ", 99]";
-        const size_t n = spec.documentSymbols.size();
-        spec.entities.push_back(entity(
+        const size_t n = contents.documentSymbols.size();
+        contents.entities.push_back(entity(
             qzsdk::qzSymbol("metadata"), qzsdk::qzSymbol("metadata"),
             payload("{title: \"The Voyage Out\", language: \"en\", reading_orders: "
                     "[{reading_order_name: main, title: \"Main\", sections: [" +
                     sections + "]}]}")));
-        spec.entities.push_back(entity(storagetest::documentSymbolId(n - 1),
+        contents.entities.push_back(entity(storagetest::documentSymbolId(n - 1),
                                        qzsdk::qzSymbol("position_map"),
                                        payload("[" + positionMap + "]")));
-        spec.entities.push_back(entity(storagetest::documentSymbolId(n),
+        contents.entities.push_back(entity(storagetest::documentSymbolId(n),
                                        qzsdk::qzSymbol("position_id_map"),
                                        payload("[" + pidMap + "]")));
-        spec.entities.push_back(entity(qzsdk::qzSymbol("metadata"),
+        contents.entities.push_back(entity(qzsdk::qzSymbol("metadata"),
                                        qzsdk::qzSymbol("qz.sdl_version"),
                                        storagetest::sdlVersionPayload({{"sdl.sample", 1}})));
-        spec.entities.push_back(entity(
+        contents.entities.push_back(entity(
             qzsdk::qzSymbol("metadata"), qzsdk::qzSymbol("container_entity_map"),
             storagetest::entityMapPayload({{"paged-book", fragments}}, dependencies)));
-        return spec;
+        return contents;
     }
 
-    std::vector<ChapterSpec> chapters_;
+    std::vector<ChapterSize> chapters_;
     std::string dir_;
     bool sessionOpen_ = false;
     IDocument* document_ = nullptr;

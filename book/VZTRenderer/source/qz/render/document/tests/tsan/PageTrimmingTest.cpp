@@ -19,7 +19,7 @@ namespace {
 using Range = std::pair<uint32_t, uint32_t>;
 
 TEST(PageTrimmingTest, PagesTurnedWhileAnotherThreadTrimsComeBackEqual) {
-    testing::PagedBook book({testing::ChapterSpec{10}, testing::ChapterSpec{6}});
+    testing::PagedBook book({testing::ChapterSize{10}, testing::ChapterSize{6}});
     book.open(200, 150);
     ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
     DocRenderImpl& renderer = book.renderer();
