@@ -151,6 +151,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
                                qzsdk::ElementID elementId);
     // Records a flow under a structure id: the flow itself (share) or a copy at its place.
     void setFlowIterator(qzsdk::ElementID structureId, const FlowPtr& flow, bool share);
+    // The flow recorded for a structure: one that continues, else one whose content is done.
     FlowPtr findFlowIterator(qzsdk::ElementID structureId) const;
     // The flow of the named story of the book, made over its structures when missing.
     FlowPtr getOrCreateFlow(qzsdk::SymbolID storyName);

@@ -4,6 +4,7 @@
 // record of where it began.
 #include <stdexcept>
 
+#include "model/DocSection.h"
 #include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
@@ -129,8 +130,14 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             pageLayoutState_.ellipsisOverflow =
                 overflow.isSymbol() && overflow.getPayload() == kDriverEllipsis;
         }
+        // The template inherits the section's own properties while it is laid out.
+        const auto& templateProperties = chosen->getPropertyList();
+        const auto& docSection = section->getDocSection();
+        if (templateProperties && docSection)
+            templateProperties->setParentProperties(docSection->getPropertyList());
         std::unique_ptr<Container> container = layoutTemplate(chosen, *page, a.result);
         if (a.result.hasStatus(LayoutResult::kCancelled)) return nullptr;
+        if (templateProperties && docSection) templateProperties->setParentProperties(nullptr);
         dropIterators(std::vector<qzsdk::ElementID>(a.status.structureIds.begin(),
                                                     a.status.structureIds.end()));
         bool pageFinished = false;

@@ -119,8 +119,9 @@ void LayoutState::setFlowIterator(qzsdk::ElementID structureId, const FlowPtr& f
 }
 
 LayoutState::FlowPtr LayoutState::findFlowIterator(qzsdk::ElementID structureId) const {
-    const auto it = activeFlows_.find(structureId);
-    return it == activeFlows_.end() ? nullptr : it->second;
+    if (const auto it = activeFlows_.find(structureId); it != activeFlows_.end()) return it->second;
+    const auto it = finishedFlows_.find(structureId);
+    return it == finishedFlows_.end() ? nullptr : it->second;
 }
 
 LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
@@ -145,7 +146,10 @@ void LayoutState::dropFlowIterators(const StructurePtr& structure) {
     if (!structure) return;
     std::vector<qzsdk::ElementID> ids;
     collectElementIds(*structure, ids, 0);
-    for (qzsdk::ElementID id : ids) activeFlows_.erase(id);
+    for (qzsdk::ElementID id : ids) {
+        activeFlows_.erase(id);
+        finishedFlows_.erase(id);
+    }
 }
 
 void LayoutState::forgetStructure(const StructurePtr& structure) {

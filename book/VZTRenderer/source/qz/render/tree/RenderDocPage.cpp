@@ -2,15 +2,21 @@
 // content area as its size, and what the layout hands it when the page is finished (the
 // positions shown, the first and last of them, the keyed sets and names).
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/IDocument.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RendererProperties.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/Language.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/LayoutContent.h"
 #include "qz/render/tree/RenderVisitor.h"
@@ -25,6 +31,10 @@ namespace {
 constexpr qzsdk::SymbolID kPageInherit = qzsdk::qzSymbol("inherit");
 constexpr qzsdk::SymbolID kPageWidth = qzsdk::qzSymbol("width");
 constexpr qzsdk::SymbolID kPageHeight = qzsdk::qzSymbol("height");
+constexpr qzsdk::SymbolID kPageFontSize = qzsdk::qzSymbol("font_size");
+constexpr qzsdk::SymbolID kPageLanguage = qzsdk::qzSymbol("language");
+constexpr qzsdk::SymbolID kPageWritingMode = qzsdk::qzSymbol("writing_mode");
+constexpr qzsdk::SymbolID kPageHorizontalTb = qzsdk::qzSymbol("horizontal_tb");
 constexpr qzsdk::SymbolID kPageIllustrated = qzsdk::qzSymbol("qz.illustrated_layout");
 constexpr qzsdk::SymbolID kPagePaddings[] = {
     qzsdk::qzSymbol("padding_top"), qzsdk::qzSymbol("padding_left"),
@@ -97,10 +107,76 @@ std::shared_ptr<RenderDocPage> RenderDocPage::make(std::shared_ptr<RenderDocSect
 void RenderDocPage::applyPageProperties() {
     const OrientedPropertyList& view = getOrientedProperties();
     const qzsdk::PropertyValue inherit = qzsdk::PropertyValue::fromSymbol(kPageInherit);
-    for (qzsdk::SymbolID side : kPagePaddings) view.setProperty(side, inherit, true);
+    const std::shared_ptr<LayoutSettings> settings =
+        section_ ? section_->getLayoutSettings() : nullptr;
+    if (isFixedLayoutDocument() && settings) {
+        // Fixed pages take the second parts of the top, left, bottom and right margins.
+        static constexpr int kSettingsSide[] = {2, 0, 3, 1};
+        for (int i = 0; i < 4; ++i) {
+            const Measure& m = settings->marginSecondPart[static_cast<size_t>(kSettingsSide[i])];
+            double pixels = 0;
+            if (!m.set || !settings->toPixels(m.value, pixels, m.unit)) pixels = 0;
+            view.setProperty(kPagePaddings[i],
+                             makeLengthPropertyValue(static_cast<float>(pixels), 0), true);
+        }
+    } else {
+        for (qzsdk::SymbolID side : kPagePaddings) view.setProperty(side, inherit, true);
+    }
     view.setProperty(kPageHeight, inherit, true);
     view.setProperty(kPageWidth, inherit, true);
     StandardContainer::applyProperties(nullptr, nullptr);
+    if (!isFixedLayoutDocument() && fitPaddingsToGrid())
+        StandardContainer::applyProperties(nullptr, nullptr);
+    // The resolved paddings are the renderer's page margins.
+    const std::pair<uint32_t, float> margins[] = {
+        {RendererProperty::pageMarginTop, getPaddingTop()},
+        {RendererProperty::pageMarginLeft, getPaddingLeft()},
+        {RendererProperty::pageMarginBottom, getPaddingBottom()},
+        {RendererProperty::pageMarginRight, getPaddingRight()}};
+    for (const auto& [name, value] : margins) {
+        if (name != 0) view.setProperty(name, makeLengthPropertyValue(value, 0), true);
+    }
+}
+
+bool RenderDocPage::fitPaddingsToGrid() {
+    const auto& list = getPropertyList();
+    const OrientedPropertyList& view = getOrientedProperties();
+    // The page's language as its style chain gives it.
+    const qzsdk::PropertyValue tagValue = view.getProperty(kPageLanguage);
+    qzsdk::IDigitalBook* book = section_ ? section_->getBook().get() : nullptr;
+    int tagLength = 0;
+    const char* tagText = tagValue.isString() && book != nullptr
+                              ? tagValue.asRawString(book->getStringTable(), tagLength)
+                              : nullptr;
+    if (tagText == nullptr || tagLength <= 0) return false;
+    const std::string tag(tagText, static_cast<size_t>(tagLength));
+    const Language* language = Language::lookup(tag.c_str());
+    if (language == nullptr || !Language::isChineseOrJapanese(language)) return false;
+    const qzsdk::PropertyValue mode = view.getProperty(kPageWritingMode);
+    const bool horizontal = !mode.isSymbol() || mode.getPayload() == kPageHorizontalTb;
+    const float width = pageFloatProperty(view, kPageWidth);
+    const float height = pageFloatProperty(view, kPageHeight);
+    const MeasureContext measure(list, width);
+    // The font size in pixels as the style chain gives it when the measure cannot resolve it.
+    float fontSize = measure.getEmSize();
+    if (!(fontSize > 0)) fontSize = pageFloatProperty(view, kPageFontSize);
+    const float lineHeight = measure.getLineHeight();
+    // Fits the leftover of an axis to whole grid cells by growing both paddings by half of it.
+    auto fit = [&view](float length, float grid, float padStart, float padEnd, float margins,
+                       qzsdk::SymbolID startName, qzsdk::SymbolID endName) {
+        if (!(grid > 0)) return;
+        const float leftover = length - (padStart + padEnd + margins);
+        const float half = (leftover - std::floor(leftover / grid) * grid) / 2;
+        view.setProperty(startName, makeLengthPropertyValue(padStart + half, 0), true);
+        view.setProperty(endName, makeLengthPropertyValue(padEnd + half, 0), true);
+    };
+    fit(width, horizontal ? fontSize : lineHeight, getPaddingLeft(), getPaddingRight(),
+        getMarginLeft() + getMarginRight(), kPagePaddings[1], kPagePaddings[3]);
+    if (!horizontal && Language::isJapanese(language->getTag())) {
+        fit(height, fontSize, getPaddingTop(), getPaddingBottom(),
+            getMarginTop() + getMarginBottom(), kPagePaddings[0], kPagePaddings[2]);
+    }
+    return true;
 }
 
 void RenderDocPage::applyProperties(Container*, const std::shared_ptr<RenderPropertyList>&) {}

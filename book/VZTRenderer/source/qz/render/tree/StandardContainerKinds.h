@@ -307,6 +307,9 @@ class RenderDocPage : public StandardContainer {
 
   private:
     void applyPageProperties();
+    // Chinese and Japanese pages: the paddings grow so that lines hold whole characters (and
+    // vertical Japanese columns whole characters too); false for other languages.
+    bool fitPaddingsToGrid();
 
     std::weak_ptr<RenderDocPage> weakThis_;
     std::weak_ptr<PageStateSet> pageStateSet_;

@@ -41,6 +41,10 @@ class FlowTextStandIn : public qz::Container {
                               const std::shared_ptr<qz::ContentFlowIterator>& flow) override {
         qz::LayoutResult result;
         if (!flow) return result;
+        if (const auto owner = flow->getOwner(); owner && owner->isCancelled()) {
+            result.setStatus(qz::LayoutResult::kCancelled, true);
+            return result;
+        }
         if (keepsAdaptiveOpen) {
             // An adaptive placement that never settles: every attempt leaves an entry.
             const auto owner = flow->getOwner();

@@ -5,6 +5,7 @@
 // and the policies' relaxation levels.
 #include "qz/render/document/AdaptiveLayoutState.h"
 #include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/session/RendererProperties.h"
 
 namespace pagetest {
 namespace {
@@ -167,6 +168,12 @@ TEST_F(StoryPagination, PagesAreRootsOfTheirSectionWithTheContentArea) {
     EXPECT_LE(h, 800);
     ASSERT_EQ(page.getChildren().size(), 1u);
     EXPECT_EQ(page.getChildren().front()->getContentType(), 18);
+    // The resolved paddings are published as the renderer's page margins.
+    ASSERT_NE(qz::RendererProperty::pageMarginTop, 0u);
+    const qzsdk::PropertyValue top =
+        page.getOrientedProperties().getProperty(qz::RendererProperty::pageMarginTop);
+    ASSERT_TRUE(top.isNumber());
+    EXPECT_FLOAT_EQ(top.asFloat(), page.getPaddingTop());
     // The policy is lent to the page only while it is laid out.
     EXPECT_EQ(page.getPaginationLayoutPolicy(), nullptr);
     EXPECT_NE(page.getPositionSet(), nullptr);
@@ -231,6 +238,30 @@ TEST_F(PaginationTest, APageRetriedWithoutEndIsKeptAfterItsLastAttempt) {
     EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
 }
 
+// One page laid out on its own leaves the status alone; a cancelled layout gives no page,
+// and ends pagination only when it was paginating.
+TEST_F(PaginationTest, OnePageAtATimeAndCancelledLayouts) {
+    openTextBook(storyBookText(generatedStory(40)));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    auto reference = newState(section);
+    const auto pages = paginate(*reference, 2);
+    ASSERT_EQ(pages.size(), 2u);
+
+    auto single = newState(section);
+    const auto page = single->layoutPageAt(nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(single->status, qz::LayoutState::kStatusNotStarted);
+    EXPECT_EQ(page->getFirstPosition(), pages[0]->page->getFirstPosition());
+    EXPECT_EQ(page->getLastPosition(), pages[0]->page->getLastPosition());
+
+    single->cancel();
+    EXPECT_EQ(single->layoutPageAt(nullptr, nullptr), nullptr);
+    EXPECT_EQ(single->status, qz::LayoutState::kStatusNotStarted);
+    EXPECT_EQ(single->paginateNextPage(), nullptr);
+    EXPECT_EQ(single->status, qz::LayoutState::kStatusFinished);
+    EXPECT_EQ(single->lastParagraphMark, -1);
+}
+
 TEST_F(PaginationTest, ElementOrderExtentsAndPendingItems) {
     auto state = qz::LayoutState::create(nullptr);
     state->noteElementOrder(30);
@@ -286,6 +317,24 @@ TEST_F(PaginationTest, APageOfASectionWithoutSizeIsMadeAndItsTreeBuiltOnRequest)
     EXPECT_EQ(page->getLayoutTree(), tree);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NE(tree, nullptr);
+}
+
+// Chinese and Japanese pages grow their side paddings so that lines hold whole characters.
+TEST_F(PaginationTest, JapanesePagesFitTheirWidthToWholeCharacters) {
+    openTextBook(storyBookText(generatedStory(2)));
+    for (const char* tag : {"en", "ja"}) {
+        const auto section = sectionAt(sectionNames().at(0), 610, 800);
+        const auto& list = section->getPropertyList();
+        list->setProperty(qzsdk::qzSymbol("language"),
+                          qzsdk::PropertyValue::fromString(book->getStringTable(), tag, 2), true);
+        list->setProperty(qzsdk::qzSymbol("font_size"),
+                          qzsdk::PropertyValue::fromFloat(20, qzsdk::PropertyValue::px), true);
+        const auto page = qz::RenderDocPage::make(section);
+        const float side = std::string(tag) == "ja" ? 5.0f : 0.0f;
+        EXPECT_FLOAT_EQ(page->getPaddingLeft(), side) << tag;
+        EXPECT_FLOAT_EQ(page->getPaddingRight(), side) << tag;
+        EXPECT_FLOAT_EQ(page->getWidth(), 610 - 2 * side) << tag;
+    }
 }
 
 TEST(RenderDocPage, LengthValuesByUnit) {
