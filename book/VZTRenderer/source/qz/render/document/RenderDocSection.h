@@ -56,6 +56,8 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     // The section's name symbol; 0 without a section.
     qzsdk::SymbolID getSectionName() const;
     DocumentRender* getRenderer() const { return renderer_; }
+    // Serialises the edits of the section's chain of pages.
+    std::recursive_mutex& getChainLock() const { return chainLock_; }
     void setRenderer(DocumentRender* renderer) { renderer_ = renderer; }
 
     // The attached renderer's layout settings, else the section's own; may be empty.
@@ -118,9 +120,6 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     }
     // The scale of small pages (cached); 1 for Chinese and Japanese unless ignoreLanguage.
     float getSmallPageScale(bool ignoreLanguage);
-
-    // Serialises the edits of the section's chain of pages.
-    std::recursive_mutex& getChainLock() const { return chainLock_; }
 
   private:
     float viewSize(bool height) const;
