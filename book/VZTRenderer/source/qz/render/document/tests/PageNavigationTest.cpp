@@ -189,6 +189,8 @@ class PaginatedBookTest : public ::testing::Test {
         // Small pages, so that every chapter takes several.
         book_.open(200, 150);
         // Stories are poured into lines by the pagination checks' text stand-in.
+        // The stand-in takes the place of any text content the session registered.
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
         ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
         // These checks need pages with text from the pagination of the book's stories.
         if (!book_.renderer().goToFirstPage() ||
@@ -217,6 +219,8 @@ TEST_F(PaginatedBookTest, PagesFromAMiddlePositionMatchThePagesFromTheStart) {
     PagedBook fresh({ChapterSize{14}, ChapterSize{3}, ChapterSize{9}});
     book_.close();
     fresh.open(200, 150);
+    // The stand-in takes the place of any text content the session registered.
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
     ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
     ASSERT_TRUE(fresh.renderer().goToPosition(PagedBook::position(3, 4, 0)));
     std::vector<Range> fromMiddle{rangeOf(fresh.renderer().getCurrentPage())};

@@ -21,6 +21,8 @@ using Range = std::pair<uint32_t, uint32_t>;
 TEST(PageTrimmingTest, PagesTurnedWhileAnotherThreadTrimsComeBackEqual) {
     testing::PagedBook book({testing::ChapterSize{10}, testing::ChapterSize{6}});
     book.open(200, 150);
+    // The stand-in takes the place of any text content the session registered.
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
     ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
     DocRenderImpl& renderer = book.renderer();
     ASSERT_TRUE(renderer.goToFirstPage());
