@@ -440,6 +440,11 @@ void PageStateSet::setShown(bool shown, bool forward) {
     if (shown) enterPage(1, forward);
 }
 
+std::shared_ptr<qzlayout::IContent> PageStateSet::getLayoutTree(bool build) {
+    PagePtr page = getPage(build);
+    return page ? page->getLayoutTree() : nullptr;
+}
+
 Rectangle PageStateSet::getContentRect() {
     const bool wasBusy = isBusy();
     setBusy(true);

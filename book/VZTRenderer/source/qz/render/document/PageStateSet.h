@@ -21,6 +21,10 @@ namespace qzsdk {
 class IBookPositionInfo;
 }
 
+namespace qzlayout {
+class IContent;
+}
+
 namespace qz {
 
 class DocRenderImpl;
@@ -132,6 +136,8 @@ class PageStateSet : public Proxy {
     SubPageKey getCurrentKey() const;
     bool isBlank();
     std::shared_ptr<qzsdk::__PositionSet> getPositionSet() const { return positionSet_; }
+    // The layout-node tree of the page; null without a page.
+    std::shared_ptr<qzlayout::IContent> getLayoutTree(bool build);
     // The page's content area in page coordinates; empty when the page cannot be built.
     Rectangle getContentRect();
     std::shared_ptr<RenderDocSection> getSectionContext() const { return section_; }

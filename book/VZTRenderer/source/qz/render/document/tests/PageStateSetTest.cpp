@@ -65,6 +65,7 @@ TEST_F(PageStateSetTest, AFreshSetReportsItsUnknownRange) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find(kInvalidRange), std::string::npos);
     EXPECT_EQ(set->getPage(true), nullptr);
+    EXPECT_EQ(set->getLayoutTree(true), nullptr);
 }
 
 TEST_F(PageStateSetTest, StoredPagesTakeTheirRangeOnceAndChargeTheirSize) {
