@@ -4,6 +4,7 @@
 #include "model/DocumentData.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/PersistentPageCache.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -55,6 +56,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     } else {
         initRoot(document, layoutSettings, renderSettings, experienceSettings);
     }
+    pageCache_ = std::make_shared<PersistentPageCache>(this, indexingEnabled_);
     if (document != nullptr) {
         paginationCacheDirectory_ = document->getPaginationCacheDirectory();
         if (auto* doc = dynamic_cast<Document*>(document)) {
@@ -64,6 +66,9 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
 }
 
 DocRenderImpl::~DocRenderImpl() {
+    // Pages do not keep their renderer alive: drop the shown page before the cache.
+    currentPage_.reset();
+    pageCache_.reset();
     // The observers belong to the host; a root's list goes with the last holder of the state.
     shared_.reset();
 }

@@ -3,6 +3,7 @@
 // another renderer (a child sharing the root's state), and torn down in order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,7 +11,9 @@
 #include <string>
 
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
+#include "qz/render/session/DocumentPage.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -20,6 +23,9 @@ class IReadingOrder;
 }  // namespace qzsdk
 
 namespace qz {
+
+class PageStateSet;
+class PersistentPageCache;
 
 class DocRenderImpl : public DocumentRender {
   public:
@@ -76,7 +82,105 @@ class DocRenderImpl : public DocumentRender {
     void setSharedValue(int32_t value);
     int32_t getSharedValue() const;
 
+    // Page lookup; each answers an empty page when nothing is found.
+    std::shared_ptr<SectionPageCache::Entry> getSectionCache(qzsdk::SymbolID sectionId,
+                                                             bool create);
+    DocumentPage getFirstPageOfSection(const std::shared_ptr<SectionPageCache::Entry>& cache,
+                                       bool create);
+    DocumentPage getPageForSection(qzsdk::SymbolID sectionId);
+    DocumentPage getPageAtSectionIndex(int index);
+    // 0 and the id of the section holding the position, or the book's error code.
+    int findSectionContaining(const qzsdk::Position& position, qzsdk::SymbolID& section);
+    DocumentPage getPageAtPosition(const qzsdk::Position& position);
+    // Mode 0 links a page laid out from an estimated start with the section's first page.
+    DocumentPage getPageAtPositionInternal(const qzsdk::Position& position, int mode,
+                                           const qzsdk::Position& hint);
+    DocumentPage getPageForPositionId(uint32_t id);
+    uint32_t convertToPositionID(const qzsdk::Position& position);
+
+    // Navigation; each answers whether the current page changed.
+    bool goToFirstPage();
+    bool goToSection(qzsdk::SymbolID sectionId);
+    bool goToSectionIndex(int index);
+    DocumentPage refreshPage();
+    bool goToNextPage(bool stepAcross, bool notifyLeave);
+    bool goToPreviousPage(bool stepAcross, bool notifyLeave);
+    bool nextPanel();
+    bool previousPanel();
+    bool goToNextSection();
+    bool goToPreviousSection();
+    bool goToPosition(const qzsdk::Position& position);
+    bool goToPositionId(uint32_t id);
+    DocumentPage getCurrentPage() const;
+
+    // After a change of layout: drops the cached pages and shows the page of the last position
+    // again, notifying the observers when asked.
+    void refreshAfterLayoutChange(bool notify, bool dropSettings);
+    // Drops the cached pages (of every layout when settings is null) and the current page.
+    void resetCaches(const std::shared_ptr<LayoutSettings>& settings, bool closeViewers);
+    // Takes the reading order the settings name ("default" unless they override it); whether
+    // it changed.
+    bool selectReadingOrder(const LayoutSettings& settings);
+    // The page cache dropped a section's pages.
+    void onSectionDropped(qzsdk::SymbolID sectionId);
+    // Phases of the host's own work; ending one may tell the page the reader came from that it
+    // is left.
+    void beginHostBusy() { hostBusy_ = true; }
+    void endHostBusy(bool flag);
+    bool isHostBusy() const { return hostBusy_; }
+
+    // The reading order's sections.
+    qzsdk::SymbolID nextSection(qzsdk::SymbolID section) const;
+    qzsdk::SymbolID previousSection(qzsdk::SymbolID section) const;
+    unsigned sectionCount() const;
+    qzsdk::SymbolID firstSection() const;
+    qzsdk::SymbolID lastSection() const;
+    qzsdk::SymbolID sectionAt(int index) const;
+    int sectionIndex(qzsdk::SymbolID section) const;
+
+    // What page state sets ask of their renderer.
+    // Lays out the pages after the set and links them.
+    void layoutForward(const std::shared_ptr<PageStateSet>& set, bool byPosition);
+    // Stores sub-pages still waiting in background work into the set (none are kept here).
+    void stopPendingWork(PageStateSet& set) { (void)set; }
+    // The set holding the position; with link false the page found is not linked into the
+    // cached chain.
+    std::shared_ptr<PageStateSet> getPageSetAtPosition(const qzsdk::Position& position,
+                                                       bool link);
+    // The first page of the next section (forward) or the last page of the previous one.
+    std::shared_ptr<PageStateSet> getPageSetInAdjacentSection(PageStateSet& from, bool forward,
+                                                              bool link);
+    void onPaginationChanged();
+    void onSectionPagesChanged(uint32_t sectionId);
+    bool isTrailingBlankSkipped() const { return trailingBlankSkipped_; }
+    void setTrailingBlankSkipped(bool on) { trailingBlankSkipped_ = on; }
+    bool isPanelViewActive() const { return panelViewActive_; }
+    void setPanelViewActive(bool on);
+    bool isEditingEnabled() const { return editingEnabled_; }
+    void setEditingEnabled(bool on) { editingEnabled_ = on; }
+    bool getAllowEstimatedStart() const { return allowEstimatedStart_; }
+    void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
+    const std::shared_ptr<PersistentPageCache>& getPageCache() const { return pageCache_; }
+
   private:
+    // Navigation steps.
+    bool showPage(DocumentPage page, int kind, int flags);
+    bool stepPage(bool stepAcross, bool forward, int flags);
+    bool turnPage(bool stepAcross, bool forward, bool quiet, int flags, bool leavePanel);
+    bool stepSection(bool forward);
+    bool stepPanel(bool forward);
+    bool goToPositionInternal(const qzsdk::Position& position);
+    void afterNavigation(const DocumentPage& before, int kind);
+    void finishNavigation(bool ok, const DocumentPage& before);
+    void notifyNavigation(const DocumentPage& before, int kind);
+    void flushDeferredNotification();
+    DocumentPage findPageByWalking(const qzsdk::Position& position,
+                                   const std::shared_ptr<PageStateSet>& first);
+    // The book's estimate of position ids per page.
+    double estimatePositionsPerPage() const;
+    void switchReadingOrderPosition();
+    NavHandlers* handlers() const { return shared_ ? shared_->navigationHandlers.get() : nullptr; }
+
     void initRoot(IDocument* document, const LayoutSettings& layoutSettings,
                   const RenderSettings& renderSettings,
                   const ExperienceSettings& experienceSettings);
@@ -95,6 +199,26 @@ class DocRenderImpl : public DocumentRender {
     bool imageRequestFlag_ = false;
     bool allowEstimatedStart_ = false;
     bool indexingEnabled_ = false;
+
+    // Navigation state.
+    std::shared_ptr<PersistentPageCache> pageCache_;
+    mutable std::recursive_mutex pageLock_;
+    DocumentPage currentPage_;
+    bool lastTurnForward_ = true;
+    bool lastNavForward_ = true;
+    bool panelViewActive_ = false;
+    bool editingEnabled_ = false;
+    bool trailingBlankSkipped_ = false;
+    bool pagesChanged_ = false;
+    bool hostBusy_ = false;
+    std::atomic<bool> paginationChanged_{false};
+    // A page-shown notification held back while the new page has selection disabled.
+    struct DeferredNotification {
+        std::mutex lock;
+        std::atomic<bool> pending{false};
+        DocumentPage previous;
+        int kind = 4;
+    } deferred_;
 };
 
 }  // namespace qz

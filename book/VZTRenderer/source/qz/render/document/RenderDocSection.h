@@ -58,6 +58,8 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     // The section's name symbol; 0 without a section.
     qzsdk::SymbolID getSectionName() const;
     DocumentRender* getRenderer() const { return renderer_; }
+    // Serialises the edits of the section's chain of pages.
+    std::recursive_mutex& getChainLock() const { return chainLock_; }
     void setRenderer(DocumentRender* renderer) { renderer_ = renderer; }
 
     // The attached renderer's layout settings, else the section's own; may be empty.
@@ -139,6 +141,7 @@ class RenderDocSection : public std::enable_shared_from_this<RenderDocSection> {
     std::shared_ptr<IColorTheme> rendererTheme_;
     DocumentRender* renderer_ = nullptr;
     mutable std::mutex lock_;
+    mutable std::recursive_mutex chainLock_;
     float contentWidth_ = 0;
     float contentHeight_ = 0;
     mutable float viewWidth_ = -1.0f;

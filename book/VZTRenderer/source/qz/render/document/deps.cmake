@@ -13,6 +13,21 @@ function(qz_render_document_link_lz4)
 endfunction()
 cmake_language(DEFER CALL qz_render_document_link_lz4)
 
+# The page-keeping checks write their books with the book format's own container packer and
+# lay them out over the device fonts.
+function(qz_render_document_link_books)
+  foreach(t render_document_tests render_document_tsan_tests)
+    if(TARGET ${t} AND TARGET storage_test_support AND TARGET fragments_test_support)
+      target_link_libraries(${t} PRIVATE storage_test_support fragments_test_support)
+    endif()
+    if(TARGET ${t} AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
+      add_dependencies(${t} qz_device_font_links)
+      target_compile_definitions(${t} PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL qz_render_document_link_books)
+
 # The pagination tests paginate the sample book that the build writes for the example host.
 function(qz_render_document_use_sample_book)
   if(TARGET render_document_tests AND TARGET sample_book)

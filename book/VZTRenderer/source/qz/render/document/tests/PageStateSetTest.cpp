@@ -1,0 +1,322 @@
+// Page state sets over pages made by hand on a real book: the record's range, storing and
+// selecting sub-pages, links and their trust, linking chains, blank pages, records stored
+// backwards, and what unloading refuses; the cache manager's trimming order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/document/PageMetadata.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/DocumentPage.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+namespace {
+
+using testing::ChapterSize;
+using testing::PagedBook;
+using SetPtr = std::shared_ptr<PageStateSet>;
+
+constexpr const char* kInvalidRange = "QZ-ERROR:   Invalid position range stored at PageRecord";
+
+class PageStateSetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        book_.open(300, 400);
+        section_ = book_.renderer().getPageCache()->getSectionPageCache(book_.section(1), true)->section;
+        ASSERT_NE(section_, nullptr);
+    }
+    void TearDown() override { book_.close(); }
+
+    // A page of chapter 1 showing paragraph p (all of it), or blank.
+    std::shared_ptr<RenderDocPage> page(int p, bool blank = false, bool lastOfSection = false) {
+        return book_.handPage(1, p, p, blank, lastOfSection);
+    }
+    // Sets of the paragraphs, each linked after the one before.
+    std::vector<SetPtr> chain(const std::vector<int>& paragraphs) {
+        std::vector<SetPtr> sets;
+        for (int p : paragraphs) {
+            sets.push_back(PageStateSet::create(page(p)));
+            if (sets.size() > 1) EXPECT_TRUE(sets[sets.size() - 2]->insertAfter(sets.back(), true));
+        }
+        return sets;
+    }
+    uint32_t firstPidOf(int p) { return book_.pidOf(PagedBook::position(1, p, 0)); }
+
+    PagedBook book_{{ChapterSize{8}}};
+    std::shared_ptr<RenderDocSection> section_;
+};
+
+TEST_F(PageStateSetTest, AFreshSetReportsItsUnknownRange) {
+    SetPtr set = PageStateSet::create(nullptr);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(set->hasValidRange());
+    EXPECT_EQ(set->getFirstPid(), 1u);
+    EXPECT_EQ(set->getLastPid(), 0u);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(kInvalidRange), std::string::npos);
+    EXPECT_EQ(set->getPage(true), nullptr);
+    EXPECT_EQ(set->getLayoutTree(true), nullptr);
+}
+
+TEST_F(PageStateSetTest, StoredPagesTakeTheirRangeOnceAndChargeTheirSize) {
+    SetPtr set = PageStateSet::create(page(2), 2, 3);
+    EXPECT_TRUE(set->hasSubPage(2, 3));
+    EXPECT_TRUE(set->hasSubPage(0, 0));
+    EXPECT_EQ(set->getCurrentKey(), (SubPageKey{2, 3}));
+    EXPECT_EQ(set->getFirstPid(), firstPidOf(2));
+    EXPECT_EQ(set->getLastPid(), firstPidOf(3) - 1);
+
+    const int32_t before = set->getMemoryEstimate();
+    auto replacement = page(5);
+    const int64_t oldSize = set->getSubPage(2, 3)->estimateMemoryUsage();
+    ASSERT_TRUE(set->storeSubPage(2, 3, replacement));
+    EXPECT_EQ(set->getMemoryEstimate(), before + replacement->estimateMemoryUsage() - oldSize);
+    EXPECT_EQ(set->getFirstPid(), firstPidOf(2)) << "the range stays the first page's";
+    EXPECT_EQ(replacement->getPageState(), set);
+}
+
+TEST_F(PageStateSetTest, LinksAreFollowedOnlyWhenTrustedUnlessCachedLinksAreAsked) {
+    std::vector<SetPtr> sets = chain({0, 1, 2});
+    EXPECT_EQ(sets[0]->getNextPage(0), sets[1]);
+    EXPECT_EQ(sets[2]->getPreviousPage(0).lock(), sets[1]);
+    EXPECT_TRUE(sets[0]->isFirstPageOfSection());
+    EXPECT_FALSE(sets[1]->isFirstPageOfSection());
+
+    // A later pagination, not touching the page before it, is not trusted.
+    SetPtr far = PageStateSet::create(page(5));
+    far->getPageRecord()->paginationOrigin = 77;
+    ASSERT_TRUE(sets[2]->insertAfter(far, true));
+    EXPECT_FALSE(sets[2]->isLinkContiguous(true));
+    EXPECT_EQ(sets[2]->getNextPage(PageStateSet::NavCachedLink), far);
+    EXPECT_EQ(sets[2]->getNextPage(0), nullptr);
+
+    SetPtr found;
+    EXPECT_TRUE(PageStateSet::findPageForPid(firstPidOf(1) + 3, qzsdk::Position(), sets[0],
+                                             PageStateSet::NavCachedLink, found));
+    EXPECT_EQ(found, sets[1]);
+    EXPECT_FALSE(PageStateSet::findPageForPid(firstPidOf(6), qzsdk::Position(), sets[0],
+                                              PageStateSet::NavCachedLink, found));
+}
+
+TEST_F(PageStateSetTest, InsertingAChainRefusesOverlapsUnlessForcedAndDropsSupersededPages) {
+    std::vector<SetPtr> sets = chain({0, 1, 2, 3});
+    // A chain reaching the existing next page's end is not a gap filler.
+    SetPtr again = PageStateSet::create(page(1));
+    SetPtr againNext = PageStateSet::create(page(2));
+    ASSERT_TRUE(again->insertAfter(againNext, true));
+    EXPECT_FALSE(sets[0]->insertAfter(again, false));
+    EXPECT_EQ(sets[0]->getNextPage(PageStateSet::NavCachedLink), sets[1]);
+
+    ASSERT_TRUE(sets[0]->insertAfter(again, true));
+    EXPECT_EQ(sets[0]->getNextPage(PageStateSet::NavCachedLink), again);
+    EXPECT_EQ(againNext->getNextPage(PageStateSet::NavCachedLink), sets[3])
+        << "the old pages ending at or before the chain's end are gone";
+    EXPECT_EQ(sets[3]->getPreviousPage(PageStateSet::NavCachedLink).lock(), againNext);
+    EXPECT_EQ(sets[1]->getNextPage(PageStateSet::NavCachedLink), nullptr);
+
+    EXPECT_FALSE(PageStateSet::create(nullptr)->insertAfter(again, true)) << "no section";
+    EXPECT_FALSE(sets[3]->insertAfter(nullptr, true));
+}
+
+TEST_F(PageStateSetTest, BlankPagesAtTheEndOfASection) {
+    SetPtr text = PageStateSet::create(page(0));
+    text->setRenderer(&book_.renderer());
+    SetPtr blank = PageStateSet::create(page(1, true));
+    SetPtr last = PageStateSet::create(page(2, true, true));
+    ASSERT_TRUE(blank->insertAfter(last, true));
+    ASSERT_TRUE(text->insertAfter(blank, true));
+    EXPECT_TRUE(text->isLastPageOfSection()) << "the last page with content ends the section";
+    EXPECT_TRUE(blank->isLastPageOfSection());
+
+    SetPtr lone = PageStateSet::create(page(3));
+    SetPtr lonelyBlank = PageStateSet::create(page(4, true));
+    ASSERT_TRUE(lone->insertAfter(lonelyBlank, true));
+    EXPECT_TRUE(lone->isAtDocumentEnd());
+    EXPECT_EQ(PageStateSet::findNearestNonBlank(lone, 3), lone);
+    EXPECT_EQ(PageStateSet::findNearestNonBlank(lonelyBlank, 3), lone);
+    EXPECT_EQ(PageStateSet::findNearestNonBlank(PageStateSet::create(page(5, true)), 3), nullptr);
+}
+
+TEST_F(PageStateSetTest, RecordsThatCannotBeUsedAreReportedAndLeftAlone) {
+    struct Case {
+        const char* what;
+        uint32_t first;
+        uint32_t last;
+        uint8_t valid;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"stored backwards", 50, 10, 1, true},
+        {"never filled", 1, 0, 0, true},
+        {"one position", 40, 40, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto record = std::make_shared<PageRecord>();
+        record->firstPid = c.first;
+        record->lastPid = c.last;
+        record->rangeValid = c.valid;
+        ::testing::internal::CaptureStdout();
+        SetPtr set = PageStateSet::createFromRecord(record, section_);
+        const bool valid = set->hasValidRange();
+        set->getFirstPid();
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(valid, !c.reported);
+        EXPECT_EQ(log.find(kInvalidRange) != std::string::npos, c.reported);
+        EXPECT_EQ(set->getLoadState(), PageStateSet::kUnloaded);
+    }
+    // Without a restore point the page cannot be rebuilt.
+    SetPtr unrestorable = PageStateSet::createFromRecord(std::make_shared<PageRecord>(), section_);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(unrestorable->getPage(true), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("QZ-ERROR:   Cannot restore page!"),
+              std::string::npos);
+    EXPECT_EQ(unrestorable->getLoadState(), PageStateSet::kUnloaded);
+    qzsdk::Position untouched(7, qzsdk::ElementOffset::scalar(3));
+    unrestorable->getReadingPosition(untouched);
+    EXPECT_EQ(untouched, qzsdk::Position(7, qzsdk::ElementOffset::scalar(3)));
+}
+
+TEST_F(PageStateSetTest, UnloadingNeedsAnIdleSetWithOnePageAndARestorePoint) {
+    auto ready = [&](SetPtr set) {
+        set->setRestorePoint(std::make_unique<LayoutStateRecord>());
+        set->setLayoutState(LayoutState::create(section_, section_->getBook()));
+        return set;
+    };
+    SetPtr busy = ready(PageStateSet::create(page(0)));
+    busy->setBusy(true);
+    SetPtr panels = ready(PageStateSet::create(page(1), 2, 1));
+    SetPtr bare = PageStateSet::create(page(2));
+    SetPtr idle = ready(PageStateSet::create(page(3, true)));
+    for (const SetPtr& set : {busy, panels, bare, idle}) set->unload();
+    EXPECT_EQ(busy->getLoadState(), PageStateSet::kLoaded);
+    EXPECT_EQ(panels->getLoadState(), PageStateSet::kLoaded);
+    EXPECT_EQ(bare->getLoadState(), PageStateSet::kLoaded);
+    ASSERT_EQ(idle->getLoadState(), PageStateSet::kUnloaded);
+    EXPECT_EQ(idle->getMemoryEstimate(), 0);
+    EXPECT_EQ(idle->getLayoutState(), nullptr);
+    EXPECT_TRUE(idle->isBlank()) << "kept in the record";
+    EXPECT_TRUE(idle->hasValidRange());
+}
+
+// A proxy that counts what it holds and records the order it was asked to give memory back.
+class CountingProxy : public Proxy {
+  public:
+    CountingProxy(float priority, size_t bytes, std::vector<float>* order)
+        : priority_(priority), bytes_(bytes), order_(order) {}
+    void charge() { CacheManager::instance().adjustMemory(static_cast<int64_t>(bytes_), 0, false); }
+    float cost() override { return priority_; }
+    bool memoryEstimate(size_t& bytes, size_t& other) override {
+        bytes = bytes_;
+        other = 0;
+        return true;
+    }
+    void purge() override {
+        order_->push_back(priority_);
+        CacheManager::instance().adjustMemory(-static_cast<int64_t>(bytes_), 0, false);
+        bytes_ = 0;
+    }
+
+  private:
+    float priority_;
+    size_t bytes_;
+    std::vector<float>* order_;
+};
+
+TEST(CacheManagerTest, TrimsTheLeastRecentlyUsedUntilUnderTheLimit) {
+    CacheManager& manager = CacheManager::instance();
+    manager.reset();
+    std::vector<float> order;
+    std::vector<std::shared_ptr<CountingProxy>> proxies;
+    for (float priority : {5.0f, 1.0f, 9.0f, 3.0f}) {
+        proxies.push_back(std::make_shared<CountingProxy>(priority, 100, &order));
+        proxies.back()->charge();
+        manager.addEntry(proxies.back());
+    }
+    EXPECT_TRUE(order.empty()) << "no limit yet";
+    manager.setLimits(250, 0);
+    manager.adjustMemory(1, 0, true);
+    EXPECT_EQ(order, (std::vector<float>{1.0f, 3.0f}));
+    EXPECT_LE(manager.getFirstTotal(), 250);
+    proxies.clear();
+    manager.setLimits(0, 0);
+    manager.reset();
+}
+
+TEST(PageMetadataTest, SpreadPageCountSaturates) {
+    struct Case {
+        const char* what;
+        uint32_t layout;
+        int children;
+        int depth;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"no spread", StandardContainer::kVertical, 2, 1, 1},
+        {"facing pages", StandardContainer::kFacingPage, 2, 1, 2},
+        {"nested connected spread", StandardContainer::kConnectedPageSpread, 3, 3, 3},
+        {"more pages than the count holds", StandardContainer::kPageSpread, 300, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto style = [] { return std::make_shared<RenderPropertyList>(nullptr); };
+        auto root = std::make_unique<StandardContainer>(style(), StandardContainer::kNullLayout);
+        Container* holder = root.get();
+        for (int d = 1; d < c.depth; ++d) {
+            holder = holder->adoptChild(
+                std::make_unique<StandardContainer>(style(), StandardContainer::kNullLayout));
+        }
+        auto spread = std::make_unique<StandardContainer>(style(), c.layout);
+        spread->getOrientedProperties().setProperty(
+            csym::kLayout, qzsdk::PropertyValue::fromSymbol(c.layout), true);
+        for (int i = 0; i < c.children; ++i) {
+            spread->adoptChild(
+                std::make_unique<StandardContainer>(style(), StandardContainer::kNullLayout));
+        }
+        holder->adoptChild(std::move(spread));
+        EXPECT_EQ(spreadPageCount(*root), c.expected);
+    }
+}
+
+TEST_F(PageStateSetTest, APageKeepsTheMetadataItMadeFirst) {
+    DocumentPage page(PageStateSet::create(book_.handPage(1, 0, 1)));
+    auto metadata = page.getPageMetadata();
+    ASSERT_NE(metadata, nullptr);
+    EXPECT_EQ(page.getPageMetadata(), metadata);
+    EXPECT_FALSE(metadata->hasPageStates());
+    EXPECT_EQ(metadata->getSpreadPageCount(), 1);
+    EXPECT_EQ(DocumentPage().getPageMetadata(), nullptr);
+}
+
+TEST(PageMetadataTest, DefaultsAndPanelStatesOfAPlainSet) {
+    PageMetadata metadata;
+    EXPECT_FALSE(metadata.hasPageStates());
+    EXPECT_EQ(metadata.getSpreadPageCount(), 1);
+    EXPECT_TRUE(metadata.getFirstPageFlag());
+    EXPECT_TRUE(metadata.getSecondPageFlag());
+    EXPECT_TRUE(buildStepviewPanelStates(PageStateSet::create(nullptr)).empty());
+
+    auto a = std::make_shared<StepviewPanelState>(PanelRect{1, 2, 3, 4}, 0xFF00FF00u, nullptr, 5, 6);
+    auto b = std::make_shared<StepviewPanelState>(PanelRect{}, 0xFF000000u, nullptr, 7, 0);
+    a->setNextState(b);
+    b->setPreviousState(a);
+    metadata.setPageStates({a, b});
+    EXPECT_TRUE(metadata.hasPageStates());
+    EXPECT_EQ(metadata.getPageStates()[0]->getNextState().lock(), b);
+    EXPECT_EQ(a->getStateType(), 1);
+    EXPECT_EQ(a->getVariant(), 0);
+    EXPECT_EQ(a->getOwnerPid(), 6u);
+}
+
+}  // namespace
+}  // namespace qz
