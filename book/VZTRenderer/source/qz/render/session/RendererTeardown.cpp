@@ -9,6 +9,7 @@
 #include "qz/render/session/ViewerMetrics.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/Hyphenation.h"
+#include "qz/render/resources/CacheManager.h"
 #include "qz/render/text/TextLayoutQueue.h"
 #include "storage/BookFactory.h"
 
@@ -26,6 +27,7 @@ void releaseRendererResources() {
     fontaccess::shutdownFonts();
     terminateIcons();
     ContainerFactory::reset();
+    CacheManager::instance().reset();
     destroyViewerMetrics();
     qzsdk::BookFactory::terminate();
 }

@@ -23,6 +23,7 @@
 #include "qz/render/session/ViewerMetrics.h"
 #include "qz/render/text/BreakIteratorSet.h"
 #include "qz/render/text/Hyphenation.h"
+#include "qz/render/resources/CacheManager.h"
 #include "qz/render/text/TextLayoutQueue.h"
 #include "storage/BookFactory.h"
 
@@ -92,6 +93,12 @@ std::vector<StartupStep> startupSteps(const SessionSettings& settings) {
     return {
         {startBookFactory, [] { qzsdk::BookFactory::terminate(); }},
         {registerContainerCreators, ContainerFactory::reset},
+        {[&settings] {
+             CacheManager::instance().setLimits(settings.primaryCacheLimit,
+                                                settings.secondaryCacheLimit);
+             CacheManager::instance().trim();
+         },
+         [] { CacheManager::instance().reset(); }},
         {registerConditionFunctions, nullptr},
         {startFonts, stopFonts},
         {TextLayoutQueue::create, TextLayoutQueue::destroy},
