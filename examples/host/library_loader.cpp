@@ -7,13 +7,19 @@
 
 namespace example {
 
-std::vector<std::string> readDeliverableList(const std::string& listFile) {
-    std::vector<std::string> paths;
+std::vector<Deliverable> readDeliverableList(const std::string& listFile) {
+    std::vector<Deliverable> deliverables;
     std::ifstream in(listFile);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) paths.push_back(line);
+        if (line.empty()) continue;
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) {
+            deliverables.push_back({line, {}});
+        } else {
+            deliverables.push_back({line.substr(0, tab), line.substr(tab + 1)});
+        }
     }
-    return paths;
+    return deliverables;
 }
 
 LoadedLibrary loadLibrary(const std::string& path, std::string& error) {

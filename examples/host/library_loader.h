@@ -14,8 +14,15 @@ struct LoadedLibrary {
     std::shared_ptr<void> handle;
 };
 
-// Reads the list of built deliverables (one path per line).
-std::vector<std::string> readDeliverableList(const std::string& listFile);
+// One built deliverable, and the outside program that alone can load it (empty: any process).
+struct Deliverable {
+    std::string path;
+    std::string onlyHost;
+};
+
+// Reads the list of built deliverables: one path per line, optionally followed by a tab and
+// the program that alone can load it.
+std::vector<Deliverable> readDeliverableList(const std::string& listFile);
 
 // Opens a library as a device process would (RTLD_NOW, symbols kept local).
 // Returns an empty handle and fills |error| when the library cannot be loaded.

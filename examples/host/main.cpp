@@ -1,6 +1,7 @@
 // Example host: loads the platform's libraries as the device's processes do and walks
 // the main road of the book engine as far as it is built: it opens a book and shows what
 // its storage holds, then opens it as a document of the renderer and creates its renderer.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,11 +16,23 @@
 #include "book_document.h"
 #endif
 
+// The process log mask that the platform's libraries read by name: defined by every host
+// program, at the info level.
+extern "C" {
+uint32_t g_vexo33_log_mask = 0xfff0000;
+}
+
 // example_host [book]: without a book, the sample book that the build wrote is opened.
 int main(int argc, char** argv) {
-    const auto paths = example::readDeliverableList(QZ_DELIVERABLES_FILE);
+    const auto deliverables = example::readDeliverableList(QZ_DELIVERABLES_FILE);
     int failures = 0;
-    for (const auto& path : paths) {
+    for (const auto& deliverable : deliverables) {
+        const std::string& path = deliverable.path;
+        if (!deliverable.onlyHost.empty()) {
+            std::printf("skipped  %s: only the %s loads it\n", path.c_str(),
+                        deliverable.onlyHost.c_str());
+            continue;
+        }
         std::string error;
         auto lib = example::loadLibrary(path, error);
         if (lib.handle) {
@@ -29,7 +42,7 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    std::printf("%zu libraries, %d failed to load\n", paths.size(), failures);
+    std::printf("%zu libraries, %d failed to load\n", deliverables.size(), failures);
 #ifdef QZ_HOST_HAS_ION
     if (example::runIonRoundTrip() != 0) ++failures;
 #endif
