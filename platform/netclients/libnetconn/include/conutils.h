@@ -3,6 +3,7 @@
 #ifndef CONUTILS_H
 #define CONUTILS_H
 
+#include <glib.h>
 #include <pthread.h>
 #include <sipc.h>
 #include <stdint.h>
@@ -98,6 +99,28 @@ int ConInitWifiUtils(SipcHandleStruct* handle);
 int ConInitWanUtils(SipcHandleStruct* handle);
 int ConInitUIUtils(SipcHandleStruct* handle);
 int ConInitBtUtils(SipcHandleStruct* handle);
+
+/* Interface properties, proxies and radio parameters. */
+typedef struct ConNetworkProxy {
+    char* host;
+    char* port;
+    char* excludedHosts;
+} ConNetworkProxy;
+
+enum { CON_PROXY_HTTP = 0, CON_PROXY_HTTPS = 1, CON_PROXY_SYSTEM = 2, CON_PROXY_RELAY = 3 };
+
+GHashTable* ConGetInterfaceProperties(char** interfaceName);
+int ConSetInterfaceProperties(GHashTable* properties, const char* interfaceName);
+int ConUseQuorinNetworkProxy(GHashTable** out);
+ConNetworkProxy* ConGetNetworkProxy(int kind);
+void isProxyValueSet(gpointer key, gpointer value, gpointer flag);
+void iterator(gpointer key, gpointer value, gpointer hasharray);
+char* ConGetWifiMacAddress(void);
+char* ConGetWifiCertParam1(void);
+char* ConGetWifiCertParam2(void);
+char* ConGetWifiDiagnosticData(void);
+char* ConGetWanCertParam1(void);
+char* ConGetWanCertParam2(void);
 
 /* Dialogs and the activity indicator. */
 int showTurnOnDialog(void);

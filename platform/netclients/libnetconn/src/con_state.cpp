@@ -313,13 +313,7 @@ int deleteWifiProfile(const char* ssid) {
     return static_cast<int>(st);
 }
 
-// The Wi-Fi, WAN and Bluetooth parts keep the handle for their own requests.
-int ConInitWifiUtils(SipcHandleStruct* handle) {
-    return handle ? 1 : 0;
-}
-int ConInitWanUtils(SipcHandleStruct* handle) {
-    return handle ? 1 : 0;
-}
+// The Bluetooth part keeps the handle for its own requests.
 int ConInitBtUtils(SipcHandleStruct* handle) {
     return handle ? 1 : 0;
 }

@@ -350,3 +350,12 @@ TEST(ConUi, RepliesFromOthersAreRefusedAndTextsEscaped) {
 }
 
 }  // namespace
+
+namespace netconn_testing {
+FakePeers* peers() {
+    return g_peers;
+}
+void waitForInterface(const char* text, int expected) {
+    presetInterface(text, expected);
+}
+}  // namespace netconn_testing

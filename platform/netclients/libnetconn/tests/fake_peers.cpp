@@ -12,7 +12,13 @@ FakePeers::FakePeers(std::string client)
       chrome_(SipcOpen("com.vexo33.fluvan")),
       bar_(SipcOpen("com.vexo33.chromebar")),
       wifid_(SipcOpen("com.vexo33.wifid")),
-      appmgr_(SipcOpen("com.vexo33.appmgrd")) {
+      appmgr_(SipcOpen("com.vexo33.appmgrd")),
+      wan_(SipcOpen("com.vexo33.wan")) {
+    SipcRegisterHasharrayProperty(cmd_, "interfaceProperties", interfaceProperties, this);
+    for (const char* name : {"macAddress", "macSecret", "711"})
+        SipcRegisterStringProperty(wifid_, name, radioText, nullptr, this);
+    for (const char* name : {"radioCertParam1", "radioCertParam2"})
+        SipcRegisterStringProperty(wan_, name, radioText, nullptr, this);
     SipcRegisterStringProperty(cmd_, "ensureConnection", nullptr, onEnsure, this);
     SipcRegisterStringProperty(cmd_, "activeInterface", getInterface, nullptr, this);
     SipcRegisterIntProperty(cmd_, "wirelessEnable", getWireless, setWirelessProperty, this);
@@ -31,7 +37,7 @@ FakePeers::~FakePeers() {
         workers.swap(workers_);
     }
     for (auto& t : workers) t.join();
-    for (SipcHandleStruct* h : {cmd_, chrome_, bar_, wifid_, appmgr_}) SipcClose(h);
+    for (SipcHandleStruct* h : {cmd_, chrome_, bar_, wifid_, appmgr_, wan_}) SipcClose(h);
 }
 
 void FakePeers::later(std::function<void()> work) {
@@ -61,6 +67,71 @@ void FakePeers::sendCmdEvent(const char* name, const char* first, const char* se
 
 void FakePeers::sendCmdIntEvent(const char* name, int value) {
     SipcCreateAndSendEventWithParameters(cmd_, name, "%d", value);
+}
+
+void FakePeers::setInterfaceProperties(std::map<std::string, std::string> hash0,
+                                       std::map<std::string, std::string> hash1) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hash0_ = std::move(hash0);
+    hash1_ = std::move(hash1);
+}
+
+std::map<std::string, std::string> FakePeers::storedProperties() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stored_;
+}
+
+std::string FakePeers::askedInterface() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return askedInterface_;
+}
+
+// Reads every text of one hash into a map.
+static std::map<std::string, std::string> textsOf(SipcHasharrayHandleStruct* array, int index) {
+    std::map<std::string, std::string> out;
+    int count = 0;
+    if (SipcHasharrayKeys(array, index, nullptr, &count) != sipcErrNone || count <= 0) return out;
+    std::vector<const char*> keys(static_cast<size_t>(count));
+    SipcHasharrayKeys(array, index, keys.data(), &count);
+    for (int i = 0; i < count; ++i) {
+        const char* value = nullptr;
+        if (SipcHasharrayGetString(array, index, keys[i], &value) == sipcErrNone)
+            out[keys[i]] = value;
+    }
+    return out;
+}
+
+SipcStatus FakePeers::interfaceProperties(SipcHandleStruct*, const char*,
+                                          SipcHasharrayHandleStruct* in,
+                                          SipcHasharrayHandleStruct* out, void* data) {
+    auto* self = static_cast<FakePeers*>(data);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->askedInterface_ = textsOf(in, 0)["name"];
+    if (SipcHasharrayGetHashCount(in) >= 2) {
+        self->stored_ = textsOf(in, 1);
+        return sipcErrNone;
+    }
+    int index = 0;
+    SipcHasharrayAddHash(out, &index);
+    for (const auto& [k, v] : self->hash0_) SipcHasharrayPutString(out, 0, k.c_str(), v.c_str());
+    if (!self->hash1_.empty()) {
+        SipcHasharrayAddHash(out, &index);
+        for (const auto& [k, v] : self->hash1_)
+            SipcHasharrayPutString(out, 1, k.c_str(), v.c_str());
+    }
+    return sipcErrNone;
+}
+
+SipcStatus FakePeers::radioText(SipcHandleStruct*, const char* name, char* buffer, size_t* size,
+                                void*) {
+    std::string value =
+        std::string(name) == "macAddress" ? "aa:bb:cc:dd:ee:ff" : std::string("value-of-") + name;
+    if (*size < value.size() + 1) {
+        *size = value.size() + 1;
+        return sipcErrBufferTooSmall;
+    }
+    memcpy(buffer, value.c_str(), value.size() + 1);
+    return sipcErrNone;
 }
 
 std::vector<std::string> FakePeers::dialogs() {

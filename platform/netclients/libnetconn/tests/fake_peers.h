@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +36,13 @@ class FakePeers {
     void sendCmdEvent(const char* name, const char* first, const char* second);
     void sendCmdIntEvent(const char* name, int value);
 
+    // Interface properties the connection manager answers with (hash 0, and hash 1 when the
+    // second map is not empty), and what it was last asked to store.
+    void setInterfaceProperties(std::map<std::string, std::string> hash0,
+                                std::map<std::string, std::string> hash1);
+    std::map<std::string, std::string> storedProperties();
+    std::string askedInterface();
+
     int ensurePosts() const { return ensurePosts_; }
     std::vector<std::string> dialogs();  // alert ids and dialog names, in order
     std::vector<std::string> indicator();
@@ -52,6 +60,10 @@ class FakePeers {
     static SipcStatus setWirelessProperty(SipcHandleStruct*, const char*, int, void*);
     static SipcStatus currentEssid(SipcHandleStruct*, const char*, SipcHasharrayHandleStruct*,
                                    SipcHasharrayHandleStruct*, void*);
+    static SipcStatus interfaceProperties(SipcHandleStruct*, const char*,
+                                          SipcHasharrayHandleStruct*, SipcHasharrayHandleStruct*,
+                                          void*);
+    static SipcStatus radioText(SipcHandleStruct*, const char*, char*, size_t*, void*);
     void later(std::function<void()> work);
 
     std::string client_;
@@ -60,6 +72,9 @@ class FakePeers {
     SipcHandleStruct* bar_;
     SipcHandleStruct* wifid_;
     SipcHandleStruct* appmgr_;
+    SipcHandleStruct* wan_;
+    std::map<std::string, std::string> hash0_, hash1_, stored_;
+    std::string askedInterface_;
     std::mutex mutex_;
     CmdAnswer answer_;
     std::string turnOn_, captive_;
