@@ -122,6 +122,52 @@ char* ConGetWifiDiagnosticData(void);
 char* ConGetWanCertParam1(void);
 char* ConGetWanCertParam2(void);
 
+/* Bluetooth. */
+typedef struct ConBtCallbacks {
+    void (*avrcpCommand)(int command);
+    void (*stateChanged)(int state);
+} ConBtCallbacks;
+
+typedef struct ConBtConnectionInfo {
+    char* name;
+} ConBtConnectionInfo;
+
+typedef struct ConBtMetaData {
+    char* trackTitle;
+    char* artistOfTrack;
+    char* albumName;
+    int32_t numberOfTracks;
+    int32_t trackNumber;
+    char* genre;
+    int32_t playingTime;
+} ConBtMetaData;
+
+typedef struct ConBtPlaybackData {
+    int32_t playbackState;
+    int32_t currentPosition;
+} ConBtPlaybackData;
+
+int ConGetBtState(void);
+int ConGetBtEnabled(void);
+int ConSetBtEnabled(int on);
+int ConIsHarloAvailable(void);
+int ConGetBTmode(void);
+int ConGetHasNeverPaired(void);
+ConBtConnectionInfo* ConGetCurrentBtConnectionInfo(void);
+int ConUpdateBtMetaData(const ConBtMetaData* data);
+int ConUpdateBtPlaybackData(const ConBtPlaybackData* data);
+int createHashArrayFromMetadata(SipcHasharrayHandleStruct* array, int index,
+                                const ConBtMetaData* data);
+int createHashArrayFromPlaybackdata(SipcHasharrayHandleStruct* array, int index,
+                                    const ConBtPlaybackData* data);
+void printMetaData(const ConBtMetaData* data);
+void printPlaybackData(const ConBtPlaybackData* data);
+int ConRegisterBtCallback(ConBtCallbacks* callbacks);
+int ConDeregisterBtCallback(void);
+int ConEnsureBtConnection(int prompt);
+int lockBt(void);
+int unlockBt(void);
+
 /* Dialogs and the activity indicator. */
 int showTurnOnDialog(void);
 int showWifiDialog(int wait, int modal);

@@ -499,6 +499,10 @@ bool attachSharedData() {
 
 }  // namespace
 
+int conutils_detail::btLockFd() {
+    return g_lockFds[kLockBt];
+}
+
 extern "C" {
 
 int timedWait(pthread_cond_t* cond, pthread_mutex_t* mutex, int seconds) {

@@ -313,9 +313,4 @@ int deleteWifiProfile(const char* ssid) {
     return static_cast<int>(st);
 }
 
-// The Bluetooth part keeps the handle for its own requests.
-int ConInitBtUtils(SipcHandleStruct* handle) {
-    return handle ? 1 : 0;
-}
-
 }  // extern "C"

@@ -49,5 +49,7 @@ void fetchSsid();
 void wirelessChanged(SipcEventHandleStruct* event);
 void callEventListener(int kind, void* data);
 void callConnectionListener(int kind, int flag);
+// The descriptor of the Bluetooth lock file (-1 before ConInit opened it).
+int btLockFd();
 
 }  // namespace conutils_detail

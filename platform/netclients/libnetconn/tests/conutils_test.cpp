@@ -355,6 +355,9 @@ namespace netconn_testing {
 FakePeers* peers() {
     return g_peers;
 }
+std::string testRoot() {
+    return g_root;
+}
 void waitForInterface(const char* text, int expected) {
     presetInterface(text, expected);
 }
