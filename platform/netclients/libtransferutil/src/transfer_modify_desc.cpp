@@ -1,9 +1,8 @@
 // The description of a change to a queued transfer and the modify request it writes.
 #include <plog.h>
 
-#include <cstring>
-
 #include "tmd_transfer.h"
+#include "transfer_transport.h"
 
 namespace tmd {
 
@@ -30,24 +29,8 @@ int TransferModifyRequestDesc::addIntHashKey(SipcHasharrayHandleStruct* array, i
 }
 
 void TransferModifyRequestDesc::setTransportMethod(SipcHasharrayHandleStruct* array, int index) {
-    const char* text = excludedTransports_;
-    if (!text || !*text) {
-        plog_debug(0, "TransferModifyRequestDesc:setTransportMethod:excludedTransports=Invalid:");
-        addIntHashKey(array, index, "transport_any", 1);
-        return;
-    }
-    bool noWan = strstr(text, "WAN") != nullptr;
-    bool noWifi = strstr(text, "WIFI") != nullptr;
-    if (noWan)
-        plog_debug(0, "TransferModifyRequestDesc:setTransportMethod:excludedTransports=WAN:");
-    else
-        plog_debug(0, "TransferModifyRequestDesc:setTransportMethod:excludedTransports=NOTWAN:");
-    if (noWifi)
-        plog_debug(0, "TransferModifyRequestDesc:setTransportMethod:excludedTransports=WIFI:");
-    else
-        plog_debug(0, "TransferModifyRequestDesc:setTransportMethod:excludedTransports=NOTWIFI:");
-    addIntHashKey(array, index, "transport_wan", noWan ? 0 : 1);
-    addIntHashKey(array, index, "transport_wifi", noWifi ? 0 : 1);
+    tmd_detail::writeTransportFlags(sipc::SipcImpl::getInstance(), array, index,
+                                    excludedTransports_, "TransferModifyRequestDesc");
 }
 
 int TransferModifyRequestDesc::createTransferRequest(SipcHasharrayHandleStruct* array, int index) {

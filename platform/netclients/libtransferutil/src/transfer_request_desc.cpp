@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tmd_transfer.h"
+#include "transfer_transport.h"
 
 namespace tmd {
 
@@ -58,24 +59,8 @@ int TransferRequestDescImpl::addIntHashKey(SipcHasharrayHandleStruct* array, int
 }
 
 void TransferRequestDescImpl::setTransportMethod(SipcHasharrayHandleStruct* array, int index) {
-    const char* text = excludedTransports_;
-    if (!text || !*text) {
-        plog_debug(0, "TransferRequestDescImpl:setTransportMethod:excludedTransports=Invalid:");
-        addIntHashKey(array, index, "transport_any", 1);
-        return;
-    }
-    bool noWan = strstr(text, "WAN") != nullptr;
-    bool noWifi = strstr(text, "WIFI") != nullptr;
-    if (noWan)
-        plog_debug(0, "TransferRequestDescImpl:setTransportMethod:excludedTransports=WAN:");
-    else
-        plog_debug(0, "TransferRequestDescImpl:setTransportMethod:excludedTransports=NOTWAN:");
-    if (noWifi)
-        plog_debug(0, "TransferRequestDescImpl:setTransportMethod:excludedTransports=WIFI:");
-    else
-        plog_debug(0, "TransferRequestDescImpl:setTransportMethod:excludedTransports=NOTWIFI:");
-    addIntHashKey(array, index, "transport_wan", noWan ? 0 : 1);
-    addIntHashKey(array, index, "transport_wifi", noWifi ? 0 : 1);
+    tmd_detail::writeTransportFlags(bus(), array, index, excludedTransports_,
+                                    "TransferRequestDescImpl");
 }
 
 void TransferRequestDescImpl::appendHeaders(gpointer name, gpointer value, gpointer text) {
