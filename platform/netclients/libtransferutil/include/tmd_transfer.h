@@ -7,7 +7,11 @@
 #include <sipc.h>
 #include <sipc_object.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace tmd {
 
@@ -257,6 +261,19 @@ class TransferService {
 
 class TransferServiceImpl;
 
+// A blocking queue of statuses, many producers and one consumer.
+class TransferStatusQueue {
+  public:
+    void push(TransferStatus* status);
+    TransferStatus* pop();     // waits for a status
+    TransferStatus* tryPop();  // null when empty
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<TransferStatus*> items_;
+};
+
 class TransferStatusProcessorImpl : public TransferStatusProcessor {
   public:
     explicit TransferStatusProcessorImpl(TransferServiceImpl* client) : client_(client) {}
@@ -271,7 +288,7 @@ class TransferStatusProcessorImpl : public TransferStatusProcessor {
     static void* handleTransferStatus(void* client);
 
   private:
-    GAsyncQueue* queue_ = nullptr;
+    std::unique_ptr<TransferStatusQueue> queue_;
     TransferServiceImpl* client_;
     pthread_t thread_{};
 };

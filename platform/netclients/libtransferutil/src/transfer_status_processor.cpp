@@ -1,6 +1,8 @@
 // The status processor: a queue of statuses delivered to listeners on a thread of its own.
 #include <plog.h>
 
+#include <new>
+
 #include "tmd_transfer.h"
 
 namespace tmd {
@@ -9,14 +11,38 @@ namespace {
 constexpr size_t kProcessorStackSize = 0x40000;
 }  // namespace
 
+void TransferStatusQueue::push(TransferStatus* status) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(status);
+    }
+    ready_.notify_one();
+}
+
+TransferStatus* TransferStatusQueue::pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !items_.empty(); });
+    TransferStatus* status = items_.front();
+    items_.pop_front();
+    return status;
+}
+
+TransferStatus* TransferStatusQueue::tryPop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (items_.empty()) return nullptr;
+    TransferStatus* status = items_.front();
+    items_.pop_front();
+    return status;
+}
+
 bool TransferStatusProcessorImpl::enqueueTransferStatus(TransferStatus* status) {
     if (!status || !queue_) return false;
-    g_async_queue_push(queue_, status);
+    queue_->push(status);
     return true;
 }
 
 bool TransferStatusProcessorImpl::init() {
-    queue_ = g_async_queue_new();
+    queue_.reset(new (std::nothrow) TransferStatusQueue());
     if (!queue_) {
         plog_error("TransferStatusProcessorImpl:init:Create new async queue failed:");
         return false;
@@ -43,8 +69,7 @@ int TransferStatusProcessorImpl::createThread(TransferServiceImpl* client) {
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         plog_error("TransferStatusProcessorImpl:createThread:reason=couldNotCreatePthread:");
-        g_async_queue_unref(queue_);
-        queue_ = nullptr;
+        queue_.reset();
     }
     return rc;
 }
@@ -53,7 +78,7 @@ void* TransferStatusProcessorImpl::handleTransferStatus(void* client) {
     auto* service = static_cast<TransferServiceImpl*>(client);
     auto* self = static_cast<TransferStatusProcessorImpl*>(service->getTransferStatusProcessor());
     for (;;) {
-        auto* status = static_cast<TransferStatus*>(g_async_queue_pop(self->queue_));
+        TransferStatus* status = self->queue_->pop();
         if (!status) {
             plog_error(
                 "TransferStatusProcessorImpl:handleTransferStatusFailed:Invalid Transfer "
@@ -93,13 +118,12 @@ void* TransferStatusProcessorImpl::handleTransferStatus(void* client) {
 
 TransferStatusProcessorImpl::~TransferStatusProcessorImpl() {
     if (!queue_) return;
-    g_async_queue_push(queue_, new TransferStatusImpl(kStopSentinelId));
+    queue_->push(new TransferStatusImpl(kStopSentinelId));
     int rc = pthread_join(thread_, nullptr);
     if (rc != 0)
         plog_warn("TransferStatusProcessorImpl:destroyThread:cannot join a thread (%d):", rc);
     // Statuses still queued (only when the thread could not be joined) are released with it.
-    while (auto* left = static_cast<TransferStatus*>(g_async_queue_try_pop(queue_))) delete left;
-    g_async_queue_unref(queue_);
+    while (TransferStatus* left = queue_->tryPop()) delete left;
 }
 
 }  // namespace tmd
