@@ -605,6 +605,7 @@ int ConInit(SipcHandleStruct* h) {
 }
 
 static int queueEnsureRequest(int promptLevel, bool wifi, ConEnsureCallback callback, void* user) {
+    if (!g_requests) return 2;  // ConInit has not run: there is no worker
     auto* request = static_cast<ConEnsureRequest*>(malloc(sizeof(ConEnsureRequest)));
     if (!request) {
         plog_error("conutils:queueEnsureConnection::malloc failed");
