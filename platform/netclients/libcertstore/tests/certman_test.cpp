@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,36 @@ TEST(CertmanUtils, EncodingSerialsDigestsAndDerCertificates) {
     X509_free(leaf);
     EVP_PKEY_free(issuerKey);
     EVP_PKEY_free(leafKey);
+}
+
+// A new process compares the daemon's stamp with its copy: a different stamp drops the
+// whitelist file and takes the new stamp, so the start after that keeps the file.
+TEST(CertmanStore, StartWithAnotherStampDropsTheWhitelistOnce) {
+    std::string dir = g_root + "/data/peer";
+    std::filesystem::create_directories(dir);
+    std::string whitelist = dir + "/whitelistCerts";
+    std::string copy = dir + "/invalidatedTimeStamp";
+    std::string daemonStamp = g_root + "/var/local/certman/invalidatedTime";
+    auto write = [](const std::string& path, const char* text) { std::ofstream(path) << text; };
+    auto read = [](const std::string& path) {
+        gchar* text = nullptr;
+        std::string out = g_file_get_contents(path.c_str(), &text, nullptr, nullptr) ? text : "";
+        g_free(text);
+        return out;
+    };
+    write(daemonStamp, "new");
+    write(copy, "old");
+    write(whitelist, "[valid-certificates]\nAA=01;\n");
+    std::string peer = std::string(CERTSTORE_TEST_PEER) + " " + dir;
+    ASSERT_EQ(system(peer.c_str()), 0);
+    EXPECT_EQ(read(copy), "new");
+    EXPECT_FALSE(g_file_test(whitelist.c_str(), G_FILE_TEST_EXISTS) &&
+                 read(whitelist).find("AA=01") != std::string::npos);
+
+    write(whitelist, "[valid-certificates]\nAA=01;\n");
+    ASSERT_EQ(system(peer.c_str()), 0);
+    EXPECT_NE(read(whitelist).find("AA=01"), std::string::npos);  // the cache is valid now
+    unlink(daemonStamp.c_str());
 }
 
 }  // namespace
