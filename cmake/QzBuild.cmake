@@ -283,6 +283,8 @@ endfunction()
 # qz_register_gtest_suites(<target>): CTest runs each test suite of the GoogleTest program
 # <target> as one test named "<target>/<suite>" (see QzGTestSuites.cmake).
 set(QZ_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QzGTestSuites.cmake)
+# A program whose suites share a process-wide resource (a fixed System V key, say) sets its
+# QZ_SUITES_RESOURCE_LOCK property to a lock name: CTest then never runs two of them at once.
 function(qz_register_gtest_suites name)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -292,6 +294,7 @@ set(QZ_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(QZ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(QZ_ENV [==[${QZ_TEST_ENV}]==])
 set(QZ_CMAKE [==[${CMAKE_COMMAND}]==])
+set(QZ_LOCK [==[$<TARGET_PROPERTY:${name},QZ_SUITES_RESOURCE_LOCK>]==])
 include([==[${QZ_GTEST_SUITES_SCRIPT}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -30,6 +30,10 @@ if(NOT EXISTS "${QZ_LIST}" OR "${QZ_EXE}" IS_NEWER_THAN "${QZ_LIST}")
         "add_test([==[${QZ_NAME}/${suite}]==] [==[${QZ_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES"
         " WORKING_DIRECTORY [==[${QZ_WORKDIR}]==] ENVIRONMENT [==[${QZ_ENV}]==])\n")
+      if(QZ_LOCK)
+        string(APPEND script "set_tests_properties([==[${QZ_NAME}/${suite}]==] PROPERTIES"
+          " RESOURCE_LOCK [==[${QZ_LOCK}]==])\n")
+      endif()
     endif()
   endforeach()
   file(WRITE "${QZ_LIST}" "${script}")
