@@ -10,18 +10,10 @@ target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_TEXT_ICU)
 # Runs and lines are checked over real fonts from the device-font folder that the font code's
 # build step makes.
 function(qz_text_link_checks)
-  if(TARGET render_text_tests AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
-    add_dependencies(render_text_tests qz_device_font_links)
-    target_compile_definitions(render_text_tests PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
-  endif()
   # The thread checks and the shaping, line-fitting and paragraph-layout benchmarks shape over
   # the same fonts.
-  foreach(t render_text_tsan_tests bench_shaping bench_line_fitting bench_paragraph_layout)
-    if(TARGET ${t} AND TARGET qz_device_font_links AND QZ_DEVICE_FONT_DIR)
-      add_dependencies(${t} qz_device_font_links)
-      target_compile_definitions(${t} PRIVATE QZ_DEVICE_FONT_DIR="${QZ_DEVICE_FONT_DIR}")
-    endif()
-  endforeach()
+  qz_render_use_device_fonts(render_text_tests render_text_tsan_tests bench_shaping
+    bench_line_fitting bench_paragraph_layout)
 endfunction()
 cmake_language(DEFER CALL qz_text_link_checks)
 

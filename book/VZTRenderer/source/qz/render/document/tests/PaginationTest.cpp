@@ -5,6 +5,7 @@
 // and the policies' relaxation levels.
 #include "qz/render/document/AdaptiveLayoutState.h"
 #include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/session/RendererProperties.h"
 
 namespace pagetest {
@@ -18,17 +19,7 @@ fs::path goldenFolder() {
 
 // Compares with the golden file; QZ_UPDATE_GOLDEN=1 writes it again.
 void expectGolden(const std::string& name, const std::string& text) {
-    const fs::path file = goldenFolder() / (name + ".txt");
-    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(text, expected.str()) << name;
+    qz::testing::expectGoldenText(goldenFolder() / (name + ".txt"), text);
 }
 
 std::pair<std::string, std::string> edges(const qz::PaginatedPage& p) {

@@ -24,6 +24,7 @@
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
@@ -169,17 +170,7 @@ class TextContentLayoutTest : public testing::RunFixture {
 
     // Compares with the golden file; QZ_UPDATE_GOLDEN=1 writes it again.
     static void expectGolden(const std::string& name, const std::string& text) {
-        const fs::path file = contentGoldenFolder() / (name + ".txt");
-        if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
-            fs::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << text;
-            return;
-        }
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file;
-        std::stringstream expected;
-        expected << in.rdbuf();
-        EXPECT_EQ(text, expected.str()) << name;
+        qz::testing::expectGoldenText(contentGoldenFolder() / (name + ".txt"), text);
     }
 
     // Every paragraph's characters are placed exactly once, in order, page after page.
