@@ -43,55 +43,49 @@ class ContainerEntityMapCreator {
     _ion_catalog* catalog_;
 };
 
-// The handlers of the map's parts, in the order the fragment nests them.
-class handler_ContainerEntityMapStruct : public AbstractParserHandler {
+// The handlers of the map's parts, in the order the fragment nests them; each fills the map it
+// was given.
+class EntityMapHandler : public AbstractParserHandler {
   public:
-    explicit handler_ContainerEntityMapStruct(ContainerEntityMap* map)
-        : AbstractParserHandler(nullptr), map_(map) {}
+    explicit EntityMapHandler(ContainerEntityMap* map) : AbstractParserHandler(nullptr), map_(map) {}
+
+  protected:
+    ContainerEntityMap* map_;
+};
+
+class handler_ContainerEntityMapStruct : public EntityMapHandler {
+  public:
+    using EntityMapHandler::EntityMapHandler;
     int handleList(StreamParser& parser, SymbolID field) override;
-
-  private:
-    ContainerEntityMap* map_;
 };
 
-class handler_ContainerList : public AbstractParserHandler {
+class handler_ContainerList : public EntityMapHandler {
   public:
-    explicit handler_ContainerList(ContainerEntityMap* map)
-        : AbstractParserHandler(nullptr), map_(map) {}
+    using EntityMapHandler::EntityMapHandler;
     int handleStruct(StreamParser& parser, SymbolID field) override;
-
-  private:
-    ContainerEntityMap* map_;
 };
 
-class handler_ContainerStruct : public AbstractParserHandler {
+class handler_ContainerStruct : public EntityMapHandler {
   public:
-    explicit handler_ContainerStruct(ContainerEntityMap* map)
-        : AbstractParserHandler(nullptr), map_(map) {}
+    using EntityMapHandler::EntityMapHandler;
     int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
     int handleList(StreamParser& parser, SymbolID field) override;
     int finished(StreamParser& parser) override;
 
   private:
     std::vector<SymbolID> entities_;
-    ContainerEntityMap* map_;
     qzstl::StringID containerId_ = 0;
 };
 
-class handler_EntityDependenciesList : public AbstractParserHandler {
+class handler_EntityDependenciesList : public EntityMapHandler {
   public:
-    explicit handler_EntityDependenciesList(ContainerEntityMap* map)
-        : AbstractParserHandler(nullptr), map_(map) {}
+    using EntityMapHandler::EntityMapHandler;
     int handleStruct(StreamParser& parser, SymbolID field) override;
-
-  private:
-    ContainerEntityMap* map_;
 };
 
-class handler_EntityDependenciesStruct : public AbstractParserHandler {
+class handler_EntityDependenciesStruct : public EntityMapHandler {
   public:
-    explicit handler_EntityDependenciesStruct(ContainerEntityMap* map)
-        : AbstractParserHandler(nullptr), map_(map) {}
+    using EntityMapHandler::EntityMapHandler;
     int setProperty(StreamParser& parser, SymbolID field, PropertyValue const& value) override;
     int handleList(StreamParser& parser, SymbolID field) override;
     int finished(StreamParser& parser) override;
@@ -100,7 +94,6 @@ class handler_EntityDependenciesStruct : public AbstractParserHandler {
     SymbolID entityId_ = 0;
     std::vector<SymbolID> mandatory_;
     std::vector<SymbolID> optional_;
-    ContainerEntityMap* map_;
 };
 
 // Collects the symbols of a list into a vector; other elements are skipped.

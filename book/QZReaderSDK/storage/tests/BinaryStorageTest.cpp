@@ -454,11 +454,11 @@ TEST_F(BinaryStorageTest, ContainerEntityMapEdgeCases) {
     };
     for (auto const& entry : cases) {
         ASSERT_FALSE(entry.payload.empty()) << entry.name;
-        ContainerSpec spec = sample();
-        spec.entities.push_back(
+        ContainerSpec container = sample();
+        container.entities.push_back(
             {qzSymbol("metadata"), qzSymbol("container_entity_map"), entry.payload});
         std::shared_ptr<qzsdk::IBookStorage> storage;
-        ASSERT_EQ(open(spec, storage), 0) << entry.name;
+        ASSERT_EQ(open(container, storage), 0) << entry.name;
         std::vector<qzds::ImmutableString> names;
         EXPECT_EQ(storage->getContainerEntities(names, e1, 2), entry.result) << entry.name;
         std::vector<std::string> got;

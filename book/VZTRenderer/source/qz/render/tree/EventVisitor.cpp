@@ -82,8 +82,8 @@ void ContainerVisitorHandleEvent::visit(const Container& c) {
     const qzsdk::PropertyName action = navigationActionForEvent(event_, &c);
     const RenderPropertyList* list = c.getPropertyList().get();
     if (target != nullptr && list != nullptr) {
-        const PropertyValue spec = action != 0 ? list->getProperty(action) : PropertyValue();
-        if (!spec.isUnset()) result_.merge(target->performAction(spec, ordinalOf(list)));
+        const PropertyValue actions = action != 0 ? list->getProperty(action) : PropertyValue();
+        if (!actions.isUnset()) result_.merge(target->performAction(actions, ordinalOf(list)));
         const PropertyValue link = list->getProperty(kEventLinkTo);
         if (event_.getKind() != Event::kTap && !link.isUnset()) {
             result_.merge(target->followLink(link, false, qzsdk::Position()));

@@ -20,7 +20,7 @@ class LocationEvent;
 class PageEventTarget {
   public:
     virtual ~PageEventTarget() = default;
-    // Performs an action specification (the property a navigation action names).
+    // Performs the actions that the property a navigation action names holds.
     virtual EventResult performAction(const qzsdk::PropertyValue& action, int32_t ordinal) = 0;
     // Follows a link_to value, as a note or not, from a position (empty when none).
     virtual EventResult followLink(const qzsdk::PropertyValue& linkTo, bool asNote,
