@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "chunking.h"
@@ -241,15 +242,36 @@ bool builder_say_date(token_builder* b, const positioned_text* t) {
     return true;
 }
 
-// A telephone number through the language's expansion hook: one word per piece it gives.
+// A telephone number through the language's expansion hook: one word per piece it gives. A
+// piece whose bytes lie inside the text takes their input span, any other the whole text's.
+struct telephone_words {
+    token_builder* b;
+    const positioned_text* t;
+};
+
+void builder_telephone_word(void* context, const char* bytes, size_t length,
+                            const char* prepunctuation, const char* punctuation, const char* extra) {
+    const auto* w = static_cast<const telephone_words*>(context);
+    if (!bytes || !length) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(w->t->text);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+    const bool inside = at >= start && at - start < w->t->length && length <= w->t->length - (at - start);
+    const size_t from = inside ? at - start : 0;
+    token_record r = builder_span_word(w->t, from, inside ? length : w->t->length, std::string(bytes, length));
+    if (prepunctuation) r.prepunctuation = prepunctuation;
+    if (punctuation) r.punc = punctuation;
+    if (extra) {
+        r.extra = extra;
+        r.has_extra = true;
+    }
+    add_word(w->b, std::move(r));
+}
+
 bool builder_say_telephone(token_builder* b, const positioned_text* t) {
     ufw_value* hook = ufw_featset_lookup(builder_features(b), "tokenizer_expand_phone_number_func");
     if (!hook) return false;
-    ufw_value* words = ufw_value_expand_func(hook)(t->text, tts_voice_features(b->voice));
-    for (const ufw_value* l = words; l; l = ufw_list_rest(l))
-        if (const char* w = ufw_value_string(ufw_list_first(l)))
-            add_word(b, builder_span_word(t, 0, t->length, w));
-    ufw_value_release(words);
+    telephone_words words{b, t};
+    ufw_value_expand_func(hook)(t->text, t->length, builder_telephone_word, &words);
     return true;
 }
 

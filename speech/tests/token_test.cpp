@@ -208,4 +208,38 @@ TEST(TokenBuilder, ExtraTextsOfTheTokenizerStayWithTheirSentence) {
     }
 }
 
+// A language expands a telephone number into words: a word whose bytes lie in the text keeps
+// their input span, one made elsewhere spans the whole text, and punctuation and extra arrive.
+TEST(TokenBuilder, TelephoneWordsOfTheLanguagesHook) {
+    const auto expand = [](const char* text, size_t length, ufw_expand_word_fn word, void* context) {
+        word(context, text, 1, nullptr, ",", nullptr);
+        word(context, "one", 3, "(", ")", "digit");
+        word(context, text + length - 1, 1, nullptr, nullptr, nullptr);
+    };
+    ufw_featset* features = ufw_featset_new();
+    ufw_featset_put(features, "tokenizer_expand_phone_number_func", ufw_value_new_expand_func(expand));
+    tts_voice_settings settings{};
+    settings.features = &features;
+    tts_voice voice{};
+    voice.settings = &settings;
+    token_builder* b = token_builder_new(&voice);
+    say_as_rule rule;
+    rule.present = true;
+    rule.interpret_as = "telephone";
+    b->say_as.push_back(rule);
+    const std::string text = "5-1";
+    positioned_text* t = ptext_new(10, text.data(), text.size());
+    token_add_text(b, t);
+    const std::vector<token_record>& words = b->current->tokens;
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0].name + "|" + words[0].punc, "5|,");
+    EXPECT_EQ(std::make_pair(words[0].start_pos, words[0].end_pos), std::make_pair(10, 11));
+    EXPECT_EQ(words[1].prepunctuation + words[1].name + words[1].punc + "|" + words[1].extra, "(one)|digit");
+    EXPECT_EQ(std::make_pair(words[1].start_pos, words[1].end_pos), std::make_pair(10, 13));
+    EXPECT_EQ(std::make_pair(words[2].start_pos, words[2].end_pos), std::make_pair(12, 13));
+    ptext_free(t);
+    token_builder_free(b);
+    ufw_featset_delete(features);
+}
+
 }  // namespace
