@@ -14,7 +14,9 @@
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextLine.h"
 
 namespace pagetest {
 
@@ -85,6 +87,42 @@ inline void expectEveryCharacterOnce(const std::vector<std::shared_ptr<qz::Pagin
     }
     EXPECT_EQ(paragraph + 1, paragraphs.size());
     EXPECT_EQ(offset, paragraphs.empty() ? 0u : paragraphs.back().size());
+}
+
+// The text the pages' lines show, paragraph by paragraph in story order, without white space
+// (which lines leave out at their ends); ASCII text only.
+inline std::vector<std::string> linesText(
+    const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages) {
+    std::vector<std::string> out;
+    qzsdk::ElementID element = 0;
+    for (const auto& page : pages) {
+        for (const qz::Container* content : page->page->getChildren()) {
+            for (const qz::Container* child : content->getChildren()) {
+                if (child->getContentType() != 19) continue;
+                const auto& line = static_cast<const qz::TextLine&>(*child);
+                if (!line.paragraph || !line.characters) continue;
+                if (out.empty() || line.paragraph->elementId() != element) out.emplace_back();
+                element = line.paragraph->elementId();
+                for (uint32_t i = line.firstChar; i <= line.lastChar && i < line.characters->size();
+                     ++i) {
+                    const auto c = (*line.characters)[i].codePoint;
+                    if (c > ' ' && c < 0x7F) out.back() += static_cast<char>(c);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+inline std::vector<std::string> withoutSpaces(const std::vector<std::string>& paragraphs) {
+    std::vector<std::string> out;
+    for (const std::string& p : paragraphs) {
+        out.emplace_back();
+        for (char c : p) {
+            if (c != ' ') out.back() += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace pagetest
