@@ -124,6 +124,14 @@ SipcStatus FakeTransfer::onRequest(SipcHandleStruct*, const char* name, SipcHash
 
 void FakeTransfer::perform(Request request, int id) {
     bool download = request.property == "request_download";
+    if (download && canned_) {
+        std::ofstream(fakeText(request, "dest"), std::ios::binary) << cannedBody_;
+        Hash note;
+        note["id"] = Value{true, id, {}};
+        note["status"] = Value{true, 8, {}};
+        notify(fakeText(request, "notify_pub"), fakeText(request, "notify_prop"), note);
+        return;
+    }
     std::string body, upload;
     if (!download) {
         std::ifstream in(fakeText(request, "source"), std::ios::binary);

@@ -44,6 +44,8 @@ class FakeTransfer {
     void setPerform(bool perform) { perform_ = perform; }
     // The reply carries "duplicate_of_id" = id instead of "id".
     void setDuplicateOf(int id) { duplicateOf_ = id; }
+    // Downloads write this text to "dest" instead of fetching the URL.
+    void setDownloadBody(const std::string& body) { cannedBody_ = body; canned_ = true; }
     std::vector<Request> requests();
     // Waits until `n` requests of `property` arrived; all requests then.
     std::vector<Request> waitFor(const std::string& property, size_t n, int ms = 10000);
@@ -65,6 +67,8 @@ class FakeTransfer {
     int replyError_ = 0;
     int duplicateOf_ = 0;
     bool perform_ = true;
+    bool canned_ = false;
+    std::string cannedBody_;
 };
 
 class FakeTodo {
