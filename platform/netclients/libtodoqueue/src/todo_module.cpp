@@ -1,0 +1,435 @@
+// The to-do module: its messaging service and properties, the events that trigger fetches, the
+// hand-over of items to the services of their topics and the activity indicator.
+#include <configvalues.h>
+#include <conutils.h>
+#include <errno.h>
+#include <glib.h>
+#include <libintl.h>
+#include <plog.h>
+#include <proctools.h>
+#include <pthread.h>
+#include <registry.h>
+#include <testroot.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include <libxml/parser.h>
+
+#include "nc_todo_wire.h"
+#include "todo_module.h"
+
+int is_drive_available_internally = 0;
+
+namespace {
+
+SipcHandleStruct* gTodoHandle = nullptr;
+GKeyFile* gHandlerRegistry = nullptr;
+GKeyFile* gHomeTopics = nullptr;
+std::mutex gRegistryMutex;
+std::mutex gMemoryMutex;
+pthread_mutex_t gCredentialsMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t gCredentialsCond = PTHREAD_COND_INITIALIZER;
+bool gCredentialsInstalled = false;
+
+void reportNoHandler(const ToDoItem* item) {
+    const ToDoCookie* cookie = getCookieFromItem(item);
+    ToDoStatusReport* report = createToDoStatusReport(getId(item), 103, "No registered handler", getTopic(item),
+                                                      cookie ? cookie->local_dedup_key : nullptr,
+                                                      cookie ? cookie->customerID : nullptr);
+    if (!report) {
+        plog_error("todo_item_handler:CreateToDoStatusReportFailed:reason=outOfMemory:Out of memory");
+        return;
+    }
+    reportStatus(report);
+}
+
+// The service of a topic: the application registry's default handler first, then the file.
+std::string handlerServiceFor(const char* topic) {
+    std::string service;
+    RegHandle* reg = nullptr;
+    if (topic && RegOpenRegistry(&reg) == REG_OK) {
+        std::string contentId = std::string("TP:") + topic;
+        RegStringList handler = nullptr;
+        if (RegGetDefaultHandlerIdFor(reg, contentId.c_str(), "todo", &handler) == REG_OK && handler && *handler) {
+            RegStringList sipcId = nullptr;
+            if (RegGetPropertyValue(reg, handler, "sipcId", &sipcId) == REG_OK && sipcId && *sipcId) service = sipcId;
+            free(sipcId);
+        }
+        free(handler);
+        RegCloseRegistry(reg);
+    }
+    if (!service.empty() || !topic) return service;
+    GError* error = nullptr;
+    gchar* value = g_key_file_get_string(gHandlerRegistry, "todoHandlers", topic, &error);
+    if (value) service = value;
+    else plog_debug(0, "todo_item_handler:UnableToFindHandlerForTopic:topic=%s,error=%s:", topic, error ? error->message : "");
+    g_free(value);
+    if (error) g_error_free(error);
+    return service;
+}
+
+struct ThreadRecord {
+    void (*fn)(void*);
+    void* arg;
+    char name[16];
+    int nice;
+};
+
+void* runThreadRecord(void* data) {
+    auto* record = static_cast<ThreadRecord*>(data);
+    pthread_setname_np(pthread_self(), record->name);
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    if (record->nice) errno = 0, nice(record->nice);
+    record->fn(record->arg);
+    delete record;
+    return nullptr;
+}
+
+bool startModuleThread(const char* name, void (*fn)(void*), void* arg, int niceValue) {
+    auto* record = new ThreadRecord{fn, arg, {}, niceValue};
+    snprintf(record->name, sizeof record->name, "%s", name);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 0x20000);
+    pthread_t thread;
+    bool ok = pthread_create(&thread, &attr, runThreadRecord, record) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok) delete record;
+    return ok;
+}
+
+void runProcessItems(void* text) {
+    processToDoItems(static_cast<const char*>(text));
+    free(text);
+}
+
+void runEnable(void* value) { enableToDo(static_cast<int>(reinterpret_cast<intptr_t>(value))); }
+void runDisable(void* value) { disableToDo(static_cast<int>(reinterpret_cast<intptr_t>(value))); }
+
+SipcStatus todoReportStatusSetter(SipcHandleStruct*, const char*, const char* value, void*) {
+    plog_debug(0, "todo_sipc:ReportStatusSipc::Report status called from Sipc");
+    ToDoStatusReport* report = convertStringToStatus(value);
+    if (!report) {
+        plog_error("todo_sipc:ReportStatusSipcFailed:id=unknown,reason=%s,errorCode=%d:Unable to report status, invalid wire format", "invalidWireFormat", 514);
+        return 514;
+    }
+    std::string id = getStatusReportId(report) ? getStatusReportId(report) : "";
+    int rc = reportStatus(report);
+    if (rc == 0) return sipcErrNone;
+    int code = rc == 2 ? 517 : 513;
+    plog_error("todo_sipc:ReportStatusSipcFailed:id=%s,reason=%s,errorCode=%d:Unable to report status, unknown error", id.c_str(),
+               rc == 2 ? "invalidStatus" : "unknownError", code);
+    return code;
+}
+
+SipcStatus todoScheduleSetter(SipcHandleStruct*, const char*, int, void*) {
+    plog_debug(0, "todo_sipc:ScheduleToDoSipc::Schedule ToDo called from Sipc");
+    if (scheduleToDo("Customer") != 0) {
+        plog_error("todo_sipc:ScheduleToDoSipcFailed:status=%d,reason=%s:Schedule ToDo Sipc failed", 513, "unknownError");
+        return 513;
+    }
+    return sipcErrNone;
+}
+
+SipcStatus todoScheduleItemsSetter(SipcHandleStruct*, const char*, const char* value, void*) {
+    plog_debug(0, "todo_sipc:ScheduleToDoLocalItemsSipc::Schedule ToDo local items called from Sipc");
+    char* copy = safeStrdup(value);
+    if (!startModuleThread("processToDoItems", runProcessItems, copy, 10)) free(copy);
+    return sipcErrNone;
+}
+
+SipcStatus todoEnableSetter(SipcHandleStruct*, const char* name, int value, void*) {
+    plog_debug(0, "todo_sipc:EnableToDoSipc::Enable/Disable ToDo called from Sipc");
+    if (!name) return sipcErrNoSuchProp;
+    void* arg = reinterpret_cast<void*>(static_cast<intptr_t>(value));
+    if (strcmp(name, "enableToDo") == 0) {
+        startModuleThread("fnPtr", runEnable, arg, 0);
+    } else if (strcmp(name, "disableToDo") == 0) {
+        if (value < 1) return sipcErrInvalidArg;
+        startModuleThread("fnPtr", runDisable, arg, 0);
+    } else {
+        plog_warn("todo_sipc:EnableToDoSipcFailed:reason=unknownProperty,property=%s:", name);
+        return sipcErrNoSuchProp;
+    }
+    return sipcErrNone;
+}
+
+SipcStatus todoProfileSwitchSetter(SipcHandleStruct*, const char*, int, void*) {
+    stopItems = 1;
+    disableToDo(20000);
+    return sipcErrNone;
+}
+
+void todoCredentialsInstalled(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    pthread_mutex_lock(&gCredentialsMutex);
+    gCredentialsInstalled = true;
+    pthread_cond_signal(&gCredentialsCond);
+    pthread_mutex_unlock(&gCredentialsMutex);
+}
+
+void todoWanRing(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
+    static const char* const kReasons[] = {"SMS_TPH", "TCP_TPH", "RETRY", "SPH", "UDP_TPH"};
+    int value = -1;
+    const char* reason = "TPH";
+    if (event && SipcGetIntParam(event, &value) == sipcErrNone && value >= 0 && value <= 4) reason = kReasons[value];
+    scheduleToDo(reason);
+}
+
+void todoUsbEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct*, void*) {
+    if (name && strcmp(name, "usbConfigured") == 0) is_drive_available_internally = 0;
+    else if (name && strcmp(name, "usbUnconfigured") == 0) is_drive_available_internally = 1;
+}
+
+void todoLocaleChange(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
+    const char* locale = nullptr;
+    if (event && SipcGetStringParam(event, &locale) == sipcErrNone && locale) setlocale(LC_ALL, locale);
+}
+
+void todoProcessTooLarge(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) { processTooLargeCallback(); }
+
+}  // namespace
+
+extern "C" {
+
+char* safeStrdup(const char* text) { return text ? strdup(text) : nullptr; }
+
+int is_internal_storage_available(void) { return is_drive_available_internally; }
+
+void stopProcessingItems(void) { plog_debug(0, "todo_sipc:stopProcessingItems::"); }
+
+void todo_release_freed_memory(void) {
+    std::unique_lock<std::mutex> lock(gMemoryMutex, std::try_to_lock);
+    if (lock.owns_lock()) release_freed_memory();
+}
+
+void processTooLargeCallback(void) { todo_release_freed_memory(); }
+
+SipcStatus getIntDriveAvailInternally(SipcHandleStruct*, const char*, int* value, void*) {
+    if (value) *value = is_drive_available_internally;
+    return sipcErrNone;
+}
+
+int sipcHandleItem(const char* service, const char* json) {
+    SipcStatus st = SipcSetStringProperty(gTodoHandle, service, "handleToDoItem", json);
+    if (st != sipcErrNone) {
+        plog_error("todo_sipc:SipcHandleToDoItemFailed:handlerSource=%s,status=%d:Unable to send ToDo item to registered handler", service, st);
+        return -1;
+    }
+    return 0;
+}
+
+int handleToDoItem(const ToDoItem* item, const char* reason) {
+    {
+        std::lock_guard<std::mutex> lock(gRegistryMutex);
+        if (!gHandlerRegistry) {
+            GKeyFile* keys = g_key_file_new();
+            GError* error = nullptr;
+            std::string path = qzDevicePath(TODO_HANDLER_REGISTRY_FILE);
+            if (!g_key_file_load_from_file(keys, path.c_str(), G_KEY_FILE_NONE, &error)) {
+                plog_error("todo_item_handler:ErrorLoadingItemHandlerRegistry:registryPath=%s,error=%s:", TODO_HANDLER_REGISTRY_FILE,
+                           error ? error->message : "");
+                if (error) g_error_free(error);
+                g_key_file_free(keys);
+                plog_error("todo_item_handler:handleToDoItemFailed:reason=unknownRegistery,id=%s,topic=%s:Unable to load handler registry",
+                           item && getId(item) ? getId(item) : "(null)", item && getTopic(item) ? getTopic(item) : "(null)");
+                return 2;
+            }
+            gHandlerRegistry = keys;
+        }
+    }
+    if (!item) {
+        plog_error("todo_item_handler:handleToDoItemFailed:reason=nullToDoItem,id=%s,topic=%s:Null ToDo item", "(null)", "(null)");
+        return 1;
+    }
+    const char* id = getId(item) ? getId(item) : "(null)";
+    const char* topic = getTopic(item);
+    plog_debug(0, "todo_item_handler:handleToDoItem:status=processing,id=%s,topic=%s:Handling ToDo Item", id, topic ? topic : "(null)");
+    std::string service = handlerServiceFor(topic);
+    if (service.empty()) {
+        plog_error("todo_item_handler:handleToDoItemFailed:reason=unknownHandler,id=%s,topic=%s:Unknown handler for topic", id, topic ? topic : "(null)");
+        reportNoHandler(item);
+        return 4;
+    }
+    char* json = convertItemToString(item, reason);
+    if (!json) {
+        plog_error("todo_item_handler:handleToDoItemFailed:reason=wireFormatConversionFailed,id=%s,topic=%s:Unable to convert ToDo item to wire format", id, topic ? topic : "(null)");
+        return 3;
+    }
+    int rc = sipcHandleItem(service.c_str(), json);
+    free(json);
+    if (rc != 0) {
+        plog_error("todo_item_handler:handleToDoItemFailed,id=%s,topic=%s:reason=sipcHandleItemFailed:", id, topic ? topic : "(null)");
+        return 5;
+    }
+    plog_debug(0, "todo_item_handler:handleToDoItem:status=success,id=%s,topic=%s:Successfully handled ToDo Item", id, topic ? topic : "(null)");
+    return 0;
+}
+
+int setActivityIndicator(const char* action, const char* clientId, int timeout, int delayedStart, const char* text) {
+    cJSON* root = cJSON_CreateObject();
+    if (!root) {
+        plog_error("todo_sipc:SetActivityIndicatorFailed:reason=createFluvanReqFailed:");
+        return 6;
+    }
+    cJSON* inner = cJSON_AddObjectToObject(root, "activityIndicator");
+    if (!inner) {
+        plog_error("todo_sipc:SetActivityIndicatorFailed:reason=createActivityIndicatorReqFailed:");
+        cJSON_Delete(root);
+        return 6;
+    }
+    cJSON_AddStringToObject(inner, "action", action ? action : "");
+    cJSON_AddStringToObject(inner, "clientId", clientId ? clientId : "");
+    cJSON_AddNumberToObject(inner, "timeout", timeout);
+    cJSON_AddNumberToObject(inner, "delayedStart", delayedStart);
+    cJSON_AddStringToObject(inner, "text", text ? text : "");
+    char* json = cJSON_PrintUnformatted(root);
+    cJSON_Delete(root);
+    SipcStatus st = json ? SipcSetStringProperty(gTodoHandle, "com.vexo33.chromebar", "activityIndicator", json)
+                         : static_cast<SipcStatus>(sipcErrOutOfMemory);
+    free(json);
+    if (st != sipcErrNone) {
+        plog_error("todo_sipc:SetActivityIndicatorFailed:reason=UnableToSetStringProperty:");
+        return 5;
+    }
+    return 0;
+}
+
+int preToDoIndicator(void) {
+    int rc = setActivityIndicator("start", "todo", 5000, 0, gettext("todo.message.checking"));
+    if (rc != 0) plog_warn("todo_activity_indicator:PreToDoIndicatorFailed:reason=setActivityIndicatorFailed,errno=%d:", rc);
+    return rc;
+}
+
+int loadHomeDisplayTopics(void) {
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
+    if (gHomeTopics) return 0;
+    GKeyFile* keys = g_key_file_new();
+    GError* error = nullptr;
+    if (!g_key_file_load_from_file(keys, qzDevicePath(TODO_HOME_TOPICS_FILE).c_str(), G_KEY_FILE_NONE, &error)) {
+        plog_error("todo_activity_indicator:ErrorLoadingHomeDisplayTopicsRegistry:registryPath=%s,error=%s:", TODO_HOME_TOPICS_FILE,
+                   error ? error->message : "");
+        if (error) g_error_free(error);
+        g_key_file_free(keys);
+        return -1;
+    }
+    gHomeTopics = keys;
+    return 0;
+}
+
+int postToDoIndicator(const char* const* topics, int count) {
+    bool loaded = loadHomeDisplayTopics() == 0;
+    for (int i = 0; i < count && topics; ++i) {
+        if (!topics[i]) continue;
+        if (!loaded) {
+            plog_error("todo_activity_indicator:isHomeDisplayableTopicFailed:reason=unknownRegistery,topic=%s:Unable to load home topics registry", topics[i]);
+            continue;
+        }
+        gchar* value = g_key_file_get_string(gHomeTopics, "todoHomeTopics", topics[i], nullptr);
+        bool home = value && strcmp(value, "true") == 0;
+        g_free(value);
+        if (home) return 0;
+    }
+    int rc = setActivityIndicator("start", "todo", 2000, 0, gettext("todo.message.nonewitems"));
+    if (rc != 0) plog_warn("todo_activity_indicator:ProcessToDoItemsFailed:reason=setActivityIndicatorFailed,errno=%d:", rc);
+    return rc;
+}
+
+int sipcInstallCredentials(void) {
+    pthread_mutex_lock(&gCredentialsMutex);
+    gCredentialsInstalled = false;
+    SipcStatus st = SipcSetIntProperty(gTodoHandle, "com.vexo33.DeviceAuthenticationService", "installCredentials", 0);
+    if (st != sipcErrNone) {
+        pthread_mutex_unlock(&gCredentialsMutex);
+        plog_error("todo_sipc:SipcInstallCredentialsFailed:status=%d:Unable to send install credentials request", st);
+        return -1;
+    }
+    timespec until;
+    if (clock_gettime(CLOCK_REALTIME, &until) != 0) {
+        pthread_mutex_unlock(&gCredentialsMutex);
+        return -2;
+    }
+    until.tv_sec += 60;
+    while (!gCredentialsInstalled && pthread_cond_timedwait(&gCredentialsCond, &gCredentialsMutex, &until) == 0) {
+    }
+    bool installed = gCredentialsInstalled;
+    gCredentialsInstalled = false;
+    pthread_mutex_unlock(&gCredentialsMutex);
+    if (!installed) {
+        plog_warn("todo_sipc:SipcCredentialsNotInstalled::");
+        return -3;
+    }
+    return 0;
+}
+
+int todoSipcInit(void) {
+    for (int attempt = 0; attempt < 20 && !gTodoHandle; ++attempt) {
+        if (attempt) sleep(1);
+        gTodoHandle = SipcOpen(NC_TODO_SERVICE);
+    }
+    if (!gTodoHandle) {
+        plog_error("todo_sipc:SipcOpenFailed:source=%s:Unable to open Sipc", NC_TODO_SERVICE);
+        return 1;
+    }
+    PlogInitLogProperties(gTodoHandle, &g_vexo33_log_mask);
+    if (!ConInit(gTodoHandle)) {
+        todoSipcClose();
+        return 3;
+    }
+    SipcStatus st = sipcErrNone;
+    const char* failed = nullptr;
+    if ((st = SipcRegisterIntProperty(gTodoHandle, "scheduleToDo", nullptr, todoScheduleSetter, nullptr))) failed = "scheduleToDo";
+    else if ((st = SipcRegisterStringProperty(gTodoHandle, "scheduleToDoItems", nullptr, todoScheduleItemsSetter, nullptr))) failed = "scheduleToDoItems";
+    else if ((st = SipcRegisterStringProperty(gTodoHandle, "reportStatus", nullptr, todoReportStatusSetter, nullptr))) failed = "reportStatus";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "enableToDo", nullptr, todoEnableSetter, nullptr))) failed = "enableToDo";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDo", nullptr, todoEnableSetter, nullptr))) failed = "disableToDo";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDoForProfileSwitch", nullptr, todoProfileSwitchSetter, nullptr))) failed = "disableToDoForProfileSwitch";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "driveAvailInternally", getIntDriveAvailInternally, nullptr, nullptr))) failed = "driveAvailInternally";
+    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.DeviceAuthenticationService", "credentialsInstalled", todoCredentialsInstalled, nullptr))) failed = "com.vexo33.DeviceAuthenticationService";
+    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.locale", "localeChange", todoLocaleChange, nullptr))) failed = "localeChange";
+    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.pmond", "processTooLarge", todoProcessTooLarge, nullptr))) failed = "processTooLarge";
+    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.hal", "usbConfigured", todoUsbEvent, nullptr))) failed = "usbConfigured";
+    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.hal", "usbUnconfigured", todoUsbEvent, nullptr))) failed = "usbUnconfigured";
+    if (failed) {
+        plog_error("todo_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register Sipc property", failed, st);
+        todoSipcClose();
+        return 2;
+    }
+    if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.hal", "wanRing", todoWanRing, nullptr))) {
+        plog_crit("todo_sipc:register_event_callback:status=%d:", st);
+        todoSipcClose();
+        return static_cast<int>(st);
+    }
+    return 0;
+}
+
+void todoSipcClose(void) {
+    if (gTodoHandle) SipcClose(gTodoHandle);
+    gTodoHandle = nullptr;
+}
+
+int initializeModule(void) {
+    int rc = todoSipcInit();
+    if (rc != 0) {
+        plog_error("todo_module:CannotInitializeSipc:errorCode=%d:", rc);
+        return -1;
+    }
+    loadHomeDisplayTopics();
+    xmlInitParser();
+    return 0;
+}
+
+int cleanupModule(void) {
+    todoSipcClose();
+    xmlCleanupParser();
+    return 0;
+}
+
+}  // extern "C"
