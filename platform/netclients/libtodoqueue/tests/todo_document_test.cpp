@@ -1,9 +1,12 @@
 // To-do documents and wire formats: both document grammars, the handler item text and the status
 // report text byte for byte, and the dispatch of items to the services of their topics.
 #include <gtest/gtest.h>
+#include <registry.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,111 @@ TEST(TodoDocument, HandlerTextAndStatusReportsFollowTheWireFormat) {
         EXPECT_EQ(reports[0].status, c.status);
         EXPECT_EQ(reports[0].dedup, c.dedup);
     }
+}
+
+class TodoDispatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/todoroot.XXXXXX";
+        root_ = mkdtemp(tmpl);
+        for (const char* d : {"/var", "/var/local", "/var/lock", "/var/run", "/etc", "/etc/todo"})
+            mkdir((root_ + d).c_str(), 0700);
+        setenv("QZ_TEST_ROOT", root_.c_str(), 1);
+        std::ofstream(root_ + "/etc/todo/handler_registry.conf")
+            << "[todoHandlers]\nlegacy.SET.SCFG=com.test.filehandler\nlegacy.UPLOAD.METR=com.test.filehandler\n";
+        RegHandle* reg = nullptr;
+        ASSERT_EQ(RegOpenRegistry(&reg), REG_OK);
+        ASSERT_EQ(RegRegister(reg, R"([{"def":"interface","assoc":{"interface":"todo"}},)"
+                                   R"({"def":"handlerId","assoc":{"handlerId":"regHandler","props":{"sipcId":"com.test.reghandler"}}},)"
+                                   R"({"def":"association","assoc":{"interface":"todo","handlerId":"regHandler",)"
+                                   R"("contentIds":["TP:legacy.SET.SCFG"],"default":"true"}}])"),
+                  REG_OK);
+        RegCloseRegistry(reg);
+        handler_ = SipcOpen("com.test.reghandler");
+        SipcRegisterStringProperty(handler_, "handleToDoItem", nullptr, &TodoDispatchTest::onItem, this);
+        fileHandler_ = SipcOpen("com.test.filehandler");
+        SipcRegisterStringProperty(fileHandler_, "handleToDoItem", nullptr, &TodoDispatchTest::onItem, this);
+        ASSERT_EQ(initializeModule(), 0);
+    }
+    void TearDown() override {
+        cleanupModule();
+        SipcClose(handler_);
+        SipcClose(fileHandler_);
+        unsetenv("QZ_TEST_ROOT");
+        EXPECT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
+    }
+    static SipcStatus onItem(SipcHandleStruct* handle, const char*, const char* value, void* data) {
+        static_cast<TodoDispatchTest*>(data)->received_.push_back(std::string(SipcGetServiceName(handle)) + "|" + value);
+        return sipcErrNone;
+    }
+    std::string root_;
+    SipcHandleStruct* handler_ = nullptr;
+    SipcHandleStruct* fileHandler_ = nullptr;
+    std::vector<std::string> received_;
+};
+
+TEST_F(TodoDispatchTest, ItemsGoToTheRegistryHandlerBeforeTheFileHandler) {
+    struct Case {
+        const char* topic;
+        int result;
+        const char* service;
+    };
+    const Case cases[] = {{"legacy.SET.SCFG", 0, "com.test.reghandler"},
+                          {"legacy.UPLOAD.METR", 0, "com.test.filehandler"},
+                          {"legacy.NONE.X", 4, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic);
+        received_.clear();
+        ToDoItem* item = createToDoItem("i", c.topic, "{}", nullptr, nullptr, "k", "cust");
+        EXPECT_EQ(handleToDoItem(item, "Customer"), c.result);
+        freeToDoItem(item);
+        if (c.service) {
+            ASSERT_EQ(received_.size(), 1u);
+            EXPECT_EQ(received_[0].substr(0, received_[0].find('|')), c.service);
+        } else {
+            auto reports = todo_testing::takeReports();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].status, 103);
+            EXPECT_EQ(reports[0].description, "No registered handler");
+            EXPECT_EQ(reports[0].customer, "cust");
+        }
+    }
+    EXPECT_EQ(handleToDoItem(nullptr, "x"), 1);
+}
+
+TEST_F(TodoDispatchTest, PropertiesAndEventsReachTheDaemon) {
+    SipcHandleStruct* peer = SipcOpen("com.test.todopeer");
+    struct Case {
+        const char* value;
+        SipcStatus status;
+    };
+    const Case reports[] = {{R"({"reportStatus":{"id":"a","status":1}})", 0},
+                            {"garbage", 514},
+                            {R"({"reportStatus":{"status":1}})", 514},
+                            {R"({"reportStatus":{"id":"a","status":-1}})", 517}};
+    for (const auto& c : reports) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(SipcSetStringProperty(peer, "com.vexo33.todo", "reportStatus", c.value), c.status);
+    }
+    EXPECT_EQ(SipcSetIntProperty(peer, "com.vexo33.todo", "disableToDo", 0), 12u);
+    EXPECT_EQ(SipcSetIntProperty(peer, "com.vexo33.todo", "scheduleToDo", 1), 0u);
+    EXPECT_EQ(todo_testing::takeSchedules(), std::vector<std::string>{"Customer"});
+    SipcClose(peer);
+    SipcHandleStruct* hal = SipcOpen("com.vexo33.hal");
+    for (int reason : {0, 4, 7}) SipcCreateAndSendEventWithParameters(hal, "wanRing", "%d", reason);
+    SipcCreateAndSendEvent(hal, "usbUnconfigured");
+    SipcClose(hal);
+    std::vector<std::string> seen;
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 500 && seen.size() < 3; ++i) {
+            for (auto& s : todo_testing::takeSchedules()) seen.push_back(s);
+            usleep(10000);
+        }
+        return seen.size() == 3;
+    }());
+    EXPECT_EQ(seen, (std::vector<std::string>{"SMS_TPH", "UDP_TPH", "TPH"}));
+    EXPECT_EQ(is_internal_storage_available(), 1);
+    todo_testing::takeReports();
 }
 
 }  // namespace
