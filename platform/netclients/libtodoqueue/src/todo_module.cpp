@@ -1,6 +1,9 @@
 // The to-do module: its messaging service and properties, the events that trigger fetches, the
 // hand-over of items to the services of their topics and the activity indicator.
+#include <certman.h>
 #include <configvalues.h>
+#include <deviceauth.h>
+#include <metricrec.h>
 #include <conutils.h>
 #include <errno.h>
 #include <glib.h>
@@ -22,6 +25,7 @@
 #include <libxml/parser.h>
 
 #include "nc_todo_wire.h"
+#include "todo_client.h"
 #include "todo_module.h"
 
 int is_drive_available_internally = 0;
@@ -36,6 +40,9 @@ std::mutex gMemoryMutex;
 pthread_mutex_t gCredentialsMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t gCredentialsCond = PTHREAD_COND_INITIALIZER;
 bool gCredentialsInstalled = false;
+int gActiveInterface = 0;
+int gDriveModePending = 0;
+constexpr unsigned kFrameworkSettleSeconds = 25;
 
 void reportNoHandler(const ToDoItem* item) {
     const ToDoCookie* cookie = getCookieFromItem(item);
@@ -181,6 +188,7 @@ void todoWanRing(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, v
     const char* reason = "TPH";
     if (event && SipcGetIntParam(event, &value) == sipcErrNone && value >= 0 && value <= 4) reason = kReasons[value];
     scheduleToDo(reason);
+    record_device_metric("todo", "todo_wan_ring_callback", reason, 1, nullptr, 0, 0);
 }
 
 void todoUsbEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct*, void*) {
@@ -194,6 +202,141 @@ void todoLocaleChange(SipcHandleStruct*, const char*, SipcEventHandleStruct* eve
 }
 
 void todoProcessTooLarge(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) { processTooLargeCallback(); }
+
+long monotonicSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec);
+}
+
+int todoThrottle(const char* key) {
+    RegStringList value = nullptr;
+    int seconds = 0;
+    if (getDynamicConfigValue(key, &value) == DYNCONFIG_OK && value) seconds = static_cast<int>(strtol(value, nullptr, 10));
+    free(value);
+    return seconds;
+}
+
+// True when a fetch was scheduled less than `throttle` seconds ago.
+bool throttled(int throttle) {
+    long last = 0;
+    getLastScheduledTime(&last);
+    return last != 0 && monotonicSeconds() - last < throttle;
+}
+
+void resumeCheck(const char* eventName) {
+    plog_debug(0, "todo_sipc:missedTPHEventCallback:event=%s:Scheduling ToDo coming out of suspend, or wireless on.", eventName);
+    if (!throttled(todoThrottle("todo.throttle.resume"))) scheduleToDo("NetworkStartup");
+}
+
+void runResumeAfterPause(void* name) {
+    usleep(500 * 1000);
+    resumeCheck(static_cast<const char*>(name));
+}
+
+void todoPowerEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void*) {
+    if (!name) return;
+    if (strcmp(name, "resuming") == 0 || strcmp(name, "outOfShutdown") == 0) {
+        startModuleThread("powerResumeCallbackThread", runResumeAfterPause, const_cast<char*>("resuming"), 0);
+    } else if (strcmp(name, "readyToSuspend") == 0) {
+        int reason = -1;
+        if (event && SipcGetIntParam(event, &reason) == sipcErrNone && reason == 3 && !isToDoEnabled())
+            startModuleThread("readyToSuspendEventCallbackThread", [](void*) {
+                plog_debug(0, "todo_sipc:ReadyToSuspendCallback:reason=enablingToDoOnSuspend:");
+                enableToDo(1);
+            }, nullptr, 0);
+    }
+}
+
+void todoManagementState(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
+    int state = -1;
+    if (event && SipcGetIntParam(event, &state) == sipcErrNone && state == 0) resumeCheck("managementStateChanged");
+}
+
+void runDriveModeFetch(void*) {
+    int pause = todoThrottle("todo.throttle.usb");
+    if (pause > 0) sleep(static_cast<unsigned>(pause));
+    if (!throttled(pause)) scheduleToDo("NetworkStartup");
+}
+
+void todoDriveMode(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void*) {
+    if (gDriveModePending) return;
+    if (name && strncmp(name, "driveModeStateChanged", 21) == 0) {
+        int state = -1;
+        if (!event || SipcGetIntParam(event, &state) != sipcErrNone || state != 0) return;
+    }
+    if (throttled(todoThrottle("todo.throttle.resume"))) return;
+    gDriveModePending = 1;
+    startModuleThread("driveModeChangedEventCallbackThread", runDriveModeFetch, nullptr, 0);
+}
+
+void todoFullScanFinish(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    if (!gDriveModePending) return;
+    gDriveModePending = 0;
+    scheduleToDo("NetworkStartup");
+}
+
+void runFrameworkStarted(void*) {
+    sleep(kFrameworkSettleSeconds);
+    if (!throttled(static_cast<int>(kFrameworkSettleSeconds))) scheduleToDo("NetworkStartup");
+}
+
+void todoFrameworkStarted(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    startModuleThread("pafStartedEventCallbackThread", runFrameworkStarted, nullptr, 0);
+}
+
+void todoConnectionEvent(int kind, void* data, void*) {
+    if (kind != 0 || !data) return;
+    int previous = gActiveInterface;
+    gActiveInterface = *static_cast<int*>(data);
+    if (previous == 0 && gActiveInterface != 0) resumeCheck("interfaceChange");
+}
+
+void postToDoAvailable(int available, const char* requester) {
+    SipcEventHandleStruct* event = SipcNewEvent(gTodoHandle, "todoAvailable");
+    if (!event) {
+        plog_error("todo_sipc:postToDoAvailableEventFailed:reason=nullEvent,id=null:");
+        return;
+    }
+    if (SipcAddIntParam(event, available) != sipcErrNone || SipcAddStringParam(event, requester ? requester : "") != sipcErrNone) {
+        plog_error("todo_sipc:postToDoAvailableEventFailed:reason=couldNotAddParam,id=%d:", available);
+    } else {
+        SipcSendEvent(gTodoHandle, event);
+    }
+    SipcEventFree(event);
+}
+
+void runAvailabilityCheck(void* requester) {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    int offsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+    char* customer = libdeviceauth_getActiveCustomerID();
+    char* document = get_todo_document(1, offsetMinutes, "none", customer);
+    if (!document) {
+        plog_error("todo_sipc:checkToDoAvailabilityFailed:reason=couldNotGetDocument:");
+        postToDoAvailable(0, static_cast<const char*>(requester));
+    } else {
+        ToDoItemList* list = parseDocument(document, customer);
+        if (list) {
+            postToDoAvailable(1, static_cast<const char*>(requester));
+            free_todo_list(&list);
+        } else {
+            plog_error("todo_sipc:checkToDoAvailabilityFailed:reason=couldNotParseDocument:");
+            postToDoAvailable(0, static_cast<const char*>(requester));
+        }
+    }
+    free(document);
+    free(customer);
+    free(requester);
+}
+
+SipcStatus todoAvailabilitySetter(SipcHandleStruct*, const char*, const char* value, void*) {
+    plog_debug(0, "todo_sipc:IsToDoAvailableSipc::isToDoAvailable Sipc handler invoked");
+    char* copy = safeStrdup(value);
+    if (!startModuleThread("checkAvailability", runAvailabilityCheck, copy, 0)) free(copy);
+    return sipcErrNone;
+}
 
 }  // namespace
 
@@ -383,20 +526,44 @@ int todoSipcInit(void) {
         todoSipcClose();
         return 3;
     }
+    if (!CertmanInit(gTodoHandle, qzDevicePath("/var/local/todo/").c_str())) {
+        plog_error("todo_sipc:CertmanInit::Init failed");
+        todoSipcClose();
+        return 7;
+    }
     SipcStatus st = sipcErrNone;
     const char* failed = nullptr;
+    struct Subscription {
+        const char* service;
+        const char* event;
+        SipcEventCallback callback;
+        const char* label;
+    };
+    const Subscription early[] = {
+        {"com.vexo33.DeviceAuthenticationService", "credentialsInstalled", todoCredentialsInstalled, "com.vexo33.DeviceAuthenticationService"},
+        {"com.vexo33.powerd", "resuming", todoPowerEvent, "resuming"},
+        {"com.vexo33.powerd", "outOfShutdown", todoPowerEvent, "outOfShutdown"},
+        {"com.vexo33.powerd", "readyToSuspend", todoPowerEvent, "readyToSuspend"},
+        {"com.vexo33.volumd", "driveModeStateChanged", todoDriveMode, "driveModeStateChanged"}};
+    const Subscription late[] = {
+        {"com.vexo33.mcsd", "managementStateChanged", todoManagementState, "managementStateChanged"},
+        {"com.vexo33.scanner", "fullScanFinish", todoFullScanFinish, "fullScanFinish"},
+        {"com.vexo33.paf", "FrameworkStarted", todoFrameworkStarted, "FrameworkStarted"},
+        {"com.vexo33.locale", "localeChange", todoLocaleChange, "localeChange"},
+        {"com.vexo33.pmond", "processTooLarge", todoProcessTooLarge, "processTooLarge"}};
     if ((st = SipcRegisterIntProperty(gTodoHandle, "scheduleToDo", nullptr, todoScheduleSetter, nullptr))) failed = "scheduleToDo";
+    else if ((st = SipcRegisterStringProperty(gTodoHandle, "isToDoAvailable", nullptr, todoAvailabilitySetter, nullptr))) failed = "isToDoAvailable";
     else if ((st = SipcRegisterStringProperty(gTodoHandle, "scheduleToDoItems", nullptr, todoScheduleItemsSetter, nullptr))) failed = "scheduleToDoItems";
     else if ((st = SipcRegisterStringProperty(gTodoHandle, "reportStatus", nullptr, todoReportStatusSetter, nullptr))) failed = "reportStatus";
     else if ((st = SipcRegisterIntProperty(gTodoHandle, "enableToDo", nullptr, todoEnableSetter, nullptr))) failed = "enableToDo";
     else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDo", nullptr, todoEnableSetter, nullptr))) failed = "disableToDo";
     else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDoForProfileSwitch", nullptr, todoProfileSwitchSetter, nullptr))) failed = "disableToDoForProfileSwitch";
     else if ((st = SipcRegisterIntProperty(gTodoHandle, "driveAvailInternally", getIntDriveAvailInternally, nullptr, nullptr))) failed = "driveAvailInternally";
-    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.DeviceAuthenticationService", "credentialsInstalled", todoCredentialsInstalled, nullptr))) failed = "com.vexo33.DeviceAuthenticationService";
-    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.locale", "localeChange", todoLocaleChange, nullptr))) failed = "localeChange";
-    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.pmond", "processTooLarge", todoProcessTooLarge, nullptr))) failed = "processTooLarge";
-    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.hal", "usbConfigured", todoUsbEvent, nullptr))) failed = "usbConfigured";
-    else if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.hal", "usbUnconfigured", todoUsbEvent, nullptr))) failed = "usbUnconfigured";
+    for (const auto& sub : early)
+        if (!failed && (st = SipcSubscribeExt(gTodoHandle, sub.service, sub.event, sub.callback, nullptr))) failed = sub.label;
+    if (!failed) ConSetEventListener(todoConnectionEvent, nullptr);
+    for (const auto& sub : late)
+        if (!failed && (st = SipcSubscribeExt(gTodoHandle, sub.service, sub.event, sub.callback, nullptr))) failed = sub.label;
     if (failed) {
         plog_error("todo_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register Sipc property", failed, st);
         todoSipcClose();
@@ -407,6 +574,12 @@ int todoSipcInit(void) {
         todoSipcClose();
         return static_cast<int>(st);
     }
+    for (const char* name : {"usbConfigured", "usbUnconfigured"})
+        if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.hal", name, todoUsbEvent, nullptr))) {
+            plog_error("todo_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register Sipc property", name, st);
+            todoSipcClose();
+            return 2;
+        }
     return 0;
 }
 

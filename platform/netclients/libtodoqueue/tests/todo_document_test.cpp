@@ -115,9 +115,10 @@ class TodoDispatchTest : public ::testing::Test {
     void SetUp() override {
         char tmpl[] = "/tmp/todoroot.XXXXXX";
         root_ = mkdtemp(tmpl);
-        for (const char* d : {"/var", "/var/local", "/var/lock", "/var/run", "/etc", "/etc/todo"})
+        for (const char* d : {"/var", "/var/local", "/var/local/certman", "/var/lock", "/var/run", "/etc", "/etc/todo"})
             mkdir((root_ + d).c_str(), 0700);
         setenv("QZ_TEST_ROOT", root_.c_str(), 1);
+        std::ofstream(root_ + "/var/local/certman/revoked.db");  // the certificate daemon's database, empty
         std::ofstream(root_ + "/etc/todo/handler_registry.conf")
             << "[todoHandlers]\nlegacy.SET.SCFG=com.test.filehandler\nlegacy.UPLOAD.METR=com.test.filehandler\n";
         RegHandle* reg = nullptr;
