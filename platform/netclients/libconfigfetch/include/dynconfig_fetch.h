@@ -26,6 +26,16 @@ int reportToDoItemStatus(const char* text);
 SipcHasharrayHandleStruct* postTMDRequest(const char* property, SipcHasharrayHandleStruct* array);
 SipcHasharrayHandleStruct* createNewHashArray(void);
 int verifyToDo(void);
+/* One key and value of a configuration document. */
+typedef struct DynconfigPair {
+    char* key;
+    char* value;
+} DynconfigPair;
+/* Splits a document into its non-empty lines, each a key, "=" and a value split at the first
+ * "="; appends a new pair per line to *pairs (free with dynconfigFreePairs). 0, or -8 at the first
+ * line without "=" (the pairs before it stay). */
+int dynconfigParseLines(const char* document, GList** pairs);
+void dynconfigFreePairs(GList* pairs);
 /* keys: a list of key texts. */
 int sendUpdateEvent(GList* keys);
 

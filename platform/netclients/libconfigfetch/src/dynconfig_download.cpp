@@ -70,32 +70,27 @@ int parseData(const char* document, RegHandle* reg) {
         return -9;
     }
     GList* keys = nullptr;
+    GList* pairs = nullptr;
     bool unknown = false;
-    std::string text = document;
-    size_t start = 0;
     int result = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.empty()) continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            restoreOrLog(reg);
-            plog_error("dynconfig_download:parseDataFailed:reason=couldNotParseTokens:");
-            result = -8;
-            break;
-        }
-        std::string key = line.substr(0, eq);
-        if (RegSetPropertyValue(reg, DYNCONFIG_CURRENT, key.c_str(), line.c_str() + eq + 1) != REG_OK) {
+    int parsed = dynconfigParseLines(document, &pairs);
+    for (GList* p = pairs; p; p = p->next) {
+        const auto* pair = static_cast<const DynconfigPair*>(p->data);
+        if (RegSetPropertyValue(reg, DYNCONFIG_CURRENT, pair->key, pair->value) != REG_OK) {
             plog_error("dynconfig_download:parseDataFailed:reason=SetPropertyFailed:");
             restoreOrLog(reg);
             result = -9;
             break;
         }
-        if (!g_hash_table_contains(gKnownKeys, key.c_str())) unknown = true;
-        keys = g_list_append(keys, g_strdup(key.c_str()));
+        if (!g_hash_table_contains(gKnownKeys, pair->key)) unknown = true;
+        keys = g_list_prepend(keys, g_strdup(pair->key));
+    }
+    keys = g_list_reverse(keys);
+    dynconfigFreePairs(pairs);
+    if (result == 0 && parsed != 0) {
+        restoreOrLog(reg);
+        plog_error("dynconfig_download:parseDataFailed:reason=couldNotParseTokens:");
+        result = -8;
     }
     if (result == 0 && unknown) {
         bool verified = false;
@@ -248,6 +243,40 @@ char* handleDownload(const cJSON* payload) {
 }  // namespace
 
 extern "C" {
+
+int dynconfigParseLines(const char* document, GList** pairs) {
+    if (!document || !pairs) return -10;
+    GList* found = nullptr;
+    int result = 0;
+    for (const char* line = document; *line;) {
+        const char* end = strchr(line, '\n');
+        size_t length = end ? static_cast<size_t>(end - line) : strlen(line);
+        if (length > 0) {
+            const char* eq = static_cast<const char*>(memchr(line, '=', length));
+            if (!eq) {
+                result = -8;
+                break;
+            }
+            auto* pair = static_cast<DynconfigPair*>(g_malloc(sizeof(DynconfigPair)));
+            pair->key = g_strndup(line, static_cast<size_t>(eq - line));
+            pair->value = g_strndup(eq + 1, length - static_cast<size_t>(eq - line) - 1);
+            found = g_list_prepend(found, pair);
+        }
+        line += length + (end ? 1 : 0);
+    }
+    *pairs = g_list_concat(*pairs, g_list_reverse(found));
+    return result;
+}
+
+void dynconfigFreePairs(GList* pairs) {
+    for (GList* p = pairs; p; p = p->next) {
+        auto* pair = static_cast<DynconfigPair*>(p->data);
+        g_free(pair->key);
+        g_free(pair->value);
+        g_free(pair);
+    }
+    g_list_free(pairs);
+}
 
 int initializeDynamicConfig(void) {
     if (!setlocale(LC_ALL, "")) plog_warn("dynconfig_download:InitializeDynamicConfigWarning:reason=setLocaleFailed:");
