@@ -3,6 +3,7 @@
 #include <configvalues.h>
 #include <deviceutil.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -201,6 +202,64 @@ TEST_F(MetricBatchTest, TrimmingDeletesMatchingFilesInPathOrderUntilUnderTheLimi
     EXPECT_EQ(system(("rm -f '" + outbox() + "'*").c_str()), 0);
     for (const char* n : {"x1", "x2", "x3"}) write(std::string("/var/local/metrics_outbox/") + n, std::string(200, 'x'));
     EXPECT_EQ(get_directory_size(DMLD_OUTBOX), 3072);
+}
+
+// What the transfer service reports decides whether a batch file goes; only batch files directly
+// in the outbox are ever deleted, and only the transfer service is listened to.
+TEST_F(MetricBatchTest, TransferOutcomesRetireBatchFilesOfTheOutboxOnly) {
+    nc_testing::FakeTransfer transfer;
+    SipcHandleStruct* saved = sipc_handle;
+    sipc_handle = SipcOpen("com.vexo33.devicemetrics.outcomes");
+    ASSERT_EQ(SipcRegisterHasharrayProperty(sipc_handle, "transferProgressHandler", sipc_handle_transfer_progress_callback, nullptr), 0u);
+    write("/victim", "keep me");
+    write("/var/local/metrics_outbox/notabatch", "x");
+    struct Case {
+        const char* name;  // below the test root
+        int status;
+        int response;
+        long ageSeconds;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"/var/local/metrics_outbox/metrics_batch_0_000000000001", 8, 200, 0, true},
+        {"/var/local/metrics_outbox/metrics_batch_1_000000000001", 6, 503, 0, false},
+        {"/var/local/metrics_outbox/metrics_batch_2_000000000001", 6, 400, 0, true},
+        {"/var/local/metrics_outbox/metrics_batch_3_000000000001", 9, 500, 0, true},
+        {"/var/local/metrics_outbox/metrics_batch_clickstream_0_000000000001", 5, 0, 2 * 86400, true},
+        {"/var/local/metrics_outbox/metrics_batch_clickstream_1_000000000001", 5, 0, 0, false},
+        {"/victim", 8, 200, 0, false},
+        {"/var/local/metrics_outbox/notabatch", 8, 200, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = root_ + c.name;
+        if (access(path.c_str(), F_OK) != 0) write(c.name, "batch");
+        if (c.ageSeconds) {
+            struct timespec times[2] = {{time(nullptr) - c.ageSeconds, 0}, {time(nullptr) - c.ageSeconds, 0}};
+            utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+        nc_testing::Hash note{{"id", {true, 5, {}}}, {"status", {true, c.status, {}}},
+                              {"response_code", {true, c.response, {}}}, {"client_data", {false, 0, path}}};
+        EXPECT_EQ(transfer.notify("com.vexo33.devicemetrics.outcomes", "transferProgressHandler", note), 0u);
+        EXPECT_EQ(access(path.c_str(), F_OK) != 0, c.deleted);
+    }
+    // Anyone else is not listened to.
+    std::string kept = root_ + "/var/local/metrics_outbox/metrics_batch_1_000000000001";
+    SipcHandleStruct* stranger = SipcOpen("com.test.stranger");
+    SipcHasharrayHandleStruct* a = SipcHasharrayNew(stranger);
+    int index = 0;
+    SipcHasharrayAddHash(a, &index);
+    SipcHasharrayPutInt(a, index, "status", 8);
+    SipcHasharrayPutString(a, index, "client_data", kept.c_str());
+    SipcHasharrayHandleStruct* reply = nullptr;
+    EXPECT_EQ(SipcAccessHasharrayProperty(stranger, "com.vexo33.devicemetrics.outcomes", "transferProgressHandler", a, &reply),
+              static_cast<SipcStatus>(sipcErrAccessNotAllowed));
+    if (reply) SipcHasharrayDestroy(reply);
+    SipcHasharrayDestroy(a);
+    SipcClose(stranger);
+    EXPECT_EQ(access(kept.c_str(), F_OK), 0);
+    SipcClose(sipc_handle);
+    sipc_handle = saved;
 }
 
 // The whole road: lines in the generic log, a push requested over the bus, batch files posted to
