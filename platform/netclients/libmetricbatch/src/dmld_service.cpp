@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "dmld.h"
@@ -27,11 +30,35 @@ namespace {
 constexpr const char* kDmldService = "com.vexo33.devicemetrics";
 constexpr int kDefaultTimerSeconds = 3600;
 
-GAsyncQueue* gRequestQueue = nullptr;
+// The worker's request queue: requests in arrival order, the worker blocking while it is empty.
+struct RequestQueue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<dmld_request_s*> requests;
+    bool open = false;
+};
+// Never destroyed: detached threads may still enqueue while the process exits.
+RequestQueue& gRequestQueue = *new RequestQueue;
 
 void enqueueRequest(dmld_request_s* request) {
-    if (gRequestQueue) g_async_queue_push(gRequestQueue, request);
-    else dmld_request_t_free_safe(request);
+    {
+        std::lock_guard<std::mutex> lock(gRequestQueue.mutex);
+        if (gRequestQueue.open) {
+            gRequestQueue.requests.push_back(request);
+            gRequestQueue.ready.notify_one();
+            request = nullptr;
+        }
+    }
+    if (request) dmld_request_t_free_safe(request);
+}
+
+dmld_request_s* popRequest(bool wait) {
+    std::unique_lock<std::mutex> lock(gRequestQueue.mutex);
+    if (wait) gRequestQueue.ready.wait(lock, [] { return !gRequestQueue.requests.empty(); });
+    if (gRequestQueue.requests.empty()) return nullptr;
+    dmld_request_s* request = gRequestQueue.requests.front();
+    gRequestQueue.requests.pop_front();
+    return request;
 }
 
 void enqueueWithPayload(dmld_request_type_e type, void* payload) {
@@ -489,7 +516,10 @@ int initialize_dmld(void) {
     update_timer_sleep_duration_sec();
     update_dmld_enabled_flag();
     cache_metrics_purge_limit();
-    gRequestQueue = g_async_queue_new_full(dmld_request_t_free_safe_list);
+    {
+        std::lock_guard<std::mutex> lock(gRequestQueue.mutex);
+        gRequestQueue.open = true;
+    }
     int rc = setup_sipc();
     if (rc == -1) return fatal();
     rotate_metrics_files("metrics_batch_", SEARCH_BEGINS_WITH);
@@ -564,7 +594,7 @@ int start_dmld_worker_loop(void) {
     int result = 0;
     for (;;) {
         plog_info("dmld:main_loop::dmld worker thread waiting");
-        auto* request = static_cast<dmld_request_s*>(g_async_queue_pop(gRequestQueue));
+        dmld_request_s* request = popRequest(true);
         plog_info("dmld:main_loop:dmld got request:request_id: %d", request->type);
         int rc = dmld_handle_request(request, result);
         dmld_request_t_free_safe(request);
@@ -580,9 +610,9 @@ void cleanup_dmld(void) {
     shutdown_protobuf();
     if (sipc_handle) SipcClose(sipc_handle);
     sipc_handle = nullptr;
-    if (gRequestQueue) {
+    {
         int index = 1;
-        while (auto* request = static_cast<dmld_request_s*>(g_async_queue_try_pop(gRequestQueue))) {
+        while (dmld_request_s* request = popRequest(false)) {
             const char* extra = "";
             std::string detail;
             if (request->type == PUSH_METRICS_BY_CLASS && request->payload)
@@ -591,8 +621,8 @@ void cleanup_dmld(void) {
             plog_info("dmld:main_cleanup:requestIndex=%d,requestType=%s%s:", index++, requestName(request->type), extra);
             dmld_request_t_free_safe(request);
         }
-        g_async_queue_unref(gRequestQueue);
-        gRequestQueue = nullptr;
+        std::lock_guard<std::mutex> lock(gRequestQueue.mutex);
+        gRequestQueue.open = false;
     }
     dmld_free_identity();
     shutdown_metrics_classes();

@@ -24,7 +24,26 @@ std::mutex gKeysMutex;
 namespace {
 
 pthread_attr_t gThreadAttr;
-bool gThreadAttrReady = false;
+
+// The attributes of the library's threads, made once per process: threads started by late
+// callbacks read them while the service may be opened again.
+int otaThreadAttrStatus() {
+    static const int status = [] {
+        int err = pthread_attr_init(&gThreadAttr);
+        if (err != 0) {
+            plog_error("ota_sipc:OtaSipcInitFailed:reason=couldNotInitPthreadAttr:");
+            return err;
+        }
+        if ((err = pthread_attr_setdetachstate(&gThreadAttr, PTHREAD_CREATE_DETACHED)) != 0) {
+            plog_error("ota_sipc:OtaSipcInitFailed:reason=couldNotDetachPthread:");
+            return err;
+        }
+        if ((err = pthread_attr_setstacksize(&gThreadAttr, 0x40000)) != 0)
+            plog_error("ota_sipc:OtaSipcInitFailed:reason=couldNotLowerPthreadStacksize:");
+        return err;
+    }();
+    return status;
+}
 
 void* otaQueueThread(void* text) {
     addOTAUpdateToQueue(static_cast<char*>(text));
@@ -104,8 +123,8 @@ int releaseTransfer(const char* property, int id) {
 
 bool startOtaThread(void* (*fn)(void*), void* arg) {
     pthread_t thread;
-    return pthread_create(&thread, gThreadAttrReady ? &gThreadAttr : nullptr, fn, arg) == 0 &&
-           (gThreadAttrReady || pthread_detach(thread) == 0);
+    if (otaThreadAttrStatus() == 0) return pthread_create(&thread, &gThreadAttr, fn, arg) == 0;
+    return pthread_create(&thread, nullptr, fn, arg) == 0 && pthread_detach(thread) == 0;
 }
 
 }  // namespace ota
@@ -114,20 +133,8 @@ extern "C" {
 
 int sipcInit(void) {
     if (ota::gHandle) return 0;
-    int err = pthread_attr_init(&ota::gThreadAttr);
-    if (err != 0) {
-        plog_error("ota_sipc:OtaSipcInitFailed:reason=couldNotInitPthreadAttr:");
-        return err;
-    }
-    if ((err = pthread_attr_setdetachstate(&ota::gThreadAttr, PTHREAD_CREATE_DETACHED)) != 0) {
-        plog_error("ota_sipc:OtaSipcInitFailed:reason=couldNotDetachPthread:");
-        return err;
-    }
-    if ((err = pthread_attr_setstacksize(&ota::gThreadAttr, 0x40000)) != 0) {
-        plog_error("ota_sipc:OtaSipcInitFailed:reason=couldNotLowerPthreadStacksize:");
-        return err;
-    }
-    ota::gThreadAttrReady = true;
+    int err = ota::otaThreadAttrStatus();
+    if (err != 0) return err;
     SipcStatus st = sipcErrNone;
     for (int attempt = 0; attempt < 20 && !ota::gHandle; ++attempt) {
         if (attempt) sleep(1);

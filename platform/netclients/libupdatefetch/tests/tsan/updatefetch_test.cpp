@@ -189,4 +189,43 @@ TEST_F(UpdateFetchTest, FailureWithCodeTenEndsTheWaitWithoutObliterating) {
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"obliterate", 99}}));
 }
 
+TEST_F(UpdateFetchTest, TransferServiceRestartsRepostTheDownloadAtMostFiveTimes) {
+    nc_testing::FakeTransfer transfer;
+    transfer.setPerform(false);
+    std::atomic<bool> done{false};
+    std::thread restarts([&] {
+        for (size_t posts = 1; posts <= 6 && !done; ++posts) {
+            transfer.waitFor("request_download", posts, posts <= 5 ? 3000 : 300);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            SipcCreateAndSendEvent(transfer.handle(), "tmdReady");
+        }
+    });
+    EXPECT_EQ(processOTAUpdateToDo(updateItem("update-30000.bin", R"({"key":"k","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})").c_str()),
+              -3);
+    done = true;
+    restarts.join();
+    size_t posts = 0;
+    for (const auto& r : transfer.requests()) posts += r.property == "request_download";
+    EXPECT_EQ(posts, 5u);
+}
+
+TEST_F(UpdateFetchTest, NewerItemCancelsTheRunningDownload) {
+    nc_testing::FakeTransfer transfer;
+    transfer.setPerform(false);
+    std::thread newer([&] {
+        transfer.waitFor("request_download", 1);
+        addOTAUpdateToQueue(strdup(updateItem("update-40000.bin", R"({"key":"k2","type":"FW","priority":"5"})").c_str()));
+    });
+    addOTAUpdateToQueue(strdup(updateItem("update-30000.bin", R"({"key":"k1","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})").c_str()));
+    char* first = static_cast<char*>(g_async_queue_pop(updateQueue));
+    EXPECT_EQ(processOTAUpdateToDo(first), -3);
+    g_free(first);
+    newer.join();
+    EXPECT_EQ(g_async_queue_length(updateQueue), 1);
+    auto requests = transfer.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].property, "obliterate");
+    EXPECT_EQ(requests[1].keys.at("id").number, 1);
+}
+
 }  // namespace

@@ -311,8 +311,10 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     SipcHandleStruct* client = SipcOpen("com.test.dmldclient");
     EXPECT_EQ(SipcSetIntProperty(client, "com.vexo33.devicemetrics", "pushAllMetrics", 1), 0u);
     EXPECT_EQ(SipcSetIntProperty(client, "com.vexo33.devicemetrics", "pushHighPriorityMetricsX", 1), 8u);
-    auto requests = transfer.waitFor("request_upload", 2, 20000);
-    ASSERT_GE(requests.size(), 2u);
+    std::vector<nc_testing::Request> requests;
+    for (auto& r : transfer.waitFor("request_upload", 2, 20000))
+        if (r.property == "request_upload") requests.push_back(r);
+    ASSERT_EQ(requests.size(), 2u);
     // The summary batch is posted first, then the file's batch.
     const auto& first = requests[0].keys;
     EXPECT_NE(first.at("source").text.find("metrics_batch_1_"), std::string::npos);
