@@ -262,6 +262,58 @@ TEST_F(MetricBatchTest, TransferOutcomesRetireBatchFilesOfTheOutboxOnly) {
     sipc_handle = saved;
 }
 
+// Clickstream logs parked while Wi-Fi was missing are encoded as clickstream batches of their kind
+// once the device is online, and only then posted.
+TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
+    nc_testing::FakeTransfer transfer;
+    transfer.setPerform(false);
+    SipcHandleStruct* saved = sipc_handle;
+    sipc_handle = SipcOpen("com.vexo33.devicemetrics.parked");
+    ASSERT_EQ(setDeviceType("A1B2"), 0);
+    ASSERT_EQ(get_device_type(), 0);
+    ASSERT_EQ(get_sessionid(), 0);
+    ASSERT_EQ(get_anonymous_customerid(), 0);
+    const std::string session = g_anonymous_random_sessionid;
+    ASSERT_EQ(session.size(), 19u);
+    EXPECT_EQ(session.find_first_not_of("0123456789-"), std::string::npos);
+    EXPECT_EQ(session[3], '-');
+    EXPECT_EQ(session[11], '-');
+    legalLimit[UPLOAD_ANONYMOUS_CLICKSTREAM] = 1123200;
+    const std::string now = std::to_string(time(nullptr));
+    write("/var/local/metrics_outbox/anonymous_clickstream_metrics_000000000001_1.dmld_temp",
+          "hdr," + now + ",clickstream,reader,page,view=home,discrete,lang=en\nhdr,0,clickstream,reader,page,view=old\n");
+    write("/var/local/metrics_outbox/metrics_batch_0_000000000001", "older batch");
+
+    // An orphan walk posts batches only, never the parked raw lines.
+    g_dmld_enabled = 1;
+    EXPECT_EQ(enqueue_orphaned_metric_batches(), 0);
+    auto walk = transfer.requests();
+    ASSERT_EQ(walk.size(), 1u);
+    EXPECT_EQ(walk[0].keys.at("source").text, outbox() + "metrics_batch_0_000000000001");
+    EXPECT_EQ(walk[0].keys.at("transport_wifi").number, 1);
+
+    encode_and_upload_outbox_logs(nullptr);
+    std::vector<std::string> posted;
+    for (const auto& r : transfer.requests())
+        if (r.property == "request_upload") posted.push_back(r.keys.at("source").text);
+    ASSERT_EQ(posted.size(), 3u);  // the walk's batch, the summary and the clickstream batch
+    EXPECT_NE(posted[2].find("/metrics_batch_clickstream_0_"), std::string::npos);
+    EXPECT_NE(access((outbox() + "anonymous_clickstream_metrics_000000000001_1.dmld_temp").c_str(), F_OK), 0);
+    metrics::MetricBatchMessage batch;
+    ASSERT_TRUE(batch.ParseFromString(gunzip(readWhole(posted[2]))));
+    std::map<std::string, std::string> meta;
+    for (const auto& kv : batch.metadata()) meta[kv.key()] = kv.value();
+    EXPECT_EQ(meta["CustomerId"], g_anonymous_customerid);
+    EXPECT_EQ(meta["Session"], session);
+    EXPECT_EQ(meta["REMOTE_ADDR"], "10.0.0.1");
+    ASSERT_EQ(batch.metricentry_size(), 2);  // the fresh line and the count; the stale line is dropped
+    EXPECT_EQ(batch.metricentry(0).datapoint(0).name(), "view");
+    EXPECT_EQ(batch.metricentry(0).datapoint(0).type(), metrics::DataPointMessage::CLICKSTREAM);
+    SipcClose(sipc_handle);
+    sipc_handle = saved;
+    g_dmld_enabled = 0;
+}
+
 // The whole road: lines in the generic log, a push requested over the bus, batch files posted to
 // the transfer service, uploaded to a loopback endpoint, and deleted once reported.
 TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
