@@ -75,6 +75,11 @@ std::vector<Request> FakeTransfer::requests() {
     return requests_;
 }
 
+std::vector<std::string> FakeTransfer::uploads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return uploads_;
+}
+
 std::vector<Request> FakeTransfer::waitFor(const std::string& property, size_t n, int ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
@@ -136,6 +141,8 @@ void FakeTransfer::perform(Request request, int id) {
     if (!download) {
         std::ifstream in(fakeText(request, "source"), std::ios::binary);
         upload.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::lock_guard<std::mutex> lock(mutex_);
+        uploads_.push_back(upload);
     }
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, fakeText(request, "url").c_str());

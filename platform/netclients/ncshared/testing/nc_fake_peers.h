@@ -47,6 +47,8 @@ class FakeTransfer {
     // Downloads write this text to "dest" instead of fetching the URL.
     void setDownloadBody(const std::string& body) { cannedBody_ = body; canned_ = true; }
     std::vector<Request> requests();
+    // The bodies of the uploads performed, in the order they were read.
+    std::vector<std::string> uploads();
     // Waits until `n` requests of `property` arrived; all requests then.
     std::vector<Request> waitFor(const std::string& property, size_t n, int ms = 10000);
     // Sets a notification hash (id, status, ...) on the client's property as the transfer service.
@@ -62,6 +64,7 @@ class FakeTransfer {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Request> requests_;
+    std::vector<std::string> uploads_;
     std::vector<std::thread> workers_;
     int nextId_ = 1;
     int replyError_ = 0;

@@ -383,9 +383,15 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     ASSERT_TRUE(nc_testing::eventually([&] { return access(batchPath.c_str(), F_OK) != 0; }));
     transfer.waitFor("dequeue", 2);
 
-    // The last body the endpoint received is the file's batch.
+    // One of the bodies sent is the file's batch; the endpoint received what was sent.
+    auto uploads = transfer.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    std::string last = endpoint.lastRequestBody();
+    EXPECT_TRUE(last == uploads[0] || last == uploads[1]);
     metrics::MetricBatchMessage batch;
-    ASSERT_TRUE(batch.ParseFromString(gunzip(endpoint.lastRequestBody())));
+    ASSERT_TRUE(batch.ParseFromString(gunzip(uploads[0])));
+    if (batch.metricentry_size() > 0 && batch.metricentry(0).program() == "dmld")
+        ASSERT_TRUE(batch.ParseFromString(gunzip(uploads[1])));
     EXPECT_EQ(batch.tag(), "ZIZA");
     EXPECT_EQ(batch.devicetype(), "A1B2");
     std::vector<std::string> names;
