@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "todo_client.h"
 #include "todo_module.h"
 
 const char* const TAG_ITEMS = "items";
@@ -122,19 +123,23 @@ ToDoItemList* parseDocument(const char* document, const char* customerID) {
 }
 
 ToDoItemList* parseDocumentJSON(const char* document, const char* customerID) {
+    todoProfileMark(PROFILE_PARSE_DOC);
     plog_debug(0, "todo_json_document_parser:ParseDocument:document=%s:", "<document>");
     if (!document) {
         plog_error("todo_json_document_parser:ParseDocumentFailed:reason=nullDocument:Unable to parse null document");
+        todoProfileDump(PROFILE_PARSE_DOC, "jsonDocumentNull");
         return nullptr;
     }
     cJSON* root = cJSON_Parse(document);
     if (!root) {
         plog_error("todo_json_document_parser:ParseDocumentFailed:reason=invalidJSONDocument:Unable to parse JSON document");
+        todoProfileDump(PROFILE_PARSE_DOC, "invalidJSONDocument");
         return nullptr;
     }
     const cJSON* messages = cJSON_GetObjectItemCaseSensitive(root, "messages");
     if (!messages) {
         plog_error("todo_json_document_parser:ParseDocumentFailed:reason=invalidToDoDocument:Unable to find messages object");
+        todoProfileDump(PROFILE_PARSE_DOC, "invalidToDoDocument");
         cJSON_Delete(root);
         return nullptr;
     }
@@ -158,13 +163,16 @@ ToDoItemList* parseDocumentJSON(const char* document, const char* customerID) {
         }
     }
     cJSON_Delete(root);
+    todoProfileDump(PROFILE_PARSE_DOC, "jsonDocumentParsed");
     return head;
 }
 
 ToDoItemList* parseDocumentXML(const char* document, const char* customerID) {
+    todoProfileMark(PROFILE_PARSE_DOC);
     plog_debug(0, "todo_xml_document_parser:ParseDocument:document=%s:", "<document>");
     if (!document) {
         plog_error("todo_xml_document_parser:ParseDocumentFailed:reason=nullDocument:Unable to parse null document");
+        todoProfileDump(PROFILE_PARSE_DOC, "nullXmlDocument");
         return nullptr;
     }
     // No network access and no entity expansion for documents from outside.
@@ -173,6 +181,7 @@ ToDoItemList* parseDocumentXML(const char* document, const char* customerID) {
     if (!reader) {
         plog_error("todo_xml_document_parser:ParseDocumentFailed:reason=xmlReaderNULL:Unable to parse XML document, NULL XML reader");
         plog_error("todo_xml_document_parser:PossibleInvalidToDoDocument:document=%s:", "<document>");
+        todoProfileDump(PROFILE_PARSE_DOC, "xmlReaderNull");
         return nullptr;
     }
     ToDoItemList *head = nullptr, *tail = nullptr;
@@ -209,6 +218,7 @@ ToDoItemList* parseDocumentXML(const char* document, const char* customerID) {
     } else if (!head) {
         head = static_cast<ToDoItemList*>(calloc(1, sizeof(ToDoItemList)));
     }
+    todoProfileDump(PROFILE_PARSE_DOC, "xmlDocumentParsed");
     todo_release_freed_memory();
     return head;
 }

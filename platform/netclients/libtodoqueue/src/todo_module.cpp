@@ -122,15 +122,21 @@ void runEnable(void* value) { enableToDo(static_cast<int>(reinterpret_cast<intpt
 void runDisable(void* value) { disableToDo(static_cast<int>(reinterpret_cast<intptr_t>(value))); }
 
 SipcStatus todoReportStatusSetter(SipcHandleStruct*, const char*, const char* value, void*) {
+    todoProfileMark(PROFILE_REPORT_STATUS);
     plog_debug(0, "todo_sipc:ReportStatusSipc::Report status called from Sipc");
     ToDoStatusReport* report = convertStringToStatus(value);
     if (!report) {
         plog_error("todo_sipc:ReportStatusSipcFailed:id=unknown,reason=%s,errorCode=%d:Unable to report status, invalid wire format", "invalidWireFormat", 514);
+        todoProfileDump(PROFILE_REPORT_STATUS, "invalidWireFormat");
         return 514;
     }
     std::string id = getStatusReportId(report) ? getStatusReportId(report) : "";
     int rc = reportStatus(report);
-    if (rc == 0) return sipcErrNone;
+    if (rc == 0) {
+        todoProfileDump(PROFILE_REPORT_STATUS, "statusReported");
+        return sipcErrNone;
+    }
+    todoProfileDump(PROFILE_REPORT_STATUS, "unknownError");
     int code = rc == 2 ? 517 : 513;
     plog_error("todo_sipc:ReportStatusSipcFailed:id=%s,reason=%s,errorCode=%d:Unable to report status, unknown error", id.c_str(),
                rc == 2 ? "invalidStatus" : "unknownError", code);
@@ -148,6 +154,7 @@ SipcStatus todoScheduleSetter(SipcHandleStruct*, const char*, int, void*) {
 
 SipcStatus todoScheduleItemsSetter(SipcHandleStruct*, const char*, const char* value, void*) {
     plog_debug(0, "todo_sipc:ScheduleToDoLocalItemsSipc::Schedule ToDo local items called from Sipc");
+    todoProfileMark(PROFILE_PROCESS_TODO);
     char* copy = safeStrdup(value);
     if (!startModuleThread("processToDoItems", runProcessItems, copy, 10)) free(copy);
     return sipcErrNone;
