@@ -19,7 +19,7 @@ std::mutex gDownloadMutex;
 int gWaitingTransferId = 0;
 bool gDownloadCompleted = false;
 sem_t gDownloadSem;
-int gTodoAnswer = 0;
+std::atomic<int> gTodoAnswer{0};
 sem_t gAnswerSem;
 
 void releaseTransfer(const char* property, int id) {
@@ -161,9 +161,10 @@ int sipcInit(void) {
 
 void sipcClose(void) {
     if (!dynconfig::gHandle) return;
-    sem_destroy(&dynconfig::gAnswerSem);
+    // No answer can arrive once the handle is closed.
     SipcClose(dynconfig::gHandle);
     dynconfig::gHandle = nullptr;
+    sem_destroy(&dynconfig::gAnswerSem);
 }
 
 int reportToDoItemStatus(const char* text) {

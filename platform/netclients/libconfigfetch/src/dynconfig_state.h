@@ -3,6 +3,7 @@
 
 #include <semaphore.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "dynconfig_fetch.h"
@@ -19,7 +20,7 @@ extern int gWaitingTransferId;
 extern bool gDownloadCompleted;
 extern sem_t gDownloadSem;
 // The to-do service's answer to an availability check.
-extern int gTodoAnswer;
+extern std::atomic<int> gTodoAnswer;
 extern sem_t gAnswerSem;
 
 // Posts "dequeue" or "obliterate" for a transfer id.
