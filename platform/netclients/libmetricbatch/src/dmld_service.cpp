@@ -98,7 +98,8 @@ int createOutbox() {
 
 void* timerThreadMain(void*) {
     for (;;) {
-        sleep(static_cast<unsigned>(g_timer_sleep_duration_sec > 0 ? g_timer_sleep_duration_sec : kDefaultTimerSeconds));
+        int period = __atomic_load_n(&g_timer_sleep_duration_sec, __ATOMIC_RELAXED);
+        sleep(static_cast<unsigned>(period > 0 ? period : kDefaultTimerSeconds));
         enqueue_dmld_request(DMLD_REQUEST_ROTATE_BATCH_FILES);
         enqueue_dmld_request(PUSH_HIGH_PRIORITY_METRICS);
     }
@@ -406,15 +407,17 @@ int update_dmld_enabled_flag(void) {
     if (status != DYNCONFIG_OK || !value) {
         free(value);
         plog_error("dmld:GetDmldEnabledFlagFailed:reason=ValueNotFound,error=%d:", status);
-        g_dmld_enabled = 0;
+        __atomic_store_n(&g_dmld_enabled, 0, __ATOMIC_RELAXED);
         return status != DYNCONFIG_OK ? status : DYNCONFIG_NO_VALUE;
     }
-    g_dmld_enabled = static_cast<int>(strtol(value, nullptr, 10));
-    plog_debug(0, "update_dmld_enabled_flag:got_dynconfig_value::g_dmld_enabled=%d", g_dmld_enabled);
-    if (g_dmld_enabled < 0) {
+    int enabled = static_cast<int>(strtol(value, nullptr, 10));
+    plog_debug(0, "update_dmld_enabled_flag:got_dynconfig_value::g_dmld_enabled=%d", enabled);
+    if (enabled < 0) {
         plog_error("dmld:GetDmldEnabledFlagFailed:reason=BadIntValue,value=%s:", value);
-        g_dmld_enabled = 0;
+        enabled = 0;
     }
+    // Written by the messaging thread, read by the worker: one word, changed whole.
+    __atomic_store_n(&g_dmld_enabled, enabled, __ATOMIC_RELAXED);
     free(value);
     return 0;
 }
@@ -426,11 +429,11 @@ int update_timer_sleep_duration_sec(void) {
     long seconds = (status == DYNCONFIG_OK && value) ? strtol(value, nullptr, 10) : 0;
     free(value);
     if (seconds > 0 && seconds <= 0x7fffffff) {
-        g_timer_sleep_duration_sec = static_cast<int>(seconds);
+        __atomic_store_n(&g_timer_sleep_duration_sec, static_cast<int>(seconds), __ATOMIC_RELAXED);
         return 0;
     }
     plog_error("dmld:GetTimerSleepDurationSecFailed:reason=ValueNotFound,error=%d:", status);
-    g_timer_sleep_duration_sec = kDefaultTimerSeconds;
+    __atomic_store_n(&g_timer_sleep_duration_sec, kDefaultTimerSeconds, __ATOMIC_RELAXED);
     return status;
 }
 
@@ -539,7 +542,7 @@ int initialize_dmld(void) {
 }
 
 int dmld_handle_request(dmld_request_s* request, int previous) {
-    bool enabled = g_dmld_enabled == 1;
+    bool enabled = __atomic_load_n(&g_dmld_enabled, __ATOMIC_RELAXED) == 1;
     auto skipped = [previous] {
         plog_info("dmld:SkippingPushRequest:reason=dmldUploadsDisabled:");
         return previous;

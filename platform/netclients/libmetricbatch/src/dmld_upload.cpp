@@ -306,7 +306,7 @@ int push_metrics(upload_metrics_type type, const char* transport, const char* ur
 }
 
 int enqueue_orphaned_metric_batches(void) {
-    if (g_dmld_enabled != 1) return 0;
+    if (__atomic_load_n(&g_dmld_enabled, __ATOMIC_RELAXED) != 1) return 0;
     std::string outbox = dmld::devicePath(DMLD_OUTBOX);
     DIR* dir = opendir(outbox.c_str());
     if (!dir) {

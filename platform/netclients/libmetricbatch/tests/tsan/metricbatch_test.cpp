@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,7 +286,7 @@ TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
     write("/var/local/metrics_outbox/metrics_batch_0_000000000001", "older batch");
 
     // An orphan walk posts batches only, never the parked raw lines.
-    g_dmld_enabled = 1;
+    __atomic_store_n(&g_dmld_enabled, 1, __ATOMIC_RELAXED);
     EXPECT_EQ(enqueue_orphaned_metric_batches(), 0);
     auto walk = transfer.requests();
     ASSERT_EQ(walk.size(), 1u);
@@ -311,7 +312,7 @@ TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
     EXPECT_EQ(batch.metricentry(0).datapoint(0).type(), metrics::DataPointMessage::CLICKSTREAM);
     SipcClose(sipc_handle);
     sipc_handle = saved;
-    g_dmld_enabled = 0;
+    __atomic_store_n(&g_dmld_enabled, 0, __ATOMIC_RELAXED);
 }
 
 // The whole road: lines in the generic log, a push requested over the bus, batch files posted to
@@ -412,6 +413,48 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     EXPECT_EQ(requestId.value().size(), 20u);
     EXPECT_EQ(requestId.value().find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_NE(access((root_ + "/var/log/metrics_generic.dmld_temp").c_str(), F_OK), 0);
+
+    // A metrics upload item of the to-do service is taken and reported at once; from anyone
+    // else it is refused.
+    nc_testing::FakeTodo todo;
+    const std::string item = R"({"todoItem":{"id":"m1","topic":"legacy.UPLOAD.METR","payload":null,"hash":null,"reason":"x","cookie":null}})";
+    EXPECT_EQ(todo.handItem("com.vexo33.devicemetrics", item), 0u);
+    auto reports = todo.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], R"({"reportStatus":{"id":"m1","status":1,"description":"MetricsUploading","topic":"legacy.UPLOAD.METR","cookie":null}})");
+    EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.devicemetrics", "handleToDoItem", item.c_str()),
+              static_cast<SipcStatus>(sipcErrAccessNotAllowed));
+
+    // The refresh-cache handshake answers known cookies only.
+    SipcHandleStruct* cache = SipcOpen("com.vexo33.refreshCache");
+    struct Answers {
+        std::mutex mutex;
+        std::vector<std::string> cookies;
+        std::vector<std::string> taken() {
+            std::lock_guard<std::mutex> lock(mutex);
+            return cookies;
+        }
+    } answers;
+    SipcRegisterStringProperty(cache, "refreshCacheSuccess", nullptr,
+                               [](SipcHandleStruct*, const char*, const char* v, void* data) -> SipcStatus {
+                                   auto* a = static_cast<Answers*>(data);
+                                   std::lock_guard<std::mutex> lock(a->mutex);
+                                   a->cookies.emplace_back(v);
+                                   return sipcErrNone;
+                               },
+                               &answers);
+    EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.devicemetrics", "refreshCache", "someoneElse"), 0u);
+    EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.devicemetrics", "refreshCache", "dmld"), 0u);
+    EXPECT_TRUE(nc_testing::eventually([&] { return !answers.taken().empty(); }));
+    EXPECT_EQ(answers.taken(), std::vector<std::string>{"dmld"});
+    SipcClose(cache);
+
+    // A configuration change of the enabled flag takes effect at once.
+    SipcHandleStruct* dynconfig = SipcOpen("com.vexo33.dynconfig");
+    ASSERT_EQ(setDynamicConfigValue("dmld.enabled", "0"), 0);
+    SipcCreateAndSendEventWithParameters(dynconfig, "dynamicConfigUpdated", "%d%s%s", 2, "other.key", "dmld.enabled");
+    EXPECT_TRUE(nc_testing::eventually([] { return __atomic_load_n(&g_dmld_enabled, __ATOMIC_RELAXED) == 0; }));
+    SipcClose(dynconfig);
 
     SipcClose(client);
 }
