@@ -32,27 +32,41 @@ constexpr off_t kMaxDocumentBytes = 1024 * 1024;
 // Downloads land in a fixed folder the transfer service can write, never the working directory.
 constexpr const char* kTempTemplate = "/var/tmp/tmp-scfg-down-XXXXXX";
 
-const char* const kKnownKeys[] = {"a", "url.tvr", "lang.store", "marketplace.obfuscated.id", "url.mysn", "url.store",
-                                  "url.website", "wan.proxy.non_proxy_hosts.http", "wan.proxy.non_proxy_hosts.https"};
+const char* const kKnownKeys[] = {"a",
+                                  "url.tvr",
+                                  "lang.store",
+                                  "marketplace.obfuscated.id",
+                                  "url.mysn",
+                                  "url.store",
+                                  "url.website",
+                                  "wan.proxy.non_proxy_hosts.http",
+                                  "wan.proxy.non_proxy_hosts.https"};
 GHashTable* gKnownKeys = nullptr;
 
-const char* orNull(const char* text) { return text ? text : "null"; }
+const char* orNull(const char* text) {
+    return text ? text : "null";
+}
 
 int restoreBackupConfig(RegHandle* reg) {
     if (!reg) return -10;
     int rc = RegCloneHandlerProperties(reg, kBackupHandler, DYNCONFIG_CURRENT);
     if (rc != REG_OK) {
-        plog_error("dynconfig_download:restoreBackupConfigFailed:reason=cloneHandlerFailed,err=%d:", rc);
+        plog_error("dynconfig_download:restoreBackupConfigFailed:reason=cloneHandlerFailed,err=%d:",
+                   rc);
         return -9;
     }
     rc = RegDeletePropertiesByHandler(reg, kBackupHandler);
     if (rc != REG_OK)
-        plog_warn("dynconfig_download:restoreBackupConfigWarning:reason=couldNotDeleteBackupAfterRestore,err=%d:", rc);
+        plog_warn(
+            "dynconfig_download:restoreBackupConfigWarning:reason=couldNotDeleteBackupAfterRestore,"
+            "err=%d:",
+            rc);
     return 0;
 }
 
 void restoreOrLog(RegHandle* reg) {
-    if (restoreBackupConfig(reg) != 0) plog_error("dynconfig_download:parseDataFailed:reason=restoreBackupConfigFailed:");
+    if (restoreBackupConfig(reg) != 0)
+        plog_error("dynconfig_download:parseDataFailed:reason=restoreBackupConfigFailed:");
 }
 
 // Stores the document's lines under the current handler; 0 or a negative code.
@@ -65,7 +79,8 @@ int parseData(const char* document, RegHandle* reg) {
     RegDeletePropertiesByHandler(reg, kBackupHandler);
     int rc = RegCloneHandlerProperties(reg, DYNCONFIG_CURRENT, kBackupHandler);
     if (rc != REG_OK) {
-        plog_error("dynconfig_download:backupCurrentConfigFailed:reason=cloneHandlerFailed,err=%d:", rc);
+        plog_error("dynconfig_download:backupCurrentConfigFailed:reason=cloneHandlerFailed,err=%d:",
+                   rc);
         plog_error("dynconfig_download:parseDataFailed:reason=backupCurrentConfigFailed:");
         return -9;
     }
@@ -104,13 +119,19 @@ int parseData(const char* document, RegHandle* reg) {
             result = -12;
         }
     } else if (result == 0) {
-        plog_debug(0, "dynconfig_download:parseDataInfo:SkippingToDoVerificationForKnownSCFG,data=%s:", "<values>");
+        plog_debug(0,
+                   "dynconfig_download:parseDataInfo:SkippingToDoVerificationForKnownSCFG,data=%s:",
+                   "<values>");
     }
     if (result == 0) {
         rc = RegDeletePropertiesByHandler(reg, kBackupHandler);
-        if (rc != REG_OK) plog_warn("dynconfig_download:parseDataWarning:reason=unableToDeleteBackup,err=%d:", rc);
+        if (rc != REG_OK)
+            plog_warn("dynconfig_download:parseDataWarning:reason=unableToDeleteBackup,err=%d:",
+                      rc);
         rc = sendUpdateEvent(keys);
-        if (rc != 0) plog_warn("dynconfig_download:parseDataWarning:reason=unableToSendUpdateEvent,err=%d:", rc);
+        if (rc != 0)
+            plog_warn("dynconfig_download:parseDataWarning:reason=unableToSendUpdateEvent,err=%d:",
+                      rc);
     }
     g_list_free_full(keys, g_free);
     return result;
@@ -128,9 +149,11 @@ bool transferDocument(const std::string& url, const std::string& dest) {
     plog_debug(0, "dynconfig_download:BuildingTransferRequest:status=populatingRequest:");
     SipcHasharrayHandleStruct* request = createNewHashArray();
     int index = 0;
-    SipcStatus st = request ? SipcHasharrayAddHash(request, &index) : static_cast<SipcStatus>(sipcErrInvalidHandle);
+    SipcStatus st = request ? SipcHasharrayAddHash(request, &index)
+                            : static_cast<SipcStatus>(sipcErrInvalidHandle);
     if (st != sipcErrNone) {
-        plog_error("dynconfig_download:buildTransferRequestFailed:reason=invalidHashArray,error=%d:", st);
+        plog_error(
+            "dynconfig_download:buildTransferRequestFailed:reason=invalidHashArray,error=%d:", st);
         if (request) SipcHasharrayDestroy(request);
         free(headers);
         return false;
@@ -155,13 +178,20 @@ bool transferDocument(const std::string& url, const std::string& dest) {
     int error = 0, id = 0;
     bool ok = false;
     if (!reply) {
-        plog_error("dynconfig_download:transferResponsePostProcessingFailed:reason=nullTransferResponse,error=-1:");
+        plog_error(
+            "dynconfig_download:transferResponsePostProcessingFailed:reason=nullTransferResponse,"
+            "error=-1:");
     } else if (SipcHasharrayGetInt(reply, 0, "error_code", &error) == sipcErrNone && error != 0) {
-        plog_error("dynconfig_download:transferResponsePostProcessingFailed:reason=transferError,error=%d:", error);
+        plog_error(
+            "dynconfig_download:transferResponsePostProcessingFailed:reason=transferError,error=%"
+            "d:",
+            error);
     } else {
-        if (SipcHasharrayGetInt(reply, 0, "id", &id) != sipcErrNone) SipcHasharrayGetInt(reply, 0, "duplicate_of_id", &id);
+        if (SipcHasharrayGetInt(reply, 0, "id", &id) != sipcErrNone)
+            SipcHasharrayGetInt(reply, 0, "duplicate_of_id", &id);
         if (id <= 0)
-            plog_error("dynconfig_download:transferPostProcessingFailed:reason=invalidID,error=%d:", id);
+            plog_error("dynconfig_download:transferPostProcessingFailed:reason=invalidID,error=%d:",
+                       id);
         else
             ok = true;
     }
@@ -186,7 +216,9 @@ bool transferDocument(const std::string& url, const std::string& dest) {
         return true;
     }
     dynconfig::releaseTransfer("obliterate", id);
-    plog_error("dynconfig_download:transferPostProcessingFailed:reason=transferInterrupted,error=%d:", errno);
+    plog_error(
+        "dynconfig_download:transferPostProcessingFailed:reason=transferInterrupted,error=%d:",
+        errno);
     return false;
 }
 
@@ -209,7 +241,8 @@ char* handleDownload(const cJSON* payload) {
     close(fd);
     char* url = nullptr;
     if (appendGlobalParamsToUrl(urlItem->valuestring, &url) < 0 || !url) {
-        plog_error("dynconfig_download:handleDownloadFailed:reason=couldNotAppendGlobalParametersToUrl:");
+        plog_error(
+            "dynconfig_download:handleDownloadFailed:reason=couldNotAppendGlobalParametersToUrl:");
         free(url);
         return nullptr;
     }
@@ -228,10 +261,12 @@ char* handleDownload(const cJSON* payload) {
     }
     char* text = nullptr;
     ssize_t got = -1;
-    if (st.st_size <= kMaxDocumentBytes && (text = static_cast<char*>(calloc(1, static_cast<size_t>(st.st_size) + 1))))
+    if (st.st_size <= kMaxDocumentBytes &&
+        (text = static_cast<char*>(calloc(1, static_cast<size_t>(st.st_size) + 1))))
         got = read(in, text, static_cast<size_t>(st.st_size));
     close(in);
-    if (unlink(dest.c_str()) != 0) plog_warn("dynconfig_download:handleDownloadWarning:reason=fileRemoveFailed:");
+    if (unlink(dest.c_str()) != 0)
+        plog_warn("dynconfig_download:handleDownloadWarning:reason=fileRemoveFailed:");
     if (!text || got != st.st_size) {
         plog_error("dynconfig_download:handleDownloadFailed:reason=readFileFailed:");
         free(text);
@@ -279,14 +314,17 @@ void dynconfigFreePairs(GList* pairs) {
 }
 
 int initializeDynamicConfig(void) {
-    if (!setlocale(LC_ALL, "")) plog_warn("dynconfig_download:InitializeDynamicConfigWarning:reason=setLocaleFailed:");
+    if (!setlocale(LC_ALL, ""))
+        plog_warn("dynconfig_download:InitializeDynamicConfigWarning:reason=setLocaleFailed:");
     int rc = sipcInit();
     if (rc != 0) {
-        plog_error("dynconfig_download:InitializeDynamicConfigFailed:reason=sipcFailed,errorCode=%d:", rc);
+        plog_error(
+            "dynconfig_download:InitializeDynamicConfigFailed:reason=sipcFailed,errorCode=%d:", rc);
         return -1;
     }
     if (sem_init(&dynconfig::gDownloadSem, 0, 0) != 0) {
-        plog_error("dynconfig_download:InitializeSemaphoreFailed:reason=semInit,errorCode=%d:", errno);
+        plog_error("dynconfig_download:InitializeSemaphoreFailed:reason=semInit,errorCode=%d:",
+                   errno);
         return -3;
     }
     todoQueue = g_async_queue_new_full(g_free);
@@ -315,14 +353,20 @@ void addDynamicConfigItemToQueue(char* text) {
         return;
     }
     g_async_queue_push(todoQueue, text);
-    plog_info("dynconfig_download:AddDynamicConfigToQueue::Dynamic config added to queue, main unblocked.");
+    plog_info(
+        "dynconfig_download:AddDynamicConfigToQueue::Dynamic config added to queue, main "
+        "unblocked.");
 }
 
 int processDynamicConfigToDo(const char* text) {
-    plog_info("dynconfig_download:ProcessDynamicConfigToDo:status=starting,id=null,topic=null:Processing Dynamic Config from ToDo");
+    plog_info(
+        "dynconfig_download:ProcessDynamicConfigToDo:status=starting,id=null,topic=null:Processing "
+        "Dynamic Config from ToDo");
     NcTodoItem item;
     if (ncTodoItemParse(text, &item) != 0) {
-        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=invalidToDoItem,id=null,topic=null:");
+        plog_error(
+            "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=invalidToDoItem,id=null,"
+            "topic=null:");
         return -10;
     }
     int code = 0;
@@ -330,30 +374,49 @@ int processDynamicConfigToDo(const char* text) {
     const cJSON* action = nullptr;
     RegHandle* reg = nullptr;
     if (!item.id) {
-        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullID,id=null,topic=null:");
+        plog_error(
+            "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullID,id=null,topic=null:");
         code = -11;
     } else if (!item.topic) {
-        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullTopic,id=%s,topic=null:", item.id);
+        plog_error(
+            "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullTopic,id=%s,topic=null:",
+            item.id);
         code = -11;
     } else if (!item.payload) {
-        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullPayload,id=%s,topic=%s:", item.id, item.topic);
+        plog_error(
+            "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullPayload,id=%s,topic=%s:",
+            item.id, item.topic);
         code = -11;
     } else if (!(payload = cJSON_Parse(item.payload))) {
-        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=parsePayloadFailed,id=%s,topic=%s:", item.id, item.topic);
+        plog_error(
+            "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=parsePayloadFailed,id=%s,"
+            "topic=%s:",
+            item.id, item.topic);
         code = -11;
     } else if (!cJSON_IsString(action = cJSON_GetObjectItemCaseSensitive(payload, "action"))) {
-        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullAction,id=%s,topic=%s:", item.id, item.topic);
+        plog_error(
+            "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=nullAction,id=%s,topic=%s:",
+            item.id, item.topic);
         code = -11;
     } else {
-        plog_info("dynconfig_download:ProcessedDynamicConfigToDo:status=processing,id=%s,topic=%s:Processing DynamicConfig from ToDo", item.id, item.topic);
+        plog_info(
+            "dynconfig_download:ProcessedDynamicConfigToDo:status=processing,id=%s,topic=%s:"
+            "Processing DynamicConfig from ToDo",
+            item.id, item.topic);
         if (RegOpenRegistry(&reg) != REG_OK) {
-            plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=registryOpenFailed,id=%s,topic=%s:", item.id, item.topic);
+            plog_error(
+                "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=registryOpenFailed,id=%s,"
+                "topic=%s:",
+                item.id, item.topic);
             reg = nullptr;
             code = -9;
         } else if (strcmp(action->valuestring, "SET") == 0) {
             const cJSON* doc = cJSON_GetObjectItemCaseSensitive(payload, "#text");
             if (!cJSON_IsString(doc)) {
-                plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=parsePayloadFailed,id=%s,topic=%s:", item.id, item.topic);
+                plog_error(
+                    "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=parsePayloadFailed,"
+                    "id=%s,topic=%s:",
+                    item.id, item.topic);
                 code = -11;
             } else {
                 code = parseData(doc->valuestring, reg);
@@ -361,28 +424,45 @@ int processDynamicConfigToDo(const char* text) {
         } else if (strcmp(action->valuestring, "DOWNLOAD") == 0) {
             char* doc = handleDownload(payload);
             if (!doc)
-                plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=handleDownloadFailed,id=%s,topic=%s:", item.id, item.topic);
+                plog_error(
+                    "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=handleDownloadFailed,"
+                    "id=%s,topic=%s:",
+                    item.id, item.topic);
             code = parseData(doc, reg);
             free(doc);
         } else {
             code = -17;
         }
         if (code != 0 && code != -17)
-            plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=parseDataFailed,id=%s,topic=%s:", item.id, item.topic);
+            plog_error(
+                "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=parseDataFailed,id=%s,"
+                "topic=%s:",
+                item.id, item.topic);
     }
     plog_info("dynconfig_download:ReportingToDoStatusToServer::Reporting status and cleaning up");
     if (item.id && item.topic) {
-        char* report = ncStatusReportText(item.id, code == 0 ? 1 : 200, "", item.topic, item.cookie, 1);
+        char* report =
+            ncStatusReportText(item.id, code == 0 ? 1 : 200, "", item.topic, item.cookie, 1);
         if (!report)
-            plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=createReportFailed,id=%s,topic=%s:", item.id, item.topic);
+            plog_error(
+                "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=createReportFailed,id=%s,"
+                "topic=%s:",
+                item.id, item.topic);
         else if (reportToDoItemStatus(report) != 0)
-            plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=createReportStatusFailed,id=%s,topic=%s:", item.id, item.topic);
+            plog_error(
+                "dynconfig_download:ProcessDynamicConfigToDoFailed:reason=createReportStatusFailed,"
+                "id=%s,topic=%s:",
+                item.id, item.topic);
         free(report);
     }
     if (code != 0)
-        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=%d,id=%s,topic=%s:", code, orNull(item.id), orNull(item.topic));
+        plog_error("dynconfig_download:ProcessDynamicConfigToDoFailed:reason=%d,id=%s,topic=%s:",
+                   code, orNull(item.id), orNull(item.topic));
     else
-        plog_info("dynconfig_download:ProcessDynamicConfigToDo:status=success,id=%s,topic=%s:Processing Dynamic Config from ToDo", item.id, item.topic);
+        plog_info(
+            "dynconfig_download:ProcessDynamicConfigToDo:status=success,id=%s,topic=%s:Processing "
+            "Dynamic Config from ToDo",
+            item.id, item.topic);
     cJSON_Delete(payload);
     ncTodoItemFree(&item);
     if (reg) RegCloseRegistry(reg);
@@ -395,12 +475,17 @@ void processingLoop(void) {
         auto* text = static_cast<char*>(g_async_queue_pop(todoQueue));
         plog_info("dynconfig_download:RemoveItemFromQueue::Removing item from queue.");
         if (!text) {
-            plog_warn("dynconfig_download:RemovedFromEmptyQueued::Main was unblocked with an empty queue");
+            plog_warn(
+                "dynconfig_download:RemovedFromEmptyQueued::Main was unblocked with an empty "
+                "queue");
             continue;
         }
         int code = processDynamicConfigToDo(text);
         g_free(text);
-        if (code != 0) plog_error("dynconfig_download:ProcessDynamicConfigFailed::Process dynamic config Failed, waiting for new item.");
+        if (code != 0)
+            plog_error(
+                "dynconfig_download:ProcessDynamicConfigFailed::Process dynamic config Failed, "
+                "waiting for new item.");
     }
 }
 

@@ -25,10 +25,14 @@ sem_t gAnswerSem;
 void releaseTransfer(const char* property, int id) {
     SipcHasharrayHandleStruct* request = createNewHashArray();
     int index = 0;
-    SipcStatus st = request ? SipcHasharrayAddHash(request, &index) : static_cast<SipcStatus>(sipcErrInvalidHandle);
+    SipcStatus st = request ? SipcHasharrayAddHash(request, &index)
+                            : static_cast<SipcStatus>(sipcErrInvalidHandle);
     if (st == sipcErrNone) st = SipcHasharrayPutInt(request, index, "id", id);
     if (st != sipcErrNone) {
-        plog_error("dynconfig_download:DequeueDynamicConfigTransferFailed:reason=invalidHashArray,error=%d:", st);
+        plog_error(
+            "dynconfig_download:DequeueDynamicConfigTransferFailed:reason=invalidHashArray,error=%"
+            "d:",
+            st);
         if (request) SipcHasharrayDestroy(request);
         return;
     }
@@ -41,17 +45,24 @@ void releaseTransfer(const char* property, int id) {
 
 namespace {
 
-SipcStatus dynconfigHandleItem(SipcHandleStruct* handle, const char* name, const char* value, void*) {
+SipcStatus dynconfigHandleItem(SipcHandleStruct* handle, const char* name, const char* value,
+                               void*) {
     if (!name) {
-        plog_error("dynconfig_sipc:HandleToDoItemFailed:reason=propertyNameNull:Unable to handle ToDo item request, null property");
+        plog_error(
+            "dynconfig_sipc:HandleToDoItemFailed:reason=propertyNameNull:Unable to handle ToDo "
+            "item request, null property");
         return sipcErrInvalidArg;
     }
     if (!value) {
-        plog_error("dynconfig_sipc:HandleToDoItemFailed:reason=valueNull:Unable to handle ToDo item request, null value");
+        plog_error(
+            "dynconfig_sipc:HandleToDoItemFailed:reason=valueNull:Unable to handle ToDo item "
+            "request, null value");
         return sipcErrInvalidArg;
     }
     if (strcmp(name, "handleToDoItem") != 0) {
-        plog_error("dynconfig_sipc:HandleToDoItemFailed:reason=invalidProperty:Unable to handle ToDo item request, invalid property");
+        plog_error(
+            "dynconfig_sipc:HandleToDoItemFailed:reason=invalidProperty:Unable to handle ToDo item "
+            "request, invalid property");
         return sipcErrNoSuchProp;
     }
     // Configuration items are taken only from the to-do service.
@@ -61,14 +72,19 @@ SipcStatus dynconfigHandleItem(SipcHandleStruct* handle, const char* name, const
     return sipcErrNone;
 }
 
-SipcStatus dynconfigTransferNotification(SipcHandleStruct* handle, const char* name, SipcHasharrayHandleStruct* input,
+SipcStatus dynconfigTransferNotification(SipcHandleStruct* handle, const char* name,
+                                         SipcHasharrayHandleStruct* input,
                                          SipcHasharrayHandleStruct*, void*) {
     if (!name) {
-        plog_error("dynconfig_sipc:HandleToDoItemFailed:reason=propertyNameNull:Unable to handle ToDo item request, null property");
+        plog_error(
+            "dynconfig_sipc:HandleToDoItemFailed:reason=propertyNameNull:Unable to handle ToDo "
+            "item request, null property");
         return sipcErrInvalidArg;
     }
     if (strcmp(name, "transferProgressNotification") != 0) {
-        plog_error("dynconfig_sipc:HandleTransferStatusFailed:reason=invalidProperty:Unable to handle transfer status request, invalid property");
+        plog_error(
+            "dynconfig_sipc:HandleTransferStatusFailed:reason=invalidProperty:Unable to handle "
+            "transfer status request, invalid property");
         return sipcErrNoSuchProp;
     }
     if (!ncCallerIs(handle, NC_TRANSFER_SERVICE)) return sipcErrAccessNotAllowed;
@@ -79,13 +95,15 @@ SipcStatus dynconfigTransferNotification(SipcHandleStruct* handle, const char* n
 void dynconfigTodoAvailable(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
     int answer = 0;
     const char* requester = nullptr;
-    if (!event || SipcGetIntParam(event, &answer) != sipcErrNone || SipcGetStringParam(event, &requester) != sipcErrNone) {
+    if (!event || SipcGetIntParam(event, &answer) != sipcErrNone ||
+        SipcGetStringParam(event, &requester) != sipcErrNone) {
         plog_error("dynconfig_sipc:todoAvailableEventCallbackFailed:reason=couldNotGetProperties:");
     } else if (requester && strcmp(requester, dynconfig::kService) == 0) {
         // Only an answer to our own check counts.
         dynconfig::gTodoAnswer = answer;
     } else {
-        plog_warn("dynconfig_sipc:todoAvailableEventCallbackWarn:reason=notRequested,id=%s:", requester ? requester : "(null)");
+        plog_warn("dynconfig_sipc:todoAvailableEventCallbackWarn:reason=notRequested,id=%s:",
+                  requester ? requester : "(null)");
     }
     sem_post(&dynconfig::gAnswerSem);
 }
@@ -102,7 +120,8 @@ extern "C" {
 
 int handleTransferStatusNotification(SipcHasharrayHandleStruct* array) {
     if (!array) {
-        plog_error("dynconfig_download:HandleTransferStatusNotificationFailed:reason=nullHashArray:");
+        plog_error(
+            "dynconfig_download:HandleTransferStatusNotificationFailed:reason=nullHashArray:");
         return 0;
     }
     int id = 0, status = 0;
@@ -132,20 +151,26 @@ int sipcInit(void) {
         dynconfig::gHandle = SipcOpenEx(dynconfig::kService, &st);
     }
     if (!dynconfig::gHandle) {
-        plog_error("dynconfig_sipc:SipcInitFailed:source=%s,reason=%d:Unable to open Sipc", dynconfig::kService, st);
+        plog_error("dynconfig_sipc:SipcInitFailed:source=%s,reason=%d:Unable to open Sipc",
+                   dynconfig::kService, st);
         return 1;
     }
     PlogInitLogProperties(dynconfig::gHandle, &g_vexo33_log_mask);
     const char* failed = nullptr;
-    if ((st = SipcRegisterStringProperty(dynconfig::gHandle, "handleToDoItem", nullptr, dynconfigHandleItem, nullptr)) != 0)
+    if ((st = SipcRegisterStringProperty(dynconfig::gHandle, "handleToDoItem", nullptr,
+                                         dynconfigHandleItem, nullptr)) != 0)
         failed = "handleToDoItem";
     else if ((st = SipcRegisterHasharrayProperty(dynconfig::gHandle, "transferProgressNotification",
                                                  dynconfigTransferNotification, nullptr)) != 0)
         failed = "transferProgressNotification";
-    else if ((st = SipcSubscribeExt(dynconfig::gHandle, NC_TODO_SERVICE, "todoAvailable", dynconfigTodoAvailable, nullptr)) != 0)
+    else if ((st = SipcSubscribeExt(dynconfig::gHandle, NC_TODO_SERVICE, "todoAvailable",
+                                    dynconfigTodoAvailable, nullptr)) != 0)
         failed = "todoAvailable";
     if (failed) {
-        plog_error("dynconfig_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register Sipc property", failed, st);
+        plog_error(
+            "dynconfig_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register "
+            "Sipc property",
+            failed, st);
         SipcClose(dynconfig::gHandle);
         dynconfig::gHandle = nullptr;
         return 2;
@@ -168,9 +193,13 @@ void sipcClose(void) {
 }
 
 int reportToDoItemStatus(const char* text) {
-    SipcStatus st = SipcSetStringProperty(dynconfig::gHandle, NC_TODO_SERVICE, "reportStatus", text);
+    SipcStatus st =
+        SipcSetStringProperty(dynconfig::gHandle, NC_TODO_SERVICE, "reportStatus", text);
     if (st != sipcErrNone) {
-        plog_error("dynconfig_sipc:ReportToDoItemStatusFailed:status=%d:Unable to send ToDo item to registered handler", st);
+        plog_error(
+            "dynconfig_sipc:ReportToDoItemStatusFailed:status=%d:Unable to send ToDo item to "
+            "registered handler",
+            st);
         return -1;
     }
     return 0;
@@ -178,7 +207,8 @@ int reportToDoItemStatus(const char* text) {
 
 SipcHasharrayHandleStruct* postTMDRequest(const char* property, SipcHasharrayHandleStruct* array) {
     SipcHasharrayHandleStruct* reply = nullptr;
-    SipcStatus st = SipcAccessHasharrayProperty(dynconfig::gHandle, NC_TRANSFER_SERVICE, property, array, &reply);
+    SipcStatus st = SipcAccessHasharrayProperty(dynconfig::gHandle, NC_TRANSFER_SERVICE, property,
+                                                array, &reply);
     if (st != sipcErrNone) {
         plog_error("dynconfig_sipc:PostTMDFailed:status=%d:Unable to \t\tpost TMD request", st);
         if (reply) SipcHasharrayDestroy(reply);
@@ -195,7 +225,8 @@ int verifyToDo(void) {
     dynconfig::gTodoAnswer = 0;
     while (sem_trywait(&dynconfig::gAnswerSem) == 0) {
     }
-    if (SipcSetStringProperty(dynconfig::gHandle, NC_TODO_SERVICE, "isToDoAvailable", dynconfig::kService) != sipcErrNone) {
+    if (SipcSetStringProperty(dynconfig::gHandle, NC_TODO_SERVICE, "isToDoAvailable",
+                              dynconfig::kService) != sipcErrNone) {
         plog_error("dynconfig_sipc:verifyToDoFailed:reason=couldNotCallSipcProp:");
         return 0;
     }
@@ -238,7 +269,8 @@ int sendUpdateEvent(GList* keys) {
             break;
         }
         if (st != sipcErrNone) {
-            plog_error("dynconfig_sipc:sendUpdateEventFailed:reason=sipcAddParamFailed status=%d:", st);
+            plog_error("dynconfig_sipc:sendUpdateEventFailed:reason=sipcAddParamFailed status=%d:",
+                       st);
             SipcEventFree(event);
             return -3;
         }
@@ -253,7 +285,8 @@ int sendUpdateEvent(GList* keys) {
             if (event) SipcEventFree(event);
             return -3;
         }
-        for (GList* k = keys; k != rest; k = k->next) SipcAddStringParam(event, static_cast<const char*>(k->data));
+        for (GList* k = keys; k != rest; k = k->next)
+            SipcAddStringParam(event, static_cast<const char*>(k->data));
     }
     if (SipcSendEvent(dynconfig::gHandle, event) != sipcErrNone) {
         plog_error("dynconfig_sipc:sendUpdateEventFailed:reason=sipcSendEventFailed:");

@@ -130,7 +130,11 @@ void shutdown_metrics_classes(void);
 int encode_metrics_files(GList* files, GList** batches, bool anonymous, upload_metrics_type type);
 
 /* Outbox. */
-typedef enum search_type { SEARCH_BEGINS_WITH = 0, SEARCH_ENDS_WITH = 1, SEARCH_CONTAINS = 2 } search_type;
+typedef enum search_type {
+    SEARCH_BEGINS_WITH = 0,
+    SEARCH_ENDS_WITH = 1,
+    SEARCH_CONTAINS = 2
+} search_type;
 
 #define DMLD_OUTBOX "/var/local/metrics_outbox/"
 #define DMLD_OUTBOX_LIMIT 524287

@@ -7,4 +7,5 @@
 #include "metrics.pb.h"
 
 // Writes the batch gzip-compressed to a new outbox file; its path (g_free it), or null.
-char* serialize_batch_to_file(metrics::MetricBatchMessage* batch, int index, upload_metrics_type type);
+char* serialize_batch_to_file(metrics::MetricBatchMessage* batch, int index,
+                              upload_metrics_type type);

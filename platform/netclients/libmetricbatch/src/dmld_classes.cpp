@@ -12,9 +12,9 @@
 
 namespace {
 
-GHashTable* gClassMap = nullptr;      // "program:source" -> class
-GHashTable* gOverrideMap = nullptr;   // class -> priority value
-GHashTable* gBlacklist = nullptr;     // "program:source:name"
+GHashTable* gClassMap = nullptr;     // "program:source" -> class
+GHashTable* gOverrideMap = nullptr;  // class -> priority value
+GHashTable* gBlacklist = nullptr;    // "program:source:name"
 GList* gClassNames = nullptr;
 
 GHashTable* freshClassTable(GHashTable** table, GDestroyNotify valueFree) {
@@ -45,7 +45,8 @@ bool splitClassEntry(char* entry, std::string* key, std::string* value) {
 }
 
 int priorityOfName(const char* name) {
-    static const char* const kNames[] = {"no_override", "high_priority", "low_priority", "never_transmit"};
+    static const char* const kNames[] = {"no_override", "high_priority", "low_priority",
+                                         "never_transmit"};
     for (int i = 0; i < 4; ++i)
         if (strcmp(name, kNames[i]) == 0) return i;
     return -1;
@@ -55,7 +56,9 @@ template <typename Fn>
 void forEachCommaEntry(const std::string& text, Fn fn) {
     std::string copy = text;
     char* cursor = nullptr;
-    for (char* tok = strtok_r(copy.data(), ",", &cursor); tok; tok = strtok_r(nullptr, ",", &cursor)) fn(tok);
+    for (char* tok = strtok_r(copy.data(), ",", &cursor); tok;
+         tok = strtok_r(nullptr, ",", &cursor))
+        fn(tok);
 }
 
 }  // namespace
@@ -130,10 +133,16 @@ int initialize_metric_priorities(void) {
         }
         int priority = priorityOfName(value.c_str());
         if (priority < 0) {
-            plog_debug(0, "dmld:UpdateMetricPrioritiesFailed:reason=badDynconfigPriorityString,                   string=%s:", value.c_str());
+            plog_debug(0,
+                       "dmld:UpdateMetricPrioritiesFailed:reason=badDynconfigPriorityString,       "
+                       "            string=%s:",
+                       value.c_str());
             return;
         }
-        plog_debug(0, "initialize_metric_priorities:adding class priority override::class=%s,override_val=%d", key.c_str(), priority);
+        plog_debug(
+            0,
+            "initialize_metric_priorities:adding class priority override::class=%s,override_val=%d",
+            key.c_str(), priority);
         g_hash_table_insert(gOverrideMap, g_strdup(key.c_str()), GINT_TO_POINTER(priority));
     });
     return 0;
@@ -161,14 +170,15 @@ int initialize_metrics_blacklist(void) {
 
 int lookup_metric_class(const metric_record_s* record, const char** className) {
     if (!record || !className) return -1;
-    plog_debug(0, "dmld:lookup_metric_class:looking up metric class:metric=%s:%s:%s", record->program,
-               record->source, record->name ? record->name : "(null)");
+    plog_debug(0, "dmld:lookup_metric_class:looking up metric class:metric=%s:%s:%s",
+               record->program, record->source, record->name ? record->name : "(null)");
     char* key = g_strdup_printf("%s:%s", record->program, record->source);
     if (!key) {
         plog_error("dmld:LookupMetricClassFailed:reason=asprintfFailed:");
         return -1;
     }
-    const char* found = gClassMap ? static_cast<const char*>(g_hash_table_lookup(gClassMap, key)) : nullptr;
+    const char* found =
+        gClassMap ? static_cast<const char*>(g_hash_table_lookup(gClassMap, key)) : nullptr;
     g_free(key);
     *className = found ? found : "generic";
     plog_debug(0, "dmld:lookup_metric_class:got metric class:class=%s", *className);
@@ -182,7 +192,8 @@ int lookup_metric_class_override(const char* className) {
 
 int is_metric_blacklisted(const metric_record_s* record) {
     if (!record) return 1;
-    char* key = g_strdup_printf("%s:%s:%s", record->program, record->source, record->name ? record->name : "(null)");
+    char* key = g_strdup_printf("%s:%s:%s", record->program, record->source,
+                                record->name ? record->name : "(null)");
     if (!key) {
         plog_error("dmld:IsMetricBlacklistedFailed:reason=asprintfFailed:");
         return 1;

@@ -30,10 +30,13 @@ constexpr unsigned kBatchPauseSeconds = 2;
 using metrics::DataPointMessage;
 
 bool isClickstreamPath(const char* path) {
-    return strstr(path, "non_anonymous_clickstream_metrics") || strstr(path, "anonymous_clickstream_metrics");
+    return strstr(path, "non_anonymous_clickstream_metrics") ||
+           strstr(path, "anonymous_clickstream_metrics");
 }
 
-const char* textOrEmpty(const char* text) { return text ? text : ""; }
+const char* textOrEmpty(const char* text) {
+    return text ? text : "";
+}
 
 // Reads one whole line (without its line feed). False at the end of the file; `tooLong` when the
 // line was over the limit and was skipped.
@@ -64,7 +67,8 @@ void addDataPoint(metrics::MetricEntryMessage* entry, const char* name, const st
     point->set_type(type);
 }
 
-void addSelfEntry(metrics::MetricBatchMessage* batch, const char* name, long number, int64_t stampSeconds) {
+void addSelfEntry(metrics::MetricBatchMessage* batch, const char* name, long number,
+                  int64_t stampSeconds) {
     metrics::MetricEntryMessage* entry = batch->add_metricentry();
     entry->set_timestamp(stampSeconds * 1000);
     entry->set_program("dmld");
@@ -89,7 +93,8 @@ void genericHeader(metrics::MetricBatchMessage* batch, bool anonymous) {
     batch->set_devicetype(textOrEmpty(g_device_type));
     addMetadataPair(batch, "SoftwareVersion", g_software_version);
     batch->set_tag("ZIZA");
-    plog_debug(0, "dmld:encode_metrics_files:MetricsBatch:Anonymous=%s", anonymousBatch ? "true" : "false");
+    plog_debug(0, "dmld:encode_metrics_files:MetricsBatch:Anonymous=%s",
+               anonymousBatch ? "true" : "false");
 }
 
 void clickstreamHeader(metrics::MetricBatchMessage* batch, bool anonymous) {
@@ -111,12 +116,13 @@ void clickstreamHeader(metrics::MetricBatchMessage* batch, bool anonymous) {
     addMetadataPair(batch, "HTTP_USER_AGENT", g_user_agent);
     addMetadataPair(batch, "softwareVersion", g_software_version);
     batch->set_tag("ZIZA");
-    plog_debug(0, "def:dmld:Number of clickstream metadata added %d:******\n", batch->metadata_size());
+    plog_debug(0, "def:dmld:Number of clickstream metadata added %d:******\n",
+               batch->metadata_size());
 }
 
 // Adds the entry of a kept line; the number of data points that count.
-int addRecordEntry(metrics::MetricBatchMessage* batch, const metric_record_s* record, int64_t fileStart,
-                   const char* betaKey) {
+int addRecordEntry(metrics::MetricBatchMessage* batch, const metric_record_s* record,
+                   int64_t fileStart, const char* betaKey) {
     metrics::MetricEntryMessage* entry = batch->add_metricentry();
     entry->set_timestamp((record->timestamp ? record->timestamp : fileStart) * 1000);
     entry->set_program(record->program);
@@ -128,7 +134,8 @@ int addRecordEntry(metrics::MetricBatchMessage* batch, const metric_record_s* re
             gpointer k, v;
             g_hash_table_iter_init(&it, record->clickstream_metadata);
             while (g_hash_table_iter_next(&it, &k, &v)) {
-                addDataPoint(entry, static_cast<const char*>(k), textOrEmpty(static_cast<const char*>(v)),
+                addDataPoint(entry, static_cast<const char*>(k),
+                             textOrEmpty(static_cast<const char*>(v)),
                              DataPointMessage::CLICKSTREAM);
                 ++counted;
             }
@@ -137,7 +144,8 @@ int addRecordEntry(metrics::MetricBatchMessage* batch, const metric_record_s* re
         std::string name = textOrEmpty(record->name);
         if (betaKey && strcmp(betaKey, "none") != 0) name += std::string(".") + betaKey;
         addDataPoint(entry, name.c_str(), std::to_string(record->value),
-                     record->type == METRIC_TYPE_TIMER_RECORD ? DataPointMessage::TIMER : DataPointMessage::COUNTER);
+                     record->type == METRIC_TYPE_TIMER_RECORD ? DataPointMessage::TIMER
+                                                              : DataPointMessage::COUNTER);
         ++counted;
     }
     if (record->metadata) {
@@ -145,8 +153,8 @@ int addRecordEntry(metrics::MetricBatchMessage* batch, const metric_record_s* re
         gpointer k, v;
         g_hash_table_iter_init(&it, record->metadata);
         while (g_hash_table_iter_next(&it, &k, &v)) {
-            addDataPoint(entry, static_cast<const char*>(k), textOrEmpty(static_cast<const char*>(v)),
-                         DataPointMessage::DISCRETE);
+            addDataPoint(entry, static_cast<const char*>(k),
+                         textOrEmpty(static_cast<const char*>(v)), DataPointMessage::DISCRETE);
             ++counted;
         }
     }
@@ -164,20 +172,24 @@ const char* countMetricFor(const char* path) {
     else if (isClickstreamPath(path))
         name = "com.vexo33.devicemetrics.numclickstreamDatapoints";
     if (name)
-        plog_debug(0, "def:dmld:batch_metrics_log_file:recording num_datapoints from %s as %s", path, name);
+        plog_debug(0, "def:dmld:batch_metrics_log_file:recording num_datapoints from %s as %s",
+                   path, name);
     else
         plog_error("def:dmld:batch_metrics_log_file:unknown priority for filename=%s", path);
     return name;
 }
 
 // Parses one file into the batch; the file result (0, or the failing parse's result).
-int batchMetricsLogFile(const char* path, metrics::MetricBatchMessage* batch, upload_metrics_type type) {
+int batchMetricsLogFile(const char* path, metrics::MetricBatchMessage* batch,
+                        upload_metrics_type type) {
     const char* countName = countMetricFor(path);
     int64_t start = time(nullptr);
     plog_debug(0, "def:dmld:batch_metrics_log_file:parsing metrics log file: %s", path);
     FILE* f = fopen(path, "re");
     if (!f) {
-        plog_error("dmld:\"BatchAllMetricsFromFileFailed\":reason=valueComparisonFailure:Expression logfile not equal to NULL");
+        plog_error(
+            "dmld:\"BatchAllMetricsFromFileFailed\":reason=valueComparisonFailure:Expression "
+            "logfile not equal to NULL");
         return -1;
     }
     RegStringList beta = nullptr;
@@ -197,7 +209,8 @@ int batchMetricsLogFile(const char* path, metrics::MetricBatchMessage* batch, up
             rc = parse_metric_log_record(buffer.data(), &record, type);
         }
         if (rc == -2) {
-            record_device_metric("dmld", "batch_metrics_log_file", "metrics.parsing.error", type, nullptr, 0, 0);
+            record_device_metric("dmld", "batch_metrics_log_file", "metrics.parsing.error", type,
+                                 nullptr, 0, 0);
             continue;
         }
         if (rc != 0) {
@@ -211,16 +224,21 @@ int batchMetricsLogFile(const char* path, metrics::MetricBatchMessage* batch, up
             break;
         }
         if (lookup_metric_class_override(className) == PRIORITY_NEVER_TRANSMIT) {
-            plog_debug(0, "dmld:batch_metrics_log_file:discardedMetric=%s:%s:,reason=classPriorityOverride:", record->program, record->source);
+            plog_debug(
+                0,
+                "dmld:batch_metrics_log_file:discardedMetric=%s:%s:,reason=classPriorityOverride:",
+                record->program, record->source);
         } else if (is_metric_blacklisted(record)) {
-            plog_debug(0, "dmld:batch_metrics_log_file:discardingBlacklistedMetric=%s:%s::", record->program, record->source);
+            plog_debug(0, "dmld:batch_metrics_log_file:discardingBlacklistedMetric=%s:%s::",
+                       record->program, record->source);
         } else {
             points += addRecordEntry(batch, record, start, beta);
         }
         metric_record_t_free_safe(record);
     }
     if (result == 0 && points > 0 && countName) {
-        plog_debug(0, "def:dmld:batch_metrics_log_file:recording %d datapoints from %s", points, path);
+        plog_debug(0, "def:dmld:batch_metrics_log_file:recording %d datapoints from %s", points,
+                   path);
         addSelfEntry(batch, countName, points, time(nullptr));
     }
     free(beta);
@@ -228,13 +246,17 @@ int batchMetricsLogFile(const char* path, metrics::MetricBatchMessage* batch, up
     return result;
 }
 
-int removeDebugEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+int removeDebugEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
 
 void wipeDebugLogDir() {
     std::string dir = dmld::devicePath(dmld::kDebugLogDir);
     nftw(dir.c_str(), removeDebugEntry, 8, FTW_DEPTH | FTW_PHYS);
     if (mkdir(dir.c_str(), 0755) != 0)
-        plog_error("def:dmld:encode_metrics_files:debug log dir wipe failed, return code=%d, errno=%d", -1, errno);
+        plog_error(
+            "def:dmld:encode_metrics_files:debug log dir wipe failed, return code=%d, errno=%d", -1,
+            errno);
 }
 
 // Deletes a processed file, or in debug mode keeps it in the debug folder. 0 or -1.
@@ -243,9 +265,11 @@ int retireProcessedFile(const char* path) {
         const char* slash = strrchr(path, '/');
         std::string target = dmld::devicePath(dmld::kDebugLogDir) + (slash ? slash : path) + "_" +
                              std::to_string(static_cast<long>(time(nullptr)));
-        plog_debug(0, "def:dmld:encode_metrics_files:copying log file %s to %s", path, target.c_str());
+        plog_debug(0, "def:dmld:encode_metrics_files:copying log file %s to %s", path,
+                   target.c_str());
         if (rename(path, target.c_str()) != 0)
-            plog_error("def:dmld:encode_metrics_files:mv log file failed, return code=%d, errno=%d", -1, errno);
+            plog_error("def:dmld:encode_metrics_files:mv log file failed, return code=%d, errno=%d",
+                       -1, errno);
         return 0;
     }
     if (unlink(path) != 0) {
@@ -257,7 +281,8 @@ int retireProcessedFile(const char* path) {
 
 }  // namespace
 
-extern "C" int encode_metrics_files(GList* files, GList** batches, bool anonymous, upload_metrics_type type) {
+extern "C" int encode_metrics_files(GList* files, GList** batches, bool anonymous,
+                                    upload_metrics_type type) {
     std::string archiveDir = dmld::devicePath(dmld::kArchiveDir);
     if (dmld::debugMode()) wipeDebugLogDir();
     int index = 0, count = 0;
@@ -267,7 +292,8 @@ extern "C" int encode_metrics_files(GList* files, GList** batches, bool anonymou
         struct stat st;
         if (stat(path, &st) == 0 && (oldest == 0 || oldest > st.st_mtime)) {
             oldest = st.st_mtime;
-            plog_debug(0, "def:dmld:batch_metrics_log_file:updating oldest_mtime=%d", static_cast<int>(oldest));
+            plog_debug(0, "def:dmld:batch_metrics_log_file:updating oldest_mtime=%d",
+                       static_cast<int>(oldest));
         }
         metrics::MetricBatchMessage batch;
         if (isClickstreamPath(path))
@@ -308,7 +334,8 @@ extern "C" int encode_metrics_files(GList* files, GList** batches, bool anonymou
         plog_debug(0, "def:dmld:encode_metrics_files:recording upload of %d batches", count);
         addSelfEntry(&summary, "com.vexo33.devicemetrics.numBatches", count, now);
         long interval = static_cast<long>(now - oldest);
-        plog_debug(0, "def:dmld:encode_metrics_files:recording collection interval of %d seconds", static_cast<int>(interval));
+        plog_debug(0, "def:dmld:encode_metrics_files:recording collection interval of %d seconds",
+                   static_cast<int>(interval));
         addSelfEntry(&summary, "com.vexo33.devicemetrics.sampleInterval", interval, now);
         char* written = serialize_batch_to_file(&summary, index, type);
         if (!written) {

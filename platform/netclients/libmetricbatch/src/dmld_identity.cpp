@@ -32,7 +32,8 @@ namespace {
 
 constexpr const char* kCustomerIdKey = "com.vexo33.devicemetrics.random.customerid";
 constexpr const char* kAnonymousSessionKey = "com.vexo33.devicemetrics.anonymous.random.sessionid";
-constexpr const char* kNonAnonymousSessionKey = "com.vexo33.devicemetrics.nonanonymous.random.sessionid";
+constexpr const char* kNonAnonymousSessionKey =
+    "com.vexo33.devicemetrics.nonanonymous.random.sessionid";
 
 uint64_t randomNumber() {
     uint64_t value = 0;
@@ -70,14 +71,17 @@ extern "C" {
 int get_device_type(void) {
     char* type = nullptr;
     int rc = getDeviceType(&type);
-    if (rc == 0) replaceText(&g_device_type, type);
-    else free(type);
+    if (rc == 0)
+        replaceText(&g_device_type, type);
+    else
+        free(type);
     return rc == 0 ? 0 : -1;
 }
 
 int get_GUID(void) {
     char* value = nullptr;
-    SipcStatus st = sipc_handle ? SipcGetStringProperty(sipc_handle, "com.vexo33.PruvetIdentity", "GUID", &value)
+    SipcStatus st = sipc_handle ? SipcGetStringProperty(sipc_handle, "com.vexo33.PruvetIdentity",
+                                                        "GUID", &value)
                                 : static_cast<SipcStatus>(sipcErrInvalidHandle);
     if (st != sipcErrNone || !value) {
         plog_error("dmld:get_GUID_failed:reason=SipcGetStringPropertyFailed:");
@@ -131,12 +135,16 @@ int get_anonymous_customerid(void) {
     int status = 0;
     replaceText(&g_anonymous_customerid, readIdentityConfig(kCustomerIdKey, &status));
     if (g_anonymous_customerid) return 0;
-    plog_warn("dmld:getRefreshIntervalSeconds:key %s status %d:Unable to obtain dynamic configuration", kCustomerIdKey, status);
+    plog_warn(
+        "dmld:getRefreshIntervalSeconds:key %s status %d:Unable to obtain dynamic configuration",
+        kCustomerIdKey, status);
     char value[32];
-    snprintf(value, sizeof value, "%" PRIu64, static_cast<uint64_t>(randomNumber() % 900000000ULL + 100000000ULL));
+    snprintf(value, sizeof value, "%" PRIu64,
+             static_cast<uint64_t>(randomNumber() % 900000000ULL + 100000000ULL));
     plog_info("def:dmld:customer id generated %s:", "");
     if (setDynamicConfigValue(kCustomerIdKey, value) != DYNCONFIG_OK) {
-        plog_error("dmld:setrandomcustomerid:key %s value %s:Unable to set dynamic configuration", kCustomerIdKey, "");
+        plog_error("dmld:setrandomcustomerid:key %s value %s:Unable to set dynamic configuration",
+                   kCustomerIdKey, "");
         return -1;
     }
     g_anonymous_customerid = strdup(value);
@@ -147,7 +155,9 @@ int compute_random_sessionid(const char* key, char** out) {
     int status = 0;
     replaceText(out, readIdentityConfig(key, &status));
     if (*out) return 0;
-    plog_warn("dmld:compute_random_sessionid:key %s status %d:Unable to obtain dynamic configuration", key, status);
+    plog_warn(
+        "dmld:compute_random_sessionid:key %s status %d:Unable to obtain dynamic configuration",
+        key, status);
     unsigned long long a = randomNumber() % 900 + 100;
     unsigned long long b = randomNumber() % 9000000 + 1000000;
     unsigned long long c = randomNumber() % 9000000 + 1000000;
@@ -155,7 +165,8 @@ int compute_random_sessionid(const char* key, char** out) {
     snprintf(value, sizeof value, "%d-%llu-%llu", static_cast<int>(a), b, c);
     *out = strdup(value);
     if (setDynamicConfigValue(key, value) != DYNCONFIG_OK) {
-        plog_error("dmld:setrandomcustomerid:key %s value %s:Unable to set dynamic configuration", key, "");
+        plog_error("dmld:setrandomcustomerid:key %s value %s:Unable to set dynamic configuration",
+                   key, "");
         return -1;
     }
     return 0;

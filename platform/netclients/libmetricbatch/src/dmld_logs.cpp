@@ -35,14 +35,20 @@ constexpr int32_t kClickstreamPurgeSeconds = 1123200;
 
 namespace dmld {
 
-bool debugMode() { return (g_vexo33_log_mask & PLOG_VERBOSE_BITS) != 0; }
+bool debugMode() {
+    return (g_vexo33_log_mask & PLOG_VERBOSE_BITS) != 0;
+}
 
 const char* baseNameOf(int type) {
     switch (type) {
-        case UPLOAD_HIGH_PRIORITY: return "metrics_high_priority";
-        case UPLOAD_NON_ANONYMOUS_CLICKSTREAM: return "non_anonymous_clickstream_metrics";
-        case UPLOAD_ANONYMOUS_CLICKSTREAM: return "anonymous_clickstream_metrics";
-        default: return "metrics_generic";
+        case UPLOAD_HIGH_PRIORITY:
+            return "metrics_high_priority";
+        case UPLOAD_NON_ANONYMOUS_CLICKSTREAM:
+            return "non_anonymous_clickstream_metrics";
+        case UPLOAD_ANONYMOUS_CLICKSTREAM:
+            return "anonymous_clickstream_metrics";
+        default:
+            return "metrics_generic";
     }
 }
 
@@ -119,14 +125,24 @@ int delete_logwheel_bookkeeping(const char* baseName) {
     }
     static const char* const kSuffixes[] = {"_youngest", "_oldest", "_aggregate"};
     for (int i = 0; i < 3; ++i) {
-        std::string path = dmld::devicePath(std::string(dmld::kArchiveDir) + baseName + kSuffixes[i]);
+        std::string path =
+            dmld::devicePath(std::string(dmld::kArchiveDir) + baseName + kSuffixes[i]);
         if (unlink(path.c_str()) != 0 && errno != ENOENT) {
             if (i == 0)
-                plog_error("dmld:delete_logwheel_bookkeeping_failed:reason=deleteYoungestLogFailed,youngestFile=%s:", path.c_str());
+                plog_error(
+                    "dmld:delete_logwheel_bookkeeping_failed:reason=deleteYoungestLogFailed,"
+                    "youngestFile=%s:",
+                    path.c_str());
             else if (i == 1)
-                plog_error("dmld:delete_logwheel_bookkeeping_failed:reason=deleteOldestLogFailed,oldestFile=%s:", path.c_str());
+                plog_error(
+                    "dmld:delete_logwheel_bookkeeping_failed:reason=deleteOldestLogFailed,"
+                    "oldestFile=%s:",
+                    path.c_str());
             else
-                plog_error("dmld:delete_logwheel_bookkeeping_failed:reason=deleteAggregateLogFailed,aggregateFile=%s:", path.c_str());
+                plog_error(
+                    "dmld:delete_logwheel_bookkeeping_failed:reason=deleteAggregateLogFailed,"
+                    "aggregateFile=%s:",
+                    path.c_str());
             return -1;
         }
     }
@@ -149,7 +165,8 @@ int gzip_decompress_file(const char* archive, const char* target) {
     int result = 0;
     while (!gzeof(in)) {
         int n = gzread(in, block.data(), static_cast<unsigned>(block.size()));
-        if (n < 0 || (n > 0 && fwrite(block.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n))) {
+        if (n < 0 || (n > 0 && fwrite(block.data(), 1, static_cast<size_t>(n), out) !=
+                                   static_cast<size_t>(n))) {
             plog_error("dmld:GZipDecompressFileFailed:reason=fileIOError:");
             result = -1;
             break;
@@ -157,7 +174,8 @@ int gzip_decompress_file(const char* archive, const char* target) {
         if (n == 0) break;
     }
     int rc = gzclose(in);
-    if (rc != Z_OK) plog_warn("dmld:GZipCloseSafeError:error_code=%d:Failed to close gzipped file", rc);
+    if (rc != Z_OK)
+        plog_warn("dmld:GZipCloseSafeError:error_code=%d:Failed to close gzipped file", rc);
     if (fclose(out) != 0) result = -1;
     return result;
 }
@@ -170,14 +188,18 @@ int getPurgeLegalLimitFromTestFile(upload_metrics_type type) {
     std::string path = dmld::devicePath(dmld::kPurgeLimitFile);
     FILE* f = fopen(path.c_str(), "re");
     if (!f) {
-        plog_debug(0, "dmld:getLegalLimitForPurge:reason=getLegalLimitForPurgeFailed:Failed to open purgelimit file for reading");
+        plog_debug(0,
+                   "dmld:getLegalLimitForPurge:reason=getLegalLimitForPurgeFailed:Failed to open "
+                   "purgelimit file for reading");
         return 0;
     }
     char word[101] = {0};
     int n = fscanf(f, "%100s", word);
     fclose(f);
     if (n != 1) {
-        plog_error("dmld:getLegalLimitForPurge:reason=getLegalLimitForPurgeFailed:Failed to read purgelimit file");
+        plog_error(
+            "dmld:getLegalLimitForPurge:reason=getLegalLimitForPurgeFailed:Failed to read "
+            "purgelimit file");
         return 0;
     }
     if (!shouldPurge(type)) return 0;
@@ -196,14 +218,16 @@ int getPurgeLegalLimit(upload_metrics_type type) {
 void cache_metrics_purge_limit(void) {
     for (int t = 0; t < 5; ++t) {
         legalLimit[t] = getPurgeLegalLimit(static_cast<upload_metrics_type>(t));
-        plog_info("dmld:cache_metrics_purge_limit:caching purge limit for %d %ld:", t, static_cast<long>(legalLimit[t]));
+        plog_info("dmld:cache_metrics_purge_limit:caching purge limit for %d %ld:", t,
+                  static_cast<long>(legalLimit[t]));
     }
 }
 
 bool hasFileExpired(const char* path, upload_metrics_type type) {
     int limit = getPurgeLegalLimit(type);
     if (limit < 0) return false;
-    return difftime(time(nullptr), static_cast<time_t>(get_last_modified_time_of_file(path))) > limit;
+    return difftime(time(nullptr), static_cast<time_t>(get_last_modified_time_of_file(path))) >
+           limit;
 }
 
 void cleanupTempFiles(const char* directory) {
@@ -217,7 +241,8 @@ void cleanupTempFiles(const char* directory) {
         if (!str_ends_with(e->d_name, dmld::kTempSuffix)) continue;
         std::string path = std::string(directory) + e->d_name;
         if (unlink(path.c_str()) != 0) {
-            plog_error("dmld:cleanupTempFiles_failed:reason=deleteTempFileFailed:file=%s errno %d", path.c_str(), errno);
+            plog_error("dmld:cleanupTempFiles_failed:reason=deleteTempFileFailed:file=%s errno %d",
+                       path.c_str(), errno);
             break;
         }
     }
@@ -233,7 +258,8 @@ int prepare_files_for_upload(GList** files, upload_metrics_type type) {
         *files = g_list_prepend(*files, g_strdup(temp.c_str()));
         result = 1;
     } else if (errno != ENOENT) {
-        plog_error("dmld:prepare_files_for_upload_failed:reason=renameLogFileFailed,errno=%d:", errno);
+        plog_error("dmld:prepare_files_for_upload_failed:reason=renameLogFileFailed,errno=%d:",
+                   errno);
         return -1;
     }
     std::string archiveDir = dmld::devicePath(dmld::kArchiveDir);
@@ -251,13 +277,16 @@ int prepare_files_for_upload(GList** files, upload_metrics_type type) {
         if (!kept) {
             ++expired;
         } else if (gzip_decompress_file(archive.c_str(), unpacked.c_str()) != 0) {
-            plog_error("dmld:prepare_files_for_upload_failed:reason=gZipDecompressFailed,errno=%d,logwheelfile=%s,newFileName=%s:",
-                       errno, archive.c_str(), unpacked.c_str());
+            plog_error(
+                "dmld:prepare_files_for_upload_failed:reason=gZipDecompressFailed,errno=%d,"
+                "logwheelfile=%s,newFileName=%s:",
+                errno, archive.c_str(), unpacked.c_str());
             closedir(dir);
             return -1;
         }
         if (unlink(archive.c_str()) != 0) {
-            plog_error("dmld:prepare_files_for_upload_failed:reason=deletegZipFileFailed:file=%s", archive.c_str());
+            plog_error("dmld:prepare_files_for_upload_failed:reason=deletegZipFileFailed:file=%s",
+                       archive.c_str());
             closedir(dir);
             return -1;
         }
@@ -268,12 +297,14 @@ int prepare_files_for_upload(GList** files, upload_metrics_type type) {
         char* release = nullptr;
         getReleaseVersion(&release);
         char source[256];
-        int n = snprintf(source, sizeof source, "%s:%s", "logwheel", release && *release ? release : "empty");
+        int n = snprintf(source, sizeof source, "%s:%s", "logwheel",
+                         release && *release ? release : "empty");
         free(release);
         if (n < 0 || static_cast<size_t>(n) >= sizeof source)
             plog_error("dmld:programSourceConcat_failed:reason=concatenation:");
         else
-            record_device_metric_with_extras("dmld", source, "metrics_files_expired", 1, nullptr, 1, 0, 1);
+            record_device_metric_with_extras("dmld", source, "metrics_files_expired", 1, nullptr, 1,
+                                             0, 1);
     }
     delete_logwheel_bookkeeping(base);
     return result;

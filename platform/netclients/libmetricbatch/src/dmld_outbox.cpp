@@ -17,17 +17,19 @@
 #include "dmld_batch.h"
 #include "dmld_paths.h"
 
-char* serialize_batch_to_file(metrics::MetricBatchMessage* batch, int index, upload_metrics_type type) {
+char* serialize_batch_to_file(metrics::MetricBatchMessage* batch, int index,
+                              upload_metrics_type type) {
     std::string bytes;
     if (!batch || !batch->SerializeToString(&bytes)) {
         plog_error("dmld:serialize_batch_to_file:reason=SerializeToStringFailed:");
         return nullptr;
     }
-    const char* prefix = (type == UPLOAD_NON_ANONYMOUS_CLICKSTREAM || type == UPLOAD_ANONYMOUS_CLICKSTREAM)
-                             ? "metrics_batch_clickstream_"
-                             : "metrics_batch_";
-    char* path = g_strdup_printf("%s%s%d_%012ld", dmld::devicePath(DMLD_OUTBOX).c_str(), prefix, index,
-                                 static_cast<long>(time(nullptr)));
+    const char* prefix =
+        (type == UPLOAD_NON_ANONYMOUS_CLICKSTREAM || type == UPLOAD_ANONYMOUS_CLICKSTREAM)
+            ? "metrics_batch_clickstream_"
+            : "metrics_batch_";
+    char* path = g_strdup_printf("%s%s%d_%012ld", dmld::devicePath(DMLD_OUTBOX).c_str(), prefix,
+                                 index, static_cast<long>(time(nullptr)));
     if (!path || gzip_compress_file(path, bytes.data(), static_cast<int>(bytes.size())) != 0) {
         plog_error("dmld:serialize_batch_to_file:reason=gzipFailed:");
         g_free(path);
@@ -53,7 +55,8 @@ int gzip_compress_file(const char* path, const char* data, int length) {
         result = -1;
     }
     int rc = gzclose(out);
-    if (rc != Z_OK) plog_warn("dmld:GZipCloseSafeError:error_code=%d:Failed to close gzipped file", rc);
+    if (rc != Z_OK)
+        plog_warn("dmld:GZipCloseSafeError:error_code=%d:Failed to close gzipped file", rc);
     return result;
 }
 
@@ -63,7 +66,8 @@ int get_file_size(const char* path) {
         plog_error("dmld:GetFileSizeFailed:reason=cannotStatFile:");
         return -1;
     }
-    return st.st_size < 1024 ? 1024 : static_cast<int>(st.st_size > 0x7fffffff ? 0x7fffffff : st.st_size);
+    return st.st_size < 1024 ? 1024
+                             : static_cast<int>(st.st_size > 0x7fffffff ? 0x7fffffff : st.st_size);
 }
 
 int get_directory_size(const char* outboxPath) {
@@ -96,10 +100,14 @@ int searchPattern(const char* name, const char* pattern, search_type kind) {
     if (!name || !pattern) return 0;
     switch (kind) {
         // Batch files are selected by the prefix of their names.
-        case SEARCH_BEGINS_WITH: return str_begins_with(name, pattern) ? 1 : 0;
-        case SEARCH_ENDS_WITH: return str_ends_with(name, pattern) ? 1 : 0;
-        case SEARCH_CONTAINS: return strstr(name, pattern) ? 1 : 0;
-        default: return 0;
+        case SEARCH_BEGINS_WITH:
+            return str_begins_with(name, pattern) ? 1 : 0;
+        case SEARCH_ENDS_WITH:
+            return str_ends_with(name, pattern) ? 1 : 0;
+        case SEARCH_CONTAINS:
+            return strstr(name, pattern) ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -139,7 +147,8 @@ int rotate_metrics_files(const char* pattern, search_type kind) {
     }
     g_list_free_full(paths, g_free);
     if (deleted > 0)
-        record_device_metric("dmld", "outbox", "com.vexo33.devicemetrics.numBatchesRotated", deleted, nullptr, 0, 0);
+        record_device_metric("dmld", "outbox", "com.vexo33.devicemetrics.numBatchesRotated",
+                             deleted, nullptr, 0, 0);
     return result;
 }
 

@@ -10,7 +10,9 @@
 namespace {
 
 // Next comma-separated field; runs of commas count as one separator.
-char* nextMetricField(char** cursor) { return strtok_r(nullptr, ",", cursor); }
+char* nextMetricField(char** cursor) {
+    return strtok_r(nullptr, ",", cursor);
+}
 
 enum class EntryKind { Metadata, Clickstream, ClickstreamMetadata };
 
@@ -26,9 +28,15 @@ int addMetricEntry(char* entry, GHashTable* table, EntryKind kind) {
     char* key = strtok_r(entry, "=", &rest);
     if (!key) {
         if (click) {
-            plog_error("dmld:\"ParseMetricMetadataEntryFailed - reason=emptyMetadataEntry\":reason=unexpectedTrueExpression:Expression NULL == metadata_tok unexpectedly true ");
+            plog_error(
+                "dmld:\"ParseMetricMetadataEntryFailed - "
+                "reason=emptyMetadataEntry\":reason=unexpectedTrueExpression:Expression NULL == "
+                "metadata_tok unexpectedly true ");
         } else {
-            plog_error("dmld:\"ParseMetricMetadataEntryFailed - reason=key/value pair for metadata is malformed\":reason=unexpectedTrueExpression:Expression metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
+            plog_error(
+                "dmld:\"ParseMetricMetadataEntryFailed - reason=key/value pair for metadata is "
+                "malformed\":reason=unexpectedTrueExpression:Expression "
+                "metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
         }
         return -2;
     }
@@ -40,19 +48,31 @@ int addMetricEntry(char* entry, GHashTable* table, EntryKind kind) {
     char* value = strtok_r(nullptr, "=", &rest);
     if (!value) {
         if (click) {
-            plog_error("dmld:\"ParseMetricMetadataEntryFailed - reason=clickstream metadata value is null\":reason=unexpectedTrueExpression:Expression NULL == metadata_tok unexpectedly true ");
+            plog_error(
+                "dmld:\"ParseMetricMetadataEntryFailed - reason=clickstream metadata value is "
+                "null\":reason=unexpectedTrueExpression:Expression NULL == metadata_tok "
+                "unexpectedly true ");
             return -2;
         }
         if (kind == EntryKind::ClickstreamMetadata) {
-            plog_error("dmld:\"ParseMetricMetadataEntryFailed - clickstream discrete metadata value cannot be null\":reason=unexpectedTrueExpression:Expression record->type == METRIC_TYPE_CLICKSTREAM unexpectedly true ");
+            plog_error(
+                "dmld:\"ParseMetricMetadataEntryFailed - clickstream discrete metadata value "
+                "cannot be null\":reason=unexpectedTrueExpression:Expression record->type == "
+                "METRIC_TYPE_CLICKSTREAM unexpectedly true ");
             return -2;
         }
         value = const_cast<char*>("null");
     } else if (rest && *rest != '\0') {
         if (click) {
-            plog_error("dmld:\"ParseMetricMetadataEntryFailed - reason=clickstream metadata key/value pair is malformed\":reason=unexpectedTrueExpression:Expression metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
+            plog_error(
+                "dmld:\"ParseMetricMetadataEntryFailed - reason=clickstream metadata key/value "
+                "pair is malformed\":reason=unexpectedTrueExpression:Expression "
+                "metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
         } else {
-            plog_error("dmld:\"ParseMetricMetadataEntryFailed - reason=key/value pair for metadata is malformed\":reason=unexpectedTrueExpression:Expression metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
+            plog_error(
+                "dmld:\"ParseMetricMetadataEntryFailed - reason=key/value pair for metadata is "
+                "malformed\":reason=unexpectedTrueExpression:Expression "
+                "metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
         }
         return -2;
     }
@@ -66,7 +86,9 @@ int addMetricEntry(char* entry, GHashTable* table, EntryKind kind) {
     return 0;
 }
 
-GHashTable* newMetricTable() { return g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free); }
+GHashTable* newMetricTable() {
+    return g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+}
 
 int failLine(metric_record_s* record, const char* line, int result) {
     metric_record_t_free_safe(record);
@@ -77,13 +99,17 @@ int failLine(metric_record_s* record, const char* line, int result) {
 int parseCounterTail(metric_record_s* record, char** cursor) {
     char* tok = nextMetricField(cursor);
     if (!tok) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed - Metric Name null\":reason=unexpectedTrueExpression:Expression NULL == tok unexpectedly true ");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed - Metric Name "
+            "null\":reason=unexpectedTrueExpression:Expression NULL == tok unexpectedly true ");
         return -2;
     }
     record->name = g_strdup(tok);
     tok = nextMetricField(cursor);
     if (!tok) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed - Metric value null\":reason=unexpectedTrueExpression:Expression NULL == tok unexpectedly true ");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed - Metric value "
+            "null\":reason=unexpectedTrueExpression:Expression NULL == tok unexpectedly true ");
         return -2;
     }
     record->value = static_cast<int32_t>(strtol(tok, nullptr, 10));
@@ -104,7 +130,8 @@ int parseClickstreamTail(metric_record_s* record, char** cursor) {
         }
         GHashTable** table = discrete ? &record->metadata : &record->clickstream_metadata;
         if (!*table) *table = newMetricTable();
-        int rc = addMetricEntry(tok, *table, discrete ? EntryKind::ClickstreamMetadata : EntryKind::Clickstream);
+        int rc = addMetricEntry(tok, *table,
+                                discrete ? EntryKind::ClickstreamMetadata : EntryKind::Clickstream);
         if (rc != 0) return rc;
     }
     return 0;
@@ -132,24 +159,32 @@ void metric_record_t_free_safe(metric_record_s* record) {
 
 int parse_metric_log_record(char* line, metric_record_s** out, upload_metrics_type type) {
     if (!line) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed\":reason=unexpectedTrueExpression:Expression (NULL == line) unexpectedly true");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed\":reason=unexpectedTrueExpression:Expression (NULL "
+            "== line) unexpectedly true");
         return failLine(nullptr, nullptr, -1);
     }
     metric_record_s* record = construct_metric_record();
     if (!record) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed\":reason=unexpectedTrueExpression:Expression (NULL == record) unexpectedly true");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed\":reason=unexpectedTrueExpression:Expression (NULL "
+            "== record) unexpectedly true");
         return failLine(nullptr, line, -1);
     }
     plog_debug(0, "def:dmld:parse_metric_log_record:parsing metrics log line: %s", line);
     char* cursor = nullptr;
     char* tok = strtok_r(line, ",", &cursor);
     if (!tok) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed - syslogheader null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed - syslogheader "
+            "null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
         return failLine(record, line, -2);
     }
     tok = nextMetricField(&cursor);
     if (!tok) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed - Timestamp null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed - Timestamp "
+            "null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
         return failLine(record, line, -2);
     }
     long stamp = strtol(tok, nullptr, 10);
@@ -162,7 +197,9 @@ int parse_metric_log_record(char* line, metric_record_s** out, upload_metrics_ty
     }
     tok = nextMetricField(&cursor);
     if (!tok) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed - MetricType Null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed - MetricType "
+            "Null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
         return failLine(record, line, -2);
     }
     if (strcmp(tok, "counter") == 0) {
@@ -177,13 +214,17 @@ int parse_metric_log_record(char* line, metric_record_s** out, upload_metrics_ty
     }
     tok = nextMetricField(&cursor);
     if (!tok) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed - ProgramName null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed - ProgramName "
+            "null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
         return failLine(record, line, -2);
     }
     record->program = g_strdup(tok);
     tok = nextMetricField(&cursor);
     if (!tok) {
-        plog_error("dmld:\"ParseMetricLogRecordFailed - SourceName null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
+        plog_error(
+            "dmld:\"ParseMetricLogRecordFailed - SourceName "
+            "null\":reason=unexpectedTrueExpression:Expression (NULL == tok) unexpectedly true ");
         return failLine(record, line, -2);
     }
     record->source = g_strdup(tok);

@@ -7,7 +7,9 @@
 
 namespace dmld {
 
-inline std::string devicePath(const std::string& path) { return qzDevicePath(path); }
+inline std::string devicePath(const std::string& path) {
+    return qzDevicePath(path);
+}
 
 constexpr const char* kLogDir = "/var/log/";
 constexpr const char* kArchiveDir = "/var/local/log/";

@@ -70,11 +70,13 @@ void enqueueWithPayload(dmld_request_type_e type, void* payload) {
 }
 
 const char* requestName(int type) {
-    static const char* const kNames[] = {"PUSH_ALL_METRICS", "PUSH_ALL_METRICS_ON_WIFI", "PUSH_HIGH_PRIORITY_METRICS",
-                                         "DMLD_TODO_REQUEST_UPLOAD_METRICS", "PUSH_METRICS_BY_CLASS", "PUSH_ALL_LOGS",
-                                         "PUSH_LOGS_BY_NAME", "DMLD_REQUEST_ROTATE_BATCH_FILES", "UPDATE_METRIC_CLASSES",
-                                         "UPDATE_METRIC_PRIORITIES", "UPDATE_METRICS_BLACKLIST",
-                                         "DMLD_REQUEST_ENQUEUE_ORPHANED_METRICS"};
+    static const char* const kNames[] = {
+        "PUSH_ALL_METRICS",           "PUSH_ALL_METRICS_ON_WIFI",
+        "PUSH_HIGH_PRIORITY_METRICS", "DMLD_TODO_REQUEST_UPLOAD_METRICS",
+        "PUSH_METRICS_BY_CLASS",      "PUSH_ALL_LOGS",
+        "PUSH_LOGS_BY_NAME",          "DMLD_REQUEST_ROTATE_BATCH_FILES",
+        "UPDATE_METRIC_CLASSES",      "UPDATE_METRIC_PRIORITIES",
+        "UPDATE_METRICS_BLACKLIST",   "DMLD_REQUEST_ENQUEUE_ORPHANED_METRICS"};
     return (type >= 0 && type < 12) ? kNames[type] : "UNKNOWN";
 }
 
@@ -83,15 +85,30 @@ int createOutbox() {
     if (mkdir(outbox.c_str(), 0775) == 0 || errno == EEXIST) return 0;
     int err = errno;
     if (err == EACCES || err == EPERM) {
-        plog_error("dmld:CreateMetricsOutboxDirectoryFailed:reason=badDirectoryPermissions:Bad permissions on %s; attempting to reset", outbox.c_str());
+        plog_error(
+            "dmld:CreateMetricsOutboxDirectoryFailed:reason=badDirectoryPermissions:Bad "
+            "permissions on %s; attempting to reset",
+            outbox.c_str());
         if (chmod(outbox.c_str(), 0775) == 0) return 0;
-        plog_error("dmld:CreateMetricsOutboxDirectoryFailed:reason=badDirectoryPermissions,                         chmodErrno=%d:Unable to create required outgoing metrics directory due to permissions                         error, and unable to correct bad permissions with chmod()", errno);
+        plog_error(
+            "dmld:CreateMetricsOutboxDirectoryFailed:reason=badDirectoryPermissions,               "
+            "          chmodErrno=%d:Unable to create required outgoing metrics directory due to "
+            "permissions                         error, and unable to correct bad permissions with "
+            "chmod()",
+            errno);
     } else if (err == ENOSPC) {
-        plog_error("dmld:CreateMetricsOutboxDirectoryFailed:reason=insufficientSpace:Unable to create required outgoing metrics directory; insufficient space on filesystem");
+        plog_error(
+            "dmld:CreateMetricsOutboxDirectoryFailed:reason=insufficientSpace:Unable to create "
+            "required outgoing metrics directory; insufficient space on filesystem");
     } else if (err == EROFS) {
-        plog_error("dmld:CreateMetricsOutboxDirectoryFailed:reason=filesystemReadOnly:Unable to create required outgoing metrics directory; target filesystem is read-only");
+        plog_error(
+            "dmld:CreateMetricsOutboxDirectoryFailed:reason=filesystemReadOnly:Unable to create "
+            "required outgoing metrics directory; target filesystem is read-only");
     } else {
-        plog_error("dmld:CreateMetricsOutboxDirectoryFailed:reason=createDirectoryFailed,errno=%d:Unable to create required outgoing metrics directory", err);
+        plog_error(
+            "dmld:CreateMetricsOutboxDirectoryFailed:reason=createDirectoryFailed,errno=%d:Unable "
+            "to create required outgoing metrics directory",
+            err);
     }
     return -1;
 }
@@ -112,18 +129,32 @@ bool startDetached(void* (*fn)(void*), void* arg) {
     return pthread_create(&thread, &detached_attr, fn, arg) == 0;
 }
 
-void* enqueuePushAll(void*) { enqueue_dmld_request(PUSH_ALL_METRICS); return nullptr; }
-void* enqueuePushHigh(void*) { enqueue_dmld_request(PUSH_HIGH_PRIORITY_METRICS); return nullptr; }
-void* enqueuePushClickstream(void*) { enqueue_dmld_request(DMLD_REQUEST_PUSH_CLICKSTREAM_METRICS); return nullptr; }
-void* enqueuePushByClass(void* name) { enqueueWithPayload(PUSH_METRICS_BY_CLASS, name); return nullptr; }
+void* enqueuePushAll(void*) {
+    enqueue_dmld_request(PUSH_ALL_METRICS);
+    return nullptr;
+}
+void* enqueuePushHigh(void*) {
+    enqueue_dmld_request(PUSH_HIGH_PRIORITY_METRICS);
+    return nullptr;
+}
+void* enqueuePushClickstream(void*) {
+    enqueue_dmld_request(DMLD_REQUEST_PUSH_CLICKSTREAM_METRICS);
+    return nullptr;
+}
+void* enqueuePushByClass(void* name) {
+    enqueueWithPayload(PUSH_METRICS_BY_CLASS, name);
+    return nullptr;
+}
 
 void reportRefreshSuccess(const char* cookie) {
-    SipcStatus st = SipcSetStringProperty(sipc_handle, "com.vexo33.refreshCache", "refreshCacheSuccess", cookie);
+    SipcStatus st = SipcSetStringProperty(sipc_handle, "com.vexo33.refreshCache",
+                                          "refreshCacheSuccess", cookie);
     if (st != sipcErrNone) plog_error("dmld:sipc_set_refresh_cache_success_failed:error=%d:", st);
 }
 
 void* refreshClickstream(void* cookie) {
-    plog_info("dmld:push_clickstream_rcm_callback_function::got request to upload clickstream metrics");
+    plog_info(
+        "dmld:push_clickstream_rcm_callback_function::got request to upload clickstream metrics");
     enqueue_dmld_request(DMLD_REQUEST_ROTATE_BATCH_FILES);
     enqueue_dmld_request(DMLD_REQUEST_PUSH_CLICKSTREAM_METRICS);
     enqueue_dmld_request(DMLD_REQUEST_ROTATE_TEMP_FILES);
@@ -149,8 +180,8 @@ void* handleTodoItemThread(void* text) {
         return nullptr;
     }
     if (!item.id || !item.topic || strcmp(item.topic, "legacy.UPLOAD.METR") != 0) {
-        plog_error("dmld:handleToDoItemThread:reason=invalidToDoItem,id=%s,topic=%s:", item.id ? item.id : "(null)",
-                   item.topic ? item.topic : "(null)");
+        plog_error("dmld:handleToDoItemThread:reason=invalidToDoItem,id=%s,topic=%s:",
+                   item.id ? item.id : "(null)", item.topic ? item.topic : "(null)");
         ncTodoItemFree(&item);
         return nullptr;
     }
@@ -165,10 +196,13 @@ void* handleTodoItemThread(void* text) {
         const cJSON* anonymous = cJSON_GetObjectItemCaseSensitive(payload, "anonymous");
         if (cJSON_IsString(url)) {
             // Metrics go only to https hosts of the service domains.
-            if (ncUrlAllowed(url->valuestring)) upload->url = strdup(url->valuestring);
-            else plog_warn("dmld:handleToDoItemThread:reason=urlNotAllowed:");
+            if (ncUrlAllowed(url->valuestring))
+                upload->url = strdup(url->valuestring);
+            else
+                plog_warn("dmld:handleToDoItemThread:reason=urlNotAllowed:");
         }
-        if (cJSON_IsString(anonymous)) upload->anonymous = strtol(anonymous->valuestring, nullptr, 10) != 0;
+        if (cJSON_IsString(anonymous))
+            upload->anonymous = strtol(anonymous->valuestring, nullptr, 10) != 0;
         cJSON_Delete(payload);
     }
     enqueueWithPayload(DMLD_TODO_REQUEST_UPLOAD_METRICS, upload);
@@ -180,7 +214,8 @@ void* handleTodoItemThread(void* text) {
     cJSON_AddNumberToObject(report, "status", 1);
     cJSON_AddStringToObject(report, "description", "MetricsUploading");
     cJSON_AddStringToObject(report, "topic", item.topic);
-    cJSON_AddItemToObject(report, "cookie", cookie ? cJSON_Duplicate(cookie, 1) : cJSON_CreateNull());
+    cJSON_AddItemToObject(report, "cookie",
+                          cookie ? cJSON_Duplicate(cookie, 1) : cJSON_CreateNull());
     char* reportText = cJSON_PrintUnformatted(root);
     cJSON_Delete(root);
     reportToDoItemStatus(reportText);
@@ -198,8 +233,10 @@ struct SetterLines {
 
 const SetterLines kSetterLines[] = {
     {"pushAllMetrics", "dmld:PushAllMetricsRequestFailed:reason=propertyNameNull:",
-     "dmld:PushAllMetricsRequestFailed:reason=invalidProperty:", "dmld:PushAllMetricsRequestFailed:reason=pthreadCreateFailed:"},
-    {"pushHighPriorityMetrics", "dmld:PushHighPriorityMetricsRequestFailed:reason=propertyNameNull:",
+     "dmld:PushAllMetricsRequestFailed:reason=invalidProperty:",
+     "dmld:PushAllMetricsRequestFailed:reason=pthreadCreateFailed:"},
+    {"pushHighPriorityMetrics",
+     "dmld:PushHighPriorityMetricsRequestFailed:reason=propertyNameNull:",
      "dmld:PushHighPriorityMetricsRequestFailed:reason=invalidProperty:",
      "dmld:PushHighPriorityMetricsRequestFailed:reason=pthreadCreateFailed:"},
     {"pushClickstreamMetrics", "dmld:PushClickStreamMetricsRequestFailed:reason=propertyNameNull:",
@@ -208,10 +245,12 @@ const SetterLines kSetterLines[] = {
     {"pushMetricsByClass", "dmld:PushMetricsByClassRequestFailed:reason=propertyNameNull:",
      "dmld:PushMetricsByClassRequestFailed:reason=invalidProperty:",
      "dmld:PushMetricsByPriorityRequestFailed:reason=pthreadCreateFailed:"},
-    {"handleToDoItem", "dmld:HandleToDoItemFailed:reason=propertyNameNull:", "dmld:HandleToDoItemFailed:reason=invalidProperty:",
+    {"handleToDoItem", "dmld:HandleToDoItemFailed:reason=propertyNameNull:",
+     "dmld:HandleToDoItemFailed:reason=invalidProperty:",
      "dmld:HandleToDoItemFailed:reason=pthreadCreateFailed:"},
     {"refreshCache", "dmld:RefreshCacheRequestFailed:reason=propertyNameNull:",
-     "dmld:RefreshCacheRequestFailed:reason=invalidProperty:", "dmld:RefreshCacheRequestFailed:reason=pthreadCreateFailed:"},
+     "dmld:RefreshCacheRequestFailed:reason=invalidProperty:",
+     "dmld:RefreshCacheRequestFailed:reason=pthreadCreateFailed:"},
 };
 
 // 0 when the name is the setter's own; else the status, after its line.
@@ -265,7 +304,8 @@ SipcStatus sipcPushMetricsByClass(SipcHandleStruct*, const char* name, const cha
     return st;
 }
 
-SipcStatus sipcHandleTodoItem(SipcHandleStruct* handle, const char* name, const char* value, void*) {
+SipcStatus sipcHandleTodoItem(SipcHandleStruct* handle, const char* name, const char* value,
+                              void*) {
     SipcStatus st = checkSetterName(kSetterLines[4], name);
     if (st != sipcErrNone) return st;
     // Items are taken only from the to-do service.
@@ -282,8 +322,10 @@ SipcStatus sipcRefreshCache(SipcHandleStruct*, const char* name, const char* val
     SipcStatus st = checkSetterName(kSetterLines[5], name);
     if (st != sipcErrNone) return st;
     void* (*fn)(void*) = nullptr;
-    if (value && strcmp(value, "uploadClickstreamMetrics") == 0) fn = refreshClickstream;
-    else if (value && strcmp(value, "dmld") == 0) fn = refreshDmld;
+    if (value && strcmp(value, "uploadClickstreamMetrics") == 0)
+        fn = refreshClickstream;
+    else if (value && strcmp(value, "dmld") == 0)
+        fn = refreshDmld;
     if (!fn) {
         plog_error("dmld:RefreshCacheRequestFailed:reason=cookieUnknown:");
         return sipcErrNone;
@@ -314,7 +356,8 @@ void volumdEventCallback(SipcHandleStruct*, const char* name, SipcEventHandleStr
     }
 }
 
-void tmdReadyEventCallback(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void*) {
+void tmdReadyEventCallback(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event,
+                           void*) {
     if (!event || !name) {
         plog_error("dmld:tmdReadyEventCallbackFailed:reason=nullParameter:");
         return;
@@ -326,7 +369,8 @@ void tmdReadyEventCallback(SipcHandleStruct*, const char* name, SipcEventHandleS
     enqueue_dmld_request(DMLD_REQUEST_ENQUEUE_ORPHANED_METRICS);
 }
 
-void dynconfigUpdatedEventCallback(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void*) {
+void dynconfigUpdatedEventCallback(SipcHandleStruct*, const char* name,
+                                   SipcEventHandleStruct* event, void*) {
     plog_debug(0, "dynconfig_updated_event_callback:got_update::");
     if (!event || !name) {
         plog_error("dmld:dynconfigUpdateEventCallbackFailed:reason=nullParameter:");
@@ -343,15 +387,20 @@ void dynconfigUpdatedEventCallback(SipcHandleStruct*, const char* name, SipcEven
         return;
     }
     plog_debug(0, "dynconfig_updated_event_callback:got_num_updates::numUpdates=%d", count);
-    static const char* const kKeys[] = {"dmld.enabled", "dmld.metrics.metric_classes_map", "dmld.metrics.overrides",
-                                        "dmld.metrics.blacklist", "dmld.dms.endpointURL", "dmld.dms.headers",
+    static const char* const kKeys[] = {"dmld.enabled",
+                                        "dmld.metrics.metric_classes_map",
+                                        "dmld.metrics.overrides",
+                                        "dmld.metrics.blacklist",
+                                        "dmld.dms.endpointURL",
+                                        "dmld.dms.headers",
                                         "dmld.timer.highPriorityCheckLoopSleepDuration"};
     bool seen[7] = {false};
     int seenCount = 0;
     for (int i = 0; i < count && seenCount < 7; ++i) {
         const char* key = nullptr;
         if (SipcGetStringParam(event, &key) != sipcErrNone || !key) {
-            plog_error("dmld:dynconfigUpdateEventCallbackFailed:reason=badKeyParam,paramIndex=%d:", i);
+            plog_error("dmld:dynconfigUpdateEventCallbackFailed:reason=badKeyParam,paramIndex=%d:",
+                       i);
             return;
         }
         plog_debug(0, "dynconfig_updated_event_callback:key_updated::key=%s", key);
@@ -360,13 +409,25 @@ void dynconfigUpdatedEventCallback(SipcHandleStruct*, const char* name, SipcEven
             seen[k] = true;
             ++seenCount;
             switch (k) {
-                case 0: update_dmld_enabled_flag(); break;
-                case 1: enqueue_dmld_request(UPDATE_METRIC_CLASSES); break;
-                case 2: enqueue_dmld_request(UPDATE_METRIC_PRIORITIES); break;
-                case 3: enqueue_dmld_request(UPDATE_METRICS_BLACKLIST); break;
+                case 0:
+                    update_dmld_enabled_flag();
+                    break;
+                case 1:
+                    enqueue_dmld_request(UPDATE_METRIC_CLASSES);
+                    break;
+                case 2:
+                    enqueue_dmld_request(UPDATE_METRIC_PRIORITIES);
+                    break;
+                case 3:
+                    enqueue_dmld_request(UPDATE_METRICS_BLACKLIST);
+                    break;
                 case 4:
-                case 5: enqueue_dmld_request(DMLD_REQUEST_ENQUEUE_ORPHANED_METRICS); break;
-                default: update_timer_sleep_duration_sec(); break;
+                case 5:
+                    enqueue_dmld_request(DMLD_REQUEST_ENQUEUE_ORPHANED_METRICS);
+                    break;
+                default:
+                    update_timer_sleep_duration_sec();
+                    break;
             }
         }
     }
@@ -391,14 +452,20 @@ void dmld_request_t_free_safe(dmld_request_s* request) {
     free(request);
 }
 
-void dmld_request_t_free_safe_list(gpointer request) { dmld_request_t_free_safe(static_cast<dmld_request_s*>(request)); }
+void dmld_request_t_free_safe_list(gpointer request) {
+    dmld_request_t_free_safe(static_cast<dmld_request_s*>(request));
+}
 
 void enqueue_dmld_request(dmld_request_type_e type) {
-    plog_debug(0, "enqueue_dmld_request:got_request::enqueueing new dmld worker thread request, type=%d", type);
+    plog_debug(
+        0, "enqueue_dmld_request:got_request::enqueueing new dmld worker thread request, type=%d",
+        type);
     enqueueWithPayload(type, nullptr);
 }
 
-int push_metrics_by_class(const char*) { return 0; }
+int push_metrics_by_class(const char*) {
+    return 0;
+}
 
 int update_dmld_enabled_flag(void) {
     plog_debug(0, "update_dmld_enabled_flag:checking_dynconfig::");
@@ -440,7 +507,10 @@ int update_timer_sleep_duration_sec(void) {
 int reportToDoItemStatus(const char* text) {
     SipcStatus st = SipcSetStringProperty(sipc_handle, NC_TODO_SERVICE, "reportStatus", text);
     if (st != sipcErrNone) {
-        plog_error("dmld:ReportToDoItemStatusFailed:status=%d:Unable to send ToDo item to registered handler", st);
+        plog_error(
+            "dmld:ReportToDoItemStatusFailed:status=%d:Unable to send ToDo item to registered "
+            "handler",
+            st);
         return 1;
     }
     return 0;
@@ -464,32 +534,52 @@ int setup_sipc(void) {
         return -1;
     }
     ConSetEventListener(cmd_internet_connected_event_callback, nullptr);
-    SipcStatus st = SipcSubscribeExt(sipc_handle, "com.vexo33.volumd", "driveModeStateChanged", volumdEventCallback, nullptr);
+    SipcStatus st = SipcSubscribeExt(sipc_handle, "com.vexo33.volumd", "driveModeStateChanged",
+                                     volumdEventCallback, nullptr);
     if (st != sipcErrNone) {
         plog_error("dmld:SetupSIPCFailed:reason=unableToSubscribeToDriveModeEvent,error=%d:", st);
         return -1;
     }
-    st = SipcSubscribeExt(sipc_handle, NC_TRANSFER_SERVICE, "tmdReady", tmdReadyEventCallback, nullptr);
+    st = SipcSubscribeExt(sipc_handle, NC_TRANSFER_SERVICE, "tmdReady", tmdReadyEventCallback,
+                          nullptr);
     if (st != sipcErrNone) {
         plog_error("dmld:SetupSIPCFailed:reason=unableToSubscribeToTMDReadyEvent,error=%d:", st);
         return -1;
     }
-    st = SipcSubscribeExt(sipc_handle, "com.vexo33.dynconfig", "dynamicConfigUpdated", dynconfigUpdatedEventCallback, nullptr);
+    st = SipcSubscribeExt(sipc_handle, "com.vexo33.dynconfig", "dynamicConfigUpdated",
+                          dynconfigUpdatedEventCallback, nullptr);
     if (st != sipcErrNone) {
-        plog_error("dmld:SetupSIPCFailed:reason=unableToSubscribeToDynconfigUpdatedEvent,error=%d:", st);
+        plog_error("dmld:SetupSIPCFailed:reason=unableToSubscribeToDynconfigUpdatedEvent,error=%d:",
+                   st);
         return -1;
     }
     PlogInitLogProperties(sipc_handle, &g_vexo33_log_mask);
     const char* failed = nullptr;
-    if ((st = SipcRegisterIntProperty(sipc_handle, "pushAllMetrics", nullptr, sipcPushAllMetrics, nullptr)) != 0) failed = "pushAllMetrics";
-    else if ((st = SipcRegisterStringProperty(sipc_handle, "refreshCache", nullptr, sipcRefreshCache, nullptr)) != 0) failed = "refreshCache";
-    else if ((st = SipcRegisterIntProperty(sipc_handle, "pushHighPriorityMetrics", nullptr, sipcPushHighPriorityMetrics, nullptr)) != 0) failed = "pushHighPriorityMetrics";
-    else if ((st = SipcRegisterIntProperty(sipc_handle, "pushClickstreamMetrics", nullptr, sipcPushClickstreamMetrics, nullptr)) != 0) failed = "pushClickstreamMetrics";
-    else if ((st = SipcRegisterStringProperty(sipc_handle, "pushMetricsByClass", nullptr, sipcPushMetricsByClass, nullptr)) != 0) failed = "pushMetricsByClass";
-    else if ((st = SipcRegisterStringProperty(sipc_handle, "handleToDoItem", nullptr, sipcHandleTodoItem, nullptr)) != 0) failed = "handleToDoItem";
-    else if ((st = SipcRegisterHasharrayProperty(sipc_handle, "transferProgressHandler", sipc_handle_transfer_progress_callback, nullptr)) != 0) failed = "transferProgressHandler";
+    if ((st = SipcRegisterIntProperty(sipc_handle, "pushAllMetrics", nullptr, sipcPushAllMetrics,
+                                      nullptr)) != 0)
+        failed = "pushAllMetrics";
+    else if ((st = SipcRegisterStringProperty(sipc_handle, "refreshCache", nullptr,
+                                              sipcRefreshCache, nullptr)) != 0)
+        failed = "refreshCache";
+    else if ((st = SipcRegisterIntProperty(sipc_handle, "pushHighPriorityMetrics", nullptr,
+                                           sipcPushHighPriorityMetrics, nullptr)) != 0)
+        failed = "pushHighPriorityMetrics";
+    else if ((st = SipcRegisterIntProperty(sipc_handle, "pushClickstreamMetrics", nullptr,
+                                           sipcPushClickstreamMetrics, nullptr)) != 0)
+        failed = "pushClickstreamMetrics";
+    else if ((st = SipcRegisterStringProperty(sipc_handle, "pushMetricsByClass", nullptr,
+                                              sipcPushMetricsByClass, nullptr)) != 0)
+        failed = "pushMetricsByClass";
+    else if ((st = SipcRegisterStringProperty(sipc_handle, "handleToDoItem", nullptr,
+                                              sipcHandleTodoItem, nullptr)) != 0)
+        failed = "handleToDoItem";
+    else if ((st = SipcRegisterHasharrayProperty(sipc_handle, "transferProgressHandler",
+                                                 sipc_handle_transfer_progress_callback,
+                                                 nullptr)) != 0)
+        failed = "transferProgressHandler";
     if (failed) {
-        plog_error("dmld:SetupSIPCFailed:reason=unableToRegisterProp,error=%d,prop=%s:", st, failed);
+        plog_error("dmld:SetupSIPCFailed:reason=unableToRegisterProp,error=%d,prop=%s:", st,
+                   failed);
         return -1;
     }
     return 0;
@@ -506,15 +596,21 @@ int initialize_dmld(void) {
         plog_error("setup_sipc:failed::");
         return fatal();
     }
-    if (get_device_type() != 0) plog_warn("dmld:initialize_dmld_warning:reason=get_device_type_failed:");
+    if (get_device_type() != 0)
+        plog_warn("dmld:initialize_dmld_warning:reason=get_device_type_failed:");
     if (get_GUID() != 0) plog_warn("dmld:initialize_dmld_warning:reason=get_GUID_failed:");
     if (get_DSN() != 0) plog_warn("dmld:initialize_dmld_warning:reason=get_DSN_failed:");
-    if (get_marketplace_id() != 0) plog_warn("dmld:initialize_dmld_warning:reason=getDynamicConfigValue for maketplace_id failed:");
-    if (get_sessionid() != 0) plog_warn("dmld:initialize_dmld_warning:reason=get_sessionid failed:");
-    if (get_anonymous_customerid() != 0) plog_warn("dmld:initialize_dmld_warning:reason=get_anonymous_customerid() failed:");
+    if (get_marketplace_id() != 0)
+        plog_warn(
+            "dmld:initialize_dmld_warning:reason=getDynamicConfigValue for maketplace_id failed:");
+    if (get_sessionid() != 0)
+        plog_warn("dmld:initialize_dmld_warning:reason=get_sessionid failed:");
+    if (get_anonymous_customerid() != 0)
+        plog_warn("dmld:initialize_dmld_warning:reason=get_anonymous_customerid() failed:");
     if (get_cor() != 0) plog_warn("dmld:initialize_dmld_warning:reason=get_cor() failed:");
     dmld_build_software_version_and_user_agent();
-    if (initialize_metric_classes() == -1 || initialize_metric_priorities() == -1 || initialize_metrics_blacklist() == -1)
+    if (initialize_metric_classes() == -1 || initialize_metric_priorities() == -1 ||
+        initialize_metrics_blacklist() == -1)
         return fatal();
     update_timer_sleep_duration_sec();
     update_dmld_enabled_flag();
@@ -553,40 +649,60 @@ int dmld_handle_request(dmld_request_s* request, int previous) {
         case PUSH_ALL_METRICS_ON_WIFI:
             return enabled ? push_metrics(UPLOAD_ALL, "transport_wifi", nullptr, true) : skipped();
         case PUSH_HIGH_PRIORITY_METRICS:
-            return enabled ? push_metrics(UPLOAD_HIGH_PRIORITY, "transport_any", nullptr, true) : skipped();
+            return enabled ? push_metrics(UPLOAD_HIGH_PRIORITY, "transport_any", nullptr, true)
+                           : skipped();
         case DMLD_TODO_REQUEST_UPLOAD_METRICS: {
-            if (!enabled) plog_info("dmld:PushRequest:dmldUploadsDisabled:proceeding with uploads due to todo request");
+            if (!enabled)
+                plog_info(
+                    "dmld:PushRequest:dmldUploadsDisabled:proceeding with uploads due to todo "
+                    "request");
             auto* upload = static_cast<dmld_todo_upload_s*>(request->payload);
-            return push_metrics(UPLOAD_ALL, "transport_any", upload ? upload->url : nullptr, upload ? upload->anonymous != 0 : true);
+            return push_metrics(UPLOAD_ALL, "transport_any", upload ? upload->url : nullptr,
+                                upload ? upload->anonymous != 0 : true);
         }
         case PUSH_METRICS_BY_CLASS:
             if (!enabled) return skipped();
-            plog_info("dmld:PushMetricsByClassFailed:reason=unsupportedFeature:Phase 1 of device                             metrics does not support push_metrics_by_class request type");
+            plog_info(
+                "dmld:PushMetricsByClassFailed:reason=unsupportedFeature:Phase 1 of device         "
+                "                    metrics does not support push_metrics_by_class request type");
             return previous;
         case PUSH_ALL_LOGS:
             if (!enabled) return skipped();
-            plog_info("dmld:PushAllLogsFailed:reason=unsupportedFeature:Phase 1 of device                             metrics does not support push_all_logs request type");
+            plog_info(
+                "dmld:PushAllLogsFailed:reason=unsupportedFeature:Phase 1 of device                "
+                "             metrics does not support push_all_logs request type");
             return previous;
         case PUSH_LOGS_BY_NAME:
             if (!enabled) return skipped();
-            plog_info("dmld:PushLogsByNameFailed:reason=unsupportedFeature:Phase 1 of device                             metrics does not support push_logs_by_name request type");
+            plog_info(
+                "dmld:PushLogsByNameFailed:reason=unsupportedFeature:Phase 1 of device             "
+                "                metrics does not support push_logs_by_name request type");
             return previous;
-        case DMLD_REQUEST_ROTATE_BATCH_FILES: return rotate_metrics_files("metrics_batch_", SEARCH_BEGINS_WITH);
-        case UPDATE_METRIC_CLASSES: return initialize_metric_classes();
-        case UPDATE_METRIC_PRIORITIES: return initialize_metric_priorities();
-        case UPDATE_METRICS_BLACKLIST: return initialize_metrics_blacklist();
-        case DMLD_REQUEST_ENQUEUE_ORPHANED_METRICS: enqueue_orphaned_metric_batches(); return previous;
+        case DMLD_REQUEST_ROTATE_BATCH_FILES:
+            return rotate_metrics_files("metrics_batch_", SEARCH_BEGINS_WITH);
+        case UPDATE_METRIC_CLASSES:
+            return initialize_metric_classes();
+        case UPDATE_METRIC_PRIORITIES:
+            return initialize_metric_priorities();
+        case UPDATE_METRICS_BLACKLIST:
+            return initialize_metrics_blacklist();
+        case DMLD_REQUEST_ENQUEUE_ORPHANED_METRICS:
+            enqueue_orphaned_metric_batches();
+            return previous;
         case DMLD_REQUEST_PUSH_CLICKSTREAM_METRICS: {
             if (!enabled) break;
-            int a = push_metrics(UPLOAD_NON_ANONYMOUS_CLICKSTREAM, "transport_wifi", nullptr, false);
+            int a =
+                push_metrics(UPLOAD_NON_ANONYMOUS_CLICKSTREAM, "transport_wifi", nullptr, false);
             int b = push_metrics(UPLOAD_ANONYMOUS_CLICKSTREAM, "transport_wifi", nullptr, true);
             return (a == -1 || b == -1) ? -1 : 0;
         }
         case DMLD_REQUEST_SHUTDOWN:
             plog_info("dmld:ShuttingDown:reason=shutdownRequestReceived:");
             return 1;
-        case DMLD_REQUEST_ROTATE_TEMP_FILES: return rotate_metrics_files(dmld::kTempSuffix, SEARCH_ENDS_WITH);
-        default: break;
+        case DMLD_REQUEST_ROTATE_TEMP_FILES:
+            return rotate_metrics_files(dmld::kTempSuffix, SEARCH_ENDS_WITH);
+        default:
+            break;
     }
     plog_error("dmld:HandleClientRequestFailed:reason=UnknownRequestType:");
     return previous;
@@ -621,7 +737,8 @@ void cleanup_dmld(void) {
             if (request->type == PUSH_METRICS_BY_CLASS && request->payload)
                 detail = std::string(",class=") + static_cast<const char*>(request->payload);
             extra = detail.c_str();
-            plog_info("dmld:main_cleanup:requestIndex=%d,requestType=%s%s:", index++, requestName(request->type), extra);
+            plog_info("dmld:main_cleanup:requestIndex=%d,requestType=%s%s:", index++,
+                      requestName(request->type), extra);
             dmld_request_t_free_safe(request);
         }
         std::lock_guard<std::mutex> lock(gRequestQueue.mutex);

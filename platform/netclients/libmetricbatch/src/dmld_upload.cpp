@@ -24,8 +24,10 @@
 namespace {
 
 constexpr const char* kDefaultEndpoint = "https://device-metrics.vexo33.com/metricsBatch";
-constexpr const char* kDefaultPreGmEndpoint = "https://device-metrics-preprod.vexo33.com/metricsBatch";
-constexpr const char* kDefaultHeaders = "x-codec-format:ProtocolBuffer\nx-codec-version:1.0\nContent-Encoding:gzip\n";
+constexpr const char* kDefaultPreGmEndpoint =
+    "https://device-metrics-preprod.vexo33.com/metricsBatch";
+constexpr const char* kDefaultHeaders =
+    "x-codec-format:ProtocolBuffer\nx-codec-version:1.0\nContent-Encoding:gzip\n";
 constexpr int kUploadPriority = 2000;
 
 std::mutex gOutboxMutex;
@@ -49,12 +51,19 @@ double secondsSinceModified(const char* path) {
 void retireUploadedBatch(const char* path) {
     if (dmld::debugMode()) {
         std::string target = dmld::devicePath(dmld::kLatestBatchCopy);
-        plog_debug(0, "def:dmld:sipc_handle_transfer_progress_callback:copying batch file %s to /var/tmp/root/latest_metrics_batch", path);
+        plog_debug(0,
+                   "def:dmld:sipc_handle_transfer_progress_callback:copying batch file %s to "
+                   "/var/tmp/root/latest_metrics_batch",
+                   path);
         if (rename(path, target.c_str()) != 0)
-            plog_error("def:dmld:sipc_handle_transfer_progress_callback:mv latest metrics batch file failed, return code = %d", -1);
+            plog_error(
+                "def:dmld:sipc_handle_transfer_progress_callback:mv latest metrics batch file "
+                "failed, return code = %d",
+                -1);
         return;
     }
-    if (unlink(path) != 0) plog_error("dmld:sipc_handle_transfer_progress_callback:deleteBatchFileFailed:");
+    if (unlink(path) != 0)
+        plog_error("dmld:sipc_handle_transfer_progress_callback:deleteBatchFileFailed:");
 }
 
 }  // namespace
@@ -104,7 +113,8 @@ int copyFile(const char* from, const char* to) {
 }
 
 int request_tmd_file_upload(const char* batchPath, const char* transport, const char* url) {
-    plog_debug(0, "request_tmd_file_upload:starting::filename=%s, transport=%s", batchPath, transport);
+    plog_debug(0, "request_tmd_file_upload:starting::filename=%s, transport=%s", batchPath,
+               transport);
     SipcHasharrayHandleStruct* request = sipc_handle ? SipcHasharrayNew(sipc_handle) : nullptr;
     if (!request) {
         plog_error("dmld:EnqueueOrphanedMetricBatchesFailed:reason=getSipcHashArrayHandleFailed:");
@@ -124,35 +134,45 @@ int request_tmd_file_upload(const char* batchPath, const char* transport, const 
         bool preGm = is_preGM_build();
         endpoint = configOr(preGm ? "dmld.dms.userdebug.endpointURL" : "dmld.dms.endpointURL",
                             preGm ? kDefaultPreGmEndpoint : kDefaultEndpoint, &status);
-        if (status != DYNCONFIG_OK) plog_error("dmld:GetMetricsEndpointURLFailed:reason=ValueNotFound,error=%d:", status);
+        if (status != DYNCONFIG_OK)
+            plog_error("dmld:GetMetricsEndpointURLFailed:reason=ValueNotFound,error=%d:", status);
     }
     plog_debug(0, "request_tmd_file_upload:got_endpoint_url::url=%s", endpoint.c_str());
     std::string headers = configOr("dmld.dms.headers", kDefaultHeaders, &status);
-    if (status != DYNCONFIG_OK) plog_error("dmld:GetDMSRequestHeadersFailed:reason=ValueNotFound,error=%d:", status);
+    if (status != DYNCONFIG_OK)
+        plog_error("dmld:GetDMSRequestHeadersFailed:reason=ValueNotFound,error=%d:", status);
     plog_debug(0, "request_tmd_file_upload:got_request_headers::headers=%s", headers.c_str());
     char* standard = getAllQuorinHeadersAsString();
     std::string allHeaders = std::string(standard ? standard : "") + headers;
     free(standard);
-    struct StringKey { const char* key; const char* value; };
-    const StringKey strings[] = {{"url", endpoint.c_str()}, {"extra_headers", allHeaders.c_str()},
-                                 {"source", batchPath},     {"method", "POST"},
+    struct StringKey {
+        const char* key;
+        const char* value;
+    };
+    const StringKey strings[] = {{"url", endpoint.c_str()},   {"extra_headers", allHeaders.c_str()},
+                                 {"source", batchPath},       {"method", "POST"},
                                  {"authMethod", "tokenAuth"}, {"client_data", batchPath},
                                  {"unique_id", batchPath}};
     bool ok = true;
     for (const auto& s : strings)
         if (ok && SipcHasharrayPutString(request, index, s.key, s.value) != sipcErrNone) {
-            plog_error("dmld:\"EnqueueUploadRequestWithTMDFailed\":reason=putHasharrayStringFailed:");
+            plog_error(
+                "dmld:\"EnqueueUploadRequestWithTMDFailed\":reason=putHasharrayStringFailed:");
             ok = false;
         }
     const int interval = isPurgeCheckRequiredForBatch(batchPath) ? 1 : 0;
     if (ok && (SipcHasharrayPutInt(request, index, "priority", kUploadPriority) != sipcErrNone ||
-               SipcHasharrayPutInt(request, index, transport ? transport : "transport_any", 1) != sipcErrNone ||
-               SipcHasharrayPutInt(request, index, "notify_progress_interval", interval) != sipcErrNone)) {
+               SipcHasharrayPutInt(request, index, transport ? transport : "transport_any", 1) !=
+                   sipcErrNone ||
+               SipcHasharrayPutInt(request, index, "notify_progress_interval", interval) !=
+                   sipcErrNone)) {
         plog_error("dmld:\"EnqueueUploadRequestWithTMDFailed\":reason=putHasharrayIntFailed:");
         ok = false;
     }
-    if (ok && (SipcHasharrayPutString(request, index, "notify_pub", "com.vexo33.devicemetrics") != sipcErrNone ||
-               SipcHasharrayPutString(request, index, "notify_prop", "transferProgressHandler") != sipcErrNone)) {
+    if (ok && (SipcHasharrayPutString(request, index, "notify_pub", "com.vexo33.devicemetrics") !=
+                   sipcErrNone ||
+               SipcHasharrayPutString(request, index, "notify_prop", "transferProgressHandler") !=
+                   sipcErrNone)) {
         plog_error("dmld:\"EnqueueUploadRequestWithTMDFailed\":reason=putHasharrayStringFailed:");
         ok = false;
     }
@@ -161,8 +181,11 @@ int request_tmd_file_upload(const char* batchPath, const char* transport, const 
         return -1;
     }
     SipcHasharrayHandleStruct* reply = nullptr;
-    SipcStatus st = SipcAccessHasharrayProperty(sipc_handle, NC_TRANSFER_SERVICE, "request_upload", request, &reply);
-    if (st != sipcErrNone) plog_error("dmld:EnqueueUploadRequestWithTMDFailed:status=%d:Unable to post TMD request", st);
+    SipcStatus st = SipcAccessHasharrayProperty(sipc_handle, NC_TRANSFER_SERVICE, "request_upload",
+                                                request, &reply);
+    if (st != sipcErrNone)
+        plog_error("dmld:EnqueueUploadRequestWithTMDFailed:status=%d:Unable to post TMD request",
+                   st);
     SipcHasharrayDestroy(request);
     if (reply) SipcHasharrayDestroy(reply);
     return 0;
@@ -184,7 +207,8 @@ void dequeue_tmd_transfer_request(int id, const char* batchPath) {
     }
     SipcHasharrayHandleStruct* reply = nullptr;
     st = SipcAccessHasharrayProperty(sipc_handle, NC_TRANSFER_SERVICE, "dequeue", request, &reply);
-    if (st != sipcErrNone) plog_error("dmld:DequeueDMLDUploadFailed:status=%d:Unable to post TMD cancel request", st);
+    if (st != sipcErrNone)
+        plog_error("dmld:DequeueDMLDUploadFailed:status=%d:Unable to post TMD cancel request", st);
     SipcHasharrayDestroy(request);
     if (reply) SipcHasharrayDestroy(reply);
     // Only batch files of the outbox are ever deleted on the transfer service's word.
@@ -195,11 +219,15 @@ SipcStatus sipc_handle_transfer_progress_callback(SipcHandleStruct* handle, cons
                                                   SipcHasharrayHandleStruct* input,
                                                   SipcHasharrayHandleStruct*, void*) {
     if (!property) {
-        plog_error("dmld:HandleTransferStatusFailed:reason=propertyNameNull:Unable to handle upload             progress notification, null property");
+        plog_error(
+            "dmld:HandleTransferStatusFailed:reason=propertyNameNull:Unable to handle upload       "
+            "      progress notification, null property");
         return sipcErrInvalidArg;
     }
     if (strcmp(property, "transferProgressHandler") != 0) {
-        plog_error("dmld:HandleTransferStatusFailed:reason=invalidProperty:Unable to handle upload             progress notification, invalid property");
+        plog_error(
+            "dmld:HandleTransferStatusFailed:reason=invalidProperty:Unable to handle upload        "
+            "     progress notification, invalid property");
         return sipcErrNoSuchProp;
     }
     if (!ncCallerIs(handle, NC_TRANSFER_SERVICE)) return sipcErrAccessNotAllowed;
@@ -212,29 +240,37 @@ SipcStatus sipc_handle_transfer_progress_callback(SipcHandleStruct* handle, cons
     if (!path) return sipcErrNone;
     std::string batch = path;  // the array's text may go with the array
     bool purged = false;
-    if (isPurgeCheckRequiredForBatch(batch.c_str()) && secondsSinceModified(batch.c_str()) > 86400) {
-        record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.batchPurgedAfterTMDEnqueue", 1, nullptr, 0, 0);
+    if (isPurgeCheckRequiredForBatch(batch.c_str()) &&
+        secondsSinceModified(batch.c_str()) > 86400) {
+        record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.batchPurgedAfterTMDEnqueue",
+                             1, nullptr, 0, 0);
         purged = true;
     }
     if (status == 8) {
-        plog_info("def:dmld:HandleTransferStatus:SuccessfullyUploadedMetricsBatch,filePath=%s", batch.c_str());
-        record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.uploadSucceeded", 1, nullptr, 0, 0);
+        plog_info("def:dmld:HandleTransferStatus:SuccessfullyUploadedMetricsBatch,filePath=%s",
+                  batch.c_str());
+        record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.uploadSucceeded", 1, nullptr,
+                             0, 0);
         double delay = secondsSinceModified(batch.c_str());
         if (delay > 0) {
-            record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.batchUploadDelay", static_cast<int>(delay), nullptr, 0, 1);
-            plog_debug(0, "def:dmld:HandleTransferStatus:recording upload delay of %ld for %s", static_cast<long>(delay), batch.c_str());
+            record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.batchUploadDelay",
+                                 static_cast<int>(delay), nullptr, 0, 1);
+            plog_debug(0, "def:dmld:HandleTransferStatus:recording upload delay of %ld for %s",
+                       static_cast<long>(delay), batch.c_str());
         }
         dequeue_tmd_transfer_request(id, batch.c_str());
     } else if (status == 9 || (status == 6 && response == 400) || purged) {
-        plog_info("def:dmld:HandleTransferStatus:FailedUploadingMetricsBatch,filePath=%s", batch.c_str());
-        record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.uploadFailed", 1, nullptr, 0, 0);
+        plog_info("def:dmld:HandleTransferStatus:FailedUploadingMetricsBatch,filePath=%s",
+                  batch.c_str());
+        record_device_metric("dmld", "sipc", "com.vexo33.devicemetrics.uploadFailed", 1, nullptr, 0,
+                             0);
         dequeue_tmd_transfer_request(id, batch.c_str());
     }
     return sipcErrNone;
 }
 
-int encode_and_upload_logs(GList* files, GList** batches, bool anonymous, const char* transport, const char* url,
-                           upload_metrics_type type) {
+int encode_and_upload_logs(GList* files, GList** batches, bool anonymous, const char* transport,
+                           const char* url, upload_metrics_type type) {
     int rc = encode_metrics_files(files, batches, anonymous, type);
     if (rc < 0) {
         plog_error("dmld:push_metrics_failed:reason=encode_metrics_files_failed,status=%d:", rc);
@@ -247,15 +283,19 @@ int encode_and_upload_logs(GList* files, GList** batches, bool anonymous, const 
 
 int handle_metrics_on_transport_availability(GList* files, upload_metrics_type type) {
     if (!shouldPurge(type) || isTransportCurrentlyAvailable(type)) return 1;
-    plog_info("dmld:handle_metrics_on_transport_availability:handling when transport is not available:");
+    plog_info(
+        "dmld:handle_metrics_on_transport_availability:handling when transport is not available:");
     std::string outbox = dmld::devicePath(DMLD_OUTBOX);
     long now = static_cast<long>(time(nullptr));
     int number = 1;
     for (GList* f = files; f; f = f->next, ++number) {
-        char* target = g_strdup_printf("%s%s_%012ld_%d%s", outbox.c_str(), dmld::baseNameOf(type), now, number,
-                                       dmld::kTempSuffix);
+        char* target = g_strdup_printf("%s%s_%012ld_%d%s", outbox.c_str(), dmld::baseNameOf(type),
+                                       now, number, dmld::kTempSuffix);
         if (copyFile(static_cast<const char*>(f->data), target) != 0)
-            plog_error("dmld:handle_metrics_on_transport_availability_failed:reason=copyingLogFileFailed,errno=%d:", errno);
+            plog_error(
+                "dmld:handle_metrics_on_transport_availability_failed:reason=copyingLogFileFailed,"
+                "errno=%d:",
+                errno);
         g_free(target);
     }
     return 0;
@@ -271,7 +311,8 @@ int push_metrics(upload_metrics_type type, const char* transport, const char* ur
         prepared = prepare_files_for_upload(&files, type) == 1;
     } else {
         prepared = prepare_files_for_upload(&files, UPLOAD_HIGH_PRIORITY) == 1;
-        if (type == UPLOAD_ALL) prepared = (prepare_files_for_upload(&files, UPLOAD_GENERIC) == 1) || prepared;
+        if (type == UPLOAD_ALL)
+            prepared = (prepare_files_for_upload(&files, UPLOAD_GENERIC) == 1) || prepared;
     }
     int result = 0;
     bool go = true;
@@ -310,7 +351,9 @@ int enqueue_orphaned_metric_batches(void) {
     std::string outbox = dmld::devicePath(DMLD_OUTBOX);
     DIR* dir = opendir(outbox.c_str());
     if (!dir) {
-        plog_error("dmld:EnqueueOrphanedMetricsFailed:reason=opendirFailed,name=enqueue_orphaned_metric_batches:");
+        plog_error(
+            "dmld:EnqueueOrphanedMetricsFailed:reason=opendirFailed,name=enqueue_orphaned_metric_"
+            "batches:");
         return -1;
     }
     int result = 0;
@@ -337,8 +380,9 @@ int read_metrics_outbox(GList** files, upload_metrics_type type) {
         return -1;
     }
     const char* pattern = type == UPLOAD_ANONYMOUS_CLICKSTREAM ? "/anonymous_clickstream_metrics"
-                          : type == UPLOAD_NON_ANONYMOUS_CLICKSTREAM ? "/non_anonymous_clickstream_metrics"
-                                                                     : nullptr;
+                          : type == UPLOAD_NON_ANONYMOUS_CLICKSTREAM
+                              ? "/non_anonymous_clickstream_metrics"
+                              : nullptr;
     while (struct dirent* e = readdir(dir)) {
         if (!pattern || !str_ends_with(e->d_name, dmld::kTempSuffix)) continue;
         std::string path = outbox + e->d_name;
@@ -350,11 +394,14 @@ int read_metrics_outbox(GList** files, upload_metrics_type type) {
 
 void* encode_and_upload_outbox_logs(void*) {
     std::lock_guard<std::mutex> lock(gOutboxMutex);
-    for (upload_metrics_type type : {UPLOAD_NON_ANONYMOUS_CLICKSTREAM, UPLOAD_ANONYMOUS_CLICKSTREAM}) {
+    for (upload_metrics_type type :
+         {UPLOAD_NON_ANONYMOUS_CLICKSTREAM, UPLOAD_ANONYMOUS_CLICKSTREAM}) {
         GList* files = nullptr;
         GList* batches = nullptr;
         read_metrics_outbox(&files, type);
-        if (files) encode_and_upload_logs(files, &batches, type == UPLOAD_ANONYMOUS_CLICKSTREAM, "transport_wifi", nullptr, type);
+        if (files)
+            encode_and_upload_logs(files, &batches, type == UPLOAD_ANONYMOUS_CLICKSTREAM,
+                                   "transport_wifi", nullptr, type);
         g_list_free_full(files, g_free);
         g_list_free_full(batches, g_free);
     }

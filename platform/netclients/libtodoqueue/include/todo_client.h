@@ -46,16 +46,18 @@ void close_todo_client(void);
 char* get_todo_document(int count, int deviceLto, const char* reason, const char* customerID);
 /* headers: names to values; 1 when the exchange completed, whatever its status. */
 int download_content(const char* url, GHashTable* headers, TodoResponseBody* body);
-int create_curl_handle(CURL** handle, const char* url, struct curl_slist* headers, TodoResponseBody* body,
-                       long* responseCode, char* errorBuffer);
+int create_curl_handle(CURL** handle, const char* url, struct curl_slist* headers,
+                       TodoResponseBody* body, long* responseCode, char* errorBuffer);
 size_t write_memory_callback(void* data, size_t size, size_t count, void* body);
 size_t header_function_callback(char* data, size_t size, size_t count, void* responseCode);
 /* Appends "name:value"; the list (a new one when `list` was null). */
-struct curl_slist* appendHeadersToList(const char* name, const char* value, struct curl_slist* list);
+struct curl_slist* appendHeadersToList(const char* name, const char* value,
+                                       struct curl_slist* list);
 char* getPathQueryFragmentFromURL(const char* url);
 bool reportStatusLegacy(const ToDoItem* item, int status, const char* description);
 int parse_topic_legacy(const char* topic, TodoLegacyTopic* out);
-int create_xml_document(xmlBufferPtr buffer, const ToDoItem* item, const TodoLegacyTopic* topic, int status);
+int create_xml_document(xmlBufferPtr buffer, const ToDoItem* item, const TodoLegacyTopic* topic,
+                        int status);
 int post_status_legacy(const char* url, const char* body, const char* customerID);
 
 #ifdef __cplusplus

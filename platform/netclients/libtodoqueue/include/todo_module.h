@@ -19,15 +19,17 @@ typedef struct ToDoCookie {
 } ToDoCookie;
 
 ToDoItem* createToDoItem(const char* id, const char* topic, const char* payload, const char* hash,
-                         const char* signature, const char* local_dedup_key, const char* customerID);
+                         const char* signature, const char* local_dedup_key,
+                         const char* customerID);
 void freeToDoItem(ToDoItem* item);
 const char* getId(const ToDoItem* item);
 const char* getTopic(const ToDoItem* item);
 const char* getPayload(const ToDoItem* item);
 const char* getHash(const ToDoItem* item);
 const ToDoCookie* getCookieFromItem(const ToDoItem* item);
-ToDoStatusReport* createToDoStatusReport(const char* id, int status, const char* description, const char* topic,
-                                         const char* local_dedup_key, const char* customerID);
+ToDoStatusReport* createToDoStatusReport(const char* id, int status, const char* description,
+                                         const char* topic, const char* local_dedup_key,
+                                         const char* customerID);
 const char* getStatusReportId(const ToDoStatusReport* report);
 int reportStatus(ToDoStatusReport* report);
 int processToDoItems(const char* text);
@@ -74,12 +76,14 @@ int cleanupModule(void);
 int handleToDoItem(const ToDoItem* item, const char* reason);
 int preToDoIndicator(void);
 int postToDoIndicator(const char* const* topics, int count);
-int setActivityIndicator(const char* action, const char* clientId, int timeout, int delayedStart, const char* text);
+int setActivityIndicator(const char* action, const char* clientId, int timeout, int delayedStart,
+                         const char* text);
 int loadHomeDisplayTopics(void);
 int is_internal_storage_available(void);
 void stopProcessingItems(void);
 void processTooLargeCallback(void);
-SipcStatus getIntDriveAvailInternally(SipcHandleStruct* handle, const char* name, int* value, void* data);
+SipcStatus getIntDriveAvailInternally(SipcHandleStruct* handle, const char* name, int* value,
+                                      void* data);
 char* safeStrdup(const char* text);
 int todoSipcInit(void);
 void todoSipcClose(void);

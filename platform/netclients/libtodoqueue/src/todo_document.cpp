@@ -27,7 +27,9 @@ const char* jsonText(const cJSON* object, const char* key) {
     return cJSON_IsString(v) ? v->valuestring : nullptr;
 }
 
-const char* shown(const char* text) { return text ? text : "(null)"; }
+const char* shown(const char* text) {
+    return text ? text : "(null)";
+}
 
 void appendToList(ToDoItemList** head, ToDoItemList** tail, ToDoItem* item) {
     auto* entry = static_cast<ToDoItemList*>(calloc(1, sizeof(ToDoItemList)));
@@ -36,12 +38,16 @@ void appendToList(ToDoItemList** head, ToDoItemList** tail, ToDoItem* item) {
         return;
     }
     entry->item = item;
-    if (*tail) (*tail)->next = entry;
-    else *head = entry;
+    if (*tail)
+        (*tail)->next = entry;
+    else
+        *head = entry;
     *tail = entry;
 }
 
-cJSON* textOrNull(const char* text) { return text ? cJSON_CreateString(text) : cJSON_CreateNull(); }
+cJSON* textOrNull(const char* text) {
+    return text ? cJSON_CreateString(text) : cJSON_CreateNull();
+}
 
 // The lower-case hex MD5 of a text, or empty.
 std::string md5Hex(const char* text) {
@@ -69,15 +75,18 @@ void startLegacyItem(xmlTextReaderPtr reader, LegacyItem* item) {
             const char* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
             if (!name || !value) continue;
             if (strcmp(name, TAG_ITEM_ATTRIBUTE_KEY) == 0) item->key = value, item->hasKey = true;
-            if (strcmp(name, TAG_ITEM_ATTRIBUTE_ACTION) == 0) item->action = value, item->hasAction = true;
-            if (strcmp(name, TAG_ITEM_ATTRIBUTE_TYPE) == 0) item->type = value, item->hasType = true;
+            if (strcmp(name, TAG_ITEM_ATTRIBUTE_ACTION) == 0)
+                item->action = value, item->hasAction = true;
+            if (strcmp(name, TAG_ITEM_ATTRIBUTE_TYPE) == 0)
+                item->type = value, item->hasType = true;
             cJSON_AddItemToObject(item->payload, name, cJSON_CreateString(value));
         } while (xmlTextReaderMoveToNextAttribute(reader) == 1);
         xmlTextReaderMoveToElement(reader);
     }
 }
 
-void finishLegacyItem(LegacyItem* item, const char* customerID, ToDoItemList** head, ToDoItemList** tail) {
+void finishLegacyItem(LegacyItem* item, const char* customerID, ToDoItemList** head,
+                      ToDoItemList** tail) {
     if (item->hash.empty()) plog_warn("todo_xml_document_parser:parseDocument:NULL itemXmlHash:");
     char* payload = cJSON_PrintUnformatted(item->payload);
     cJSON_Delete(item->payload);
@@ -87,14 +96,20 @@ void finishLegacyItem(LegacyItem* item, const char* customerID, ToDoItemList** h
         std::string topic = "legacy." + item->action + "." + item->type;
         const char* hash = item->hash.empty() ? nullptr : item->hash.c_str();
         const char* key = item->hasKey ? item->key.c_str() : nullptr;
-        ToDoItem* made = createToDoItem(key, topic.c_str(), payload, nullptr, nullptr, hash, customerID);
+        ToDoItem* made =
+            createToDoItem(key, topic.c_str(), payload, nullptr, nullptr, hash, customerID);
         if (made) {
-            plog_debug(0, "todo_xml_document_parser:ParsedItem:id=%s,topic=%s,payload=%s,hash=NULL,signature=NULL,itemXmlHash=%s:Parsed XML ToDo item",
+            plog_debug(0,
+                       "todo_xml_document_parser:ParsedItem:id=%s,topic=%s,payload=%s,hash=NULL,"
+                       "signature=NULL,itemXmlHash=%s:Parsed XML ToDo item",
                        shown(key), topic.c_str(), "<payload>", shown(hash));
             appendToList(head, tail, made);
         } else {
-            plog_error("todo_xml_document_parser:CreateToDoItemFromDocumentFailed:id=%s,topic=%s,payload=%s,hash=NULL,signature=NULL,itemXmlHash=%s:Unable to create ToDo item from parsed data",
-                       shown(key), topic.c_str(), "<payload>", shown(hash));
+            plog_error(
+                "todo_xml_document_parser:CreateToDoItemFromDocumentFailed:id=%s,topic=%s,payload=%"
+                "s,hash=NULL,signature=NULL,itemXmlHash=%s:Unable to create ToDo item from parsed "
+                "data",
+                shown(key), topic.c_str(), "<payload>", shown(hash));
         }
     }
     free(payload);
@@ -106,12 +121,16 @@ void finishLegacyItem(LegacyItem* item, const char* customerID, ToDoItemList** h
 void addLegacyChild(xmlTextReaderPtr reader, LegacyItem* item) {
     const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader));
     xmlChar* text = xmlTextReaderReadString(reader);
-    if (name && text) cJSON_AddItemToObject(item->payload, name, cJSON_CreateString(reinterpret_cast<const char*>(text)));
+    if (name && text)
+        cJSON_AddItemToObject(item->payload, name,
+                              cJSON_CreateString(reinterpret_cast<const char*>(text)));
     xmlFree(text);
     if (xmlTextReaderIsEmptyElement(reader) == 1) return;
     int depth = xmlTextReaderDepth(reader);
     while (xmlTextReaderRead(reader) == 1)
-        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader) == depth) break;
+        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_END_ELEMENT &&
+            xmlTextReaderDepth(reader) == depth)
+            break;
 }
 
 }  // namespace
@@ -119,26 +138,33 @@ void addLegacyChild(xmlTextReaderPtr reader, LegacyItem* item) {
 extern "C" {
 
 ToDoItemList* parseDocument(const char* document, const char* customerID) {
-    return legacyParsingMode == 1 ? parseDocumentXML(document, customerID) : parseDocumentJSON(document, customerID);
+    return legacyParsingMode == 1 ? parseDocumentXML(document, customerID)
+                                  : parseDocumentJSON(document, customerID);
 }
 
 ToDoItemList* parseDocumentJSON(const char* document, const char* customerID) {
     todoProfileMark(PROFILE_PARSE_DOC);
     plog_debug(0, "todo_json_document_parser:ParseDocument:document=%s:", "<document>");
     if (!document) {
-        plog_error("todo_json_document_parser:ParseDocumentFailed:reason=nullDocument:Unable to parse null document");
+        plog_error(
+            "todo_json_document_parser:ParseDocumentFailed:reason=nullDocument:Unable to parse "
+            "null document");
         todoProfileDump(PROFILE_PARSE_DOC, "jsonDocumentNull");
         return nullptr;
     }
     cJSON* root = cJSON_Parse(document);
     if (!root) {
-        plog_error("todo_json_document_parser:ParseDocumentFailed:reason=invalidJSONDocument:Unable to parse JSON document");
+        plog_error(
+            "todo_json_document_parser:ParseDocumentFailed:reason=invalidJSONDocument:Unable to "
+            "parse JSON document");
         todoProfileDump(PROFILE_PARSE_DOC, "invalidJSONDocument");
         return nullptr;
     }
     const cJSON* messages = cJSON_GetObjectItemCaseSensitive(root, "messages");
     if (!messages) {
-        plog_error("todo_json_document_parser:ParseDocumentFailed:reason=invalidToDoDocument:Unable to find messages object");
+        plog_error(
+            "todo_json_document_parser:ParseDocumentFailed:reason=invalidToDoDocument:Unable to "
+            "find messages object");
         todoProfileDump(PROFILE_PARSE_DOC, "invalidToDoDocument");
         cJSON_Delete(root);
         return nullptr;
@@ -154,12 +180,17 @@ ToDoItemList* parseDocumentJSON(const char* document, const char* customerID) {
         const char* dedup = jsonText(element, "local_dedup_key");
         ToDoItem* item = createToDoItem(id, topic, payload, hash, signature, dedup, customerID);
         if (item) {
-            plog_debug(0, "todo_json_document_parser:ParsedItem:id=%s,topic=%s,payload=%s,hash=%s,signature=%s,local_dedup_key=%s:Parsed JSON ToDo item",
-                       shown(id), shown(topic), "<payload>", shown(hash), shown(signature), shown(dedup));
+            plog_debug(0,
+                       "todo_json_document_parser:ParsedItem:id=%s,topic=%s,payload=%s,hash=%s,"
+                       "signature=%s,local_dedup_key=%s:Parsed JSON ToDo item",
+                       shown(id), shown(topic), "<payload>", shown(hash), shown(signature),
+                       shown(dedup));
             appendToList(&head, &tail, item);
         } else {
-            plog_error("todo_json_document_parser:CreateToDoItemFromDocumentFailed:id=%s,topic=%s,payload=%s,hash=%s,signature=%s:Unable to create ToDo item from parsed data",
-                       shown(id), shown(topic), "<payload>", shown(hash), shown(signature));
+            plog_error(
+                "todo_json_document_parser:CreateToDoItemFromDocumentFailed:id=%s,topic=%s,payload="
+                "%s,hash=%s,signature=%s:Unable to create ToDo item from parsed data",
+                shown(id), shown(topic), "<payload>", shown(hash), shown(signature));
         }
     }
     cJSON_Delete(root);
@@ -171,16 +202,22 @@ ToDoItemList* parseDocumentXML(const char* document, const char* customerID) {
     todoProfileMark(PROFILE_PARSE_DOC);
     plog_debug(0, "todo_xml_document_parser:ParseDocument:document=%s:", "<document>");
     if (!document) {
-        plog_error("todo_xml_document_parser:ParseDocumentFailed:reason=nullDocument:Unable to parse null document");
+        plog_error(
+            "todo_xml_document_parser:ParseDocumentFailed:reason=nullDocument:Unable to parse null "
+            "document");
         todoProfileDump(PROFILE_PARSE_DOC, "nullXmlDocument");
         return nullptr;
     }
     // No network access and no entity expansion for documents from outside.
-    xmlTextReaderPtr reader = xmlReaderForMemory(document, static_cast<int>(strnlen(document, 0x7fffffff)), nullptr, nullptr,
-                                                 XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
+    xmlTextReaderPtr reader = xmlReaderForMemory(
+        document, static_cast<int>(strnlen(document, 0x7fffffff)), nullptr, nullptr,
+        XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
     if (!reader) {
-        plog_error("todo_xml_document_parser:ParseDocumentFailed:reason=xmlReaderNULL:Unable to parse XML document, NULL XML reader");
-        plog_error("todo_xml_document_parser:PossibleInvalidToDoDocument:document=%s:", "<document>");
+        plog_error(
+            "todo_xml_document_parser:ParseDocumentFailed:reason=xmlReaderNULL:Unable to parse XML "
+            "document, NULL XML reader");
+        plog_error("todo_xml_document_parser:PossibleInvalidToDoDocument:document=%s:",
+                   "<document>");
         todoProfileDump(PROFILE_PARSE_DOC, "xmlReaderNull");
         return nullptr;
     }
@@ -194,8 +231,10 @@ ToDoItemList* parseDocumentXML(const char* document, const char* customerID) {
         if (!inItem) {
             if (type == XML_READER_TYPE_ELEMENT && strcmp(name, TAG_ITEM) == 0) {
                 startLegacyItem(reader, &item);
-                if (xmlTextReaderIsEmptyElement(reader) == 1) finishLegacyItem(&item, customerID, &head, &tail);
-                else inItem = true;
+                if (xmlTextReaderIsEmptyElement(reader) == 1)
+                    finishLegacyItem(&item, customerID, &head, &tail);
+                else
+                    inItem = true;
             } else if (type == XML_READER_TYPE_ELEMENT && strcmp(name, TAG_ITEMS) == 0) {
                 valid = true;
             }
@@ -213,7 +252,9 @@ ToDoItemList* parseDocumentXML(const char* document, const char* customerID) {
     xmlFreeTextReader(reader);
     if (!valid) {
         free_todo_list(&head);
-        plog_error("todo_xml_document_parser:ParseDocumentFailed:reason=invalidDocument:Unable to parse invalid document");
+        plog_error(
+            "todo_xml_document_parser:ParseDocumentFailed:reason=invalidDocument:Unable to parse "
+            "invalid document");
         plog_error("todo_xml_document_parser:InvalidToDoDocument:document=%s:", "<document>");
     } else if (!head) {
         head = static_cast<ToDoItemList*>(calloc(1, sizeof(ToDoItemList)));
@@ -245,19 +286,25 @@ char* convertItemToString(const ToDoItem* item, const char* reason) {
     cJSON_AddItemToObject(inner, "cookie", cookie ? cookie : cJSON_CreateNull());
     char* text = cJSON_PrintUnformatted(root);
     cJSON_Delete(root);
-    plog_debug(0, "todo_wireformat:ConvertToWireFormat:id=%s,wireFormat=%s:Converted item to JSON Wire Format", shown(getId(item)), "<item>");
+    plog_debug(0,
+               "todo_wireformat:ConvertToWireFormat:id=%s,wireFormat=%s:Converted item to JSON "
+               "Wire Format",
+               shown(getId(item)), "<item>");
     return text;
 }
 
 ToDoStatusReport* convertStringToStatus(const char* text) {
     if (!text) {
-        plog_error("todo_wireformat:ConvertToStatusFailed:reason=nullString:Unable to parse null string");
+        plog_error(
+            "todo_wireformat:ConvertToStatusFailed:reason=nullString:Unable to parse null string");
         return nullptr;
     }
     cJSON* root = cJSON_Parse(text);
     const cJSON* inner = cJSON_GetObjectItemCaseSensitive(root, "reportStatus");
     if (!inner) {
-        plog_error("todo_wireformat:ConvertToStatusFailed:reason=invalidJSONDocument:Unable to parse JSON document");
+        plog_error(
+            "todo_wireformat:ConvertToStatusFailed:reason=invalidJSONDocument:Unable to parse JSON "
+            "document");
         cJSON_Delete(root);
         return nullptr;
     }
@@ -268,16 +315,20 @@ ToDoStatusReport* convertStringToStatus(const char* text) {
     if (!id) {
         plog_error("todo_wireformat:ConvertToStatusFailed:reason=nullId:Id cannot be null");
     } else {
-        report = createToDoStatusReport(id, cJSON_IsNumber(status) ? status->valueint : 0, jsonText(inner, "description"),
-                                        jsonText(inner, "topic"), jsonText(cookie, "local_dedup_key"),
+        report = createToDoStatusReport(id, cJSON_IsNumber(status) ? status->valueint : 0,
+                                        jsonText(inner, "description"), jsonText(inner, "topic"),
+                                        jsonText(cookie, "local_dedup_key"),
                                         jsonText(cookie, "customerID"));
-        if (!report) plog_error("todo_wireformat:ConvertToStatusFailed:reason=outOfMemory:Out of memory");
+        if (!report)
+            plog_error("todo_wireformat:ConvertToStatusFailed:reason=outOfMemory:Out of memory");
     }
     cJSON_Delete(root);
     return report;
 }
 
-ToDoItemList* convertStringToItems(const char*) { return nullptr; }
+ToDoItemList* convertStringToItems(const char*) {
+    return nullptr;
+}
 
 void free_todo_list(ToDoItemList** list) {
     if (!list) return;

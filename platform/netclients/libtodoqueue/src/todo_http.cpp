@@ -2,8 +2,8 @@
 // document fetch with signed headers, and the legacy status reports.
 #include <conutils.h>
 #include <deviceauth.h>
-#include <metricrec.h>
 #include <errno.h>
+#include <metricrec.h>
 #include <sys/time.h>
 #include <testroot.h>
 #include <tlsrevoke.h>
@@ -45,13 +45,15 @@ bool setTodoProxy(CURL* curl, const char* url) {
     if (proxy && proxy->host && proxy->port) {
         char* text = nullptr;
         if (asprintf(&text, "%s:%s", proxy->host, proxy->port) < 0) {
-            plog_error("todo_network_common:OUT_OF_MEMORY:host=%s,port=%s:", proxy->host, proxy->port);
+            plog_error("todo_network_common:OUT_OF_MEMORY:host=%s,port=%s:", proxy->host,
+                       proxy->port);
             ok = false;
         } else {
             plog_debug(0, "todo_network_common:proxy:proxy=%s:", text);
             CURLcode rc = curl_easy_setopt(curl, CURLOPT_PROXY, text);
             if (rc != CURLE_OK)
-                plog_error("todo_network_common:curlopt_proxy:ret = %d, err = \"%s\", url=%s:", rc, curl_easy_strerror(rc), url);
+                plog_error("todo_network_common:curlopt_proxy:ret = %d, err = \"%s\", url=%s:", rc,
+                           curl_easy_strerror(rc), url);
             free(text);
         }
     }
@@ -73,8 +75,8 @@ int elapsedSince(const timeval& start, long* usec) {
 }
 
 void profilePrint(const char* component, const char* slot, int32_t elapsed, const char* tag) {
-    plog_perf("%s:RelativeTiming:id=%s,time=%d,type=relative:%s", component ? component : "todo", slot ? slot : "", elapsed,
-              tag ? tag : "");
+    plog_perf("%s:RelativeTiming:id=%s,time=%d,type=relative:%s", component ? component : "todo",
+              slot ? slot : "", elapsed, tag ? tag : "");
 }
 
 struct curl_slist* headerListOf(GHashTable* headers) {
@@ -104,7 +106,8 @@ void todoProfileMark(int slot) {
 }
 
 void todoProfileDump(int slot, const char* tag) {
-    if (PLOG_G_LOG_PROFILE && slot >= 0) LogProfileDump(slot, tag, &PLOG_G_LOG_PROFILE, profilePrint);
+    if (PLOG_G_LOG_PROFILE && slot >= 0)
+        LogProfileDump(slot, tag, &PLOG_G_LOG_PROFILE, profilePrint);
 }
 
 int init_todo_client(void) {
@@ -112,18 +115,29 @@ int init_todo_client(void) {
     todoConfigKeyFile = g_key_file_new();
     GError* error = nullptr;
     if (!g_key_file_load_from_file(todoConfigKeyFile, path.c_str(), G_KEY_FILE_NONE, &error)) {
-        plog_crit("todo_network_common:TODO_CONFIG_FILE_ERROR:todoConfig=%s,error=%s:", kTodoConfigFile, error ? error->message : "");
+        plog_crit("todo_network_common:TODO_CONFIG_FILE_ERROR:todoConfig=%s,error=%s:",
+                  kTodoConfigFile, error ? error->message : "");
         if (error) g_error_free(error);
         g_key_file_free(todoConfigKeyFile);
         todoConfigKeyFile = nullptr;
         return -1;
     }
     int value = g_key_file_get_integer(todoConfigKeyFile, "curl", "transfer_timeout_sec", nullptr);
-    if (value > 0) transfer_timeout_sec = value;
-    else plog_error("todo_network_common:TODO_CONFIG_FILE_ERROR:todoConfig=%s,transfer_timeout_sec_negative=%d:", kTodoConfigFile, value);
+    if (value > 0)
+        transfer_timeout_sec = value;
+    else
+        plog_error(
+            "todo_network_common:TODO_CONFIG_FILE_ERROR:todoConfig=%s,transfer_timeout_sec_"
+            "negative=%d:",
+            kTodoConfigFile, value);
     value = g_key_file_get_integer(todoConfigKeyFile, "curl", "connect_timeout_msec", nullptr);
-    if (value > 0) connect_timeout_msec = value;
-    else plog_error("todo_network_common:TODO_CONFIG_FILE_ERROR:todoConfig=%s,connect_timeout_msec_negative=%d:", kTodoConfigFile, value);
+    if (value > 0)
+        connect_timeout_msec = value;
+    else
+        plog_error(
+            "todo_network_common:TODO_CONFIG_FILE_ERROR:todoConfig=%s,connect_timeout_msec_"
+            "negative=%d:",
+            kTodoConfigFile, value);
     // OpenSSL locks itself: the HTTP library needs no locking callbacks of ours.
     CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
     if (rc != CURLE_OK) {
@@ -144,12 +158,14 @@ size_t write_memory_callback(void* data, size_t size, size_t count, void* out) {
     size_t bytes = size * count;
     // The body is counted in bytes: a NUL inside it must not cut what follows.
     if (bytes > kMaxResponseBytes || body->length > kMaxResponseBytes - bytes) {
-        plog_error("todo_network_common:WRITE_MEMORY_CALLBACK_FAILED:malloc_size=%d:", static_cast<int>(body->length + bytes + 1));
+        plog_error("todo_network_common:WRITE_MEMORY_CALLBACK_FAILED:malloc_size=%d:",
+                   static_cast<int>(body->length + bytes + 1));
         return 0;
     }
     char* grown = static_cast<char*>(realloc(body->data, body->length + bytes + 1));
     if (!grown) {
-        plog_error("todo_network_common:WRITE_MEMORY_CALLBACK_FAILED:malloc_size=%d:", static_cast<int>(body->length + bytes + 1));
+        plog_error("todo_network_common:WRITE_MEMORY_CALLBACK_FAILED:malloc_size=%d:",
+                   static_cast<int>(body->length + bytes + 1));
         return 0;
     }
     memcpy(grown + body->length, data, bytes);
@@ -164,12 +180,14 @@ size_t header_function_callback(char* data, size_t size, size_t count, void* out
     if (bytes > 4 && strncmp(data, "HTTP", 4) == 0 && out) {
         std::string line(data, bytes);
         size_t blank = line.find(' ');
-        if (blank != std::string::npos) *static_cast<long*>(out) = strtol(line.c_str() + blank + 1, nullptr, 10);
+        if (blank != std::string::npos)
+            *static_cast<long*>(out) = strtol(line.c_str() + blank + 1, nullptr, 10);
     }
     return bytes;
 }
 
-struct curl_slist* appendHeadersToList(const char* name, const char* value, struct curl_slist* list) {
+struct curl_slist* appendHeadersToList(const char* name, const char* value,
+                                       struct curl_slist* list) {
     if (!name || !value) return list;
     std::string line = std::string(name) + ":" + value;
     struct curl_slist* grown = curl_slist_append(list, line.c_str());
@@ -180,8 +198,8 @@ struct curl_slist* appendHeadersToList(const char* name, const char* value, stru
     return grown;
 }
 
-int create_curl_handle(CURL** handle, const char* url, struct curl_slist* headers, TodoResponseBody* body, long* responseCode,
-                       char* errorBuffer) {
+int create_curl_handle(CURL** handle, const char* url, struct curl_slist* headers,
+                       TodoResponseBody* body, long* responseCode, char* errorBuffer) {
     *handle = nullptr;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -189,32 +207,51 @@ int create_curl_handle(CURL** handle, const char* url, struct curl_slist* header
         return 1;
     }
     CURLcode rc = CURLE_OK;
-#define TODO_SETOPT(option, value, ...)                      \
+#define TODO_SETOPT(option, value, ...)                             \
     if ((rc = curl_easy_setopt(curl, option, value)) != CURLE_OK) { \
-        plog_error(__VA_ARGS__);                             \
-        curl_easy_cleanup(curl);                             \
-        return 0;                                            \
+        plog_error(__VA_ARGS__);                                    \
+        curl_easy_cleanup(curl);                                    \
+        return 0;                                                   \
     }
     if (responseCode) {
-        TODO_SETOPT(CURLOPT_HEADERFUNCTION, header_function_callback,
-                    "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_HEADERFUNCTION,res=%d,url=%s:", rc, url);
-        TODO_SETOPT(CURLOPT_HEADERDATA, responseCode, "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_HEADERDATA,res=%d,url=%s:", rc, url);
+        TODO_SETOPT(
+            CURLOPT_HEADERFUNCTION, header_function_callback,
+            "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_HEADERFUNCTION,res=%d,url=%s:", rc,
+            url);
+        TODO_SETOPT(CURLOPT_HEADERDATA, responseCode,
+                    "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_HEADERDATA,res=%d,url=%s:",
+                    rc, url);
     }
     TODO_SETOPT(CURLOPT_WRITEFUNCTION, write_memory_callback,
-                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_WRITEFUNCTION,res=%d,url=%s:", rc, url);
-    TODO_SETOPT(CURLOPT_WRITEDATA, body, "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_WRITEDATA,res=%d,url=%s:", rc, url);
-    TODO_SETOPT(CURLOPT_NOSIGNAL, 1L, "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_NOSIGNAL,res=%d,url=%s:", rc, url);
-    TODO_SETOPT(CURLOPT_NOPROGRESS, 1L, "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_NOPROGRESS,res=%d,url=%s:", rc, url);
-    TODO_SETOPT(CURLOPT_TIMEOUT, static_cast<long>(transfer_timeout_sec),
-                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_TIMEOUT,timeout=%d,res=%d,url=%s:", transfer_timeout_sec, rc, url);
+                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_WRITEFUNCTION,res=%d,url=%s:",
+                rc, url);
+    TODO_SETOPT(CURLOPT_WRITEDATA, body,
+                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_WRITEDATA,res=%d,url=%s:", rc,
+                url);
+    TODO_SETOPT(CURLOPT_NOSIGNAL, 1L,
+                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_NOSIGNAL,res=%d,url=%s:", rc,
+                url);
+    TODO_SETOPT(CURLOPT_NOPROGRESS, 1L,
+                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_NOPROGRESS,res=%d,url=%s:", rc,
+                url);
+    TODO_SETOPT(
+        CURLOPT_TIMEOUT, static_cast<long>(transfer_timeout_sec),
+        "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_TIMEOUT,timeout=%d,res=%d,url=%s:",
+        transfer_timeout_sec, rc, url);
     TODO_SETOPT(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_msec),
-                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_CONNECTTIMEOUT_MS,connect_timeout_ms=%d,res=%d,url=%s:",
+                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_CONNECTTIMEOUT_MS,connect_"
+                "timeout_ms=%d,res=%d,url=%s:",
                 connect_timeout_msec, rc, url);
-    TODO_SETOPT(CURLOPT_URL, url, "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_URL,res=%d,url=%s:", rc, url);
+    TODO_SETOPT(CURLOPT_URL, url,
+                "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_URL,res=%d,url=%s:", rc, url);
     if (headers) {
-        TODO_SETOPT(CURLOPT_HTTPHEADER, headers, "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_HTTPHEADER,res=%d,url=%s:", rc, url);
+        TODO_SETOPT(CURLOPT_HTTPHEADER, headers,
+                    "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_HTTPHEADER,res=%d,url=%s:",
+                    rc, url);
     }
-    TODO_SETOPT(CURLOPT_ERRORBUFFER, errorBuffer, "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_ERRORBUFFER,res=%d,url=%s:", rc, url);
+    TODO_SETOPT(
+        CURLOPT_ERRORBUFFER, errorBuffer,
+        "todo_network_common:CURL_EASY_SETOPT:setopt=CURLOPT_ERRORBUFFER,res=%d,url=%s:", rc, url);
 #undef TODO_SETOPT
     if (!setTodoProxy(curl, url)) {
         curl_easy_cleanup(curl);
@@ -223,8 +260,8 @@ int create_curl_handle(CURL** handle, const char* url, struct curl_slist* header
     curl_ssl_ctx_callback revoke = getRevocationSslCxtCb();
     rc = revoke ? curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, revoke) : CURLE_FAILED_INIT;
     if (rc != CURLE_OK) {
-        plog_error("todo_network_common:revokeCerts:ret = %d, revokeCb = %p, err = \"%s\", url=%s:", rc, reinterpret_cast<void*>(revoke),
-                   curl_easy_strerror(rc), url);
+        plog_error("todo_network_common:revokeCerts:ret = %d, revokeCb = %p, err = \"%s\", url=%s:",
+                   rc, reinterpret_cast<void*>(revoke), curl_easy_strerror(rc), url);
         curl_easy_cleanup(curl);
         return 0;
     }
@@ -250,16 +287,22 @@ int download_content(const char* url, GHashTable* headers, TodoResponseBody* bod
     plog_info("todo_get_document:todo_get_document:%s:curl_easy_perform", stats);
     int done = 0;
     if (rc != CURLE_OK) {
-        plog_error("todo_get_document:DownloadContentCurlFailed:res=%d,err=%s,url=%s:", rc, error, url);
+        plog_error("todo_get_document:DownloadContentCurlFailed:res=%d,err=%s,url=%s:", rc, error,
+                   url);
     } else {
         done = 1;
-        if (response == 200) plog_debug(0, "todo_get_document:CURL_EASY_PERFORM:response=%d,url=%s:", static_cast<int>(response), url);
-        else plog_error("todo_get_document:CURL_EASY_PERFORM:response=%d,url=%s:", static_cast<int>(response), url);
+        if (response == 200)
+            plog_debug(0, "todo_get_document:CURL_EASY_PERFORM:response=%d,url=%s:",
+                       static_cast<int>(response), url);
+        else
+            plog_error("todo_get_document:CURL_EASY_PERFORM:response=%d,url=%s:",
+                       static_cast<int>(response), url);
     }
     curl_slist_free_all(list);
     long usec = 0;
     int sec = elapsedSince(start, &usec);
-    plog_debug(0, "todo_get_document:DownloadContentMetrics:time=%ld.%06ld:Download time", static_cast<long>(sec), usec);
+    plog_debug(0, "todo_get_document:DownloadContentMetrics:time=%ld.%06ld:Download time",
+               static_cast<long>(sec), usec);
     curl_easy_cleanup(curl);
     return done;
 }
@@ -273,7 +316,10 @@ char* getPathQueryFragmentFromURL(const char* url) {
     const char* errorPos = nullptr;
     int rc = uriParseSingleUriA(&uri, url, &errorPos);
     if (rc != URI_SUCCESS) {
-        plog_error("todo_network_common:getPathQueryFragmentFromURLFailed:reason=urlParsingFailed,error=%d:", rc);
+        plog_error(
+            "todo_network_common:getPathQueryFragmentFromURLFailed:reason=urlParsingFailed,error=%"
+            "d:",
+            rc);
         return nullptr;
     }
     char* out = nullptr;
@@ -283,7 +329,9 @@ char* getPathQueryFragmentFromURL(const char* url) {
         if (from > url && from[-1] == '/') --from;
         out = strdup(from);
     } else {
-        plog_error("todo_network_common:getPathQueryFragmentFromURLFailed:reason=cantFindURLPath,error=0:");
+        plog_error(
+            "todo_network_common:getPathQueryFragmentFromURLFailed:reason=cantFindURLPath,error="
+            "0:");
     }
     uriFreeUriMembersA(&uri);
     return out;
@@ -305,12 +353,14 @@ char* get_todo_document(int count, int deviceLto, const char* reason, const char
     GHashTable* params = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(params, const_cast<char*>("device_lto"), lto.data());
     g_hash_table_insert(params, const_cast<char*>("count"), countText.data());
-    g_hash_table_insert(params, const_cast<char*>("reason"), const_cast<char*>(reason ? reason : "none"));
+    g_hash_table_insert(params, const_cast<char*>("reason"),
+                        const_cast<char*>(reason ? reason : "none"));
     char* url = nullptr;
     rc = getUrl("cmd.get.todo.items", params, &url);
     g_hash_table_destroy(params);
     if (rc < 0 || !url) {
-        record_device_metric("com.vexo33.todo", "todo_get_document", "GetUrlFailure", 1, nullptr, 0, 0);
+        record_device_metric("com.vexo33.todo", "todo_get_document", "GetUrlFailure", 1, nullptr, 0,
+                             0);
         plog_error("todo_get_document:GetToDoFailed:reason=getUrlFailed,error=%d:", rc);
         free(url);
         return nullptr;
@@ -320,7 +370,8 @@ char* get_todo_document(int count, int deviceLto, const char* reason, const char
     rc = path ? libdeviceauth_getProxyHeaders(&headers, path, "GET", nullptr, 0, customerID) : -1;
     free(path);
     if (rc != 0 || !headers) {
-        record_device_metric("com.vexo33.todo", "todo_get_document", "LibDeviceAuthFailure", 1, nullptr, 0, 0);
+        record_device_metric("com.vexo33.todo", "todo_get_document", "LibDeviceAuthFailure", 1,
+                             nullptr, 0, 0);
         plog_error("todo_get_document:GetToDoFailed:reason=LibDeviceAuthFailed,error=%d:", rc);
         if (headers) g_hash_table_destroy(headers);
         free(url);
@@ -369,16 +420,21 @@ int parse_topic_legacy(const char* topic, TodoLegacyTopic* out) {
     return 1;
 }
 
-int create_xml_document(xmlBufferPtr buffer, const ToDoItem* item, const TodoLegacyTopic* topic, int status) {
+int create_xml_document(xmlBufferPtr buffer, const ToDoItem* item, const TodoLegacyTopic* topic,
+                        int status) {
     if (!buffer) {
         plog_error("todo_send_item_status:NULL_ARG:create_xml_document:");
         return 0;
     }
     const char* complete = nullptr;
-    if (status >= 1 && status <= 3) complete = kCompleteStatus[status];
-    else if (status == 202) complete = "DEVICE_FULL";
-    else if (status >= 100 && status <= 299) complete = "FAILED";
-    else if (status >= 300) plog_error("todo_send_item_status:BAD_COMPLETION_STATUS:status=%d:", status);
+    if (status >= 1 && status <= 3)
+        complete = kCompleteStatus[status];
+    else if (status == 202)
+        complete = "DEVICE_FULL";
+    else if (status >= 100 && status <= 299)
+        complete = "FAILED";
+    else if (status >= 300)
+        plog_error("todo_send_item_status:BAD_COMPLETION_STATUS:status=%d:", status);
     if (!topic || !topic->type) {
         plog_error("todo_send_item_status:NULL_ARG:todo_item_legacy_type_is_null:");
         return 0;
@@ -402,7 +458,8 @@ int create_xml_document(xmlBufferPtr buffer, const ToDoItem* item, const TodoLeg
     }
     auto bad = [](const char* x) { return reinterpret_cast<const xmlChar*>(x); };
     bool ok = xmlTextWriterStartDocument(writer, nullptr, "UTF-8", nullptr) >= 0 &&
-              xmlTextWriterStartElement(writer, bad("request")) >= 0 && xmlTextWriterStartElement(writer, bad("items")) >= 0 &&
+              xmlTextWriterStartElement(writer, bad("request")) >= 0 &&
+              xmlTextWriterStartElement(writer, bad("items")) >= 0 &&
               xmlTextWriterStartElement(writer, bad("item")) >= 0 &&
               xmlTextWriterWriteAttribute(writer, bad("type"), bad(topic->type)) >= 0 &&
               xmlTextWriterWriteAttribute(writer, bad("key"), bad(getId(item))) >= 0 &&
@@ -421,7 +478,9 @@ int post_status_legacy(const char* url, const char* body, const char* customerID
     }
     char* path = getPathQueryFragmentFromURL(url);
     GHashTable* headers = nullptr;
-    int rc = path ? libdeviceauth_getProxyHeaders(&headers, path, "POST", body, strlen(body), customerID) : -1;
+    int rc =
+        path ? libdeviceauth_getProxyHeaders(&headers, path, "POST", body, strlen(body), customerID)
+             : -1;
     free(path);
     if (rc != 0 || !headers) {
         plog_error("todo_send_item_status:GetToDoFailed:reason=LibDeviceAuthFailed,error=%d:", rc);
@@ -438,20 +497,26 @@ int post_status_legacy(const char* url, const char* body, const char* customerID
     int done = 0;
     // Addresses and posted documents carry personal data: they stay out of the log.
     if (curl && curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body) != CURLE_OK) {
-        plog_error("todo_send_item_status:CURL_EASY_SETOPT:setopt=CURLOPT_POSTFIELDS,res=%d,url=%s,post=%s:", 1, "<url>", "<document>");
+        plog_error(
+            "todo_send_item_status:CURL_EASY_SETOPT:setopt=CURLOPT_POSTFIELDS,res=%d,url=%s,post=%"
+            "s:",
+            1, "<url>", "<document>");
     } else if (curl) {
         CURLcode perform = curl_easy_perform(curl);
         char stats[512];
         get_curl_stats(curl, stats, sizeof stats);
         plog_info("todo_send_item_status:post_status_legacy:%s:curl_easy_perform", stats);
         if (perform != CURLE_OK) {
-            plog_error("todo_send_item_status:PostStatusCurlFailed:res=%d,err=%s,url=%s,post=%s:", perform, error, "<url>", "<document>");
+            plog_error("todo_send_item_status:PostStatusCurlFailed:res=%d,err=%s,url=%s,post=%s:",
+                       perform, error, "<url>", "<document>");
         } else {
             done = 1;
             if (response == 200)
-                plog_debug(0, "todo_send_item_status:CURL_EASY_PERFORM:response=%d,url=%s,post=%s:", static_cast<int>(response), "<url>", "<document>");
+                plog_debug(0, "todo_send_item_status:CURL_EASY_PERFORM:response=%d,url=%s,post=%s:",
+                           static_cast<int>(response), "<url>", "<document>");
             else
-                plog_error("todo_send_item_status:CURL_EASY_PERFORM:response=%d,url=%s,post=%s:", static_cast<int>(response), "<url>", "<document>");
+                plog_error("todo_send_item_status:CURL_EASY_PERFORM:response=%d,url=%s,post=%s:",
+                           static_cast<int>(response), "<url>", "<document>");
         }
     }
     if (curl) curl_easy_cleanup(curl);
@@ -476,22 +541,30 @@ bool reportStatusLegacy(const ToDoItem* item, int status, const char* descriptio
         int rc = getUrl("cmd.remove.todo.items", params, &url);
         g_hash_table_destroy(params);
         if (rc < 0 || !url) {
-            plog_error("todo_send_item_status:ReportToDoStatusFailed:reason=getUrlFailed,error=%d:", rc);
+            plog_error("todo_send_item_status:ReportToDoStatusFailed:reason=getUrlFailed,error=%d:",
+                       rc);
             ok = false;
         }
     }
     if (ok) {
         int rc = ConEnsureConnection(0);
         if (rc != 0) {
-            plog_error("todo_send_item_status:ReportToDoStatusFailed:reason=ensureConnectionFailed,error=%d:", rc);
+            plog_error(
+                "todo_send_item_status:ReportToDoStatusFailed:reason=ensureConnectionFailed,error=%"
+                "d:",
+                rc);
             ok = false;
         }
     }
     if (ok) {
         const ToDoCookie* cookie = getCookieFromItem(item);
-        ok = post_status_legacy(url, reinterpret_cast<const char*>(xmlBufferContent(buffer)), cookie ? cookie->customerID : nullptr) == 1;
+        ok = post_status_legacy(url, reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                cookie ? cookie->customerID : nullptr) == 1;
     }
-    if (ok) plog_debug(0, "todo_send_item_status:DESCRIPTION:status=%d,topic=%s,description=%s:", status, getTopic(item), description ? description : "");
+    if (ok)
+        plog_debug(0,
+                   "todo_send_item_status:DESCRIPTION:status=%d,topic=%s,description=%s:", status,
+                   getTopic(item), description ? description : "");
     if (buffer) xmlBufferFree(buffer);
     free(topic.copy);
     free(url);

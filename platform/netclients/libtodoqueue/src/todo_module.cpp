@@ -2,12 +2,12 @@
 // hand-over of items to the services of their topics and the activity indicator.
 #include <certman.h>
 #include <configvalues.h>
-#include <deviceauth.h>
-#include <metricrec.h>
 #include <conutils.h>
+#include <deviceauth.h>
 #include <errno.h>
 #include <glib.h>
 #include <libintl.h>
+#include <metricrec.h>
 #include <plog.h>
 #include <proctools.h>
 #include <pthread.h>
@@ -46,11 +46,12 @@ constexpr unsigned kFrameworkSettleSeconds = 25;
 
 void reportNoHandler(const ToDoItem* item) {
     const ToDoCookie* cookie = getCookieFromItem(item);
-    ToDoStatusReport* report = createToDoStatusReport(getId(item), 103, "No registered handler", getTopic(item),
-                                                      cookie ? cookie->local_dedup_key : nullptr,
-                                                      cookie ? cookie->customerID : nullptr);
+    ToDoStatusReport* report = createToDoStatusReport(
+        getId(item), 103, "No registered handler", getTopic(item),
+        cookie ? cookie->local_dedup_key : nullptr, cookie ? cookie->customerID : nullptr);
     if (!report) {
-        plog_error("todo_item_handler:CreateToDoStatusReportFailed:reason=outOfMemory:Out of memory");
+        plog_error(
+            "todo_item_handler:CreateToDoStatusReportFailed:reason=outOfMemory:Out of memory");
         return;
     }
     reportStatus(report);
@@ -63,9 +64,11 @@ std::string handlerServiceFor(const char* topic) {
     if (topic && RegOpenRegistry(&reg) == REG_OK) {
         std::string contentId = std::string("TP:") + topic;
         RegStringList handler = nullptr;
-        if (RegGetDefaultHandlerIdFor(reg, contentId.c_str(), "todo", &handler) == REG_OK && handler && *handler) {
+        if (RegGetDefaultHandlerIdFor(reg, contentId.c_str(), "todo", &handler) == REG_OK &&
+            handler && *handler) {
             RegStringList sipcId = nullptr;
-            if (RegGetPropertyValue(reg, handler, "sipcId", &sipcId) == REG_OK && sipcId && *sipcId) service = sipcId;
+            if (RegGetPropertyValue(reg, handler, "sipcId", &sipcId) == REG_OK && sipcId && *sipcId)
+                service = sipcId;
             free(sipcId);
         }
         free(handler);
@@ -74,8 +77,11 @@ std::string handlerServiceFor(const char* topic) {
     if (!service.empty() || !topic) return service;
     GError* error = nullptr;
     gchar* value = g_key_file_get_string(gHandlerRegistry, "todoHandlers", topic, &error);
-    if (value) service = value;
-    else plog_debug(0, "todo_item_handler:UnableToFindHandlerForTopic:topic=%s,error=%s:", topic, error ? error->message : "");
+    if (value)
+        service = value;
+    else
+        plog_debug(0, "todo_item_handler:UnableToFindHandlerForTopic:topic=%s,error=%s:", topic,
+                   error ? error->message : "");
     g_free(value);
     if (error) g_error_free(error);
     return service;
@@ -118,15 +124,22 @@ void runProcessItems(void* text) {
     free(text);
 }
 
-void runEnable(void* value) { enableToDo(static_cast<int>(reinterpret_cast<intptr_t>(value))); }
-void runDisable(void* value) { disableToDo(static_cast<int>(reinterpret_cast<intptr_t>(value))); }
+void runEnable(void* value) {
+    enableToDo(static_cast<int>(reinterpret_cast<intptr_t>(value)));
+}
+void runDisable(void* value) {
+    disableToDo(static_cast<int>(reinterpret_cast<intptr_t>(value)));
+}
 
 SipcStatus todoReportStatusSetter(SipcHandleStruct*, const char*, const char* value, void*) {
     todoProfileMark(PROFILE_REPORT_STATUS);
     plog_debug(0, "todo_sipc:ReportStatusSipc::Report status called from Sipc");
     ToDoStatusReport* report = convertStringToStatus(value);
     if (!report) {
-        plog_error("todo_sipc:ReportStatusSipcFailed:id=unknown,reason=%s,errorCode=%d:Unable to report status, invalid wire format", "invalidWireFormat", 514);
+        plog_error(
+            "todo_sipc:ReportStatusSipcFailed:id=unknown,reason=%s,errorCode=%d:Unable to report "
+            "status, invalid wire format",
+            "invalidWireFormat", 514);
         todoProfileDump(PROFILE_REPORT_STATUS, "invalidWireFormat");
         return 514;
     }
@@ -138,22 +151,26 @@ SipcStatus todoReportStatusSetter(SipcHandleStruct*, const char*, const char* va
     }
     todoProfileDump(PROFILE_REPORT_STATUS, "unknownError");
     int code = rc == 2 ? 517 : 513;
-    plog_error("todo_sipc:ReportStatusSipcFailed:id=%s,reason=%s,errorCode=%d:Unable to report status, unknown error", id.c_str(),
-               rc == 2 ? "invalidStatus" : "unknownError", code);
+    plog_error(
+        "todo_sipc:ReportStatusSipcFailed:id=%s,reason=%s,errorCode=%d:Unable to report status, "
+        "unknown error",
+        id.c_str(), rc == 2 ? "invalidStatus" : "unknownError", code);
     return code;
 }
 
 SipcStatus todoScheduleSetter(SipcHandleStruct*, const char*, int, void*) {
     plog_debug(0, "todo_sipc:ScheduleToDoSipc::Schedule ToDo called from Sipc");
     if (scheduleToDo("Customer") != 0) {
-        plog_error("todo_sipc:ScheduleToDoSipcFailed:status=%d,reason=%s:Schedule ToDo Sipc failed", 513, "unknownError");
+        plog_error("todo_sipc:ScheduleToDoSipcFailed:status=%d,reason=%s:Schedule ToDo Sipc failed",
+                   513, "unknownError");
         return 513;
     }
     return sipcErrNone;
 }
 
 SipcStatus todoScheduleItemsSetter(SipcHandleStruct*, const char*, const char* value, void*) {
-    plog_debug(0, "todo_sipc:ScheduleToDoLocalItemsSipc::Schedule ToDo local items called from Sipc");
+    plog_debug(0,
+               "todo_sipc:ScheduleToDoLocalItemsSipc::Schedule ToDo local items called from Sipc");
     todoProfileMark(PROFILE_PROCESS_TODO);
     char* copy = safeStrdup(value);
     if (!startModuleThread("processToDoItems", runProcessItems, copy, 10)) free(copy);
@@ -193,22 +210,28 @@ void todoWanRing(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, v
     static const char* const kReasons[] = {"SMS_TPH", "TCP_TPH", "RETRY", "SPH", "UDP_TPH"};
     int value = -1;
     const char* reason = "TPH";
-    if (event && SipcGetIntParam(event, &value) == sipcErrNone && value >= 0 && value <= 4) reason = kReasons[value];
+    if (event && SipcGetIntParam(event, &value) == sipcErrNone && value >= 0 && value <= 4)
+        reason = kReasons[value];
     scheduleToDo(reason);
     record_device_metric("todo", "todo_wan_ring_callback", reason, 1, nullptr, 0, 0);
 }
 
 void todoUsbEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct*, void*) {
-    if (name && strcmp(name, "usbConfigured") == 0) is_drive_available_internally = 0;
-    else if (name && strcmp(name, "usbUnconfigured") == 0) is_drive_available_internally = 1;
+    if (name && strcmp(name, "usbConfigured") == 0)
+        is_drive_available_internally = 0;
+    else if (name && strcmp(name, "usbUnconfigured") == 0)
+        is_drive_available_internally = 1;
 }
 
 void todoLocaleChange(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
     const char* locale = nullptr;
-    if (event && SipcGetStringParam(event, &locale) == sipcErrNone && locale) setlocale(LC_ALL, locale);
+    if (event && SipcGetStringParam(event, &locale) == sipcErrNone && locale)
+        setlocale(LC_ALL, locale);
 }
 
-void todoProcessTooLarge(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) { processTooLargeCallback(); }
+void todoProcessTooLarge(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    processTooLargeCallback();
+}
 
 long monotonicSeconds() {
     timespec now;
@@ -219,7 +242,8 @@ long monotonicSeconds() {
 int todoThrottle(const char* key) {
     RegStringList value = nullptr;
     int seconds = 0;
-    if (getDynamicConfigValue(key, &value) == DYNCONFIG_OK && value) seconds = static_cast<int>(strtol(value, nullptr, 10));
+    if (getDynamicConfigValue(key, &value) == DYNCONFIG_OK && value)
+        seconds = static_cast<int>(strtol(value, nullptr, 10));
     free(value);
     return seconds;
 }
@@ -232,7 +256,10 @@ bool throttled(int throttle) {
 }
 
 void resumeCheck(const char* eventName) {
-    plog_debug(0, "todo_sipc:missedTPHEventCallback:event=%s:Scheduling ToDo coming out of suspend, or wireless on.", eventName);
+    plog_debug(0,
+               "todo_sipc:missedTPHEventCallback:event=%s:Scheduling ToDo coming out of suspend, "
+               "or wireless on.",
+               eventName);
     if (!throttled(todoThrottle("todo.throttle.resume"))) scheduleToDo("NetworkStartup");
 }
 
@@ -244,20 +271,26 @@ void runResumeAfterPause(void* name) {
 void todoPowerEvent(SipcHandleStruct*, const char* name, SipcEventHandleStruct* event, void*) {
     if (!name) return;
     if (strcmp(name, "resuming") == 0 || strcmp(name, "outOfShutdown") == 0) {
-        startModuleThread("powerResumeCallbackThread", runResumeAfterPause, const_cast<char*>("resuming"), 0);
+        startModuleThread("powerResumeCallbackThread", runResumeAfterPause,
+                          const_cast<char*>("resuming"), 0);
     } else if (strcmp(name, "readyToSuspend") == 0) {
         int reason = -1;
-        if (event && SipcGetIntParam(event, &reason) == sipcErrNone && reason == 3 && !isToDoEnabled())
-            startModuleThread("readyToSuspendEventCallbackThread", [](void*) {
-                plog_debug(0, "todo_sipc:ReadyToSuspendCallback:reason=enablingToDoOnSuspend:");
-                enableToDo(1);
-            }, nullptr, 0);
+        if (event && SipcGetIntParam(event, &reason) == sipcErrNone && reason == 3 &&
+            !isToDoEnabled())
+            startModuleThread(
+                "readyToSuspendEventCallbackThread",
+                [](void*) {
+                    plog_debug(0, "todo_sipc:ReadyToSuspendCallback:reason=enablingToDoOnSuspend:");
+                    enableToDo(1);
+                },
+                nullptr, 0);
     }
 }
 
 void todoManagementState(SipcHandleStruct*, const char*, SipcEventHandleStruct* event, void*) {
     int state = -1;
-    if (event && SipcGetIntParam(event, &state) == sipcErrNone && state == 0) resumeCheck("managementStateChanged");
+    if (event && SipcGetIntParam(event, &state) == sipcErrNone && state == 0)
+        resumeCheck("managementStateChanged");
 }
 
 void runDriveModeFetch(void*) {
@@ -305,8 +338,10 @@ void postToDoAvailable(int available, const char* requester) {
         plog_error("todo_sipc:postToDoAvailableEventFailed:reason=nullEvent,id=null:");
         return;
     }
-    if (SipcAddIntParam(event, available) != sipcErrNone || SipcAddStringParam(event, requester ? requester : "") != sipcErrNone) {
-        plog_error("todo_sipc:postToDoAvailableEventFailed:reason=couldNotAddParam,id=%d:", available);
+    if (SipcAddIntParam(event, available) != sipcErrNone ||
+        SipcAddStringParam(event, requester ? requester : "") != sipcErrNone) {
+        plog_error("todo_sipc:postToDoAvailableEventFailed:reason=couldNotAddParam,id=%d:",
+                   available);
     } else {
         SipcSendEvent(gTodoHandle, event);
     }
@@ -349,18 +384,26 @@ SipcStatus todoAvailabilitySetter(SipcHandleStruct*, const char*, const char* va
 
 extern "C" {
 
-char* safeStrdup(const char* text) { return text ? strdup(text) : nullptr; }
+char* safeStrdup(const char* text) {
+    return text ? strdup(text) : nullptr;
+}
 
-int is_internal_storage_available(void) { return is_drive_available_internally; }
+int is_internal_storage_available(void) {
+    return is_drive_available_internally;
+}
 
-void stopProcessingItems(void) { plog_debug(0, "todo_sipc:stopProcessingItems::"); }
+void stopProcessingItems(void) {
+    plog_debug(0, "todo_sipc:stopProcessingItems::");
+}
 
 void todo_release_freed_memory(void) {
     std::unique_lock<std::mutex> lock(gMemoryMutex, std::try_to_lock);
     if (lock.owns_lock()) release_freed_memory();
 }
 
-void processTooLargeCallback(void) { todo_release_freed_memory(); }
+void processTooLargeCallback(void) {
+    todo_release_freed_memory();
+}
 
 SipcStatus getIntDriveAvailInternally(SipcHandleStruct*, const char*, int* value, void*) {
     if (value) *value = is_drive_available_internally;
@@ -370,7 +413,10 @@ SipcStatus getIntDriveAvailInternally(SipcHandleStruct*, const char*, int* value
 int sipcHandleItem(const char* service, const char* json) {
     SipcStatus st = SipcSetStringProperty(gTodoHandle, service, "handleToDoItem", json);
     if (st != sipcErrNone) {
-        plog_error("todo_sipc:SipcHandleToDoItemFailed:handlerSource=%s,status=%d:Unable to send ToDo item to registered handler", service, st);
+        plog_error(
+            "todo_sipc:SipcHandleToDoItemFailed:handlerSource=%s,status=%d:Unable to send ToDo "
+            "item to registered handler",
+            service, st);
         return -1;
     }
     return 0;
@@ -384,46 +430,67 @@ int handleToDoItem(const ToDoItem* item, const char* reason) {
             GError* error = nullptr;
             std::string path = qzDevicePath(TODO_HANDLER_REGISTRY_FILE);
             if (!g_key_file_load_from_file(keys, path.c_str(), G_KEY_FILE_NONE, &error)) {
-                plog_error("todo_item_handler:ErrorLoadingItemHandlerRegistry:registryPath=%s,error=%s:", TODO_HANDLER_REGISTRY_FILE,
-                           error ? error->message : "");
+                plog_error(
+                    "todo_item_handler:ErrorLoadingItemHandlerRegistry:registryPath=%s,error=%s:",
+                    TODO_HANDLER_REGISTRY_FILE, error ? error->message : "");
                 if (error) g_error_free(error);
                 g_key_file_free(keys);
-                plog_error("todo_item_handler:handleToDoItemFailed:reason=unknownRegistery,id=%s,topic=%s:Unable to load handler registry",
-                           item && getId(item) ? getId(item) : "(null)", item && getTopic(item) ? getTopic(item) : "(null)");
+                plog_error(
+                    "todo_item_handler:handleToDoItemFailed:reason=unknownRegistery,id=%s,topic=%s:"
+                    "Unable to load handler registry",
+                    item && getId(item) ? getId(item) : "(null)",
+                    item && getTopic(item) ? getTopic(item) : "(null)");
                 return 2;
             }
             gHandlerRegistry = keys;
         }
     }
     if (!item) {
-        plog_error("todo_item_handler:handleToDoItemFailed:reason=nullToDoItem,id=%s,topic=%s:Null ToDo item", "(null)", "(null)");
+        plog_error(
+            "todo_item_handler:handleToDoItemFailed:reason=nullToDoItem,id=%s,topic=%s:Null ToDo "
+            "item",
+            "(null)", "(null)");
         return 1;
     }
     const char* id = getId(item) ? getId(item) : "(null)";
     const char* topic = getTopic(item);
-    plog_debug(0, "todo_item_handler:handleToDoItem:status=processing,id=%s,topic=%s:Handling ToDo Item", id, topic ? topic : "(null)");
+    plog_debug(
+        0, "todo_item_handler:handleToDoItem:status=processing,id=%s,topic=%s:Handling ToDo Item",
+        id, topic ? topic : "(null)");
     std::string service = handlerServiceFor(topic);
     if (service.empty()) {
-        plog_error("todo_item_handler:handleToDoItemFailed:reason=unknownHandler,id=%s,topic=%s:Unknown handler for topic", id, topic ? topic : "(null)");
+        plog_error(
+            "todo_item_handler:handleToDoItemFailed:reason=unknownHandler,id=%s,topic=%s:Unknown "
+            "handler for topic",
+            id, topic ? topic : "(null)");
         reportNoHandler(item);
         return 4;
     }
     char* json = convertItemToString(item, reason);
     if (!json) {
-        plog_error("todo_item_handler:handleToDoItemFailed:reason=wireFormatConversionFailed,id=%s,topic=%s:Unable to convert ToDo item to wire format", id, topic ? topic : "(null)");
+        plog_error(
+            "todo_item_handler:handleToDoItemFailed:reason=wireFormatConversionFailed,id=%s,topic=%"
+            "s:Unable to convert ToDo item to wire format",
+            id, topic ? topic : "(null)");
         return 3;
     }
     int rc = sipcHandleItem(service.c_str(), json);
     free(json);
     if (rc != 0) {
-        plog_error("todo_item_handler:handleToDoItemFailed,id=%s,topic=%s:reason=sipcHandleItemFailed:", id, topic ? topic : "(null)");
+        plog_error(
+            "todo_item_handler:handleToDoItemFailed,id=%s,topic=%s:reason=sipcHandleItemFailed:",
+            id, topic ? topic : "(null)");
         return 5;
     }
-    plog_debug(0, "todo_item_handler:handleToDoItem:status=success,id=%s,topic=%s:Successfully handled ToDo Item", id, topic ? topic : "(null)");
+    plog_debug(0,
+               "todo_item_handler:handleToDoItem:status=success,id=%s,topic=%s:Successfully "
+               "handled ToDo Item",
+               id, topic ? topic : "(null)");
     return 0;
 }
 
-int setActivityIndicator(const char* action, const char* clientId, int timeout, int delayedStart, const char* text) {
+int setActivityIndicator(const char* action, const char* clientId, int timeout, int delayedStart,
+                         const char* text) {
     cJSON* root = cJSON_CreateObject();
     if (!root) {
         plog_error("todo_sipc:SetActivityIndicatorFailed:reason=createFluvanReqFailed:");
@@ -442,8 +509,9 @@ int setActivityIndicator(const char* action, const char* clientId, int timeout, 
     cJSON_AddStringToObject(inner, "text", text ? text : "");
     char* json = cJSON_PrintUnformatted(root);
     cJSON_Delete(root);
-    SipcStatus st = json ? SipcSetStringProperty(gTodoHandle, "com.vexo33.chromebar", "activityIndicator", json)
-                         : static_cast<SipcStatus>(sipcErrOutOfMemory);
+    SipcStatus st =
+        json ? SipcSetStringProperty(gTodoHandle, "com.vexo33.chromebar", "activityIndicator", json)
+             : static_cast<SipcStatus>(sipcErrOutOfMemory);
     free(json);
     if (st != sipcErrNone) {
         plog_error("todo_sipc:SetActivityIndicatorFailed:reason=UnableToSetStringProperty:");
@@ -454,7 +522,11 @@ int setActivityIndicator(const char* action, const char* clientId, int timeout, 
 
 int preToDoIndicator(void) {
     int rc = setActivityIndicator("start", "todo", 5000, 0, gettext("todo.message.checking"));
-    if (rc != 0) plog_warn("todo_activity_indicator:PreToDoIndicatorFailed:reason=setActivityIndicatorFailed,errno=%d:", rc);
+    if (rc != 0)
+        plog_warn(
+            "todo_activity_indicator:PreToDoIndicatorFailed:reason=setActivityIndicatorFailed,"
+            "errno=%d:",
+            rc);
     return rc;
 }
 
@@ -463,9 +535,12 @@ int loadHomeDisplayTopics(void) {
     if (gHomeTopics) return 0;
     GKeyFile* keys = g_key_file_new();
     GError* error = nullptr;
-    if (!g_key_file_load_from_file(keys, qzDevicePath(TODO_HOME_TOPICS_FILE).c_str(), G_KEY_FILE_NONE, &error)) {
-        plog_error("todo_activity_indicator:ErrorLoadingHomeDisplayTopicsRegistry:registryPath=%s,error=%s:", TODO_HOME_TOPICS_FILE,
-                   error ? error->message : "");
+    if (!g_key_file_load_from_file(keys, qzDevicePath(TODO_HOME_TOPICS_FILE).c_str(),
+                                   G_KEY_FILE_NONE, &error)) {
+        plog_error(
+            "todo_activity_indicator:ErrorLoadingHomeDisplayTopicsRegistry:registryPath=%s,error=%"
+            "s:",
+            TODO_HOME_TOPICS_FILE, error ? error->message : "");
         if (error) g_error_free(error);
         g_key_file_free(keys);
         return -1;
@@ -479,7 +554,10 @@ int postToDoIndicator(const char* const* topics, int count) {
     for (int i = 0; i < count && topics; ++i) {
         if (!topics[i]) continue;
         if (!loaded) {
-            plog_error("todo_activity_indicator:isHomeDisplayableTopicFailed:reason=unknownRegistery,topic=%s:Unable to load home topics registry", topics[i]);
+            plog_error(
+                "todo_activity_indicator:isHomeDisplayableTopicFailed:reason=unknownRegistery,"
+                "topic=%s:Unable to load home topics registry",
+                topics[i]);
             continue;
         }
         gchar* value = g_key_file_get_string(gHomeTopics, "todoHomeTopics", topics[i], nullptr);
@@ -488,17 +566,25 @@ int postToDoIndicator(const char* const* topics, int count) {
         if (home) return 0;
     }
     int rc = setActivityIndicator("start", "todo", 2000, 0, gettext("todo.message.nonewitems"));
-    if (rc != 0) plog_warn("todo_activity_indicator:ProcessToDoItemsFailed:reason=setActivityIndicatorFailed,errno=%d:", rc);
+    if (rc != 0)
+        plog_warn(
+            "todo_activity_indicator:ProcessToDoItemsFailed:reason=setActivityIndicatorFailed,"
+            "errno=%d:",
+            rc);
     return rc;
 }
 
 int sipcInstallCredentials(void) {
     pthread_mutex_lock(&gCredentialsMutex);
     gCredentialsInstalled = false;
-    SipcStatus st = SipcSetIntProperty(gTodoHandle, "com.vexo33.DeviceAuthenticationService", "installCredentials", 0);
+    SipcStatus st = SipcSetIntProperty(gTodoHandle, "com.vexo33.DeviceAuthenticationService",
+                                       "installCredentials", 0);
     if (st != sipcErrNone) {
         pthread_mutex_unlock(&gCredentialsMutex);
-        plog_error("todo_sipc:SipcInstallCredentialsFailed:status=%d:Unable to send install credentials request", st);
+        plog_error(
+            "todo_sipc:SipcInstallCredentialsFailed:status=%d:Unable to send install credentials "
+            "request",
+            st);
         return -1;
     }
     timespec until;
@@ -507,7 +593,8 @@ int sipcInstallCredentials(void) {
         return -2;
     }
     until.tv_sec += 60;
-    while (!gCredentialsInstalled && pthread_cond_timedwait(&gCredentialsCond, &gCredentialsMutex, &until) == 0) {
+    while (!gCredentialsInstalled &&
+           pthread_cond_timedwait(&gCredentialsCond, &gCredentialsMutex, &until) == 0) {
     }
     bool installed = gCredentialsInstalled;
     gCredentialsInstalled = false;
@@ -547,32 +634,57 @@ int todoSipcInit(void) {
         const char* label;
     };
     const Subscription early[] = {
-        {"com.vexo33.DeviceAuthenticationService", "credentialsInstalled", todoCredentialsInstalled, "com.vexo33.DeviceAuthenticationService"},
+        {"com.vexo33.DeviceAuthenticationService", "credentialsInstalled", todoCredentialsInstalled,
+         "com.vexo33.DeviceAuthenticationService"},
         {"com.vexo33.powerd", "resuming", todoPowerEvent, "resuming"},
         {"com.vexo33.powerd", "outOfShutdown", todoPowerEvent, "outOfShutdown"},
         {"com.vexo33.powerd", "readyToSuspend", todoPowerEvent, "readyToSuspend"},
         {"com.vexo33.volumd", "driveModeStateChanged", todoDriveMode, "driveModeStateChanged"}};
     const Subscription late[] = {
-        {"com.vexo33.mcsd", "managementStateChanged", todoManagementState, "managementStateChanged"},
+        {"com.vexo33.mcsd", "managementStateChanged", todoManagementState,
+         "managementStateChanged"},
         {"com.vexo33.scanner", "fullScanFinish", todoFullScanFinish, "fullScanFinish"},
         {"com.vexo33.paf", "FrameworkStarted", todoFrameworkStarted, "FrameworkStarted"},
         {"com.vexo33.locale", "localeChange", todoLocaleChange, "localeChange"},
         {"com.vexo33.pmond", "processTooLarge", todoProcessTooLarge, "processTooLarge"}};
-    if ((st = SipcRegisterIntProperty(gTodoHandle, "scheduleToDo", nullptr, todoScheduleSetter, nullptr))) failed = "scheduleToDo";
-    else if ((st = SipcRegisterStringProperty(gTodoHandle, "isToDoAvailable", nullptr, todoAvailabilitySetter, nullptr))) failed = "isToDoAvailable";
-    else if ((st = SipcRegisterStringProperty(gTodoHandle, "scheduleToDoItems", nullptr, todoScheduleItemsSetter, nullptr))) failed = "scheduleToDoItems";
-    else if ((st = SipcRegisterStringProperty(gTodoHandle, "reportStatus", nullptr, todoReportStatusSetter, nullptr))) failed = "reportStatus";
-    else if ((st = SipcRegisterIntProperty(gTodoHandle, "enableToDo", nullptr, todoEnableSetter, nullptr))) failed = "enableToDo";
-    else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDo", nullptr, todoEnableSetter, nullptr))) failed = "disableToDo";
-    else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDoForProfileSwitch", nullptr, todoProfileSwitchSetter, nullptr))) failed = "disableToDoForProfileSwitch";
-    else if ((st = SipcRegisterIntProperty(gTodoHandle, "driveAvailInternally", getIntDriveAvailInternally, nullptr, nullptr))) failed = "driveAvailInternally";
+    if ((st = SipcRegisterIntProperty(gTodoHandle, "scheduleToDo", nullptr, todoScheduleSetter,
+                                      nullptr)))
+        failed = "scheduleToDo";
+    else if ((st = SipcRegisterStringProperty(gTodoHandle, "isToDoAvailable", nullptr,
+                                              todoAvailabilitySetter, nullptr)))
+        failed = "isToDoAvailable";
+    else if ((st = SipcRegisterStringProperty(gTodoHandle, "scheduleToDoItems", nullptr,
+                                              todoScheduleItemsSetter, nullptr)))
+        failed = "scheduleToDoItems";
+    else if ((st = SipcRegisterStringProperty(gTodoHandle, "reportStatus", nullptr,
+                                              todoReportStatusSetter, nullptr)))
+        failed = "reportStatus";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "enableToDo", nullptr, todoEnableSetter,
+                                           nullptr)))
+        failed = "enableToDo";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDo", nullptr, todoEnableSetter,
+                                           nullptr)))
+        failed = "disableToDo";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "disableToDoForProfileSwitch", nullptr,
+                                           todoProfileSwitchSetter, nullptr)))
+        failed = "disableToDoForProfileSwitch";
+    else if ((st = SipcRegisterIntProperty(gTodoHandle, "driveAvailInternally",
+                                           getIntDriveAvailInternally, nullptr, nullptr)))
+        failed = "driveAvailInternally";
     for (const auto& sub : early)
-        if (!failed && (st = SipcSubscribeExt(gTodoHandle, sub.service, sub.event, sub.callback, nullptr))) failed = sub.label;
+        if (!failed &&
+            (st = SipcSubscribeExt(gTodoHandle, sub.service, sub.event, sub.callback, nullptr)))
+            failed = sub.label;
     if (!failed) ConSetEventListener(todoConnectionEvent, nullptr);
     for (const auto& sub : late)
-        if (!failed && (st = SipcSubscribeExt(gTodoHandle, sub.service, sub.event, sub.callback, nullptr))) failed = sub.label;
+        if (!failed &&
+            (st = SipcSubscribeExt(gTodoHandle, sub.service, sub.event, sub.callback, nullptr)))
+            failed = sub.label;
     if (failed) {
-        plog_error("todo_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register Sipc property", failed, st);
+        plog_error(
+            "todo_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register Sipc "
+            "property",
+            failed, st);
         todoSipcClose();
         return 2;
     }
@@ -583,7 +695,10 @@ int todoSipcInit(void) {
     }
     for (const char* name : {"usbConfigured", "usbUnconfigured"})
         if ((st = SipcSubscribeExt(gTodoHandle, "com.vexo33.hal", name, todoUsbEvent, nullptr))) {
-            plog_error("todo_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register Sipc property", name, st);
+            plog_error(
+                "todo_sipc:RegisterSipcPropertyFailed:property=%s,status=%d:Unable to register "
+                "Sipc property",
+                name, st);
             todoSipcClose();
             return 2;
         }

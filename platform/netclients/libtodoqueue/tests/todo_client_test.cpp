@@ -18,10 +18,13 @@ class TodoClientTest : public ::testing::Test {
     void SetUp() override {
         char tmpl[] = "/tmp/todoclient.XXXXXX";
         root_ = mkdtemp(tmpl);
-        for (const char* d : {"/var", "/var/local", "/etc", "/etc/todo"}) mkdir((root_ + d).c_str(), 0700);
+        for (const char* d : {"/var", "/var/local", "/etc", "/etc/todo"})
+            mkdir((root_ + d).c_str(), 0700);
         setenv("QZ_TEST_ROOT", root_.c_str(), 1);
-        std::ofstream(root_ + "/etc/todo/todoserver.conf") << "[curl]\ntransfer_timeout_sec=0\nconnect_timeout_msec=5000\n";
-        std::ofstream(root_ + "/var/local/deviceauth.conf") << "[auth]\nkey=secret\ncustomer_id=cust\n";
+        std::ofstream(root_ + "/etc/todo/todoserver.conf")
+            << "[curl]\ntransfer_timeout_sec=0\nconnect_timeout_msec=5000\n";
+        std::ofstream(root_ + "/var/local/deviceauth.conf")
+            << "[auth]\nkey=secret\ncustomer_id=cust\n";
         transfer_timeout_sec = 30;
         connect_timeout_msec = 30000;
         ASSERT_EQ(init_todo_client(), 0);
@@ -62,7 +65,8 @@ TEST_F(TodoClientTest, RequestPathsAndHeaderLines) {
         const char* url;
         const char* path;
     };
-    const Case cases[] = {{"https://todo.example/FionaTodoListProxy/syncMetaData?count=1&x=y#f", "/FionaTodoListProxy/syncMetaData?count=1&x=y#f"},
+    const Case cases[] = {{"https://todo.example/FionaTodoListProxy/syncMetaData?count=1&x=y#f",
+                           "/FionaTodoListProxy/syncMetaData?count=1&x=y#f"},
                           {"https://todo.example/a", "/a"},
                           {"https://todo.example", nullptr},
                           {"not a url with spaces", nullptr}};
@@ -106,25 +110,29 @@ TEST_F(TodoClientTest, LegacyStatusDocumentsNameTheOutcome) {
         EXPECT_STREQ(parts.type, c.type);
         free(parts.copy);
     }
-    ToDoItem* item = createToDoItem("key1", "legacy.A.B.C", nullptr, nullptr, nullptr, nullptr, "cust");
+    ToDoItem* item =
+        createToDoItem("key1", "legacy.A.B.C", nullptr, nullptr, nullptr, nullptr, "cust");
     TodoLegacyTopic parts;
     ASSERT_EQ(parse_topic_legacy(getTopic(item), &parts), 1);
     struct StatusCase {
         int status;
         const char* complete;
     };
-    const StatusCase statuses[] = {{1, "COMPLETED"}, {2, "DEDUPED"}, {3, "ABORTED"}, {202, "DEVICE_FULL"},
-                                   {150, "FAILED"},  {300, nullptr},  {0, nullptr},   {50, nullptr}};
+    const StatusCase statuses[] = {{1, "COMPLETED"},     {2, "DEDUPED"},  {3, "ABORTED"},
+                                   {202, "DEVICE_FULL"}, {150, "FAILED"}, {300, nullptr},
+                                   {0, nullptr},         {50, nullptr}};
     for (const auto& c : statuses) {
         SCOPED_TRACE(c.status);
         xmlBufferPtr buffer = xmlBufferCreate();
         int ok = create_xml_document(buffer, item, &parts, c.status);
         EXPECT_EQ(ok == 1, c.complete != nullptr);
         if (c.complete)
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer))),
-                      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request><items><item type=\"C\" key=\"key1\" "
-                                  "action=\"A.B\" complete_status=\"") +
-                          c.complete + "\"/></items></request>\n");
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer))),
+                std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request><items><item "
+                            "type=\"C\" key=\"key1\" "
+                            "action=\"A.B\" complete_status=\"") +
+                    c.complete + "\"/></items></request>\n");
         xmlBufferFree(buffer);
     }
     free(parts.copy);
@@ -134,7 +142,8 @@ TEST_F(TodoClientTest, LegacyStatusDocumentsNameTheOutcome) {
 TEST_F(TodoClientTest, StatusDocumentsArePostedWithSignedHeaders) {
     tmd_testing::LoopbackHttp server("ok");
     const char* doc = "<request/>";
-    EXPECT_EQ(post_status_legacy(server.url("/FionaTodoListProxy/removeItems").c_str(), doc, "cust"), 1);
+    EXPECT_EQ(
+        post_status_legacy(server.url("/FionaTodoListProxy/removeItems").c_str(), doc, "cust"), 1);
     EXPECT_EQ(server.lastRequestBody(), doc);
     EXPECT_EQ(post_status_legacy(server.url("/x").c_str(), nullptr, "cust"), 0);
 }

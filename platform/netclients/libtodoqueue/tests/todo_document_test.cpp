@@ -47,14 +47,17 @@ TEST(TodoDocument, JsonDocumentsGiveTheirMessagesInOrder) {
 }
 
 TEST(TodoDocument, LegacyDocumentsBuildTopicsPayloadsAndKeys) {
-    const std::string item = R"(<item key="k1" action="SET" type="SCFG" extra="x"><url>https://a/<b>c</b></url>text</item>)";
+    const std::string item =
+        R"(<item key="k1" action="SET" type="SCFG" extra="x"><url>https://a/<b>c</b></url>text</item>)";
     const std::string doc = "<response><items>" + item + item + "</items></response>";
     ToDoItemList* list = parseDocumentXML(doc.c_str(), "cust");
     auto items = itemsOf(list);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, "k1");
     EXPECT_EQ(items[0].topic, "legacy.SET.SCFG");
-    EXPECT_EQ(items[0].payload, R"({"key":"k1","action":"SET","type":"SCFG","extra":"x","url":"https://a/c","#text":"text"})");
+    EXPECT_EQ(
+        items[0].payload,
+        R"({"key":"k1","action":"SET","type":"SCFG","extra":"x","url":"https://a/c","#text":"text"})");
     EXPECT_FALSE(items[0].hasHash);
     ASSERT_EQ(items[0].dedup.size(), 32u);
     EXPECT_EQ(items[0].dedup.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -67,9 +70,11 @@ TEST(TodoDocument, LegacyDocumentsBuildTopicsPayloadsAndKeys) {
     EXPECT_EQ(list->item, nullptr);
     EXPECT_EQ(list->next, nullptr);
     free_todo_list(&list);
-    EXPECT_EQ(parseDocumentXML("<other><item key='a' action='b' type='c'/></other>", nullptr), nullptr);
+    EXPECT_EQ(parseDocumentXML("<other><item key='a' action='b' type='c'/></other>", nullptr),
+              nullptr);
     // An item without action or type has no topic and is skipped.
-    list = parseDocumentXML("<items><item key='a' type='c'/><item key='b' action='X' type='Y'/></items>", nullptr);
+    list = parseDocumentXML(
+        "<items><item key='a' type='c'/><item key='b' action='X' type='Y'/></items>", nullptr);
     items = itemsOf(list);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].topic, "legacy.X.Y");
@@ -77,9 +82,12 @@ TEST(TodoDocument, LegacyDocumentsBuildTopicsPayloadsAndKeys) {
 }
 
 TEST(TodoDocument, HandlerTextAndStatusReportsFollowTheWireFormat) {
-    ToDoItem* item = createToDoItem("id1", "legacy.UPLOAD.METR", nullptr, "h", nullptr, "dd", nullptr);
+    ToDoItem* item =
+        createToDoItem("id1", "legacy.UPLOAD.METR", nullptr, "h", nullptr, "dd", nullptr);
     char* text = convertItemToString(item, "NetworkStartup");
-    EXPECT_STREQ(text, R"({"todoItem":{"id":"id1","topic":"legacy.UPLOAD.METR","payload":null,"hash":"h","reason":"NetworkStartup","cookie":{"local_dedup_key":"dd","customerID":null}}})");
+    EXPECT_STREQ(
+        text,
+        R"({"todoItem":{"id":"id1","topic":"legacy.UPLOAD.METR","payload":null,"hash":"h","reason":"NetworkStartup","cookie":{"local_dedup_key":"dd","customerID":null}}})");
     free(text);
     freeToDoItem(item);
     EXPECT_EQ(convertItemToString(nullptr, "x"), nullptr);
@@ -91,7 +99,8 @@ TEST(TodoDocument, HandlerTextAndStatusReportsFollowTheWireFormat) {
         const char* dedup;
     };
     const Case cases[] = {
-        {R"({"reportStatus":{"id":"a","status":1,"description":"d","topic":"t","cookie":{"local_dedup_key":"k","customerID":"c"}}})", true, 1, "k"},
+        {R"({"reportStatus":{"id":"a","status":1,"description":"d","topic":"t","cookie":{"local_dedup_key":"k","customerID":"c"}}})",
+         true, 1, "k"},
         {R"({"reportStatus":{"id":"a","status":200}})", true, 200, ""},
         {R"({"reportStatus":{"status":1}})", false, 0, ""},
         {R"({"other":{}})", false, 0, ""},
@@ -115,24 +124,32 @@ class TodoDispatchTest : public ::testing::Test {
     void SetUp() override {
         char tmpl[] = "/tmp/todoroot.XXXXXX";
         root_ = mkdtemp(tmpl);
-        for (const char* d : {"/var", "/var/local", "/var/local/certman", "/var/lock", "/var/run", "/etc", "/etc/todo"})
+        for (const char* d : {"/var", "/var/local", "/var/local/certman", "/var/lock", "/var/run",
+                              "/etc", "/etc/todo"})
             mkdir((root_ + d).c_str(), 0700);
         setenv("QZ_TEST_ROOT", root_.c_str(), 1);
-        std::ofstream(root_ + "/var/local/certman/revoked.db");  // the certificate daemon's database, empty
+        std::ofstream(root_ +
+                      "/var/local/certman/revoked.db");  // the certificate daemon's database, empty
         std::ofstream(root_ + "/etc/todo/handler_registry.conf")
-            << "[todoHandlers]\nlegacy.SET.SCFG=com.test.filehandler\nlegacy.UPLOAD.METR=com.test.filehandler\n";
+            << "[todoHandlers]\nlegacy.SET.SCFG=com.test.filehandler\nlegacy.UPLOAD.METR=com.test."
+               "filehandler\n";
         RegHandle* reg = nullptr;
         ASSERT_EQ(RegOpenRegistry(&reg), REG_OK);
-        ASSERT_EQ(RegRegister(reg, R"([{"def":"interface","assoc":{"interface":"todo"}},)"
-                                   R"({"def":"handlerId","assoc":{"handlerId":"regHandler","props":{"sipcId":"com.test.reghandler"}}},)"
-                                   R"({"def":"association","assoc":{"interface":"todo","handlerId":"regHandler",)"
-                                   R"("contentIds":["TP:legacy.SET.SCFG"],"default":"true"}}])"),
-                  REG_OK);
+        ASSERT_EQ(
+            RegRegister(
+                reg,
+                R"([{"def":"interface","assoc":{"interface":"todo"}},)"
+                R"({"def":"handlerId","assoc":{"handlerId":"regHandler","props":{"sipcId":"com.test.reghandler"}}},)"
+                R"({"def":"association","assoc":{"interface":"todo","handlerId":"regHandler",)"
+                R"("contentIds":["TP:legacy.SET.SCFG"],"default":"true"}}])"),
+            REG_OK);
         RegCloseRegistry(reg);
         handler_ = SipcOpen("com.test.reghandler");
-        SipcRegisterStringProperty(handler_, "handleToDoItem", nullptr, &TodoDispatchTest::onItem, this);
+        SipcRegisterStringProperty(handler_, "handleToDoItem", nullptr, &TodoDispatchTest::onItem,
+                                   this);
         fileHandler_ = SipcOpen("com.test.filehandler");
-        SipcRegisterStringProperty(fileHandler_, "handleToDoItem", nullptr, &TodoDispatchTest::onItem, this);
+        SipcRegisterStringProperty(fileHandler_, "handleToDoItem", nullptr,
+                                   &TodoDispatchTest::onItem, this);
         ASSERT_EQ(initializeModule(), 0);
     }
     void TearDown() override {
@@ -143,7 +160,8 @@ class TodoDispatchTest : public ::testing::Test {
         EXPECT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
     }
     static SipcStatus onItem(SipcHandleStruct* handle, const char*, const char* value, void* data) {
-        static_cast<TodoDispatchTest*>(data)->received_.push_back(std::string(SipcGetServiceName(handle)) + "|" + value);
+        static_cast<TodoDispatchTest*>(data)->received_.push_back(
+            std::string(SipcGetServiceName(handle)) + "|" + value);
         return sipcErrNone;
     }
     std::string root_;
@@ -193,7 +211,8 @@ TEST_F(TodoDispatchTest, PropertiesAndEventsReachTheDaemon) {
                             {R"({"reportStatus":{"id":"a","status":-1}})", 517}};
     for (const auto& c : reports) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(SipcSetStringProperty(peer, "com.vexo33.todo", "reportStatus", c.value), c.status);
+        EXPECT_EQ(SipcSetStringProperty(peer, "com.vexo33.todo", "reportStatus", c.value),
+                  c.status);
     }
     EXPECT_EQ(SipcSetIntProperty(peer, "com.vexo33.todo", "disableToDo", 0), 12u);
     EXPECT_EQ(SipcSetIntProperty(peer, "com.vexo33.todo", "scheduleToDo", 1), 0u);

@@ -50,7 +50,9 @@ std::string updateVersionText(const char* id) {
 
 // A version text as a 64-bit number; false when it is not one (empty, not digits, too large).
 bool versionNumber(const std::string& text, int64_t* out) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     errno = 0;
     long long value = strtoll(text.c_str(), nullptr, 10);
     if (errno == ERANGE) return false;
@@ -65,8 +67,8 @@ void forgetKeys(const char* key, const char* revision) {
 }
 
 // Fills the download request; false on a failure before the post.
-bool fillDownloadRequest(SipcHasharrayHandleStruct* request, int index, const std::string& url, const char* excluded,
-                         const std::string& version, int priority) {
+bool fillDownloadRequest(SipcHasharrayHandleStruct* request, int index, const std::string& url,
+                         const char* excluded, const std::string& version, int priority) {
     std::string dest = otaConfig("DOWNLOAD_PATH_TEMP");
     SipcHasharrayPutString(request, index, "url", url.c_str());
     SipcHasharrayPutString(request, index, "dest", dest.c_str());
@@ -81,17 +83,23 @@ bool fillDownloadRequest(SipcHasharrayHandleStruct* request, int index, const st
     } else {
         if (!excluded || !*excluded) {
             SipcHasharrayPutInt(request, index, "transport_any", 1);
-            if (!excluded) plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=NULL:");
-            else plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=empty:");
+            if (!excluded)
+                plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=NULL:");
+            else
+                plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=empty:");
         } else {
             bool noWan = strstr(excluded, "WAN") != nullptr;
             bool noWifi = strstr(excluded, "WIFI") != nullptr;
             SipcHasharrayPutInt(request, index, "transport_wan", noWan ? 0 : 1);
-            if (noWan) plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=WAN:");
-            else plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=NOTWAN:");
+            if (noWan)
+                plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=WAN:");
+            else
+                plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=NOTWAN:");
             SipcHasharrayPutInt(request, index, "transport_wifi", noWifi ? 0 : 1);
-            if (noWifi) plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=WIFI:");
-            else plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=NOTWIFI:");
+            if (noWifi)
+                plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=WIFI:");
+            else
+                plog_debug(0, "ota_download:DownloadOTADebug:excludedTransports=NOTWIFI:");
         }
         plog_debug(0, "ota_download:DownloadOTA:download_priority=%d:", priority);
     }
@@ -120,10 +128,13 @@ enum class Attempt { Downloaded, Failed, Stop };
 Attempt downloadOnce(const UpdateItem& item) {
     SipcHasharrayHandleStruct* request = createNewHashArray();
     int index = 0;
-    SipcStatus st = request ? SipcHasharrayAddHash(request, &index) : static_cast<SipcStatus>(sipcErrInvalidHandle);
+    SipcStatus st = request ? SipcHasharrayAddHash(request, &index)
+                            : static_cast<SipcStatus>(sipcErrInvalidHandle);
     if (st != sipcErrNone) {
-        if (!request) plog_error("ota_download:DownloadOTAFailed:reason=invalidHashArray,error=:");
-        else plog_error("ota_download:DownloadOTAFailed:reason=invalidHashArray,error=%d:", st);
+        if (!request)
+            plog_error("ota_download:DownloadOTAFailed:reason=invalidHashArray,error=:");
+        else
+            plog_error("ota_download:DownloadOTAFailed:reason=invalidHashArray,error=%d:", st);
         if (request) SipcHasharrayDestroy(request);
         return Attempt::Stop;
     }
@@ -143,17 +154,24 @@ Attempt downloadOnce(const UpdateItem& item) {
     int64_t target = 0;
     bool targetKnown = versionNumber(toVersion, &target);
     if (targetKnown && device > target) {
-        plog_error("ota_download:DownloadOTAFailed:reason=deviceInLaterVersion:currentVersion=%s, toVersion=%s", deviceText.c_str(), toVersion.c_str());
+        plog_error(
+            "ota_download:DownloadOTAFailed:reason=deviceInLaterVersion:currentVersion=%s, "
+            "toVersion=%s",
+            deviceText.c_str(), toVersion.c_str());
         return stop();
     }
     char* downloaded = nullptr;
     getUpdateVersion(&downloaded);
-    plog_info("ota_download:DownloadOTA:updateVersionStr=%s,toVersionStr=%s:", downloaded ? downloaded : "(null)", toVersion.c_str());
+    plog_info("ota_download:DownloadOTA:updateVersionStr=%s,toVersionStr=%s:",
+              downloaded ? downloaded : "(null)", toVersion.c_str());
     int64_t have = 0;
     bool haveKnown = downloaded && versionNumber(downloaded, &have);
     free(downloaded);
     if (targetKnown && haveKnown && have >= target) {
-        plog_error("ota_download:DownloadOTAFailed:reason=NewOrSameVersionIsAlreadyDownloaded:toVersion=%s", toVersion.c_str());
+        plog_error(
+            "ota_download:DownloadOTAFailed:reason=NewOrSameVersionIsAlreadyDownloaded:toVersion=%"
+            "s",
+            toVersion.c_str());
         return stop();
     }
     char* url = nullptr;
@@ -165,13 +183,16 @@ Attempt downloadOnce(const UpdateItem& item) {
         }
         rc = appendGlobalParamsToUrl(item.url, &url);
         if (rc < 0) {
-            plog_error("ota_download:DownloadOTAFailed:reason=appendGlobalParamsToUrlFailed,error=%d:", rc);
+            plog_error(
+                "ota_download:DownloadOTAFailed:reason=appendGlobalParamsToUrlFailed,error=%d:",
+                rc);
             free(url);
             return stop();
         }
     } else {
         GHashTable* params = g_hash_table_new(g_str_hash, g_str_equal);
-        g_hash_table_insert(params, const_cast<char*>("todoItemReferenceId"), const_cast<char*>(item.id));
+        g_hash_table_insert(params, const_cast<char*>("todoItemReferenceId"),
+                            const_cast<char*>(item.id));
         g_hash_table_insert(params, const_cast<char*>("key"), const_cast<char*>(item.key));
         g_hash_table_insert(params, const_cast<char*>("type"), const_cast<char*>(item.type));
         g_hash_table_insert(params, const_cast<char*>("is_archived_items"), const_cast<char*>("0"));
@@ -230,12 +251,15 @@ Attempt downloadOnce(const UpdateItem& item) {
 extern "C" {
 
 int initializeOTA(void) {
-    if (!setlocale(LC_ALL, "")) plog_warn("ota_download:InitializeOTAWarning:reason=setLocaleFailed:");
+    if (!setlocale(LC_ALL, ""))
+        plog_warn("ota_download:InitializeOTAWarning:reason=setLocaleFailed:");
     myKrDBHandle = krOpen();
     myKrConfig = krKeySetNew();
     int count = myKrDBHandle && myKrConfig ? krGet(myKrDBHandle, myKrConfig, kConfigParent) : -1;
-    if (count < 0) fprintf(stderr, "Couldn't get system configuration. Reason: %s\n", strerror(errno));
-    else printf("Retrieved %d keys for %s\n", count, kConfigParent);
+    if (count < 0)
+        fprintf(stderr, "Couldn't get system configuration. Reason: %s\n", strerror(errno));
+    else
+        printf("Retrieved %d keys for %s\n", count, kConfigParent);
     int rc = sipcInit();
     if (rc != 0) {
         plog_error("ota_download:InitializeOTAFailed:reason=sipcFailed,errorCode=%d:", rc);
@@ -275,20 +299,32 @@ void addOTAUpdateToQueue(char* text) {
     const char* payloadText = otaText(item, "payload");
     cJSON* payload = payloadText ? cJSON_Parse(payloadText) : nullptr;
     const char* key = otaText(payload, "key");
-    if (!root) plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=parse:");
-    else if (!item) plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=getItem:");
-    else if (!payloadText) plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=getPayload:");
-    else if (!payload) plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=parsePayload:");
-    else if (!key) plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=getCdeKey:");
+    if (!root)
+        plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=parse:");
+    else if (!item)
+        plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=getItem:");
+    else if (!payloadText)
+        plog_error(
+            "ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=getPayload:");
+    else if (!payload)
+        plog_error(
+            "ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=parsePayload:");
+    else if (!key)
+        plog_error("ota_download:AddOTAUpdateToQueueFailed:reason=invalidJSON,location=getCdeKey:");
     bool queue = false;
     if (key) {
         const char* revision = otaText(payload, "targetRevision");
-        plog_debug(0, "ota_download:addOTAUpdateToQueue:targetRevision=%s:", revision ? revision : "NULL");
+        plog_debug(
+            0, "ota_download:addOTAUpdateToQueue:targetRevision=%s:", revision ? revision : "NULL");
         std::lock_guard<std::mutex> lock(ota::gKeysMutex);
         if (g_hash_table_contains(todoItemKeys, key)) {
-            plog_warn("ota_download:AddOTAUpdateToQueue:status=skipping,reason=alreadyProcessing, message:CDEKey match:");
+            plog_warn(
+                "ota_download:AddOTAUpdateToQueue:status=skipping,reason=alreadyProcessing, "
+                "message:CDEKey match:");
         } else if (revision && g_hash_table_contains(todoItemKeys, revision)) {
-            plog_warn("ota_download:AddOTAUpdateToQueue:status=skipping,reason=alreadyProcessing, message:targetRev match:");
+            plog_warn(
+                "ota_download:AddOTAUpdateToQueue:status=skipping,reason=alreadyProcessing, "
+                "message:targetRev match:");
         } else {
             g_hash_table_add(todoItemKeys, g_strdup(key));
             if (revision) g_hash_table_add(todoItemKeys, g_strdup(revision));
@@ -349,18 +385,24 @@ void handleTransferStatusNotification(SipcHasharrayHandleStruct* array) {
             ota::gDownloadCond.notify_all();
         }
     } else {
-        plog_error("ota_download:HandleTransferStatusNotificationFailed:transfer_id=%d,reason=unknown_transfer:", id);
+        plog_error(
+            "ota_download:HandleTransferStatusNotificationFailed:transfer_id=%d,reason=unknown_"
+            "transfer:",
+            id);
         ota::releaseTransfer("obliterate", id);
     }
     SipcHasharrayDestroy(array);
 }
 
 int processOTAUpdateToDo(const char* text) {
-    plog_info("ota_download:ProcessOTAUpdateToDo:status=starting,id=null,topic=null:Processing OTA update from ToDo");
+    plog_info(
+        "ota_download:ProcessOTAUpdateToDo:status=starting,id=null,topic=null:Processing OTA "
+        "update from ToDo");
     plog_debug(0, "ota_download:ProcessOTAUpdateToDoDebug:json=%s:", "<item>");
     NcTodoItem item;
     if (ncTodoItemParse(text, &item) != 0) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=invalidToDoItem,id=null,topic=null:");
+        plog_error(
+            "ota_download:ProcessOTAUpdateToDoFailed:reason=invalidToDoItem,id=null,topic=null:");
         return -1;
     }
     const char* id = item.id;
@@ -373,32 +415,44 @@ int processOTAUpdateToDo(const char* text) {
         plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullID,id=null,topic=null:");
         code = -8;
     } else if (!topic) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullTopic,id=%s,topic=null:", id);
+        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullTopic,id=%s,topic=null:",
+                   id);
         code = -9;
     } else if (!item.payload) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullPayload,id=%s,topic=%s:", id, topic);
+        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullPayload,id=%s,topic=%s:", id,
+                   topic);
         code = -11;
     } else if (!(payload = cJSON_Parse(item.payload))) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=parsePayloadFailed,id=%s,topic=%s:", id, topic);
+        plog_error(
+            "ota_download:ProcessOTAUpdateToDoFailed:reason=parsePayloadFailed,id=%s,topic=%s:", id,
+            topic);
         code = -12;
     } else if (!(update.key = otaText(payload, "key"))) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullCDEKey,id=%s,topic=%s:", id, topic);
+        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullCDEKey,id=%s,topic=%s:", id,
+                   topic);
         code = -13;
     } else if (!(update.type = otaText(payload, "type"))) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullCDEType,id=%s,topic=%s:", id, topic);
+        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullCDEType,id=%s,topic=%s:", id,
+                   topic);
         code = -10;
     } else if (!(priorityText = otaText(payload, "priority"))) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullPriority,id=%s,topic=%s:", id, topic);
+        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=nullPriority,id=%s,topic=%s:",
+                   id, topic);
         code = -15;
     } else if ((update.priority = static_cast<int>(strtol(priorityText, nullptr, 10))) == 0) {
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=invalidPriority,id=%s,topic=%s:", id, topic);
+        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=invalidPriority,id=%s,topic=%s:",
+                   id, topic);
         code = -16;
     } else {
         update.id = id;
         update.url = otaText(payload, "url");
         update.excluded = otaText(payload, "excluded_transport_methods");
-        plog_debug(0, "ota_download:ProcessOTAUpdateDebug:excludedTransports=%s:", update.excluded ? update.excluded : "(null)");
-        plog_info("ota_download:ProcessedOTAUpdateToDo:status=processing,id=%s,topic=%s:Processing OTAUpdate from ToDo", id, topic);
+        plog_debug(0, "ota_download:ProcessOTAUpdateDebug:excludedTransports=%s:",
+                   update.excluded ? update.excluded : "(null)");
+        plog_info(
+            "ota_download:ProcessedOTAUpdateToDo:status=processing,id=%s,topic=%s:Processing "
+            "OTAUpdate from ToDo",
+            id, topic);
         bool done = false;
         for (int attempt = 0; attempt < kMaxAttempts && !done; ++attempt) {
             {
@@ -413,25 +467,40 @@ int processOTAUpdateToDo(const char* text) {
             if (!ota::gRestart) break;
         }
         if (!done) {
-            plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=downloadFailed,id=%s,topic=%s:", id, topic);
+            plog_error(
+                "ota_download:ProcessOTAUpdateToDoFailed:reason=downloadFailed,id=%s,topic=%s:", id,
+                topic);
             code = -3;
         }
     }
-    if (const char* key = payload ? otaText(payload, "key") : nullptr) forgetKeys(key, otaText(payload, "targetRevision"));
-    plog_info("ota_download:ProcessOTAUpdateToDo:status=reportingToDoStatusToServer,id=%s,topic=%s:Reporting status and cleaning up",
-              id ? id : "null", topic ? topic : "null");
+    if (const char* key = payload ? otaText(payload, "key") : nullptr)
+        forgetKeys(key, otaText(payload, "targetRevision"));
+    plog_info(
+        "ota_download:ProcessOTAUpdateToDo:status=reportingToDoStatusToServer,id=%s,topic=%s:"
+        "Reporting status and cleaning up",
+        id ? id : "null", topic ? topic : "null");
     if (id && topic) {
         char* report = ncStatusReportText(id, code == 0 ? 1 : 200, "", topic, item.cookie, 0);
-        if (!report) plog_error("ota_download:GenerateToDoStatusReportFailed:reason=createReportFailed,id=%s,topic=%s:", id, topic);
+        if (!report)
+            plog_error(
+                "ota_download:GenerateToDoStatusReportFailed:reason=createReportFailed,id=%s,topic="
+                "%s:",
+                id, topic);
         reportToDoItemStatus(report);
         free(report);
     }
     if (code != 0)
-        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=%d,id=%s,topic=%s:", code, id ? id : "null", topic ? topic : "null");
+        plog_error("ota_download:ProcessOTAUpdateToDoFailed:reason=%d,id=%s,topic=%s:", code,
+                   id ? id : "null", topic ? topic : "null");
     else
-        plog_info("ota_download:ProcessOTAUpdateToDo:status=success,id=%s,topic=%s:Processing OTA Update from ToDo", id, topic);
-    plog_info("ota_download:ProcessOTAUpdateToDo:status=OTADownloadCompleted,id=%s,topic=%s:OTA Handler Completed", id ? id : "null",
-              topic ? topic : "null");
+        plog_info(
+            "ota_download:ProcessOTAUpdateToDo:status=success,id=%s,topic=%s:Processing OTA Update "
+            "from ToDo",
+            id, topic);
+    plog_info(
+        "ota_download:ProcessOTAUpdateToDo:status=OTADownloadCompleted,id=%s,topic=%s:OTA Handler "
+        "Completed",
+        id ? id : "null", topic ? topic : "null");
     cJSON_Delete(payload);
     ncTodoItemFree(&item);
     return code;
@@ -440,14 +509,20 @@ int processOTAUpdateToDo(const char* text) {
 void processingLoop(void) {
     for (;;) {
         auto* text = static_cast<char*>(g_async_queue_pop(updateQueue));
-        plog_info("ota_download:processingLoop:status=processingNewUpdate:Removing update from queue.");
+        plog_info(
+            "ota_download:processingLoop:status=processingNewUpdate:Removing update from queue.");
         if (!text) {
-            plog_warn("ota_download:processingLoopWarning:reason=removedNullItemFromQueue:Main was unblocked with an empty queue.");
+            plog_warn(
+                "ota_download:processingLoopWarning:reason=removedNullItemFromQueue:Main was "
+                "unblocked with an empty queue.");
             continue;
         }
         int code = processOTAUpdateToDo(text);
         g_free(text);
-        if (code != 0) plog_error("ota_download:processingLoopFailed:reason=processOTAUpdateToDoFailed:Process OTA Failed, waiting for new item.");
+        if (code != 0)
+            plog_error(
+                "ota_download:processingLoopFailed:reason=processOTAUpdateToDoFailed:Process OTA "
+                "Failed, waiting for new item.");
     }
 }
 

@@ -62,15 +62,21 @@ void* otaRestartThread(void*) {
 
 SipcStatus otaHandleItem(SipcHandleStruct* handle, const char* name, const char* value, void*) {
     if (!name) {
-        plog_error("ota_sipc:HandleToDoItemFailed:reason=propertyNameNull:Unable to handle ToDo item request, null property");
+        plog_error(
+            "ota_sipc:HandleToDoItemFailed:reason=propertyNameNull:Unable to handle ToDo item "
+            "request, null property");
         return sipcErrInvalidArg;
     }
     if (!value) {
-        plog_error("ota_sipc:HandleToDoItemFailed:reason=valueNull:Unable to handle ToDo item request, null value");
+        plog_error(
+            "ota_sipc:HandleToDoItemFailed:reason=valueNull:Unable to handle ToDo item request, "
+            "null value");
         return sipcErrInvalidArg;
     }
     if (strcmp(name, "handleToDoItem") != 0) {
-        plog_error("ota_sipc:HandleToDoItemFailed:reason=invalidProperty:Unable to handle ToDo item request, invalid property");
+        plog_error(
+            "ota_sipc:HandleToDoItemFailed:reason=invalidProperty:Unable to handle ToDo item "
+            "request, invalid property");
         return sipcErrNoSuchProp;
     }
     // Update items are taken only from the to-do service.
@@ -81,14 +87,19 @@ SipcStatus otaHandleItem(SipcHandleStruct* handle, const char* name, const char*
     return sipcErrNone;
 }
 
-SipcStatus otaTransferNotification(SipcHandleStruct* handle, const char* name, SipcHasharrayHandleStruct* input,
-                                   SipcHasharrayHandleStruct*, void*) {
+SipcStatus otaTransferNotification(SipcHandleStruct* handle, const char* name,
+                                   SipcHasharrayHandleStruct* input, SipcHasharrayHandleStruct*,
+                                   void*) {
     if (!name) {
-        plog_error("ota_sipc:HandleTransferStatusFailed:reason=propertyNameNull:Unable to handle ToDo item request, null property");
+        plog_error(
+            "ota_sipc:HandleTransferStatusFailed:reason=propertyNameNull:Unable to handle ToDo "
+            "item request, null property");
         return sipcErrInvalidArg;
     }
     if (strcmp(name, "transferProgressNotification") != 0) {
-        plog_error("ota_sipc:HandleTransferStatusFailed:reason=invalidProperty:Unable to handle transfer status request, invalid property");
+        plog_error(
+            "ota_sipc:HandleTransferStatusFailed:reason=invalidProperty:Unable to handle transfer "
+            "status request, invalid property");
         return sipcErrNoSuchProp;
     }
     if (!ncCallerIs(handle, NC_TRANSFER_SERVICE)) return sipcErrAccessNotAllowed;
@@ -97,7 +108,9 @@ SipcStatus otaTransferNotification(SipcHandleStruct* handle, const char* name, S
     return sipcErrNone;
 }
 
-void otaTmdReady(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) { startOtaThread(otaRestartThread, nullptr); }
+void otaTmdReady(SipcHandleStruct*, const char*, SipcEventHandleStruct*, void*) {
+    startOtaThread(otaRestartThread, nullptr);
+}
 
 }  // namespace
 
@@ -146,14 +159,20 @@ int sipcInit(void) {
     }
     PlogInitLogProperties(ota::gHandle, &g_vexo33_log_mask);
     const char* failed = nullptr;
-    if ((st = SipcRegisterStringProperty(ota::gHandle, "handleToDoItem", nullptr, ota::otaHandleItem, nullptr)) != 0)
+    if ((st = SipcRegisterStringProperty(ota::gHandle, "handleToDoItem", nullptr,
+                                         ota::otaHandleItem, nullptr)) != 0)
         failed = "handleToDoItem";
-    else if ((st = SipcRegisterHasharrayProperty(ota::gHandle, "transferProgressNotification", ota::otaTransferNotification, nullptr)) != 0)
+    else if ((st = SipcRegisterHasharrayProperty(ota::gHandle, "transferProgressNotification",
+                                                 ota::otaTransferNotification, nullptr)) != 0)
         failed = "transferProgressNotification";
-    else if ((st = SipcSubscribeExt(ota::gHandle, NC_TRANSFER_SERVICE, "tmdReady", ota::otaTmdReady, nullptr)) != 0)
+    else if ((st = SipcSubscribeExt(ota::gHandle, NC_TRANSFER_SERVICE, "tmdReady", ota::otaTmdReady,
+                                    nullptr)) != 0)
         failed = "tmdReady";
     if (failed) {
-        plog_error("ota_sipc:RegisterSipcPropertyFailed:propery=%s,status=%d:Unable to register Sipc property", failed, st);
+        plog_error(
+            "ota_sipc:RegisterSipcPropertyFailed:propery=%s,status=%d:Unable to register Sipc "
+            "property",
+            failed, st);
         sipcClose();
         return 2;
     }
@@ -168,7 +187,10 @@ void sipcClose(void) {
 int reportToDoItemStatus(const char* text) {
     SipcStatus st = SipcSetStringProperty(ota::gHandle, NC_TODO_SERVICE, "reportStatus", text);
     if (st != sipcErrNone) {
-        plog_error("ota_sipc:ReportToDoItemStatusFailed:status=%d:Unable to send ToDo item to registered handler", st);
+        plog_error(
+            "ota_sipc:ReportToDoItemStatusFailed:status=%d:Unable to send ToDo item to registered "
+            "handler",
+            st);
         return -1;
     }
     return 0;
@@ -176,7 +198,8 @@ int reportToDoItemStatus(const char* text) {
 
 SipcHasharrayHandleStruct* postTMDRequest(const char* property, SipcHasharrayHandleStruct* array) {
     SipcHasharrayHandleStruct* reply = nullptr;
-    SipcStatus st = SipcAccessHasharrayProperty(ota::gHandle, NC_TRANSFER_SERVICE, property, array, &reply);
+    SipcStatus st =
+        SipcAccessHasharrayProperty(ota::gHandle, NC_TRANSFER_SERVICE, property, array, &reply);
     if (st != sipcErrNone) {
         plog_error("ota_sipc:PostTMDFailed:status=%d:Unable to \t\tpost TMD request", st);
         if (reply) SipcHasharrayDestroy(reply);
@@ -185,16 +208,20 @@ SipcHasharrayHandleStruct* postTMDRequest(const char* property, SipcHasharrayHan
     return reply;
 }
 
-SipcHasharrayHandleStruct* createNewHashArray(void) { return ota::gHandle ? SipcHasharrayNew(ota::gHandle) : nullptr; }
+SipcHasharrayHandleStruct* createNewHashArray(void) {
+    return ota::gHandle ? SipcHasharrayNew(ota::gHandle) : nullptr;
+}
 
 int scanUserstoreForUpdates(void) {
-    return static_cast<int>(SipcSetIntProperty(ota::gHandle, "com.vexo33.ota", "scanUserstoreForUpdates", 1));
+    return static_cast<int>(
+        SipcSetIntProperty(ota::gHandle, "com.vexo33.ota", "scanUserstoreForUpdates", 1));
 }
 
 int getUpdateVersion(char** version) {
     if (!version) return sipcErrInvalidArg;
     char* value = nullptr;
-    SipcStatus st = SipcGetStringProperty(ota::gHandle, "com.vexo33.ota", "getUpdateVersion", &value);
+    SipcStatus st =
+        SipcGetStringProperty(ota::gHandle, "com.vexo33.ota", "getUpdateVersion", &value);
     *version = nullptr;
     if (st == sipcErrNone && value) *version = strdup(value);
     if (value) SipcFreeString(value);

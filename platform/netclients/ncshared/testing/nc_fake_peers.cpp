@@ -90,23 +90,28 @@ std::vector<Request> FakeTransfer::waitFor(const std::string& property, size_t n
     return requests_;
 }
 
-SipcStatus FakeTransfer::notify(const std::string& client, const std::string& property, const Hash& values) {
+SipcStatus FakeTransfer::notify(const std::string& client, const std::string& property,
+                                const Hash& values) {
     SipcHasharrayHandleStruct* a = SipcHasharrayNew(handle_);
     int index = 0;
     SipcHasharrayAddHash(a, &index);
     for (const auto& [key, v] : values) {
-        if (v.isInt) SipcHasharrayPutInt(a, index, key.c_str(), v.number);
-        else SipcHasharrayPutString(a, index, key.c_str(), v.text.c_str());
+        if (v.isInt)
+            SipcHasharrayPutInt(a, index, key.c_str(), v.number);
+        else
+            SipcHasharrayPutString(a, index, key.c_str(), v.text.c_str());
     }
     SipcHasharrayHandleStruct* reply = nullptr;
-    SipcStatus st = SipcAccessHasharrayProperty(handle_, client.c_str(), property.c_str(), a, &reply);
+    SipcStatus st =
+        SipcAccessHasharrayProperty(handle_, client.c_str(), property.c_str(), a, &reply);
     if (reply) SipcHasharrayDestroy(reply);
     SipcHasharrayDestroy(a);
     return st;
 }
 
-SipcStatus FakeTransfer::onRequest(SipcHandleStruct*, const char* name, SipcHasharrayHandleStruct* in,
-                                   SipcHasharrayHandleStruct* out, void* data) {
+SipcStatus FakeTransfer::onRequest(SipcHandleStruct*, const char* name,
+                                   SipcHasharrayHandleStruct* in, SipcHasharrayHandleStruct* out,
+                                   void* data) {
     auto* self = static_cast<FakeTransfer*>(data);
     Request request{name, readHash(in, 0), keyOrder(in, 0)};
     int index = 0;
@@ -123,7 +128,8 @@ SipcStatus FakeTransfer::onRequest(SipcHandleStruct*, const char* name, SipcHash
     } else {
         SipcHasharrayPutInt(out, index, "id", id);
     }
-    if (self->perform_) self->workers_.emplace_back([self, request, id] { self->perform(request, id); });
+    if (self->perform_)
+        self->workers_.emplace_back([self, request, id] { self->perform(request, id); });
     return sipcErrNone;
 }
 
@@ -216,7 +222,8 @@ SipcStatus FakeTodo::onAvailability(SipcHandleStruct*, const char*, const char* 
     int answer = self->available_;
     self->workers_.emplace_back([self, requester, answer] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        SipcCreateAndSendEventWithParameters(self->handle_, "todoAvailable", "%d%s", answer, requester.c_str());
+        SipcCreateAndSendEventWithParameters(self->handle_, "todoAvailable", "%d%s", answer,
+                                             requester.c_str());
     });
     return sipcErrNone;
 }

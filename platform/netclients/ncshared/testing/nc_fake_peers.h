@@ -45,7 +45,10 @@ class FakeTransfer {
     // The reply carries "duplicate_of_id" = id instead of "id".
     void setDuplicateOf(int id) { duplicateOf_ = id; }
     // Downloads write this text to "dest" instead of fetching the URL.
-    void setDownloadBody(const std::string& body) { cannedBody_ = body; canned_ = true; }
+    void setDownloadBody(const std::string& body) {
+        cannedBody_ = body;
+        canned_ = true;
+    }
     std::vector<Request> requests();
     // The bodies of the uploads performed, in the order they were read.
     std::vector<std::string> uploads();
@@ -83,7 +86,10 @@ class FakeTodo {
 
     // What the availability check answers (the event's integer).
     void setAvailable(int answer) { available_ = answer; }
-    int availabilityChecks() { std::lock_guard<std::mutex> l(mutex_); return checks_; }
+    int availabilityChecks() {
+        std::lock_guard<std::mutex> l(mutex_);
+        return checks_;
+    }
     std::vector<std::string> reports();
     std::vector<std::string> waitForReports(size_t n, int ms = 10000);
     // Hands an item text to a handler's "handleToDoItem" as the to-do service.

@@ -1,11 +1,11 @@
 // Configuration items: values set from an item or downloaded, the update event, the status
 // reports, and the rollback when a document is bad or its address is refused.
-#include <configvalues.h>
-#include <urlmaker.h>
 #include <cjson/cJSON.h>
+#include <configvalues.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <urlmaker.h>
 
 #include <mutex>
 #include <string>
@@ -66,7 +66,8 @@ class ConfigFetchTest : public ::testing::Test {
         ASSERT_EQ(updateGlobalParam("locale", "en-GB"), 0);
         ASSERT_EQ(initializeDynamicConfig(), 0);
         listener_ = SipcOpen("com.test.configlistener");
-        SipcSubscribeExt(listener_, "com.vexo33.dynconfig", "dynamicConfigUpdated", recordUpdate, nullptr);
+        SipcSubscribeExt(listener_, "com.vexo33.dynconfig", "dynamicConfigUpdated", recordUpdate,
+                         nullptr);
         gEvents.clear();
     }
     void TearDown() override {
@@ -81,7 +82,10 @@ class ConfigFetchTest : public ::testing::Test {
 };
 
 TEST_F(ConfigFetchTest, SetItemStoresKnownKeysWithoutVerification) {
-    EXPECT_EQ(processDynamicConfigToDo(configItem(R"({"action":"SET","#text":"url.store=https://new.example/\n"})").c_str()), 0);
+    EXPECT_EQ(
+        processDynamicConfigToDo(
+            configItem(R"({"action":"SET","#text":"url.store=https://new.example/\n"})").c_str()),
+        0);
     EXPECT_EQ(currentValue("url.store"), "https://new.example/");
     EXPECT_EQ(todo_.availabilityChecks(), 0);
     ASSERT_TRUE(nc_testing::eventually([] {
@@ -91,13 +95,18 @@ TEST_F(ConfigFetchTest, SetItemStoresKnownKeysWithoutVerification) {
     EXPECT_EQ(gEvents[0], (std::vector<std::string>{"1", "url.store"}));
     auto reports = todo_.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], R"({"reportStatus":{"id":"item-1","status":1,"description":"","topic":"legacy.SET.SCFG"}})");
+    EXPECT_EQ(
+        reports[0],
+        R"({"reportStatus":{"id":"item-1","status":1,"description":"","topic":"legacy.SET.SCFG"}})");
 }
 
 TEST_F(ConfigFetchTest, BadLineRestoresTheValuesStoredBeforeIt) {
-    EXPECT_EQ(processDynamicConfigToDo(
-                  configItem(R"({"action":"SET","#text":"url.store=https://new.example/\nbroken line\nurl.tvr=x\n"})").c_str()),
-              -8);
+    EXPECT_EQ(
+        processDynamicConfigToDo(
+            configItem(
+                R"({"action":"SET","#text":"url.store=https://new.example/\nbroken line\nurl.tvr=x\n"})")
+                .c_str()),
+        -8);
     EXPECT_EQ(currentValue("url.store"), "https://old.example/");
     EXPECT_EQ(currentValue("url.tvr"), "<none>");
     auto reports = todo_.waitForReports(1);
@@ -109,7 +118,9 @@ TEST_F(ConfigFetchTest, BadLineRestoresTheValuesStoredBeforeIt) {
 
 TEST_F(ConfigFetchTest, UnverifiedChangeOfUnknownKeysIsRolledBack) {
     todo_.setAvailable(0);
-    EXPECT_EQ(processDynamicConfigToDo(configItem(R"({"action":"SET","#text":"other.key=1\nurl.store=z\n"})").c_str()), -12);
+    EXPECT_EQ(processDynamicConfigToDo(
+                  configItem(R"({"action":"SET","#text":"other.key=1\nurl.store=z\n"})").c_str()),
+              -12);
     EXPECT_EQ(todo_.availabilityChecks(), 3);
     EXPECT_EQ(currentValue("other.key"), "<none>");
     EXPECT_EQ(currentValue("url.store"), "https://old.example/");
@@ -119,8 +130,10 @@ TEST_F(ConfigFetchTest, DownloadedDocumentIsStoredOnceItsTransferCompletes) {
     nc_testing::FakeTransfer transfer;
     transfer.setDownloadBody("url.store=https://downloaded.example/\n");
     transfer.setDuplicateOf(17);
-    EXPECT_EQ(processDynamicConfigToDo(
-                  configItem(R"({"action":"DOWNLOAD","url":"https://cdn.config.example/doc"})").c_str()), 0);
+    EXPECT_EQ(
+        processDynamicConfigToDo(
+            configItem(R"({"action":"DOWNLOAD","url":"https://cdn.config.example/doc"})").c_str()),
+        0);
     EXPECT_EQ(currentValue("url.store"), "https://downloaded.example/");
     auto requests = transfer.waitFor("dequeue", 1);
     ASSERT_GE(requests.size(), 2u);
@@ -128,12 +141,14 @@ TEST_F(ConfigFetchTest, DownloadedDocumentIsStoredOnceItsTransferCompletes) {
     EXPECT_EQ(requests[0].property, "request_download");
     EXPECT_EQ(keys.at("priority").number, 1200);
     EXPECT_EQ(keys.at("notify_pub").text, "com.vexo33.dynconfig");
-    EXPECT_EQ(keys.at("dest").text.rfind(root_ + "/var/tmp/tmp-scfg-down-", 0), 0u);  // never the working folder
+    EXPECT_EQ(keys.at("dest").text.rfind(root_ + "/var/tmp/tmp-scfg-down-", 0),
+              0u);  // never the working folder
     EXPECT_EQ(keys.at("url").text, "https://cdn.config.example/doc?locale=en-GB");
     EXPECT_EQ(requests[1].keys.at("id").number, 17);
 
     // Addresses outside the service domains, or not https, are not fetched.
-    for (const char* url : {"http://cdn.config.example/doc", "https://evil.example/doc", "https://config.example.evil/x"}) {
+    for (const char* url : {"http://cdn.config.example/doc", "https://evil.example/doc",
+                            "https://config.example.evil/x"}) {
         SCOPED_TRACE(url);
         std::string payload = std::string(R"({"action":"DOWNLOAD","url":")") + url + "\"}";
         EXPECT_EQ(processDynamicConfigToDo(configItem(payload).c_str()), -10);

@@ -2,8 +2,8 @@
 // and a recorded metric travelling from its log to a loopback endpoint as a compressed batch.
 #include <configvalues.h>
 #include <deviceutil.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -65,8 +65,8 @@ class MetricBatchTest : public ::testing::Test {
     void SetUp() override {
         char tmpl[] = "/tmp/dmldroot.XXXXXX";
         root_ = mkdtemp(tmpl);
-        for (const char* d : {"/var", "/var/local", "/var/log", "/var/local/log", "/var/lock", "/var/run", "/etc",
-                              "/var/local/metrics_outbox", "/proc"})
+        for (const char* d : {"/var", "/var/local", "/var/log", "/var/local/log", "/var/lock",
+                              "/var/run", "/etc", "/var/local/metrics_outbox", "/proc"})
             mkdir((root_ + d).c_str(), 0755);
         setenv("QZ_TEST_ROOT", root_.c_str(), 1);
         RegHandle* reg = nullptr;
@@ -100,10 +100,31 @@ TEST_F(MetricBatchTest, MetricLinesParseAsTheirFieldsSay) {
     std::string old = std::to_string(time(nullptr) - 14 * 86400);
     std::string fresh = std::to_string(time(nullptr) - 60);
     std::vector<ParseCase> cases = {
-        {"hdr,1700000000,counter,prog,src,bytes,42,unit=kb,flag", -1, 0, 0, "bytes", 42, {{"unit", "kb"}, {"flag", "null"}}, {}},
+        {"hdr,1700000000,counter,prog,src,bytes,42,unit=kb,flag",
+         -1,
+         0,
+         0,
+         "bytes",
+         42,
+         {{"unit", "kb"}, {"flag", "null"}},
+         {}},
         {"hdr,1700000000,timer,prog,src,t,7", -1, 0, 1, "t", 7, {}, {}},
-        {"hdr,1700000000,clickstream,app,view,page=home,discrete,lang=en", -1, 0, 2, nullptr, 0, {{"lang", "en"}}, {{"page", "home"}}},
-        {"hdr,1700000000,clickstream,app,view,page=home,discrete,lang", -1, -2, 0, nullptr, 0, {}, {}},
+        {"hdr,1700000000,clickstream,app,view,page=home,discrete,lang=en",
+         -1,
+         0,
+         2,
+         nullptr,
+         0,
+         {{"lang", "en"}},
+         {{"page", "home"}}},
+        {"hdr,1700000000,clickstream,app,view,page=home,discrete,lang",
+         -1,
+         -2,
+         0,
+         nullptr,
+         0,
+         {},
+         {}},
         {"hdr,1700000000,clickstream,app,view", -1, 0, 2, nullptr, 0, {}, {}},
         {"hdr,1700000000,gauge,prog,src,x,1", -1, -2, 0, nullptr, 0, {}, {}},
         {"hdr,,1700000000,,counter,prog,,src,n,5,", -1, 0, 0, "n", 5, {}, {}},
@@ -130,7 +151,8 @@ TEST_F(MetricBatchTest, MetricLinesParseAsTheirFieldsSay) {
         legalLimit[UPLOAD_ANONYMOUS_CLICKSTREAM] = c.limit;
         std::vector<char> line(c.line, c.line + strlen(c.line) + 1);
         metric_record_s* record = nullptr;
-        ASSERT_EQ(parse_metric_log_record(line.data(), &record, UPLOAD_ANONYMOUS_CLICKSTREAM), c.rc);
+        ASSERT_EQ(parse_metric_log_record(line.data(), &record, UPLOAD_ANONYMOUS_CLICKSTREAM),
+                  c.rc);
         if (c.rc != 0) {
             EXPECT_EQ(record, nullptr);
             continue;
@@ -150,7 +172,12 @@ TEST_F(MetricBatchTest, BatchMessagesUseTheWireLayoutAndFileNames) {
     point.set_value("1");
     point.set_samplesize(1);
     point.set_type(metrics::DataPointMessage::CLICKSTREAM);
-    EXPECT_EQ(point.SerializeAsString(), std::string("\x0a\x01" "a" "\x12\x01" "1" "\x18\x01\x20\x03", 10));
+    EXPECT_EQ(point.SerializeAsString(), std::string("\x0a\x01"
+                                                     "a"
+                                                     "\x12\x01"
+                                                     "1"
+                                                     "\x18\x01\x20\x03",
+                                                     10));
 
     metrics::MetricBatchMessage batch;
     batch.set_deviceserialnumber("S");
@@ -164,9 +191,10 @@ TEST_F(MetricBatchTest, BatchMessagesUseTheWireLayoutAndFileNames) {
     entry->set_program("p");
     entry->set_source("s");
     *entry->add_datapoint() = point;
-    const std::string expected = std::string("\x0a\x01S\x12\x01T\x1a\x04ZIZA\x22\x06\x0a\x01k\x12\x01v", 20) +
-                                 std::string("\x2a\x15\x08\xe8\x07\x12\x01p\x1a\x01s\x22\x0a", 13) +
-                                 point.SerializeAsString();
+    const std::string expected =
+        std::string("\x0a\x01S\x12\x01T\x1a\x04ZIZA\x22\x06\x0a\x01k\x12\x01v", 20) +
+        std::string("\x2a\x15\x08\xe8\x07\x12\x01p\x1a\x01s\x22\x0a", 13) +
+        point.SerializeAsString();
     EXPECT_EQ(batch.SerializeAsString(), expected);
 
     // A value outside the enumeration leaves the field unset.
@@ -178,7 +206,8 @@ TEST_F(MetricBatchTest, BatchMessagesUseTheWireLayoutAndFileNames) {
     char* path = serialize_batch_to_file(&batch, 3, UPLOAD_ANONYMOUS_CLICKSTREAM);
     ASSERT_NE(path, nullptr);
     char expectedName[128];
-    snprintf(expectedName, sizeof expectedName, "metrics_batch_clickstream_3_%012ld", static_cast<long>(before));
+    snprintf(expectedName, sizeof expectedName, "metrics_batch_clickstream_3_%012ld",
+             static_cast<long>(before));
     EXPECT_EQ(std::string(path), outbox() + expectedName);
     EXPECT_EQ(gunzip(readWhole(path)), expected);
     g_free(path);
@@ -201,7 +230,8 @@ TEST_F(MetricBatchTest, TrimmingDeletesMatchingFilesInPathOrderUntilUnderTheLimi
 
     // Three small files count as 1,024 bytes each.
     EXPECT_EQ(system(("rm -f '" + outbox() + "'*").c_str()), 0);
-    for (const char* n : {"x1", "x2", "x3"}) write(std::string("/var/local/metrics_outbox/") + n, std::string(200, 'x'));
+    for (const char* n : {"x1", "x2", "x3"})
+        write(std::string("/var/local/metrics_outbox/") + n, std::string(200, 'x'));
     EXPECT_EQ(get_directory_size(DMLD_OUTBOX), 3072);
 }
 
@@ -211,7 +241,9 @@ TEST_F(MetricBatchTest, TransferOutcomesRetireBatchFilesOfTheOutboxOnly) {
     nc_testing::FakeTransfer transfer;
     SipcHandleStruct* saved = sipc_handle;
     sipc_handle = SipcOpen("com.vexo33.devicemetrics.outcomes");
-    ASSERT_EQ(SipcRegisterHasharrayProperty(sipc_handle, "transferProgressHandler", sipc_handle_transfer_progress_callback, nullptr), 0u);
+    ASSERT_EQ(SipcRegisterHasharrayProperty(sipc_handle, "transferProgressHandler",
+                                            sipc_handle_transfer_progress_callback, nullptr),
+              0u);
     write("/victim", "keep me");
     write("/var/local/metrics_outbox/notabatch", "x");
     struct Case {
@@ -226,7 +258,8 @@ TEST_F(MetricBatchTest, TransferOutcomesRetireBatchFilesOfTheOutboxOnly) {
         {"/var/local/metrics_outbox/metrics_batch_1_000000000001", 6, 503, 0, false},
         {"/var/local/metrics_outbox/metrics_batch_2_000000000001", 6, 400, 0, true},
         {"/var/local/metrics_outbox/metrics_batch_3_000000000001", 9, 500, 0, true},
-        {"/var/local/metrics_outbox/metrics_batch_clickstream_0_000000000001", 5, 0, 2 * 86400, true},
+        {"/var/local/metrics_outbox/metrics_batch_clickstream_0_000000000001", 5, 0, 2 * 86400,
+         true},
         {"/var/local/metrics_outbox/metrics_batch_clickstream_1_000000000001", 5, 0, 0, false},
         {"/victim", 8, 200, 0, false},
         {"/var/local/metrics_outbox/notabatch", 8, 200, 0, false},
@@ -236,12 +269,17 @@ TEST_F(MetricBatchTest, TransferOutcomesRetireBatchFilesOfTheOutboxOnly) {
         std::string path = root_ + c.name;
         if (access(path.c_str(), F_OK) != 0) write(c.name, "batch");
         if (c.ageSeconds) {
-            struct timespec times[2] = {{time(nullptr) - c.ageSeconds, 0}, {time(nullptr) - c.ageSeconds, 0}};
+            struct timespec times[2] = {{time(nullptr) - c.ageSeconds, 0},
+                                        {time(nullptr) - c.ageSeconds, 0}};
             utimensat(AT_FDCWD, path.c_str(), times, 0);
         }
-        nc_testing::Hash note{{"id", {true, 5, {}}}, {"status", {true, c.status, {}}},
-                              {"response_code", {true, c.response, {}}}, {"client_data", {false, 0, path}}};
-        EXPECT_EQ(transfer.notify("com.vexo33.devicemetrics.outcomes", "transferProgressHandler", note), 0u);
+        nc_testing::Hash note{{"id", {true, 5, {}}},
+                              {"status", {true, c.status, {}}},
+                              {"response_code", {true, c.response, {}}},
+                              {"client_data", {false, 0, path}}};
+        EXPECT_EQ(
+            transfer.notify("com.vexo33.devicemetrics.outcomes", "transferProgressHandler", note),
+            0u);
         EXPECT_EQ(access(path.c_str(), F_OK) != 0, c.deleted);
     }
     // Anyone else is not listened to.
@@ -253,7 +291,8 @@ TEST_F(MetricBatchTest, TransferOutcomesRetireBatchFilesOfTheOutboxOnly) {
     SipcHasharrayPutInt(a, index, "status", 8);
     SipcHasharrayPutString(a, index, "client_data", kept.c_str());
     SipcHasharrayHandleStruct* reply = nullptr;
-    EXPECT_EQ(SipcAccessHasharrayProperty(stranger, "com.vexo33.devicemetrics.outcomes", "transferProgressHandler", a, &reply),
+    EXPECT_EQ(SipcAccessHasharrayProperty(stranger, "com.vexo33.devicemetrics.outcomes",
+                                          "transferProgressHandler", a, &reply),
               static_cast<SipcStatus>(sipcErrAccessNotAllowed));
     if (reply) SipcHasharrayDestroy(reply);
     SipcHasharrayDestroy(a);
@@ -282,7 +321,9 @@ TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
     legalLimit[UPLOAD_ANONYMOUS_CLICKSTREAM] = 1123200;
     const std::string now = std::to_string(time(nullptr));
     write("/var/local/metrics_outbox/anonymous_clickstream_metrics_000000000001_1.dmld_temp",
-          "hdr," + now + ",clickstream,reader,page,view=home,discrete,lang=en\nhdr,0,clickstream,reader,page,view=old\n");
+          "hdr," + now +
+              ",clickstream,reader,page,view=home,discrete,lang=en\nhdr,0,clickstream,reader,page,"
+              "view=old\n");
     write("/var/local/metrics_outbox/metrics_batch_0_000000000001", "older batch");
 
     // An orphan walk posts batches only, never the parked raw lines.
@@ -299,7 +340,9 @@ TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
         if (r.property == "request_upload") posted.push_back(r.keys.at("source").text);
     ASSERT_EQ(posted.size(), 3u);  // the walk's batch, the summary and the clickstream batch
     EXPECT_NE(posted[2].find("/metrics_batch_clickstream_0_"), std::string::npos);
-    EXPECT_NE(access((outbox() + "anonymous_clickstream_metrics_000000000001_1.dmld_temp").c_str(), F_OK), 0);
+    EXPECT_NE(
+        access((outbox() + "anonymous_clickstream_metrics_000000000001_1.dmld_temp").c_str(), F_OK),
+        0);
     metrics::MetricBatchMessage batch;
     ASSERT_TRUE(batch.ParseFromString(gunzip(readWhole(posted[2]))));
     std::map<std::string, std::string> meta;
@@ -307,7 +350,8 @@ TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
     EXPECT_EQ(meta["CustomerId"], g_anonymous_customerid);
     EXPECT_EQ(meta["Session"], session);
     EXPECT_EQ(meta["REMOTE_ADDR"], "10.0.0.1");
-    ASSERT_EQ(batch.metricentry_size(), 2);  // the fresh line and the count; the stale line is dropped
+    ASSERT_EQ(batch.metricentry_size(),
+              2);  // the fresh line and the count; the stale line is dropped
     EXPECT_EQ(batch.metricentry(0).datapoint(0).name(), "view");
     EXPECT_EQ(batch.metricentry(0).datapoint(0).type(), metrics::DataPointMessage::CLICKSTREAM);
     SipcClose(sipc_handle);
@@ -363,7 +407,8 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     } stop{worker};
     SipcHandleStruct* client = SipcOpen("com.test.dmldclient");
     EXPECT_EQ(SipcSetIntProperty(client, "com.vexo33.devicemetrics", "pushAllMetrics", 1), 0u);
-    EXPECT_EQ(SipcSetIntProperty(client, "com.vexo33.devicemetrics", "pushHighPriorityMetricsX", 1), 8u);
+    EXPECT_EQ(SipcSetIntProperty(client, "com.vexo33.devicemetrics", "pushHighPriorityMetricsX", 1),
+              8u);
     std::vector<nc_testing::Request> requests;
     for (auto& r : transfer.waitFor("request_upload", 2, 20000))
         if (r.property == "request_upload") requests.push_back(r);
@@ -376,7 +421,8 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     EXPECT_EQ(first.at("transport_any").number, 1);
     EXPECT_EQ(first.at("notify_prop").text, "transferProgressHandler");
     const std::string headers = first.at("extra_headers").text;
-    const std::string defaults = "x-codec-format:ProtocolBuffer\nx-codec-version:1.0\nContent-Encoding:gzip\n";
+    const std::string defaults =
+        "x-codec-format:ProtocolBuffer\nx-codec-version:1.0\nContent-Encoding:gzip\n";
     ASSERT_GE(headers.size(), defaults.size());
     EXPECT_EQ(headers.substr(headers.size() - defaults.size()), defaults);
     std::string batchPath = requests[1].keys.at("source").text;
@@ -397,14 +443,16 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     EXPECT_EQ(batch.devicetype(), "A1B2");
     std::vector<std::string> names;
     for (const auto& e : batch.metricentry())
-        for (const auto& p : e.datapoint()) names.push_back(e.program() + ":" + p.name() + "=" + p.value());
+        for (const auto& p : e.datapoint())
+            names.push_back(e.program() + ":" + p.name() + "=" + p.value());
     // bytes and wait kept (loud:src never transmitted, secret blacklisted), with their metadata,
     // request ids and the count of data points; the bad line only counted as a parse error.
     std::vector<std::string> kept;
     for (const auto& n : names)
         if (n.find("RequestId") == std::string::npos) kept.push_back(n);
-    EXPECT_EQ(kept, (std::vector<std::string>{"prog:bytes.beta=42", "prog:unit=kb", "prog:wait.beta=5",
-                                              "dmld:com.vexo33.devicemetrics.numGenericDatapoints=3"}));
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"prog:bytes.beta=42", "prog:unit=kb", "prog:wait.beta=5",
+                                        "dmld:com.vexo33.devicemetrics.numGenericDatapoints=3"}));
     ASSERT_GE(batch.metricentry_size(), 2);
     EXPECT_EQ(batch.metricentry(0).timestamp(), 1700000000000LL);
     EXPECT_GT(batch.metricentry(1).timestamp(), 1700000000000LL);  // stamped with the file's start
@@ -417,13 +465,17 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     // A metrics upload item of the to-do service is taken and reported at once; from anyone
     // else it is refused.
     nc_testing::FakeTodo todo;
-    const std::string item = R"({"todoItem":{"id":"m1","topic":"legacy.UPLOAD.METR","payload":null,"hash":null,"reason":"x","cookie":null}})";
+    const std::string item =
+        R"({"todoItem":{"id":"m1","topic":"legacy.UPLOAD.METR","payload":null,"hash":null,"reason":"x","cookie":null}})";
     EXPECT_EQ(todo.handItem("com.vexo33.devicemetrics", item), 0u);
     auto reports = todo.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], R"({"reportStatus":{"id":"m1","status":1,"description":"MetricsUploading","topic":"legacy.UPLOAD.METR","cookie":null}})");
-    EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.devicemetrics", "handleToDoItem", item.c_str()),
-              static_cast<SipcStatus>(sipcErrAccessNotAllowed));
+    EXPECT_EQ(
+        reports[0],
+        R"({"reportStatus":{"id":"m1","status":1,"description":"MetricsUploading","topic":"legacy.UPLOAD.METR","cookie":null}})");
+    EXPECT_EQ(
+        SipcSetStringProperty(client, "com.vexo33.devicemetrics", "handleToDoItem", item.c_str()),
+        static_cast<SipcStatus>(sipcErrAccessNotAllowed));
 
     // The refresh-cache handshake answers known cookies only.
     SipcHandleStruct* cache = SipcOpen("com.vexo33.refreshCache");
@@ -435,16 +487,20 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
             return cookies;
         }
     } answers;
-    SipcRegisterStringProperty(cache, "refreshCacheSuccess", nullptr,
-                               [](SipcHandleStruct*, const char*, const char* v, void* data) -> SipcStatus {
-                                   auto* a = static_cast<Answers*>(data);
-                                   std::lock_guard<std::mutex> lock(a->mutex);
-                                   a->cookies.emplace_back(v);
-                                   return sipcErrNone;
-                               },
-                               &answers);
-    EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.devicemetrics", "refreshCache", "someoneElse"), 0u);
-    EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.devicemetrics", "refreshCache", "dmld"), 0u);
+    SipcRegisterStringProperty(
+        cache, "refreshCacheSuccess", nullptr,
+        [](SipcHandleStruct*, const char*, const char* v, void* data) -> SipcStatus {
+            auto* a = static_cast<Answers*>(data);
+            std::lock_guard<std::mutex> lock(a->mutex);
+            a->cookies.emplace_back(v);
+            return sipcErrNone;
+        },
+        &answers);
+    EXPECT_EQ(
+        SipcSetStringProperty(client, "com.vexo33.devicemetrics", "refreshCache", "someoneElse"),
+        0u);
+    EXPECT_EQ(SipcSetStringProperty(client, "com.vexo33.devicemetrics", "refreshCache", "dmld"),
+              0u);
     EXPECT_TRUE(nc_testing::eventually([&] { return !answers.taken().empty(); }));
     EXPECT_EQ(answers.taken(), std::vector<std::string>{"dmld"});
     SipcClose(cache);
@@ -452,8 +508,10 @@ TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
     // A configuration change of the enabled flag takes effect at once.
     SipcHandleStruct* dynconfig = SipcOpen("com.vexo33.dynconfig");
     ASSERT_EQ(setDynamicConfigValue("dmld.enabled", "0"), 0);
-    SipcCreateAndSendEventWithParameters(dynconfig, "dynamicConfigUpdated", "%d%s%s", 2, "other.key", "dmld.enabled");
-    EXPECT_TRUE(nc_testing::eventually([] { return __atomic_load_n(&g_dmld_enabled, __ATOMIC_RELAXED) == 0; }));
+    SipcCreateAndSendEventWithParameters(dynconfig, "dynamicConfigUpdated", "%d%s%s", 2,
+                                         "other.key", "dmld.enabled");
+    EXPECT_TRUE(nc_testing::eventually(
+        [] { return __atomic_load_n(&g_dmld_enabled, __ATOMIC_RELAXED) == 0; }));
     SipcClose(dynconfig);
 
     SipcClose(client);

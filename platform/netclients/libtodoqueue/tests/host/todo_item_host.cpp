@@ -26,7 +26,9 @@ void setText(std::string* out, bool* has, const char* text) {
 
 namespace todo_testing {
 
-const HostItem& itemOf(const ToDoItem* item) { return item->data; }
+const HostItem& itemOf(const ToDoItem* item) {
+    return item->data;
+}
 
 std::vector<HostReport> takeReports() {
     std::lock_guard<std::mutex> lock(gHostMutex);
@@ -44,8 +46,8 @@ extern "C" {
 
 int stopItems = 0;
 
-ToDoItem* createToDoItem(const char* id, const char* topic, const char* payload, const char* hash, const char* signature,
-                         const char* dedup, const char* customerID) {
+ToDoItem* createToDoItem(const char* id, const char* topic, const char* payload, const char* hash,
+                         const char* signature, const char* dedup, const char* customerID) {
     auto* item = new ToDoItem{};
     auto& d = item->data;
     setText(&d.id, &d.hasId, id);
@@ -60,14 +62,27 @@ ToDoItem* createToDoItem(const char* id, const char* topic, const char* payload,
     item->cookie.customerID = customerID ? d.customer.c_str() : nullptr;
     return item;
 }
-void freeToDoItem(ToDoItem* item) { delete item; }
-const char* getId(const ToDoItem* item) { return item->data.hasId ? item->data.id.c_str() : nullptr; }
-const char* getTopic(const ToDoItem* item) { return item->data.hasTopic ? item->data.topic.c_str() : nullptr; }
-const char* getPayload(const ToDoItem* item) { return item->data.hasPayload ? item->data.payload.c_str() : nullptr; }
-const char* getHash(const ToDoItem* item) { return item->data.hasHash ? item->data.hash.c_str() : nullptr; }
-const ToDoCookie* getCookieFromItem(const ToDoItem* item) { return &item->cookie; }
-ToDoStatusReport* createToDoStatusReport(const char* id, int status, const char* description, const char* topic,
-                                         const char* dedup, const char* customerID) {
+void freeToDoItem(ToDoItem* item) {
+    delete item;
+}
+const char* getId(const ToDoItem* item) {
+    return item->data.hasId ? item->data.id.c_str() : nullptr;
+}
+const char* getTopic(const ToDoItem* item) {
+    return item->data.hasTopic ? item->data.topic.c_str() : nullptr;
+}
+const char* getPayload(const ToDoItem* item) {
+    return item->data.hasPayload ? item->data.payload.c_str() : nullptr;
+}
+const char* getHash(const ToDoItem* item) {
+    return item->data.hasHash ? item->data.hash.c_str() : nullptr;
+}
+const ToDoCookie* getCookieFromItem(const ToDoItem* item) {
+    return &item->cookie;
+}
+ToDoStatusReport* createToDoStatusReport(const char* id, int status, const char* description,
+                                         const char* topic, const char* dedup,
+                                         const char* customerID) {
     auto* r = new ToDoStatusReport{};
     r->data.id = id ? id : "";
     r->data.status = status;
@@ -77,7 +92,9 @@ ToDoStatusReport* createToDoStatusReport(const char* id, int status, const char*
     r->data.customer = customerID ? customerID : "";
     return r;
 }
-const char* getStatusReportId(const ToDoStatusReport* report) { return report->data.id.c_str(); }
+const char* getStatusReportId(const ToDoStatusReport* report) {
+    return report->data.id.c_str();
+}
 int reportStatus(ToDoStatusReport* report) {
     std::lock_guard<std::mutex> lock(gHostMutex);
     int rc = report->data.status < 0 ? 2 : 0;
@@ -85,7 +102,9 @@ int reportStatus(ToDoStatusReport* report) {
     delete report;
     return rc;
 }
-int processToDoItems(const char*) { return 0; }
+int processToDoItems(const char*) {
+    return 0;
+}
 int scheduleToDo(const char* reason) {
     std::lock_guard<std::mutex> lock(gHostMutex);
     gHostSchedules.emplace_back(reason ? reason : "");
@@ -95,8 +114,14 @@ int getLastScheduledTime(long* seconds) {
     if (seconds) *seconds = 0;
     return 0;
 }
-int enableToDo(int) { return 0; }
-int disableToDo(int) { return 0; }
-int isToDoEnabled(void) { return 1; }
+int enableToDo(int) {
+    return 0;
+}
+int disableToDo(int) {
+    return 0;
+}
+int isToDoEnabled(void) {
+    return 1;
+}
 
 }  // extern "C"

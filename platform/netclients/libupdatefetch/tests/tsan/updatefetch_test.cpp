@@ -1,8 +1,8 @@
 // Update items: de-duplication in the queue, versions compared as numbers, a download through
 // the transfer service with its report, and the transfer outcomes that end a wait.
+#include <cjson/cJSON.h>
 #include <configvalues.h>
 #include <deviceutil.h>
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <registry.h>
 #include <stdlib.h>
@@ -48,7 +48,8 @@ class FakeUpdateService {
         ++static_cast<FakeUpdateService*>(data)->scans;
         return sipcErrNone;
     }
-    static SipcStatus onVersion(SipcHandleStruct*, const char*, char* buffer, size_t* size, void* data) {
+    static SipcStatus onVersion(SipcHandleStruct*, const char*, char* buffer, size_t* size,
+                                void* data) {
         const std::string& v = static_cast<FakeUpdateService*>(data)->downloaded;
         if (*size < v.size() + 1) {
             *size = v.size() + 1;
@@ -72,7 +73,8 @@ class UpdateFetchTest : public ::testing::Test {
         ASSERT_EQ(getSoftwareVersion(&version), 0);
         ASSERT_EQ(version, 20000);
         std::ofstream(root_ + "/var/local/keydb.conf")
-            << "[system/daemon/updatefetch]\nDOWNLOAD_PATH_TEMP=" << root_ << "/update.bin\nTRANSFER_TIMEOUT_SEC=10\n";
+            << "[system/daemon/updatefetch]\nDOWNLOAD_PATH_TEMP=" << root_
+            << "/update.bin\nTRANSFER_TIMEOUT_SEC=10\n";
         RegHandle* reg = nullptr;
         ASSERT_EQ(RegOpenRegistry(&reg), REG_OK);
         RegCloseRegistry(reg);
@@ -122,13 +124,19 @@ TEST_F(UpdateFetchTest, VersionsAreComparedAsNumbers) {
         {"update-19999.bin", "", -3},       // older than the device
         {"update-9000.bin", "", -3},        // older, though its text is shorter
         {"update-20000.bin", "30000", -3},  // a later one is already downloaded
-        {"update-100000.bin", "99999", 0},  // newer than both, though a shorter text compares greater
+        {"update-100000.bin", "99999",
+         0},  // newer than both, though a shorter text compares greater
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         ota_.downloaded = c.downloaded;
-        EXPECT_EQ(processOTAUpdateToDo(updateItem(c.id, R"({"key":"k","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})").c_str()),
-                  c.code);
+        EXPECT_EQ(
+            processOTAUpdateToDo(
+                updateItem(
+                    c.id,
+                    R"({"key":"k","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})")
+                    .c_str()),
+            c.code);
     }
     auto requests = transfer.requests();
     ASSERT_EQ(requests.size(), 2u);  // the download and its dequeue
@@ -143,7 +151,9 @@ TEST_F(UpdateFetchTest, VersionsAreComparedAsNumbers) {
     auto reports = todo_.waitForReports(4);
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_NE(reports[0].find("\"status\":200"), std::string::npos);
-    EXPECT_EQ(reports[3], R"({"reportStatus":{"id":"update-100000.bin","status":1,"description":"","topic":"legacy.DOWNLOAD.OTA","cookie":null}})");
+    EXPECT_EQ(
+        reports[3],
+        R"({"reportStatus":{"id":"update-100000.bin","status":1,"description":"","topic":"legacy.DOWNLOAD.OTA","cookie":null}})");
 }
 
 TEST_F(UpdateFetchTest, ItemsAreCheckedBeforeAnyDownload) {
@@ -152,13 +162,14 @@ TEST_F(UpdateFetchTest, ItemsAreCheckedBeforeAnyDownload) {
         const char* payload;
         int code;
     };
-    const Case cases[] = {{R"({"type":"FW","priority":"5"})", -13},
-                          {R"({"key":"k","priority":"5"})", -10},
-                          {R"({"key":"k","type":"FW"})", -15},
-                          {R"({"key":"k","type":"FW","priority":"0"})", -16},
-                          {"{", -12},
-                          {R"({"key":"k","type":"FW","priority":"5","url":"http://cdn.updates.example/u"})", -3},
-                          {R"({"key":"k","type":"FW","priority":"5","url":"https://elsewhere.example/u"})", -3}};
+    const Case cases[] = {
+        {R"({"type":"FW","priority":"5"})", -13},
+        {R"({"key":"k","priority":"5"})", -10},
+        {R"({"key":"k","type":"FW"})", -15},
+        {R"({"key":"k","type":"FW","priority":"0"})", -16},
+        {"{", -12},
+        {R"({"key":"k","type":"FW","priority":"5","url":"http://cdn.updates.example/u"})", -3},
+        {R"({"key":"k","type":"FW","priority":"5","url":"https://elsewhere.example/u"})", -3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload);
         EXPECT_EQ(processOTAUpdateToDo(updateItem("update-30000.bin", c.payload).c_str()), c.code);
@@ -175,11 +186,17 @@ TEST_F(UpdateFetchTest, FailureWithCodeTenEndsTheWaitWithoutObliterating) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         nc_testing::Hash other{{"id", {true, 99, {}}}, {"status", {true, 8, {}}}};
         transfer.notify("com.vexo33.otav1", "transferProgressNotification", other);
-        nc_testing::Hash failed{{"id", {true, 1, {}}}, {"status", {true, 9, {}}}, {"error_code", {true, 10, {}}}};
+        nc_testing::Hash failed{
+            {"id", {true, 1, {}}}, {"status", {true, 9, {}}}, {"error_code", {true, 10, {}}}};
         transfer.notify("com.vexo33.otav1", "transferProgressNotification", failed);
     });
-    EXPECT_EQ(processOTAUpdateToDo(updateItem("update-30000.bin", R"({"key":"k","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})").c_str()),
-              -3);
+    EXPECT_EQ(
+        processOTAUpdateToDo(
+            updateItem(
+                "update-30000.bin",
+                R"({"key":"k","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})")
+                .c_str()),
+        -3);
     outcome.join();
     auto requests = transfer.waitFor("obliterate", 1);
     std::vector<std::pair<std::string, int>> seen;
@@ -200,8 +217,13 @@ TEST_F(UpdateFetchTest, TransferServiceRestartsRepostTheDownloadAtMostFiveTimes)
             SipcCreateAndSendEvent(transfer.handle(), "tmdReady");
         }
     });
-    EXPECT_EQ(processOTAUpdateToDo(updateItem("update-30000.bin", R"({"key":"k","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})").c_str()),
-              -3);
+    EXPECT_EQ(
+        processOTAUpdateToDo(
+            updateItem(
+                "update-30000.bin",
+                R"({"key":"k","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})")
+                .c_str()),
+        -3);
     done = true;
     restarts.join();
     size_t posts = 0;
@@ -214,9 +236,14 @@ TEST_F(UpdateFetchTest, NewerItemCancelsTheRunningDownload) {
     transfer.setPerform(false);
     std::thread newer([&] {
         transfer.waitFor("request_download", 1);
-        addOTAUpdateToQueue(strdup(updateItem("update-40000.bin", R"({"key":"k2","type":"FW","priority":"5"})").c_str()));
+        addOTAUpdateToQueue(strdup(
+            updateItem("update-40000.bin", R"({"key":"k2","type":"FW","priority":"5"})").c_str()));
     });
-    addOTAUpdateToQueue(strdup(updateItem("update-30000.bin", R"({"key":"k1","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})").c_str()));
+    addOTAUpdateToQueue(strdup(
+        updateItem(
+            "update-30000.bin",
+            R"({"key":"k1","type":"FW","priority":"5","url":"https://cdn.updates.example/u"})")
+            .c_str()));
     char* first = static_cast<char*>(g_async_queue_pop(updateQueue));
     EXPECT_EQ(processOTAUpdateToDo(first), -3);
     g_free(first);
