@@ -359,6 +359,39 @@ TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
     __atomic_store_n(&g_dmld_enabled, 0, __ATOMIC_RELAXED);
 }
 
+// Lines are read whole however long they are (up to a bound), and a log is deleted only once its
+// batch is in the outbox.
+TEST_F(MetricBatchTest, EncodingReadsWholeLinesAndKeepsTheLogUntilItsBatchIsWritten) {
+    ASSERT_EQ(setDeviceType("A1B2"), 0);
+    ASSERT_EQ(get_device_type(), 0);
+    const std::string longValue(3000, 'v');
+    const std::string log = root_ + "/var/log/metrics_generic.dmld_temp";
+    write("/var/log/metrics_generic.dmld_temp",
+          "hdr,1700000000,counter,prog,src,big,1,k=" + longValue + "\n" +
+              "hdr,1700000000,counter,prog,src,huge,1,k=" + std::string(70000, 'x') + "\n");
+    GList* files = g_list_prepend(nullptr, g_strdup(log.c_str()));
+    GList* batches = nullptr;
+
+    // Without an outbox the batch cannot be written: the log stays.
+    ASSERT_EQ(system(("rm -rf '" + outbox() + "'").c_str()), 0);
+    EXPECT_EQ(encode_metrics_files(files, &batches, true, UPLOAD_GENERIC), -1);
+    EXPECT_EQ(access(log.c_str(), F_OK), 0);
+    EXPECT_EQ(batches, nullptr);
+
+    mkdir(outbox().c_str(), 0775);
+    EXPECT_EQ(encode_metrics_files(files, &batches, true, UPLOAD_GENERIC), 0);
+    EXPECT_NE(access(log.c_str(), F_OK), 0);
+    ASSERT_EQ(g_list_length(batches), 2u);  // the summary first, then the file's batch
+    metrics::MetricBatchMessage batch;
+    ASSERT_TRUE(
+        batch.ParseFromString(gunzip(readWhole(static_cast<const char*>(batches->next->data)))));
+    ASSERT_EQ(batch.metricentry_size(), 2);  // the long line whole; the over-long one skipped
+    EXPECT_EQ(batch.metricentry(0).datapoint(0).name(), "big");
+    EXPECT_EQ(batch.metricentry(0).datapoint(1).value(), longValue);
+    g_list_free_full(files, g_free);
+    g_list_free_full(batches, g_free);
+}
+
 // The whole road: lines in the generic log, a push requested over the bus, batch files posted to
 // the transfer service, uploaded to a loopback endpoint, and deleted once reported.
 TEST_F(MetricBatchTest, RecordedMetricReachesTheEndpointAsCompressedBatch) {
