@@ -313,6 +313,9 @@ TEST_F(MetricBatchTest, ParkedClickstreamLogsBecomeClickstreamBatches) {
     ASSERT_EQ(get_device_type(), 0);
     ASSERT_EQ(get_sessionid(), 0);
     ASSERT_EQ(get_anonymous_customerid(), 0);
+    write("/proc/usid", "G0A1SERIAL\n");
+    ASSERT_EQ(get_DSN(), 0);
+    EXPECT_STREQ(g_device_dsn, "G0A1SERIAL\n");  // the line end stays part of the value
     const std::string session = g_anonymous_random_sessionid;
     ASSERT_EQ(session.size(), 19u);
     EXPECT_EQ(session.find_first_not_of("0123456789-"), std::string::npos);
