@@ -1,0 +1,238 @@
+// To-do documents and wire formats: both document grammars, the handler item text and the status
+// report text byte for byte, and the dispatch of items to the services of their topics.
+#include <gtest/gtest.h>
+#include <registry.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "todo_item_host.h"
+#include "todo_module.h"
+
+namespace {
+
+using todo_testing::itemOf;
+
+std::vector<todo_testing::HostItem> itemsOf(ToDoItemList* list) {
+    std::vector<todo_testing::HostItem> out;
+    for (ToDoItemList* e = list; e; e = e->next)
+        if (e->item) out.push_back(itemOf(e->item));
+    return out;
+}
+
+TEST(TodoDocument, JsonDocumentsGiveTheirMessagesInOrder) {
+    legacyParsingMode = 0;
+    ToDoItemList* list = parseDocument(
+        R"({"messages":[{"id":"1","topic":"legacy.SET.SCFG","payload":"{\"a\":1}","hash":"h","signature":"s","local_dedup_key":"d"},)"
+        R"({"id":"2","topic":7}]})",
+        "cust");
+    auto items = itemsOf(list);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].payload, "{\"a\":1}");
+    EXPECT_EQ(items[0].dedup, "d");
+    EXPECT_EQ(items[0].customer, "cust");
+    EXPECT_EQ(items[1].id, "2");
+    EXPECT_FALSE(items[1].hasTopic);  // not a text
+    free_todo_list(&list);
+    EXPECT_EQ(list, nullptr);
+    for (const char* bad : {R"({"messages":[]})", "not json", R"({"other":[]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(parseDocumentJSON(bad, nullptr), nullptr);
+    }
+    EXPECT_EQ(parseDocumentJSON(nullptr, nullptr), nullptr);
+}
+
+TEST(TodoDocument, LegacyDocumentsBuildTopicsPayloadsAndKeys) {
+    const std::string item =
+        R"(<item key="k1" action="SET" type="SCFG" extra="x"><url>https://a/<b>c</b></url>text</item>)";
+    const std::string doc = "<response><items>" + item + item + "</items></response>";
+    ToDoItemList* list = parseDocumentXML(doc.c_str(), "cust");
+    auto items = itemsOf(list);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, "k1");
+    EXPECT_EQ(items[0].topic, "legacy.SET.SCFG");
+    EXPECT_EQ(
+        items[0].payload,
+        R"({"key":"k1","action":"SET","type":"SCFG","extra":"x","url":"https://a/c","#text":"text"})");
+    EXPECT_FALSE(items[0].hasHash);
+    ASSERT_EQ(items[0].dedup.size(), 32u);
+    EXPECT_EQ(items[0].dedup.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(items[0].dedup, items[1].dedup);  // identical items share their key
+    free_todo_list(&list);
+
+    // A valid document without items differs from an invalid one.
+    list = parseDocumentXML("<items/>", nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->item, nullptr);
+    EXPECT_EQ(list->next, nullptr);
+    free_todo_list(&list);
+    EXPECT_EQ(parseDocumentXML("<other><item key='a' action='b' type='c'/></other>", nullptr),
+              nullptr);
+    // An item without action or type has no topic and is skipped.
+    list = parseDocumentXML(
+        "<items><item key='a' type='c'/><item key='b' action='X' type='Y'/></items>", nullptr);
+    items = itemsOf(list);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].topic, "legacy.X.Y");
+    free_todo_list(&list);
+}
+
+TEST(TodoDocument, HandlerTextAndStatusReportsFollowTheWireFormat) {
+    ToDoItem* item =
+        createToDoItem("id1", "legacy.UPLOAD.METR", nullptr, "h", nullptr, "dd", nullptr);
+    char* text = convertItemToString(item, "NetworkStartup");
+    EXPECT_STREQ(
+        text,
+        R"({"todoItem":{"id":"id1","topic":"legacy.UPLOAD.METR","payload":null,"hash":"h","reason":"NetworkStartup","cookie":{"local_dedup_key":"dd","customerID":null}}})");
+    free(text);
+    freeToDoItem(item);
+    EXPECT_EQ(convertItemToString(nullptr, "x"), nullptr);
+
+    struct Case {
+        const char* text;
+        bool made;
+        int status;
+        const char* dedup;
+    };
+    const Case cases[] = {
+        {R"({"reportStatus":{"id":"a","status":1,"description":"d","topic":"t","cookie":{"local_dedup_key":"k","customerID":"c"}}})",
+         true, 1, "k"},
+        {R"({"reportStatus":{"id":"a","status":200}})", true, 200, ""},
+        {R"({"reportStatus":{"status":1}})", false, 0, ""},
+        {R"({"other":{}})", false, 0, ""},
+        {"[", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ToDoStatusReport* report = convertStringToStatus(c.text);
+        EXPECT_EQ(report != nullptr, c.made);
+        if (!report) continue;
+        EXPECT_EQ(reportStatus(report), 0);
+        auto reports = todo_testing::takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].status, c.status);
+        EXPECT_EQ(reports[0].dedup, c.dedup);
+    }
+}
+
+class TodoDispatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/todoroot.XXXXXX";
+        root_ = mkdtemp(tmpl);
+        for (const char* d : {"/var", "/var/local", "/var/local/certman", "/var/lock", "/var/run",
+                              "/etc", "/etc/todo"})
+            mkdir((root_ + d).c_str(), 0700);
+        setenv("QZ_TEST_ROOT", root_.c_str(), 1);
+        std::ofstream(root_ +
+                      "/var/local/certman/revoked.db");  // the certificate daemon's database, empty
+        std::ofstream(root_ + "/etc/todo/handler_registry.conf")
+            << "[todoHandlers]\nlegacy.SET.SCFG=com.test.filehandler\nlegacy.UPLOAD.METR=com.test."
+               "filehandler\n";
+        RegHandle* reg = nullptr;
+        ASSERT_EQ(RegOpenRegistry(&reg), REG_OK);
+        ASSERT_EQ(
+            RegRegister(
+                reg,
+                R"([{"def":"interface","assoc":{"interface":"todo"}},)"
+                R"({"def":"handlerId","assoc":{"handlerId":"regHandler","props":{"sipcId":"com.test.reghandler"}}},)"
+                R"({"def":"association","assoc":{"interface":"todo","handlerId":"regHandler",)"
+                R"("contentIds":["TP:legacy.SET.SCFG"],"default":"true"}}])"),
+            REG_OK);
+        RegCloseRegistry(reg);
+        handler_ = SipcOpen("com.test.reghandler");
+        SipcRegisterStringProperty(handler_, "handleToDoItem", nullptr, &TodoDispatchTest::onItem,
+                                   this);
+        fileHandler_ = SipcOpen("com.test.filehandler");
+        SipcRegisterStringProperty(fileHandler_, "handleToDoItem", nullptr,
+                                   &TodoDispatchTest::onItem, this);
+        ASSERT_EQ(initializeModule(), 0);
+    }
+    void TearDown() override {
+        cleanupModule();
+        SipcClose(handler_);
+        SipcClose(fileHandler_);
+        unsetenv("QZ_TEST_ROOT");
+        EXPECT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
+    }
+    static SipcStatus onItem(SipcHandleStruct* handle, const char*, const char* value, void* data) {
+        static_cast<TodoDispatchTest*>(data)->received_.push_back(
+            std::string(SipcGetServiceName(handle)) + "|" + value);
+        return sipcErrNone;
+    }
+    std::string root_;
+    SipcHandleStruct* handler_ = nullptr;
+    SipcHandleStruct* fileHandler_ = nullptr;
+    std::vector<std::string> received_;
+};
+
+TEST_F(TodoDispatchTest, ItemsGoToTheRegistryHandlerBeforeTheFileHandler) {
+    struct Case {
+        const char* topic;
+        int result;
+        const char* service;
+    };
+    const Case cases[] = {{"legacy.SET.SCFG", 0, "com.test.reghandler"},
+                          {"legacy.UPLOAD.METR", 0, "com.test.filehandler"},
+                          {"legacy.NONE.X", 4, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic);
+        received_.clear();
+        ToDoItem* item = createToDoItem("i", c.topic, "{}", nullptr, nullptr, "k", "cust");
+        EXPECT_EQ(handleToDoItem(item, "Customer"), c.result);
+        freeToDoItem(item);
+        if (c.service) {
+            ASSERT_EQ(received_.size(), 1u);
+            EXPECT_EQ(received_[0].substr(0, received_[0].find('|')), c.service);
+        } else {
+            auto reports = todo_testing::takeReports();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].status, 103);
+            EXPECT_EQ(reports[0].description, "No registered handler");
+            EXPECT_EQ(reports[0].customer, "cust");
+        }
+    }
+    EXPECT_EQ(handleToDoItem(nullptr, "x"), 1);
+}
+
+TEST_F(TodoDispatchTest, PropertiesAndEventsReachTheDaemon) {
+    SipcHandleStruct* peer = SipcOpen("com.test.todopeer");
+    struct Case {
+        const char* value;
+        SipcStatus status;
+    };
+    const Case reports[] = {{R"({"reportStatus":{"id":"a","status":1}})", 0},
+                            {"garbage", 514},
+                            {R"({"reportStatus":{"status":1}})", 514},
+                            {R"({"reportStatus":{"id":"a","status":-1}})", 517}};
+    for (const auto& c : reports) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(SipcSetStringProperty(peer, "com.vexo33.todo", "reportStatus", c.value),
+                  c.status);
+    }
+    EXPECT_EQ(SipcSetIntProperty(peer, "com.vexo33.todo", "disableToDo", 0), 12u);
+    EXPECT_EQ(SipcSetIntProperty(peer, "com.vexo33.todo", "scheduleToDo", 1), 0u);
+    EXPECT_EQ(todo_testing::takeSchedules(), std::vector<std::string>{"Customer"});
+    SipcClose(peer);
+    SipcHandleStruct* hal = SipcOpen("com.vexo33.hal");
+    for (int reason : {0, 4, 7}) SipcCreateAndSendEventWithParameters(hal, "wanRing", "%d", reason);
+    SipcCreateAndSendEvent(hal, "usbUnconfigured");
+    SipcClose(hal);
+    std::vector<std::string> seen;
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 500 && seen.size() < 3; ++i) {
+            for (auto& s : todo_testing::takeSchedules()) seen.push_back(s);
+            usleep(10000);
+        }
+        return seen.size() == 3;
+    }());
+    EXPECT_EQ(seen, (std::vector<std::string>{"SMS_TPH", "UDP_TPH", "TPH"}));
+    EXPECT_EQ(is_internal_storage_available(), 1);
+    todo_testing::takeReports();
+}
+
+}  // namespace
