@@ -36,6 +36,31 @@ TEST_F(TextPaginationTest, ParagraphsFlowOntoPagesEachCharacterOnce) {
     EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
 }
 
+// The keep rules move a paragraph's last lines on to the next page (widows and orphans): the
+// flow steps back over what was taken back, and nothing is lost or shown twice. A block in the
+// story takes its place between the paragraphs.
+TEST_F(TextPaginationTest, KeepRulesAndBlocksLoseNoCharacter) {
+    std::vector<std::string> story = generatedStory(40);
+    story[5] = "x";  // a block: one position
+    story[22] = "x";
+    openTextBook(storyBookText(story, {{5, 120}, {22, 300}}));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    std::vector<std::string> tables;
+    for (bool keepRules : {false, true}) {
+        SCOPED_TRACE(keepRules);
+        auto state = newState(section);
+        state->keepRulesEnabled = keepRules;
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 3u);
+        expectEveryCharacterOnce(pages, story);
+        std::string table;
+        for (const auto& page : pages) table += pageEdges(*page) + "\n";
+        tables.push_back(table);
+    }
+    // The rules moved lines: some page ends elsewhere.
+    EXPECT_NE(tables[0], tables[1]);
+}
+
 struct TextGoldenCase {
     const char* name;
     bool sampleBook;
