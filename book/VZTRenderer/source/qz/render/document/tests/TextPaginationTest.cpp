@@ -1,7 +1,8 @@
 // A section's real text becomes pages: the session's text content lays the story out page by
-// page over the device fonts, every character on exactly one page, in order; golden tables of
-// every page's first and last position (our own story and the sample book, at two page
-// sizes); and pagination started at a page's first position gives the pages that follow.
+// page over the device fonts, every character on exactly one page, in order, with and without
+// the keep rules and with blocks between paragraphs; a cancelled layout makes no page; golden
+// tables of every page's first and last position (our own story and the sample book, at two
+// page sizes); and pagination started at a page's first position gives the pages that follow.
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/tests/GoldenText.h"
 
@@ -33,6 +34,17 @@ TEST_F(TextPaginationTest, ParagraphsFlowOntoPagesEachCharacterOnce) {
         EXPECT_EQ(content->getContentType(), 18);
         EXPECT_FALSE(content->getChildren().empty()) << i;
     }
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+}
+
+// A cancelled state: the text content places nothing and the page is not made.
+TEST_F(TextPaginationTest, ACancelledLayoutGivesNoPage) {
+    openTextBook(storyBookText(generatedStory(3)));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    state->cancel();
+    EXPECT_EQ(state->layoutPageAt(nullptr, nullptr), nullptr);
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusNotStarted);
+    EXPECT_EQ(state->paginateNextPage(), nullptr);
     EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
 }
 
