@@ -14,14 +14,14 @@ endfunction()
 cmake_language(DEFER CALL qz_render_document_link_lz4)
 
 # The page-keeping checks write their books with the book format's own container packer and
-# lay them out over the device fonts.
+# lay them out over the device fonts, as the pagination benchmark lays out its real text.
 function(qz_render_document_link_books)
   foreach(t render_document_tests render_document_tsan_tests)
     if(TARGET ${t} AND TARGET storage_test_support AND TARGET fragments_test_support)
       target_link_libraries(${t} PRIVATE storage_test_support fragments_test_support)
     endif()
   endforeach()
-  qz_render_use_device_fonts(render_document_tests render_document_tsan_tests)
+  qz_render_use_device_fonts(render_document_tests render_document_tsan_tests pagination_bench)
 endfunction()
 cmake_language(DEFER CALL qz_render_document_link_books)
 

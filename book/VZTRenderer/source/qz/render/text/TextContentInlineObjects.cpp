@@ -1,10 +1,12 @@
 // The container of an object embedded in a text content's lines: the one the layout state
-// builds for it, or, when it builds none, a box that scales the object's content to fit.
+// builds for it, or, when it builds none, a box that scales the object's content to fit,
+// laid out while the pagination policy lets content overflow.
 #include <functional>
 
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
@@ -34,6 +36,28 @@ std::shared_ptr<qzsdk::IStructure> copyWithoutSizes(const qzsdk::IStructure& str
     return copy;
 }
 
+// While an embedded object's box is laid out, the state's pagination policy lets content
+// overflow both ways; the policy gets its own level back when the box is done. A policy that
+// already lets content overflow is left alone (a box nested in the box finds it so).
+class OverflowWhileInline {
+  public:
+    explicit OverflowWhileInline(const std::shared_ptr<PaginationLayoutPolicy>& policy) {
+        if (!policy || (policy->isRelaxed() && policy->allowsVerticalOverflow())) return;
+        policy_ = policy;
+        policy_->saveRelaxation();
+        if (!policy_->isRelaxed()) policy_->PaginationLayoutPolicy::relax();
+        if (!policy_->allowsVerticalOverflow()) policy_->PaginationLayoutPolicy::relax();
+    }
+    ~OverflowWhileInline() {
+        if (policy_) policy_->restoreRelaxation();
+    }
+    OverflowWhileInline(const OverflowWhileInline&) = delete;
+    OverflowWhileInline& operator=(const OverflowWhileInline&) = delete;
+
+  private:
+    std::shared_ptr<PaginationLayoutPolicy> policy_;
+};
+
 }  // namespace
 
 Container* TextContent::createInlineObjectContainer(
@@ -60,6 +84,7 @@ Container* TextContent::createScaleToFitContainer(LayoutState& layoutState,
                                                   const text::SizeLimit& limit,
                                                   LayoutResult& result) {
     result.clear();
+    const OverflowWhileInline overflow(layoutState.getPolicy());
     std::shared_ptr<qzsdk::IStructure> story = copyWithoutSizes(structure, false);
     if (!story) return nullptr;
     auto boxStyle = std::make_shared<RenderPropertyList>(getDigitalBook());

@@ -35,7 +35,7 @@ void markStorylineContent(const std::shared_ptr<qzsdk::__PropertyList>& list) {
 
 // Whether the render paragraph was made for that paragraph.
 bool madeForParagraph(const std::shared_ptr<RenderParagraph>& rp, const qzsdk::__Paragraph* p) {
-    return rp && ContentFlowIterator::isSameParagraph(&rp->paragraph(), p);
+    return rp && sameParagraphSpan(&rp->paragraph(), p);
 }
 
 bool isEmptyFlowPosition(const qzsdk::Position& p) {
@@ -170,7 +170,7 @@ void ContentFlowIterator::backupIntoPreviousParagraph(
     structureIterator_->backupIntoPreviousParagraph(n);
     if (!holder) return;
     auto current = structureIterator_->getParagraph(nullptr);
-    if (!isSameParagraph(&holder->paragraph(), current.get())) return;
+    if (!sameParagraphSpan(&holder->paragraph(), current.get())) return;
     previousParagraph_ = std::move(paragraph_);
     paragraph_ = holder;
 }
@@ -195,8 +195,7 @@ void ContentFlowIterator::settle(int) {
 
 // Queries.
 
-bool ContentFlowIterator::isSameParagraph(const qzsdk::__Paragraph* a,
-                                          const qzsdk::__Paragraph* b) {
+bool sameParagraphSpan(const qzsdk::__Paragraph* a, const qzsdk::__Paragraph* b) {
     if (a == nullptr || b == nullptr) return false;
     return a == b || (a->getElementId() == b->getElementId() && a->getStart() == b->getStart() &&
                       a->charLength() == b->charLength());

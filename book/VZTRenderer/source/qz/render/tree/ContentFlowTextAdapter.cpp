@@ -36,7 +36,7 @@ int stepsBackOnto(qzsdk::__StructureIterator& it, const qzsdk::__Paragraph& targ
         it.backupIntoPreviousParagraph(1);
         if (adapterPlaceOf(it) == before) return -1;
         const std::shared_ptr<qzsdk::__Paragraph> at = it.getParagraph(nullptr);
-        if (ContentFlowIterator::isSameParagraph(at.get(), &target)) return steps;
+        if (sameParagraphSpan(at.get(), &target)) return steps;
     }
 }
 
@@ -82,8 +82,7 @@ std::shared_ptr<RenderParagraph> ContentFlowTextAdapter::currentParagraph(uint32
     std::shared_ptr<RenderParagraph> paragraph = flow_->getRenderParagraph(&index);
     charIndex = index > 0 ? static_cast<uint32_t>(index) : 0u;
     if (replaced_) {
-        if (paragraph &&
-            ContentFlowIterator::isSameParagraph(&paragraph->paragraph(), replacedFor_.get())) {
+        if (paragraph && sameParagraphSpan(&paragraph->paragraph(), replacedFor_.get())) {
             return replaced_;
         }
         replaced_.reset();
@@ -120,7 +119,7 @@ void ContentFlowTextAdapter::moveBack(uint32_t characters,
     if (!iterator) return;
     uint32_t offset = 0;
     const std::shared_ptr<qzsdk::__Paragraph> current = modelParagraph(offset);
-    if (ContentFlowIterator::isSameParagraph(current.get(), &paragraph->paragraph())) {
+    if (sameParagraphSpan(current.get(), &paragraph->paragraph())) {
         flow_->backup(std::min(characters, offset));
         return;
     }

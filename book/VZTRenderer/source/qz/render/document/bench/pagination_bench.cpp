@@ -1,7 +1,8 @@
-// Whole-section pagination of a long story (about 360 pages of 600 × 800) through the layout
-// state's driver, in pages per second. The text is the pagination checks' stand-in, which
-// pours characters into fixed lines: this measures the driver, the flows and the records,
-// not the shaping and line breaking of real text.
+// Whole-section pagination of a long story through the layout state's driver, in pages per
+// second of 600 × 800. With the pagination checks' text stand-in (about 360 pages), which pours
+// characters into fixed lines, it measures the driver, the flows and the records; with the
+// session's own text content over the device fonts (about 330 pages), the shaping, line
+// breaking and placing of real text as well.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,31 +13,46 @@
 
 #include "model/DocSection.h"
 #include "model/ReadingOrderWrapper.h"
+#include "qz/fonts/FontSetup.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/Session.h"
+#include "qz/render/text/TextContent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
 
 namespace {
 
-// The story book, written and opened once for the program.
+// The session and the device fonts, once for the program.
+struct BenchSession {
+    BenchSession() {
+        qz::Session::initialize(qz::SessionSettings());
+        qz::fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+        qz::fontaccess::FontSetup::updateFontCache();
+        qz::fontaccess::FontSetup::setDefaultFont(qz::fontaccess::FamilyName(9));
+    }
+    ~BenchSession() {
+        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        qz::Session::terminate();
+    }
+};
+
+// A story book of that many paragraphs, written and opened once for the program.
 struct StoryBook {
     std::string dir;
     std::shared_ptr<qzsdk::IDigitalBook> book;
     std::shared_ptr<qz::RenderDocSection> section;
 
-    StoryBook() {
-        qz::Session::initialize(qz::SessionSettings());
-        qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+    explicit StoryBook(int paragraphs) {
+        static BenchSession session;
         char pattern[] = "/tmp/paginationbenchXXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
         std::ofstream(dir + "/book.txt", std::ios::binary)
-            << pagetest::storyBookText(pagetest::generatedStory(6000));
+            << pagetest::storyBookText(pagetest::generatedStory(paragraphs));
         if (qzsdk::BookFactory::getBook((dir + "/book.txt").c_str(), book) != 0 || !book) return;
         std::shared_ptr<qzsdk::IBookContent> content;
         std::shared_ptr<qzsdk::IReadingOrder> order;
@@ -54,23 +70,26 @@ struct StoryBook {
     ~StoryBook() {
         section.reset();
         book.reset();
-        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        qz::Session::terminate();
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 };
 
-StoryBook& storyBook() {
-    static StoryBook book;
-    return book;
+qz::Container* makeBenchText(const std::shared_ptr<const qz::RenderPropertyList>& p) {
+    return new qz::TextContent(p);
 }
 
-void BM_PaginateWholeSection(benchmark::State& state) {
-    StoryBook& story = storyBook();
+void paginateWholeSection(benchmark::State& state, int paragraphs,
+                          qz::ContainerFactory::Creator text) {
+    // Both books stay open for the program; only the text kind changes between runs.
+    static StoryBook standInStory(6000);
+    static StoryBook realStory(3600);
+    StoryBook& story = paragraphs == 6000 ? standInStory : realStory;
     if (!story.section) {
         state.SkipWithError("the story book could not be opened");
         return;
     }
+    qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), text);
     int64_t pages = 0;
     for (auto _ : state) {
         auto layout = qz::LayoutState::create(story.section);
@@ -86,7 +105,16 @@ void BM_PaginateWholeSection(benchmark::State& state) {
     state.counters["pages_per_second"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
 }
+
+void BM_PaginateWholeSection(benchmark::State& state) {
+    paginateWholeSection(state, 6000, pagetest::makeFlowText);
+}
 BENCHMARK(BM_PaginateWholeSection)->Unit(benchmark::kMillisecond);
+
+void BM_PaginateWholeSectionRealText(benchmark::State& state) {
+    paginateWholeSection(state, 3600, makeBenchText);
+}
+BENCHMARK(BM_PaginateWholeSectionRealText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

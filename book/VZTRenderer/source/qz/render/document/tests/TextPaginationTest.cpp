@@ -1,7 +1,8 @@
 // A section's real text becomes pages: the session's text content lays the story out page by
-// page over the device fonts, every character on exactly one page, in order; golden tables of
-// every page's first and last position (our own story and the sample book, at two page
-// sizes); and pagination started at a page's first position gives the pages that follow.
+// page over the device fonts, every character on exactly one page, in order, with and without
+// the keep rules and with blocks between paragraphs; a cancelled layout makes no page; golden
+// tables of every page's first and last position (our own story and the sample book, at two
+// page sizes); and pagination started at a page's first position gives the pages that follow.
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/tests/GoldenText.h"
 
@@ -34,6 +35,42 @@ TEST_F(TextPaginationTest, ParagraphsFlowOntoPagesEachCharacterOnce) {
         EXPECT_FALSE(content->getChildren().empty()) << i;
     }
     EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+}
+
+// A cancelled state: the text content places nothing and the page is not made.
+TEST_F(TextPaginationTest, ACancelledLayoutGivesNoPage) {
+    openTextBook(storyBookText(generatedStory(3)));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    state->cancel();
+    EXPECT_EQ(state->layoutPageAt(nullptr, nullptr), nullptr);
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusNotStarted);
+    EXPECT_EQ(state->paginateNextPage(), nullptr);
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+}
+
+// The keep rules move a paragraph's last lines on to the next page (widows and orphans): the
+// flow steps back over what was taken back, and nothing is lost or shown twice. A block in the
+// story takes its place between the paragraphs.
+TEST_F(TextPaginationTest, KeepRulesAndBlocksLoseNoCharacter) {
+    std::vector<std::string> story = generatedStory(40);
+    story[5] = "x";  // a block: one position
+    story[22] = "x";
+    openTextBook(storyBookText(story, {{5, 120}, {22, 300}}));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    std::vector<std::string> tables;
+    for (bool keepRules : {false, true}) {
+        SCOPED_TRACE(keepRules);
+        auto state = newState(section);
+        state->keepRulesEnabled = keepRules;
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 3u);
+        expectEveryCharacterOnce(pages, story);
+        std::string table;
+        for (const auto& page : pages) table += pageEdges(*page) + "\n";
+        tables.push_back(table);
+    }
+    // The rules moved lines: some page ends elsewhere.
+    EXPECT_NE(tables[0], tables[1]);
 }
 
 struct TextGoldenCase {
