@@ -1,12 +1,17 @@
 // Rotation back ends (Tirro, Orlina, emulation) and the touch device's settings over X.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/extensions/XInput.h>
-#include <stdio.h>
-#include <string.h>
-
-#include <atomic>
+// Xlib's internal header defines these as macros.
+#undef min
+#undef max
 
 #include <devcaps.h>
 

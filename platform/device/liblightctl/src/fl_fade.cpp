@@ -1,6 +1,7 @@
 // Fades: the raw fade of single-channel lights, the brightness and amber fades of colour
 // lights, and how they are stopped.
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <devcaps.h>
