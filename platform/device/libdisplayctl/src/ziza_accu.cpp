@@ -155,13 +155,7 @@ void sendUnpausedPart() {
         return;
     prv_perf_record("PausedAutoThread", &up);
     UPDATE_AREA r{};
-    r.waveform = copy.waveform;
-    r.update_mode = copy.update_mode;
-    r.marker = copy.marker;
-    r.temp = copy.temp;
-    r.flags = copy.flags;
-    r.flash_mode = copy.flash_mode;
-    r.area_flags = copy.area_flags;
+    prv_copy_mode_fields(&r, &copy);
     const UPDATE_AREA* from = prv_area_is_full_screen(&copy) ? &up
                               : prv_area_is_full_screen(&up) ? &copy
                                                              : nullptr;

@@ -92,23 +92,12 @@ void setRepairOnTimer(const UPDATE_AREA* record, int64_t delay) {
         return;
     }
     pending->area = *record;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, 16 * sysconf(_SC_PAGESIZE) + PTHREAD_STACK_MIN);
-    sigevent ev{};
-    ev.sigev_notify = SIGEV_THREAD;
-    ev.sigev_value.sival_ptr = pending;
-    ev.sigev_notify_function = repairCallback;
-    ev.sigev_notify_attributes = &attr;
     std::lock_guard<std::mutex> hold(g_repairLock);
-    if (timer_create(CLOCK_MONOTONIC, &ev, &pending->timer) != 0) {
-        pthread_attr_destroy(&attr);
+    if (!prv_create_thread_timer(repairCallback, pending, &pending->timer)) {
         VIGL_W("timerRepair", "Could not create timer for repair call back \n");
         free(pending);
         return;
     }
-    pthread_attr_destroy(&attr);
     VIGL_D("timerRepair Arming the timer %d for repair call back\n",
            static_cast<int>(reinterpret_cast<intptr_t>(pending->timer)));
     itimerspec spec{};
@@ -263,15 +252,34 @@ uint32_t prv_area_overlap_pixels(const UPDATE_AREA* a, const UPDATE_AREA* b) {
     return w > 0 && h > 0 ? static_cast<uint32_t>(w * h) : 0;
 }
 
+void prv_copy_mode_fields(UPDATE_AREA* to, const UPDATE_AREA* from) {
+    to->waveform = from->waveform;
+    to->update_mode = from->update_mode;
+    to->marker = from->marker;
+    to->temp = from->temp;
+    to->flags = from->flags;
+    to->flash_mode = from->flash_mode;
+    to->area_flags = from->area_flags;
+}
+
+int prv_create_thread_timer(void (*callback)(union sigval), void* argument, timer_t* timer) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 16 * sysconf(_SC_PAGESIZE) + PTHREAD_STACK_MIN);
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD;
+    ev.sigev_value.sival_ptr = argument;
+    ev.sigev_notify_function = callback;
+    ev.sigev_notify_attributes = &attr;
+    int created = timer_create(CLOCK_MONOTONIC, &ev, timer) == 0;
+    pthread_attr_destroy(&attr);
+    return created;
+}
+
 void prv_area_union(UPDATE_AREA* a, const UPDATE_AREA* b) {
     UPDATE_AREA out{};
-    out.waveform = a->waveform;
-    out.update_mode = a->update_mode;
-    out.marker = a->marker;
-    out.temp = a->temp;
-    out.flags = a->flags;
-    out.flash_mode = a->flash_mode;
-    out.area_flags = a->area_flags;
+    prv_copy_mode_fields(&out, a);
     if (prv_area_is_empty(a)) {
         out.left = b->left, out.top = b->top, out.width = b->width, out.height = b->height;
     } else if (prv_area_is_empty(b)) {

@@ -23,6 +23,17 @@ constexpr FlashSetting kFlashModes[21] = {
     {9, 9, 9, 0, 0, 0}, {3, 1, 3, 1, 0, 0},         {2, 1, 2, 1, 0, 0}, {3, 1, 3, 1, 0, 0},
     {3, 1, 3, 1, 0, 0}};
 
+// Points the record's alternate buffer at the region (a white flash through it).
+void setAltRegion(UPDATE_AREA* w, const UPDATE_AREA* region) {
+    w->alt_addr = zizaDev.altAddr;
+    w->alt_width = region->width;
+    w->alt_height = region->height;
+    w->alt_top = region->top;
+    w->alt_left = region->left;
+    w->alt_rwidth = region->width;
+    w->alt_rheight = region->height;
+}
+
 void sleepMicros(int32_t us) {
     if (us > 0) usleep(static_cast<useconds_t>(us));
 }
@@ -35,13 +46,7 @@ void whiteFlash(UPDATE_AREA* r, uint32_t waveform, uint32_t gray) {
     }
     UPDATE_AREA w = *r;
     prv_set_record(&w, waveform, 1, gray, 1, 0x101);
-    w.alt_addr = zizaDev.altAddr;
-    w.alt_width = r->width;
-    w.alt_height = r->height;
-    w.alt_top = r->top;
-    w.alt_left = r->left;
-    w.alt_rwidth = r->width;
-    w.alt_rheight = r->height;
+    setAltRegion(&w, r);
     prv_display_ziza_v2_send_ioctl(&w);
     r->restore_pdd = w.restore_pdd;
     prv_next_marker(r);
@@ -141,10 +146,7 @@ int64_t prv_display_ziza_v2_handle_fast_mode(UPDATE_AREA* r, UPDATE_AREA* fast) 
             prv_perf_record("FastRectINIT-PAN", fast);
             UPDATE_AREA w = *r;
             prv_set_record(&w, 1, 1, 2, 0, 0x101);
-            w.alt_addr = zizaDev.altAddr;
-            w.alt_width = fast->width, w.alt_height = fast->height;
-            w.alt_top = fast->top, w.alt_left = fast->left;
-            w.alt_rwidth = fast->width, w.alt_rheight = fast->height;
+            setAltRegion(&w, fast);
             prv_display_ziza_v2_send_ioctl(&w);
             prv_next_marker(r);
             prv_set_record(r, 4, 4, 2, 0, 2);

@@ -81,6 +81,40 @@ void readerWipe(UPDATE_AREA* r, uint32_t extra) {
     einkx.sensDirection = 8;
 }
 
+// What a reader sensitivity mode makes of a record: its debug line and settings.
+struct ReaderChoice {
+    int32_t mode;
+    const char* line;
+    uint32_t waveform, bw, gray, update;
+};
+
+constexpr ReaderChoice kReaderTriggered[] = {
+    {1, "sensitivity full REAGL on trigger", 9, 9, 9, 1},
+    {2, "sensitivity full REAGL", 8, 8, 8, 1},
+    {3, "sensitivity full REAGLD", 9, 9, 9, 1},
+    {6, "sensitivity partial REAGLD", 9, 9, 9, 0},
+    {7, "sensitivity part REAGL", 8, 8, 8, 0},
+};
+
+constexpr ReaderChoice kReaderAccrued[] = {
+    {1, "sensitivity partial REAGL", 8, 8, 8, 1}, {8, "sensitivity partial REAGL", 8, 8, 8, 1},
+    {2, "sensitivity full REAGL", 8, 8, 8, 1},    {3, "sensitivity full REAGLD", 9, 9, 9, 1},
+    {4, "sensitivity full GL", 6, 6, 1, 1},       {6, "sensitivity partial REAGLD", 9, 9, 9, 0},
+    {7, "sensitivity part REAGL", 8, 8, 8, 0},
+};
+
+// Applies the table's row for the reader sensitivity mode; false when it has none.
+template <size_t N>
+bool applyReaderChoice(const ReaderChoice (&table)[N], UPDATE_AREA* r) {
+    for (const ReaderChoice& c : table) {
+        if (c.mode != einkx.readerSensMode) continue;
+        VIGL_D("%s", c.line);
+        prv_set_record(r, c.waveform, c.bw, c.gray, c.update, 0);
+        return true;
+    }
+    return false;
+}
+
 void handleTriggered(UPDATE_AREA* r) {
     VIGL_D("sensitivity triggered");
     if (einkx.sensMode != -2) {
@@ -88,35 +122,10 @@ void handleTriggered(UPDATE_AREA* r) {
                   einkx.sensWaveform == 3 || einkx.sensWaveform == 6);
         return;
     }
-    switch (einkx.readerSensMode) {
-        case 1:
-            VIGL_D("sensitivity full REAGL on trigger");
-            prv_set_record(r, 9, 9, 9, 1, 0);
-            break;
-        case 2:
-            VIGL_D("sensitivity full REAGL");
-            prv_set_record(r, 8, 8, 8, 1, 0);
-            break;
-        case 3:
-            VIGL_D("sensitivity full REAGLD");
-            prv_set_record(r, 9, 9, 9, 1, 0);
-            break;
-        case 5:
-            readerWipe(r, 0);
-            break;
-        case 6:
-            VIGL_D("sensitivity partial REAGLD");
-            prv_set_record(r, 9, 9, 9, 0, 0);
-            break;
-        case 7:
-            VIGL_D("sensitivity part REAGL");
-            prv_set_record(r, 8, 8, 8, 0, 0);
-            break;
-        default:
-            flashArea(r, einkx.sensX, einkx.sensY, einkx.sensW, einkx.sensH,
-                      einkx.sensWaveform == 3);
-            break;
-    }
+    if (einkx.readerSensMode == 5)
+        readerWipe(r, 0);
+    else if (!applyReaderChoice(kReaderTriggered, r))
+        flashArea(r, einkx.sensX, einkx.sensY, einkx.sensW, einkx.sensH, einkx.sensWaveform == 3);
     prv_sensitivity_restart();
 }
 
@@ -128,39 +137,11 @@ void readerNonFlash(UPDATE_AREA* r) {
 void handleAccrue(UPDATE_AREA* r) {
     VIGL_D("sensitivity accrue");
     if (einkx.sensMode == -2 && static_cast<int32_t>(r->height) == einkx.sensH) {
-        switch (einkx.readerSensMode) {
-            case 1:
-            case 8:
-                VIGL_D("sensitivity partial REAGL");
-                prv_set_record(r, 8, 8, 8, 1, 0);
-                break;
-            case 2:
-                VIGL_D("sensitivity full REAGL");
-                prv_set_record(r, 8, 8, 8, 1, 0);
-                break;
-            case 3:
-                VIGL_D("sensitivity full REAGLD");
-                prv_set_record(r, 9, 9, 9, 1, 0);
-                break;
-            case 4:
-                VIGL_D("sensitivity full GL");
-                prv_set_record(r, 6, 6, 1, 1, 0);
-                break;
-            case 5:
-                VIGL_D("sensitivity reader non flash wipe");
-                readerWipe(r, static_cast<uint32_t>(einkx.styleT));
-                break;
-            case 6:
-                VIGL_D("sensitivity partial REAGLD");
-                prv_set_record(r, 9, 9, 9, 0, 0);
-                break;
-            case 7:
-                VIGL_D("sensitivity part REAGL");
-                prv_set_record(r, 8, 8, 8, 0, 0);
-                break;
-            default:
-                readerNonFlash(r);
-                break;
+        if (einkx.readerSensMode == 5) {
+            VIGL_D("sensitivity reader non flash wipe");
+            readerWipe(r, static_cast<uint32_t>(einkx.styleT));
+        } else if (!applyReaderChoice(kReaderAccrued, r)) {
+            readerNonFlash(r);
         }
         return;
     }
@@ -250,15 +231,7 @@ void prv_display_ziza_v2_restart_temperature_probe(void) {
         pthread_mutex_unlock(&zizaDev.deviceLock);
         return;
     }
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, 16 * sysconf(_SC_PAGESIZE) + PTHREAD_STACK_MIN);
-    sigevent ev{};
-    ev.sigev_notify = SIGEV_THREAD;
-    ev.sigev_notify_function = probeCallback;
-    ev.sigev_notify_attributes = &attr;
-    if (timer_create(CLOCK_MONOTONIC, &ev, &g_probeTimer) != 0) {
+    if (!prv_create_thread_timer(probeCallback, nullptr, &g_probeTimer)) {
         VIGL_W("timerTemp", "Could not create timer for temp probing call back\n");
     } else {
         VIGL_D("timerTemp Arming the timer %d for temp probing call back\n",
@@ -276,7 +249,6 @@ void prv_display_ziza_v2_restart_temperature_probe(void) {
                    static_cast<int>(reinterpret_cast<intptr_t>(g_probeTimer)), 120);
         }
     }
-    pthread_attr_destroy(&attr);
     pthread_mutex_unlock(&zizaDev.deviceLock);
 }
 

@@ -128,6 +128,32 @@ TEST_F(EpaperTest, FlashNextFlashesTheSensitivityAreaOrTheWholeScreen) {
     vigl_display_set_sensitivity(config, 0, 0, 0, 0, -1);
 }
 
+TEST_F(EpaperTest, ReaderModeChoosesWaveformsWhenTriggeredAndWhileAccruing) {
+    vigl_display_signal_user_action(config);
+    vigl_display_set_sensitivity(config, 0, 0, 1072, 1448, -2);
+    struct Row {
+        int32_t readerMode;
+        bool triggered;
+        uint32_t waveform, update;
+    } rows[] = {
+        {2, false, 8, 1}, {4, false, 6, 1}, {7, false, 8, 0}, {9, false, 257, 0},
+        {1, true, 9, 1},  {6, true, 9, 0},  {7, true, 8, 0},  {9, true, 3, 1},
+    };
+    for (const Row& r : rows) {
+        vigl_display_debug_params(config, "readerSensitivityMode", r.readerMode);
+        einkx.sensitivity_debounce_on = 0;
+        einkx.lastFlash = timespec{};
+        einkx.sensTimer = 0;
+        einkx.accrued_pixel = r.triggered ? einkx.sensitivity_pixels_threshold + 1 : 0;
+        UPDATE_AREA u = area(0, 0, 1072, 1448);
+        prv_display_ziza_v2_handle_sensitivity(&u);
+        EXPECT_EQ(u.waveform, r.waveform) << r.readerMode << " " << r.triggered;
+        EXPECT_EQ(u.update_mode, r.update) << r.readerMode << " " << r.triggered;
+        if (r.triggered) EXPECT_EQ(einkx.accrued_pixel, 0u) << "a trigger restarts the accrual";
+    }
+    vigl_display_set_sensitivity(config, 0, 0, 0, 0, -1);
+}
+
 TEST_F(EpaperTest, LuaScriptsDriveTheLayerThroughCheckedHandles) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
