@@ -293,8 +293,6 @@ int prv_display_ziza_v2_x_init(void) {
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
     pthread_attr_setstacksize(&attr, kAccuStackSize);
-    pthread_mutex_lock(&einkx.resumedGate);
-    pthread_mutex_lock(&einkx.pausedGate);
     pthread_create(&einkx.resumedThread, &attr, resumedThread, nullptr);
     einkx.unpaused_area = UPDATE_AREA{};
     pthread_create(&einkx.pausedThread, &attr, pausedThread, nullptr);
@@ -303,7 +301,7 @@ int prv_display_ziza_v2_x_init(void) {
     einkx.hl_area = UPDATE_AREA{};
     pthread_attr_destroy(&attr);
     einkx.threadsStarted = true;
-    pthread_mutex_unlock(wasOn ? &einkx.resumedGate : &einkx.pausedGate);
+    einkx.autorefresh = wasOn;
     VIGL_D("Out spawn thread\n");
     return 1;
 }
@@ -338,8 +336,6 @@ void prv_display_ziza_v2_x_deinit(void) {
         vigl_display_rect_queue_deinit(&einkx.queue);
         pthread_cond_destroy(&einkx.resumed_damage_cv);
         pthread_cond_destroy(&einkx.paused_damage_cv);
-        pthread_mutex_unlock(&einkx.resumedGate);
-        pthread_mutex_unlock(&einkx.pausedGate);
         pthread_mutex_destroy(&einkx.requestLock);
         pthread_mutex_destroy(&einkx.resumedGate);
         pthread_mutex_destroy(&einkx.pausedGate);
@@ -357,6 +353,9 @@ int32_t vigl_display_ziza_v2_damage_notify(int32_t x, int32_t y, int32_t w, int3
     return 0;
 }
 
+// The refresh threads test the flag under the state lock before each send, and each send
+// holds its side's gate only while it runs: any thread may switch, and switching off waits
+// for a resumed send in progress.
 int32_t vigl_display_ziza_v2_set_autorefresh(int32_t on) {
     VIGL_D("ziza, set_autorefresh : %d\n", on);
     if (accuStopping()) return 0;
@@ -366,16 +365,10 @@ int32_t vigl_display_ziza_v2_set_autorefresh(int32_t on) {
         if (on) {
             prv_perf_timestamp("signaling resumed_damage_cv");
             pthread_cond_signal(&einkx.resumed_damage_cv);
-            pthread_mutex_unlock(&einkx.resumedGate);
-            pthread_mutex_lock(&einkx.pausedGate);
         } else {
             prv_perf_timestamp("signaling paused_damage_cv");
             pthread_cond_signal(&einkx.paused_damage_cv);
-            pthread_mutex_unlock(&einkx.pausedGate);
-            pthread_mutex_unlock(&einkx.stateLock);
-            // A resumed send in progress holds the state lock and the gate.
-            pthread_mutex_lock(&einkx.resumedGate);
-            pthread_mutex_lock(&einkx.stateLock);
+            { ZizaHold gate(einkx.resumedGate); }
             if (!(zizaDev.insideUnpaused & 1u)) {
                 VIGL_D("waiting on last update submit before pause finishes %d/n", zizaDev.marker);
                 pthread_mutex_lock(&zizaDev.deviceLock);

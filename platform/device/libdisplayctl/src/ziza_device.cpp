@@ -11,14 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <list>
+#include <memory>
 #include <mutex>
 
 #include <devseam.h>
 
 #include "vigl_log.h"
 #include "ziza_state.h"
+#include "ziza_timer.h"
 
 typedef char* RegStringList;
 extern "C" int getDynamicConfigValue(const char* key, RegStringList* value) __attribute__((weak));
@@ -42,16 +43,10 @@ constexpr unsigned long kMaterialType = 0x8004463Aul;
 
 ZizaPrivate g_private = {&einkx, &zizaDev.fd};
 
-// Repair copies waiting on their timers. Finalisation deletes the timers of those still
-// waiting and waits for callbacks already running, so none outlives the back end.
-struct PendingRepair {
-    UPDATE_AREA area;
-    timer_t timer;
-};
+// Repair copies waiting on their timers. Finalisation stops the timers, waiting for a
+// callback already running, so none outlives the back end.
 std::mutex g_repairLock;
-std::condition_variable g_repairIdle;
-std::list<PendingRepair*> g_repairs;
-int g_repairsRunning = 0;
+std::list<std::unique_ptr<ZizaTimer>> g_repairs;
 
 int64_t right(const UPDATE_AREA* a) {
     return int64_t{a->left} + a->width - 1;
@@ -60,60 +55,32 @@ int64_t bottom(const UPDATE_AREA* a) {
     return int64_t{a->top} + a->height - 1;
 }
 
-void repairCallback(sigval value) {
-    auto* pending = static_cast<PendingRepair*>(value.sival_ptr);
-    {
-        std::lock_guard<std::mutex> hold(g_repairLock);
-        auto it = std::find(g_repairs.begin(), g_repairs.end(), pending);
-        if (it == g_repairs.end()) return;
-        g_repairs.erase(it);
-        ++g_repairsRunning;
-    }
+void repairOnTimer(const UPDATE_AREA& copy) {
     pthread_mutex_lock(&einkx.stateLock);
     bool send = einkx.autorefresh && !einkx.driverPaused;
     pthread_mutex_unlock(&einkx.stateLock);
-    if (send) {
-        prv_perf_record("TimerCB", &pending->area);
-        prv_wait_for_completion(pending->area.marker - 1);
-        ZizaHold gate(einkx.resumedGate);
-        prv_display_ziza_v2_send_ioctl(&pending->area);
-    }
-    timer_delete(pending->timer);
-    free(pending);
-    std::lock_guard<std::mutex> hold(g_repairLock);
-    --g_repairsRunning;
-    g_repairIdle.notify_all();
+    if (!send) return;
+    UPDATE_AREA area = copy;
+    prv_perf_record("TimerCB", &area);
+    prv_wait_for_completion(area.marker - 1);
+    ZizaHold gate(einkx.resumedGate);
+    prv_display_ziza_v2_send_ioctl(&area);
 }
 
 void setRepairOnTimer(const UPDATE_AREA* record, int64_t delay) {
-    auto* pending = static_cast<PendingRepair*>(calloc(1, sizeof(PendingRepair)));
-    if (!pending) {
-        VIGL_E("timerRepair", "Could not allocate UPDATE_AREA\n");
-        return;
-    }
-    pending->area = *record;
     std::lock_guard<std::mutex> hold(g_repairLock);
-    if (!prv_create_thread_timer(repairCallback, pending, &pending->timer)) {
-        VIGL_W("timerRepair", "Could not create timer for repair call back \n");
-        free(pending);
-        return;
-    }
-    VIGL_D("timerRepair Arming the timer %d for repair call back\n",
-           static_cast<int>(reinterpret_cast<intptr_t>(pending->timer)));
-    itimerspec spec{};
-    spec.it_value.tv_sec = delay / 1000000000;
-    spec.it_value.tv_nsec = delay % 1000000000;
-    g_repairs.push_back(pending);
-    if (timer_settime(pending->timer, 0, &spec, nullptr) != 0) {
-        VIGL_W("timerRepair", "Could not arm the timer for repair call back\n");
-        g_repairs.pop_back();
-        timer_delete(pending->timer);
-        free(pending);
-        return;
-    }
-    VIGL_D("timerRepair Armed the timer %d for repair call back @ +%dns \n",
-           static_cast<int>(reinterpret_cast<intptr_t>(pending->timer)),
-           static_cast<int>(spec.it_value.tv_nsec));
+    g_repairs.remove_if([](const std::unique_ptr<ZizaTimer>& t) { return t->finished(); });
+    UPDATE_AREA copy = *record;
+    auto timer = std::make_unique<ZizaTimer>(
+        [copy] {
+            repairOnTimer(copy);
+            return false;
+        },
+        std::chrono::nanoseconds(delay), std::chrono::nanoseconds(0));
+    VIGL_D("timerRepair Arming the timer %d for repair call back\n", timer->id());
+    VIGL_D("timerRepair Armed the timer %d for repair call back @ +%dns \n", timer->id(),
+           static_cast<int>(delay % 1000000000));
+    g_repairs.push_back(std::move(timer));
 }
 
 const char* materialName(int material) {
@@ -260,21 +227,6 @@ void prv_copy_mode_fields(UPDATE_AREA* to, const UPDATE_AREA* from) {
     to->flags = from->flags;
     to->flash_mode = from->flash_mode;
     to->area_flags = from->area_flags;
-}
-
-int prv_create_thread_timer(void (*callback)(union sigval), void* argument, timer_t* timer) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, 16 * sysconf(_SC_PAGESIZE) + PTHREAD_STACK_MIN);
-    sigevent ev{};
-    ev.sigev_notify = SIGEV_THREAD;
-    ev.sigev_value.sival_ptr = argument;
-    ev.sigev_notify_function = callback;
-    ev.sigev_notify_attributes = &attr;
-    int created = timer_create(CLOCK_MONOTONIC, &ev, timer) == 0;
-    pthread_attr_destroy(&attr);
-    return created;
 }
 
 void prv_area_union(UPDATE_AREA* a, const UPDATE_AREA* b) {
@@ -488,13 +440,12 @@ void prv_display_ziza_v2_repair_update(UPDATE_AREA* record) {
 }
 
 void prv_display_ziza_v2_cancel_repairs(void) {
-    std::unique_lock<std::mutex> hold(g_repairLock);
-    for (PendingRepair* pending : g_repairs) {
-        timer_delete(pending->timer);
-        free(pending);
+    std::list<std::unique_ptr<ZizaTimer>> repairs;
+    {
+        std::lock_guard<std::mutex> hold(g_repairLock);
+        repairs.swap(g_repairs);
     }
-    g_repairs.clear();
-    g_repairIdle.wait(hold, [] { return g_repairsRunning == 0; });
+    repairs.clear();  // stops and joins each timer
 }
 
 int32_t vigl_display_ziza_v2_init(void) {

@@ -1,17 +1,17 @@
 // Full-flash sensitivity: the policy per screen, the accrued pixels and timers that trigger a
 // flash, temperature compensation with its probe timer, the reader settings and tuning keys.
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include <cjson/cJSON.h>
 
 #include "vigl_log.h"
 #include "ziza_state.h"
+#include "ziza_timer.h"
 
 // The JSON functions come from the host process.
 #pragma weak cJSON_CreateObject
@@ -21,12 +21,9 @@
 
 namespace {
 
-// The temperature probe. Finalisation stops it and waits for a callback in flight.
+// The temperature probe, stopped by finalisation (which waits for a callback in flight).
 std::mutex g_probeLock;
-std::condition_variable g_probeIdle;
-timer_t g_probeTimer{};
-bool g_probeArmed = false;
-int g_probeRunning = 0;
+std::unique_ptr<ZizaTimer> g_probe;
 
 timespec monotonicNow() {
     timespec now{};
@@ -38,31 +35,20 @@ bool sensLater(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-void probeCallback(sigval) {
-    {
-        std::lock_guard<std::mutex> hold(g_probeLock);
-        if (!g_probeArmed) return;
-        ++g_probeRunning;
-    }
+// One probe: false ends the probe once no mode needs it.
+bool probeTemperature() {
     int32_t t = prv_get_temperature();
     VIGL_D("timerTemp Dorurur Temp @%d\n", t);
     pthread_mutex_lock(&einkx.stateLock);
     if (einkx.sensMode == -4 || einkx.sensMode == -1) {
-        {
-            std::lock_guard<std::mutex> hold(g_probeLock);
-            if (g_probeArmed) timer_delete(g_probeTimer);
-            g_probeArmed = false;
-        }
         pthread_mutex_unlock(&einkx.stateLock);
         VIGL_D("timerTemp going down\n");
-    } else {
-        prv_display_ziza_v2_temperature_compensate(t);
-        VIGL_D("threshold set to %d\n", einkx.sensitivity_pixels_threshold);
-        pthread_mutex_unlock(&einkx.stateLock);
+        return false;
     }
-    std::lock_guard<std::mutex> hold(g_probeLock);
-    --g_probeRunning;
-    g_probeIdle.notify_all();
+    prv_display_ziza_v2_temperature_compensate(t);
+    VIGL_D("threshold set to %d\n", einkx.sensitivity_pixels_threshold);
+    pthread_mutex_unlock(&einkx.stateLock);
+    return true;
 }
 
 void flashArea(UPDATE_AREA* r, int32_t x, int32_t y, int32_t w, int32_t h, bool gc) {
@@ -224,39 +210,29 @@ void prv_display_ziza_v2_temperature_compensate(int32_t t) {
 
 void prv_display_ziza_v2_restart_temperature_probe(void) {
     pthread_mutex_lock(&zizaDev.deviceLock);
-    std::lock_guard<std::mutex> hold(g_probeLock);
-    if (g_probeArmed) {
-        VIGL_D("timerTemp timer %d already running\n",
-               static_cast<int>(reinterpret_cast<intptr_t>(g_probeTimer)));
-        pthread_mutex_unlock(&zizaDev.deviceLock);
-        return;
-    }
-    if (!prv_create_thread_timer(probeCallback, nullptr, &g_probeTimer)) {
-        VIGL_W("timerTemp", "Could not create timer for temp probing call back\n");
-    } else {
-        VIGL_D("timerTemp Arming the timer %d for temp probing call back\n",
-               static_cast<int>(reinterpret_cast<intptr_t>(g_probeTimer)));
-        itimerspec spec{};
-        spec.it_value.tv_nsec = 100;
-        spec.it_interval.tv_sec = 120;
-        g_probeArmed = true;
-        if (timer_settime(g_probeTimer, 0, &spec, nullptr) != 0) {
-            VIGL_W("timerTemp", "Could not arm the timer for temp probing call back\n");
-            timer_delete(g_probeTimer);
-            g_probeArmed = false;
+    {
+        std::lock_guard<std::mutex> hold(g_probeLock);
+        if (g_probe && !g_probe->finished()) {
+            VIGL_D("timerTemp timer %d already running\n", g_probe->id());
         } else {
+            if (g_probe) g_probe->stop();
+            g_probe = std::make_unique<ZizaTimer>(probeTemperature, std::chrono::nanoseconds(100),
+                                                  std::chrono::seconds(120));
+            VIGL_D("timerTemp Arming the timer %d for temp probing call back\n", g_probe->id());
             VIGL_D("timerTemp Armed the timer %d for temp probing call back @ +%ds \n",
-                   static_cast<int>(reinterpret_cast<intptr_t>(g_probeTimer)), 120);
+                   g_probe->id(), 120);
         }
     }
     pthread_mutex_unlock(&zizaDev.deviceLock);
 }
 
 void prv_display_ziza_v2_stop_temperature_probe(void) {
-    std::unique_lock<std::mutex> hold(g_probeLock);
-    if (g_probeArmed) timer_delete(g_probeTimer);
-    g_probeArmed = false;
-    g_probeIdle.wait(hold, [] { return g_probeRunning == 0; });
+    std::unique_ptr<ZizaTimer> probe;
+    {
+        std::lock_guard<std::mutex> hold(g_probeLock);
+        probe.swap(g_probe);
+    }
+    probe.reset();  // stops and joins
 }
 
 void prv_display_ziza_v2_handle_sensitivity(UPDATE_AREA* r) {

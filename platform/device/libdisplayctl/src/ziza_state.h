@@ -3,7 +3,6 @@
 
 #include <X11/Xlib.h>
 #include <pthread.h>
-#include <signal.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -78,8 +77,7 @@ struct ZizaPrivate {
 extern Einkx einkx;
 extern ZizaDevice zizaDev;
 
-// Holds an error-checking mutex for a scope, releasing it only when this scope took it (the
-// thread that switched automatic refresh may already hold a gate).
+// Holds an error-checking mutex for a scope, releasing it only when this scope took it.
 class ZizaHold {
   public:
     explicit ZizaHold(pthread_mutex_t& m) : m_(m), took_(pthread_mutex_lock(&m) == 0) {}
@@ -118,10 +116,6 @@ void prv_perf_timestamp(const char* label);
 void prv_perf_record(const char* label, const UPDATE_AREA* record);
 void prv_set_record(UPDATE_AREA* r, uint32_t waveform, uint32_t bw, uint32_t gray, uint32_t mode,
                     uint32_t flags);
-// Copies the waveform, mode, marker, temperature, flags and requested flash fields.
-void prv_copy_mode_fields(UPDATE_AREA* to, const UPDATE_AREA* from);
-// A monotonic timer whose callback runs on a new detached thread; non-zero when created.
-int prv_create_thread_timer(void (*callback)(union sigval), void* argument, timer_t* timer);
 
 // Accumulation and threads.
 int prv_display_ziza_v2_x_init(void);

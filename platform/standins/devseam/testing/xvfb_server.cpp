@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@ XvfbServer::XvfbServer(const char* screen) {
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a test program that died
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
+        dup2(devnull, 1);
         dup2(devnull, 2);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",

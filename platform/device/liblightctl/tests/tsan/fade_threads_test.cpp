@@ -49,7 +49,9 @@ TEST_F(FadeThreads, NewFadesAndSetsStopRunningFades) {
         ASSERT_EQ(FL_Fade(h, 4000, 1, 1, countCallback, 0, i & 1), 0);
         int level = 0;
         FL_GetSmoothIntensity(h, &level);
-        if (i % 3 == 0) ASSERT_EQ(FL_SetRawIntensity(h, 100, 0), 0);
+        if (i % 3 == 0) {
+            ASSERT_EQ(FL_SetRawIntensity(h, 100, 0), 0);
+        }
     }
     ASSERT_EQ(FL_Fade(h, 0, 1000, 1, countCallback, 1, 0), 0);
     EXPECT_EQ(model.lightIntensity, 0);
