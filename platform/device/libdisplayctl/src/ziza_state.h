@@ -116,6 +116,8 @@ void prv_perf_timestamp(const char* label);
 void prv_perf_record(const char* label, const UPDATE_AREA* record);
 void prv_set_record(UPDATE_AREA* r, uint32_t waveform, uint32_t bw, uint32_t gray, uint32_t mode,
                     uint32_t flags);
+// Copies the waveform, mode, marker, temperature, flags and requested flash fields.
+void prv_copy_mode_fields(UPDATE_AREA* to, const UPDATE_AREA* from);
 
 // Accumulation and threads.
 int prv_display_ziza_v2_x_init(void);
