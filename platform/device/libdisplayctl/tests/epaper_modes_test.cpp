@@ -50,6 +50,16 @@ TEST_F(EpaperTest, WipesSendTheirPiecesInOrder) {
     EXPECT_EQ(einkx.wipeCurve[3], 0);
     vigl_display_define_wipe_curve(config, 0, 0);
     EXPECT_EQ(einkx.wipeCurve[3], 110);
+    // A curve without an ending 0 still stops at 14 pieces, and bad section counts and
+    // indexes touch nothing outside the tables.
+    for (int i = 0; i < 15; ++i) vigl_display_define_wipe_curve(config, i, 50);
+    vigl_display_define_wipe_curve(config, -3, 7);
+    vigl_display_debug_params(config, "wipeSections", -4);
+    model->clearRequests();
+    vigl_display_flash_rect(config, 0, 0, 1000, 100, 1, 0x54);
+    EXPECT_EQ(pieceWidths(model).size(), 14u);
+    vigl_display_debug_params(config, "wipeSections", 0);
+    vigl_display_define_wipe_curve(config, 0, 0);
 }
 
 TEST_F(EpaperTest, FastModesChooseTheirWaveformsAndRepairDelays) {

@@ -177,6 +177,35 @@ TEST_F(Viewer, PanDrawsFastThenFlashesInFullQuality) {
     EXPECT_LT(after.count(), 1500);
 }
 
+TEST_F(Viewer, PinchStepsChangeTheZoom) {
+    run([](Fingers& f, const PAPERVIEW_UPDATE_INFO&) {
+        f.move(500, 700);
+        f.button(1, true);
+        pause(30);
+        f.button(2, true);  // a second contact
+        pause(30);
+        for (int i = 0; i < 3; ++i) {  // zoom in three steps
+            f.button(8, true);
+            pause(20);
+            f.button(8, false);
+            pause(150);
+        }
+        f.button(2, false);
+        pause(30);
+        f.button(1, false);
+        pause(400);
+        f.key(XK_Next);
+    });
+    double zoom = 1.0;
+    bool pinched = false;
+    for (const Update& u : updates()) {
+        zoom = std::max(zoom, u.info.zoom);
+        pinched = pinched || u.info.gestureMode == 2;
+    }
+    EXPECT_TRUE(pinched);
+    EXPECT_GT(zoom, 1.05);
+}
+
 TEST(ViewerDither, OrderedAndDiffusedLevels) {
     std::vector<unsigned char> img(32 * 16, 128);
     ditherBayer(img.data(), 32, 16, 32, 1);
