@@ -86,6 +86,23 @@ int32_t rotateVariant(const char* tag, const int32_t* screenTable, int32_t orien
     return result;
 }
 
+// The policy has no effect in any variant: it is only logged.
+int32_t variantSetPolicy(const char* tag, int32_t policy) {
+    VIGL_D("%s, setting mode to %d\n", tag, policy);
+    return 0;
+}
+
+int32_t variantGetPolicy(const char* tag) {
+    VIGL_D("%s, current mode is %d\n", tag, 0);
+    return 0;
+}
+
+int32_t variantGetOrientation(const char* tag, const std::atomic<int32_t>& current) {
+    int32_t now = current;
+    VIGL_D("%s, current orientation is %d\n", tag, now);
+    return now;
+}
+
 int32_t tirroSetOrientation(int32_t orientation) {
     VIGL_D("rotation_tirro, setting orientation to %d\n", orientation);
     return rotateVariant("rotation_tirro", kTirroScreen, orientation, g_tirroOrientation);
@@ -141,52 +158,42 @@ const vigl_rotation_ops* vigl_rotation_get_ops(int32_t number) {
 }
 
 int32_t vigl_rotation_emu_set_policy(int32_t policy) {
-    VIGL_D("rotation_emu, setting mode to %d\n", policy);
-    return 0;
+    return variantSetPolicy("rotation_emu", policy);
 }
 int32_t vigl_rotation_emu_get_policy(void) {
-    VIGL_D("rotation_emu, current mode is %d\n", 0);
-    return 0;
+    return variantGetPolicy("rotation_emu");
 }
 int32_t vigl_rotation_emu_get_orientation(void) {
-    VIGL_D("rotation_emu, current orientation is %d\n", 0);
+    VIGL_D("%s, current orientation is %d\n", "rotation_emu", 0);
     return 0;
 }
 int32_t vigl_rotation_emu_set_orientation(int32_t orientation) {
-    VIGL_D("rotation_emu, setting orientation to %d\n", orientation);
+    VIGL_D("%s, setting orientation to %d\n", "rotation_emu", orientation);
     VIGL_E("notsupp", "Not supported");
     return 1;
 }
 
 int32_t vigl_rotation_tirro_set_policy(int32_t policy) {
-    VIGL_D("rotation_tirro, setting mode to %d\n", policy);
-    return 0;
+    return variantSetPolicy("rotation_tirro", policy);
 }
 int32_t vigl_rotation_tirro_get_policy(void) {
-    VIGL_D("rotation_tirro, current mode is %d\n", 0);
-    return 0;
+    return variantGetPolicy("rotation_tirro");
 }
 int32_t vigl_rotation_tirro_get_orientation(void) {
-    int32_t now = g_tirroOrientation;
-    VIGL_D("rotation_tirro, current orientation is %d\n", now);
-    return now;
+    return variantGetOrientation("rotation_tirro", g_tirroOrientation);
 }
 int32_t vigl_rotation_tirro_set_orientation(int32_t orientation) {
     return tirroSetOrientation(orientation);
 }
 
 int32_t vigl_rotation_orlina_set_policy(int32_t policy) {
-    VIGL_D("rotation_orlina, setting mode to %d\n", policy);
-    return 0;
+    return variantSetPolicy("rotation_orlina", policy);
 }
 int32_t vigl_rotation_orlina_get_policy(void) {
-    VIGL_D("rotation_orlina, current mode is %d\n", 0);
-    return 0;
+    return variantGetPolicy("rotation_orlina");
 }
 int32_t vigl_rotation_orlina_get_orientation(void) {
-    int32_t now = g_orlinaOrientation;
-    VIGL_D("rotation_orlina, current orientation is %d\n", now);
-    return now;
+    return variantGetOrientation("rotation_orlina", g_orlinaOrientation);
 }
 int32_t vigl_rotation_orlina_set_orientation(int32_t orientation) {
     return orlinaSetOrientation(orientation);
