@@ -35,17 +35,17 @@ bool conversionsOf(const char* format, std::string& out) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
-        std::string spec;
+        std::string conversion;
         while (*p && strchr("-+ #0'", *p)) ++p;
         for (; *p && strchr("0123456789.*$", *p); ++p) {
             if (*p == '$') return false;  // positional arguments
-            if (*p == '*') spec += '*';
+            if (*p == '*') conversion += '*';
         }
-        while (*p && strchr("hlLqjzt", *p)) spec += *p++;
+        while (*p && strchr("hlLqjzt", *p)) conversion += *p++;
         if (!*p || !strchr("diouxXeEfFgGaAcspn", *p)) return false;
         if (*p == 'n') return false;
-        spec += *p;
-        out += spec + ",";
+        conversion += *p;
+        out += conversion + ",";
     }
     return true;
 }
