@@ -1,0 +1,27 @@
+// A private X server for tests: Xvfb on a display number it picks itself, stopped with the
+// object. Sets DISPLAY for the test program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace devmodels {
+
+class XvfbServer {
+  public:
+    // Starts Xvfb with the given screen size; ok() tells whether it came up.
+    explicit XvfbServer(const char* screen = "1072x1448x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool ok() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace devmodels
