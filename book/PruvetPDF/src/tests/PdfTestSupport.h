@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "PdfLog.h"
+
 namespace pdftest {
 
 // Makes (once per process) a test root holding usr/lib/libfpdfemb.so, a link to the stand-in,
@@ -92,5 +94,26 @@ inline PageDrawer numberedPage(int number) {
         cairo_fill(cr);
     };
 }
+
+// Collects the lines logged while it is installed as the process-wide logger (which owns it).
+class CapturingLog : public PruvetPDF::Log {
+  public:
+    struct Line {
+        int level;
+        std::string message;
+    };
+    static std::vector<Line>& lines() {
+        static std::vector<Line> captured;
+        return captured;
+    }
+    // Installs a new capturing logger and forgets earlier lines.
+    static void install() {
+        lines().clear();
+        PruvetPDF::setLogger(new CapturingLog);
+    }
+    void write(int level, const std::string& message) override {
+        lines().push_back({level, message});
+    }
+};
 
 }  // namespace pdftest
