@@ -1,6 +1,5 @@
 // The engine binding, the engine's start and callbacks, and documents, against the engine
 // stand-in placed in a test root (and once without any engine library).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -38,15 +37,6 @@ PruvetPDF::DataSourcePtr bytesSource(std::vector<unsigned char> bytes) {
 
 std::vector<unsigned char> onePagePdf() { return pdftest::makePdf({{612, 792, nullptr}}); }
 
-int standinInitCount() {
-    void* handle = dlopen(QZ_PDF_STANDIN, RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle) return -1;
-    auto count = reinterpret_cast<int (*)()>(dlsym(handle, "fpdfemb_standin_init_count"));
-    int result = count ? count() : -1;
-    dlclose(handle);
-    return result;
-}
-
 TEST(PdfEngineDeathTest, WithoutTheLibraryEveryCallFailsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [] {
@@ -79,7 +69,7 @@ TEST(PdfEngine, StartsOnceAndBindsWhatTheLibraryExports) {
     PruvetPDF::Document first("first", bytesSource(onePagePdf()));
     PruvetPDF::Document second("second", bytesSource(onePagePdf()));
     PruvetPDF::initialize();
-    EXPECT_EQ(standinInitCount(), 1);
+    EXPECT_EQ(pdftest::standinCounter("fpdfemb_standin_init_count"), 1);
     PruvetPDF::SdkBindingState state = PruvetPDF::sdkBindingState();
     EXPECT_TRUE(state.loaded);
     EXPECT_EQ(state.resolved, 23) << "the stand-in lacks the nine entry points nobody calls";

@@ -4,6 +4,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -29,6 +30,16 @@ inline void useEngineStandin() {
         return dir;
     }();
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
+}
+
+// One of the stand-in's counters ("fpdfemb_standin_init_count", …); -1 while it is not loaded.
+inline int standinCounter(const char* name) {
+    void* handle = dlopen(QZ_PDF_STANDIN, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return -1;
+    auto counter = reinterpret_cast<int (*)()>(dlsym(handle, name));
+    int result = counter ? counter() : -1;
+    dlclose(handle);
+    return result;
 }
 
 // Draws one page of the given size in points.

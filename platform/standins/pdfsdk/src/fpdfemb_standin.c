@@ -19,6 +19,7 @@ static FPDFEMB_MEMMGR_EX* g_memory;
 static FPDFEMB_FONT_MAPPER* g_fontMapper;
 static int g_initCount;
 static int g_inAllocation;
+static int g_freeCachesCount;
 
 typedef struct {
     fz_page* page;
@@ -118,7 +119,11 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_SetFontMapper(FPDFEMB_FONT_MAPPER* mapper) {
     return FPDFERR_SUCCESS;
 }
 
+/* How often the program freed the engine's caches (for tests). */
+STANDIN_EXPORT int fpdfemb_standin_free_caches_count(void) { return g_freeCachesCount; }
+
 STANDIN_EXPORT FS_RESULT FPDFEMB_FreeCaches(void) {
+    ++g_freeCachesCount;
     /* Inside an allocation MuPDF is already freeing what it can. */
     if (g_ctx && !g_inAllocation) fz_empty_store(g_ctx);
     return FPDFERR_SUCCESS;
