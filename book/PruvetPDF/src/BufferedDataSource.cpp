@@ -24,8 +24,9 @@ struct CachedPage {
 
 namespace bmi = boost::multi_index;
 using PageCacheIndex = bmi::multi_index_container<
-    CachedPage, bmi::indexed_by<bmi::sequenced<>, bmi::hashed_unique<bmi::member<
-                                                      CachedPage, uint32_t, &CachedPage::number>>>>;
+    CachedPage,
+    bmi::indexed_by<bmi::sequenced<>,
+                    bmi::hashed_unique<bmi::member<CachedPage, uint32_t, &CachedPage::number>>>>;
 
 // The requested bytes [offset, offset + length) as 64-bit values.
 struct ReadRequest {
@@ -58,8 +59,8 @@ struct BufferedDataSource::Cache {
 
     // A page buffer: a new one while the cache has room, else the least recently used one's.
     boost::shared_ptr<unsigned char[]> takePageBuffer() {
-        if (pages.size() < maxPages) return boost::shared_ptr<unsigned char[]>(
-            new unsigned char[pageSize]());
+        if (pages.size() < maxPages)
+            return boost::shared_ptr<unsigned char[]>(new unsigned char[pageSize]());
         boost::shared_ptr<unsigned char[]> reused = pages.back().bytes;
         pages.pop_back();
         return reused;
@@ -75,8 +76,8 @@ struct BufferedDataSource::Cache {
         int64_t runStart = static_cast<int64_t>(first) * pageSize;
         int64_t runBytes = std::min(static_cast<int64_t>(last) * pageSize, size) - runStart;
         std::vector<unsigned char> fetched(static_cast<size_t>(last - first) * pageSize);
-        int got = source->read(static_cast<int>(runStart), fetched.data(),
-                               static_cast<int>(runBytes));
+        int got =
+            source->read(static_cast<int>(runStart), fetched.data(), static_cast<int>(runBytes));
         if (got <= 0) return false;
         for (uint64_t q = first; q < last; ++q) {
             boost::shared_ptr<unsigned char[]> bytes = takePageBuffer();
@@ -102,7 +103,9 @@ BufferedDataSource::BufferedDataSource(boost::shared_ptr<IDataSource> source, un
 
 BufferedDataSource::~BufferedDataSource() = default;
 
-int BufferedDataSource::getSize() { return cache_->source->getSize(); }
+int BufferedDataSource::getSize() {
+    return cache_->source->getSize();
+}
 
 int BufferedDataSource::read(int offset, unsigned char* buffer, int length) {
     if (offset < 0) throw std::invalid_argument("offset cannot be < 0: " + std::to_string(offset));
@@ -111,8 +114,9 @@ int BufferedDataSource::read(int offset, unsigned char* buffer, int length) {
     Cache& cache = *cache_;
     ReadRequest request{offset, length, buffer};
     uint64_t first = static_cast<uint64_t>(offset) / cache.pageSize;
-    uint64_t end = (static_cast<uint64_t>(offset) + static_cast<uint64_t>(length) +
-                    cache.pageSize - 1) / cache.pageSize;
+    uint64_t end =
+        (static_cast<uint64_t>(offset) + static_cast<uint64_t>(length) + cache.pageSize - 1) /
+        cache.pageSize;
     auto& byNumber = cache.pages.get<1>();
     bool pending = false;
     uint64_t runStart = 0;

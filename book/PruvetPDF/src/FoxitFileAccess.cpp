@@ -35,9 +35,8 @@ FS_RESULT accessReadBlock(FPDFEMB_FILE_ACCESS* record, void* buffer, unsigned in
         return FPDFERR_ERROR;
     }
     try {
-        int got = sourceOfRecord(record)->read(static_cast<int>(offset),
-                                               static_cast<unsigned char*>(buffer),
-                                               static_cast<int>(size));
+        int got = sourceOfRecord(record)->read(
+            static_cast<int>(offset), static_cast<unsigned char*>(buffer), static_cast<int>(size));
         return got == static_cast<int>(size) ? FPDFERR_SUCCESS : FPDFERR_ERROR;
     } catch (const std::exception& e) {
         logError(std::string("Caught: ") + e.what());
@@ -47,7 +46,9 @@ FS_RESULT accessReadBlock(FPDFEMB_FILE_ACCESS* record, void* buffer, unsigned in
     return FPDFERR_ERROR;
 }
 
-unsigned int detachedGetSize(FPDFEMB_FILE_ACCESS*) { return 0; }
+unsigned int detachedGetSize(FPDFEMB_FILE_ACCESS*) {
+    return 0;
+}
 FS_RESULT detachedReadBlock(FPDFEMB_FILE_ACCESS*, void*, unsigned int, unsigned int) {
     return FPDFERR_ERROR;
 }

@@ -2,8 +2,8 @@
 // nothing, a file on disk and a page cache in front of another source.
 #pragma once
 
-#include <cstdio>
 #include <boost/shared_ptr.hpp>
+#include <cstdio>
 #include <memory>
 #include <string>
 

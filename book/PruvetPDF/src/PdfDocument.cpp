@@ -64,8 +64,12 @@ int Document::getPageCount() const {
     return FPDFEMB_GetPageCount(record_->handle);
 }
 
-FPDFEMB_DOCUMENT Document::getHandle() const { return record_->handle; }
+FPDFEMB_DOCUMENT Document::getHandle() const {
+    return record_->handle;
+}
 
-const std::string& Document::getName() const { return record_->name; }
+const std::string& Document::getName() const {
+    return record_->name;
+}
 
 }  // namespace PruvetPDF

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "PdfDataSource.h"
 #include "FoxitFileAccess.h"
+#include "PdfDataSource.h"
 #include "fpdfemb.h"
 
 namespace PruvetPDF {

@@ -20,11 +20,15 @@ boost::shared_ptr<IExternalFontProvider>& fontProvider() {
     return provider;
 }
 
-void* engineAlloc(FPDFEMB_MEMMGR_EX*, unsigned int size) { return std::malloc(size); }
+void* engineAlloc(FPDFEMB_MEMMGR_EX*, unsigned int size) {
+    return std::malloc(size);
+}
 void* engineRealloc(FPDFEMB_MEMMGR_EX*, void* pointer, unsigned int size) {
     return std::realloc(pointer, size);
 }
-void engineFree(FPDFEMB_MEMMGR_EX*, void* pointer) { std::free(pointer); }
+void engineFree(FPDFEMB_MEMMGR_EX*, void* pointer) {
+    std::free(pointer);
+}
 
 // The records live as long as the process: the engine keeps their addresses.
 FPDFEMB_MEMMGR_EX g_engineMemory;
@@ -89,7 +93,9 @@ int getExtraMemoryUsed() {
     return FPDFEMB_GetExtralMemoryUsedSize();
 }
 
-void setExternalFontProvider(IExternalFontProvider* provider) { fontProvider().reset(provider); }
+void setExternalFontProvider(IExternalFontProvider* provider) {
+    fontProvider().reset(provider);
+}
 
 void shutdown() {
     EngineLock lock;

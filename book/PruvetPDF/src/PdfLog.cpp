@@ -49,11 +49,21 @@ Log* getLogger() {
     return logger.get();
 }
 
-void setLogger(Log* logger) { processLogger().reset(logger); }
+void setLogger(Log* logger) {
+    processLogger().reset(logger);
+}
 
-void logError(const std::string& message) { getLogger()->log(3, message); }
-void logWarning(const std::string& message) { getLogger()->log(2, message); }
-void logInfo(const std::string& message) { getLogger()->log(1, message); }
-void logDebug(const std::string& message) { getLogger()->log(0, message); }
+void logError(const std::string& message) {
+    getLogger()->log(3, message);
+}
+void logWarning(const std::string& message) {
+    getLogger()->log(2, message);
+}
+void logInfo(const std::string& message) {
+    getLogger()->log(1, message);
+}
+void logDebug(const std::string& message) {
+    getLogger()->log(0, message);
+}
 
 }  // namespace PruvetPDF

@@ -84,7 +84,9 @@ void Rect::extendVertically(int top, int bottom) {
     if (!(y < bottom)) ++g_rectVerticalMisses;
 }
 
-int getRectVerticalMisses() { return g_rectVerticalMisses.load(); }
+int getRectVerticalMisses() {
+    return g_rectVerticalMisses.load();
+}
 
 std::ostream& operator<<(std::ostream& out, const Rect& rect) {
     out << rect.width << 'x' << rect.height;

@@ -34,8 +34,8 @@ void RenderablePage::parse() {
     EngineLock lock;
     FS_RESULT status = FPDFEMB_StartParse(handle_, 0, nullptr);
     if (status != FPDFERR_SUCCESS && status != FPDFERR_STATUS) {
-        throw std::runtime_error("Error parsing page " + std::to_string(index_) +
-                                 " with status " + std::to_string(status));
+        throw std::runtime_error("Error parsing page " + std::to_string(index_) + " with status " +
+                                 std::to_string(status));
     }
 }
 
@@ -44,8 +44,10 @@ const Rect& RenderablePage::getBoundingBox() {
     EngineLock lock;
     FPDFEMB_RECT box{};
     if (FPDFEMB_GetPageBBox(handle_, &box) != FPDFERR_SUCCESS) {
-        throw std::runtime_error("PruvetPDF/src/RenderablePage:72 Cannot get bounding box of "
-                                 "page index " + std::to_string(index_));
+        throw std::runtime_error(
+            "PruvetPDF/src/RenderablePage:72 Cannot get bounding box of "
+            "page index " +
+            std::to_string(index_));
     }
     boundingBox_ = Rect(box.left, box.bottom, box.right - box.left, box.top - box.bottom);
     hasBoundingBox_ = true;
@@ -58,8 +60,10 @@ const Rect& RenderablePage::getContentBox() {
     int left = 0, top = 0, right = 0, bottom = 0;
     if (FPDFEMB_GetContentMargin(handle_, &left, &top, &right, &bottom, 0x00FFFFFF) !=
         FPDFERR_SUCCESS) {
-        throw std::runtime_error("PruvetPDF/src/RenderablePage:87 Cannot get content margin of "
-                                 "page index " + std::to_string(index_));
+        throw std::runtime_error(
+            "PruvetPDF/src/RenderablePage:87 Cannot get content margin of "
+            "page index " +
+            std::to_string(index_));
     }
     contentBox_ = Rect(left, bottom, right - left, top - bottom);
     hasContentBox_ = true;

@@ -22,19 +22,21 @@ struct PixelFormat {
 
 const PixelFormat* findPixelFormat(int code) {
     static const PixelFormat kFormats[] = {
-        {3, FPDFDIB_RGB, false},  {4, FPDFDIB_RGBx, false}, {4, FPDFDIB_RGBA, false},
-        {4, FPDFDIB_BGRx, true},  {4, FPDFDIB_BGRA, true},  {1, FPDFDIB_8BPP, false},
+        {3, FPDFDIB_RGB, false}, {4, FPDFDIB_RGBx, false}, {4, FPDFDIB_RGBA, false},
+        {4, FPDFDIB_BGRx, true}, {4, FPDFDIB_BGRA, true},  {1, FPDFDIB_8BPP, false},
     };
     if (code < 0 || code > 5) return nullptr;
     return &kFormats[code];
 }
 
-unsigned char channelByte(double value) { return static_cast<unsigned char>(value * 255); }
+unsigned char channelByte(double value) {
+    return static_cast<unsigned char>(value * 255);
+}
 
 }  // namespace
 
-RenderedImage::RenderedImage(int width, int height, int format, int rotation,
-                             unsigned char* buffer, int stride)
+RenderedImage::RenderedImage(int width, int height, int format, int rotation, unsigned char* buffer,
+                             int stride)
     : width_(width), height_(height), format_(format), rotation_(rotation), external_(buffer) {
     const PixelFormat* pixel = findPixelFormat(format);
     if (!pixel) {
@@ -47,10 +49,10 @@ RenderedImage::RenderedImage(int width, int height, int format, int rotation,
     }
     int minimum = bytesPerPixel_ * width;
     if (stride != 0 && stride < minimum) {
-        throw std::invalid_argument(
-            "Stride argument of " + std::to_string(stride) + " bytes " + "too small.  Minimum " +
-            std::to_string(minimum) + " bytes " + "for width of " + std::to_string(width) +
-            " pixels, " + "at " + std::to_string(bytesPerPixel_) + " bytes per pixel");
+        throw std::invalid_argument("Stride argument of " + std::to_string(stride) + " bytes " +
+                                    "too small.  Minimum " + std::to_string(minimum) + " bytes " +
+                                    "for width of " + std::to_string(width) + " pixels, " + "at " +
+                                    std::to_string(bytesPerPixel_) + " bytes per pixel");
     }
     stride_ = stride != 0 ? stride : minimum;
 }
@@ -89,9 +91,9 @@ void RenderedImage::renderBox(const boost::shared_ptr<RenderablePage>& page, con
     if (clip) {
         sdkClip = FPDFEMB_RECT{clip->x, clip->y, clip->x + clip->width, clip->y + clip->height};
     }
-    FS_RESULT status = FPDFEMB_StartRender(bitmap, page->getHandle(), box.x, box.y, box.width,
-                                           box.height, rotation_, FPDFEMB_ANNOT,
-                                           clip ? &sdkClip : nullptr, nullptr);
+    FS_RESULT status =
+        FPDFEMB_StartRender(bitmap, page->getHandle(), box.x, box.y, box.width, box.height,
+                            rotation_, FPDFEMB_ANNOT, clip ? &sdkClip : nullptr, nullptr);
     if (status != FPDFERR_SUCCESS) {
         FPDFEMB_DestroyDIB(bitmap);
         throw std::runtime_error("FPDFEMB_StartRender: error status " + std::to_string(status));
@@ -103,7 +105,9 @@ void RenderedImage::renderBox(const boost::shared_ptr<RenderablePage>& page, con
     rendered_ = true;
 }
 
-unsigned char* RenderedImage::getPixels() { return external_ ? external_ : pixels_.data(); }
+unsigned char* RenderedImage::getPixels() {
+    return external_ ? external_ : pixels_.data();
+}
 
 int RenderedImage::getPageIndex() const {
     if (!rendered_) {
@@ -114,7 +118,8 @@ int RenderedImage::getPageIndex() const {
 }
 
 unsigned char* RenderedImage::pixelAt(int x, int y) {
-    return getPixels() + static_cast<size_t>(bytesPerPixel_) * (x + static_cast<size_t>(y) * width_);
+    return getPixels() +
+           static_cast<size_t>(bytesPerPixel_) * (x + static_cast<size_t>(y) * width_);
 }
 
 void RenderedImage::getPixel(int x, int y, unsigned char* out, int outLength) {

@@ -16,7 +16,9 @@ StdioFileSource::StdioFileSource(const std::string& path) : file_(std::fopen(pat
     size_ = static_cast<int>(end);
 }
 
-StdioFileSource::~StdioFileSource() { std::fclose(file_); }
+StdioFileSource::~StdioFileSource() {
+    std::fclose(file_);
+}
 
 int StdioFileSource::read(int offset, unsigned char* buffer, int length) {
     if (std::fseek(file_, offset, SEEK_SET) != 0) {

@@ -15,24 +15,10 @@
 
 namespace {
 
-class FuzzBytesSource : public PruvetPDF::IDataSource {
-  public:
-    FuzzBytesSource(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
-    int getSize() override { return static_cast<int>(bytes_.size()); }
-    int read(int offset, unsigned char* buffer, int length) override {
-        if (offset < 0 || length <= 0 || offset >= getSize()) return 0;
-        int n = std::min(length, getSize() - offset);
-        std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(n));
-        return n;
-    }
-
-  private:
-    std::vector<unsigned char> bytes_;
-};
-
 // Reads at offsets and lengths made of the input's first bytes, through a small cache.
 void fuzzCachedReads(const uint8_t* data, size_t size) {
-    auto source = boost::make_shared<FuzzBytesSource>(data, size);
+    auto source =
+        boost::make_shared<pdftest::MemorySource>(std::vector<unsigned char>(data, data + size));
     PruvetPDF::BufferedDataSource cache(source, 64, 4);
     std::vector<unsigned char> out(4096);
     for (size_t i = 0; i + 4 <= std::min<size_t>(size, 64); i += 4) {
@@ -46,7 +32,9 @@ void fuzzOpenAndDraw(const uint8_t* data, size_t size) {
     try {
         PruvetPDF::Document document(
             "NULL", PruvetPDF::DataSourcePtr(boost::make_shared<PruvetPDF::BufferedDataSource>(
-                        boost::make_shared<FuzzBytesSource>(data, size), 8192, 128)));
+                        boost::make_shared<pdftest::MemorySource>(
+                            std::vector<unsigned char>(data, data + size)),
+                        8192, 128)));
         if (document.getPageCount() <= 0) return;
         auto page = boost::make_shared<PruvetPDF::RenderablePage>(document, 0);
         page->parse();

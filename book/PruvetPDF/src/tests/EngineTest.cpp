@@ -15,27 +15,9 @@
 
 namespace {
 
-// A data source over bytes held in memory.
-class BytesSource : public PruvetPDF::IDataSource {
-  public:
-    explicit BytesSource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
-    int getSize() override { return static_cast<int>(bytes_.size()); }
-    int read(int offset, unsigned char* buffer, int length) override {
-        if (offset < 0 || length <= 0 || offset >= getSize()) return 0;
-        int n = std::min(length, getSize() - offset);
-        std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(n));
-        return n;
-    }
-
-  private:
-    std::vector<unsigned char> bytes_;
-};
-
-PruvetPDF::DataSourcePtr bytesSource(std::vector<unsigned char> bytes) {
-    return PruvetPDF::DataSourcePtr(boost::make_shared<BytesSource>(std::move(bytes)));
+std::vector<unsigned char> onePagePdf() {
+    return pdftest::makePdf({{612, 792, nullptr}});
 }
-
-std::vector<unsigned char> onePagePdf() { return pdftest::makePdf({{612, 792, nullptr}}); }
 
 TEST(PdfEngineDeathTest, WithoutTheLibraryEveryCallFailsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -44,11 +26,11 @@ TEST(PdfEngineDeathTest, WithoutTheLibraryEveryCallFailsCleanly) {
         setenv("QZ_TEST_ROOT", mkdtemp(pattern), 1);
         bool ok = !PruvetPDF::sdkAvailable() && !PruvetPDF::sdkBindingState().loaded;
         try {
-            PruvetPDF::Document document("NULL", bytesSource(onePagePdf()));
+            PruvetPDF::Document document("NULL", pdftest::memorySource(onePagePdf()));
             ok = false;
         } catch (const std::runtime_error& e) {
-            ok = ok && std::string(e.what()) ==
-                           "PDF engine library missing: /usr/lib/libfpdfemb.so";
+            ok =
+                ok && std::string(e.what()) == "PDF engine library missing: /usr/lib/libfpdfemb.so";
         }
         PruvetPDF::freeCaches();  // null entry points answer a status, never crash
         PruvetPDF::Document adopted("adopted", nullptr);
@@ -66,8 +48,8 @@ TEST(PdfEngineDeathTest, WithoutTheLibraryEveryCallFailsCleanly) {
 
 TEST(PdfEngine, StartsOnceAndBindsWhatTheLibraryExports) {
     pdftest::useEngineStandin();
-    PruvetPDF::Document first("first", bytesSource(onePagePdf()));
-    PruvetPDF::Document second("second", bytesSource(onePagePdf()));
+    PruvetPDF::Document first("first", pdftest::memorySource(onePagePdf()));
+    PruvetPDF::Document second("second", pdftest::memorySource(onePagePdf()));
     PruvetPDF::initialize();
     EXPECT_EQ(pdftest::standinCounter("fpdfemb_standin_init_count"), 1);
     PruvetPDF::SdkBindingState state = PruvetPDF::sdkBindingState();
@@ -81,7 +63,8 @@ TEST(PdfEngine, DocumentsRefuseWhatIsNotAPdfAndCopiesNeverClose) {
     pdftest::useEngineStandin();
     pdftest::CapturingLog::install();
     try {
-        PruvetPDF::Document junk("junk", bytesSource({'n', 'o', 't', ' ', 'a', ' ', 'P', 'D', 'F'}));
+        PruvetPDF::Document junk(
+            "junk", pdftest::memorySource({'n', 'o', 't', ' ', 'a', ' ', 'P', 'D', 'F'}));
         ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Cannot load PDF document junk");
@@ -92,11 +75,16 @@ TEST(PdfEngine, DocumentsRefuseWhatIsNotAPdfAndCopiesNeverClose) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Cannot load PDF document NULL");
     }
-    auto original = std::make_unique<PruvetPDF::Document>("three",
-        bytesSource(pdftest::makePdf({{100, 100, nullptr}, {100, 100, nullptr}, {100, 100, nullptr}})));
-    { PruvetPDF::Document copy(*original); EXPECT_EQ(copy.getHandle(), original->getHandle()); }
+    auto original = std::make_unique<PruvetPDF::Document>(
+        "three", pdftest::memorySource(pdftest::makePdf(
+                     {{100, 100, nullptr}, {100, 100, nullptr}, {100, 100, nullptr}})));
+    {
+        PruvetPDF::Document copy(*original);
+        EXPECT_EQ(copy.getHandle(), original->getHandle());
+    }
     EXPECT_EQ(original->getPageCount(), 3) << "still open after the copy went";
-    PruvetPDF::Document shared("shared access", PruvetPDF::FoxitFileAccess(bytesSource(onePagePdf())));
+    PruvetPDF::Document shared("shared access",
+                               PruvetPDF::FoxitFileAccess(pdftest::memorySource(onePagePdf())));
     EXPECT_EQ(shared.getPageCount(), 1);
 }
 

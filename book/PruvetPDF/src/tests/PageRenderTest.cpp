@@ -13,31 +13,18 @@
 #include "RenderedImage.h"
 
 // Fontconfig keeps what cairo's text drawing of the test pages asked of it until exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so";
+}
 
 namespace {
-
-class MemoryPdfSource : public PruvetPDF::IDataSource {
-  public:
-    explicit MemoryPdfSource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
-    int getSize() override { return static_cast<int>(bytes_.size()); }
-    int read(int offset, unsigned char* buffer, int length) override {
-        if (offset < 0 || length <= 0 || offset >= getSize()) return 0;
-        int n = std::min(length, getSize() - offset);
-        std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(n));
-        return n;
-    }
-
-  private:
-    std::vector<unsigned char> bytes_;
-};
 
 class PdfPageTest : public testing::Test {
   protected:
     void SetUp() override {
         pdftest::useEngineStandin();
         document_ = std::make_unique<PruvetPDF::Document>(
-            "letter", PruvetPDF::DataSourcePtr(boost::make_shared<MemoryPdfSource>(
+            "letter", PruvetPDF::DataSourcePtr(boost::make_shared<pdftest::MemorySource>(
                           pdftest::makePdf({{612, 792, pdftest::drawTextPage}}))));
         page_ = boost::make_shared<PruvetPDF::RenderablePage>(*document_, 0);
         page_->parse();
@@ -65,7 +52,12 @@ class PdfPageTest : public testing::Test {
 };
 
 TEST_F(PdfPageTest, PageBoxIsInHundredthsOfAPoint) {
+    const int asked = pdftest::standinCounter("fpdfemb_standin_page_box_count");
     EXPECT_EQ(page_->getBoundingBox(), PruvetPDF::Rect(0, 0, 61200, 79200));
+    EXPECT_EQ(page_->getBoundingBox(), PruvetPDF::Rect(0, 0, 61200, 79200));
+    EXPECT_EQ(pdftest::standinCounter("fpdfemb_standin_page_box_count"), asked + 1)
+        << "the box is asked for once";
+    page_->parse();  // the engine answers 7 for a page parsed already: still parsed
     EXPECT_EQ(page_->getWidth(), 61200);
     EXPECT_EQ(page_->getHeight(), 79200);
     EXPECT_EQ(page_->getPageIndex(), 0);
@@ -73,12 +65,12 @@ TEST_F(PdfPageTest, PageBoxIsInHundredthsOfAPoint) {
 
 TEST_F(PdfPageTest, ContentBoxIsWhatIsDrawn) {
     // One rectangle 100 points from the left and 200 from the top of a 300 × 400 page.
-    PruvetPDF::Document document(
-        "rectangle", PruvetPDF::DataSourcePtr(boost::make_shared<MemoryPdfSource>(pdftest::makePdf(
-                         {{300, 400, [](cairo_t* cr, double, double) {
-                               cairo_rectangle(cr, 100, 200, 50, 60);
-                               cairo_fill(cr);
-                           }}}))));
+    PruvetPDF::Document document("rectangle",
+                                 PruvetPDF::DataSourcePtr(boost::make_shared<pdftest::MemorySource>(
+                                     pdftest::makePdf({{300, 400, [](cairo_t* cr, double, double) {
+                                                            cairo_rectangle(cr, 100, 200, 50, 60);
+                                                            cairo_fill(cr);
+                                                        }}}))));
     PruvetPDF::RenderablePage page(document, 0);
     page.parse();
     EXPECT_EQ(page.getContentBox(), PruvetPDF::Rect(10000, 14000, 5000, 6000));
@@ -167,7 +159,8 @@ TEST(RenderedImage, PixelAccessFollowsTheFormatsByteOrder) {
     bgr.setPixel(1, 0, 1.0, 0.5, 0.0, 1.0);
     unsigned char out[4] = {};
     bgr.getPixel(1, 0, out, 4);
-    EXPECT_EQ(std::vector<unsigned char>(out, out + 4), (std::vector<unsigned char>{0, 127, 255, 255}));
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 4),
+              (std::vector<unsigned char>{0, 127, 255, 255}));
     PruvetPDF::RenderedImage rgb(2, 1, 0, 0, nullptr, 0);
     rgb.fill(1.0, 0.0, 0.5, 1.0);
     std::ostringstream ppm;

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+#include <cstring>
+
+#include "PdfDataSource.h"
 #include "PdfLog.h"
 
 namespace pdftest {
@@ -30,6 +34,26 @@ inline void useEngineStandin() {
         return dir;
     }();
     setenv("QZ_TEST_ROOT", root.c_str(), 1);
+}
+
+// A data source over bytes held in memory.
+class MemorySource : public PruvetPDF::IDataSource {
+  public:
+    explicit MemorySource(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+    int getSize() override { return static_cast<int>(bytes_.size()); }
+    int read(int offset, unsigned char* buffer, int length) override {
+        if (offset < 0 || length <= 0 || offset >= getSize()) return 0;
+        int n = std::min(length, getSize() - offset);
+        std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(n));
+        return n;
+    }
+
+  private:
+    std::vector<unsigned char> bytes_;
+};
+
+inline PruvetPDF::DataSourcePtr memorySource(std::vector<unsigned char> bytes) {
+    return PruvetPDF::DataSourcePtr(boost::make_shared<MemorySource>(std::move(bytes)));
 }
 
 // One of the stand-in's counters ("fpdfemb_standin_init_count", …); -1 while it is not loaded.

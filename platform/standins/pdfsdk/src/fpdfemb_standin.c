@@ -20,6 +20,7 @@ static FPDFEMB_FONT_MAPPER* g_fontMapper;
 static int g_initCount;
 static int g_inAllocation;
 static int g_freeCachesCount;
+static int g_pageBoxCount;
 
 typedef struct {
     fz_page* page;
@@ -255,7 +256,7 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_StartParse(FPDFEMB_PAGE page, int text_only, FP
     (void)pause;
     if (!g_ctx || !page) return FPDFERR_PARAM;
     StandinPage* p = page;
-    if (p->list) return FPDFERR_SUCCESS;
+    if (p->list) return FPDFERR_STATUS; /* parsed already */
     FS_RESULT result = FPDFERR_SUCCESS;
     fz_try(g_ctx) p->list = fz_new_display_list_from_page(g_ctx, p->page);
     fz_catch(g_ctx) result = FPDFERR_FORMAT;
@@ -264,7 +265,11 @@ STANDIN_EXPORT FS_RESULT FPDFEMB_StartParse(FPDFEMB_PAGE page, int text_only, FP
 
 static int hundredths(float points) { return (int)lroundf(points * 100.0f); }
 
+/* How often page boxes were asked for (for tests). */
+STANDIN_EXPORT int fpdfemb_standin_page_box_count(void) { return g_pageBoxCount; }
+
 STANDIN_EXPORT FS_RESULT FPDFEMB_GetPageBBox(FPDFEMB_PAGE page, FPDFEMB_RECT* rect) {
+    ++g_pageBoxCount;
     if (!page || !rect) return FPDFERR_PARAM;
     StandinPage* p = page;
     rect->left = hundredths(p->bound.x0);

@@ -75,7 +75,8 @@ int pdfPageIndex(const qzsdk::__PropertyList& properties) {
 
 }  // namespace
 
-std::shared_ptr<PDFDoc> PDFDocCache::getDocument(const std::shared_ptr<qzsdk::IResource>& resource) {
+std::shared_ptr<PDFDoc> PDFDocCache::getDocument(
+    const std::shared_ptr<qzsdk::IResource>& resource) {
     ensurePdfCache();
     if (!resource) return nullptr;
     std::shared_ptr<qzio::__ISimpleIStream> stream;

@@ -45,7 +45,9 @@ bool pdfTruncatedInt(float value, int& out) {
     return true;
 }
 
-void freePdfPixels(void* pixels) { std::free(pixels); }
+void freePdfPixels(void* pixels) {
+    std::free(pixels);
+}
 
 }  // namespace
 
@@ -54,9 +56,8 @@ std::unique_ptr<PDFDoc> PDFDoc::create(std::shared_ptr<qzio::__ISimpleIStream> s
 }
 
 PruvetPDFDoc::PruvetPDFDoc(std::shared_ptr<qzio::__ISimpleIStream> stream) {
-    boost::shared_ptr<PruvetPDF::IDataSource> source(
-        new PruvetPDF::BufferedDataSource(boost::make_shared<PDFStreamSource>(stream),
-                                          kPdfCachePageSize, kPdfCachePages));
+    boost::shared_ptr<PruvetPDF::IDataSource> source(new PruvetPDF::BufferedDataSource(
+        boost::make_shared<PDFStreamSource>(stream), kPdfCachePageSize, kPdfCachePages));
     document_ = std::make_unique<PruvetPDF::Document>("NULL", PruvetPDF::DataSourcePtr(source));
     if (stream->dataLength() != 0) {
         pageCount_ = document_->getPageCount();
@@ -66,9 +67,13 @@ PruvetPDFDoc::PruvetPDFDoc(std::shared_ptr<qzio::__ISimpleIStream> stream) {
 
 PruvetPDFDoc::~PruvetPDFDoc() = default;
 
-int PruvetPDFDoc::getPageCount() { return document_->getPageCount(); }
+int PruvetPDFDoc::getPageCount() {
+    return document_->getPageCount();
+}
 
-bool PruvetPDFDoc::hasPages() { return document_->getPageCount() > 0; }
+bool PruvetPDFDoc::hasPages() {
+    return document_->getPageCount() > 0;
+}
 
 void PruvetPDFDoc::countLoad() {
     if (++loadsSinceRelease_ > kLoadsBetweenCacheReleases) {
@@ -103,8 +108,8 @@ void PruvetPDFPage::getSize(float& width, float& height) {
 }
 
 std::unique_ptr<__AbstractImage> PruvetPDFPage::render(ImageParams params,
-                                                       std::shared_ptr<PDFPage> self,
-                                                       int imageType, unsigned char* buffer) {
+                                                       std::shared_ptr<PDFPage> self, int imageType,
+                                                       unsigned char* buffer) {
     MallocBuffer pixels(buffer);
     std::lock_guard<std::mutex> lock(renderLock_);
     const float scale = params.scale;
@@ -137,7 +142,8 @@ std::unique_ptr<__AbstractImage> PruvetPDFPage::render(ImageParams params,
     // Rows start on 4-byte boundaries, as the image surface needs.
     const int stride = (w + 3) & ~3;
     if (stride != w) {
-        MallocBuffer aligned(static_cast<unsigned char*>(std::malloc(static_cast<size_t>(stride) * h)));
+        MallocBuffer aligned(
+            static_cast<unsigned char*>(std::malloc(static_cast<size_t>(stride) * h)));
         if (!aligned) throw std::bad_alloc();
         for (int row = 0; row < h; ++row) {
             std::memcpy(aligned.get() + static_cast<size_t>(row) * stride,

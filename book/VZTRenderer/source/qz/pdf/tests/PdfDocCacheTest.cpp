@@ -13,6 +13,7 @@
 #include "qz/pdf/PDFDocCache.h"
 #include "qz/pdf/PDFStreamSource.h"
 #include "qz/pdf/PruvetPDFDoc.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qzio/InputStreams.h"
 #include "qzsdk/IDigitalBook.h"
@@ -20,7 +21,9 @@
 #include "tests/PdfTestSupport.h"
 
 // Fontconfig keeps what cairo's text drawing of the test pages asked of it until exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so";
+}
 
 namespace qz {
 namespace {
@@ -29,7 +32,8 @@ namespace {
 class StringsOnlyBook : public qzsdk::IDigitalBook {
   public:
     int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 1; }
-    int getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+    int getCategorisedMetadata(char const*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
         return 1;
     }
     int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
@@ -211,8 +215,8 @@ TEST_F(PdfDocCacheTest, CachesAreFreedBeforeEveryTwentyFirstPageLoad) {
         std::shared_ptr<PDFPage> page = doc->getPage(i, doc);
         ASSERT_TRUE(page);
         if (i == 0) kept = page;
-        releasesAfterLoad.push_back(
-            pdftest::standinCounter("fpdfemb_standin_free_caches_count") - before);
+        releasesAfterLoad.push_back(pdftest::standinCounter("fpdfemb_standin_free_caches_count") -
+                                    before);
     }
     EXPECT_EQ(releasesAfterLoad[19], 0);
     EXPECT_EQ(releasesAfterLoad[20], 1) << "freed just before the 21st load";
@@ -240,8 +244,12 @@ TEST_F(PdfDocCacheTest, UnusableSizesDrawNothing) {
     EXPECT_FLOAT_EQ(w, 612.0f);
     EXPECT_FLOAT_EQ(h, 792.0f);
     const ImageParams cases[] = {
-        atScale(NAN), atScale(-1.0f), atScale(0.0f), atScale(1e6f),
-        atScale(1.0f, {1e20f, 0, 10, 10}), atScale(1.0f, {0, 0, 1e9f, 10}),
+        atScale(NAN),
+        atScale(-1.0f),
+        atScale(0.0f),
+        atScale(1e6f),
+        atScale(1.0f, {1e20f, 0, 10, 10}),
+        atScale(1.0f, {0, 0, 1e9f, 10}),
     };
     for (const ImageParams& params : cases) EXPECT_FALSE(page->render(params, page, 3, nullptr));
     // A buffer handed over is freed even when nothing is drawn.
@@ -253,6 +261,32 @@ TEST_F(PdfDocCacheTest, NotAPdfIsRefused) {
     EXPECT_THROW(PDFDocCache::renderResourcePage(junk, atScale(1.0f)), std::invalid_argument);
     auto again = PDFDocCache::renderResourcePage(resource(letterPdf()), atScale(0.1f));
     EXPECT_TRUE(again) << "nothing was stored for the refused document";
+}
+
+// A document renderer with nothing but what every one has.
+class BareDocumentRender : public DocumentRender {
+  public:
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return false; }
+    std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
+    const ExperienceSettings* getExperienceSettings() const override { return nullptr; }
+    std::shared_ptr<ImageManager> getImageManager() const override { return nullptr; }
+};
+
+TEST_F(PdfDocCacheTest, DocumentRenderersDrawOnlyPdfResources) {
+    BareDocumentRender renderer;
+    auto pdf = resource(letterPdf());
+    EXPECT_FALSE(renderer.getPdfImage(pdf, 1.0f)) << "no format: not a PDF";
+    pdf->getPropertyList()->setProperty(qzsdk::qzSymbol("format"),
+                                        qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("png")));
+    EXPECT_FALSE(renderer.getPdfImage(pdf, 1.0f));
+    pdf->getPropertyList()->setProperty(qzsdk::qzSymbol("format"),
+                                        qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("pdf")));
+    std::unique_ptr<__AbstractImage> image = renderer.getPdfImage(pdf, 0.5f);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 306);
+    EXPECT_EQ(image->height(), 396);
+    EXPECT_FALSE(renderer.getPdfImage(nullptr, 1.0f));
 }
 
 // A stream whose seeks fail.
@@ -279,8 +313,8 @@ TEST(PDFStreamSource, ReadsOnlyWhatTheStreamHolds) {
     struct Case {
         int offset, length, expected;
     };
-    const Case cases[] = {{0, 10, 10}, {95, 10, 5}, {100, 1, 0}, {-1, 10, 0},
-                          {INT32_MIN, 10, 0}, {50, 0, 0}, {50, -3, 0}};
+    const Case cases[] = {{0, 10, 10},        {95, 10, 5}, {100, 1, 0}, {-1, 10, 0},
+                          {INT32_MIN, 10, 0}, {50, 0, 0},  {50, -3, 0}};
     for (const Case& c : cases) {
         std::vector<unsigned char> out(16, 0xEE);
         int got = source.read(c.offset, out.data(), c.length);
@@ -324,7 +358,8 @@ TEST_F(PdfDocCacheTest, GoldenPictures) {
             for (int y = 0; y < h; ++y) {
                 auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(rgb) +
                                                         y * cairo_image_surface_get_stride(rgb));
-                for (int x = 0; x < w; ++x) row[x] = image->data()[y * image->stride() + x] * 0x010101u;
+                for (int x = 0; x < w; ++x)
+                    row[x] = image->data()[y * image->stride() + x] * 0x010101u;
             }
             cairo_surface_mark_dirty(rgb);
             fs::create_directories(folder);
@@ -339,8 +374,8 @@ TEST_F(PdfDocCacheTest, GoldenPictures) {
         cairo_surface_flush(golden);
         int differing = 0;
         for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(golden) +
-                                                          y * cairo_image_surface_get_stride(golden));
+            auto* row = reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(golden) + y * cairo_image_surface_get_stride(golden));
             for (int x = 0; x < w; ++x) {
                 int expected = static_cast<int>(row[x] & 0xFF);
                 differing += std::abs(expected - image->data()[y * image->stride() + x]) > 24;

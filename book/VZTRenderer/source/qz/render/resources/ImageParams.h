@@ -24,10 +24,9 @@ struct ImageParams {
 
     bool operator==(const ImageParams& other) const {
         return scale == other.scale && scale2 == other.scale2 && scale3 == other.scale3 &&
-               clip.x == other.clip.x && clip.y == other.clip.y &&
-               clip.width == other.clip.width && clip.height == other.clip.height &&
-               documentOption == other.documentOption && tileColumn == other.tileColumn &&
-               tileRow == other.tileRow && isTile == other.isTile;
+               clip.x == other.clip.x && clip.y == other.clip.y && clip.width == other.clip.width &&
+               clip.height == other.clip.height && documentOption == other.documentOption &&
+               tileColumn == other.tileColumn && tileRow == other.tileRow && isTile == other.isTile;
     }
 };
 
