@@ -46,12 +46,28 @@ TEST(PdfEngineDeathTest, WithoutTheLibraryEveryCallFailsCleanly) {
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
+int& shutdownsSoFar() {
+    static int count = 0;
+    return count;
+}
+
+TEST(PdfEngine, ShutdownEndsTheEngineUntilTheNextDocument) {
+    pdftest::useEngineStandin();
+    { PruvetPDF::Document before("before", pdftest::memorySource(onePagePdf())); }
+    const int started = pdftest::standinCounter("fpdfemb_standin_init_count");
+    PruvetPDF::shutdown();
+    ++shutdownsSoFar();
+    PruvetPDF::Document after("after", pdftest::memorySource(onePagePdf()));
+    EXPECT_EQ(after.getPageCount(), 1);
+    EXPECT_EQ(pdftest::standinCounter("fpdfemb_standin_init_count"), started + 1);
+}
+
 TEST(PdfEngine, StartsOnceAndBindsWhatTheLibraryExports) {
     pdftest::useEngineStandin();
     PruvetPDF::Document first("first", pdftest::memorySource(onePagePdf()));
     PruvetPDF::Document second("second", pdftest::memorySource(onePagePdf()));
     PruvetPDF::initialize();
-    EXPECT_EQ(pdftest::standinCounter("fpdfemb_standin_init_count"), 1);
+    EXPECT_EQ(pdftest::standinCounter("fpdfemb_standin_init_count"), 1 + shutdownsSoFar());
     PruvetPDF::SdkBindingState state = PruvetPDF::sdkBindingState();
     EXPECT_TRUE(state.loaded);
     EXPECT_EQ(state.resolved, 23) << "the stand-in lacks the nine entry points nobody calls";

@@ -134,6 +134,14 @@ TEST_F(PdfPageTest, EveryFormatRendersAndReportsItsPage) {
     }
 }
 
+// The scale form draws the page into the image's size times the scales, from (x, y).
+TEST_F(PdfPageTest, ScaleFormMatchesTheRenderBox) {
+    PruvetPDF::RenderedImage byScale(61, 79, 5, 0, nullptr, 0);
+    byScale.render(page_, -10, -5, 2.0, 2.0);
+    const std::vector<unsigned char> byBox = renderGray(61, 79, {-10, -5, 122, 158});
+    EXPECT_TRUE(std::equal(byBox.begin(), byBox.end(), byScale.getPixels()));
+}
+
 TEST(RenderedImage, ConstructionChecksFormatAndStride) {
     PruvetPDF::RenderedImage gray(10, 10, 5, 0, nullptr, 0);
     EXPECT_EQ(gray.getStride(), 10);
