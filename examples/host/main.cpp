@@ -14,6 +14,7 @@
 #endif
 #ifdef QZ_HOST_HAS_RENDER
 #include "book_document.h"
+#include "pdf_page.h"
 #endif
 
 // The process log mask that the platform's libraries read by name: defined by every host
@@ -23,7 +24,13 @@ uint32_t g_vexo33_log_mask = 0xfff0000;
 }
 
 // example_host [book]: without a book, the sample book that the build wrote is opened.
+// example_host --pdf FILE.pdf OUT.png: draws the PDF's first page into a PNG.
 int main(int argc, char** argv) {
+#ifdef QZ_HOST_HAS_RENDER
+    if (argc == 4 && std::string(argv[1]) == "--pdf") {
+        return example::renderPdfFirstPage(argv[2], argv[3]) == 0 ? 0 : 1;
+    }
+#endif
     const auto deliverables = example::readDeliverableList(QZ_DELIVERABLES_FILE);
     int failures = 0;
     for (const auto& deliverable : deliverables) {

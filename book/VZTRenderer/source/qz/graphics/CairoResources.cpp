@@ -161,7 +161,8 @@ std::unique_ptr<__CairoImage> createCairoImageFromBuffer(uint8_t* pixels, ImageB
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    return std::make_unique<__CairoImage>(surface);
+    // Grey pixels handed over keep reporting the grey format.
+    return std::make_unique<__CairoImage>(surface, format == kBufferGray8);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Resource.h"
+#include "qz/pdf/PDFDocCache.h"
 #include "qz/render/content/Icon.h"
 #include "qzio/SimpleStreams.h"
 #include "qzsdk/IDigitalBook.h"
@@ -57,8 +58,11 @@ void initialiseIcons() {
 
 void terminateIcons() {
     clearIconCache();
-    std::lock_guard<std::mutex> lock(gIconBooksLock);
-    iconResourceBooks().reset();
+    {
+        std::lock_guard<std::mutex> lock(gIconBooksLock);
+        iconResourceBooks().reset();
+    }
+    PDFDocCache::clear();
 }
 
 bool Icon::addResourceBook(const char* path, bool reload) {

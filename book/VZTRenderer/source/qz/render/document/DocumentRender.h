@@ -11,6 +11,7 @@
 #include <string>
 
 namespace qzsdk {
+class IResource;
 class Position;
 class __PositionSet;
 }  // namespace qzsdk
@@ -19,6 +20,7 @@ namespace qz {
 
 class IContentDecorationDataProvider;
 class IDocument;
+class __AbstractImage;
 class ImageManager;
 class LayoutSettings;
 class RenderPropertyList;
@@ -43,6 +45,9 @@ class DocumentRender {
     virtual const ExperienceSettings* getExperienceSettings() const = 0;
     // The image manager of the document being shown; empty while there is none.
     virtual std::shared_ptr<ImageManager> getImageManager() const = 0;
+    // The page image of a resource whose format is pdf at the scale; null for other resources.
+    virtual std::unique_ptr<__AbstractImage> getPdfImage(
+        const std::shared_ptr<qzsdk::IResource>& resource, float scale) const;
     // The link targets visited in the document shown; null while none are kept.
     virtual const std::set<int32_t>* getVisitedLinks() const { return nullptr; }
     // The option bits of the interaction state (8: hit tests and ranges take whole units);
