@@ -61,9 +61,11 @@ bool drawAndWrite(qz::DocumentRender& renderer, const std::string& file) {
 }
 
 int walkPages(qz::DocumentRender& renderer, const std::string& folder) {
+    // A book whose pagination lays out no page has nothing to write; that is not a failure
+    // of drawing.
     if (!renderer.goToFirstPage()) {
-        std::printf("  the book has no page to show\n");
-        return -1;
+        std::printf("  the pagination laid out no page of the book\n");
+        return 0;
     }
     int number = 1;
     for (; number <= kMaxPages; ++number) {

@@ -18,8 +18,8 @@ struct PageSize {
 
 // Creates a renderer for pages of the size, turns through every page from the first, draws
 // each into a canvas of that size and writes it as folder/page-NNN.png, printing each page's
-// first position. The number of pages written, or -1 when the renderer could not be made or a
-// page could not be drawn or written.
+// first position. The number of pages written (0 when the pagination lays out none), or -1
+// when the renderer could not be made or a page could not be drawn or written.
 int writePageImages(qz::IDocument& document, const PageSize& size, const std::string& folder);
 
 }  // namespace example

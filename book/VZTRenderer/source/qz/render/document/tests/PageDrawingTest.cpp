@@ -4,6 +4,7 @@
 // and what a document page keeps for the set it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -253,6 +254,53 @@ TEST_F(PageDrawingTest, PagesMarkTheSetTheyHoldAndWalkItsContainers) {
     EXPECT_EQ(iterator->next(), nullptr);
     EXPECT_EQ(page.getTransform(), GenericMatrix33<double>::identity());
 }
+
+#ifdef QZ_SAMPLE_BOOK
+// The road the example host takes, through the renderer's public interface: every page of the
+// sample book, turned from the first, is drawn into the renderer's canvas, and the pages'
+// first positions go forward. Its text is poured through the stand-in.
+TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
+    SessionSettings settings;
+    ASSERT_EQ(Session::initialize(settings), SessionResult::Success);
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
+    IDocument* document = nullptr;
+    ASSERT_EQ(Session::openDocument(book, &document), SessionResult::Success);
+    book.reset();
+    struct Size {
+        int width, height, dpi;
+    };
+    for (const Size size : {Size{600, 800, 167}, Size{400, 300, 167}}) {
+        LayoutSettings layout;
+        layout.pageWidth.assign(size.width);
+        layout.pageHeight.assign(size.height);
+        layout.dpi = size.dpi;
+        DocumentRender* renderer = nullptr;
+        ASSERT_EQ(document->createDocumentRender(layout, RenderSettings(), ExperienceSettings(),
+                                                 &renderer),
+                  SessionResult::Success);
+        ASSERT_TRUE(renderer->ensureCanvas(kBufferRGB24, size.width, size.height));
+        ASSERT_TRUE(renderer->goToFirstPage());
+        std::vector<uint32_t> firstIds;
+        do {
+            int64_t elapsed = 16000;
+            EXPECT_EQ(renderer->renderCurrentPage(&elapsed), 1001);
+            EXPECT_EQ(renderer->renderPage(RenderSettings()), 1001) << firstIds.size();
+            const qzsdk::Position first = renderer->getCurrentPage().firstPosition();
+            firstIds.push_back(first.getElementID() * 1000 + first.getElementOffset().value());
+        } while (renderer->goToNextPage(true, false) && firstIds.size() < 100);
+        EXPECT_GE(firstIds.size(), 2u) << size.width;
+        EXPECT_TRUE(std::is_sorted(firstIds.begin(), firstIds.end())) << size.width;
+        EXPECT_EQ(renderer->getPageStatus(true, 0, true), 2);
+        EXPECT_EQ(document->destroyDocumentRender(renderer), SessionResult::Success);
+    }
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    document->release();
+    Session::terminate();
+}
+#endif
 
 }  // namespace
 }  // namespace qz
