@@ -91,6 +91,8 @@ class DocRenderImpl : public DocumentRender {
     void resetRenderState();
     void resetPageCache();
     void setPaginationCacheDir(const std::string& directory) { setPaginationCacheDirectory(directory); }
+    // The family (when not empty) and size of the renderer's own text properties.
+    void setFont(const std::string& family, int size);
 
     // Observers.
     // A page reports itself shown; the installed listener hears of it.
@@ -104,6 +106,12 @@ class DocRenderImpl : public DocumentRender {
     int getPageStatus(bool documentEnds, int mode, bool own) override;
     bool isFixedLayout() const;
     bool isDebugOverlayOn() const;
+    // The page's four insets; 1009 for books that pop up continuously, 1005 while the page
+    // shown has none (pages keep no insets here).
+    int getPageInsets(float insets[4]) const;
+    // Whether the text column left between the margins is too narrow for the font size
+    // (never for Chinese and Japanese books).
+    bool isMarginTooNarrow() const;
 
     qzsdk::IDigitalBook* getDigitalBook() const;
     std::shared_ptr<LayoutSettings> getLayoutSettings() const { return shared_->layoutSettings; }

@@ -13,6 +13,7 @@
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/Language.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -27,6 +28,11 @@ constexpr int kSettingsInvalid = 1012;
 constexpr int kRelaidOut = 3;
 // Debug flag of the overlay that shows layout boxes.
 constexpr uint32_t kDebugOverlayFlag = 256;
+constexpr int kInsetsNotForThisBook = 1009;
+constexpr int kNoInsets = 1005;
+// Lines narrower than this many average characters count as too narrow.
+constexpr double kCharsPerEm = 11.93;
+constexpr double kNarrowestLine = 1.321;
 
 int32_t viewSide(const OptionalInteger& side) { return side.set ? side.value : 0; }
 
@@ -174,6 +180,52 @@ bool DocRenderImpl::isFixedLayout() const {
     if (document->isFixedLayout()) return true;
     if (!document->isPeriodical() || !readingOrder_) return false;
     return readingOrder_->getName() == qzsdk::qzSymbol("default_fixed_reading_order");
+}
+
+void DocRenderImpl::setFont(const std::string& family, int size) {
+    const std::shared_ptr<RenderPropertyList>& properties = shared_->renderProperties;
+    if (!properties) return;
+    if (!family.empty()) {
+        properties->setProperty(
+            qzsdk::qzSymbol("font_family"),
+            qzsdk::PropertyValue::fromString(family.c_str(), static_cast<int>(family.size())),
+            false);
+    }
+    properties->setProperty(qzsdk::qzSymbol("font_size"),
+                            qzsdk::PropertyValue::fromInt(size, qzsdk::PropertyValue::px), false);
+}
+
+int DocRenderImpl::getPageInsets(float insets[4]) const {
+    (void)insets;
+    IDocument* document = shared_->document;
+    if (document != nullptr && document->hasContinuousPopupProgression()) {
+        return kInsetsNotForThisBook;
+    }
+    return kNoInsets;
+}
+
+bool DocRenderImpl::isMarginTooNarrow() const {
+    const LayoutSettings& layout = *shared_->layoutSettings;
+    double size = 0.0;
+    double left = 0.0;
+    double right = 0.0;
+    if (!layout.fontSizeInPixels(size) || !(size > 0.0) || !layout.pageWidth.set ||
+        !layout.getMargin(Margin::Left, left, SettingUnit::Pixels) ||
+        !layout.getMargin(Margin::Right, right, SettingUnit::Pixels)) {
+        return false;
+    }
+    qzsdk::IDigitalBook* book = getDigitalBook();
+    if (book != nullptr && shared_->renderProperties && shared_->renderProperties->getProperties()) {
+        const qzsdk::PropertyValue tag =
+            shared_->renderProperties->getProperties()->getProperty(qzsdk::qzSymbol("language"));
+        int length = 0;
+        const char* text = tag.isString() ? tag.asRawString(book->getStringTable(), length) : nullptr;
+        if (text != nullptr && length > 0) {
+            const std::string language(text, static_cast<size_t>(length));
+            if (Language::isChineseOrJapanese(Language::lookup(language.c_str()))) return false;
+        }
+    }
+    return (layout.pageWidth.value - left - right) / (kCharsPerEm * size) < kNarrowestLine;
 }
 
 bool DocRenderImpl::isDebugOverlayOn() const { return isDebugFlagEnabled(kDebugOverlayFlag); }

@@ -212,6 +212,31 @@ TEST_F(PageDrawingTest, SettingsReachTheRendererAndItsObservers) {
     renderer.removeNavigationHandler(&observer);
 }
 
+TEST_F(PageDrawingTest, MarginsLeaveTooNarrowAColumnForTheFontSize) {
+    DocRenderImpl& renderer = book_.renderer();
+    struct Case {
+        double fontSize;  // pixels; 0 leaves it unset
+        double margin;    // pixels, left and right
+        bool narrow;
+    };
+    // A line of 600 pixels less both margins against 11.93 × 20 × 1.321 = 315.2 pixels.
+    const Case cases[] = {{0, 150, false}, {20, 50, false}, {20, 140, false}, {20, 150, true}};
+    for (const Case& c : cases) {
+        LayoutSettings layout = *renderer.getLayoutSettings();
+        layout.pageWidth.assign(600);
+        layout.fontSize = {};
+        if (c.fontSize > 0) layout.fontSize.assign(c.fontSize, SettingUnit::Pixels);
+        ASSERT_TRUE(layout.setMargin(Margin::LeftFirst, c.margin, SettingUnit::Pixels));
+        ASSERT_TRUE(layout.setMargin(Margin::RightFirst, c.margin, SettingUnit::Pixels));
+        ASSERT_TRUE(layout.setMargin(Margin::LeftSecond, 0.0, SettingUnit::Pixels));
+        ASSERT_TRUE(layout.setMargin(Margin::RightSecond, 0.0, SettingUnit::Pixels));
+        ASSERT_EQ(renderer.setLayoutSettings(layout), 1001);
+        EXPECT_EQ(renderer.isMarginTooNarrow(), c.narrow) << c.fontSize << " " << c.margin;
+    }
+    float insets[4] = {};
+    EXPECT_EQ(renderer.getPageInsets(insets), 1005);
+}
+
 class ShownPages : public PageShownListener {
   public:
     void pageShown(const std::shared_ptr<RenderDocPage>& page) override { shown.push_back(page); }
