@@ -1,8 +1,10 @@
 // Drawing the pages of a document renderer: the drawing pass while image loaders still work,
-// pages drawn into canvases and thumbnails, page-turn status while neighbouring pages are
+// pages drawn into canvases (down to their pixels) and thumbnails, page-turn status while neighbouring pages are
 // still to be laid out, settings that reach the renderer and the observers that hear of them,
 // and what a document page keeps for the set it holds.
 #include <gtest/gtest.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/AbstractImageLoader.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
@@ -166,6 +169,41 @@ TEST_F(PageDrawingTest, APageIsDrawnIntoTheRenderersCanvas) {
     // A new page shown is not rendered until it is drawn.
     ASSERT_TRUE(renderer.goToNextPage(false, false));
     EXPECT_EQ(renderer.drawOverlays(), 1005);
+}
+
+// Pixels of the canvas in the colour (RGB24).
+int pixelsOfColour(__AbstractCanvas& canvas, uint32_t rgb) {
+    auto* cairoCanvas = dynamic_cast<__CairoCanvas*>(&canvas);
+    if (cairoCanvas == nullptr) return -1;
+    cairo_surface_t* surface = cairoCanvas->surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int count = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+            if ((row[x] & 0xFFFFFF) == rgb) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(PageDrawingTest, ABoxOfThePageReachesTheCanvasPixels) {
+    DocRenderImpl& renderer = book_.renderer();
+    auto style = std::make_shared<RenderPropertyList>(nullptr);
+    style->setProperty(qzsdk::qzSymbol("fill_color"), qzsdk::PropertyValue::fromUnsignedInt(0xFF336699),
+                       true);
+    auto box = std::make_unique<StandardContainer>(style);
+    box->applyProperties(nullptr, nullptr);
+    box->setSize(40, 20);
+    renderer.getCurrentPage().getRenderDocPage()->adoptChild(std::move(box));
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    auto canvas = renderer.getCanvas();
+    canvas->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_EQ(pixelsOfColour(*canvas, 0x336699), 40 * 20);
+    EXPECT_EQ(pixelsOfColour(*canvas, 0xFFFFFF), 200 * 150 - 40 * 20);
 }
 
 TEST_F(PageDrawingTest, SettingsReachTheRendererAndItsObservers) {
