@@ -183,11 +183,6 @@ bool DocumentPage::hasPendingDrawing() const {
     return set && set->hasPendingDrawing();
 }
 
-bool DocumentPage::isPanelViewActive() const {
-    auto page = getRenderDocPage();
-    return page && page->isPanelView();
-}
-
 bool DocumentPage::isSelectionAllowed(bool viewLevel) const {
     auto page = getRenderDocPage();
     return page && page->isSelectionAllowed(viewLevel ? 1 : 0);

@@ -65,8 +65,8 @@ class DocumentPage {
     GenericMatrix33<double> getTransform() const;
     // Whether the last drawing pass left animations running.
     bool hasPendingDrawing() const;
-    // Whether the page shows one panel at a time.
-    bool isPanelViewActive() const;
+    // Whether the page shows one panel at a time: panel pages do.
+    bool isPanelViewActive() const { return isPanelPage(); }
     // Whether the page is drawn through its component at the view level.
     bool isSelectionAllowed(bool viewLevel) const;
     IDocument* getPageDocument() const;
