@@ -6,7 +6,7 @@
 # benchmark's time by a large factor, so figures are only compared across many processes.
 #
 #   scripts/bench-compare.py [--runs 7] [--core 5] [--filter REGEX] \
-#       [--pair OURS:OTHER ...] build-bench/book/ion/ion_binary_reader_bench
+#       [--pair OURS OTHER ...] build-bench/book/ion/ion_binary_reader_bench
 import argparse
 import json
 import statistics
@@ -44,8 +44,8 @@ def main():
     parser.add_argument("--core", type=int)
     parser.add_argument("--filter")
     parser.add_argument("--repetitions", type=int, default=3)
-    parser.add_argument("--pair", action="append", default=[],
-                        help="OURS:OTHER, benchmark names whose time ratio is reported")
+    parser.add_argument("--pair", action="append", nargs=2, default=[], metavar=("OURS", "OTHER"),
+                        help="two benchmark names whose time ratio is reported (names may hold ':')")
     args = parser.parse_args()
 
     per_process = []
@@ -58,8 +58,8 @@ def main():
         median, low, high = summarise([run[name] for run in per_process if name in run])
         print(f"{name:48} {median:12.1f} {low:12.1f} {high:12.1f}")
 
-    for pair in args.pair:
-        ours, other = pair.split(":")
+    for ours, other in args.pair:
+        pair = f"{ours} / {other}"
         ratios = [run[ours] / run[other] for run in per_process if ours in run and other in run]
         if not ratios:
             print(f"no samples for {pair}", file=sys.stderr)

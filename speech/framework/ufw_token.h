@@ -75,7 +75,14 @@ struct ufw_tokenizer {
 };
 
 typedef ufw_tokenizer* (*ufw_tokenizer_factory)(const char* text, ufw_featset* features);
-typedef ufw_value* (*ufw_expand_func)(const char* text, ufw_featset* features);
+// A language's expansion of a text into words (telephone numbers): it calls word once per word,
+// with the word's bytes (inside the text or not), its punctuation before and after and an
+// optional extra text.
+typedef void (*ufw_expand_word_fn)(void* context, const char* bytes, size_t length,
+                                   const char* prepunctuation, const char* punctuation,
+                                   const char* extra);
+typedef void (*ufw_expand_func)(const char* text, size_t length, ufw_expand_word_fn word,
+                                void* context);
 
 ufw_tokenizer* ufw_tokenizer_new(void* user, ufw_tokenizer_next_fn next,
                                  ufw_tokenizer_delete_fn del);

@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "tts_language.h"
 #include "tts_pattern.h"
@@ -29,7 +31,14 @@ struct ntsampa_table_row {
     const char* list;  // the table whose lists this one shares
 };
 
+struct ntsampa_list {
+    const char* name;
+    const ntsampa_pair* rows;
+    size_t count;
+};
+
 #include "phone_tables.inc"
+#include "ntsampa_lists.inc"
 
 // The one rule of the Swedish table: a doubled stress mark becomes one, with a low tone after
 // the syllable's vowel.
@@ -37,11 +46,6 @@ constexpr const char* kSwedishRule =
     "\"\"((?:p|b|t|d|k|g|rt|rd|p_h|t_h|k_h|rt_h|f|v|s|rs|C|S|h|j|m|n|rn|N|r|rl|l|D|T|w)*"
     "(?:e|e:|E|E:|{|{:|a|A:|O|o:|U|u:|u|}:|Y|y:|2|2:|9|9:|@|e:|u|au))";
 constexpr const char* kSwedishReplacement = "\"\\1_L";
-
-// Tables of the languages other than English share these basic rows.
-const ntsampa_pair kNtsampaCommon[] = {
-    {"OI", "OI"}, {"aI", "aI"}, {"aU", "aU"}, {"dZ", "dZ"}, {"tS", "tS"}, {"*", "\""}, {"|", "."},
-};
 
 constexpr int kNtsampaTables = sizeof(ntsampa_table_names) / sizeof(ntsampa_table_names[0]);
 
@@ -117,12 +121,18 @@ std::string ntsampa_apply_rule(const char* pattern, const char* replacement,
     return out;
 }
 
-template <size_t N>
-void ntsampa_replace(const ntsampa_pair (&rows)[N], const std::string& text, std::string* out) {
+// The replacement list a table uses; every table names one of the lists.
+const ntsampa_list& ntsampa_list_of(const ntsampa_table_row& row) {
+    for (const ntsampa_list& list : ntsampa_lists)
+        if (!strcmp(list.name, row.list)) return list;
+    return ntsampa_lists[0];
+}
+
+void ntsampa_replace(const ntsampa_list& list, const std::string& text, std::string* out) {
     size_t i = 0;
     while (i < text.size()) {
         bool hit = false;
-        for (const auto& r : rows) {
+        for (const ntsampa_pair& r : std::span(list.rows, list.count)) {
             const size_t n = strlen(r.from);
             if (n && !text.compare(i, n, r.from)) {
                 *out += r.to;
@@ -190,10 +200,7 @@ std::string ntsampa_to_xsampa(int table, const char* text) {
     std::string t = text;
     if (!strcmp(row.list, "SWE")) t = ntsampa_apply_rule(kSwedishRule, kSwedishReplacement, t);
     std::string out;
-    if (!strncmp(row.tag, "en", 2))
-        ntsampa_replace(ntsampa_eng_pairs, t, &out);
-    else
-        ntsampa_replace(kNtsampaCommon, t, &out);
+    ntsampa_replace(ntsampa_list_of(row), t, &out);
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "chunking.h"
@@ -116,11 +117,17 @@ void builder_length_limit(token_builder* b, size_t length) {
     size_t cut = tokens.size();
     while (cut > 0 && tokens[cut - 1].punc.empty()) --cut;
     if (cut > 0 && cut < tokens.size()) {
-        std::vector<token_record> moved(tokens.begin() + static_cast<long>(cut), tokens.end());
+        std::vector<token_record> moved(std::make_move_iterator(tokens.begin() + static_cast<long>(cut)),
+                                        std::make_move_iterator(tokens.end()));
         tokens.erase(tokens.begin() + static_cast<long>(cut), tokens.end());
         token_close_sentence(b);
         size_t chars = 0;
-        for (const token_record& m : moved) chars += token_length(m);
+        for (token_record& m : moved) {
+            // The tokenizer's extra text stays with the sentence it was read in.
+            m.extra.clear();
+            m.has_extra = false;
+            chars += token_length(m);
+        }
         b->current->tokens = std::move(moved);
         b->chars = chars;
     }
@@ -235,15 +242,36 @@ bool builder_say_date(token_builder* b, const positioned_text* t) {
     return true;
 }
 
-// A telephone number through the language's expansion hook: one word per piece it gives.
+// A telephone number through the language's expansion hook: one word per piece it gives. A
+// piece whose bytes lie inside the text takes their input span, any other the whole text's.
+struct telephone_words {
+    token_builder* b;
+    const positioned_text* t;
+};
+
+void builder_telephone_word(void* context, const char* bytes, size_t length,
+                            const char* prepunctuation, const char* punctuation, const char* extra) {
+    const auto* w = static_cast<const telephone_words*>(context);
+    if (!bytes || !length) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(w->t->text);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+    const bool inside = at >= start && at - start < w->t->length && length <= w->t->length - (at - start);
+    const size_t from = inside ? at - start : 0;
+    token_record r = builder_span_word(w->t, from, inside ? length : w->t->length, std::string(bytes, length));
+    if (prepunctuation) r.prepunctuation = prepunctuation;
+    if (punctuation) r.punc = punctuation;
+    if (extra) {
+        r.extra = extra;
+        r.has_extra = true;
+    }
+    add_word(w->b, std::move(r));
+}
+
 bool builder_say_telephone(token_builder* b, const positioned_text* t) {
     ufw_value* hook = ufw_featset_lookup(builder_features(b), "tokenizer_expand_phone_number_func");
     if (!hook) return false;
-    ufw_value* words = ufw_value_expand_func(hook)(t->text, tts_voice_features(b->voice));
-    for (const ufw_value* l = words; l; l = ufw_list_rest(l))
-        if (const char* w = ufw_value_string(ufw_list_first(l)))
-            add_word(b, builder_span_word(t, 0, t->length, w));
-    ufw_value_release(words);
+    telephone_words words{b, t};
+    ufw_value_expand_func(hook)(t->text, t->length, builder_telephone_word, &words);
     return true;
 }
 
@@ -269,7 +297,7 @@ token_record::token_record(const token_record& o)
       prepunctuation(o.prepunctuation), whitespace(o.whitespace), phonemes(o.phonemes),
       silence(o.silence), wave(o.wave ? ufw_wave_copy(o.wave.get()) : nullptr), volume(o.volume),
       pitch(o.pitch), rate(o.rate), interpret_as(o.interpret_as),
-      interpret_format(o.interpret_format), role(o.role) {}
+      interpret_format(o.interpret_format), role(o.role), extra(o.extra), has_extra(o.has_extra) {}
 
 token_record& token_record::operator=(const token_record& o) {
     if (this != &o) *this = token_record(o);
@@ -327,6 +355,10 @@ void token_add_text(token_builder* b, const positioned_text* text) {
         w.punc = r->postpunctuation ? r->postpunctuation : "";
         w.prepunctuation = r->prepunctuation ? r->prepunctuation : "";
         w.whitespace = r->whitespace ? r->whitespace : "";
+        if (r->extra) {
+            w.extra = static_cast<const char*>(r->extra);
+            w.has_extra = true;
+        }
         if (r->start >= 0 && static_cast<size_t>(r->start) < t->length) {
             size_t start = static_cast<size_t>(r->start) + w.prepunctuation.size();
             start = std::min(start, t->length - 1);
@@ -507,6 +539,7 @@ ufw_utterance* utterance_from_sentence_tokens(const sentence_tokens* s) {
         if (!t.interpret_format.empty())
             ufw_item_put_string(item, "interpret-as-format", t.interpret_format.c_str());
         if (!t.role.empty()) ufw_item_put_string(item, "role", t.role.c_str());
+        if (t.has_extra) ufw_item_put_string(item, "extra", t.extra.c_str());
     }
     return u;
 }

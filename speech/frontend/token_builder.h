@@ -33,6 +33,9 @@ struct token_record {
     std::unique_ptr<ufw_wave, wave_free> wave;
     float volume = 1, pitch = 1, rate = 1;
     std::string interpret_as, interpret_format, role;
+    // The tokenizer's extra text for the word, when its tokenizer gave one.
+    std::string extra;
+    bool has_extra = false;
     token_record() = default;
     token_record(const token_record& o);
     token_record(token_record&&) noexcept = default;

@@ -259,13 +259,22 @@ TEST(SsmlWalk, ElementsMakeTokensAndSentences) {
     for (const Case& c : cases) EXPECT_EQ(walked(h.voice, doc(c.body)), c.tokens) << c.body;
 }
 
-ufw_value* expand_digits(const char* text, ufw_featset*) {
-    ufw_value* list = nullptr;
-    for (const char* p = text + strlen(text); p > text;) {
-        --p;
-        if (*p >= '0' && *p <= '9') list = ufw_pair_new(ufw_value_new_string(std::string(1, *p).c_str()), list);
+// Every digit a word of its own, pointing into the text; a dash before a digit becomes a comma
+// after the previous one, and the last digit is given as a copy with an extra text.
+void expand_digits(const char* text, size_t length, ufw_expand_word_fn word, void* context) {
+    std::vector<size_t> digits;
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] >= '0' && text[i] <= '9') digits.push_back(i);
+    for (size_t k = 0; k < digits.size(); ++k) {
+        const size_t i = digits[k];
+        const bool dash = k + 1 < digits.size() && text[i + 1] == '-';
+        if (k + 1 < digits.size()) {
+            word(context, text + i, 1, nullptr, dash ? "," : "", nullptr);
+        } else {
+            const std::string copy(1, text[i]);
+            word(context, copy.c_str(), 1, "", "", "last");
+        }
     }
-    return list;
 }
 
 TEST(SsmlWalk, LongSentencesAreCutAtTheirLastPunctuation) {
@@ -297,7 +306,7 @@ TEST(SsmlWalk, TelephoneNumbersThroughTheLanguagesHook) {
     EXPECT_EQ(walked(h.voice, doc(body)), "5-1{telephone/} ");
     ufw_featset_put(tts_voice_features(h.voice), "tokenizer_expand_phone_number_func",
                     ufw_value_new_expand_func(expand_digits));
-    EXPECT_EQ(walked(h.voice, doc(body)), "5{telephone/} 1{telephone/} ");
+    EXPECT_EQ(walked(h.voice, doc(body)), "5,{telephone/} 1{telephone/} ");
     ufw_featset_remove(tts_voice_features(h.voice), "tokenizer_expand_phone_number_func");
 }
 

@@ -219,6 +219,26 @@ TEST(PhoneAlphabets, NamesConversionsAndVisemes) {
     EXPECT_EQ(ntsampa_to_xsampa(6, "*r"), "\"r\\");
 }
 
+// Each table converts through its own language's list; tables that share a list convert alike.
+TEST(PhoneAlphabets, NtSampaTablesUseTheirLanguagesList) {
+    struct Case {
+        const char* alphabet;
+        const char* text;
+        const char* xsampa;
+    } cases[] = {
+        {"nt-sampa-spa", "*ka|ro", "\"ka.4o"},       {"nt-sampa-spa", "*ka|rro", "\"ka.ro"},
+        {"nt-sampa-eng", "*go", "\"go"},             {"nt-sampa-uke", "*go", "\"g@U"},
+        {"nt-sampa-ire", "*go", "\"g@U"},            {"nt-sampa-rus", "*t'otS'a", "\"t_jots\\a"},
+        {"nt-sampa-pol", "*ts'I|S", "\"ts\\1.s`"},  {"nt-sampa-fin", "*ai|ti", "\"ai_^.ti"},
+        {"nt-sampa-ger", "*tsaI|t@n", "\"tsaI.t@n"}, {"nt-sampa-tha", "*tSha:", "\"tS_ha:"},
+    };
+    for (const Case& c : cases) {
+        const int32_t id = phone_alphabet_id(c.alphabet, "");
+        ASSERT_EQ(id & 0xFFFF, 4) << c.alphabet;
+        EXPECT_EQ(ntsampa_to_xsampa(id >> 16, c.text), c.xsampa) << c.alphabet << " " << c.text;
+    }
+}
+
 TEST(SsmlRules, SsmlRulesSpliceSubtreesAndLaterRulesStillApply) {
     tts_dict_entry** dict = dict_array_new();
     dict_entry_add(&dict, "moon", "<speak><s>sun</s></speak>", -1, nullptr, 0);

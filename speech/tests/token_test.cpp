@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "ptext.h"
+#include "token_builder.h"
+#include "tts_voice.h"
 #include "ufw_support.h"
 #include "ufw_token.h"
+#include "ufw_utterance.h"
 
 namespace {
 
@@ -134,6 +138,108 @@ TEST(Tokenizers, InstalledFactoryWins) {
     EXPECT_EQ(ufw_list_length(list), 2);
     EXPECT_STREQ(ufw_value_string(ufw_list_first(ufw_list_rest(list))), "two,three");
     ufw_value_release(list);
+}
+
+// A language tokenizer that hands out a fixed list of words, some with an extra text.
+ufw_tokenizer* words_with_extras_factory(const char*, ufw_featset*) {
+    struct Word {
+        const char* token;
+        const char* punc;
+        const char* extra;
+    };
+    static const Word kWords[] = {{"alpha", ",", "x1"}, {"beta", "", "x2"}, {"gamma", ".", nullptr}};
+    struct State {
+        size_t at = 0;
+    };
+    auto next = [](void* user, ufw_tokenizer* t) -> ufw_tokenizer* {
+        auto* s = static_cast<State*>(user);
+        if (s->at == std::size(kWords)) return nullptr;
+        const Word& w = kWords[s->at++];
+        t->token = w.token;
+        t->postpunctuation = w.punc;
+        t->whitespace = t->prepunctuation = "";
+        t->start = t->end = -1;
+        t->extra = const_cast<char*>(w.extra);
+        return t;
+    };
+    auto del = [](void* user, void*) { delete static_cast<State*>(user); };
+    return ufw_tokenizer_new(new State, next, del);
+}
+
+// The extra text of each word token of the sentence, "-" where it has none.
+std::vector<std::string> extras_of(const sentence_tokens* s) {
+    std::vector<std::string> out;
+    ufw_utterance* u = utterance_from_sentence_tokens(s);
+    for (ufw_item* i = ufw_relation_first(ufw_utterance_relation(u, "Token")); i; i = i->next)
+        out.push_back(std::string(ufw_item_get_string(i, "name")) + ":" +
+                      (ufw_item_has_feature(i, "extra") ? ufw_item_get_string(i, "extra") : "-"));
+    ufw_utterance_delete(u);
+    return out;
+}
+
+// The tokenizer's extra text reaches the word tokens; words moved on to the next sentence by
+// the length limit leave it behind.
+TEST(TokenBuilder, ExtraTextsOfTheTokenizerStayWithTheirSentence) {
+    for (const int limit : {1000, 12}) {
+        SCOPED_TRACE(limit);
+        ufw_featset* features = ufw_featset_new();
+        ufw_featset_put(features, "string_tokenizer_new_func",
+                        ufw_value_new_tokenizer_factory(words_with_extras_factory));
+        ufw_featset_put_int(features, "eng_max_sentence", limit);
+        tts_voice_settings settings{};
+        settings.features = &features;
+        tts_voice voice{};
+        voice.settings = &settings;
+        token_builder* b = token_builder_new(&voice);
+        const std::string text = "alpha, beta gamma.";
+        positioned_text* t = ptext_new(0, text.data(), text.size());
+        token_add_text(b, t);
+        token_close_sentence(b);
+        std::vector<std::vector<std::string>> sentences;
+        for (const sentence_tokens* s : b->done) sentences.push_back(extras_of(s));
+        using Sentences = std::vector<std::vector<std::string>>;
+        if (limit == 1000)
+            EXPECT_EQ(sentences, (Sentences{{"alpha:x1", "beta:x2", "gamma:-"}}));
+        else
+            EXPECT_EQ(sentences, (Sentences{{"alpha:x1"}, {"beta:-", "gamma:-"}}));
+        ptext_free(t);
+        token_builder_free(b);
+        ufw_featset_delete(features);
+    }
+}
+
+// A language expands a telephone number into words: a word whose bytes lie in the text keeps
+// their input span, one made elsewhere spans the whole text, and punctuation and extra arrive.
+TEST(TokenBuilder, TelephoneWordsOfTheLanguagesHook) {
+    const auto expand = [](const char* text, size_t length, ufw_expand_word_fn word, void* context) {
+        word(context, text, 1, nullptr, ",", nullptr);
+        word(context, "one", 3, "(", ")", "digit");
+        word(context, text + length - 1, 1, nullptr, nullptr, nullptr);
+    };
+    ufw_featset* features = ufw_featset_new();
+    ufw_featset_put(features, "tokenizer_expand_phone_number_func", ufw_value_new_expand_func(expand));
+    tts_voice_settings settings{};
+    settings.features = &features;
+    tts_voice voice{};
+    voice.settings = &settings;
+    token_builder* b = token_builder_new(&voice);
+    say_as_rule rule;
+    rule.present = true;
+    rule.interpret_as = "telephone";
+    b->say_as.push_back(rule);
+    const std::string text = "5-1";
+    positioned_text* t = ptext_new(10, text.data(), text.size());
+    token_add_text(b, t);
+    const std::vector<token_record>& words = b->current->tokens;
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0].name + "|" + words[0].punc, "5|,");
+    EXPECT_EQ(std::make_pair(words[0].start_pos, words[0].end_pos), std::make_pair(10, 11));
+    EXPECT_EQ(words[1].prepunctuation + words[1].name + words[1].punc + "|" + words[1].extra, "(one)|digit");
+    EXPECT_EQ(std::make_pair(words[1].start_pos, words[1].end_pos), std::make_pair(10, 13));
+    EXPECT_EQ(std::make_pair(words[2].start_pos, words[2].end_pos), std::make_pair(12, 13));
+    ptext_free(t);
+    token_builder_free(b);
+    ufw_featset_delete(features);
 }
 
 }  // namespace

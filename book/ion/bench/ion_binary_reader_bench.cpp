@@ -7,11 +7,17 @@
 // read all of it).
 // What each side materialises: our reader streams, handing out each value as it is reached
 // (strings point into the input, integers and symbol ids are decoded to machine words);
-// msgpack-c unpacks the whole input into a tree of objects in its zone (strings point into
-// the input too), which the walk then visits. Both walks touch every value; before timing,
-// each side's walk is checked to succeed and to count the same values.
+// msgpack's C++ streaming parser with a visitor streams too, handing each value to the visitor
+// as it is reached (strings point into the input, integers decoded), and is the comparison the
+// aims name; msgpack-c's unpacker, which builds the whole input into a tree of objects in its
+// zone (strings point into the input too) that the walk then visits, is kept beside it. All
+// walks touch every value and add up the same sum; before timing, each side's walk is checked
+// to succeed and to meet the same content.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
+// The streaming parser needs none of the Boost parts of msgpack's C++ library.
+#define MSGPACK_NO_BOOST
+#include <msgpack.hpp>
 
 #include <cstdint>
 #include <string>
@@ -342,6 +348,50 @@ uint64_t unpack_msgpack(const Bytes& data) {
     return sum;
 }
 
+// The sum the tree walk gives, from the streaming parser's events: integers by value, strings
+// and map keys by length.
+struct SumVisitor : msgpack::null_visitor {
+    uint64_t sum = 0;
+    bool failed = false;
+    bool visit_positive_integer(uint64_t v) {
+        sum += v;
+        return true;
+    }
+    bool visit_negative_integer(int64_t v) {
+        sum += static_cast<uint64_t>(v);
+        return true;
+    }
+    bool visit_str(const char*, uint32_t size) {
+        sum += size;
+        return true;
+    }
+    void parse_error(size_t, size_t) { failed = true; }
+    void insufficient_bytes(size_t, size_t) { failed = true; }
+};
+
+// The sum of the visit, or UINT64_MAX when the parser stops before the end.
+uint64_t visit_msgpack(const Bytes& data) {
+    SumVisitor visitor;
+    size_t offset = 0;
+    const bool parsed = msgpack::parse(reinterpret_cast<const char*>(data.data()), data.size(),
+                                       offset, visitor);
+    return parsed && !visitor.failed && offset == data.size() ? visitor.sum : UINT64_MAX;
+}
+
+bool same_visit(benchmark::State& state) {
+    if (visit_msgpack(msgpack_data()) == unpack_msgpack(msgpack_data())) return true;
+    state.SkipWithError("the streaming visit adds up otherwise than the tree walk");
+    return false;
+}
+
+void BM_MsgpackVisit(benchmark::State& state) {
+    const Bytes& data = msgpack_data();
+    if (!same_content(state) || !same_visit(state)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(visit_msgpack(data));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_MsgpackVisit);
+
 void BM_MsgpackUnpack(benchmark::State& state) {
     const Bytes& data = msgpack_data();
     if (!same_content(state)) return;
@@ -391,26 +441,30 @@ void BM_PullWalkFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PullWalkFloor);
 
-// Our reader, msgpack-c and the floor, one traversal each in turn within every iteration: the
-// counters give the medians of the per-iteration ratios and times (microseconds).
+// Our reader, msgpack's streaming visit, msgpack-c's unpacker and the floor, one traversal each
+// in turn within every iteration: the counters give the medians of the per-iteration ratios
+// and times (microseconds).
 void BM_InTurn(benchmark::State& state) {
     const Bytes& ion = ion_data();
     const Bytes& msgpack = msgpack_data();
     ReplayRecording recording;
-    if (!same_content(state)) return;
+    if (!same_content(state) || !same_visit(state)) return;
     if (!record_replay(ion, &recording)) {
         state.SkipWithError("the replay walks otherwise");
         return;
     }
     const auto times =
         in_turn::run(state, {[&] { benchmark::DoNotOptimize(read_ion(ion)); },
+                             [&] { benchmark::DoNotOptimize(visit_msgpack(msgpack)); },
                              [&] { benchmark::DoNotOptimize(unpack_msgpack(msgpack)); },
                              [&] { benchmark::DoNotOptimize(walk_replay(recording)); }});
-    state.counters["ours/msgpack"] = in_turn::ratio(times[0], times[1]);
-    state.counters["floor/msgpack"] = in_turn::ratio(times[2], times[1]);
+    state.counters["ours/visit"] = in_turn::ratio(times[0], times[1]);
+    state.counters["ours/unpack"] = in_turn::ratio(times[0], times[2]);
+    state.counters["floor/visit"] = in_turn::ratio(times[3], times[1]);
     state.counters["ours_us"] = in_turn::median(times[0]);
-    state.counters["msgpack_us"] = in_turn::median(times[1]);
-    state.counters["floor_us"] = in_turn::median(times[2]);
+    state.counters["visit_us"] = in_turn::median(times[1]);
+    state.counters["unpack_us"] = in_turn::median(times[2]);
+    state.counters["floor_us"] = in_turn::median(times[3]);
 }
 BENCHMARK(BM_InTurn);
 

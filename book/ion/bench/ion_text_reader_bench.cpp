@@ -6,6 +6,9 @@
 // Each data set comes in two spellings: JSON (which is also Ion text) and Ion text as our
 // writers would give it (symbols unquoted, floats with an exponent). Throughput is reported
 // as bytes per second of the input read.
+// RapidJSON is built as a user would build it for this machine: with its SIMD scanning of
+// whitespace and strings (SSE4.2 where the compiler targets it, else SSE2), as our scanner uses
+// SSE2.
 // What each side materialises: neither builds a tree. RapidJSON (default flags, not in place)
 // converts every number while parsing and copies every string and key, unescaped, before
 // handing it to the handler, which adds up the lengths. Our walk is what a caller of the pull
@@ -15,6 +18,11 @@
 // are handed out pointing into the input when they have no escapes, and copied unescaped
 // when they have.
 #include <benchmark/benchmark.h>
+#if defined(__SSE4_2__)
+#define RAPIDJSON_SSE42
+#elif defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/reader.h>
 
 #include <cstdint>

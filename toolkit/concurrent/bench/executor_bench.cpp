@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -239,15 +240,29 @@ void BM_HandOut_StrictQueue(benchmark::State& s) {
     handOut(s, false);
 }
 
-// The same step for the plain FIFO: push a job, pop the oldest.
+// The same step for the plain FIFO: push a job, pop the oldest. Each job is a shared record
+// made afresh, with its work, a priority and a name, as the queue's submissions are, so both
+// sides allocate alike and the difference is the ranking.
+struct FifoJob {
+    std::function<Result()> work;
+    pc::TaskPriority priority;
+    std::string name;
+};
+
 void BM_HandOut_FifoDeque(benchmark::State& state) {
     std::mutex mutex;
-    std::deque<std::function<void()>> jobs;
-    for (long i = 0; i < state.range(0); ++i) jobs.emplace_back([] {});
+    std::deque<std::shared_ptr<FifoJob>> jobs;
+    const auto make = [](long i) {
+        return std::make_shared<FifoJob>(FifoJob{[] { return Result::SUCCESS; },
+                                                 static_cast<pc::TaskPriority>(1 + i % 4),
+                                                 "queued"});
+    };
+    for (long i = 0; i < state.range(0); ++i) jobs.push_back(make(i));
+    long i = 0;
     for (auto _ : state) {
         std::lock_guard<std::mutex> lock(mutex);
-        jobs.emplace_back([] {});
-        std::function<void()> job = std::move(jobs.front());
+        jobs.push_back(make(i++));
+        std::shared_ptr<FifoJob> job = std::move(jobs.front());
         jobs.pop_front();
         benchmark::DoNotOptimize(job);
     }

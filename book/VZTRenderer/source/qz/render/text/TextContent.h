@@ -90,6 +90,10 @@ class TextContent : public Container, public TextContentServices {
     // The layout pass: fills the content from the flow's position, leaving the flow at the
     // first character not placed. The section is not used.
     LayoutResult doLayout(const std::shared_ptr<const RenderDocSection>& section, TextFlow* flow);
+    // The container's flow layout: the same pass over the content flow iterator, which the
+    // pass leaves at the first character not placed.
+    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                          const std::shared_ptr<ContentFlowIterator>& flow) override;
     // Lays the flow's paragraphs out as footnote lines at the bottom of the columns until one
     // does not fit; what was placed is added to into. Whether anything was placed.
     bool layoutFootnoteLines(TextFlow* flow, LayoutResult& into);

@@ -33,9 +33,9 @@ void markStorylineContent(const std::shared_ptr<qzsdk::__PropertyList>& list) {
     if (list) list->setProperty(kFlowStorylineMark, qzsdk::PropertyValue::True);
 }
 
-// Whether the render paragraph was made for that paragraph object.
+// Whether the render paragraph was made for that paragraph.
 bool madeForParagraph(const std::shared_ptr<RenderParagraph>& rp, const qzsdk::__Paragraph* p) {
-    return rp && p && rp->elementId() == p->getElementId() && &rp->paragraph() == p;
+    return rp && ContentFlowIterator::isSameParagraph(&rp->paragraph(), p);
 }
 
 bool isEmptyFlowPosition(const qzsdk::Position& p) {
@@ -170,12 +170,7 @@ void ContentFlowIterator::backupIntoPreviousParagraph(
     structureIterator_->backupIntoPreviousParagraph(n);
     if (!holder) return;
     auto current = structureIterator_->getParagraph(nullptr);
-    if (!current) return;
-    const qzsdk::__Paragraph& held = holder->paragraph();
-    const bool same = &held == current.get() || (held.getElementId() == current->getElementId() &&
-                                                 held.getStart() == current->getStart() &&
-                                                 held.charLength() == current->charLength());
-    if (!same) return;
+    if (!isSameParagraph(&holder->paragraph(), current.get())) return;
     previousParagraph_ = std::move(paragraph_);
     paragraph_ = holder;
 }
@@ -199,6 +194,13 @@ void ContentFlowIterator::settle(int) {
 }
 
 // Queries.
+
+bool ContentFlowIterator::isSameParagraph(const qzsdk::__Paragraph* a,
+                                          const qzsdk::__Paragraph* b) {
+    if (a == nullptr || b == nullptr) return false;
+    return a == b || (a->getElementId() == b->getElementId() && a->getStart() == b->getStart() &&
+                      a->charLength() == b->charLength());
+}
 
 bool ContentFlowIterator::isAtEnd(bool checkEnd, bool honourPendingContent) {
     if (honourPendingContent && hasPendingContent_) return false;

@@ -90,6 +90,11 @@ class ContentFlowIterator {
                                         bool share);
 
     bool hasPendingContent() const { return hasPendingContent_; }
+    // Content (floats waiting for room) stays pending for the flow beyond its structures.
+    void setPendingContent(bool pending) { hasPendingContent_ = pending; }
+    // Whether two model paragraphs are one: the same object, or the same element, start and
+    // length (a structure entered again gives new objects for the same paragraphs).
+    static bool isSameParagraph(const qzsdk::__Paragraph* a, const qzsdk::__Paragraph* b);
     uint32_t getEndId() const { return endId_; }
     std::shared_ptr<LayoutState> getOwner() const { return owner_.lock(); }
     const std::shared_ptr<qzsdk::__StructureIterator>& getStructureIterator() const {

@@ -1,15 +1,14 @@
 // Shaping a book's paragraphs, one run each, with the paragraph layout's shaper (callbacks over
 // the renderer's font instances, glyph and metrics caches, glyphs read into the glyph array
 // with their character links), against what a caller would otherwise do: hb_shape directly
-// over a FreeType font (hb-ft) of the same file, buffer reused, on the same runs.
+// over a HarfBuzz font of the same file with HarfBuzz's own font functions (its fastest
+// configuration), buffer reused, on the same runs, every glyph's id, cluster, advance and
+// offsets then read out of the buffer as our shaper reads them into its glyph array.
 #include <benchmark/benchmark.h>
-#include <hb-ft.h>
 #include <hb.h>
 #include <unicode/brkiter.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,20 +139,32 @@ void BM_LayoutShaper(benchmark::State& state) {
     layouts.clear();
 }
 
+// What the caller reads of each shaped glyph, added up so that none of it is skipped.
+int64_t readGlyphs(hb_buffer_t* buffer) {
+    unsigned int count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    int64_t sum = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        sum += infos[i].codepoint + infos[i].cluster + positions[i].x_advance +
+               positions[i].x_offset + positions[i].y_offset;
+    }
+    return sum;
+}
+
 void BM_PlainHarfBuzz(benchmark::State& state) {
     int document = 0;
     const auto style = styleOf(&document);
     const std::string path = style->getFontInfo().getFontFace()->getPath();
-    FT_Library library = nullptr;
-    FT_Init_FreeType(&library);
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+    if (!blob) {
         state.SkipWithError("font file not found");
         return;
     }
-    const auto units = static_cast<FT_F26Dot6>(kSize * 64);
-    FT_Set_Char_Size(face, units, units, 72, 72);
-    hb_font_t* font = hb_ft_font_create_referenced(face);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    const int scale = static_cast<int>(kSize * 64);
+    hb_font_set_scale(font, scale, scale);
     hb_buffer_t* buffer = hb_buffer_create();
     hb_language_t language = hb_language_from_string("en", -1);
     const std::vector<std::u32string> paragraphs = bookParagraphs();
@@ -169,13 +180,14 @@ void BM_PlainHarfBuzz(benchmark::State& state) {
                                 static_cast<int>(p.size()), 0, static_cast<int>(p.size()));
             hb_shape(font, buffer, nullptr, 0);
             glyphs += hb_buffer_get_length(buffer);
-            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, nullptr));
+            benchmark::DoNotOptimize(readGlyphs(buffer));
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(glyphs));
     hb_buffer_destroy(buffer);
     hb_font_destroy(font);
-    FT_Done_FreeType(library);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
 }
 
 BENCHMARK(BM_LayoutShaper)->Unit(benchmark::kMicrosecond);

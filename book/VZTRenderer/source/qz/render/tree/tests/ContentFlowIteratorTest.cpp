@@ -1,10 +1,11 @@
 // The content flow iterator: ends with and without pending content, the cached structure,
-// containers built, handed over, re-attached and refused, mid-content starts, clones and
-// child flows.
+// containers built, handed over, re-attached and refused, mid-content starts, render
+// paragraphs kept when stepping back, clones and child flows.
 #include <gtest/gtest.h>
 
 #include "model/IBookPositionInfo.h"
 #include "model/StructureIterator.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "qz/render/tree/tests/FlowFixture.h"
 
@@ -91,6 +92,25 @@ TEST_F(FlowIterator, StartsMidContentOnlyPastTheFirstPiece) {
     EXPECT_FALSE(flow->startsMidContent(false));
     flow->next();
     EXPECT_TRUE(flow->startsMidContent(true));
+}
+
+// Structures entered again give new paragraph objects for the same paragraphs: stepping back
+// into a paragraph keeps the render paragraph it was laid out with, and stepping on again
+// finds the one it left.
+TEST_F(FlowIterator, SteppingBackIntoAParagraphKeepsItsRenderParagraph) {
+    auto flow = flowOver({paragraph(1, "abc"), paragraph(2, "de")});
+    const auto first = flow->getRenderParagraph(nullptr);
+    ASSERT_NE(first, nullptr);
+    flow->advance(3);
+    const auto second = flow->getRenderParagraph(nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->elementId(), 2u);
+    flow->backupIntoPreviousParagraph(1, first);
+    int index = 0;
+    EXPECT_EQ(flow->getRenderParagraph(&index), first);
+    EXPECT_EQ(index, 2);
+    flow->advance(1);
+    EXPECT_EQ(flow->getRenderParagraph(nullptr), second);
 }
 
 TEST_F(FlowIterator, ClonesStandWhereTheFlowStandsAndMoveApart) {

@@ -61,6 +61,11 @@ inline void setStructureProperty(const StructurePtr& s, const char* name,
 class StubTextContent : public qz::TextContent {
   public:
     using qz::TextContent::TextContent;
+    // Measured from its structure rather than laid out from the flow.
+    qz::LayoutResult doLayout(const std::shared_ptr<qz::LayoutContext>& context,
+                              const std::shared_ptr<qz::ContentFlowIterator>&) override {
+        return layoutContent(context);
+    }
     qz::LayoutResult layoutContent(const std::shared_ptr<qz::LayoutContext>&) override {
         unsigned chars = 0;
         if (auto s = getStructure()) {

@@ -1,0 +1,21 @@
+// A text content laid out by the container layout: the layout pass walks the content flow
+// iterator through the text flow it answers.
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/ContentFlowTextAdapter.h"
+
+namespace qz {
+
+LayoutResult TextContent::doLayout(const std::shared_ptr<LayoutContext>& context,
+                                   const std::shared_ptr<ContentFlowIterator>& flow) {
+    if (!flow) return doLayout(std::shared_ptr<const RenderDocSection>(), nullptr);
+    const std::shared_ptr<LayoutState> state = flow->getOwner();
+    ContentFlowTextAdapter text(flow, context);
+    LayoutResult result = doLayout(state ? state->getSection() : nullptr, &text);
+    text.settle();
+    return result;
+}
+
+}  // namespace qz
