@@ -21,6 +21,8 @@ namespace example {
 namespace {
 
 constexpr int kSuccess = 1001;
+// The numbered family the host chooses as its default (a serif text face).
+constexpr qz::fontaccess::FamilyName kDefaultFamily = qz::fontaccess::FamilyName(9);
 
 // The page sizes written: the reader's 600 × 800 and the device's screen.
 constexpr PageSize kPageSizes[] = {{600, 800, 167}, {1072, 1448, 300}};
@@ -88,6 +90,10 @@ int renderBook(char const* path, char const* fontDir, char const* cacheDir, char
     if (result != kSuccess) return 1;
     qz::fontaccess::FontSetup::addFontDir(fontDir);
     qz::fontaccess::FontSetup::updateFontCache();
+    // Text without a family of its own takes the host's default family.
+    if (!qz::fontaccess::FontSetup::setDefaultFont(kDefaultFamily)) {
+        std::printf("default font: not found in %s\n", fontDir);
+    }
     int failures = openAndShow(path, cacheDir, pagesDir);
     result = qz::Session::terminate();
     std::printf("renderer session: terminated (%d)\n", result);
