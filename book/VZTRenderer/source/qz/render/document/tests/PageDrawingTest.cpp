@@ -1,13 +1,18 @@
 // Drawing the pages of a document renderer: the drawing pass while image loaders still work,
-// pages drawn into canvases (down to their pixels) and thumbnails, page-turn status while neighbouring pages are
-// still to be laid out, settings that reach the renderer and the observers that hear of them,
-// and what a document page keeps for the set it holds.
+// pages drawn into canvases (down to their pixels) and thumbnails, page-turn status while
+// neighbouring pages are still to be laid out, settings that reach the renderer and the
+// observers that hear of them,
+// what a document page keeps for the set it holds, and the sample book's pages drawn with
+// their real text as the example host draws them.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qz/graphics/CairoCanvas.h"
@@ -21,6 +26,7 @@
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/RenderSettings.h"
+#include "qz/render/text/TextContent.h"
 #include "qz/render/tree/ContainerIterator.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
@@ -318,15 +324,65 @@ TEST_F(PageDrawingTest, PagesMarkTheSetTheyHoldAndWalkItsContainers) {
     EXPECT_EQ(page.getTransform(), GenericMatrix33<double>::identity());
 }
 
-#ifdef QZ_SAMPLE_BOOK
+#if defined(QZ_SAMPLE_BOOK) && defined(QZ_DEVICE_FONT_DIR)
+// Channels further apart than this count as a differing pixel; a picture may have this many.
+constexpr int kPageChannelTolerance = 24;
+constexpr int kPageMaxDifferingPixels = 60;
+
+Container* makeSampleBookText(const std::shared_ptr<const RenderPropertyList>& style) {
+    return new TextContent(style);
+}
+
+// Compares the canvas with its golden PNG; QZ_UPDATE_GOLDEN=1 writes the PNG again.
+void expectGoldenPage(__AbstractCanvas& canvas, const std::string& name) {
+    const std::filesystem::path file =
+        std::filesystem::path(__FILE__).parent_path() / "golden" / "pages" / (name + ".png");
+    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(canvas.writePng(file.c_str()));
+        return;
+    }
+    auto* drawn = dynamic_cast<__CairoCanvas*>(&canvas);
+    ASSERT_NE(drawn, nullptr);
+    cairo_surface_t* surface = drawn->surface();
+    cairo_surface_flush(surface);
+    cairo_surface_t* golden = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << file;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    ASSERT_EQ(cairo_image_surface_get_width(golden), width);
+    ASSERT_EQ(cairo_image_surface_get_height(golden), height);
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* a = cairo_image_surface_get_data(surface) +
+                                 y * cairo_image_surface_get_stride(surface);
+        const unsigned char* b =
+            cairo_image_surface_get_data(golden) + y * cairo_image_surface_get_stride(golden);
+        for (int x = 0; x < width * 4; x += 4) {
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(a[x + channel] - b[x + channel]) > kPageChannelTolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    cairo_surface_destroy(golden);
+    EXPECT_LE(differing, kPageMaxDifferingPixels) << file.filename();
+}
+
 // The road the example host takes, through the renderer's public interface: every page of the
-// sample book, turned from the first, is drawn into the renderer's canvas, and the pages'
-// first positions go forward. Its text is poured through the stand-in.
+// sample book, turned from the first, is laid out with its real text over the device fonts and
+// drawn into the renderer's canvas; the pages' first positions go forward, and the first page
+// matches its golden picture at both sizes.
 TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
     SessionSettings settings;
     ASSERT_EQ(Session::initialize(settings), SessionResult::Success);
+    fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+    fontaccess::FontSetup::updateFontCache();
+    fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
     ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeSampleBookText);
     std::shared_ptr<qzsdk::IDigitalBook> book;
     ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
     IDocument* document = nullptr;
@@ -334,8 +390,11 @@ TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
     book.reset();
     struct Size {
         int width, height, dpi;
+        const char* golden;
     };
-    for (const Size size : {Size{600, 800, 167}, Size{400, 300, 167}}) {
+    for (const Size size : {Size{600, 800, 167, "sample_600x800_page1"},
+                            Size{1072, 1448, 300, "sample_1072x1448_page1"}}) {
+        SCOPED_TRACE(size.golden);
         LayoutSettings layout;
         layout.pageWidth.assign(size.width);
         layout.pageHeight.assign(size.height);
@@ -350,12 +409,14 @@ TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
         do {
             int64_t elapsed = 16000;
             EXPECT_EQ(renderer->renderCurrentPage(&elapsed), 1001);
+            renderer->getCanvas()->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);
             EXPECT_EQ(renderer->renderPage(RenderSettings()), 1001) << firstIds.size();
+            if (firstIds.empty()) expectGoldenPage(*renderer->getCanvas(), size.golden);
             const qzsdk::Position first = renderer->getCurrentPage().firstPosition();
             firstIds.push_back(first.getElementID() * 1000 + first.getElementOffset().value());
         } while (renderer->goToNextPage(true, false) && firstIds.size() < 100);
-        EXPECT_GE(firstIds.size(), 2u) << size.width;
-        EXPECT_TRUE(std::is_sorted(firstIds.begin(), firstIds.end())) << size.width;
+        EXPECT_GE(firstIds.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(firstIds.begin(), firstIds.end()));
         EXPECT_EQ(renderer->getPageStatus(true, 0, true), 2);
         EXPECT_EQ(document->destroyDocumentRender(renderer), SessionResult::Success);
     }
