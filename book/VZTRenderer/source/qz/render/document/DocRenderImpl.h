@@ -88,6 +88,9 @@ class DocRenderImpl : public DocumentRender {
     void invalidate(const qzsdk::__PositionSet& changed) override;
     int setDecorationProvider(IContentDecorationDataProvider* provider) override;
     IContentDecorationDataProvider* getDecorationProvider() const { return decorationProvider_.load(); }
+    // Keeps the provider weakly; while it lives it tells the document of its changes.
+    int setHighlightProvider(const std::shared_ptr<IContentDecorationDataProvider>& provider);
+    std::weak_ptr<IContentDecorationDataProvider> getHighlightProvider() const;
     void resetRenderState();
     void resetPageCache();
     void setPaginationCacheDir(const std::string& directory) { setPaginationCacheDirectory(directory); }
@@ -286,6 +289,8 @@ class DocRenderImpl : public DocumentRender {
     } accounting_;
     std::atomic<IContentDecorationDataProvider*> decorationProvider_{nullptr};
     std::atomic<PageShownListener*> pageShownListener_{nullptr};
+    mutable std::mutex highlightLock_;
+    std::weak_ptr<IContentDecorationDataProvider> highlightProvider_;
 
     // A page-shown notification held back while the new page has selection disabled.
     struct DeferredNotification {

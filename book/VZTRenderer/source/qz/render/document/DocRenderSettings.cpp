@@ -8,6 +8,8 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -127,6 +129,29 @@ int DocRenderImpl::setDecorationProvider(IContentDecorationDataProvider* provide
         invalidate(qzsdk::__PositionSet());
         return kSettingsDone;
     });
+}
+
+int DocRenderImpl::setHighlightProvider(
+    const std::shared_ptr<IContentDecorationDataProvider>& provider) {
+    return guardResult([&] {
+        {
+            std::lock_guard<std::mutex> lock(highlightLock_);
+            highlightProvider_ = provider;
+        }
+        if (provider) {
+            if (auto* document = dynamic_cast<Document*>(shared_->document)) {
+                provider->setListener(document);
+            }
+        }
+        resetPageCache();
+        invalidate(qzsdk::__PositionSet());
+        return kSettingsDone;
+    });
+}
+
+std::weak_ptr<IContentDecorationDataProvider> DocRenderImpl::getHighlightProvider() const {
+    std::lock_guard<std::mutex> lock(highlightLock_);
+    return highlightProvider_;
 }
 
 void DocRenderImpl::resetRenderState() {

@@ -22,6 +22,7 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/LocationEvent.h"
@@ -279,6 +280,29 @@ TEST_F(PageDrawingTest, MarginsLeaveTooNarrowAColumnForTheFontSize) {
     }
     float insets[4] = {};
     EXPECT_EQ(renderer.getPageInsets(insets), 1005);
+}
+
+class Highlights : public IContentDecorationDataProvider {
+  public:
+    size_t getDecorations(const qzsdk::Position&, const qzsdk::Position&, uint32_t,
+                          PositionSpan** out) override {
+        *out = nullptr;
+        return 0;
+    }
+    ReleaseFunction getReleaseFunction() override { return {}; }
+    void setListener(IContentDecorationListener* l) override { listener = l; }
+    void releaseDecorations(PositionSpan*, size_t) override {}
+    IContentDecorationListener* listener = nullptr;
+};
+
+TEST_F(PageDrawingTest, AHighlightProviderIsHeldWeaklyAndToldOfTheDocument) {
+    DocRenderImpl& renderer = book_.renderer();
+    auto provider = std::make_shared<Highlights>();
+    EXPECT_EQ(renderer.setHighlightProvider(provider), 1001);
+    EXPECT_EQ(provider->listener, dynamic_cast<IContentDecorationListener*>(&book_.document()));
+    EXPECT_EQ(renderer.getHighlightProvider().lock(), provider);
+    provider.reset();
+    EXPECT_TRUE(renderer.getHighlightProvider().expired());
 }
 
 class ShownPages : public PageShownListener {
