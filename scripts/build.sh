@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Main job: installs what is missing, builds every deliverable and runs the example host.
+# Main job: installs what is missing, builds every deliverable and runs the example host, which
+# writes every page of the book as PNG into build/pages/600x800/ and build/pages/1072x1448/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

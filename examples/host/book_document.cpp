@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+
+#include "page_images.h"
 
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/DocumentRender.h"
@@ -18,9 +21,14 @@ namespace example {
 namespace {
 
 constexpr int kSuccess = 1001;
+// The numbered family the host chooses as its default (a serif text face).
+constexpr qz::fontaccess::FamilyName kDefaultFamily = qz::fontaccess::FamilyName(9);
 
-// The document's answers and a renderer made with a 600 × 800 page.
-int showDocument(qz::IDocument& document, char const* cacheDir) {
+// The page sizes written: the reader's 600 × 800 and the device's screen.
+constexpr PageSize kPageSizes[] = {{600, 800, 167}, {1072, 1448, 300}};
+
+// The document's answers, a renderer made with a 600 × 800 page, and the pages written.
+int showDocument(qz::IDocument& document, char const* cacheDir, char const* pagesDir) {
     std::printf("document: %s, %s, selection %s\n",
                 document.isRightToLeft() ? "right to left" : "left to right",
                 document.isFixedLayout() ? "fixed layout" : "reflowable",
@@ -42,11 +50,17 @@ int showDocument(qz::IDocument& document, char const* cacheDir) {
                 renderer->getRenderProperties() ? "with" : "without");
     result = document.destroyDocumentRender(renderer);
     std::printf("document renderer: destroyed (%d)\n", result);
-    return result == kSuccess ? 0 : 1;
+    int failures = result == kSuccess ? 0 : 1;
+    for (const PageSize& size : kPageSizes) {
+        const std::string folder = std::string(pagesDir) + "/" + std::to_string(size.width) +
+                                   "x" + std::to_string(size.height);
+        if (writePageImages(document, size, folder) < 0) ++failures;
+    }
+    return failures;
 }
 
 // Opens the book as a document of the running session and shows it.
-int openAndShow(char const* path, char const* cacheDir) {
+int openAndShow(char const* path, char const* cacheDir, char const* pagesDir) {
     std::shared_ptr<qzsdk::IDigitalBook> book;
     int result = qzsdk::BookFactory::getBook(path, book);
     if (result != 0) {
@@ -60,7 +74,7 @@ int openAndShow(char const* path, char const* cacheDir) {
         std::printf("document: cannot be opened (%d)\n", result);
         return 1;
     }
-    int failures = result == kSuccess ? showDocument(*document, cacheDir) : 1;
+    int failures = result == kSuccess ? showDocument(*document, cacheDir, pagesDir) : 1;
     result = document->release();
     std::printf("document: released (%d)\n", result);
     if (result != kSuccess) ++failures;
@@ -69,14 +83,18 @@ int openAndShow(char const* path, char const* cacheDir) {
 
 }  // namespace
 
-int renderBook(char const* path, char const* fontDir, char const* cacheDir) {
+int renderBook(char const* path, char const* fontDir, char const* cacheDir, char const* pagesDir) {
     qz::SessionSettings settings;
     int result = qz::Session::initialize(settings);
     std::printf("renderer session: initialised (%d)\n", result);
     if (result != kSuccess) return 1;
     qz::fontaccess::FontSetup::addFontDir(fontDir);
     qz::fontaccess::FontSetup::updateFontCache();
-    int failures = openAndShow(path, cacheDir);
+    // Text without a family of its own takes the host's default family.
+    if (!qz::fontaccess::FontSetup::setDefaultFont(kDefaultFamily)) {
+        std::printf("default font: not found in %s\n", fontDir);
+    }
+    int failures = openAndShow(path, cacheDir, pagesDir);
     result = qz::Session::terminate();
     std::printf("renderer session: terminated (%d)\n", result);
     return failures == 0 && result == kSuccess ? 0 : 1;

@@ -1,6 +1,7 @@
 // Example host: loads the platform's libraries as the device's processes do and walks
 // the main road of the book engine as far as it is built: it opens a book and shows what
-// its storage holds, then opens it as a document of the renderer and creates its renderer.
+// its storage holds, then opens it as a document of the renderer and writes its pages as
+// pictures.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     if (example::listBook(argc > 1 ? argv[1] : QZ_SAMPLE_BOOK) != 0) ++failures;
 #ifdef QZ_HOST_HAS_RENDER
     if (example::renderBook(argc > 1 ? argv[1] : QZ_SAMPLE_BOOK, QZ_HOST_FONT_DIR,
-                            QZ_HOST_CACHE_DIR) != 0) {
+                            QZ_HOST_CACHE_DIR, QZ_HOST_PAGES_DIR) != 0) {
         ++failures;
     }
 #endif

@@ -56,6 +56,65 @@ class DocRenderImpl : public DocumentRender {
     bool removeNavigationHandler(Callbacks::Navigation::Handler* handler) override;
     void onVisitedLinksChanged() override;
     void setPaginationCacheDirectory(const std::string& directory) override;
+    // No page images are made: pages are drawn container by container.
+    bool pageImagesEnabled() const override { return false; }
+
+    // Rendering.
+    int renderCurrentPage(int64_t* elapsed) override;
+    int renderRegion(bool progressive, const Rectangle& source, const Rectangle& target);
+    // A target rectangle of width 0 in the settings' region draws the whole page.
+    int renderPage(const RenderSettings& settings) override;
+    int renderPageRegion(const Rectangle& source, const Rectangle& target);
+    // Draws the whole page scaled into width × height; the canvas transform is left as found.
+    int renderThumbnail(int width, int height);
+    int drawOverlays();
+    bool isRenderComplete() const { return !renderIncomplete_; }
+    void enableRenderMode() { renderMode_ = 1; }
+    void disableRenderMode() { renderMode_ = 0; }
+    int getRenderMode() const { return renderMode_; }
+    bool ensureCanvas(ImageBufferFormat format, int width, int height) override;
+    bool setCanvas(std::shared_ptr<__AbstractCanvas> canvas);
+    std::shared_ptr<__AbstractCanvas> getCanvas() const override;
+    // After a page change or an invalidation: asks for the page to be drawn again and starts
+    // the animation accounting afresh; with notify the reading position is taken again.
+    void finishPageRender(bool notify);
+
+    // Settings and invalidation.
+    int updateLayoutSettings(const LayoutSettings& settings) { return setLayoutSettings(settings); }
+    int setLayoutSettings(const LayoutSettings& settings) override;
+    int setRenderSettings(const RenderSettings& settings) override;
+    int setExperienceSettings(const ExperienceSettings& settings) override;
+    void applyExperienceSettings(const ExperienceSettings& settings, bool force);
+    void invalidate(const qzsdk::__PositionSet& changed) override;
+    int setDecorationProvider(IContentDecorationDataProvider* provider) override;
+    IContentDecorationDataProvider* getDecorationProvider() const { return decorationProvider_.load(); }
+    // Keeps the provider weakly; while it lives it tells the document of its changes.
+    int setHighlightProvider(const std::shared_ptr<IContentDecorationDataProvider>& provider);
+    std::weak_ptr<IContentDecorationDataProvider> getHighlightProvider() const;
+    void resetRenderState();
+    void resetPageCache();
+    void setPaginationCacheDir(const std::string& directory) { setPaginationCacheDirectory(directory); }
+    // The family (when not empty) and size of the renderer's own text properties.
+    void setFont(const std::string& family, int size);
+
+    // Observers.
+    // A page reports itself shown; the installed listener hears of it.
+    void pluginPageShown(const std::shared_ptr<RenderDocPage>& page);
+    // Installs the listener (flag set) or removes it; answers true and the listener.
+    std::pair<bool, PageShownListener*> setTrackedValue(bool flag, PageShownListener* value);
+
+    // Queries.
+    bool getPageComponentSize(float& width, float& height) const;
+    bool getPageComponentSizeRounded(int& width, int& height) const;
+    int getPageStatus(bool documentEnds, int mode, bool own) override;
+    bool isFixedLayout() const;
+    bool isDebugOverlayOn() const;
+    // The page's four insets; 1009 for books that pop up continuously, 1005 while the page
+    // shown has none (pages keep no insets here).
+    int getPageInsets(float insets[4]) const;
+    // Whether the text column left between the margins is too narrow for the font size
+    // (never for Chinese and Japanese books).
+    bool isMarginTooNarrow() const;
 
     qzsdk::IDigitalBook* getDigitalBook() const;
     std::shared_ptr<LayoutSettings> getLayoutSettings() const { return shared_->layoutSettings; }
@@ -99,19 +158,19 @@ class DocRenderImpl : public DocumentRender {
     uint32_t convertToPositionID(const qzsdk::Position& position);
 
     // Navigation; each answers whether the current page changed.
-    bool goToFirstPage();
+    bool goToFirstPage() override;
     bool goToSection(qzsdk::SymbolID sectionId);
     bool goToSectionIndex(int index);
     DocumentPage refreshPage();
-    bool goToNextPage(bool stepAcross, bool notifyLeave);
-    bool goToPreviousPage(bool stepAcross, bool notifyLeave);
+    bool goToNextPage(bool stepAcross, bool notifyLeave) override;
+    bool goToPreviousPage(bool stepAcross, bool notifyLeave) override;
     bool nextPanel();
     bool previousPanel();
     bool goToNextSection();
     bool goToPreviousSection();
     bool goToPosition(const qzsdk::Position& position);
     bool goToPositionId(uint32_t id);
-    DocumentPage getCurrentPage() const;
+    DocumentPage getCurrentPage() const override;
 
     // After a change of layout: drops the cached pages and shows the page of the last position
     // again, notifying the observers when asked.
@@ -185,6 +244,12 @@ class DocRenderImpl : public DocumentRender {
                   const RenderSettings& renderSettings,
                   const ExperienceSettings& experienceSettings);
     void initFromParent(std::shared_ptr<SharedRenderState> state);
+    // Counts the time the page has been drawn without animations; once past the threshold
+    // the page's neighbours are prepared (once per page).
+    void accountAnimationTime(DocumentPage& page, int64_t elapsed, bool stillAnimating,
+                              bool complete, bool partial);
+    // The render property list made from the shared layout settings.
+    void rebuildRenderProperties();
 
     float inlineSizeStep_ = -1.0f;
     std::shared_ptr<SharedRenderState> shared_;
@@ -212,6 +277,21 @@ class DocRenderImpl : public DocumentRender {
     bool pagesChanged_ = false;
     bool hostBusy_ = false;
     std::atomic<bool> paginationChanged_{false};
+    // Rendering state.
+    std::shared_ptr<__AbstractCanvas> canvas_;
+    bool canvasOk_ = false;
+    int renderMode_ = 0;
+    bool renderIncomplete_ = false;
+    struct AnimationAccounting {
+        bool active = false;
+        int64_t sum = 0;
+        bool afterShownSent = false;
+    } accounting_;
+    std::atomic<IContentDecorationDataProvider*> decorationProvider_{nullptr};
+    std::atomic<PageShownListener*> pageShownListener_{nullptr};
+    mutable std::mutex highlightLock_;
+    std::weak_ptr<IContentDecorationDataProvider> highlightProvider_;
+
     // A page-shown notification held back while the new page has selection disabled.
     struct DeferredNotification {
         std::mutex lock;

@@ -441,6 +441,7 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     currentPage_.getPageStateSet()->setRenderIncomplete(false);
     currentPage_.getPageStateSet()->getReadingPosition(lastPosition_);
     lock.unlock();
+    finishPageRender(false);
     if (pagesChanged_) {
         pagesChanged_ = false;
         refreshAfterLayoutChange(false, true);

@@ -10,6 +10,9 @@
 #include <set>
 #include <string>
 
+#include "qz/graphics/Canvas.h"
+#include "qz/render/session/DocumentPage.h"
+
 namespace qzsdk {
 class IResource;
 class Position;
@@ -23,6 +26,7 @@ class IDocument;
 class __AbstractImage;
 class ImageManager;
 class LayoutSettings;
+class RenderDocPage;
 class RenderPropertyList;
 class RenderSettings;
 class RenderingState;
@@ -31,6 +35,13 @@ struct ExperienceSettings;
 namespace Callbacks::Navigation {
 class Handler;
 }
+
+// Told of every page the renderer reports as shown (the host's page trackers).
+class PageShownListener {
+  public:
+    virtual ~PageShownListener() = default;
+    virtual void pageShown(const std::shared_ptr<RenderDocPage>& page) = 0;
+};
 
 class DocumentRender {
   public:
@@ -56,6 +67,10 @@ class DocumentRender {
     // The settings of the pass being drawn; null while there are none (every switch then
     // counts as at its default).
     virtual const RenderSettings* getCurrentRenderSettings() const { return nullptr; }
+
+    // Whether pages are drawn through page images (a top-level page then draws through its
+    // component).
+    virtual bool pageImagesEnabled() const { return true; }
 
     // The document the renderer shows; null for renderers outside a document.
     virtual IDocument* getDocument() const { return nullptr; }
@@ -95,6 +110,55 @@ class DocumentRender {
     virtual void dropPageImages(int64_t firstId, int64_t lastId) { (void)firstId, (void)lastId; }
     // The named resource of the book has arrived (redraw a page that waited for it).
     virtual void onResourceAvailable(const char* name) { (void)name; }
+
+    // What a host drives. Result codes: 1001 done, 1002 no page to draw, 1003 draw again
+    // (animations still run), 1005 failure, 1012 invalid layout settings.
+    // The page shown; empty before the first page is shown.
+    virtual DocumentPage getCurrentPage() const { return DocumentPage(); }
+    virtual bool goToFirstPage() { return false; }
+    // Turns one page (stepAcross: into the neighbouring section too).
+    virtual bool goToNextPage(bool stepAcross, bool notifyLeave) {
+        (void)stepAcross, (void)notifyLeave;
+        return false;
+    }
+    virtual bool goToPreviousPage(bool stepAcross, bool notifyLeave) {
+        (void)stepAcross, (void)notifyLeave;
+        return false;
+    }
+    // Makes sure the renderer draws into a canvas of the format and size; whether it does.
+    virtual bool ensureCanvas(ImageBufferFormat format, int width, int height) {
+        (void)format, (void)width, (void)height;
+        return false;
+    }
+    virtual std::shared_ptr<__AbstractCanvas> getCanvas() const { return nullptr; }
+    // Draws the current page, the animations advanced by the elapsed microseconds.
+    virtual int renderCurrentPage(int64_t* elapsed) {
+        (void)elapsed;
+        return 1002;
+    }
+    // Draws the current page into the canvas: the settings' region, or the whole page when
+    // the region's target has width 0.
+    virtual int renderPage(const RenderSettings& settings) {
+        (void)settings;
+        return 1002;
+    }
+    virtual int setLayoutSettings(const LayoutSettings& settings) {
+        (void)settings;
+        return 1001;
+    }
+    virtual int setRenderSettings(const RenderSettings& settings) {
+        (void)settings;
+        return 1001;
+    }
+    virtual int setExperienceSettings(const ExperienceSettings& settings) {
+        (void)settings;
+        return 1001;
+    }
+    // Page-turn status of the current page (own) or of the innermost viewer's page.
+    virtual int getPageStatus(bool documentEnds, int mode, bool own) {
+        (void)documentEnds, (void)mode, (void)own;
+        return 4;
+    }
 };
 
 }  // namespace qz

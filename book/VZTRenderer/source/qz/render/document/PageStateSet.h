@@ -170,6 +170,20 @@ class PageStateSet : public Proxy {
     void setRenderIncomplete(bool on) { renderIncomplete_.store(on); }
     void markInUse(bool on) { inUse_.fetch_add(on ? 1 : -1); }
     std::recursive_mutex& getRenderMutex() { return renderLock_; }
+    // Set while a document page holds the set.
+    bool isHeldByPage() const { return heldByPage_.load(); }
+    void setHeldByPage(bool on) { heldByPage_.store(on); }
+    // Set when the last drawing pass left the page's animations running.
+    bool hasPendingDrawing() const { return pendingDrawing_.load() != 0; }
+    void setPendingDrawing(bool on) { pendingDrawing_.store(on ? 1 : 0); }
+    // Advances the page's animations by the elapsed microseconds; when they ask for a redraw
+    // the page counts as not rendered. Answers whether they did; page becomes the page (null
+    // when it cannot be built).
+    bool advanceAnimations(int64_t elapsed, PagePtr& page);
+    // Asks for the page to be drawn again into the canvas: builds the page and tells the
+    // renderer that it is shown.
+    void requestRedraw(int renderMode, const std::shared_ptr<__AbstractCanvas>& canvas,
+                       bool partial);
     void addMemory(int32_t bytes);
     void releaseMemory();
     int32_t getMemoryEstimate() const;
@@ -247,6 +261,8 @@ class PageStateSet : public Proxy {
     std::shared_ptr<RenderDocSection> section_;
     std::shared_ptr<qzsdk::__PositionSet> positionSet_;
     std::atomic<int32_t> inUse_{0};
+    std::atomic<bool> heldByPage_{false};
+    std::atomic<uint8_t> pendingDrawing_{0};
 };
 
 }  // namespace qz

@@ -1,5 +1,5 @@
-// Document pages: copying and swapping the shared set, the queries answered through it, and
-// stepping to the neighbouring pages.
+// Document pages: copying and swapping the shared set, the queries answered through it,
+// stepping to the neighbouring pages, and the events and redraw requests handed to the set.
 #include "qz/render/session/DocumentPage.h"
 
 #include <cstring>
@@ -8,11 +8,28 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/LocationEvent.h"
+#include "qz/render/tree/ContainerIterator.h"
+#include "qz/render/tree/HitTestVisitors.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 
-DocumentPage::DocumentPage(const DocumentPage& other) : set_(other.getPageStateSet()) {}
+namespace {
+
+void markHeld(const std::shared_ptr<PageStateSet>& set, bool held) {
+    if (set) set->setHeldByPage(held);
+}
+
+}  // namespace
+
+DocumentPage::DocumentPage(std::shared_ptr<PageStateSet> set) : set_(std::move(set)) {
+    markHeld(set_, true);
+}
+
+DocumentPage::DocumentPage(const DocumentPage& other) : set_(other.getPageStateSet()) {
+    markHeld(set_, true);
+}
 
 DocumentPage& DocumentPage::operator=(const DocumentPage& other) {
     if (this == &other) return *this;
@@ -23,15 +40,18 @@ DocumentPage& DocumentPage::operator=(const DocumentPage& other) {
 
 void DocumentPage::swap(DocumentPage& other) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    markHeld(set_, false);
     std::swap(set_, other.set_);
     std::swap(metadata_, other.metadata_);
+    markHeld(set_, true);
 }
 
 void DocumentPage::setPageStateSet(std::shared_ptr<PageStateSet> set, bool releaseOld) {
-    (void)releaseOld;
     std::lock_guard<std::recursive_mutex> lock(lock_);
     if (set != set_) metadata_.reset();
+    if (releaseOld) markHeld(set_, false);
     set_ = std::move(set);
+    markHeld(set_, true);
 }
 
 void DocumentPage::reset() {
@@ -141,6 +161,59 @@ bool DocumentPage::hasImage() const {
                        *page, 0,
                        [](const Container& c, uint32_t) { return c.getContentType() == kImageContent; },
                        0);
+}
+
+std::shared_ptr<ContainerIterator> DocumentPage::getContainerIterator() const {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    auto page = getRenderDocPage();
+    return page ? std::make_shared<ContainerIterator>(page) : nullptr;
+}
+
+GenericMatrix33<double> DocumentPage::getTransform() const {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    auto page = getRenderDocPage();
+    if (!page) return GenericMatrix33<double>::identity();
+    const Container* component = page->findFirstWithComponent();
+    return Container::getTransformChainReversed(component != nullptr ? component : page.get(),
+                                                nullptr, true);
+}
+
+bool DocumentPage::hasPendingDrawing() const {
+    auto set = getPageStateSet();
+    return set && set->hasPendingDrawing();
+}
+
+bool DocumentPage::isSelectionAllowed(bool viewLevel) const {
+    auto page = getRenderDocPage();
+    return page && page->isSelectionAllowed(viewLevel ? 1 : 0);
+}
+
+void DocumentPage::requestRedraw(int renderMode, const std::shared_ptr<__AbstractCanvas>& canvas,
+                                 bool partial) {
+    auto set = getPageStateSet();
+    if (set) set->requestRedraw(renderMode, canvas, partial);
+}
+
+bool DocumentPage::handleEvent(const Event& event, bool* panelChanged) {
+    if (panelChanged != nullptr) *panelChanged = false;
+    // The event runs on a snapshot of the set, without the page's lock.
+    std::shared_ptr<PageStateSet> set = getPageStateSet();
+    if (!set) return false;
+    bool handled = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(set->getRenderMutex());
+        auto page = set->getPage(true);
+        if (!page) return false;
+        const auto* located = dynamic_cast<const LocationEvent*>(&event);
+        if (located != nullptr && located->hasOwnPoint()) {
+            handled = hitTestContainer(*page, *located, located->getPoint()).handled != 0;
+        } else {
+            handled = page->handleEvent(event);
+        }
+    }
+    // What the event changed is drawn again.
+    if (handled) set->setRendered(false);
+    return handled;
 }
 
 IDocument* DocumentPage::getPageDocument() const {

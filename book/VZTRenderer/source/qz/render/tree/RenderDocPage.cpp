@@ -309,6 +309,11 @@ bool RenderDocPage::stepAnimations(double time) {
     return true;
 }
 
+bool RenderDocPage::isSelectionAllowed(int level) const {
+    if (!isTopLevelPage()) return false;
+    return level != 0 || documentRender_ == nullptr || documentRender_->pageImagesEnabled();
+}
+
 int RenderDocPage::render(__AbstractCanvas& target, const RenderOptions& options) const {
     RenderPassContext context;
     context.renderMode = renderMode_.load();

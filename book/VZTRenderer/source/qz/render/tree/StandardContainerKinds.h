@@ -277,12 +277,10 @@ class RenderDocPage : public StandardContainer {
     const std::shared_ptr<qzlayout::IContent>& getLayoutTree();
     // Draws the page with the render visitor in the page's render mode; its result code.
     int render(__AbstractCanvas& target, const RenderOptions& options) const;
-    // A top-level page allows selection at a non-zero level or while page images are on (they
-    // count as on: the renderer has no switch for them yet).
-    bool isSelectionAllowed(int level) const {
-        (void)level;
-        return isTopLevelPage();
-    }
+    // A top-level page allows selection at a non-zero level or while its renderer's page
+    // images are on (they count as on without a renderer); such pages are drawn through their
+    // component.
+    bool isSelectionAllowed(int level) const;
     bool isAnimating() const { return animating_; }
     // A length property value of the unit (0 pixels, 2 percent, …); unset for other units.
     static qzsdk::PropertyValue makeLengthPropertyValue(float value, int unit);

@@ -1,0 +1,195 @@
+// The document renderer draws: its current page into the shared canvas, with animation
+// accounting while the page's animations run, a region or a thumbnail of the page, and the
+// canvas it draws into.
+#include <algorithm>
+#include <cmath>
+
+#include "qz/graphics/CairoCanvas.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kRenderDone = 1001;
+constexpr int kRenderNoPage = 1002;
+constexpr int kRenderAgain = 1003;
+constexpr int kRenderFailed = 1005;
+
+bool panZoomActive(const std::shared_ptr<RenderDocPage>& page) {
+    return page && page->isPanZoomBusy();
+}
+
+}  // namespace
+
+int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
+    return guardResult([&] {
+        const int64_t step = elapsed != nullptr ? *elapsed : 0;
+        DocumentPage page = getCurrentPage();
+        auto rendered = page.getRenderDocPage();
+        const bool wasMoving = panZoomActive(rendered);
+        const bool partial = wasMoving ? false : !hostBusy_;
+        int result = page.drawPass(step, renderMode_, CanvasTarget(getCanvas()), partial);
+        const bool moving = panZoomActive(rendered);
+        if (NavHandlers* list = handlers()) {
+            if (wasMoving && moving && result == kRenderAgain) list->onPanZoomMoved();
+            if (wasMoving && !moving) list->onPanZoomEnded();
+        }
+        // No selection handlers keep work of their own here: the page's pass decides.
+        if (shared_->experienceSettings->backgroundPreloading) {
+            accountAnimationTime(page, step, result == kRenderAgain, !renderIncomplete_, partial);
+        }
+        return result;
+    });
+}
+
+void DocRenderImpl::accountAnimationTime(DocumentPage& page, int64_t elapsed, bool stillAnimating,
+                                         bool complete, bool partial) {
+    if (!accounting_.active) return;
+    accounting_.sum += elapsed;
+    if (accounting_.sum <= static_cast<int64_t>(animationThreshold_) || stillAnimating ||
+        !page.getRenderDocPage()) {
+        return;
+    }
+    page.afterShown(!accounting_.afterShownSent, complete, false, partial);
+    accounting_.afterShownSent = true;
+    accounting_.active = false;
+}
+
+int DocRenderImpl::renderRegion(bool progressive, const Rectangle& source,
+                                const Rectangle& target) {
+    RenderSettings settings(*getRenderSettings());
+    settings.region = RenderRegion(source, target);
+    settings.renderSwitch2 = progressive;
+    return renderPage(settings);
+}
+
+int DocRenderImpl::renderPage(const RenderSettings& settings) {
+    if (settings.region.target.width != 0.0f) {
+        return renderPageRegion(settings.region.source, settings.region.target);
+    }
+    return guardResult([&] {
+        DocumentPage page = getCurrentPage();
+        auto rendered = page.getRenderDocPage();
+        if (!rendered) return kRenderNoPage;
+        const bool noPartial = panZoomActive(rendered) || hostBusy_;
+        std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
+        if (canvas) canvas->setAuxFlag(!noPartial);
+        bool complete = false;
+        const int result = page.drawWithOptions(settings.renderSwitch2, CanvasTarget(canvas),
+                                                renderMode_ != 0, &complete, !noPartial);
+        renderIncomplete_ = !complete;
+        if (result != kRenderNoPage && !accounting_.active) {
+            accounting_.active = true;
+            accounting_.sum = 0;
+        }
+        if (auto set = page.getPageStateSet()) set->setRendered(result == kRenderDone);
+        return result;
+    });
+}
+
+int DocRenderImpl::renderPageRegion(const Rectangle& source, const Rectangle& target) {
+    return guardResult([&] {
+        DocumentPage page = getCurrentPage();
+        auto rendered = page.getRenderDocPage();
+        std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
+        if (canvas) canvas->setAuxFlag(!(panZoomActive(rendered) || hostBusy_));
+        const int result = page.drawImageRegion(CanvasTarget(canvas), source, target);
+        if (result == kRenderDone) {
+            if (auto set = page.getPageStateSet()) set->setRendered(true);
+        }
+        return result;
+    });
+}
+
+int DocRenderImpl::renderThumbnail(int width, int height) {
+    return guardResult([&] {
+        DocumentPage page = getCurrentPage();
+        auto rendered = page.getRenderDocPage();
+        std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
+        if (!rendered || !canvas) return kRenderFailed;
+        const Rectangle bounds = rendered->getBorderRect();
+        const float boundsWidth = bounds.right() - bounds.left();
+        const float boundsHeight = bounds.bottom() - bounds.top();
+        if (!(boundsWidth > 0.0f) || !(boundsHeight > 0.0f)) return kRenderFailed;
+        const float scale = std::min(static_cast<float>(height) / boundsHeight,
+                                     static_cast<float>(width) / boundsWidth);
+        // The canvas transform is the caller's: it is put back however the drawing ends.
+        canvas->save();
+        canvas->scale(scale, scale);
+        canvas->translate(-bounds.left(), -bounds.top());
+        bool complete = false;
+        int result = kRenderFailed;
+        try {
+            result = page.drawWithOptions(true, CanvasTarget(canvas), false, &complete, true);
+        } catch (...) {
+            canvas->restore();
+            throw;
+        }
+        canvas->restore();
+        if (result != kRenderDone) return result;
+        if (auto set = page.getPageStateSet()) set->setRendered(true);
+        return kRenderDone;
+    });
+}
+
+int DocRenderImpl::drawOverlays() {
+    auto set = getCurrentPage().getPageStateSet();
+    if (!set || !set->isRendered()) return kRenderFailed;
+    // No selection overlays are kept here: nothing more to draw.
+    return kRenderDone;
+}
+
+bool DocRenderImpl::ensureCanvas(ImageBufferFormat format, int width, int height) {
+    std::shared_ptr<__AbstractCanvas> canvas = getCanvas();
+    if (canvas && canvas->width() == width && canvas->height() == height) {
+        auto* cairoCanvas = dynamic_cast<__CairoCanvas*>(canvas.get());
+        const bool accepted = cairoCanvas != nullptr && cairoCanvas->surface() != nullptr;
+        if (accepted) return true;
+    }
+    if (width <= 0 || height <= 0) return false;
+    canvas = createCanvas(AbstractGC::defaultType(), width, height, format, nullptr, 0, false);
+    const bool ok = canvas && !canvas->isNull() && setCanvas(canvas);
+    std::lock_guard<std::recursive_mutex> lock(pageLock_);
+    canvasOk_ = ok;
+    return ok;
+}
+
+bool DocRenderImpl::setCanvas(std::shared_ptr<__AbstractCanvas> canvas) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        if (canvas) CanvasTarget(canvas).applyRenderSettings(*getRenderSettings());
+        canvas_ = std::move(canvas);
+        canvasOk_ = false;
+        if (!canvas_) return false;
+    }
+    finishPageRender(false);
+    return true;
+}
+
+std::shared_ptr<__AbstractCanvas> DocRenderImpl::getCanvas() const {
+    std::lock_guard<std::recursive_mutex> lock(pageLock_);
+    return canvas_;
+}
+
+void DocRenderImpl::finishPageRender(bool notify) {
+    DocumentPage page = getCurrentPage();
+    if (shared_->experienceSettings->backgroundPreloading) {
+        auto rendered = page.getRenderDocPage();
+        page.requestRedraw(renderMode_, getCanvas(), !panZoomActive(rendered) && !hostBusy_);
+    }
+    accounting_.active = false;
+    accounting_.afterShownSent = false;
+    if (notify) {
+        if (auto set = page.getPageStateSet()) set->getReadingPosition(lastPosition_);
+    }
+}
+
+}  // namespace qz

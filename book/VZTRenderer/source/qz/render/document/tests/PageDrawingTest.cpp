@@ -1,0 +1,454 @@
+// Drawing the pages of a document renderer: the drawing pass while image loaders still work,
+// pages drawn into canvases (down to their pixels) and thumbnails, page-turn status while
+// neighbouring pages are still to be laid out, settings that reach the renderer and the
+// observers that hear of them,
+// what a document page keeps for the set it holds, and the sample book's pages drawn with
+// their real text as the example host draws them.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qz/graphics/CairoCanvas.h"
+#include "qz/render/content/AbstractImageLoader.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/document/tests/PaginationStory.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/LocationEvent.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/tree/ContainerIterator.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/tests/RecordingCanvas.h"
+
+namespace qz {
+namespace {
+
+using testing::ChapterSize;
+using testing::PagedBook;
+
+// An image loader that has not finished loading.
+class LoadingImage : public AbstractImageLoader {
+  public:
+    void updateQuality(const std::shared_ptr<RenderingState>&, int, int) override { ++updates; }
+    void notify(int) override {}
+    bool handleEvent(const std::shared_ptr<RenderingState>&, const Event&) override { return false; }
+    bool handleLocationEvent(const std::shared_ptr<RenderingState>&, const LocationEvent&,
+                             const Point&) override {
+        return true;
+    }
+    void detach() override {}
+    int getLoadState() const override { return ready ? kLoaded : 0; }
+    bool isReady() const override { return ready; }
+    bool isGray() const override { return false; }
+    void setSelectionAccessible(bool) override {}
+    qzsdk::SymbolID getResourceId() const override { return 0; }
+
+    bool ready = false;
+    int updates = 0;
+};
+
+// Records the navigation notifications the renderer sends.
+class Observer : public Callbacks::Navigation::Handler {
+  public:
+    void onBeforeRelayout(const DocumentPage&) override { heard.push_back("before relayout"); }
+    void onRelaidOut(const DocumentPage&, const DocumentPage&) override {
+        heard.push_back("relaid out");
+    }
+    std::vector<std::string> heard;
+};
+
+// Chapter 1 has three hand-laid pages, chapter 2 two; the renderer shows the first page. Pages
+// laid out again after a change of settings pour their text through the pagination checks'
+// stand-in.
+class PageDrawingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        book_.open(200, 150);
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        first_ = book_.handChain(1, 2);
+        second_ = book_.handChain(2, 1);
+        ASSERT_EQ(first_.size(), 3u);
+        ASSERT_EQ(second_.size(), 2u);
+        ASSERT_TRUE(book_.renderer().goToPosition(PagedBook::position(1, 0, 0)));
+        ASSERT_EQ(book_.renderer().getCurrentPage().getPageStateSet(), first_[0]);
+    }
+    void TearDown() override {
+        first_.clear();
+        second_.clear();
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        book_.close();
+    }
+
+    PagedBook book_{{ChapterSize{6}, ChapterSize{2}}};
+    std::vector<std::shared_ptr<PageStateSet>> first_;
+    std::vector<std::shared_ptr<PageStateSet>> second_;
+};
+
+TEST_F(PageDrawingTest, PageTurnStatusWhileNeighboursAreStillToBeLaidOut) {
+    // The last page of chapter 2 has not been linked yet: its section goes on.
+    second_[0]->setNext(nullptr);
+    struct Case {
+        const char* name;
+        std::shared_ptr<PageStateSet> set;
+        int plain;
+    };
+    const Case cases[] = {
+        {"first page of the book", first_[0], 1},
+        {"page with both neighbours laid out", first_[1], 0},
+        {"last page of a section, next section not laid out", first_[2], 5},
+        {"page of the last section whose next page is pending", second_[0], 5},
+        {"last page of the book", second_[1], 2},
+    };
+    for (const Case& c : cases) {
+        DocumentPage page(c.set);
+        EXPECT_EQ(page.pageTurnStatus(false, 0), c.plain) << c.name;
+        // Plain sets answer "no" for panels: the panel form agrees on starts and ends.
+        if (c.plain >= 1 && c.plain <= 3) EXPECT_EQ(page.pageTurnStatus(false, 1), c.plain) << c.name;
+        // Without the renderer in panel view, mode 2 is the plain form.
+        EXPECT_EQ(page.pageTurnStatus(false, 2), c.plain) << c.name;
+    }
+    DocumentPage empty;
+    for (int mode : {0, 1, 2}) EXPECT_EQ(empty.pageTurnStatus(true, mode), 4) << mode;
+    EXPECT_EQ(book_.renderer().getPageStatus(false, 0, true), 1);
+}
+
+TEST_F(PageDrawingTest, TheDrawingPassReportsLoadersStillAtWorkOnce) {
+    DocumentPage page = book_.renderer().getCurrentPage();
+    auto loader = std::make_shared<LoadingImage>();
+    page.getRenderDocPage()->setImageLoader(loader);
+    int64_t elapsed = 16000;
+    EXPECT_EQ(book_.renderer().renderCurrentPage(&elapsed), 1003);
+    EXPECT_TRUE(page.hasPendingDrawing());
+    EXPECT_GT(loader->updates, 0);
+    // Nothing progressed since: the page counts as drawn.
+    EXPECT_EQ(book_.renderer().renderCurrentPage(&elapsed), 1001);
+    loader->ready = true;
+    EXPECT_EQ(book_.renderer().renderCurrentPage(&elapsed), 1001);
+    EXPECT_FALSE(page.hasPendingDrawing());
+    EXPECT_EQ(DocumentPage().drawPass(elapsed, 0, CanvasTarget(), false), 1001);
+}
+
+TEST_F(PageDrawingTest, APageIsDrawnIntoTheRenderersCanvas) {
+    DocRenderImpl& renderer = book_.renderer();
+    EXPECT_EQ(renderer.renderPage(RenderSettings()), 1005) << "no canvas yet";
+    EXPECT_FALSE(renderer.getCurrentPage().getPageStateSet()->isRendered());
+
+    // Without a canvas in the target nothing is drawn.
+    DocumentPage page = renderer.getCurrentPage();
+    CanvasTarget none;
+    bool complete = true;
+    EXPECT_EQ(page.drawInto(none, RenderOptions(RenderSettings()), &complete), 1005);
+    EXPECT_FALSE(complete);
+
+    auto recording = std::make_shared<qztest::RecordingCanvas>();
+    CanvasTarget target(recording);
+    EXPECT_EQ(page.drawInto(target, RenderOptions(RenderSettings()), &complete), 1001);
+    EXPECT_TRUE(complete);
+    EXPECT_FALSE(recording->calls.empty());
+
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    EXPECT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150)) << "the same canvas is kept";
+    EXPECT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_TRUE(renderer.getCurrentPage().getPageStateSet()->isRendered());
+    EXPECT_TRUE(renderer.isRenderComplete());
+    EXPECT_EQ(renderer.drawOverlays(), 1001);
+
+    // A thumbnail leaves the canvas transform as the caller set it.
+    auto canvas = renderer.getCanvas();
+    canvas->translate(3.0f, 4.0f);
+    const GenericMatrix33<double> before = canvas->matrix();
+    EXPECT_EQ(renderer.renderThumbnail(50, 40), 1001);
+    EXPECT_EQ(canvas->matrix(), before);
+
+    // A new page shown is not rendered until it is drawn.
+    ASSERT_TRUE(renderer.goToNextPage(false, false));
+    EXPECT_EQ(renderer.drawOverlays(), 1005);
+}
+
+// Pixels of the canvas in the colour (RGB24).
+int pixelsOfColour(__AbstractCanvas& canvas, uint32_t rgb) {
+    auto* cairoCanvas = dynamic_cast<__CairoCanvas*>(&canvas);
+    if (cairoCanvas == nullptr) return -1;
+    cairo_surface_t* surface = cairoCanvas->surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int count = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+            if ((row[x] & 0xFFFFFF) == rgb) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(PageDrawingTest, ABoxOfThePageReachesTheCanvasPixels) {
+    DocRenderImpl& renderer = book_.renderer();
+    auto style = std::make_shared<RenderPropertyList>(nullptr);
+    style->setProperty(qzsdk::qzSymbol("fill_color"), qzsdk::PropertyValue::fromUnsignedInt(0xFF336699),
+                       true);
+    auto box = std::make_unique<StandardContainer>(style);
+    box->applyProperties(nullptr, nullptr);
+    box->setSize(40, 20);
+    renderer.getCurrentPage().getRenderDocPage()->adoptChild(std::move(box));
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    auto canvas = renderer.getCanvas();
+    canvas->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_EQ(pixelsOfColour(*canvas, 0x336699), 40 * 20);
+    EXPECT_EQ(pixelsOfColour(*canvas, 0xFFFFFF), 200 * 150 - 40 * 20);
+}
+
+TEST_F(PageDrawingTest, SettingsReachTheRendererAndItsObservers) {
+    DocRenderImpl& renderer = book_.renderer();
+    Observer observer;
+    ASSERT_TRUE(renderer.addNavigationHandler(&observer));
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    auto set = renderer.getCurrentPage().getPageStateSet();
+
+    // The same render settings change nothing; others invalidate the page.
+    EXPECT_EQ(renderer.setRenderSettings(*renderer.getRenderSettings()), 1001);
+    EXPECT_TRUE(set->isRendered());
+    RenderSettings inverted;
+    inverted.renderSwitch3 = false;
+    EXPECT_EQ(renderer.setRenderSettings(inverted), 1001);
+    EXPECT_FALSE(set->isRendered());
+    EXPECT_FALSE(renderer.getRenderSettings()->renderSwitch3);
+
+    // Invalid layout settings are refused.
+    LayoutSettings invalid = *renderer.getLayoutSettings();
+    invalid.dpi = 0;
+    if (!invalid.isValid()) EXPECT_EQ(renderer.setLayoutSettings(invalid), 1012);
+
+    // Fitting to a new view size keeps the layout and the page.
+    LayoutSettings resized = *renderer.getLayoutSettings();
+    resized.pageWidth.assign(300);
+    resized.switchE = true;
+    resized.fontSize = renderer.getLayoutSettings()->fontSize;
+    EXPECT_EQ(renderer.setLayoutSettings(resized), 1001);
+    EXPECT_EQ(renderer.getLayoutSettings()->pageWidth.value, 300);
+    EXPECT_EQ(renderer.getCurrentPage().getPageStateSet(), set);
+    EXPECT_EQ(observer.heard, (std::vector<std::string>{"relaid out"}));
+
+    // Other layout changes lay the book out again around the reading position.
+    observer.heard.clear();
+    LayoutSettings narrower = *renderer.getLayoutSettings();
+    narrower.pageHeight.assign(120);
+    EXPECT_EQ(renderer.setLayoutSettings(narrower), 1001);
+    EXPECT_EQ(renderer.getLayoutSettings()->pageHeight.value, 120);
+    ASSERT_FALSE(observer.heard.empty());
+    EXPECT_EQ(observer.heard.front(), "before relayout");
+    EXPECT_EQ(observer.heard.back(), "relaid out");
+    renderer.removeNavigationHandler(&observer);
+}
+
+TEST_F(PageDrawingTest, MarginsLeaveTooNarrowAColumnForTheFontSize) {
+    DocRenderImpl& renderer = book_.renderer();
+    struct Case {
+        double fontSize;  // pixels; 0 leaves it unset
+        double margin;    // pixels, left and right
+        bool narrow;
+    };
+    // A line of 600 pixels less both margins against 11.93 × 20 × 1.321 = 315.2 pixels.
+    const Case cases[] = {{0, 150, false}, {20, 50, false}, {20, 140, false}, {20, 150, true}};
+    for (const Case& c : cases) {
+        LayoutSettings layout = *renderer.getLayoutSettings();
+        layout.pageWidth.assign(600);
+        layout.fontSize = {};
+        if (c.fontSize > 0) layout.fontSize.assign(c.fontSize, SettingUnit::Pixels);
+        ASSERT_TRUE(layout.setMargin(Margin::LeftFirst, c.margin, SettingUnit::Pixels));
+        ASSERT_TRUE(layout.setMargin(Margin::RightFirst, c.margin, SettingUnit::Pixels));
+        ASSERT_TRUE(layout.setMargin(Margin::LeftSecond, 0.0, SettingUnit::Pixels));
+        ASSERT_TRUE(layout.setMargin(Margin::RightSecond, 0.0, SettingUnit::Pixels));
+        ASSERT_EQ(renderer.setLayoutSettings(layout), 1001);
+        EXPECT_EQ(renderer.isMarginTooNarrow(), c.narrow) << c.fontSize << " " << c.margin;
+    }
+    float insets[4] = {};
+    EXPECT_EQ(renderer.getPageInsets(insets), 1005);
+}
+
+class Highlights : public IContentDecorationDataProvider {
+  public:
+    size_t getDecorations(const qzsdk::Position&, const qzsdk::Position&, uint32_t,
+                          PositionSpan** out) override {
+        *out = nullptr;
+        return 0;
+    }
+    ReleaseFunction getReleaseFunction() override { return {}; }
+    void setListener(IContentDecorationListener* l) override { listener = l; }
+    void releaseDecorations(PositionSpan*, size_t) override {}
+    IContentDecorationListener* listener = nullptr;
+};
+
+TEST_F(PageDrawingTest, AHighlightProviderIsHeldWeaklyAndToldOfTheDocument) {
+    DocRenderImpl& renderer = book_.renderer();
+    auto provider = std::make_shared<Highlights>();
+    EXPECT_EQ(renderer.setHighlightProvider(provider), 1001);
+    EXPECT_EQ(provider->listener, dynamic_cast<IContentDecorationListener*>(&book_.document()));
+    EXPECT_EQ(renderer.getHighlightProvider().lock(), provider);
+    provider.reset();
+    EXPECT_TRUE(renderer.getHighlightProvider().expired());
+}
+
+class ShownPages : public PageShownListener {
+  public:
+    void pageShown(const std::shared_ptr<RenderDocPage>& page) override { shown.push_back(page); }
+    std::vector<std::shared_ptr<RenderDocPage>> shown;
+};
+
+TEST_F(PageDrawingTest, TheInstalledListenerHearsOfEveryPageShown) {
+    DocRenderImpl& renderer = book_.renderer();
+    ShownPages listener;
+    EXPECT_EQ(renderer.setTrackedValue(true, &listener).second, &listener);
+    ASSERT_TRUE(renderer.goToNextPage(false, false));
+    ASSERT_FALSE(listener.shown.empty());
+    EXPECT_EQ(listener.shown.back(), first_[1]->getPage(false));
+    EXPECT_EQ(renderer.setTrackedValue(false, &listener).second, nullptr);
+    const size_t heard = listener.shown.size();
+    ASSERT_TRUE(renderer.goToNextPage(false, false));
+    EXPECT_EQ(listener.shown.size(), heard);
+}
+
+TEST_F(PageDrawingTest, PagesMarkTheSetTheyHoldAndWalkItsContainers) {
+    DocumentPage page(first_[1]);
+    EXPECT_TRUE(first_[1]->isHeldByPage());
+    DocumentPage other(first_[2]);
+    page.swap(other);
+    EXPECT_FALSE(first_[1]->isHeldByPage()) << "swap clears the set given up";
+    EXPECT_TRUE(first_[2]->isHeldByPage());
+    page.setPageStateSet(first_[0], true);
+    EXPECT_FALSE(first_[2]->isHeldByPage());
+    EXPECT_TRUE(first_[0]->isHeldByPage());
+
+    DocumentPage empty;
+    EXPECT_EQ(empty.getContainerIterator(), nullptr);
+    EXPECT_EQ(empty.getTransform(), GenericMatrix33<double>::identity());
+    EXPECT_FALSE(empty.hasPendingDrawing());
+    EXPECT_FALSE(empty.handleEvent(Event(Event::kTap), nullptr));
+
+    auto iterator = page.getContainerIterator();
+    ASSERT_NE(iterator, nullptr);
+    EXPECT_EQ(iterator->last(), page.getRenderDocPage().get()) << "the page comes last";
+    EXPECT_EQ(iterator->next(), nullptr);
+    EXPECT_EQ(page.getTransform(), GenericMatrix33<double>::identity());
+}
+
+#if defined(QZ_SAMPLE_BOOK) && defined(QZ_DEVICE_FONT_DIR)
+// Channels further apart than this count as a differing pixel; a picture may have this many.
+constexpr int kPageChannelTolerance = 24;
+constexpr int kPageMaxDifferingPixels = 60;
+
+Container* makeSampleBookText(const std::shared_ptr<const RenderPropertyList>& style) {
+    return new TextContent(style);
+}
+
+// Compares the canvas with its golden PNG; QZ_UPDATE_GOLDEN=1 writes the PNG again.
+void expectGoldenPage(__AbstractCanvas& canvas, const std::string& name) {
+    const std::filesystem::path file =
+        std::filesystem::path(__FILE__).parent_path() / "golden" / "pages" / (name + ".png");
+    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(canvas.writePng(file.c_str()));
+        return;
+    }
+    auto* drawn = dynamic_cast<__CairoCanvas*>(&canvas);
+    ASSERT_NE(drawn, nullptr);
+    cairo_surface_t* surface = drawn->surface();
+    cairo_surface_flush(surface);
+    cairo_surface_t* golden = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << file;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    ASSERT_EQ(cairo_image_surface_get_width(golden), width);
+    ASSERT_EQ(cairo_image_surface_get_height(golden), height);
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* a = cairo_image_surface_get_data(surface) +
+                                 y * cairo_image_surface_get_stride(surface);
+        const unsigned char* b =
+            cairo_image_surface_get_data(golden) + y * cairo_image_surface_get_stride(golden);
+        for (int x = 0; x < width * 4; x += 4) {
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(a[x + channel] - b[x + channel]) > kPageChannelTolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    cairo_surface_destroy(golden);
+    EXPECT_LE(differing, kPageMaxDifferingPixels) << file.filename();
+}
+
+// The road the example host takes, through the renderer's public interface: every page of the
+// sample book, turned from the first, is laid out with its real text over the device fonts and
+// drawn into the renderer's canvas; the pages' first positions go forward, and the first page
+// matches its golden picture at both sizes.
+TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
+    SessionSettings settings;
+    ASSERT_EQ(Session::initialize(settings), SessionResult::Success);
+    fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+    fontaccess::FontSetup::updateFontCache();
+    fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeSampleBookText);
+    std::shared_ptr<qzsdk::IDigitalBook> book;
+    ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
+    IDocument* document = nullptr;
+    ASSERT_EQ(Session::openDocument(book, &document), SessionResult::Success);
+    book.reset();
+    struct Size {
+        int width, height, dpi;
+        const char* golden;
+    };
+    for (const Size size : {Size{600, 800, 167, "sample_600x800_page1"},
+                            Size{1072, 1448, 300, "sample_1072x1448_page1"}}) {
+        SCOPED_TRACE(size.golden);
+        LayoutSettings layout;
+        layout.pageWidth.assign(size.width);
+        layout.pageHeight.assign(size.height);
+        layout.dpi = size.dpi;
+        DocumentRender* renderer = nullptr;
+        ASSERT_EQ(document->createDocumentRender(layout, RenderSettings(), ExperienceSettings(),
+                                                 &renderer),
+                  SessionResult::Success);
+        ASSERT_TRUE(renderer->ensureCanvas(kBufferRGB24, size.width, size.height));
+        ASSERT_TRUE(renderer->goToFirstPage());
+        std::vector<uint32_t> firstIds;
+        do {
+            int64_t elapsed = 16000;
+            EXPECT_EQ(renderer->renderCurrentPage(&elapsed), 1001);
+            renderer->getCanvas()->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);
+            EXPECT_EQ(renderer->renderPage(RenderSettings()), 1001) << firstIds.size();
+            if (firstIds.empty()) expectGoldenPage(*renderer->getCanvas(), size.golden);
+            const qzsdk::Position first = renderer->getCurrentPage().firstPosition();
+            firstIds.push_back(first.getElementID() * 1000 + first.getElementOffset().value());
+        } while (renderer->goToNextPage(true, false) && firstIds.size() < 100);
+        EXPECT_GE(firstIds.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(firstIds.begin(), firstIds.end()));
+        EXPECT_EQ(renderer->getPageStatus(true, 0, true), 2);
+        EXPECT_EQ(document->destroyDocumentRender(renderer), SessionResult::Success);
+    }
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    document->release();
+    Session::terminate();
+}
+#endif
+
+}  // namespace
+}  // namespace qz

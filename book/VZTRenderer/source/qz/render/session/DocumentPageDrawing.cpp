@@ -1,0 +1,228 @@
+// Document pages drawn: the pass that advances a page's animations, drawing into a canvas
+// target, the page's first picture drawn into a region, the work after a page was shown, and
+// whether the reader can turn further.
+#include <cmath>
+
+#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/ContainerRenderers.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qz/render/tree/RenderVisitor.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kDrawDone = 1001;
+constexpr int kDrawAnimating = 1003;
+constexpr int kDrawFailed = 1005;
+constexpr int kImageContentType = 2;
+// Book trees nest a few levels; the search stops far below any real depth.
+constexpr int kImageSearchMaxDepth = 1000;
+
+// Whether the page or its image loaders still have work that needs another pass.
+bool pageStillAnimating(const RenderDocPage& page) {
+    return page.isAnimating() || page.queryImageLoaders();
+}
+
+const Container* firstImageContent(const Container& c, int depth) {
+    if (depth > kImageSearchMaxDepth) return nullptr;
+    if (c.getContentType() == kImageContentType) return &c;
+    for (const Container* child : c.getChildren()) {
+        if (child == nullptr) continue;
+        if (const Container* found = firstImageContent(*child, depth + 1)) return found;
+    }
+    return nullptr;
+}
+
+// A page with content, walking the set's neighbours in one direction over laid-out pages only.
+bool neighbourWithContent(const std::shared_ptr<PageStateSet>& set, bool forward) {
+    constexpr int kLaidOutOnly = PageStateSet::NavByPosition | PageStateSet::NavCachedLink;
+    std::shared_ptr<PageStateSet> cursor = set;
+    while (cursor) {
+        cursor = forward ? cursor->getNextPage(kLaidOutOnly)
+                         : cursor->getPreviousPage(kLaidOutOnly).lock();
+        if (cursor && !cursor->isBlank()) return true;
+    }
+    return false;
+}
+
+int statusOf(bool start, bool end) {
+    if (start && end) return 3;
+    if (end) return 2;
+    return start ? 1 : 0;
+}
+
+}  // namespace
+
+int DocumentPage::drawPass(int64_t elapsed, int renderMode, const CanvasTarget& view,
+                           bool partial) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!set_) return kDrawDone;
+    const bool pendingBefore = set_->hasPendingDrawing();
+    PageStateSet::PagePtr page;
+    const bool progressed = set_->advanceAnimations(elapsed, page);
+    if (!page) return kDrawDone;
+    const bool level = view.viewLevel();
+    // No page is drawn through a component here, so both branches take the container pass.
+    page->updateImageLoaders(renderMode, level ? 1 : 0, partial ? 1 : 0);
+    const bool stillAnimating = pageStillAnimating(*page);
+    if (!stillAnimating && !progressed) {
+        set_->setPendingDrawing(false);
+        return kDrawDone;
+    }
+    const int result =
+        !stillAnimating || (!progressed && pendingBefore) ? kDrawDone : kDrawAnimating;
+    set_->setPendingDrawing(stillAnimating);
+    return result;
+}
+
+int DocumentPage::drawWithOptions(bool progressive, const CanvasTarget& target,
+                                  bool suppressSecond, bool* complete, bool optionByte) {
+    (void)progressive;
+    DocRenderImpl* renderer = getRenderer();
+    RenderOptions options(renderer != nullptr ? *renderer->getRenderSettings() : RenderSettings());
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    options.setRenderFlag1(document != nullptr && document->hasGraphicalHighlights());
+    options.setRenderFlag2(!suppressSecond);
+    options.setRenderFlag4(optionByte);
+    CanvasTarget copy(target);
+    return drawInto(copy, options, complete);
+}
+
+int DocumentPage::drawInto(CanvasTarget& target, const RenderOptions& options, bool* complete) {
+    if (complete != nullptr) *complete = false;
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!set_ || !target.canvas) return kDrawFailed;
+    auto page = set_->getPage(true);
+    if (!page) return kDrawFailed;
+    const bool level = target.viewLevel();
+    if (page->isSelectionAllowed(level ? 1 : 0)) return drawComponent(target, options, *page, complete);
+    // No page keeps a refresh need here, so a drawn page is complete.
+    if (complete != nullptr) *complete = true;
+    DocRenderImpl* renderer = set_->getRenderer();
+    if (renderer != nullptr) target.applyRenderSettings(*renderer->getRenderSettings());
+    return set_->render(*target.canvas, options);
+}
+
+int DocumentPage::drawComponent(CanvasTarget& target, const RenderOptions& options,
+                                const RenderDocPage& page, bool* complete) {
+    (void)options;
+    (void)page;
+    (void)complete;
+    DocRenderImpl* renderer = getRenderer();
+    if (renderer != nullptr && renderer->getRenderSettings()->colorTheme && target.canvas) {
+        target.canvas->setColorTheme(renderer->getRenderSettings()->colorTheme);
+    }
+    // Pages make no component drawables (page images) here: nothing to draw.
+    return kDrawFailed;
+}
+
+int DocumentPage::drawImageRegion(const CanvasTarget& target, const Rectangle& source,
+                                  const Rectangle& destination) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!set_) return kDrawDone;
+    auto page = set_->getPage(true);
+    const Container* image = page ? firstImageContent(*page, 0) : nullptr;
+    const float sourceWidth = source.right() - source.left();
+    const float sourceHeight = source.bottom() - source.top();
+    if (image == nullptr || !target.canvas || !(sourceWidth > 0.0f) || !(sourceHeight > 0.0f)) {
+        return kDrawFailed;
+    }
+    DocRenderImpl* renderer = set_->getRenderer();
+    RenderOptions options(renderer != nullptr ? *renderer->getRenderSettings() : RenderSettings());
+    options.setRenderFlag3(true);
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    options.setRenderFlag1(document != nullptr && document->hasGraphicalHighlights());
+    __AbstractCanvas& canvas = *target.canvas;
+    canvas.save();
+    canvas.clipRect(destination);
+    canvas.translate(destination.left(), destination.top());
+    canvas.scale((destination.right() - destination.left()) / sourceWidth,
+                 (destination.bottom() - destination.top()) / sourceHeight);
+    canvas.translate(-source.left(), -source.top());
+    // The picture is drawn in the space of its parent, placed where the parent is on the page.
+    const Point origin =
+        Container::transformPointToAncestor(image->getParent(), nullptr, Point{0.0f, 0.0f});
+    canvas.translate(origin.x, origin.y);
+    RenderPassContext context;
+    const int result = renderContainer(*image, canvas, options, context);
+    canvas.restore();
+    return result == kDrawDone ? kDrawDone : kDrawFailed;
+}
+
+void DocumentPage::afterShown(bool neighbours, bool viewPreparation, bool viewLevel,
+                              bool optionByte) {
+    (void)viewPreparation;
+    (void)viewLevel;
+    (void)optionByte;
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!set_) return;
+    // Pages keep no page images or refresh needs here: only the neighbours are prepared.
+    if (neighbours) prepareNeighbours();
+}
+
+void DocumentPage::prepareNeighbours() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!set_ || !set_->getPage(true)) return;
+    // Without background workers the neighbours are laid out at once.
+    constexpr int kLayOut =
+        PageStateSet::NavPaginate | PageStateSet::NavByPosition | PageStateSet::NavBuild;
+    if (auto next = set_->getNextPage(kLayOut)) next->getPage(true);
+    if (auto previous = set_->getPreviousPage(kLayOut).lock()) previous->getPage(true);
+}
+
+int DocumentPage::pageTurnStatus(bool documentEnds, int mode) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (mode == 2) {
+        DocRenderImpl* renderer = set_ ? set_->getRenderer() : nullptr;
+        const bool panelView = renderer != nullptr && renderer->isPanelViewActive();
+        if (panelView && isPanelPage()) return 0;
+        mode = panelView ? 1 : 0;
+    }
+    return mode == 1 ? panelTurnStatus(documentEnds) : plainTurnStatus(documentEnds);
+}
+
+int DocumentPage::plainTurnStatus(bool documentEnds) {
+    if (!set_) return 4;
+    if (documentEnds) return statusOf(atDocumentStart(), atDocumentEnd());
+    DocRenderImpl* renderer = set_->getRenderer();
+    if (renderer == nullptr) return 4;
+    const uint32_t section = set_->getSectionId();
+    const bool start = section == renderer->firstSection() && set_->isFirstPageOfSection();
+    // A page whose section goes on is not at the end, even when its following page is still
+    // to be laid out.
+    const bool end = section == renderer->lastSection() && set_->isLastPageOfSection() &&
+                     !set_->getNextPage(PageStateSet::NavCachedLink);
+    if (start || end) return statusOf(start, end);
+    return neighbourWithContent(set_, true) && neighbourWithContent(set_, false) ? 0 : 5;
+}
+
+int DocumentPage::panelTurnStatus(bool documentEnds) {
+    if (!set_) return 4;
+    const std::optional<bool> forward = set_->hasNextPanel(false);
+    const std::optional<bool> backward = set_->hasPreviousPanel(false);
+    if (forward.value_or(false) && backward.value_or(false)) return 0;
+    const int plain = plainTurnStatus(documentEnds);
+    if (plain == 4 || plain == 5) return plain;
+    if (plain == 1 && backward.has_value() && !*backward) return 1;
+    if (plain == 2 && forward.has_value()) {
+        if (!*forward) return 2;
+    } else if (plain != 2 && !forward.has_value()) {
+        return 5;
+    }
+    if (!backward.has_value()) return 5;
+    if (plain == 3 && forward.has_value()) {
+        if (!*forward) return *backward ? 2 : 3;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qz
