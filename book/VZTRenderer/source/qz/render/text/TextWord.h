@@ -20,7 +20,7 @@ struct TextWord {
     // Element offset of its first character (the record's start field; start() names the
     // exported operation).
     uint32_t startOffset = 0;
-    uint16_t length = 0;  // characters
+    uint32_t length = 0;  // characters (a word may be longer than 65535)
     uint8_t isStorylineContent = 1;
     Rectangle bounds;
 
