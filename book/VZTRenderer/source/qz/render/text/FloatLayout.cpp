@@ -1,10 +1,17 @@
-// The float queries of the paragraph layout: float flags, floating structures and breakable
-// floats.
+// The float layout's queries and bookkeeping: float flags, floating structures and styles,
+// pending floats and clearing, floats turned into blocks, and floats pushed down.
 #include "qz/render/text/FloatLayout.h"
 
 #include "model/Structure.h"
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextFlowRegions.h"
+#include "qz/render/text/TextLine.h"
 
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/LineSlot.h"
@@ -78,6 +85,200 @@ std::pair<bool, bool> FloatLayout::getClearance(const text::LineSlot& slot,
         }
     }
     return {clearRight, clearLeft};
+}
+
+namespace {
+
+constexpr float kFloatTolerance = 1e-4f;
+
+qzsdk::SymbolID floatSymbolOf(const qzsdk::__PropertyList* list, qzsdk::SymbolID name,
+                              qzsdk::SymbolID fallback) {
+    if (list == nullptr) return fallback;
+    const qzsdk::PropertyValue v = list->getProperty(name);
+    return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : fallback;
+}
+
+bool floatHoldsFloat(qzsdk::IStructure& structure) {
+    for (const std::shared_ptr<qzsdk::IStructure>& child : structure.getChildList()) {
+        if (!child) continue;
+        if (FloatLayout::isFloatStructure(*child) || floatHoldsFloat(*child)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FloatLayout::containsText(qzsdk::IStructure& structure) {
+    if (structure.getType() == qzsdk::qzSymbol("text")) return true;
+    for (const std::shared_ptr<qzsdk::IStructure>& child : structure.getChildList()) {
+        if (child && containsText(*child)) return true;
+    }
+    return false;
+}
+
+bool FloatLayout::isComplexFloat(qzsdk::IStructure& structure) {
+    const qzsdk::SymbolID kind = structure.getType();
+    if (kind != qzsdk::qzSymbol("text") && kind != qzsdk::qzSymbol("container") &&
+        kind != qzsdk::qzSymbol("image") && kind != qzsdk::qzSymbol("horizontal_rule")) {
+        return true;
+    }
+    return floatHoldsFloat(structure);
+}
+
+bool FloatLayout::isSnapBlockFloat(const qzsdk::__PropertyList& list) {
+    return floatFlags(list) == kSnapBlock;
+}
+
+bool FloatLayout::isSnapBlockFloat(const RenderPropertyList& style) {
+    const qzsdk::PropertyValue v = style.getProperty(qzsdk::qzSymbol("float"));
+    return v.isInteger() && v.asUnsignedInt() == kSnapBlock;
+}
+
+bool FloatLayout::isFloatToBlock(const Container& container) {
+    const auto& style = container.getPropertyList();
+    if (!style) return true;
+    const qzsdk::PropertyValue v = style->getProperty(qzsdk::qzSymbol("qz.float_to_block"));
+    return v.getKind() == qzsdk::PropertyValue::kBool ? v.asBool() : true;
+}
+
+bool FloatLayout::isMostlyInside(const Rectangle& a, const Rectangle& b) {
+    if (a.width == 0) return false;
+    if (b.width == 0) return true;
+    const Rectangle overlap = Rectangle::intersection(a, b);
+    return std::fabs(overlap.width * overlap.height) > std::fabs(b.width * b.height) * 0.5f;
+}
+
+bool FloatLayout::isAllFlagged(const TextLine& line) {
+    if (!line.characters) return false;
+    const UnicodeEntryArray& chars = *line.characters;
+    for (uint32_t i = line.firstChar; i <= line.lastChar; ++i) {
+        if (i >= chars.size() || !chars[i].has(0x100)) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<qzsdk::IStructure> FloatLayout::findFloatStructure(qzsdk::IStructure& structure,
+                                                                   qzsdk::ElementID id) {
+    for (const std::shared_ptr<qzsdk::IStructure>& child : structure.getChildList()) {
+        if (!child) continue;
+        if (child->getElementID() == id) return child;
+        if (std::shared_ptr<qzsdk::IStructure> found = findFloatStructure(*child, id)) return found;
+    }
+    return nullptr;
+}
+
+bool FloatLayout::hasPendingFloats(const TextContent& content, const LayoutState& state) {
+    return state.getElementPairs().count(content.getElementId()) != 0;
+}
+
+bool FloatLayout::hasFloatToClear(const TextContent& content, const LayoutState& state,
+                                  qzsdk::ElementID child, qzsdk::SymbolID clear) {
+    const bool both = clear == qzsdk::qzSymbol("both");
+    const bool left = clear == qzsdk::qzSymbol("left");
+    const bool right = clear == qzsdk::qzSymbol("right");
+    if (!both && !left && !right) return false;
+    const std::shared_ptr<qzsdk::IStructure> own = content.getStructure();
+    const auto range = state.getElementPairs().equal_range(content.getElementId());
+    for (auto it = range.first; it != range.second; ++it) {
+        const std::shared_ptr<qzsdk::IStructure> pending =
+            own ? findFloatStructure(*own, it->second) : nullptr;
+        if (!pending) continue;
+        if (pending->getElementID() == child) return false;
+        if (both) return true;
+        const uint32_t flags =
+            pending->getPropertyList() ? floatFlags(*pending->getPropertyList()) : 0;
+        if ((left && flags == kLeft) || (right && flags == kRight)) return true;
+    }
+    return false;
+}
+
+void FloatLayout::applyFloatClear(const TextContent& content, const LayoutState& state,
+                                  TextFlowRegions& regions, qzsdk::ElementID child,
+                                  qzsdk::SymbolID kind, const RenderPropertyList& style,
+                                  RenderPropertyList* overrideStyle) {
+    const qzsdk::SymbolID clearName = qzsdk::qzSymbol("qz.float_clear");
+    if (kind == qzsdk::qzSymbol("table") && overrideStyle != nullptr) {
+        overrideStyle->setProperty(clearName, qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("both")),
+                                   true);
+    }
+    qzsdk::SymbolID clear =
+        floatSymbolOf(style.getProperties().get(), clearName, qzsdk::qzSymbol("none"));
+    if (overrideStyle != nullptr) {
+        clear = floatSymbolOf(overrideStyle->getProperties().get(), clearName, clear);
+    }
+    if (regions.currentIsEmpty()) return;
+    if (hasFloatToClear(content, state, child, clear)) regions.closeColumn();
+}
+
+void FloatLayout::convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText,
+                                      float width, float columnsWidth) {
+    using Units = qzsdk::PropertyValue::eValueUnits;
+    overrideStyle.setProperty(qzsdk::qzSymbol("float"), qzsdk::PropertyValue::fromSymbol(0));
+    overrideStyle.setProperty(qzsdk::qzSymbol("qz.float_clear"),
+                              qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("both")));
+    overrideStyle.setProperty(qzsdk::qzSymbol("box_align"),
+                              qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("center")));
+    overrideStyle.setProperty(qzsdk::qzSymbol("margin"), qzsdk::PropertyValue::Zero);
+    overrideStyle.unsetProperty(qzsdk::qzSymbol("min_width"), false);
+    if (!hasText) return;
+    overrideStyle.setProperty(qzsdk::qzSymbol("margin_top"),
+                              qzsdk::PropertyValue::fromFloat(0.5f, Units::lh));
+    overrideStyle.setProperty(qzsdk::qzSymbol("margin_bottom"),
+                              qzsdk::PropertyValue::fromFloat(0.5f, Units::lh));
+    overrideStyle.setProperty(qzsdk::qzSymbol("max_width"),
+                              qzsdk::PropertyValue::fromFloat(100, Units::percent));
+    overrideStyle.setProperty(qzsdk::qzSymbol("max_height"),
+                              qzsdk::PropertyValue::fromFloat(100, Units::percent));
+    if (width < 0) return;
+    overrideStyle.setProperty(qzsdk::qzSymbol("sizing_bounds"),
+                              qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("border_bounds")));
+    const bool wider = 0.8f * columnsWidth - width > 0.001f;
+    overrideStyle.setProperty(qzsdk::qzSymbol("width"),
+                              qzsdk::PropertyValue::fromFloat(wider ? 80 : 100, Units::percent));
+}
+
+void FloatLayout::moveFloat(std::vector<FloatEdge>& edges, Container& container, float dx,
+                            float dy) {
+    const BoxEdges& at = container.getPositionOffsets();
+    container.setPositionOffset(at.getNumber(BoxEdges::kLeft) + dx,
+                                at.getNumber(BoxEdges::kTop) + dy);
+    for (FloatEdge& e : edges) {
+        if (e.container == &container) e.edge.translate(dx, dy);
+    }
+}
+
+bool FloatLayout::pushFloatDown(std::vector<FloatEdge>& edges, size_t moved, size_t start,
+                                std::set<const Container*>& visited, float dy,
+                                float bottomLimit) {
+    if (moved >= edges.size()) return true;
+    for (size_t i = start; i < edges.size(); ++i) {
+        const ShapeEdge m = edges[moved].edge;
+        const ShapeEdge& r = edges[i].edge;
+        if (i == moved && moved != start) continue;
+        if (i != moved) {
+            const float mLeft = std::min(m.leftTop, m.leftBottom);
+            const float mRight = std::max(m.rightTop, m.rightBottom);
+            if (std::min(r.leftTop, r.leftBottom) >= mRight) continue;
+            if (std::max(r.rightTop, r.rightBottom) <= mLeft) continue;
+            if (r.y >= m.y + m.height || r.y + r.height <= m.y) continue;
+        }
+        Container* owner = edges[i].container;
+        // A record no float owns cannot be moved out of the way.
+        if (owner == nullptr) return false;
+        const bool seen = visited.count(owner) != 0;
+        if (!seen) {
+            moveFloat(edges, *owner, 0, dy);
+            visited.insert(owner);
+        }
+        bool ok = edges[i].edge.y + edges[i].edge.height <= bottomLimit + kFloatTolerance;
+        if (ok) ok = pushFloatDown(edges, i, i + 1, visited, dy, bottomLimit);
+        if (!ok && !seen) {
+            moveFloat(edges, *owner, 0, -dy);
+            visited.erase(owner);
+        }
+        return ok;
+    }
+    return true;
 }
 
 }  // namespace qz

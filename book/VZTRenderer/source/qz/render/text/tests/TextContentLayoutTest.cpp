@@ -18,6 +18,7 @@
 #include "model/Structure.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/TextAnnotation.h"
@@ -95,6 +96,8 @@ class TextContentLayoutTest : public testing::RunFixture {
     void TearDown() override {
         pages.clear();
         flow.paragraphs.clear();
+        flow.blocks.clear();
+        story.reset();
         RunFixture::TearDown();
     }
 
@@ -127,6 +130,7 @@ class TextContentLayoutTest : public testing::RunFixture {
             if (styleContent) styleContent(*s);
             PageOutcome out;
             out.content = TextContent::create(s);
+            if (story) out.content->setStructure(story);
             out.content->setSize(kPageWidth, kPageHeight);
             out.result = out.content->doLayout(nullptr, &flow);
             pages.push_back(std::move(out));
@@ -190,6 +194,51 @@ class TextContentLayoutTest : public testing::RunFixture {
         EXPECT_EQ(next, lines.size());
     }
 
+    // Inserts a float of the size on the side (flags) before the story's item at, as a child
+    // of the story's structure; its element id.
+    uint32_t insertFloat(size_t at, uint32_t flags, float width, float height) {
+        if (!story) {
+            story = std::make_shared<qzsdk::Structure>(nullptr, 0);
+            story->getPropertyList()->setProperty(qzSymbol("id"),
+                                                  qzsdk::PropertyValue::fromUnsignedInt(50));
+        }
+        const uint32_t id = 900 + static_cast<uint32_t>(story->getChildList().size());
+        auto f = std::make_shared<qzsdk::Structure>(nullptr, 0);
+        auto& list = *f->getPropertyList();
+        list.setProperty(qzSymbol("id"), qzsdk::PropertyValue::fromUnsignedInt(id));
+        list.setProperty(qzSymbol("float"), qzsdk::PropertyValue::fromUnsignedInt(flags));
+        list.setProperty(qzSymbol("width"), px(width));
+        list.setProperty(qzSymbol("height"), px(height));
+        story->appendChild(f);
+        flow.blocks.resize(flow.paragraphs.size());
+        flow.paragraphs.insert(flow.paragraphs.begin() + static_cast<std::ptrdiff_t>(at), nullptr);
+        flow.blocks.insert(flow.blocks.begin() + static_cast<std::ptrdiff_t>(at), f);
+        flow.state->setSection(section);
+        return id;
+    }
+
+    // The floats placed on each page: page, element, x, y, width, height.
+    struct PlacedFloat {
+        int page;
+        uint32_t element;
+        Rectangle box;
+    };
+    std::vector<PlacedFloat> placedFloats() const {
+        std::vector<PlacedFloat> out;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            for (const Container* child : pages[p].content->getChildren(false)) {
+                if (child == nullptr || child->getContentType() == 19) continue;
+                const BoxEdges& at = child->getPositionOffsets();
+                const Rectangle margin = child->getMarginRect();
+                out.push_back({static_cast<int>(p) + 1, child->getElementId(),
+                               Rectangle{at.getNumber(BoxEdges::kLeft), at.getNumber(BoxEdges::kTop),
+                                         margin.width, margin.height}});
+            }
+        }
+        return out;
+    }
+
+    std::shared_ptr<qzsdk::IStructure> story;
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     std::shared_ptr<LayoutSettings> settings;
     testing::StoryFlow flow;
@@ -892,6 +941,64 @@ TEST_F(TextContentLayoutTest, LinesBesideADropCap) {
     EXPECT_GE(lines[2].x + 0.5f, right);
     EXPECT_LT(lines[3].x, right);
     expectWholeStory(lines);
+}
+
+// Floats beside the text: a left float that fits is set at the top of its band with the
+// lines beside it; a right float too tall for what is left of the page goes on to the top of
+// the next page, before the text there, and the text of both pages avoids it.
+TEST_F(TextContentLayoutTest, AFloatThatDoesNotFitContinuesOnTheNextPage) {
+    buildStory(testing::aliceOpening());
+    const uint32_t early = insertFloat(2, FloatLayout::kLeft, 200, 180);
+    const uint32_t late = insertFloat(5, FloatLayout::kRight, 240, 560);
+    layOutPages();
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    const std::vector<PlacedFloat> floats = placedFloats();
+    ASSERT_EQ(floats.size(), 2u);
+    EXPECT_EQ(floats[0].element, early);
+    EXPECT_EQ(floats[0].page, 1);
+    EXPECT_FLOAT_EQ(floats[0].box.x, 0);
+    EXPECT_EQ(floats[1].element, late);
+    EXPECT_EQ(floats[1].page, 2);
+    EXPECT_FLOAT_EQ(floats[1].box.y, 0);
+    EXPECT_FLOAT_EQ(floats[1].box.x + floats[1].box.width, kPageWidth);
+    // The page it did not fit on went on below it, and the text stays clear of both.
+    bool textAfterOnFirstPage = false;
+    for (const PlacedLine& l : lines) {
+        if (l.page == 1 && l.y > floats[0].box.bottom() + 60) textAfterOnFirstPage = true;
+        for (const PlacedFloat& f : floats) {
+            if (f.page != l.page || l.bottom <= f.box.top() || l.y >= f.box.bottom()) continue;
+            EXPECT_TRUE(l.x + l.width <= f.box.left() + 0.5f || l.x + 0.5f >= f.box.right())
+                << l.page << " " << l.text;
+        }
+    }
+    EXPECT_TRUE(textAfterOnFirstPage);
+    EXPECT_TRUE(pages[0].result.hasStatus(0x01));
+    std::string text = dump(lines) + "# float\tpage\tx\ty\twidth\theight\n";
+    char buffer[96];
+    for (const PlacedFloat& f : floats) {
+        std::snprintf(buffer, sizeof buffer, "%u\t%d\t%.1f\t%.1f\t%.1f\t%.1f\n", f.element, f.page,
+                      f.box.x, f.box.y, f.box.width, f.box.height);
+        text += buffer;
+    }
+    expectGolden("alice_floats", text);
+}
+
+// A float taller than any page is not lost: at the top of a page it becomes a block.
+TEST_F(TextContentLayoutTest, AFloatTallerThanThePageBecomesABlock) {
+    buildStory({testing::aliceOpening()[1], testing::aliceOpening()[2]});
+    insertFloat(0, FloatLayout::kLeft, 200, 2000);
+    layOutPages({}, 4);
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedFloat> floats = placedFloats();
+    ASSERT_EQ(floats.size(), 1u);
+    EXPECT_EQ(floats[0].page, 1);
+    expectWholeStory(placedLines());
+    // No line stands beside it: the block spans the column.
+    for (const PlacedLine& l : placedLines()) {
+        if (l.page == 1) EXPECT_GE(l.y + 0.5f, floats[0].box.bottom()) << l.text;
+    }
 }
 
 // A content that is its paragraph's own element already applied the paragraph's box: the
