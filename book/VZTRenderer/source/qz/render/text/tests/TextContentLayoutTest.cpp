@@ -23,6 +23,7 @@
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextIterator.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/GoldenText.h"
@@ -999,6 +1000,117 @@ TEST_F(TextContentLayoutTest, AFloatTallerThanThePageBecomesABlock) {
     for (const PlacedLine& l : placedLines()) {
         if (l.page == 1) EXPECT_GE(l.y + 0.5f, floats[0].box.bottom()) << l.text;
     }
+}
+
+// The text iterator over a laid-out page: forwards and backwards it gives the same words in
+// opposite order, each with its text, position and a rectangle inside the page; it stops at
+// both ends and comes back from them; getText bounds what it writes.
+TEST_F(TextContentLayoutTest, TheTextIteratorWalksAPageBothWays) {
+    buildStory({testing::aliceOpening()[0], testing::aliceOpening()[1]});
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    const TextContent& page = *pages[0].content;
+    auto iterator = createTextIterator(page, false, 0, true, true);
+    ASSERT_NE(iterator, nullptr);
+    struct Unit {
+        uint32_t element, start, length;
+        uint8_t flags;
+        std::u32string text;
+        Rectangle box;
+    };
+    auto textOf = [&iterator](const TextWord& w) {
+        std::vector<uint32_t> buffer(w.length + 1, 0xFFFF);
+        EXPECT_EQ(iterator->getText(&w, buffer.data(), static_cast<int>(buffer.size())), 1);
+        return std::u32string(buffer.begin(), buffer.begin() + w.length);
+    };
+    std::vector<Unit> forwards;
+    TextWord w;
+    while (iterator->next(&w) == 1) {
+        forwards.push_back({w.elementId, w.startOffset, w.length, w.flags, textOf(w), w.bounds});
+    }
+    ASSERT_GT(forwards.size(), 20u);
+    EXPECT_EQ(forwards[0].text, U"Down");
+    EXPECT_EQ(forwards[0].element, 100u);
+    EXPECT_EQ(forwards[0].flags & 0x4, 0x4);  // first of its line
+    EXPECT_EQ(forwards.back().element, 101u);
+    EXPECT_EQ(w.startOffset, 0u);
+    EXPECT_EQ(w.length, 0u);
+    int lineEnds = 0;
+    for (size_t i = 0; i < forwards.size(); ++i) {
+        const Unit& u = forwards[i];
+        EXPECT_GE(u.box.x, -0.5f) << i;
+        EXPECT_LE(u.box.x + u.box.width, kPageWidth + 0.5f) << i;
+        EXPECT_GT(u.box.height, 0) << i;
+        if (i > 0 && u.element == forwards[i - 1].element) {
+            EXPECT_GT(u.start, forwards[i - 1].start) << i;
+            // A word on the same line stands right of the one before; a new line lower.
+            if ((u.flags & 0x4) == 0) {
+                EXPECT_GT(u.box.x, forwards[i - 1].box.x) << i;
+            } else {
+                EXPECT_GT(u.box.y, forwards[i - 1].box.y) << i;
+            }
+        }
+        if ((u.flags & 0x8) != 0) ++lineEnds;
+    }
+    EXPECT_EQ(lineEnds, static_cast<int>(page.getChildren().size()));
+    // Back from the end: the last word again, then every word in reverse.
+    std::vector<Unit> backwards;
+    while (iterator->previous(&w) == 1) {
+        backwards.push_back({w.elementId, w.startOffset, w.length, w.flags, textOf(w), w.bounds});
+    }
+    ASSERT_EQ(backwards.size(), forwards.size());
+    for (size_t i = 0; i < forwards.size(); ++i) {
+        const Unit& a = forwards[i];
+        const Unit& b = backwards[backwards.size() - 1 - i];
+        EXPECT_EQ(a.element, b.element) << i;
+        EXPECT_EQ(a.start, b.start) << i;
+        EXPECT_EQ(a.text, b.text) << i;
+        EXPECT_EQ(a.flags, b.flags) << i;
+        EXPECT_FLOAT_EQ(a.box.y, b.box.y) << i;
+    }
+    EXPECT_EQ(w.length, 0u);
+    // Before the first unit: the next one is the first again.
+    ASSERT_EQ(iterator->next(&w), 1);
+    EXPECT_EQ(w.startOffset, forwards[0].start);
+
+    // getText writes at most count - 1 characters and the terminating 0, and nothing for a
+    // count that cannot hold it or a unit of another paragraph.
+    struct Case {
+        int count;
+        int answer;
+        std::vector<uint32_t> written;
+    } cases[] = {
+        {3, 1, {'D', 'o', 0}},
+        {1, 1, {0, 0xFFFF, 0xFFFF}},
+        {0, 0, {0xFFFF, 0xFFFF, 0xFFFF}},
+        {-5, 0, {0xFFFF, 0xFFFF, 0xFFFF}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> buffer(3, 0xFFFF);
+        EXPECT_EQ(iterator->getText(&w, buffer.data(), c.count), c.answer) << c.count;
+        EXPECT_EQ(buffer, c.written) << c.count;
+    }
+    TextWord other = w;
+    other.elementId = 101;
+    std::vector<uint32_t> buffer(8, 0xFFFF);
+    EXPECT_EQ(iterator->getText(&other, buffer.data(), 8), 0);
+    EXPECT_EQ(buffer[0], 0xFFFFu);
+    EXPECT_EQ(iterator->getText(nullptr, buffer.data(), 8), 0);
+    // Glyph chunks cover the page's lines, a new line flagged at each line start.
+    auto glyphs = createTextIterator(page, false, 0, false, false);
+    int chunks = 0;
+    int newLines = 0;
+    bool newLine = false;
+    while (GlyphChunk* chunk = static_cast<__TextIterator&>(*glyphs).nextGlyphs(false, &newLine)) {
+        ++chunks;
+        if (newLine) ++newLines;
+        EXPECT_EQ(chunk->placed.size(), chunk->glyphCount);
+    }
+    EXPECT_GT(chunks, static_cast<int>(forwards.size()));
+    EXPECT_EQ(newLines + 1, static_cast<int>(page.getChildren().size()));
+    // A content without lines gives no iterator.
+    auto empty = TextContent::create(contentStyle());
+    EXPECT_EQ(createTextIterator(*empty, false, 0, false, false), nullptr);
 }
 
 // A content that is its paragraph's own element already applied the paragraph's box: the
