@@ -1113,6 +1113,69 @@ TEST_F(TextContentLayoutTest, TheTextIteratorWalksAPageBothWays) {
     EXPECT_EQ(createTextIterator(*empty, false, 0, false, false), nullptr);
 }
 
+// Widows and orphans: a paragraph cut by the page's end after n of its lines leaves before
+// and after the break the lines its keep values ask for (orphans low nibble, widows high
+// nibble; two and two by default), or moves whole when too few would stay.
+TEST_F(TextContentLayoutTest, WidowsAndOrphansSetTheLinesOnEitherSideOfABreak) {
+    const std::vector<std::string> texts{testing::aliceOpening()[3], testing::aliceOpening()[6]};
+    // Where the second paragraph's lines end when nothing cuts it.
+    buildStory(texts);
+    PageOutcome probe;
+    probe.content = TextContent::create(contentStyle());
+    probe.content->setSize(kPageWidth, 20000);
+    probe.result = probe.content->doLayout(nullptr, &flow);
+    pages.push_back(std::move(probe));
+    std::vector<float> bottoms;
+    for (const PlacedLine& l : placedLines()) {
+        if (l.element == 101) bottoms.push_back(l.bottom);
+    }
+    const int total = static_cast<int>(bottoms.size());
+    ASSERT_GE(total, 10);
+    struct Case {
+        const char* name;
+        bool keepRules;
+        int keepValue;  // keep_lines_together; -1 unset
+        int fitting;    // lines of the paragraph that fit on the first page
+        int before;     // lines it keeps there
+    } cases[] = {
+        {"keep rules off", false, -1, total - 1, total - 1},
+        {"a widow: one more line goes along", true, -1, total - 1, total - 2},
+        {"an orphan: the paragraph moves whole", true, -1, 1, 0},
+        {"enough on both sides", true, -1, 5, 5},
+        {"three and three", true, 0x33, total - 1, total - 3},
+        {"three orphans, two fit", true, 0x33, 2, 0},
+        {"no limits", true, 0, total - 1, total - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flow = testing::StoryFlow();
+        pages.clear();
+        buildStory(texts);
+        flow.state->keepRulesEnabled = c.keepRules;
+        if (c.keepValue >= 0) {
+            flow.paragraphs[1]->properties()->setProperty(
+                qzSymbol("keep_lines_together"),
+                qzsdk::PropertyValue::fromInt(c.keepValue, qzsdk::PropertyValue::px), true);
+        }
+        auto first = TextContent::create(contentStyle());
+        first->setSize(kPageWidth, bottoms[static_cast<size_t>(c.fitting) - 1] + 0.5f);
+        PageOutcome out;
+        out.result = first->doLayout(nullptr, &flow);
+        out.content = std::move(first);
+        pages.push_back(std::move(out));
+        layOutPages({}, 1);
+        int before = 0;
+        int after = 0;
+        for (const PlacedLine& l : placedLines()) {
+            if (l.element != 101) continue;
+            (l.page == 1 ? before : after) += 1;
+        }
+        EXPECT_EQ(before, c.before);
+        EXPECT_EQ(after, total - c.before);
+        expectWholeStory(placedLines());
+    }
+}
+
 // A content that is its paragraph's own element already applied the paragraph's box: the
 // paragraph loses its alignment, and the sides the content set, before it is laid out.
 TEST_F(TextContentLayoutTest, ASingleParagraphContentStripsWhatItApplied) {
