@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "model/Structure.h"
-#include "qz/fonts/FontAccess.h"
-#include "qz/fonts/FontSetup.h"
-#include "qz/fonts/StyleFonts.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
+#include "qz/render/text/bench/BenchFonts.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "qzsdk/PropertyList.h"
 
@@ -33,11 +31,7 @@ qzsdk::PropertyValue benchPx(float v) {
 
 struct FloatBenchFonts {
     FloatBenchFonts() {
-        qzsdk::__PropertyList::initialize();
-        fontaccess::initializeFonts();
-        fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
-        fontaccess::FontSetup::updateFontCache();
-        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+        bench::setUpDeviceFonts();
         settings->dpi = 167;
         settings->pageWidth.assign(static_cast<int32_t>(kPageWidth));
         settings->pageHeight.assign(static_cast<int32_t>(kPageHeight));
@@ -46,17 +40,7 @@ struct FloatBenchFonts {
         base->setProperty(qzsdk::qzSymbol("font_size"), benchPx(23));
         section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
     }
-    std::shared_ptr<RenderPropertyList> contentStyle() {
-        auto list =
-            std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
-        list->setTextWrapper(&document);
-        list->setProperty(qzsdk::qzSymbol("font_family"),
-                          qzsdk::PropertyValue::fromString(
-                              qzsdk::__PropertyList::gApplicationWideStringTable, "georgia", -1),
-                          false);
-        list->setProperty(qzsdk::qzSymbol("font_size"), benchPx(23), false);
-        return list;
-    }
+    std::shared_ptr<RenderPropertyList> contentStyle() { return bench::georgiaStyle(&document, 23); }
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     std::shared_ptr<LayoutSettings> settings = std::make_shared<LayoutSettings>();
     int document = 0;
