@@ -78,7 +78,8 @@ Container* centerSideFloatGroup(std::vector<PlacedFloatRecord>& placed, float re
     for (auto it = group.rbegin(); it != group.rend(); ++it) {
         placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(*it));
     }
-    if (const auto style = std::const_pointer_cast<RenderPropertyList>(newFloat.getPropertyList())) {
+    if (const auto style =
+            std::const_pointer_cast<RenderPropertyList>(newFloat.getPropertyList())) {
         style->setProperty(qzsdk::qzSymbol("float"), qzsdk::PropertyValue::fromSymbol(0), true);
     }
     return lowest;

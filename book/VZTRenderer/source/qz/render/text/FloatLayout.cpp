@@ -2,10 +2,10 @@
 // pending floats and clearing, floats turned into blocks, and floats pushed down.
 #include "qz/render/text/FloatLayout.h"
 
-#include "model/Structure.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include "model/Structure.h"
 
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/session/SessionResult.h"
@@ -198,8 +198,8 @@ void FloatLayout::applyFloatClear(const TextContent& content, const LayoutState&
                                   RenderPropertyList* overrideStyle) {
     const qzsdk::SymbolID clearName = qzsdk::qzSymbol("qz.float_clear");
     if (kind == qzsdk::qzSymbol("table") && overrideStyle != nullptr) {
-        overrideStyle->setProperty(clearName, qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("both")),
-                                   true);
+        overrideStyle->setProperty(clearName,
+                                   qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("both")), true);
     }
     qzsdk::SymbolID clear =
         floatSymbolOf(style.getProperties().get(), clearName, qzsdk::qzSymbol("none"));
@@ -248,8 +248,7 @@ void FloatLayout::moveFloat(std::vector<FloatEdge>& edges, Container& container,
 }
 
 bool FloatLayout::pushFloatDown(std::vector<FloatEdge>& edges, size_t moved, size_t start,
-                                std::set<const Container*>& visited, float dy,
-                                float bottomLimit) {
+                                std::set<const Container*>& visited, float dy, float bottomLimit) {
     if (moved >= edges.size()) return true;
     for (size_t i = start; i < edges.size(); ++i) {
         const ShapeEdge m = edges[moved].edge;

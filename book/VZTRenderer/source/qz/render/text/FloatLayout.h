@@ -98,8 +98,8 @@ class FloatLayout {
                                 RenderPropertyList* overrideStyle);
     // Rewrites the override style so that the float lays out as a centred block; width is
     // the float's own width in pixels (negative: none) against the columns' total width.
-    static void convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText,
-                                    float width, float columnsWidth);
+    static void convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText, float width,
+                                    float columnsWidth);
 
     // One exclusion record of a content with the container whose outline it is (null: an
     // exclusion of the page that no float owns).

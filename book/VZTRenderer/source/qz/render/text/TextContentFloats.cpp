@@ -49,9 +49,9 @@ void TextContent::setupColumnsFor(const std::shared_ptr<LayoutState>& state,
     const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
     const std::shared_ptr<LayoutSettings> settings =
         section ? section->getLayoutSettings() : nullptr;
-    flowRegions.setupColumns(style ? style
-                                   : std::const_pointer_cast<RenderPropertyList>(getPropertyList()),
-                             settings.get(), false);
+    flowRegions.setupColumns(
+        style ? style : std::const_pointer_cast<RenderPropertyList>(getPropertyList()),
+        settings.get(), false);
 }
 
 TextContent::FloatOutcome TextContent::placeFloatStructure(
@@ -71,16 +71,18 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
     setupColumnsFor(state, style);
     const bool hasText = FloatLayout::containsText(*structure);
-    const bool breakable = floatStructureSymbol(*structure, qzsdk::qzSymbol("break_inside"),
-                                                qzsdk::qzSymbol("avoid")) == qzsdk::qzSymbol("auto");
-    const float columnsWidth = flowRegions.getColumnsTotalWidth() > 0
-                                   ? flowRegions.getColumnsTotalWidth()
-                                   : getWidth();
-    const float columnWidth = flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
+    const bool breakable =
+        floatStructureSymbol(*structure, qzsdk::qzSymbol("break_inside"),
+                             qzsdk::qzSymbol("avoid")) == qzsdk::qzSymbol("auto");
+    const float columnsWidth =
+        flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
+    const float columnWidth =
+        flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
     // The float's own size, measured over a whole column.
     const Rectangle column = flowRegions.currentFreeRect();
     const bool atTop = flowRegions.currentIsEmpty() && column.y < kContentFloatTolerance;
-    const float columnHeight = column.y + column.height > 0 ? column.y + column.height : getHeight();
+    const float columnHeight =
+        column.y + column.height > 0 ? column.y + column.height : getHeight();
     LayoutResult own;
     state->layoutStory(structure, *child, columnWidth, columnHeight, own);
     keepStatedSize(*child, *structure, columnsWidth, columnHeight);
@@ -91,8 +93,8 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     if (hasText && FloatLayout::isFloatToBlock(*child)) {
         const float reference =
             getPropertyList() ? getPropertyList()->getFontInfo().getScaledReferenceSize() : 0.0f;
-        const qzsdk::PropertyValue maxWidth = style ? style->getProperty(qzsdk::qzSymbol("max_width"))
-                                                    : qzsdk::PropertyValue();
+        const qzsdk::PropertyValue maxWidth =
+            style ? style->getProperty(qzsdk::qzSymbol("max_width")) : qzsdk::PropertyValue();
         const float allowed = maxWidth.isUnset() ? kTextFloatShare * columnsWidth : columnsWidth;
         toBlock = columnWidth - box.width - kNarrowStripShare * reference < 0.001f ||
                   box.width - allowed > 0.001f;
@@ -133,8 +135,8 @@ void TextContent::keepStatedSize(Container& child, qzsdk::IStructure& structure,
     const qzsdk::PropertyValue height = list->getProperty(qzsdk::qzSymbol("height"));
     if (!width.isNumber() && !height.isNumber()) return;
     const auto& style = child.getPropertyList();
-    const float w =
-        width.isNumber() ? asMeasure(width, MeasureContext(style, widthReference)) : child.getWidth();
+    const float w = width.isNumber() ? asMeasure(width, MeasureContext(style, widthReference))
+                                     : child.getWidth();
     const float h = height.isNumber() ? asMeasure(height, MeasureContext(style, heightReference))
                                       : child.getHeight();
     if (w >= 0 && h >= 0) child.setSize(w, h);
@@ -203,7 +205,11 @@ bool TextContent::layoutPendingFloats(const std::shared_ptr<LayoutState>& state)
                 state->addElementPair(getElementId(), id);
                 break;
             case FloatOutcome::AsBlock:
-                any = placePendingFloatAsBlock(structure, state) || any;
+                if (placePendingFloatAsBlock(structure, state)) {
+                    any = true;
+                } else {
+                    logError("text content: a float that fits no page left out");
+                }
                 break;
             case FloatOutcome::Skipped:
                 break;

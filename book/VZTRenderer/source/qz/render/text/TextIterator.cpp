@@ -59,8 +59,8 @@ TextIteratorImpl::TextIteratorImpl(TextLine* line, int unitKind, bool reportLine
                                    bool reportLineEnd)
     : unitKind_(unitKind), reportLineStart_(reportLineStart), reportLineEnd_(reportLineEnd) {
     const Container* parent = line != nullptr ? line->getParent() : nullptr;
-    const bool fits = parent == nullptr || parent->getContentType() == 18 ||
-                      parent->getContentType() == 7;
+    const bool fits =
+        parent == nullptr || parent->getContentType() == 18 || parent->getContentType() == 7;
     if (line != nullptr && fits && isUsableLine(*line, unitKind)) lines_.push_back(line);
     resetCursor(false);
 }
@@ -152,7 +152,8 @@ int TextIteratorImpl::previous(TextWord* word) {
 void TextIteratorImpl::completeUnit(const TextUnit& unit, TextWord& word) {
     TextLine& line = *lines_[current_];
     const TextRun* run = cursor_.currentRun();
-    if (!unit.runCounts.empty()) run = &line.getRuns()[static_cast<size_t>(unit.runCounts[0].first)];
+    if (!unit.runCounts.empty())
+        run = &line.getRuns()[static_cast<size_t>(unit.runCounts[0].first)];
     const float top = run != nullptr ? line.getRunTop(*run) : 0.0f;
     const Rectangle own{unit.x + line.getContentOffsetX(), top + line.getContentOffsetY(),
                         unit.width, unit.lineHeight};
@@ -302,9 +303,9 @@ GlyphChunk* TextIteratorImpl::nextGlyphs(bool restart, bool* newLine) {
     chunk.run = cursor_.currentRun();
     chunk.codePoints = group.codePoints;
     chunk.placed.clear();
-    const Rectangle content = iteratorPageRect(
-        line, Rectangle{line.getContentOffsetX(), line.getContentOffsetY(), line.getWidth(),
-                        line.getHeight()});
+    const Rectangle content =
+        iteratorPageRect(line, Rectangle{line.getContentOffsetX(), line.getContentOffsetY(),
+                                         line.getWidth(), line.getHeight()});
     for (size_t i = 0; i < group.glyphIds.size(); ++i) {
         GlyphChunk::PlacedGlyph g;
         g.glyphId = group.glyphIds[i];
@@ -318,10 +319,10 @@ GlyphChunk* TextIteratorImpl::nextGlyphs(bool restart, bool* newLine) {
         chunk.placed.push_back(g);
     }
     const int32_t firstGlyph = group.firstCluster;
-    chunk.glyphs = line.glyphs && firstGlyph >= 0 &&
-                           static_cast<uint32_t>(firstGlyph) < line.glyphs->count
-                       ? &(*line.glyphs)[static_cast<uint32_t>(firstGlyph)]
-                       : nullptr;
+    chunk.glyphs =
+        line.glyphs && firstGlyph >= 0 && static_cast<uint32_t>(firstGlyph) < line.glyphs->count
+            ? &(*line.glyphs)[static_cast<uint32_t>(firstGlyph)]
+            : nullptr;
     chunk.glyphCount = static_cast<uint16_t>(std::min<size_t>(group.glyphIds.size(), UINT16_MAX));
     return &chunk;
 }
@@ -329,8 +330,8 @@ GlyphChunk* TextIteratorImpl::nextGlyphs(bool restart, bool* newLine) {
 std::shared_ptr<__TextIterator> createTextIterator(const Container& content, bool fromEnd,
                                                    int unitKind, bool reportLineStart,
                                                    bool reportLineEnd) {
-    auto iterator = std::make_shared<TextIteratorImpl>(content, fromEnd, unitKind,
-                                                       reportLineStart, reportLineEnd);
+    auto iterator = std::make_shared<TextIteratorImpl>(content, fromEnd, unitKind, reportLineStart,
+                                                       reportLineEnd);
     if (!iterator->hasLines()) return nullptr;
     return iterator;
 }

@@ -67,7 +67,8 @@ TextWrapperImpl::~TextWrapperImpl() {
     content_.reset();
     renderParagraph_.reset();
     if (!sharesFonts_) {
-        releaseDocumentFonts(reinterpret_cast<fontaccess::DocumentKey>(blockStyle_->getTextWrapper()));
+        releaseDocumentFonts(
+            reinterpret_cast<fontaccess::DocumentKey>(blockStyle_->getTextWrapper()));
     }
 }
 
@@ -118,8 +119,9 @@ void TextWrapperImpl::setSizeFromValues(const qzsdk::PropertyValue& width,
 }
 
 void TextWrapperImpl::setFontSize(double size) {
-    setProperty(qzsdk::qzSymbol("font_size"),
-                qzsdk::PropertyValue::fromFloat(static_cast<float>(size), qzsdk::PropertyValue::px));
+    setProperty(
+        qzsdk::qzSymbol("font_size"),
+        qzsdk::PropertyValue::fromFloat(static_cast<float>(size), qzsdk::PropertyValue::px));
 }
 
 void TextWrapperImpl::setText(const char* bytes, int length) {
@@ -145,7 +147,8 @@ void TextWrapperImpl::setWritingMode(const qzsdk::PropertyValue& value) {
         logError("Unsupported writing mode!");
         vertical_ = false;
     }
-    OrientedPropertyList(blockStyle_, vertical_ ? 1 : 0).setProperty(kWrapperWritingMode, value, true);
+    OrientedPropertyList(blockStyle_, vertical_ ? 1 : 0)
+        .setProperty(kWrapperWritingMode, value, true);
 }
 
 void TextWrapperImpl::setProperty(qzsdk::PropertyName name, const qzsdk::PropertyValue& value) {

@@ -40,7 +40,9 @@ struct FloatBenchFonts {
         base->setProperty(qzsdk::qzSymbol("font_size"), benchPx(23));
         section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
     }
-    std::shared_ptr<RenderPropertyList> contentStyle() { return bench::georgiaStyle(&document, 23); }
+    std::shared_ptr<RenderPropertyList> contentStyle() {
+        return bench::georgiaStyle(&document, 23);
+    }
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     std::shared_ptr<LayoutSettings> settings = std::make_shared<LayoutSettings>();
     int document = 0;
@@ -108,11 +110,13 @@ void layOutFloatBenchStory(benchmark::State& state, bool floats) {
             ++pages;
         }
     }
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
 }
 
-void BM_StoryWithoutFloats(benchmark::State& state) { layOutFloatBenchStory(state, false); }
+void BM_StoryWithoutFloats(benchmark::State& state) {
+    layOutFloatBenchStory(state, false);
+}
 BENCHMARK(BM_StoryWithoutFloats)->Unit(benchmark::kMillisecond);
 
 void BM_StoryWithAFloatEveryThreeParagraphs(benchmark::State& state) {

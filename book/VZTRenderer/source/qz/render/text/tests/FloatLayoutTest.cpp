@@ -146,10 +146,10 @@ TEST(FloatLayout, AFloatTurnedIntoABlockIsCentredAndWidened) {
         float width;
         float wantWidth;  // percent; 0 none set
     } cases[] = {
-        {false, 180, 0},  // no text: only the float and its margins go
-        {true, -1, 0},    // text without a width of its own
-        {true, 180, 80},  // 30% of 600 grows to 80%
-        {true, 540, 100}, // 90% is wider than 80%: the whole width
+        {false, 180, 0},   // no text: only the float and its margins go
+        {true, -1, 0},     // text without a width of its own
+        {true, 180, 80},   // 30% of 600 grows to 80%
+        {true, 540, 100},  // 90% is wider than 80%: the whole width
     };
     for (const Case& c : cases) {
         auto list = qzsdk::createNewPropertyList(nullptr);
@@ -192,15 +192,15 @@ TEST(FloatLayout, StructureAndAreaQueries) {
     } cases[] = {
         {{0, 0, 100, 100}, {50, 0, 100, 100}, false},  // exactly half
         {{0, 0, 100, 100}, {40, 0, 100, 100}, true},
-        {{0, 0, 0, 100}, {0, 0, 10, 10}, false},       // a has no width
-        {{0, 0, 100, 100}, {500, 0, 0, 10}, true},     // b has none
+        {{0, 0, 0, 100}, {0, 0, 10, 10}, false},    // a has no width
+        {{0, 0, 100, 100}, {500, 0, 0, 10}, true},  // b has none
     };
     for (const Case& c : cases) EXPECT_EQ(FloatLayout::isMostlyInside(c.a, c.b), c.inside);
 }
 
 // Two left floats leaving less than the strip text needs (132 px at a reference size of 12)
-// are centred together and the new one stops floating; a single float in a wide column, or a group with a float of
-// another parent, stays.
+// are centred together and the new one stops floating; a single float in a wide column, or a group
+// with a float of another parent, stays.
 TEST(FloatGroupCentring, SideFloatsLeavingNoStripAreCentred) {
     const GenericMatrix33<double> identity;
     StandardContainer parent(floatTestStyle());

@@ -40,12 +40,16 @@ TEST(PolygonSplitter, SimpleOutlinesGiveTheirBands) {
         float topY;
     } cases[] = {
         {"rectangle", {{10, 20}, {60, 20}, {60, 80}, {10, 80}}, {{20, 60, 10, 10, 60, 60}}, 20},
-        {"triangle, apex at the top", {{50, 0}, {100, 100}, {0, 100}},
-         {{0, 100, 50, 0, 50, 100}}, 0},
+        {"triangle, apex at the top",
+         {{50, 0}, {100, 100}, {0, 100}},
+         {{0, 100, 50, 0, 50, 100}},
+         0},
         {"two points", {{0, 5}, {40, 1}}, {}, 1},
         // A step: the horizontal edge at y 50 gives no band of no height.
-        {"step", {{0, 0}, {40, 0}, {40, 50}, {80, 50}, {80, 100}, {0, 100}},
-         {{0, 50, 0, 0, 40, 40}, {50, 50, 0, 0, 80, 80}}, 0},
+        {"step",
+         {{0, 0}, {40, 0}, {40, 50}, {80, 50}, {80, 100}, {0, 100}},
+         {{0, 50, 0, 0, 40, 40}, {50, 50, 0, 0, 80, 80}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,16 +108,17 @@ TEST(PolygonSplitter, ACircleIsCoveredBandByBand) {
     double area = 0;
     for (const ShapeEdge& b : bands) {
         // The sides lie on the polygon, so on or just inside the circle, and symmetric.
-        for (const auto& [x, y] : {std::pair{b.leftTop, b.y}, std::pair{b.rightTop, b.y},
-                                   std::pair{b.leftBottom, b.y + b.height},
-                                   std::pair{b.rightBottom, b.y + b.height}}) {
+        for (const auto& [x, y] :
+             {std::pair{b.leftTop, b.y}, std::pair{b.rightTop, b.y},
+              std::pair{b.leftBottom, b.y + b.height}, std::pair{b.rightBottom, b.y + b.height}}) {
             EXPECT_LE(std::hypot(x - 100, y - 100), kRadius + 1e-3);
         }
         EXPECT_NEAR(b.leftTop + b.rightTop, 200, 1e-3);
         area += (b.topWidth() + b.bottomWidth()) / 2 * b.height;
     }
     // The bands cover the polygon exactly: n/2 r^2 sin(2 pi / n).
-    const double polygon = kSides / 2.0 * kRadius * kRadius * std::sin(2 * std::numbers::pi / kSides);
+    const double polygon =
+        kSides / 2.0 * kRadius * kRadius * std::sin(2 * std::numbers::pi / kSides);
     EXPECT_NEAR(area, polygon, 0.5);
 }
 
