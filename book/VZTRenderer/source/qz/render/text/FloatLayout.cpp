@@ -3,6 +3,7 @@
 #include "qz/render/text/FloatLayout.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 #include "model/Structure.h"
@@ -276,6 +277,158 @@ bool FloatLayout::pushFloatDown(std::vector<FloatEdge>& edges, size_t moved, siz
             visited.erase(owner);
         }
         return ok;
+    }
+    return true;
+}
+
+namespace {
+
+// The owner of an edge of the content's exclusion list; null for one no container owns.
+const Container* stripEdgeOwner(const TextContent& content, const ShapeEdge* edge) {
+    const std::vector<ShapeEdge>& all = content.getExclusionEdges().edges();
+    if (all.empty() || edge < all.data() || edge >= all.data() + all.size()) return nullptr;
+    const size_t i = static_cast<size_t>(edge - all.data());
+    const std::vector<const Container*>& owners = content.getEdgeOwners();
+    return i < owners.size() ? owners[i] : nullptr;
+}
+
+bool stripSameGeometry(const ShapeEdge& a, const ShapeEdge& b) {
+    return a.y == b.y && a.height == b.height && a.leftTop == b.leftTop &&
+           a.leftBottom == b.leftBottom && a.rightTop == b.rightTop &&
+           a.rightBottom == b.rightBottom;
+}
+
+bool stripOverlapsVertically(const ShapeEdge& a, const ShapeEdge& b) {
+    const ShapeEdge& lower = a.y >= b.y ? a : b;
+    const ShapeEdge& upper = a.y >= b.y ? b : a;
+    return lower.y < upper.y + upper.height;
+}
+
+Rectangle stripMarginBox(const Container& c) {
+    const BoxEdges& at = c.getPositionOffsets();
+    const Rectangle m = c.getMarginRect();
+    return Rectangle{at.getNumber(BoxEdges::kLeft), at.getNumber(BoxEdges::kTop), m.width,
+                     m.height};
+}
+
+}  // namespace
+
+bool FloatLayout::centreFloatsAsBlocks(TextContent& content, const text::LineSlot& slot) {
+    const auto& style = content.getPropertyList();
+    const float reference = style ? style->getFontInfo().getScaledReferenceSize() : 0.0f;
+    const float limit = 12.0f / 13.0f * reference;
+    if (slot.narrowed == 0 || slot.exclusions.empty() || slot.width - limit > kFloatTolerance) {
+        return false;
+    }
+    bool anyFloat = false;
+    for (const ShapeEdge* edge : slot.exclusions) {
+        const Container* owner = stripEdgeOwner(content, edge);
+        if (owner == nullptr) continue;
+        anyFloat = true;
+        if (!isFloatToBlock(*owner)) return false;
+    }
+    if (!anyFloat) return false;
+    if (slot.width == 0) return true;
+    TextFlowRegions& regions = content.getColumnLayoutRegions();
+    const int32_t current = regions.currentColumn();
+    if (current < 0 || current >= regions.getColumnCount()) return true;
+    const ColumnBox& column = regions.columns()[static_cast<size_t>(current)];
+    const float columnRight = column.x + column.width;
+    // The slot's float edges and, for each, the first other record of the list beside it.
+    const std::vector<ShapeEdge>& all = content.getExclusionEdges().edges();
+    std::vector<bool> taken(all.size(), false);
+    for (const ShapeEdge* edge : slot.exclusions) {
+        if (stripEdgeOwner(content, edge) == nullptr) continue;
+        taken[static_cast<size_t>(edge - all.data())] = true;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const ShapeEdge& r = all[i];
+            if (stripSameGeometry(r, *edge)) continue;
+            const bool inside =
+                std::min(r.leftTop, r.leftBottom) + kFloatTolerance >= column.x &&
+                std::max(r.rightTop, r.rightBottom) <= columnRight + kFloatTolerance;
+            if (inside && stripOverlapsVertically(r, *edge)) {
+                taken[i] = true;
+                break;
+            }
+        }
+    }
+    std::vector<size_t> remaining;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (taken[i]) remaining.push_back(i);
+    }
+    // Clusters: the first remaining record with every remaining one beside it.
+    std::vector<std::vector<Container*>> clusters;
+    while (!remaining.empty()) {
+        const ShapeEdge first = all[remaining.front()];
+        std::vector<Container*> cluster;
+        std::vector<size_t> rest;
+        for (const size_t i : remaining) {
+            if (i == remaining.front() || stripOverlapsVertically(all[i], first)) {
+                auto* owner = const_cast<Container*>(
+                    content.getEdgeOwners().size() > i ? content.getEdgeOwners()[i] : nullptr);
+                cluster.push_back(owner);
+            } else {
+                rest.push_back(i);
+            }
+        }
+        clusters.push_back(cluster);
+        remaining = rest;
+    }
+    for (const std::vector<Container*>& cluster : clusters) {
+        if (cluster.empty() || cluster.front() == nullptr) continue;
+        const uint32_t flags =
+            cluster.front()->getPropertyList() &&
+                    cluster.front()->getPropertyList()->getProperties()
+                ? floatFlags(*cluster.front()->getPropertyList()->getProperties())
+                : 0;
+        float left = FLT_MAX, right = -FLT_MAX, top = FLT_MAX, bottom = FLT_MAX;
+        float free = content.getColumnsTotalWidth();
+        std::vector<Container*> members;
+        bool usable = true;
+        for (Container* c : cluster) {
+            const bool inColumn =
+                c != nullptr && std::any_of(column.floats.begin(), column.floats.end(),
+                                            [c](const ColumnEntry& e) { return e.container == c; });
+            const uint32_t own = c && c->getPropertyList() && c->getPropertyList()->getProperties()
+                                     ? floatFlags(*c->getPropertyList()->getProperties())
+                                     : 0;
+            if (!inColumn || !isFloatToBlock(*c) || own == 0 || own != flags) {
+                usable = false;
+                break;
+            }
+            if (std::find(members.begin(), members.end(), c) != members.end()) continue;
+            members.push_back(c);
+            const Rectangle box = stripMarginBox(*c);
+            left = std::min(left, box.left());
+            right = std::max(right, box.right());
+            top = std::min(top, box.top());
+            bottom = std::min(bottom, box.bottom());
+            free -= box.width;
+        }
+        if (!usable || members.empty()) continue;
+        if (!column.children.empty()) {
+            const Rectangle last = stripMarginBox(*column.children.back().container);
+            if (last.bottom() - top >= kFloatTolerance) continue;
+        }
+        const bool atLeft =
+            left - column.x < kFloatTolerance && columnRight - right - limit < kFloatTolerance;
+        const bool atRight =
+            right - columnRight < kFloatTolerance && left - column.x - limit < kFloatTolerance;
+        if (!atLeft && !atRight) continue;
+        for (Container* c : members) {
+            const float dx = flags == kLeft ? free / 2 : -free / 2;
+            const BoxEdges& at = c->getPositionOffsets();
+            c->setPositionOffset(at.getNumber(BoxEdges::kLeft) + dx, at.getNumber(BoxEdges::kTop));
+            content.moveEdgesOf(*c, dx, 0);
+            if (const auto own = std::const_pointer_cast<RenderPropertyList>(c->getPropertyList());
+                own && own->getProperties()) {
+                own->getProperties()->unsetProperty(qzsdk::qzSymbol("float"), false);
+            }
+        }
+        const ColumnBox& now = regions.columns()[static_cast<size_t>(current)];
+        if (now.usedHeight < bottom + kFloatTolerance) {
+            regions.addHeight(nullptr, std::ceil(bottom - now.usedHeight));
+        }
     }
     return true;
 }

@@ -101,6 +101,12 @@ class FloatLayout {
     static void convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText, float width,
                                     float columnsWidth);
 
+    // The narrow-strip rule: when the slot's band beside floats is no wider than the
+    // narrowest strip text may take, clusters of same-side floats touching a column edge are
+    // centred in the column and stop floating, and the column's used height moves below them.
+    // Whether the rule applied (floats may still stay where they are).
+    static bool centreFloatsAsBlocks(TextContent& content, const text::LineSlot& slot);
+
     // One exclusion record of a content with the container whose outline it is (null: an
     // exclusion of the page that no float owns).
     struct FloatEdge {

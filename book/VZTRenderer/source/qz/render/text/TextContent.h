@@ -124,7 +124,8 @@ class TextContent : public Container, public TextContentServices {
     bool wrapsText() const override;
     Point contentBoxOffset() const override;
     bool narrowByExclusions(text::LineSlot& slot, std::vector<uint32_t>& floatFlags) override;
-    bool centreFloatsAsBlocks(const text::LineSlot&) const override { return false; }
+    // The float layout's narrow-strip rule over the content's floats.
+    bool centreFloatsAsBlocks(const text::LineSlot& slot) const override;
     bool continueFloatsFromPreviousPage(LayoutState* layoutState) override;
     bool hasExclusionBelow(LayoutState* layoutState, float y) const override;
     float getColumnsTotalWidth() const override { return flowRegions.getColumnsTotalWidth(); }

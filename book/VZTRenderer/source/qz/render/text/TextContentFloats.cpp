@@ -142,6 +142,11 @@ void TextContent::keepStatedSize(Container& child, qzsdk::IStructure& structure,
     if (w >= 0 && h >= 0) child.setSize(w, h);
 }
 
+bool TextContent::centreFloatsAsBlocks(const text::LineSlot& slot) const {
+    // The band search asks through a const view; the rule moves the content's own floats.
+    return FloatLayout::centreFloatsAsBlocks(const_cast<TextContent&>(*this), slot);
+}
+
 bool TextContent::layoutFloatItem(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
                                   text::LineSlot& slot, bool& noRoom) {
     noRoom = false;

@@ -12,6 +12,7 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/text/FloatGroupCentring.h"
 #include "qz/render/text/FloatLayout.h"
+#include "qz/render/text/LineSlot.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -137,6 +138,64 @@ TEST(FloatLayout, FloatsArePushedDownTogetherOrNotAtAll) {
         // The left float beside them never moves.
         EXPECT_FLOAT_EQ(left->getPositionOffsets().getNumber(BoxEdges::kTop), 120);
         EXPECT_FLOAT_EQ(edges[1].edge.y, 120);
+    }
+}
+
+// The narrow-strip rule: a left float leaving a strip narrower than text may take beside it
+// is centred in the column and stops floating, and the column's used height moves below it;
+// a float that may not become a block, or a wide enough strip, leaves everything as it is.
+TEST(FloatLayout, AFloatLeavingTooNarrowAStripIsCentred) {
+    struct Case {
+        const char* name;
+        float floatWidth;
+        bool floatToBlock;
+        bool applies;
+        bool centred;
+    } cases[] = {
+        {"a strip of 10 px", 590, true, true, true},
+        {"a float that may not become a block", 590, false, false, false},
+        {"a strip of 200 px", 400, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto contentStyle = floatTestStyle();
+        auto content = TextContent::create(contentStyle);
+        content->setSize(600, 800);
+        TextFlowRegions& regions = content->getColumnLayoutRegions();
+        regions.prepare(contentStyle, 600, false);
+        regions.setupColumns(contentStyle, nullptr, false);
+        auto owned = floatTestBox(0, 0, c.floatWidth, 100, FloatLayout::kLeft);
+        if (!c.floatToBlock) {
+            std::const_pointer_cast<RenderPropertyList>(owned->getPropertyList())
+                ->setProperty(qzSymbol("qz.float_to_block"), qzsdk::PropertyValue::False, true);
+        }
+        Container* box = owned.release();
+        content->addChildAt(box, 0);
+        regions.registerFloat(box, 0, 0);
+        ShapeEdge edge{0, 100, 0, 0, c.floatWidth, c.floatWidth};
+        edge.extra = FloatLayout::kLeft;
+        content->addEdges({edge}, box);
+        text::LineSlot slot;
+        slot.x = 0;
+        slot.y = 10;
+        slot.width = 600;
+        slot.height = 24;
+        slot.columnIndex = 0;
+        std::vector<uint32_t> flags;
+        ASSERT_TRUE(content->narrowByExclusions(slot, flags));
+        EXPECT_EQ(FloatLayout::centreFloatsAsBlocks(*content, slot), c.applies);
+        const float x = box->getPositionOffsets().getNumber(BoxEdges::kLeft);
+        const uint32_t own = FloatLayout::floatFlags(*box->getPropertyList()->getProperties());
+        if (c.centred) {
+            EXPECT_FLOAT_EQ(x, (600 - c.floatWidth) / 2);
+            EXPECT_EQ(own, 0u);
+            EXPECT_FLOAT_EQ(content->getExclusionEdges().edges()[0].leftTop, x);
+            EXPECT_FLOAT_EQ(regions.currentFreeRect().y, 100);
+        } else {
+            EXPECT_FLOAT_EQ(x, 0);
+            EXPECT_EQ(own, FloatLayout::kLeft);
+            EXPECT_FLOAT_EQ(regions.currentFreeRect().y, 0);
+        }
     }
 }
 
