@@ -1,11 +1,16 @@
-// The float queries the paragraph layout asks before floats are laid out: whether a style
-// makes its content a float that may break across pages, whether an object anchored in the
-// text floats, and the float flag bits.
+// The float layout's operations: the float flags, which structures and styles float and how,
+// the floats a content leaves for the next page and what must clear them, turning a float
+// into a block, and pushing floats down one another.
 #pragma once
 
-#include <utility>
-
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "qz/graphics/Geometry.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
 class __PropertyList;
@@ -14,7 +19,12 @@ class IStructure;
 
 namespace qz {
 
+class Container;
+class LayoutState;
 class RenderPropertyList;
+class TextContent;
+class TextFlowRegions;
+class TextLine;
 
 namespace text {
 struct LineSlot;
@@ -52,6 +62,64 @@ class FloatLayout {
                                               const RenderPropertyList& style,
                                               const text::FloatExtents& extents,
                                               const float* leastWidth, bool ignoreContinued);
+
+    // Structure queries.
+    // The structure is of kind text or holds one.
+    static bool containsText(qzsdk::IStructure& structure);
+    // A float the text cannot flow around as one box: any kind but text, container, image and
+    // horizontal_rule, or one of those holding a float of its own.
+    static bool isComplexFloat(qzsdk::IStructure& structure);
+    // The flags are exactly a snap block.
+    static bool isSnapBlockFloat(const RenderPropertyList& style);
+    static bool isSnapBlockFloat(const qzsdk::__PropertyList& list);
+    // The container's qz.float_to_block (true by default).
+    static bool isFloatToBlock(const Container& container);
+    // More than half of b's area lies in a; false when a has no width, true when b has none.
+    static bool isMostlyInside(const Rectangle& a, const Rectangle& b);
+    // Either of the two low bits of the value is set.
+    static bool isTagged(uintptr_t value) { return (value & 0x3u) != 0; }
+    // Every character of the line is the placeholder of a detached object (flag 0x100).
+    static bool isAllFlagged(const TextLine& line);
+    // The first structure of that id below the structure, depth first; null when none.
+    static std::shared_ptr<qzsdk::IStructure> findFloatStructure(qzsdk::IStructure& structure,
+                                                                 qzsdk::ElementID id);
+
+    // Floats left for the next page: the layout state pairs the content's id with theirs.
+    static bool hasPendingFloats(const TextContent& content, const LayoutState& state);
+    // Whether a float the content left pending stands on a side the clear value names
+    // (left, right, both; none never), the child itself excepted.
+    static bool hasFloatToClear(const TextContent& content, const LayoutState& state,
+                                qzsdk::ElementID child, qzsdk::SymbolID clear);
+    // A child that must clear a pending float closes the current column when it holds
+    // something; a table clears both sides. The override style wins over the child's own.
+    static void applyFloatClear(const TextContent& content, const LayoutState& state,
+                                TextFlowRegions& regions, qzsdk::ElementID child,
+                                qzsdk::SymbolID kind, const RenderPropertyList& style,
+                                RenderPropertyList* overrideStyle);
+    // Rewrites the override style so that the float lays out as a centred block; width is
+    // the float's own width in pixels (negative: none) against the columns' total width.
+    static void convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText, float width,
+                                    float columnsWidth);
+
+    // The narrow-strip rule: when the slot's band beside floats is no wider than the
+    // narrowest strip text may take, clusters of same-side floats touching a column edge are
+    // centred in the column and stop floating, and the column's used height moves below them.
+    // Whether the rule applied (floats may still stay where they are).
+    static bool centreFloatsAsBlocks(TextContent& content, const text::LineSlot& slot);
+
+    // One exclusion record of a content with the container whose outline it is (null: an
+    // exclusion of the page that no float owns).
+    struct FloatEdge {
+        ShapeEdge edge;
+        Container* container = nullptr;
+    };
+    // Moves the container and every record of it.
+    static void moveFloat(std::vector<FloatEdge>& edges, Container& container, float dx, float dy);
+    // Moves the float of the moved record down by dy, and what it then overlaps in turn; a
+    // float pushed below bottomLimit, or onto a record that no float owns, undoes the chain
+    // and fails.
+    static bool pushFloatDown(std::vector<FloatEdge>& edges, size_t moved, size_t start,
+                              std::set<const Container*>& visited, float dy, float bottomLimit);
 };
 
 }  // namespace qz

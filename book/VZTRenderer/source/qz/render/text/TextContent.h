@@ -97,6 +97,9 @@ class TextContent : public Container, public TextContentServices {
     // Lays the flow's paragraphs out as footnote lines at the bottom of the columns until one
     // does not fit; what was placed is added to into. Whether anything was placed.
     bool layoutFootnoteLines(TextFlow* flow, LayoutResult& into);
+    // Lays the floats the content left for this page out before its text; true when one of
+    // them was placed.
+    bool layoutPendingFloats(const std::shared_ptr<LayoutState>& state);
     // Lays one paragraph out without a flow (text wrappers and list markers).
     void layoutSingleParagraph(const std::shared_ptr<RenderParagraph>& paragraph,
                                const std::shared_ptr<LayoutState>& layoutState, bool& stopped);
@@ -125,7 +128,8 @@ class TextContent : public Container, public TextContentServices {
     bool wrapsText() const override;
     Point contentBoxOffset() const override;
     bool narrowByExclusions(text::LineSlot& slot, std::vector<uint32_t>& floatFlags) override;
-    bool centreFloatsAsBlocks(const text::LineSlot&) const override { return false; }
+    // The float layout's narrow-strip rule over the content's floats.
+    bool centreFloatsAsBlocks(const text::LineSlot& slot) const override;
     bool continueFloatsFromPreviousPage(LayoutState* layoutState) override;
     bool hasExclusionBelow(LayoutState* layoutState, float y) const override;
     float getColumnsTotalWidth() const override { return flowRegions.getColumnsTotalWidth(); }
@@ -211,6 +215,32 @@ class TextContent : public Container, public TextContentServices {
     void registerKnockouts(TextFlow& flow);
     float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,
                                const RenderParagraph& paragraph) const;
+
+    // Floats.
+    enum class FloatOutcome { Placed, Deferred, AsBlock, Skipped };
+    // Lays the flow's current float out: beside the text, as a block, or left for the next
+    // page; true when the pass must stop (a float turned into a block found no room).
+    bool layoutFloatItem(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+                         text::LineSlot& slot, bool& noRoom);
+    // Places one float at the left or right of the band below the text placed so far.
+    FloatOutcome placeFloatStructure(const std::shared_ptr<qzsdk::IStructure>& structure,
+                                     const std::shared_ptr<LayoutState>& state,
+                                     const text::LineSlot& slot);
+    // A float left pending that must be a block at the top of a page: cut at the page's end.
+    bool placePendingFloatAsBlock(const std::shared_ptr<qzsdk::IStructure>& structure,
+                                  const std::shared_ptr<LayoutState>& state);
+    // The float's own width in pixels against the columns; negative without one.
+    float floatWidthOf(qzsdk::IStructure& structure) const;
+    // A float whose style states its width or height keeps that size, resolved against the
+    // references, after the layout of its story.
+    static void keepStatedSize(Container& child, qzsdk::IStructure& structure,
+                               float widthReference, float heightReference);
+    // Applies the style a float turned into a block takes, when one is set.
+    void applyBlockOverride(Container& child);
+    void setupColumnsFor(const std::shared_ptr<LayoutState>& state,
+                         const std::shared_ptr<RenderPropertyList>& style);
+    // The properties the next block takes over its own (a float laid out as a block).
+    std::shared_ptr<qzsdk::__PropertyList> blockOverride_;
 
     std::unique_ptr<TextFrameAdapter> frame;
     LayoutResult layoutResult;

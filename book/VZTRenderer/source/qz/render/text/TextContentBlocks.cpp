@@ -7,6 +7,7 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlow.h"
@@ -76,6 +77,11 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         logError("text content: no container for a block");
         flow->skipItem();
         return false;
+    }
+    applyBlockOverride(*child);
+    if (child->getPropertyList()) {
+        FloatLayout::applyFloatClear(*this, *state, flowRegions, structure->getElementID(),
+                                     structure->getType(), *child->getPropertyList(), nullptr);
     }
     LayoutResult own;
     if (position == qzsdk::qzSymbol("fixed") || position == qzsdk::qzSymbol("viewport")) {

@@ -10,6 +10,7 @@
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlow.h"
@@ -124,6 +125,8 @@ void TextContent::layoutFlow(TextFlow* flow) {
         flowComplete = true;
         layoutResult.addElementRangeAlways(getElementId(), 0);
     }
+    // Floats this content left on the page before come first.
+    if (flow != nullptr) layoutPendingFloats(state);
     text::LineSlot slot;
     TextLine* lastLine = nullptr;
     qzsdk::Position stop;
@@ -139,9 +142,18 @@ void TextContent::layoutFlow(TextFlow* flow) {
         std::shared_ptr<RenderParagraph> paragraph = flow->currentParagraph(charIndex);
         const bool block =
             !paragraph || (paragraphFloats(*paragraph) && paragraph->elementId() != getElementId());
+        const std::shared_ptr<qzsdk::IStructure> item = block ? flow->currentStructure() : nullptr;
+        if (block && item && state && FloatLayout::isFloatStructure(*item)) {
+            bool noRoom = false;
+            stopped = layoutFloatItem(flow, state, slot, noRoom);
+            if (stopped && noRoom && lastLine != nullptr && state->keepRulesEnabled) {
+                keepParagraphWithBlock(flow, *lastLine);
+            }
+            continue;
+        }
         if (block && paragraph) {
-            // Floats are laid out by the float layout; until it runs here a floating
-            // paragraph is passed over so that the story goes on.
+            // A floating paragraph whose structure the flow does not give is passed over so
+            // that the story goes on.
             logError("text content: float left out");
             flow->skipItem();
             lastLine = nullptr;
@@ -191,6 +203,10 @@ void TextContent::layoutFlow(TextFlow* flow) {
         stopReached_ = false;
     }
     if (state && state->keepRulesEnabled) handleKeepRulesForLastNestedStructureOnCurrentPage(flow);
+    // Floats left for the next page keep the flow going after its last item.
+    if (flow != nullptr && state && FloatLayout::hasPendingFloats(*this, *state)) {
+        flow->floatsPending = true;
+    }
     applyTextAnchors();
     if (!laidOutParagraph && flowComplete) layoutResult.setStatus(kPassFlowComplete, true);
 }

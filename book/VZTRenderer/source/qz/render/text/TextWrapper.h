@@ -23,6 +23,9 @@ class RenderParagraph;
 
 class __TextWrapper {
   public:
+    // A new wrapper for English text that owns its fonts.
+    __attribute__((visibility("default"))) static std::shared_ptr<__TextWrapper> getTextWrapper();
+
     virtual ~__TextWrapper() = default;
 
     // The wrap size; a zero width or height keeps the current one.
@@ -30,7 +33,7 @@ class __TextWrapper {
     virtual void setSizeFromValues(const qzsdk::PropertyValue& width,
                                    const qzsdk::PropertyValue& height, int dpi) = 0;
     virtual void setFontSize(double size) = 0;
-    // UTF-8 bytes; a length of 0 takes the bytes up to the first 0 byte.
+    // UTF-8 bytes; a length of 0 takes the bytes up to the first 0 byte, at most 4096.
     virtual void setText(const char* bytes, int length) = 0;
     virtual void setProperty(qzsdk::PropertyName name, const qzsdk::PropertyValue& value) = 0;
     virtual void addStyleEvent(const std::shared_ptr<qzsdk::__PropertyList>& properties, int start,

@@ -10,10 +10,10 @@ target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_TEXT_ICU)
 # Runs and lines are checked over real fonts from the device-font folder that the font code's
 # build step makes.
 function(qz_text_link_checks)
-  # The thread checks and the shaping, line-fitting and paragraph-layout benchmarks shape over
-  # the same fonts.
+  # The thread checks and the shaping, line-fitting, paragraph-layout and float benchmarks
+  # shape over the same fonts.
   qz_render_use_device_fonts(render_text_tests render_text_tsan_tests bench_shaping
-    bench_line_fitting bench_paragraph_layout)
+    bench_line_fitting bench_paragraph_layout bench_float_layout)
 endfunction()
 cmake_language(DEFER CALL qz_text_link_checks)
 

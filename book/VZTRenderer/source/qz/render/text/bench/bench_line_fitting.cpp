@@ -11,6 +11,7 @@
 #include "qz/fonts/FontSetup.h"
 #include "qz/fonts/StyleFonts.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/bench/BenchFonts.h"
 #include "qz/render/text/FittedLine.h"
 #include "qz/render/text/LineBreakerAdapters.h"
 #include "qz/render/text/LineBuilder.h"
@@ -51,23 +52,9 @@ class JustifiedInput : public testing::FakeInputParagraph {
 
 struct Paragraphs {
     Paragraphs() {
-        qzsdk::__PropertyList::initialize();
-        fontaccess::initializeFonts();
-        fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
-        fontaccess::FontSetup::updateFontCache();
-        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+        bench::setUpDeviceFonts();
         for (const std::string& text : bookParagraphs()) {
-            auto style = std::make_shared<RenderPropertyList>(
-                static_cast<const qzsdk::IDigitalBook*>(nullptr));
-            style->setTextWrapper(&document);
-            style->setProperty(
-                qzsdk::qzSymbol("font_family"),
-                qzsdk::PropertyValue::fromString(qzsdk::__PropertyList::gApplicationWideStringTable,
-                                                 "georgia", -1),
-                false);
-            style->setProperty(qzsdk::qzSymbol("font_size"),
-                               qzsdk::PropertyValue::fromFloat(20, qzsdk::PropertyValue::px),
-                               false);
+            auto style = bench::georgiaStyle(&document, 20);
             style->setProperty(qzsdk::qzSymbol("hyphens"),
                                qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("none")), false);
             inputs.push_back(std::make_unique<JustifiedInput>(text));

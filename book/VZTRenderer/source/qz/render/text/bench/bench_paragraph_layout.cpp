@@ -18,6 +18,7 @@
 #include "qz/fonts/StyleFonts.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/text/TextFrame.h"
+#include "qz/render/text/bench/BenchFonts.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/FakeInputParagraph.h"
@@ -111,25 +112,8 @@ class Bands : public text::TextFrame {
 
 // The device fonts, set up once for the program.
 struct Fonts {
-    Fonts() {
-        qzsdk::__PropertyList::initialize();
-        fontaccess::initializeFonts();
-        fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
-        fontaccess::FontSetup::updateFontCache();
-        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
-    }
-    std::shared_ptr<RenderPropertyList> style() {
-        auto list =
-            std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
-        list->setTextWrapper(&document);
-        list->setProperty(qzsdk::qzSymbol("font_family"),
-                          qzsdk::PropertyValue::fromString(
-                              qzsdk::__PropertyList::gApplicationWideStringTable, "georgia", -1),
-                          false);
-        list->setProperty(qzsdk::qzSymbol("font_size"),
-                          qzsdk::PropertyValue::fromFloat(kSize, qzsdk::PropertyValue::px), false);
-        return list;
-    }
+    Fonts() { bench::setUpDeviceFonts(); }
+    std::shared_ptr<RenderPropertyList> style() { return bench::georgiaStyle(&document, kSize); }
     // The family name of the file the style's font comes from, for Pango.
     std::string familyForPango() {
         auto font = style()->getFontInfo().getFontInstance();

@@ -18,6 +18,7 @@
 #include "qz/fonts/FontSetup.h"
 #include "qz/fonts/StyleFonts.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/text/bench/BenchFonts.h"
 #include "qz/render/text/Language.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextShaper.h"
@@ -65,28 +66,10 @@ std::vector<std::u32string> bookParagraphs() {
     return out;
 }
 
-struct Fonts {
-    Fonts() {
-        qzsdk::__PropertyList::initialize();
-        fontaccess::initializeFonts();
-        fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
-        fontaccess::FontSetup::updateFontCache();
-        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
-    }
-};
-
 std::shared_ptr<RenderPropertyList> styleOf(const void* document) {
-    static Fonts fonts;
-    auto list =
-        std::make_shared<RenderPropertyList>(static_cast<const qzsdk::IDigitalBook*>(nullptr));
-    list->setTextWrapper(document);
-    list->setProperty(qzsdk::qzSymbol("font_family"),
-                      qzsdk::PropertyValue::fromString(
-                          qzsdk::__PropertyList::gApplicationWideStringTable, "georgia", -1),
-                      false);
-    list->setProperty(qzsdk::qzSymbol("font_size"),
-                      qzsdk::PropertyValue::fromFloat(kSize, qzsdk::PropertyValue::px), false);
-    return list;
+    static const bool fonts = (bench::setUpDeviceFonts(), true);
+    (void)fonts;
+    return bench::georgiaStyle(document, kSize);
 }
 
 // One paragraph as the layout holds it, ready to be shaped as one run.

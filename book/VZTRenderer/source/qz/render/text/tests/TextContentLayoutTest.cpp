@@ -18,10 +18,12 @@
 #include "model/Structure.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextContainerKinds.h"
+#include "qz/render/text/TextIterator.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/GoldenText.h"
@@ -95,6 +97,8 @@ class TextContentLayoutTest : public testing::RunFixture {
     void TearDown() override {
         pages.clear();
         flow.paragraphs.clear();
+        flow.blocks.clear();
+        story.reset();
         RunFixture::TearDown();
     }
 
@@ -127,6 +131,7 @@ class TextContentLayoutTest : public testing::RunFixture {
             if (styleContent) styleContent(*s);
             PageOutcome out;
             out.content = TextContent::create(s);
+            if (story) out.content->setStructure(story);
             out.content->setSize(kPageWidth, kPageHeight);
             out.result = out.content->doLayout(nullptr, &flow);
             pages.push_back(std::move(out));
@@ -190,6 +195,51 @@ class TextContentLayoutTest : public testing::RunFixture {
         EXPECT_EQ(next, lines.size());
     }
 
+    // Inserts a float of the size on the side (flags) before the story's item at, as a child
+    // of the story's structure; its element id.
+    uint32_t insertFloat(size_t at, uint32_t flags, float width, float height) {
+        if (!story) {
+            story = std::make_shared<qzsdk::Structure>(nullptr, 0);
+            story->getPropertyList()->setProperty(qzSymbol("id"),
+                                                  qzsdk::PropertyValue::fromUnsignedInt(50));
+        }
+        const uint32_t id = 900 + static_cast<uint32_t>(story->getChildList().size());
+        auto f = std::make_shared<qzsdk::Structure>(nullptr, 0);
+        auto& list = *f->getPropertyList();
+        list.setProperty(qzSymbol("id"), qzsdk::PropertyValue::fromUnsignedInt(id));
+        list.setProperty(qzSymbol("float"), qzsdk::PropertyValue::fromUnsignedInt(flags));
+        list.setProperty(qzSymbol("width"), px(width));
+        list.setProperty(qzSymbol("height"), px(height));
+        story->appendChild(f);
+        flow.blocks.resize(flow.paragraphs.size());
+        flow.paragraphs.insert(flow.paragraphs.begin() + static_cast<std::ptrdiff_t>(at), nullptr);
+        flow.blocks.insert(flow.blocks.begin() + static_cast<std::ptrdiff_t>(at), f);
+        flow.state->setSection(section);
+        return id;
+    }
+
+    // The floats placed on each page: page, element, x, y, width, height.
+    struct PlacedFloat {
+        int page;
+        uint32_t element;
+        Rectangle box;
+    };
+    std::vector<PlacedFloat> placedFloats() const {
+        std::vector<PlacedFloat> out;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            for (const Container* child : pages[p].content->getChildren(false)) {
+                if (child == nullptr || child->getContentType() == 19) continue;
+                const BoxEdges& at = child->getPositionOffsets();
+                const Rectangle margin = child->getMarginRect();
+                out.push_back({static_cast<int>(p) + 1, child->getElementId(),
+                               Rectangle{at.getNumber(BoxEdges::kLeft), at.getNumber(BoxEdges::kTop),
+                                         margin.width, margin.height}});
+            }
+        }
+        return out;
+    }
+
+    std::shared_ptr<qzsdk::IStructure> story;
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     std::shared_ptr<LayoutSettings> settings;
     testing::StoryFlow flow;
@@ -892,6 +942,238 @@ TEST_F(TextContentLayoutTest, LinesBesideADropCap) {
     EXPECT_GE(lines[2].x + 0.5f, right);
     EXPECT_LT(lines[3].x, right);
     expectWholeStory(lines);
+}
+
+// Floats beside the text: a left float that fits is set at the top of its band with the
+// lines beside it; a right float too tall for what is left of the page goes on to the top of
+// the next page, before the text there, and the text of both pages avoids it.
+TEST_F(TextContentLayoutTest, AFloatThatDoesNotFitContinuesOnTheNextPage) {
+    buildStory(testing::aliceOpening());
+    const uint32_t early = insertFloat(2, FloatLayout::kLeft, 200, 180);
+    const uint32_t late = insertFloat(5, FloatLayout::kRight, 240, 560);
+    layOutPages();
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedLine> lines = placedLines();
+    expectWholeStory(lines);
+    const std::vector<PlacedFloat> floats = placedFloats();
+    ASSERT_EQ(floats.size(), 2u);
+    EXPECT_EQ(floats[0].element, early);
+    EXPECT_EQ(floats[0].page, 1);
+    EXPECT_FLOAT_EQ(floats[0].box.x, 0);
+    EXPECT_EQ(floats[1].element, late);
+    EXPECT_EQ(floats[1].page, 2);
+    EXPECT_FLOAT_EQ(floats[1].box.y, 0);
+    EXPECT_FLOAT_EQ(floats[1].box.x + floats[1].box.width, kPageWidth);
+    // The page it did not fit on went on below it, and the text stays clear of both.
+    bool textAfterOnFirstPage = false;
+    for (const PlacedLine& l : lines) {
+        if (l.page == 1 && l.y > floats[0].box.bottom() + 60) textAfterOnFirstPage = true;
+        for (const PlacedFloat& f : floats) {
+            if (f.page != l.page || l.bottom <= f.box.top() || l.y >= f.box.bottom()) continue;
+            EXPECT_TRUE(l.x + l.width <= f.box.left() + 0.5f || l.x + 0.5f >= f.box.right())
+                << l.page << " " << l.text;
+        }
+    }
+    EXPECT_TRUE(textAfterOnFirstPage);
+    EXPECT_TRUE(pages[0].result.hasStatus(0x01));
+    std::string text = dump(lines) + "# float\tpage\tx\ty\twidth\theight\n";
+    char buffer[96];
+    for (const PlacedFloat& f : floats) {
+        std::snprintf(buffer, sizeof buffer, "%u\t%d\t%.1f\t%.1f\t%.1f\t%.1f\n", f.element, f.page,
+                      f.box.x, f.box.y, f.box.width, f.box.height);
+        text += buffer;
+    }
+    expectGolden("alice_floats", text);
+}
+
+// A float taller than any page is not lost: at the top of a page it becomes a block.
+TEST_F(TextContentLayoutTest, AFloatTallerThanThePageBecomesABlock) {
+    buildStory({testing::aliceOpening()[1], testing::aliceOpening()[2]});
+    insertFloat(0, FloatLayout::kLeft, 200, 2000);
+    layOutPages({}, 4);
+    ASSERT_TRUE(flow.isAtEnd());
+    const std::vector<PlacedFloat> floats = placedFloats();
+    ASSERT_EQ(floats.size(), 1u);
+    EXPECT_EQ(floats[0].page, 1);
+    expectWholeStory(placedLines());
+    // No line stands beside it: the block spans the column.
+    for (const PlacedLine& l : placedLines()) {
+        if (l.page == 1) EXPECT_GE(l.y + 0.5f, floats[0].box.bottom()) << l.text;
+    }
+}
+
+// The text iterator over a laid-out page: forwards and backwards it gives the same words in
+// opposite order, each with its text, position and a rectangle inside the page; it stops at
+// both ends and comes back from them; getText bounds what it writes.
+TEST_F(TextContentLayoutTest, TheTextIteratorWalksAPageBothWays) {
+    buildStory({testing::aliceOpening()[0], testing::aliceOpening()[1]});
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    const TextContent& page = *pages[0].content;
+    auto iterator = createTextIterator(page, false, 0, true, true);
+    ASSERT_NE(iterator, nullptr);
+    struct Unit {
+        uint32_t element, start, length;
+        uint8_t flags;
+        std::u32string text;
+        Rectangle box;
+    };
+    auto textOf = [&iterator](const TextWord& w) {
+        std::vector<uint32_t> buffer(w.length + 1, 0xFFFF);
+        EXPECT_EQ(iterator->getText(&w, buffer.data(), static_cast<int>(buffer.size())), 1);
+        return std::u32string(buffer.begin(), buffer.begin() + w.length);
+    };
+    std::vector<Unit> forwards;
+    TextWord w;
+    while (iterator->next(&w) == 1) {
+        forwards.push_back({w.elementId, w.startOffset, w.length, w.flags, textOf(w), w.bounds});
+    }
+    ASSERT_GT(forwards.size(), 20u);
+    EXPECT_EQ(forwards[0].text, U"Down");
+    EXPECT_EQ(forwards[0].element, 100u);
+    EXPECT_EQ(forwards[0].flags & 0x4, 0x4);  // first of its line
+    EXPECT_EQ(forwards.back().element, 101u);
+    EXPECT_EQ(w.startOffset, 0u);
+    EXPECT_EQ(w.length, 0u);
+    int lineEnds = 0;
+    for (size_t i = 0; i < forwards.size(); ++i) {
+        const Unit& u = forwards[i];
+        EXPECT_GE(u.box.x, -0.5f) << i;
+        EXPECT_LE(u.box.x + u.box.width, kPageWidth + 0.5f) << i;
+        EXPECT_GT(u.box.height, 0) << i;
+        if (i > 0 && u.element == forwards[i - 1].element) {
+            EXPECT_GT(u.start, forwards[i - 1].start) << i;
+            // A word on the same line stands right of the one before; a new line lower.
+            if ((u.flags & 0x4) == 0) {
+                EXPECT_GT(u.box.x, forwards[i - 1].box.x) << i;
+            } else {
+                EXPECT_GT(u.box.y, forwards[i - 1].box.y) << i;
+            }
+        }
+        if ((u.flags & 0x8) != 0) ++lineEnds;
+    }
+    EXPECT_EQ(lineEnds, static_cast<int>(page.getChildren().size()));
+    // Back from the end: the last word again, then every word in reverse.
+    std::vector<Unit> backwards;
+    while (iterator->previous(&w) == 1) {
+        backwards.push_back({w.elementId, w.startOffset, w.length, w.flags, textOf(w), w.bounds});
+    }
+    ASSERT_EQ(backwards.size(), forwards.size());
+    for (size_t i = 0; i < forwards.size(); ++i) {
+        const Unit& a = forwards[i];
+        const Unit& b = backwards[backwards.size() - 1 - i];
+        EXPECT_EQ(a.element, b.element) << i;
+        EXPECT_EQ(a.start, b.start) << i;
+        EXPECT_EQ(a.text, b.text) << i;
+        EXPECT_EQ(a.flags, b.flags) << i;
+        EXPECT_FLOAT_EQ(a.box.y, b.box.y) << i;
+    }
+    EXPECT_EQ(w.length, 0u);
+    // Before the first unit: the next one is the first again.
+    ASSERT_EQ(iterator->next(&w), 1);
+    EXPECT_EQ(w.startOffset, forwards[0].start);
+
+    // getText writes at most count - 1 characters and the terminating 0, and nothing for a
+    // count that cannot hold it or a unit of another paragraph.
+    struct Case {
+        int count;
+        int answer;
+        std::vector<uint32_t> written;
+    } cases[] = {
+        {3, 1, {'D', 'o', 0}},
+        {1, 1, {0, 0xFFFF, 0xFFFF}},
+        {0, 0, {0xFFFF, 0xFFFF, 0xFFFF}},
+        {-5, 0, {0xFFFF, 0xFFFF, 0xFFFF}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> buffer(3, 0xFFFF);
+        EXPECT_EQ(iterator->getText(&w, buffer.data(), c.count), c.answer) << c.count;
+        EXPECT_EQ(buffer, c.written) << c.count;
+    }
+    TextWord other = w;
+    other.elementId = 101;
+    std::vector<uint32_t> buffer(8, 0xFFFF);
+    EXPECT_EQ(iterator->getText(&other, buffer.data(), 8), 0);
+    EXPECT_EQ(buffer[0], 0xFFFFu);
+    EXPECT_EQ(iterator->getText(nullptr, buffer.data(), 8), 0);
+    // Glyph chunks cover the page's lines, a new line flagged at each line start.
+    auto glyphs = createTextIterator(page, false, 0, false, false);
+    int chunks = 0;
+    int newLines = 0;
+    bool newLine = false;
+    while (GlyphChunk* chunk = static_cast<__TextIterator&>(*glyphs).nextGlyphs(false, &newLine)) {
+        ++chunks;
+        if (newLine) ++newLines;
+        EXPECT_EQ(chunk->placed.size(), chunk->glyphCount);
+    }
+    EXPECT_GT(chunks, static_cast<int>(forwards.size()));
+    EXPECT_EQ(newLines + 1, static_cast<int>(page.getChildren().size()));
+    // A content without lines gives no iterator.
+    auto empty = TextContent::create(contentStyle());
+    EXPECT_EQ(createTextIterator(*empty, false, 0, false, false), nullptr);
+}
+
+// Widows and orphans: a paragraph cut by the page's end after n of its lines leaves before
+// and after the break the lines its keep values ask for (orphans low nibble, widows high
+// nibble; two and two by default), or moves whole when too few would stay.
+TEST_F(TextContentLayoutTest, WidowsAndOrphansSetTheLinesOnEitherSideOfABreak) {
+    const std::vector<std::string> texts{testing::aliceOpening()[3], testing::aliceOpening()[6]};
+    // Where the second paragraph's lines end when nothing cuts it.
+    buildStory(texts);
+    PageOutcome probe;
+    probe.content = TextContent::create(contentStyle());
+    probe.content->setSize(kPageWidth, 20000);
+    probe.result = probe.content->doLayout(nullptr, &flow);
+    pages.push_back(std::move(probe));
+    std::vector<float> bottoms;
+    for (const PlacedLine& l : placedLines()) {
+        if (l.element == 101) bottoms.push_back(l.bottom);
+    }
+    const int total = static_cast<int>(bottoms.size());
+    ASSERT_GE(total, 10);
+    struct Case {
+        const char* name;
+        bool keepRules;
+        int keepValue;  // keep_lines_together; -1 unset
+        int fitting;    // lines of the paragraph that fit on the first page
+        int before;     // lines it keeps there
+    } cases[] = {
+        {"keep rules off", false, -1, total - 1, total - 1},
+        {"a widow: one more line goes along", true, -1, total - 1, total - 2},
+        {"an orphan: the paragraph moves whole", true, -1, 1, 0},
+        {"enough on both sides", true, -1, 5, 5},
+        {"three and three", true, 0x33, total - 1, total - 3},
+        {"three orphans, two fit", true, 0x33, 2, 0},
+        {"no limits", true, 0, total - 1, total - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flow = testing::StoryFlow();
+        pages.clear();
+        buildStory(texts);
+        flow.state->keepRulesEnabled = c.keepRules;
+        if (c.keepValue >= 0) {
+            flow.paragraphs[1]->properties()->setProperty(
+                qzSymbol("keep_lines_together"),
+                qzsdk::PropertyValue::fromInt(c.keepValue, qzsdk::PropertyValue::px), true);
+        }
+        auto first = TextContent::create(contentStyle());
+        first->setSize(kPageWidth, bottoms[static_cast<size_t>(c.fitting) - 1] + 0.5f);
+        PageOutcome out;
+        out.result = first->doLayout(nullptr, &flow);
+        out.content = std::move(first);
+        pages.push_back(std::move(out));
+        layOutPages({}, 1);
+        int before = 0;
+        int after = 0;
+        for (const PlacedLine& l : placedLines()) {
+            if (l.element != 101) continue;
+            (l.page == 1 ? before : after) += 1;
+        }
+        EXPECT_EQ(before, c.before);
+        EXPECT_EQ(after, total - c.before);
+        expectWholeStory(placedLines());
+    }
 }
 
 // A content that is its paragraph's own element already applied the paragraph's box: the

@@ -10,7 +10,7 @@ namespace {
 TEST(TextWord, PositionsOfUnits) {
     struct Case {
         uint32_t start;
-        uint16_t length;
+        uint32_t length;
         uint8_t storyline;
         uint32_t wantStart, wantEnd;
     } cases[] = {
@@ -18,6 +18,7 @@ TEST(TextWord, PositionsOfUnits) {
         {40, 1, 1, 40, 40},
         {40, 0, 1, 40, 39},  // an empty unit ends one before it starts
         {40, 5, 0, 0, 0},    // a running header: offset 0 at both ends
+        {40, 70000, 1, 40, 70039},  // a unit longer than 16 bits count
     };
     for (const Case& c : cases) {
         TextWord w;

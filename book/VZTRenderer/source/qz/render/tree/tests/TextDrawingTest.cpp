@@ -24,6 +24,7 @@
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/text/tests/RunFixture.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
@@ -58,39 +59,8 @@ fs::path drawingGoldenFolder() {
 
 // Compares the surface with its golden PNG; QZ_UPDATE_GOLDEN=1 writes the PNG again.
 void expectGoldenPicture(const std::string& name, cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const fs::path file = drawingGoldenFolder() / (name + ".png");
-    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
-        fs::create_directories(file.parent_path());
-        ASSERT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS);
-        return;
-    }
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(file.c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << file;
-    const int w = cairo_image_surface_get_width(surface),
-              h = cairo_image_surface_get_height(surface);
-    EXPECT_EQ(cairo_image_surface_get_width(golden), w);
-    EXPECT_EQ(cairo_image_surface_get_height(golden), h);
-    int differing = 0;
-    if (cairo_image_surface_get_width(golden) == w && cairo_image_surface_get_height(golden) == h) {
-        const unsigned char* a = cairo_image_surface_get_data(surface);
-        const unsigned char* b = cairo_image_surface_get_data(golden);
-        const int sa = cairo_image_surface_get_stride(surface);
-        const int sb = cairo_image_surface_get_stride(golden);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                for (int ch = 0; ch < 3; ++ch) {
-                    if (std::abs(a[y * sa + 4 * x + ch] - b[y * sb + 4 * x + ch]) >
-                        kChannelTolerance) {
-                        ++differing;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    cairo_surface_destroy(golden);
-    EXPECT_LE(differing, kMaxDifferingPixels) << name;
+    testing::expectGoldenPicture(drawingGoldenFolder() / (name + ".png"), surface,
+                                 kChannelTolerance, kMaxDifferingPixels);
 }
 
 // Ink pixels (darker than mid grey) inside a rectangle of the surface.

@@ -1,0 +1,252 @@
+// Floats of a text content: a floating child of the story is laid out at its own size, put
+// beside the text at the left or right edge of its column (below the floats it must clear),
+// turned into a block when the text could not flow around it, or left for the next page
+// when it does not fit below the text already placed. Floats left over are laid out first on
+// the next page.
+#include <algorithm>
+#include <cmath>
+
+#include "model/Structure.h"
+#include "qz/render/content/LengthMeasure.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/text/FloatLayout.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextFlow.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint32_t kFloatContinues = 0x01;
+constexpr uint32_t kFloatNothingPlaced = 0x04;
+// The narrowest strip of text that may stay beside a float, in reference sizes.
+constexpr float kNarrowStripShare = 12.0f / 13.0f;
+// The share of the columns' width a text float without max_width may take.
+constexpr float kTextFloatShare = 0.4f;
+constexpr float kContentFloatTolerance = 1e-4f;
+
+bool floatResultHasPositions(const LayoutResult& result) {
+    return result.getPositions() && result.getPositions()->size() != 0;
+}
+
+qzsdk::SymbolID floatStructureSymbol(qzsdk::IStructure& structure, qzsdk::SymbolID name,
+                                     qzsdk::SymbolID fallback) {
+    const std::shared_ptr<qzsdk::__PropertyList>& list = structure.getPropertyList();
+    if (!list) return fallback;
+    const qzsdk::PropertyValue v = list->getProperty(name);
+    return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : fallback;
+}
+
+}  // namespace
+
+void TextContent::setupColumnsFor(const std::shared_ptr<LayoutState>& state,
+                                  const std::shared_ptr<RenderPropertyList>& style) {
+    const std::shared_ptr<RenderDocSection> section = state ? state->getSection() : nullptr;
+    const std::shared_ptr<LayoutSettings> settings =
+        section ? section->getLayoutSettings() : nullptr;
+    flowRegions.setupColumns(
+        style ? style : std::const_pointer_cast<RenderPropertyList>(getPropertyList()),
+        settings.get(), false);
+}
+
+TextContent::FloatOutcome TextContent::placeFloatStructure(
+    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<LayoutState>& state,
+    const text::LineSlot& slot) {
+    if (!structure || !state || !structure->getPropertyList()) return FloatOutcome::Skipped;
+    const uint32_t flags = FloatLayout::floatFlags(*structure->getPropertyList());
+    // A snap block, and a float the text cannot go around as one box, are blocks at once.
+    if (flags == FloatLayout::kSnapBlock || FloatLayout::isComplexFloat(*structure)) {
+        return FloatOutcome::AsBlock;
+    }
+    std::unique_ptr<Container> child = state->buildContainer(structure, this);
+    if (!child) {
+        logError("text content: no container for a float");
+        return FloatOutcome::Skipped;
+    }
+    const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
+    setupColumnsFor(state, style);
+    const bool hasText = FloatLayout::containsText(*structure);
+    const bool breakable =
+        floatStructureSymbol(*structure, qzsdk::qzSymbol("break_inside"),
+                             qzsdk::qzSymbol("avoid")) == qzsdk::qzSymbol("auto");
+    const float columnsWidth =
+        flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
+    const float columnWidth =
+        flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
+    // The float's own size, measured over a whole column.
+    const Rectangle column = flowRegions.currentFreeRect();
+    const bool atTop = flowRegions.currentIsEmpty() && column.y < kContentFloatTolerance;
+    const float columnHeight =
+        column.y + column.height > 0 ? column.y + column.height : getHeight();
+    LayoutResult own;
+    state->layoutStory(structure, *child, columnWidth, columnHeight, own);
+    keepStatedSize(*child, *structure, columnsWidth, columnHeight);
+    const Rectangle box = child->getMarginRect();
+    const bool placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
+    // Whether text keeps room beside it.
+    bool toBlock = false;
+    if (hasText && FloatLayout::isFloatToBlock(*child)) {
+        const float reference =
+            getPropertyList() ? getPropertyList()->getFontInfo().getScaledReferenceSize() : 0.0f;
+        const qzsdk::PropertyValue maxWidth =
+            style ? style->getProperty(qzsdk::qzSymbol("max_width")) : qzsdk::PropertyValue();
+        const float allowed = maxWidth.isUnset() ? kTextFloatShare * columnsWidth : columnsWidth;
+        toBlock = columnWidth - box.width - kNarrowStripShare * reference < 0.001f ||
+                  box.width - allowed > 0.001f;
+    }
+    if ((atTop || hasText) && (!placed || (!breakable && own.hasStatus(kFloatContinues)))) {
+        toBlock = true;
+    }
+    if (toBlock) return FloatOutcome::AsBlock;
+    // The band beside the floats already placed, where the whole float fits.
+    text::LineSlot band = slot;
+    band.columnIndex = -1;
+    const float fontSize =
+        getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
+    flowRegions.findLineSpace(band, style, box.width, std::max(box.height, fontSize), columnWidth,
+                              true, true, false);
+    if (!placed || band.width <= 0 || band.height + kContentFloatTolerance < box.height) {
+        return atTop ? FloatOutcome::AsBlock : FloatOutcome::Deferred;
+    }
+    const float x = (flags & FloatLayout::kRight) != 0 ? band.x + band.width - box.width : band.x;
+    child->setPositionOffset(x, band.y);
+    Container* floatBox = child.release();
+    ++lastChildIndex;
+    addChildAt(floatBox, static_cast<size_t>(lastChildIndex));
+    flowRegions.registerFloat(floatBox, band.y, lastChildIndex);
+    ShapeEdge edge{band.y, box.height, x, x, x + box.width, x + box.width};
+    edge.extra = flags;
+    addEdges({edge}, floatBox);
+    layoutResult.merge(own);
+    layoutResult.addElementRangeAlways(getElementId(), 0);
+    return FloatOutcome::Placed;
+}
+
+void TextContent::keepStatedSize(Container& child, qzsdk::IStructure& structure,
+                                 float widthReference, float heightReference) {
+    const std::shared_ptr<qzsdk::__PropertyList>& list = structure.getPropertyList();
+    if (!list) return;
+    const qzsdk::PropertyValue width = list->getProperty(qzsdk::qzSymbol("width"));
+    const qzsdk::PropertyValue height = list->getProperty(qzsdk::qzSymbol("height"));
+    if (!width.isNumber() && !height.isNumber()) return;
+    const auto& style = child.getPropertyList();
+    const float w = width.isNumber() ? asMeasure(width, MeasureContext(style, widthReference))
+                                     : child.getWidth();
+    const float h = height.isNumber() ? asMeasure(height, MeasureContext(style, heightReference))
+                                      : child.getHeight();
+    if (w >= 0 && h >= 0) child.setSize(w, h);
+}
+
+bool TextContent::centreFloatsAsBlocks(const text::LineSlot& slot) const {
+    // The band search asks through a const view; the rule moves the content's own floats.
+    return FloatLayout::centreFloatsAsBlocks(const_cast<TextContent&>(*this), slot);
+}
+
+bool TextContent::layoutFloatItem(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
+                                  text::LineSlot& slot, bool& noRoom) {
+    noRoom = false;
+    const std::shared_ptr<qzsdk::IStructure> structure = flow->currentStructure();
+    recordFirstFrame(state.get());
+    switch (placeFloatStructure(structure, state, slot)) {
+        case FloatOutcome::Placed:
+            flow->skipItem();
+            return false;
+        case FloatOutcome::Deferred:
+            // Left for the next page, where it is laid out before the text.
+            state->addElementPair(getElementId(), structure->getElementID());
+            flow->skipItem();
+            return false;
+        case FloatOutcome::Skipped:
+            flow->skipItem();
+            return false;
+        case FloatOutcome::AsBlock:
+            break;
+    }
+    blockOverride_ = qzsdk::createNewPropertyList(nullptr);
+    FloatLayout::convertFloatToBlock(*blockOverride_, FloatLayout::containsText(*structure),
+                                     floatWidthOf(*structure), flowRegions.getColumnsTotalWidth());
+    const bool stop = layoutNestedBlock(flow, state, slot, noRoom);
+    blockOverride_.reset();
+    return stop;
+}
+
+float TextContent::floatWidthOf(qzsdk::IStructure& structure) const {
+    const std::shared_ptr<qzsdk::__PropertyList>& list = structure.getPropertyList();
+    if (!list) return -1;
+    const qzsdk::PropertyValue width = list->getProperty(qzsdk::qzSymbol("width"));
+    if (!width.isNumber()) return -1;
+    return asMeasure(width, MeasureContext(getPropertyList(), flowRegions.getColumnsTotalWidth()));
+}
+
+void TextContent::applyBlockOverride(Container& child) {
+    if (!blockOverride_) return;
+    const auto style = std::const_pointer_cast<RenderPropertyList>(child.getPropertyList());
+    if (style) style->applyProperties(blockOverride_, true);
+}
+
+bool TextContent::layoutPendingFloats(const std::shared_ptr<LayoutState>& state) {
+    if (!state || !getStructure()) return false;
+    std::vector<uint32_t> pending;
+    const auto range = state->getElementPairs().equal_range(getElementId());
+    for (auto it = range.first; it != range.second; ++it) pending.push_back(it->second);
+    bool any = false;
+    for (const uint32_t id : pending) {
+        state->removePairsWithValue(id);
+        const std::shared_ptr<qzsdk::IStructure> structure =
+            FloatLayout::findFloatStructure(*getStructure(), id);
+        if (!structure) continue;
+        text::LineSlot slot;
+        slot.columnIndex = flowRegions.currentColumn();
+        switch (placeFloatStructure(structure, state, slot)) {
+            case FloatOutcome::Placed:
+                any = true;
+                break;
+            case FloatOutcome::Deferred:
+                state->addElementPair(getElementId(), id);
+                break;
+            case FloatOutcome::AsBlock:
+                if (placePendingFloatAsBlock(structure, state)) {
+                    any = true;
+                } else {
+                    logError("text content: a float that fits no page left out");
+                }
+                break;
+            case FloatOutcome::Skipped:
+                break;
+        }
+    }
+    return any;
+}
+
+bool TextContent::placePendingFloatAsBlock(const std::shared_ptr<qzsdk::IStructure>& structure,
+                                           const std::shared_ptr<LayoutState>& state) {
+    std::unique_ptr<Container> child = state->buildContainer(structure, this);
+    if (!child) return false;
+    blockOverride_ = qzsdk::createNewPropertyList(nullptr);
+    FloatLayout::convertFloatToBlock(*blockOverride_, FloatLayout::containsText(*structure),
+                                     floatWidthOf(*structure), flowRegions.getColumnsTotalWidth());
+    applyBlockOverride(*child);
+    blockOverride_.reset();
+    setupColumnsFor(state, std::const_pointer_cast<RenderPropertyList>(child->getPropertyList()));
+    const Rectangle free = flowRegions.currentFreeRect();
+    if (free.width <= 0 || free.height <= 0) return false;
+    LayoutResult own;
+    // A float larger than any page is cut at the page's end rather than lost.
+    state->layoutStory(structure, *child, free.width, free.height, own);
+    if (!floatResultHasPositions(own)) return false;
+    child->setPositionOffset(free.x, free.y);
+    Container* placed = child.release();
+    ++lastChildIndex;
+    addChildAt(placed, static_cast<size_t>(lastChildIndex));
+    flowRegions.addBlock(*placed, lastChildIndex);
+    layoutResult.merge(own);
+    layoutResult.addElementRangeAlways(getElementId(), 0);
+    return true;
+}
+
+}  // namespace qz

@@ -1,0 +1,130 @@
+// The cost of floats in a story: the same story laid out into 600 x 800 pages, once with a
+// floating box every few paragraphs (left and right in turn, the text flowing around them)
+// and once without any.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Structure.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/text/FloatLayout.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/bench/BenchFonts.h"
+#include "qz/render/text/tests/StoryFlow.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+namespace {
+
+constexpr float kPageWidth = 600;
+constexpr float kPageHeight = 800;
+// The opening chapter four times over: about 20 pages.
+constexpr int kRepeats = 4;
+constexpr size_t kParagraphsPerFloat = 3;
+
+qzsdk::PropertyValue benchPx(float v) {
+    return qzsdk::PropertyValue::fromFloat(v, qzsdk::PropertyValue::px);
+}
+
+struct FloatBenchFonts {
+    FloatBenchFonts() {
+        bench::setUpDeviceFonts();
+        settings->dpi = 167;
+        settings->pageWidth.assign(static_cast<int32_t>(kPageWidth));
+        settings->pageHeight.assign(static_cast<int32_t>(kPageHeight));
+        section->setOwnLayoutSettings(settings);
+        auto base = qzsdk::createNewPropertyList(nullptr);
+        base->setProperty(qzsdk::qzSymbol("font_size"), benchPx(23));
+        section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
+    }
+    std::shared_ptr<RenderPropertyList> contentStyle() {
+        return bench::georgiaStyle(&document, 23);
+    }
+    std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
+    std::shared_ptr<LayoutSettings> settings = std::make_shared<LayoutSettings>();
+    int document = 0;
+};
+
+FloatBenchFonts& floatBenchFonts() {
+    static FloatBenchFonts f;
+    return f;
+}
+
+// The story, with a float before every few paragraphs when asked; the story structure the
+// floats belong to.
+std::shared_ptr<qzsdk::IStructure> buildFloatBenchStory(testing::StoryFlow& flow, bool floats) {
+    FloatBenchFonts& f = floatBenchFonts();
+    auto story = std::make_shared<qzsdk::Structure>(nullptr, 0);
+    story->getPropertyList()->setProperty(qzsdk::qzSymbol("id"),
+                                          qzsdk::PropertyValue::fromUnsignedInt(50));
+    uint32_t element = 100;
+    uint32_t floatId = 5000;
+    size_t count = 0;
+    for (int r = 0; r < kRepeats; ++r) {
+        for (const std::string& text : testing::aliceOpening()) {
+            if (floats && count > 0 && count % kParagraphsPerFloat == 0) {
+                auto box = std::make_shared<qzsdk::Structure>(nullptr, 0);
+                auto& list = *box->getPropertyList();
+                list.setProperty(qzsdk::qzSymbol("id"),
+                                 qzsdk::PropertyValue::fromUnsignedInt(floatId++));
+                list.setProperty(qzsdk::qzSymbol("float"),
+                                 qzsdk::PropertyValue::fromUnsignedInt(
+                                     (count / kParagraphsPerFloat) % 2 != 0 ? FloatLayout::kLeft
+                                                                            : FloatLayout::kRight));
+                list.setProperty(qzsdk::qzSymbol("width"), benchPx(180));
+                list.setProperty(qzsdk::qzSymbol("height"), benchPx(150));
+                story->appendChild(box);
+                flow.paragraphs.push_back(nullptr);
+                flow.blocks.resize(flow.paragraphs.size());
+                flow.blocks.back() = box;
+            }
+            flow.paragraphs.push_back(testing::makeStoryParagraph(
+                text, element++, f.section, [](qzsdk::__PropertyList& list) {
+                    list.setProperty(qzsdk::qzSymbol("font_size"), benchPx(23));
+                    list.setProperty(qzsdk::qzSymbol("text_indent"), benchPx(30));
+                }));
+            ++count;
+        }
+    }
+    flow.blocks.resize(flow.paragraphs.size());
+    flow.state->setSection(f.section);
+    return story;
+}
+
+void layOutFloatBenchStory(benchmark::State& state, bool floats) {
+    FloatBenchFonts& f = floatBenchFonts();
+    int64_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::StoryFlow flow;
+        const std::shared_ptr<qzsdk::IStructure> story = buildFloatBenchStory(flow, floats);
+        state.ResumeTiming();
+        while (!flow.isAtEnd()) {
+            auto content = TextContent::create(f.contentStyle());
+            content->setStructure(story);
+            content->setSize(kPageWidth, kPageHeight);
+            benchmark::DoNotOptimize(content->doLayout(nullptr, &flow));
+            ++pages;
+        }
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+}
+
+void BM_StoryWithoutFloats(benchmark::State& state) {
+    layOutFloatBenchStory(state, false);
+}
+BENCHMARK(BM_StoryWithoutFloats)->Unit(benchmark::kMillisecond);
+
+void BM_StoryWithAFloatEveryThreeParagraphs(benchmark::State& state) {
+    layOutFloatBenchStory(state, true);
+}
+BENCHMARK(BM_StoryWithAFloatEveryThreeParagraphs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qz
+
+BENCHMARK_MAIN();
