@@ -27,10 +27,14 @@ class IDigitalBook;
 namespace qz {
 
 class DocumentRender;
+class IDocument;
 class ImageResourceProxy;
+class LayoutSettings;
+class LayoutState;
 class PageRenderProxy;
 class PageStateSet;
 class RenderDocPage;
+class RenderPropertyList;
 
 namespace Preloader {
 
@@ -102,11 +106,66 @@ class PreemptivelyCancelAction {
     virtual void cancel() = 0;
 };
 
-// Result records that layout work leaves for the renderer, matched by their key.
+// Stops a running layout: sets its layout state's abort flag.
+class LayoutPreemptivelyCancelAction : public PreemptivelyCancelAction {
+  public:
+    explicit LayoutPreemptivelyCancelAction(std::shared_ptr<LayoutState> state)
+        : state_(std::move(state)) {}
+    void cancel() override;
+
+  private:
+    std::shared_ptr<LayoutState> state_;
+};
+
 struct SubPageKey {
     uint32_t first = 0;
     uint32_t second = 0;
 };
+
+// A section layout (no page-state set) or an adjacent-pages layout (with one).
+class LayoutItem : public WorkItemPL {
+  public:
+    LayoutItem(int32_t priority, DocumentRender* renderer)
+        : WorkItemPL(kLayout, priority, renderer), renderer(renderer) {}
+    ResultStatusType run(AsyncLoader& loader) override;
+
+    DocumentRender* renderer;
+    std::shared_ptr<LayoutSettings> layoutSettings;
+    std::shared_ptr<RenderPropertyList> renderProperties;
+    std::shared_ptr<PageStateSet> set;
+    uint32_t sectionId = 0;
+    IDocument* document = nullptr;
+    PreloadKey key;
+    bool prepareFirst = false;
+    int32_t firstLevel = 0;
+    bool prepareLast = false;
+    int32_t lastLevel = 0;
+    int32_t displayMode = 0;
+    SubPageKey subPageKey;
+    bool pendingMarked = false;
+    bool followSection = true;
+    bool adjacent = false;  // lays out the pages next to the set, not a whole section
+
+  private:
+    ResultStatusType layoutSection(AsyncLoader& loader);
+    ResultStatusType layoutAdjacentPages(AsyncLoader& loader);
+};
+
+// What a section or adjacent-pages layout request carries.
+struct LayoutRequest {
+    DocumentRender* owner = nullptr;
+    IDocument* document = nullptr;
+    std::shared_ptr<LayoutSettings> layoutSettings;
+    std::shared_ptr<RenderPropertyList> renderProperties;
+    PreloadKey key;
+    bool prepareFirst = false;
+    int32_t firstLevel = 0;
+    bool prepareLast = false;
+    int32_t lastLevel = 0;
+    int32_t displayMode = 0;
+};
+
+// Result records that layout work leaves for the renderer, matched by their key.
 struct SectionLayoutResult {
     uint32_t sectionId = 0;
     std::shared_ptr<PageStateSet> firstSet;
@@ -179,6 +238,15 @@ class AsyncLoader {
                            AbstractResourceProxy::PendingLoad& pending,
                            std::unique_lock<std::recursive_mutex>& loadLock);
 
+    // Paginates a whole section: at once when no worker exists or the request blocks, else
+    // posted (a posted layout prepares no last page).
+    void requestSectionLayout(int32_t priority, uint32_t sectionId, const LayoutRequest& request,
+                              bool blocking);
+    // Lays out the pages next to a page-state set; posted only with a set.
+    void requestAdjacentPages(int32_t priority, const LayoutRequest& request,
+                              std::shared_ptr<PageStateSet> set, bool blocking,
+                              bool followSection);
+
     // Applies the function to the queued items: posted for the worker when one exists and the
     // caller is not it (waiting when asked), else at once.
     void postEraseFunction(EraseFunction function, bool wait);
@@ -207,6 +275,9 @@ class AsyncLoader {
   private:
     void run();
     void post(WorkItemPL* item);
+    // Runs the item at once on this thread, or posts it (and waits for it when blocking).
+    void runOrPost(WorkItemPL* item, bool blocking);
+    LayoutItem* makeLayoutItem(int32_t priority, const LayoutRequest& request);
     void signalWork();
     void acceptIncoming(AtomicWorkItem* chain);
     void applyEraseFunction(const EraseFunction& function);

@@ -198,4 +198,25 @@ TEST_F(PreloaderTest, ThreadsWaitingOnOneProxyShareItsImage) {
     EXPECT_EQ(shared->getHeldImage(), nullptr) << "a proxy that keeps nothing holds nothing";
 }
 
+TEST_F(PreloaderTest, LayoutsRunAtOnceWithoutAWorkerAndLeaveTheirResults) {
+    qz::Preloader::LayoutRequest request;
+    request.key = qz::PreloadKey{reinterpret_cast<const qz::DocumentRender*>(0x200), 3};
+    preloader_.requestSectionLayout(3, 999, request, false);
+    const auto sections = preloader_.takeSectionLayoutResults(request.key);
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].sectionId, 999u);
+    EXPECT_EQ(sections[0].firstSet, nullptr) << "the book has no such section";
+    preloader_.requestAdjacentPages(2, request, nullptr, false, true);
+    const auto pages = preloader_.takePageLayoutResults(request.key);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].set, nullptr);
+    EXPECT_EQ(pages[0].nextSet, nullptr);
+    // With a worker, a request without a set is dropped.
+    gate_.open();
+    preloader_.setRunning(true);
+    preloader_.requestAdjacentPages(2, request, nullptr, false, true);
+    preloader_.cancelPending(true);
+    EXPECT_TRUE(preloader_.takePageLayoutResults(request.key).empty());
+}
+
 }  // namespace
