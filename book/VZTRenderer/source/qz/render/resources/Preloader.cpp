@@ -333,28 +333,25 @@ void AsyncLoader::gatherResults() {
     }
 }
 
-std::vector<SectionLayoutResult> AsyncLoader::takeSectionLayoutResults(const PreloadKey& key) {
+template <typename Record>
+std::vector<Record> AsyncLoader::takeResults(std::vector<Record>& list, const PreloadKey& key) {
     std::lock_guard<std::mutex> lock(resultsLock_);
     gatherResults();
-    std::vector<SectionLayoutResult> out;
-    takeMatching(sectionResults_, key, out);
+    std::vector<Record> out;
+    takeMatching(list, key, out);
     return out;
+}
+
+std::vector<SectionLayoutResult> AsyncLoader::takeSectionLayoutResults(const PreloadKey& key) {
+    return takeResults(sectionResults_, key);
 }
 
 std::vector<PageLayoutResult> AsyncLoader::takePageLayoutResults(const PreloadKey& key) {
-    std::lock_guard<std::mutex> lock(resultsLock_);
-    gatherResults();
-    std::vector<PageLayoutResult> out;
-    takeMatching(pageResults_, key, out);
-    return out;
+    return takeResults(pageResults_, key);
 }
 
 std::vector<StateResult> AsyncLoader::takeStateResults(const PreloadKey& key) {
-    std::lock_guard<std::mutex> lock(resultsLock_);
-    gatherResults();
-    std::vector<StateResult> out;
-    takeMatching(stateResults_, key, out);
-    return out;
+    return takeResults(stateResults_, key);
 }
 
 }  // namespace qz::Preloader

@@ -286,6 +286,10 @@ class AsyncLoader {
     void runNextItem();
     bool isLiveOwner(const DocumentRender* owner);
     void gatherResults();
+    // Under the results lock: the gathered results of a list with the key; the list is
+    // emptied.
+    template <typename Record>
+    std::vector<Record> takeResults(std::vector<Record>& list, const PreloadKey& key);
     void cancelAllQueued();
 
     std::shared_ptr<qzsdk::IDigitalBook> book_;

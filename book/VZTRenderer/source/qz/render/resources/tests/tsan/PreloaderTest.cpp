@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ResourceFixtures.h"
+#include "qz/render/resources/EncodedImageProxy.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/resources/ResourceProxy.h"
 
@@ -217,6 +218,16 @@ TEST_F(PreloaderTest, LayoutsRunAtOnceWithoutAWorkerAndLeaveTheirResults) {
     preloader_.requestAdjacentPages(2, request, nullptr, false, true);
     preloader_.cancelPending(true);
     EXPECT_TRUE(preloader_.takePageLayoutResults(request.key).empty());
+}
+
+TEST_F(PreloaderTest, EncodedProxiesAreSharedAcrossThreads) {
+    std::shared_ptr<qz::AbstractEncodedImageProxy> seen[4];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] { seen[i] = book_.manager.getEncodedImageProxy(6, 0); });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& proxy : seen) EXPECT_EQ(proxy, seen[0]);
 }
 
 }  // namespace
