@@ -22,7 +22,9 @@ bool exceedsBudget(int32_t usage, uint32_t limit) {
 
 }  // namespace
 
-uint32_t nextProxyGeneration() { return ++proxyGenerationCounter; }
+uint32_t nextProxyGeneration() {
+    return ++proxyGenerationCounter;
+}
 
 CacheManager& CacheManager::instance() {
     CacheManager* existing = getInstance();
@@ -106,8 +108,7 @@ void CacheManager::trimLocked() {
             int32_t secondary = 0;
             entry.strong->getMemoryUsage(&primary, &secondary);
             if ((exceedsBudget(primaryUsage_.load(), primaryLimit_.load()) && primary != 0) ||
-                (exceedsBudget(secondaryUsage_.load(), secondaryLimit_.load()) &&
-                 secondary != 0)) {
+                (exceedsBudget(secondaryUsage_.load(), secondaryLimit_.load()) && secondary != 0)) {
                 entry.strong->release();
                 over = overBudget();
             }

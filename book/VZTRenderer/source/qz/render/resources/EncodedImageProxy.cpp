@@ -25,8 +25,7 @@ int32_t encodedImageUsage(const std::shared_ptr<__AbstractEncodedImage>& image) 
 }
 
 // The name of the container holding the resource; false when the book cannot name it.
-bool resourceContainerName(ImageManager* manager, uint32_t resourceId,
-                           qzds::ImmutableString& out) {
+bool resourceContainerName(ImageManager* manager, uint32_t resourceId, qzds::ImmutableString& out) {
     const auto book = manager != nullptr ? manager->getBook() : nullptr;
     return book && book->getResourceContainerName(out, resourceId) == 0;
 }
@@ -93,8 +92,7 @@ void AbstractEncodedImageProxy::load() {
     const auto list = resource ? resource->getPropertyList() : nullptr;
     const auto null = qzsdk::PropertyValue::fromInt(kNullFormat, qzsdk::PropertyValue::px);
     const uint32_t format =
-        list ? list->getPropertyDefault(qzsdk::qzSymbol("format"), null).getPayload()
-             : kNullFormat;
+        list ? list->getPropertyDefault(qzsdk::qzSymbol("format"), null).getPayload() : kNullFormat;
     std::shared_ptr<__AbstractEncodedImage> image;
     if (format == kPdfFormat) {
         const auto index =
@@ -132,7 +130,8 @@ void AbstractEncodedImageProxy::stopWatching() {
     if (!listener) return;
     const auto book = manager_ != nullptr ? manager_->getBook() : nullptr;
     std::shared_ptr<qzsdk::BookNotifier> notifier;
-    if (book && book->getBookNotifier(notifier) == 0 && notifier) notifier->removeObserver(listener);
+    if (book && book->getBookNotifier(notifier) == 0 && notifier)
+        notifier->removeObserver(listener);
 }
 
 bool AbstractEncodedImageProxy::isWatching() {

@@ -48,8 +48,8 @@ std::shared_ptr<AbstractImageLoader> AbstractImageLoader::createForPage(
     ImageManager* manager, const std::weak_ptr<RenderDocPage>& page, bool keepImages, bool tiled,
     float scale, uint32_t width, uint32_t height, float baseScale, const Rectangle& clip) {
     if (tiled) {
-        return std::make_shared<TiledImage>(manager, 0, 0, 0, page, scale, width, height,
-                                            baseScale, clip, keepImages);
+        return std::make_shared<TiledImage>(manager, 0, 0, 0, page, scale, width, height, baseScale,
+                                            clip, keepImages);
     }
     return std::make_shared<VariableQualityImage>(manager, page, keepImages);
 }
@@ -121,9 +121,8 @@ void VariableQualityImage::makeProxies() {
         if (forPage) {
             if (page) fullProxy_ = makePageRenderProxy(page_, ImageParams{}, 1, keepImages_);
         } else if (manager_ != nullptr) {
-            auto proxy =
-                manager_->getImageProxy(resourceId_, 1, ImageParams{},
-                                        ImageRequest(resourceId_, 1), keepImages_, false);
+            auto proxy = manager_->getImageProxy(resourceId_, 1, ImageParams{},
+                                                 ImageRequest(resourceId_, 1), keepImages_, false);
             proxy->setScale(scale_);
             proxy->setScale2(scale2_);
             fullProxy_ = std::move(proxy);
@@ -300,9 +299,9 @@ void VariableQualityImage::setKeepImages(bool keep) {
 // TiledImage
 
 TiledImage::TiledImage(ImageManager* manager, uint32_t resourceId, uint32_t displayId,
-                       uint32_t thumbnailId, const std::weak_ptr<RenderDocPage>& page,
-                       float scale, uint32_t width, uint32_t height, float baseScale,
-                       const Rectangle& clip, bool keepImages)
+                       uint32_t thumbnailId, const std::weak_ptr<RenderDocPage>& page, float scale,
+                       uint32_t width, uint32_t height, float baseScale, const Rectangle& clip,
+                       bool keepImages)
     : resourceId_(resourceId),
       requestedScale_(scale),
       requestedView_(clip),
@@ -415,8 +414,8 @@ std::shared_ptr<IRenderableResource> TiledImage::getImage(Preloader::AsyncLoader
     if (kind_ == kTileBookPage) {
         scale = requestedScale_;
         const float factor = appliedScale_ != 0.0f ? requestedScale_ / appliedScale_ : 1.0f;
-        placement = Rectangle{placement.x * factor, placement.y * factor,
-                              placement.width * factor, placement.height * factor};
+        placement = Rectangle{placement.x * factor, placement.y * factor, placement.width * factor,
+                              placement.height * factor};
         offsetX = -requestedView_.x;
         offsetY = -requestedView_.y;
     }
@@ -434,7 +433,9 @@ std::shared_ptr<IRenderableResource> TiledImage::getImage(Preloader::AsyncLoader
                                      kind_ == kTileBookPage);
 }
 
-void TiledImage::releaseAll() { tileManager_->releaseAll(); }
+void TiledImage::releaseAll() {
+    tileManager_->releaseAll();
+}
 
 std::shared_ptr<AbstractResourceProxy> TiledImage::getBaseProxy() {
     tileManager_->getBaseProxy();
@@ -447,7 +448,9 @@ void TiledImage::markTextureToBeShifted() {
     }
 }
 
-void TiledImage::setOverrideRect(const Rectangle& rect) { tileManager_->setOverrideRect(rect); }
+void TiledImage::setOverrideRect(const Rectangle& rect) {
+    tileManager_->setOverrideRect(rect);
+}
 
 void TiledImage::releaseTiles(int level) {
     tileManager_->releaseTiles(level);
@@ -458,8 +461,12 @@ void TiledImage::setKeepImages(bool keep) {
     if (provider_) provider_->setKeepImages(keep);
 }
 
-void TiledImage::rescale() { tileManager_->rescale(); }
+void TiledImage::rescale() {
+    tileManager_->rescale();
+}
 
-void TiledImage::setAllowTiling(bool allow) { tileManager_->setAllowTiling(allow); }
+void TiledImage::setAllowTiling(bool allow) {
+    tileManager_->setAllowTiling(allow);
+}
 
 }  // namespace qz

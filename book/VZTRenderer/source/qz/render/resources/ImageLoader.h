@@ -39,10 +39,12 @@ class AbstractImageLoader {
     virtual ~AbstractImageLoader() = default;
 
     // Factories: a tiled image when `tiled` is set, else a variable-quality image.
-    static std::shared_ptr<AbstractImageLoader> create(
-        ImageManager* manager, uint32_t resourceId, uint32_t displayId, uint32_t thumbnailId,
-        bool tiled, float scale, uint32_t width, uint32_t height, float baseScale,
-        const Rectangle& clip, bool keepImages, float scale2);
+    static std::shared_ptr<AbstractImageLoader> create(ImageManager* manager, uint32_t resourceId,
+                                                       uint32_t displayId, uint32_t thumbnailId,
+                                                       bool tiled, float scale, uint32_t width,
+                                                       uint32_t height, float baseScale,
+                                                       const Rectangle& clip, bool keepImages,
+                                                       float scale2);
     static std::shared_ptr<AbstractImageLoader> createForPage(
         ImageManager* manager, const std::weak_ptr<RenderDocPage>& page, bool keepImages,
         bool tiled, float scale, uint32_t width, uint32_t height, float baseScale,
@@ -155,8 +157,8 @@ class VariableQualityImage : public AbstractImageLoader {
     bool update(Preloader::AsyncLoader* preloader, bool tiling) override;
     bool ensureLoaded(Preloader::AsyncLoader* preloader, bool wantFull, bool extra,
                       bool loadIfMissing) override;
-    std::shared_ptr<IRenderableResource> getImage(Preloader::AsyncLoader* preloader,
-                                                  bool composite, bool wait) override;
+    std::shared_ptr<IRenderableResource> getImage(Preloader::AsyncLoader* preloader, bool composite,
+                                                  bool wait) override;
     std::shared_ptr<IRenderableResource> getImageWaiting(Preloader::AsyncLoader* preloader,
                                                          bool composite) override;
     void setScale(float scale) override { scale2_ = scale; }
@@ -212,10 +214,9 @@ class VariableQualityImage : public AbstractImageLoader {
 // plus tiles.
 class TiledImage : public AbstractImageLoader {
   public:
-    TiledImage(ImageManager* manager, uint32_t resourceId, uint32_t displayId,
-               uint32_t thumbnailId, const std::weak_ptr<RenderDocPage>& page, float scale,
-               uint32_t width, uint32_t height, float baseScale, const Rectangle& clip,
-               bool keepImages);
+    TiledImage(ImageManager* manager, uint32_t resourceId, uint32_t displayId, uint32_t thumbnailId,
+               const std::weak_ptr<RenderDocPage>& page, float scale, uint32_t width,
+               uint32_t height, float baseScale, const Rectangle& clip, bool keepImages);
 
     qzsdk::SymbolID getResourceId() const override { return resourceId_; }
     bool isDrawable(bool first, bool second) override { return first || !second; }
@@ -226,8 +227,8 @@ class TiledImage : public AbstractImageLoader {
     bool update(Preloader::AsyncLoader* preloader, bool tiling) override;
     bool ensureLoaded(Preloader::AsyncLoader* preloader, bool exact, bool tiling,
                       bool loadIfMissing) override;
-    std::shared_ptr<IRenderableResource> getImage(Preloader::AsyncLoader* preloader,
-                                                  bool composite, bool wait) override;
+    std::shared_ptr<IRenderableResource> getImage(Preloader::AsyncLoader* preloader, bool composite,
+                                                  bool wait) override;
     std::shared_ptr<IRenderableResource> getImageWaiting(Preloader::AsyncLoader* preloader,
                                                          bool composite) override {
         return getImage(preloader, composite, true);

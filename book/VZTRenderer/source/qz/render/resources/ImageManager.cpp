@@ -37,12 +37,12 @@ ImageRequest::ImageRequest(uint32_t resource, uint32_t fullWord)
 ImageRequest::ImageRequest(uint32_t resource, const ImageParams& params)
     : resourceId(resource), full(1), parameters(params) {
     const Rectangle& clip = params.clip;
-    const float column = clip.width > 0.0f ? static_cast<float>(static_cast<int64_t>(
-                                                 clip.x / clip.width + 1.0f))
-                                           : 0.0f;
-    const float row = clip.height > 0.0f ? static_cast<float>(static_cast<int64_t>(
-                                               clip.y / clip.height + 1.0f))
-                                         : 0.0f;
+    const float column = clip.width > 0.0f
+                             ? static_cast<float>(static_cast<int64_t>(clip.x / clip.width + 1.0f))
+                             : 0.0f;
+    const float row = clip.height > 0.0f
+                          ? static_cast<float>(static_cast<int64_t>(clip.y / clip.height + 1.0f))
+                          : 0.0f;
     const float sum = 10.0f * row + params.scale * 100.0f + column;
     const uint32_t s = sum > 0.0f && sum < 4294967296.0f ? static_cast<uint32_t>(sum) : 0;
     key = resource ^ (s << 15);
@@ -74,7 +74,8 @@ qzsdk::SymbolID ImageManager::getResourceFormat(qzsdk::SymbolID id) {
 }
 
 qzsdk::SymbolID ImageManager::getResourceThumbnail(qzsdk::SymbolID id) {
-    return resourcePropertyOr(getResource(id), qzsdk::qzSymbol("thumbnails"), qzsdk::PropertyValue::fromSymbol(0))
+    return resourcePropertyOr(getResource(id), qzsdk::qzSymbol("thumbnails"),
+                              qzsdk::PropertyValue::fromSymbol(0))
         .getPayload();
 }
 
@@ -158,7 +159,7 @@ std::shared_ptr<ImageResourceProxy> ImageManager::getImageProxy(uint32_t id, uin
 }
 
 std::shared_ptr<AbstractEncodedImageProxy> ImageManager::getEncodedImageProxy(uint32_t id,
-                                                                             uint32_t typeWord) {
+                                                                              uint32_t typeWord) {
     // Several renderer threads may ask at once: the map has its own lock.
     std::lock_guard<std::mutex> lock(encodedLock_);
     auto& entry = encodedProxies_[id];

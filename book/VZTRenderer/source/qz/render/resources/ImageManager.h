@@ -67,11 +67,10 @@ class ImageManager {
     // updated when asked), a fresh unrecorded one otherwise.
     std::shared_ptr<ImageResourceProxy> getImageProxy(uint32_t id, uint32_t full,
                                                       const ImageParams& parameters,
-                                                      const ImageRequest& request,
-                                                      bool cacheable, bool updateParameters);
+                                                      const ImageRequest& request, bool cacheable,
+                                                      bool updateParameters);
     // The encoded-image proxy of a resource, one per id.
-    std::shared_ptr<AbstractEncodedImageProxy> getEncodedImageProxy(uint32_t id,
-                                                                    uint32_t typeWord);
+    std::shared_ptr<AbstractEncodedImageProxy> getEncodedImageProxy(uint32_t id, uint32_t typeWord);
 
     void setResourceHandler(IResourceHandler* handler) {
         std::lock_guard<std::mutex> lock(handlerLock_);
@@ -91,8 +90,7 @@ class ImageManager {
     void moveToMostRecent(const std::shared_ptr<ImageResourceProxy>& proxy);
     bool isSimpleFixedLayout() const;
 
-    std::unordered_map<ImageRequest, std::weak_ptr<ImageResourceProxy>, ImageRequestHash>
-        proxies_;
+    std::unordered_map<ImageRequest, std::weak_ptr<ImageResourceProxy>, ImageRequestHash> proxies_;
     std::vector<std::shared_ptr<ImageResourceProxy>> recent_;
     std::map<qzsdk::SymbolID, std::shared_ptr<qzsdk::IResource>> resources_;
     std::recursive_mutex resourceLock_;

@@ -2,8 +2,8 @@
 // the image manager shares image proxies.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 #include "qz/graphics/Geometry.h"
 
@@ -23,8 +23,7 @@ struct ImageParams {
     bool operator==(const ImageParams& other) const {
         return scale == other.scale && scale2 == other.scale2 && scale3 == other.scale3 &&
                clip == other.clip && documentOption == other.documentOption &&
-               tileColumn == other.tileColumn && tileRow == other.tileRow &&
-               isTile == other.isTile;
+               tileColumn == other.tileColumn && tileRow == other.tileRow && isTile == other.isTile;
     }
 };
 

@@ -65,8 +65,8 @@ class PageRenderProxy : public AbstractImageResourceProxy {
 
 class RenderedImageProxy : public AbstractImageResourceProxy {
   public:
-    RenderedImageProxy(std::shared_ptr<RenderedImageGenerator> generator,
-                       const ImageParams& params, uint32_t full, bool keepImage);
+    RenderedImageProxy(std::shared_ptr<RenderedImageGenerator> generator, const ImageParams& params,
+                       uint32_t full, bool keepImage);
 
     // Posts nothing: the image comes only from getImage.
     bool requestLoad(Preloader::AsyncLoader* preloader, int32_t priority,

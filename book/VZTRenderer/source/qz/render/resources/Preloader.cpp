@@ -9,7 +9,9 @@ namespace qz::Preloader {
 
 namespace {
 
-bool lowerPriority(const WorkItemPL* a, const WorkItemPL* b) { return a->priority < b->priority; }
+bool lowerPriority(const WorkItemPL* a, const WorkItemPL* b) {
+    return a->priority < b->priority;
+}
 
 // Loads, layouts and renders that nobody waits for.
 bool isNavigationCancellable(WorkItemPL* item) {
@@ -40,7 +42,9 @@ void WorkItemPL::complete(ResultStatusType status) {
     promise_.set_value(status);
 }
 
-ResultStatusType ApplyEraseFunctionItem::run(AsyncLoader&) { return Done; }
+ResultStatusType ApplyEraseFunctionItem::run(AsyncLoader&) {
+    return Done;
+}
 
 // AsyncLoader
 
@@ -309,7 +313,9 @@ void AsyncLoader::run() {
 
 // Results.
 
-void AsyncLoader::postResult(ResultItem* result) { AtomicWorkList::push(postedResults_, result); }
+void AsyncLoader::postResult(ResultItem* result) {
+    AtomicWorkList::push(postedResults_, result);
+}
 
 void AsyncLoader::gatherResults() {
     if (isWorkerThread()) return;

@@ -244,8 +244,7 @@ class AsyncLoader {
                               bool blocking);
     // Lays out the pages next to a page-state set; posted only with a set.
     void requestAdjacentPages(int32_t priority, const LayoutRequest& request,
-                              std::shared_ptr<PageStateSet> set, bool blocking,
-                              bool followSection);
+                              std::shared_ptr<PageStateSet> set, bool blocking, bool followSection);
 
     // Applies the function to the queued items: posted for the worker when one exists and the
     // caller is not it (waiting when asked), else at once.

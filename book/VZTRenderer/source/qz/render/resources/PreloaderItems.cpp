@@ -56,7 +56,8 @@ ResultStatusType AsyncLoader::loadImageResource(ImageResourceProxy& proxy) {
     if (proxy.getMemoryUsage(nullptr, nullptr) && proxy.isUpToDate()) return Done;
     if (proxy.getScale() == 0.0f) return Failed;
     ImageManager* manager = proxy.getManager();
-    const auto resource = manager != nullptr ? manager->getResource(proxy.getResourceId()) : nullptr;
+    const auto resource =
+        manager != nullptr ? manager->getResource(proxy.getResourceId()) : nullptr;
     if (!resource) {
         proxy.setStatus(ImageResourceProxy::kLoadFailed);
         return Failed;
@@ -76,8 +77,8 @@ void AsyncLoader::requestRenderPage(int32_t priority, std::shared_ptr<PageRender
                                     AbstractResourceProxy::PendingLoad& pending,
                                     std::unique_lock<std::recursive_mutex>& loadLock) {
     const auto page = proxy ? proxy->getPage().lock() : nullptr;
-    auto* item = new RenderPageItem(priority, std::move(proxy),
-                                    page ? page->getDocumentRender() : nullptr);
+    auto* item =
+        new RenderPageItem(priority, std::move(proxy), page ? page->getDocumentRender() : nullptr);
     pending = item->future();
     if (loadLock.owns_lock()) loadLock.unlock();
     if (!page) {
@@ -101,8 +102,7 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     const bool whole = params.clip == Rectangle{};
     const float width = whole ? page->getWidth() : params.clip.width;
     const float height = whole ? page->getHeight() : params.clip.height;
-    if (!(width >= 1.0f && height >= 1.0f && width <= kMaxRenderSide &&
-          height <= kMaxRenderSide)) {
+    if (!(width >= 1.0f && height >= 1.0f && width <= kMaxRenderSide && height <= kMaxRenderSide)) {
         return Failed;
     }
     const DocumentRender* renderer = page->getDocumentRender();
@@ -114,9 +114,9 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     options.setRenderFlag3(false);
     options.renderSwitch2 = true;
     proxy->prepareRender(0);
-    auto canvas = createCanvas(AbstractGC::defaultType(), static_cast<int>(width),
-                               static_cast<int>(height), proxy->getCanvasFormat(), nullptr, 0,
-                               false);
+    auto canvas =
+        createCanvas(AbstractGC::defaultType(), static_cast<int>(width), static_cast<int>(height),
+                     proxy->getCanvasFormat(), nullptr, 0, false);
     if (!canvas) return Failed;
     const int result = page->render(*canvas, options);
     if (result != 1001 && result != 1004) return Failed;

@@ -50,16 +50,15 @@ LoadedResourceImage loadResourceImage(uint32_t format, qzsdk::IResource& resourc
     LoadedResourceImage loaded;
     const float scale = params.scale > 0.0f && params.scale < 1.0f ? params.scale : 1.0f;
     ImageLoadOptions options;
-    auto image = createImageFrom(static_cast<qzsdk::eImageFileFormat>(format), resource, nullptr,
-                                 0, &options, params.isTile != 0, params.tileRow,
-                                 params.tileColumn, AbstractGC::defaultType(), scale);
+    auto image = createImageFrom(static_cast<qzsdk::eImageFileFormat>(format), resource, nullptr, 0,
+                                 &options, params.isTile != 0, params.tileRow, params.tileColumn,
+                                 AbstractGC::defaultType(), scale);
     if (!image) return loaded;
     loaded.scale = params.scale;
     if (params.isTile == 0 && params.clip.width != 0.0f) {
         const Rectangle& clip = params.clip;
-        loaded.image = cropDecodedImage(
-            *image, Rectangle{clip.x * scale, clip.y * scale, clip.width * scale,
-                              clip.height * scale});
+        loaded.image = cropDecodedImage(*image, Rectangle{clip.x * scale, clip.y * scale,
+                                                          clip.width * scale, clip.height * scale});
         return loaded;
     }
     loaded.image = std::move(image);

@@ -39,7 +39,9 @@ bool AbstractResourceProxy::adoptImageFrom(const std::shared_ptr<AbstractResourc
     return false;
 }
 
-void AbstractResourceProxy::touch() { lastUse_ = nextProxyGeneration(); }
+void AbstractResourceProxy::touch() {
+    lastUse_ = nextProxyGeneration();
+}
 
 bool AbstractResourceProxy::isLoadInFlight(Preloader::AsyncLoader* preloader) {
     std::lock_guard<std::recursive_mutex> lock(loadLock_);
@@ -158,8 +160,8 @@ ImageResourceProxy::ImageResourceProxy(uint32_t resourceId, ImageManager* manage
 
 std::shared_ptr<ImageResourceProxy> makeImageResourceProxy(uint32_t resourceId,
                                                            ImageManager* manager,
-                                                           const ImageParams& params,
-                                                           uint32_t full, bool keepImage) {
+                                                           const ImageParams& params, uint32_t full,
+                                                           bool keepImage) {
     auto proxy = std::make_shared<ImageResourceProxy>(resourceId, manager, params, full, keepImage);
     if (keepImage) CacheManager::instance().addEntry(proxy);
     return proxy;
@@ -227,9 +229,13 @@ bool ImageResourceProxy::isUpToDate() {
     return loadedScale_.load() >= requested;
 }
 
-float ImageResourceProxy::getScale2() { return getParameters().scale2; }
+float ImageResourceProxy::getScale2() {
+    return getParameters().scale2;
+}
 
-float ImageResourceProxy::getScale() { return getParameters().scale; }
+float ImageResourceProxy::getScale() {
+    return getParameters().scale;
+}
 
 bool ImageResourceProxy::setScale(float scale) {
     // NaN and negative values become 0; the first scale is always taken, later ones only when
@@ -270,8 +276,7 @@ void ImageResourceProxy::setStatus(int32_t status) {
     reloadAllowed_ = false;
 }
 
-void ImageResourceProxy::setLoadedImage(std::unique_ptr<__AbstractImage> image,
-                                        float loadedScale) {
+void ImageResourceProxy::setLoadedImage(std::unique_ptr<__AbstractImage> image, float loadedScale) {
     const bool gray = image && image->format() == kBufferGray8;
     const auto wrapped = wrapImage(std::move(image));
     publish(wrapped);

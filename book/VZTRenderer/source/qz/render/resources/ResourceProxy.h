@@ -196,8 +196,8 @@ class ImageResourceProxy : public AbstractImageResourceProxy {
 // A new image resource proxy, registered with the cache manager when it keeps its image.
 std::shared_ptr<ImageResourceProxy> makeImageResourceProxy(uint32_t resourceId,
                                                            ImageManager* manager,
-                                                           const ImageParams& params,
-                                                           uint32_t full, bool keepImage);
+                                                           const ImageParams& params, uint32_t full,
+                                                           bool keepImage);
 
 // The memory an image occupies (stride × height); 0 without one.
 int32_t imageMemoryUsage(const IRenderableResource* image);

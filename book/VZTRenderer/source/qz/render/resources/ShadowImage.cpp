@@ -24,8 +24,8 @@ std::shared_ptr<__AbstractImage> ShadowImage::generate(
     const int width = static_cast<int>(parameters_.rect.width);
     const int height = static_cast<int>(parameters_.rect.height);
     if (width <= 0 || height <= 0) return nullptr;
-    auto canvas = createCanvas(AbstractGC::defaultType(), width, height, kBufferRGB32Alt,
-                               nullptr, 0, false);
+    auto canvas =
+        createCanvas(AbstractGC::defaultType(), width, height, kBufferRGB32Alt, nullptr, 0, false);
     if (!canvas) return nullptr;
     draw(*canvas);
     std::shared_ptr<__AbstractImage> image(canvas->snapshot());

@@ -17,7 +17,9 @@ constexpr float kScaleTolerance = 0.0001f;
 constexpr uint64_t kMaxGridSide = 8000;
 constexpr uint32_t kRenderedTileStep = 512;
 
-bool nearlyEqualScale(float a, float b) { return std::fabs(a - b) < kScaleTolerance; }
+bool nearlyEqualScale(float a, float b) {
+    return std::fabs(a - b) < kScaleTolerance;
+}
 
 bool holdsImage(const std::shared_ptr<AbstractResourceProxy>& proxy) {
     return proxy && proxy->getMemoryUsage(nullptr, nullptr);
@@ -102,16 +104,22 @@ void TileManager::setView(const Rectangle& rect, float scale) {
     viewScale_ = scale;
 }
 
-float TileManager::getScale() { return viewScale_.load(); }
+float TileManager::getScale() {
+    return viewScale_.load();
+}
 
 void TileManager::setOverrideRect(const Rectangle& rect) {
     std::lock_guard<std::recursive_mutex> lock(baseLock_);
     overrideRect_ = rect;
 }
 
-void TileManager::setBaseScale(float scale) { baseScale_ = scale; }
+void TileManager::setBaseScale(float scale) {
+    baseScale_ = scale;
+}
 
-void TileManager::setAllowTiling(bool allow) { allowTiling_ = allow; }
+void TileManager::setAllowTiling(bool allow) {
+    allowTiling_ = allow;
+}
 
 void TileManager::setProvider(std::shared_ptr<TileProvider> provider) {
     std::lock_guard<std::recursive_mutex> lock(baseLock_);
@@ -144,13 +152,15 @@ TileSpec TileManager::describeBaseInMode(int32_t mode) {
     std::lock_guard<std::recursive_mutex> lock(baseLock_);
     if (!provider_) return TileSpec{};
     const float scale = tilingActive_.load() ? baseScale_.load() : getScale();
-    TileSpec spec = provider_->describe(scale, static_cast<float>(width_),
-                                        static_cast<float>(height_), mode);
+    TileSpec spec =
+        provider_->describe(scale, static_cast<float>(width_), static_cast<float>(height_), mode);
     if (overrideRect_.width != 0.0f) spec.parameters.clip = overrideRect_;
     return spec;
 }
 
-TileSpec TileManager::describeBase() { return describeBaseInMode(mode_.load()); }
+TileSpec TileManager::describeBase() {
+    return describeBaseInMode(mode_.load());
+}
 
 void TileManager::setTilingActive(bool active) {
     if (tilingActive_.exchange(active) == active) return;
@@ -419,10 +429,9 @@ void ImageTileManager::rebuildTiles() {
             const uint64_t h = row + 1 == rows ? height_ - y : th;
             TileSpec spec;
             spec.parameters.scale = level;
-            spec.parameters.clip = Rectangle{static_cast<float>(x) * level,
-                                             static_cast<float>(y) * level,
-                                             static_cast<float>(w) * level,
-                                             static_cast<float>(h) * level};
+            spec.parameters.clip =
+                Rectangle{static_cast<float>(x) * level, static_cast<float>(y) * level,
+                          static_cast<float>(w) * level, static_cast<float>(h) * level};
             spec.parameters.tileColumn = static_cast<uint32_t>(column);
             spec.parameters.tileRow = static_cast<uint32_t>(row);
             spec.parameters.isTile = 1;
@@ -468,10 +477,10 @@ void NonImageTileManager::rebuildTiles() {
             const uint64_t y = row * th;
             TileSpec spec;
             spec.parameters.scale = scale_;
-            spec.parameters.clip = Rectangle{
-                static_cast<float>(x), static_cast<float>(y),
-                static_cast<float>(column + 1 == columns ? W - x : tw + 1),
-                static_cast<float>(row + 1 == rows ? H - y : th + 1)};
+            spec.parameters.clip =
+                Rectangle{static_cast<float>(x), static_cast<float>(y),
+                          static_cast<float>(column + 1 == columns ? W - x : tw + 1),
+                          static_cast<float>(row + 1 == rows ? H - y : th + 1)};
             spec.asTile = 1;
             tiles_.push_back(std::make_shared<Tile>(spec));
         }

@@ -61,8 +61,8 @@ void TileProvider::setPreloader(Preloader::AsyncLoader* preloader) {
 std::shared_ptr<AbstractResourceProxy> ImageTileProvider::createProxy(const TileSpec& spec) {
     if (manager_ == nullptr) return nullptr;
     const uint32_t resource = spec.resourceId != 0 ? spec.resourceId : resourceId_;
-    const ImageRequest request = spec.asTile != 0 ? ImageRequest(resource, spec.parameters)
-                                                  : ImageRequest(resource, 1);
+    const ImageRequest request =
+        spec.asTile != 0 ? ImageRequest(resource, spec.parameters) : ImageRequest(resource, 1);
     return manager_->getImageProxy(resource, 1, spec.parameters, request, getKeepImages(),
                                    spec.asTile == 0);
 }
@@ -118,14 +118,14 @@ std::shared_ptr<TileProvider> createTileProvider(int32_t kind, ImageManager* man
                                                  const std::weak_ptr<RenderDocPage>& page) {
     switch (kind) {
         case kTileImageResource:
-            return std::make_shared<ImageTileProvider>(manager, resourceId, displayId,
-                                                       thumbnailId);
+            return std::make_shared<ImageTileProvider>(manager, resourceId, displayId, thumbnailId);
         case kTileBookPage:
             return std::make_shared<QZPageTileProvider>(manager, page);
         case kTilePdfPage:
             return std::make_shared<PDFTileProvider>(manager, resourceId);
         default:
-            logTileProviderError("Unknown type of tile content when creating a TileProvider object");
+            logTileProviderError(
+                "Unknown type of tile content when creating a TileProvider object");
             return nullptr;
     }
 }

@@ -21,8 +21,7 @@ const char* const kUriPattern =
 
 // Built once, on first use; safe when several threads parse at once.
 const boost::xpressive::sregex& uriRegex() {
-    static const boost::xpressive::sregex compiled =
-        boost::xpressive::sregex::compile(kUriPattern);
+    static const boost::xpressive::sregex compiled = boost::xpressive::sregex::compile(kUriPattern);
     return compiled;
 }
 
@@ -36,7 +35,15 @@ int hexDigitValue(unsigned char c) {
 bool copiedUnencoded(unsigned char c) {
     if (std::isalnum(c) != 0 && c < 0x80) return true;
     switch (c) {
-        case '#': case '&': case '.': case '/': case ':': case '=': case '?': case '@': case '_':
+        case '#':
+        case '&':
+        case '.':
+        case '/':
+        case ':':
+        case '=':
+        case '?':
+        case '@':
+        case '_':
             return true;
         default:
             return false;
@@ -66,8 +73,7 @@ std::unique_ptr<Uri> Uri::parse(const std::string& text) {
                                  match[10].str(), text);
 }
 
-Uri Uri::build(const std::string& scheme, const std::string& authority,
-               const std::string& path) {
+Uri Uri::build(const std::string& scheme, const std::string& authority, const std::string& path) {
     std::string normalised;
     size_t start = 0;
     while (start <= path.size()) {

@@ -37,16 +37,23 @@ void BM_DrawPageFromTiles(benchmark::State& state) {
     auto loader = qz::AbstractImageLoader::create(&book.manager, 80, 81, 0, true, 1.0f, kWidth,
                                                   kHeight, 0.25f, kPageView, true, 1.0f);
     loader->prepare(&preloader, 1, true);
-    auto canvas = qz::createCanvas(qz::AbstractGC::kCairo, 1200, 900, qz::kBufferRGB32, nullptr,
-                                   0, false);
+    auto canvas =
+        qz::createCanvas(qz::AbstractGC::kCairo, 1200, 900, qz::kBufferRGB32, nullptr, 0, false);
     // The first draw decodes the tiles; the benchmark times the draws after it.
     loader->getImage(&preloader, true, true);
+    int64_t drawn = 0;
     for (auto _ : state) {
         auto image = loader->getImage(&preloader, true, true);
-        const qz::Point origin{-kPageView.x, -kPageView.y};
-        if (image) image->draw(canvas.get(), &origin, 0);
+        if (image) {
+            // The tiles stand at their places in the whole image: move the page's view there.
+            canvas->translate(-kPageView.x, -kPageView.y);
+            image->draw(canvas.get(), nullptr, 0);
+            canvas->translate(kPageView.x, kPageView.y);
+            ++drawn;
+        }
         benchmark::DoNotOptimize(image);
     }
+    state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
     preloader.shutdown();
 }
 BENCHMARK(BM_DrawPageFromTiles)->Unit(benchmark::kMillisecond);
@@ -54,8 +61,8 @@ BENCHMARK(BM_DrawPageFromTiles)->Unit(benchmark::kMillisecond);
 void BM_DrawPageDecodingTheWholeImage(benchmark::State& state) {
     auto& book = tiledBook();
     auto resource = book.book->content->resources[80];
-    auto canvas = qz::createCanvas(qz::AbstractGC::kCairo, 1200, 900, qz::kBufferRGB32, nullptr,
-                                   0, false);
+    auto canvas =
+        qz::createCanvas(qz::AbstractGC::kCairo, 1200, 900, qz::kBufferRGB32, nullptr, 0, false);
     qz::ImageParams params;
     params.clip = kPageView;
     for (auto _ : state) {

@@ -83,16 +83,16 @@ TEST_F(ImageLoaderTest, BackgroundLoadersOfTheDocumentTakeTheThumbnail) {
 }
 
 TEST_F(ImageLoaderTest, TiledUpdatesAreThrottledAndPageCompositionsScaled) {
-    auto loader = qz::AbstractImageLoader::createForPage(&book_.manager, {}, true, true, 2.0f,
-                                                         100, 80, 1.0f, {10, 20, 50, 40});
+    auto loader = qz::AbstractImageLoader::createForPage(&book_.manager, {}, true, true, 2.0f, 100,
+                                                         80, 1.0f, {10, 20, 50, 40});
     auto* tiled = dynamic_cast<qz::TiledImage*>(loader.get());
     ASSERT_NE(tiled, nullptr);
     EXPECT_EQ(tiled->getKind(), qz::kTileBookPage);
     loader->update(&preloader_, true);
     EXPECT_FALSE(loader->update(&preloader_, true)) << "within 0.1 s";
     EXPECT_EQ(loader->getEffectiveScale(), 2.0f);
-    EXPECT_EQ(qz::AbstractImageLoader::create(&book_.manager, 62, 0, 0, false, 1.0f, 0, 0, 1.0f,
-                                              {}, true, 1.0f)
+    EXPECT_EQ(qz::AbstractImageLoader::create(&book_.manager, 62, 0, 0, false, 1.0f, 0, 0, 1.0f, {},
+                                              true, 1.0f)
                   ->isVariableQuality(),
               true);
 }

@@ -53,8 +53,8 @@ TEST_F(ImageManagerTest, PropertyAnswersAndDefaults) {
     auto picture = book_.addPng(500, 600, 800, 501);
     picture->getPropertyList()->setProperty(
         qzsdk::qzSymbol("qz.variants"),
-        qzsdk::PropertyValue::fromList({qzsdk::PropertyValue::fromSymbol(601),
-                                        qzsdk::PropertyValue::fromSymbol(602)}));
+        qzsdk::PropertyValue::fromList(
+            {qzsdk::PropertyValue::fromSymbol(601), qzsdk::PropertyValue::fromSymbol(602)}));
     qz::ImageManager& m = book_.manager;
     EXPECT_EQ(m.getResourceFormat(500), static_cast<uint32_t>(qzsdk::kImageFormatPng));
     EXPECT_EQ(m.getResourceFormat(999), 348u);
@@ -90,7 +90,8 @@ TEST_F(ImageManagerTest, ProxiesAreSharedByRequestAndTheFiveMostRecentStayAlive)
     // Recent now: (1,1) (1,0). Four more distinct requests push (1,1) out when nobody holds it.
     std::weak_ptr<qz::ImageResourceProxy> weakFirst = first;
     first.reset();
-    for (uint32_t id = 2; id <= 4; ++id) m.getImageProxy(id, 1, defaults, ImageRequest(id, 1), true, false);
+    for (uint32_t id = 2; id <= 4; ++id)
+        m.getImageProxy(id, 1, defaults, ImageRequest(id, 1), true, false);
     EXPECT_FALSE(weakFirst.expired()) << "five kept: (1,1) (1,0) 2 3 4";
     // Asking (1,0) again moves it to the most recent end without dropping anything.
     m.getImageProxy(1, 0, defaults, ImageRequest(1, 0), true, false);

@@ -64,7 +64,8 @@ inline std::vector<uint8_t> patternPng(int x0, int y0, int width, int height) {
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | patternLevel(x0 + x, y0 + y) * 0x010101u;
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | patternLevel(x0 + x, y0 + y) * 0x010101u;
     }
     cairo_surface_mark_dirty(surface);
     std::vector<uint8_t> png;
@@ -125,7 +126,8 @@ class TestBook : public qzsdk::IDigitalBook {
   public:
     TestBook() : table_(qzds::IStringTable::create()) {}
     int getBookMetadata(std::shared_ptr<qzsdk::IMetadata>&) override { return 15; }
-    int getCategorisedMetadata(char const*, std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
+    int getCategorisedMetadata(char const*,
+                               std::shared_ptr<qzsdk::ICategorisedMetadata>&) override {
         return 15;
     }
     int getBookStorage(std::shared_ptr<qzsdk::IBookStorage>&) override { return 1; }
@@ -210,9 +212,7 @@ class TestDocument : public qz::IDocument {
     bool isPlainFixedLayout() override { return false; }
     bool isIllustratedLayout() override { return false; }
     std::shared_ptr<qzsdk::IBookPositionInfo> getPositionInfo() const override { return nullptr; }
-    std::shared_ptr<qzsdk::IBookLandmarks> getNavigationObject() const override {
-        return nullptr;
-    }
+    std::shared_ptr<qzsdk::IBookLandmarks> getNavigationObject() const override { return nullptr; }
     uint32_t addCustomStyleKind1(const qzsdk::__PropertyList&) override { return 0; }
     uint32_t addCustomStyleKind2(const qzsdk::__PropertyList&) override { return 0; }
     uint32_t addCustomStyleKind3(const qzsdk::__PropertyList&) override { return 0; }
@@ -283,8 +283,8 @@ struct ImageBook {
         for (int y = 0; y < height; y += tileSize) {
             resource->tiles.emplace_back();
             for (int x = 0; x < width; x += tileSize) {
-                resource->tiles.back().push_back(std::make_shared<std::vector<uint8_t>>(
-                    patternPng(x, y, std::min(tileSize, width - x), std::min(tileSize, height - y))));
+                resource->tiles.back().push_back(std::make_shared<std::vector<uint8_t>>(patternPng(
+                    x, y, std::min(tileSize, width - x), std::min(tileSize, height - y))));
             }
         }
         return resource;

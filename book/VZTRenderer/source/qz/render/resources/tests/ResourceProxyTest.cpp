@@ -140,8 +140,7 @@ TEST_F(ProxyLoadTest, AnAdoptedImageIsShownAndReplacedByAReload) {
     ASSERT_NE(source->getImage(&preloader_, true), nullptr);
     ImageParams half;
     half.scale = 0.5f;
-    auto target =
-        book_.manager.getImageProxy(40, 1, half, ImageRequest(40, half), true, false);
+    auto target = book_.manager.getImageProxy(40, 1, half, ImageRequest(40, half), true, false);
     ASSERT_TRUE(target->adoptImageFrom(source));
     EXPECT_TRUE(target->isBorrowed());
     EXPECT_FALSE(target->isUpToDate());

@@ -53,15 +53,13 @@ TEST(TileGridTest, UnknownContentKindsMakeNothing) {
 
 class ImageTilesTest : public testing::Test {
   protected:
-    void SetUp() override {
-        qz::CacheManager::instance().setLimits(0, 0);
-    }
+    void SetUp() override { qz::CacheManager::instance().setLimits(0, 0); }
     void TearDown() override { qz::CacheManager::instance().setLimits(0, 0); }
 
-    std::shared_ptr<TileManager> gridFor(uint32_t id, uint32_t width, uint32_t height,
-                                         float scale, uint32_t displayId) {
-        auto provider = qz::createTileProvider(qz::kTileImageResource, &book_.manager, id,
-                                               displayId, 0, {});
+    std::shared_ptr<TileManager> gridFor(uint32_t id, uint32_t width, uint32_t height, float scale,
+                                         uint32_t displayId) {
+        auto provider =
+            qz::createTileProvider(qz::kTileImageResource, &book_.manager, id, displayId, 0, {});
         auto manager = qz::createTileManager(qz::kTileImageResource, width, height);
         manager->setProvider(provider);
         manager->setMode(1);
@@ -77,10 +75,12 @@ class ImageTilesTest : public testing::Test {
 
 TEST_F(ImageTilesTest, LevelsArePowersOfTwoUnlessTheyWouldTakeHalfTheBudget) {
     auto resource = book_.addResource(70, 2048, 2048);
-    resource->getPropertyList()->setProperty(qzsdk::qzSymbol("qz.tile_width"),
-                                             qzsdk::PropertyValue::fromInt(256, qzsdk::PropertyValue::px));
-    resource->getPropertyList()->setProperty(qzsdk::qzSymbol("qz.tile_height"),
-                                             qzsdk::PropertyValue::fromInt(256, qzsdk::PropertyValue::px));
+    resource->getPropertyList()->setProperty(
+        qzsdk::qzSymbol("qz.tile_width"),
+        qzsdk::PropertyValue::fromInt(256, qzsdk::PropertyValue::px));
+    resource->getPropertyList()->setProperty(
+        qzsdk::qzSymbol("qz.tile_height"),
+        qzsdk::PropertyValue::fromInt(256, qzsdk::PropertyValue::px));
     book_.addResource(71, 128, 128);  // the display rendition
     struct Case {
         float scale;
@@ -141,9 +141,10 @@ TEST_F(ImageTilesTest, TilesOfATwelveMegapixelImageMatchADirectDecode) {
     EXPECT_NE(loader->getImage(&preloader, true, true), nullptr);
 
     const auto whole = qztest::patternPng(0, 0, kWidth, kHeight);
-    auto direct = qz::createImage(qzsdk::kImageFormatPng, std::make_shared<qztest::ByteStream>(
-                                      std::make_shared<std::vector<uint8_t>>(whole)),
-                                  nullptr, 0, nullptr, 0);
+    auto direct = qz::createImage(
+        qzsdk::kImageFormatPng,
+        std::make_shared<qztest::ByteStream>(std::make_shared<std::vector<uint8_t>>(whole)),
+        nullptr, 0, nullptr, 0);
     ASSERT_NE(direct, nullptr);
     for (const qz::TileImage& tile : images) {
         auto* image = dynamic_cast<qz::__AbstractImage*>(tile.image.get());

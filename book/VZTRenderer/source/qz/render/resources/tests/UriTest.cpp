@@ -53,8 +53,8 @@ TEST(UriTest, BuildingAndVztNamesRoundTrip) {
     EXPECT_EQ(qz::Uri::build("", "a b", "").toString(), "a%20b");
     EXPECT_EQ(qz::makeVztUri(""), "");
     EXPECT_EQ(qz::makeVztUri("/abs"), "vzt:///abs");
-    for (const std::string name : {"chapter", "chapter/one", "pics/a b/\xC3\xA9t\xC3\xA9 1",
-                                   "x/100%/y-z~"}) {
+    for (const std::string name :
+         {"chapter", "chapter/one", "pics/a b/\xC3\xA9t\xC3\xA9 1", "x/100%/y-z~"}) {
         const std::string uri = qz::makeVztUri(name);
         EXPECT_EQ(qz::pathFromVztUri(uri), name) << uri;
     }

@@ -57,8 +57,8 @@ class PreloaderTest : public testing::Test {
     void TearDown() override { preloader_.shutdown(); }
 
     std::shared_ptr<qz::ImageResourceProxy> proxy(qzsdk::SymbolID id) {
-        return book_.manager.getImageProxy(id, 1, qz::ImageParams{}, qz::ImageRequest(id, 1),
-                                           false, false);
+        return book_.manager.getImageProxy(id, 1, qz::ImageParams{}, qz::ImageRequest(id, 1), false,
+                                           false);
     }
     // Posts a load of the resource at the priority; its future.
     qz::AbstractResourceProxy::PendingLoad post(const std::shared_ptr<qz::ImageResourceProxy>& p,
