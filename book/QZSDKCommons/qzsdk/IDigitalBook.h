@@ -438,6 +438,14 @@ class IDigitalBook {
         (void)info, (void)out;
         return 15;
     }
+    // The name of the container that holds a resource's data; non-zero when the resource or
+    // its container cannot be found.
+    virtual int getResourceContainerName(qzds::ImmutableString& out, SymbolID resource) {
+        (void)out, (void)resource;
+        return 15;
+    }
+    // 1 when the book's storage has no container of that name, or for a null name; else 0.
+    virtual int isContainerMissing(char const* name) { return name == nullptr ? 1 : 0; }
 };
 
 }  // namespace qzsdk

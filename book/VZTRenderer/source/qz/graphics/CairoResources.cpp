@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/Resource.h"
 #include "qz/images/ImageDecoder.h"
 
 namespace qz {
@@ -191,7 +192,7 @@ std::unique_ptr<__CairoImage> createImage(qzsdk::eImageFileFormat format,
                                           std::shared_ptr<qzio::__ISimpleIStream> stream,
                                           ImageLoadOptions* out, uintptr_t,
                                           const ImageLoadOptions* options,
-                                          AbstractGC::GCType type) {
+                                          AbstractGC::GCType type, float decodeScale) {
     if (out != nullptr && options != nullptr) *out = *options;
     if (type == 0) type = AbstractGC::defaultType();
     if (type != AbstractGC::kCairo) return nullptr;
@@ -199,7 +200,8 @@ std::unique_ptr<__CairoImage> createImage(qzsdk::eImageFileFormat format,
     if (!decoder) return nullptr;
     const bool alpha = decoder->colorType() == ColorAlpha;
     DecodedImage img;
-    if (!decoder->decode(img, alpha ? DecodeRgba : DecodeGray, 4, 1.0f)) return nullptr;
+    if (!(decodeScale > 0.0f) || decodeScale > 1.0f) decodeScale = 1.0f;
+    if (!decoder->decode(img, alpha ? DecodeRgba : DecodeGray, 4, decodeScale)) return nullptr;
 
     cairo_format_t cairoFormat = CAIRO_FORMAT_ARGB32;
     int stride = static_cast<int>(img.stride);
@@ -220,6 +222,19 @@ std::unique_ptr<__CairoImage> createImage(qzsdk::eImageFileFormat format,
         return nullptr;
     }
     return std::make_unique<__CairoImage>(surface, !alpha);
+}
+
+std::unique_ptr<__CairoImage> createImageFrom(qzsdk::eImageFileFormat format,
+                                              qzsdk::IResource& source, ImageLoadOptions* out,
+                                              uintptr_t passedAlong,
+                                              const ImageLoadOptions* options, bool ranged,
+                                              uint32_t first, uint32_t second,
+                                              AbstractGC::GCType type, float decodeScale) {
+    std::shared_ptr<qzio::__ISimpleIStream> stream;
+    const int result = ranged ? source.getTileResourceStream(stream, first, second)
+                              : source.getResourceStream(stream);
+    if (result != 0 || !stream || !stream->isValid() || stream->dataLength() == 0) return nullptr;
+    return createImage(format, std::move(stream), out, passedAlong, options, type, decodeScale);
 }
 
 }  // namespace qz

@@ -10,6 +10,10 @@
 #include "qz/graphics/Canvas.h"
 #include "qz/images/StreamTypes.h"
 
+namespace qzsdk {
+class IResource;
+}
+
 namespace qz {
 
 // Cairo has no 8-bit grey format. Buffers of one grey byte per pixel that a caller hands over
@@ -132,10 +136,20 @@ struct ImageLoadOptions {
 
 // Decodes a book image into a Cairo image: colour with alpha as ARGB32 turned grey, everything
 // else as grey. Null when no decoder exists, decoding fails or Cairo cannot wrap the pixels.
+// `decodeScale` (in (0, 1]) asks the decoder for a reduced image.
 std::unique_ptr<__CairoImage> createImage(qzsdk::eImageFileFormat format,
                                           std::shared_ptr<qzio::__ISimpleIStream> stream,
                                           ImageLoadOptions* out, uintptr_t passedAlong,
                                           const ImageLoadOptions* options,
-                                          AbstractGC::GCType type);
+                                          AbstractGC::GCType type, float decodeScale = 1.0f);
+
+// The same from a book resource: its stored tile [first][second] when `ranged` is set, else
+// its whole stream. Null when the stream cannot be had or is empty.
+std::unique_ptr<__CairoImage> createImageFrom(qzsdk::eImageFileFormat format,
+                                              qzsdk::IResource& source, ImageLoadOptions* out,
+                                              uintptr_t passedAlong,
+                                              const ImageLoadOptions* options, bool ranged,
+                                              uint32_t first, uint32_t second,
+                                              AbstractGC::GCType type, float decodeScale = 1.0f);
 
 }  // namespace qz

@@ -19,6 +19,7 @@ struct Point {
 
 struct LinearTransform;
 struct ShapeEdge;
+class Container;
 template <typename T>
 struct GenericMatrix33;
 
@@ -93,6 +94,8 @@ struct ShapeEdge {
     float rightBottom = 0.0f;
     // Carried with the record for its owner; the operations here leave it alone.
     uint32_t extra = 0;
+    // The container the band belongs to (not owned); may be null.
+    const Container* owner = nullptr;
 
     float leftXAt(float atY, bool clamp) const;
     float rightXAt(float atY, bool clamp) const;
@@ -105,6 +108,13 @@ struct ShapeEdge {
     ShapeEdge translated(float dx, float dy) const;
     void translate(float dx, float dy);
     ShapeEdge scaled(float sx, float sy) const;
+
+    // The outermost left bound (the smaller of leftTop and leftBottom) and right bound.
+    float getLeft() const { return leftBottom < leftTop ? leftBottom : leftTop; }
+    float getRight() const { return rightBottom > rightTop ? rightBottom : rightTop; }
+    // Whether the owner floats; stores the owner's float clearing (the symbol `none` without
+    // an owner or the property) into clear when it is not null.
+    bool getFloatProperty(uint32_t* clear) const;
 };
 
 // Type tags of GenericMatrix33: they let every operation skip work.

@@ -92,12 +92,13 @@ class PageStateSet : public Proxy {
                                    std::shared_ptr<RenderDocSection> section);
 
     // The resource-proxy side.
-    float cost() override { return getEvictionPriority(); }
-    bool memoryEstimate(size_t& bytes, size_t& other) override;
-    void purge() override { unload(); }
+    float getLastUse() override { return getEvictionPriority(); }
+    void release() override { unload(); }
+    // Only a loaded page can give memory back.
+    bool memoryEstimate(size_t& bytes, size_t& other);
 
     virtual float getEvictionPriority();
-    virtual bool getMemoryUsage(int32_t* first, int32_t* second);
+    bool getMemoryUsage(int32_t* first, int32_t* second) override;
     virtual void unload();
     virtual void restore();
     virtual bool isLastPageOfSection();

@@ -1,95 +1,129 @@
-// The cache manager's pools, tracked proxies and trimming.
+// The cache manager's entries, totals, budgets and trimming, and the process-wide use tick.
 #include "qz/render/resources/CacheManager.h"
 
-#include <algorithm>
-#include <utility>
+#include <limits>
 
 namespace qz {
 
+namespace {
+
+std::atomic<uint32_t> proxyGenerationCounter{0};
+
+int32_t clampToUsageDelta(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+// Whether a total is above its budget; a budget of 0 sets no limit.
+bool exceedsBudget(int32_t usage, uint32_t limit) {
+    return limit != 0 && static_cast<uint32_t>(usage) > limit;
+}
+
+}  // namespace
+
+uint32_t nextProxyGeneration() {
+    return ++proxyGenerationCounter;
+}
+
 CacheManager& CacheManager::instance() {
-    static CacheManager manager;
-    return manager;
-}
-
-void CacheManager::setLimits(int64_t first, int64_t second) {
-    std::lock_guard<std::mutex> lock(lock_);
-    firstLimit_ = first;
-    secondLimit_ = second;
-}
-
-void CacheManager::adjustMemory(int64_t first, int64_t second, bool trimNow) {
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        firstTotal_ += first;
-        secondTotal_ += second;
-    }
-    if (trimNow && (first > 0 || second > 0)) trim();
+    CacheManager* existing = getInstance();
+    return existing != nullptr ? *existing : *createInstance();
 }
 
 void CacheManager::addEntry(const std::shared_ptr<Proxy>& proxy) {
     if (!proxy) return;
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        entries_.push_back(proxy);
-    }
-    trim();
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    entries_.push_back(Entry{std::numeric_limits<float>::infinity(), proxy, nullptr});
+    trimLocked();
 }
 
-bool CacheManager::overLimit() const {
-    return (firstLimit_ > 0 && firstTotal_ > firstLimit_) ||
-           (secondLimit_ > 0 && secondTotal_ > secondLimit_);
+void CacheManager::adjustUsage(int32_t primaryDelta, int32_t secondaryDelta, bool trimNow) {
+    primaryUsage_.fetch_add(primaryDelta);
+    secondaryUsage_.fetch_add(secondaryDelta);
+    if (trimNow && (primaryDelta > 0 || secondaryDelta > 0)) trim();
+}
+
+void CacheManager::adjustMemory(int64_t primaryDelta, int64_t secondaryDelta, bool trimNow) {
+    adjustUsage(clampToUsageDelta(primaryDelta), clampToUsageDelta(secondaryDelta), trimNow);
+}
+
+void CacheManager::setLimits(uint32_t primaryLimit, uint32_t secondaryLimit) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    primaryLimit_ = primaryLimit;
+    secondaryLimit_ = secondaryLimit;
+    trimLocked();
+}
+
+std::pair<uint32_t, uint32_t> CacheManager::getLimits() const {
+    return {primaryLimit_.load(), secondaryLimit_.load()};
+}
+
+void CacheManager::releaseAll() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    for (const Entry& entry : entries_) {
+        if (auto proxy = entry.weak.lock()) proxy->release();
+    }
 }
 
 void CacheManager::trim() {
-    // One trim at a time; a proxy's unload reports back through adjustMemory.
-    if (trimming_.exchange(true)) return;
-    std::vector<std::shared_ptr<Proxy>> live;
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        std::erase_if(entries_, [](const std::weak_ptr<Proxy>& p) { return p.expired(); });
-        if (!overLimit()) {
-            trimming_ = false;
-            return;
-        }
-        for (const auto& weak : entries_) {
-            if (auto proxy = weak.lock()) live.push_back(std::move(proxy));
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    trimLocked();
+}
+
+size_t CacheManager::entryCount() const {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return entries_.size();
+}
+
+bool CacheManager::overBudget() const {
+    return exceedsBudget(primaryUsage_.load(), primaryLimit_.load()) ||
+           exceedsBudget(secondaryUsage_.load(), secondaryLimit_.load());
+}
+
+void CacheManager::trimLocked() {
+    if (trimming_ || !overBudget()) return;
+    trimming_ = true;
+    // Entries of dead proxies go; proxies that hold nothing wait at the end.
+    std::list<Entry> empty;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        it->strong = it->weak.lock();
+        if (!it->strong) {
+            it = entries_.erase(it);
+        } else if (!it->strong->getMemoryUsage(nullptr, nullptr)) {
+            it->strong.reset();
+            auto next = std::next(it);
+            empty.splice(empty.end(), entries_, it);
+            it = next;
+        } else {
+            it->lastUse = it->strong->getLastUse();
+            ++it;
         }
     }
-    std::vector<std::pair<float, Proxy*>> order;
-    for (const auto& proxy : live) {
-        size_t bytes = 0;
-        size_t other = 0;
-        if (proxy->memoryEstimate(bytes, other) && (bytes > 0 || other > 0)) {
-            order.emplace_back(proxy->cost(), proxy.get());
+    entries_.sort([](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+    bool over = true;
+    for (Entry& entry : entries_) {
+        if (over) {
+            int32_t primary = 0;
+            int32_t secondary = 0;
+            entry.strong->getMemoryUsage(&primary, &secondary);
+            if ((exceedsBudget(primaryUsage_.load(), primaryLimit_.load()) && primary != 0) ||
+                (exceedsBudget(secondaryUsage_.load(), secondaryLimit_.load()) && secondary != 0)) {
+                entry.strong->release();
+                over = overBudget();
+            }
         }
+        entry.strong.reset();
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& entry : order) {
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            if (!overLimit()) break;
-        }
-        entry.second->purge();
-    }
+    entries_.splice(entries_.end(), empty);
     trimming_ = false;
 }
 
-int64_t CacheManager::getFirstTotal() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return firstTotal_;
-}
-
-int64_t CacheManager::getSecondTotal() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return secondTotal_;
-}
-
 void CacheManager::reset() {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::recursive_mutex> lock(lock_);
     entries_.clear();
-    firstTotal_ = 0;
-    secondTotal_ = 0;
+    primaryUsage_ = 0;
+    secondaryUsage_ = 0;
 }
 
 }  // namespace qz

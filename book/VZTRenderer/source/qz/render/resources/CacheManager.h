@@ -1,53 +1,104 @@
-// The process-wide cache manager: tracks the memory of resource proxies in two pools and,
-// while either pool is over its limit, asks the least recently used proxies to give their
-// memory back.
+// The process-wide cache manager: keeps two running totals of the memory its proxies report
+// and, while a total exceeds its budget, releases the least recently used proxies that hold
+// memory of that kind. Also the process-wide use tick the proxies stamp their last use with.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 #include "qz/render/resources/Proxy.h"
 
 namespace qz {
 
-class CacheManager {
+// A singleton whose one instance its owner creates and destroys explicitly.
+template <class T>
+class ManualSingleton {
   public:
-    static CacheManager& instance();
+    virtual ~ManualSingleton() {
+        ManualSingleton* self = this;
+        instance_.compare_exchange_strong(self, nullptr);
+    }
+    // The instance, null when none exists.
+    static T* getInstance() { return static_cast<T*>(instance_.load()); }
+    // The instance, made first when none exists.
+    static T* createInstance() {
+        std::lock_guard<std::mutex> lock(creationLock_);
+        if (instance_.load() == nullptr) instance_.store(new T());
+        return getInstance();
+    }
+    // Clears the instance pointer, then deletes the instance.
+    static void destroyInstance() {
+        std::lock_guard<std::mutex> lock(creationLock_);
+        delete instance_.exchange(nullptr);
+    }
 
+  protected:
+    ManualSingleton() = default;
+
+  private:
+    static inline std::atomic<ManualSingleton*> instance_{nullptr};
+    static inline std::mutex creationLock_;
+};
+
+// The next value of the process-wide use tick; the first value is 1.
+uint32_t nextProxyGeneration();
+
+class CacheManager : public ManualSingleton<CacheManager> {
+  public:
     CacheManager() = default;
     CacheManager(const CacheManager&) = delete;
     CacheManager& operator=(const CacheManager&) = delete;
+    ~CacheManager() override = default;
 
-    // The limits of the two pools, in bytes; 0 leaves a pool without limit.
-    void setLimits(int64_t first, int64_t second);
-    // Adds the amounts to the two pool totals; trims when asked and a total grew.
-    void adjustMemory(int64_t first, int64_t second, bool trim);
-    // Tracks the proxy, then trims.
+    // The instance, made first (without budgets) when no session has made it.
+    static CacheManager& instance();
+
+    // Tracks the proxy (weakly), then trims.
     void addEntry(const std::shared_ptr<Proxy>& proxy);
-    // Unloads the proxies of lowest priority until both pools are under their limits.
+    // Adds both deltas; trims when asked and either delta is positive.
+    void adjustUsage(int32_t primaryDelta, int32_t secondaryDelta, bool trim);
+    // Stores both budgets in bytes, then trims. A budget of 0 leaves that total without limit.
+    void setLimits(uint32_t primaryLimit, uint32_t secondaryLimit);
+    // The primary and the secondary budget.
+    std::pair<uint32_t, uint32_t> getLimits() const;
+    // Asks every live proxy to release what it holds; the entries stay.
+    void releaseAll();
+    // Releases least recently used proxies until both totals fit their budgets.
     void trim();
-    // The next value of the global use counter.
-    uint32_t nextUseTick() { return ++useCounter_; }
 
-    int64_t getFirstTotal() const;
-    int64_t getSecondTotal() const;
-    // Forgets every tracked proxy and both totals; the limits stay.
+    uint32_t getPrimaryUsage() const { return static_cast<uint32_t>(primaryUsage_.load()); }
+    uint32_t getSecondaryUsage() const { return static_cast<uint32_t>(secondaryUsage_.load()); }
+    size_t entryCount() const;
+
+    // The names the page caches use.
+    void adjustMemory(int64_t primaryDelta, int64_t secondaryDelta, bool trimNow);
+    uint32_t nextUseTick() { return nextProxyGeneration(); }
+    int64_t getFirstTotal() const { return primaryUsage_.load(); }
+    int64_t getSecondTotal() const { return secondaryUsage_.load(); }
+    // Forgets every entry and both totals; the budgets stay.
     void reset();
 
   private:
-    bool overLimit() const;
+    struct Entry {
+        float lastUse;
+        std::weak_ptr<Proxy> weak;
+        std::shared_ptr<Proxy> strong;
+    };
 
-    mutable std::mutex lock_;
-    std::vector<std::weak_ptr<Proxy>> entries_;
-    int64_t firstTotal_ = 0;
-    int64_t secondTotal_ = 0;
-    int64_t firstLimit_ = 0;
-    int64_t secondLimit_ = 0;
-    std::atomic<uint32_t> useCounter_{0};
-    std::atomic<bool> trimming_{false};
+    bool overBudget() const;
+    void trimLocked();
+
+    mutable std::recursive_mutex lock_;
+    std::list<Entry> entries_;
+    bool trimming_ = false;  // a release that adds entries does not start a second walk
+    std::atomic<uint32_t> primaryLimit_{0};
+    std::atomic<uint32_t> secondaryLimit_{0};
+    std::atomic<int32_t> primaryUsage_{0};
+    std::atomic<int32_t> secondaryUsage_{0};
 };
 
 }  // namespace qz

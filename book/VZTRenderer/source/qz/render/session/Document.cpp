@@ -95,7 +95,7 @@ Document::Document(std::shared_ptr<qzsdk::IDigitalBook> book) : book_(std::move(
         std::shared_ptr<qzsdk::BookLandmarks> landmarks;
         if (navigation->getBookLandmarks(landmarks) == 0) navigationObject_ = landmarks;
     }
-    imageManager_ = std::make_shared<BookImageManager>(bookContent_);
+    imageManager_ = std::make_shared<BookImageManager>(this);
     metadataCategories_ = {{kCapabilityMetadata, "pruvet_capability_metadata"},
                            {kEbookMetadata, "pruvet_ebook_metadata"},
                            {kTitleMetadata, "pruvet_title_metadata"}};

@@ -329,20 +329,20 @@ std::unique_ptr<Hyphenator> HyphenationSystem::getHyphenator(const HyphenationDi
                                         std::move(bookDictionary));
 }
 
-float HyphenationSystem::cost() {
+float HyphenationSystem::getLastUse() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (loaded_.empty()) return 0.0f;
     return loaded_.size() == 1 ? 1000.0f : 1.0f;
 }
 
-bool HyphenationSystem::memoryEstimate(size_t& bytes, size_t& other) {
+bool HyphenationSystem::getMemoryUsage(int32_t* primaryBytes, int32_t* secondaryBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    bytes = loaded_.size() * 1000;
-    other = 0;
+    if (primaryBytes != nullptr) *primaryBytes = static_cast<int32_t>(loaded_.size() * 1000);
+    if (secondaryBytes != nullptr) *secondaryBytes = 0;
     return !loaded_.empty();
 }
 
-void HyphenationSystem::purge() {
+void HyphenationSystem::release() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (loaded_.size() <= 2) return;
     loaded_.clear();

@@ -90,11 +90,11 @@ class HyphenationSystem final : public Proxy {
                                               HyphenDictPtr bookDictionary = nullptr);
 
     // Answers to memory pressure: 0 with no dictionary loaded, 1000 with one, 1 with more.
-    float cost() override;
+    float getLastUse() override;
     // 1000 bytes per loaded dictionary; true when any is loaded.
-    bool memoryEstimate(size_t& bytes, size_t& other) override;
+    bool getMemoryUsage(int32_t* primaryBytes, int32_t* secondaryBytes) override;
     // With more than two dictionaries loaded, keeps only the current one.
-    void purge() override;
+    void release() override;
     size_t loadedCount();
 
   private:

@@ -432,14 +432,12 @@ void TextContent::importPageEdges(const ShapeEdgeList& edges, bool clearFirst) {
 }
 
 void TextContent::insertEdge(const ShapeEdge& edge, const Container* owner) {
-    // The owner goes where the list puts the edge: after every edge whose top is not below.
-    const std::vector<ShapeEdge>& all = exclusionEdges.edges();
-    const auto at = std::upper_bound(all.begin(), all.end(), edge,
-                                     [](const ShapeEdge& a, const ShapeEdge& b) { return a.y < b.y; });
-    const auto index = at - all.begin();
-    if (edgeOwners.size() < all.size()) edgeOwners.resize(all.size(), nullptr);
-    exclusionEdges.insertSorted(edge);
-    edgeOwners.insert(edgeOwners.begin() + index, owner);
+    // The owner goes where the list puts the edge.
+    if (edgeOwners.size() < exclusionEdges.edges().size()) {
+        edgeOwners.resize(exclusionEdges.edges().size(), nullptr);
+    }
+    const size_t index = exclusionEdges.insertSorted(edge);
+    edgeOwners.insert(edgeOwners.begin() + static_cast<std::ptrdiff_t>(index), owner);
 }
 
 void TextContent::addEdges(const std::vector<ShapeEdge>& edges, const Container* owner) {

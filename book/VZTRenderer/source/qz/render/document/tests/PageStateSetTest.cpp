@@ -215,13 +215,13 @@ class CountingProxy : public Proxy {
     CountingProxy(float priority, size_t bytes, std::vector<float>* order)
         : priority_(priority), bytes_(bytes), order_(order) {}
     void charge() { CacheManager::instance().adjustMemory(static_cast<int64_t>(bytes_), 0, false); }
-    float cost() override { return priority_; }
-    bool memoryEstimate(size_t& bytes, size_t& other) override {
-        bytes = bytes_;
-        other = 0;
+    float getLastUse() override { return priority_; }
+    bool getMemoryUsage(int32_t* primary, int32_t* secondary) override {
+        if (primary != nullptr) *primary = static_cast<int32_t>(bytes_);
+        if (secondary != nullptr) *secondary = 0;
         return true;
     }
-    void purge() override {
+    void release() override {
         order_->push_back(priority_);
         CacheManager::instance().adjustMemory(-static_cast<int64_t>(bytes_), 0, false);
         bytes_ = 0;

@@ -54,17 +54,18 @@ TEST(EventResultTest, MergeRule) {
     EXPECT_TRUE(e.panZoomGesture);
 }
 
-TEST(ShapeEdgeListTest, EdgesStayInOrderOfTheirTop) {
+TEST(ShapeEdgeListTest, EdgesGoInOrderOfTopThenLeftANewEdgeBeforeEqualOnes) {
     qz::ShapeEdgeList list;
-    for (float y : {30.0f, 10.0f, 20.0f, 10.0f}) {
+    const float bands[][2] = {{30, 0}, {10, 5}, {20, 0}, {10, 5}, {10, 1}};
+    for (const auto& band : bands) {
         qz::ShapeEdge e;
-        e.y = y;
+        e.y = band[0];
+        e.leftTop = band[1];
         e.extra = static_cast<uint32_t>(list.edges().size());
         list.insertSorted(e);
     }
-    std::vector<float> tops;
-    for (const auto& e : list.edges()) tops.push_back(e.y);
-    EXPECT_EQ(tops, (std::vector<float>{10, 10, 20, 30}));
-    EXPECT_EQ(list.edges()[0].extra, 1u);  // equal tops keep their insertion order
-    EXPECT_EQ(list.edges()[1].extra, 3u);
+    std::vector<std::pair<float, uint32_t>> order;
+    for (const auto& e : list.edges()) order.emplace_back(e.y, e.extra);
+    EXPECT_EQ(order, (std::vector<std::pair<float, uint32_t>>{
+                         {10, 4}, {10, 3}, {10, 1}, {20, 2}, {30, 0}}));
 }

@@ -1,0 +1,132 @@
+// What the preloader's layout items do: paginate a whole section, or lay out the pages next to
+// a page-state set, and leave their results for the renderer.
+#include <stdexcept>
+
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/resources/Preloader.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qz::Preloader {
+
+void LayoutPreemptivelyCancelAction::cancel() {
+    if (state_) state_->cancel();
+}
+
+LayoutItem* AsyncLoader::makeLayoutItem(int32_t priority, const LayoutRequest& request) {
+    auto* item = new LayoutItem(priority, request.owner);
+    item->layoutSettings = request.layoutSettings;
+    item->renderProperties = request.renderProperties;
+    item->document = request.document;
+    item->key = request.key;
+    item->prepareFirst = request.prepareFirst;
+    item->firstLevel = request.firstLevel;
+    item->prepareLast = request.prepareLast;
+    item->lastLevel = request.lastLevel;
+    item->displayMode = request.displayMode;
+    return item;
+}
+
+void AsyncLoader::runOrPost(WorkItemPL* item, bool blocking) {
+    if (!hasWorker() || (blocking && isWorkerThread())) {
+        item->complete(item->run(*this));
+        delete item;
+        return;
+    }
+    auto done = item->future();
+    post(item);
+    if (blocking) done.wait();
+}
+
+void AsyncLoader::requestSectionLayout(int32_t priority, uint32_t sectionId,
+                                       const LayoutRequest& request, bool blocking) {
+    LayoutItem* item = makeLayoutItem(priority, request);
+    item->sectionId = sectionId;
+    if (!hasWorker() || blocking) {
+        item->complete(item->run(*this));
+        delete item;
+        return;
+    }
+    item->prepareLast = false;
+    post(item);
+}
+
+void AsyncLoader::requestAdjacentPages(int32_t priority, const LayoutRequest& request,
+                                       std::shared_ptr<PageStateSet> set, bool blocking,
+                                       bool followSection) {
+    const bool atOnce = !hasWorker() || (blocking && isWorkerThread());
+    if (!atOnce && !set) return;
+    LayoutItem* item = makeLayoutItem(priority, request);
+    item->sectionId = set ? set->getSectionId() : 0;
+    item->set = std::move(set);
+    item->adjacent = true;
+    item->followSection = followSection;
+    runOrPost(item, blocking);
+}
+
+ResultStatusType LayoutItem::run(AsyncLoader& loader) {
+    // Layout failures end the run; nothing reaches the worker loop.
+    try {
+        return adjacent ? layoutAdjacentPages(loader) : layoutSection(loader);
+    } catch (const std::exception&) {
+        return Failed;
+    }
+}
+
+ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
+    auto* result = new LayoutSectionResultItem();
+    result->result.sectionId = sectionId;
+    result->result.key = key;
+    const auto& book = loader.getBook();
+    std::shared_ptr<qzsdk::IBookContent> content;
+    std::shared_ptr<qzsdk::IDocSection> docSection;
+    if (!book || book->getBookContent(content) != 0 || !content ||
+        content->getDocSection(docSection, sectionId) != 0 || !docSection) {
+        loader.postResult(result);
+        return Done;
+    }
+    auto section = std::make_shared<RenderDocSection>(renderer, book, layoutSettings,
+                                                      renderProperties, docSection);
+    section->attachRenderer(true, layoutSettings, nullptr);
+    auto state = LayoutState::create(section, book);
+    auto first = PageStateSet::fromPaginated(state->paginateNextPage(), state);
+    if (!first) {
+        loader.postResult(result);
+        return Done;
+    }
+    first->setLayoutSettings(layoutSettings);
+    auto last = first;
+    while (auto next = last->nextPage(PageStateSet::NavBuild)) {
+        next->setLayoutSettings(layoutSettings);
+        last = next;
+    }
+    result->result.firstSet = first;
+    if (prepareFirst) first->getPage(true);
+    if (prepareLast) last->getPage(true);
+    loader.postResult(result);
+    return Done;
+}
+
+ResultStatusType LayoutItem::layoutAdjacentPages(AsyncLoader& loader) {
+    auto* result = new LayoutPageResultItem();
+    result->result.set = set;
+    result->result.key = key;
+    if (!set) {
+        loader.postResult(result);
+        return Done;
+    }
+    auto next = set->nextPage(PageStateSet::NavBuild);
+    if (next) {
+        next->setLayoutSettings(layoutSettings);
+        if (prepareFirst) next->getPage(true);
+    }
+    result->result.nextSet = next;
+    if (prepareLast) {
+        if (auto previous = set->getPreviousPage(27).lock()) previous->getPage(true);
+    }
+    loader.postResult(result);
+    return Done;
+}
+
+}  // namespace qz::Preloader
