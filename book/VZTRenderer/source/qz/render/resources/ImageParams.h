@@ -1,5 +1,5 @@
-// The parameter block of an image request: scales, the wanted part of the image, the document
-// option and the tile fields.
+// The parameter block of an image request and of an image proxy: scales, the wanted part of
+// the image, the document option and the tile fields.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,10 @@ struct ImageParams {
     uint32_t tileRow = 0;
     uint8_t isTile = 0;
 
+    // Field by field, never as raw memory.
     bool operator==(const ImageParams& other) const {
         return scale == other.scale && scale2 == other.scale2 && scale3 == other.scale3 &&
-               clip.x == other.clip.x && clip.y == other.clip.y && clip.width == other.clip.width &&
-               clip.height == other.clip.height && documentOption == other.documentOption &&
+               clip == other.clip && documentOption == other.documentOption &&
                tileColumn == other.tileColumn && tileRow == other.tileRow && isTile == other.isTile;
     }
 };

@@ -1,31 +1,14 @@
-// The parameter block of an image request and of an image proxy, and the request under which
-// the image manager shares image proxies.
+// The request under which the image manager shares image proxies (its parameter block is
+// ImageParams).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/resources/ImageParams.h"
 
 namespace qz {
-
-struct ImageParams {
-    float scale = 1.0f;   // the quality level: resolution relative to the full image
-    float scale2 = 1.0f;  // further scale factors handed to the decoder
-    float scale3 = 1.0f;
-    Rectangle clip;  // the part of the full image wanted, in its pixels; width 0: all of it
-    uint8_t documentOption = 0;
-    uint32_t tileColumn = 0;  // inner index into the resource's `qz.tiles`
-    uint32_t tileRow = 0;     // outer index into the resource's `qz.tiles`
-    uint8_t isTile = 0;       // decode the one stored tile [tileRow][tileColumn]
-
-    // Field by field, never as raw memory.
-    bool operator==(const ImageParams& other) const {
-        return scale == other.scale && scale2 == other.scale2 && scale3 == other.scale3 &&
-               clip == other.clip && documentOption == other.documentOption &&
-               tileColumn == other.tileColumn && tileRow == other.tileRow && isTile == other.isTile;
-    }
-};
 
 struct ImageRequest {
     uint32_t resourceId = 0;
