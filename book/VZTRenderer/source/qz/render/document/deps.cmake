@@ -49,3 +49,14 @@ add_custom_command(
 add_custom_target(pagination_cache_schema DEPENDS ${QZ_PGNC_DIR}/PaginationCacheFile_generated.h)
 add_dependencies(libbookrender pagination_cache_schema)
 target_include_directories(libbookrender PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+# The cache checks build damaged files table by table, and the reader's fuzzer decodes them.
+function(qz_render_document_use_cache_schema)
+  foreach(t render_document_tests pagination_cache_reader)
+    if(TARGET ${t})
+      add_dependencies(${t} pagination_cache_schema)
+      target_include_directories(${t} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL qz_render_document_use_cache_schema)
