@@ -1,0 +1,226 @@
+// What a laid-out page answers about its content: layout kinds, edge positions, positions it
+// holds, its main content container, colour and chapter notes, and the resources its renderers
+// found missing.
+#include <algorithm>
+
+#include "model/IBookPositionInfo.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerSymbols.h"
+#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/PageQueries.h"
+#include "qz/render/tree/PositionUtilities.h"
+#include "qz/render/tree/SDKUtils.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qz {
+
+namespace {
+
+// Text lines, images and vector content carry the page's positions.
+ContainerCollectOptions pageEdgeOptions(bool forward, bool storylineOnly, bool skipBlank) {
+    ContainerCollectOptions options;
+    options.types = {19, 2, 4};
+    options.forward = forward;
+    options.storylineOnly = storylineOnly;
+    options.skipBlank = skipBlank;
+    return options;
+}
+
+qzsdk::SymbolID pageLayoutOf(const Container* c) {
+    const qzsdk::PropertyValue v = c->getOrientedProperties().getProperty(csym::kLayout);
+    return v.isSymbol() ? static_cast<qzsdk::SymbolID>(v.asUnsignedInt()) : csym::kNull;
+}
+
+qzsdk::SymbolID pageMeaningfulLayout(const Container* c) {
+    for (Container* child : c->getChildren()) {
+        if (child == nullptr) continue;
+        const qzsdk::SymbolID layout = pageLayoutOf(child);
+        if (layout != csym::kNull && layout != csym::kLayoutOverflow) return layout;
+        const qzsdk::SymbolID below = pageMeaningfulLayout(child);
+        if (below != csym::kNull) return below;
+    }
+    return csym::kNull;
+}
+
+struct MissingResourceItem : AtomicWorkItem {
+    explicit MissingResourceItem(std::string n) : name(std::move(n)) {}
+    std::string name;
+};
+
+// Walks the children for panel candidates; false once a scale-to-fit container ended the walk.
+bool pageCollectCandidates(const Container* c, bool reverse, std::vector<Container*>& out) {
+    for (auto it = c->childrenBegin(reverse); !(it == c->childrenEnd(reverse)); ++it) {
+        Container* child = *it;
+        if (child == nullptr || !child->allowsSelection()) continue;
+        if (ContainerUtils::isScaleFitLayout(child)) {
+            out.push_back(child);
+            return false;
+        }
+        if (child->getContentType() == 1 || child->isInScrollContainer()) out.push_back(child);
+        const int type = child->getContentType();
+        if (type != 2 && type != 18 && !pageCollectCandidates(child, reverse, out)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+qzsdk::SymbolID RenderDocPage::getFirstMeaningfulDescendantLayoutType() const {
+    return pageMeaningfulLayout(this);
+}
+
+bool RenderDocPage::isPageSpread() const {
+    return getFirstMeaningfulDescendantLayoutType() == csym::kLayoutPageSpread;
+}
+
+bool RenderDocPage::isConnectedPageSpread() const {
+    return getFirstMeaningfulDescendantLayoutType() == csym::kLayoutConnectedSpread;
+}
+
+bool RenderDocPage::isSpreadPage() const {
+    const qzsdk::SymbolID layout = getFirstMeaningfulDescendantLayoutType();
+    return layout == csym::kLayoutPageSpread || layout == csym::kLayoutConnectedSpread ||
+           layout == csym::kLayoutFacingPage;
+}
+
+qzsdk::Position RenderDocPage::getEdgePosition(bool first, bool storylineOnly,
+                                               bool skipBlank) const {
+    auto* self = const_cast<RenderDocPage*>(this);
+    Container* edge = ContainerUtils::findFirstContainer(
+        self, pageEdgeOptions(first, storylineOnly, skipBlank));
+    if (edge == nullptr || edge == this) return qzsdk::Position();
+    if (first) return edge->getStartPosition();
+    const qzsdk::Position end = edge->getEndPosition();
+    qzsdk::Position rangeStart;
+    qzsdk::Position rangeEnd;
+    if (edge->getContentType() == 19 && edge->getTextRangeAt(end, rangeStart, rangeEnd)) {
+        return rangeEnd;
+    }
+    return end;
+}
+
+qzsdk::Position RenderDocPage::getStartPosition() const {
+    for (const auto& [storyline, blank] : {std::pair{true, true}, {true, false}, {false, false}}) {
+        const qzsdk::Position found = getEdgePosition(true, storyline, blank);
+        if (found != qzsdk::Position()) return found;
+    }
+    return qzsdk::Position();
+}
+
+qzsdk::Position RenderDocPage::getEndPosition() const {
+    for (const auto& [storyline, blank] : {std::pair{true, true}, {true, false}, {false, false}}) {
+        const qzsdk::Position found = getEdgePosition(false, storyline, blank);
+        if (found != qzsdk::Position()) return found;
+    }
+    return qzsdk::Position();
+}
+
+bool RenderDocPage::containsPosition(const qzsdk::Position& position) const {
+    if (position.getElementOffset().kind() == qzsdk::ElementOffset::Point) {
+        return ContainerUtils::getDescendantById(this, position.getElementID()) != nullptr;
+    }
+    return positionSet_ && positionSet_->contains(position);
+}
+
+void RenderDocPage::getPositionsInRange(uint32_t from, uint32_t to,
+                                        qzsdk::__PositionSet& out) const {
+    if (!positionInfo_ || !positionSet_) return;
+    qzsdk::Position start;
+    qzsdk::Position end;
+    if (positionInfo_->getPositionForPID(from, start) != 0 ||
+        positionInfo_->getPositionForPID(to, end) != 0) {
+        return;
+    }
+    qzsdk::__PositionSet range;
+    if (positionInfo_->getPositionRanges(start, end, range) != 0) return;
+    out = PositionUtilities::intersectPositionSets(range, *positionSet_);
+}
+
+void RenderDocPage::collectPanelCandidates(std::vector<Container*>& out) const {
+    const IDocument* document = nullptr;
+    if (DocumentRender* renderer = getDocumentRender()) document = renderer->getDocument();
+    const bool rightToLeft = document != nullptr && const_cast<IDocument*>(document)->isRightToLeft();
+    pageCollectCandidates(this, rightToLeft, out);
+}
+
+Container* RenderDocPage::getFirstContentContainer() const {
+    const qzsdk::IDigitalBook* book = getDigitalBook();
+    if (!isFixedLayoutDocument() &&
+        !SDKUtils::isLegacyPeriodical(const_cast<qzsdk::IDigitalBook*>(book), nullptr)) {
+        const auto& children = getChildren();
+        if (children.empty() || children.front() == nullptr) return nullptr;
+        Container* first = children.front();
+        const OrientedPropertyList view = getOrientedPropertiesForPage(*first, *this);
+        if (!view.getProperty(qzsdk::qzSymbol("qz.max_aspect_ratio")).isUnset() ||
+            !view.getProperty(qzsdk::qzSymbol("qz.min_aspect_ratio")).isUnset()) {
+            return first;
+        }
+        return nullptr;
+    }
+    std::vector<Container*> candidates;
+    collectPanelCandidates(candidates);
+    for (Container* c : candidates) {
+        if (ContainerUtils::isScaleFitLayout(c)) return c;
+    }
+    for (Container* c : candidates) {
+        if (c->getContentType() == 1 || c->isInScrollContainer()) {
+            return c->getChildren().empty() ? nullptr : c->getChildren().front();
+        }
+    }
+    return nullptr;
+}
+
+bool RenderDocPage::isGrayscalePage() const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (grayscaleCache_ < 0) {
+        grayscaleCache_ = !usesColor() && findFirstColoredDescendant(this) == nullptr ? 1 : 0;
+    }
+    return grayscaleCache_ == 1;
+}
+
+bool RenderDocPage::hasChapterNote() const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (chapterNoteCache_ < 0) chapterNoteCache_ = findFirstChapterNoteDescendant(this) ? 1 : 0;
+    return chapterNoteCache_ == 1;
+}
+
+// Missing resources.
+
+RenderDocPage::MissingQueue::~MissingQueue() {
+    for (AtomicWorkItem* item = AtomicWorkList::takeAll(head); item != nullptr;) {
+        AtomicWorkItem* next = item->next;
+        delete item;
+        item = next;
+    }
+}
+
+void RenderDocPage::reportMissingResource(AtomicWorkHead& queue, const std::string& name) {
+    AtomicWorkList::push(queue, new MissingResourceItem(name));
+}
+
+bool RenderDocPage::isWaitingForResource(const std::string& name) {
+    std::lock_guard<std::mutex> lock(missingLock_);
+    for (AtomicWorkItem* item = AtomicWorkList::takeAll(missingQueue_.head); item != nullptr;) {
+        AtomicWorkItem* next = item->next;
+        missingResources_.insert(static_cast<MissingResourceItem*>(item)->name);
+        delete item;
+        item = next;
+    }
+    return !name.empty() && missingResources_.count(name) != 0;
+}
+
+bool RenderDocPage::hasMissingResources() {
+    isWaitingForResource(std::string());
+    std::lock_guard<std::mutex> lock(missingLock_);
+    return !missingResources_.empty();
+}
+
+std::vector<std::string> RenderDocPage::listMissingResources() {
+    isWaitingForResource(std::string());
+    std::lock_guard<std::mutex> lock(missingLock_);
+    return std::vector<std::string>(missingResources_.begin(), missingResources_.end());
+}
+
+}  // namespace qz
