@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/IDocument.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -139,9 +141,9 @@ void RenderDocPage::getPositionsInRange(uint32_t from, uint32_t to,
 }
 
 void RenderDocPage::collectPanelCandidates(std::vector<Container*>& out) const {
-    const IDocument* document = nullptr;
+    IDocument* document = nullptr;
     if (DocumentRender* renderer = getDocumentRender()) document = renderer->getDocument();
-    const bool rightToLeft = document != nullptr && const_cast<IDocument*>(document)->isRightToLeft();
+    const bool rightToLeft = document != nullptr && document->isRightToLeft();
     pageCollectCandidates(this, rightToLeft, out);
 }
 
