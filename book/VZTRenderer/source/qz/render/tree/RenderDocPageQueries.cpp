@@ -10,6 +10,7 @@
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/PositionUtilities.h"
 #include "qz/render/tree/SDKUtils.h"
@@ -186,6 +187,12 @@ bool RenderDocPage::hasChapterNote() const {
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (chapterNoteCache_ < 0) chapterNoteCache_ = findFirstChapterNoteDescendant(this) ? 1 : 0;
     return chapterNoteCache_ == 1;
+}
+
+std::shared_ptr<ContainerIterator> RenderDocPage::getContainerIterator(Container* start) const {
+    std::shared_ptr<const RenderDocPage> self = sharedFromThis();
+    if (!self) return nullptr;
+    return std::make_shared<ContainerIteratorImpl>(std::move(self), start);
 }
 
 // Missing resources.

@@ -28,6 +28,8 @@ class IContent;
 
 namespace qz {
 
+class ContainerIterator;
+
 class __AbstractCanvas;
 class ContentFlowIterator;
 class Icon;
@@ -352,6 +354,9 @@ class RenderDocPage : public StandardContainer {
     bool hasMissingResources();
     // Copies of the names, in order: they stay valid whatever the page later drops.
     std::vector<std::string> listMissingResources();
+    // A cursor over the visible containers below start (the page when null); it holds the
+    // page. Null for a page that is not held by a shared pointer.
+    std::shared_ptr<ContainerIterator> getContainerIterator(Container* start) const;
   private:
     void applyPageProperties();
     // Chinese and Japanese pages: the paddings grow so that lines hold whole characters (and
