@@ -2,11 +2,14 @@
 // holds, its main content container, colour and chapter notes, and the resources its renderers
 // found missing.
 #include <algorithm>
+#include <cstdio>
 
 #include "model/IBookPositionInfo.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/IDocument.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -16,6 +19,8 @@
 #include "qz/render/tree/SDKUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyList.h"
 
 namespace qz {
 
@@ -193,6 +198,78 @@ std::shared_ptr<ContainerIterator> RenderDocPage::getContainerIterator(Container
     std::shared_ptr<const RenderDocPage> self = sharedFromThis();
     if (!self) return nullptr;
     return std::make_shared<ContainerIteratorImpl>(std::move(self), start);
+}
+
+// Zoom actions.
+
+namespace {
+
+uint32_t actionElementOf(const qzsdk::__PropertyList& item, qzsdk::PropertyName name) {
+    const qzsdk::PropertyValue v = item.getProperty(name);
+    return v.isUnset() ? 0 : v.asUnsignedInt();
+}
+
+// The first scale-to-fit container (pre-order) whose subtree shows the element.
+Container* pageZoomContainer(const Container* c, uint32_t element) {
+    for (Container* child : c->getChildren()) {
+        if (child == nullptr) continue;
+        if (ContainerUtils::isScaleFitLayout(child) &&
+            ContainerUtils::getDescendantById(child, element) != nullptr) {
+            return child;
+        }
+        if (Container* found = pageZoomContainer(child, element)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+EventResult RenderDocPage::performAction(const qzsdk::PropertyValue& action, int32_t context) {
+    EventResult result;
+    const std::vector<qzsdk::PropertyValue>* items = nullptr;
+    if (!action.asList(&items) || items == nullptr || items->empty()) return result;
+    std::vector<std::pair<uint32_t, uint32_t>> targets;
+    std::shared_ptr<qzsdk::__PropertyList> firstItem;
+    for (const qzsdk::PropertyValue& item : *items) {
+        auto list = item.asPropertyList();
+        if (!firstItem) firstItem = list;
+        if (list) targets.emplace_back(actionElementOf(*list, qzsdk::qzSymbol("target")),
+                                 actionElementOf(*list, qzsdk::qzSymbol("source")));
+    }
+    if (!firstItem) return result;
+    const qzsdk::PropertyValue kind = firstItem->getProperty(qzsdk::qzSymbol("action"));
+    if (!kind.isSymbol()) return result;
+    const qzsdk::SymbolID symbol = kind.asUnsignedInt();
+    if (symbol != qzsdk::qzSymbol("zoom_in") && symbol != qzsdk::qzSymbol("zoom_out")) {
+        if (isLogLevelEnabled(2)) {
+            std::string text;
+            if (auto* book = const_cast<qzsdk::IDigitalBook*>(getDigitalBook())) {
+                if (qzsdk::ISymbolTable* symbols = book->getSymbolTable()) {
+                    text = symbols->getSymbolString(symbol);
+                }
+            }
+            // The book names the action: it is printed as data, never as a format.
+            std::printf("QZ-ERROR:   Unknown action: %s\n", text.c_str());
+        }
+        return result;
+    }
+    result.merge(zoomToTarget(context, targets, symbol == qzsdk::qzSymbol("zoom_in")));
+    return result;
+}
+
+EventResult RenderDocPage::zoomToTarget(int32_t context,
+                                        const std::vector<std::pair<uint32_t, uint32_t>>& targets,
+                                        bool zoomIn) {
+    EventResult result;
+    std::shared_ptr<PageStateSet> set = getPageState();
+    if (!set) return result;
+    Container* zoom = targets.empty() ? nullptr : pageZoomContainer(this, targets.front().first);
+    result.reference = zoom != nullptr ? zoom->getElementId() : 0;
+    result.value = zoomIn ? context : 0;
+    result.zoomIn = zoomIn ? 1 : 0;
+    result.hasTarget = 1;
+    result.handled = 1;
+    return result;
 }
 
 // Missing resources.

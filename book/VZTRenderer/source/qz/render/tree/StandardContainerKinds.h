@@ -17,6 +17,7 @@
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/tree/EventResult.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -354,6 +355,12 @@ class RenderDocPage : public StandardContainer {
     bool hasMissingResources();
     // Copies of the names, in order: they stay valid whatever the page later drops.
     std::vector<std::string> listMissingResources();
+    // Zoom actions: an action list whose first item asks to zoom into a panel (zoom_in) or back
+    // out (zoom_out). The result names the scale-to-fit container that holds the first target.
+    EventResult performAction(const qzsdk::PropertyValue& action, int32_t context);
+    EventResult zoomToTarget(int32_t context,
+                             const std::vector<std::pair<uint32_t, uint32_t>>& targets,
+                             bool zoomIn);
     // A cursor over the visible containers below start (the page when null); it holds the
     // page. Null for a page that is not held by a shared pointer.
     std::shared_ptr<ContainerIterator> getContainerIterator(Container* start) const;
