@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "model/CategorisedMetadata.h"
 #include "qz/render/session/IDocument.h"
+#include "qz/render/tree/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
 
@@ -18,17 +18,8 @@ namespace {
 // target.
 bool bookIsDictionary(const IDocument* document) {
     qzsdk::IDigitalBook* book = document != nullptr ? document->getDigitalBook() : nullptr;
-    std::shared_ptr<qzsdk::ICategorisedMetadata> title;
-    if (book == nullptr || book->getCategorisedMetadata("pruvet_title_metadata", title) != 0 ||
-        !title) {
-        return false;
-    }
-    std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>> values;
-    if (title->getMetadata("dictionary_lookup", values) != 0 || values.empty() || !values.front()) {
-        return false;
-    }
     qzsdk::PropertyValue first;
-    if (values.front()->getValue(first) != 0) return false;
+    if (!SDKUtils::getTitleMetadatum(book, "dictionary_lookup", first)) return false;
     std::shared_ptr<qzsdk::__PropertyList> lookup = first.asPropertyList();
     return lookup && lookup->hasProperty(qzsdk::qzSymbol("source"), false) &&
            lookup->hasProperty(qzsdk::qzSymbol("target"), false);

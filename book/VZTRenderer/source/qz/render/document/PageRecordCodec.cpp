@@ -36,7 +36,9 @@ qzsdk::SymbolID PageCacheIdTranslator::symbolFor(std::string_view text) const {
     return symbols_->stringToSymbol(text.data(), static_cast<int>(text.size()));
 }
 
-std::string PageCacheIdTranslator::elementText(uint32_t id) { return std::to_string(id); }
+std::string PageCacheIdTranslator::elementText(uint32_t id) {
+    return std::to_string(id);
+}
 
 bool PageCacheIdTranslator::elementFor(std::string_view text, uint32_t& id) {
     if (text.empty() || text.size() > 10) return false;
@@ -48,9 +50,12 @@ bool PageCacheIdTranslator::elementFor(std::string_view text, uint32_t& id) {
 }
 
 DeserializedIteratorData::DeserializedIteratorData(const qzsdk::IStructureIteratorData& other)
-    : story_(other.getStoryName()), element_(other.getElementId()),
-      offset_(other.getCharacterOffset()), onlyText_(other.hasOnlyTextContent()),
-      structureIndex_(other.getStructureIndex()), paragraphIndex_(other.getParagraphIndex()),
+    : story_(other.getStoryName()),
+      element_(other.getElementId()),
+      offset_(other.getCharacterOffset()),
+      onlyText_(other.hasOnlyTextContent()),
+      structureIndex_(other.getStructureIndex()),
+      paragraphIndex_(other.getParagraphIndex()),
       atEnd_(other.isAtEnd()) {}
 
 namespace {
@@ -58,13 +63,12 @@ namespace {
 // Encoding.
 
 fb::Offset<pgnc::IteratorEntry> encodeIteratorData(fb::FlatBufferBuilder& builder,
-                                                    const qzsdk::IStructureIteratorData& data,
-                                                    const PageCacheIdTranslator& ids) {
+                                                   const qzsdk::IStructureIteratorData& data,
+                                                   const PageCacheIdTranslator& ids) {
     const auto story = builder.CreateString(ids.symbolText(data.getStoryName()));
-    return pgnc::CreateIteratorEntry(builder, story, data.getElementId(),
-                                     data.getCharacterOffset(), data.hasOnlyTextContent(),
-                                     data.getStructureIndex(), data.getParagraphIndex(),
-                                     data.isAtEnd());
+    return pgnc::CreateIteratorEntry(builder, story, data.getElementId(), data.getCharacterOffset(),
+                                     data.hasOnlyTextContent(), data.getStructureIndex(),
+                                     data.getParagraphIndex(), data.isAtEnd());
 }
 
 // A flow keyed by symbol text: the layout state's active flows keep element ids as keys, which
@@ -142,10 +146,10 @@ fb::Offset<pgnc::RestorePointEntry> encodeSnapshot(fb::FlatBufferBuilder& builde
             pgnc::CreateKeyValueEntry(builder, key, value.first, value.second != 0));
     }
     const auto values = builder.CreateVector(valueList);
-    return pgnc::CreateRestorePointEntry(
-        builder, flows, stories, groups, blocks, pending, point.filterRecord.previousIndex,
-        static_cast<uint32_t>(point.pageStartIndex), point.filterRecord.pendingIndex, position,
-        values);
+    return pgnc::CreateRestorePointEntry(builder, flows, stories, groups, blocks, pending,
+                                         point.filterRecord.previousIndex,
+                                         static_cast<uint32_t>(point.pageStartIndex),
+                                         point.filterRecord.pendingIndex, position, values);
 }
 
 // Decoding. Every stored part the writer always writes must be there.
@@ -242,8 +246,7 @@ bool decodeSnapshot(const pgnc::RestorePointEntry& entry, const PageCacheIdTrans
     point.filterRecord.pendingIndex = entry.value_c();
     point.pageStartIndex = static_cast<int32_t>(entry.value_b());
     if (entry.position() != nullptr) {
-        qzsdk::__SerializedPosition serialized(entry.position()->data(),
-                                               entry.position()->size());
+        qzsdk::__SerializedPosition serialized(entry.position()->data(), entry.position()->size());
         if (serialized.deserialize(point.startPosition) != 0) return false;
     }
     if (entry.values() != nullptr) {

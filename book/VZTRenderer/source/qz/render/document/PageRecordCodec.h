@@ -62,8 +62,13 @@ class DeserializedIteratorData : public qzsdk::IStructureIteratorData {
     DeserializedIteratorData(qzsdk::SymbolID story, qzsdk::ElementID element, int offset,
                              bool onlyText, unsigned structureIndex, unsigned paragraphIndex,
                              bool atEnd)
-        : story_(story), element_(element), offset_(offset), onlyText_(onlyText),
-          structureIndex_(structureIndex), paragraphIndex_(paragraphIndex), atEnd_(atEnd) {}
+        : story_(story),
+          element_(element),
+          offset_(offset),
+          onlyText_(onlyText),
+          structureIndex_(structureIndex),
+          paragraphIndex_(paragraphIndex),
+          atEnd_(atEnd) {}
 
     qzsdk::SymbolID getStoryName() const override { return story_; }
     qzsdk::ElementID getElementId() const override { return element_; }

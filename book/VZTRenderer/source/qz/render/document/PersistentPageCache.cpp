@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "model/CategorisedMetadata.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageRecord.h"
 #include "qz/render/document/PageRecordCodec.h"
@@ -15,6 +14,7 @@
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/SDKUtils.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {
@@ -22,17 +22,8 @@ namespace qz {
 namespace fb = flatbuffers;
 
 bool getAssetId(qzsdk::IDigitalBook* book, std::string& out) {
-    std::shared_ptr<qzsdk::ICategorisedMetadata> title;
-    if (book == nullptr || book->getCategorisedMetadata("pruvet_title_metadata", title) != 0 ||
-        !title) {
-        return false;
-    }
-    std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>> entries;
-    if (title->getMetadata("asset_id", entries) != 0 || entries.empty() || !entries.front()) {
-        return false;
-    }
     qzsdk::PropertyValue value;
-    if (entries.front()->getValue(value) != 0 || !value.isString()) return false;
+    if (!SDKUtils::getTitleMetadatum(book, "asset_id", value) || !value.isString()) return false;
     const qzds::ImmutableString text = value.asString(book->getStringTable());
     if (text.cstring() == nullptr) return false;
     out.assign(text.cstring(), text.length());
@@ -47,8 +38,8 @@ std::shared_ptr<PageCacheIdTranslator> makeIdTranslator(DocRenderImpl* renderer)
             sections.push_back(renderer->sectionAt(static_cast<int>(i)));
         }
     }
-    return std::make_shared<PageCacheIdTranslator>(book != nullptr ? book->getSymbolTable() : nullptr,
-                                                   std::move(sections));
+    return std::make_shared<PageCacheIdTranslator>(
+        book != nullptr ? book->getSymbolTable() : nullptr, std::move(sections));
 }
 
 // PersistentSectionData
@@ -184,8 +175,8 @@ std::shared_ptr<PersistentPageCache> PersistentPageCache::readFile(
 }
 
 std::shared_ptr<PersistentPageCache> PersistentPageCache::fromBytes(
-    std::vector<uint8_t> bytes, const std::optional<std::string>& assetId,
-    DocRenderImpl* renderer, std::shared_ptr<const PageCacheIdTranslator> ids, bool& mismatch) {
+    std::vector<uint8_t> bytes, const std::optional<std::string>& assetId, DocRenderImpl* renderer,
+    std::shared_ptr<const PageCacheIdTranslator> ids, bool& mismatch) {
     mismatch = false;
     auto cache = std::make_shared<PersistentPageCache>(renderer, std::move(ids));
     if (!verifyCacheFile(bytes)) return cache;

@@ -98,8 +98,7 @@ class PersistentPageCache {
     // is accepted).
     static std::shared_ptr<PersistentPageCache> fromBytes(
         std::vector<uint8_t> bytes, const std::optional<std::string>& assetId,
-        DocRenderImpl* renderer, std::shared_ptr<const PageCacheIdTranslator> ids,
-        bool& mismatch);
+        DocRenderImpl* renderer, std::shared_ptr<const PageCacheIdTranslator> ids, bool& mismatch);
     // Writes the qualifying sections (compressed when asked); true when nothing had to be
     // written or the file was written whole.
     bool writeFile(const std::string& path, bool compress);

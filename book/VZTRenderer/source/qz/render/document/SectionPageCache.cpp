@@ -32,9 +32,8 @@ std::shared_ptr<RenderDocSection> makeRenderSection(DocRenderImpl* renderer, uin
         content->getDocSection(docSection, sectionId) != 0 || !docSection) {
         return nullptr;
     }
-    auto section = std::make_shared<RenderDocSection>(
-        renderer, book, renderer->getLayoutSettings(), renderer->getRenderProperties(),
-        docSection);
+    auto section = std::make_shared<RenderDocSection>(renderer, book, renderer->getLayoutSettings(),
+                                                      renderer->getRenderProperties(), docSection);
     section->attachRenderer(true, renderer->getLayoutSettings(), nullptr);
     return section;
 }
@@ -73,8 +72,10 @@ std::shared_ptr<SectionPageCache> SectionPageCache::create(DocRenderImpl* render
 }
 
 SectionPageCache::SectionPageCache(DocRenderImpl* renderer, bool persistent)
-    : settingsHash_(settingsHashOf(renderer)), ids_(makeIdTranslator(renderer)),
-      persistentEnabled_(persistent), renderer_(renderer) {}
+    : settingsHash_(settingsHashOf(renderer)),
+      ids_(makeIdTranslator(renderer)),
+      persistentEnabled_(persistent),
+      renderer_(renderer) {}
 
 // Saving is the renderer's call: a destructor never writes files.
 SectionPageCache::~SectionPageCache() = default;
@@ -91,7 +92,8 @@ void SectionPageCache::setCacheDirectory(const std::string& directory) {
         filePath_.clear();
         return;
     }
-    const std::string folder = persist::createCacheFolder(directory.c_str(), kPaginationCacheFolder);
+    const std::string folder =
+        persist::createCacheFolder(directory.c_str(), kPaginationCacheFolder);
     const std::string file = persist::joinPath(folder, hexName(settingsHash_).c_str());
     if (persistent_ && persist::samePath(file, filePath_)) return;
     folderPath_ = folder;
@@ -118,7 +120,8 @@ void SectionPageCache::settingsChanged(const LayoutSettings* settings) {
     settingsHash_ = hash;
     entries_.clear();
     IDocument* document = renderer_ != nullptr ? renderer_->getDocument() : nullptr;
-    setCacheDirectory(document != nullptr ? document->getPaginationCacheDirectory() : std::string());
+    setCacheDirectory(document != nullptr ? document->getPaginationCacheDirectory()
+                                          : std::string());
 }
 
 bool SectionPageCache::save() {
@@ -209,16 +212,15 @@ void SectionPageCache::evict() {
     int64_t counter = 0;
     for (const EntryPtr& entry : entries_) {
         if (entry->pinCount != 0) continue;
-        const bool spared = entry->sectionId == lastAddedId_ ||
-                            (lookupActive_ && entry->sectionId == lookupId_);
+        const bool spared =
+            entry->sectionId == lastAddedId_ || (lookupActive_ && entry->sectionId == lookupId_);
         const int64_t number = ids_ ? ids_->getSectionNumberForId(entry->sectionId) : -1;
         const int64_t distance = reference < 0 ? counter : std::llabs(number - reference);
         if (!spared && distance > allowed) evictEntry(*entry);
         ++counter;
     }
-    std::erase_if(entries_, [](const EntryPtr& entry) {
-        return !entry->section && entry->pinCount == 0;
-    });
+    std::erase_if(entries_,
+                  [](const EntryPtr& entry) { return !entry->section && entry->pinCount == 0; });
 }
 
 bool SectionPageCache::removeSection(uint32_t sectionId, bool drop) {
@@ -392,7 +394,9 @@ std::shared_ptr<PageStateSet> SectionPageCache::layoutPageFrom(Entry& entry,
     return set;
 }
 
-bool SectionPageCache::releaseSection(uint32_t sectionId) { return removeSection(sectionId, true); }
+bool SectionPageCache::releaseSection(uint32_t sectionId) {
+    return removeSection(sectionId, true);
+}
 
 void SectionPageCache::reset() {
     std::lock_guard<std::recursive_mutex> lock(lock_);

@@ -61,8 +61,8 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
 
     // Sections.
     std::shared_ptr<RenderDocSection> getSection(uint32_t sectionId, bool restoreOrLayout);
-    std::shared_ptr<PageStateSet> getFirstPageState(const std::shared_ptr<RenderDocSection>& section,
-                                                    bool layOutIfMissing);
+    std::shared_ptr<PageStateSet> getFirstPageState(
+        const std::shared_ptr<RenderDocSection>& section, bool layOutIfMissing);
     std::shared_ptr<PageStateSet> paginateFrom(const std::shared_ptr<RenderDocSection>& section,
                                                const qzsdk::Position& start, int flags,
                                                const qzsdk::Position& reference);

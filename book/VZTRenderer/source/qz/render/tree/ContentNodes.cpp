@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/StandardContainerKinds.h"
-#include "model/Structure.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -76,7 +76,8 @@ bool ContentNodeImpl::isVirtualPanelEnabled(int key) const {
 
 bool ContentNodeImpl::hasVirtualPanel() const {
     if (container_ == nullptr) return false;
-    const qzsdk::PropertyValue v = container_->getOrientedProperties().getProperty(kNodeVirtualPanel);
+    const qzsdk::PropertyValue v =
+        container_->getOrientedProperties().getProperty(kNodeVirtualPanel);
     return v.isSymbol() && v.asUnsignedInt() == qzsdk::qzSymbol("enabled");
 }
 
@@ -124,7 +125,9 @@ qzsdk::ElementID ContentNodeImpl::getElementId() const {
     return container_->getElementId();
 }
 
-qzsdk::Position ContentNodeImpl::getFirstPosition() const { return getStartPosition(); }
+qzsdk::Position ContentNodeImpl::getFirstPosition() const {
+    return getStartPosition();
+}
 
 qzsdk::Position ContentNodeImpl::getStartPosition() const {
     return container_ != nullptr ? container_->getStartPosition() : qzsdk::Position();
@@ -220,7 +223,9 @@ Container* ContainerIteratorImpl::previousStep() {
     return nullptr;
 }
 
-std::shared_ptr<__ContentNode> ContainerIteratorImpl::next() { return nodeFor(nextStep()); }
+std::shared_ptr<__ContentNode> ContainerIteratorImpl::next() {
+    return nodeFor(nextStep());
+}
 
 std::shared_ptr<__ContentNode> ContainerIteratorImpl::previous() {
     return nodeFor(previousStep());

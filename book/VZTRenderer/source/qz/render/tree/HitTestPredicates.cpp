@@ -89,7 +89,9 @@ Rectangle IHitTestPredicate::getHitRect(const Container& container) {
                                        &container, container.getParent(), true, true);
 }
 
-HitTestDataPtr IHitTestPredicate::createHitTestData() { return std::make_shared<__HitTestData>(); }
+HitTestDataPtr IHitTestPredicate::createHitTestData() {
+    return std::make_shared<__HitTestData>();
+}
 
 void IHitTestPredicate::addResult(__HitTestData& data, Container& container) {
     data.containers.push_back(&container);
@@ -114,7 +116,9 @@ void IHitTestPointPredicate::transformGeometry(const GenericMatrix33<double>& ma
 // Closest point.
 
 ClosestPointPredicate::ClosestPointPredicate(const Point& point, double radius)
-    : IHitTestPointPredicate(point), radiusSquared(radius * radius), bestPoint{0, 0},
+    : IHitTestPointPredicate(point),
+      radiusSquared(radius * radius),
+      bestPoint{0, 0},
       bestDistanceSquared(radius * radius) {}
 
 bool ClosestPointPredicate::test(Container& container) {
@@ -157,10 +161,16 @@ bool SameContainerPredicate::test(Container& container) {
 
 SelectablePredicate::SelectablePredicate(const Point& point, const Request& request)
     : ClosestPointPredicate(point, request.radius),
-      bestVertical(radiusSquared), bestHorizontal(radiusSquared), radius(request.radius),
-      mode(request.mode), option(request.option), bestColumnDistance(radiusSquared) {}
+      bestVertical(radiusSquared),
+      bestHorizontal(radiusSquared),
+      radius(request.radius),
+      mode(request.mode),
+      option(request.option),
+      bestColumnDistance(radiusSquared) {}
 
-bool SelectablePredicate::shouldDescend(Container& container) { return container.allowsSelection(); }
+bool SelectablePredicate::shouldDescend(Container& container) {
+    return container.allowsSelection();
+}
 
 void SelectablePredicate::enterContainer(Container& container) {
     ClosestPointPredicate::enterContainer(container);
@@ -210,8 +220,8 @@ bool SelectablePredicate::acceptColumnCandidate(double v, double h, double w,
         return v > bestVertical + kHitTolerance ||
                (std::fabs(v - bestVertical) <= kHitTolerance && h > bestHorizontal + kHitTolerance);
     };
-    const bool sameColumn = bestColumn != Rectangle() &&
-                            (hitRectContains(bestColumn, column) || hitRectContains(column, bestColumn));
+    const bool sameColumn = bestColumn != Rectangle() && (hitRectContains(bestColumn, column) ||
+                                                          hitRectContains(column, bestColumn));
     if (sameColumn) return !worse();
     if (w > bestColumnDistance + kHitTolerance) return false;
     if (std::fabs(w - bestColumnDistance) <= kHitTolerance && worse()) return false;
@@ -313,7 +323,8 @@ bool HitTestRectOverlapPredicate::acceptOverlap(const Container& container, floa
 UnderlineOverlapPredicate::UnderlineOverlapPredicate(const Rectangle& rect, const Point& point,
                                                      float minOverlapX, float lineOffset)
     : HitTestRectOverlapPredicate(rect, minOverlapX, 0.0f),
-      ClosestPointPredicate(point, std::numeric_limits<float>::max()), lineOffset(lineOffset) {}
+      ClosestPointPredicate(point, std::numeric_limits<float>::max()),
+      lineOffset(lineOffset) {}
 
 Rectangle UnderlineOverlapPredicate::getHitRect(const Container& container) {
     Rectangle r = ContainerUtils::convertRect(Container::computeSelectionBoundingBox(container),
@@ -371,8 +382,8 @@ HitTestDataPtr hitTest(Container* container, IHitTestPredicate& predicate) {
     if (container == nullptr || !container->allowsSelection()) return data;
     // Only a visibility set to false hides a subtree; containers whose style leaves it unset
     // are visible, as they are when drawn.
-    const qzsdk::PropertyValue visibility =
-        container->getOrientedProperties().getProperty(csym::kVisibility, qzsdk::PropertyValue::True);
+    const qzsdk::PropertyValue visibility = container->getOrientedProperties().getProperty(
+        csym::kVisibility, qzsdk::PropertyValue::True);
     if (!visibility.isUnset() && !visibility.asBool()) return data;
     if (predicate.test(*container)) predicate.addResult(*data, *container);
     const auto& children = container->getChildren();
@@ -386,9 +397,13 @@ HitTestDataPtr hitTest(Container* container, IHitTestPredicate& predicate) {
     return data;
 }
 
-bool hasHit(const HitTestDataPtr& data) { return data && !data->containers.empty(); }
+bool hasHit(const HitTestDataPtr& data) {
+    return data && !data->containers.empty();
+}
 
-int hitResultCode(const HitTestDataPtr& data) { return hasHit(data) ? 1001 : 1005; }
+int hitResultCode(const HitTestDataPtr& data) {
+    return hasHit(data) ? 1001 : 1005;
+}
 
 // Positions.
 
@@ -436,18 +451,19 @@ bool findExtremeContainers(const HitTestDataPtr& data, Container*& first, Contai
             any = true;
             continue;
         }
-        const bool earlier = start.getElementID() == firstStart.getElementID()
-                                 ? start.getElementOffset().value() <
-                                       firstStart.getElementOffset().value()
-                                 : startPid < firstPid;
+        const bool earlier =
+            start.getElementID() == firstStart.getElementID()
+                ? start.getElementOffset().value() < firstStart.getElementOffset().value()
+                : startPid < firstPid;
         if (earlier) {
             first = c;
             firstStart = start;
             firstPid = startPid;
         }
-        const bool later = end.getElementID() == lastEnd.getElementID()
-                               ? end.getElementOffset().value() >= lastEnd.getElementOffset().value()
-                               : endPid >= lastPid;
+        const bool later =
+            end.getElementID() == lastEnd.getElementID()
+                ? end.getElementOffset().value() >= lastEnd.getElementOffset().value()
+                : endPid >= lastPid;
         if (later) {
             last = c;
             lastEnd = end;

@@ -68,8 +68,8 @@ GenericMatrix33<double> getComponentViewport(Container* container) {
 }
 
 bool isSpreadLayout(const Container* container) {
-    return queryLayoutIs(container,
-                         {csym::kLayoutConnectedSpread, csym::kLayoutPageSpread, csym::kLayoutFacingPage});
+    return queryLayoutIs(container, {csym::kLayoutConnectedSpread, csym::kLayoutPageSpread,
+                                     csym::kLayoutFacingPage});
 }
 
 Container* getContainerForPosition(Container* root, const qzsdk::Position& position) {
@@ -95,9 +95,9 @@ bool findAliasPosition(qzsdk::IBookPositionInfo* info, qzsdk::ElementID elementI
                                 ordinal) != 0) {
         return false;
     }
-    const auto first = std::lower_bound(
-        entries.begin(), entries.end(), ordinal,
-        [](const qzsdk::PIDMapEntry& e, unsigned value) { return e.pid < value; });
+    const auto first =
+        std::lower_bound(entries.begin(), entries.end(), ordinal,
+                         [](const qzsdk::PIDMapEntry& e, unsigned value) { return e.pid < value; });
     for (auto it = first; it != entries.end() && it->pid == ordinal; ++it) {
         if (it->elementId != elementId) continue;
         if (it == first) return false;
@@ -165,8 +165,8 @@ bool intersects(const qzsdk::__PositionSet* a, const qzsdk::__PositionSet* b) {
         const uint32_t length = range.second.value();
         if (length == 0) continue;
         std::pair<int, int> overlap;
-        if (b->intersection(element, static_cast<int>(start),
-                            static_cast<int>(start + length - 1), overlap) == 0) {
+        if (b->intersection(element, static_cast<int>(start), static_cast<int>(start + length - 1),
+                            overlap) == 0) {
             return true;
         }
     }
@@ -182,8 +182,7 @@ std::pair<qzsdk::Position, qzsdk::Position> intersectRanges(const qzsdk::Positio
     const uint64_t aStart = a.getStart().getElementOffset().value();
     const uint64_t bStart = b.getStart().getElementOffset().value();
     const uint64_t start = std::max(aStart, bStart);
-    const uint64_t end =
-        std::min(aStart + a.getLength().value(), bStart + b.getLength().value());
+    const uint64_t end = std::min(aStart + a.getLength().value(), bStart + b.getLength().value());
     return {qzsdk::Position(element, qzsdk::ElementOffset::scalar(static_cast<uint32_t>(start))),
             qzsdk::Position(element, qzsdk::ElementOffset::scalar(static_cast<uint32_t>(end)))};
 }

@@ -52,7 +52,8 @@ Container* findLastVirtualPanelDescendant(const Container* container);
 void collectScaleFitDescendants(const Container* container, std::vector<Container*>& list,
                                 bool reverse);
 // The container's properties turned by the page's orientation.
-OrientedPropertyList getOrientedPropertiesForPage(const Container& container, const Container& page);
+OrientedPropertyList getOrientedPropertiesForPage(const Container& container,
+                                                  const Container& page);
 
 namespace PositionSetUtils {
 // Some range of a overlaps some range of b; false when either is absent.

@@ -96,8 +96,8 @@ bool RenderDocPage::isSpreadPage() const {
 qzsdk::Position RenderDocPage::getEdgePosition(bool first, bool storylineOnly,
                                                bool skipBlank) const {
     auto* self = const_cast<RenderDocPage*>(this);
-    Container* edge = ContainerUtils::findFirstContainer(
-        self, pageEdgeOptions(first, storylineOnly, skipBlank));
+    Container* edge =
+        ContainerUtils::findFirstContainer(self, pageEdgeOptions(first, storylineOnly, skipBlank));
     if (edge == nullptr || edge == this) return qzsdk::Position();
     if (first) return edge->getStartPosition();
     const qzsdk::Position end = edge->getEndPosition();
@@ -233,7 +233,8 @@ EventResult RenderDocPage::performAction(const qzsdk::PropertyValue& action, int
     for (const qzsdk::PropertyValue& item : *items) {
         auto list = item.asPropertyList();
         if (!firstItem) firstItem = list;
-        if (list) targets.emplace_back(actionElementOf(*list, qzsdk::qzSymbol("target")),
+        if (list)
+            targets.emplace_back(actionElementOf(*list, qzsdk::qzSymbol("target")),
                                  actionElementOf(*list, qzsdk::qzSymbol("source")));
     }
     if (!firstItem) return result;

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte's low bit picks whether the book has an asset id.
     std::optional<std::string> assetId;
     if (size > 0 && (data[0] & 1) != 0) assetId = "B00FUZZ";
-    auto cache = qz::PersistentPageCache::fromBytes(std::move(bytes), assetId, nullptr, ids,
-                                                    mismatch);
+    auto cache =
+        qz::PersistentPageCache::fromBytes(std::move(bytes), assetId, nullptr, ids, mismatch);
     for (uint32_t id : cache->getSectionIds()) {
         auto section = cache->findSection(id);
         for (const auto& record : section->getRecords()) {

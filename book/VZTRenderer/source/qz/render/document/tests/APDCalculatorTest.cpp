@@ -23,7 +23,10 @@ TEST(APDCalculatorTest, EstimatesFromTheMedianOfTheWindow) {
         {"four slow samples stay at the floor for few", {1e-4f, 1e-4f, 1e-4f, 1e-4f}, 1e-4f, 15000},
         {"a fifth lowers the floor", {1e-4f, 1e-4f, 1e-4f, 1e-4f, 1e-4f}, 1e-4f, 5000},
         {"a fast median beats both floors", {1e-5f, 1e-5f, 1e-5f, 2e-5f, 5e-6f}, 1e-5f, 20000},
-        {"the lower of the two middle samples", {4e-5f, 1e-5f, 3e-5f, 2e-5f, 9e-5f, 8e-5f}, 3e-5f, 6666},
+        {"the lower of the two middle samples",
+         {4e-5f, 1e-5f, 3e-5f, 2e-5f, 9e-5f, 8e-5f},
+         3e-5f,
+         6666},
         {"fifty-one samples keep the last fifty", fiftyOne, 1e-5f, 20000},
         {"a median of zero counts as the largest", {0, 0, 0, 0, 0}, 0.0f, 5000},
     };

@@ -208,24 +208,27 @@ TEST_F(PaginationCacheFileTest, PagesMissingStoredPartsEmptyTheirSection) {
     };
     const Case cases[] = {
         {"no restore point", nullptr, false},
-        {"an empty restore point", [](fb::FlatBufferBuilder& b) {
-             return pgnc::CreateRestorePointEntry(b);
-         }, true},
+        {"an empty restore point",
+         [](fb::FlatBufferBuilder& b) { return pgnc::CreateRestorePointEntry(b); }, true},
         {"a flow without its iterator", withFlow([&](fb::FlatBufferBuilder& b) {
              return pgnc::CreateStoryEntry(b, 0, b.CreateString(story), 7);
-         }), false},
+         }),
+         false},
         {"an iterator without its story", withFlow([&](fb::FlatBufferBuilder& b) {
              auto iterator = pgnc::CreateIteratorEntry(b);
              return pgnc::CreateStoryEntry(b, iterator, b.CreateString(story), 7);
-         }), false},
+         }),
+         false},
         {"a story the book lacks", withFlow([&](fb::FlatBufferBuilder& b) {
              auto iterator = pgnc::CreateIteratorEntry(b, b.CreateString("no-such-story"));
              return pgnc::CreateStoryEntry(b, iterator, b.CreateString(story), 7);
-         }), false},
+         }),
+         false},
         {"a whole flow", withFlow([&](fb::FlatBufferBuilder& b) {
              auto iterator = pgnc::CreateIteratorEntry(b, b.CreateString(story), 101, 3);
              return pgnc::CreateStoryEntry(b, iterator, b.CreateString(story), 7);
-         }), true},
+         }),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +295,8 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
     point.flowRecords = {FlowRecord{iterator, story, 205, true}};
     point.iteratorRecords = {FlowRecord{iterator, story, 301, false}};
     point.elementPairs = {{5, {6, 7}}, {8, {}}};
-    point.tableRecords = {TableRecordSnapshot{44, nullptr, {FlowRecord{iterator, story, 9, false}}}};
+    point.tableRecords = {
+        TableRecordSnapshot{44, nullptr, {FlowRecord{iterator, story, 9, false}}}};
     point.filterRecord.queue = {3, 1, 2};
     point.filterRecord.previousIndex = 4;
     point.filterRecord.pendingIndex = 0;

@@ -59,10 +59,13 @@ TEST_F(SectionPageCacheTest, TheAllowedDistanceGrowsWithMoreThanTenUnpinnedSecti
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unpinned);
         cache_ = SectionPageCache::create(&book_.renderer(), true);
-        for (int chapter = 1; chapter <= c.unpinned; ++chapter) cache_->pinSection(book_.section(chapter));
-        for (int chapter = 1; chapter <= c.unpinned; ++chapter) cache_->addSection(entryFor(chapter), false);
+        for (int chapter = 1; chapter <= c.unpinned; ++chapter)
+            cache_->pinSection(book_.section(chapter));
+        for (int chapter = 1; chapter <= c.unpinned; ++chapter)
+            cache_->addSection(entryFor(chapter), false);
         EXPECT_EQ(cache_->entryCount(), static_cast<size_t>(c.unpinned)) << "pinned entries stay";
-        for (int chapter = 1; chapter <= c.unpinned; ++chapter) cache_->unpinSection(book_.section(chapter));
+        for (int chapter = 1; chapter <= c.unpinned; ++chapter)
+            cache_->unpinSection(book_.section(chapter));
         cache_->addSection(entryFor(1), true);
         EXPECT_EQ(cachedChapters(), c.survivors);
     }

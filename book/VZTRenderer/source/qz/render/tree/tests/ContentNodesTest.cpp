@@ -15,13 +15,6 @@ using qzsdk::PropertyValue;
 using qztest::ContainerTest;
 using qztest::make;
 
-Container* nodeAddChild(Container& parent, std::unique_ptr<Container> child) {
-    Container* raw = child.get();
-    parent.adoptChild(std::move(child));
-    raw->setParent(&parent);
-    return raw;
-}
-
 // page > (a > (a1, a2), hidden > h1, b)
 struct NodePage {
     std::shared_ptr<RenderDocPage> page;
@@ -33,12 +26,12 @@ struct NodePage {
     NodePage() {
         page = std::shared_ptr<RenderDocPage>(make<RenderDocPage>().release());
         page->setSelf(page);
-        a = nodeAddChild(*page, make());
-        a1 = nodeAddChild(*a, make());
-        a2 = nodeAddChild(*a, make());
-        hidden = nodeAddChild(*page, make({{csym::kVisibility, PropertyValue::False}}));
-        nodeAddChild(*hidden, make());
-        b = nodeAddChild(*page, make<ScrollContainer>());
+        a = qztest::adopt(*page, make());
+        a1 = qztest::adopt(*a, make());
+        a2 = qztest::adopt(*a, make());
+        hidden = qztest::adopt(*page, make({{csym::kVisibility, PropertyValue::False}}));
+        qztest::adopt(*hidden, make());
+        b = qztest::adopt(*page, make<ScrollContainer>());
         // Reading its properties hides the container.
         hidden->applyProperties(page.get(), nullptr);
     }

@@ -17,9 +17,7 @@ using qztest::make;
 
 Container* hitAddChild(Container& parent, std::unique_ptr<Container> child, float x, float y,
                        float w, float h) {
-    Container* raw = child.get();
-    parent.adoptChild(std::move(child));
-    raw->setParent(&parent);
+    Container* raw = qztest::adopt(parent, std::move(child));
     raw->setSize(w, h);
     raw->setPositionOffset(x, y);
     return raw;
@@ -87,10 +85,12 @@ TEST_F(ContainerTest, RectanglesCollectTheSelectableContainersTheyOverlap) {
     struct Case {
         const char* what;
         Rectangle rect;
-        std::vector<Container* HitTree::*> expected;
+        std::vector<Container * HitTree::*> expected;
     };
     const Case cases[] = {
-        {"both halves, parents before children", {0, 0, 60, 20}, {&HitTree::a, &HitTree::b, &HitTree::c}},
+        {"both halves, parents before children",
+         {0, 0, 60, 20},
+         {&HitTree::a, &HitTree::b, &HitTree::c}},
         {"less than the threshold of A", {15, 0, 40, 20}, {&HitTree::b, &HitTree::c}},
         {"a line of no height inside A", {0, 10, 20, 0}, {&HitTree::a}},
         {"the gap between them", {21, 0, 18, 20}, {}},
@@ -127,8 +127,8 @@ TEST_F(ContainerTest, AnUnderlineFindsTheOverlappingLineNearestToItsCentre) {
         UnderlineOverlapPredicate predicate(c.rect, centre, 0.4f, 0.5f);
         const HitTestDataPtr data =
             hitTest(root.get(), static_cast<HitTestRectOverlapPredicate&>(predicate));
-        EXPECT_EQ(found(data), c.expected ? std::vector<Container*>{c.expected}
-                                          : std::vector<Container*>{});
+        EXPECT_EQ(found(data),
+                  c.expected ? std::vector<Container*>{c.expected} : std::vector<Container*>{});
     }
 }
 

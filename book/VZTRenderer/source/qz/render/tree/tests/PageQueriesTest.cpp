@@ -17,14 +17,9 @@ using qzsdk::qzSymbol;
 using qztest::ContainerTest;
 using qztest::make;
 
-Container* queryAddChild(Container& parent, std::unique_ptr<Container> child) {
-    Container* raw = child.get();
-    parent.adoptChild(std::move(child));
-    raw->setParent(&parent);
-    return raw;
+PropertyValue layoutOf(qzsdk::SymbolID layout) {
+    return qztest::symbol(layout);
 }
-
-PropertyValue layoutOf(qzsdk::SymbolID layout) { return qztest::symbol(layout); }
 const PropertyValue kPanel = qztest::symbol(csym::kEnabled);
 
 // page > overflow wrapper > spread > (fit 1 > panel a, fit 2 > (panel b, note > panel c))
@@ -39,15 +34,17 @@ struct QueryPage {
     Container* note;
     Container* panelC;
     QueryPage() {
-        wrapper = queryAddChild(*page, make({{csym::kLayout, layoutOf(csym::kLayoutOverflow)}}));
-        spread = queryAddChild(*wrapper, make({{csym::kLayout, layoutOf(csym::kLayoutPageSpread)}}));
-        fit1 = queryAddChild(*spread, make({{csym::kLayout, layoutOf(csym::kLayoutScaleFit)}}));
-        fit2 = queryAddChild(*spread, make({{csym::kLayout, layoutOf(csym::kLayoutScaleFit)}}));
-        panelA = queryAddChild(*fit1, make({{qzSymbol("virtual_panel"), kPanel}}));
-        panelB = queryAddChild(*fit2, make({{qzSymbol("virtual_panel"), kPanel}}));
-        note = queryAddChild(*fit2, make({{qzSymbol("qz.classification"),
-                                           qztest::symbol(qzSymbol("qz.chapternote"))}}));
-        panelC = queryAddChild(*note, make({{qzSymbol("virtual_panel"), kPanel}}));
+        wrapper = qztest::adopt(*page, make({{csym::kLayout, layoutOf(csym::kLayoutOverflow)}}));
+        spread =
+            qztest::adopt(*wrapper, make({{csym::kLayout, layoutOf(csym::kLayoutPageSpread)}}));
+        fit1 = qztest::adopt(*spread, make({{csym::kLayout, layoutOf(csym::kLayoutScaleFit)}}));
+        fit2 = qztest::adopt(*spread, make({{csym::kLayout, layoutOf(csym::kLayoutScaleFit)}}));
+        panelA = qztest::adopt(*fit1, make({{qzSymbol("virtual_panel"), kPanel}}));
+        panelB = qztest::adopt(*fit2, make({{qzSymbol("virtual_panel"), kPanel}}));
+        note = qztest::adopt(
+            *fit2,
+            make({{qzSymbol("qz.classification"), qztest::symbol(qzSymbol("qz.chapternote"))}}));
+        panelC = qztest::adopt(*note, make({{qzSymbol("virtual_panel"), kPanel}}));
     }
 };
 

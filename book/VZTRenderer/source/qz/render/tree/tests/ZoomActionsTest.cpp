@@ -27,14 +27,9 @@ PropertyValue zoomActionList(qzsdk::SymbolID action, uint32_t target) {
 TEST_F(ContainerTest, AZoomIntoAPanelNamesTheScaleToFitContainerThatHoldsIt) {
     auto page = std::shared_ptr<RenderDocPage>(make<RenderDocPage>().release());
     page->setSelf(page);
-    auto fitOwned = make({{csym::kLayout, qztest::symbol(csym::kLayoutScaleFit)}});
-    Container* fit = fitOwned.get();
-    page->adoptChild(std::move(fitOwned));
-    fit->setParent(page.get());
-    auto panelOwned = make();
-    Container* panel = panelOwned.get();
-    fit->adoptChild(std::move(panelOwned));
-    panel->setParent(fit);
+    Container* fit =
+        qztest::adopt(*page, make({{csym::kLayout, qztest::symbol(csym::kLayoutScaleFit)}}));
+    Container* panel = qztest::adopt(*fit, make());
     Container::setElementId(fit, 40);
     Container::setElementId(panel, 41);
 
@@ -54,7 +49,8 @@ TEST_F(ContainerTest, AZoomIntoAPanelNamesTheScaleToFitContainerThatHoldsIt) {
     const Case cases[] = {
         {"zoom into the panel", zoomActionList(qzSymbol("zoom_in"), 41), 1, 40, 7, 1},
         {"zoom back out", zoomActionList(qzSymbol("zoom_out"), 41), 1, 40, 0, 0},
-        {"a target no scale-to-fit container holds", zoomActionList(qzSymbol("zoom_in"), 99), 1, 0, 7, 1},
+        {"a target no scale-to-fit container holds", zoomActionList(qzSymbol("zoom_in"), 99), 1, 0,
+         7, 1},
         {"an action the page does not know", zoomActionList(qzSymbol("link_to"), 41), 0, 0, 0, 0},
         {"not a list", PropertyValue::fromUnsignedInt(3), 0, 0, 0, 0},
         {"an empty list", PropertyValue::fromList({}), 0, 0, 0, 0},
