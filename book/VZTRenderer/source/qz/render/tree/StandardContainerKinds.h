@@ -355,6 +355,12 @@ class RenderDocPage : public StandardContainer {
     bool hasMissingResources();
     // Copies of the names, in order: they stay valid whatever the page later drops.
     std::vector<std::string> listMissingResources();
+    // The first page of the next section (forward), or the last page of the previous one;
+    // null when there is none.
+    std::shared_ptr<PageStateSet> getPageInAdjacentSection(bool forward, bool exact, int flags) const;
+    // Follows the set's next pages to the last one; with flag 8 that page is built.
+    static std::shared_ptr<PageStateSet> followToLastPage(std::shared_ptr<PageStateSet> set,
+                                                          int flags);
     // Zoom actions: an action list whose first item asks to zoom into a panel (zoom_in) or back
     // out (zoom_out). The result names the scale-to-fit container that holds the first target.
     EventResult performAction(const qzsdk::PropertyValue& action, int32_t context);

@@ -1,6 +1,6 @@
 // The pagination cache file: a paginated book saved and reopened shows the same pages without
 // laying them out; damaged, truncated and foreign files are misses; page records and their
-// restore points come back equal.
+// restore points come back equal. And a page's steps into the neighbouring sections.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -364,6 +364,42 @@ TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
         EXPECT_EQ(a.startPosition, b.startPosition);
         EXPECT_EQ(a.elementExtents, b.elementExtents);
     }
+}
+
+// A page's way into the neighbouring sections: the first page of the next section, and the
+// last page of the previous one found from the positions before the page.
+Range setRange(const std::shared_ptr<PageStateSet>& set) {
+    return set ? Range{set->getFirstPid(), set->getLastPid()} : Range{0, 0};
+}
+
+TEST(AdjacentSectionTest, PagesStepIntoTheNeighbouringSections) {
+    PagedBook book({ChapterSize{8}, ChapterSize{6}, ChapterSize{4}});
+    book.open(200, 150);
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+    DocRenderImpl& renderer = book.renderer();
+    ASSERT_TRUE(renderer.goToFirstPage());
+    // Turning gives the pages on either side of the first section boundary.
+    std::shared_ptr<PageStateSet> lastOfFirst = renderer.getCurrentPage().getPageStateSet();
+    while (renderer.goToNextPage(true, false) &&
+           renderer.getCurrentPage().getSectionID() == book.section(1)) {
+        lastOfFirst = renderer.getCurrentPage().getPageStateSet();
+    }
+    const std::shared_ptr<PageStateSet> firstOfSecond = renderer.getCurrentPage().getPageStateSet();
+    ASSERT_EQ(firstOfSecond->getSectionId(), book.section(2));
+    ASSERT_NE(lastOfFirst, nullptr);
+
+    auto secondPage = firstOfSecond->getPage(true);
+    ASSERT_NE(secondPage, nullptr);
+    EXPECT_EQ(setRange(secondPage->getPageInAdjacentSection(false, true, 0)),
+              setRange(lastOfFirst));
+    EXPECT_EQ(setRange(secondPage->getPageInAdjacentSection(false, false, 0)),
+              setRange(lastOfFirst));
+    auto firstPage = lastOfFirst->getPage(true);
+    EXPECT_EQ(setRange(firstPage->getPageInAdjacentSection(true, true, 0)),
+              setRange(firstOfSecond));
+    EXPECT_EQ(firstPage->getPageInAdjacentSection(false, true, 0), nullptr) << "no section before";
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
 }
 
 }  // namespace
