@@ -54,10 +54,11 @@ uint32_t APDCalculator::estimate() const {
         count = samples_.size();
     }
     const float median = getMedian();
+    // Samples of no time (or less) teach nothing: the floor stands.
     uint32_t learnt = 0;
     if (count > 0 && median > 0.0f) {
         const float positions = 0.2f / median;
-        // A median too small to measure counts as the largest estimate.
+        // A median so small that the count leaves 32 bits gives the largest estimate.
         learnt = positions >= 4294967040.0f ? UINT32_MAX : static_cast<uint32_t>(positions);
     }
     const bool few = count < 5;

@@ -28,7 +28,11 @@ TEST(APDCalculatorTest, EstimatesFromTheMedianOfTheWindow) {
          3e-5f,
          6666},
         {"fifty-one samples keep the last fifty", fiftyOne, 1e-5f, 20000},
-        {"a median of zero counts as the largest", {0, 0, 0, 0, 0}, 0.0f, 5000},
+        {"samples of no time leave the floor", {0, 0, 0, 0, 0}, 0.0f, 5000},
+        {"a tiny median gives the largest count",
+         {1e-12f, 1e-12f, 1e-12f, 1e-12f, 1e-12f},
+         1e-12f,
+         UINT32_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
