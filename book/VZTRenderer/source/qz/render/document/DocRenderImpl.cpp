@@ -4,7 +4,7 @@
 #include "model/DocumentData.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/content/RenderPropertyList.h"
-#include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/SectionPageCache.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -56,9 +56,9 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     } else {
         initRoot(document, layoutSettings, renderSettings, experienceSettings);
     }
-    pageCache_ = std::make_shared<PersistentPageCache>(this, indexingEnabled_);
+    if (document != nullptr) paginationCacheDirectory_ = document->getPaginationCacheDirectory();
+    pageCache_ = SectionPageCache::create(this, indexingEnabled_);
     if (document != nullptr) {
-        paginationCacheDirectory_ = document->getPaginationCacheDirectory();
         if (auto* doc = dynamic_cast<Document*>(document)) {
             visitedLinks_ = doc->getDocumentState()->targets();
         }
@@ -66,6 +66,13 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
 }
 
 DocRenderImpl::~DocRenderImpl() {
+    // The book's pagination goes to its cache file; a failed write leaves the old file.
+    if (pageCache_) {
+        try {
+            pageCache_->save();
+        } catch (...) {
+        }
+    }
     // Pages do not keep their renderer alive: drop the shown page before the cache.
     currentPage_.reset();
     pageCache_.reset();
@@ -132,6 +139,7 @@ void DocRenderImpl::onVisitedLinksChanged() {
 
 void DocRenderImpl::setPaginationCacheDirectory(const std::string& directory) {
     paginationCacheDirectory_ = directory;
+    if (pageCache_) pageCache_->setCacheDirectory(directory);
 }
 
 PreloadKey DocRenderImpl::getGenerationKey() const {

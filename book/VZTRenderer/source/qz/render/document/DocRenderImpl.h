@@ -25,7 +25,6 @@ class IReadingOrder;
 namespace qz {
 
 class PageStateSet;
-class PersistentPageCache;
 
 class DocRenderImpl : public DocumentRender {
   public:
@@ -219,7 +218,7 @@ class DocRenderImpl : public DocumentRender {
     void setEditingEnabled(bool on) { editingEnabled_ = on; }
     bool getAllowEstimatedStart() const { return allowEstimatedStart_; }
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
-    const std::shared_ptr<PersistentPageCache>& getPageCache() const { return pageCache_; }
+    const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
 
   private:
     // Navigation steps.
@@ -266,7 +265,7 @@ class DocRenderImpl : public DocumentRender {
     bool indexingEnabled_ = false;
 
     // Navigation state.
-    std::shared_ptr<PersistentPageCache> pageCache_;
+    std::shared_ptr<SectionPageCache> pageCache_;
     mutable std::recursive_mutex pageLock_;
     DocumentPage currentPage_;
     bool lastTurnForward_ = true;

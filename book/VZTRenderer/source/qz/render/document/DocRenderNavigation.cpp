@@ -10,7 +10,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutBoundaryHandler.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/SectionPageCache.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"

@@ -46,3 +46,25 @@ class KeyedWeakCache {
 };
 
 }  // namespace qz
+
+namespace qz {
+
+// One process-wide keyed weak cache per value type, key type and constructor arguments: the
+// live object of a key, or a new one built from the arguments when asked.
+template <typename T, typename Key, typename... Args>
+class WeakPtrKeyedCache {
+  public:
+    static std::shared_ptr<T> getSharedValueFromWeakCache(const Key& key, bool create,
+                                                          Args... args) {
+        if (!create) return cache().get(key, nullptr);
+        return cache().get(key, [&]() { return new T(args...); });
+    }
+
+  private:
+    static KeyedWeakCache<Key, T>& cache() {
+        static KeyedWeakCache<Key, T> instance;
+        return instance;
+    }
+};
+
+}  // namespace qz

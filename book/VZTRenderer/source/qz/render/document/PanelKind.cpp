@@ -6,6 +6,7 @@
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 
@@ -13,31 +14,8 @@ namespace qz {
 
 namespace {
 
-constexpr qzsdk::PropertyName kKindActivate = qzsdk::qzSymbol("activate");
-constexpr qzsdk::PropertyName kKindAction = qzsdk::qzSymbol("action");
-constexpr qzsdk::SymbolID kKindZoomIn = qzsdk::qzSymbol("zoom_in");
 // Book trees nest a few levels; the walk stops far below any real depth.
 constexpr int kKindMaxDepth = 1000;
-
-// Whether the container's "activate" list holds a zoom_in action.
-bool activatesZoomPanel(const Container& c) {
-    const qzsdk::PropertyValue value = c.getOrientedProperties().getProperty(kKindActivate);
-    const std::vector<qzsdk::PropertyValue>* items = nullptr;
-    if (!value.asList(&items) || items == nullptr) return false;
-    for (const auto& item : *items) {
-        auto list = item.asPropertyList();
-        if (!list) continue;
-        const qzsdk::PropertyValue action = list->getProperty(kKindAction);
-        if (!action.isSymbol()) {
-            if (isLogLevelEnabled(2)) {
-                std::puts("QZ-ERROR:   action property missing from action specification");
-            }
-            continue;
-        }
-        if (action.asUnsignedInt() == kKindZoomIn) return true;
-    }
-    return false;
-}
 
 bool visitForKind(const Container& c, int depth, PanelKind& out) {
     if (depth > kKindMaxDepth) return false;
@@ -45,7 +23,7 @@ bool visitForKind(const Container& c, int depth, PanelKind& out) {
         out.virtualPanelContainer = c.getElementId();
         return true;
     }
-    if (activatesZoomPanel(c)) {
+    if (ContainerUtils::hasZoomInAction(c)) {
         out.ordinal = true;
         return true;
     }

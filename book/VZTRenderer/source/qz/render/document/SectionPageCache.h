@@ -1,47 +1,114 @@
-// The renderer's pages of each section it has laid out: per section, its render context and
-// the first page state set, from which the section's chain of pages hangs.
+// The renderer's pages of each section it has laid out: per section, its render context and the
+// first page state set, from which the section's chain of pages hangs. Sections far from the
+// page being read are evicted into the persistent page cache, which is loaded from and saved to
+// the book's pagination cache file, and restored from there without layout.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "qzsdk/Position.h"
 
 namespace qz {
 
 class DocRenderImpl;
+class LayoutSettings;
+class PageCacheIdTranslator;
 class PageStateSet;
+class PersistentPageCache;
 class RenderDocSection;
 
-class SectionPageCache {
+// The name of the pagination cache folder inside the document's cache directory.
+inline constexpr const char* kPaginationCacheFolder = ".pagination.cache";
+
+// The render context of a section of the renderer's book; null when the book has no such
+// section.
+std::shared_ptr<RenderDocSection> makeRenderSection(DocRenderImpl* renderer, uint32_t sectionId);
+
+class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
   public:
+    // One section's entry. An entry with pin count 0 may be evicted; a placeholder only
+    // carries a pin and has no pages yet.
     struct Entry {
-        uint32_t sectionId = 0;
         std::shared_ptr<RenderDocSection> section;
+        uint32_t sectionId = 0;
+        unsigned pinCount = 0;
+        bool placeholder = false;
         std::shared_ptr<PageStateSet> firstPage;
-        int inUse = 0;
     };
 
-    explicit SectionPageCache(DocRenderImpl* renderer) : renderer_(renderer) {}
+    // With persistence off no file is ever read or written.
+    static std::shared_ptr<SectionPageCache> create(DocRenderImpl* renderer, bool persistent);
+    SectionPageCache(DocRenderImpl* renderer, bool persistent);
+    ~SectionPageCache();
+    SectionPageCache(const SectionPageCache&) = delete;
+    SectionPageCache& operator=(const SectionPageCache&) = delete;
 
     DocRenderImpl* getRenderer() const { return renderer_; }
-    // The entry of the section; null when the section is not cached.
-    std::shared_ptr<Entry> findSection(uint32_t sectionId) const;
-    // The first page state of the entry, laid out when missing and asked.
-    std::shared_ptr<PageStateSet> getFirstPage(Entry& entry, bool layOut);
-    // Adds (or replaces) the entry of a section.
-    std::shared_ptr<Entry> addSection(std::shared_ptr<PageStateSet> firstPage,
-                                      std::shared_ptr<RenderDocSection> section,
-                                      uint32_t sectionId);
-    void markInUse(uint32_t sectionId, bool inUse);
-    // Drops the section's pages; whether it was cached.
+
+    // The pagination cache file.
+    void setCacheDirectory(const std::string& directory);
+    void settingsChanged(const LayoutSettings* settings);
+    // Writes the file; false when it was due and could not be written.
+    bool save();
+    void discardPersistent();
+    std::string getFilePath() const;
+    std::shared_ptr<PersistentPageCache> getPersistentCache() const;
+
+    // Sections.
+    std::shared_ptr<RenderDocSection> getSection(uint32_t sectionId, bool restoreOrLayout);
+    std::shared_ptr<PageStateSet> getFirstPageState(
+        const std::shared_ptr<RenderDocSection>& section, bool layOutIfMissing);
+    std::shared_ptr<PageStateSet> paginateFrom(const std::shared_ptr<RenderDocSection>& section,
+                                               const qzsdk::Position& start, int flags,
+                                               const qzsdk::Position& reference);
+    void addSection(const Entry& entry, bool replace);
+    bool removeSection(uint32_t sectionId, bool drop);
+    void pinSection(uint32_t sectionId);
+    void unpinSection(uint32_t sectionId);
+    bool restoreFromPersistent(uint32_t sectionId);
+    // Runs the function on a copy of every entry, in queue order, without the cache's lock.
+    void forEachSection(const std::function<void(const Entry&)>& function);
+    void compactAllPages();
+    size_t entryCount() const;
+
+    // What the renderer's navigation uses: the section's entry, restored from the persistent
+    // cache or made with the section's render context when create is set (the entry is shared
+    // with the queue while it is cached); its first page, laid out when missing and asked; a
+    // page laid out from a start position; dropping a section's pages; dropping every entry.
+    std::shared_ptr<Entry> getSectionPageCache(uint32_t sectionId, bool create);
+    std::shared_ptr<PageStateSet> getFirstPageState(Entry& entry, bool create);
+    std::shared_ptr<PageStateSet> layoutPageFrom(Entry& entry, const qzsdk::Position& start);
     bool releaseSection(uint32_t sectionId);
     void reset();
 
   private:
+    using EntryPtr = std::shared_ptr<Entry>;
+    EntryPtr findEntry(uint32_t sectionId) const;
+    void evict();
+    void evictEntry(Entry& entry);
+    void persistSection(const Entry& entry);
+    int64_t currentSectionNumber() const;
+    void loadFile(const std::string& folder);
+
     mutable std::recursive_mutex lock_;
-    std::map<uint32_t, std::shared_ptr<Entry>> sections_;
+    std::deque<EntryPtr> entries_;
+    uint32_t lookupId_ = 0;
+    bool lookupActive_ = false;
+    uint64_t settingsHash_ = 0;
+    std::string folderPath_;
+    std::string filePath_;
+    std::shared_ptr<PersistentPageCache> persistent_;
+    std::shared_ptr<const PageCacheIdTranslator> ids_;
+    bool persistentEnabled_;
+    uint32_t lastAddedId_ = 0;
     DocRenderImpl* renderer_;
 };
+
+using SectionPageCacheData = SectionPageCache::Entry;
 
 }  // namespace qz

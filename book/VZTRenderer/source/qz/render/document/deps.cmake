@@ -34,3 +34,29 @@ function(qz_render_document_use_sample_book)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qz_render_document_use_sample_book)
+
+# The pagination cache file's tables are FlatBuffers (Debian's flatbuffers-compiler and
+# libflatbuffers-dev); their reader and builder code is generated from the schema at build time.
+find_program(QZ_FLATC flatc REQUIRED)
+set(QZ_PGNC_DIR ${CMAKE_BINARY_DIR}/generated/qz/render/document)
+set(QZ_PGNC_SCHEMA ${CMAKE_CURRENT_LIST_DIR}/PaginationCacheFile.fbs)
+add_custom_command(
+  OUTPUT ${QZ_PGNC_DIR}/PaginationCacheFile_generated.h
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QZ_PGNC_DIR}
+  COMMAND ${QZ_FLATC} --cpp -o ${QZ_PGNC_DIR} ${QZ_PGNC_SCHEMA}
+  DEPENDS ${QZ_PGNC_SCHEMA}
+  COMMENT "Generating the pagination cache file's tables")
+add_custom_target(pagination_cache_schema DEPENDS ${QZ_PGNC_DIR}/PaginationCacheFile_generated.h)
+add_dependencies(libbookrender pagination_cache_schema)
+target_include_directories(libbookrender PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+# The cache checks build damaged files table by table, and the reader's fuzzer decodes them.
+function(qz_render_document_use_cache_schema)
+  foreach(t render_document_tests pagination_cache_reader)
+    if(TARGET ${t})
+      add_dependencies(${t} pagination_cache_schema)
+      target_include_directories(${t} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL qz_render_document_use_cache_schema)

@@ -314,6 +314,17 @@ bool isLegacyPeriodical(qzsdk::IDigitalBook* book, std::shared_ptr<qzsdk::IMetad
     return false;
 }
 
+bool getTitleMetadatum(qzsdk::IDigitalBook* book, const char* key, PropertyValue& out) {
+    std::shared_ptr<qzsdk::ICategorisedMetadata> title;
+    if (book == nullptr || book->getCategorisedMetadata("pruvet_title_metadata", title) != 0 ||
+        !title) {
+        return false;
+    }
+    std::vector<std::shared_ptr<qzsdk::ICategorisedMetadatum>> entries;
+    if (title->getMetadata(key, entries) != 0 || entries.empty() || !entries.front()) return false;
+    return entries.front()->getValue(out) == 0;
+}
+
 bool positionSetLess(const qzsdk::__PositionSet& a, const qzsdk::__PositionSet& b) {
     auto ia = a.ranges().begin();
     auto ib = b.ranges().begin();

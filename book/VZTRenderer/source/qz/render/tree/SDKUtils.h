@@ -79,6 +79,9 @@ int findLastPosition(qzsdk::IContentIterator& iterator, qzsdk::Position& out);
 // entry of the title metadata. The book metadata is handed out when asked.
 bool isLegacyPeriodical(qzsdk::IDigitalBook* book,
                         std::shared_ptr<qzsdk::IMetadata>* metadata = nullptr);
+// The first value of the key in the book's title metadata ("pruvet_title_metadata"); false
+// when the book, the category, the key or its value is missing.
+bool getTitleMetadatum(qzsdk::IDigitalBook* book, const char* key, qzsdk::PropertyValue& out);
 // Strict lexicographic order of two position sets.
 bool positionSetLess(const qzsdk::__PositionSet& a, const qzsdk::__PositionSet& b);
 

@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "qz/graphics/AtomicWorkList.h"
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
+#include "qz/render/tree/EventResult.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -24,6 +28,8 @@ class IContent;
 }
 
 namespace qz {
+
+class ContainerIterator;
 
 class __AbstractCanvas;
 class ContentFlowIterator;
@@ -316,6 +322,52 @@ class RenderDocPage : public StandardContainer {
         fuzzyDistance_ = distance;
     }
 
+    // What the page shows and holds.
+    // The layout of the first descendant whose layout means something for the page's kind
+    // (neither null nor overflow); null when there is none.
+    qzsdk::SymbolID getFirstMeaningfulDescendantLayoutType() const;
+    bool isPageSpread() const;
+    bool isConnectedPageSpread() const;
+    bool isSpreadPage() const;
+    // The start (first) or end of the first or last container that carries positions; the
+    // default position when there is none.
+    qzsdk::Position getEdgePosition(bool first, bool storylineOnly, bool skipBlank) const;
+    qzsdk::Position getStartPosition() const override;
+    qzsdk::Position getEndPosition() const override;
+    // A point inside an element is on the page when a container shows the element; any other
+    // position when the page's positions hold it.
+    bool containsPosition(const qzsdk::Position& position) const;
+    // The page's positions among the ordinals from..to; the set is left as it was on failure.
+    void getPositionsInRange(uint32_t from, uint32_t to, qzsdk::__PositionSet& out) const;
+    // The container that carries the page's main content; null when none.
+    Container* getFirstContentContainer() const;
+    void collectPanelCandidates(std::vector<Container*>& out) const;
+    // Neither the page nor a descendant paints colour (decided once).
+    bool isGrayscalePage() const;
+    bool hasChapterNote() const;
+    // Resources the page's renderers found missing. Any thread may report; the page drains
+    // the reports when asked.
+    static void reportMissingResource(AtomicWorkHead& queue, const std::string& name);
+    AtomicWorkHead& getMissingQueue() { return missingQueue_.head; }
+    bool isWaitingForResource(const std::string& name);
+    bool hasMissingResources();
+    // Copies of the names, in order: they stay valid whatever the page later drops.
+    std::vector<std::string> listMissingResources();
+    // The first page of the next section (forward), or the last page of the previous one;
+    // null when there is none.
+    std::shared_ptr<PageStateSet> getPageInAdjacentSection(bool forward, bool exact, int flags) const;
+    // Follows the set's next pages to the last one; with flag 8 that page is built.
+    static std::shared_ptr<PageStateSet> followToLastPage(std::shared_ptr<PageStateSet> set,
+                                                          int flags);
+    // Zoom actions: an action list whose first item asks to zoom into a panel (zoom_in) or back
+    // out (zoom_out). The result names the scale-to-fit container that holds the first target.
+    EventResult performAction(const qzsdk::PropertyValue& action, int32_t context);
+    EventResult zoomToTarget(int32_t context,
+                             const std::vector<std::pair<uint32_t, uint32_t>>& targets,
+                             bool zoomIn);
+    // A cursor over the visible containers below start (the page when null); it holds the
+    // page. Null for a page that is not held by a shared pointer.
+    std::shared_ptr<ContainerIterator> getContainerIterator(Container* start) const;
   private:
     void applyPageProperties();
     // Chinese and Japanese pages: the paddings grow so that lines hold whole characters (and
@@ -348,6 +400,17 @@ class RenderDocPage : public StandardContainer {
     std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
     std::shared_ptr<qzlayout::IContent> layoutTree_;
     bool animating_ = false;
+    // Deletes the reports nobody drained.
+    struct MissingQueue {
+        AtomicWorkHead head{nullptr};
+        ~MissingQueue();
+    };
+    MissingQueue missingQueue_;
+    std::mutex missingLock_;
+    std::set<std::string> missingResources_;
+    mutable std::mutex cacheMutex_;
+    mutable int8_t grayscaleCache_ = -1;
+    mutable int8_t chapterNoteCache_ = -1;
 };
 
 class ContentView : public RenderDocPage {

@@ -10,7 +10,7 @@
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/content/RenderPropertyList.h"

@@ -18,7 +18,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/StandardContainerKinds.h"

@@ -38,6 +38,15 @@ std::unique_ptr<Kind> make(Props props = {}) {
     return std::make_unique<Kind>(listWith(props));
 }
 
+// Hangs the child below the parent; answers the child.
+template <typename Kind>
+Kind* adopt(qz::Container& parent, std::unique_ptr<Kind> child) {
+    Kind* raw = child.get();
+    parent.adoptChild(std::move(child));
+    raw->setParent(&parent);
+    return raw;
+}
+
 class ContainerTest : public ::testing::Test {
   protected:
     void SetUp() override { qzsdk::__PropertyList::initialize(); }

@@ -1,0 +1,295 @@
+// Encoding and decoding page records and their restore points for the pagination cache file.
+#include "qz/render/document/PageRecordCodec.h"
+
+#include <charconv>
+
+#include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/document/PageRecord.h"
+#include "qz/render/document/PaginationCacheFile_generated.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/SerializedPosition.h"
+
+namespace qz {
+
+namespace fb = flatbuffers;
+
+int64_t PageCacheIdTranslator::getSectionNumberForId(uint32_t sectionId) const {
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        if (sections_[i] == sectionId) return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+uint32_t PageCacheIdTranslator::getSectionIdForNumber(uint32_t number) const {
+    return number < sections_.size() ? sections_[number] : 0;
+}
+
+std::string PageCacheIdTranslator::symbolText(qzsdk::SymbolID id) const {
+    if (symbols_ == nullptr || id == 0) return {};
+    unsigned length = 0;
+    const char* text = symbols_->symbolToString(id, &length);
+    return text != nullptr ? std::string(text, length) : std::string();
+}
+
+qzsdk::SymbolID PageCacheIdTranslator::symbolFor(std::string_view text) const {
+    if (symbols_ == nullptr || text.empty() || text.size() > 0x7fffffffu) return 0;
+    return symbols_->stringToSymbol(text.data(), static_cast<int>(text.size()));
+}
+
+std::string PageCacheIdTranslator::elementText(uint32_t id) {
+    return std::to_string(id);
+}
+
+bool PageCacheIdTranslator::elementFor(std::string_view text, uint32_t& id) {
+    if (text.empty() || text.size() > 10) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+DeserializedIteratorData::DeserializedIteratorData(const qzsdk::IStructureIteratorData& other)
+    : story_(other.getStoryName()),
+      element_(other.getElementId()),
+      offset_(other.getCharacterOffset()),
+      onlyText_(other.hasOnlyTextContent()),
+      structureIndex_(other.getStructureIndex()),
+      paragraphIndex_(other.getParagraphIndex()),
+      atEnd_(other.isAtEnd()) {}
+
+namespace {
+
+// Encoding.
+
+fb::Offset<pgnc::IteratorEntry> encodeIteratorData(fb::FlatBufferBuilder& builder,
+                                                   const qzsdk::IStructureIteratorData& data,
+                                                   const PageCacheIdTranslator& ids) {
+    const auto story = builder.CreateString(ids.symbolText(data.getStoryName()));
+    return pgnc::CreateIteratorEntry(builder, story, data.getElementId(), data.getCharacterOffset(),
+                                     data.hasOnlyTextContent(), data.getStructureIndex(),
+                                     data.getParagraphIndex(), data.isAtEnd());
+}
+
+// A flow keyed by symbol text: the layout state's active flows keep element ids as keys, which
+// travel as their text form.
+fb::Offset<pgnc::FlowEntry> encodeSymbolStream(fb::FlatBufferBuilder& builder,
+                                               const FlowRecord& flow,
+                                               const PageCacheIdTranslator& ids) {
+    const auto iterator = encodeIteratorData(builder, *flow.data, ids);
+    const auto story = builder.CreateString(ids.symbolText(flow.section));
+    const auto key = builder.CreateString(PageCacheIdTranslator::elementText(flow.elementId));
+    return pgnc::CreateFlowEntry(builder, iterator, story, key, flow.pendingAdvance);
+}
+
+fb::Offset<pgnc::StoryEntry> encodeElementStream(fb::FlatBufferBuilder& builder,
+                                                 const FlowRecord& flow,
+                                                 const PageCacheIdTranslator& ids) {
+    const auto iterator = encodeIteratorData(builder, *flow.data, ids);
+    const auto story = builder.CreateString(ids.symbolText(flow.section));
+    return pgnc::CreateStoryEntry(builder, iterator, story, flow.elementId, flow.pendingAdvance);
+}
+
+// A split table: its id and, as links, where each of its row flows stood. Its layout data
+// stays in memory only.
+fb::Offset<pgnc::BlockEntry> encodeFlowBlock(fb::FlatBufferBuilder& builder,
+                                             const TableRecordSnapshot& table,
+                                             const PageCacheIdTranslator& ids) {
+    std::vector<fb::Offset<pgnc::LinkEntry>> links;
+    for (const FlowRecord& row : table.rowIterators) {
+        if (!row.data) continue;
+        links.push_back(
+            pgnc::CreateLinkEntry(builder, 0, 0, encodeElementStream(builder, row, ids)));
+    }
+    const auto linkVector = builder.CreateVector(links);
+    return pgnc::CreateBlockEntry(builder, table.tableId, 0, 0, 0, false, 0, linkVector);
+}
+
+template <typename Entry, typename Encode>
+auto encodeFlows(fb::FlatBufferBuilder& builder, const std::vector<FlowRecord>& flows,
+                 const PageCacheIdTranslator& ids, Encode encode) {
+    std::vector<fb::Offset<Entry>> entries;
+    for (const FlowRecord& flow : flows) {
+        if (flow.data) entries.push_back(encode(builder, flow, ids));
+    }
+    return builder.CreateVector(entries);
+}
+
+fb::Offset<pgnc::RestorePointEntry> encodeSnapshot(fb::FlatBufferBuilder& builder,
+                                                   const LayoutStateRecord& point,
+                                                   const PageCacheIdTranslator& ids) {
+    const auto flows =
+        encodeFlows<pgnc::FlowEntry>(builder, point.iteratorRecords, ids, encodeSymbolStream);
+    const auto stories =
+        encodeFlows<pgnc::StoryEntry>(builder, point.flowRecords, ids, encodeElementStream);
+    std::vector<fb::Offset<pgnc::IdGroupEntry>> groupList;
+    for (const auto& [id, paired] : point.elementPairs) {
+        groupList.push_back(pgnc::CreateIdGroupEntry(builder, id, builder.CreateVector(paired)));
+    }
+    const auto groups = builder.CreateVector(groupList);
+    std::vector<fb::Offset<pgnc::BlockEntry>> blockList;
+    for (const TableRecordSnapshot& table : point.tableRecords) {
+        blockList.push_back(encodeFlowBlock(builder, table, ids));
+    }
+    const auto blocks = builder.CreateVector(blockList);
+    const std::vector<uint32_t> queue(point.filterRecord.queue.begin(),
+                                      point.filterRecord.queue.end());
+    const auto pending = builder.CreateVector(queue);
+    fb::Offset<fb::Vector<uint8_t>> position;
+    if (point.startPosition != qzsdk::Position()) {
+        const qzsdk::__SerializedPosition serialized(&point.startPosition);
+        position = builder.CreateVector(serialized.getBytes());
+    }
+    std::vector<fb::Offset<pgnc::KeyValueEntry>> valueList;
+    for (const auto& [key, value] : point.elementExtents) {
+        valueList.push_back(
+            pgnc::CreateKeyValueEntry(builder, key, value.first, value.second != 0));
+    }
+    const auto values = builder.CreateVector(valueList);
+    return pgnc::CreateRestorePointEntry(builder, flows, stories, groups, blocks, pending,
+                                         point.filterRecord.previousIndex,
+                                         static_cast<uint32_t>(point.pageStartIndex),
+                                         point.filterRecord.pendingIndex, position, values);
+}
+
+// Decoding. Every stored part the writer always writes must be there.
+
+std::shared_ptr<DeserializedIteratorData> decodeIteratorData(const pgnc::IteratorEntry* entry,
+                                                             const PageCacheIdTranslator& ids) {
+    if (entry == nullptr || entry->story() == nullptr) return nullptr;
+    const qzsdk::SymbolID story = ids.symbolFor(entry->story()->string_view());
+    if (story == 0) return nullptr;
+    return std::make_shared<DeserializedIteratorData>(
+        story, entry->element_id(), entry->character_offset(), entry->only_text(),
+        entry->structure_index(), entry->paragraph_index(), entry->at_end());
+}
+
+bool decodeFlowCommon(const pgnc::IteratorEntry* iterator, const fb::String* story,
+                      const PageCacheIdTranslator& ids, FlowRecord& out) {
+    out.data = decodeIteratorData(iterator, ids);
+    if (!out.data || story == nullptr) return false;
+    out.section = ids.symbolFor(story->string_view());
+    return out.section != 0;
+}
+
+bool decodeSymbolStream(const pgnc::FlowEntry* entry, const PageCacheIdTranslator& ids,
+                        FlowRecord& out) {
+    if (entry == nullptr || entry->key() == nullptr) return false;
+    out.pendingAdvance = entry->pending();
+    return decodeFlowCommon(entry->iterator(), entry->story(), ids, out) &&
+           PageCacheIdTranslator::elementFor(entry->key()->string_view(), out.elementId);
+}
+
+bool decodeElementStream(const pgnc::StoryEntry* entry, const PageCacheIdTranslator& ids,
+                         FlowRecord& out) {
+    if (entry == nullptr) return false;
+    out.elementId = entry->key();
+    out.pendingAdvance = entry->pending();
+    return decodeFlowCommon(entry->iterator(), entry->story(), ids, out);
+}
+
+template <typename Entry, typename Decode>
+bool decodeFlows(const fb::Vector<fb::Offset<Entry>>* entries, const PageCacheIdTranslator& ids,
+                 Decode decode, std::vector<FlowRecord>& out) {
+    if (entries == nullptr) return true;
+    out.reserve(entries->size());
+    for (const Entry* entry : *entries) {
+        FlowRecord flow;
+        if (!decode(entry, ids, flow)) return false;
+        out.push_back(std::move(flow));
+    }
+    return true;
+}
+
+bool decodeFlowBlock(const pgnc::BlockEntry* entry, const PageCacheIdTranslator& ids,
+                     TableRecordSnapshot& out) {
+    if (entry == nullptr) return false;
+    out.tableId = entry->key();
+    if (entry->links() == nullptr) return true;
+    for (const pgnc::LinkEntry* link : *entry->links()) {
+        if (link == nullptr || link->first() == nullptr) continue;
+        FlowRecord row;
+        if (!decodeElementStream(link->first(), ids, row)) return false;
+        out.rowIterators.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool decodeGroups(const pgnc::RestorePointEntry& entry, LayoutStateRecord& point) {
+    if (entry.groups() == nullptr) return true;
+    for (const pgnc::IdGroupEntry* group : *entry.groups()) {
+        if (group == nullptr || group->paired() == nullptr) return false;
+        point.elementPairs.emplace_back(
+            group->id(), std::vector<uint32_t>(group->paired()->begin(), group->paired()->end()));
+    }
+    return true;
+}
+
+bool decodeSnapshot(const pgnc::RestorePointEntry& entry, const PageCacheIdTranslator& ids,
+                    LayoutStateRecord& point) {
+    if (!decodeFlows(entry.flows(), ids, decodeSymbolStream, point.iteratorRecords) ||
+        !decodeFlows(entry.stories(), ids, decodeElementStream, point.flowRecords) ||
+        !decodeGroups(entry, point)) {
+        return false;
+    }
+    if (entry.blocks() != nullptr) {
+        for (const pgnc::BlockEntry* block : *entry.blocks()) {
+            TableRecordSnapshot table;
+            if (!decodeFlowBlock(block, ids, table)) return false;
+            point.tableRecords.push_back(std::move(table));
+        }
+    }
+    if (entry.pending() != nullptr) {
+        point.filterRecord.queue.assign(entry.pending()->begin(), entry.pending()->end());
+    }
+    point.filterRecord.previousIndex = entry.value_a();
+    point.filterRecord.pendingIndex = entry.value_c();
+    point.pageStartIndex = static_cast<int32_t>(entry.value_b());
+    if (entry.position() != nullptr) {
+        qzsdk::__SerializedPosition serialized(entry.position()->data(), entry.position()->size());
+        if (serialized.deserialize(point.startPosition) != 0) return false;
+    }
+    if (entry.values() != nullptr) {
+        for (const pgnc::KeyValueEntry* value : *entry.values()) {
+            if (value == nullptr) return false;
+            point.elementExtents[value->key()] = {value->value(), value->flag() ? 1 : 0};
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t encodePageRecord(const PageRecord& record, fb::FlatBufferBuilder& builder,
+                          const PageCacheIdTranslator& ids) {
+    fb::Offset<pgnc::RestorePointEntry> point;
+    if (record.restorePoint) point = encodeSnapshot(builder, *record.restorePoint, ids);
+    const int64_t section = ids.getSectionNumberForId(record.sectionId);
+    return pgnc::CreatePageEntry(builder, point, record.paginationOrigin, record.firstPid,
+                                 record.lastPid, section < 0 ? 0 : static_cast<uint32_t>(section),
+                                 record.isBlank(), record.isLastPageOfSection())
+        .o;
+}
+
+bool decodePageRecord(const pgnc::PageEntry& entry, const PageCacheIdTranslator& ids,
+                      PageRecord& record) {
+    if (entry.restore_point() == nullptr) return false;
+    auto point = std::make_unique<LayoutStateRecord>();
+    if (!decodeSnapshot(*entry.restore_point(), ids, *point)) return false;
+    record.sectionId = ids.getSectionIdForNumber(entry.section());
+    if (record.sectionId == 0) return false;
+    record.restorePoint = std::move(point);
+    record.paginationOrigin = entry.pagination_origin();
+    record.firstPid = entry.first_position();
+    record.lastPid = entry.last_position();
+    record.rangeValid = record.lastPid >= record.firstPid ? 1 : 0;
+    record.virtualPanelContainerId = 0;
+    record.ordinalPanel = 0;
+    record.restoredFromCache = 1;
+    record.setFlag(PageRecord::kVirtualPanelPage, false);
+    record.setFlag(PageRecord::kBlankPage, entry.blank());
+    record.setFlag(PageRecord::kLastPageOfSection, entry.last_in_section());
+    return true;
+}
+
+}  // namespace qz

@@ -1,0 +1,131 @@
+// A book of about 300 pages reopened from its pagination cache file against paginating it
+// again: the time until every page's range is known. The text is the pagination checks'
+// stand-in, so pagination here is cheaper than with real text.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/SectionPageCache.h"
+#include "qz/render/document/tests/PaginationStory.h"
+#include "qz/render/session/Document.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/session/SessionResult.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
+
+namespace {
+
+struct CachedStoryBook {
+    std::string dir;
+    qz::IDocument* document = nullptr;
+
+    CachedStoryBook() {
+        qz::Session::initialize(qz::SessionSettings());
+        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        char pattern[] = "/tmp/pgncachebenchXXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        dir = pattern;
+        std::ofstream(dir + "/book.txt", std::ios::binary)
+            << pagetest::storyBookText(pagetest::generatedStory(5000));
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        if (qzsdk::BookFactory::getBook((dir + "/book.txt").c_str(), book) != 0 || !book) return;
+        if (qz::Session::openDocument(book, &document) != qz::SessionResult::Success) {
+            document = nullptr;
+        }
+    }
+    ~CachedStoryBook() {
+        if (document != nullptr) document->release();
+        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        qz::Session::terminate();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    qz::DocRenderImpl* makeRenderer() {
+        qz::LayoutSettings layout;
+        layout.pageWidth.assign(600);
+        layout.pageHeight.assign(800);
+        qz::DocumentRender* made = nullptr;
+        document->createDocumentRender(layout, qz::RenderSettings(), qz::ExperienceSettings(),
+                                       &made);
+        return dynamic_cast<qz::DocRenderImpl*>(made);
+    }
+};
+
+CachedStoryBook& cachedStoryBook() {
+    static CachedStoryBook book;
+    return book;
+}
+
+int64_t paginateToEnd(qz::DocRenderImpl& renderer) {
+    int64_t pages = renderer.goToFirstPage() ? 1 : 0;
+    while (renderer.goToNextPage(true, false)) ++pages;
+    return pages;
+}
+
+int64_t cachedPages(qz::DocRenderImpl& renderer) {
+    auto entry = renderer.getSectionCache(renderer.firstSection(), false);
+    int64_t pages = 0;
+    for (auto set = entry ? entry->firstPage : nullptr; set;
+         set = set->getNextPage(qz::PageStateSet::NavCachedLink)) {
+        benchmark::DoNotOptimize(set->getLastPid());
+        ++pages;
+    }
+    return pages;
+}
+
+void BM_PaginateBook(benchmark::State& state) {
+    CachedStoryBook& book = cachedStoryBook();
+    if (book.document == nullptr) {
+        state.SkipWithError("the story book could not be opened");
+        return;
+    }
+    book.document->setPaginationCacheDirectory("");
+    int64_t pages = 0;
+    for (auto _ : state) {
+        qz::DocRenderImpl* renderer = book.makeRenderer();
+        pages = paginateToEnd(*renderer);
+        state.PauseTiming();
+        book.document->destroyDocumentRender(renderer);
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_PaginateBook)->Unit(benchmark::kMillisecond);
+
+void BM_ReopenFromCache(benchmark::State& state) {
+    CachedStoryBook& book = cachedStoryBook();
+    if (book.document == nullptr) {
+        state.SkipWithError("the story book could not be opened");
+        return;
+    }
+    book.document->setPaginationCacheDirectory(book.dir);
+    qz::DocRenderImpl* first = book.makeRenderer();
+    paginateToEnd(*first);
+    book.document->destroyDocumentRender(first);
+    int64_t pages = 0;
+    for (auto _ : state) {
+        qz::DocRenderImpl* renderer = book.makeRenderer();
+        pages = cachedPages(*renderer);
+        state.PauseTiming();
+        book.document->destroyDocumentRender(renderer);
+        state.ResumeTiming();
+    }
+    if (pages < 100) state.SkipWithError("the cache file held too few pages");
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_ReopenFromCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

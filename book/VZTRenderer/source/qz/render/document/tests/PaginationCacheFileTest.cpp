@@ -1,0 +1,406 @@
+// The pagination cache file: a paginated book saved and reopened shows the same pages without
+// laying them out; damaged, truncated and foreign files are misses; page records and their
+// restore points come back equal. And a page's steps into the neighbouring sections.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+#include "qz/render/document/ContainerFactory.h"
+#include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/document/PageRecord.h"
+#include "qz/render/document/PageRecordCodec.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/PaginationCacheFile_generated.h"
+#include "qz/render/document/PersistentCache.h"
+#include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/document/tests/PagedBook.h"
+#include "qz/render/document/tests/PaginationStory.h"
+#include "qz/render/session/DocumentPage.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qz {
+namespace {
+
+using testing::ChapterSize;
+using testing::PagedBook;
+using Range = std::pair<uint32_t, uint32_t>;
+
+std::atomic<int> textContainersMade{0};
+
+Container* makeCountedText(const std::shared_ptr<const RenderPropertyList>& properties) {
+    ++textContainersMade;
+    return pagetest::makeFlowText(properties);
+}
+
+std::vector<Range> chainRanges(const std::shared_ptr<PageStateSet>& first) {
+    std::vector<Range> ranges;
+    for (auto set = first; set; set = set->getNextPage(PageStateSet::NavCachedLink)) {
+        ranges.emplace_back(set->getFirstPid(), set->getLastPid());
+    }
+    return ranges;
+}
+
+class PaginationCacheFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pgncacheXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        cacheDir_ = pattern;
+        open(book_);
+    }
+    void TearDown() override {
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        book_.close();
+        std::filesystem::remove_all(cacheDir_);
+    }
+
+    // Opens the book with small pages, so that chapters take several, its text laid out by the
+    // pagination checks' stand-in, and its cache files in the test's folder.
+    void open(PagedBook& book) {
+        book.open(200, 150);
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeCountedText);
+        book.document().setPaginationCacheDirectory(cacheDir_);
+    }
+
+    std::string folder() const { return cacheDir_ + "/.pagination.cache"; }
+    std::vector<std::filesystem::path> cacheFiles() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code error;
+        for (const auto& item : std::filesystem::directory_iterator(folder(), error)) {
+            files.push_back(item.path());
+        }
+        return files;
+    }
+
+    // Pages the whole book and saves it; answers each chapter's chain of page ranges.
+    std::vector<std::vector<Range>> paginateAndSave() {
+        DocRenderImpl& renderer = book_.renderer();
+        EXPECT_TRUE(renderer.goToFirstPage());
+        while (renderer.goToNextPage(true, false)) {
+        }
+        std::vector<std::vector<Range>> chapters;
+        for (int c = 1; c <= 3; ++c) {
+            auto entry = renderer.getSectionCache(book_.section(c), false);
+            chapters.push_back(entry ? chainRanges(entry->firstPage) : std::vector<Range>{});
+        }
+        EXPECT_TRUE(renderer.getPageCache()->save());
+        return chapters;
+    }
+
+    // The plain bytes of the one cache file.
+    std::vector<uint8_t> savedBytes() {
+        const auto files = cacheFiles();
+        EXPECT_EQ(files.size(), 1u);
+        std::unique_ptr<uint8_t[]> data;
+        uint32_t length = 0;
+        if (files.empty() || !persist::readFile(files.front().string(), data, length)) return {};
+        return std::vector<uint8_t>(data.get(), data.get() + length);
+    }
+
+    std::shared_ptr<PersistentPageCache> load(std::vector<uint8_t> bytes,
+                                              const std::optional<std::string>& assetId,
+                                              bool& mismatch) {
+        return PersistentPageCache::fromBytes(std::move(bytes), assetId, &book_.renderer(),
+                                              makeIdTranslator(&book_.renderer()), mismatch);
+    }
+
+    std::string cacheDir_;
+    PagedBook book_{{ChapterSize{14}, ChapterSize{6}, ChapterSize{9}}};
+};
+
+TEST_F(PaginationCacheFileTest, AReopenedBookShowsItsPagesWithoutLayout) {
+    const auto chapters = paginateAndSave();
+    ASSERT_GT(chapters[0].size(), 3u) << "the stand-in lays out no text of this book";
+    const auto files = cacheFiles();
+    ASSERT_EQ(files.size(), 1u);
+    char name[16];
+    std::snprintf(name, sizeof name, "%x", book_.renderer().getLayoutSettings()->hash(true));
+    EXPECT_EQ(files.front().filename().string(), name);
+
+    PagedBook reopened({ChapterSize{14}, ChapterSize{6}, ChapterSize{9}});
+    book_.close();
+    open(reopened);
+    textContainersMade = 0;
+    for (int c = 1; c <= 3; ++c) {
+        SCOPED_TRACE(c);
+        auto entry = reopened.renderer().getSectionCache(reopened.section(c), false);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(chainRanges(entry->firstPage), chapters[static_cast<size_t>(c - 1)]);
+    }
+    EXPECT_EQ(textContainersMade, 0) << "restored pages are not laid out";
+
+    // A restored page is built from its record alone and shows what it showed before.
+    auto entry = reopened.renderer().getSectionCache(reopened.section(1), false);
+    auto middle = entry->firstPage->getNextPage(PageStateSet::NavCachedLink)
+                      ->getNextPage(PageStateSet::NavCachedLink);
+    ASSERT_NE(middle->getPage(true), nullptr);
+    EXPECT_GT(textContainersMade, 0);
+    EXPECT_TRUE(middle->hasValidRange());
+    EXPECT_EQ(Range(middle->getFirstPid(), middle->getLastPid()), chapters[0][2]);
+}
+
+TEST_F(PaginationCacheFileTest, DamagedFilesAreMissesNeverCrashes) {
+    paginateAndSave();
+    const std::vector<uint8_t> good = savedBytes();
+    ASSERT_GT(good.size(), 64u);
+    auto flipped = [&good](size_t at) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] ^= 0xff;
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"root offset only", std::vector<uint8_t>(good.begin(), good.begin() + 4)},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
+        {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+        {"last byte missing", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"another identifier", flipped(5)},
+        {"root offset out of range", flipped(2)},
+        {"root offset out of range", flipped(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool mismatch = true;
+        auto cache = load(c.bytes, std::nullopt, mismatch);
+        ASSERT_NE(cache, nullptr);
+        EXPECT_FALSE(cache->hasBuffer());
+        EXPECT_TRUE(cache->getSectionIds().empty());
+        EXPECT_FALSE(mismatch);
+    }
+    // A byte changed anywhere may pass the checks, but its sections read back whole or not at
+    // all.
+    for (size_t at = 8; at < good.size(); at += 7) {
+        bool mismatch = false;
+        auto cache = load(flipped(at), std::nullopt, mismatch);
+        for (uint32_t id : cache->getSectionIds()) {
+            for (const auto& record : cache->findSection(id)->getRecords()) {
+                ASSERT_NE(record->restorePoint, nullptr);
+                EXPECT_EQ(record->sectionId, id);
+            }
+        }
+    }
+}
+
+// Tables the writer never makes: a page without its restore point, a flow without its story,
+// an iterator whose story is no symbol of the book. Each empties its section only.
+TEST_F(PaginationCacheFileTest, PagesMissingStoredPartsEmptyTheirSection) {
+    namespace fb = flatbuffers;
+    auto ids = makeIdTranslator(&book_.renderer());
+    const std::string story = ids->symbolText(book_.section(1));
+    ASSERT_FALSE(story.empty());
+    struct Case {
+        const char* what;
+        std::function<fb::Offset<pgnc::RestorePointEntry>(fb::FlatBufferBuilder&)> point;
+        bool kept;
+    };
+    auto withFlow = [](auto makeFlow) {
+        return [makeFlow](fb::FlatBufferBuilder& b) {
+            std::vector<fb::Offset<pgnc::StoryEntry>> stories{makeFlow(b)};
+            return pgnc::CreateRestorePointEntry(b, 0, b.CreateVector(stories));
+        };
+    };
+    const Case cases[] = {
+        {"no restore point", nullptr, false},
+        {"an empty restore point",
+         [](fb::FlatBufferBuilder& b) { return pgnc::CreateRestorePointEntry(b); }, true},
+        {"a flow without its iterator", withFlow([&](fb::FlatBufferBuilder& b) {
+             return pgnc::CreateStoryEntry(b, 0, b.CreateString(story), 7);
+         }),
+         false},
+        {"an iterator without its story", withFlow([&](fb::FlatBufferBuilder& b) {
+             auto iterator = pgnc::CreateIteratorEntry(b);
+             return pgnc::CreateStoryEntry(b, iterator, b.CreateString(story), 7);
+         }),
+         false},
+        {"a story the book lacks", withFlow([&](fb::FlatBufferBuilder& b) {
+             auto iterator = pgnc::CreateIteratorEntry(b, b.CreateString("no-such-story"));
+             return pgnc::CreateStoryEntry(b, iterator, b.CreateString(story), 7);
+         }),
+         false},
+        {"a whole flow", withFlow([&](fb::FlatBufferBuilder& b) {
+             auto iterator = pgnc::CreateIteratorEntry(b, b.CreateString(story), 101, 3);
+             return pgnc::CreateStoryEntry(b, iterator, b.CreateString(story), 7);
+         }),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::FlatBufferBuilder builder;
+        fb::Offset<pgnc::RestorePointEntry> point;
+        if (c.point) point = c.point(builder);
+        std::vector<fb::Offset<pgnc::PageEntry>> pages{
+            pgnc::CreatePageEntry(builder, point, 0, 1, 9, 0),
+            pgnc::CreatePageEntry(builder, pgnc::CreateRestorePointEntry(builder), 0, 10, 19, 0)};
+        std::vector<fb::Offset<pgnc::SectionEntry>> sections{
+            pgnc::CreateSectionEntry(builder, 0, builder.CreateVector(pages))};
+        pgnc::FinishPaginationCacheFileBuffer(
+            builder, pgnc::CreatePaginationCacheFile(builder, builder.CreateVector(sections)));
+        bool mismatch = false;
+        auto cache = load(std::vector<uint8_t>(builder.GetBufferPointer(),
+                                               builder.GetBufferPointer() + builder.GetSize()),
+                          std::nullopt, mismatch);
+        auto section = cache->findSection(book_.section(1));
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->pageCount(), c.kept ? 2u : 0u);
+        EXPECT_FALSE(book_.renderer().getPageCache()->restoreFromPersistent(book_.section(2)));
+    }
+}
+
+TEST_F(PaginationCacheFileTest, AFileOfAnotherBookIsRefused) {
+    paginateAndSave();
+    const std::vector<uint8_t> unnamed = savedBytes();
+    auto persistent = book_.renderer().getPageCache()->getPersistentCache();
+    PersistentPageCache::WriteContext context;
+    context.assetId = "B0001";
+    const std::vector<uint8_t> named = persistent->buildFile(context);
+    ASSERT_FALSE(named.empty());
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        std::optional<std::string> book;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a book without an asset id takes any file", named, std::nullopt, true},
+        {"the same asset id", named, "B0001", true},
+        {"another asset id", named, "B0002", false},
+        {"an asset id that only begins the same", named, "B000", false},
+        {"a file without an asset id", unnamed, "B0001", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool mismatch = false;
+        auto cache = load(c.bytes, c.book, mismatch);
+        EXPECT_EQ(cache->hasBuffer(), c.accepted);
+        EXPECT_EQ(mismatch, !c.accepted);
+        EXPECT_EQ(cache->getSectionIds().empty(), !c.accepted);
+    }
+}
+
+TEST_F(PaginationCacheFileTest, PageRecordsComeBackEqual) {
+    namespace fb = flatbuffers;
+    auto ids = makeIdTranslator(&book_.renderer());
+    const qzsdk::SymbolID story = book_.section(2);
+    auto iterator = std::make_shared<DeserializedIteratorData>(story, 205, 17, true, 3, 4, false);
+    PageRecord full;
+    full.restorePoint = std::make_unique<LayoutStateRecord>();
+    LayoutStateRecord& point = *full.restorePoint;
+    point.flowRecords = {FlowRecord{iterator, story, 205, true}};
+    point.iteratorRecords = {FlowRecord{iterator, story, 301, false}};
+    point.elementPairs = {{5, {6, 7}}, {8, {}}};
+    point.tableRecords = {
+        TableRecordSnapshot{44, nullptr, {FlowRecord{iterator, story, 9, false}}}};
+    point.filterRecord.queue = {3, 1, 2};
+    point.filterRecord.previousIndex = 4;
+    point.filterRecord.pendingIndex = 0;
+    point.pageStartIndex = 12;
+    point.startPosition = PagedBook::position(2, 1, 30);
+    point.elementExtents = {{7, {1.5f, 1}}, {9, {-2.0f, 0}}};
+    full.firstPid = 100;
+    full.lastPid = 180;
+    full.paginationOrigin = 3;
+    full.sectionId = story;
+    full.setFlag(PageRecord::kBlankPage, true);
+
+    PageRecord plain;
+    plain.restorePoint = std::make_unique<LayoutStateRecord>();
+    plain.firstPid = 50;
+    plain.lastPid = 40;
+    plain.sectionId = book_.section(3);
+    plain.setFlag(PageRecord::kLastPageOfSection, true);
+
+    for (const PageRecord* original : {&full, &plain}) {
+        fb::FlatBufferBuilder builder;
+        builder.Finish(fb::Offset<pgnc::PageEntry>(encodePageRecord(*original, builder, *ids)));
+        fb::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
+        ASSERT_TRUE(verifier.VerifyBuffer<pgnc::PageEntry>(nullptr));
+        PageRecord back;
+        ASSERT_TRUE(decodePageRecord(*fb::GetRoot<pgnc::PageEntry>(builder.GetBufferPointer()),
+                                     *ids, back));
+        EXPECT_EQ(back.firstPid, original->firstPid);
+        EXPECT_EQ(back.lastPid, original->lastPid);
+        EXPECT_EQ(back.rangeValid, original->lastPid >= original->firstPid ? 1 : 0);
+        EXPECT_EQ(back.paginationOrigin, original->paginationOrigin);
+        EXPECT_EQ(back.sectionId, original->sectionId);
+        EXPECT_EQ(back.isBlank(), original->isBlank());
+        EXPECT_EQ(back.isLastPageOfSection(), original->isLastPageOfSection());
+        EXPECT_EQ(back.restoredFromCache, 1);
+        const LayoutStateRecord& a = *original->restorePoint;
+        const LayoutStateRecord& b = *back.restorePoint;
+        auto sameFlows = [](const std::vector<FlowRecord>& x, const std::vector<FlowRecord>& y) {
+            ASSERT_EQ(x.size(), y.size());
+            for (size_t i = 0; i < x.size(); ++i) {
+                EXPECT_EQ(x[i].section, y[i].section);
+                EXPECT_EQ(x[i].elementId, y[i].elementId);
+                EXPECT_EQ(x[i].pendingAdvance, y[i].pendingAdvance);
+                EXPECT_EQ(x[i].data->getStoryName(), y[i].data->getStoryName());
+                EXPECT_EQ(x[i].data->getElementId(), y[i].data->getElementId());
+                EXPECT_EQ(x[i].data->getCharacterOffset(), y[i].data->getCharacterOffset());
+                EXPECT_EQ(x[i].data->hasOnlyTextContent(), y[i].data->hasOnlyTextContent());
+                EXPECT_EQ(x[i].data->getStructureIndex(), y[i].data->getStructureIndex());
+                EXPECT_EQ(x[i].data->getParagraphIndex(), y[i].data->getParagraphIndex());
+                EXPECT_EQ(x[i].data->isAtEnd(), y[i].data->isAtEnd());
+            }
+        };
+        sameFlows(a.flowRecords, b.flowRecords);
+        sameFlows(a.iteratorRecords, b.iteratorRecords);
+        EXPECT_EQ(a.elementPairs, b.elementPairs);
+        ASSERT_EQ(a.tableRecords.size(), b.tableRecords.size());
+        for (size_t i = 0; i < a.tableRecords.size(); ++i) {
+            EXPECT_EQ(a.tableRecords[i].tableId, b.tableRecords[i].tableId);
+            sameFlows(a.tableRecords[i].rowIterators, b.tableRecords[i].rowIterators);
+        }
+        EXPECT_EQ(a.filterRecord.queue, b.filterRecord.queue);
+        EXPECT_EQ(a.filterRecord.previousIndex, b.filterRecord.previousIndex);
+        EXPECT_EQ(a.filterRecord.pendingIndex, b.filterRecord.pendingIndex);
+        EXPECT_EQ(a.pageStartIndex, b.pageStartIndex);
+        EXPECT_EQ(a.startPosition, b.startPosition);
+        EXPECT_EQ(a.elementExtents, b.elementExtents);
+    }
+}
+
+// A page's way into the neighbouring sections: the first page of the next section, and the
+// last page of the previous one found from the positions before the page.
+Range setRange(const std::shared_ptr<PageStateSet>& set) {
+    return set ? Range{set->getFirstPid(), set->getLastPid()} : Range{0, 0};
+}
+
+TEST(AdjacentSectionTest, PagesStepIntoTheNeighbouringSections) {
+    PagedBook book({ChapterSize{8}, ChapterSize{6}, ChapterSize{4}});
+    book.open(200, 150);
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+    DocRenderImpl& renderer = book.renderer();
+    ASSERT_TRUE(renderer.goToFirstPage());
+    // Turning gives the pages on either side of the first section boundary.
+    std::shared_ptr<PageStateSet> lastOfFirst = renderer.getCurrentPage().getPageStateSet();
+    while (renderer.goToNextPage(true, false) &&
+           renderer.getCurrentPage().getSectionID() == book.section(1)) {
+        lastOfFirst = renderer.getCurrentPage().getPageStateSet();
+    }
+    const std::shared_ptr<PageStateSet> firstOfSecond = renderer.getCurrentPage().getPageStateSet();
+    ASSERT_EQ(firstOfSecond->getSectionId(), book.section(2));
+    ASSERT_NE(lastOfFirst, nullptr);
+
+    auto secondPage = firstOfSecond->getPage(true);
+    ASSERT_NE(secondPage, nullptr);
+    EXPECT_EQ(setRange(secondPage->getPageInAdjacentSection(false, true, 0)),
+              setRange(lastOfFirst));
+    EXPECT_EQ(setRange(secondPage->getPageInAdjacentSection(false, false, 0)),
+              setRange(lastOfFirst));
+    auto firstPage = lastOfFirst->getPage(true);
+    EXPECT_EQ(setRange(firstPage->getPageInAdjacentSection(true, true, 0)),
+              setRange(firstOfSecond));
+    EXPECT_EQ(firstPage->getPageInAdjacentSection(false, true, 0), nullptr) << "no section before";
+    ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,132 @@
+// What callers outside the layout code see of a laid-out page: a cursor over its visible
+// containers and a read-only node over one container. Both hold the page, so that the
+// containers they point at live as long as they do.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "qz/graphics/Geometry.h"
+#include "qzsdk/Position.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qzsdk {
+class IStructure;
+class __PropertyList;
+}  // namespace qzsdk
+
+namespace qz {
+
+class Container;
+class RenderDocPage;
+struct TransformRecord;
+
+// The content type a node answers when it stands for no container.
+inline constexpr int kNullContentType = 22;
+
+class __ContentNode {
+  public:
+    virtual ~__ContentNode() = default;
+    virtual bool isNull() const = 0;
+    virtual int getContentType() const = 0;
+    virtual bool isVirtualPanelEnabled(int key) const = 0;
+    virtual bool hasVirtualPanel() const = 0;
+    virtual bool hasZoomInAction() const = 0;
+    virtual Rectangle getBounds(qzsdk::SymbolID kind) const = 0;
+    virtual std::shared_ptr<qzsdk::IStructure> getStructure() const = 0;
+    virtual std::shared_ptr<qzsdk::__PropertyList> getPropertyList() const = 0;
+    virtual std::shared_ptr<__ContentNode> getParent() const = 0;
+    virtual unsigned getChildCount() const = 0;
+    virtual std::shared_ptr<__ContentNode> getChild(unsigned index) const = 0;
+    virtual const TransformRecord& getTransform() const = 0;
+    virtual qzsdk::ElementID getElementId() const = 0;
+    virtual qzsdk::Position getFirstPosition() const = 0;
+    virtual qzsdk::Position getStartPosition() const = 0;
+    virtual qzsdk::Position getEndPosition() const = 0;
+    virtual bool isPaintFlagSet() const = 0;
+    virtual void setPaintFlag(bool on) = 0;
+};
+
+// A node over one container of a page; a null node (no container) marks the end of a walk.
+class ContentNodeImpl : public __ContentNode {
+  public:
+    ContentNodeImpl(std::shared_ptr<const RenderDocPage> page, Container* container)
+        : page_(std::move(page)), container_(container) {}
+
+    bool isNull() const override { return container_ == nullptr; }
+    int getContentType() const override;
+    bool isVirtualPanelEnabled(int key) const override;
+    bool hasVirtualPanel() const override;
+    bool hasZoomInAction() const override;
+    Rectangle getBounds(qzsdk::SymbolID kind) const override;
+    std::shared_ptr<qzsdk::IStructure> getStructure() const override;
+    std::shared_ptr<qzsdk::__PropertyList> getPropertyList() const override;
+    std::shared_ptr<__ContentNode> getParent() const override;
+    // The children getChild indexes; 0 for a null node.
+    unsigned getChildCount() const override;
+    std::shared_ptr<__ContentNode> getChild(unsigned index) const override;
+    const TransformRecord& getTransform() const override;
+    qzsdk::ElementID getElementId() const override;
+    qzsdk::Position getFirstPosition() const override;
+    qzsdk::Position getStartPosition() const override;
+    qzsdk::Position getEndPosition() const override;
+    bool isPaintFlagSet() const override;
+    void setPaintFlag(bool on) override;
+
+    Container* getContainer() const { return container_; }
+
+  private:
+    std::shared_ptr<const RenderDocPage> page_;
+    Container* container_;
+};
+
+class ContainerIterator {
+  public:
+    virtual ~ContainerIterator() = default;
+    // Each step answers a node, a null node when it finds nothing.
+    virtual std::shared_ptr<__ContentNode> nextOfType(int type) = 0;
+    virtual std::shared_ptr<__ContentNode> next() = 0;
+    virtual std::shared_ptr<__ContentNode> previous() = 0;
+    virtual std::shared_ptr<__ContentNode> previousOfType(int type) = 0;
+    virtual std::shared_ptr<__ContentNode> first() = 0;
+    virtual std::shared_ptr<__ContentNode> last() = 0;
+};
+
+// Visits the visible containers below the root in post-order (every container after its
+// descendants, the root last). An invisible container is skipped with its subtree.
+class ContainerIteratorImpl : public ContainerIterator {
+  public:
+    // The root is the start container, or the page when none is given.
+    ContainerIteratorImpl(std::shared_ptr<const RenderDocPage> page, Container* start);
+
+    std::shared_ptr<__ContentNode> nextOfType(int type) override;
+    std::shared_ptr<__ContentNode> next() override;
+    std::shared_ptr<__ContentNode> previous() override;
+    std::shared_ptr<__ContentNode> previousOfType(int type) override;
+    std::shared_ptr<__ContentNode> first() override;
+    std::shared_ptr<__ContentNode> last() override;
+
+  private:
+    using Step = std::pair<Container*, size_t>;
+    void descend(Container* c, size_t index);
+    Container* nextStep();
+    Container* previousStep();
+    std::shared_ptr<__ContentNode> nodeFor(Container* c) const;
+
+    Container* root_ = nullptr;
+    Container* first_ = nullptr;
+    std::shared_ptr<const RenderDocPage> page_;
+    std::vector<Step> stack_;
+    bool atStart_ = true;
+    bool atEnd_ = false;
+};
+
+namespace ContainerUtils {
+// The container's "activate" list holds an action "zoom_in"; an entry without an action is
+// reported and passed over.
+bool hasZoomInAction(const Container& container);
+}  // namespace ContainerUtils
+
+}  // namespace qz
