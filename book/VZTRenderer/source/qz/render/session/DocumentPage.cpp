@@ -9,7 +9,7 @@
 #include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/LocationEvent.h"
-#include "qz/render/tree/ContainerIterator.h"
+#include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/HitTestVisitors.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
@@ -166,7 +166,7 @@ bool DocumentPage::hasImage() const {
 std::shared_ptr<ContainerIterator> DocumentPage::getContainerIterator() const {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     auto page = getRenderDocPage();
-    return page ? std::make_shared<ContainerIterator>(page) : nullptr;
+    return page ? page->getContainerIterator(nullptr) : nullptr;
 }
 
 GenericMatrix33<double> DocumentPage::getTransform() const {

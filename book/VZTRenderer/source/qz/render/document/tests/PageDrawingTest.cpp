@@ -28,7 +28,7 @@
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/text/TextContent.h"
-#include "qz/render/tree/ContainerIterator.h"
+#include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
 
@@ -343,8 +343,11 @@ TEST_F(PageDrawingTest, PagesMarkTheSetTheyHoldAndWalkItsContainers) {
 
     auto iterator = page.getContainerIterator();
     ASSERT_NE(iterator, nullptr);
-    EXPECT_EQ(iterator->last(), page.getRenderDocPage().get()) << "the page comes last";
-    EXPECT_EQ(iterator->next(), nullptr);
+    auto last = std::dynamic_pointer_cast<ContentNodeImpl>(iterator->last());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getContainer(), page.getRenderDocPage().get()) << "the page comes last";
+    auto after = iterator->next();
+    EXPECT_TRUE(after == nullptr || after->isNull());
     EXPECT_EQ(page.getTransform(), GenericMatrix33<double>::identity());
 }
 
