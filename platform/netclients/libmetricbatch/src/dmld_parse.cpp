@@ -16,6 +16,13 @@ char* nextMetricField(char** cursor) {
 
 enum class EntryKind { Metadata, Clickstream, ClickstreamMetadata };
 
+void reportMalformedMetadataPair() {
+    plog_error(
+        "dmld:\"ParseMetricMetadataEntryFailed - reason=key/value pair for metadata is "
+        "malformed\":reason=unexpectedTrueExpression:Expression "
+        "metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
+}
+
 // Splits one key=value entry into the table. 0, -1 (no memory) or -2 (malformed).
 int addMetricEntry(char* entry, GHashTable* table, EntryKind kind) {
     bool click = kind == EntryKind::Clickstream;
@@ -33,10 +40,7 @@ int addMetricEntry(char* entry, GHashTable* table, EntryKind kind) {
                 "reason=emptyMetadataEntry\":reason=unexpectedTrueExpression:Expression NULL == "
                 "metadata_tok unexpectedly true ");
         } else {
-            plog_error(
-                "dmld:\"ParseMetricMetadataEntryFailed - reason=key/value pair for metadata is "
-                "malformed\":reason=unexpectedTrueExpression:Expression "
-                "metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
+            reportMalformedMetadataPair();
         }
         return -2;
     }
@@ -69,10 +73,7 @@ int addMetricEntry(char* entry, GHashTable* table, EntryKind kind) {
                 "pair is malformed\":reason=unexpectedTrueExpression:Expression "
                 "metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
         } else {
-            plog_error(
-                "dmld:\"ParseMetricMetadataEntryFailed - reason=key/value pair for metadata is "
-                "malformed\":reason=unexpectedTrueExpression:Expression "
-                "metadata_entry_strtok_ptr[0] != '\\0' unexpectedly true ");
+            reportMalformedMetadataPair();
         }
         return -2;
     }
