@@ -53,7 +53,7 @@ bool hasZoomInAction(const Container& container) {
         const qzsdk::PropertyValue action = list->getProperty(kNodeAction);
         if (!action.isSymbol()) {
             if (isLogLevelEnabled(2)) {
-                std::puts("QZ-ERROR:   action property missing from action specification");
+                std::puts("QZ-ERROR:   action property missing from activation entry");
             }
             continue;
         }

@@ -28,6 +28,7 @@
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/text/TextContent.h"
+#include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
@@ -362,40 +363,11 @@ Container* makeSampleBookText(const std::shared_ptr<const RenderPropertyList>& s
 
 // Compares the canvas with its golden PNG; QZ_UPDATE_GOLDEN=1 writes the PNG again.
 void expectGoldenPage(__AbstractCanvas& canvas, const std::string& name) {
-    const std::filesystem::path file =
-        std::filesystem::path(__FILE__).parent_path() / "golden" / "pages" / (name + ".png");
-    if (std::getenv("QZ_UPDATE_GOLDEN") != nullptr) {
-        std::filesystem::create_directories(file.parent_path());
-        ASSERT_TRUE(canvas.writePng(file.c_str()));
-        return;
-    }
     auto* drawn = dynamic_cast<__CairoCanvas*>(&canvas);
     ASSERT_NE(drawn, nullptr);
-    cairo_surface_t* surface = drawn->surface();
-    cairo_surface_flush(surface);
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(file.c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << file;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    ASSERT_EQ(cairo_image_surface_get_width(golden), width);
-    ASSERT_EQ(cairo_image_surface_get_height(golden), height);
-    int differing = 0;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* a = cairo_image_surface_get_data(surface) +
-                                 y * cairo_image_surface_get_stride(surface);
-        const unsigned char* b =
-            cairo_image_surface_get_data(golden) + y * cairo_image_surface_get_stride(golden);
-        for (int x = 0; x < width * 4; x += 4) {
-            for (int channel = 0; channel < 3; ++channel) {
-                if (std::abs(a[x + channel] - b[x + channel]) > kPageChannelTolerance) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-    }
-    cairo_surface_destroy(golden);
-    EXPECT_LE(differing, kPageMaxDifferingPixels) << file.filename();
+    qz::testing::expectGoldenPicture(
+        std::filesystem::path(__FILE__).parent_path() / "golden" / "pages" / (name + ".png"),
+        drawn->surface(), kPageChannelTolerance, kPageMaxDifferingPixels);
 }
 
 // The road the example host takes, through the renderer's public interface: every page of the
