@@ -3,9 +3,34 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ion_helpers.h"
 
 namespace {
+
+// How many of the `length` bytes at `from` lie below 0x80, counted in whole blocks of
+// eight; the caller checks what is left one byte at a time.
+int32_t ascii_prefix(const uint8_t* from, int32_t length) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    while (length - i >= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+        i += 32;
+    }
+#endif
+    while (length - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, from + i, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+    }
+    return i;
+}
 
 // Continuation bytes that follow a lead byte; -1 for a byte that cannot start a character.
 int continuation_count(uint8_t lead) {
@@ -31,13 +56,8 @@ ion_error_code _ion_reader_binary_validate_utf8(const uint8_t* bytes, int32_t le
     }
     int32_t owed = expected < 0 ? 0 : expected;
     for (int32_t i = 0; i < length; i++) {
-        // Runs of ASCII are passed eight bytes at a time.
-        while (owed == 0 && length - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            if ((word & 0x8080808080808080ull) != 0) break;
-            i += 8;
-        }
+        // Runs of ASCII are passed in blocks.
+        if (owed == 0) i += ascii_prefix(bytes + i, length - i);
         if (i >= length) break;
         uint8_t b = bytes[i];
         if (owed > 0) {
