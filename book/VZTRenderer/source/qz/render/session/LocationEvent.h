@@ -38,12 +38,39 @@ class LocationEvent : public Event {
     void setCount(int32_t count) { count_ = count; }
     double getScaleFactor() const { return scaleFactor_; }
     void setScaleFactor(double factor) { scaleFactor_ = factor; }
+    // A drag step's finger movement since the previous step.
+    const Point& getMovement() const { return movement_; }
+    void setMovement(const Point& movement) { movement_ = movement; }
+    // A swipe's velocity, in units per second.
+    bool hasVelocity() const { return hasVelocity_; }
+    const Point& getVelocity() const { return velocity_; }
+    void setVelocity(const Point& velocity) {
+        velocity_ = velocity;
+        hasVelocity_ = true;
+    }
+    // A pinch: its scale factor above, the zoom velocity once it has ended, and the point it
+    // zooms about.
+    bool isZoomGesture() const { return zoomGesture_; }
+    void setZoomGesture(bool on) { zoomGesture_ = on; }
+    bool hasGestureEnded() const { return gestureEnded_; }
+    void setGestureEnded(bool ended) { gestureEnded_ = ended; }
+    double getZoomVelocity() const { return zoomVelocity_; }
+    void setZoomVelocity(double velocity) { zoomVelocity_ = velocity; }
+    const Point& getFocusPoint() const { return focus_; }
+    void setFocusPoint(const Point& focus) { focus_ = focus; }
 
   private:
     Point point_;
     bool hasPoint_ = false;
     int32_t count_ = 0;
     double scaleFactor_ = 1.0;
+    Point movement_;
+    Point velocity_;
+    bool hasVelocity_ = false;
+    bool zoomGesture_ = false;
+    bool gestureEnded_ = false;
+    double zoomVelocity_ = 0.0;
+    Point focus_;
 };
 
 // The property that names the event's navigation action on a container: `activate` for the

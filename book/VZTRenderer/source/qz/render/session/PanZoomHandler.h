@@ -1,80 +1,178 @@
-// The pan-and-zoom state of a container as its geometry reads it: the viewport size and the
-// view transform (scale, then the negated offset).
+// The pan offset and zoom factor of one zoomable container, and how gestures, transitions and
+// frames change them: drags with edge resistance, flings that glide, pinches with a zoom
+// fling, double taps that toggle the zoom, and eased transitions. A content point p is shown at
+// z·p − offset.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/session/Animation.h"
+#include "qz/render/session/GestureResult.h"
 #include "qz/render/tree/EventResult.h"
 
 namespace qz {
 
 class Container;
 class LocationEvent;
+class PanZoomNavigationHandler;
 
 class PanZoomHandler {
   public:
+    // Edge flags, set by the panel view: the view lies beyond its start or its end edge.
+    static constexpr uint8_t kBeyondStartEdge = 1;
+    static constexpr uint8_t kBeyondEndEdge = 2;
+
     explicit PanZoomHandler(Container* owner) : owner_(owner) {}
     virtual ~PanZoomHandler() = default;
+    PanZoomHandler(const PanZoomHandler&) = delete;
+    PanZoomHandler& operator=(const PanZoomHandler&) = delete;
 
-    virtual GenericMatrix33<double> getTransform() const;
-    virtual void setViewportSize(double width, double height, bool flag);
+    // Geometry.
+    virtual void setViewportSize(double width, double height, bool forceFit);
     std::pair<double, double> getViewportSize() const;
+    void setExtent(double width, double height);
+    std::pair<double, double> getExtent() const;
+    void setMinimumScale(double scale);
+    void setMaximumScale(double scale);
+    void setZoomSteps(double home, double alternate);
+    void setOverscrollAllowance(double x, double y);
+
+    // The transform: the snapshot's while use-snapshot is set, else the live one.
     std::pair<double, double> getOffset() const;
-    // For callers that hold the handler's mutex already.
-    std::pair<double, double> getOffsetUnlocked() const { return {offsetX_, offsetY_}; }
     double getScale() const;
-    void setOffsetAndScale(double x, double y, double scale);
-    // The offset and the scale read together under the handler's mutex.
     struct OffsetAndScale {
         double x = 0.0;
         double y = 0.0;
         double scale = 1.0;
     };
     OffsetAndScale getOffsetAndScale() const;
-    // The limits that a clamped zoom keeps to.
-    void setMinimumScale(double scale);
-    void setMaximumScale(double scale);
-    // The size of the content that panning is bounded by.
-    void setExtent(double width, double height);
-    std::pair<double, double> getExtent() const;
-    Container* getOwner() const { return owner_; }
+    // For callers that hold the handler's mutex already.
+    std::pair<double, double> getOffsetUnlocked() const { return {x_, y_}; }
+    Point getLiveOffset() const;
+    double getMinOffsetX() const;
+    double getMinOffsetY() const;
+    double getMaxOffsetX() const;
+    double getMaxOffsetY() const;
+    Point getCentringOffset() const;
+    virtual GenericMatrix33<double> getTransform() const;
+    Point screenToContent(const Point& p) const;
+    Point getViewCentre() const;
+    Point getViewCentreInContent() const;
+    Point getTargetOffset() const;
+    void commitSnapshot();
+    void setUseSnapshot(bool on);
+    // Restores a live transform as it was kept; nothing is clamped.
+    void setOffsetAndScale(double x, double y, double scale);
 
-    // The busy flag: set while a gesture or the view side works on the handler.
-    bool isBusy() const { return busy_.load(); }
-    // Under the handler's mutex.
-    void setBusy(bool busy);
-    // Whether a zoom or a scroll transition runs.
+    // Transitions; durations in milliseconds.
+    void animateTo(const Point& offset, double zoom, int64_t durationMs, bool interruptible);
+    void scrollTo(const Point& offset, int64_t durationMs, bool interruptible);
+    void zoomTo(double zoom, std::optional<Point> anchor, int64_t durationMs, bool interruptible);
+    void centreOn(const Point& point, int64_t durationMs, bool interruptible);
+    void resetView();
+    void flingTo(const Point& target, const Point& velocity);
+
+    // One frame, elapsed microseconds; true while anything moves.
+    bool advanceAnimations(int64_t elapsedMicros);
+    // The containers step their handlers through this name.
+    virtual bool step(double elapsedMicros);
     bool isTransitionRunning() const;
-    // Advances the running transitions by the time; true while one still runs.
-    virtual bool step(double time);
-    // The handler's container was deactivated: no gesture is in progress any more.
-    void setInactive();
-    // Zooms to the scale (clamped to the handler's limits when asked); the animated form
-    // ends at the same state as long as no transitions are run.
-    void zoomTo(double scale, bool clamp, bool animate);
-    // Scrolls so that the offset becomes the point.
-    void scrollTo(const Point& offset, bool animate);
-    // The handler's answer to a gesture at a point of its content box; empty while it takes
-    // no gesture.
+
+    // A reader event at a point of the owner's content.
+    void handleGesture(GestureResult& result, const LocationEvent& event, const Point& point);
+    // The containers' hit test of a gesture: the same, answered as an event result.
     virtual EventResult hitTestGesture(const LocationEvent& event, const Point& point);
-    std::mutex& mutex() const { return mutex_; }
+    void onActiveChanged(bool active);
+    void setInactive() { onActiveChanged(false); }
+
+    // The gesture-in-progress flag, read without the mutex by the renderer.
+    bool isBusy() const { return gestureInProgress_.load(std::memory_order_seq_cst); }
+    void setBusy(bool busy);
+
+    // Switches the owning containers and views set.
+    void setZoomEnabled(bool on);
+    void setNavigationGesturesEnabled(bool on);
+    void setEdgeResistance(bool on);
+    void setPanEnabled(bool x, bool y);
+    void setClampingEnabled(bool on);
+    void setTapPassThrough(bool on);
+    void setInputBlocked(bool on);
+    void setEdgeFlags(uint8_t flags);
+    bool isZoomTransitionActive() const;
+
+    void setNavigator(std::shared_ptr<PanZoomNavigationHandler> navigator);
+    std::shared_ptr<PanZoomNavigationHandler> getNavigator() const;
+
+    Container* getOwner() const { return owner_; }
+    std::recursive_mutex& mutex() const { return mutex_; }
 
   private:
+    struct Size {
+        double width = 0.0;
+        double height = 0.0;
+    };
+    Size ownerMarginBox() const;
+    Size ownerContentBox() const;
+    double minOffsetX(double z) const;
+    double minOffsetY(double z) const;
+    double maxOffsetX(double z) const;
+    double maxOffsetY(double z) const;
+    Point clampedOffset(double x, double y, double z) const;
+    void clamp();
+    bool limitZoom(double requested, double& limited) const;
+    void zoomAbout(const Point& anchor, double factor);
+    void startTransition(const Point& offset, double zoom, int64_t durationMs, bool interruptible,
+                         bool linear);
+    void refreshNavigator();
+    double resist(double d, double offset, double minOffset, double maxOffset, uint8_t startFlag,
+                  uint8_t endFlag);
+    bool rendererPanelViewActive() const;
+    bool dpiOfOwner(int32_t& dpi) const;
+    void handleDrag(GestureResult& result, const LocationEvent& event);
+    void handleSwipe(GestureResult& result, const LocationEvent& event);
+    void handleZoomGesture(GestureResult& result, const LocationEvent& event, const Point& point);
+    void handleNavigation(GestureResult& result, const LocationEvent& event, const Point& point);
+    void toggleZoom(const Point& at);
+
+    // The transform last committed for display, and the live one.
+    double snapX_ = 0.0, snapY_ = 0.0, snapZoom_ = 1.0;
+    double x_ = 0.0, y_ = 0.0, zoom_ = 1.0;
+    double zoomOutStartX_ = 0.0, zoomOutStartY_ = 0.0, zoomOutStartZoom_ = 1.0;
+    std::shared_ptr<PanZoomNavigationHandler> navigator_;
+    bool zoomEnabled_ = true;
+    bool navigationEnabled_ = false;
+    bool edgeResistance_ = false;
+    bool panX_ = true, panY_ = true;
+    bool slideIsSnapBack_ = false;
+    bool useSnapshot_ = false;
+    bool fits_ = false;
+    bool zoomOutInterpolating_ = false;
+    bool clampingEnabled_ = true;
+    bool tapPassThrough_ = false;
     Container* owner_;
-    mutable std::mutex mutex_;
-    double viewportWidth_ = 0.0;
-    double viewportHeight_ = 0.0;
-    double offsetX_ = 0.0;
-    double offsetY_ = 0.0;
-    double scale_ = 1.0;
-    double minScale_ = 1.0;
-    double maxScale_ = 4.0;
-    double extentWidth_ = 0.0;
-    double extentHeight_ = 0.0;
-    std::atomic<bool> busy_{false};
+    mutable std::recursive_mutex mutex_;
+    double viewportWidth_ = 0.0, viewportHeight_ = 0.0;
+    float extentWidth_ = 0.0f, extentHeight_ = 0.0f;
+    double centringX_ = 0.0, centringY_ = 0.0;
+    std::shared_ptr<Animation<Point>> slide_;
+    double allowanceX_ = 0.0, allowanceY_ = 0.0;
+    double minZoom_ = 1.0, homeZoom_ = 1.0, alternateZoom_ = 2.0, maxZoom_ = 4.0;
+    double zoomOutRateX_ = 0.0, zoomOutRateY_ = 0.0;
+    Point transitionStart_;
+    Point zoomAnchor_;
+    Point lockedAnchor_{-1.0f, -1.0f};
+    std::shared_ptr<KnownDurationAnimation<double>> zoomAnimation_;
+    bool zoomTransitionActive_ = false;
+    uint8_t edgeFlags_ = 0;
+    double accumulatedOverscroll_ = 0.0;
+    bool inputBlocked_ = false;
+    std::atomic<bool> gestureInProgress_{false};
 };
 
 }  // namespace qz

@@ -177,7 +177,7 @@ bool Container::stepAnimations(double time) {
 
 bool Container::isPanZoomBusy() const {
     if (panZoomHandler_) {
-        std::lock_guard<std::mutex> lock(panZoomHandler_->mutex());
+        std::lock_guard<std::recursive_mutex> lock(panZoomHandler_->mutex());
         if (panZoomHandler_->isBusy() || panZoomHandler_->isTransitionRunning()) return true;
     }
     for (const Container* child : children_) {
@@ -197,7 +197,6 @@ void Container::setActive(bool active) {
     if (!active && panZoomHandler_) {
         clearBusyFlagRecursively();
         panZoomHandler_->setInactive();
-        panZoomHandler_->zoomTo(1.0, true, true);
     }
     for (Container* child : children_) {
         if (child) child->setActive(active);

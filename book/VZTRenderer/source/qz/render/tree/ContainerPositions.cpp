@@ -310,14 +310,14 @@ Point Container::mapPositionThroughPath(const Position& position,
     const Point target = mapPoint(linear, point);
     bool differs = false;
     {
-        std::lock_guard<std::mutex> lock(panZoomHandler_->mutex());
+        std::lock_guard<std::recursive_mutex> lock(panZoomHandler_->mutex());
         const auto offset = panZoomHandler_->getOffsetUnlocked();
         differs = static_cast<float>(offset.first) != target.x ||
                   static_cast<float>(offset.second) != target.y;
     }
     if (differs) {
         changed = true;
-        panZoomHandler_->scrollTo(target, true);
+        panZoomHandler_->scrollTo(target, 0, true);
     }
     return {0.0f, 0.0f};
 }

@@ -311,6 +311,8 @@ class AnchorView : public qz::ContentView {
 TEST_F(ContainerTest, ScrollingToAPositionMovesTheZoomableAncestor) {
     auto view = std::make_unique<AnchorView>(listWith({}));
     auto handler = std::make_shared<qz::PanZoomHandler>(view.get());
+    handler->setViewportSize(600, 800, false);
+    handler->setExtent(600, 2000);  // content taller than the view, so it can scroll
     view->setPanZoomHandler(handler);
     Container* line = child(*view);
     Container::setElementId(line, 8);
