@@ -53,7 +53,6 @@ class CairoFontFactory : public IFontFactory {
     FT_Library library() const { return library_; }
 
   private:
-    FT_MemoryRec_ memory_{};
     FT_Library library_ = nullptr;
 };
 

@@ -21,14 +21,17 @@ void* reallocateBlock(FT_Memory, long, long newSize, void* block) {
     return std::realloc(block, size_t(newSize));
 }
 
+// The library keeps a pointer to its memory record, and faces that cairo still holds keep the
+// library alive after the factory is gone; so the record lives as long as the process.
+FT_Memory processMemory() {
+    static FT_MemoryRec_ memory{nullptr, allocateBlock, freeBlock, reallocateBlock};
+    return &memory;
+}
+
 }  // namespace
 
 CairoFontFactory::CairoFontFactory() {
-    memory_.user = nullptr;
-    memory_.alloc = allocateBlock;
-    memory_.free = freeBlock;
-    memory_.realloc = reallocateBlock;
-    if (FT_New_Library(&memory_, &library_) == 0) {
+    if (FT_New_Library(processMemory(), &library_) == 0) {
         FT_Add_Default_Modules(library_);
     } else {
         library_ = nullptr;

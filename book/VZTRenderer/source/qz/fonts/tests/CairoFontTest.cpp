@@ -11,6 +11,12 @@
 #include "qz/fonts/SimpleFontStream.h"
 #include "qz/graphics/CairoContext.h"
 
+// Freed memory is overwritten, so that a library reaching into a freed memory record fails
+// here rather than by chance.
+extern "C" const char* __asan_default_options() {
+    return "max_free_fill_size=4096";
+}
+
 namespace qz::fontaccess {
 namespace {
 
@@ -313,6 +319,28 @@ TEST_F(CairoFontTest, ManyGlyphsAndRefusedContexts) {
     EXPECT_FALSE(inst->drawGlyphs(std::make_shared<CairoContext>(nullptr), 0, glyphs.data(), 1, 0));
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+// Cairo may keep a font instance's face after the font set-up is shut down; dropping it then
+// must still find the library's memory functions.
+TEST(CairoFontLifetime, AnInstanceOutlivesTheFactoryThatMadeIt) {
+    FontSetup::initialize(nullptr, false);
+    std::shared_ptr<FontInstance> kept;
+    {
+        auto font =
+            FontSetup::getFactory()->createFont("qzface", FontTraits(), testFont("face-plain.ttf"));
+        ASSERT_NE(font, nullptr);
+        kept = font->getInstance(sized(12.0f));
+        ASSERT_NE(kept, nullptr);
+    }
+    FontSetup::shutdown();
+    kept.reset();
+    cairo_debug_reset_static_data();  // cairo lets go of the face: FreeType frees it
+    FontSetup::initialize(nullptr, false);
+    EXPECT_NE(
+        FontSetup::getFactory()->createFont("qzface", FontTraits(), testFont("face-plain.ttf")),
+        nullptr);
+    FontSetup::shutdown();
 }
 
 }  // namespace
