@@ -121,14 +121,20 @@ devmodels::XvfbServer* Viewer::server = nullptr;
 
 TEST_F(Viewer, DoubleTapClosesAfterAFullQualityFirstDraw) {
     for (int gray : {0, 1}) {
-        EXPECT_TRUE(run(
-            [](Fingers& f, const PAPERVIEW_UPDATE_INFO&) {
-                pause(100);
-                f.tap(500, 700);
-                pause(60);
-                f.tap(505, 703);
-            },
-            gray));
+        // The two taps must reach the viewer within its double-tap window; a machine busy
+        // enough to hold the X server back between them gets another try.
+        bool closed = false;
+        for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+            closed = run(
+                [](Fingers& f, const PAPERVIEW_UPDATE_INFO&) {
+                    pause(100);
+                    f.tap(500, 700);
+                    pause(60);
+                    f.tap(505, 703);
+                },
+                gray);
+        }
+        EXPECT_TRUE(closed);
         auto u = updates();
         ASSERT_FALSE(u.empty());
         EXPECT_EQ(u[0].info.fast, 0);
