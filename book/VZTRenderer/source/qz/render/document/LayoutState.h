@@ -38,6 +38,7 @@ class AdaptiveLayoutState;
 class Container;
 class ContainerCache;
 class ContentFlowIterator;
+class IDocument;
 class LayoutPolicy;
 class LayoutState;
 class PaginationLayoutPolicy;
@@ -70,9 +71,17 @@ class PageLayoutState {
     void addKnockoutContainer(Container* container);
     const std::vector<Container*>& getKnockoutContainers() const { return knockouts_->containers; }
     const ShapeEdgeList& getKnockoutRegion() const { return knockouts_->region; }
-    // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear; the
-    // first content size, writing mode and offset stay.
+    // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear,
+    // nothing taken back; the first content size, writing mode and offset stay.
     void resetForPage();
+    // Text layout took characters and children back from the page (they go to the next one).
+    void noteTakenBack(uint32_t characters, int32_t children) {
+        takenBackCharacters += characters;
+        takenBackChildren += children;
+    }
+    // What the page's text layout took back during this attempt.
+    uint64_t takenBackCharacters = 0;
+    int64_t takenBackChildren = 0;
 
     // Overflowing text of the page ends in an ellipsis.
     bool ellipsisOverflow = false;
@@ -238,6 +247,9 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void finish();
     // True when nothing is left in that direction (1 forward, 0 backward).
     bool isFinished(int direction);
+    // Adds a sample of layout seconds per position to the document's timing record (the
+    // calculator of far jumps); nothing when the document keeps none.
+    static void recordLayoutTime(const IDocument* document, float secondsPerPosition);
     const std::shared_ptr<PaginationLayoutPolicy>& getPolicy() const { return policy_; }
     void setPolicy(std::shared_ptr<PaginationLayoutPolicy> policy) { policy_ = std::move(policy); }
     const std::shared_ptr<AdaptiveLayoutState>& getAdaptiveState() const { return adaptive_; }
@@ -339,6 +351,10 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     std::shared_ptr<RenderDocPage> layoutPage(const StructurePtr& pageTemplate,
                                               std::shared_ptr<RenderDocPage> page, bool& finished);
     void prepareAttempt();
+    // A copy of the template with a copy of its properties, for the reading view.
+    static StructurePtr duplicateTemplate(const StructurePtr& pageTemplate);
+    // Gives the document the page's layout time per position it shows.
+    void samplePageTime(const RenderDocPage& page, double seconds);
     bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice,
                        bool lastAttempt);
     bool relaxPolicy();

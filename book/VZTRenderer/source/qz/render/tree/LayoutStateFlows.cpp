@@ -82,6 +82,8 @@ void PageLayoutState::resetForPage() {
     knockouts_->region = ShapeEdgeList();
     ellipsisOverflow = false;
     pageFlag = false;
+    takenBackCharacters = 0;
+    takenBackChildren = 0;
 }
 
 // Layout state.
