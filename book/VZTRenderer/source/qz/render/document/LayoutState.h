@@ -43,6 +43,7 @@ class LayoutPolicy;
 class LayoutState;
 class PaginationLayoutPolicy;
 class RenderDocPage;
+class RenderComponent;
 class RenderDocSection;
 class RenderPropertyList;
 struct InlineObjectRecord;
@@ -154,6 +155,15 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
 
     PageLayoutState& getPageLayoutState() { return pageLayoutState_; }
 
+    // The render component whose own state this is; its flows come from the component, and
+    // it keeps no flows for continuation.
+    void setComponent(const std::shared_ptr<RenderComponent>& component) {
+        component_ = component;
+        isComponentState_ = component != nullptr;
+    }
+    std::shared_ptr<RenderComponent> getComponent() const { return component_.lock(); }
+    bool isComponentState() const { return isComponentState_; }
+
     // Flows.
     // The flow over the structure's content, recorded for the element under the story id.
     FlowPtr createFlowIterator(const StructurePtr& structure, qzsdk::SymbolID storyId,
@@ -245,6 +255,8 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void restoreForPage(const LayoutStateRecord& record, int32_t startIndex);
     // Ends pagination: every table cleared, status finished.
     void finish();
+    // Clears the tables as finish does, leaving the status and paragraph mark.
+    void clearTables();
     // True when nothing is left in that direction (1 forward, 0 backward).
     bool isFinished(int direction);
     // Adds a sample of layout seconds per position to the document's timing record (the
@@ -358,7 +370,6 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice,
                        bool lastAttempt);
     bool relaxPolicy();
-    void clearTables();
     std::unique_ptr<Container> layoutTemplate(const StructurePtr& pageTemplate,
                                               RenderDocPage& page, LayoutResult& result);
     void layoutPageStory(Container& container, float width, float height, LayoutResult& result);
@@ -370,6 +381,8 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     FlowPtr restoreFlow(const FlowRecord& record);
 
     InlineObjectBuilder builder_;
+    std::weak_ptr<RenderComponent> component_;
+    bool isComponentState_ = false;
     std::weak_ptr<RenderDocSection> section_;
     bool hasSection_ = false;
     std::shared_ptr<qzsdk::IDigitalBook> book_;
