@@ -125,7 +125,8 @@ bool RenderComponent::buildContent(Container* context) {
         chosen_ ? chosen_->getStructure() : nullptr;
     content_ = layoutState_->buildContainer(structure, context);
     if (!content_) return false;
-    const qzsdk::PropertyValue name = own ? own->getProperty(kComponentName) : qzsdk::PropertyValue();
+    const qzsdk::PropertyValue name =
+        own ? own->getProperty(kComponentName) : qzsdk::PropertyValue();
     if (!name.isUnset() && content_->getPropertyList()) {
         std::const_pointer_cast<RenderPropertyList>(content_->getPropertyList())
             ->setProperty(kComponentName, name, true);
@@ -195,8 +196,8 @@ std::shared_ptr<ContentFlowIterator> RenderComponent::createFlow(LayoutState& st
                                                                  qzsdk::SymbolID id) {
     if (!definition_) return nullptr;
     if (std::shared_ptr<qzsdk::__StructureIterator> walk = definition_->getParameterIterator(id)) {
-        return ContentFlowIterator::ContentFlowIteratorAt(state.weak_from_this(), nullptr, walk,
-                                                          id, false);
+        return ContentFlowIterator::ContentFlowIteratorAt(state.weak_from_this(), nullptr, walk, id,
+                                                          false);
     }
     const std::shared_ptr<RenderDocSection> section = state.getSection();
     if (!section) return nullptr;

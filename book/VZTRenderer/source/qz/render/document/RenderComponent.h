@@ -34,9 +34,9 @@ class RenderComponent : public std::enable_shared_from_this<RenderComponent> {
 
     // A component of the section for the container it is laid out in (a key: the content is
     // built again for another one), with its own layout state in component mode.
-    static std::shared_ptr<RenderComponent> create(
-        const std::shared_ptr<RenderDocSection>& section, Container* context,
-        std::shared_ptr<qzsdk::IComponent> definition);
+    static std::shared_ptr<RenderComponent> create(const std::shared_ptr<RenderDocSection>& section,
+                                                   Container* context,
+                                                   std::shared_ptr<qzsdk::IComponent> definition);
     RenderComponent(const RenderComponent&) = delete;
     RenderComponent& operator=(const RenderComponent&) = delete;
     virtual ~RenderComponent();

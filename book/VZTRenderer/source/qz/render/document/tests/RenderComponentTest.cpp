@@ -7,12 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderComponent.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
-#include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
@@ -42,18 +40,6 @@ class BookComponentsDocument : public qztest::TestDocument {
 
   private:
     std::shared_ptr<qzsdk::IDigitalBook> book_;
-};
-
-class ComponentRenderer : public qz::DocumentRender {
-  public:
-    qz::IDocument* getDocument() const override { return document.get(); }
-    bool supportsViewer(int) const override { return false; }
-    bool isSelectionEnabled() const override { return false; }
-    std::shared_ptr<qz::RenderingState> getRenderingState() const override { return nullptr; }
-    const qz::ExperienceSettings* getExperienceSettings() const override { return &settings; }
-    std::shared_ptr<qz::ImageManager> getImageManager() const override { return nullptr; }
-    qz::ExperienceSettings settings;
-    std::shared_ptr<qz::IDocument> document;
 };
 
 // The story of section c1, a component layout "cl1" whose first layout never applies, and
@@ -101,12 +87,12 @@ class RenderComponentTest : public TextPaginationTest {
         properties->setProperty(qzSymbol("component_name"),
                                 qzsdk::PropertyValue::fromSymbol(symbol(name)), false);
         auto container = std::make_unique<qz::ComponentContent>(properties);
-        container->layout(400, 300, qz::Container::getContentRectSize(nullptr, 400, 300),
-                          nullptr, 0, qz::Rectangle{});
+        container->layout(400, 300, qz::Container::getContentRectSize(nullptr, 400, 300), nullptr,
+                          0, qz::Rectangle{});
         return container;
     }
 
-    ComponentRenderer renderer;
+    DocumentOnlyRenderer renderer;
     std::shared_ptr<qz::RenderDocSection> section;
 };
 

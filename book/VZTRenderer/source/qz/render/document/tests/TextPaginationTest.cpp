@@ -6,8 +6,6 @@
 #include <sstream>
 
 #include "qz/render/document/APDCalculator.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
 #include "qz/render/text/tests/GoldenText.h"
@@ -84,11 +82,7 @@ TEST_F(TextPaginationTest, KeepRulesAndBlocksLoseNoCharacter) {
 std::string nestedTextBook(const std::vector<std::string>& paragraphs, size_t before,
                            const std::vector<std::string>& nested) {
     std::ostringstream out;
-    out << "QuorinDigitalBook\n"
-        << "document_data::{max_id: 90000, reading_orders: [{reading_order_name: default, "
-           "sections: [c1]}]}\n"
-        << "section::{section_name: c1, page_templates: [{id: 10, type: text, story_name: s1}]}\n"
-        << "storyline::{story_name: s1, content_list: [";
+    out << storyBookOpening();
     std::vector<std::pair<uint32_t, size_t>> positions;
     const auto paragraph = [&](uint32_t id, const std::string& text) {
         out << "{id: " << id << ", type: text, content: \"" << text << "\"}";
@@ -141,25 +135,13 @@ TEST_F(TextPaginationTest, ANestedTextCutAtThePageEndLeavesNoFlowBehind) {
     EXPECT_EQ(std::get<0>(shown.back()), 100 + story.size() - 1);
 }
 
-// A renderer of a stand-in document.
-class DocumentOnlyRenderer : public qz::DocumentRender {
-  public:
-    qz::IDocument* getDocument() const override { return document.get(); }
-    bool supportsViewer(int) const override { return false; }
-    bool isSelectionEnabled() const override { return false; }
-    std::shared_ptr<qz::RenderingState> getRenderingState() const override { return nullptr; }
-    const qz::ExperienceSettings* getExperienceSettings() const override { return &settings; }
-    std::shared_ptr<qz::ImageManager> getImageManager() const override { return nullptr; }
-    qz::ExperienceSettings settings;
-    std::shared_ptr<qztest::TestDocument> document =
-        std::make_shared<qztest::TestDocument>(std::make_shared<qztest::TestBook>());
-};
-
 // Every page gives its document's timing record a sample of layout seconds per position.
 TEST_F(TextPaginationTest, PagesSampleTheirLayoutTimePerPosition) {
     openTextBook(storyBookText(generatedStory(20)));
     const auto section = sectionAt(sectionNames().at(0), 600, 800);
     DocumentOnlyRenderer renderer;
+    renderer.document =
+        std::make_shared<qztest::TestDocument>(std::make_shared<qztest::TestBook>());
     section->setRenderer(&renderer);
     const qz::IDocument* document = renderer.getDocument();
     // The document keeps its calculator for as long as it lives.
