@@ -38,10 +38,12 @@ class AdaptiveLayoutState;
 class Container;
 class ContainerCache;
 class ContentFlowIterator;
+class IDocument;
 class LayoutPolicy;
 class LayoutState;
 class PaginationLayoutPolicy;
 class RenderDocPage;
+class RenderComponent;
 class RenderDocSection;
 class RenderPropertyList;
 struct InlineObjectRecord;
@@ -70,9 +72,17 @@ class PageLayoutState {
     void addKnockoutContainer(Container* container);
     const std::vector<Container*>& getKnockoutContainers() const { return knockouts_->containers; }
     const ShapeEdgeList& getKnockoutRegion() const { return knockouts_->region; }
-    // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear; the
-    // first content size, writing mode and offset stay.
+    // At the start of every page attempt: no knockouts, no ellipsis, the page flag clear,
+    // nothing taken back; the first content size, writing mode and offset stay.
     void resetForPage();
+    // Text layout took characters and children back from the page (they go to the next one).
+    void noteTakenBack(uint32_t characters, int32_t children) {
+        takenBackCharacters += characters;
+        takenBackChildren += children;
+    }
+    // What the page's text layout took back during this attempt.
+    uint64_t takenBackCharacters = 0;
+    int64_t takenBackChildren = 0;
 
     // Overflowing text of the page ends in an ellipsis.
     bool ellipsisOverflow = false;
@@ -144,6 +154,15 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void cancel() { cancelled_.store(true); }
 
     PageLayoutState& getPageLayoutState() { return pageLayoutState_; }
+
+    // The render component whose own state this is; its flows come from the component, and
+    // it keeps no flows for continuation.
+    void setComponent(const std::shared_ptr<RenderComponent>& component) {
+        component_ = component;
+        isComponentState_ = component != nullptr;
+    }
+    std::shared_ptr<RenderComponent> getComponent() const { return component_.lock(); }
+    bool isComponentState() const { return isComponentState_; }
 
     // Flows.
     // The flow over the structure's content, recorded for the element under the story id.
@@ -236,8 +255,13 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void restoreForPage(const LayoutStateRecord& record, int32_t startIndex);
     // Ends pagination: every table cleared, status finished.
     void finish();
+    // Clears the tables as finish does, leaving the status and paragraph mark.
+    void clearTables();
     // True when nothing is left in that direction (1 forward, 0 backward).
     bool isFinished(int direction);
+    // Adds a sample of layout seconds per position to the document's timing record (the
+    // calculator of far jumps); nothing when the document keeps none.
+    static void recordLayoutTime(const IDocument* document, float secondsPerPosition);
     const std::shared_ptr<PaginationLayoutPolicy>& getPolicy() const { return policy_; }
     void setPolicy(std::shared_ptr<PaginationLayoutPolicy> policy) { policy_ = std::move(policy); }
     const std::shared_ptr<AdaptiveLayoutState>& getAdaptiveState() const { return adaptive_; }
@@ -339,10 +363,13 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     std::shared_ptr<RenderDocPage> layoutPage(const StructurePtr& pageTemplate,
                                               std::shared_ptr<RenderDocPage> page, bool& finished);
     void prepareAttempt();
+    // A copy of the template with a copy of its properties, for the reading view.
+    static StructurePtr duplicateTemplate(const StructurePtr& pageTemplate);
+    // Gives the document the page's layout time per position it shows.
+    void samplePageTime(const RenderDocPage& page, double seconds);
     bool checkProgress(PageAttempt& attempt, bool& finished, PageTemplateChoice& choice,
                        bool lastAttempt);
     bool relaxPolicy();
-    void clearTables();
     std::unique_ptr<Container> layoutTemplate(const StructurePtr& pageTemplate,
                                               RenderDocPage& page, LayoutResult& result);
     void layoutPageStory(Container& container, float width, float height, LayoutResult& result);
@@ -354,6 +381,8 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     FlowPtr restoreFlow(const FlowRecord& record);
 
     InlineObjectBuilder builder_;
+    std::weak_ptr<RenderComponent> component_;
+    bool isComponentState_ = false;
     std::weak_ptr<RenderDocSection> section_;
     bool hasSection_ = false;
     std::shared_ptr<qzsdk::IDigitalBook> book_;

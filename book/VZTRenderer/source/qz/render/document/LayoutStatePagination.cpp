@@ -2,13 +2,16 @@
 // template's story laid into a new page, the attempt checked for progress and retried with
 // another template or a relaxed policy, the accepted page finished and handed out with the
 // record of where it began.
+#include <chrono>
 #include <stdexcept>
 
 #include "model/DocSection.h"
 #include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/AdaptiveLayoutState.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/document/RenderConditionContext.h"
@@ -75,6 +78,7 @@ std::shared_ptr<PaginatedPage> LayoutState::paginateNextPage() {
         initPagination();
         status = kStatusPaginating;
     }
+    const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<LayoutStateRecord> record = saveRecord();
     bool finished = false;
     std::shared_ptr<RenderDocPage> page = layoutPage(nullptr, nullptr, finished);
@@ -86,9 +90,33 @@ std::shared_ptr<PaginatedPage> LayoutState::paginateNextPage() {
         out->record = std::move(record);
         out->startPositionIndex = startPositionIndex;
         out->lastPage = finished;
+        samplePageTime(*page, std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                            started)
+                                  .count());
     }
     if (finished || !page) finish();
     return out;
+}
+
+void LayoutState::samplePageTime(const RenderDocPage& page, double seconds) {
+    const std::shared_ptr<RenderDocSection> section = getSection();
+    DocumentRender* renderer = section ? section->getRenderer() : nullptr;
+    const IDocument* document = renderer ? renderer->getDocument() : nullptr;
+    unsigned first = 0;
+    unsigned last = 0;
+    if (document == nullptr || !driverPid(book_, page.getFirstPosition(), first) ||
+        !driverPid(book_, page.getLastPosition(), last) || last < first) {
+        return;
+    }
+    recordLayoutTime(document, static_cast<float>(seconds / (double(last) + 1 - first)));
+}
+
+void LayoutState::recordLayoutTime(const IDocument* document, float secondsPerPosition) {
+    if (document == nullptr) return;
+    if (const std::shared_ptr<APDCalculator> calculator =
+            APDCalculatorCache::getSharedValueFromWeakCache(document, false, document)) {
+        calculator->addSample(secondsPerPosition);
+    }
 }
 
 std::shared_ptr<RenderDocPage> LayoutState::layoutPageAt(const StructurePtr& pageTemplate,
@@ -124,6 +152,8 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
             chosen = templateFilter_->buildPageStructure(choice, a.status, context.get());
         }
         if (!chosen) return nullptr;
+        // In the reading view the template is adjusted for this page alone: a copy is laid out.
+        if (settings && settings->readingViewMode != 0) chosen = duplicateTemplate(chosen);
         pageLayoutState_.resetForPage();
         if (const auto& props = section->getPropertyList()) {
             const qzsdk::PropertyValue overflow = props->getProperty(kDriverTextOverflow);
@@ -166,11 +196,22 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
         }
         finishPage(*page, a.result);
         templateFilter_->queueOverlappingTemplates(choice, a.status, span);
-        if (pageFinished) finished = templateFilter_->closeQueue();
+        bool lastPage = false;
+        if (pageFinished) {
+            finished = templateFilter_->closeQueue();
+            // With the two-way check the page is the last only when nothing is left before it.
+            lastPage = finished && settings && settings->twoWayEndCheck ? isFinished(0) : finished;
+        }
         if (a.result.hasStatus(LayoutResult::kStatus7)) finish();
-        page->setLastPage(finished);
+        page->setLastPage(lastPage);
         return page;
     }
+}
+
+LayoutState::StructurePtr LayoutState::duplicateTemplate(const StructurePtr& pageTemplate) {
+    // The copy shares the template's children and holds a copy of its properties.
+    StructurePtr copy = pageTemplate->duplicate();
+    return copy ? copy : pageTemplate;
 }
 
 void LayoutState::prepareAttempt() {

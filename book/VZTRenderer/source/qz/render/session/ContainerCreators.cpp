@@ -5,6 +5,7 @@
 
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/document/ContainerFactory.h"
+#include "qz/render/document/RenderComponent.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/SymbolIDs.h"
@@ -52,6 +53,8 @@ void registerContainerCreators() {
     for (const CreatorEntry& entry : kContainerCreators) {
         ContainerFactory::registerCreator(entry.type, entry.creator);
     }
+    // Component containers lay out the document's components of their name.
+    ComponentContent::setComponentLayout(&RenderComponent::layoutNamedComponent);
 }
 
 }  // namespace qz

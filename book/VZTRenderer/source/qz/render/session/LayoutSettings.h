@@ -152,6 +152,11 @@ class LayoutSettings {
     Measure annotationWidth;     // a fixed width for ruby annotations
     Measure annotationGap;       // the gap beside a fixed-width ruby annotation
     bool columnsForced = false;  // columns even where the page would not take them
+    // The reading view: 0 off, 1 and 2 the panel-zoom variants; page templates are laid out
+    // from copies while it is on.
+    int32_t readingViewMode = 0;
+    // A section ends only when nothing is left before its pages either.
+    bool twoWayEndCheck = false;
 };
 
 }  // namespace qz

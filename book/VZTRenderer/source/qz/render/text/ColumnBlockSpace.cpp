@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/FloatLayout.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextExclusions.h"
 #include "qz/render/text/TextFlowRegions.h"
@@ -142,7 +144,8 @@ void TextFlowRegions::addBlock(Container& block, int32_t index) {
     column.usedHeight = std::max(column.usedHeight, top + block.getMarginRect().height);
 }
 
-uint32_t TextFlowRegions::removeTrailingLines(int32_t& count, float heightLimit) {
+uint32_t TextFlowRegions::removeTrailingLines(int32_t& count, float heightLimit,
+                                              PageLayoutState* pageState) {
     int32_t removed = 0;
     uint32_t characters = 0;
     if (columns_.empty()) {
@@ -155,6 +158,11 @@ uint32_t TextFlowRegions::removeTrailingLines(int32_t& count, float heightLimit)
         count = 0;
         return 0;
     }
+    // The characters of the first line taken back, and its column.
+    int32_t firstColumn = -1;
+    uint32_t firstElement = 0;
+    uint32_t firstChar = 0;
+    uint32_t lastChar = 0;
     int32_t i = getColumnCount() - 1;
     while (count > 0 && i >= 0) {
         ColumnBox& column = columns_[static_cast<size_t>(i)];
@@ -162,10 +170,24 @@ uint32_t TextFlowRegions::removeTrailingLines(int32_t& count, float heightLimit)
             --i;
             continue;
         }
-        Container* child = column.children.back().container;
+        const ColumnEntry entry = column.children.back();
+        Container* child = entry.container;
         if (child == nullptr || child->getContentType() != 19) break;
         if (heightLimit > 0 && child->getMarginRect().height > heightLimit) break;
         const auto* line = static_cast<const TextLine*>(child);
+        renumberAnchoredFloats(column, entry);
+        const uint32_t element = line->paragraph ? line->paragraph->elementId() : 0;
+        const uint32_t from = line->firstChar;
+        const uint32_t to = std::max(line->lastChar, line->firstChar);
+        if (firstColumn < 0) {
+            firstColumn = i;
+            firstElement = element;
+            firstChar = from;
+            lastChar = to;
+        } else if (element == firstElement) {
+            // Lines are taken back from the end: each one lies before the lines before it.
+            firstChar = std::min(firstChar, from);
+        }
         characters += line->lastChar - line->firstChar + 1;
         takeBackLastChild(i);
         content_.discardChild(child);
@@ -175,7 +197,55 @@ uint32_t TextFlowRegions::removeTrailingLines(int32_t& count, float heightLimit)
     }
     current_ = std::clamp(i, 0, getColumnCount() - 1);
     count = removed;
+    if (characters > 0 && firstColumn >= 0 && firstElement != 0) {
+        dropAnchoredFloats(columns_[static_cast<size_t>(firstColumn)], firstElement, firstChar,
+                           lastChar);
+    }
+    if (characters > 0 && pageState != nullptr) pageState->noteTakenBack(characters, removed);
     return characters;
+}
+
+void TextFlowRegions::renumberAnchoredFloats(ColumnBox& column, const ColumnEntry& lineEntry) {
+    const auto* line = static_cast<const TextLine*>(lineEntry.container);
+    const uint32_t element = line->paragraph ? line->paragraph->elementId() : 0;
+    if (element == 0) return;
+    const auto anchoredHere = [&](const ColumnEntry& f) {
+        return f.anchorElement == element && f.anchorChar >= line->firstChar &&
+               f.anchorChar <= line->lastChar;
+    };
+    // The anchored floats are the last of the column.
+    size_t first = column.floats.size();
+    while (first > 0 && anchoredHere(column.floats[first - 1])) --first;
+    const size_t n = column.floats.size() - first;
+    if (n == 0) return;
+    const int32_t end = column.floats.back().index;
+    if (end == lineEntry.index || end == lineEntry.index - 1) return;
+    for (size_t k = 0; k < n; ++k) {
+        ColumnEntry& f = column.floats[first + k];
+        const int32_t renumbered = lineEntry.index - static_cast<int32_t>(n - k);
+        for (ColumnEntry& record : floats_) {
+            if (record.container == f.container) record.index = renumbered;
+        }
+        f.index = renumbered;
+    }
+}
+
+int32_t TextFlowRegions::dropAnchoredFloats(ColumnBox& column, uint32_t element, uint32_t first,
+                                            uint32_t last) {
+    std::vector<Container*> gone;
+    for (const ColumnEntry& f : column.floats) {
+        if (f.anchorElement == element && f.anchorChar >= first && f.anchorChar <= last)
+            gone.push_back(f.container);
+    }
+    const auto isGone = [&gone](const ColumnEntry& e) {
+        return std::find(gone.begin(), gone.end(), e.container) != gone.end();
+    };
+    column.floats.erase(std::remove_if(column.floats.begin(), column.floats.end(), isGone),
+                        column.floats.end());
+    floats_.erase(std::remove_if(floats_.begin(), floats_.end(), isGone), floats_.end());
+    // Destroying a float takes it out of the page's knockout region as well.
+    for (Container* f : gone) content_.discardChild(f);
+    return static_cast<int32_t>(gone.size());
 }
 
 }  // namespace qz

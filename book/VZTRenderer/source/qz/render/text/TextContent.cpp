@@ -34,6 +34,7 @@ constexpr qzsdk::SymbolID kContentFitText = qzsdk::qzSymbol("fit_text");
 constexpr qzsdk::SymbolID kContentForce = qzsdk::qzSymbol("force");
 constexpr qzsdk::SymbolID kContentWordIteration = qzsdk::qzSymbol("word_iteration_type");
 constexpr qzsdk::SymbolID kContentModel = qzsdk::qzSymbol("model");
+constexpr qzsdk::SymbolID kContentStoryName = qzsdk::qzSymbol("story_name");
 constexpr qzsdk::SymbolID kContentTextAlignment = qzsdk::qzSymbol("text_alignment");
 constexpr qzsdk::SymbolID kContentBoxAlign = qzsdk::qzSymbol("box_align");
 constexpr qzsdk::SymbolID kContentPosition = qzsdk::qzSymbol("position");
@@ -156,6 +157,10 @@ float TextContent::getFootnoteSpacing() const {
 
 bool TextContent::isFitTextForced() const {
     return contentSymbolOf(*this, kContentFitText, qzsdk::qzSymbol("auto")) == kContentForce;
+}
+
+bool TextContent::namesStory() const {
+    return contentSymbolOf(*this, kContentStoryName, 0) != 0;
 }
 
 bool TextContent::usesModelWordIteration() const {

@@ -64,6 +64,8 @@ class TextContent : public Container, public TextContentServices {
     float getFootnoteSpacingValue();
     bool isFitTextForced() const;
     bool usesModelWordIteration() const;
+    // The content takes its text from a named story (`story_name`).
+    bool namesStory() const;
     float getFirstLineRunWidth() const;
     // The first line's descent less the baseline position its paragraph's font gives for the
     // style's script; 0 without a line.
@@ -191,6 +193,10 @@ class TextContent : public Container, public TextContentServices {
     // its width (or half of it), as text_vert_anchor and text_hori_anchor ask, and its drawing
     // back down or right by the same amount.
     void applyTextAnchors();
+    // Forgets the flows a block laid out here left for its continuation: the story has moved
+    // past it.
+    static void endBlockFlows(LayoutState& state,
+                              const std::shared_ptr<qzsdk::IStructure>& structure);
     // Lays the flow's current block (a structure that is no paragraph) out as a child in the
     // band below what the columns hold; true when the pass must stop (no room, a forced break).
     bool layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,

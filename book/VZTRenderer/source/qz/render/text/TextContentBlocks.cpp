@@ -91,6 +91,7 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         addChildAt(child.release(), static_cast<size_t>(lastChildIndex));
         layoutResult.merge(own);
         flow->skipItem();
+        endBlockFlows(*state, structure);
         return false;
     }
     const float columnWidth =
@@ -129,8 +130,10 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     layoutResult.merge(own);
     if (flowRegions.currentColumn() == 0) layoutResult.setStatus(kBlockFirstColumn, true);
     layoutResult.addElementRangeAlways(getElementId(), 0);
-    // A block cut at the column's end is not continued yet: what was placed stands.
+    // A block cut at the column's end is not continued yet: what was placed stands, and the
+    // flow it left for its continuation ends with it.
     flow->skipItem();
+    endBlockFlows(*state, structure);
     slot = text::LineSlot();
     slot.columnIndex = flowRegions.currentColumn();
     if (blockSymbolOf(*structure, qzsdk::qzSymbol("break_after"), 0) == always) {
@@ -138,6 +141,11 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         return true;
     }
     return false;
+}
+
+void TextContent::endBlockFlows(LayoutState& state,
+                                const std::shared_ptr<qzsdk::IStructure>& structure) {
+    state.dropFlowIterators(structure);
 }
 
 void TextContent::keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLine) {

@@ -107,6 +107,7 @@ Container* TextContent::createScaleToFitContainer(LayoutState& layoutState,
                                         qzsdk::PropertyValue::px),
         false);
     box->setSize(box->getAvailableWidth(), box->getAvailableHeight());
+    box->setLaidOutInline(true);
     LayoutResult own = box->doLayout(nullptr, flow);
     box->finishLayout(own, nullptr, &outcome);
     result.merge(own);

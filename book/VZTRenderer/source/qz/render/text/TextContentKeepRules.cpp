@@ -76,7 +76,8 @@ uint32_t TextContent::pushLinesToNextPage(TextFlow* flow, const TextLine& lastLi
     }
     if (n == 0) return 0;
     int32_t count = static_cast<int32_t>(n);
-    const uint32_t characters = flowRegions.removeTrailingLines(count, 0);
+    const uint32_t characters =
+        flowRegions.removeTrailingLines(count, 0, &state->getPageLayoutState());
     if (characters == 0) return 0;
     lastChildIndex -= count;
     paragraph->rewindLayout(static_cast<int32_t>(characters), count);

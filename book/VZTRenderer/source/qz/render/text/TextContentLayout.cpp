@@ -437,6 +437,8 @@ void TextContent::finishTextLayout(TextFlow* flow) {
         layoutResult.setStatus(kPassContinues, true);
         // The content goes on on the next page: its bottom side is cut.
         setSideSplit(BoxEdges::kBottom);
+        // A content that names no story of its own is continued through its own flow.
+        if (flow != nullptr && !namesStory()) flow->recordContinuation(getElementId());
     }
     const float h = getHeight();
     float w = getWidth();

@@ -45,6 +45,9 @@ class TextFlow {
     // Whether the position lies after the first character of the story.
     virtual bool isPastStoryStart() const = 0;
     virtual uint32_t getSectionId() const { return 0; }
+    // Records the flow, shared, with its pagination state under the element of the content
+    // that continues on the next page, so that the continuation takes it up there.
+    virtual void recordContinuation(uint32_t elementId) { (void)elementId; }
 
     // The flow is at its end: no more content and no floats waiting for room.
     bool isAtEnd() const { return !floatsPending && isExhausted(); }

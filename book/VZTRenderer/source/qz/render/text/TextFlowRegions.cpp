@@ -326,12 +326,14 @@ int32_t TextFlowRegions::columnAtX(float x) const {
     return best;
 }
 
-void TextFlowRegions::registerFloat(Container* container, float y, int32_t index) {
+void TextFlowRegions::registerFloat(Container* container, float y, int32_t index,
+                                    uint32_t anchorElement, uint32_t anchorChar) {
     if (container == nullptr) return;
-    floats_.push_back({container, y, index});
+    const ColumnEntry entry{container, y, index, anchorElement, anchorChar};
+    floats_.push_back(entry);
     if (columns_.empty()) return;
     const float x = container->getPositionOffsets().getNumber(BoxEdges::kLeft);
-    columns_[static_cast<size_t>(columnAtX(x))].floats.push_back({container, y, index});
+    columns_[static_cast<size_t>(columnAtX(x))].floats.push_back(entry);
 }
 
 void TextFlowRegions::reattachFloats() {

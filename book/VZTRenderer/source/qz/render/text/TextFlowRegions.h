@@ -23,6 +23,7 @@ namespace qz {
 class __AbstractCanvas;
 class Container;
 class LayoutSettings;
+class PageLayoutState;
 class RenderPropertyList;
 class TextContent;
 class TextLine;
@@ -66,6 +67,10 @@ struct ColumnEntry {
     Container* container = nullptr;
     float y = 0;
     int32_t index = 0;
+    // For a float anchored in the text: the element and character of its anchor (element 0
+    // when it stands on its own in the story).
+    uint32_t anchorElement = 0;
+    uint32_t anchorChar = 0;
 };
 
 struct ColumnBox {
@@ -177,8 +182,10 @@ class TextFlowRegions {
     // Places a laid-out block in the current column at its top; the column's used height
     // becomes its bottom.
     void addBlock(Container& block, int32_t index);
-    // Records a float placed at y in the column under its x.
-    void registerFloat(Container* container, float y, int32_t index);
+    // Records a float placed at y in the column under its x, with its anchor in the text
+    // (element 0: none).
+    void registerFloat(Container* container, float y, int32_t index, uint32_t anchorElement = 0,
+                       uint32_t anchorChar = 0);
     // Puts every recorded float into the column under its x again.
     void reattachFloats();
     // Takes the column's last float out of the column and the record; null without one.
@@ -192,9 +199,13 @@ class TextFlowRegions {
                        float neededWidth, float lineHeight, float bandWidth, bool widthGiven,
                        bool heightGiven, bool ignoreContinued);
     // Takes up to count trailing lines back, last column first, none when the last column
-    // ends with a float; a line taller than heightLimit (when positive) stays. The removed
-    // lines are destroyed; count becomes the number removed. The characters they held.
-    uint32_t removeTrailingLines(int32_t& count, float heightLimit);
+    // ends with a float; a line taller than heightLimit (when positive) stays. Floats anchored
+    // in a removed line are numbered just below it; those of the first removed line's column
+    // go with the lines. The removed lines and floats are destroyed, and the page state (when
+    // given) is told what was taken back; count becomes the number of lines removed. The
+    // characters they held.
+    uint32_t removeTrailingLines(int32_t& count, float heightLimit,
+                                 PageLayoutState* pageState = nullptr);
     // The rectangle a float of the style may use and the margins to put around it.
     Rectangle floatRect(const RenderPropertyList& floatStyle, bool nextColumn, bool& fitted,
                         FloatMargins& margins) const;
@@ -206,6 +217,11 @@ class TextFlowRegions {
     static float columnHeightOf(const ColumnBox& column);
     // A line of a paragraph kept with the paragraph or block after it.
     static bool keepsWithNext(const Container& child);
+    // Numbers the column's last floats anchored in the line so that they end just below it.
+    void renumberAnchoredFloats(ColumnBox& column, const ColumnEntry& line);
+    // Destroys the column's floats anchored in the characters of the element; how many.
+    int32_t dropAnchoredFloats(ColumnBox& column, uint32_t element, uint32_t first,
+                               uint32_t last);
     // Moves a float of a column, its record and its exclusion edges.
     void moveFloatEntry(ColumnEntry& entry, float dx, float dy);
     void placeColumnChildren(ColumnBox& column, float& height);

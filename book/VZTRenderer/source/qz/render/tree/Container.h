@@ -349,6 +349,9 @@ class Container {
     }
 
     // Flags and state.
+    // A container laid out as an embedded object of a line, without a text frame.
+    bool isLaidOutInline() const { return laidOutInline_; }
+    void setLaidOutInline(bool on) { laidOutInline_ = on; }
     uint8_t getStateFlags() const { return stateFlags_; }
     void setStateFlag(uint8_t bits, bool on) {
         stateFlags_ = on ? (stateFlags_ | bits) : (stateFlags_ & ~bits);
@@ -568,6 +571,7 @@ class Container {
     int writingTurns_ = 0;
     mutable uint8_t stateFlags_ = kInitialFlags;  // the selection cache bits change on reads
     uint8_t layoutState_ = kLayoutNew;
+    bool laidOutInline_ = false;
     mutable Rectangle subtreeBounds_;
     mutable uint8_t subtreeBoundsValid_ = 0;
     std::mutex listenerMutex_;

@@ -171,6 +171,11 @@ uint32_t ContentFlowTextAdapter::getSectionId() const {
     return section ? section->getSectionName() : 0u;
 }
 
+void ContentFlowTextAdapter::recordContinuation(uint32_t elementId) {
+    const std::shared_ptr<LayoutState> state = getLayoutState();
+    if (state && flow_) state->setFlowIterator(elementId, flow_, true);
+}
+
 void ContentFlowTextAdapter::settle() {
     if (flow_) flow_->setPendingContent(floatsPending);
 }

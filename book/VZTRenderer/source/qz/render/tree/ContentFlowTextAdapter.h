@@ -43,6 +43,7 @@ class ContentFlowTextAdapter : public TextFlow {
     void replaceParagraph(std::shared_ptr<RenderParagraph> paragraph) override;
     bool isPastStoryStart() const override;
     uint32_t getSectionId() const override;
+    void recordContinuation(uint32_t elementId) override;
 
     // Hands the floats-pending flag back to the flow as its pending content, so that the flow
     // is not at its end while floats wait for the next page.

@@ -12,6 +12,7 @@
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/document/RenderComponent.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/tree/ContentFlowIterator.h"
@@ -82,6 +83,8 @@ void PageLayoutState::resetForPage() {
     knockouts_->region = ShapeEdgeList();
     ellipsisOverflow = false;
     pageFlag = false;
+    takenBackCharacters = 0;
+    takenBackChildren = 0;
 }
 
 // Layout state.
@@ -114,7 +117,7 @@ LayoutState::FlowPtr LayoutState::createFlowIterator(const StructurePtr& structu
 }
 
 void LayoutState::setFlowIterator(qzsdk::ElementID structureId, const FlowPtr& flow, bool share) {
-    if (!flow) return;
+    if (!flow || isComponentState_) return;
     activeFlows_[structureId] = share ? flow : flow->clone();
 }
 
@@ -126,6 +129,13 @@ LayoutState::FlowPtr LayoutState::findFlowIterator(qzsdk::ElementID structureId)
 
 LayoutState::FlowPtr LayoutState::getOrCreateFlow(qzsdk::SymbolID storyName) {
     if (const auto it = storyFlows_.find(storyName); it != storyFlows_.end()) return it->second;
+    if (isComponentState_) {
+        const std::shared_ptr<RenderComponent> component = component_.lock();
+        FlowPtr flow = component ? component->createFlow(*this, storyName) : nullptr;
+        if (!flow) flow = std::make_shared<ContentFlowIterator>(weak_from_this(), storyName);
+        storyFlows_[storyName] = flow;
+        return flow;
+    }
     std::vector<StructurePtr> structures;
     std::shared_ptr<qzsdk::IBookContent> content;
     std::shared_ptr<qzsdk::IStoryLine> line;

@@ -133,16 +133,22 @@ inline std::vector<std::string> generatedStory(int paragraphs) {
     return out;
 }
 
+// The start of a text storage book with one section "c1" showing story "s1", up to the first
+// item of the story's content list.
+inline std::string storyBookOpening() {
+    return "QuorinDigitalBook\n"
+           "document_data::{max_id: 90000, reading_orders: [{reading_order_name: default, "
+           "sections: [c1]}]}\n"
+           "section::{section_name: c1, page_templates: [{id: 10, type: text, story_name: s1}]}\n"
+           "storyline::{story_name: s1, content_list: [";
+}
+
 // A text storage book with one section "c1" showing story "s1": text paragraphs with ids 100,
 // 101, … and, where a block height is given for an index, a block of that height instead.
 inline std::string storyBookText(const std::vector<std::string>& paragraphs,
                                  const std::vector<std::pair<size_t, int>>& blocks = {}) {
     std::ostringstream out;
-    out << "QuorinDigitalBook\n"
-        << "document_data::{max_id: 90000, reading_orders: [{reading_order_name: default, "
-           "sections: [c1]}]}\n"
-        << "section::{section_name: c1, page_templates: [{id: 10, type: text, story_name: s1}]}\n"
-        << "storyline::{story_name: s1, content_list: [";
+    out << storyBookOpening();
     for (size_t i = 0; i < paragraphs.size(); ++i) {
         if (i) out << ", ";
         const auto block =

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "qz/fonts/FontSetup.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/tests/PaginationFixture.h"
+#include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
@@ -23,6 +25,19 @@ namespace pagetest {
 inline qz::Container* makeRealText(const std::shared_ptr<const qz::RenderPropertyList>& p) {
     return new qz::TextContent(p);
 }
+
+// A renderer that answers only its document.
+class DocumentOnlyRenderer : public qz::DocumentRender {
+  public:
+    qz::IDocument* getDocument() const override { return document.get(); }
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return false; }
+    std::shared_ptr<qz::RenderingState> getRenderingState() const override { return nullptr; }
+    const qz::ExperienceSettings* getExperienceSettings() const override { return &settings; }
+    std::shared_ptr<qz::ImageManager> getImageManager() const override { return nullptr; }
+    qz::ExperienceSettings settings;
+    std::shared_ptr<qz::IDocument> document;
+};
 
 // The pagination fixture with real text: lines broken and shaped by the text layout.
 class TextPaginationTest : public PaginationTest {

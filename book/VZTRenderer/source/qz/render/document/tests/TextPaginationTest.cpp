@@ -3,7 +3,11 @@
 // the keep rules and with blocks between paragraphs; a cancelled layout makes no page; golden
 // tables of every page's first and last position (our own story and the sample book, at two
 // page sizes); and pagination started at a page's first position gives the pages that follow.
+#include <sstream>
+
+#include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/resources/tests/ResourceFixtures.h"
 #include "qz/render/text/tests/GoldenText.h"
 
 namespace pagetest {
@@ -71,6 +75,106 @@ TEST_F(TextPaginationTest, KeepRulesAndBlocksLoseNoCharacter) {
     }
     // The rules moved lines: some page ends elsewhere.
     EXPECT_NE(tables[0], tables[1]);
+}
+
+// A book of one section showing story "s1": the paragraphs 100, 101, ... and, after the first
+// `before` of them, a nested text block 500 of the paragraphs 501, 502, ...
+std::string nestedTextBook(const std::vector<std::string>& paragraphs, size_t before,
+                           const std::vector<std::string>& nested) {
+    std::ostringstream out;
+    out << storyBookOpening();
+    std::vector<std::pair<uint32_t, size_t>> positions;
+    const auto paragraph = [&](uint32_t id, const std::string& text) {
+        out << "{id: " << id << ", type: text, content: \"" << text << "\"}";
+        positions.emplace_back(id, text.size());
+    };
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        if (i) out << ", ";
+        if (i == before) {
+            out << "{id: 500, type: text, content_list: [";
+            for (size_t k = 0; k < nested.size(); ++k) {
+                if (k) out << ", ";
+                paragraph(static_cast<uint32_t>(501 + k), nested[k]);
+            }
+            out << "]}, ";
+        }
+        paragraph(static_cast<uint32_t>(100 + i), paragraphs[i]);
+    }
+    out << "]}\n";
+    out << "position_map::[{section_name: c1, contains: [10";
+    for (const auto& [id, length] : positions) out << ", " << id;
+    out << "]}]\nposition_id_map::[[0, 10], [1, " << positions.front().first << "]";
+    for (size_t i = 0; i < positions.size(); ++i) {
+        out << ", [" << positions[i].second << ", "
+            << (i + 1 < positions.size() ? positions[i + 1].first : 99999u) << "]";
+    }
+    out << "]\n";
+    return out.str();
+}
+
+// A nested text block goes on past its page: its text content leaves its flow with the state
+// for the continuation. The block is cut at the page's end, and the flow it left ends with it,
+// so the section still comes to its end and the paragraphs after the block follow.
+TEST_F(TextPaginationTest, ANestedTextCutAtThePageEndLeavesNoFlowBehind) {
+    const std::vector<std::string> story = generatedStory(24);
+    openTextBook(nestedTextBook(story, 2, generatedStory(30)));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    std::vector<std::shared_ptr<qz::PaginatedPage>> pages;
+    EXPECT_NO_THROW(pages = paginate(*state, 200));
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(pages.back()->lastPage);
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+    // The story's own paragraphs each come once, in order.
+    std::vector<ShownRange> shown;
+    for (const auto& page : pages) {
+        for (const ShownRange& r : shownText(*page)) {
+            if (std::get<0>(r) >= 100 && std::get<0>(r) < 500) shown.push_back(r);
+        }
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(std::get<0>(shown.back()), 100 + story.size() - 1);
+}
+
+// Every page gives its document's timing record a sample of layout seconds per position.
+TEST_F(TextPaginationTest, PagesSampleTheirLayoutTimePerPosition) {
+    openTextBook(storyBookText(generatedStory(20)));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    DocumentOnlyRenderer renderer;
+    renderer.document =
+        std::make_shared<qztest::TestDocument>(std::make_shared<qztest::TestBook>());
+    section->setRenderer(&renderer);
+    const qz::IDocument* document = renderer.getDocument();
+    // The document keeps its calculator for as long as it lives.
+    const auto calculator =
+        qz::APDCalculatorCache::getSharedValueFromWeakCache(document, true, document);
+    auto state = newState(section);
+    ASSERT_NE(state->paginateNextPage(), nullptr);
+    const float first = calculator->getMedian();
+    EXPECT_GT(first, 0.0f);
+    EXPECT_LT(first, 1.0f);
+    const auto pages = paginate(*state);
+    EXPECT_FALSE(pages.empty());
+    EXPECT_GT(calculator->getMedian(), 0.0f);
+    section->setRenderer(nullptr);
+}
+
+// With the two-way end check a section's last page carries the last-page flag only when
+// nothing lies before it either; pagination ends all the same.
+TEST_F(TextPaginationTest, TheTwoWayEndCheckAsksWhatLiesBeforeTheLastPage) {
+    const std::vector<std::string> story = generatedStory(20);
+    openTextBook(storyBookText(story));
+    for (bool twoWay : {false, true}) {
+        SCOPED_TRACE(twoWay);
+        const auto section = sectionAt(sectionNames().at(0), 600, 800);
+        section->getLayoutSettings()->twoWayEndCheck = twoWay;
+        auto state = newState(section);
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 2u);
+        expectEveryCharacterOnce(pages, story);
+        EXPECT_TRUE(pages.back()->lastPage);
+        EXPECT_EQ(pages.back()->page->isLastPage(), !twoWay);
+        EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+    }
 }
 
 struct TextGoldenCase {

@@ -496,6 +496,8 @@ TEST_F(TextContentLayoutTest, AnEmbeddedObjectWithoutABuiltContainerIsScaledToFi
         flow.state.get(), object, nullptr, limits, 0, result));
     ASSERT_NE(box, nullptr);
     EXPECT_NE(dynamic_cast<Scale2FitContainer*>(box.get()), nullptr);
+    EXPECT_TRUE(box->isLaidOutInline());
+    EXPECT_FALSE(content->isLaidOutInline());
     // The box keeps its width along the text; the book's structure keeps its sizes.
     const qzsdk::PropertyValue fixed = box->getPropertyList()->getProperty(qzSymbol("fixed_width"));
     ASSERT_TRUE(fixed.isNumber());

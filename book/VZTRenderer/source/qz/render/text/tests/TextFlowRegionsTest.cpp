@@ -6,11 +6,14 @@
 
 #include <memory>
 
+#include "model/Paragraph.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/text/TextExclusions.h"
 #include "qz/render/text/TextFlowRegions.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/tests/RunFixture.h"
 #include "qzsdk/PropertyList.h"
@@ -288,6 +291,59 @@ TEST_F(ColumnContentTest, TrailingLinesTakenBack) {
     count = 1;
     EXPECT_EQ(regions.removeTrailingLines(count, 0), 0u);
     EXPECT_EQ(c->getChildren().size(), 3u);
+}
+
+TEST_F(ColumnContentTest, FloatsAnchoredInLinesTakenBackGoWithThem) {
+    // Lines of one paragraph (element 77) of 10 characters each; floats anchored in the
+    // second and third lines were placed before the lines' own indices.
+    auto s = style(12);
+    auto c = content(s, 400, 300);
+    TextFlowRegions& regions = c->getColumnLayoutRegions();
+    regions.prepare(s, 400, false);
+    regions.setupColumns(s, nullptr, false);
+    auto model = std::make_shared<qzsdk::__Paragraph>(0, qzsdk::createNewPropertyList(nullptr), 77);
+    auto paragraph = std::make_shared<RenderParagraph>(model, nullptr);
+    for (uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(placeLine(*c, s, 0, 30), 1);
+        auto* line = static_cast<TextLine*>(c->getChildren(false).back());
+        line->paragraph = paragraph;
+        line->firstChar = 10 * i;
+        line->lastChar = 10 * i + 9;
+    }
+    auto* early = new TextLine(s);
+    auto* late = new TextLine(s);
+    c->addChild(early);
+    c->addChild(late);
+    // Their own indices lie below the lines', out of order with them.
+    regions.registerFloat(early, 0, 0, 77, 15);
+    regions.registerFloat(late, 0, 1, 77, 25);
+    PageLayoutState page;
+    int32_t count = 1;
+    // The last line holds no anchor: the floats stay.
+    EXPECT_EQ(regions.removeTrailingLines(count, 0, &page), 10u);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(regions.columns()[0].floats.size(), 2u);
+    EXPECT_EQ(page.takenBackCharacters, 10u);
+    EXPECT_EQ(page.takenBackChildren, 1);
+    // The third line anchors `late`, which goes with it.
+    count = 1;
+    EXPECT_EQ(regions.removeTrailingLines(count, 0, &page), 10u);
+    ASSERT_EQ(regions.columns()[0].floats.size(), 1u);
+    EXPECT_EQ(regions.columns()[0].floats[0].container, early);
+    EXPECT_EQ(regions.columns()[0].floats[0].index, 0);
+    EXPECT_EQ(page.takenBackCharacters, 20u);
+    EXPECT_EQ(page.takenBackChildren, 2);
+    // The float anchored in the removed line is gone from the content.
+    const auto& kids = c->getChildren();
+    EXPECT_EQ(std::find(kids.begin(), kids.end(), late), kids.end());
+    EXPECT_NE(std::find(kids.begin(), kids.end(), early), kids.end());
+    // Two lines at once: the second line's float goes too.
+    count = 2;
+    EXPECT_EQ(regions.removeTrailingLines(count, 0, &page), 20u);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(regions.columns()[0].floats.empty());
+    EXPECT_EQ(c->getChildren().size(), 0u);
+    EXPECT_EQ(page.takenBackChildren, 4);
 }
 
 TEST_F(ColumnContentTest, LinesKeepTheirPlaceInAContentWithPadding) {

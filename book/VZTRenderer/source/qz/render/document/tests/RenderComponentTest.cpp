@@ -1,0 +1,154 @@
+// Render components: a component container of a page lays the document's component of its
+// name out through the component's own layout state: the component layout's first layout
+// whose condition holds, its story taken from the component's parameter; a component whose
+// layout the book lacks lays nothing out.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/RenderComponent.h"
+#include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/resources/tests/ResourceFixtures.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+
+namespace pagetest {
+namespace {
+
+using qzsdk::qzSymbol;
+
+// A document whose components and component layouts are the book's.
+class BookComponentsDocument : public qztest::TestDocument {
+  public:
+    explicit BookComponentsDocument(std::shared_ptr<qzsdk::IDigitalBook> book)
+        : TestDocument(std::make_shared<qztest::TestBook>()), book_(std::move(book)) {}
+    std::shared_ptr<qzsdk::ComponentLayoutImpl> getComponentLayout(qzsdk::SymbolID id) override {
+        std::shared_ptr<qzsdk::ComponentLayoutImpl> out;
+        std::shared_ptr<qzsdk::IBookContent> content;
+        if (book_->getBookContent(content) != 0 || !content) return nullptr;
+        return content->getComponentLayout(out, id) == 0 ? out : nullptr;
+    }
+    std::shared_ptr<qzsdk::IComponent> getComponent(qzsdk::SymbolID id) override {
+        std::shared_ptr<qzsdk::IComponent> out;
+        std::shared_ptr<qzsdk::IBookContent> content;
+        if (book_->getBookContent(content) != 0 || !content) return nullptr;
+        return content->getComponent(out, id) == 0 ? out : nullptr;
+    }
+
+  private:
+    std::shared_ptr<qzsdk::IDigitalBook> book_;
+};
+
+// The story of section c1, a component layout "cl1" whose first layout never applies, and
+// the components "note" (of cl1, its body one paragraph 700) and "lost" (of a layout the book
+// does not have).
+std::string componentBookText() {
+    return "QuorinDigitalBook\n"
+           "document_data::{max_id: 90000, reading_orders: [{reading_order_name: default, "
+           "sections: [c1]}]}\n"
+           "section::{section_name: c1, page_templates: [{id: 10, type: text, story_name: s1}]}\n"
+           "storyline::{story_name: s1, content_list: [{id: 100, type: text, content: \"Text "
+           "before.\"}]}\n"
+           "component_layout::{layout_name: cl1, layouts: ["
+           "{id: 20, type: text, story_name: nothing, condition: (and true false)}, "
+           "{id: 21, type: text, story_name: body}]}\n"
+           "component::{component_name: note, layout: cl1, set_parameters: {body: "
+           "{content_list: [{id: 700, type: text, content: \"A note laid out apart.\"}]}}}\n"
+           "component::{component_name: lost, layout: nowhere}\n";
+}
+
+class RenderComponentTest : public TextPaginationTest {
+  protected:
+    void SetUp() override {
+        TextPaginationTest::SetUp();
+        openTextBook(componentBookText());
+        renderer.document = std::make_shared<BookComponentsDocument>(book);
+        section = sectionAt(sectionNames().at(0), 600, 800);
+        section->setRenderer(&renderer);
+    }
+    void TearDown() override {
+        section->setRenderer(nullptr);
+        TextPaginationTest::TearDown();
+    }
+
+    // The book's symbol of the name.
+    qzsdk::SymbolID symbol(const char* name) {
+        qzsdk::ISymbolTable* table = book->getSymbolTable();
+        return table ? table->registerSymbol(name, -1) : 0;
+    }
+
+    // A component container of that name, sized for layout.
+    std::unique_ptr<qz::ComponentContent> host(const char* name) {
+        auto properties = std::make_shared<qz::RenderPropertyList>(
+            section.get(), qzsdk::createNewPropertyList(nullptr));
+        properties->setProperty(qzSymbol("component_name"),
+                                qzsdk::PropertyValue::fromSymbol(symbol(name)), false);
+        auto container = std::make_unique<qz::ComponentContent>(properties);
+        container->layout(400, 300, qz::Container::getContentRectSize(nullptr, 400, 300), nullptr,
+                          0, qz::Rectangle{});
+        return container;
+    }
+
+    DocumentOnlyRenderer renderer;
+    std::shared_ptr<qz::RenderDocSection> section;
+};
+
+TEST_F(RenderComponentTest, AComponentContainerLaysOutItsComponentsStory) {
+    qz::ComponentContent::setComponentLayout(&qz::RenderComponent::layoutNamedComponent);
+    auto container = host("note");
+    const qz::LayoutResult result = container->doLayout(nullptr, nullptr);
+    EXPECT_FALSE(result.hasStatus(qz::LayoutResult::kDoesNotFit));
+    // The content of the second layout (the first one's condition fails) is its child.
+    ASSERT_EQ(container->getChildren().size(), 1u);
+    const qz::Container* content = container->getChildren().front();
+    EXPECT_EQ(content->getElementId(), 21u);
+    EXPECT_EQ(content->getContentType(), 18);
+    EXPECT_FALSE(content->getChildren().empty());
+    // The parameter's paragraph was laid out, whole.
+    ASSERT_TRUE(result.getPositions());
+    bool sawNote = false;
+    for (const auto& [element, range] : result.getPositions()->ranges()) {
+        if (element == 700) {
+            sawNote = true;
+            EXPECT_EQ(range.second.value(), std::string("A note laid out apart.").size());
+        }
+    }
+    EXPECT_TRUE(sawNote);
+}
+
+TEST_F(RenderComponentTest, ComponentsWithoutTheirLayoutOrNameLayOutNothing) {
+    const std::shared_ptr<qz::IDocument>& document = renderer.document;
+    auto container = host("lost");
+    // The component exists but its layout does not.
+    auto lost = qz::RenderComponent::create(section, container.get(),
+                                            document->getComponent(symbol("lost")));
+    qz::LayoutResult result;
+    EXPECT_FALSE(lost->buildContent(container.get()));
+    EXPECT_EQ(lost->layout(400, 300, result), qz::RenderComponent::kNothingLaidOut);
+    // Through the container: a missing layout marks the result, a missing component leaves
+    // the container empty.
+    qz::ComponentContent::setComponentLayout(&qz::RenderComponent::layoutNamedComponent);
+    EXPECT_TRUE(container->doLayout(nullptr, nullptr).hasStatus(qz::LayoutResult::kDoesNotFit));
+    auto unknown = host("nobody");
+    EXPECT_FALSE(unknown->doLayout(nullptr, nullptr).hasStatus(qz::LayoutResult::kDoesNotFit));
+    EXPECT_TRUE(unknown->getChildren().empty());
+    // A component's state keeps no flow for a continuation, and reads its stories through the
+    // component.
+    auto note = qz::RenderComponent::create(section, container.get(),
+                                            document->getComponent(symbol("note")));
+    const auto& state = note->getLayoutState();
+    EXPECT_TRUE(state->isComponentState());
+    auto flow = state->getOrCreateFlow(symbol("body"));
+    ASSERT_NE(flow, nullptr);
+    ASSERT_NE(flow->getCurrentStructure(), nullptr);
+    EXPECT_EQ(flow->getCurrentStructure()->getElementID(), 700u);
+    EXPECT_EQ(note->findFlowId(flow.get()), symbol("body"));
+    state->setFlowIterator(700, flow, true);
+    EXPECT_EQ(state->findFlowIterator(700), nullptr);
+}
+
+}  // namespace
+}  // namespace pagetest
