@@ -149,6 +149,8 @@ class LayoutItem : public WorkItemPL {
   private:
     ResultStatusType layoutSection(AsyncLoader& loader);
     ResultStatusType layoutAdjacentPages(AsyncLoader& loader);
+    // Lays out the section after the set's when the set's section has no page after it.
+    void layoutFollowingSection(AsyncLoader& loader);
 };
 
 // What a section or adjacent-pages layout request carries.

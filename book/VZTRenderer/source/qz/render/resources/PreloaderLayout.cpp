@@ -2,6 +2,7 @@
 // a page-state set, and leave their results for the renderer.
 #include <stdexcept>
 
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/RenderDocSection.h"
@@ -74,6 +75,17 @@ ResultStatusType LayoutItem::run(AsyncLoader& loader) {
     }
 }
 
+namespace {
+
+// Builds the set's page and readies it for display: the page is registered with the renderer
+// that asked for it, which keeps it in step with what it shows.
+void prepareSetForDisplay(const std::shared_ptr<PageStateSet>& set, DocumentRender* owner) {
+    const auto page = set ? set->getPage(true) : nullptr;
+    if (page && owner != nullptr) owner->addObserver(page);
+}
+
+}  // namespace
+
 ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
     auto* result = new LayoutSectionResultItem();
     result->result.sectionId = sectionId;
@@ -102,8 +114,8 @@ ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
         last = next;
     }
     result->result.firstSet = first;
-    if (prepareFirst) first->getPage(true);
-    if (prepareLast) last->getPage(true);
+    if (prepareFirst) prepareSetForDisplay(first, renderer);
+    if (prepareLast) prepareSetForDisplay(last, renderer);
     loader.postResult(result);
     return Done;
 }
@@ -117,16 +129,36 @@ ResultStatusType LayoutItem::layoutAdjacentPages(AsyncLoader& loader) {
         return Done;
     }
     auto next = set->nextPage(PageStateSet::NavBuild);
+    // Paginates on from the set's own layout state; the section is marked finished when no
+    // page follows.
+    if (!next) next = set->generateNextPage();
     if (next) {
         next->setLayoutSettings(layoutSettings);
-        if (prepareFirst) next->getPage(true);
+        if (prepareFirst) prepareSetForDisplay(next, renderer);
+    } else if (followSection) {
+        layoutFollowingSection(loader);
     }
     result->result.nextSet = next;
-    if (prepareLast) {
-        if (auto previous = set->getPreviousPage(27).lock()) previous->getPage(true);
-    }
+    if (prepareLast) prepareSetForDisplay(set->previousPage(27).lock(), renderer);
     loader.postResult(result);
     return Done;
+}
+
+void LayoutItem::layoutFollowingSection(AsyncLoader& loader) {
+    auto* owner = set->getRenderer();
+    const uint32_t following = owner != nullptr ? owner->nextSection(set->getSectionId()) : 0;
+    if (following == 0) return;
+    // The following section is laid out now, on this thread, with the item's own settings.
+    LayoutItem section(priority, renderer);
+    section.layoutSettings = layoutSettings;
+    section.renderProperties = renderProperties;
+    section.document = document;
+    section.key = key;
+    section.sectionId = following;
+    section.prepareFirst = prepareFirst;
+    section.firstLevel = firstLevel;
+    section.displayMode = displayMode;
+    section.complete(section.layoutSection(loader));
 }
 
 }  // namespace qz::Preloader

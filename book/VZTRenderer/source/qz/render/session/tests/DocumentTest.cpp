@@ -9,6 +9,7 @@
 #include "model/DocumentData.h"
 #include "model/EmbeddedFontRecord.h"
 #include "qz/fonts/StyleFonts.h"
+#include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/resources/BookImageManager.h"
@@ -262,6 +263,17 @@ TEST_F(DocumentTest, RenderersAreTornDownOnceInAnyOrder) {
     }
 }
 
+TEST_F(DocumentTest, ThePageDensityEstimateLivesAsLongAsItsDocument) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    const qz::IDocument* key = document.get();
+    const std::weak_ptr<qz::APDCalculator> estimate =
+        qz::APDCalculatorCache::getSharedValueFromWeakCache(key, false, key);
+    EXPECT_FALSE(estimate.expired());  // held by the document alone
+    document.reset();
+    EXPECT_TRUE(estimate.expired());
+}
+
 TEST_F(DocumentTest, ComponentLookupsAreCachedEvenWhenTheyFail) {
     auto document = open(std::make_shared<SettingsBook>());
     ASSERT_TRUE(document);
@@ -419,7 +431,10 @@ TEST_F(DocumentTest, TheResourceHandlerLivesWithTheImageManager) {
     EXPECT_EQ(document->close(), Result::Success);
     EXPECT_FALSE(document->getImageManager());
     EXPECT_EQ(document->getResourceHandler(), nullptr);
+    ::testing::internal::CaptureStdout();
     document->setResourceHandler(&handler);  // logs, keeps nothing
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "QZ-ERROR:   Cannot set resourceHandler, fImageManager is null\n");
     document->resourceAvailable("cover.jpg");
 }
 
