@@ -131,6 +131,9 @@ class DocRenderImpl : public DocumentRender {
     void preloadSection(qzsdk::SymbolID sectionId, bool blocking);
     // Lays out and prepares the page after the set (forward) or before it in the background.
     void preloadNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward, bool blocking);
+    // Marks the renderer for a refresh, which the next background relayout delivers.
+    void requestRefresh() { relayoutPending_.store(true); }
+    void notifyRelayout() override;
 
     // Changed decorations. Every cached page is drawn again; a current page that shows the
     // start or end is laid out again from its first position (true when it was); the cached
@@ -339,6 +342,7 @@ class DocRenderImpl : public DocumentRender {
     bool pagesChanged_ = false;
     bool hostBusy_ = false;
     std::atomic<bool> paginationChanged_{false};
+    std::atomic<bool> relayoutPending_{false};
     // Rendering state.
     std::shared_ptr<__AbstractCanvas> canvas_;
     bool canvasOk_ = false;

@@ -103,6 +103,10 @@ void DocRenderImpl::preloadNeighbour(const std::shared_ptr<PageStateSet>& set, b
     preloader->requestAdjacentPages(1, request, set, blocking, forward);
 }
 
+void DocRenderImpl::notifyRelayout() {
+    if (relayoutPending_.exchange(false)) finishPageRender(false);
+}
+
 size_t DocRenderImpl::collectPreloads() {
     Preloader::AsyncLoader* preloader = getPreloader();
     if (preloader == nullptr || !pageCache_) return 0;

@@ -124,6 +124,8 @@ class DocumentRender {
     virtual void addObserver(const std::shared_ptr<RenderDocPage>& page) { (void)page; }
     // The preloader the renderer shares with its child renderers; null while there is none.
     virtual Preloader::AsyncLoader* getPreloader() const { return nullptr; }
+    // A page was laid out again in the background: a refresh asked for is delivered now.
+    virtual void notifyRelayout() {}
 
     // What a host drives. Result codes: 1001 done, 1002 no page to draw, 1003 draw again
     // (animations still run), 1005 failure, 1012 invalid layout settings.

@@ -144,6 +144,38 @@ TEST_F(RendererPreloadTest, NeighbourLayoutsContinueIntoTheNextSection) {
     }
 }
 
+TEST_F(RendererPreloadTest, ASubPageIsLaidOutAgainOnACopyOfItsSection) {
+    DocRenderImpl& root = book_.renderer();
+    const auto set = root.getCurrentPage().getPageStateSet();
+    const auto before = set->getPage(false);
+    ASSERT_TRUE(before);
+    Preloader::AsyncLoader& preloader = *root.getPreloader();
+    auto start = std::make_shared<qzsdk::Position>(set->getFirstPosition());
+    preloader.requestRelayoutSubPage(1, start, &root, {0, 0}, root.getLayoutSettings(),
+                                     root.getRootPreloadKey(), set, true);
+    const auto results = preloader.takePageLayoutResults(root.getRootPreloadKey());
+    ASSERT_EQ(results.size(), 1u);
+    const auto made = results[0].newPage;
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, before);
+    EXPECT_EQ(set->getPage(false), made);
+    EXPECT_EQ(made->getFirstPosition(), before->getFirstPosition());
+    EXPECT_EQ(made->getLastPosition(), before->getLastPosition());
+    EXPECT_NE(made->getSection(), before->getSection());  // laid out on a private copy
+    EXPECT_FALSE(set->isLayoutPending());
+
+    // A relayout dropped from the queue takes its pending mark with it.
+    Preloader::LayoutItem dropped(1, &root);
+    dropped.set = set;
+    dropped.startPosition = start;
+    dropped.pendingMarked = true;
+    set->setLayoutPending(0, 0, true);
+    auto done = dropped.future();
+    dropped.cancel();
+    EXPECT_EQ(done.get(), Preloader::Cancelled);
+    EXPECT_FALSE(set->isLayoutPending());
+}
+
 // Counts the pages reported shown.
 class CountingPageListener : public PageShownListener {
   public:
