@@ -46,6 +46,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     inlineSizeStep_ = readInlineSizeStep(document ? document->getDigitalBook() : nullptr);
     imageRequestFlag_ = experienceSettings.imageRequests;
     allowEstimatedStart_ = layoutSettings.switchF;
+    fitToViewport_ = layoutSettings.switchE;
     if (readingOrder_) defaultSection_ = readingOrder_->getSection(0);
     if (document != nullptr && document->isFixedLayout() && !document->showsGraphicalHighlights()) {
         animationThreshold_ = kFixedLayoutAnimationThreshold;

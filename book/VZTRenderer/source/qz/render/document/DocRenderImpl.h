@@ -272,6 +272,9 @@ class DocRenderImpl : public DocumentRender {
                       const std::shared_ptr<SectionPageCache::Entry>& entry);
     // Empties the current page under the page lock.
     void resetCurrentPage();
+    // With the fit switch of the layout settings on, scales the page to the view size (the
+    // smaller of the two ratios); whether the scale changed.
+    bool fitPageToViewport(RenderDocPage* root);
     bool getAllowEstimatedStart() const { return allowEstimatedStart_; }
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
@@ -338,6 +341,7 @@ class DocRenderImpl : public DocumentRender {
     bool lastNavForward_ = true;
     bool panelViewActive_ = false;
     bool editingEnabled_ = false;
+    bool fitToViewport_ = false;
     bool trailingBlankSkipped_ = false;
     bool pagesChanged_ = false;
     bool hostBusy_ = false;

@@ -535,6 +535,7 @@ bool DocRenderImpl::goToPositionInternal(const qzsdk::Position& position) {
 // Notifications.
 
 void DocRenderImpl::afterNavigation(const DocumentPage& before, int kind) {
+    fitPageToViewport(getCurrentPage().getRenderDocPage().get());
     notifyNavigation(before, kind);
     const DocumentPage current = getCurrentPage();
     if (current.isSelectionDisabled()) {

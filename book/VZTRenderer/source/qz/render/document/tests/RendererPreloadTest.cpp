@@ -4,6 +4,7 @@
 // decorations and to edits; and the content providers of its document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "qz/render/document/ContentProvider.h"
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/resources/BookImageManager.h"
@@ -176,6 +178,34 @@ TEST_F(RendererPreloadTest, ASubPageIsLaidOutAgainOnACopyOfItsSection) {
     EXPECT_FALSE(set->isLayoutPending());
 }
 
+TEST_F(RendererPreloadTest, WithTheFitSwitchThePageIsScaledToTheView) {
+    DocRenderImpl& root = book_.renderer();
+    LayoutSettings fitting(*root.getLayoutSettings());
+    fitting.switchE = true;
+    DocRenderImpl fitted(&book_.document(), fitting, *root.getRenderSettings(),
+                         *root.getExperienceSettings(), root.getReadingOrder(), false, nullptr,
+                         false);
+    ASSERT_TRUE(fitted.goToFirstPage());
+    const auto page = fitted.getCurrentPage().getRenderDocPage();
+    ASSERT_TRUE(page);
+    // A page laid out for the view fits it as it is; a page twice as large is halved.
+    EXPECT_EQ(page->getTransform().a, 1.0f);
+    page->setSize(400.0f, 300.0f);
+    const AvailableSize content = page->getContentRectSize();
+    const float expected = std::min(150.0f / content.height, 200.0f / content.width);
+    ASSERT_LT(expected, 1.0f);
+    EXPECT_TRUE(fitted.fitPageToViewport(page.get()));
+    EXPECT_FLOAT_EQ(page->getTransform().a, expected);
+    EXPECT_FLOAT_EQ(page->getTransform().d, expected);
+    EXPECT_FALSE(fitted.fitPageToViewport(page.get()));  // fitted already
+
+    // Without the switch the page keeps its own scale.
+    const auto own = root.getCurrentPage().getRenderDocPage();
+    own->setSize(400.0f, 300.0f);
+    EXPECT_FALSE(root.fitPageToViewport(own.get()));
+    EXPECT_EQ(own->getTransform().a, 1.0f);
+}
+
 // Counts the pages reported shown.
 class CountingPageListener : public PageShownListener {
   public:
@@ -319,21 +349,8 @@ TEST_F(RendererPreloadTest, AProviderWithoutAnIndexAnswersEveryQuestionAsSuch) {
     EXPECT_EQ(book_.renderer().getContentProvider(), fromRenderer);
 }
 
-// An edit as its listeners see it.
-class BookEdit : public Edit::IEdit {
-  public:
-    BookEdit(int32_t kind, std::vector<qzsdk::PositionRange> ranges)
-        : kind_(kind), ranges_(std::move(ranges)) {}
-    int32_t getKind() const override { return kind_; }
-    std::vector<qzsdk::PositionRange> getChangedRanges() const override { return ranges_; }
-
-  private:
-    int32_t kind_;
-    std::vector<qzsdk::PositionRange> ranges_;
-};
-
 std::shared_ptr<Edit::IEdit> bookEdit(int32_t kind, std::vector<qzsdk::PositionRange> ranges = {}) {
-    return std::make_shared<BookEdit>(kind, std::move(ranges));
+    return std::make_shared<edittest::ChangeEdit>(kind, std::move(ranges));
 }
 
 TEST_F(RendererPreloadTest, AnEditLaysOutThePagesFromTheChangeOnAndReturnsToTheReader) {
