@@ -9,6 +9,7 @@
 #include "model/DocumentData.h"
 #include "model/EmbeddedFontRecord.h"
 #include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
@@ -467,6 +468,9 @@ TEST_F(DocumentTest, EmbeddedFontsLiveWhileTheDocumentIsOpen) {
     auto document = open(book);
     ASSERT_TRUE(document);
     EXPECT_TRUE(qz::fontaccess::hasFamilyFont(record.family, key));
+    // The styles of the book look their fonts up under the key they were registered with.
+    const qz::RenderPropertyList bookStyle(book.get());
+    EXPECT_EQ(qz::fontaccess::documentKeyOf(bookStyle), key);
     EXPECT_EQ(document->close(), Result::Success);
     EXPECT_FALSE(qz::fontaccess::hasFamilyFont(record.family, key));
 }
