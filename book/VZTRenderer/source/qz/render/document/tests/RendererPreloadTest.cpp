@@ -206,6 +206,34 @@ TEST_F(RendererPreloadTest, WithTheFitSwitchThePageIsScaledToTheView) {
     EXPECT_EQ(own->getTransform().a, 1.0f);
 }
 
+TEST_F(RendererPreloadTest, PreparedSubPagesAreStoredOnceIntoTheirSets) {
+    DocRenderImpl& root = book_.renderer();
+    const auto set = root.getCurrentPage().getPageStateSet();
+    const auto section = root.getCurrentPage().getRenderDocPage()->getSection();
+    Preloader::AsyncLoader& preloader = *root.getPreloader();
+    const struct {
+        PreloadKey key;
+        uint32_t state;
+        size_t stored;
+    } cases[] = {
+        {root.getRootPreloadKey(), 1, 1},
+        {root.getRootPreloadKey(), 1, 0},  // stored already
+        {PreloadKey{&root, 99}, 2, 0},     // another generation
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto* posted = new Preloader::StateResultItem();
+        posted->result.set = set;
+        posted->result.subPageKey = {7, c.state};
+        posted->result.subPage = RenderDocPage::make(section);
+        posted->result.key = c.key;
+        preloader.postResult(posted);
+        EXPECT_EQ(root.storePreloadedSubPages(), c.stored);
+    }
+    EXPECT_TRUE(set->hasSubPage(7, 1));
+    EXPECT_FALSE(set->hasSubPage(7, 2));
+}
+
 // Counts the pages reported shown.
 class CountingPageListener : public PageShownListener {
   public:
