@@ -4,6 +4,7 @@
 #include "model/DocumentData.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/ContentProvider.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
@@ -45,6 +46,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     inlineSizeStep_ = readInlineSizeStep(document ? document->getDigitalBook() : nullptr);
     imageRequestFlag_ = experienceSettings.imageRequests;
     allowEstimatedStart_ = layoutSettings.switchF;
+    fitToViewport_ = layoutSettings.switchE;
     if (readingOrder_) defaultSection_ = readingOrder_->getSection(0);
     if (document != nullptr && document->isFixedLayout() && !document->showsGraphicalHighlights()) {
         animationThreshold_ = kFixedLayoutAnimationThreshold;
@@ -56,8 +58,13 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     } else {
         initRoot(document, layoutSettings, renderSettings, experienceSettings);
     }
-    if (document != nullptr) paginationCacheDirectory_ = document->getPaginationCacheDirectory();
+    if (document != nullptr) {
+        contentProvider_ = std::make_shared<Layout::ContentProvider>(*document, layoutSettings);
+        paginationCacheDirectory_ = document->getPaginationCacheDirectory();
+    }
     pageCache_ = SectionPageCache::create(this, indexingEnabled_);
+    setEditingEnabled(layoutSettings.switchH);
+    if (Preloader::AsyncLoader* preloader = getPreloader()) preloader->registerRenderer(this);
     if (document != nullptr) {
         if (auto* doc = dynamic_cast<Document*>(document)) {
             visitedLinks_ = doc->getDocumentState()->targets();
@@ -66,6 +73,8 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
 }
 
 DocRenderImpl::~DocRenderImpl() {
+    // Background work goes first: none of it may run on the pages dropped below.
+    releasePreloader();
     // The book's pagination goes to its cache file; a failed write leaves the old file.
     if (pageCache_) {
         try {
@@ -98,6 +107,17 @@ void DocRenderImpl::initRoot(IDocument* document, const LayoutSettings& layoutSe
     state->generationKey.owner = this;
     state->navigationHandlers = std::make_shared<NavHandlers>();
     initFromParent(std::move(state));
+    createPreloader();
+    applyExperienceSettings(experienceSettings, true);
+}
+
+std::shared_ptr<Layout::ContentProvider> DocRenderImpl::getContentProvider() {
+    if (!contentProvider_ && shared_->document != nullptr) {
+        logError("DocRenderImpl::getContentProviderImpl: ContentProvider couldn't be found.");
+        contentProvider_ =
+            std::make_shared<Layout::ContentProvider>(*shared_->document, *shared_->layoutSettings);
+    }
+    return contentProvider_;
 }
 
 void DocRenderImpl::initFromParent(std::shared_ptr<SharedRenderState> state) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
+#include "qz/render/resources/Preloader.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
@@ -24,7 +26,14 @@ class IReadingOrder;
 
 namespace qz {
 
+class EditingHelper;
 class PageStateSet;
+namespace Edit {
+class IEdit;
+}
+namespace Layout {
+class ContentProvider;
+}
 
 class DocRenderImpl : public DocumentRender {
   public:
@@ -44,7 +53,8 @@ class DocRenderImpl : public DocumentRender {
     bool isSelectionEnabled() const override;
     std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
     const ExperienceSettings* getExperienceSettings() const override;
-    std::shared_ptr<ImageManager> getImageManager() const override { return nullptr; }
+    // The image manager of the document shown; empty outside a document.
+    std::shared_ptr<ImageManager> getImageManager() const override;
     const std::set<int32_t>* getVisitedLinks() const override { return &visitedLinks_; }
 
     IDocument* getDocument() const override { return shared_->document; }
@@ -95,6 +105,42 @@ class DocRenderImpl : public DocumentRender {
     void setPaginationCacheDir(const std::string& directory) { setPaginationCacheDirectory(directory); }
     // The family (when not empty) and size of the renderer's own text properties.
     void setFont(const std::string& family, int size);
+
+    // The content provider made at construction from the document and the layout settings;
+    // a missing one is reported and made again.
+    std::shared_ptr<Layout::ContentProvider> getContentProvider();
+
+    // Resources and background work.
+    // A container arrived: the document's image manager reloads the images waiting for it.
+    void onResourceAvailable(const char* name) override;
+    // The shared render state, compared by the page-render proxies.
+    std::shared_ptr<const void> getRenderStateIdentity() const override;
+    // A rendered or prepared page is reported shown to the plug-in listener.
+    void addObserver(const std::shared_ptr<RenderDocPage>& page) override;
+    Preloader::AsyncLoader* getPreloader() const override;
+    // Starts the preloader's worker when it is not running (on), or stops it (off).
+    void applyPreloading(bool on);
+    // Drops the queued preloading work of every renderer and stops the work running.
+    void cancelPendingPreloads();
+    // Takes the finished section layouts tagged with the root key into the page cache (the
+    // sections this renderer asked for) and answers how many it took.
+    size_t collectPreloads();
+    // Stores finished sub-page preparations into their page-state sets unless already stored.
+    size_t storePreloadedSubPages();
+    // Lays out the section in the background (blocking: at once), its first page prepared.
+    void preloadSection(qzsdk::SymbolID sectionId, bool blocking);
+    // Lays out and prepares the page after the set (forward) or before it in the background.
+    void preloadNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward, bool blocking);
+    // Marks the renderer for a refresh, which the next background relayout delivers.
+    void requestRefresh() { relayoutPending_.store(true); }
+    void notifyRelayout() override;
+
+    // Changed decorations. Every cached page is drawn again; a current page that shows the
+    // start or end is laid out again from its first position (true when it was); the cached
+    // pages meeting the position-id range are drawn again.
+    void refreshCachedPages() override;
+    bool relayoutPageShowing(const qzsdk::Position& start, const qzsdk::Position& end) override;
+    void dropPageImages(int64_t firstId, int64_t lastId) override;
 
     // Observers.
     // A page reports itself shown; the installed listener hears of it.
@@ -215,7 +261,20 @@ class DocRenderImpl : public DocumentRender {
     bool isPanelViewActive() const { return panelViewActive_; }
     void setPanelViewActive(bool on);
     bool isEditingEnabled() const { return editingEnabled_; }
-    void setEditingEnabled(bool on) { editingEnabled_ = on; }
+    // While editing is enabled the renderer has an editing helper; without one an edit answers
+    // 1022.
+    void setEditingEnabled(bool on);
+    int onEdit(const std::shared_ptr<Edit::IEdit>& edit);
+    const std::shared_ptr<EditingHelper>& getEditingHelper() const { return editingHelper_; }
+    // After an edit: the cached pages of the entry's section go from the page state on (the
+    // page before it is laid out on again; the whole section when it is the first).
+    void onPageEdited(const std::shared_ptr<PageStateSet>& set,
+                      const std::shared_ptr<SectionPageCache::Entry>& entry);
+    // Empties the current page under the page lock.
+    void resetCurrentPage();
+    // With the fit switch of the layout settings on, scales the page to the view size (the
+    // smaller of the two ratios); whether the scale changed.
+    bool fitPageToViewport(RenderDocPage* root);
     bool getAllowEstimatedStart() const { return allowEstimatedStart_; }
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
@@ -243,6 +302,14 @@ class DocRenderImpl : public DocumentRender {
                   const RenderSettings& renderSettings,
                   const ExperienceSettings& experienceSettings);
     void initFromParent(std::shared_ptr<SharedRenderState> state);
+    // The root's preloader over the document's book; registers this renderer with it.
+    void createPreloader();
+    // A child unregisters and drops its queued work; the root stops and drops the preloader.
+    void releasePreloader();
+    // Runs the function on every cached page of every cached section, by the links made.
+    void forEachCachedPage(const std::function<void(PageStateSet&)>& function);
+    // The layout request of preloading work: the shared settings and properties, the root key.
+    Preloader::LayoutRequest makeLayoutRequest() const;
     // Counts the time the page has been drawn without animations; once past the threshold
     // the page's neighbours are prepared (once per page).
     void accountAnimationTime(DocumentPage& page, int64_t elapsed, bool stillAnimating,
@@ -252,6 +319,8 @@ class DocRenderImpl : public DocumentRender {
 
     float inlineSizeStep_ = -1.0f;
     std::shared_ptr<SharedRenderState> shared_;
+    std::shared_ptr<Layout::ContentProvider> contentProvider_;
+    std::shared_ptr<EditingHelper> editingHelper_;
     std::shared_ptr<qzsdk::IReadingOrder> readingOrder_;
     qzsdk::Position lastPosition_;
     qzsdk::SymbolID defaultSection_ = 0;
@@ -272,10 +341,12 @@ class DocRenderImpl : public DocumentRender {
     bool lastNavForward_ = true;
     bool panelViewActive_ = false;
     bool editingEnabled_ = false;
+    bool fitToViewport_ = false;
     bool trailingBlankSkipped_ = false;
     bool pagesChanged_ = false;
     bool hostBusy_ = false;
     std::atomic<bool> paginationChanged_{false};
+    std::atomic<bool> relayoutPending_{false};
     // Rendering state.
     std::shared_ptr<__AbstractCanvas> canvas_;
     bool canvasOk_ = false;

@@ -92,6 +92,7 @@ int DocRenderImpl::sectionIndex(qzsdk::SymbolID section) const {
 std::shared_ptr<SectionPageCache::Entry> DocRenderImpl::getSectionCache(qzsdk::SymbolID sectionId,
                                                                         bool create) {
     if (sectionId == 0 || !pageCache_) return nullptr;
+    collectPreloads();
     return pageCache_->getSectionPageCache(sectionId, create);
 }
 
@@ -470,6 +471,7 @@ bool DocRenderImpl::stepPage(bool stepAcross, bool forward, int flags) {
 
 bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flags,
                              bool leavePanel) {
+    cancelPendingPreloads();
     flushDeferredNotification();
     const DocumentPage before = getCurrentPage();
     NavHandlers* list = handlers();
@@ -497,6 +499,7 @@ bool DocRenderImpl::stepSection(bool forward) {
         if (!forward) return false;
         copy = getPageAtSectionIndex(0);
     }
+    cancelPendingPreloads();
     flushDeferredNotification();
     const DocumentPage before = getCurrentPage();
     NavHandlers* list = handlers();
@@ -532,6 +535,7 @@ bool DocRenderImpl::goToPositionInternal(const qzsdk::Position& position) {
 // Notifications.
 
 void DocRenderImpl::afterNavigation(const DocumentPage& before, int kind) {
+    fitPageToViewport(getCurrentPage().getRenderDocPage().get());
     notifyNavigation(before, kind);
     const DocumentPage current = getCurrentPage();
     if (current.isSelectionDisabled()) {
@@ -584,6 +588,7 @@ bool DocRenderImpl::goToFirstPage() { return goToSectionIndex(0); }
 
 bool DocRenderImpl::goToSection(qzsdk::SymbolID sectionId) {
     return guardedNavigation([&] {
+        cancelPendingPreloads();
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
         if (NavHandlers* list = handlers()) list->onBeforeJump(before);
@@ -629,9 +634,16 @@ bool DocRenderImpl::goToPreviousPage(bool stepAcross, bool notifyLeave) {
 bool DocRenderImpl::stepPanel(bool forward) {
     return guardedNavigation([&] {
         DocumentPage current = getCurrentPage();
-        if (panelViewActive_ && !current.isEmpty() &&
-            current.getPageStateSet()->moveToAdjacentSubPage(forward, true)) {
+        // The page's own panel stops come first, then the set's sub-pages, then the pages.
+        if (!current.isEmpty() && (forward ? current.nextPanel() : current.previousPanel())) {
             return true;
+        }
+        if (panelViewActive_ && !current.isEmpty()) {
+            std::lock_guard<std::recursive_mutex> lock(pageLock_);
+            if (current.getPageStateSet()->moveToAdjacentSubPage(forward, true)) {
+                finishPageRender(true);
+                return true;
+            }
         }
         return turnPage(true, forward, false, 1, false);
     });
@@ -651,6 +663,7 @@ bool DocRenderImpl::goToPreviousSection() {
 
 bool DocRenderImpl::goToPosition(const qzsdk::Position& position) {
     return guardedNavigation([&] {
+        cancelPendingPreloads();
         const DocumentPage before = getCurrentPage();
         flushDeferredNotification();
         if (NavHandlers* list = handlers()) {
@@ -665,6 +678,7 @@ bool DocRenderImpl::goToPosition(const qzsdk::Position& position) {
 
 bool DocRenderImpl::goToPositionId(uint32_t id) {
     return guardedNavigation([&] {
+        cancelPendingPreloads();
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
         if (NavHandlers* list = handlers()) list->onBeforeJump(before);

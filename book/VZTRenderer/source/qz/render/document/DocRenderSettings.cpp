@@ -111,6 +111,7 @@ void DocRenderImpl::applyExperienceSettings(const ExperienceSettings& settings, 
     (void)force;
     // Without background workers, drawing runs in render mode while preloading is off.
     if (!settings.backgroundPreloading) enableRenderMode();
+    applyPreloading(settings.backgroundPreloading);
     imageRequestFlag_ = settings.imageRequests;
 }
 

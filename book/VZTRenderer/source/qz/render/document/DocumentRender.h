@@ -32,6 +32,10 @@ class RenderSettings;
 class RenderingState;
 struct ExperienceSettings;
 
+namespace Preloader {
+class AsyncLoader;
+}
+
 namespace Callbacks::Navigation {
 class Handler;
 }
@@ -110,6 +114,18 @@ class DocumentRender {
     virtual void dropPageImages(int64_t firstId, int64_t lastId) { (void)firstId, (void)lastId; }
     // The named resource of the book has arrived (redraw a page that waited for it).
     virtual void onResourceAvailable(const char* name) { (void)name; }
+
+    // Background work. The identity of the renderer's current render state: compared only
+    // with another identity, never dereferenced; a replaced state never compares equal to the
+    // one it replaced. Empty while the renderer has none.
+    virtual std::shared_ptr<const void> getRenderStateIdentity() const { return nullptr; }
+    // Registers a page that was rendered or prepared for display, so that the page is kept in
+    // step with what the renderer shows.
+    virtual void addObserver(const std::shared_ptr<RenderDocPage>& page) { (void)page; }
+    // The preloader the renderer shares with its child renderers; null while there is none.
+    virtual Preloader::AsyncLoader* getPreloader() const { return nullptr; }
+    // A page was laid out again in the background: a refresh asked for is delivered now.
+    virtual void notifyRelayout() {}
 
     // What a host drives. Result codes: 1001 done, 1002 no page to draw, 1003 draw again
     // (animations still run), 1005 failure, 1012 invalid layout settings.

@@ -1,7 +1,16 @@
 // The editing helper: edit kinds, changed elements and the container cache.
 #include "qz/render/document/EditingHelper.h"
 
+#include <cstdio>
+#include <set>
+
 #include "qz/render/document/ContainerCache.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/PageQueries.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 
@@ -16,13 +25,20 @@ EditingHelper::EditingHelper(const IDocument* document, uint64_t layoutKey)
     : document_(document),
       containerCache_(ContainerCache::getContainerCache(document, layoutKey, true)) {}
 
+EditingHelper::EditingHelper(DocRenderImpl& renderer)
+    : EditingHelper(renderer.getDocument(), renderer.getLayoutSettings()->hash(true)) {
+    renderer_ = &renderer;
+}
+
 int EditingHelper::onEdit(const std::shared_ptr<Edit::IEdit>& edit) {
     if (!edit) return kEditDone;
     const int32_t kind = edit->getKind();
     if (kind == kEditBeginsReleasing || kind == kEditBeginsKeeping) {
         release_ = kind == kEditBeginsReleasing;
         containerCache_->clear();
+        if (renderer_ != nullptr) onEditBegins();
     } else if (kind == kEditEnds) {
+        if (renderer_ != nullptr) onEditEnds();
         release_ = true;
     } else {
         onContentChanged(*edit);
@@ -35,9 +51,80 @@ int EditingHelper::onEdit(const std::shared_ptr<Edit::IEdit>& edit) {
 void EditingHelper::onContentChanged(const Edit::IEdit& edit) {
     qzsdk::__PositionSet changed;
     for (const qzsdk::PositionRange& range : edit.getChangedRanges()) changed.add(range);
-    if (!release_) return;
+    std::set<qzsdk::SymbolID> handled;
     for (const auto& [element, offsets] : changed.ranges()) {
-        containerCache_->dropElement(qzsdk::Position(element, offsets.first));
+        const qzsdk::Position start(element, offsets.first);
+        qzsdk::SymbolID section = 0;
+        // The first range of each section marks its pages; a section the page cache does not
+        // hold keeps its lines too.
+        if (renderer_ != nullptr && renderer_->findSectionContaining(start, section) == 0 &&
+            handled.insert(section).second) {
+            const auto& cache = renderer_->getPageCache();
+            const auto entry = cache ? cache->getSectionPageCache(section, false) : nullptr;
+            if (!entry) continue;
+            markChangedPages(entry, changed);
+        }
+        if (release_) containerCache_->dropElement(start);
+    }
+}
+
+void EditingHelper::markChangedPages(const EntryPtr& entry, const qzsdk::__PositionSet& changed) {
+    const auto known = pending_.find(entry);
+    const std::shared_ptr<PageStateSet> pending = known != pending_.end() ? known->second : nullptr;
+    std::shared_ptr<PageStateSet> before;
+    for (auto set = entry->firstPage; set;
+         before = set, set = set->getNextPage(PageStateSet::NavCachedLink)) {
+        if (set == pending) return;
+        const auto shown = set->getPositionSet();
+        if (!PositionSetUtils::intersects(shown.get(), &changed)) continue;
+        const auto from = before ? before : set;
+        if (release_) releaseFrom(from);
+        pending_[entry] = from;
+        return;
+    }
+}
+
+void EditingHelper::releaseFrom(const std::shared_ptr<PageStateSet>& set) {
+    for (auto cursor = set; cursor; cursor = cursor->getNextPage(PageStateSet::NavCachedLink)) {
+        const auto page = cursor->getPage(false);
+        if (!page) return;
+        page->releaseResources(*containerCache_);
+    }
+}
+
+std::shared_ptr<PageStateSet> EditingHelper::getPendingPage(uint32_t sectionId) const {
+    for (const auto& [entry, set] : pending_) {
+        if (entry->sectionId == sectionId) return set;
+    }
+    return nullptr;
+}
+
+void EditingHelper::onEditBegins() {
+    const DocumentPage current = renderer_->getCurrentPage();
+    if (const auto set = current.getPageStateSet()) {
+        const qzsdk::Position first = set->getFirstPosition();
+        if (!hasSavedPosition_ || !(first == savedPosition_)) savedPosition_ = first;
+        hasSavedPosition_ = true;
+        savedSection_ = current.getSectionID();
+    }
+    renderer_->resetCurrentPage();
+    if (Preloader::AsyncLoader* preloader = renderer_->getPreloader()) {
+        preloader->cancelPending(true);
+    }
+}
+
+void EditingHelper::onEditEnds() {
+    for (const auto& [entry, set] : pending_) renderer_->onPageEdited(set, entry);
+    pending_.clear();
+    const bool inOrder = savedSection_ != 0 && renderer_->sectionIndex(savedSection_) >= 0;
+    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) return;
+    if (savedSection_ != 0) {
+        renderer_->goToSection(savedSection_);
+    } else if (const unsigned count = renderer_->sectionCount(); count > 0) {
+        renderer_->goToSectionIndex(static_cast<int>(count) - 1);
+    } else if (isLogLevelEnabled(2)) {
+        std::printf("There is no section to go after refresh: elementID=%d\n",
+                    static_cast<int>(savedPosition_.getElementID()));
     }
 }
 

@@ -1,19 +1,25 @@
 // The document renderer's listener for edits of the book: while an edit runs it keeps the
 // laid-out lines of changed elements out of the container cache, and it takes the container
-// cache of the renderer's document and layout key again when the layout settings change.
+// cache of the renderer's document and layout key again when the layout settings change. A
+// helper of a renderer also finds the cached pages that changed positions touch, has them laid
+// out again when the edit ends, and brings the reader back to where they were.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "qz/render/document/SectionPageCache.h"
 #include "qzsdk/Position.h"
 
 namespace qz {
 
 class ContainerCache;
+class DocRenderImpl;
 class IDocument;
 class LayoutSettings;
+class PageStateSet;
 
 namespace Edit {
 
@@ -40,6 +46,8 @@ class EditingHelper : public Edit::IListener {
   public:
     // Takes the container cache of the document and layout key, making it when none lives.
     EditingHelper(const IDocument* document, uint64_t layoutKey);
+    // The helper of the renderer (which outlives it): its document and current layout key.
+    explicit EditingHelper(DocRenderImpl& renderer);
 
     // 1001 always.
     int onEdit(const std::shared_ptr<Edit::IEdit>& edit) override;
@@ -49,12 +57,29 @@ class EditingHelper : public Edit::IListener {
     const std::shared_ptr<ContainerCache>& getContainerCache() const { return containerCache_; }
     bool releasesChangedContent() const { return release_; }
 
+    // The page from which a changed section's cached pages go when the edit ends.
+    std::shared_ptr<PageStateSet> getPendingPage(uint32_t sectionId) const;
+
   private:
+    using EntryPtr = std::shared_ptr<SectionPageCache::Entry>;
+
     void onContentChanged(const Edit::IEdit& edit);
+    void onEditBegins();
+    void onEditEnds();
+    // Walks the section's cached pages to the first that shows a changed position; the page
+    // before it becomes the section's pending page.
+    void markChangedPages(const EntryPtr& entry, const qzsdk::__PositionSet& changed);
+    // Puts the laid-out lines of the page and of every cached page after it into the cache.
+    void releaseFrom(const std::shared_ptr<PageStateSet>& set);
 
     const IDocument* document_;
+    DocRenderImpl* renderer_ = nullptr;
     std::shared_ptr<ContainerCache> containerCache_;
     bool release_ = true;
+    std::map<EntryPtr, std::shared_ptr<PageStateSet>> pending_;
+    qzsdk::Position savedPosition_;
+    bool hasSavedPosition_ = false;
+    uint32_t savedSection_ = 0;
 };
 
 }  // namespace qz

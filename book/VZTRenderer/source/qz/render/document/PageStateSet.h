@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,7 +93,11 @@ class PageStateSet : public Proxy {
                                    std::shared_ptr<RenderDocSection> section);
 
     // The resource-proxy side.
-    float getLastUse() override { return getEvictionPriority(); }
+    // A set whose page is being rendered counts as used last.
+    float getLastUse() override {
+        return activeRenders_.load() > 0 ? std::numeric_limits<float>::max()
+                                         : getEvictionPriority();
+    }
     void release() override { unload(); }
     // Only a loaded page can give memory back.
     bool memoryEstimate(size_t& bytes, size_t& other);
@@ -170,6 +175,9 @@ class PageStateSet : public Proxy {
     bool isRenderIncomplete() const { return renderIncomplete_.load(); }
     void setRenderIncomplete(bool on) { renderIncomplete_.store(on); }
     void markInUse(bool on) { inUse_.fetch_add(on ? 1 : -1); }
+    // Counts a render of the page starting (true) or ending (false).
+    void adjustActiveRenders(bool starting) { activeRenders_.fetch_add(starting ? 1 : -1); }
+    int32_t getActiveRenders() const { return activeRenders_.load(); }
     std::recursive_mutex& getRenderMutex() { return renderLock_; }
     // Set while a document page holds the set.
     bool isHeldByPage() const { return heldByPage_.load(); }
@@ -262,6 +270,7 @@ class PageStateSet : public Proxy {
     std::shared_ptr<RenderDocSection> section_;
     std::shared_ptr<qzsdk::__PositionSet> positionSet_;
     std::atomic<int32_t> inUse_{0};
+    std::atomic<int32_t> activeRenders_{0};
     std::atomic<bool> heldByPage_{false};
     std::atomic<uint8_t> pendingDrawing_{0};
 };

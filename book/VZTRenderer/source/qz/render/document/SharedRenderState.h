@@ -18,6 +18,10 @@ class RenderPropertyList;
 class RenderSettings;
 struct ExperienceSettings;
 
+namespace Preloader {
+class AsyncLoader;
+}
+
 // Tags preloading work with its owning renderer and a generation; equal when both are.
 struct PreloadKey {
     const DocumentRender* owner = nullptr;
@@ -41,6 +45,8 @@ struct SharedRenderState {
     int32_t sharedValue = 0;
     bool sharedOption = false;
     bool frameTimeLogging = false;
+    // Made by the root renderer, shared by its children; the root stops it.
+    std::shared_ptr<Preloader::AsyncLoader> preloader;
 };
 
 }  // namespace qz

@@ -30,7 +30,7 @@ void PageRenderProxy::prepareRender(int32_t) {
     const DocumentRender* renderer = page ? page->getDocumentRender() : nullptr;
     if (renderer == nullptr) return;
     std::lock_guard<std::mutex> lock(stateLock_);
-    renderState_ = renderer->getRenderingState();
+    renderState_ = renderer->getRenderStateIdentity();
     stateRecorded_ = true;
 }
 
@@ -38,11 +38,11 @@ bool PageRenderProxy::isCurrent() {
     const auto page = page_.lock();
     const DocumentRender* renderer = page ? page->getDocumentRender() : nullptr;
     if (renderer == nullptr) return false;
-    const auto current = renderer->getRenderingState();
+    const auto current = renderer->getRenderStateIdentity();
     std::lock_guard<std::mutex> lock(stateLock_);
     // A state that was replaced is gone or another object: it never compares equal.
     const auto recorded = renderState_.lock();
-    return stateRecorded_ && recorded == current;
+    return stateRecorded_ && current && recorded == current;
 }
 
 DocumentRender* PageRenderProxy::getRenderer() {
@@ -64,6 +64,9 @@ bool PageRenderProxy::hasFormat12() {
 
 bool PageRenderProxy::setRenderedImage(std::unique_ptr<__AbstractImage> image) {
     if (!isCurrent()) return false;
+    const auto page = page_.lock();
+    DocumentRender* renderer = page ? page->getDocumentRender() : nullptr;
+    if (renderer != nullptr) renderer->addObserver(page);
     publish(wrapImage(std::move(image)));
     return true;
 }

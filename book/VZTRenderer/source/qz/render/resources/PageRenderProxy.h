@@ -9,7 +9,6 @@
 namespace qz {
 
 class RenderDocPage;
-class RenderingState;
 class RenderedImageProxy;
 
 // Computes an image; stores it into the proxy (when one is given) and returns it.
@@ -50,7 +49,8 @@ class PageRenderProxy : public AbstractImageResourceProxy {
     void setDirectRender(bool direct) { directRender_ = direct; }
     bool getDirectRender() const { return directRender_.load(); }
     // Offers a newly drawn image; false (and nothing published) when the page has gone or its
-    // renderer's render state changed since prepareRender.
+    // renderer's render state changed since prepareRender. An accepted image registers the
+    // page with its renderer.
     bool setRenderedImage(std::unique_ptr<__AbstractImage> image);
     // 12 when pages are drawn into 8-bit grey canvases, else 1.
     ImageBufferFormat getCanvasFormat();
@@ -58,7 +58,9 @@ class PageRenderProxy : public AbstractImageResourceProxy {
   private:
     std::weak_ptr<RenderDocPage> page_;
     std::mutex stateLock_;
-    std::weak_ptr<RenderingState> renderState_;
+    // The render state recorded by prepareRender; held weakly, so a state replaced and freed
+    // while a render runs never compares equal to its successor.
+    std::weak_ptr<const void> renderState_;
     bool stateRecorded_ = false;
     std::atomic<bool> directRender_{false};
 };

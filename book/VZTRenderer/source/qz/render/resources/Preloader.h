@@ -22,6 +22,7 @@
 
 namespace qzsdk {
 class IDigitalBook;
+class Position;
 }
 
 namespace qz {
@@ -122,12 +123,15 @@ struct SubPageKey {
     uint32_t second = 0;
 };
 
-// A section layout (no page-state set) or an adjacent-pages layout (with one).
+// A section layout (no page-state set), an adjacent-pages layout (with one), or the relayout of
+// one sub-page of a set (with a start position).
 class LayoutItem : public WorkItemPL {
   public:
     LayoutItem(int32_t priority, DocumentRender* renderer)
         : WorkItemPL(kLayout, priority, renderer), renderer(renderer) {}
     ResultStatusType run(AsyncLoader& loader) override;
+    // A relayout that marked its set pending clears the mark before it completes Cancelled.
+    void cancel() override;
 
     DocumentRender* renderer;
     std::shared_ptr<LayoutSettings> layoutSettings;
@@ -145,10 +149,16 @@ class LayoutItem : public WorkItemPL {
     bool pendingMarked = false;
     bool followSection = true;
     bool adjacent = false;  // lays out the pages next to the set, not a whole section
+    std::shared_ptr<qzsdk::Position> startPosition;
 
   private:
     ResultStatusType layoutSection(AsyncLoader& loader);
     ResultStatusType layoutAdjacentPages(AsyncLoader& loader);
+    // Lays one page out again from the start position on a private copy of the set's section
+    // and installs it as the set's sub-page.
+    ResultStatusType relayoutSubPage(AsyncLoader& loader);
+    // Lays out the section after the set's when the set's section has no page after it.
+    void layoutFollowingSection(AsyncLoader& loader);
 };
 
 // What a section or adjacent-pages layout request carries.
@@ -245,6 +255,12 @@ class AsyncLoader {
     // Lays out the pages next to a page-state set; posted only with a set.
     void requestAdjacentPages(int32_t priority, const LayoutRequest& request,
                               std::shared_ptr<PageStateSet> set, bool blocking, bool followSection);
+    // Lays the set's sub-page out again from the start position; posted only with a set, which
+    // is then marked pending until the result is installed or the work is dropped.
+    void requestRelayoutSubPage(int32_t priority, std::shared_ptr<qzsdk::Position> start,
+                                DocumentRender* owner, SubPageKey subPageKey,
+                                std::shared_ptr<LayoutSettings> layoutSettings, PreloadKey key,
+                                std::shared_ptr<PageStateSet> set, bool blocking);
 
     // Applies the function to the queued items: posted for the worker when one exists and the
     // caller is not it (waiting when asked), else at once.

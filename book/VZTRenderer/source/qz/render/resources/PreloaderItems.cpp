@@ -5,10 +5,12 @@
 #include "model/Resource.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/resources/ResourceImageLoader.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -94,15 +96,45 @@ void AsyncLoader::requestRenderPage(int32_t priority, std::shared_ptr<PageRender
     post(item);
 }
 
+namespace {
+
+// Counts a render of the set's page for as long as it lives.
+class ActiveRenderScope {
+  public:
+    explicit ActiveRenderScope(std::shared_ptr<PageStateSet> set) : set_(std::move(set)) {
+        set_->adjustActiveRenders(true);
+    }
+    ~ActiveRenderScope() { set_->adjustActiveRenders(false); }
+    ActiveRenderScope(const ActiveRenderScope&) = delete;
+    ActiveRenderScope& operator=(const ActiveRenderScope&) = delete;
+
+  private:
+    std::shared_ptr<PageStateSet> set_;
+};
+
+// The canvas size of a render: the clip rectangle's, or the view's for the whole page.
+std::pair<int, int> renderTargetSize(const ImageParams& params, const LayoutSettings& settings) {
+    if (params.clip == Rectangle{}) {
+        return {settings.pageWidth.set ? settings.pageWidth.value : 0,
+                settings.pageHeight.set ? settings.pageHeight.value : 0};
+    }
+    return {static_cast<int>(params.clip.width), static_cast<int>(params.clip.height)};
+}
+
+}  // namespace
+
 ResultStatusType RenderPageItem::run(AsyncLoader&) {
     const auto page = proxy ? proxy->getPage().lock() : nullptr;
     if (!page) return Failed;
+    auto set = page->getPageState();
+    if (!set) return Failed;
+    ActiveRenderScope counted(set);
     if (proxy->getMemoryUsage(nullptr, nullptr)) return Done;
+    const auto settings = set->getLayoutSettings();
+    if (!settings) return Failed;
     const ImageParams params = proxy->getParameters();
-    const bool whole = params.clip == Rectangle{};
-    const float width = whole ? page->getWidth() : params.clip.width;
-    const float height = whole ? page->getHeight() : params.clip.height;
-    if (!(width >= 1.0f && height >= 1.0f && width <= kMaxRenderSide && height <= kMaxRenderSide)) {
+    const auto [width, height] = renderTargetSize(params, *settings);
+    if (width < 1 || height < 1 || width > kMaxRenderSide || height > kMaxRenderSide) {
         return Failed;
     }
     const DocumentRender* renderer = page->getDocumentRender();
@@ -110,13 +142,12 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     RenderOptions options(current != nullptr ? *current : RenderSettings());
     options.region = RenderRegion(params.clip, Rectangle{});
     options.setScale(params.scale);
-    options.setClipEnabled(!whole);
+    options.setClipEnabled(params.clip != Rectangle{});
     options.setRenderFlag3(false);
     options.renderSwitch2 = true;
     proxy->prepareRender(0);
-    auto canvas =
-        createCanvas(AbstractGC::defaultType(), static_cast<int>(width), static_cast<int>(height),
-                     proxy->getCanvasFormat(), nullptr, 0, false);
+    auto canvas = createCanvas(AbstractGC::defaultType(), width, height, proxy->getCanvasFormat(),
+                               nullptr, 0, false);
     if (!canvas) return Failed;
     const int result = page->render(*canvas, options);
     if (result != 1001 && result != 1004) return Failed;

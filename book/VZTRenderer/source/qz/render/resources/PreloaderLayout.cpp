@@ -1,10 +1,13 @@
 // What the preloader's layout items do: paginate a whole section, or lay out the pages next to
 // a page-state set, and leave their results for the renderer.
+#include <memory>
 #include <stdexcept>
 
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/resources/Preloader.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -65,14 +68,52 @@ void AsyncLoader::requestAdjacentPages(int32_t priority, const LayoutRequest& re
     runOrPost(item, blocking);
 }
 
+void AsyncLoader::requestRelayoutSubPage(int32_t priority, std::shared_ptr<qzsdk::Position> start,
+                                         DocumentRender* owner, SubPageKey subPageKey,
+                                         std::shared_ptr<LayoutSettings> layoutSettings,
+                                         PreloadKey key, std::shared_ptr<PageStateSet> set,
+                                         bool blocking) {
+    const bool atOnce = !hasWorker() || (blocking && isWorkerThread());
+    if (!start || (!atOnce && !set)) return;
+    auto* item = new LayoutItem(priority, owner);
+    item->startPosition = std::move(start);
+    item->subPageKey = subPageKey;
+    item->layoutSettings = std::move(layoutSettings);
+    item->key = key;
+    item->sectionId = set ? set->getSectionId() : 0;
+    item->set = std::move(set);
+    if (!atOnce) {
+        item->set->setLayoutPending(subPageKey.first, subPageKey.second, true);
+        item->pendingMarked = true;
+    }
+    runOrPost(item, blocking);
+}
+
+void LayoutItem::cancel() {
+    if (pendingMarked && set) set->setLayoutPending(subPageKey.first, subPageKey.second, false);
+    WorkItemPL::cancel();
+}
+
 ResultStatusType LayoutItem::run(AsyncLoader& loader) {
     // Layout failures end the run; nothing reaches the worker loop.
     try {
+        if (startPosition) return relayoutSubPage(loader);
         return adjacent ? layoutAdjacentPages(loader) : layoutSection(loader);
     } catch (const std::exception&) {
         return Failed;
     }
 }
+
+namespace {
+
+// Builds the set's page and readies it for display: the page is registered with the renderer
+// that asked for it, which keeps it in step with what it shows.
+void prepareSetForDisplay(const std::shared_ptr<PageStateSet>& set, DocumentRender* owner) {
+    const auto page = set ? set->getPage(true) : nullptr;
+    if (page && owner != nullptr) owner->addObserver(page);
+}
+
+}  // namespace
 
 ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
     auto* result = new LayoutSectionResultItem();
@@ -102,8 +143,8 @@ ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
         last = next;
     }
     result->result.firstSet = first;
-    if (prepareFirst) first->getPage(true);
-    if (prepareLast) last->getPage(true);
+    if (prepareFirst) prepareSetForDisplay(first, renderer);
+    if (prepareLast) prepareSetForDisplay(last, renderer);
     loader.postResult(result);
     return Done;
 }
@@ -117,15 +158,70 @@ ResultStatusType LayoutItem::layoutAdjacentPages(AsyncLoader& loader) {
         return Done;
     }
     auto next = set->nextPage(PageStateSet::NavBuild);
+    // Paginates on from the set's own layout state; the section is marked finished when no
+    // page follows.
+    if (!next) next = set->generateNextPage();
     if (next) {
         next->setLayoutSettings(layoutSettings);
-        if (prepareFirst) next->getPage(true);
+        if (prepareFirst) prepareSetForDisplay(next, renderer);
+    } else if (followSection) {
+        layoutFollowingSection(loader);
     }
     result->result.nextSet = next;
-    if (prepareLast) {
-        if (auto previous = set->getPreviousPage(27).lock()) previous->getPage(true);
-    }
+    if (prepareLast) prepareSetForDisplay(set->previousPage(27).lock(), renderer);
     loader.postResult(result);
+    return Done;
+}
+
+void LayoutItem::layoutFollowingSection(AsyncLoader& loader) {
+    auto* owner = set->getRenderer();
+    const uint32_t following = owner != nullptr ? owner->nextSection(set->getSectionId()) : 0;
+    if (following == 0) return;
+    // The following section is laid out now, on this thread, with the item's own settings.
+    LayoutItem section(priority, renderer);
+    section.layoutSettings = layoutSettings;
+    section.renderProperties = renderProperties;
+    section.document = document;
+    section.key = key;
+    section.sectionId = following;
+    section.prepareFirst = prepareFirst;
+    section.firstLevel = firstLevel;
+    section.displayMode = displayMode;
+    section.complete(section.layoutSection(loader));
+}
+
+ResultStatusType LayoutItem::relayoutSubPage(AsyncLoader& loader) {
+    if (!set) return Failed;
+    auto result = std::make_unique<LayoutPageResultItem>();
+    result->result.set = set;
+    result->result.key = key;
+    result->result.subPageKey = subPageKey;
+    const auto page = set->getPage(true);
+    const auto shown = page ? page->getSection() : nullptr;
+    std::shared_ptr<RenderDocPage> made;
+    if (shown) {
+        // A private copy: the section on show is not laid out under the renderer's feet.
+        const auto copy = shown->share();
+        auto state = LayoutState::create(copy, copy->getBook());
+        const bool preemptible = !loader.hasWorker() || loader.isWorkerThread();
+        if (preemptible) {
+            auto action = std::make_shared<LayoutPreemptivelyCancelAction>(state);
+            loader.setPreemptiveCancelAction(action);
+            if (loader.isPreemptRequested()) action->cancel();
+        }
+        state->startPaginationAtPosition(*startPosition);
+        made = state->layoutPageAt(nullptr, nullptr);
+        if (preemptible) loader.setPreemptiveCancelAction(nullptr);
+    }
+    if (!made) {
+        set->setLayoutPending(subPageKey.first, subPageKey.second, false);
+        return Done;
+    }
+    made->setPageState(set, renderer);
+    set->replaceSubPage(subPageKey.first, subPageKey.second, made, false);
+    result->result.newPage = made;
+    if (renderer != nullptr) renderer->notifyRelayout();
+    loader.postResult(result.release());
     return Done;
 }
 

@@ -12,6 +12,7 @@
 #include "model/ReadingOrderWrapper.h"
 #include "model/Resource.h"
 #include "qz/fonts/StyleFonts.h"
+#include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/KeyedWeakCache.h"
 #include "qz/render/resources/BookImageManager.h"
@@ -99,6 +100,8 @@ Document::Document(std::shared_ptr<qzsdk::IDigitalBook> book) : book_(std::move(
     metadataCategories_ = {{kCapabilityMetadata, "pruvet_capability_metadata"},
                            {kEbookMetadata, "pruvet_ebook_metadata"},
                            {kTitleMetadata, "pruvet_title_metadata"}};
+    const IDocument* self = this;
+    densityCalculator_ = APDCalculatorCache::getSharedValueFromWeakCache(self, true, self);
     std::string enabled;
     nestedSpanEnabled_ =
         getMetadataString(kEbookMetadata, "nested_span", enabled) && enabled == "enabled";
@@ -318,7 +321,7 @@ std::shared_ptr<BookImageManager> Document::getImageManager() const {
 void Document::setResourceHandler(IResourceHandler* handler) {
     const auto manager = getImageManager();
     if (!manager) {
-        logError("QZ-ERROR:   Cannot set resourceHandler, fImageManager is null");
+        logError("Cannot set resourceHandler, fImageManager is null");
         return;
     }
     manager->setResourceHandler(handler);
@@ -327,7 +330,7 @@ void Document::setResourceHandler(IResourceHandler* handler) {
 IResourceHandler* Document::getResourceHandler() {
     const auto manager = getImageManager();
     if (!manager) {
-        logError("QZ-ERROR:   Cannot get resourceHandler, fImageManager is null");
+        logError("Cannot get resourceHandler, fImageManager is null");
         return nullptr;
     }
     return manager->getResourceHandler();

@@ -24,6 +24,12 @@ class PropertyValue;
 
 namespace qz {
 
+class APDCalculator;
+class IContentLayoutParams;
+struct IndexingProperties;
+namespace Layout {
+class ContentProvider;
+}
 class BookImageManager;
 class StyleStorage;
 
@@ -69,6 +75,17 @@ class Document : public IDocument, public IContentDecorationListener {
     int destroyDocumentRender(DocumentRender* renderer) override;
     // The renderers in creation order.
     std::vector<DocumentRender*> getRenderers() const;
+    // Content providers over this document for the settings, owned by the caller. A provider
+    // with its own renderer and indexer is made only for valid settings and parameters that
+    // ask for indexing; until indexing exists every provider is made without an index.
+    std::unique_ptr<Layout::ContentProvider> createContentProvider(
+        const LayoutSettings& layout, const IContentLayoutParams& params);
+    std::unique_ptr<Layout::ContentProvider> createContentProvider(
+        const LayoutSettings& layout, const IndexingProperties& indexing,
+        const IContentLayoutParams& params);
+    std::shared_ptr<Layout::ContentProvider> createSharedContentProvider(
+        const LayoutSettings& layout, const IndexingProperties& indexing,
+        const IContentLayoutParams& params);
 
     std::shared_ptr<qzsdk::__PropertyList> getStyleProperties(qzsdk::SymbolID id) override;
     std::shared_ptr<qzsdk::__PropertyList> getResourceProperties(qzsdk::SymbolID id) override;
@@ -174,6 +191,8 @@ class Document : public IDocument, public IContentDecorationListener {
     std::shared_ptr<qzsdk::IBookLandmarks> navigationObject_;
     std::shared_ptr<StyleStorage> styleStorage_;
     std::shared_ptr<BookImageManager> imageManager_;
+    // Held so that the document's page-density estimate lives as long as the document.
+    std::shared_ptr<APDCalculator> densityCalculator_;
     // Guards the book pointer, the flags, the hyphenator and the cache folder, which the
     // renderers and the host may ask from their own threads.
     mutable std::mutex stateLock_;

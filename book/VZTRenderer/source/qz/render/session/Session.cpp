@@ -193,7 +193,7 @@ std::shared_ptr<RenderConditionContext> Session::getConditionContextInternal(
 int Session::addResourceBundle(const char* path) {
     return guardResult([path] {
         if (Icon::addResourceBook(path, true)) return SessionResult::Success;
-        logErrorf("QZ-ERROR:   %s invalid path %s\n", "addResourceBundle",
+        logErrorf("%s invalid path %s", "addResourceBundle",
                   path != nullptr ? path : "(null)");
         return SessionResult::InvalidLayoutSettings;
     });
@@ -202,7 +202,7 @@ int Session::addResourceBundle(const char* path) {
 int Session::removeResourceBundle(const char* path) {
     return guardResult([path] {
         if (removeResourceBook(path)) return SessionResult::Success;
-        logErrorf("QZ-ERROR:   %s invalid path %s\n", "removeResourceBundle",
+        logErrorf("%s invalid path %s", "removeResourceBundle",
                   path != nullptr ? path : "(null)");
         return SessionResult::InvalidLayoutSettings;
     });

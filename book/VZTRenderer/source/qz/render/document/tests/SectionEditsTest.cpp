@@ -9,6 +9,7 @@
 #include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/document/tests/ChangeEdit.h"
 #include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "qz/render/tree/tests/FlowFixture.h"
@@ -52,18 +53,7 @@ TEST_F(SectionFlows, AFlowStandsAtTheStructureOfTheId) {
     EXPECT_FALSE(bookless.createContentFlowIterator(5));
 }
 
-// An edit that changes content of one element.
-class ChangeEdit : public qz::Edit::IEdit {
-  public:
-    ChangeEdit(int32_t kind, std::vector<qzsdk::PositionRange> ranges)
-        : kind_(kind), ranges_(std::move(ranges)) {}
-    int32_t getKind() const override { return kind_; }
-    std::vector<qzsdk::PositionRange> getChangedRanges() const override { return ranges_; }
-
-  private:
-    int32_t kind_;
-    std::vector<qzsdk::PositionRange> ranges_;
-};
+using edittest::ChangeEdit;
 
 qzsdk::Position editAt(qzsdk::ElementID element, uint32_t offset) {
     return qzsdk::Position(element, qzsdk::ElementOffset::scalar(offset));

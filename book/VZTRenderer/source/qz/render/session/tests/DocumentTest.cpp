@@ -9,6 +9,8 @@
 #include "model/DocumentData.h"
 #include "model/EmbeddedFontRecord.h"
 #include "qz/fonts/StyleFonts.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/APDCalculator.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/resources/BookImageManager.h"
@@ -262,6 +264,17 @@ TEST_F(DocumentTest, RenderersAreTornDownOnceInAnyOrder) {
     }
 }
 
+TEST_F(DocumentTest, ThePageDensityEstimateLivesAsLongAsItsDocument) {
+    auto document = open(std::make_shared<SettingsBook>());
+    ASSERT_TRUE(document);
+    const qz::IDocument* key = document.get();
+    const std::weak_ptr<qz::APDCalculator> estimate =
+        qz::APDCalculatorCache::getSharedValueFromWeakCache(key, false, key);
+    EXPECT_FALSE(estimate.expired());  // held by the document alone
+    document.reset();
+    EXPECT_TRUE(estimate.expired());
+}
+
 TEST_F(DocumentTest, ComponentLookupsAreCachedEvenWhenTheyFail) {
     auto document = open(std::make_shared<SettingsBook>());
     ASSERT_TRUE(document);
@@ -419,7 +432,10 @@ TEST_F(DocumentTest, TheResourceHandlerLivesWithTheImageManager) {
     EXPECT_EQ(document->close(), Result::Success);
     EXPECT_FALSE(document->getImageManager());
     EXPECT_EQ(document->getResourceHandler(), nullptr);
+    ::testing::internal::CaptureStdout();
     document->setResourceHandler(&handler);  // logs, keeps nothing
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "QZ-ERROR:   Cannot set resourceHandler, fImageManager is null\n");
     document->resourceAvailable("cover.jpg");
 }
 
@@ -452,6 +468,9 @@ TEST_F(DocumentTest, EmbeddedFontsLiveWhileTheDocumentIsOpen) {
     auto document = open(book);
     ASSERT_TRUE(document);
     EXPECT_TRUE(qz::fontaccess::hasFamilyFont(record.family, key));
+    // The styles of the book look their fonts up under the key they were registered with.
+    const qz::RenderPropertyList bookStyle(book.get());
+    EXPECT_EQ(qz::fontaccess::documentKeyOf(bookStyle), key);
     EXPECT_EQ(document->close(), Result::Success);
     EXPECT_FALSE(qz::fontaccess::hasFamilyFont(record.family, key));
 }

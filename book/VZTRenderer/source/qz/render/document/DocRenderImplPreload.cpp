@@ -1,0 +1,142 @@
+// The document renderer's side of image resources and background work: the document's image
+// manager, arriving resources, the render-state identity, the preloader it owns or shares, and
+// the preloading requests and results it exchanges with it.
+#include <cstring>
+
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/resources/BookImageManager.h"
+#include "qz/render/session/Document.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzds/StringTable.h"
+
+namespace qz {
+
+std::shared_ptr<ImageManager> DocRenderImpl::getImageManager() const {
+    auto* document = dynamic_cast<Document*>(shared_ ? shared_->document : nullptr);
+    return document != nullptr ? document->getImageManager() : nullptr;
+}
+
+void DocRenderImpl::onResourceAvailable(const char* name) {
+    if (name == nullptr) return;
+    if (const auto manager = getImageManager()) {
+        manager->markResourceAvailable(
+            qzds::ImmutableString(name, static_cast<unsigned>(std::strlen(name))));
+    }
+}
+
+std::shared_ptr<const void> DocRenderImpl::getRenderStateIdentity() const {
+    std::lock_guard<std::mutex> lock(keyLock_);
+    return shared_;
+}
+
+void DocRenderImpl::addObserver(const std::shared_ptr<RenderDocPage>& page) {
+    if (page) pluginPageShown(page);
+}
+
+Preloader::AsyncLoader* DocRenderImpl::getPreloader() const {
+    return shared_ ? shared_->preloader.get() : nullptr;
+}
+
+void DocRenderImpl::createPreloader() {
+    IDocument* document = shared_->document;
+    shared_->preloader = std::make_shared<Preloader::AsyncLoader>(
+        document != nullptr ? document->getSharedDigitalBook() : nullptr);
+}
+
+void DocRenderImpl::releasePreloader() {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr) return;
+    preloader->unregisterRenderer(this);
+    if (isChild_) {
+        preloader->cancelTasksFromDocRender(this);
+        return;
+    }
+    preloader->shutdown();
+    shared_->preloader.reset();
+}
+
+void DocRenderImpl::applyPreloading(bool on) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr) return;
+    if (on) {
+        if (!preloader->isRunning()) preloader->setRunning(true);
+    } else if (preloader->isRunning()) {
+        preloader->setRunning(false);
+    }
+}
+
+void DocRenderImpl::cancelPendingPreloads() {
+    if (Preloader::AsyncLoader* preloader = getPreloader()) preloader->cancelPending(false);
+}
+
+Preloader::LayoutRequest DocRenderImpl::makeLayoutRequest() const {
+    Preloader::LayoutRequest request;
+    request.owner = const_cast<DocRenderImpl*>(this);
+    request.document = shared_->document;
+    request.layoutSettings = shared_->layoutSettings;
+    request.renderProperties = shared_->renderProperties;
+    request.key = getRootPreloadKey();
+    return request;
+}
+
+void DocRenderImpl::preloadSection(qzsdk::SymbolID sectionId, bool blocking) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || sectionId == 0) return;
+    Preloader::LayoutRequest request = makeLayoutRequest();
+    request.prepareFirst = true;
+    request.firstLevel = 1;
+    preloader->requestSectionLayout(1, sectionId, request, blocking);
+}
+
+void DocRenderImpl::preloadNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward,
+                                     bool blocking) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || !set) return;
+    Preloader::LayoutRequest request = makeLayoutRequest();
+    request.prepareFirst = forward;
+    request.firstLevel = 1;
+    request.prepareLast = !forward;
+    request.lastLevel = 1;
+    preloader->requestAdjacentPages(1, request, set, blocking, forward);
+}
+
+void DocRenderImpl::notifyRelayout() {
+    if (relayoutPending_.exchange(false)) finishPageRender(false);
+}
+
+size_t DocRenderImpl::collectPreloads() {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || !pageCache_) return 0;
+    size_t taken = 0;
+    for (const auto& result : preloader->takeSectionLayoutResults(getRootPreloadKey())) {
+        const auto& first = result.firstSet;
+        // Sets laid out for another renderer of the state, or of an older generation, stay out.
+        if (!first || first->getRenderer() != this) continue;
+        SectionPageCache::Entry entry;
+        entry.section = first->getSectionContext();
+        entry.sectionId = result.sectionId;
+        entry.firstPage = first;
+        if (!entry.section) continue;
+        pageCache_->addSection(entry, false);
+        ++taken;
+    }
+    return taken;
+}
+
+size_t DocRenderImpl::storePreloadedSubPages() {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr) return 0;
+    size_t stored = 0;
+    for (const auto& result : preloader->takeStateResults(getRootPreloadKey())) {
+        if (!result.set || !result.subPage) continue;
+        const auto& key = result.subPageKey;
+        if (result.set->hasSubPage(key.first, key.second)) continue;
+        if (result.set->storeSubPage(key.first, key.second, result.subPage)) ++stored;
+    }
+    return stored;
+}
+
+}  // namespace qz
