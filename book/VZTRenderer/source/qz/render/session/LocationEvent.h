@@ -38,12 +38,16 @@ class LocationEvent : public Event {
     void setCount(int32_t count) { count_ = count; }
     double getScaleFactor() const { return scaleFactor_; }
     void setScaleFactor(double factor) { scaleFactor_ = factor; }
+    // A drag's movement since the last one; a flick's velocity.
+    const Point& getMovement() const { return movement_; }
+    void setMovement(const Point& movement) { movement_ = movement; }
 
   private:
     Point point_;
     bool hasPoint_ = false;
     int32_t count_ = 0;
     double scaleFactor_ = 1.0;
+    Point movement_;
 };
 
 // The property that names the event's navigation action on a container: `activate` for the
