@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ContainerFixture.h"
+#include "FlowFixture.h"
 #include "InfoBook.h"
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/session/LocationEvent.h"
@@ -18,6 +19,7 @@ namespace qz {
 namespace {
 
 using qztest::ContainerTest;
+using qztest::FlowTest;
 using qztest::make;
 
 // A scale-to-fit container offered the size: a layout without content captures it.
@@ -116,6 +118,33 @@ TEST_F(ContainerTest, SiblingsShareOneScaleGroup) {
     second->registerOrdinal(other);
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].properties, table[0].properties);
+}
+
+// Text of 26,600 characters stands 2400 pixels high at a design width of 800 (lines of 12
+// pixels, 6 pixels a character).
+TEST_F(FlowTest, ANarrowScaleKeepsWideningTheDesignWidthUnlessLocked) {
+    struct Case {
+        bool locked;
+        float targetWidth;
+        double scale;
+    } cases[] = {
+        // 0.4167 < 0.99: the ratio 0.833 widens the design to 880, where the text stands 2196
+        // high and fills the offered width.
+        {false, 880, 400.0 / 880.0},
+        {true, 800, 1000.0 / 2400.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locked);
+        auto box = qztest::make<Scale2FitContainer>({{qzsdk::qzSymbol("fixed_width"), qztest::px(800)}});
+        box->setSize(400, 1000);
+        box->setRefitLocked(c.locked);
+        auto flow = flowOver({qztest::paragraph(1, std::string(26600, 'a'))});
+        box->doLayout(nullptr, flow);
+        EXPECT_FLOAT_EQ(box->getTargetWidth(), c.targetWidth);
+        EXPECT_NEAR(box->getScale(), c.scale, 0.001);
+        EXPECT_EQ(box->getChildren().size(), 1u) << "earlier passes leave nothing behind";
+        EXPECT_FALSE(flow->hasMore(true)) << "the flow moved past the content";
+    }
 }
 
 // A page whose scroll container holds pictures 100 pixels high; the section's paging text is
