@@ -111,15 +111,15 @@ void infoResolveTarget(const Container& c, const qzsdk::AnchorRecord& anchor,
         std::shared_ptr<qzsdk::IContentIterator> iterator;
         if (!content || content->getSectionForPosition(anchor.position, section) != 0 ||
             content->createContentIterator(std::vector<qzsdk::SymbolID>{section}, iterator, nullptr,
-                                        false) != 0 ||
+                                           false) != 0 ||
             !iterator || iterator->seek(anchor.position.getElementID()) != 0) {
             return;
         }
         if (auto structure = iterator->current()) {
-            const qzsdk::PropertyValue v = structure->getPropertyList()
-                                               ? structure->getPropertyList()->getProperty(
-                                                     kInfoClassification)
-                                               : qzsdk::PropertyValue();
+            const qzsdk::PropertyValue v =
+                structure->getPropertyList()
+                    ? structure->getPropertyList()->getProperty(kInfoClassification)
+                    : qzsdk::PropertyValue();
             if (v.isSymbol()) link.classification = v.asUnsignedInt();
         }
         SDKUtils::findLastPosition(*iterator, link.targetStructurePosition);
@@ -285,7 +285,8 @@ const std::vector<ContentLinkInfo>& ContentNodeImpl::getLinks() {
     if (content->getAnchorRecord(linkTo.asUnsignedInt(), anchor) != 0) return links_;
     ContentLinkInfo link;
     link.rects.push_back(container_->getBoundsRect(kInfoBorderBounds, true));
-    link.startPosition = qzsdk::Position(container_->getElementId(), qzsdk::ElementOffset::scalar(0));
+    link.startPosition =
+        qzsdk::Position(container_->getElementId(), qzsdk::ElementOffset::scalar(0));
     link.endPosition = link.startPosition;
     infoResolveTarget(*container_, anchor, link);
     if (anchor.properties) {

@@ -17,8 +17,8 @@
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/ContentFlowIterator.h"
-#include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/ContentInfo.h"
+#include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/LayoutUtils.h"
 #include "qz/render/tree/SDKUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -86,6 +86,24 @@ bool flexBookOffersPanZoom(const Container& c) {
            generation.isNumber() && generation.asInt() != 0;
 }
 
+// One layout of the flow at the design size: stacked along the unbounded axis when only one
+// is unbounded, else at the children's own positions. It ends with the container's setSize.
+LayoutResult flexLayoutAtDesignSize(Container& c, const std::shared_ptr<LayoutContext>& context,
+                                    const std::shared_ptr<ContentFlowIterator>& flow, float width,
+                                    float height, bool loose) {
+    LayoutResult result;
+    if (flexUnbounded(height) && !flexUnbounded(width)) {
+        VerticalLayoutPolicy policy;
+        policy.layout(result, context, c, flow, width, height, true);
+    } else if (flexUnbounded(width) && !flexUnbounded(height)) {
+        HorizontalLayoutPolicy policy;
+        policy.layout(result, context, c, flow, width, height, true);
+    } else {
+        LayoutUtils::layoutChildAt(result, context, &c, flow, width, height, loose, true);
+    }
+    return result;
+}
+
 void flexSetUpPanZoom(Container& c) {
     PanZoomHandler& handler = c.ensureComponent();
     handler.setMaximumScale(5.0);
@@ -114,22 +132,9 @@ LayoutResult Scale2FitContainer::layoutContent(const std::shared_ptr<LayoutConte
 }
 
 LayoutResult Scale2FitContainer::layoutAtDesignSize(
-    const std::shared_ptr<LayoutContext>& context,
-    const std::shared_ptr<ContentFlowIterator>& flow, bool loose) {
-    LayoutResult result;
-    const bool openWidth = flexUnbounded(targetWidth_);
-    const bool openHeight = flexUnbounded(targetHeight_);
-    if (openHeight && !openWidth) {
-        VerticalLayoutPolicy policy;
-        policy.layout(result, context, *this, flow, targetWidth_, targetHeight_, true);
-    } else if (openWidth && !openHeight) {
-        HorizontalLayoutPolicy policy;
-        policy.layout(result, context, *this, flow, targetWidth_, targetHeight_, true);
-    } else {
-        LayoutUtils::layoutChildAt(result, context, this, flow, targetWidth_, targetHeight_, loose,
-                                   true);
-    }
-    return result;
+    const std::shared_ptr<LayoutContext>& context, const std::shared_ptr<ContentFlowIterator>& flow,
+    bool loose) {
+    return flexLayoutAtDesignSize(*this, context, flow, targetWidth_, targetHeight_, loose);
 }
 
 LayoutResult Scale2FitContainer::doLayout(const std::shared_ptr<LayoutContext>& context,
@@ -223,7 +228,8 @@ void Scale2FitContainer::registerOrdinal(std::vector<OrdinalEntry>& table) const
         table = scaleGroup_;
         return;
     }
-    const qzsdk::PropertyValue connected = getOrientedProperties().getProperty(kFlexConnectedPanels);
+    const qzsdk::PropertyValue connected =
+        getOrientedProperties().getProperty(kFlexConnectedPanels);
     if (!connected.isUnset() && connected.asBool()) {
         FlexContainer::registerOrdinal(table);
         for (OrdinalEntry& entry : table) {
@@ -298,18 +304,7 @@ LayoutResult ScrollContainer::doLayout(const std::shared_ptr<LayoutContext>& con
     setSizeFields(targetWidth_, targetHeight_);
     const qzsdk::PropertyValue fit = getOrientedProperties().getProperty(csym::kFitWidth);
     const bool loose = fit.isUnset() || fit.asBool();
-    LayoutResult result;
-    if (flexUnbounded(targetHeight_) && !flexUnbounded(targetWidth_)) {
-        VerticalLayoutPolicy policy;
-        policy.layout(result, context, *this, flow, targetWidth_, targetHeight_, true);
-    } else if (flexUnbounded(targetWidth_) && !flexUnbounded(targetHeight_)) {
-        HorizontalLayoutPolicy policy;
-        policy.layout(result, context, *this, flow, targetWidth_, targetHeight_, true);
-    } else {
-        LayoutUtils::layoutChildAt(result, context, this, flow, targetWidth_, targetHeight_, loose,
-                                   true);
-    }
-    return result;
+    return flexLayoutAtDesignSize(*this, context, flow, targetWidth_, targetHeight_, loose);
 }
 
 void ScrollContainer::setSize(float width, float height) {
@@ -456,8 +451,7 @@ EventResult ScrollContainer::answerWithStops(const LocationEvent& event, const P
     const double velocity = event.getMovement().y;
     auto [stop, distance] = findNearestStop();
     const PanZoomHandler::OffsetAndScale view = handler->getOffsetAndScale();
-    const double offset =
-        (view.scale != 0.0 ? view.y / view.scale : view.y) - pageStops_[stop].y;
+    const double offset = (view.scale != 0.0 ? view.y / view.scale : view.y) - pageStops_[stop].y;
     if (stop > 0 && velocity > 5.0 * dpi && offset < 0.0) {
         --stop;
     } else if (velocity < -5.0 * dpi && offset > 0.0 && stop + 1 < pageStops_.size()) {
@@ -465,8 +459,8 @@ EventResult ScrollContainer::answerWithStops(const LocationEvent& event, const P
     }
     (void)distance;
     const PageStop& to = pageStops_[stop];
-    handler->scrollTo(
-        Point{static_cast<float>(to.x * to.zoom), static_cast<float>(to.y * to.zoom)}, true);
+    handler->scrollTo(Point{static_cast<float>(to.x * to.zoom), static_cast<float>(to.y * to.zoom)},
+                      true);
     return handled;
 }
 

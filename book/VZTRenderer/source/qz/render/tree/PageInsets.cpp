@@ -28,10 +28,10 @@ void RenderDocPage::computeContentInsets() {
     const Rectangle box = content->getContentRect();
     const auto [relativeX, relativeY] = content->getRelativeOffset();
     const bool withPanZoom = !ContainerUtils::isScaleFitLayout(content);
-    GenericMatrix33<double> toPage = Container::getTransformChainReversed(content, this, withPanZoom);
-    const auto origin =
-        toPage.transformPoint(static_cast<double>(box.left()) + relativeX,
-                              static_cast<double>(box.top()) + relativeY, 1.0);
+    GenericMatrix33<double> toPage =
+        Container::getTransformChainReversed(content, this, withPanZoom);
+    const auto origin = toPage.transformPoint(static_cast<double>(box.left()) + relativeX,
+                                              static_cast<double>(box.top()) + relativeY, 1.0);
     const double scaleX = toPage.m00;
     const double scaleY = toPage.m11;
     double contentWidth = std::abs(box.width) * scaleX;
@@ -48,8 +48,8 @@ void RenderDocPage::computeContentInsets() {
     const double top = std::max(0.0, origin.y);
     const double right = std::max(0.0, margins.right() - left - contentWidth);
     const double bottom = std::max(0.0, margins.bottom() - top - std::abs(box.height) * scaleY);
-    contentInsets_ = {static_cast<float>(left), static_cast<float>(top),
-                      static_cast<float>(right), static_cast<float>(bottom)};
+    contentInsets_ = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                      static_cast<float>(bottom)};
     contentInsetsValid_ = true;
 }
 

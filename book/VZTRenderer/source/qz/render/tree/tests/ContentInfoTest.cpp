@@ -45,15 +45,18 @@ TEST_F(ContainerTest, PictureDataComesFromTheResource) {
         qztest::Props resource;
         double width, height;
     } cases[] = {
-        {"a zero fixed width falls back", {{qzsdk::qzSymbol("fixed_width"), infoInteger(0)},
-                                           {csym::kResourceWidth, infoInteger(300)},
-                                           {csym::kResourceHeight, infoInteger(200)}},
-         300, 200},
+        {"a zero fixed width falls back",
+         {{qzsdk::qzSymbol("fixed_width"), infoInteger(0)},
+          {csym::kResourceWidth, infoInteger(300)},
+          {csym::kResourceHeight, infoInteger(200)}},
+         300,
+         200},
         {"a float width is truncated",
          {{qzsdk::qzSymbol("fixed_width"), PropertyValue::fromFloat(12.7f, PropertyValue::px)},
           {qzsdk::qzSymbol("fixed_height"), infoInteger(40)},
           {csym::kResourceHeight, infoInteger(99)}},
-         12, 40},
+         12,
+         40},
         {"no sizes", {}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -62,7 +65,8 @@ TEST_F(ContainerTest, PictureDataComesFromTheResource) {
         p.book.addResource(kInfoPicture, c.resource);
         auto* picture = p.add(p.book.make<ImageContent>(
             {{qzsdk::qzSymbol("resource_name"), PropertyValue::fromBookSymbol(kInfoPicture)},
-             {qzsdk::qzSymbol("qz.min_aspect_ratio"), PropertyValue::fromFloat(0.5f, PropertyValue::px)}}));
+             {qzsdk::qzSymbol("qz.min_aspect_ratio"),
+              PropertyValue::fromFloat(0.5f, PropertyValue::px)}}));
         picture->setCrop(Rectangle{1, 2, 3, 4});
         const std::shared_ptr<ImageData> data = p.node(picture).getImageData();
         ASSERT_NE(data, nullptr);
@@ -95,15 +99,18 @@ TEST_F(ContainerTest, TableButtonsAndTablesDescribeThemselves) {
     // header (1 row), body (2 rows), and a caption that holds no rows
     auto structureOf = [](qzsdk::SymbolID type) {
         auto made = std::make_shared<qzsdk::Structure>(nullptr, 0);
-        made->getPropertyList()->setProperty(qzsdk::qzSymbol("type"), PropertyValue::fromSymbol(type));
+        made->getPropertyList()->setProperty(qzsdk::qzSymbol("type"),
+                                             PropertyValue::fromSymbol(type));
         return made;
     };
     auto structure = structureOf(qzsdk::qzSymbol("table"));
-    const std::pair<qzsdk::SymbolID, int> groups[] = {
-        {qzsdk::qzSymbol("header"), 1}, {qzsdk::qzSymbol("body"), 2}, {qzsdk::qzSymbol("caption"), 4}};
+    const std::pair<qzsdk::SymbolID, int> groups[] = {{qzsdk::qzSymbol("header"), 1},
+                                                      {qzsdk::qzSymbol("body"), 2},
+                                                      {qzsdk::qzSymbol("caption"), 4}};
     for (const auto& [type, rows] : groups) {
         auto group = structureOf(type);
-        for (int r = 0; r < rows; ++r) group->appendChild(structureOf(qzsdk::qzSymbol("table_row")));
+        for (int r = 0; r < rows; ++r)
+            group->appendChild(structureOf(qzsdk::qzSymbol("table_row")));
         structure->appendChild(group);
     }
     table->setStructure(structure);

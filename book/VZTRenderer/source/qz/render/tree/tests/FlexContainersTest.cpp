@@ -65,8 +65,9 @@ TEST_F(ContainerTest, TheScaleFitsTheNaturalSizeIntoTheOfferedSize) {
 
 TEST_F(ContainerTest, ALayoutTakesItsDesignSizeFromTheFixedSizes) {
     // Without content the design size is the natural size, scaled into the offered space.
-    auto box = offeredBox(400, 1000, {{qzsdk::qzSymbol("fixed_width"), qztest::px(800)},
-                                      {qzsdk::qzSymbol("fixed_height"), qztest::px(1000)}});
+    auto box = offeredBox(400, 1000,
+                          {{qzsdk::qzSymbol("fixed_width"), qztest::px(800)},
+                           {qzsdk::qzSymbol("fixed_height"), qztest::px(1000)}});
     EXPECT_FLOAT_EQ(box->getTargetWidth(), 800);
     EXPECT_FLOAT_EQ(box->getTargetHeight(), 1000);
     EXPECT_DOUBLE_EQ(box->getScale(), 0.5);
@@ -80,8 +81,9 @@ TEST_F(ContainerTest, ALayoutTakesItsDesignSizeFromTheFixedSizes) {
 }
 
 TEST_F(ContainerTest, PointsBecomePercentOfTheNaturalSizeClampedToTheDesign) {
-    auto box = offeredBox(100, 50, {{qzsdk::qzSymbol("fixed_width"), qztest::px(200)},
-                                    {qzsdk::qzSymbol("fixed_height"), qztest::px(100)}});
+    auto box = offeredBox(100, 50,
+                          {{qzsdk::qzSymbol("fixed_width"), qztest::px(200)},
+                           {qzsdk::qzSymbol("fixed_height"), qztest::px(100)}});
     ASSERT_DOUBLE_EQ(box->getScale(), 0.5);
     struct Case {
         Point point;
@@ -103,7 +105,9 @@ TEST_F(ContainerTest, PointsBecomePercentOfTheNaturalSizeClampedToTheDesign) {
 
 TEST_F(ContainerTest, SiblingsShareOneScaleGroup) {
     auto parent = make();
-    auto* first = qztest::adopt(*parent, make<Scale2FitContainer>({{csym::kOrdinal, qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px)}}));
+    auto* first = qztest::adopt(
+        *parent, make<Scale2FitContainer>({{csym::kOrdinal, qzsdk::PropertyValue::fromInt(
+                                                                1, qzsdk::PropertyValue::px)}}));
     auto* second = qztest::adopt(*parent, make<Scale2FitContainer>());
     first->applyProperties(parent.get(), nullptr);
     // The first registration fills the group and hands a copy out, owned by the container.
@@ -135,7 +139,8 @@ TEST_F(FlowTest, ANarrowScaleKeepsWideningTheDesignWidthUnlessLocked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locked);
-        auto box = qztest::make<Scale2FitContainer>({{qzsdk::qzSymbol("fixed_width"), qztest::px(800)}});
+        auto box =
+            qztest::make<Scale2FitContainer>({{qzsdk::qzSymbol("fixed_width"), qztest::px(800)}});
         box->setSize(400, 1000);
         box->setRefitLocked(c.locked);
         auto flow = flowOver({qztest::paragraph(1, std::string(26600, 'a'))});
@@ -160,16 +165,16 @@ struct ScrollPage {
         scroll = qztest::adopt(*page, book.make<ScrollContainer>());
         for (int i = 0; i < pictures; ++i) {
             const qzsdk::SymbolID name = 9001 + static_cast<qzsdk::SymbolID>(i);
-            book.addResource(name, {{csym::kResourceHeight, qzsdk::PropertyValue::fromInt(100, qzsdk::PropertyValue::px)}});
-            qztest::adopt(*scroll, book.make<ImageContent>(
-                                       {{qzsdk::qzSymbol("resource_name"),
-                                         qzsdk::PropertyValue::fromBookSymbol(name)}}));
+            book.addResource(name, {{csym::kResourceHeight, qzsdk::PropertyValue::fromInt(
+                                                                100, qzsdk::PropertyValue::px)}});
+            qztest::adopt(*scroll,
+                          book.make<ImageContent>({{qzsdk::qzSymbol("resource_name"),
+                                                    qzsdk::PropertyValue::fromBookSymbol(name)}}));
         }
-        ScrollContainer::setPagingTextSource(
-            [paging](const RenderDocPage&, std::string& text) {
-                text = paging;
-                return ScrollContainer::kPagingRead;
-            });
+        ScrollContainer::setPagingTextSource([paging](const RenderDocPage&, std::string& text) {
+            text = paging;
+            return ScrollContainer::kPagingRead;
+        });
         scroll->setSize(300, 200);
         scroll->doLayout(nullptr, nullptr);
         scroll->onLayoutComplete(1);
@@ -216,7 +221,8 @@ TEST_F(ContainerTest, AScrollContainerShowsAtMostTheOfferedSize) {
     scroll->setSize(900, 150);
     EXPECT_FLOAT_EQ(scroll->getWidth(), 300);
     EXPECT_FLOAT_EQ(scroll->getHeight(), 150);
-    EXPECT_EQ(scroll->getPanZoomHandler()->getViewportSize(), (std::pair<double, double>{900, 150}));
+    EXPECT_EQ(scroll->getPanZoomHandler()->getViewportSize(),
+              (std::pair<double, double>{900, 150}));
     EXPECT_FALSE(scroll->isScrollActive());
     scroll->onLayoutComplete(2);
     EXPECT_TRUE(scroll->isScrollActive());

@@ -34,9 +34,9 @@ TEST_F(ContainerTest, ContentInsetsMeasureTheMainContentFromThePageEdges) {
         EXPECT_FALSE(page->getContentInsets(insets)) << "no content container";
         EXPECT_EQ(page->getFirstChild(), nullptr);
         // A first child with an aspect ratio carries the content of a reflowable page.
-        auto* content = qztest::adopt(
-            *page, book.make({{qzsdk::qzSymbol("qz.max_aspect_ratio"),
-                               PropertyValue::fromFloat(1.5f, PropertyValue::px)}}));
+        auto* content =
+            qztest::adopt(*page, book.make({{qzsdk::qzSymbol("qz.max_aspect_ratio"),
+                                             PropertyValue::fromFloat(1.5f, PropertyValue::px)}}));
         content->setSize(400, 600);
         if (c.scale != 1.0f) content->setLinearTransform(c.scale, 0, 0, c.scale);
         ASSERT_EQ(page->getFirstContentContainer(), content);
