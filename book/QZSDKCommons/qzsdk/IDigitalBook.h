@@ -293,6 +293,9 @@ class IDigitalBook {
         (void)out, (void)id, (void)selector;
         return 15;
     }
+    // 1 while the named resource is not available yet (and for a null name), 0 once it is;
+    // a book that holds all its resources has every one available.
+    virtual int getResourceState(char const* name) { return name == nullptr ? 1 : 0; }
     virtual int getResourceLocation(qzds::ImmutableString& out, SymbolID resource) {
         (void)out, (void)resource;
         return 15;

@@ -227,6 +227,9 @@ class DocRenderImpl : public DocumentRender {
     bool selectReadingOrder(const LayoutSettings& settings);
     // The page cache dropped a section's pages.
     void onSectionDropped(qzsdk::SymbolID sectionId);
+    // The pages of the chain from first give their layouts back; each is laid out again from
+    // its record when it is needed.
+    void releasePageLayouts(const std::shared_ptr<PageStateSet>& first);
     // Phases of the host's own work; ending one may tell the page the reader came from that it
     // is left.
     void beginHostBusy() { hostBusy_ = true; }

@@ -317,6 +317,7 @@ void DocRenderImpl::resetCaches(const std::shared_ptr<LayoutSettings>& settings,
     if (pageCache_) pageCache_->reset();
     std::lock_guard<std::recursive_mutex> lock(pageLock_);
     currentPage_.reset();
+    if (pageCache_) pageCache_->setCurrentSection(0);
 }
 
 void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
@@ -385,7 +386,17 @@ void DocRenderImpl::switchReadingOrderPosition() {
 void DocRenderImpl::onSectionDropped(qzsdk::SymbolID sectionId) {
     if (!pageCache_ || !pageCache_->releaseSection(sectionId)) return;
     std::lock_guard<std::recursive_mutex> lock(pageLock_);
-    if (!currentPage_.isEmpty() && currentPage_.getSectionID() == sectionId) currentPage_.reset();
+    if (!currentPage_.isEmpty() && currentPage_.getSectionID() == sectionId) {
+        currentPage_.reset();
+        pageCache_->setCurrentSection(0);
+    }
+}
+
+void DocRenderImpl::releasePageLayouts(const std::shared_ptr<PageStateSet>& first) {
+    // The pages can be laid out again from their records.
+    for (auto set = first; set; set = set->getNextPage(PageStateSet::NavCachedLink)) {
+        if (set->getLoadState() == PageStateSet::kLoaded) set->unload();
+    }
 }
 
 void DocRenderImpl::endHostBusy(bool flag) {
@@ -437,6 +448,7 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
     }
     if (page.isEmpty()) return false;
     currentPage_ = page;
+    if (pageCache_) pageCache_->setCurrentSection(currentPage_.getSectionID());
     lastNavForward_ = kind == kShowForward || kind == kShowJump;
     currentPage_.getPageStateSet()->setShown(true, lastNavForward_);
     currentPage_.getPageStateSet()->setRenderIncomplete(false);

@@ -18,6 +18,8 @@
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/PageQueries.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 
 namespace qz {
@@ -191,13 +193,18 @@ void SectionPageCache::addSection(const Entry& entry, bool replace) {
     evict();
 }
 
+void SectionPageCache::setCurrentSection(uint32_t sectionId) {
+    currentSectionId_.store(sectionId);
+}
+
 int64_t SectionPageCache::currentSectionNumber() const {
-    if (renderer_ == nullptr || !ids_) return -1;
-    const DocumentPage current = renderer_->getCurrentPage();
-    return current.isEmpty() ? -1 : ids_->getSectionNumberForId(current.getSectionID());
+    const uint32_t current = currentSectionId_.load();
+    if (current == 0 || !ids_) return -1;
+    return ids_->getSectionNumberForId(current);
 }
 
 void SectionPageCache::evictEntry(Entry& entry) {
+    if (renderer_ != nullptr && entry.firstPage) renderer_->releasePageLayouts(entry.firstPage);
     persistSection(entry);
     entry.section.reset();
     entry.firstPage.reset();
@@ -227,6 +234,7 @@ bool SectionPageCache::removeSection(uint32_t sectionId, bool drop) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     EntryPtr entry = findEntry(sectionId);
     if (!entry || entry->pinCount != 0) return false;
+    if (renderer_ != nullptr && entry->firstPage) renderer_->releasePageLayouts(entry->firstPage);
     if (drop) {
         entry->section.reset();
         entry->firstPage.reset();
@@ -274,14 +282,13 @@ std::shared_ptr<RenderDocSection> SectionPageCache::getSection(uint32_t sectionI
     lookupActive_ = true;
     EntryPtr entry = findEntry(sectionId);
     if ((!entry || entry->placeholder) && !restoreFromPersistent(sectionId) && restoreOrLayout) {
-        // Laying the section out here stands for the preloader's section request.
         lock.unlock();
-        auto section = makeRenderSection(renderer_, sectionId);
+        Entry made = requestSectionLayout(sectionId);
         lock.lock();
-        if (section) {
-            Entry made;
-            made.section = std::move(section);
+        if (made.section) {
             made.sectionId = sectionId;
+            made.placeholder = false;
+            made.pinCount = 0;
             addSection(made, false);
         }
     }
@@ -293,6 +300,25 @@ std::shared_ptr<RenderDocSection> SectionPageCache::getSection(uint32_t sectionI
     }
     lookupActive_ = false;
     return result;
+}
+
+void SectionPageCache::setSectionLayoutRequester(
+    std::shared_ptr<SectionLayoutRequester> requester) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    layoutRequester_ = std::move(requester);
+}
+
+SectionPageCache::Entry SectionPageCache::requestSectionLayout(uint32_t sectionId) {
+    std::shared_ptr<SectionLayoutRequester> requester;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        requester = layoutRequester_;
+    }
+    if (requester) return requester->layoutSection(renderer_, sectionId);
+    Entry made;
+    made.section = makeRenderSection(renderer_, sectionId);
+    made.sectionId = sectionId;
+    return made;
 }
 
 std::shared_ptr<PageStateSet> SectionPageCache::getFirstPageState(
@@ -359,6 +385,28 @@ void SectionPageCache::compactAllPages() {
     forEachSection([](const Entry& entry) {
         for (auto set = entry.firstPage; set; set = set->getNextPage(PageStateSet::NavCachedLink)) {
             set->unload();
+        }
+    });
+}
+
+void SectionPageCache::invalidateRenderingCache(
+    const std::shared_ptr<qzsdk::__PositionSet>& positions) {
+    forEachSection([&positions](const Entry& entry) {
+        for (auto set = entry.firstPage; set; set = set->getNextPage(PageStateSet::NavCachedLink)) {
+            if (positions && !PositionSetUtils::intersects(set->getPositionSet().get(),
+                                                            positions.get())) {
+                continue;
+            }
+            set->setRendered(false);
+        }
+    });
+}
+
+void SectionPageCache::invalidateDecorationMap() {
+    forEachSection([](const Entry& entry) {
+        for (auto set = entry.firstPage; set; set = set->getNextPage(PageStateSet::NavCachedLink)) {
+            // A page that is not built holds no map.
+            if (auto page = set->getPage(false)) page->releaseDecorationMap();
         }
     });
 }

@@ -4,6 +4,7 @@
 // the book's pagination cache file, and restored from there without layout.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +13,10 @@
 #include <string>
 
 #include "qzsdk/Position.h"
+
+namespace qzsdk {
+class __PositionSet;
+}
 
 namespace qz {
 
@@ -29,17 +34,28 @@ inline constexpr const char* kPaginationCacheFolder = ".pagination.cache";
 // section.
 std::shared_ptr<RenderDocSection> makeRenderSection(DocRenderImpl* renderer, uint32_t sectionId);
 
+// One section's entry of the section page cache. An entry with pin count 0 may be evicted; a
+// placeholder only carries a pin and has no pages yet.
+struct SectionPageCacheEntry {
+    std::shared_ptr<RenderDocSection> section;
+    uint32_t sectionId = 0;
+    unsigned pinCount = 0;
+    bool placeholder = false;
+    std::shared_ptr<PageStateSet> firstPage;
+};
+
+// Lays a section out when the cache is asked for one it neither holds nor can restore: the
+// renderer's preloader does it. The answer is the laid-out section's entry (no section when it
+// could not be laid out); the cache adds it.
+class SectionLayoutRequester {
+  public:
+    virtual ~SectionLayoutRequester() = default;
+    virtual SectionPageCacheEntry layoutSection(DocRenderImpl* renderer, uint32_t sectionId) = 0;
+};
+
 class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
   public:
-    // One section's entry. An entry with pin count 0 may be evicted; a placeholder only
-    // carries a pin and has no pages yet.
-    struct Entry {
-        std::shared_ptr<RenderDocSection> section;
-        uint32_t sectionId = 0;
-        unsigned pinCount = 0;
-        bool placeholder = false;
-        std::shared_ptr<PageStateSet> firstPage;
-    };
+    using Entry = SectionPageCacheEntry;
 
     // With persistence off no file is ever read or written.
     static std::shared_ptr<SectionPageCache> create(DocRenderImpl* renderer, bool persistent);
@@ -74,7 +90,19 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
     // Runs the function on a copy of every entry, in queue order, without the cache's lock.
     void forEachSection(const std::function<void(const Entry&)>& function);
     void compactAllPages();
+    // Every page whose positions meet the set (every page for null) is drawn again.
+    void invalidateRenderingCache(const std::shared_ptr<qzsdk::__PositionSet>& positions);
+    // The pages drop their decoration maps; the next drawing collects them anew.
+    void invalidateDecorationMap();
     size_t entryCount() const;
+
+    // Who lays out a section that getSection needs; without one (null) the section's render
+    // context is made at once on the calling thread.
+    void setSectionLayoutRequester(std::shared_ptr<SectionLayoutRequester> requester);
+    // The renderer tells the cache the section of the page it shows (0: none); eviction keeps
+    // the sections near it. The cache never asks the renderer, whose page lock is taken before
+    // the cache's.
+    void setCurrentSection(uint32_t sectionId);
 
     // What the renderer's navigation uses: the section's entry, restored from the persistent
     // cache or made with the section's render context when create is set (the entry is shared
@@ -94,6 +122,7 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
     void persistSection(const Entry& entry);
     int64_t currentSectionNumber() const;
     void loadFile(const std::string& folder);
+    Entry requestSectionLayout(uint32_t sectionId);
 
     mutable std::recursive_mutex lock_;
     std::deque<EntryPtr> entries_;
@@ -106,6 +135,8 @@ class SectionPageCache : public std::enable_shared_from_this<SectionPageCache> {
     std::shared_ptr<const PageCacheIdTranslator> ids_;
     bool persistentEnabled_;
     uint32_t lastAddedId_ = 0;
+    std::atomic<uint32_t> currentSectionId_{0};
+    std::shared_ptr<SectionLayoutRequester> layoutRequester_;
     DocRenderImpl* renderer_;
 };
 

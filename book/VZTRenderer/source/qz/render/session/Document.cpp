@@ -280,7 +280,7 @@ void Document::setPaginationCacheDirectory(std::string directory) {
     for (const auto& renderer : renderers_) renderer->setPaginationCacheDirectory(directory);
 }
 
-const std::string& Document::getPaginationCacheDirectory() const {
+std::string Document::getPaginationCacheDirectory() const {
     std::lock_guard<std::mutex> lock(stateLock_);
     return paginationCacheDirectory_;
 }

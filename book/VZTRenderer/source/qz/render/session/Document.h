@@ -99,7 +99,7 @@ class Document : public IDocument, public IContentDecorationListener {
     bool isFixedFormatBook() override { return isFixedLayout(); }
     bool hasGraphicalHighlights() override;
     void setPaginationCacheDirectory(std::string directory) override;
-    const std::string& getPaginationCacheDirectory() const override;
+    std::string getPaginationCacheDirectory() const override;
     bool isRightToLeft() override;
     bool isSelectionEnabled() const override { return selectionEnabled_; }
     bool isNestedSpanEnabled() const { return nestedSpanEnabled_; }

@@ -62,7 +62,8 @@ class IDocument {
     virtual bool isFixedFormatBook() = 0;
     virtual bool hasGraphicalHighlights() = 0;
     virtual void setPaginationCacheDirectory(std::string directory) = 0;
-    virtual const std::string& getPaginationCacheDirectory() const = 0;
+    // A copy: another thread may set the directory meanwhile.
+    virtual std::string getPaginationCacheDirectory() const = 0;
     virtual bool isRightToLeft() = 0;
     virtual bool isSelectionEnabled() const = 0;
     virtual bool isFixedLayout() = 0;

@@ -107,7 +107,8 @@ Container* TextContent::createScaleToFitContainer(LayoutState& layoutState,
                                         qzsdk::PropertyValue::px),
         false);
     box->setSize(box->getAvailableWidth(), box->getAvailableHeight());
-    box->setLaidOutInline(true);
+    // Laid out inline: its design size is fixed along the text.
+    box->setRefitLocked(true);
     LayoutResult own = box->doLayout(nullptr, flow);
     box->finishLayout(own, nullptr, &outcome);
     result.merge(own);

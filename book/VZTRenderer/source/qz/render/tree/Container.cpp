@@ -96,6 +96,11 @@ const Container::ChildList& Container::getChildren() const {
     return children_;
 }
 
+Container* Container::getFirstChild() const {
+    const ChildList& children = getChildren();
+    return children.empty() ? nullptr : children.front();
+}
+
 void Container::removeAllChildren(bool deleteThem) {
     ChildList children;
     children.swap(children_);

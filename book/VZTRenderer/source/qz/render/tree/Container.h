@@ -73,6 +73,8 @@ struct AvailableSize {
 struct OrdinalEntry {
     std::shared_ptr<qzsdk::__PropertyList> properties;
     const void* pointer = nullptr;
+    // The element id of the scale-to-fit container that registered the entry; 0 when none.
+    qzsdk::ElementID owner = 0;
 };
 
 // Tracks, over a rectangle collection, which rectangles start and end the range in reading
@@ -92,6 +94,8 @@ struct ViewportContext {
     std::optional<float> height;
     // The layout settings of the renderer showing the page; empty when none.
     std::shared_ptr<const LayoutSettings> layoutSettings;
+    // The page is shown on a colour display.
+    bool color = false;
 };
 
 // A container's own linear map and transform origin.
@@ -141,6 +145,8 @@ class Container {
     virtual bool alignChild(Container* child, float availableWidth, float availableHeight,
                             qzsdk::SymbolID axis, float* dx, float* dy);
     virtual const ChildList& getChildren() const;
+    // The first child; null without children.
+    Container* getFirstChild() const;
     virtual void removeAllChildren(bool deleteThem);
     virtual Container* findContainerForPosition(const qzsdk::Position& position);
     virtual void applyProperties(Container* parent,
@@ -349,9 +355,6 @@ class Container {
     }
 
     // Flags and state.
-    // A container laid out as an embedded object of a line, without a text frame.
-    bool isLaidOutInline() const { return laidOutInline_; }
-    void setLaidOutInline(bool on) { laidOutInline_ = on; }
     uint8_t getStateFlags() const { return stateFlags_; }
     void setStateFlag(uint8_t bits, bool on) {
         stateFlags_ = on ? (stateFlags_ | bits) : (stateFlags_ & ~bits);
@@ -571,7 +574,6 @@ class Container {
     int writingTurns_ = 0;
     mutable uint8_t stateFlags_ = kInitialFlags;  // the selection cache bits change on reads
     uint8_t layoutState_ = kLayoutNew;
-    bool laidOutInline_ = false;
     mutable Rectangle subtreeBounds_;
     mutable uint8_t subtreeBoundsValid_ = 0;
     std::mutex listenerMutex_;

@@ -372,6 +372,16 @@ std::shared_ptr<ContentFlowIterator> ContentFlowIterator::clone() {
     return copy;
 }
 
+void ContentFlowIterator::takePositionFrom(ContentFlowIterator& other) {
+    if (&other == this) return;
+    releaseContainer(true);
+    structureIterator_ = other.structureIterator_ ? other.structureIterator_->duplicate() : nullptr;
+    currentStructure_.reset();
+    paragraph_ = other.paragraph_;
+    endId_ = other.endId_;
+    pastEnd_ = other.pastEnd_;
+}
+
 std::shared_ptr<ContentFlowIterator> ContentFlowIterator::makeChildFlow() {
     auto state = owner_.lock();
     if (!state || isAtEnd(true, true))

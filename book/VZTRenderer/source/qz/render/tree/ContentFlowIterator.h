@@ -87,6 +87,9 @@ class ContentFlowIterator {
     uint32_t countPrecedingStructures(qzsdk::SymbolID type, const StructureVisitor& visitor) const;
     bool startsMidContent(bool shallow);
     std::shared_ptr<ContentFlowIterator> clone();
+    // Moves to where a clone of this flow has got to; the structure and container built at the
+    // old place are dropped.
+    void takePositionFrom(ContentFlowIterator& other);
     std::shared_ptr<ContentFlowIterator> makeChildFlow();
     void setEndPosition(const qzsdk::Position& position);
     static void registerWithLayoutState(qzsdk::ElementID structureId,

@@ -6,6 +6,8 @@
 #include "model/Structure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextIterator.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
@@ -112,7 +114,53 @@ std::shared_ptr<__ContentNode> ContentNodeImpl::getChild(unsigned index) const {
     if (container_ == nullptr) return nullptr;
     const auto& children = container_->getChildren();
     if (index >= children.size()) return nullptr;
-    return std::make_shared<ContentNodeImpl>(page_, children[index]);
+    Container* entry = children[index];
+    auto child = std::make_shared<ContentNodeImpl>(page_, entry);
+    if (hasRange_ || container_->getContentType() != 18) {
+        const bool isFirst = index == 0;
+        const bool isLast = index + 1 == children.size();
+        child->rangeStart_ = rangeStart_;
+        child->rangeEnd_ = rangeEnd_;
+        child->hasRange_ = hasRange_;
+        child->includesStart_ = isFirst && includesStart_;
+        child->includesEnd_ = isLast && includesEnd_;
+        const auto* line = rangeFromLine_ ? dynamic_cast<const TextLine*>(container_) : nullptr;
+        if (line != nullptr && entry != nullptr && (isFirst || isLast)) {
+            const auto [at, found] = line->findNestedElementPosition(entry->getElementId());
+            if (found) {
+                child->includesStart_ = isFirst && at == rangeStart_;
+                child->includesEnd_ = isLast && at == rangeEnd_;
+            }
+        }
+    } else if (const auto* line = dynamic_cast<const TextLine*>(entry);
+               line != nullptr && entry->getContentType() == 19) {
+        child->rangeFromLine_ = true;
+        child->rangeStart_ = static_cast<int32_t>(line->firstChar);
+        child->rangeEnd_ = static_cast<int32_t>(line->lastChar);
+        child->hasRange_ = true;
+    }
+    return child;
+}
+
+std::shared_ptr<__TextIterator> ContentNodeImpl::getTextIterator(int level, int mode) const {
+    if (container_ == nullptr) return nullptr;
+    const int type = container_->getContentType();
+    if (level == 0 && (type == 18 || type == 7)) {
+        return createTextIterator(*container_, false, mode, includesStart_, includesEnd_);
+    }
+    if (level == 1 && type == 19) {
+        auto* line = dynamic_cast<TextLine*>(container_);
+        if (line == nullptr) return nullptr;
+        auto iterator =
+            std::make_shared<TextIteratorImpl>(line, mode, includesStart_, includesEnd_);
+        return iterator->hasLines() ? iterator : nullptr;
+    }
+    return nullptr;
+}
+
+qzsdk::Position ContentNodeImpl::getFirstTextPosition() const {
+    const std::shared_ptr<__TextIterator> text = getTextIterator(0, 0);
+    return text ? text->currentLinePosition() : qzsdk::Position();
 }
 
 const TransformRecord& ContentNodeImpl::getTransform() const {
@@ -126,6 +174,7 @@ qzsdk::ElementID ContentNodeImpl::getElementId() const {
 }
 
 qzsdk::Position ContentNodeImpl::getFirstPosition() const {
+    if (getTextIterator(0, 0)) return getFirstTextPosition();
     return getStartPosition();
 }
 

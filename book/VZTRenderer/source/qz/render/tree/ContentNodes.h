@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/tree/ContentInfo.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
+class IResource;
 class IStructure;
 class __PropertyList;
 }  // namespace qzsdk
@@ -20,7 +22,10 @@ class __PropertyList;
 namespace qz {
 
 class Container;
+class PluginPlacement;
+class __TextIterator;
 class RenderDocPage;
+class ZRVObject;
 struct TransformRecord;
 
 // The content type a node answers when it stands for no container.
@@ -31,6 +36,24 @@ class __ContentNode {
     virtual ~__ContentNode() = default;
     virtual bool isNull() const = 0;
     virtual int getContentType() const = 0;
+    virtual const PluginPlacement* getPluginPlacement() const = 0;
+    // The records are new for each call and outlive the node.
+    virtual std::shared_ptr<ImageData> getImageData() const = 0;
+    virtual std::shared_ptr<ImageData> getBackgroundImageData() const = 0;
+    virtual std::shared_ptr<qzsdk::IResource> getResource(qzsdk::SymbolID id) const = 0;
+    virtual const ZRVObject* getZRVObject() const = 0;
+    // Built on the first call and kept in the node.
+    virtual const std::vector<ContentLinkInfo>& getLinks() = 0;
+    virtual const TableRowInfo& getTableRowInfo() = 0;
+    virtual std::shared_ptr<TableContentInfo> getTableContentInfo() const = 0;
+    virtual std::shared_ptr<TableViewerButtonInfo> getTableViewerButtonInfo() const = 0;
+    virtual std::shared_ptr<TableAffordancePageButtonInfo> getTableAffordancePageButtonInfo()
+        const = 0;
+    // Level 0: the lines of a text content or list item; level 1: one text line. Empty for
+    // other kinds and when there is no line.
+    virtual std::shared_ptr<__TextIterator> getTextIterator(int level, int mode) const = 0;
+    // The start of the first line of the node's text; empty when it has none.
+    virtual qzsdk::Position getFirstTextPosition() const = 0;
     virtual bool isVirtualPanelEnabled(int key) const = 0;
     virtual bool hasVirtualPanel() const = 0;
     virtual bool hasZoomInAction() const = 0;
@@ -57,6 +80,20 @@ class ContentNodeImpl : public __ContentNode {
 
     bool isNull() const override { return container_ == nullptr; }
     int getContentType() const override;
+    const PluginPlacement* getPluginPlacement() const override;
+    std::shared_ptr<ImageData> getImageData() const override;
+    std::shared_ptr<ImageData> getBackgroundImageData() const override;
+    std::shared_ptr<qzsdk::IResource> getResource(qzsdk::SymbolID id) const override;
+    const ZRVObject* getZRVObject() const override;
+    // Plug-in links; text and inline-picture links are not collected.
+    const std::vector<ContentLinkInfo>& getLinks() override;
+    const TableRowInfo& getTableRowInfo() override;
+    std::shared_ptr<TableContentInfo> getTableContentInfo() const override;
+    std::shared_ptr<TableViewerButtonInfo> getTableViewerButtonInfo() const override;
+    std::shared_ptr<TableAffordancePageButtonInfo> getTableAffordancePageButtonInfo()
+        const override;
+    std::shared_ptr<__TextIterator> getTextIterator(int level, int mode) const override;
+    qzsdk::Position getFirstTextPosition() const override;
     bool isVirtualPanelEnabled(int key) const override;
     bool hasVirtualPanel() const override;
     bool hasZoomInAction() const override;
@@ -80,6 +117,18 @@ class ContentNodeImpl : public __ContentNode {
   private:
     std::shared_ptr<const RenderDocPage> page_;
     Container* container_;
+    std::vector<ContentLinkInfo> links_;
+    TableRowInfo rowInfo_;
+    bool linksBuilt_ = false;
+    bool rowInfoBuilt_ = false;
+    // The node's text range (character indexes of the paragraph) and whether its text begins
+    // and ends where its content does.
+    int32_t rangeStart_ = 0;
+    int32_t rangeEnd_ = 0;
+    bool hasRange_ = false;
+    bool rangeFromLine_ = false;
+    bool includesStart_ = true;
+    bool includesEnd_ = true;
 };
 
 class ContainerIterator {

@@ -250,6 +250,7 @@ void RenderDocPage::setLayoutResults(const LayoutResult& result) {
     layoutCount_ = result.getUpperCount();
     layoutValueC_ = result.getLowerCount();
     collectPagePositions();
+    computeContentInsets();
     updateBackgrounds();
 }
 

@@ -182,6 +182,8 @@ Container* RenderDocPage::getFirstContentContainer() const {
 }
 
 bool RenderDocPage::isGrayscalePage() const {
+    const std::shared_ptr<ViewportContext> viewport = getViewportContext();
+    if ((viewport && viewport->color) || showsColorDecorations()) return false;
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (grayscaleCache_ < 0) {
         grayscaleCache_ = !usesColor() && findFirstColoredDescendant(this) == nullptr ? 1 : 0;
@@ -337,25 +339,50 @@ void RenderDocPage::reportMissingResource(AtomicWorkHead& queue, const std::stri
     AtomicWorkList::push(queue, new MissingResourceItem(name));
 }
 
-bool RenderDocPage::isWaitingForResource(const std::string& name) {
-    std::lock_guard<std::mutex> lock(missingLock_);
+namespace {
+
+// The book's answer for the resource: 0 available, 1 not yet; other answers decide nothing.
+int pageResourceState(const qzsdk::IDigitalBook* book, const std::string& name) {
+    auto* mutableBook = const_cast<qzsdk::IDigitalBook*>(book);
+    return mutableBook != nullptr ? mutableBook->getResourceState(name.c_str()) : -1;
+}
+
+}  // namespace
+
+void RenderDocPage::drainMissingResources() {
     for (AtomicWorkItem* item = AtomicWorkList::takeAll(missingQueue_.head); item != nullptr;) {
         AtomicWorkItem* next = item->next;
         missingResources_.insert(static_cast<MissingResourceItem*>(item)->name);
         delete item;
         item = next;
     }
-    return !name.empty() && missingResources_.count(name) != 0;
+}
+
+bool RenderDocPage::isWaitingForResource(const std::string& name) {
+    std::lock_guard<std::mutex> lock(missingLock_);
+    drainMissingResources();
+    if (!name.empty()) return missingResources_.count(name) != 0;
+    const qzsdk::IDigitalBook* book = getDigitalBook();
+    return std::any_of(missingResources_.begin(), missingResources_.end(),
+                       [book](const std::string& n) { return pageResourceState(book, n) == 0; });
+}
+
+void RenderDocPage::refreshMissingResources() {
+    std::lock_guard<std::mutex> lock(missingLock_);
+    drainMissingResources();
+    const qzsdk::IDigitalBook* book = getDigitalBook();
+    std::erase_if(missingResources_,
+                  [book](const std::string& n) { return pageResourceState(book, n) == 0; });
 }
 
 bool RenderDocPage::hasMissingResources() {
-    isWaitingForResource(std::string());
+    refreshMissingResources();
     std::lock_guard<std::mutex> lock(missingLock_);
     return !missingResources_.empty();
 }
 
 std::vector<std::string> RenderDocPage::listMissingResources() {
-    isWaitingForResource(std::string());
+    refreshMissingResources();
     std::lock_guard<std::mutex> lock(missingLock_);
     return std::vector<std::string>(missingResources_.begin(), missingResources_.end());
 }

@@ -3,6 +3,7 @@
 // its content type and its place in the container visitor.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -33,9 +34,12 @@ class ContainerIterator;
 
 class __AbstractCanvas;
 class ContentFlowIterator;
+class DecorationInfoMapImpl;
 class Icon;
 class PageEventTarget;
 class PageStateSet;
+class PaginationLayoutPolicy;
+class RenderDocPage;
 class RenderOptions;
 class RenderDocSection;
 class __TextWrapper;
@@ -168,21 +172,108 @@ class ButtonContainer : public FixedFrameContent {
     bool tintIcon_ = false;
 };
 
+// Lays its content out at a design size and scales it uniformly into the space its parent
+// offers.
 class Scale2FitContainer : public FlexContainer {
   public:
     using FlexContainer::FlexContainer;
     ~Scale2FitContainer() override = default;
     bool acceptsCoordinatePositions() const override { return true; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    void applyProperties(Container* parent,
+                         const std::shared_ptr<RenderPropertyList>& style) override;
+    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                          const std::shared_ptr<ContentFlowIterator>& flow) override;
+    // The natural size; the container shows it scaled into the offered size. An axis with no
+    // offered size yet (before the first layout) keeps its natural extent.
+    void setSize(float width, float height) override;
+    double getTotalScale() const override;
+    GenericMatrix33<double> getTransformToParent(bool withPanZoom, bool flag) const override;
+    void registerOrdinal(std::vector<OrdinalEntry>& table) const override;
+    using Container::shareScaleGroup;
+    // Every scale-to-fit sibling (this one included) takes a copy of the list as its group.
+    void shareScaleGroup(const std::vector<OrdinalEntry>& list);
+    std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override;
+    // A point as a coordinate position in percent of the natural size.
+    bool getPositionForPoint(const Point& point, qzsdk::Position& position) const override;
+
+    double getScale() const { return scale_; }
+    bool isPanZoomEnabled() const { return panZoomEnabled_; }
+    bool isRefitLocked() const { return refitLocked_; }
+    // Layout then never widens the design size.
+    void setRefitLocked(bool locked) { refitLocked_ = locked; }
+    std::vector<OrdinalEntry> getScaleGroup() const;
+
+  private:
+    // One design-size layout of the flow; it ends with setSize, which computes the scale.
+    LayoutResult layoutAtDesignSize(const std::shared_ptr<LayoutContext>& context,
+                                    const std::shared_ptr<ContentFlowIterator>& flow, bool loose);
+
+    double scale_ = 1.0;
+    mutable std::vector<OrdinalEntry> scaleGroup_;
+    bool panZoomEnabled_ = false;
+    bool refitLocked_ = false;
+    mutable std::mutex scaleGroupMutex_;
 };
 
+// Shows the offered space as a window onto its content, which the reader pans through,
+// optionally resting at page stops.
 class ScrollContainer : public FlexContainer {
   public:
-    using FlexContainer::FlexContainer;
+    // A rest position of the view.
+    struct PageStop {
+        float x = 0.0f;
+        float y = 0.0f;
+        double zoom = 1.0;
+    };
+
+    // The paging text of the page's section ("always", "portrait", "landscape"): the source
+    // answers kPagingRead with the text, kPagingUnreadable when the section has none that can
+    // be read, kPagingUnknown when the section cannot be looked up.
+    static constexpr int kPagingUnknown = -1;
+    static constexpr int kPagingUnreadable = 0;
+    static constexpr int kPagingRead = 1;
+    using PagingTextSource = std::function<int(const RenderDocPage& page, std::string& text)>;
+    // Installed by the render session; without it the stops are never rebuilt.
+    static void setPagingTextSource(PagingTextSource source);
+
+    explicit ScrollContainer(std::shared_ptr<const RenderPropertyList> propertyList);
     ~ScrollContainer() override = default;
     int getContentType() const override { return 1; }
     bool isInScrollContainer() const override { return true; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    bool alignChild(Container* child, float availableWidth, float availableHeight,
+                    qzsdk::SymbolID axis, float* dx, float* dy) override;
+    void applyProperties(Container* parent,
+                         const std::shared_ptr<RenderPropertyList>& style) override;
+    LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                          const std::shared_ptr<ContentFlowIterator>& flow) override;
+    // Shows at most the offered size of the natural size.
+    void setSize(float width, float height) override;
+    EventResult hitTestComponent(const LocationEvent& event, const Point& point) override;
+    void onLayoutComplete(int zoom) override;
+
+    bool isScrollActive() const { return scrollActive_; }
+    int getGestureState() const { return gestureState_; }
+    const std::vector<PageStop>& getPageStops() const { return pageStops_; }
+
+  private:
+    static PagingTextSource& pagingTextSource();
+    void rebuildPageStops(double zoom);
+    // The stop nearest the view's vertical offset and its signed distance; stop 0 at distance
+    // 0 without stops.
+    std::pair<size_t, double> findNearestStop() const;
+    EventResult answerWithStops(const LocationEvent& event, const Point& point);
+
+    bool scrollActive_ = false;
+    int gestureState_ = 1;
+    float dragDx_ = 0.0f;
+    float dragDy_ = 0.0f;
+    std::vector<PageStop> pageStops_;
 };
 
 // The root container of one laid-out page: its section, the page-state set that holds it, the
@@ -342,15 +433,28 @@ class RenderDocPage : public StandardContainer {
     // The container that carries the page's main content; null when none.
     Container* getFirstContentContainer() const;
     void collectPanelCandidates(std::vector<Container*>& out) const;
+    // The insets of the main content from the page's edges (left, top, right, bottom), taken
+    // once when the layout finishes the page; false while unset (no content container).
+    void computeContentInsets();
+    bool getContentInsets(std::array<float, 4>& insets) const;
     // Neither the page nor a descendant paints colour (decided once).
     bool isGrayscalePage() const;
     bool hasChapterNote() const;
+    // The decorations that fall on the page: a shared copy (empty until built); built on
+    // first request (empty without a renderer); dropped until built again.
+    std::shared_ptr<DecorationInfoMapImpl> getDecorationMap() const;
+    std::shared_ptr<DecorationInfoMapImpl> buildDecorationMap();
+    void releaseDecorationMap();
+    // The page shows colour through its colour theme or its decorations.
+    bool showsColorDecorations() const;
     // Resources the page's renderers found missing. Any thread may report; the page drains
     // the reports when asked.
     static void reportMissingResource(AtomicWorkHead& queue, const std::string& name);
     AtomicWorkHead& getMissingQueue() { return missingQueue_.head; }
     bool isWaitingForResource(const std::string& name);
     bool hasMissingResources();
+    // Drops the names whose resources have become available.
+    void refreshMissingResources();
     // Copies of the names, in order: they stay valid whatever the page later drops.
     std::vector<std::string> listMissingResources();
     // The first page of the next section (forward), or the last page of the previous one;
@@ -370,6 +474,8 @@ class RenderDocPage : public StandardContainer {
     std::shared_ptr<ContainerIterator> getContainerIterator(Container* start) const;
   private:
     void applyPageProperties();
+    // Moves the reported names into the set; the caller holds missingLock_.
+    void drainMissingResources();
     // Chinese and Japanese pages: the paddings grow so that lines hold whole characters (and
     // vertical Japanese columns whole characters too); false for other languages.
     bool fitPaddingsToGrid();
@@ -408,6 +514,10 @@ class RenderDocPage : public StandardContainer {
     MissingQueue missingQueue_;
     std::mutex missingLock_;
     std::set<std::string> missingResources_;
+    std::array<float, 4> contentInsets_{};
+    bool contentInsetsValid_ = false;
+    mutable std::mutex decorationMutex_;
+    std::shared_ptr<DecorationInfoMapImpl> decorationMap_;
     mutable std::mutex cacheMutex_;
     mutable int8_t grayscaleCache_ = -1;
     mutable int8_t chapterNoteCache_ = -1;

@@ -1,11 +1,18 @@
 // The section page cache's queue: the eviction pass's allowed distance, pins and placeholders,
-// the section a lookup works on, and removing pinned sections.
+// the section a lookup works on, removing pinned sections, the layouts evicted sections give
+// back, the section the renderer shows, laying sections out on request, and the section-wide
+// invalidations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/PersistentPageCache.h"
+#include "qz/render/resources/DecorationInfoMap.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/tests/PagedBook.h"
@@ -93,6 +100,141 @@ TEST_F(SectionPageCacheTest, PinsKeepSectionsAndPlaceholdersAreFilled) {
     EXPECT_EQ(cachedChapters(), (std::vector<int>{7, 6}));
     EXPECT_TRUE(cache_->removeSection(book_.section(7), true));
     EXPECT_FALSE(cache_->removeSection(book_.section(7), true)) << "already gone";
+}
+
+
+TEST_F(SectionPageCacheTest, EvictedSectionsGiveTheirLayoutsBackAndKeepTheirPages) {
+    std::vector<std::shared_ptr<PageStateSet>> firsts;
+    for (int chapter = 1; chapter <= 6; ++chapter) {
+        firsts.push_back(cache_->getFirstPageState(
+            makeRenderSection(&book_.renderer(), book_.section(chapter)), true));
+        ASSERT_NE(firsts.back(), nullptr);
+    }
+    // Without a current page the three entries nearest the front stay.
+    EXPECT_EQ(cachedChapters(), (std::vector<int>{6, 5, 4}));
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        SCOPED_TRACE(chapter);
+        EXPECT_EQ(firsts[static_cast<size_t>(chapter - 1)]->getLoadState(),
+                  PageStateSet::kUnloaded);
+        auto kept = cache_->getPersistentCache()->findSection(book_.section(chapter));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->pageCount(), 1u);
+    }
+    EXPECT_EQ(firsts[5]->getLoadState(), PageStateSet::kLoaded);
+    // A restored section lays its page out again from the record.
+    EXPECT_TRUE(cache_->restoreFromPersistent(book_.section(1)));
+    auto restored = cache_->getFirstPageState(
+        makeRenderSection(&book_.renderer(), book_.section(1)), false);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_NE(restored->getPage(true), nullptr);
+}
+
+TEST_F(SectionPageCacheTest, EvictionKeepsTheSectionsNearThePageShown) {
+    ASSERT_TRUE(book_.renderer().goToSection(book_.section(6)));
+    const auto& cache = book_.renderer().getPageCache();
+    for (int chapter = 1; chapter <= 12; ++chapter) {
+        SectionPageCacheData entry = entryFor(chapter);
+        cache->addSection(entry, false);
+    }
+    std::set<int> kept;
+    cache->forEachSection([&](const SectionPageCacheData& entry) {
+        for (int c = 1; c <= 12; ++c) {
+            if (book_.section(c) == entry.sectionId) kept.insert(c);
+        }
+    });
+    EXPECT_EQ(kept, (std::set<int>{4, 5, 6, 7, 8, 12})) << "within two of the shown section, "
+                                                          "and the one added last";
+}
+
+// Lays sections out on request and counts the requests.
+class CountingLayouter : public SectionLayoutRequester {
+  public:
+    explicit CountingLayouter(bool succeed) : succeed_(succeed) {}
+    SectionPageCacheEntry layoutSection(DocRenderImpl* renderer, uint32_t sectionId) override {
+        ++calls;
+        SectionPageCacheEntry entry;
+        entry.sectionId = sectionId;
+        if (succeed_) entry.section = made = makeRenderSection(renderer, sectionId);
+        return entry;
+    }
+    int calls = 0;
+    std::shared_ptr<RenderDocSection> made;
+
+  private:
+    bool succeed_;
+};
+
+TEST_F(SectionPageCacheTest, SectionsNeitherCachedNorKeptAreLaidOutOnRequest) {
+    auto layouter = std::make_shared<CountingLayouter>(true);
+    cache_->setSectionLayoutRequester(layouter);
+    EXPECT_EQ(cache_->getSection(book_.section(3), false), nullptr) << "not asked to lay out";
+    EXPECT_EQ(layouter->calls, 0);
+    auto section = cache_->getSection(book_.section(3), true);
+    EXPECT_EQ(layouter->calls, 1);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section, layouter->made);
+    EXPECT_EQ(cache_->getSection(book_.section(3), true), section) << "cached now";
+    EXPECT_EQ(layouter->calls, 1);
+
+    auto failing = std::make_shared<CountingLayouter>(false);
+    cache_->setSectionLayoutRequester(failing);
+    EXPECT_EQ(cache_->getSection(book_.section(4), true), nullptr);
+    EXPECT_EQ(failing->calls, 1);
+}
+
+// One highlight over whatever range is asked.
+class OneHighlight : public IContentDecorationDataProvider {
+  public:
+    size_t getDecorations(const qzsdk::Position& first, const qzsdk::Position& last, uint32_t,
+                          PositionSpan** out) override {
+        ++calls;
+        *out = new PositionSpan[1];
+        (*out)[0].first = first;
+        (*out)[0].last = last;
+        (*out)[0].styleId = 1;
+        return 1;
+    }
+    ReleaseFunction getReleaseFunction() override { return {}; }
+    void setListener(IContentDecorationListener*) override {}
+    void releaseDecorations(PositionSpan* spans, size_t) override { delete[] spans; }
+    int calls = 0;
+};
+
+TEST(SectionPageCacheInvalidation, PagesMeetingTheChangeAreDrawnAgainAndDecorationsRebuilt) {
+    testing::PagedBook book(std::vector<ChapterSize>(2, ChapterSize{6}));
+    book.open(200, 150);
+    OneHighlight highlights;
+    book.renderer().setDecorationProvider(&highlights);
+    const auto sets = book.handChain(1, 2);
+    ASSERT_EQ(sets.size(), 3u);
+    const auto& cache = book.renderer().getPageCache();
+    auto renderedFlags = [&sets]() {
+        std::vector<bool> flags;
+        for (const auto& set : sets) flags.push_back(set->isRendered());
+        return flags;
+    };
+    for (const auto& set : sets) set->setRendered(true);
+    auto changed = std::make_shared<qzsdk::__PositionSet>();
+    changed->add(qzsdk::PositionRange(PagedBook::position(1, 3, 2), qzsdk::ElementOffset::scalar(4)));
+    cache->invalidateRenderingCache(changed);
+    EXPECT_EQ(renderedFlags(), (std::vector<bool>{true, false, true}));
+    cache->invalidateRenderingCache(nullptr);
+    EXPECT_EQ(renderedFlags(), (std::vector<bool>{false, false, false}));
+
+    auto page = sets[1]->getPage(false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getDecorationMap(), nullptr) << "never built by reading";
+    auto map = page->buildDecorationMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->getItems().size(), 1u);
+    EXPECT_EQ(map->getItems()[0].getFirst(), page->getFirstPosition());
+    EXPECT_EQ(page->buildDecorationMap(), map) << "kept";
+    cache->invalidateDecorationMap();
+    EXPECT_EQ(page->getDecorationMap(), nullptr);
+    EXPECT_NE(page->buildDecorationMap(), map);
+    EXPECT_EQ(highlights.calls, 2);
+    book.renderer().setDecorationProvider(nullptr);
+    book.close();
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ class TestDocument : public qz::IDocument {
     bool isFixedFormatBook() override { return false; }
     bool hasGraphicalHighlights() override { return false; }
     void setPaginationCacheDirectory(std::string) override {}
-    const std::string& getPaginationCacheDirectory() const override { return directory_; }
+    std::string getPaginationCacheDirectory() const override { return directory_; }
     bool isRightToLeft() override { return false; }
     bool isSelectionEnabled() const override { return true; }
     bool isFixedLayout() override { return fixedLayout; }

@@ -49,7 +49,7 @@ class HyphenationDocument : public IDocument {
     bool isFixedFormatBook() override { return false; }
     bool hasGraphicalHighlights() override { return false; }
     void setPaginationCacheDirectory(std::string) override {}
-    const std::string& getPaginationCacheDirectory() const override { return folder; }
+    std::string getPaginationCacheDirectory() const override { return folder; }
     bool isRightToLeft() override { return false; }
     bool isSelectionEnabled() const override { return true; }
     bool isFixedLayout() override { return false; }

@@ -495,9 +495,9 @@ TEST_F(TextContentLayoutTest, AnEmbeddedObjectWithoutABuiltContainerIsScaledToFi
     std::unique_ptr<Container> box(content->getFrame().createInlineObjectContainer(
         flow.state.get(), object, nullptr, limits, 0, result));
     ASSERT_NE(box, nullptr);
-    EXPECT_NE(dynamic_cast<Scale2FitContainer*>(box.get()), nullptr);
-    EXPECT_TRUE(box->isLaidOutInline());
-    EXPECT_FALSE(content->isLaidOutInline());
+    auto* fit = dynamic_cast<Scale2FitContainer*>(box.get());
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(fit->isRefitLocked());  // laid out inline: its design size stays
     // The box keeps its width along the text; the book's structure keeps its sizes.
     const qzsdk::PropertyValue fixed = box->getPropertyList()->getProperty(qzSymbol("fixed_width"));
     ASSERT_TRUE(fixed.isNumber());

@@ -1,9 +1,11 @@
 // The section page cache shared by threads: one thread adds, pins and evicts sections while
-// another walks copies of the queue, saves and changes the cache directory.
+// another walks copies of the queue, saves and changes the cache directory; and the document's
+// cache directory read while another thread sets it.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "qz/render/document/PersistentPageCache.h"
@@ -51,6 +53,32 @@ TEST(SectionPageCacheThreadsTest, EntriesChangeWhileAnotherThreadWalksAndSaves) 
     walker.join();
     EXPECT_LE(cache->entryCount(), 8u);
     cache.reset();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SectionPageCacheThreadsTest, TheCacheDirectoryIsReadWhileAnotherThreadSetsIt) {
+    testing::PagedBook book(std::vector<testing::ChapterSize>(2, testing::ChapterSize{1}));
+    book.open(200, 150);
+    char pattern[] = "/tmp/spcdirsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string first = folder + "/first";
+    const std::string second = folder + "/second-with-a-longer-name";
+    std::atomic<bool> done{false};
+    std::thread reader([&]() {
+        size_t seen = 0;
+        while (!done.load()) {
+            const std::string directory = book.document().getPaginationCacheDirectory();
+            seen += directory == first || directory == second || directory.empty() ? 0 : 1;
+        }
+        EXPECT_EQ(seen, 0u) << "every copy is one of the directories set";
+    });
+    for (int round = 0; round < 40; ++round) {
+        book.document().setPaginationCacheDirectory(round % 2 == 0 ? first : second);
+    }
+    done = true;
+    reader.join();
+    book.close();
     std::filesystem::remove_all(folder);
 }
 
