@@ -260,6 +260,9 @@ class DocRenderImpl : public DocumentRender {
                               bool complete, bool partial);
     // The render property list made from the shared layout settings.
     void rebuildRenderProperties();
+    // Panel view is left for the page: it is on, the page is a panel page and the document has
+    // no publisher panels of its own.
+    bool panelViewExitHolds(const DocumentPage& page) const;
     // What a full page render draws over the page: the frame-time graph while frame times are
     // logged, and the built-in render mark while the experience settings ask for it.
     void drawAfterPage(__AbstractCanvas& canvas);

@@ -18,12 +18,14 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/AbstractImageLoader.h"
+#include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/LocationEvent.h"
@@ -301,6 +303,35 @@ TEST(ContentQueries, TheFixedSizeOfAScaleToFitElementAndTheBooksObjects) {
     EXPECT_EQ(renderer->getImage(book.symbol("fitted"), false), nullptr);
 }
 
+// A built-in icon that notes where it is drawn.
+class MarkIcon : public Icon {
+  public:
+    void draw(__AbstractCanvas&, float x, float y) override { drawnAt.push_back(Point{x, y}); }
+    static bool install(uint32_t index, std::shared_ptr<Icon> icon) {
+        return cacheBuiltinIcon(index, std::move(icon));
+    }
+    std::vector<Point> drawnAt;
+};
+
+TEST_F(PageDrawingTest, TheRenderMarkIsDrawnWhileTheExperienceSettingsAskForIt) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    auto mark = std::make_shared<MarkIcon>();
+    ASSERT_TRUE(MarkIcon::install(14, mark));
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_TRUE(mark->drawnAt.empty()) << "off by default";
+    ExperienceSettings marked = *renderer.getExperienceSettings();
+    marked.iconSwitch = true;
+    ASSERT_EQ(renderer.setExperienceSettings(marked), 1001);
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    ASSERT_EQ(mark->drawnAt.size(), 1u);
+    // A twentieth of an inch from the corner.
+    const float inset = 0.05f * static_cast<float>(renderer.getLayoutSettings()->dpi);
+    EXPECT_FLOAT_EQ(mark->drawnAt[0].x, inset);
+    EXPECT_FLOAT_EQ(mark->drawnAt[0].y, inset);
+    clearIconCache();
+}
+
 // Pixels of the canvas in the colour (RGB24).
 int pixelsOfColour(__AbstractCanvas& canvas, uint32_t rgb) {
     auto* cairoCanvas = dynamic_cast<__CairoCanvas*>(&canvas);
@@ -378,6 +409,41 @@ TEST_F(PageDrawingTest, SettingsReachTheRendererAndItsObservers) {
     EXPECT_EQ(observer.heard.front(), "before relayout");
     EXPECT_EQ(observer.heard.back(), "relaid out");
     renderer.removeNavigationHandler(&observer);
+}
+
+TEST_F(PageDrawingTest, PendingStylesAndTheEditingSwitchComeWithLayoutSettings) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    auto set = renderer.getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(set->isRendered());
+
+    // Styles alone change no layout: they are stored and the page is drawn again.
+    auto highlight = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    auto underline = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    LayoutSettings styled = *renderer.getLayoutSettings();
+    styled.styleOverrides = std::make_shared<StyleOverrideList>(StyleOverrideList{
+        {StyleStorage::kHighlightKind, highlight}, {0, nullptr},
+        {StyleStorage::kUnderlineKind, underline}});
+    EXPECT_EQ(renderer.setLayoutSettings(styled), 1001);
+    auto storage = StyleStorage::get(renderer.getDocument(), false);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->getStyle(StyleStorage::kHighlightKind), highlight);
+    EXPECT_EQ(storage->getStyle(StyleStorage::kUnderlineKind), nullptr) << "after the empty entry";
+    EXPECT_FALSE(set->isRendered());
+
+    // A change of layout keeps the settings without their pending styles and takes the
+    // editing switch.
+    LayoutSettings editing = styled;
+    editing.switchH = true;
+    editing.pageHeight.assign(140);
+    EXPECT_EQ(renderer.setLayoutSettings(editing), 1001);
+    EXPECT_TRUE(renderer.isEditingEnabled());
+    EXPECT_FALSE(renderer.getLayoutSettings()->styleOverrides);
+    editing.switchH = false;
+    editing.pageHeight.assign(150);
+    EXPECT_EQ(renderer.setLayoutSettings(editing), 1001);
+    EXPECT_FALSE(renderer.isEditingEnabled());
 }
 
 TEST_F(PageDrawingTest, MarginsLeaveTooNarrowAColumnForTheFontSize) {
