@@ -8,6 +8,7 @@
 #include "qz/render/resources/ResourceProxy.h"
 #include "qz/render/session/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
 #include "qzsdk/PropertyValue.h"
 #include "qzsdk/SymbolIDs.h"
 

@@ -155,8 +155,7 @@ std::shared_ptr<RenderDocPage> ContainerVisitorHandleEvent::subPageOf(const Cont
                                                                      qzsdk::ElementID element) {
     const auto* page = dynamic_cast<const RenderDocPage*>(c.getRootContainer());
     std::shared_ptr<PageStateSet> set = page ? page->getPageState() : nullptr;
-    if (!set || !set->hasSubPage(static_cast<uint32_t>(element), 0)) return nullptr;
-    return set->getSubPage(static_cast<uint32_t>(element), 0);
+    return set ? set->getSubPage(static_cast<uint32_t>(element), 0) : nullptr;
 }
 
 void ContainerVisitorHandleEvent::handlePanZoomViewer(const Container& c) {

@@ -332,22 +332,32 @@ TEST_F(PageDrawingTest, TheRenderMarkIsDrawnWhileTheExperienceSettingsAskForIt) 
     clearIconCache();
 }
 
-// Pixels of the canvas in the colour (RGB24).
-int pixelsOfColour(__AbstractCanvas& canvas, uint32_t rgb) {
+// Pixels of the canvas inside the rectangle (left and top included) whose colour passes the
+// test (RGB24); -1 for a canvas that is not a Cairo canvas.
+template <typename Test>
+int pixelsInside(__AbstractCanvas& canvas, int left, int top, int right, int bottom, Test test) {
     auto* cairoCanvas = dynamic_cast<__CairoCanvas*>(&canvas);
     if (cairoCanvas == nullptr) return -1;
     cairo_surface_t* surface = cairoCanvas->surface();
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    right = std::min(right, cairo_image_surface_get_width(surface));
+    bottom = std::min(bottom, cairo_image_surface_get_height(surface));
     int count = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+    for (int y = std::max(top, 0); y < bottom; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
-            if ((row[x] & 0xFFFFFF) == rgb) ++count;
+        for (int x = std::max(left, 0); x < right; ++x) {
+            if (test(row[x] & 0xFFFFFF)) ++count;
         }
     }
     return count;
+}
+
+// Pixels of the canvas in the colour (RGB24).
+int pixelsOfColour(__AbstractCanvas& canvas, uint32_t rgb) {
+    return pixelsInside(canvas, 0, 0, canvas.width(), canvas.height(),
+                        [rgb](uint32_t pixel) { return pixel == rgb; });
 }
 
 TEST_F(PageDrawingTest, ABoxOfThePageReachesTheCanvasPixels) {
@@ -565,20 +575,8 @@ constexpr double kSampleBottomMargin = 36.0;
 
 // Pixels of the canvas inside the rectangle that are not white (RGB24).
 int inkInside(__AbstractCanvas& canvas, int left, int top, int right, int bottom) {
-    auto* cairoCanvas = dynamic_cast<__CairoCanvas*>(&canvas);
-    if (cairoCanvas == nullptr) return -1;
-    cairo_surface_t* surface = cairoCanvas->surface();
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    int count = 0;
-    for (int y = std::max(top, 0); y < std::min(bottom, cairo_image_surface_get_height(surface)); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = std::max(left, 0); x < std::min(right, cairo_image_surface_get_width(surface)); ++x) {
-            if ((row[x] & 0xFFFFFF) != 0xFFFFFF) ++count;
-        }
-    }
-    return count;
+    return pixelsInside(canvas, left, top, right, bottom,
+                        [](uint32_t pixel) { return pixel != 0xFFFFFF; });
 }
 
 // The page's paddings are the layout settings' margins, and no ink falls into them (a glyph's
