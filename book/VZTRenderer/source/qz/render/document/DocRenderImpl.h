@@ -118,8 +118,7 @@ class DocRenderImpl : public DocumentRender {
     bool isMarginTooNarrow() const;
     // The fixed width and height of a scale-to-fit element: 1001, or 1005 for another element
     // or a size below one pixel.
-    int getFixedWidthHeightOfContent(qzsdk::SymbolID elementId, float& width,
-                                     float& height) const;
+    int getFixedWidthHeightOfContent(qzsdk::SymbolID elementId, float& width, float& height) const;
     // The image proxy of a resource at full scale, loaded now or (preload) requested; null
     // while the renderer has no image manager.
     std::shared_ptr<ImageResourceProxy> getImage(qzsdk::SymbolID resourceId, bool preload) const;

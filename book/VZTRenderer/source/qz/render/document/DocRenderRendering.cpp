@@ -46,7 +46,8 @@ FrameTimeRing& frameTimes() {
 }
 
 void drawRenderMark(__AbstractCanvas& canvas, int dpi) {
-    std::shared_ptr<Icon> icon = Icon::getBuiltinIcon(kRenderMarkIcon, canvas.graphicsContext().type());
+    std::shared_ptr<Icon> icon =
+        Icon::getBuiltinIcon(kRenderMarkIcon, canvas.graphicsContext().type());
     if (!icon) return;
     const float at = kRenderMarkInset * static_cast<float>(dpi);
     std::lock_guard<std::mutex> lock(icon->mutex());
@@ -131,7 +132,8 @@ void DocRenderImpl::drawAfterPage(__AbstractCanvas& canvas) {
         std::lock_guard<std::mutex> lock(frameTimeLock());
         frameTimes().recordAndDraw(canvas);
     }
-    if (shared_->experienceSettings->iconSwitch) drawRenderMark(canvas, shared_->layoutSettings->dpi);
+    if (shared_->experienceSettings->iconSwitch)
+        drawRenderMark(canvas, shared_->layoutSettings->dpi);
 }
 
 int DocRenderImpl::renderPageRegion(const Rectangle& source, const Rectangle& target) {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "model/Structure.h"
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
@@ -15,7 +16,6 @@
 #include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/HitTestVisitors.h"
 #include "qz/render/tree/StandardContainerKinds.h"
-#include "model/Structure.h"
 
 namespace qz {
 
@@ -152,7 +152,7 @@ void ContainerVisitorHandleEvent::handleVirtualPanel(const Container& c, PageEve
 }
 
 std::shared_ptr<RenderDocPage> ContainerVisitorHandleEvent::subPageOf(const Container& c,
-                                                                     qzsdk::ElementID element) {
+                                                                      qzsdk::ElementID element) {
     const auto* page = dynamic_cast<const RenderDocPage*>(c.getRootContainer());
     std::shared_ptr<PageStateSet> set = page ? page->getPageState() : nullptr;
     return set ? set->getSubPage(static_cast<uint32_t>(element), 0) : nullptr;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Structure.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/AbstractImageLoader.h"
 #include "qz/render/content/Icon.h"
@@ -35,7 +36,6 @@
 #include "qz/render/tree/ContentNodes.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/tests/RecordingCanvas.h"
-#include "model/Structure.h"
 
 namespace qz {
 namespace {
@@ -432,9 +432,10 @@ TEST_F(PageDrawingTest, PendingStylesAndTheEditingSwitchComeWithLayoutSettings) 
     auto highlight = std::make_shared<qzsdk::__PropertyList>(nullptr);
     auto underline = std::make_shared<qzsdk::__PropertyList>(nullptr);
     LayoutSettings styled = *renderer.getLayoutSettings();
-    styled.styleOverrides = std::make_shared<StyleOverrideList>(StyleOverrideList{
-        {StyleStorage::kHighlightKind, highlight}, {0, nullptr},
-        {StyleStorage::kUnderlineKind, underline}});
+    styled.styleOverrides = std::make_shared<StyleOverrideList>(
+        StyleOverrideList{{StyleStorage::kHighlightKind, highlight},
+                          {0, nullptr},
+                          {StyleStorage::kUnderlineKind, underline}});
     EXPECT_EQ(renderer.setLayoutSettings(styled), 1001);
     auto storage = StyleStorage::get(renderer.getDocument(), false);
     ASSERT_NE(storage, nullptr);
