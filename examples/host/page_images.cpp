@@ -60,6 +60,19 @@ bool drawAndWrite(qz::DocumentRender& renderer, const std::string& file) {
     return true;
 }
 
+// The margins a reader sets around the text, in points: the same share of the page at every
+// resolution.
+constexpr double kSideMarginPoints = 24.0;
+constexpr double kTopMarginPoints = 30.0;
+constexpr double kBottomMarginPoints = 36.0;
+
+void setReaderMargins(qz::LayoutSettings& layout) {
+    layout.setMargin(qz::Margin::Left, kSideMarginPoints, qz::SettingUnit::Points);
+    layout.setMargin(qz::Margin::Right, kSideMarginPoints, qz::SettingUnit::Points);
+    layout.setMargin(qz::Margin::Top, kTopMarginPoints, qz::SettingUnit::Points);
+    layout.setMargin(qz::Margin::Bottom, kBottomMarginPoints, qz::SettingUnit::Points);
+}
+
 int walkPages(qz::DocumentRender& renderer, const std::string& folder) {
     // A book whose pagination lays out no page has nothing to write; that is not a failure
     // of drawing.
@@ -89,6 +102,7 @@ int writePageImages(qz::IDocument& document, const PageSize& size, const std::st
     layout.pageWidth.assign(size.width);
     layout.pageHeight.assign(size.height);
     layout.dpi = size.dpi;
+    setReaderMargins(layout);
     qz::DocumentRender* renderer = nullptr;
     const int made = document.createDocumentRender(layout, qz::RenderSettings(),
                                                    qz::ExperienceSettings(), &renderer);

@@ -22,11 +22,13 @@
 namespace qzsdk {
 class IDigitalBook;
 class IReadingOrder;
+class IStructure;
 }  // namespace qzsdk
 
 namespace qz {
 
 class EditingHelper;
+class ImageResourceProxy;
 class PageStateSet;
 namespace Edit {
 class IEdit;
@@ -152,7 +154,7 @@ class DocRenderImpl : public DocumentRender {
     bool getPageComponentSize(float& width, float& height) const;
     bool getPageComponentSizeRounded(int& width, int& height) const;
     int getPageStatus(bool documentEnds, int mode, bool own) override;
-    bool isFixedLayout() const;
+    bool isFixedLayout() const override;
     bool isDebugOverlayOn() const;
     // The page's four insets; 1009 for books that pop up continuously, 1005 while the page
     // shown has none (pages keep no insets here).
@@ -160,6 +162,14 @@ class DocRenderImpl : public DocumentRender {
     // Whether the text column left between the margins is too narrow for the font size
     // (never for Chinese and Japanese books).
     bool isMarginTooNarrow() const;
+    // The fixed width and height of a scale-to-fit element: 1001, or 1005 for another element
+    // or a size below one pixel.
+    int getFixedWidthHeightOfContent(qzsdk::SymbolID elementId, float& width, float& height) const;
+    // The image proxy of a resource at full scale, loaded now or (preload) requested; null
+    // while the renderer has no image manager.
+    std::shared_ptr<ImageResourceProxy> getImage(qzsdk::SymbolID resourceId, bool preload) const;
+    // Whether the book's content holds the object of that id (handed out in out).
+    bool hasBookContent(qzsdk::SymbolID id, std::shared_ptr<qzsdk::IStructure>& out) const;
 
     qzsdk::IDigitalBook* getDigitalBook() const;
     std::shared_ptr<LayoutSettings> getLayoutSettings() const { return shared_->layoutSettings; }
@@ -319,6 +329,12 @@ class DocRenderImpl : public DocumentRender {
                               bool complete, bool partial);
     // The render property list made from the shared layout settings.
     void rebuildRenderProperties();
+    // Panel view is left for the page: it is on, the page is a panel page and the document has
+    // no publisher panels of its own.
+    bool panelViewExitHolds(const DocumentPage& page) const;
+    // What a full page render draws over the page: the frame-time graph while frame times are
+    // logged, and the built-in render mark while the experience settings ask for it.
+    void drawAfterPage(__AbstractCanvas& canvas);
 
     float inlineSizeStep_ = -1.0f;
     std::shared_ptr<SharedRenderState> shared_;

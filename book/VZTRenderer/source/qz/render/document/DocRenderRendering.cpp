@@ -3,14 +3,17 @@
 // canvas it draws into.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "qz/graphics/CairoCanvas.h"
+#include "qz/render/content/Icon.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/RenderSupport.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
@@ -23,8 +26,32 @@ constexpr int kRenderNoPage = 1002;
 constexpr int kRenderAgain = 1003;
 constexpr int kRenderFailed = 1005;
 
+// The built-in mark drawn over pages while the experience settings' icon switch is set.
+constexpr uint32_t kRenderMarkIcon = 14;
+// Its place from the page's top-left corner, in inches.
+constexpr float kRenderMarkInset = 0.05f;
+
 bool panZoomActive(const std::shared_ptr<RenderDocPage>& page) {
     return page && page->isPanZoomBusy();
+}
+
+// The frame times of every renderer of the process, recorded while frame-time logging is on.
+std::mutex& frameTimeLock() {
+    static std::mutex lock;
+    return lock;
+}
+FrameTimeRing& frameTimes() {
+    static FrameTimeRing ring;
+    return ring;
+}
+
+void drawRenderMark(__AbstractCanvas& canvas, int dpi) {
+    std::shared_ptr<Icon> icon =
+        Icon::getBuiltinIcon(kRenderMarkIcon, canvas.graphicsContext().type());
+    if (!icon) return;
+    const float at = kRenderMarkInset * static_cast<float>(dpi);
+    std::lock_guard<std::mutex> lock(icon->mutex());
+    icon->draw(canvas, at, at);
 }
 
 }  // namespace
@@ -76,6 +103,10 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
         return renderPageRegion(settings.region.source, settings.region.target);
     }
     return guardResult([&] {
+        if (shared_->frameTimeLogging) {
+            std::lock_guard<std::mutex> lock(frameTimeLock());
+            frameTimes().startFrame();
+        }
         DocumentPage page = getCurrentPage();
         auto rendered = page.getRenderDocPage();
         if (!rendered) return kRenderNoPage;
@@ -90,9 +121,19 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
             accounting_.active = true;
             accounting_.sum = 0;
         }
+        if (canvas) drawAfterPage(*canvas);
         if (auto set = page.getPageStateSet()) set->setRendered(result == kRenderDone);
         return result;
     });
+}
+
+void DocRenderImpl::drawAfterPage(__AbstractCanvas& canvas) {
+    if (shared_->frameTimeLogging) {
+        std::lock_guard<std::mutex> lock(frameTimeLock());
+        frameTimes().recordAndDraw(canvas);
+    }
+    if (shared_->experienceSettings->iconSwitch)
+        drawRenderMark(canvas, shared_->layoutSettings->dpi);
 }
 
 int DocRenderImpl::renderPageRegion(const Rectangle& source, const Rectangle& target) {

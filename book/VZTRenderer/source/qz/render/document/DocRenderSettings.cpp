@@ -9,6 +9,7 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/PersistentPageCache.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
@@ -38,6 +39,25 @@ constexpr double kNarrowestLine = 1.321;
 
 int32_t viewSide(const OptionalInteger& side) { return side.set ? side.value : 0; }
 
+bool isLandscape(const LayoutSettings& layout) {
+    return viewSide(layout.pageHeight) < viewSide(layout.pageWidth);
+}
+
+// Stores the settings' pending style entries in the document's style storage, in order, up to
+// the first without an id or a style; whether any was stored.
+bool registerPendingStyleEntries(const IDocument* document, const LayoutSettings& layout) {
+    if (!layout.styleOverrides || layout.styleOverrides->empty()) return false;
+    std::shared_ptr<StyleStorage> storage = StyleStorage::get(document, true);
+    if (!storage) return false;
+    bool stored = false;
+    for (const auto& [id, style] : *layout.styleOverrides) {
+        if (id == 0 || !style) break;
+        storage->defineStyle(style, id);
+        stored = true;
+    }
+    return stored;
+}
+
 }  // namespace
 
 void DocRenderImpl::rebuildRenderProperties() {
@@ -66,23 +86,40 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
             afterNavigation(getCurrentPage(), kRelaidOut);
             return kSettingsDone;
         }
+        const bool stylesRegistered = registerPendingStyleEntries(shared_->document, settings);
+        auto copy = std::make_shared<LayoutSettings>(settings);
+        copy->styleOverrides.reset();
         qzsdk::__PropertyList changes(getDigitalBook());
-        if (!settings.toPropertyList(&shared, changes) && !newViewSize) return kSettingsDone;
+        if (!copy->toPropertyList(&shared, changes) && !newViewSize) {
+            if (stylesRegistered) invalidate(qzsdk::__PositionSet());
+            return kSettingsDone;
+        }
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
         if (NavHandlers* list = handlers()) list->onBeforeRelayout(before);
         ++shared_->rootKey.generation;
-        shared_->layoutSettings = std::make_shared<LayoutSettings>(settings);
+        const bool turned = isLandscape(shared) != isLandscape(*copy);
+        shared_->layoutSettings = copy;
         rebuildRenderProperties();
-        const bool changed = selectReadingOrder(settings);
+        const bool changed = selectReadingOrder(*copy);
         if (!before.isEmpty()) {
+            if (turned && panelViewExitHolds(before)) setPanelViewActive(false);
             refreshAfterLayoutChange(changed, false);
         } else {
             resetCaches(shared_->layoutSettings, false);
         }
         afterNavigation(before, kRelaidOut);
+        setEditingEnabled(copy->switchH);
         return kSettingsDone;
     });
+}
+
+bool DocRenderImpl::panelViewExitHolds(const DocumentPage& page) const {
+    if (!panelViewActive_ || page.isEmpty()) return false;
+    IDocument* document = shared_->document;
+    if (document != nullptr && document->hasPublisherPanels()) return false;
+    std::lock_guard<std::recursive_mutex> lock(pageLock_);
+    return page.isPanelPage();
 }
 
 int DocRenderImpl::setRenderSettings(const RenderSettings& settings) {

@@ -72,6 +72,10 @@ class DocumentRender {
     // counts as at its default).
     virtual const RenderSettings* getCurrentRenderSettings() const { return nullptr; }
 
+    // Whether the renderer lays its pages out as fixed pages (the document's own fixed layout,
+    // or a periodical read in its fixed reading order).
+    virtual bool isFixedLayout() const { return false; }
+
     // Whether pages are drawn through page images (a top-level page then draws through its
     // component).
     virtual bool pageImagesEnabled() const { return true; }

@@ -21,7 +21,8 @@ function(qz_render_document_link_books)
       target_link_libraries(${t} PRIVATE storage_test_support fragments_test_support)
     endif()
   endforeach()
-  qz_render_use_device_fonts(render_document_tests render_document_tsan_tests pagination_bench)
+  qz_render_use_device_fonts(render_document_tests render_document_tsan_tests pagination_bench
+                             page_layout_draw_bench)
 endfunction()
 cmake_language(DEFER CALL qz_render_document_link_books)
 

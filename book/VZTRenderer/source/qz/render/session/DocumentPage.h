@@ -113,8 +113,8 @@ class DocumentPage {
     int drawWithOptions(bool progressive, const CanvasTarget& target, bool suppressSecond,
                         bool* complete, bool optionByte);
     // Draws the page through its component renderer (page images; none are made here).
-    int drawComponent(CanvasTarget& target, const RenderOptions& options,
-                      const RenderDocPage& page, bool* complete);
+    int drawComponent(CanvasTarget& target, const RenderOptions& options, RenderDocPage& page,
+                      bool* complete);
     // Draws the page's first picture, the source rectangle of it into the target rectangle.
     int drawImageRegion(const CanvasTarget& target, const Rectangle& source,
                         const Rectangle& destination);

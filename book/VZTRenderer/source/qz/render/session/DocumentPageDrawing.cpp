@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kDrawDone = 1001;
 constexpr int kDrawAnimating = 1003;
+constexpr int kDrawWaiting = 1004;
 constexpr int kDrawFailed = 1005;
 constexpr int kImageContentType = 2;
 // Book trees nest a few levels; the search stops far below any real depth.
@@ -108,14 +109,20 @@ int DocumentPage::drawInto(CanvasTarget& target, const RenderOptions& options, b
     if (complete != nullptr) *complete = true;
     DocRenderImpl* renderer = set_->getRenderer();
     if (renderer != nullptr) target.applyRenderSettings(*renderer->getRenderSettings());
-    return set_->render(*target.canvas, options);
+    const int result = set_->render(*target.canvas, options);
+    // A page laid out while resources were missing is drawn again once they arrive.
+    if (page->hasMissingResources()) {
+        target.redrawLater = true;
+        return kDrawWaiting;
+    }
+    return result;
 }
 
 int DocumentPage::drawComponent(CanvasTarget& target, const RenderOptions& options,
-                                const RenderDocPage& page, bool* complete) {
+                                RenderDocPage& page, bool* complete) {
     (void)options;
-    (void)page;
     (void)complete;
+    if (page.hasMissingResources()) return kDrawWaiting;
     DocRenderImpl* renderer = getRenderer();
     if (renderer != nullptr && renderer->getRenderSettings()->colorTheme && target.canvas) {
         target.canvas->setColorTheme(renderer->getRenderSettings()->colorTheme);

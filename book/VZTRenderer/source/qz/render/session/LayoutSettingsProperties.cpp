@@ -28,6 +28,10 @@ constexpr uint32_t kAlignmentSymbols[] = {qzSymbol("left"), qzSymbol("center"), 
                                           qzSymbol("justify")};
 constexpr uint32_t kMarginNames[] = {qzSymbol("margin_left"), qzSymbol("margin_right"),
                                      qzSymbol("margin_top"), qzSymbol("margin_bottom")};
+// The base style's paddings on the same sides: a reflowable page's paddings inherit them, so
+// the effective margins are the space between the page's edges and its content.
+constexpr uint32_t kMarginPaddingNames[] = {qzSymbol("padding_left"), qzSymbol("padding_right"),
+                                            qzSymbol("padding_top"), qzSymbol("padding_bottom")};
 
 // The property units of the setting units, and back by the unit code kept in a value.
 constexpr PropertyValue::eValueUnits kValueUnits[] = {PropertyValue::px, PropertyValue::point,
@@ -263,7 +267,10 @@ bool LayoutSettings::toPropertyList(const LayoutSettings* p, qzsdk::__PropertyLi
             p && p->getMargin(static_cast<Margin::en>(side), theirs, SettingUnit::Pixels);
         if (p && have == had && (!have || mine == theirs)) continue;
         changed = true;
-        if (have) set(list, kMarginNames[side], measureValue(mine, SettingUnit::Pixels));
+        if (!have) continue;
+        const PropertyValue pixels = measureValue(mine, SettingUnit::Pixels);
+        set(list, kMarginNames[side], pixels);
+        set(list, kMarginPaddingNames[side], pixels);
     }
     // 11. Illustrated layout and large tables.
     if (!p || p->illustratedLayout != illustratedLayout || p->largeTables != largeTables) {

@@ -387,6 +387,8 @@ int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions&
     const auto& page = static_cast<const RenderDocPage&>(container());
     CanvasStateGuard guard(canvas);
     if (page.getPaintFirstChild()) paintBehindFirstChild(canvas, options);
+    // A page whose animations run is drawn in the canvas's plain mode.
+    if (page.isAnimating() && canvas.getMode() == 1) canvas.setMode(0, nullptr);
     if (options.isClipEnabled()) {
         canvas.translate(-page.getPaddingLeft(), -page.getPaddingTop());
     }

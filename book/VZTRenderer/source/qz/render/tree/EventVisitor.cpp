@@ -4,9 +4,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "model/Structure.h"
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/IDocument.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/ContainerSymbols.h"
@@ -31,6 +34,8 @@ constexpr qzsdk::SymbolID kEventActivate = qzSymbol("activate");
 // A pinch: its scale factor decides whether a viewer opens.
 constexpr int32_t kEventPinch = 10;
 constexpr double kEventScaleTolerance = 0.0001;
+// The middle of a page's three tap zones, which the page keeps for itself.
+constexpr int kEventMiddleTapZone = 2;
 
 bool isEnabled(const PropertyValue& v) {
     return v.isSymbol() && v.asUnsignedInt() == csym::kEnabled;
@@ -92,25 +97,65 @@ void ContainerVisitorHandleEvent::visit(const Container& c) {
             handleVirtualPanel(c, *target, action == kEventActivate);
         }
     }
+    const Container* root = c.getRootContainer();
     // A tap on a component is its own; opening a component viewer belongs to the renderer's
     // viewers.
     if (!result_.handled && *c.getRenderComponentRef() != nullptr &&
         event_.getKind() == Event::kTap) {
         result_.handled = 1;
     }
-    if (!result_.handled && c.getDocumentRender() != nullptr) handlePanZoomViewer(c);
+    const DocumentRender* renderer = c.getDocumentRender();
+    if (renderer == nullptr) return;
+    if (root != nullptr && !result_.handled && event_.getKind() == Event::kTap &&
+        allowsTapZones(*renderer)) {
+        const Point at = event_.hasOwnPoint() ? event_.getPoint() : point_;
+        if (ContainerUtils::getTapZone(root, at) == kEventMiddleTapZone) result_.handled = 1;
+    }
+    if (!result_.handled) handlePanZoomViewer(c);
+}
+
+bool ContainerVisitorHandleEvent::allowsTapZones(const DocumentRender& renderer) {
+    IDocument* document = renderer.getDocument();
+    if (document != nullptr && (document->isPeriodical() || document->hasNativeStepview())) {
+        return true;
+    }
+    return renderer.isFixedLayout();
 }
 
 void ContainerVisitorHandleEvent::handleVirtualPanel(const Container& c, PageEventTarget& target,
                                                      bool activates) {
     if (!activates) return;
-    if (c.getStructure()) target.openContentView(c);
-    result_.reference = c.getElementId();
+    // The point as the container's parent sees it, less the container's own placement.
+    const GenericMatrix33<double> toParent =
+        ContainerUtils::getConversionMatrix(&c, c.getParent(), false, false);
+    const Point inPanel{point_.x - static_cast<float>(toParent.m20),
+                        point_.y - static_cast<float>(toParent.m21)};
+    qzsdk::ElementID element = c.getElementId();
+    if (c.getStructure()) {
+        // Panels are keyed by the element id of the container's interactive element.
+        std::shared_ptr<qzsdk::IStructure> interactive =
+            const_cast<Container&>(c).createInteractiveElement();
+        if (interactive) element = interactive->getElementID();
+        std::shared_ptr<RenderDocPage> subPage = subPageOf(c, element);
+        if (subPage) {
+            result_.merge(subPage->hitTestComponent(event_, inPanel));
+        } else {
+            target.openContentView(c);
+        }
+    }
+    result_.reference = element;
     result_.value = 0;
     result_.handled = 1;
     result_.actionStarted = 1;
     result_.hasTarget = 1;
     result_.zoomIn = 1;
+}
+
+std::shared_ptr<RenderDocPage> ContainerVisitorHandleEvent::subPageOf(const Container& c,
+                                                                      qzsdk::ElementID element) {
+    const auto* page = dynamic_cast<const RenderDocPage*>(c.getRootContainer());
+    std::shared_ptr<PageStateSet> set = page ? page->getPageState() : nullptr;
+    return set ? set->getSubPage(static_cast<uint32_t>(element), 0) : nullptr;
 }
 
 void ContainerVisitorHandleEvent::handlePanZoomViewer(const Container& c) {

@@ -1,9 +1,10 @@
 // Delivering a location event to the one container a hit test landed on: its navigation
-// action, its link, its virtual panel, its pan-and-zoom viewer, links in text lines and the
-// page's fuzzy candidate.
+// action, its link, its virtual panel (or the panel's sub-page), the page's tap zones, its
+// pan-and-zoom viewer, links in text lines and the page's fuzzy candidate.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qz/graphics/Geometry.h"
 #include "qz/render/tree/ContainerVisitor.h"
@@ -13,7 +14,9 @@
 
 namespace qz {
 
+class DocumentRender;
 class LocationEvent;
+class RenderDocPage;
 
 // What a page does with the events its containers take; the document page that shows the
 // page answers it.
@@ -50,6 +53,11 @@ class ContainerVisitorHandleEvent : public ContainerVisitorRedirectToSuper {
   private:
     void handleVirtualPanel(const Container& c, PageEventTarget& target, bool activates);
     void handlePanZoomViewer(const Container& c);
+    // A tap in the middle zone of the page stays with the page for periodicals, books read
+    // panel by panel and fixed-layout renderers.
+    static bool allowsTapZones(const DocumentRender& renderer);
+    // The sub-page the page's set keeps for a virtual panel's element; null when none.
+    static std::shared_ptr<RenderDocPage> subPageOf(const Container& c, qzsdk::ElementID element);
 
     const LocationEvent& event_;
     const Point& point_;

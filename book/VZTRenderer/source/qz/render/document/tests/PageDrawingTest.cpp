@@ -11,18 +11,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/Structure.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/AbstractImageLoader.h"
+#include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/PaginationStory.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/LocationEvent.h"
@@ -179,22 +183,181 @@ TEST_F(PageDrawingTest, APageIsDrawnIntoTheRenderersCanvas) {
     EXPECT_EQ(renderer.drawOverlays(), 1005);
 }
 
-// Pixels of the canvas in the colour (RGB24).
-int pixelsOfColour(__AbstractCanvas& canvas, uint32_t rgb) {
+TEST_F(PageDrawingTest, APageWaitingForAMissingResourceIsDrawnAgainLater) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    DocumentPage page = renderer.getCurrentPage();
+    RenderDocPage::reportMissingResource(page.getRenderDocPage()->getMissingQueue(), "pictures");
+    CanvasTarget target(renderer.getCanvas());
+    bool complete = false;
+    EXPECT_EQ(page.drawInto(target, RenderOptions(RenderSettings()), &complete), 1004);
+    EXPECT_TRUE(target.redrawLater);
+    // The renderer leaves such a page unrendered, to be drawn once the resource arrives.
+    EXPECT_EQ(renderer.renderPage(RenderSettings()), 1004);
+    EXPECT_FALSE(page.getPageStateSet()->isRendered());
+}
+
+TEST_F(PageDrawingTest, FrameTimesAreDrawnOverThePageOnlyWhileLogged) {
+    DocRenderImpl& renderer = book_.renderer();
+    auto recording = std::make_shared<qztest::RecordingCanvas>();
+    ASSERT_TRUE(renderer.setCanvas(recording));
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    const size_t pageOnly = recording->calls.size();
+    // The graph needs two timed frames.
+    renderer.setFrameTimeLogging(true);
+    for (int frame = 0; frame < 2; ++frame) {
+        recording->calls.clear();
+        ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    }
+    EXPECT_GT(recording->calls.size(), pageOnly);
+    renderer.setFrameTimeLogging(false);
+    recording->calls.clear();
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_EQ(recording->calls.size(), pageOnly);
+}
+
+// A story book with three structures beside its text, opened as a document with a renderer.
+class StructureBook {
+  public:
+    StructureBook() {
+        char pattern[] = "/tmp/structurebookXXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        dir_ = pattern;
+        std::ofstream(dir_ + "/book.txt", std::ios::binary)
+            << pagetest::storyBookText(pagetest::generatedStory(3))
+            << "structure::{vzt_id: fitted, id: 500, type: container, layout: scale_fit, "
+               "fixed_width: 300, fixed_height: 200}\n"
+               "structure::{vzt_id: flat, id: 501, type: container, layout: scale_fit, "
+               "fixed_width: 300, fixed_height: 0.5}\n"
+               "structure::{vzt_id: boxed, id: 502, type: container, fixed_width: 300, "
+               "fixed_height: 200}\n";
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        EXPECT_EQ(Session::initialize(SessionSettings()), SessionResult::Success);
+        if (qzsdk::BookFactory::getBook((dir_ + "/book.txt").c_str(), book) != 0) return;
+        if (book->getBookContent(content_) != 0) return;
+        if (Session::openDocument(book, &document_) != SessionResult::Success) return;
+        LayoutSettings layout;
+        layout.pageWidth.assign(200);
+        layout.pageHeight.assign(150);
+        DocumentRender* made = nullptr;
+        if (document_->createDocumentRender(layout, RenderSettings(), ExperienceSettings(),
+                                            &made) == SessionResult::Success) {
+            renderer_ = dynamic_cast<DocRenderImpl*>(made);
+        }
+    }
+    ~StructureBook() {
+        if (document_ != nullptr) {
+            if (renderer_ != nullptr) document_->destroyDocumentRender(renderer_);
+            document_->release();
+        }
+        content_.reset();
+        Session::terminate();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    DocRenderImpl* renderer() const { return renderer_; }
+    qzsdk::SymbolID symbol(const char* name) const {
+        qzsdk::SymbolID id = 0;
+        return content_ && content_->lookupSymbol(id, name) == 0 ? id : 0;
+    }
+
+  private:
+    std::string dir_;
+    std::shared_ptr<qzsdk::IBookContent> content_;
+    IDocument* document_ = nullptr;
+    DocRenderImpl* renderer_ = nullptr;
+};
+
+TEST(ContentQueries, TheFixedSizeOfAScaleToFitElementAndTheBooksObjects) {
+    StructureBook book;
+    DocRenderImpl* renderer = book.renderer();
+    ASSERT_NE(renderer, nullptr);
+    std::shared_ptr<qzsdk::IStructure> found;
+    ASSERT_NE(book.symbol("fitted"), 0u);
+    EXPECT_TRUE(renderer->hasBookContent(book.symbol("fitted"), found));
+    EXPECT_NE(found, nullptr);
+    std::shared_ptr<qzsdk::IStructure> none;
+    EXPECT_FALSE(renderer->hasBookContent(987654, none));
+
+    struct Case {
+        const char* name;
+        qzsdk::SymbolID element;
+        int result;
+    };
+    const Case cases[] = {
+        {"a scale-to-fit box", book.symbol("fitted"), 1001},
+        {"less than a pixel high", book.symbol("flat"), 1005},
+        {"a box that is not scale-to-fit", book.symbol("boxed"), 1005},
+        {"an element the book does not hold", 987654, 1005},
+    };
+    for (const Case& c : cases) {
+        float width = -1;
+        float height = -1;
+        EXPECT_EQ(renderer->getFixedWidthHeightOfContent(c.element, width, height), c.result)
+            << c.name;
+        if (c.result == 1001) {
+            EXPECT_EQ(width, 300.0f) << c.name;
+            EXPECT_EQ(height, 200.0f) << c.name;
+        }
+    }
+    // The renderer has no image manager here: no image to hand out.
+    EXPECT_EQ(renderer->getImage(book.symbol("fitted"), false), nullptr);
+}
+
+// A built-in icon that notes where it is drawn.
+class MarkIcon : public Icon {
+  public:
+    void draw(__AbstractCanvas&, float x, float y) override { drawnAt.push_back(Point{x, y}); }
+    static bool install(uint32_t index, std::shared_ptr<Icon> icon) {
+        return cacheBuiltinIcon(index, std::move(icon));
+    }
+    std::vector<Point> drawnAt;
+};
+
+TEST_F(PageDrawingTest, TheRenderMarkIsDrawnWhileTheExperienceSettingsAskForIt) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    auto mark = std::make_shared<MarkIcon>();
+    ASSERT_TRUE(MarkIcon::install(14, mark));
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_TRUE(mark->drawnAt.empty()) << "off by default";
+    ExperienceSettings marked = *renderer.getExperienceSettings();
+    marked.iconSwitch = true;
+    ASSERT_EQ(renderer.setExperienceSettings(marked), 1001);
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    ASSERT_EQ(mark->drawnAt.size(), 1u);
+    // A twentieth of an inch from the corner.
+    const float inset = 0.05f * static_cast<float>(renderer.getLayoutSettings()->dpi);
+    EXPECT_FLOAT_EQ(mark->drawnAt[0].x, inset);
+    EXPECT_FLOAT_EQ(mark->drawnAt[0].y, inset);
+    clearIconCache();
+}
+
+// Pixels of the canvas inside the rectangle (left and top included) whose colour passes the
+// test (RGB24); -1 for a canvas that is not a Cairo canvas.
+template <typename Test>
+int pixelsInside(__AbstractCanvas& canvas, int left, int top, int right, int bottom, Test test) {
     auto* cairoCanvas = dynamic_cast<__CairoCanvas*>(&canvas);
     if (cairoCanvas == nullptr) return -1;
     cairo_surface_t* surface = cairoCanvas->surface();
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    right = std::min(right, cairo_image_surface_get_width(surface));
+    bottom = std::min(bottom, cairo_image_surface_get_height(surface));
     int count = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+    for (int y = std::max(top, 0); y < bottom; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
-            if ((row[x] & 0xFFFFFF) == rgb) ++count;
+        for (int x = std::max(left, 0); x < right; ++x) {
+            if (test(row[x] & 0xFFFFFF)) ++count;
         }
     }
     return count;
+}
+
+// Pixels of the canvas in the colour (RGB24).
+int pixelsOfColour(__AbstractCanvas& canvas, uint32_t rgb) {
+    return pixelsInside(canvas, 0, 0, canvas.width(), canvas.height(),
+                        [rgb](uint32_t pixel) { return pixel == rgb; });
 }
 
 TEST_F(PageDrawingTest, ABoxOfThePageReachesTheCanvasPixels) {
@@ -256,6 +419,42 @@ TEST_F(PageDrawingTest, SettingsReachTheRendererAndItsObservers) {
     EXPECT_EQ(observer.heard.front(), "before relayout");
     EXPECT_EQ(observer.heard.back(), "relaid out");
     renderer.removeNavigationHandler(&observer);
+}
+
+TEST_F(PageDrawingTest, PendingStylesAndTheEditingSwitchComeWithLayoutSettings) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    auto set = renderer.getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(set->isRendered());
+
+    // Styles alone change no layout: they are stored and the page is drawn again.
+    auto highlight = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    auto underline = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    LayoutSettings styled = *renderer.getLayoutSettings();
+    styled.styleOverrides = std::make_shared<StyleOverrideList>(
+        StyleOverrideList{{StyleStorage::kHighlightKind, highlight},
+                          {0, nullptr},
+                          {StyleStorage::kUnderlineKind, underline}});
+    EXPECT_EQ(renderer.setLayoutSettings(styled), 1001);
+    auto storage = StyleStorage::get(renderer.getDocument(), false);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->getStyle(StyleStorage::kHighlightKind), highlight);
+    EXPECT_EQ(storage->getStyle(StyleStorage::kUnderlineKind), nullptr) << "after the empty entry";
+    EXPECT_FALSE(set->isRendered());
+
+    // A change of layout keeps the settings without their pending styles and takes the
+    // editing switch.
+    LayoutSettings editing = styled;
+    editing.switchH = true;
+    editing.pageHeight.assign(140);
+    EXPECT_EQ(renderer.setLayoutSettings(editing), 1001);
+    EXPECT_TRUE(renderer.isEditingEnabled());
+    EXPECT_FALSE(renderer.getLayoutSettings()->styleOverrides);
+    editing.switchH = false;
+    editing.pageHeight.assign(150);
+    EXPECT_EQ(renderer.setLayoutSettings(editing), 1001);
+    EXPECT_FALSE(renderer.isEditingEnabled());
 }
 
 TEST_F(PageDrawingTest, MarginsLeaveTooNarrowAColumnForTheFontSize) {
@@ -370,10 +569,46 @@ void expectGoldenPage(__AbstractCanvas& canvas, const std::string& name) {
         drawn->surface(), kPageChannelTolerance, kPageMaxDifferingPixels);
 }
 
+// The reader's margins of the example host, in points: left and right, top, bottom.
+constexpr double kSampleSideMargin = 24.0;
+constexpr double kSampleTopMargin = 30.0;
+constexpr double kSampleBottomMargin = 36.0;
+
+// Pixels of the canvas inside the rectangle that are not white (RGB24).
+int inkInside(__AbstractCanvas& canvas, int left, int top, int right, int bottom) {
+    return pixelsInside(canvas, left, top, right, bottom,
+                        [](uint32_t pixel) { return pixel != 0xFFFFFF; });
+}
+
+// The page's paddings are the layout settings' margins, and no ink falls into them (a glyph's
+// side bearing may reach a pixel or two past the content box).
+void expectInkInsideMargins(const DocumentPage& page, __AbstractCanvas& canvas, int dpi) {
+    auto rendered = page.getRenderDocPage();
+    ASSERT_NE(rendered, nullptr);
+    const float pixelsPerPoint = static_cast<float>(dpi) / 72.0f;
+    const float side = static_cast<float>(kSampleSideMargin) * pixelsPerPoint;
+    const float top = static_cast<float>(kSampleTopMargin) * pixelsPerPoint;
+    const float bottom = static_cast<float>(kSampleBottomMargin) * pixelsPerPoint;
+    EXPECT_NEAR(rendered->getPaddingLeft(), side, 0.01f);
+    EXPECT_NEAR(rendered->getPaddingRight(), side, 0.01f);
+    EXPECT_NEAR(rendered->getPaddingTop(), top, 0.01f);
+    EXPECT_NEAR(rendered->getPaddingBottom(), bottom, 0.01f);
+    constexpr int kBearing = 2;
+    const int w = canvas.width();
+    const int h = canvas.height();
+    const int sidePx = static_cast<int>(side) - kBearing;
+    EXPECT_EQ(inkInside(canvas, 0, 0, sidePx, h), 0) << "left margin";
+    EXPECT_EQ(inkInside(canvas, w - sidePx, 0, w, h), 0) << "right margin";
+    EXPECT_EQ(inkInside(canvas, 0, 0, w, static_cast<int>(top) - kBearing), 0) << "top margin";
+    EXPECT_EQ(inkInside(canvas, 0, h - static_cast<int>(bottom) + kBearing, w, h), 0)
+        << "bottom margin";
+    EXPECT_GT(inkInside(canvas, 0, 0, w, h), 0) << "the page has text";
+}
+
 // The road the example host takes, through the renderer's public interface: every page of the
 // sample book, turned from the first, is laid out with its real text over the device fonts and
-// drawn into the renderer's canvas; the pages' first positions go forward, and the first page
-// matches its golden picture at both sizes.
+// drawn into the renderer's canvas between the reader's margins; the pages' first positions go
+// forward, and the first page matches its golden picture at both sizes.
 TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
     SessionSettings settings;
     ASSERT_EQ(Session::initialize(settings), SessionResult::Success);
@@ -398,6 +633,10 @@ TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
         layout.pageWidth.assign(size.width);
         layout.pageHeight.assign(size.height);
         layout.dpi = size.dpi;
+        ASSERT_TRUE(layout.setMargin(Margin::Left, kSampleSideMargin, SettingUnit::Points));
+        ASSERT_TRUE(layout.setMargin(Margin::Right, kSampleSideMargin, SettingUnit::Points));
+        ASSERT_TRUE(layout.setMargin(Margin::Top, kSampleTopMargin, SettingUnit::Points));
+        ASSERT_TRUE(layout.setMargin(Margin::Bottom, kSampleBottomMargin, SettingUnit::Points));
         DocumentRender* renderer = nullptr;
         ASSERT_EQ(document->createDocumentRender(layout, RenderSettings(), ExperienceSettings(),
                                                  &renderer),
@@ -411,6 +650,7 @@ TEST(SampleBookPages, EveryPageIsDrawnInReadingOrderAtBothSizes) {
             renderer->getCanvas()->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);
             EXPECT_EQ(renderer->renderPage(RenderSettings()), 1001) << firstIds.size();
             if (firstIds.empty()) expectGoldenPage(*renderer->getCanvas(), size.golden);
+            expectInkInsideMargins(renderer->getCurrentPage(), *renderer->getCanvas(), size.dpi);
             const qzsdk::Position first = renderer->getCurrentPage().firstPosition();
             firstIds.push_back(first.getElementID() * 1000 + first.getElementOffset().value());
         } while (renderer->goToNextPage(true, false) && firstIds.size() < 100);

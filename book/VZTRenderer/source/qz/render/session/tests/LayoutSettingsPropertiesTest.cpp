@@ -67,6 +67,8 @@ TEST_F(LayoutSettingsProperties, WritesEveryGroupTheFirstTime) {
     // Columns only in landscape unless asked for in portrait.
     EXPECT_EQ(list->getProperty(qzSymbol("column_count")).asUnsignedInt(), 1u);
     EXPECT_FLOAT_EQ(list->getProperty(qzSymbol("margin_left")).asFloat(), 15.0f);
+    // The page's paddings inherit the effective margin.
+    EXPECT_FLOAT_EQ(list->getProperty(qzSymbol("padding_left")).asFloat(), 15.0f);
     EXPECT_FALSE(list->getProperty(qzSymbol("column_balance")).asBool());
     EXPECT_EQ(list->getProperty(qzSymbol("qz.large_tables")), PropertyValue::False);
     EXPECT_EQ(list->getProperty(qzSymbol("qz.illustrated_layout")), PropertyValue::False);

@@ -129,6 +129,44 @@ TEST_F(ContainerTest, PinchesOnAPanZoomViewerByTheirScale) {
     }
 }
 
+// A renderer that lays its pages out as fixed pages, or not.
+class FixedPagesRenderer : public PanZoomRenderer {
+  public:
+    bool isFixedLayout() const override { return fixed; }
+    bool fixed = true;
+};
+
+TEST_F(ContainerTest, ATapInTheMiddleZoneOfAFixedPageStaysWithThePage) {
+    FixedPagesRenderer renderer;
+    EventPage p;
+    p.page->setDocumentRender(&renderer);
+    auto* box = eventAddChild(*p.page, make());
+    box->setSize(200, 50);
+    struct Case {
+        const char* name;
+        bool fixed;
+        int32_t kind;
+        float x;
+        bool handled;
+    };
+    // The page is 200 wide; the left and right zones take a quarter each.
+    const Case cases[] = {
+        {"middle of a fixed page", true, Event::kTap, 100, true},
+        {"just inside the middle", true, Event::kTap, 50.01f, true},
+        {"left zone", true, Event::kTap, 20, false},
+        {"left edge of the middle", true, Event::kTap, 50, false},
+        {"right zone", true, Event::kTap, 180, false},
+        {"a double tap in the middle", true, Event::kDoubleTap, 100, false},
+        {"a reflowable page", false, Event::kTap, 100, false},
+    };
+    for (const Case& c : cases) {
+        renderer.fixed = c.fixed;
+        const EventResult result =
+            handleContainerEvent(*box, LocationEvent(c.kind, Point{c.x, 10}), Point{c.x, 10});
+        EXPECT_EQ(result.handled != 0, c.handled) << c.name;
+    }
+}
+
 TEST_F(ContainerTest, HitTestEdgesHoldWithinTheTolerance) {
     EventPage p;
     auto* panel =
