@@ -12,6 +12,7 @@
 #include "qz/graphics/ZRVObjects.h"
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/content/ListContainers.h"
+#include "qz/render/content/TableContent.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/Position.h"
@@ -204,14 +205,6 @@ class TableAffordancePageButton : public ButtonContainer {
 
   private:
     qzsdk::Position target_;
-};
-
-class TableContent : public Scale2FitContainer {
-  public:
-    using Scale2FitContainer::Scale2FitContainer;
-    ~TableContent() override = default;
-    int getContentType() const override { return 10; }
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
 };
 
 }  // namespace qz
