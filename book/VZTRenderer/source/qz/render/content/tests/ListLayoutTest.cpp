@@ -158,6 +158,90 @@ TEST_F(ListLayoutTest, NestedListsAreNumberedAndIndented) {
         std::filesystem::path(QZ_LIST_GOLDEN_DIR) / "lists_nested_600x800.txt", dump);
 }
 
+// The text of an item's marker line; empty without a marker.
+std::string markerText(const qz::ListItem& item) {
+    const qz::Container* decorator = item.getDecorator();
+    if (!decorator) return "";
+    std::string out;
+    std::vector<const qz::Container*> stack{decorator};
+    while (!stack.empty()) {
+        const qz::Container* c = stack.back();
+        stack.pop_back();
+        if (c->getContentType() == 19) out += lineText(static_cast<const qz::TextLine&>(*c));
+        for (auto it = c->getChildren().rbegin(); it != c->getChildren().rend(); ++it) {
+            if (*it) stack.push_back(*it);
+        }
+    }
+    return out;
+}
+
+struct ListCase {
+    const char* name;
+    std::string listProperties;
+    std::string itemProperties;
+    const char* marker;  // null: no marker
+    float indent;        // the item's distance from the list's left edge; < 0: not checked
+    bool markerRight;    // the marker stands right of the item (rtl)
+};
+
+TEST_F(ListLayoutTest, MarkersTemplatesAndIndents) {
+    const ListCase cases[] = {
+        {"default", "", "", "\u2022 ", 24, false},
+        {"replacer", ", list_style: numeric, list_replacer: \"(&#)\"", "", "(1)", -1, false},
+        {"item style", "", ", list_style: alpha_lower", "a. ", -1, false},
+        {"item style under a replacer", ", list_replacer: \"[&#]\"", ", list_style: alpha_lower",
+         "[a]", -1, false},
+        {"roman", ", list_style: roman_upper", "", "I. ", -1, false},
+        {"indent capped", ", list_indent: 300", "", "\u2022 ", 120, false},
+        {"indent kept with a replacer", ", list_indent: 300, list_replacer: \"&#\"", "", "\u2022",
+         300, false},
+        {"right to left", ", bidi_direction: rtl", "", "\u2022 ", -1, true},
+        {"image without a picture", ", list_style: image", "", nullptr, -1, false},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            listBookText("{id: 101, type: list" + c.listProperties + ", content_list: [" +
+                             tightItem(102, "Item", c.itemProperties) + "]}",
+                         {{101, 1}, {102, 4}});
+        const auto pages = layOut(text, 600, 800);
+        ASSERT_EQ(pages.size(), 1u);
+        const qz::Container& page = *pages[0]->page;
+        const qz::ListItem* item = findItem(page, 102);
+        ASSERT_NE(item, nullptr);
+        if (!c.marker) {
+            EXPECT_EQ(item->getDecorator(), nullptr);
+            continue;
+        }
+        ASSERT_NE(item->getDecorator(), nullptr);
+        std::string expected;
+        for (const char* p = c.marker; *p; ++p) {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte < 0x80) {
+                expected += *p;
+            } else if ((byte & 0xC0) != 0x80) {
+                // Test markers hold only BMP characters of three bytes.
+                const uint32_t cp = ((byte & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                char buffer[12];
+                std::snprintf(buffer, sizeof buffer, "<%04X>", cp);
+                expected += buffer;
+            }
+        }
+        EXPECT_EQ(markerText(*item), expected);
+        const qz::Rectangle box = pageBox(*item, page);
+        const qz::Rectangle marker = pageBox(*item->getDecorator(), page);
+        if (c.indent >= 0) EXPECT_NEAR(box.x, c.indent, 0.5f);
+        if (c.markerRight) {
+            EXPECT_GE(marker.x, box.x + box.width - 0.5f);
+        } else {
+            EXPECT_LE(marker.x + marker.width, box.x + 0.5f);
+        }
+        states.clear();
+        sections.clear();
+        book.reset();
+    }
+}
+
 // A long list over several pages: each page's first item keeps the number it has in one pass.
 TEST_F(ListLayoutTest, ResumedListsKeepTheirNumbers) {
     std::string items;
