@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/Structure.h"
+#include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/TableLimits.h"
@@ -177,6 +178,30 @@ void TableContent::buildColumnsFromFormat() {
         addColumn(formatStyle(single), presets.size());
     }
     for (size_t k = made; k < presets.size(); ++k) addColumn(defaultStyle(), k);
+}
+
+void TableContent::readImportantCells(std::vector<std::pair<int32_t, int32_t>>& out) const {
+    out.clear();
+    const PropertyValue cells = getOrientedProperties().getProperty(qzSymbol("important_cells"));
+    const std::vector<PropertyValue>* pairs = nullptr;
+    if (!cells.asList(&pairs) || !pairs) return;
+    for (const PropertyValue& pair : *pairs) {
+        const std::vector<PropertyValue>* values = nullptr;
+        if (!pair.asList(&values) || !values || values->size() != 2 || !(*values)[0].isNumber() ||
+            !(*values)[1].isNumber()) {
+            continue;
+        }
+        out.emplace_back((*values)[0].asInt(), (*values)[1].asInt());
+    }
+}
+
+float TableContent::getAvailableColumnSpace(MeasureContext& context) const {
+    const float ownExtent = getMarginRect().width - getContentRect().width;
+    context = MeasureContext(getPropertyList(), Container::getAvailableWidth() - ownExtent);
+    if (getOrientedProperties().hasProperty(qzSymbol("max_width"), true)) {
+        return getMaxWidth(getOrientation(), &context);
+    }
+    return getContentRect().width;
 }
 
 bool TableContent::markSimpleTable() const {

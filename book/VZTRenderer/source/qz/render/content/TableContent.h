@@ -20,6 +20,7 @@ class IStructure;
 
 namespace qz {
 
+class MeasureContext;
 class RenderDocSection;
 
 class TableContent : public Scale2FitContainer {
@@ -60,6 +61,14 @@ class TableContent : public Scale2FitContainer {
     // Whether no style of table or column gives a width or minimum width and the table has at
     // most one row.
     bool markSimpleTable() const;
+
+    // The (row, column) pairs of the table style's important_cells; elements that are not two
+    // numbers are skipped.
+    void readImportantCells(std::vector<std::pair<int32_t, int32_t>>& out) const;
+    // The width the columns share: the table's maximum width when its style sets max_width,
+    // else its content width; context becomes the measure of the table's style against the
+    // available width less the table's own margins, borders and paddings.
+    float getAvailableColumnSpace(MeasureContext& context) const;
 
     // Registers the borders of every cell of the table's structure in a new collapsed-border
     // grid; true when the layout data already had one.

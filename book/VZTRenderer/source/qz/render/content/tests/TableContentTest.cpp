@@ -86,6 +86,24 @@ TEST(TableContent, ColumnsFromTheFormat) {
     EXPECT_EQ(table->getColumnCount(), 1000u);
 }
 
+TEST(TableContent, ImportantCellsSkipWhatIsNoPairOfNumbers) {
+    auto style = testing::newList();
+    auto pair = [](int row, int column) {
+        return PropertyValue::fromList({PropertyValue::fromInt(row, PropertyValue::px),
+                                        PropertyValue::fromInt(column, PropertyValue::px)});
+    };
+    testing::set(*style, qzSymbol("important_cells"),
+                 PropertyValue::fromList({pair(0, 3), testing::symbol("none"),
+                                          PropertyValue::fromList({testing::px(1)}), pair(5, 1)}));
+    auto table = tableOver(tableNode("table"), style);
+    std::vector<std::pair<int32_t, int32_t>> cells{{9, 9}};
+    table->readImportantCells(cells);
+    EXPECT_EQ(cells, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {5, 1}}));
+    auto plain = tableOver(tableNode("table"));
+    plain->readImportantCells(cells);
+    EXPECT_TRUE(cells.empty());
+}
+
 TEST(TableContent, FeatureFlagsAreKeptOnceComputed) {
     auto style = testing::newList();
     testing::set(*style, qzSymbol("qz.table_features"),
