@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "model/Structure.h"
+#include "qz/render/content/ContentLog.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/TableLimits.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/document/TableCache.h"
 #include "qzsdk/PropertyList.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -239,10 +241,46 @@ std::shared_ptr<RenderPropertyList> TableContent::borderWrapperOf(const TableCol
     return it->second;
 }
 
-bool TableContent::generateTableBorderCollapsingData(
-    const std::shared_ptr<RenderDocSection>& section) {
+bool TableContent::loadCellDataFromCache(TableCache* cache) {
+    auto cached = cache ? cache->getCellData(getElementId()) : nullptr;
+    if (!cached) return false;
+    data().cellData = std::move(cached);
+    return true;
+}
+
+bool TableContent::restoreColumnsFromStatistics(TableCache* cache, bool& cutShort) {
+    const auto statistics = cache ? cache->getStatistics(getElementId()) : std::nullopt;
+    if (!statistics) return false;
     TableLayoutEnhancementData& d = data();
-    if (d.cellData) return true;
+    std::vector<std::shared_ptr<RenderPropertyList>> styles;
+    for (const TableColumnEntry& column : d.columns) styles.push_back(column.getStyle());
+    const size_t count =
+        std::min(statistics->columns.size(), static_cast<size_t>(kMaxTableColumns));
+    if (styles.size() < count) {
+        logContentError("colProps.size() < stats.size()\n");
+        while (styles.size() < count) {
+            auto style = std::make_shared<RenderPropertyList>(getDigitalBook());
+            style->setParent(tableStyle());
+            styles.push_back(std::move(style));
+        }
+    }
+    d.columns.clear();
+    for (size_t i = 0; i < count; ++i) {
+        d.columns.emplace_back(TableColumnEntry::Builder()
+                                   .withStyle(styles[i])
+                                   .withFirstColumn(i == 0)
+                                   .withIntrinsicWidths(statistics->columns[i])
+                                   .withFeatureFlags(getFeatureFlags())
+                                   .withQuarterTurns(quarterTurns()));
+    }
+    cutShort = statistics->cutShort;
+    return true;
+}
+
+bool TableContent::generateTableBorderCollapsingData(
+    const std::shared_ptr<RenderDocSection>& section, TableCache* cache) {
+    TableLayoutEnhancementData& d = data();
+    if (d.cellData || loadCellDataFromCache(cache)) return true;
     d.cellData = std::make_shared<__TableCellData>();
     const auto structure = getStructure();
     if (!structure) return false;

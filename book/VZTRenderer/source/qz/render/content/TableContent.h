@@ -22,6 +22,7 @@ namespace qz {
 
 class MeasureContext;
 class RenderDocSection;
+class TableCache;
 
 class TableContent : public Scale2FitContainer {
   public:
@@ -71,8 +72,13 @@ class TableContent : public Scale2FitContainer {
     float getAvailableColumnSpace(MeasureContext& context) const;
 
     // Registers the borders of every cell of the table's structure in a new collapsed-border
-    // grid; true when the layout data already had one.
-    bool generateTableBorderCollapsingData(const std::shared_ptr<RenderDocSection>& section);
+    // grid; true when the layout data already had one or took it from the cache.
+    bool generateTableBorderCollapsingData(const std::shared_ptr<RenderDocSection>& section,
+                                           TableCache* cache = nullptr);
+    bool loadCellDataFromCache(TableCache* cache);
+    // Replaces the column entries by entries over the cached statistics of the table (keeping
+    // the existing column styles); false when the cache has none.
+    bool restoreColumnsFromStatistics(TableCache* cache, bool& cutShort);
     void collapseRowBorders(const StructureList& rows, size_t rowPosition, int32_t rowIndex,
                             const std::shared_ptr<RenderDocSection>& section,
                             const std::shared_ptr<RenderPropertyList>& rowStyle, uint8_t rowFlags,

@@ -11,6 +11,7 @@
 #include "model/Structure.h"
 #include "qz/render/content/TableContent.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
+#include "qz/render/document/TableCache.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -172,6 +173,34 @@ TEST(TableContent, RowSpansMoveLaterCellsAlong) {
     EXPECT_TRUE(verticalAt(grid, 1, 1));
     EXPECT_FALSE(horizontalAt(grid, 1, 1));
     EXPECT_TRUE(content->getCellGrid().isOccupied(1, 1));
+}
+
+TEST(TableContent, TheTableCacheSparesTheWalkAndTheMeasuring) {
+    auto table = tableNode("table", {tableNode("body", {rowOf(2)})});
+    TableCache cache;
+    auto cached = std::make_shared<__TableCellData>();
+    auto first = tableOver(table);
+    Container::setElementId(first.get(), 77);
+    bool cutShort = false;
+    EXPECT_FALSE(first->restoreColumnsFromStatistics(&cache, cutShort));
+    EXPECT_FALSE(first->generateTableBorderCollapsingData(nullptr, &cache));  // walked
+    cache.putCellData(77, cached);
+    IntrinsicWidths measured;
+    measured.maxContentWidth = 120;
+    cache.putStatistics(77, TableStatistics{{measured, measured, measured}, true});
+
+    auto second = tableOver(table);
+    Container::setElementId(second.get(), 77);
+    EXPECT_TRUE(second->generateTableBorderCollapsingData(nullptr, &cache));
+    EXPECT_EQ(second->getLayoutData()->cellData, cached);
+    second->ensureColumn(0);
+    const auto style = second->getColumn(0).getStyle();
+    ASSERT_TRUE(second->restoreColumnsFromStatistics(&cache, cutShort));
+    EXPECT_TRUE(cutShort);
+    ASSERT_EQ(second->getColumnCount(), 3u);  // two styles made fresh
+    EXPECT_EQ(second->getColumn(0).getStyle(), style);
+    EXPECT_TRUE(second->getColumn(0).isFirstColumn());
+    EXPECT_FLOAT_EQ(second->getColumn(2).getIntrinsicWidths().maxContentWidth, 120);
 }
 
 }  // namespace
