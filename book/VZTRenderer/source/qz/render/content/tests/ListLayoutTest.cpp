@@ -242,6 +242,25 @@ TEST_F(ListLayoutTest, MarkersTemplatesAndIndents) {
     }
 }
 
+// An image marker holds the picture of list_style_image; its line is the template's space.
+TEST_F(ListLayoutTest, ImageMarkersHoldTheirPicture) {
+    const auto pages = layOut(
+        listBookText("{id: 101, type: list, list_style: image, list_style_image: {width: 10, "
+                     "height: 12}, content_list: [" +
+                         tightItem(102, "Item") + "]}",
+                     {{101, 1}, {102, 4}}),
+        600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const qz::ListItem* item = findItem(*pages[0]->page, 102);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->getDecorator(), nullptr);
+    const auto& held = item->getDecorator()->getChildren();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0]->getContentType(), 2);
+    EXPECT_GT(item->getDecorator()->getMarkerWidth(), 0.0f);
+    EXPECT_GT(item->getDecorator()->getMarkerBaseline(), 0.0f);
+}
+
 // A long list over several pages: each page's first item keeps the number it has in one pass.
 TEST_F(ListLayoutTest, ResumedListsKeepTheirNumbers) {
     std::string items;
