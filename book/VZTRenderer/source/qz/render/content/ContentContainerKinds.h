@@ -11,6 +11,8 @@
 
 #include "qz/graphics/ZRVObjects.h"
 #include "qz/render/content/FixedFrameContent.h"
+#include "qz/render/content/ListContainers.h"
+#include "qz/render/content/TableContent.h"
 #include "qz/render/text/TextContainerKinds.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/Position.h"
@@ -26,8 +28,6 @@ namespace qz {
         void accept(ContainerVisitor& v) const override { v.visit(*this); } \
     }
 
-QZ_CONTAINER_KIND(ListContent, Container, 6);
-QZ_CONTAINER_KIND(ListItem, TextContent, 7);
 QZ_CONTAINER_KIND(IconContent, FixedFrameContent, 3);
 QZ_CONTAINER_KIND(TableContainer, Container, 9);
 QZ_CONTAINER_KIND(TableRow, Container, 12);
@@ -35,16 +35,6 @@ QZ_CONTAINER_KIND(TableAffordanceTop, Container, 13);
 QZ_CONTAINER_KIND(TableAffordanceBottom, Container, 14);
 
 #undef QZ_CONTAINER_KIND
-
-// List decorators keep their subtree out of position searches and selection.
-class ListDecorator : public Container {
-  public:
-    using Container::Container;
-    ~ListDecorator() override = default;
-    int getContentType() const override { return 8; }
-    bool allowsSelection() const override { return false; }
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
-};
 
 // Vector content: a fixed frame that owns the vector surface holding its shapes, and is itself
 // a vector object whose every question is answered by that surface.
@@ -215,14 +205,6 @@ class TableAffordancePageButton : public ButtonContainer {
 
   private:
     qzsdk::Position target_;
-};
-
-class TableContent : public Scale2FitContainer {
-  public:
-    using Scale2FitContainer::Scale2FitContainer;
-    ~TableContent() override = default;
-    int getContentType() const override { return 10; }
-    void accept(ContainerVisitor& v) const override { v.visit(*this); }
 };
 
 }  // namespace qz
