@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
+#include <vector>
 #include <memory>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "qz/graphics/TextPaint.h"
 #include "qz/render/tree/ContentVisitor.h"
 #include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/tree/RenderFilters.h"
 
 namespace qzsdk {
 class IDigitalBook;
@@ -35,8 +38,15 @@ struct ColorRange {
     uint32_t color = 0;
 };
 
-// What the pre-render callback sets for one render: colour ranges keyed by element id.
+// What the pre-render callback sets for one render: property overrides of runs (latest
+// last), decoration filters of nodes for the layer over and the layer under the content,
+// and colour ranges keyed by element id.
 struct RenderOverrides {
+    template <typename T>
+    using PerNode = std::unordered_map<const IContent*, std::vector<std::unique_ptr<T>>>;
+    PerNode<PropertyListOverride> propertyOverrides;
+    PerNode<DecorationFilter> foregroundFilters;
+    PerNode<DecorationFilter> backgroundFilters;
     std::multimap<uint32_t, ColorRange> colorRanges;
 };
 
@@ -89,6 +99,9 @@ class RenderVisitor : public ContentVisitor {
     const std::shared_ptr<qz::IColorTheme>& getColorTheme() const { return theme_; }
     const qzsdk::IDigitalBook* getBook() const { return book_; }
     const qz::RenderOptions* getRenderOptions() const { return options_; }
+    qz::IDocument* getDocument() const { return document_; }
+    // A run property looked up through the run's property overrides, latest first.
+    qzsdk::PropertyValue getRunProperty(const IRun& run, qzsdk::PropertyName name) const;
     const RenderOverrides& getRenderOverrides() const { return overrides_; }
 
   private:
