@@ -36,6 +36,12 @@ bool isTextCombineContent(const IContent& node) {
     return list && qz::isTextCombineAll(*list);
 }
 
+// A line without its fifth metric is never tall: the band would have no height.
+bool isTallLine(const ITextLine& line) {
+    const float m5 = line.getLineMetrics().values[4];
+    return m5 > 0.0f && line.getBounds().height > m5 * 1.66f;
+}
+
 LineBand lineBandOf(const ITextLine& line, bool bandFlag) {
     const Rectangle b = line.getBounds();
     const LineMetrics lm = line.getLineMetrics();
@@ -46,16 +52,13 @@ LineBand lineBandOf(const ITextLine& line, bool bandFlag) {
         const float k = m4 > 0.0f ? (m1 - m4) * 0.5f : 0.0f;
         return {(m3 - m1) + k, (m1 - m2) - k};
     }
-    if (!(h > m5 * 1.66f)) return {b.y, h};
+    if (!isTallLine(line)) return {b.y, h};
     const float bottom = b.bottom();
     if (bottom - (m3 - m2) > m3 - m1 && (m3 - m2) - m5 < kSelectedEpsilon) return {b.y, m5};
     if (bottom - (m3 - m1) - m5 < kSelectedEpsilon) return {bottom - m5, m5};
     return {((m3 - m1) + (m3 - m2) - m5) * 0.5f, m5};
 }
 
-bool isTallLine(const ITextLine& line) {
-    return line.getBounds().height > line.getLineMetrics().values[4] * 1.66f;
-}
 
 bool isTextLineNode(const IContent* node) {
     if (node == nullptr) return false;
