@@ -2,12 +2,14 @@
 // the hit test at a point.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qz/fonts/FontAccess.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/fonts/StyleFonts.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/LayoutSettings.h"
