@@ -96,6 +96,17 @@ bool hasChildOfElement(const IContent& node, qzsdk::ElementID element) {
     return false;
 }
 
+// Walks the tree without entering column regions, until done is set.
+void walkColumnRegions(const IContent* root, ContentVisitor& v, const bool& done) {
+    TraversalCallbacks steer;
+    steer.stop = [&done](const IContent*) { return done; };
+    steer.skipChildren = [](const IContent* n) {
+        const auto* c = dynamic_cast<const IColumn*>(n);
+        return c != nullptr && c->isColumnRegion();
+    };
+    LayoutTreeUtils::walkTree(root, v, false, true, steer);
+}
+
 bool isSymbolValue(const qzsdk::PropertyValue& v, qzsdk::SymbolID id) {
     return v.isSymbol() && v.getPayload() == id;
 }
@@ -392,13 +403,7 @@ uint32_t LayoutTreeUtils::getClosestColumnIndex(const IContent* root, const Poin
             answer = column.getColumnIndex();
         }
     };
-    TraversalCallbacks steer;
-    steer.stop = [&](const IContent*) { return inside; };
-    steer.skipChildren = [](const IContent* n) {
-        const auto* c = dynamic_cast<const IColumn*>(n);
-        return c != nullptr && c->isColumnRegion();
-    };
-    walkTree(root, v, false, true, steer);
+    walkColumnRegions(root, v, inside);
     return answer;
 }
 
@@ -411,13 +416,7 @@ Rectangle LayoutTreeUtils::getColumnBoundsForIndex(const IContent* root, uint8_t
         answer = transformRectToParent(&column, root, column.getBounds(), true, false);
         found = true;
     };
-    TraversalCallbacks steer;
-    steer.stop = [&](const IContent*) { return found; };
-    steer.skipChildren = [](const IContent* n) {
-        const auto* c = dynamic_cast<const IColumn*>(n);
-        return c != nullptr && c->isColumnRegion();
-    };
-    walkTree(root, v, false, true, steer);
+    walkColumnRegions(root, v, found);
     return answer;
 }
 

@@ -296,4 +296,42 @@ TEST_F(TreeQueriesTest, PointsColumnsAndAncestors) {
     EXPECT_EQ(std::vector<float>({l, t, r, b}), std::vector<float>({0, 0, 0, 0}));
 }
 
+
+TEST_F(TreeQueriesTest, ColumnsAndBands) {
+    auto page = std::make_unique<qzlayout::ContainerContentNode>();
+    for (uint32_t i = 0; i < 2; ++i) {
+        auto column = std::make_unique<qzlayout::TextColumnNode>();
+        column->columnRegion = 1;
+        column->columnIndex = i;
+        column->setBounds({0, 0, 180, 280});
+        column->setTransform(qz::GenericMatrix33<double>::translation(10 + 200.0 * i, 10));
+        page->addChild(std::move(column));
+    }
+    struct Case {
+        qz::Point point;
+        uint32_t column;
+    };
+    const Case cases[] = {{{50, 50}, 0}, {{250, 50}, 1}, {{205, 50}, 1}, {{-40, 900}, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LayoutTreeUtils::getClosestColumnIndex(page.get(), c.point), c.column)
+            << c.point.x << "," << c.point.y;
+    }
+    EXPECT_EQ(LayoutTreeUtils::getColumnBoundsForIndex(page.get(), 1), (Rectangle{210, 10, 180, 280}));
+    EXPECT_EQ(LayoutTreeUtils::getColumnBoundsForIndex(page.get(), 5), Rectangle{});
+
+    // The runs of the real page that a band across the first two lines meets, either way round.
+    LayoutTreeUtils::GetNodeRelativeToBoundsOptions runs;
+    runs.vertical = true;
+    runs.flags = LayoutTreeUtils::GetNodeRelativeToBoundsOptions::kRunsOnly;
+    for (const auto& [lo, hi] : {std::pair<float, float>{10, 50}, {50, 10}}) {
+        const auto met = LayoutTreeUtils::getNodesRelativeToBounds(root.get(), lo, hi, runs);
+        size_t shown = 0;
+        for (const auto& n : met) {
+            EXPECT_NE(dynamic_cast<const qzlayout::IRun*>(n.node), nullptr);
+            if (n.visibleFraction > 0.0f) ++shown;
+        }
+        EXPECT_EQ(shown, 4u) << "two lines of each column";
+    }
+}
+
 }  // namespace
