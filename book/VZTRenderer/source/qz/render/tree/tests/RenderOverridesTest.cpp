@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "RecordingCanvas.h"
+#include "qz/graphics/CairoCanvas.h"
+#include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
 #include "TreeQueryPage.h"
 #include "qz/render/resources/DecorationItems.h"
 #include "qz/render/resources/StyleStorage.h"
@@ -176,6 +179,21 @@ TEST_F(RenderOverridesTest, VisitedLinksAreRecolouredPerRender) {
         EXPECT_NE(countCallsWith(calls, glyphColorOf(c.expected)), 0u);
         EXPECT_EQ(countCallsWith(calls, "drawGlyphs"), countCallsWith(calls, glyphColorOf(c.expected)));
     }
+}
+
+TEST_F(RenderOverridesTest, HighlightsOnAPageMatchTheirGoldenPicture) {
+    buildPage({"Alice was beginning to get very tired of sitting by her sister on the bank."},
+              {"Once or twice she had peeped into the book."});
+    map->add(1, {at(100, 6), at(100, 22), defineHighlight(0xFFFFEE00, 0xFF0000FF, 2)});
+    auto canvas = std::make_shared<qz::__CairoCanvas>(400, 300, qz::kBufferRGB24, nullptr, 0);
+    canvas->setColorTheme(qz::ColorThemeFactory::getColorTheme(qz::eColorThemeWhite));
+    std::shared_ptr<qz::__AbstractCanvas> base = canvas;
+    ASSERT_EQ(qzlayout::renderLayoutTree(base, options, root.get(), document.get(),
+                                         RenderUtils::prepareRenderOverrides),
+              1001);
+    qz::testing::expectGoldenPicture(
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "queries" / "highlight.png",
+        canvas->surface(), 24, 400 * 300 / 200);
 }
 
 TEST(HighlightsFilterTest, BoxesLieOverBackgroundsAndUnderBordersAndLines) {
