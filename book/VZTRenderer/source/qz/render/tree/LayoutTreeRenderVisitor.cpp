@@ -163,13 +163,14 @@ std::vector<const IDecoration*> RenderVisitor::getDecorations(
     const IContent& node, const ISequence<const IDecoration*>* sequence, int32_t layer) const {
     // The base link answers the node's own sequence; the node's filters of the layer, when it
     // has any, come on top of it.
-    const DecorationFilter base([sequence](const DecorationFilter*) {
+    themeCopies_.clear();
+    const DecorationFilter base([&node, sequence, this](const DecorationFilter*) {
         std::vector<const IDecoration*> out;
         if (sequence == nullptr) return out;
         for (uint32_t i = 0; i < sequence->size(); ++i) {
             if (const IDecoration* d = sequence->at(i)) out.push_back(d);
         }
-        return out;
+        return applyThemeToLines(node, std::move(out));
     });
     const RenderOverrides::PerNode<DecorationFilter>* filters =
         layer == kLayerUnder ? &overrides_.backgroundFilters

@@ -121,6 +121,10 @@ class RenderVisitor : public ContentVisitor {
         uint32_t adjustedBackground_;
     };
 
+    // The theme's say on line decorations: link lines by visited state, unset colours from
+    // the theme, colours made readable; changed lines are copies kept until the next call.
+    std::vector<const IDecoration*> applyThemeToLines(const IContent& node,
+                                                      std::vector<const IDecoration*> list) const;
     void applyViewport();
     void applyNodeTransform(const IContent& node);
     void updateBackgroundColor(const IContent& node);
@@ -151,6 +155,7 @@ class RenderVisitor : public ContentVisitor {
     uint32_t adjustedBackgroundColor_ = 0xFFFFFFFFu;
     RenderOverrides overrides_;
     PreRenderCallback callback_;
+    mutable std::vector<std::unique_ptr<IDecoration>> themeCopies_;
 };
 
 // Draws the tree in layers 0, 2 and 3; the visitor's result code (1001).

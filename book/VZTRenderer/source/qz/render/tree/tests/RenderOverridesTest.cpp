@@ -196,6 +196,41 @@ TEST_F(RenderOverridesTest, HighlightsOnAPageMatchTheirGoldenPicture) {
         canvas->surface(), 24, 400 * 300 / 200);
 }
 
+TEST_F(RenderOverridesTest, ALinkLineTakesItsVisitedColourAsAPlainLine) {
+    qzlayout::ContainerContentNode node;
+    auto link = std::make_unique<qzlayout::Decoration_LinkLine>();
+    link->linkTarget = 77;
+    link->color = 0xFF0000AA;
+    link->unvisitedColor = 0xFF0000AA;
+    link->visitedColor = 0xFF00AA00;
+    auto plain = std::make_unique<qzlayout::Decoration_Line>();
+    plain->color = 0xFF000000;
+    const qzlayout::IDecoration* linkRaw = link.get();
+    const qzlayout::IDecoration* plainRaw = plain.get();
+    node.addDecoration(std::move(link));
+    node.addDecoration(std::move(plain));
+    std::shared_ptr<qz::__AbstractCanvas> canvas = std::make_shared<qztest::RecordingCanvas>();
+    qzlayout::RenderVisitor visitor(canvas, &options, document.get(),
+                                    RenderUtils::prepareRenderOverrides);
+    const auto decorations = [&] {
+        return visitor.getDecorations(node, node.getDecorations(),
+                                      qzlayout::RenderVisitor::kLayerUnder);
+    };
+    // Unvisited, the colours are what the lines hold: both records stay.
+    auto list = decorations();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], linkRaw);
+    EXPECT_EQ(list[1], plainRaw);
+    const auto state = qz::DocumentState::get(document.get(), true);
+    state->insert(77);
+    list = decorations();
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_NE(list[0], linkRaw);
+    EXPECT_EQ(list[0]->getKind(), qzlayout::IDecoration::kLine);
+    EXPECT_EQ(static_cast<const qzlayout::Decoration_Line*>(list[0])->color, 0xFF00AA00u);
+    EXPECT_EQ(list[1], plainRaw);
+}
+
 TEST(HighlightsFilterTest, BoxesLieOverBackgroundsAndUnderBordersAndLines) {
     auto framed = std::make_unique<qzlayout::Decoration_Box>();
     framed->box.backgroundColor = 0xFF111111;
