@@ -4,9 +4,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "qz/render/tree/LayoutContent.h"
+
+namespace qz {
+class IDocument;
+class LayoutSettings;
+struct RectInfo;
+}  // namespace qz
+
+namespace qzsdk {
+class __PositionSet;
+class IBookPositionInfo;
+class IStructure;
+}  // namespace qzsdk
 
 namespace qzlayout {
 
@@ -91,6 +106,27 @@ class LambdaVisitor : public ContentVisitor {
     std::function<void(const IZRVResource&)> onZRVResource;
     std::function<void(const ITableAffordance&)> onTableAffordance;
     std::function<void(const IIcon&)> onIcon;
+    // Called after every node's own function (or the fallback).
+    std::function<void(const IContent&)> onEveryNode;
+    // Called for a node whose interface has no function set.
+    std::function<void(const IContent&)> onFallback;
+
+    LambdaVisitor() = default;
+    explicit LambdaVisitor(std::function<void(const ITextLine&)> textLine)
+        : onTextLine(std::move(textLine)) {}
+    explicit LambdaVisitor(std::function<void(const IRun&)> run) : onRun(std::move(run)) {}
+    LambdaVisitor(std::function<void(const IRun&)> run,
+                  std::function<void(const IZRVResource&)> vectorGraphics)
+        : onRun(std::move(run)), onZRVResource(std::move(vectorGraphics)) {}
+    LambdaVisitor(std::function<void(const ITextLine&)> textLine,
+                  std::function<void(const IRun&)> run)
+        : onTextLine(std::move(textLine)), onRun(std::move(run)) {}
+    LambdaVisitor(std::function<void(const IRun&)> run,
+                  std::function<void(const ITextLine&)> textLine)
+        : onTextLine(std::move(textLine)), onRun(std::move(run)) {}
+    LambdaVisitor(std::function<void(const IText&)> text,
+                  std::function<void(const IContainer&)> container)
+        : onContainer(std::move(container)), onText(std::move(text)) {}
 
     void visit(const IContainer& n) override { call(onContainer, n); }
     void visit(const ITable& n) override { call(onTable, n); }
@@ -108,8 +144,13 @@ class LambdaVisitor : public ContentVisitor {
 
   private:
     template <typename F, typename N>
-    static void call(const F& f, const N& n) {
-        if (f) f(n);
+    void call(const F& f, const N& n) const {
+        if (f) {
+            f(n);
+        } else if (onFallback) {
+            onFallback(static_cast<const IContent&>(n));
+        }
+        if (onEveryNode) onEveryNode(static_cast<const IContent&>(n));
     }
 };
 
@@ -150,6 +191,96 @@ struct LayoutTreeUtils {
     // their own with it. True when a visit stopped the walk.
     static bool walkTree(const IContent* node, uint32_t context, int orderMode, bool visitNodes,
                          WalkCallbacks callbacks);
+
+    // Rectangles of positions (LayoutTreeRects.cpp). Results are 1001, or 1005 when nothing
+    // could be collected.
+    static int collectPositionSetRects(const IContent* root,
+                                       const std::shared_ptr<qz::LayoutSettings>& settings,
+                                       const qzsdk::__PositionSet& set,
+                                       std::vector<qz::Rectangle>& rects,
+                                       const qz::GenericMatrix33<double>& transform);
+    static int collectPositionSetRects(const IContent* root,
+                                       const std::shared_ptr<qz::LayoutSettings>& settings,
+                                       const qzsdk::__PositionSet& set,
+                                       std::vector<qz::RectInfo>& rects,
+                                       const qz::GenericMatrix33<double>& transform);
+    static int collectRangeRects(const IContent* root,
+                                 const std::shared_ptr<qz::LayoutSettings>& settings,
+                                 const qzsdk::Position& first, const qzsdk::Position& second,
+                                 const qzsdk::__PositionSet& set,
+                                 std::vector<qz::Rectangle>& rects,
+                                 const qz::GenericMatrix33<double>& transform, int* firstIndex,
+                                 int* lastIndex);
+    static int collectRangeRects(const IContent* root,
+                                 const std::shared_ptr<qz::LayoutSettings>& settings,
+                                 const qzsdk::Position& first, const qzsdk::Position& second,
+                                 const qzsdk::__PositionSet& set, std::vector<qz::RectInfo>& rects,
+                                 const qz::GenericMatrix33<double>& transform, int* firstIndex,
+                                 int* lastIndex);
+
+    // Queries over one laid-out page (LayoutTreeQueries.cpp, LayoutTreeHitTest.cpp).
+    struct ReadingDirectionInfo;
+    struct GetNodeRelativeToBoundsOptions;
+    struct NodeRelativeToBounds;
+    struct RunRangeExtent;
+    struct HitRecord;
+    struct SelectedRect;
+    class GetRectsFromPositionVisitor;
+    using Range = std::pair<qzsdk::Position, qzsdk::Position>;
+
+    static qz::Point transformPointToParent(const IContent* node, const IContent* ancestor,
+                                            const qz::Point& point, bool includeNode,
+                                            bool includeAncestor);
+    static qz::Rectangle transformRectToParent(const IContent* node, const IContent* ancestor,
+                                               const qz::Rectangle& rect, bool includeNode,
+                                               bool includeAncestor);
+    static std::pair<float, float> calculateScaleToParent(const IContent* node,
+                                                          const IContent* ancestor,
+                                                          bool includeNode, bool includeAncestor,
+                                                          bool stopAtDegenerate);
+    static qz::GenericMatrix33<double> getTransformToAncestor(const IContent* node,
+                                                              const IContent* ancestor);
+    static float getSubtreeBottom(const IContent* node, const IContent* ancestor);
+    static qz::Rectangle getClippedBounds(const IContent* node, const IContent* stop);
+    static bool containsPosition(const IContent* node, const qzsdk::Position& position);
+    static uint32_t getLinkFromNode(const IContent* node);
+    static qzsdk::Position getGlyphPositionFromNode(const IContent* node, const qz::Point& point);
+    static bool getRectForPosition(const qzsdk::Position& position, const IContent* root,
+                                   qz::Rectangle& out, ReadingDirectionInfo* info);
+    static std::vector<NodeRelativeToBounds> getNodesRelativeToBounds(
+        const IContent* root, float lo, float hi, const GetNodeRelativeToBoundsOptions& options);
+    static bool containsFullBleedCoverPage(const IContent* root, qz::IDocument* document);
+    static std::pair<bool, bool> disablesMarginalRegion(const IContent* root);
+    static uint32_t getClosestColumnIndex(const IContent* root, const qz::Point& point);
+    static qz::Rectangle getColumnBoundsForIndex(const IContent* root, uint8_t index);
+    static void getPageContentInsetFromPage(const IContent* page, float& left, float& top,
+                                            float& right, float& bottom);
+    static const IContent* getCommonAncestor(const IContent* a, const IContent* b);
+    static std::pair<float, float> getIntrinsicSize(
+        const std::shared_ptr<qzsdk::IStructure>& structure);
+    static std::string getLocation(const std::shared_ptr<qzsdk::IStructure>& structure);
+    // Hit records of the node and its subtree, nearest last; tolerance as (x, y).
+    static void hitTest(const qz::Point& point, const IContent* node,
+                        std::vector<HitRecord>& results, const qz::Point& tolerance);
+    static HitRecord hitTestNearest(const qz::Point& point, const IContent* node);
+    static bool runOverlapsRange(const qzsdk::Position& first, const qzsdk::Position& second,
+                                 const IRun& run, qzsdk::IBookPositionInfo* info);
+    static RunRangeExtent getRunRangeExtent(const IRun& run, qzsdk::IBookPositionInfo* info,
+                                            uint32_t pidA, uint32_t pidB, bool trim);
+    static RunRangeExtent computeRunRangeExtent(const IRun& run, uint32_t runStartPid,
+                                                uint32_t runEndPid, uint32_t lo, uint32_t hi,
+                                                const qzsdk::Position& first,
+                                                const qzsdk::Position& second, bool trim);
+
+    // Rectangles of reading ranges, one per line and range (SelectedRects.cpp).
+    static std::vector<SelectedRect> getSelectedRects(
+        const IContent* root, const std::shared_ptr<qzsdk::IBookPositionInfo>& info,
+        const std::vector<Range>& ranges, bool trimBlanks, bool lineBand,
+        bool includeInlineObjects, bool includeUnselectable);
 };
+
+// Whether a node takes part in selection: unless its `selection` is a symbol other than
+// `enabled`.
+bool isNodeSelectable(const IContent& node);
 
 }  // namespace qzlayout

@@ -160,13 +160,47 @@ bool RenderVisitor::applyClip(const RoundedRect& clip) {
 }
 
 std::vector<const IDecoration*> RenderVisitor::getDecorations(
-    const IContent&, const ISequence<const IDecoration*>* sequence, int32_t) const {
-    std::vector<const IDecoration*> out;
-    if (sequence == nullptr) return out;
-    for (uint32_t i = 0; i < sequence->size(); ++i) {
-        if (const IDecoration* d = sequence->at(i)) out.push_back(d);
+    const IContent& node, const ISequence<const IDecoration*>* sequence, int32_t layer) const {
+    // The base link answers the node's own sequence; the node's filters of the layer, when it
+    // has any, come on top of it.
+    themeCopies_.clear();
+    const DecorationFilter base([&node, sequence, this](const DecorationFilter*) {
+        std::vector<const IDecoration*> out;
+        if (sequence == nullptr) return out;
+        for (uint32_t i = 0; i < sequence->size(); ++i) {
+            if (const IDecoration* d = sequence->at(i)) out.push_back(d);
+        }
+        return applyThemeToLines(node, std::move(out));
+    });
+    const RenderOverrides::PerNode<DecorationFilter>* filters =
+        layer == kLayerUnder ? &overrides_.backgroundFilters
+                             : (layer == kLayerOver ? &overrides_.foregroundFilters : nullptr);
+    const DecorationFilter* head = sequence != nullptr ? &base : nullptr;
+    const DecorationFilter* first = nullptr;
+    if (filters != nullptr) {
+        const auto found = filters->find(&node);
+        if (found != filters->end() && !found->second.empty()) {
+            first = found->second.front().get();
+            first->next = head;
+            head = found->second.back().get();
+        }
     }
+    std::vector<const IDecoration*> out = DecorationFilter::applyLink(head);
+    if (first != nullptr) first->next = nullptr;
     return out;
+}
+
+qzsdk::PropertyValue RenderVisitor::getRunProperty(const IRun& run,
+                                                   qzsdk::PropertyName name) const {
+    const auto found = overrides_.propertyOverrides.find(&run);
+    if (found == overrides_.propertyOverrides.end() || found->second.empty())
+        return run.getProperty(name);
+    const PropertyFilter base(
+        [&run](const PropertyFilter*, qzsdk::PropertyName n) { return run.getProperty(n); });
+    found->second.front()->next = &base;
+    const qzsdk::PropertyValue v = found->second.back()->apply(name);
+    found->second.front()->next = nullptr;
+    return v;
 }
 
 void RenderVisitor::drawDecorations(const IContent& node, int32_t layer,
@@ -201,7 +235,7 @@ void RenderVisitor::updateBackgroundColor(const IContent& node) {
 }
 
 uint32_t RenderVisitor::runTextColor(const IRun& run, float opacity) const {
-    const PropertyValue v = run.getProperty(qzSymbol("text_color"));
+    const PropertyValue v = getRunProperty(run, qzSymbol("text_color"));
     uint32_t c =
         v.isNumber() ? (v.isFloat() ? v.asUnsignedInt() : v.getPayload()) : kVisitorColorUnset;
     if (c == kVisitorColorNone) return 0;

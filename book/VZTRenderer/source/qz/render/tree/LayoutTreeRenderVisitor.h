@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
+#include <vector>
 #include <memory>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "qz/graphics/TextPaint.h"
 #include "qz/render/tree/ContentVisitor.h"
 #include "qz/render/tree/LayoutDecoration.h"
+#include "qz/render/tree/RenderFilters.h"
 
 namespace qzsdk {
 class IDigitalBook;
@@ -35,8 +38,15 @@ struct ColorRange {
     uint32_t color = 0;
 };
 
-// What the pre-render callback sets for one render: colour ranges keyed by element id.
+// What the pre-render callback sets for one render: property overrides of runs (latest
+// last), decoration filters of nodes for the layer over and the layer under the content,
+// and colour ranges keyed by element id.
 struct RenderOverrides {
+    template <typename T>
+    using PerNode = std::unordered_map<const IContent*, std::vector<std::unique_ptr<T>>>;
+    PerNode<PropertyListOverride> propertyOverrides;
+    PerNode<DecorationFilter> foregroundFilters;
+    PerNode<DecorationFilter> backgroundFilters;
     std::multimap<uint32_t, ColorRange> colorRanges;
 };
 
@@ -89,6 +99,9 @@ class RenderVisitor : public ContentVisitor {
     const std::shared_ptr<qz::IColorTheme>& getColorTheme() const { return theme_; }
     const qzsdk::IDigitalBook* getBook() const { return book_; }
     const qz::RenderOptions* getRenderOptions() const { return options_; }
+    qz::IDocument* getDocument() const { return document_; }
+    // A run property looked up through the run's property overrides, latest first.
+    qzsdk::PropertyValue getRunProperty(const IRun& run, qzsdk::PropertyName name) const;
     const RenderOverrides& getRenderOverrides() const { return overrides_; }
 
   private:
@@ -108,6 +121,10 @@ class RenderVisitor : public ContentVisitor {
         uint32_t adjustedBackground_;
     };
 
+    // The theme's say on line decorations: link lines by visited state, unset colours from
+    // the theme, colours made readable; changed lines are copies kept until the next call.
+    std::vector<const IDecoration*> applyThemeToLines(const IContent& node,
+                                                      std::vector<const IDecoration*> list) const;
     void applyViewport();
     void applyNodeTransform(const IContent& node);
     void updateBackgroundColor(const IContent& node);
@@ -138,6 +155,7 @@ class RenderVisitor : public ContentVisitor {
     uint32_t adjustedBackgroundColor_ = 0xFFFFFFFFu;
     RenderOverrides overrides_;
     PreRenderCallback callback_;
+    mutable std::vector<std::unique_ptr<IDecoration>> themeCopies_;
 };
 
 // Draws the tree in layers 0, 2 and 3; the visitor's result code (1001).

@@ -10,6 +10,8 @@
 
 namespace qz {
 
+class DecorationInfoMap;
+
 class RenderOptions : public RenderSettings {
   public:
     // The density that gives the picture placeholder its natural pictogram size (scale 1).
@@ -42,6 +44,13 @@ class RenderOptions : public RenderSettings {
         if (object != pageObject_) pageObject_ = object;
     }
 
+    // The page's decoration map when the page object is one; null otherwise.
+    std::shared_ptr<DecorationInfoMap> getDecorationMap() const { return decorationMap_; }
+    void setDecorationMap(const std::shared_ptr<DecorationInfoMap>& map) {
+        decorationMap_ = map;
+        setPageObject(map);
+    }
+
     // The colour and whether it applies.
     std::pair<uint32_t, bool> getTextColorOverride() const {
         return {textColorOverride_, hasTextColorOverride_};
@@ -54,6 +63,7 @@ class RenderOptions : public RenderSettings {
 
   private:
     std::shared_ptr<void> pageObject_;
+    std::shared_ptr<DecorationInfoMap> decorationMap_;
     float scale_ = 1.0f;
     bool renderFlag1_ = false;
     bool renderFlag2_ = true;

@@ -43,6 +43,8 @@ class RenderDocPage;
 class RenderOptions;
 class RenderDocSection;
 class __TextWrapper;
+class BasePayload;
+class LayoutSettings;
 
 // The creators of the structural element types, registered with the container factory by the
 // render session. Each returns a new container owned by the caller, or null.
@@ -130,11 +132,19 @@ class ComponentContent : public Container {
     static void setComponentLayout(ComponentLayout layout);
 };
 
+// Shows the text of a reader's note, wrapped to the container's box, in the reader's font,
+// italic and bold. Never part of the story line.
 class NoteComponentContainer : public Container {
   public:
     using Container::Container;
+    NoteComponentContainer(std::shared_ptr<const RenderPropertyList> properties,
+                           std::shared_ptr<LayoutSettings> settings);
     ~NoteComponentContainer() override = default;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    bool isStorylineContent() const override { return false; }
+    // Shows the note of a notes payload; any other payload, or none, shows the empty text.
+    void setPayload(const std::shared_ptr<BasePayload>& payload);
+    const std::shared_ptr<LayoutSettings>& getLayoutSettings() const { return layoutSettings_; }
     // The wrapper that lays out and draws the note's text (shared); empty for none.
     const std::shared_ptr<__TextWrapper>& getTextWrapper() const { return textWrapper_; }
     void setTextWrapper(std::shared_ptr<__TextWrapper> wrapper) {
@@ -142,6 +152,7 @@ class NoteComponentContainer : public Container {
     }
 
   private:
+    std::shared_ptr<LayoutSettings> layoutSettings_;
     std::shared_ptr<__TextWrapper> textWrapper_;
 };
 

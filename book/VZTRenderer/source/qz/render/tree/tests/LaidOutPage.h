@@ -51,11 +51,12 @@ class LaidOutPage : public qz::testing::RunFixture {
     // A text content of the given size holding the paragraphs, each styled by style.
     std::unique_ptr<qz::TextContent> layOut(
         const std::vector<std::string>& texts, const StyleFn& paragraphStyle, float width,
-        float height, const std::function<void(qz::RenderPropertyList&)>& contentStyle = {}) {
+        float height, const std::function<void(qz::RenderPropertyList&)>& contentStyle = {},
+        uint32_t firstElement = 100) {
         flow.paragraphs.clear();
         flow.item = 0;
         flow.charIndex = 0;
-        uint32_t element = 100;
+        uint32_t element = firstElement;
         for (const std::string& text : texts) {
             flow.paragraphs.push_back(
                 qz::testing::makeStoryParagraph(text, element++, section, paragraphStyle));

@@ -1,0 +1,39 @@
+// A vector-graphics shape that draws laid-out content (typically a text label) inside the
+// drawing of a vector graphic, with the graphic's transforms and stacking order.
+#pragma once
+
+#include <memory>
+
+#include "qz/graphics/ZRVObjects.h"
+#include "qz/render/tree/LayoutContent.h"
+
+namespace qz {
+class IDocument;
+}
+
+namespace qzlayout {
+
+class QZContentShape : public qz::ZRVShape {
+  public:
+    // The node and the document are borrowed; the page's layout tree outlives the shape.
+    QZContentShape(const IContent* content, qz::IDocument* document)
+        : content_(content), document_(document) {}
+    int shapeType() const override { return kContent; }
+    // Renders the content's layers under and of the content on the canvas.
+    void draw(qz::__AbstractCanvas& canvas, const qz::ZRVDrawContext& context) override;
+    // A one-line label without its own top or left is moved up by its baseline offset.
+    void place() override;
+    const IContent* getContent() const { return content_; }
+
+    // The shape for the child of the vector-graphics node that shows the element; null when
+    // no child does.
+    static std::unique_ptr<QZContentShape> forSource(const IContent& vectorGraphics,
+                                                     qzsdk::ElementID source,
+                                                     qz::IDocument* document);
+
+  private:
+    const IContent* content_;
+    qz::IDocument* document_;
+};
+
+}  // namespace qzlayout
