@@ -9,7 +9,10 @@ void DecorationInfoMapImpl::addDecorations(IContentDecorationDataProvider& sourc
     PositionSpan* spans = nullptr;
     const size_t count = source.getDecorations(first, last, 0, &spans);
     if (spans == nullptr) return;
-    for (size_t i = 0; i < count; ++i) items_.emplace_back(spans[i]);
+    for (size_t i = 0; i < count; ++i) {
+        items_.emplace_back(spans[i]);
+        add(static_cast<uint32_t>(size()), {spans[i].first, spans[i].last, spans[i].styleId});
+    }
     if (IContentDecorationDataProvider::ReleaseFunction release = source.getReleaseFunction()) {
         release(spans, count);
     } else {

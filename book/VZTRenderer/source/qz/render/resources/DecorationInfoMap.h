@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/DecorationItems.h"
 #include "qzsdk/Position.h"
 
 namespace qz {
@@ -26,7 +27,9 @@ class DecorationMapItem {
     PositionSpan span_;
 };
 
-class DecorationInfoMapImpl {
+// A page's map: the items as the source gave them, and the same decorations by id for the
+// drawing code that reads the map as a DecorationInfoMap.
+class DecorationInfoMapImpl : public DecorationInfoMap {
   public:
     explicit DecorationInfoMapImpl(std::weak_ptr<const RenderDocPage> page)
         : page_(std::move(page)) {}
