@@ -17,6 +17,7 @@
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/Document.h"
+#include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/RenderFilters.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/tree/RenderUtils.h"
