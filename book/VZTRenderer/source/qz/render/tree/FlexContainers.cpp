@@ -347,6 +347,10 @@ void ScrollContainer::onLayoutComplete(int zoom) {
     FlexContainer::setSize(offeredWidth_, offeredHeight_);
     if (const std::shared_ptr<PanZoomHandler>& handler = getPanZoomHandler()) {
         handler->setViewportSize(naturalWidth_, naturalHeight_, false);
+        // The handler's viewport is the content's natural size here, not the window onto it:
+        // its own range would push the view off the content, so the container keeps the view
+        // at its page stops itself.
+        handler->setClampingEnabled(false);
         handler->setMinimumScale(zoom);
         handler->zoomTo(zoom, std::nullopt, 0, true);
     }

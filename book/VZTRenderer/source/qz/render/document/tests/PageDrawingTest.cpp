@@ -183,18 +183,20 @@ TEST_F(PageDrawingTest, APageIsDrawnIntoTheRenderersCanvas) {
     EXPECT_EQ(renderer.drawOverlays(), 1005);
 }
 
-TEST_F(PageDrawingTest, APageWaitingForAMissingResourceIsDrawnAgainLater) {
+TEST_F(PageDrawingTest, AResourceTheBookHoldsIsNotWaitedFor) {
+    // A book that holds all its resources has every one available: a resource reported
+    // missing while drawing is dropped, and the page is drawn complete rather than waiting
+    // for it.
     DocRenderImpl& renderer = book_.renderer();
     ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 200, 150));
     DocumentPage page = renderer.getCurrentPage();
     RenderDocPage::reportMissingResource(page.getRenderDocPage()->getMissingQueue(), "pictures");
     CanvasTarget target(renderer.getCanvas());
     bool complete = false;
-    EXPECT_EQ(page.drawInto(target, RenderOptions(RenderSettings()), &complete), 1004);
-    EXPECT_TRUE(target.redrawLater);
-    // The renderer leaves such a page unrendered, to be drawn once the resource arrives.
-    EXPECT_EQ(renderer.renderPage(RenderSettings()), 1004);
-    EXPECT_FALSE(page.getPageStateSet()->isRendered());
+    EXPECT_EQ(page.drawInto(target, RenderOptions(RenderSettings()), &complete), 1001);
+    EXPECT_FALSE(target.redrawLater);
+    EXPECT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_TRUE(page.getPageStateSet()->isRendered());
 }
 
 TEST_F(PageDrawingTest, FrameTimesAreDrawnOverThePageOnlyWhileLogged) {
@@ -299,8 +301,8 @@ TEST(ContentQueries, TheFixedSizeOfAScaleToFitElementAndTheBooksObjects) {
             EXPECT_EQ(height, 200.0f) << c.name;
         }
     }
-    // The renderer has no image manager here: no image to hand out.
-    EXPECT_EQ(renderer->getImage(book.symbol("fitted"), false), nullptr);
+    // The document's image manager hands out a proxy for the resource.
+    EXPECT_NE(renderer->getImage(book.symbol("fitted"), false), nullptr);
 }
 
 // A built-in icon that notes where it is drawn.
