@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "qz/render/document/LayoutResult.h"
@@ -114,6 +115,9 @@ class TextContent : public Container, public TextContentServices {
     // For every exclusion edge, in list order, the container whose outline it is (null: none).
     const std::vector<const Container*>& getEdgeOwners() const { return edgeOwners; }
     void importLineExclusions(const TextLine& line);
+    // Floats already aligned to the text of a line on this page (they move no more).
+    bool isFloatAligned(const Container* box) const { return alignedFloats_.count(box) != 0; }
+    void markFloatAligned(const Container* box) { alignedFloats_.insert(box); }
     // Merges the edges of a box placed on the page into the content and records its margin
     // rectangle.
     void addPlacedBox(Container& box);
@@ -235,6 +239,9 @@ class TextContent : public Container, public TextContentServices {
     // references, after the layout of its story.
     static void keepStatedSize(Container& child, qzsdk::IStructure& structure,
                                float widthReference, float heightReference);
+    // qz.float_bias qz.at: the text goes on below the float placed, in its column when the
+    // float stands mostly in what is left of it, else in the next one.
+    void applyFloatBias(const Container& floatBox, qzsdk::SymbolID bias);
     // Applies the style a float turned into a block takes, when one is set.
     void applyBlockOverride(Container& child);
     void setupColumnsFor(const std::shared_ptr<LayoutState>& state,
@@ -248,6 +255,7 @@ class TextContent : public Container, public TextContentServices {
     ShapeEdgeList exclusionEdges;
     std::vector<const Container*> edgeOwners;
     std::vector<Rectangle> floatRects;
+    std::set<const Container*> alignedFloats_;
     mutable float footnoteSpacing = -1.0f;
     qzsdk::SymbolID wrapRule = qzsdk::qzSymbol("null");
     uint32_t sectionId = 0;

@@ -101,6 +101,7 @@ bool TextContent::initLayout(TextFlow* flow) {
         return false;
     }
     sectionId = flow->getSectionId();
+    alignedFloats_.clear();
     importPageEdges(state->pageEdges, true);
     flowRegions.prepare(std::const_pointer_cast<RenderPropertyList>(getPropertyList()), getWidth(),
                         false);
