@@ -11,6 +11,7 @@
 #include "qz/render/text/FloatLayout.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextLine.h"
+#include "model/Structure.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -53,10 +54,17 @@ float alignTextTop(const TextLine& line) {
     return alignBorderTop(line) + offset;
 }
 
+// The float's qz.float_align: its style's, else what its structure states.
 qzsdk::SymbolID alignValueOf(const Container& c) {
+    const qzsdk::SymbolID name = qzsdk::qzSymbol("qz.float_align");
     const auto& style = c.getPropertyList();
-    const qzsdk::PropertyValue v =
-        style ? style->getProperty(qzsdk::qzSymbol("qz.float_align")) : qzsdk::PropertyValue();
+    qzsdk::PropertyValue v = style ? style->getProperty(name) : qzsdk::PropertyValue();
+    if (!v.isSymbol()) {
+        const std::shared_ptr<qzsdk::IStructure> structure = c.getStructure();
+        if (structure && structure->getPropertyList()) {
+            v = structure->getPropertyList()->getProperty(name);
+        }
+    }
     return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : qzsdk::qzSymbol("text_top");
 }
 

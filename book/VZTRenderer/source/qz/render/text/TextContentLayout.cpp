@@ -352,6 +352,11 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
     ++lastChildIndex;
     if ((placed.getStateFlags() & kPaints) != 0) hasLaidOutContent = 1;
     importLineExclusions(placed);
+    // Floats beside the line meet the top of its text (those going on from the page before
+    // keep their place).
+    if (!footnote && layout != nullptr && !layout->currentSlot.exclusions.empty()) {
+        FloatLayout::alignFloatsToLine(placed, *this, layout->currentSlot.exclusions, true);
+    }
     // The characters the text layout moved past for this line: the line's own range can
     // differ from them by the white space or cluster it starts after.
     const uint32_t n = layout != nullptr && layout->nextChar > static_cast<int32_t>(startChar)
