@@ -165,6 +165,9 @@ class TextContent : public Container, public TextContentServices {
     // contents no grid yet.
     virtual bool hasCharacterGrid() const { return false; }
 
+    // A content that must not break, already holding text, does not fit here but would fit
+    // on a page of its own (with keep rules on, horizontal text, inside a text content).
+    bool isBreakInsideAvoidTooLarge(TextFlow* flow);
     // Keep rules at the end of a page: lines of the last paragraph moved on to the next page.
     // The characters pushed back.
     uint32_t applyWidowsAndOrphans(TextFlow* flow, const TextLine& lastLine);

@@ -68,6 +68,12 @@ bool paragraphFloats(const RenderParagraph& p) {
 
 LayoutResult TextContent::doLayout(const std::shared_ptr<const RenderDocSection>&, TextFlow* flow) {
     if (!initLayout(flow)) return layoutResult;
+    // A block that must not break goes to the next page whole when it fits there.
+    if (flowRegions.getColumnCount() <= 1 && isBreakInsideAvoidTooLarge(flow)) {
+        LayoutResult moved = layoutResult;
+        moved.setStatus(kPassBreak, true);
+        return moved;
+    }
     atTopOfPage = 1;
     if (const Container* parent = getParent();
         parent && !TextFlowRegions::hasFixedStyleLayout(*parent)) {

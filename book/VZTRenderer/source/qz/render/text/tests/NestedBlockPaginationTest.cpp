@@ -1,13 +1,17 @@
 // Blocks and floats between a story's paragraphs, paginated with the session's own text
 // content over the device fonts: a nested block taller than a page goes on where it stopped on
-// the next page, and every character of the story, inside the blocks too, is shown on exactly
-// one page.
+// the next page, every character of the story, inside the blocks too, is shown on exactly one
+// page, and a nested content that must not break moves whole to a page that holds it.
 #include <map>
 #include <sstream>
 
+#include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/text/tests/SourceFolder.h"
+#include "qz/render/text/tests/StoryFlow.h"
+#include "model/StructureIterator.h"
+#include "qz/render/tree/ContentFlowIterator.h"
 
 namespace pagetest {
 namespace {
@@ -148,6 +152,64 @@ TEST_F(TextPaginationTest, ABlockTallerThanAPageGoesOnOnTheNextPage) {
                                           table);
         }
         EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+    }
+}
+
+
+// Exposes the trial of a content that must not break.
+class NestedTrialContent : public qz::TextContent {
+  public:
+    using qz::TextContent::TextContent;
+    using qz::TextContent::isBreakInsideAvoidTooLarge;
+};
+
+// A text content that must not break, nested in another and already holding content, holds a
+// block of three 300-pixel boxes: it moves whole to the next page when the room here is too
+// small but a page holds it; when it fits here, or no page holds it, it stays and breaks.
+TEST_F(TextPaginationTest, AnUnbreakableBlockMovesWholeWhenAPageHoldsIt) {
+    NestedItem block;
+    block.inner = {300, 300, 300};
+    const std::vector<std::string> words = generatedStory(2);
+    openTextBook(nestedBookText({block, {words[0], {}, ""}, {words[1], {}, ""}}));
+    struct Case {
+        const char* name;
+        float room;
+        int pageHeight;
+        bool moves;
+    } cases[] = {
+        {"a page holds it", 400, 1000, true},
+        {"it fits here", 1000, 1000, false},
+        {"no page holds it", 400, 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = newState(sectionAt(sectionNames().at(0), 600, c.pageHeight));
+        state->keepRulesEnabled = true;
+        state->setContentSize(600, static_cast<float>(c.pageHeight));
+        const auto story = state->getOrCreateFlow(state->getStoryName());
+        ASSERT_TRUE(story && story->getStructureIterator());
+        const auto& structures = story->getStructureIterator()->peekStructureList();
+        ASSERT_EQ(structures.size(), 3u);
+        qz::testing::StoryFlow flow;
+        flow.state = state;
+        flow.paragraphs = {nullptr};
+        flow.blocks = {structures[1]};
+
+        auto parent = qz::TextContent::create(
+            std::make_shared<qz::RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(nullptr)));
+        auto style =
+            std::make_shared<qz::RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(nullptr));
+        style->setProperty(qzsdk::qzSymbol("break_inside"),
+                           qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("avoid")), true);
+        auto owned = std::make_unique<NestedTrialContent>(style);
+        NestedTrialContent* content = owned.get();
+        content->setStructure(structures[0]);
+        content->setSize(600, c.room);
+        content->setAvailableDimensions(600, c.room);
+        content->addChild(new qz::ImageContent(
+            std::make_shared<qz::RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(nullptr))));
+        parent->addChild(owned.release());
+        EXPECT_EQ(content->isBreakInsideAvoidTooLarge(&flow), c.moves);
     }
 }
 
