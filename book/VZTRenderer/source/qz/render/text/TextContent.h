@@ -210,6 +210,10 @@ class TextContent : public Container, public TextContentServices {
     void handleKeepRulesForLastNestedStructureOnCurrentPage(TextFlow* flow);
     // The keep flags of a placed item's style, kept with the item before it when that asks.
     uint32_t keepFlagsOf(const Container& item, uint32_t previousFlags) const;
+    // Of two or more sibling structures, the first keeps with the next (break_after avoid)
+    // and the last with the previous (break_before avoid), unless the block sets that itself.
+    static void applySiblingRule(const std::vector<std::shared_ptr<qzsdk::IStructure>>& siblings,
+                                 qzsdk::IStructure& block, RenderPropertyList& style);
     // Positions a child at the band's origin, its exclusion edges with it.
     void placeAtBand(Container& child, const text::LineSlot& band);
     // Records the content's columns, available height and writing mode as the page's first

@@ -43,6 +43,25 @@ bool resultHasPositions(const LayoutResult& result) {
 
 }  // namespace
 
+void TextContent::applySiblingRule(const std::vector<std::shared_ptr<qzsdk::IStructure>>& siblings,
+                                   qzsdk::IStructure& block, RenderPropertyList& style) {
+    if (siblings.size() < 2 || !siblings.front() || !siblings.back()) return;
+    const auto same = [&block](qzsdk::IStructure& other) {
+        return other.getElementID() == block.getElementID() && other.getType() == block.getType();
+    };
+    const std::shared_ptr<qzsdk::__PropertyList>& own = block.getPropertyList();
+    const auto setsItself = [&own](qzsdk::SymbolID name) {
+        return own && !own->getProperty(name).isUnset();
+    };
+    const qzsdk::PropertyValue avoid = qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("avoid"));
+    if (same(*siblings.front()) && !setsItself(qzsdk::qzSymbol("break_after"))) {
+        style.setProperty(qzsdk::qzSymbol("break_after"), avoid, true);
+    }
+    if (same(*siblings.back()) && !setsItself(qzsdk::qzSymbol("break_before"))) {
+        style.setProperty(qzsdk::qzSymbol("break_before"), avoid, true);
+    }
+}
+
 void TextContent::placeAtBand(Container& child, const text::LineSlot& band) {
     const float dx = band.x - child.getPositionOffsets().getNumber(BoxEdges::kLeft);
     const float dy = band.y - child.getPositionOffsets().getNumber(BoxEdges::kTop);
@@ -80,6 +99,13 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         return false;
     }
     applyBlockOverride(*child);
+    // Inside a float whose content may break, the first and last blocks keep to their
+    // neighbours.
+    if (getPropertyList() && FloatLayout::isBreakableFloat(*getPropertyList()) && getStructure()) {
+        if (const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList())) {
+            applySiblingRule(getStructure()->getChildList(), *structure, *style);
+        }
+    }
     // A block that starts the page sets the columns up itself.
     setupColumnsFor(state, std::const_pointer_cast<RenderPropertyList>(child->getPropertyList()));
     if (child->getPropertyList()) {

@@ -327,6 +327,8 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
         paragraph.detachInlineObjects();
         return true;
     }
+    // The paragraph is done: the floats anchored in it that nothing left pending are free.
+    if (layoutState) FloatLayout::finishParagraph(*this, paragraph, *layoutState);
     if (lastLine != nullptr && !floats) {
         text::continueLineSlot(lineSlot, *lastLine);
         lineSlot.spaceAfter = static_cast<int32_t>(paragraph.spaceAfter);

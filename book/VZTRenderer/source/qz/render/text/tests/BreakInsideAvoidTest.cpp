@@ -1,8 +1,10 @@
-// A text content that must not break, nested in another text content: it goes to the next
-// page whole when it does not fit in what is left here but fits on a page of its own.
+// Keep rules of blocks: a text content that must not break, nested in another text content,
+// goes to the next page whole when it does not fit in what is left here but fits on a page of
+// its own; the first and last of sibling blocks keep to their neighbours.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "model/Structure.h"
 #include "qz/render/content/ContentContainerKinds.h"
@@ -24,6 +26,7 @@ using qzsdk::qzSymbol;
 class TrialContent : public TextContent {
   public:
     using TextContent::TextContent;
+    using TextContent::applySiblingRule;
     using TextContent::isBreakInsideAvoidTooLarge;
 };
 
@@ -104,6 +107,44 @@ TEST(BreakInsideAvoid, OnlyANestedUnbreakableContentHoldingTextIsTried) {
         if (c.holdsContent) content->addChild(new ImageContent(avoidStyle()));
         parent->addChild(owned.release());
         EXPECT_EQ(content->isBreakInsideAvoidTooLarge(&flow), c.tooLarge);
+    }
+}
+
+
+// Of two or more siblings the first keeps with the next and the last with the previous, unless
+// the block says otherwise itself; a single block, or one in the middle, gets nothing.
+TEST(BreakInsideAvoid, TheFirstAndLastSiblingsKeepToTheirNeighbours) {
+    struct Case {
+        const char* name;
+        size_t count;
+        size_t index;
+        bool ownBreakAfter;
+        bool afterAvoid;
+        bool beforeAvoid;
+    } cases[] = {
+        {"first of three", 3, 0, false, true, false},
+        {"middle of three", 3, 1, false, false, false},
+        {"last of three", 3, 2, false, false, true},
+        {"first, setting break_after itself", 3, 0, true, false, false},
+        {"alone", 1, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<qzsdk::IStructure>> siblings;
+        for (size_t i = 0; i < c.count; ++i) siblings.push_back(avoidStructure(60 + static_cast<uint32_t>(i)));
+        auto& block = *siblings[c.index];
+        if (c.ownBreakAfter) {
+            block.getPropertyList()->setProperty(qzSymbol("break_after"),
+                                                 testing::symbol(qzSymbol("always")));
+        }
+        auto style = avoidStyle();
+        TrialContent::applySiblingRule(siblings, block, *style);
+        const auto avoided = [&style](qzsdk::SymbolID name) {
+            const qzsdk::PropertyValue v = style->getProperties()->getProperty(name);
+            return v.isSymbol() && v.getPayload() == qzSymbol("avoid");
+        };
+        EXPECT_EQ(avoided(qzSymbol("break_after")), c.afterAvoid);
+        EXPECT_EQ(avoided(qzSymbol("break_before")), c.beforeAvoid);
     }
 }
 
