@@ -274,6 +274,8 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void dropIterators(const std::vector<qzsdk::ElementID>& ids);
     void addElementPair(uint32_t element, uint32_t other);
     void removePairsWithValue(uint32_t other);
+    // Erases every pair whose first element is the element.
+    void removePairsWithKey(uint32_t element) { elementPairs_.erase(element); }
     const std::multimap<uint32_t, uint32_t>& getElementPairs() const { return elementPairs_; }
     // The sequence in which the float layout first saw each element.
     void noteElementOrder(uint32_t element);

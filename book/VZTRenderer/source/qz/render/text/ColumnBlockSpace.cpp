@@ -82,7 +82,8 @@ bool TextFlowRegions::findLineSpace(text::LineSlot& slot,
             break;
         }
         const auto [clearRight, clearLeft] = FloatLayout::getClearance(
-            slot, *style, extents, widthGiven ? &neededWidth : nullptr, ignoreContinued);
+            slot, *style, extents, widthGiven ? &neededWidth : nullptr, ignoreContinued, edges,
+            owners);
         if (clearLeft || clearRight) {
             float below = 0;
             if (clearLeft) below = std::max(below, extents.leftBottom);

@@ -50,7 +50,10 @@ bool FloatLayout::isBreakableFloat(const RenderPropertyList& style) {
 std::pair<bool, bool> FloatLayout::getClearance(const text::LineSlot& slot,
                                                 const RenderPropertyList& style,
                                                 const text::FloatExtents& extents,
-                                                const float* leastWidth, bool) {
+                                                const float* leastWidth,
+                                                bool ignoreContinued,
+                                                std::span<const ShapeEdge> edges,
+                                                std::span<const Container* const> owners) {
     bool clearLeft = false;
     bool clearRight = false;
     const qzsdk::PropertyValue clear = style.getProperty(qzsdk::qzSymbol("qz.float_clear"));
@@ -69,10 +72,28 @@ std::pair<bool, bool> FloatLayout::getClearance(const text::LineSlot& slot,
     const uint32_t own = style.getProperties() ? floatFlags(*style.getProperties()) : 0;
     const bool leftFloats = extents.leftBottom != 0;
     const bool rightFloats = extents.rightBottom != 0;
+    // A float of the side beside the band whose box goes on from the previous page.
+    const auto besideContinued = [&](uint32_t sideFlags) {
+        if (ignoreContinued) return false;
+        for (const ShapeEdge* edge : slot.exclusions) {
+            const Container* owner = nullptr;
+            if (edge != nullptr && !edges.empty() && edge >= edges.data() &&
+                edge < edges.data() + edges.size()) {
+                const size_t index = static_cast<size_t>(edge - edges.data());
+                if (index < owners.size()) owner = owners[index];
+            }
+            if (edge != nullptr && isContinuedFloatOnSide(sideFlags, *edge, owner)) return true;
+        }
+        return false;
+    };
     if (leftFloats && (own & kLeft) != 0) {
-        if (std::fabs(slot.y - extents.leftTop) >= 1e-4f) clearLeft = true;
+        if (std::fabs(slot.y - extents.leftTop) >= 1e-4f || besideContinued(kLeft)) {
+            clearLeft = true;
+        }
     } else if (rightFloats && (own & kRight) != 0) {
-        if (std::fabs(slot.y - extents.rightTop) >= 1e-4f) clearRight = true;
+        if (std::fabs(slot.y - extents.rightTop) >= 1e-4f || besideContinued(kRight)) {
+            clearRight = true;
+        }
     }
     if (leastWidth != nullptr && slot.width < *leastWidth) {
         if (leftFloats) {
@@ -86,6 +107,14 @@ std::pair<bool, bool> FloatLayout::getClearance(const text::LineSlot& slot,
         }
     }
     return {clearRight, clearLeft};
+}
+
+bool FloatLayout::isContinuedFloatOnSide(uint32_t side, const ShapeEdge& edge,
+                                         const Container* owner) {
+    // Only a float's outline has float flags; the owner's own flags name its side.
+    if (owner == nullptr || edge.extra == 0 || !owner->getPropertyList()) return false;
+    const auto& list = owner->getPropertyList()->getProperties();
+    return list && floatFlags(*list) == side && owner->isBlockStartSideSplit();
 }
 
 namespace {

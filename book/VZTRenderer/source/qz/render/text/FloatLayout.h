@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,10 @@ class IStructure;
 namespace qz {
 
 class Container;
+class ContentFlowIterator;
+class LayoutResult;
 class LayoutState;
+class RenderParagraph;
 class RenderPropertyList;
 class TextContent;
 class TextFlowRegions;
@@ -55,13 +59,20 @@ class FloatLayout {
 
     // Which sides of floats a block must move below, {clearRight, clearLeft}: the sides its
     // qz.float_clear names when a float there narrowed its band, the side it floats to when
-    // the band does not start at the top of the floats there, and, when the band is narrower
-    // than leastWidth (when given), the side whose floats end first. Floats continued from
-    // the previous page are not told apart yet, so ignoreContinued changes nothing.
+    // the band does not start at the top of the floats there or (unless ignoreContinued)
+    // beside a float of that side continued from the previous page, and, when the band is
+    // narrower than leastWidth (when given), the side whose floats end first. The slot's
+    // exclusions point into edges; owners gives, index for index, the container of each.
     static std::pair<bool, bool> getClearance(const text::LineSlot& slot,
                                               const RenderPropertyList& style,
                                               const text::FloatExtents& extents,
-                                              const float* leastWidth, bool ignoreContinued);
+                                              const float* leastWidth, bool ignoreContinued,
+                                              std::span<const ShapeEdge> edges = {},
+                                              std::span<const Container* const> owners = {});
+    // The edge is the outline of a float of that side (1 left, 2 right) whose box goes on from
+    // the previous page.
+    static bool isContinuedFloatOnSide(uint32_t side, const ShapeEdge& edge,
+                                       const Container* owner);
 
     // Structure queries.
     // The structure is of kind text or holds one.
@@ -96,10 +107,54 @@ class FloatLayout {
                                 TextFlowRegions& regions, qzsdk::ElementID child,
                                 qzsdk::SymbolID kind, const RenderPropertyList& style,
                                 RenderPropertyList* overrideStyle);
+    // A float holding text keeps at least 1.3 rem between it and the text: its inner margin
+    // (margin_left of a right float, else margin_right) becomes 1.3 rem in the style when the
+    // number its own properties store is below 1.3, whatever its unit.
+    static void widenInnerMargin(qzsdk::IStructure& structure, uint32_t flags,
+                                 RenderPropertyList& style);
     // Rewrites the override style so that the float lays out as a centred block; width is
     // the float's own width in pixels (negative: none) against the columns' total width.
     static void convertFloatToBlock(qzsdk::__PropertyList& overrideStyle, bool hasText, float width,
                                     float columnsWidth);
+
+    // Floats going on over pages.
+    // The style a float lays out with: a copy of its own properties in the content's section,
+    // the override style (when given) over them, the content's style as parent.
+    static std::shared_ptr<RenderPropertyList> makeFloatStyle(
+        const TextContent& content, const LayoutState& state, qzsdk::IStructure& structure,
+        const std::shared_ptr<qzsdk::__PropertyList>& overrideStyle);
+    // The style of the element of the float's id among the content's structures (following
+    // named stories) under the content's style; null when none holds it.
+    static std::shared_ptr<RenderPropertyList> findAnchorStyle(const TextContent& content,
+                                                               LayoutState& state,
+                                                               qzsdk::ElementID floatId);
+    // The flow over the structure's children, or over the story its story_name names.
+    static std::shared_ptr<ContentFlowIterator> getChildIterator(
+        const std::shared_ptr<qzsdk::IStructure>& structure, LayoutState& state);
+    // A float placed again on a page: its flow is kept and held for it, and it is left
+    // pending for the next page when the result says it goes on. Nothing while the floats of
+    // the page before are being continued.
+    static void registerContinuingFloat(const TextContent& content, const Container& floatBox,
+                                        LayoutState& state, const LayoutResult& result);
+    // The flows kept for the container and its descendants are set free and walked to their
+    // end.
+    static void resetFloatFlows(const Container& container, LayoutState& state);
+    // Hands the flows and pending pairs of the container and its descendants from the state
+    // that laid the float out to the content's: a flow with content left is dropped from
+    // `to`, an exhausted one moves over; the pairs keyed by the container follow.
+    static void transferFloatRecords(const Container& container, LayoutState& from,
+                                     LayoutState& to);
+    // At a paragraph's end: the flows of floats anchored in it that the content left no pair
+    // for are set free; one with nothing left is reported as a fault of the book.
+    static void finishParagraph(const TextContent& content, RenderParagraph& paragraph,
+                                LayoutState& state);
+    // Aligns the floats beside the line (the slot's exclusions) to the top of its text, unless
+    // their qz.float_align is top, pushing overlapped floats down, and sorts the content's
+    // edges again when any moved. With skipContinued, floats going on from the page before
+    // stay.
+    static void alignFloatsToLine(TextLine& line, TextContent& content,
+                                  const std::vector<const ShapeEdge*>& slotEdges,
+                                  bool skipContinued);
 
     // The narrow-strip rule: when the slot's band beside floats is no wider than the
     // narrowest strip text may take, clusters of same-side floats touching a column edge are

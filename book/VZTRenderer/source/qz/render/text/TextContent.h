@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "qz/render/document/LayoutResult.h"
@@ -116,6 +117,9 @@ class TextContent : public Container, public TextContentServices {
     // For every exclusion edge, in list order, the container whose outline it is (null: none).
     const std::vector<const Container*>& getEdgeOwners() const { return edgeOwners; }
     void importLineExclusions(const TextLine& line);
+    // Floats already aligned to the text of a line on this page (they move no more).
+    bool isFloatAligned(const Container* box) const { return alignedFloats_.count(box) != 0; }
+    void markFloatAligned(const Container* box) { alignedFloats_.insert(box); }
     // Merges the edges of a box placed on the page into the content and records its margin
     // rectangle.
     void addPlacedBox(Container& box);
@@ -163,6 +167,9 @@ class TextContent : public Container, public TextContentServices {
     // contents no grid yet.
     virtual bool hasCharacterGrid() const { return false; }
 
+    // A content that must not break, already holding text, does not fit here but would fit
+    // on a page of its own (with keep rules on, horizontal text, inside a text content).
+    bool isBreakInsideAvoidTooLarge(TextFlow* flow);
     // Keep rules at the end of a page: lines of the last paragraph moved on to the next page.
     // The characters pushed back.
     uint32_t applyWidowsAndOrphans(TextFlow* flow, const TextLine& lastLine);
@@ -209,6 +216,10 @@ class TextContent : public Container, public TextContentServices {
     void handleKeepRulesForLastNestedStructureOnCurrentPage(TextFlow* flow);
     // The keep flags of a placed item's style, kept with the item before it when that asks.
     uint32_t keepFlagsOf(const Container& item, uint32_t previousFlags) const;
+    // Of two or more sibling structures, the first keeps with the next (break_after avoid)
+    // and the last with the previous (break_before avoid), unless the block sets that itself.
+    static void applySiblingRule(const std::vector<std::shared_ptr<qzsdk::IStructure>>& siblings,
+                                 qzsdk::IStructure& block, RenderPropertyList& style);
     // Positions a child at the band's origin, its exclusion edges with it.
     void placeAtBand(Container& child, const text::LineSlot& band);
     // Records the content's columns, available height and writing mode as the page's first
@@ -241,6 +252,9 @@ class TextContent : public Container, public TextContentServices {
     // references, after the layout of its story.
     static void keepStatedSize(Container& child, qzsdk::IStructure& structure,
                                float widthReference, float heightReference);
+    // qz.float_bias qz.at: the text goes on below the float placed, in its column when the
+    // float stands mostly in what is left of it, else in the next one.
+    void applyFloatBias(const Container& floatBox, qzsdk::SymbolID bias);
     // Applies the style a float turned into a block takes, when one is set.
     void applyBlockOverride(Container& child);
     void setupColumnsFor(const std::shared_ptr<LayoutState>& state,
@@ -254,6 +268,7 @@ class TextContent : public Container, public TextContentServices {
     ShapeEdgeList exclusionEdges;
     std::vector<const Container*> edgeOwners;
     std::vector<Rectangle> floatRects;
+    std::set<const Container*> alignedFloats_;
     mutable float footnoteSpacing = -1.0f;
     qzsdk::SymbolID wrapRule = qzsdk::qzSymbol("null");
     uint32_t sectionId = 0;

@@ -19,6 +19,7 @@ namespace qz {
 
 namespace {
 
+constexpr uint32_t kBlockContinues = 0x01;
 constexpr uint32_t kBlockForcedBreak = 0x02;
 constexpr uint32_t kBlockNothingPlaced = 0x04;
 constexpr uint32_t kBlockFirstColumn = 0x40;
@@ -41,6 +42,25 @@ bool resultHasPositions(const LayoutResult& result) {
 }
 
 }  // namespace
+
+void TextContent::applySiblingRule(const std::vector<std::shared_ptr<qzsdk::IStructure>>& siblings,
+                                   qzsdk::IStructure& block, RenderPropertyList& style) {
+    if (siblings.size() < 2 || !siblings.front() || !siblings.back()) return;
+    const auto same = [&block](qzsdk::IStructure& other) {
+        return other.getElementID() == block.getElementID() && other.getType() == block.getType();
+    };
+    const std::shared_ptr<qzsdk::__PropertyList>& own = block.getPropertyList();
+    const auto setsItself = [&own](qzsdk::SymbolID name) {
+        return own && !own->getProperty(name).isUnset();
+    };
+    const qzsdk::PropertyValue avoid = qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("avoid"));
+    if (same(*siblings.front()) && !setsItself(qzsdk::qzSymbol("break_after"))) {
+        style.setProperty(qzsdk::qzSymbol("break_after"), avoid, true);
+    }
+    if (same(*siblings.back()) && !setsItself(qzsdk::qzSymbol("break_before"))) {
+        style.setProperty(qzsdk::qzSymbol("break_before"), avoid, true);
+    }
+}
 
 void TextContent::placeAtBand(Container& child, const text::LineSlot& band) {
     const float dx = band.x - child.getPositionOffsets().getNumber(BoxEdges::kLeft);
@@ -79,6 +99,15 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         return false;
     }
     applyBlockOverride(*child);
+    // Inside a float whose content may break, the first and last blocks keep to their
+    // neighbours.
+    if (getPropertyList() && FloatLayout::isBreakableFloat(*getPropertyList()) && getStructure()) {
+        if (const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList())) {
+            applySiblingRule(getStructure()->getChildList(), *structure, *style);
+        }
+    }
+    // A block that starts the page sets the columns up itself.
+    setupColumnsFor(state, std::const_pointer_cast<RenderPropertyList>(child->getPropertyList()));
     if (child->getPropertyList()) {
         FloatLayout::applyFloatClear(*this, *state, flowRegions, structure->getElementID(),
                                      structure->getType(), *child->getPropertyList(), nullptr);
@@ -108,7 +137,13 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         noRoom = true;
         return true;
     }
+    // The block's own flow is kept under its id while it lays out, so that a block taller
+    // than what is left of the column goes on where it stopped on the next page.
+    const qzsdk::ElementID blockId = structure->getElementID();
+    state->setFlowIterator(blockId, state->createFlowIterator(structure, 0, blockId), true);
     state->layoutStory(structure, *child, band.width, band.height, own);
+    const bool continues = own.hasStatus(kBlockContinues) && resultHasPositions(own);
+    if (!continues) state->dropIterators({blockId});
     if (own.hasStatus(kBlockNothingPlaced) || !resultHasPositions(own)) {
         if (atTop) {
             // Nothing of it fits even an empty column: it is left out so that the story goes
@@ -123,6 +158,8 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
         return true;
     }
     placeAtBand(*child, band);
+    // A block beside floats stands in a band they narrowed.
+    child->setStateFlag(Container::kTextKindFlag, band.narrowed != 0);
     Container* placed = child.release();
     ++lastChildIndex;
     addChildAt(placed, static_cast<size_t>(lastChildIndex));
@@ -130,11 +167,18 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     layoutResult.merge(own);
     if (flowRegions.currentColumn() == 0) layoutResult.setStatus(kBlockFirstColumn, true);
     layoutResult.addElementRangeAlways(getElementId(), 0);
-    // A block cut at the column's end is not continued yet: what was placed stands, and the
-    // flow it left for its continuation ends with it.
+    slot = text::LineSlot();
+    if (continues) {
+        // The rest of the block follows in the next column, or on the next page: the flow
+        // stays on it.
+        if (flowRegions.isLastColumn()) return true;
+        flowRegions.closeColumn();
+        slot.columnIndex = flowRegions.currentColumn();
+        return false;
+    }
+    // The block is done: the story moves past it, and no flow it registered stays behind.
     flow->skipItem();
     endBlockFlows(*state, structure);
-    slot = text::LineSlot();
     slot.columnIndex = flowRegions.currentColumn();
     if (blockSymbolOf(*structure, qzsdk::qzSymbol("break_after"), 0) == always) {
         layoutResult.setStatus(kBlockForcedBreak, true);
@@ -181,6 +225,11 @@ void TextContent::handleKeepRulesForLastNestedStructureOnCurrentPage(TextFlow* f
     Container* block = last->container;
     if (block->getContentType() == 19 || !block->getChildren().empty()) return;
     if (std::find(edgeOwners.begin(), edgeOwners.end(), block) != edgeOwners.end()) return;
+    // A block that goes on on the next page is where the flow stands: it moves nowhere.
+    if (const std::shared_ptr<qzsdk::IStructure> current = flow->currentStructure();
+        current && current->getElementID() == block->getElementId()) {
+        return;
+    }
     // A block at the top of the page stays.
     if (block->getPositionOffsets().getNumber(BoxEdges::kTop) < 0.001f) return;
     const ColumnEntry* before = flowRegions.beforeLastOfCurrent();

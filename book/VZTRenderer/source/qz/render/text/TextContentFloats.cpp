@@ -71,6 +71,7 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
     setupColumnsFor(state, style);
     const bool hasText = FloatLayout::containsText(*structure);
+    if (hasText && style) FloatLayout::widenInnerMargin(*structure, flags, *style);
     const bool breakable =
         floatStructureSymbol(*structure, qzsdk::qzSymbol("break_inside"),
                              qzsdk::qzSymbol("avoid")) == qzsdk::qzSymbol("auto");
@@ -124,7 +125,26 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     addEdges({edge}, floatBox);
     layoutResult.merge(own);
     layoutResult.addElementRangeAlways(getElementId(), 0);
+    applyFloatBias(*floatBox, floatStructureSymbol(*structure, qzsdk::qzSymbol("qz.float_bias"),
+                                                   qzsdk::qzSymbol("auto")));
     return FloatOutcome::Placed;
+}
+
+void TextContent::applyFloatBias(const Container& floatBox, qzsdk::SymbolID bias) {
+    if (bias != qzsdk::qzSymbol("qz.at")) return;
+    // The text goes on below the float: the column's used height moves to the float's top
+    // when the float stands mostly in what is left of the column; else the column closes.
+    const Rectangle remaining = flowRegions.currentFreeRect();
+    const BoxEdges& at = floatBox.getPositionOffsets();
+    const float top = at.getNumber(BoxEdges::kTop);
+    const Rectangle border{at.getNumber(BoxEdges::kLeft) + floatBox.getMarginLeft(),
+                           top + floatBox.getMarginTop(), floatBox.getBorderBoxWidth(),
+                           floatBox.getBorderBoxHeight()};
+    if (FloatLayout::isMostlyInside(remaining, border)) {
+        flowRegions.addHeight(nullptr, top - remaining.y);
+    } else {
+        flowRegions.closeColumn();
+    }
 }
 
 void TextContent::keepStatedSize(Container& child, qzsdk::IStructure& structure,

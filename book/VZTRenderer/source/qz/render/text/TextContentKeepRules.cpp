@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/Structure.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlow.h"
 #include "qz/render/text/TextLayout.h"
 #include "qz/render/text/TextLine.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/PropertyList.h"
 
 namespace qz {
 
@@ -37,7 +41,78 @@ int32_t remainingLinesAfter(const RenderParagraph& paragraph, const TextLine& la
     return static_cast<int32_t>((left + perLine - 1) / perLine);
 }
 
+constexpr uint32_t kKeepContinues = 0x01;
+constexpr int kKeepLineType = 19;
+constexpr int kKeepImageType = 2;
+constexpr int kKeepTextContentType = 18;
+
+qzsdk::SymbolID keepSymbolOf(const Container& c, qzsdk::SymbolID name, qzsdk::SymbolID fallback) {
+    const auto& style = c.getPropertyList();
+    const qzsdk::PropertyValue v = style ? style->getProperty(name) : qzsdk::PropertyValue();
+    return v.isSymbol() && v.getPayload() != 0 ? v.getPayload() : fallback;
+}
+
+// The content's first leaf, following first children down, is a line or an image.
+bool keepHoldsLineOrImage(const Container& content) {
+    const Container* leaf = &content;
+    for (int depth = 0; depth < 1000 && !leaf->getChildren().empty(); ++depth) {
+        leaf = leaf->getChildren().front();
+        if (leaf == nullptr) return false;
+    }
+    if (leaf == &content) return false;
+    return leaf->getContentType() == kKeepLineType || leaf->getContentType() == kKeepImageType;
+}
+
 }  // namespace
+
+bool TextContent::isBreakInsideAvoidTooLarge(TextFlow* flow) {
+    const std::shared_ptr<LayoutState> state = flow ? flow->getLayoutState() : nullptr;
+    if (!state || !state->keepRulesEnabled) return false;
+    if (keepSymbolOf(*this, qzsdk::qzSymbol("break_inside"), qzsdk::qzSymbol("auto")) !=
+        qzsdk::qzSymbol("avoid")) {
+        return false;
+    }
+    const std::shared_ptr<qzsdk::IStructure> current = flow->currentStructure();
+    if (!current) return false;
+    if (current->getPropertyList() &&
+        !current->getPropertyList()->getProperty(qzsdk::qzSymbol("float")).isUnset()) {
+        return false;
+    }
+    const qzsdk::SymbolID mode =
+        keepSymbolOf(*this, qzsdk::qzSymbol("writing_mode"), qzsdk::qzSymbol("horizontal_tb"));
+    if (mode == qzsdk::qzSymbol("vertical_lr") || mode == qzsdk::qzSymbol("vertical_rl")) {
+        return false;
+    }
+    if (!keepHoldsLineOrImage(*this)) return false;
+    Container* parent = getParent();
+    if (parent == nullptr || parent->getContentType() != kKeepTextContentType || !getStructure()) {
+        return false;
+    }
+    // The whole block laid out on a page of its own, allowed to break, in a vertical stack
+    // under a copy of the parent's style.
+    std::shared_ptr<LayoutState> trialState;
+    LayoutState::copyFrom(trialState, *state);
+    if (!trialState) return false;
+    const auto& parentStyle = parent->getPropertyList();
+    StandardContainer holder(parentStyle ? parentStyle->clone(true) : nullptr);
+    if (const auto holderStyle = std::const_pointer_cast<RenderPropertyList>(holder.getPropertyList())) {
+        holderStyle->setProperty(qzsdk::qzSymbol("layout"),
+                                 qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("vertical")), true);
+    }
+    std::unique_ptr<Container> trial = trialState->buildContainer(getStructure(), &holder);
+    if (!trial) return false;
+    if (const auto trialStyle = std::const_pointer_cast<RenderPropertyList>(trial->getPropertyList())) {
+        trialStyle->setProperty(qzsdk::qzSymbol("break_inside"),
+                                qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("auto")), true);
+    }
+    const float pageHeight =
+        state->knowsContentSize() ? state->getContentHeight() : getAvailableHeight();
+    LayoutResult result;
+    trialState->layoutStory(getStructure(), *trial, Container::getAvailableWidth(), pageHeight,
+                            result);
+    return getAvailableHeight() < trial->getMarginRect().height &&
+           !result.hasStatus(kKeepContinues);
+}
 
 uint32_t TextContent::keepLinesLimit(float pageHeight, float lineHeight, uint32_t cap) {
     // A line of no height (or a page of none) gives no count of lines: nothing moves.

@@ -68,6 +68,12 @@ bool paragraphFloats(const RenderParagraph& p) {
 
 LayoutResult TextContent::doLayout(const std::shared_ptr<const RenderDocSection>&, TextFlow* flow) {
     if (!initLayout(flow)) return layoutResult;
+    // A block that must not break goes to the next page whole when it fits there.
+    if (flowRegions.getColumnCount() <= 1 && isBreakInsideAvoidTooLarge(flow)) {
+        LayoutResult moved = layoutResult;
+        moved.setStatus(kPassBreak, true);
+        return moved;
+    }
     atTopOfPage = 1;
     if (const Container* parent = getParent();
         parent && !TextFlowRegions::hasFixedStyleLayout(*parent)) {
@@ -101,6 +107,7 @@ bool TextContent::initLayout(TextFlow* flow) {
         return false;
     }
     sectionId = flow->getSectionId();
+    alignedFloats_.clear();
     importPageEdges(state->pageEdges, true);
     flowRegions.prepare(std::const_pointer_cast<RenderPropertyList>(getPropertyList()), getWidth(),
                         false);
@@ -320,6 +327,8 @@ bool TextContent::layoutParagraph(TextFlow* flow, const std::shared_ptr<LayoutSt
         paragraph.detachInlineObjects();
         return true;
     }
+    // The paragraph is done: the floats anchored in it that nothing left pending are free.
+    if (layoutState) FloatLayout::finishParagraph(*this, paragraph, *layoutState);
     if (lastLine != nullptr && !floats) {
         text::continueLineSlot(lineSlot, *lastLine);
         lineSlot.spaceAfter = static_cast<int32_t>(paragraph.spaceAfter);
@@ -351,6 +360,11 @@ bool TextContent::placeLine(TextFlow* flow, RenderParagraph& paragraph,
     ++lastChildIndex;
     if ((placed.getStateFlags() & kPaints) != 0) hasLaidOutContent = 1;
     importLineExclusions(placed);
+    // Floats beside the line meet the top of its text (those going on from the page before
+    // keep their place).
+    if (!footnote && layout != nullptr && !layout->currentSlot.exclusions.empty()) {
+        FloatLayout::alignFloatsToLine(placed, *this, layout->currentSlot.exclusions, true);
+    }
     // The characters the text layout moved past for this line: the line's own range can
     // differ from them by the white space or cluster it starts after.
     const uint32_t n = layout != nullptr && layout->nextChar > static_cast<int32_t>(startChar)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "qzsdk/Position.h"
@@ -101,6 +102,8 @@ class ContentFlowIterator {
     void setPendingContent(bool pending) { hasPendingContent_ = pending; }
     uint32_t getEndId() const { return endId_; }
     std::shared_ptr<LayoutState> getOwner() const { return owner_.lock(); }
+    // Binds the flow to another layout state (a float's records taken over by its content's).
+    void setOwner(std::weak_ptr<LayoutState> owner) { owner_ = std::move(owner); }
     const std::shared_ptr<qzsdk::__StructureIterator>& getStructureIterator() const {
         return structureIterator_;
     }

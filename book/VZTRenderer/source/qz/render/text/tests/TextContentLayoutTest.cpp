@@ -964,7 +964,9 @@ TEST_F(TextContentLayoutTest, AFloatThatDoesNotFitContinuesOnTheNextPage) {
     EXPECT_FLOAT_EQ(floats[0].box.x, 0);
     EXPECT_EQ(floats[1].element, late);
     EXPECT_EQ(floats[1].page, 2);
-    EXPECT_FLOAT_EQ(floats[1].box.y, 0);
+    // At the top of the page, moved down to the top of the text of the line beside it.
+    EXPECT_GE(floats[1].box.y, 0);
+    EXPECT_LT(floats[1].box.y, 1);
     EXPECT_FLOAT_EQ(floats[1].box.x + floats[1].box.width, kPageWidth);
     // The page it did not fit on went on below it, and the text stays clear of both.
     bool textAfterOnFirstPage = false;
@@ -1113,6 +1115,59 @@ TEST_F(TextContentLayoutTest, TheTextIteratorWalksAPageBothWays) {
     // A content without lines gives no iterator.
     auto empty = TextContent::create(contentStyle());
     EXPECT_EQ(createTextIterator(*empty, false, 0, false, false), nullptr);
+}
+
+// Where a float stands beside the text: by default its top meets the top of the text of the
+// first line beside it; qz.float_align top keeps it at the top of its band. qz.float_bias
+// qz.at with the float in the column moves the column's used height to the float's top,
+// where it already is: the text still goes on beside it.
+TEST_F(TextContentLayoutTest, FloatsAlignToTheTextBesideThem) {
+    struct Case {
+        const char* name;
+        qzsdk::SymbolID align;  // 0: none set
+        qzsdk::SymbolID bias;   // 0: none set
+        bool atTextTop;
+    } cases[] = {
+        {"default", 0, 0, true},
+        {"qz.float_align top", qzSymbol("top"), 0, false},
+        {"qz.float_bias qz.at", qzSymbol("top"), qzSymbol("qz.at"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages.clear();
+        flow = testing::StoryFlow();
+        story.reset();
+        buildStory(testing::aliceOpening());
+        const uint32_t id = insertFloat(2, FloatLayout::kLeft, 200, 180);
+        auto& list = *story->getChildList().back()->getPropertyList();
+        if (c.align != 0) list.setProperty(qzSymbol("qz.float_align"), symbol(c.align));
+        if (c.bias != 0) list.setProperty(qzSymbol("qz.float_bias"), symbol(c.bias));
+        layOutPages({}, 1);
+        const std::vector<PlacedFloat> floats = placedFloats();
+        ASSERT_EQ(floats.size(), 1u);
+        ASSERT_EQ(floats[0].element, id);
+        // The first line of the paragraph after the float, and where its text begins.
+        const TextLine* first = nullptr;
+        for (Container* child : pages[0].content->getChildren(false)) {
+            if (child != nullptr && child->getContentType() == 19 &&
+                child->getElementId() == flow.paragraphs[3]->elementId()) {
+                first = static_cast<const TextLine*>(child);
+                break;
+            }
+        }
+        ASSERT_NE(first, nullptr);
+        const float lineTop = first->getPositionOffsets().getNumber(BoxEdges::kTop) +
+                              first->getMarginTop();
+        const float textTop = lineTop + first->getBaselinePosition(0) - first->getCapHeight();
+        EXPECT_NEAR(floats[0].box.y, c.atTextTop ? textTop : lineTop, 0.01f);
+        EXPECT_GT(textTop, lineTop);
+        // The text beside the float avoids it.
+        EXPECT_LT(lineTop, floats[0].box.bottom());
+        for (const PlacedLine& l : placedLines()) {
+            if (l.bottom <= floats[0].box.top() || l.y >= floats[0].box.bottom()) continue;
+            EXPECT_GE(l.x + 0.5f, floats[0].box.right()) << l.text;
+        }
+    }
 }
 
 // Widows and orphans: a paragraph cut by the page's end after n of its lines leaves before

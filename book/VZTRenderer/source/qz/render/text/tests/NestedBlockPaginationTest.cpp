@@ -1,0 +1,217 @@
+// Blocks and floats between a story's paragraphs, paginated with the session's own text
+// content over the device fonts: a nested block taller than a page goes on where it stopped on
+// the next page, every character of the story, inside the blocks too, is shown on exactly one
+// page, and a nested content that must not break moves whole to a page that holds it.
+#include <map>
+#include <sstream>
+
+#include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/text/tests/SourceFolder.h"
+#include "qz/render/text/tests/StoryFlow.h"
+#include "model/StructureIterator.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+
+namespace pagetest {
+namespace {
+
+// One item of the story: a paragraph, or a container of boxes of the heights given (with its
+// own properties, written as they stand in the book's text).
+struct NestedItem {
+    std::string text;
+    std::vector<int> inner;
+    std::string properties;
+};
+
+// A text storage book of the items: outer paragraphs get ids 100, 101, …; the paragraphs of
+// the container at item i get ids 1000 + 100 × i, 1001 + 100 × i, …, one position each.
+std::string nestedBookText(const std::vector<NestedItem>& items) {
+    std::ostringstream out;
+    out << "QuorinDigitalBook\n"
+        << "document_data::{max_id: 90000, reading_orders: [{reading_order_name: default, "
+           "sections: [c1]}]}\n"
+        << "section::{section_name: c1, page_templates: [{id: 10, type: text, story_name: s1}]}\n"
+        << "storyline::{story_name: s1, content_list: [";
+    std::vector<std::pair<uint32_t, size_t>> positions;  // element, length in reading order
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out << ", ";
+        const uint32_t id = 100 + static_cast<uint32_t>(i);
+        if (items[i].inner.empty()) {
+            out << "{id: " << id << ", type: text, content: \"" << items[i].text << "\"}";
+            positions.emplace_back(id, items[i].text.size());
+            continue;
+        }
+        out << "{id: " << id << ", type: container" << items[i].properties << ", content_list: [";
+        positions.emplace_back(id, 1);
+        for (size_t j = 0; j < items[i].inner.size(); ++j) {
+            const uint32_t inner = 1000 + 100 * static_cast<uint32_t>(i) + static_cast<uint32_t>(j);
+            if (j) out << ", ";
+            out << "{id: " << inner << ", type: container, height: " << items[i].inner[j] << "}";
+            positions.emplace_back(inner, 1);
+        }
+        out << "]}";
+    }
+    out << "]}\n";
+    out << "position_map::[{section_name: c1, contains: [10";
+    for (const auto& [id, length] : positions) out << ", " << id;
+    out << "]}]\nposition_id_map::[[0, 10], [1, " << positions.front().first << "]";
+    for (size_t k = 0; k < positions.size(); ++k) {
+        out << ", [" << positions[k].second << ", "
+            << (k + 1 < positions.size() ? positions[k + 1].first : 99999) << "]";
+    }
+    out << "]\n";
+    return out.str();
+}
+
+// Every position of every element shown once over all pages, the pages in order: for each
+// element, the ranges the pages show follow one another from 0 to its length.
+void expectEachCharacterOnce(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages,
+                             const std::map<qzsdk::ElementID, size_t>& lengths) {
+    std::map<qzsdk::ElementID, uint32_t> next;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const std::vector<ShownRange> shown = shownText(*pages[p]);
+        EXPECT_FALSE(shown.empty()) << "page " << p << " is empty";
+        for (const auto& [element, first, length] : shown) {
+            if (lengths.count(element) == 0) continue;
+            EXPECT_EQ(first, next[element]) << "page " << p << " element " << element;
+            next[element] = first + length;
+        }
+    }
+    for (const auto& [element, length] : lengths) {
+        EXPECT_EQ(next[element], length) << "element " << element;
+    }
+}
+
+std::map<qzsdk::ElementID, size_t> textLengths(const std::vector<NestedItem>& items) {
+    std::map<qzsdk::ElementID, size_t> out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].inner.empty()) {
+            out[100 + static_cast<uint32_t>(i)] = items[i].text.size();
+            continue;
+        }
+        for (size_t j = 0; j < items[i].inner.size(); ++j)
+            out[1000 + 100 * static_cast<uint32_t>(i) + static_cast<uint32_t>(j)] = 1;
+    }
+    return out;
+}
+
+// The pages each text element is shown on, as "element:first-last" lines.
+std::string pagesOfElements(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages) {
+    std::map<qzsdk::ElementID, std::pair<size_t, size_t>> spans;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const auto& [element, first, length] : shownText(*pages[p])) {
+            auto [it, added] = spans.emplace(element, std::pair{p + 1, p + 1});
+            if (!added) it->second.second = p + 1;
+        }
+    }
+    std::string out = "# element\tfirst page\tlast page\n";
+    for (const auto& [element, span] : spans) {
+        out += std::to_string(element) + "\t" + std::to_string(span.first) + "\t" +
+               std::to_string(span.second) + "\n";
+    }
+    return out;
+}
+
+// A container of boxes taller than a page, between paragraphs of the story: its first part
+// fills the page it starts on, the rest follows on the next pages, and the story goes on after
+// it; nothing is lost or shown twice, with and without the keep rules.
+TEST_F(TextPaginationTest, ABlockTallerThanAPageGoesOnOnTheNextPage) {
+    const std::vector<std::string> words = generatedStory(40);
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 4; ++i) items.push_back({words[i], {}, ""});
+    // Eleven boxes of 150 to 250 pixels: more than two 800-pixel pages.
+    NestedItem block;
+    for (int i = 0; i < 11; ++i) block.inner.push_back(150 + 50 * (i % 3));
+    items.push_back(block);
+    for (size_t i = 4; i < 20; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(items));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    for (bool keepRules : {false, true}) {
+        SCOPED_TRACE(keepRules);
+        auto state = newState(section);
+        state->keepRulesEnabled = keepRules;
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 3u);
+        expectEachCharacterOnce(pages, textLengths(items));
+        const std::string table = pagesOfElements(pages);
+        // The block's paragraphs span more than one page.
+        size_t first = 0;
+        size_t last = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            for (const auto& [element, f, l] : shownText(*pages[p])) {
+                if (element < 1400 || element >= 1500) continue;
+                if (first == 0) first = p + 1;
+                last = p + 1;
+            }
+        }
+        EXPECT_GE(last, first + 1);
+        if (!keepRules) {
+            qz::testing::expectGoldenText(qz::testing::sourceFolderOf(__FILE__) / "golden" /
+                                              "text_content" / "nested_block_pages.txt",
+                                          table);
+        }
+        EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+    }
+}
+
+
+// Exposes the trial of a content that must not break.
+class NestedTrialContent : public qz::TextContent {
+  public:
+    using qz::TextContent::TextContent;
+    using qz::TextContent::isBreakInsideAvoidTooLarge;
+};
+
+// A text content that must not break, nested in another and already holding content, holds a
+// block of three 300-pixel boxes: it moves whole to the next page when the room here is too
+// small but a page holds it; when it fits here, or no page holds it, it stays and breaks.
+TEST_F(TextPaginationTest, AnUnbreakableBlockMovesWholeWhenAPageHoldsIt) {
+    NestedItem block;
+    block.inner = {300, 300, 300};
+    const std::vector<std::string> words = generatedStory(2);
+    openTextBook(nestedBookText({block, {words[0], {}, ""}, {words[1], {}, ""}}));
+    struct Case {
+        const char* name;
+        float room;
+        int pageHeight;
+        bool moves;
+    } cases[] = {
+        {"a page holds it", 400, 1000, true},
+        {"it fits here", 1000, 1000, false},
+        {"no page holds it", 400, 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = newState(sectionAt(sectionNames().at(0), 600, c.pageHeight));
+        state->keepRulesEnabled = true;
+        state->setContentSize(600, static_cast<float>(c.pageHeight));
+        const auto story = state->getOrCreateFlow(state->getStoryName());
+        ASSERT_TRUE(story && story->getStructureIterator());
+        const auto& structures = story->getStructureIterator()->peekStructureList();
+        ASSERT_EQ(structures.size(), 3u);
+        qz::testing::StoryFlow flow;
+        flow.state = state;
+        flow.paragraphs = {nullptr};
+        flow.blocks = {structures[1]};
+
+        auto parent = qz::TextContent::create(
+            std::make_shared<qz::RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(nullptr)));
+        auto style =
+            std::make_shared<qz::RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(nullptr));
+        style->setProperty(qzsdk::qzSymbol("break_inside"),
+                           qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("avoid")), true);
+        auto owned = std::make_unique<NestedTrialContent>(style);
+        NestedTrialContent* content = owned.get();
+        content->setStructure(structures[0]);
+        content->setSize(600, c.room);
+        content->setAvailableDimensions(600, c.room);
+        content->addChild(new qz::ImageContent(
+            std::make_shared<qz::RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(nullptr))));
+        parent->addChild(owned.release());
+        EXPECT_EQ(content->isBreakInsideAvoidTooLarge(&flow), c.moves);
+    }
+}
+
+}  // namespace
+}  // namespace pagetest
