@@ -60,6 +60,9 @@ class FixedFrameContent : public Container {
         intrinsicHeight_ = height;
     }
 
+    // The narrowest and widest the frame can be for table and float sizing.
+    IntrinsicWidths computeIntrinsicWidths(Container* parent, const MeasureContext& measure,
+                                           int mode) override;
     float getMinHeight(int orientation, const MeasureContext* measure) const override;
     float getMinWidth(int orientation, const MeasureContext* measure) const override;
     float getMaxHeight(int orientation, const MeasureContext* measure) const override;

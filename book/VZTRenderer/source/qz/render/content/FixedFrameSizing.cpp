@@ -148,6 +148,25 @@ float FixedFrameContent::getMaxHeight(int orientation, const MeasureContext* mea
     return grow == 0.0f ? base : std::min(base, *intrinsicHeight_ * grow);
 }
 
+IntrinsicWidths FixedFrameContent::computeIntrinsicWidths(Container*, const MeasureContext& measure,
+                                                         int) {
+    float w = 0.0f, h = 0.0f;
+    resolveIntrinsicSize(w, h);
+    const PropertyValue specified = getWidthValue();
+    const float base = specified.isUnset() ? 0.0f : asMeasure(specified, measure);
+    float minimum = std::max(getMinWidth(getOrientation(), &measure), base);
+    float maximum = std::min(intrinsicWidth_.value_or(0.0f), measure.getReferenceLength());
+    // A frame not laid out yet has no outer width to limit it.
+    if (getOuterWidth() > 0.0f) maximum = std::min(maximum, getOuterWidth());
+    if (isPercentValue(specified) && specified.asFloat() > 0.0f)
+        maximum /= specified.asFloat() / 100.0f;
+    minimum = std::min(minimum, maximum);
+    IntrinsicWidths result;
+    result.setWidth(0, minimum);
+    result.setWidth(1, maximum);
+    return result;
+}
+
 float FixedFrameContent::getInheritedScale() const {
     return std::min(sizePair_.first, sizePair_.second) * Container::getInheritedScale();
 }

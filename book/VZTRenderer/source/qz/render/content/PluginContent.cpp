@@ -41,6 +41,32 @@ qzsdk::SymbolID pluginSymbol(const OrientedPropertyList& view, qzsdk::PropertyNa
 
 }  // namespace
 
+uint32_t DynamicPluginId::getKey() const {
+    return text_ ? text_->id() : 0;
+}
+
+const char* DynamicPluginId::getText() const {
+    return text_ ? text_->cstring() : nullptr;
+}
+
+std::shared_ptr<PluginId> PluginContent::getPluginId() {
+    if (!pluginId_) pluginId_ = std::make_shared<ContentPluginId>(getElementId());
+    return pluginId_;
+}
+
+void PluginContent::setPositionRange(qzsdk::Position& start, qzsdk::Position& end) {
+    std::swap(start_, start);
+    std::swap(end_, end);
+}
+
+qzsdk::Position PluginContent::getStartPosition() const {
+    return start_.getElementID() != 0 ? start_ : Container::getStartPosition();
+}
+
+qzsdk::Position PluginContent::getEndPosition() const {
+    return end_.getElementID() != 0 ? end_ : Container::getEndPosition();
+}
+
 bool PluginContent::loadResource() {
     const OrientedPropertyList& view = getOrientedProperties();
     placement_.setTexts(pluginText(view, kPluginMime), pluginText(view, kPluginTarget));

@@ -3,12 +3,15 @@
 // cropped away and which plug-in it is.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "qz/render/content/FixedFrameContent.h"
+#include "qzds/StringTable.h"
+#include "qzsdk/Position.h"
 
 namespace qz {
 
@@ -50,6 +53,45 @@ class PluginPlacement {
     std::optional<Rectangle> crop_;
 };
 
+// Which plug-in a box shows: the content element itself, or a text an annotation gave.
+class PluginId {
+  public:
+    explicit PluginId(int32_t type) : type_(type) {}
+    virtual ~PluginId() = default;
+    // Ordered by type first, then by key.
+    virtual bool isLess(const PluginId& other) const {
+        return type_ != other.type_ ? type_ < other.type_ : getKey() < other.getKey();
+    }
+    virtual uint32_t getKey() const = 0;
+    int32_t getType() const { return type_; }
+
+  private:
+    int32_t type_;
+};
+
+// The identity of a plug-in that is the content element: type 0, keyed by the element id.
+class ContentPluginId : public PluginId {
+  public:
+    explicit ContentPluginId(qzsdk::ElementID element) : PluginId(0), element_(element) {}
+    uint32_t getKey() const override { return element_; }
+
+  private:
+    qzsdk::ElementID element_;
+};
+
+// The identity an annotation gives (types 1 and 2): a text, keyed by its string id.
+class DynamicPluginId : public PluginId {
+  public:
+    DynamicPluginId(int32_t type, std::shared_ptr<qzds::ImmutableString> text)
+        : PluginId(type), text_(std::move(text)) {}
+    uint32_t getKey() const override;
+    // The text; null without one.
+    const char* getText() const;
+
+  private:
+    std::shared_ptr<qzds::ImmutableString> text_;
+};
+
 // A box the host fills with its own component; the tree draws only a placeholder.
 class PluginContent : public FixedFrameContent {
   public:
@@ -74,7 +116,19 @@ class PluginContent : public FixedFrameContent {
     // content box.
     Point computePagePlacement();
 
+    // The stored identity; a content identity of the element on first request.
+    std::shared_ptr<PluginId> getPluginId();
+    void setPluginId(std::shared_ptr<PluginId> id) { pluginId_ = std::move(id); }
+    // Stores the book range the plug-in stands for; the caller's objects get the old values.
+    void setPositionRange(qzsdk::Position& start, qzsdk::Position& end);
+    // The stored range; the container's own positions while none was stored.
+    qzsdk::Position getStartPosition() const override;
+    qzsdk::Position getEndPosition() const override;
+
   private:
+    std::shared_ptr<PluginId> pluginId_;
+    qzsdk::Position start_;
+    qzsdk::Position end_;
     PluginPlacement placement_;
 };
 

@@ -284,13 +284,17 @@ int ButtonContainerRenderer::render(__AbstractCanvas& canvas, const RenderOption
 }
 
 int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
-                                      const RenderPassContext&) {
+                                      const RenderPassContext& context) {
     CanvasStateGuard guard(canvas);
     const auto& image = static_cast<const ImageContent&>(container());
     // A picture that is not there (yet) shows its placeholder; the siblings are drawn all the
     // same.
     image.draw(canvas, options, nullptr);
-    return kRenderDone;
+    if (options.getRenderFlag3()) return kRenderDone;
+    const auto [sx, sy] = image.getSizePair();
+    if (sx == 0.0f || sy == 0.0f) return kRenderDone;
+    if (sx != 1.0f || sy != 1.0f) canvas.scale(sx, sy);
+    return ContainerRenderer::drawContent(canvas, options, context);
 }
 
 int ZRVContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,

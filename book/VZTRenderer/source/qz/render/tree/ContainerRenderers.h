@@ -92,7 +92,8 @@ class PluginContentRenderer : public FixedFrameContentRenderer {
                     const RenderPassContext& context) override;
 };
 
-// Pictures draw what their loader has at their laid-out size, or their placeholder.
+// Pictures draw what their loader has at their laid-out size, or their placeholder; then,
+// unless the options' third render flag is set, their children at the picture's scale pair.
 class ImageContentRenderer : public ContainerRenderer {
   public:
     using ContainerRenderer::ContainerRenderer;

@@ -130,6 +130,29 @@ TEST(FixedFrameSizing, IntrinsicSizeSetsTheShrinkAndGrowLimits) {
     }
 }
 
+TEST(FixedFrameSizing, IntrinsicWidthsForTablesAndFloats) {
+    struct Case {
+        const char* name;
+        PropertyValue width;
+        float minimum, maximum;
+    };
+    const Case cases[] = {
+        {"no width", PropertyValue::Unset, 60.0f, 250.0f},
+        {"half the width", testing::pct(50), 125.0f, 500.0f},
+        {"a fixed width", px(100), 100.0f, 250.0f},
+    };
+    for (const Case& c : cases) {
+        auto list = newList();
+        set(*list, qzsdk::qzSymbol("fixed_width"), px(300));
+        set(*list, qzsdk::qzSymbol("fixed_height"), px(200));
+        ImageContent frame(list);
+        frame.setWidthValue(c.width);
+        const IntrinsicWidths widths = frame.computeIntrinsicWidths(nullptr, MeasureContext(list, 250), 0);
+        EXPECT_FLOAT_EQ(widths.getWidth(0), c.minimum) << c.name;
+        EXPECT_FLOAT_EQ(widths.getWidth(1), c.maximum) << c.name;
+    }
+}
+
 TEST(VectorPathData, NumbersReadAsTheSecondOneIs) {
     std::vector<float> out;
     ASSERT_TRUE(readZRVPathValue(numbers({0, 1.5f, 2.5f, 1, 3.75f, 4}, true), out));

@@ -2,7 +2,10 @@
 // ratio, alignment in the parent, and box edges given up and regained at page breaks.
 #include "ContainerFixture.h"
 
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/LayoutContext.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/resources/ImageManager.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "model/Structure.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -304,6 +307,21 @@ TEST_F(ContainerTest, FitTightThatOverflowsAsksForAnotherPass) {
     c->setParent(nullptr);
 }
 
+// A renderer whose image manager states one size for every resource.
+class BackgroundSizeManager : public ImageManager {
+  public:
+    std::pair<float, float> getResourceSize(qzsdk::SymbolID) override { return {20, 10}; }
+};
+class BackgroundSizeRenderer : public DocumentRender {
+  public:
+    std::shared_ptr<ImageManager> manager = std::make_shared<BackgroundSizeManager>();
+    bool supportsViewer(int) const override { return false; }
+    bool isSelectionEnabled() const override { return true; }
+    std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
+    const ExperienceSettings* getExperienceSettings() const override { return nullptr; }
+    std::shared_ptr<ImageManager> getImageManager() const override { return manager; }
+};
+
 TEST_F(ContainerTest, KnockoutRegionsAndBackgrounds) {
     auto c = make();
     c->setSize(40, 0);
@@ -319,7 +337,12 @@ TEST_F(ContainerTest, KnockoutRegionsAndBackgrounds) {
     Container::setKnockoutFlag(c.get(), true);
     EXPECT_TRUE(c->addKnockoutRegion(edges));
 
+    // The image's size comes from the image manager of the section's renderer.
+    BackgroundSizeRenderer renderer;
+    RenderDocSection section(listWith({}));
+    section.setRenderer(&renderer);
     auto b = make({{qzSymbol("background_image"), symbol(qzSymbol("none"))}});
+    const_cast<RenderPropertyList&>(*b->getPropertyList()).setRenderContext(&section);
     b->setStateFlag(Container::kPaints, false);
     b->setSize(20, 10);
     b->updateBackgrounds();
