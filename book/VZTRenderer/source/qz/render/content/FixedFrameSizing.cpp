@@ -148,10 +148,11 @@ float FixedFrameContent::getMaxHeight(int orientation, const MeasureContext* mea
     return grow == 0.0f ? base : std::min(base, *intrinsicHeight_ * grow);
 }
 
-IntrinsicWidths FixedFrameContent::computeIntrinsicWidths(Container*, const MeasureContext& measure,
-                                                         int) {
+IntrinsicWidths FixedFrameContent::computeIntrinsicWidths(Container* parent,
+                                                         const MeasureContext& measure, int mode) {
     float w = 0.0f, h = 0.0f;
-    resolveIntrinsicSize(w, h);
+    // Without a size of its own the frame measures as any box.
+    if (!resolveIntrinsicSize(w, h)) return Container::computeIntrinsicWidths(parent, measure, mode);
     const PropertyValue specified = getWidthValue();
     const float base = specified.isUnset() ? 0.0f : asMeasure(specified, measure);
     float minimum = std::max(getMinWidth(getOrientation(), &measure), base);
@@ -164,6 +165,7 @@ IntrinsicWidths FixedFrameContent::computeIntrinsicWidths(Container*, const Meas
     IntrinsicWidths result;
     result.setWidth(0, minimum);
     result.setWidth(1, maximum);
+    result.setWidth(4, minimum);
     return result;
 }
 

@@ -18,9 +18,8 @@
 #include "qz/render/content/IconResourceBooks.h"
 #include "qz/render/content/ImageContent.h"
 #include "qz/render/content/PluginContent.h"
+#include "qz/render/content/tests/SizedImageRenderer.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
-#include "qz/render/document/DocumentRender.h"
-#include "qz/render/resources/ImageManager.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "storage/BookFactory.h"
@@ -204,24 +203,8 @@ TEST(BackgroundTiles, RepeatFromTheOriginAndNeverDivideByZero) {
     EXPECT_FALSE(copy.hasCrop());
 }
 
-// An image manager that states one size for every resource.
-class SizedManager : public ImageManager {
-  public:
-    std::pair<float, float> getResourceSize(qzsdk::SymbolID) override { return {100, 50}; }
-};
-
-class ManagerRenderer : public DocumentRender {
-  public:
-    std::shared_ptr<ImageManager> manager = std::make_shared<SizedManager>();
-    bool supportsViewer(int) const override { return false; }
-    bool isSelectionEnabled() const override { return true; }
-    std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
-    const ExperienceSettings* getExperienceSettings() const override { return nullptr; }
-    std::shared_ptr<ImageManager> getImageManager() const override { return manager; }
-};
-
 TEST(BackgroundImagePlacement, SizePositionAndRepeat) {
-    ManagerRenderer renderer;
+    testing::SizedImageRenderer renderer({100, 50});
     RenderDocSection section(newList());
     section.setRenderer(&renderer);
     struct Case {

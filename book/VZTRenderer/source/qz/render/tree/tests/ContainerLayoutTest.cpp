@@ -2,10 +2,9 @@
 // ratio, alignment in the parent, and box edges given up and regained at page breaks.
 #include "ContainerFixture.h"
 
-#include "qz/render/document/DocumentRender.h"
+#include "qz/render/content/tests/SizedImageRenderer.h"
 #include "qz/render/document/LayoutContext.h"
 #include "qz/render/document/RenderDocSection.h"
-#include "qz/render/resources/ImageManager.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "model/Structure.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -307,21 +306,6 @@ TEST_F(ContainerTest, FitTightThatOverflowsAsksForAnotherPass) {
     c->setParent(nullptr);
 }
 
-// A renderer whose image manager states one size for every resource.
-class BackgroundSizeManager : public ImageManager {
-  public:
-    std::pair<float, float> getResourceSize(qzsdk::SymbolID) override { return {20, 10}; }
-};
-class BackgroundSizeRenderer : public DocumentRender {
-  public:
-    std::shared_ptr<ImageManager> manager = std::make_shared<BackgroundSizeManager>();
-    bool supportsViewer(int) const override { return false; }
-    bool isSelectionEnabled() const override { return true; }
-    std::shared_ptr<RenderingState> getRenderingState() const override { return nullptr; }
-    const ExperienceSettings* getExperienceSettings() const override { return nullptr; }
-    std::shared_ptr<ImageManager> getImageManager() const override { return manager; }
-};
-
 TEST_F(ContainerTest, KnockoutRegionsAndBackgrounds) {
     auto c = make();
     c->setSize(40, 0);
@@ -338,7 +322,7 @@ TEST_F(ContainerTest, KnockoutRegionsAndBackgrounds) {
     EXPECT_TRUE(c->addKnockoutRegion(edges));
 
     // The image's size comes from the image manager of the section's renderer.
-    BackgroundSizeRenderer renderer;
+    qz::testing::SizedImageRenderer renderer({20, 10});
     RenderDocSection section(listWith({}));
     section.setRenderer(&renderer);
     auto b = make({{qzSymbol("background_image"), symbol(qzSymbol("none"))}});
