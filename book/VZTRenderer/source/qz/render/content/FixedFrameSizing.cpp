@@ -297,8 +297,6 @@ LayoutResult FixedFrameContent::doLayout(const std::shared_ptr<LayoutContext>& c
     const auto [cw, ch] = shownSize();
     if (flow) LayoutUtils::layoutChildAt(result, context, this, flow, cw, ch, false, false);
     setSize(sizePair_.first * cw, sizePair_.second * ch);
-    const auto range = getPositionRange();
-    (void)range;
     result.addElementRangeAlways(getElementId(), 1);
     return result;
 }

@@ -133,12 +133,9 @@ bool ImageContent::isSelectionEnabled() const {
     return !v.isSymbol() || v.asUnsignedInt() == kImageEnabled;
 }
 
-void ImageContent::setActive(bool active) {
-    Container::setActive(active);
-}
-
-void ImageContent::detachImageLoaders() {
-    Container::detachImageLoaders();
+bool ImageContent::usesColor() const {
+    const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
+    return isVisible() && loader && !loader->isGray();
 }
 
 std::shared_ptr<AbstractImageLoader> ImageContent::getLoader() const {

@@ -57,8 +57,8 @@ class ImageContent : public FixedFrameContent {
     // True when `format` is `pdf`.
     bool isPdf() const override;
     bool isSelectionEnabled() const override;
-    void setActive(bool active) override;
-    void detachImageLoaders() override;
+    // True for a visible picture whose loader has colour.
+    bool usesColor() const override;
 
     // The image loader, made on first use from the page's image manager (none without one).
     std::shared_ptr<AbstractImageLoader> getLoader() const;

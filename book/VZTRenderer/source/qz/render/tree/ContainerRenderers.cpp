@@ -314,8 +314,7 @@ int IconContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptio
     if (isVanishing(sx) || isVanishing(sy)) return kRenderDone;
     CanvasStateGuard guard(canvas);
     canvas.scale(sx, sy);
-    // The shared icon is changed by other callers before they draw: it is drawn under its lock.
-    std::lock_guard<std::mutex> lock(icon->mutex());
+    // The icon is this renderer's own copy over the shared picture.
     icon->draw(canvas, 0.0f, 0.0f);
     return kRenderDone;
 }

@@ -13,6 +13,7 @@
 
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/graphics/ZRVObjects.h"
+#include "qz/render/content/AbstractImageLoader.h"
 #include "qz/render/content/BackgroundImageFill.h"
 #include "qz/render/content/IconKinds.h"
 #include "qz/render/content/IconResourceBooks.h"
@@ -204,7 +205,7 @@ TEST(BackgroundTiles, RepeatFromTheOriginAndNeverDivideByZero) {
 }
 
 TEST(BackgroundImagePlacement, SizePositionAndRepeat) {
-    testing::SizedImageRenderer renderer({100, 50});
+    imagetesting::SizedImageRenderer renderer({100, 50});
     RenderDocSection section(newList());
     section.setRenderer(&renderer);
     struct Case {
@@ -289,6 +290,17 @@ TEST(ImageContentDrawing, AMissingPictureDrawsItsPlaceholder) {
     EXPECT_TRUE(grey(20, 15)) << "the diagonals cross in the middle";
     EXPECT_TRUE(grey(0, 15)) << "the frame";
     EXPECT_FALSE(grey(45, 35)) << "outside the picture";
+
+    // Colour comes from the loader's picture.
+    EXPECT_FALSE(image.usesColor()) << "no loader";
+    class ColourLoader : public AbstractImageLoader {
+      public:
+        bool isGray() const override { return false; }
+    };
+    image.setLoader(std::make_shared<ColourLoader>());
+    EXPECT_TRUE(image.usesColor());
+    image.setStateFlag(Container::kVisible, false);
+    EXPECT_FALSE(image.usesColor());
 }
 
 }  // namespace

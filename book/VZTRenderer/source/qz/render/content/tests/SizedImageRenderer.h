@@ -7,7 +7,7 @@
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/resources/ImageManager.h"
 
-namespace qz::testing {
+namespace qz::imagetesting {
 
 class SizedImageManager : public ImageManager {
   public:
@@ -31,4 +31,4 @@ class SizedImageRenderer : public DocumentRender {
     std::shared_ptr<ImageManager> manager;
 };
 
-}  // namespace qz::testing
+}  // namespace qz::imagetesting

@@ -322,7 +322,7 @@ TEST_F(ContainerTest, KnockoutRegionsAndBackgrounds) {
     EXPECT_TRUE(c->addKnockoutRegion(edges));
 
     // The image's size comes from the image manager of the section's renderer.
-    qz::testing::SizedImageRenderer renderer({20, 10});
+    qz::imagetesting::SizedImageRenderer renderer({20, 10});
     RenderDocSection section(listWith({}));
     section.setRenderer(&renderer);
     auto b = make({{qzSymbol("background_image"), symbol(qzSymbol("none"))}});
