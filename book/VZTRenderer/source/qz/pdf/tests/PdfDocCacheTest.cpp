@@ -15,6 +15,7 @@
 #include "qz/pdf/PruvetPDFDoc.h"
 #include "qz/pdf/tests/PdfResourceFakes.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/resources/ResourceImageLoader.h"
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qzio/InputStreams.h"
 #include "qzsdk/IDigitalBook.h"
@@ -76,6 +77,21 @@ TEST_F(PdfDocCacheTest, SizesStridesAndImageTypes) {
     EXPECT_EQ(clipped->stride(), 304);
     EXPECT_FALSE(PDFDocCache::renderResourcePage(pdf, atScale(2.0f), 1));
     EXPECT_FALSE(PDFDocCache::renderResourcePage(nullptr, atScale(1.0f)));
+}
+
+// The image loaders' decoding draws a PDF resource's page at the request's scale and clip.
+TEST_F(PdfDocCacheTest, ImageLoadersDrawPdfPagesThroughTheCache) {
+    auto pdf = resource(letterPdf());
+    const LoadedResourceImage whole = loadResourceImage(qzsdk::qzSymbol("pdf"), *pdf, atScale(0.5f), 1);
+    ASSERT_TRUE(whole.image);
+    EXPECT_EQ(whole.image->width(), 306);
+    EXPECT_EQ(whole.image->height(), 396);
+    EXPECT_EQ(whole.scale, 0.5f);
+    const LoadedResourceImage part =
+        loadResourceImage(qzsdk::qzSymbol("pdf"), *pdf, atScale(1.0f, {10, 20, 30, 40}), 1);
+    ASSERT_TRUE(part.image);
+    EXPECT_EQ(part.image->width(), 30);
+    EXPECT_EQ(part.image->height(), 40);
 }
 
 // The clip's pixels equal the same part of the whole page at that scale, with and without the

@@ -1,5 +1,6 @@
 // The base of the fixed-frame kinds (icons, images, vector content, plug-ins, buttons): the
-// scale pair, the crop record and the resource the frame shows.
+// intrinsic size of the content, the scale pair that layout chooses, the crop record and the
+// resource the frame shows.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,7 @@ class FixedFrameContent : public Container {
     // The crop rectangle (x, y, width, height) when the frame has one, else four zeros; a
     // width of 0 means no crop.
     Rectangle getEdgeOffsets() const { return crop_ ? *crop_ : Rectangle{}; }
+    bool hasCrop() const { return crop_.has_value(); }
     void setCrop(const Rectangle& crop) { crop_ = crop; }
 
     // The resource_name symbol (a symbol or string value), looked up once; 0 when none.
@@ -40,9 +42,57 @@ class FixedFrameContent : public Container {
     // none.
     std::shared_ptr<qzsdk::IResource> getResolvedResource() const;
 
+    // The intrinsic size (width, height), resolved first when it is not known yet.
+    std::pair<float, float> getIntrinsicSize() const override;
+    // Fills the size from the stored values, else `fixed_width` / `fixed_height`, else
+    // `resource_width` / `resource_height`; true when both are known.
+    virtual bool resolveIntrinsicSize(float& width, float& height) const;
+    // Learns the intrinsic size from the resource; true when it can now be resolved.
+    virtual bool loadResource() { return false; }
+    virtual bool isPdf() const { return false; }
+    // `max_auto_grow`, 1 when absent.
+    virtual float getMaxAutoGrow() const;
+    // Resolves the intrinsic size, loading the resource when the style does not give it, and
+    // falls back to the current content size.
+    void ensureIntrinsicSize() const;
+    void setIntrinsicSize(float width, float height) const {
+        intrinsicWidth_ = width;
+        intrinsicHeight_ = height;
+    }
+
+    // The narrowest and widest the frame can be for table and float sizing.
+    IntrinsicWidths computeIntrinsicWidths(Container* parent, const MeasureContext& measure,
+                                           int mode) override;
+    float getMinHeight(int orientation, const MeasureContext* measure) const override;
+    float getMinWidth(int orientation, const MeasureContext* measure) const override;
+    float getMaxHeight(int orientation, const MeasureContext* measure) const override;
+    float getMaxWidth(int orientation, const MeasureContext* measure) const override;
+    float getInheritedScale() const override;
+    void performLayout(BoxLayoutOutcome& outcome, float width, float height, int mode) override;
+    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                          const std::shared_ptr<ContentFlowIterator>& flow) override;
+
+    // The size of the enclosing frame (the parent's content box, or the page), once known.
+    const std::optional<std::pair<float, float>>& getFrameSize() const { return frameSize_; }
+    void setFrameSize(float width, float height) { frameSize_ = std::make_pair(width, height); }
+
+  protected:
+    // Shrinks both scales to fit the available width and height; never enlarges. True when
+    // the scales were changed.
+    bool shrinkToAvailable(float availableWidth, float availableHeight);
+    // The crop's size when a crop record exists, else the intrinsic size.
+    std::pair<float, float> shownSize() const;
+
   private:
+    // The scale choice of layout for the target size; updates the fit flags.
+    void chooseScales(BoxLayoutOutcome& outcome, float targetWidth, float targetHeight);
+    bool hasSizeLimitsFromContent() const;
+
     std::pair<float, float> sizePair_{1.0f, 1.0f};
     std::optional<Rectangle> crop_;
+    mutable std::optional<float> intrinsicWidth_;
+    mutable std::optional<float> intrinsicHeight_;
+    std::optional<std::pair<float, float>> frameSize_;
     mutable qzsdk::SymbolID resourceName_ = 0;
     mutable qzsdk::SymbolID activeResourceName_ = 0;
     mutable bool noResourceName_ = false;

@@ -26,9 +26,26 @@ class Icon {
     // The drawn size: the natural size times the scale.
     virtual double getWidth() const { return naturalWidth_ * scale_; }
     virtual double getHeight() const { return naturalHeight_ * scale_; }
+    // Scales the icon to the width (height); nothing while the natural size is 0.
+    void setWidth(double width) {
+        if (naturalWidth_ != 0.0) setScale(width / naturalWidth_);
+    }
+    void setHeight(double height) {
+        if (naturalHeight_ != 0.0) setScale(height / naturalHeight_);
+    }
     virtual void setScale(double scale) { scale_ = scale; }
     virtual double getScale() const { return scale_; }
+    // The hot spot of the picture, scaled; 0 for icons without one.
+    virtual double getAnchorX() const { return 0.0; }
+    virtual double getAnchorY() const { return 0.0; }
+    // 0 for a raster picture, 1 for a vector one.
+    virtual int getKind() const { return 0; }
+    // Turns the icon about its origin by whole degrees.
+    virtual void setRotation(double degrees);
     virtual void draw(__AbstractCanvas& canvas, float x, float y) = 0;
+    // An icon of its own with the same picture (shared, never changed) and settings; empty for
+    // icons that cannot be copied.
+    virtual std::shared_ptr<Icon> clone() const { return nullptr; }
     // 1 for an icon that can be recoloured (a vector picture), 0 for one that cannot.
     virtual int getTintKind() const { return 0; }
     // Recolours a tintable icon (0xAARRGGBB); nothing for the others.
@@ -40,8 +57,10 @@ class Icon {
     void setTransform(const GenericMatrix33<double>& transform) { transform_ = transform; }
     std::mutex& mutex() { return mutex_; }
 
-    // The shared built-in icon of the index; empty for an index past the table or while no
-    // icon of that index has been built (the pictures come from the resource books).
+    // The built-in icon of the index, built from the resource books on first use; each caller
+    // gets an icon of its own over the shared picture, so that changing its scale or rotation
+    // touches no other holder. Empty for an index past the table or when no resource book
+    // holds a usable picture.
     static std::shared_ptr<Icon> getBuiltinIcon(uint32_t index, int graphicsContextType);
     // Opens the book at the path and adds it to the icon resource books (see
     // IconResourceBooks.h); with reload, every built-in icon is built again on next use. False
@@ -49,6 +68,13 @@ class Icon {
     static bool addResourceBook(const char* path, bool reload);
 
   protected:
+    // Copies the natural size, scale and transform of another icon.
+    void copySettingsFrom(const Icon& other) {
+        naturalWidth_ = other.naturalWidth_;
+        naturalHeight_ = other.naturalHeight_;
+        scale_ = other.scale_;
+        transform_ = other.transform_;
+    }
     void setNaturalSize(double width, double height) {
         naturalWidth_ = width;
         naturalHeight_ = height;
@@ -66,5 +92,9 @@ class Icon {
 
 // Empties the cache of built-in icons; false when it held none.
 bool clearIconCache();
+// Removes one built-in icon from the cache; false when it was not cached.
+bool eraseIcon(uint32_t index);
+// The resource name of a built-in icon; null past the table.
+const char* builtinIconName(uint32_t index);
 
 }  // namespace qz

@@ -1,11 +1,88 @@
-// The scales of a picture on its page.
+// Image content: its size from the picture, its loader, drawing what the loader has at the
+// laid-out size, and reporting resources that are not available yet; and the size of an icon
+// content.
+#include "qz/render/content/ImageContent.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "qz/render/content/ContentContainerKinds.h"
+#include "model/Resource.h"
+#include "qz/graphics/CairoResources.h"
+#include "qz/pdf/PDFDocCache.h"
+#include "qz/render/content/AbstractImageLoader.h"
+#include "qz/render/content/BoxPainting.h"
+#include "qz/render/content/Icon.h"
+#include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/resources/ImageManager.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
+#include "qzsdk/PropertyList.h"
 
 namespace qz {
+
+namespace {
+
+using qzsdk::PropertyValue;
+
+constexpr qzsdk::PropertyName kImageFormat = qzsdk::qzSymbol("format");
+constexpr qzsdk::SymbolID kImagePdf = qzsdk::qzSymbol("pdf");
+constexpr qzsdk::PropertyName kImageSelection = qzsdk::qzSymbol("selection");
+constexpr qzsdk::SymbolID kImageEnabled = qzsdk::qzSymbol("enabled");
+constexpr qzsdk::PropertyName kImageFillOpacity = qzsdk::qzSymbol("fill_opacity");
+
+qzsdk::SymbolID formatOf(const OrientedPropertyList& view) {
+    const PropertyValue v = view.getProperty(kImageFormat);
+    return v.isSymbol() ? v.asUnsignedInt() : qzsdk::qzSymbol("null");
+}
+
+// Restores the canvas state on every way out.
+class ImageCanvasState {
+  public:
+    explicit ImageCanvasState(__AbstractCanvas& canvas) : canvas_(canvas) { canvas_.save(); }
+    ~ImageCanvasState() { canvas_.restore(); }
+    ImageCanvasState(const ImageCanvasState&) = delete;
+    ImageCanvasState& operator=(const ImageCanvasState&) = delete;
+
+  private:
+    __AbstractCanvas& canvas_;
+};
+
+// The stand-in of a picture that is not there: a grey frame with its diagonals.
+void drawImagePlaceholder(__AbstractCanvas& canvas, float w, float h) {
+    if (!(w > 0.0f) || !(h > 0.0f)) return;
+    canvas.setColorWithOpacity(0xffaaaaaau, 1.0f);
+    canvas.setLineWidth(2.0f);
+    canvas.newPath();
+    canvas.addRectangle(0.0f, 0.0f, w, h);
+    canvas.moveTo(0.0f, 0.0f);
+    canvas.lineTo(w, h);
+    canvas.moveTo(w, 0.0f);
+    canvas.lineTo(0.0f, h);
+    canvas.stroke();
+}
+
+}  // namespace
+
+bool IconContent::resolveIntrinsicSize(float& width, float& height) const {
+    const auto [w, h] = std::make_pair(width, height);
+    if (w > 0.0f && h > 0.0f && FixedFrameContent::resolveIntrinsicSize(width, height) &&
+        width > 0.0f && height > 0.0f) {
+        return true;
+    }
+    const std::shared_ptr<Icon> icon = Icon::getBuiltinIcon(iconIndex_, 0);
+    if (!icon) return false;
+    std::lock_guard<std::mutex> lock(icon->mutex());
+    width = static_cast<float>(icon->getWidth());
+    height = static_cast<float>(icon->getHeight());
+    setIntrinsicSize(width, height);
+    return true;
+}
+
+ImageContent::~ImageContent() = default;
 
 std::optional<float> ImageContent::largerAxisScale() const {
     const auto [naturalWidth, naturalHeight] = getIntrinsicSize();
@@ -29,6 +106,117 @@ float ImageContent::getLimitedScale(float& scale) const {
     if (!s) return 1.0f;
     scale = *s;
     return *s == 0.0f ? 0.0f : 1.0f;
+}
+
+bool ImageContent::isPdf() const {
+    return formatOf(getOrientedProperties()) == kImagePdf;
+}
+
+bool ImageContent::loadResource() {
+    const qzsdk::SymbolID format = formatOf(getOrientedProperties());
+    const std::shared_ptr<qzsdk::IResource> resource = getResolvedResource();
+    if (!resource) return false;
+    std::unique_ptr<__AbstractImage> picture;
+    if (format == kImagePdf) {
+        picture = PDFDocCache::renderResourcePage(resource, ImageParams());
+    } else {
+        picture = createImageFrom(static_cast<qzsdk::eImageFileFormat>(format), *resource, nullptr,
+                                  0, nullptr, false, 0, 0, AbstractGC::defaultType());
+    }
+    if (!picture) return false;
+    setIntrinsicSize(static_cast<float>(picture->width()), static_cast<float>(picture->height()));
+    return true;
+}
+
+bool ImageContent::isSelectionEnabled() const {
+    const PropertyValue v = getOrientedProperties().getProperty(kImageSelection);
+    return !v.isSymbol() || v.asUnsignedInt() == kImageEnabled;
+}
+
+bool ImageContent::usesColor() const {
+    const std::shared_ptr<AbstractImageLoader> loader = getImageLoader();
+    return isVisible() && loader && !loader->isGray();
+}
+
+std::shared_ptr<AbstractImageLoader> ImageContent::getLoader() const {
+    std::lock_guard<std::recursive_mutex> lock(loaderLock_);
+    if (auto loader = getImageLoader()) return loader;
+    const qzsdk::SymbolID name = getActiveResourceName();
+    const DocumentRender* renderer = getDocumentRender();
+    const std::shared_ptr<ImageManager> manager = renderer ? renderer->getImageManager() : nullptr;
+    if (name == 0 || !manager) return nullptr;
+    const auto [w, h] = getIntrinsicSize();
+    const bool tiled = manager->isTiled(name) || isPdf();
+    const float scale = tiled ? getDisplayScale() : 1.0f;
+    auto loader = AbstractImageLoader::create(
+        manager.get(), name, name, manager->getResourceThumbnail(name), tiled, scale,
+        static_cast<uint32_t>(std::max(0.0f, w)), static_cast<uint32_t>(std::max(0.0f, h)), 1.0f,
+        Rectangle{0.0f, 0.0f, w, h}, isAccessibleToSelection(), getDisplayScale());
+    const_cast<ImageContent*>(this)->setImageLoader(loader);
+    return loader;
+}
+
+void ImageContent::setLoader(std::shared_ptr<AbstractImageLoader> loader) {
+    std::lock_guard<std::recursive_mutex> lock(loaderLock_);
+    setImageLoader(std::move(loader));
+}
+
+void ImageContent::reportMissingResource(qzsdk::SymbolID name, std::set<std::string>& names) const {
+    auto* book = const_cast<qzsdk::IDigitalBook*>(getDigitalBook());
+    if (name == 0 || book == nullptr) return;
+    qzsdk::ISymbolTable* symbols = book->getSymbolTable();
+    if (symbols == nullptr) return;
+    const std::string text = symbols->getSymbolString(name);
+    if (!text.empty()) names.insert(text);
+}
+
+int ImageContent::draw(__AbstractCanvas& canvas, const RenderOptions& options,
+                       std::set<std::string>* missing) const {
+    const auto [iw, ih] = getIntrinsicSize();
+    const auto [sx, sy] = getSizePair();
+    const float drawnWidth = std::ceil(iw * sx), drawnHeight = std::ceil(ih * sy);
+    const std::shared_ptr<AbstractImageLoader> loader = getLoader();
+    if (!loader) {
+        drawImagePlaceholder(canvas, drawnWidth, drawnHeight);
+        return 1002;
+    }
+    float opacity = 1.0f;
+    const PropertyValue o = getOrientedProperties().getProperty(kImageFillOpacity);
+    if (o.isNumber()) opacity = std::min(o.asFloat(), 1.0f);
+    if (!(opacity > 0.0f)) return 1001;
+    std::shared_ptr<IRenderableResource> picture;
+    {
+        ImageCanvasState state(canvas);
+        if (hasCrop()) {
+            const Rectangle crop = getEdgeOffsets();
+            canvas.clipRect({0.0f, 0.0f, crop.width * sx, crop.height * sy});
+            canvas.translate(-crop.x * sx, -crop.y * sy);
+        } else {
+            float rx[4], ry[4];
+            const Rectangle box{0.0f, 0.0f, drawnWidth, drawnHeight};
+            if (resolveBorderRadii(box, getPropertyList().get(), getOrientation(), rx, ry, nullptr)) {
+                addBoxPath(canvas, box, rx, ry);
+                canvas.clipToCurrentPath(0);
+            }
+        }
+        picture = loader->getImage(nullptr, false, false);
+        if (picture && picture->width() > 0 && picture->height() > 0) {
+            const float pw = static_cast<float>(picture->width());
+            const float ph = static_cast<float>(picture->height());
+            if (std::fabs(pw - drawnWidth) >= 1e-4f || std::fabs(ph - drawnHeight) >= 1e-4f)
+                canvas.scale(drawnWidth / pw, drawnHeight / ph);
+            const Point origin{0.0f, 0.0f};
+            picture->draw(&canvas, &origin, 0);
+        }
+    }
+    (void)options;
+    if (!picture) drawImagePlaceholder(canvas, drawnWidth, drawnHeight);
+    if (!loader->hasFailed() && !loader->isWaitingForResource()) return picture ? 1001 : 1002;
+    if (loader->isWaitingForResource() && missing != nullptr) {
+        reportMissingResource(getActiveResourceName(), *missing);
+        return 1004;
+    }
+    return picture ? 1001 : 1002;
 }
 
 }  // namespace qz

@@ -8,10 +8,13 @@
 
 #include "model/Resource.h"
 #include "qz/graphics/CairoResources.h"
+#include "qz/pdf/PDFDocCache.h"
 
 namespace qz {
 
 namespace {
+
+constexpr uint32_t kPdfPageFormat = qzsdk::qzSymbol("pdf");
 
 // A copy of the part of the image inside the rectangle (in its pixels); null when nothing of
 // the image lies inside.
@@ -48,6 +51,15 @@ std::unique_ptr<__AbstractImage> cropDecodedImage(__CairoImage& image, const Rec
 LoadedResourceImage loadResourceImage(uint32_t format, qzsdk::IResource& resource,
                                       const ImageParams& params, uint32_t) {
     LoadedResourceImage loaded;
+    if (format == kPdfPageFormat) {
+        // A page of a PDF resource is drawn at the request's scale and clip. The cache keeps
+        // no reference to the resource, which the caller holds.
+        const std::shared_ptr<qzsdk::IResource> held(std::shared_ptr<qzsdk::IResource>(),
+                                                      &resource);
+        loaded.image = PDFDocCache::renderResourcePage(held, params);
+        if (loaded.image) loaded.scale = params.scale;
+        return loaded;
+    }
     const float scale = params.scale > 0.0f && params.scale < 1.0f ? params.scale : 1.0f;
     ImageLoadOptions options;
     auto image = createImageFrom(static_cast<qzsdk::eImageFileFormat>(format), resource, nullptr, 0,

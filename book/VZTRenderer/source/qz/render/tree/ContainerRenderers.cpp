@@ -286,18 +286,36 @@ int ButtonContainerRenderer::render(__AbstractCanvas& canvas, const RenderOption
 int ImageContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
                                       const RenderPassContext& context) {
     CanvasStateGuard guard(canvas);
-    // The picture itself is drawn by the image content once it draws; it answers 1001 here.
-    const int result = kRenderDone;
-    if (options.getRenderFlag3()) return result;
-    const auto [sx, sy] = static_cast<const FixedFrameContent&>(container()).getSizePair();
-    if (sx == 0.0f || sy == 0.0f) return result;
+    const auto& image = static_cast<const ImageContent&>(container());
+    // A picture that is not there (yet) shows its placeholder; the siblings are drawn all the
+    // same.
+    image.draw(canvas, options, nullptr);
+    if (options.getRenderFlag3()) return kRenderDone;
+    const auto [sx, sy] = image.getSizePair();
+    if (sx == 0.0f || sy == 0.0f) return kRenderDone;
     if (sx != 1.0f || sy != 1.0f) canvas.scale(sx, sy);
     return ContainerRenderer::drawContent(canvas, options, context);
 }
 
-int ZRVContentRenderer::drawContent(__AbstractCanvas&, const RenderOptions&,
+int ZRVContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
                                     const RenderPassContext&) {
-    // The vector surface is drawn by the vector content; its children are part of it.
+    // The shapes that show child containers draw them; the children are part of the surface.
+    CanvasStateGuard guard(canvas);
+    static_cast<const ZRVContent&>(container()).drawSurface(canvas, options);
+    return kRenderDone;
+}
+
+int IconContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions&,
+                                     const RenderPassContext&) {
+    const auto& content = static_cast<const IconContent&>(container());
+    const std::shared_ptr<Icon> icon = Icon::getBuiltinIcon(content.getIconIndex(), 0);
+    if (!icon) return kRenderDone;
+    const auto [sx, sy] = content.getSizePair();
+    if (isVanishing(sx) || isVanishing(sy)) return kRenderDone;
+    CanvasStateGuard guard(canvas);
+    canvas.scale(sx, sy);
+    // The icon is this renderer's own copy over the shared picture.
+    icon->draw(canvas, 0.0f, 0.0f);
     return kRenderDone;
 }
 

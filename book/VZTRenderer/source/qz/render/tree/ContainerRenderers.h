@@ -92,9 +92,17 @@ class PluginContentRenderer : public FixedFrameContentRenderer {
                     const RenderPassContext& context) override;
 };
 
-// Pictures stop after the picture when the options' third render flag is set, and draw their
-// children at the picture's scale pair.
+// Pictures draw what their loader has at their laid-out size, or their placeholder; then,
+// unless the options' third render flag is set, their children at the picture's scale pair.
 class ImageContentRenderer : public ContainerRenderer {
+  public:
+    using ContainerRenderer::ContainerRenderer;
+    int drawContent(__AbstractCanvas& canvas, const RenderOptions& options,
+                    const RenderPassContext& context) override;
+};
+
+// Icon contents draw their built-in icon at their scale pair.
+class IconContentRenderer : public ContainerRenderer {
   public:
     using ContainerRenderer::ContainerRenderer;
     int drawContent(__AbstractCanvas& canvas, const RenderOptions& options,

@@ -39,7 +39,7 @@ void ContainerVisitorRender::visit(const ButtonContainer& c) {
     run<ButtonContainerRenderer>(c);
 }
 void ContainerVisitorRender::visit(const IconContent& c) {
-    run<ContainerRenderer>(c);
+    run<IconContentRenderer>(c);
 }
 void ContainerVisitorRender::visit(const ImageContent& c) {
     run<ImageContentRenderer>(c);

@@ -165,6 +165,11 @@ class ButtonContainer : public FixedFrameContent {
     int getContentType() const override { return 15; }
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
     LayoutResult layoutContent(const std::shared_ptr<LayoutContext>& context) override;
+    // A button sizes itself to its icon, not as a plain fixed frame.
+    LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
+                          const std::shared_ptr<ContentFlowIterator>&) override {
+        return layoutContent(context);
+    }
     bool isStorylineContent() const override { return false; }
     bool getPositionForPoint(const Point&, qzsdk::Position&) const override { return false; }
     // 1 for a table viewer button, 2 for a table affordance page button, 0 for a plain one.
@@ -175,7 +180,7 @@ class ButtonContainer : public FixedFrameContent {
     bool fitsHeight() const { return fitHeight_; }
     bool tintsIcon() const { return tintIcon_; }
     // The largest growth the button allows (max_auto_grow, 1 by default).
-    float getMaxAutoGrow() const;
+    float getMaxAutoGrow() const override;
 
   private:
     std::shared_ptr<Icon> icon_;

@@ -829,17 +829,20 @@ TEST_F(TextLineTest, RunBackgroundImagesAreLoadedThroughTheDocumentsImageManager
     ASSERT_EQ(l->runBackgrounds.size(), 2u);
     EXPECT_EQ(l->getRunBackground(1), nullptr);
     EXPECT_EQ(l->getBackgroundFill(), nullptr);
-    // The paragraph's background image fills the line.
+    // The paragraph's background image has no size to place without a book: no fill.
     auto paragraphStyle = style();
     paragraphStyle->setProperty(qzSymbol("background_image"), symbol(4321), false);
     l->paragraph = std::make_shared<RenderParagraph>(nullptr, nullptr, paragraphStyle);
     l->prepareBackground();
-    ASSERT_NE(l->getBackgroundFill(), nullptr);
-    EXPECT_FLOAT_EQ(l->getBackgroundFill()->getRect().width, l->getBackgroundSize(0).first);
+    EXPECT_EQ(l->getBackgroundFill(), nullptr);
 
     PageRenderer renderer;
     auto page = std::make_unique<RenderDocPage>(style());
     page->setDocumentRender(&renderer);
+    // The run's image is sized by the renderer's image manager of its section.
+    RenderDocSection section(style());
+    section.setRenderer(&renderer);
+    own->setRenderContext(&section);
     l->setParent(page.get());
     l->prepareBackground();
     ASSERT_EQ(l->runBackgrounds.size(), 2u);

@@ -2,7 +2,9 @@
 // ratio, alignment in the parent, and box edges given up and regained at page breaks.
 #include "ContainerFixture.h"
 
+#include "qz/render/content/tests/SizedImageRenderer.h"
 #include "qz/render/document/LayoutContext.h"
+#include "qz/render/document/RenderDocSection.h"
 #include "qz/render/resources/ShapeEdgeList.h"
 #include "model/Structure.h"
 #include "qz/render/tree/ContainerUtils.h"
@@ -319,7 +321,12 @@ TEST_F(ContainerTest, KnockoutRegionsAndBackgrounds) {
     Container::setKnockoutFlag(c.get(), true);
     EXPECT_TRUE(c->addKnockoutRegion(edges));
 
+    // The image's size comes from the image manager of the section's renderer.
+    qz::imagetesting::SizedImageRenderer renderer({20, 10});
+    RenderDocSection section(listWith({}));
+    section.setRenderer(&renderer);
     auto b = make({{qzSymbol("background_image"), symbol(qzSymbol("none"))}});
+    const_cast<RenderPropertyList&>(*b->getPropertyList()).setRenderContext(&section);
     b->setStateFlag(Container::kPaints, false);
     b->setSize(20, 10);
     b->updateBackgrounds();

@@ -1,0 +1,82 @@
+// Pictures on a page: the icon content that shows a built-in icon, and the image content that
+// shows an image resource of the book (a raster image or a page of a PDF resource) through an
+// image loader, and reports resources that are not there yet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "qz/render/content/FixedFrameContent.h"
+
+namespace qz {
+
+class AbstractImageLoader;
+class RenderOptions;
+
+class IconContent : public FixedFrameContent {
+  public:
+    IconContent(std::shared_ptr<const RenderPropertyList> properties, uint32_t iconIndex = 0)
+        : FixedFrameContent(std::move(properties)), iconIndex_(iconIndex) {}
+    ~IconContent() override = default;
+    int getContentType() const override { return 3; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    uint32_t getIconIndex() const { return iconIndex_; }
+    // The size of the built-in icon (its current scale) unless both sizes are already known;
+    // false without icon.
+    bool resolveIntrinsicSize(float& width, float& height) const override;
+    bool loadResource() override { return true; }
+
+  private:
+    uint32_t iconIndex_;
+};
+
+// A picture: a fixed frame that shows an image resource.
+class ImageContent : public FixedFrameContent {
+  public:
+    using FixedFrameContent::FixedFrameContent;
+    ~ImageContent() override;
+    int getContentType() const override { return 2; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    // The picture's scale on the page: the larger of its two axis scales, its laid-out size
+    // carried through its transforms to the root over its natural size; 1 without a positive
+    // natural size.
+    float getDisplayScale() const;
+    // Writes the larger axis scale to scale and answers 1, or 0 when that scale is 0; answers 1
+    // (and writes nothing) for a picture without a positive natural size.
+    float getLimitedScale(float& scale) const;
+
+    // Learns the intrinsic size by opening the picture (a PDF page through the PDF document
+    // cache, any other format through the image decoder); false without resource or picture.
+    bool loadResource() override;
+    // True when `format` is `pdf`.
+    bool isPdf() const override;
+    bool isSelectionEnabled() const override;
+    // True for a visible picture whose loader has colour.
+    bool usesColor() const override;
+
+    // The image loader, made on first use from the page's image manager (none without one).
+    std::shared_ptr<AbstractImageLoader> getLoader() const;
+    void setLoader(std::shared_ptr<AbstractImageLoader> loader);
+    // Draws the picture at the content's origin, scaled to its drawn size: 1001 drawn (or
+    // nothing to draw), 1002 no picture, 1004 waiting for a resource that was reported missing
+    // (its name text is then in `missing`).
+    int draw(__AbstractCanvas& canvas, const RenderOptions& options,
+             std::set<std::string>* missing) const;
+    // Adds the resource's name text to `names` when the book says it is not available here.
+    void reportMissingResource(qzsdk::SymbolID name, std::set<std::string>& names) const;
+
+  private:
+    // The larger axis scale; nothing without a positive natural size.
+    std::optional<float> largerAxisScale() const;
+
+    mutable std::recursive_mutex loaderLock_;
+    mutable std::shared_ptr<AbstractImageLoader> loader_;
+};
+
+}  // namespace qz

@@ -1,0 +1,408 @@
+// Fixed frames and vector content: the fit and crop rules, the size limits of a frame, the
+// reading of vector scenes into shapes, reloading a scene, and a scene drawn against the same
+// drawing made directly in cairo.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "qz/graphics/CairoCanvas.h"
+#include "qz/graphics/CairoResources.h"
+#include "qz/render/content/FrameFit.h"
+#include "qz/render/content/ImageContent.h"
+#include "qz/render/content/VectorContent.h"
+#include "qz/render/content/VectorShapes.h"
+#include "qz/render/content/tests/StyleTestSupport.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qz {
+namespace {
+
+using qzsdk::PropertyValue;
+using testing::newList;
+using testing::px;
+using testing::set;
+using testing::symbol;
+
+PropertyValue numbers(std::initializer_list<float> values, bool asFloats) {
+    std::vector<PropertyValue> items;
+    for (float v : values) {
+        items.push_back(asFloats ? PropertyValue::fromFloat(v, PropertyValue::px)
+                                 : PropertyValue::fromInt(static_cast<int>(v), PropertyValue::px));
+    }
+    return PropertyValue::fromList(items);
+}
+
+PropertyValue integer(int v) {
+    return PropertyValue::fromInt(v, PropertyValue::px);
+}
+
+std::shared_ptr<qzsdk::__PropertyList> element(
+    std::initializer_list<std::pair<const char*, PropertyValue>> values) {
+    testing::initPropertyTables();
+    auto list = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    for (const auto& [name, value] : values) {
+        list->setProperty(testing::symbol(name).asUnsignedInt(), value);
+    }
+    return list;
+}
+
+TEST(FrameFit, ScalesFollowTheGivenSides) {
+    struct Case {
+        const char* name;
+        FitRequest request;
+        float sx, sy;
+    };
+    const Case cases[] = {
+        {"both given, stretching", {100, 50, 300, 200, true, true, true}, 3.0f, 4.0f},
+        {"both given, no stretching", {100, 50, 300, 200, true, true, false}, 3.0f, 3.0f},
+        {"neither given", {100, 50, 300, 200, false, false, false}, 3.0f, 3.0f},
+        {"width only", {100, 50, 150, 10, true, false, false}, 1.5f, 1.5f},
+        {"height only", {100, 50, 10, 150, false, true, true}, 3.0f, 3.0f},
+        {"zero natural width keeps the scales", {0, 50, 300, 200, true, true, true}, 0.5f, 0.25f},
+        {"zero natural height keeps the scales", {100, 0, 300, 200, false, false, false}, 0.5f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        const auto [sx, sy] = fitScales(c.request, {0.5f, 0.25f});
+        EXPECT_FLOAT_EQ(sx, c.sx) << c.name;
+        EXPECT_FLOAT_EQ(sy, c.sy) << c.name;
+    }
+}
+
+TEST(FrameFit, CropComesNearestToTheTargetAspectWithinTheAllowance) {
+    const CropAllowance sides{10, 10, 0, 0};
+    const CropAllowance all{50, 50, 50, 50};
+    struct Case {
+        const char* name;
+        float w, h, tw, th;
+        const CropAllowance* allowance;
+        Rectangle crop;
+    };
+    const Case cases[] = {
+        {"cut at the sides", 1000, 500, 800, 800, &sides, {100, 0, 800, 500}},
+        {"same aspect keeps the whole picture", 1000, 500, 1000, 500, &sides, {0, 0, 1000, 500}},
+        {"no allowance", 1000, 500, 800, 800, nullptr, {0, 0, 0, 0}},
+        {"zero target", 1000, 500, 0, 800, &sides, {0, 0, 0, 0}},
+        {"everything may go", 1000, 500, 800, 800, &all, {250, 0, 500, 500}},
+    };
+    for (const Case& c : cases) {
+        const Rectangle r = computeCropRect(c.w, c.h, c.tw, c.th, c.allowance);
+        EXPECT_NEAR(r.x, c.crop.x, 0.01f) << c.name;
+        EXPECT_NEAR(r.y, c.crop.y, 0.01f) << c.name;
+        EXPECT_NEAR(r.width, c.crop.width, 0.01f) << c.name;
+        EXPECT_NEAR(r.height, c.crop.height, 0.01f) << c.name;
+        EXPECT_TRUE(std::isfinite(r.width) && std::isfinite(r.height)) << c.name;
+    }
+}
+
+TEST(FixedFrameSizing, IntrinsicSizeSetsTheShrinkAndGrowLimits) {
+    struct Case {
+        const char* name;
+        PropertyValue grow;
+        PropertyValue shrink;
+        float minWidth, maxWidth;
+    };
+    const float unlimited = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"defaults", PropertyValue::Unset, PropertyValue::Unset, 60.0f, 300.0f},
+        {"no growth limit", PropertyValue::fromInt(0, PropertyValue::px), PropertyValue::Unset,
+         60.0f, unlimited},
+        {"own shrink", PropertyValue::fromFloat(2.0f, PropertyValue::px),
+         PropertyValue::fromFloat(0.5f, PropertyValue::px), 150.0f, 600.0f},
+    };
+    for (const Case& c : cases) {
+        auto list = newList();
+        set(*list, qzsdk::qzSymbol("fixed_width"), px(300));
+        set(*list, qzsdk::qzSymbol("fixed_height"), px(200));
+        if (!c.grow.isUnset()) set(*list, qzsdk::qzSymbol("max_auto_grow"), c.grow);
+        if (!c.shrink.isUnset()) set(*list, qzsdk::qzSymbol("min_auto_shrink"), c.shrink);
+        ImageContent frame(list);
+        EXPECT_EQ(frame.getIntrinsicSize(), std::make_pair(300.0f, 200.0f)) << c.name;
+        EXPECT_FLOAT_EQ(frame.getMinWidth(0, nullptr), c.minWidth) << c.name;
+        EXPECT_FLOAT_EQ(frame.getMaxWidth(0, nullptr), c.maxWidth) << c.name;
+        EXPECT_EQ(frame.getSizePair(), std::make_pair(1.0f, 1.0f)) << c.name;
+        EXPECT_EQ(frame.getEdgeOffsets().width, 0.0f) << c.name;
+    }
+}
+
+TEST(FixedFrameSizing, IntrinsicWidthsForTablesAndFloats) {
+    struct Case {
+        const char* name;
+        PropertyValue width;
+        float minimum, maximum;
+    };
+    const Case cases[] = {
+        {"no width", PropertyValue::Unset, 60.0f, 250.0f},
+        {"half the width", testing::pct(50), 125.0f, 500.0f},
+        {"a fixed width", px(100), 100.0f, 250.0f},
+    };
+    for (const Case& c : cases) {
+        auto list = newList();
+        set(*list, qzsdk::qzSymbol("fixed_width"), px(300));
+        set(*list, qzsdk::qzSymbol("fixed_height"), px(200));
+        ImageContent frame(list);
+        frame.setWidthValue(c.width);
+        const IntrinsicWidths widths = frame.computeIntrinsicWidths(nullptr, MeasureContext(list, 250), 0);
+        EXPECT_FLOAT_EQ(widths.getWidth(0), c.minimum) << c.name;
+        EXPECT_FLOAT_EQ(widths.getWidth(1), c.maximum) << c.name;
+    }
+}
+
+TEST(VectorPathData, NumbersReadAsTheSecondOneIs) {
+    std::vector<float> out;
+    ASSERT_TRUE(readZRVPathValue(numbers({0, 1.5f, 2.5f, 1, 3.75f, 4}, true), out));
+    EXPECT_EQ(out, (std::vector<float>{0, 1.5f, 2.5f, 1, 3.75f, 4}));
+    std::vector<PropertyValue> mixed{integer(0), integer(1),
+                                     PropertyValue::fromFloat(2.5f, PropertyValue::px), integer(1)};
+    ASSERT_TRUE(readZRVPathData(mixed, out));
+    EXPECT_EQ(out, (std::vector<float>{0, 1, 2, 1})) << "integers when the second is one";
+    EXPECT_FALSE(readZRVPathValue(numbers({0, 1, 2}, false), out)) << "fewer than four";
+    EXPECT_FALSE(readZRVPathValue(PropertyValue::Unset, out));
+    EXPECT_FALSE(readZRVPathValue(integer(4), out));
+}
+
+// Records what a replay adds to a path.
+class CountingPath : public AbstractPath {
+  public:
+    void moveTo(float, float) override { ++commands; }
+    void lineTo(float, float) override { ++commands; }
+    void newPath() override { ++newPaths; }
+    void closePath() override { ++commands; }
+    void quadTo(float, float, float, float) override { ++commands; }
+    void curveTo(float, float, float, float, float, float) override { ++commands; }
+    int commands = 0;
+    int newPaths = 0;
+};
+
+TEST(VectorPathData, ReplayStopsAtUnknownCodesAndAtCommandsCutShort) {
+    struct Case {
+        const char* name;
+        std::vector<float> values;
+        int commands;
+    };
+    const Case cases[] = {
+        {"whole path", {0, 0, 0, 1, 10, 0, 1, 10, 10, 4}, 4},
+        {"code 7 ends it", {0, 0, 0, 7, 1, 10, 0}, 1},
+        {"cubic cut short", {0, 0, 0, 3, 1, 2, 3}, 1},
+        {"move cut short", {0, 5}, 0},
+    };
+    for (const Case& c : cases) {
+        CountingPath path;
+        runPathCommands(c.values.data(), c.values.size(), path, 1.0f, 1.0f);
+        EXPECT_EQ(path.commands, c.commands) << c.name;
+    }
+}
+
+TEST(VectorShapes, StyleOfShapeElements) {
+    const PropertyValue square = numbers({0, 0, 0, 1, 10, 0, 1, 10, 10, 1, 0, 10, 4}, false);
+    struct Case {
+        const char* name;
+        std::shared_ptr<qzsdk::__PropertyList> element;
+        int paintMode;
+        uint32_t fill, stroke;
+    };
+    const Case cases[] = {
+        {"no colours: filled in the text colour", element({{"path", square}}), kPaintFillNonZero,
+         0xff000000u, 0xff000000u},
+        {"stroke width only: stroked, not filled",
+         element({{"path", square}, {"stroke_width", integer(2)}}), kPaintStroke, 0xffffffffu,
+         0xff000000u},
+        {"colour without alpha made opaque",
+         element({{"path", square}, {"fill_color", integer(0x00ff0000)}}), kPaintFillNonZero,
+         0xffff0000u, 0xff000000u},
+        {"even-odd fill with an opaque stroke",
+         element({{"path", square},
+                  {"fill_color", integer(0x0000ff00)},
+                  {"fill_rule", symbol("even_odd")},
+                  {"stroke_width", integer(1)},
+                  {"stroke_color", integer(0x000000ff)}}),
+         kPaintFillEvenOddStroke, 0xff00ff00u, 0xff0000ffu},
+    };
+    ZRVBuildContext context;
+    for (const Case& c : cases) {
+        auto shape = createZRVShape(qzsdk::qzSymbol("shape"), *c.element, context);
+        ASSERT_NE(shape, nullptr) << c.name;
+        EXPECT_EQ(shape->paintMode, c.paintMode) << c.name;
+        EXPECT_EQ(shape->fillColor, c.fill) << c.name;
+        EXPECT_EQ(shape->strokeColor, c.stroke) << c.name;
+        EXPECT_EQ(shape->shapeType(), ZRVShape::kRectangle) << c.name;
+    }
+    EXPECT_EQ(createZRVShape(qzsdk::qzSymbol("shape"), *element({}), context), nullptr)
+        << "a shape without path builds nothing";
+}
+
+TEST(VectorShapes, TransformsDashesAndClipsAreRead) {
+    const PropertyValue line = numbers({0, 0, 0, 1, 10, 5}, false);
+    ZRVBuildContext context;
+    auto scaled = createZRVShape(qzsdk::qzSymbol("shape"),
+                                 *element({{"path", line}, {"transform", numbers({2}, true)}}),
+                                 context);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->transform().type, kMatrixScale);
+    EXPECT_EQ(scaled->transform().m00, 2.0);
+    EXPECT_EQ(scaled->transform().m11, 1.0);
+    auto moved = createZRVShape(
+        qzsdk::qzSymbol("shape"),
+        *element({{"path", line}, {"transform", numbers({1, 0, 0, 1, 5}, true)}}), context);
+    EXPECT_EQ(moved->transform().type, kMatrixTranslation);
+
+    // A book cannot make a shape allocate a dash pattern of any length.
+    std::vector<PropertyValue> many(100000, PropertyValue::fromFloat(2.0f, PropertyValue::px));
+    auto dashed = createZRVShape(
+        qzsdk::qzSymbol("shape"),
+        *element({{"path", line}, {"stroke_dasharray", PropertyValue::fromList(many)}}), context);
+    ASSERT_NE(dashed->dash(), nullptr);
+    EXPECT_EQ(dashed->dash()->count, static_cast<int>(kMaxDashCount));
+
+    std::vector<std::shared_ptr<AbstractPath>> clips{createPath(0)};
+    context.clipPaths = &clips;
+    auto clipped = createZRVShape(
+        qzsdk::qzSymbol("shape"), *element({{"path", line}, {"clip_path_index", integer(0)}}),
+        context);
+    EXPECT_EQ(clipped->clipPath, clips[0]);
+    auto unclipped = createZRVShape(
+        qzsdk::qzSymbol("shape"), *element({{"path", line}, {"clip_path_index", integer(1)}}),
+        context);
+    EXPECT_EQ(unclipped->clipPath, nullptr) << "an index past the clip paths";
+}
+
+// A scene of a red square, a yellow triangle stroked in blue, an element without path, and a
+// green square clipped to the union of two rectangles.
+std::shared_ptr<RenderPropertyList> sceneList() {
+    const PropertyValue clip = PropertyValue::fromList(
+        {PropertyValue::fromPropertyList(element(
+            {{"clip_path",
+              PropertyValue::fromList(
+                  {PropertyValue::fromPropertyList(element(
+                       {{"type", symbol("shape")},
+                        {"path", numbers({0, 40, 0, 1, 70, 0, 1, 70, 30, 1, 40, 30, 4}, false)}})),
+                   PropertyValue::fromPropertyList(element(
+                       {{"type", symbol("shape")},
+                        {"path",
+                         numbers({0, 40, 40, 1, 70, 40, 1, 70, 60, 1, 40, 60, 4}, false)}}))})}}))});
+    const PropertyValue shapes = PropertyValue::fromList({
+        PropertyValue::fromPropertyList(
+            element({{"type", symbol("shape")},
+                     {"path", numbers({0, 5, 5, 1, 35, 5, 1, 35, 35, 1, 5, 35, 4}, false)},
+                     {"fill_color", integer(0xff0000)}})),
+        PropertyValue::fromPropertyList(
+            element({{"type", symbol("shape")},
+                     {"path", numbers({0, 5, 55, 1, 35, 55, 1, 20, 40, 4}, false)},
+                     {"stroke_width", integer(3)},
+                     {"stroke_color", integer(0x0000ff)},
+                     {"fill_color", integer(0xffff00)}})),
+        PropertyValue::fromPropertyList(element({{"type", symbol("shape")},
+                                                  {"fill_color", integer(0x00ff00)}})),
+        PropertyValue::fromPropertyList(
+            element({{"type", symbol("shape")},
+                     {"path", numbers({0, 40, 0, 1, 75, 0, 1, 75, 75, 1, 40, 75, 4}, false)},
+                     {"fill_color", integer(0x00ff00)},
+                     {"clip_path_index", integer(0)}})),
+    });
+    auto list = newList();
+    set(*list, qzsdk::qzSymbol("shape_list"), shapes);
+    set(*list, qzsdk::qzSymbol("clip_path_list"), clip);
+    return list;
+}
+
+// A book content that knows nothing: the scene needs none of its bundles.
+class EmptyBookContent : public qzsdk::IBookContent {};
+
+TEST(VectorContentScene, ReloadingReplacesTheShapes) {
+    auto list = sceneList();
+    ZRVContent content(list);
+    EmptyBookContent book;
+    ASSERT_TRUE(content.loadZRVFrom(*list->getProperties(), &book, nullptr));
+    EXPECT_EQ(content.childCount(), 3) << "the element without path builds nothing";
+    ASSERT_TRUE(content.loadZRVFrom(*list->getProperties(), &book, nullptr));
+    EXPECT_EQ(content.childCount(), 3) << "a reload does not append";
+    EXPECT_NE(content.getClipPath(0), nullptr);
+    EXPECT_EQ(content.getClipPath(1), nullptr);
+    EXPECT_FALSE(content.loadZRVFrom(*list->getProperties(), nullptr, nullptr))
+        << "no book content";
+}
+
+TEST(VectorContentScene, BundlePathsAreSharedThroughTheCache) {
+    ZRVPathCache cache;
+    auto shared = std::shared_ptr<ZRVShape>(makeRectangle(0, 0, 5, 5));
+    cache.insert({7, 2}, shared);
+    ZRVBuildContext context;
+    context.pathCache = &cache;
+    auto bundle = element({{"index", integer(2)}});
+    bundle->setProperty(4, PropertyValue::fromSymbol(7));  // the bundle's `name`
+    const auto reference = PropertyValue::fromPropertyList(bundle);
+    auto first = createZRVShape(qzsdk::qzSymbol("shape"), *element({{"path", reference}}), context);
+    auto second = createZRVShape(qzsdk::qzSymbol("shape"), *element({{"path", reference}}), context);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get()) << "each use has its own styling group";
+    EXPECT_EQ(static_cast<ZRVGroup&>(*first).children().front(), shared);
+    EXPECT_EQ(static_cast<ZRVGroup&>(*second).children().front(), shared);
+}
+
+// The same scene drawn directly in cairo.
+void drawSceneDirectly(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_rectangle(cr, 5, 5, 30, 30);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_fill(cr);
+    cairo_move_to(cr, 5, 55);
+    cairo_line_to(cr, 35, 55);
+    cairo_line_to(cr, 20, 40);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1, 1, 0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_set_line_width(cr, 3);
+    cairo_set_miter_limit(cr, 4);
+    cairo_stroke(cr);
+    // Both rectangles of the clip path show the green square.
+    cairo_rectangle(cr, 40, 0, 30, 30);
+    cairo_rectangle(cr, 40, 40, 30, 20);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_fill(cr);
+}
+
+int differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int h = cairo_image_surface_get_height(a), stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    int differing = 0;
+    for (int i = 0; i < h * stride; i += 4) {
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(pa[i + k] - pb[i + k]) > 8) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return differing;
+}
+
+TEST(VectorContentScene, DrawsAsTheSameDrawingMadeInCairo) {
+    auto list = sceneList();
+    ZRVContent content(list);
+    EmptyBookContent book;
+    ASSERT_TRUE(content.loadZRVFrom(*list->getProperties(), &book, nullptr));
+    __CairoCanvas canvas(80, 80, kBufferRGB24, nullptr, 0);
+    canvas.fillWithColor(1, 1, 1, 1);
+    content.getSurface().draw(canvas, ZRVDrawContext{});
+
+    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 80, 80);
+    cairo_t* cr = cairo_create(expected);
+    drawSceneDirectly(cr);
+    cairo_destroy(cr);
+    EXPECT_LE(differingPixels(canvas.surface(), expected), 20);
+    cairo_surface_destroy(expected);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,307 @@
+// Icons, background images, plug-in placements and pictures: the vector icon format, rotation
+// and anchors, built-in icons from resource books (copies per caller), the placement of a
+// background image, plug-in identities, and a missing picture drawn as its placeholder.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qz/graphics/CairoCanvas.h"
+#include "qz/graphics/ZRVObjects.h"
+#include "qz/render/content/AbstractImageLoader.h"
+#include "qz/render/content/BackgroundImageFill.h"
+#include "qz/render/content/IconKinds.h"
+#include "qz/render/content/IconResourceBooks.h"
+#include "qz/render/content/ImageContent.h"
+#include "qz/render/content/PluginContent.h"
+#include "qz/render/content/tests/SizedImageRenderer.h"
+#include "qz/render/content/tests/StyleTestSupport.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/tree/RenderOptions.h"
+#include "storage/BookFactory.h"
+
+namespace qz {
+namespace {
+
+using qzsdk::PropertyValue;
+using testing::newList;
+using testing::pct;
+using testing::px;
+using testing::set;
+using testing::symbol;
+
+TEST(VectorIconFormat, PicturesAndCounts) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+        int paintMode;
+        uint32_t fill, stroke;
+    };
+    const Case cases[] = {
+        {"filled path", "24\n24\n1\n0\nff0000\n2\n4\n0\n1\n1\n4\n", true, kPaintFillNonZero,
+         0xffff0000u, 0},
+        {"translucent stroke stays", "24\n24\n1\n80000000\n0\n2\n3\n0\n1\n1\n", true, kPaintStroke,
+         0xffffffffu, 0x80000000u},
+        {"stroke without alpha made opaque, with fill", "8\n8\n1\n00ff00\n0000ff\n1\n3\n0\n1\n1\n",
+         true, kPaintFillNonZeroStroke, 0xff0000ffu, 0xff00ff00u},
+        {"no paths", "24\n24\n0\n", false, 0, 0, 0},
+        {"negative path count", "24\n24\n-3\n", false, 0, 0, 0},
+        {"path count past the limit", "24\n24\n99999999\n", false, 0, 0, 0},
+        {"value count past the limit", "24\n24\n1\n0\nff\n1\n2000000000\n", false, 0, 0, 0},
+        {"negative value count", "24\n24\n1\n0\nff\n1\n-5\n", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto picture = readVectorIconPicture(c.text.data(), c.text.size());
+        ASSERT_EQ(picture != nullptr, c.read) << c.name;
+        if (!picture) continue;
+        ASSERT_EQ(picture->childCount(), 1) << c.name;
+        const ZRVShape* shape = picture->childAt(0);
+        EXPECT_EQ(shape->paintMode, c.paintMode) << c.name;
+        if (c.fill != 0) EXPECT_EQ(shape->fillColor, c.fill) << c.name;
+        if (c.stroke != 0) EXPECT_EQ(shape->strokeColor, c.stroke) << c.name;
+    }
+    const std::string first = cases[0].text;
+    VectorIcon icon(readVectorIconPicture(first.data(), first.size()));
+    EXPECT_EQ(icon.getWidth(), 24.0);
+    EXPECT_EQ(icon.getKind(), 1);
+}
+
+TEST(IconGeometry, RotationTagsSizesAndAnchors) {
+    const std::string text = "24\n24\n1\n0\nff\n0\n4\n0\n1\n1\n4\n";
+    VectorIcon icon(readVectorIconPicture(text.data(), text.size()));
+    const struct {
+        double degrees;
+        int type;
+    } rotations[] = {{0, kMatrixIdentity}, {180, kMatrixScale}, {90, kMatrixAffine}};
+    for (const auto& r : rotations) {
+        icon.setRotation(r.degrees);
+        EXPECT_EQ(icon.getTransform().type, r.type) << r.degrees;
+    }
+    icon.setWidth(48);
+    EXPECT_EQ(icon.getScale(), 2.0);
+    EXPECT_EQ(icon.getHeight(), 48.0);
+
+    NonScalableIcon handle(nullptr, 5.0f, 7.0f);
+    handle.setWidth(48);  // a natural width of 0 changes nothing
+    handle.setScale(2.0);
+    EXPECT_EQ(handle.getScale(), 1.0) << "the scale stays";
+    EXPECT_EQ(handle.getAnchorX(), 5.0);
+    EXPECT_EQ(handle.getAnchorY(), 7.0);
+    handle.setRotation(90);
+    EXPECT_EQ(handle.getAnchorX(), 7.0);
+    EXPECT_EQ(handle.getAnchorY(), 5.0);
+}
+
+// The icon resource book of the tree, and a second one written here.
+class BuiltinIconsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The factory stays up for the whole program: ending it ends the tables of the other
+        // checks' property lists.
+        static const bool factory = [] {
+            qzsdk::BookFactory::initialize();
+            return true;
+        }();
+        (void)factory;
+        initialiseIcons();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("icons-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        terminateIcons();
+        std::filesystem::remove_all(dir_);
+    }
+    static std::string treeBook() {
+        return (std::filesystem::path(__FILE__).parent_path().parent_path() / "icons" / "icons.book")
+            .string();
+    }
+    std::string writeBook(const std::string& resource, const std::string& mime,
+                          const std::string& picture) {
+        std::ofstream(dir_ / "pic.zrv") << picture;
+        std::ofstream(dir_ / "book.txt")
+            << "\n QuorinDigitalBook\nexternal_resource::{resource_name: " << resource
+            << ", location: \"pic.zrv\", mime: \"" << mime << "\"}\n";
+        return (dir_ / "book.txt").string();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(BuiltinIconsTest, IconsComeFromTheNewestBookAndEachCallerGetsItsOwn) {
+    EXPECT_EQ(Icon::getBuiltinIcon(15, 0), nullptr) << "no resource book yet";
+    ASSERT_TRUE(Icon::addResourceBook(treeBook().c_str(), true));
+    for (uint32_t index = 0; index < Icon::kBuiltinCount; ++index) {
+        auto icon = Icon::getBuiltinIcon(index, 0);
+        ASSERT_NE(icon, nullptr) << builtinIconName(index);
+        EXPECT_EQ(icon->getKind(), 1) << builtinIconName(index);
+        EXPECT_GT(icon->getWidth(), 0.0) << builtinIconName(index);
+    }
+    EXPECT_EQ(Icon::getBuiltinIcon(29, 0), nullptr);
+    EXPECT_EQ(Icon::getBuiltinIcon(1000, 0), nullptr);
+
+    // Two holders of one built-in icon: one's changes do not reach the other.
+    auto first = Icon::getBuiltinIcon(15, 0);
+    auto second = Icon::getBuiltinIcon(15, 0);
+    ASSERT_NE(first, second);
+    first->setScale(3.0);
+    first->setRotation(90);
+    EXPECT_EQ(second->getScale(), 1.0);
+    EXPECT_EQ(second->getTransform().type, kMatrixIdentity);
+    EXPECT_EQ(Icon::getBuiltinIcon(15, 0)->getScale(), 1.0);
+
+    // A book added last supplies the picture; an unknown mime gives no icon.
+    ASSERT_TRUE(Icon::addResourceBook(writeBook("close_icn", "RES/ZRV", "48\n48\n1\n0\nff\n0\n3\n0\n1\n1\n").c_str(), true));
+    EXPECT_EQ(Icon::getBuiltinIcon(15, 0)->getWidth(), 48.0);
+    EXPECT_FALSE(removeResourceBook((dir_ / "none.txt").string().c_str()));
+    EXPECT_TRUE(removeResourceBook((dir_ / "book.txt").string().c_str()));
+    EXPECT_EQ(Icon::getBuiltinIcon(15, 0)->getWidth(), 24.0);
+    ASSERT_TRUE(Icon::addResourceBook(writeBook("plus_icn", "text/plain", "x").c_str(), true));
+    EXPECT_EQ(Icon::getBuiltinIcon(17, 0), nullptr);
+}
+
+TEST_F(BuiltinIconsTest, AnIconDrawsItsPicture) {
+    ASSERT_TRUE(Icon::addResourceBook(treeBook().c_str(), true));
+    auto icon = Icon::getBuiltinIcon(17, 0);  // plus
+    ASSERT_NE(icon, nullptr);
+    icon->setScale(2.0);
+    __CairoCanvas canvas(60, 60, kBufferRGB24, nullptr, 0);
+    canvas.fillWithColor(1, 1, 1, 1);
+    icon->draw(canvas, 6.0f, 6.0f);
+    cairo_surface_flush(canvas.surface());
+    const auto pixel = [&](int x, int y) {
+        const unsigned char* p = cairo_image_surface_get_data(canvas.surface()) +
+                                 y * cairo_image_surface_get_stride(canvas.surface()) + x * 4;
+        return p[0] + p[1] + p[2];
+    };
+    EXPECT_LT(pixel(30, 30), 200) << "the centre of the plus, at twice its size";
+    EXPECT_LT(pixel(14, 30), 200) << "its left arm";
+    EXPECT_EQ(pixel(14, 14), 3 * 255) << "beside the arms";
+}
+
+TEST(BackgroundTiles, RepeatFromTheOriginAndNeverDivideByZero) {
+    struct Case {
+        float origin, tile, area;
+        int count;
+        float start;
+    };
+    const Case cases[] = {
+        {0, 100, 300, 3, 0}, {100, 100, 300, 3, 0}, {-30, 100, 300, 4, -30},
+        {50, 40, 200, 6, -30}, {0, 0, 300, 1, 0}, {10, -5, 300, 1, 10},
+    };
+    for (const Case& c : cases) {
+        const auto [count, start] = repeatTiles(c.origin, c.tile, c.area);
+        EXPECT_EQ(count, c.count) << c.origin << " " << c.tile;
+        EXPECT_FLOAT_EQ(start, c.start) << c.origin << " " << c.tile;
+    }
+    BackgroundImageFill emptyCrop(1, 1, {10, 10}, {1, 1}, {0, 0}, 0, ImageCropRecord{});
+    const BackgroundImageFill copy(emptyCrop);
+    EXPECT_FALSE(copy.hasCrop());
+}
+
+TEST(BackgroundImagePlacement, SizePositionAndRepeat) {
+    imagetesting::SizedImageRenderer renderer({100, 50});
+    RenderDocSection section(newList());
+    section.setRenderer(&renderer);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, PropertyValue>> style;
+        std::pair<float, float> size, origin, scale;
+        int across, down;
+    };
+    const Case cases[] = {
+        {"natural size", {}, {100, 50}, {0, 0}, {1, 1}, 3, 4},
+        {"half way across", {{"background_positionx", pct(50)}}, {100, 50}, {0, 0}, {1, 1}, 3, 4},
+        {"no repeat", {{"background_positionx", pct(50)}, {"background_repeat", symbol("no_repeat")}},
+         {100, 50}, {100, 0}, {1, 1}, 1, 1},
+        {"width given", {{"background_sizex", px(150)}}, {150, 75}, {0, 0}, {1.5f, 1.5f}, 2, 3},
+        {"both given, stretched", {{"background_sizex", px(150)}, {"background_sizey", px(150)}},
+         {150, 150}, {0, 0}, {1.5f, 3}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        auto list = newList();
+        list->setRenderContext(&section);
+        set(*list, qzsdk::qzSymbol("background_image"), PropertyValue::fromSymbol(4321));
+        for (const auto& [name, value] : c.style) set(*list, symbol(name).asUnsignedInt(), value);
+        BackgroundImageFill fill;
+        ASSERT_TRUE(fill.resolve({300, 200}, list.get(), 0, false, qzsdk::qzSymbol("border_bounds")))
+            << c.name;
+        EXPECT_EQ(fill.getSize(), c.size) << c.name;
+        EXPECT_EQ(fill.getOrigin(), c.origin) << c.name;
+        EXPECT_EQ(fill.getScale(), c.scale) << c.name;
+        EXPECT_EQ(fill.getTilesAcross(), c.across) << c.name;
+        EXPECT_EQ(fill.getTilesDown(), c.down) << c.name;
+    }
+    auto unnamed = newList();
+    unnamed->setRenderContext(&section);
+    BackgroundImageFill none;
+    EXPECT_FALSE(none.resolve({300, 200}, unnamed.get(), 0, false, 0)) << "no image named";
+}
+
+TEST(PluginPlacementRecord, IdentityAndPagePoint) {
+    auto list = newList();
+    // The texts as a book stores them, untouched by the style setter.
+    list->getProperties()->setProperty(qzsdk::ElementTypeExt{qzsdk::qzSymbol("mime")},
+                                       testing::text("application/x-widget"));
+    list->getProperties()->setProperty(qzsdk::ElementTypeExt{qzsdk::qzSymbol("manifest")},
+                                       testing::text("not a symbol"));
+    set(*list, qzsdk::qzSymbol("resource_name"), PropertyValue::fromSymbol(77));
+    PluginContent plugin(list);
+    EXPECT_EQ(plugin.getPlacement().getScale(), 1.0);
+    EXPECT_EQ(plugin.getPlacement().getCrop().width, 0.0f);
+    ASSERT_TRUE(plugin.loadResource());
+    EXPECT_STREQ(plugin.getPlacement().getMimeText(), "application/x-widget");
+    EXPECT_EQ(plugin.getPlacement().getPrimaryId(), 0u) << "a string manifest";
+    EXPECT_EQ(plugin.getPlacement().getSecondaryId(), 77u);
+    plugin.computePagePlacement();
+    EXPECT_EQ(plugin.getPlacement().getScale(), 1.0) << "a placement width of 0";
+
+    // Identities order by type, then by key.
+    const ContentPluginId three(3), five(5);
+    const DynamicPluginId dynamic(1, nullptr);
+    EXPECT_TRUE(three.isLess(five));
+    EXPECT_FALSE(five.isLess(three));
+    EXPECT_TRUE(five.isLess(dynamic)) << "content identities come first";
+    EXPECT_FALSE(dynamic.isLess(three));
+    EXPECT_EQ(dynamic.getText(), nullptr);
+    ASSERT_NE(plugin.getPluginId(), nullptr);
+    EXPECT_EQ(plugin.getPluginId()->getType(), 0);
+}
+
+TEST(ImageContentDrawing, AMissingPictureDrawsItsPlaceholder) {
+    auto list = newList();
+    set(*list, qzsdk::qzSymbol("fixed_width"), px(40));
+    set(*list, qzsdk::qzSymbol("fixed_height"), px(30));
+    set(*list, qzsdk::qzSymbol("resource_name"), PropertyValue::fromSymbol(4321));
+    ImageContent image(list);
+    __CairoCanvas canvas(50, 40, kBufferRGB24, nullptr, 0);
+    canvas.fillWithColor(1, 1, 1, 1);
+    RenderOptions options{RenderSettings()};
+    EXPECT_EQ(image.draw(canvas, options, nullptr), 1002) << "no loader without an image manager";
+    cairo_surface_flush(canvas.surface());
+    const unsigned char* p = cairo_image_surface_get_data(canvas.surface());
+    const int stride = cairo_image_surface_get_stride(canvas.surface());
+    const auto grey = [&](int x, int y) { return p[y * stride + x * 4] < 200; };
+    EXPECT_TRUE(grey(20, 15)) << "the diagonals cross in the middle";
+    EXPECT_TRUE(grey(0, 15)) << "the frame";
+    EXPECT_FALSE(grey(45, 35)) << "outside the picture";
+
+    // Colour comes from the loader's picture.
+    EXPECT_FALSE(image.usesColor()) << "no loader";
+    class ColourLoader : public AbstractImageLoader {
+      public:
+        bool isGray() const override { return false; }
+    };
+    image.setLoader(std::make_shared<ColourLoader>());
+    EXPECT_TRUE(image.usesColor());
+    image.setStateFlag(Container::kVisible, false);
+    EXPECT_FALSE(image.usesColor());
+}
+
+}  // namespace
+}  // namespace qz
