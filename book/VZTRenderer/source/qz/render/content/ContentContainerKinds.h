@@ -38,8 +38,6 @@ QZ_CONTAINER_KIND(TableAffordanceBottom, Container, 14);
 
 #undef QZ_CONTAINER_KIND
 
-};
-
 // One collapsed border segment of a table cell: where it starts, its direction and length,
 // and how it is drawn.
 struct CollapsedBorderSegment {
