@@ -3,6 +3,7 @@
 #include "qz/render/session/CaretIndex.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/tree/Container.h"
@@ -193,10 +194,16 @@ void CaretIndex::linkTable(const Grid& grid, uint32_t lastColumn,
 // Lines outside tables, in order of their top edges, linked to their neighbours and to the
 // top and bottom lines of the tables between them.
 void CaretIndex::linkPlainLines(const Container& root) {
-    std::vector<const Container*> lines = selectableLinesIn(root);
-    std::sort(lines.begin(), lines.end(), [&root](const Container* a, const Container* b) {
-        return onPage(a, root).top() < onPage(b, root).top();
-    });
+    // Each line's top edge is found once, then the lines are ordered by it.
+    std::vector<std::pair<float, const Container*>> byTop;
+    for (const Container* line : selectableLinesIn(root)) {
+        byTop.emplace_back(onPage(line, root).top(), line);
+    }
+    std::sort(byTop.begin(), byTop.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const Container*> lines;
+    lines.reserve(byTop.size());
+    for (const auto& entry : byTop) lines.push_back(entry.second);
     const auto linked = [this](const Container* l) { return links_.count(l) != 0; };
     for (size_t i = 0; i < lines.size(); ++i) {
         const Container* line = lines[i];

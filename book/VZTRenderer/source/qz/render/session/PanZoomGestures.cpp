@@ -71,11 +71,10 @@ bool PanZoomHandler::rendererPanelViewActive() const {
     return renderer && renderer->isPanelViewActive();
 }
 
-bool PanZoomHandler::dpiOfOwner(int32_t& dpi) const {
+int32_t PanZoomHandler::dpiOfOwner() const {
     const DocRenderImpl* renderer = rendererOf(owner_);
     const auto settings = renderer ? renderer->getLayoutSettings() : nullptr;
-    dpi = settings ? settings->dpi : LayoutSettings().dpi;
-    return settings != nullptr;
+    return settings ? settings->dpi : LayoutSettings().dpi;
 }
 
 // An offset movement d beyond the range meets resistance: held for the first stretch where the
@@ -147,9 +146,7 @@ void PanZoomHandler::handleSwipe(GestureResult& result, const LocationEvent& eve
         refreshNavigator();
         slide_.reset();
     } else {
-        int32_t dpi = 0;
-        dpiOfOwner(dpi);
-        slide_ = std::make_shared<ExponentialDecaySlide<Point>>(here, velocity, dpi);
+        slide_ = std::make_shared<ExponentialDecaySlide<Point>>(here, velocity, dpiOfOwner());
         slideIsSnapBack_ = false;
     }
     setBusy(false);

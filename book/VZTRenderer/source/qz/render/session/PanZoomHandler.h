@@ -133,7 +133,8 @@ class PanZoomHandler {
     double resist(double d, double offset, double minOffset, double maxOffset, uint8_t startFlag,
                   uint8_t endFlag);
     bool rendererPanelViewActive() const;
-    bool dpiOfOwner(int32_t& dpi) const;
+    // The resolution of the owner's layout settings, or the settings' default.
+    int32_t dpiOfOwner() const;
     void handleDrag(GestureResult& result, const LocationEvent& event);
     void handleSwipe(GestureResult& result, const LocationEvent& event);
     void handleZoomGesture(GestureResult& result, const LocationEvent& event, const Point& point);
