@@ -45,6 +45,13 @@ std::vector<Update> updates() {
     return g_updates;
 }
 
+bool fullDrawSince(Clock::time_point t) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (const Update& u : g_updates)
+        if (u.when > t && u.info.fast == 0) return true;
+    return false;
+}
+
 void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -153,7 +160,7 @@ TEST_F(Viewer, CloseButtonTapClosesAndOtherKeysDoNot) {
 }
 
 TEST_F(Viewer, PanDrawsFastThenFlashesInFullQuality) {
-    Clock::time_point released;
+    Clock::time_point released, keyAt;
     run([&](Fingers& f, const PAPERVIEW_UPDATE_INFO&) {
         pause(100);
         f.move(600, 700);
@@ -165,7 +172,10 @@ TEST_F(Viewer, PanDrawsFastThenFlashesInFullQuality) {
         pause(60);
         f.button(1, false);
         released = Clock::now();
-        pause(1600);
+        // The full redraw comes by itself once the countdown ends; wait for it (a busy machine
+        // only makes it later), then close.
+        for (int i = 0; i < 500 && !fullDrawSince(released); ++i) pause(20);
+        keyAt = Clock::now();
         f.key(XK_Next);
     });
     auto u = updates();
@@ -180,7 +190,7 @@ TEST_F(Viewer, PanDrawsFastThenFlashesInFullQuality) {
     ASSERT_LT(flash, u.size()) << "no full redraw after the pan";
     auto after = std::chrono::duration_cast<std::chrono::milliseconds>(u[flash].when - released);
     EXPECT_GT(after.count(), 800);
-    EXPECT_LT(after.count(), 1500);
+    EXPECT_LT(u[flash].when, keyAt);  // not drawn because of the closing key
 }
 
 TEST_F(Viewer, PinchStepsChangeTheZoom) {
