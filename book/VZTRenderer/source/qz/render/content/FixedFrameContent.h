@@ -6,16 +6,22 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "qz/graphics/Geometry.h"
+#include "qz/render/resources/ShapeEdgeList.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 
 namespace qzsdk {
 class IResource;
-}
+class IStructure;
+}  // namespace qzsdk
 
 namespace qz {
+
+class MeasureContext;
+class RenderPropertyList;
 
 class FixedFrameContent : public Container {
   public:
@@ -72,6 +78,22 @@ class FixedFrameContent : public Container {
     LayoutResult doLayout(const std::shared_ptr<LayoutContext>& context,
                           const std::shared_ptr<ContentFlowIterator>& flow) override;
 
+    // The container's properties, then the style of the resource the frame shows: the
+    // resource's properties under the content's own.
+    void applyProperties(Container* parent,
+                         const std::shared_ptr<RenderPropertyList>& style) override;
+    // With a border path: its outline as laid out, moved to the content box in the parent's
+    // coordinates; true. Without: a box, as any container.
+    bool addKnockoutRegion(ShapeEdgeList& edges) override;
+    // The box split, then a cover page's frame takes the whole of its parent.
+    void applyBoxSplit(const std::shared_ptr<LayoutContext>& context,
+                       const ContentFlowIterator* flow = nullptr) override;
+    // The outline of qz.border_path as bands over fractions of the intrinsic size; empty
+    // without one.
+    const std::vector<ShapeEdge>& getBorderPath() const { return borderPath_; }
+    // The border path as laid out, in the content box; rebuilt by every layout request.
+    const ShapeEdgeList& getKnockoutEdges() const { return knockoutEdges_; }
+
     // The size of the enclosing frame (the parent's content box, or the page), once known.
     const std::optional<std::pair<float, float>>& getFrameSize() const { return frameSize_; }
     void setFrameSize(float width, float height) { frameSize_ = std::make_pair(width, height); }
@@ -84,6 +106,15 @@ class FixedFrameContent : public Container {
     std::pair<float, float> shownSize() const;
 
   private:
+    void applyResourceStyle();
+    void readBorderPath();
+    // The border path reaches above the frame (and no crop cuts it off).
+    bool hasRisingBorderPath() const;
+    // A target height that leaves room above the frame for a rising border path.
+    float borderPathTargetHeight(float targetHeight) const;
+    // After scaling: the top margin grows to hold the part of a rising path above the frame.
+    void applyBorderPathTop();
+    void rebuildKnockoutEdges();
     // The scale choice of layout for the target size; updates the fit flags.
     void chooseScales(BoxLayoutOutcome& outcome, float targetWidth, float targetHeight);
     bool hasSizeLimitsFromContent() const;
@@ -98,6 +129,17 @@ class FixedFrameContent : public Container {
     mutable bool noResourceName_ = false;
     mutable bool resourceResolved_ = false;
     mutable std::shared_ptr<qzsdk::IResource> resolvedResource_;
+    // The property list the resource's style was last put under (not owned).
+    const void* resourceStyled_ = nullptr;
+    std::vector<ShapeEdge> borderPath_;
+    float borderPathTop_ = 0.0f;
+    ShapeEdgeList knockoutEdges_;
 };
+
+// For an image element with a width (inherited values count): sets min_width in the style so
+// that the image with the extras its sizing_bounds adds fits the available width (the
+// measure's reference length), else to the width itself.
+void capImageMinWidth(qzsdk::IStructure& element, const MeasureContext& measure,
+                      RenderPropertyList& style);
 
 }  // namespace qz

@@ -207,7 +207,8 @@ void FixedFrameContent::chooseScales(BoxLayoutOutcome& outcome, float tw, float 
     const bool widthSet = !getWidthValue().isUnset();
     const bool heightSet = !getHeightValue().isUnset();
     const std::optional<CropAllowance> allowance = cropAllowanceOf(*this);
-    FitRequest fit{w, h, tw, th, widthSet, heightSet, !allowance.has_value()};
+    FitRequest fit{w, h, tw, borderPathTargetHeight(th), widthSet, heightSet,
+                   !allowance.has_value()};
     bool heightOnly = false;
     if (widthSet && heightSet && allowance) {
         const Rectangle crop = computeCropRect(w, h, tw, th, &*allowance);
@@ -230,6 +231,7 @@ void FixedFrameContent::chooseScales(BoxLayoutOutcome& outcome, float tw, float 
         }
     }
     sizePair_ = fitScales(fit, sizePair_);
+    applyBorderPathTop();
     if (!(widthSet && heightSet)) return;
     // Whether the specified sizes fit the available area.
     const Container* parent = getParent();
@@ -298,6 +300,7 @@ LayoutResult FixedFrameContent::doLayout(const std::shared_ptr<LayoutContext>& c
     if (flow) LayoutUtils::layoutChildAt(result, context, this, flow, cw, ch, false, false);
     setSize(sizePair_.first * cw, sizePair_.second * ch);
     result.addElementRangeAlways(getElementId(), 1);
+    rebuildKnockoutEdges();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "model/Structure.h"
+#include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
@@ -79,6 +80,8 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
         flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
     const float columnWidth =
         flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
+    // An image with a width keeps within the columns, its margins and borders included.
+    if (style) capImageMinWidth(*structure, MeasureContext(style, columnsWidth), *style);
     // The float's own size, measured over a whole column.
     const Rectangle column = flowRegions.currentFreeRect();
     const bool atTop = flowRegions.currentIsEmpty() && column.y < kContentFloatTolerance;

@@ -18,7 +18,12 @@
 #include "qz/render/content/VectorContent.h"
 #include "qz/render/content/VectorShapes.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
+#include "qz/render/session/RendererProperties.h"
+#include "qz/render/tree/tests/ContentOnlyBook.h"
+#include "model/Resource.h"
 #include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
+#include "model/Structure.h"
 
 namespace qz {
 namespace {
@@ -151,6 +156,160 @@ TEST(FixedFrameSizing, IntrinsicWidthsForTablesAndFloats) {
         EXPECT_FLOAT_EQ(widths.getWidth(0), c.minimum) << c.name;
         EXPECT_FLOAT_EQ(widths.getWidth(1), c.maximum) << c.name;
     }
+}
+
+// A frame of 200 x 100 whose border path is the triangle (0, top) (1, 1) (0, 1) over
+// fractions of its size, laid out at its own size.
+struct PathFrame {
+    std::shared_ptr<RenderPropertyList> list = newList();
+    std::unique_ptr<ImageContent> frame;
+
+    explicit PathFrame(float top) {
+        set(*list, qzsdk::qzSymbol("fixed_width"), px(200));
+        set(*list, qzsdk::qzSymbol("fixed_height"), px(100));
+        set(*list, qzsdk::qzSymbol("qz.border_path"), numbers({0, 0, top, 1, 1, 1, 1, 0, 1, 4}, true));
+        frame = std::make_unique<ImageContent>(list);
+        frame->applyProperties(nullptr, nullptr);
+        frame->setAvailableDimensions(400, 400);
+        BoxLayoutOutcome outcome;
+        frame->performLayout(outcome, 400, 400, 0);
+        frame->doLayout(nullptr, nullptr);
+    }
+};
+
+TEST(FixedFrameShape, TheBorderPathBecomesTheOutlineTextWrapsAround) {
+    PathFrame shaped(0.0f);
+    ASSERT_FALSE(shaped.frame->getBorderPath().empty());
+    const std::vector<ShapeEdge>& laid = shaped.frame->getKnockoutEdges().edges();
+    ASSERT_FALSE(laid.empty());
+    // The triangle widens from nothing at the top to the whole width at the bottom.
+    EXPECT_NEAR(laid.front().y, 0.0f, 0.01f);
+    EXPECT_NEAR(laid.back().y + laid.back().height, 100.0f, 0.01f);
+    EXPECT_NEAR(laid.back().rightBottom - laid.back().leftBottom, 200.0f, 0.01f);
+    // Placed in its parent, the outline moves with the frame's content box.
+    shaped.frame->setPositionOffset(30, 40);
+    ShapeEdgeList edges;
+    EXPECT_TRUE(shaped.frame->addKnockoutRegion(edges));
+    ASSERT_EQ(edges.edges().size(), laid.size());
+    EXPECT_NEAR(edges.edges().front().y, laid.front().y + 40.0f, 0.01f);
+    EXPECT_NEAR(edges.edges().back().leftBottom, laid.back().leftBottom + 30.0f, 0.01f);
+
+    // A path reaching a quarter of the height above the frame: frame and path share the
+    // 100 px (the frame scales to 80), and the top margin holds the 20 px above.
+    PathFrame rising(-0.25f);
+    EXPECT_NEAR(rising.frame->getSizePair().second, 0.8f, 1e-4f);
+    EXPECT_NEAR(rising.frame->getBoxModel().margin().getNumber(BoxEdges::kTop), 20.0f, 0.01f);
+    EXPECT_NEAR(rising.frame->getAvailableHeight(), 380.0f, 0.01f);
+
+    // Without a path the frame knocks out its box as any container does.
+    auto plainList = newList();
+    set(*plainList, qzsdk::qzSymbol("fixed_width"), px(200));
+    ImageContent plain(plainList);
+    plain.applyProperties(nullptr, nullptr);
+    EXPECT_TRUE(plain.getBorderPath().empty());
+    ShapeEdgeList box;
+    plain.addKnockoutRegion(box);
+    EXPECT_EQ(box.edges().size(), 1u);
+}
+
+// A book content holding one resource, named "image", whose style gives its size.
+struct StyledResourceContent : qzsdk::IBookContent {
+    int getResource(std::shared_ptr<qzsdk::IResource>& out, qzsdk::SymbolID id) override {
+        if (id != qzsdk::qzSymbol("image") || !resource) return 1;
+        out = resource;
+        return 0;
+    }
+    std::shared_ptr<qzsdk::IResource> resource;
+};
+
+TEST(FixedFrameShape, TheResourceLendsItsStyleUnderTheFramesOwn) {
+    qztest::ContentOnlyBook<StyledResourceContent> book;
+    testing::initPropertyTables();
+    auto resourceStyle = std::make_shared<qzsdk::__PropertyList>(nullptr);
+    resourceStyle->setProperty(qzsdk::qzSymbol("resource_width"), px(640));
+    resourceStyle->setProperty(qzsdk::qzSymbol("resource_height"), px(480));
+    resourceStyle->setProperty(qzsdk::qzSymbol("max_auto_grow"), px(3));
+    book.content->resource = std::make_shared<qzsdk::Resource>(qzsdk::qzSymbol("image"), resourceStyle,
+                                                              nullptr);
+    auto list = std::make_shared<RenderPropertyList>(&book);
+    set(*list, qzsdk::qzSymbol("resource_name"), symbol("image"));
+    set(*list, qzsdk::qzSymbol("max_auto_grow"), px(2));
+    ImageContent frame(list);
+    frame.applyProperties(nullptr, nullptr);
+    frame.applyProperties(nullptr, nullptr);  // a second pass changes nothing
+    EXPECT_EQ(frame.getIntrinsicSize(), std::make_pair(640.0f, 480.0f));
+    EXPECT_FLOAT_EQ(frame.getMaxAutoGrow(), 2.0f) << "the frame's own value wins";
+    EXPECT_EQ(resourceStyle->getProperty(qzsdk::qzSymbol("max_auto_grow")).asFloat(), 3.0f)
+        << "the resource's own style is left as it was";
+
+    // A frame naming a resource the book does not hold keeps its own style.
+    auto other = std::make_shared<RenderPropertyList>(&book);
+    set(*other, qzsdk::qzSymbol("resource_name"), symbol("text"));
+    ImageContent missing(other);
+    missing.applyProperties(nullptr, nullptr);
+    EXPECT_TRUE(missing.getOrientedProperties().getProperty(qzsdk::qzSymbol("resource_width")).isUnset());
+}
+
+TEST(FixedFrameShape, ACoverPageFillsItsFrame) {
+    ASSERT_EQ(registerRendererPropertyNames(), 0);
+    qzsdk::BookFactory::terminate();  // balances the registration's start
+    for (bool cover : {false, true}) {
+        auto list = newList();
+        set(*list, qzsdk::qzSymbol("width"), px(120));
+        if (cover) set(*list, RendererProperty::isCoverPage, PropertyValue::True);
+        ImageContent frame(list);
+        frame.applyProperties(nullptr, nullptr);
+        frame.applyBoxSplit(nullptr);
+        const PropertyValue width = frame.getWidthValue();
+        EXPECT_EQ(width.getKind() == 258, cover);
+        EXPECT_FLOAT_EQ(width.asFloat(), cover ? 100.0f : 120.0f);
+        EXPECT_EQ(frame.getHeightValue().isUnset(), !cover);
+    }
+}
+
+TEST(FixedFrameShape, AnImageInATextFlowFitsTheAvailableWidth) {
+    struct Case {
+        const char* name;
+        float width;
+        const char* bounds;  // sizing_bounds, or null
+        bool borders;
+        float minWidth;
+    };
+    // Available width 400; margins 10 a side, paddings 5 a side, border weights 3 pt (3 px at
+    // the list's 72 dpi).
+    const Case cases[] = {
+        {"fits: its own width", 300, nullptr, false, 300},
+        {"too wide with its margins", 390, nullptr, false, 380},
+        {"content box adds paddings and borders", 380, "content_bounds", true, 400 - 20 - 10 - 6},
+        {"padding box adds borders", 380, "padding_bounds", true, 400 - 20 - 6},
+        {"borders count only with a style", 380, "padding_bounds", false, 380},
+        {"margin box adds nothing", 400, "margin_bounds", true, 400},
+    };
+    auto image = std::make_shared<qzsdk::Structure>(nullptr, 0);
+    image->setType(qzsdk::qzSymbol("image"));
+    for (const Case& c : cases) {
+        auto list = newList();
+        set(*list, qzsdk::qzSymbol("width"), px(c.width));
+        set(*list, qzsdk::qzSymbol("margin_left"), px(10));
+        set(*list, qzsdk::qzSymbol("margin_right"), px(10));
+        set(*list, qzsdk::qzSymbol("padding_left"), px(5));
+        set(*list, qzsdk::qzSymbol("padding_right"), px(5));
+        if (c.bounds) set(*list, qzsdk::qzSymbol("sizing_bounds"), symbol(c.bounds));
+        if (c.borders) {
+            set(*list, qzsdk::qzSymbol("border_style_left"), symbol("solid"));
+            set(*list, qzsdk::qzSymbol("border_style_right"), symbol("solid"));
+        }
+        capImageMinWidth(*image, MeasureContext(list, 400), *list);
+        EXPECT_NEAR(list->getProperty(qzsdk::qzSymbol("min_width")).asFloat(), c.minWidth, 0.01f)
+            << c.name;
+    }
+    // Only images are capped.
+    auto text = std::make_shared<qzsdk::Structure>(nullptr, 0);
+    text->setType(qzsdk::qzSymbol("text"));
+    auto list = newList();
+    set(*list, qzsdk::qzSymbol("width"), px(900));
+    capImageMinWidth(*text, MeasureContext(list, 400), *list);
+    EXPECT_TRUE(list->getProperty(qzsdk::qzSymbol("min_width")).isUnset());
 }
 
 TEST(VectorPathData, NumbersReadAsTheSecondOneIs) {
