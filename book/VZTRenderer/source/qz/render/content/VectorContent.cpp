@@ -7,11 +7,13 @@
 
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/content/ContentLog.h"
+#include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/VectorShapes.h"
 #include "qz/render/tree/ContainerRenderers.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qz/render/session/RenderSettings.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/tree/RenderVisitor.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -27,6 +29,9 @@ constexpr qzsdk::PropertyName kVecContentMaxAutoGrow = qzsdk::qzSymbol("max_auto
 constexpr qzsdk::PropertyName kVecContentSelection = qzsdk::qzSymbol("selection");
 constexpr qzsdk::SymbolID kVecContentEnabled = qzsdk::qzSymbol("enabled");
 constexpr qzsdk::PropertyName kVecContentBaselineShift = qzsdk::qzSymbol("baseline_shift");
+constexpr qzsdk::PropertyName kVecContentTop = qzsdk::qzSymbol("top");
+constexpr qzsdk::PropertyName kVecContentLeft = qzsdk::qzSymbol("left");
+constexpr int kVecContentTextLine = 19;
 
 // One cache of bundle paths per book content, alive while the content is.
 struct BookPathCaches {
@@ -194,7 +199,21 @@ void ZRVContent::drawSurface(__AbstractCanvas& canvas, const RenderOptions& opti
     self->renderOptions_ = nullptr;
 }
 
-void ShapeContainer::place() {}
+void ShapeContainer::place() {
+    if (source_ == nullptr) return;
+    // A source placed by nothing but its one line of text stands on that line's baseline.
+    const OrientedPropertyList view(source_->getPropertyList(), source_->getOrientation());
+    if (!view.getProperty(kVecContentTop).isUnset() || !view.getProperty(kVecContentLeft).isUnset())
+        return;
+    if (source_->getChildren().size() != 1) return;
+    const Container* only = source_->getFirstChild();
+    if (only == nullptr || only->getContentType() != kVecContentTextLine) return;
+    const auto& line = static_cast<const TextLine&>(*only);
+    const float dy = line.getBaseline() - line.getMarginRect(source_, true).height;
+    GenericMatrix33<double> moved = transform();
+    moved *= GenericMatrix33<double>::translation(0.0, dy);
+    setTransform(moved);
+}
 
 void ShapeContainer::draw(__AbstractCanvas& canvas, const ZRVDrawContext&) {
     if (source_ == nullptr || owner_ == nullptr) return;

@@ -19,6 +19,8 @@
 #include "qz/render/content/VectorShapes.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/session/RendererProperties.h"
+#include "qz/render/text/TextLine.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "model/Resource.h"
 #include "qzsdk/IDigitalBook.h"
@@ -502,6 +504,23 @@ TEST(VectorContentScene, BundlePathsAreSharedThroughTheCache) {
     EXPECT_NE(first.get(), second.get()) << "each use has its own styling group";
     EXPECT_EQ(static_cast<ZRVGroup&>(*first).children().front(), shared);
     EXPECT_EQ(static_cast<ZRVGroup&>(*second).children().front(), shared);
+}
+
+TEST(VectorContentScene, AContainerShapeOfOneLineStandsOnItsBaseline) {
+    for (bool placed : {false, true}) {
+        auto sourceStyle = newList();
+        if (placed) set(*sourceStyle, qzsdk::qzSymbol("top"), px(4));
+        StandardContainer source(sourceStyle);
+        auto* line = new TextLine(newList());
+        line->setSize(100, 15);
+        line->baseline = 12;
+        source.addChild(line);
+        ZRVContent content(newList());
+        ShapeContainer shape(&source, &content);
+        shape.place();
+        // The line's baseline (12) less its height (15): up by 3, unless the source is placed.
+        EXPECT_DOUBLE_EQ(shape.transform().m21, placed ? 0.0 : -3.0) << placed;
+    }
 }
 
 // The same scene drawn directly in cairo.

@@ -171,7 +171,7 @@ TEST(BoxEdges, SidesKeepTheirUnitsOrBecomePixels) {
         {unit(10, 12), 144.8f, 0x80},
         {symbol("auto"), 0, 0x40},
         {symbol("none"), 0, 0x00},
-        {text("12px"), 0, 0x00},
+        {testing::text("12px"), 0, 0x00},
     };
     for (const Case& c : cases) {
         auto list = newList();
