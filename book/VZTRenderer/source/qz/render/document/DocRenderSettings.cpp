@@ -1,6 +1,7 @@
 // The document renderer's settings: new layout, render and experience settings applied, the
 // renderings invalidated, the decoration source replaced, the page observers served, and the
 // queries about the page shown.
+#include <array>
 #include <cmath>
 
 #include "model/ReadingOrderWrapper.h"
@@ -259,12 +260,19 @@ void DocRenderImpl::setFont(const std::string& family, int size) {
 }
 
 int DocRenderImpl::getPageInsets(float insets[4]) const {
-    (void)insets;
     IDocument* document = shared_->document;
     if (document != nullptr && document->hasContinuousPopupProgression()) {
         return kInsetsNotForThisBook;
     }
-    return kNoInsets;
+    const std::shared_ptr<RenderDocPage> page = getCurrentPage().getRenderDocPage();
+    std::array<float, 4> own{};  // left, top, right, bottom
+    if (!page || !page->getContentInsets(own)) return kNoInsets;
+    // Handed out top, bottom, left, right.
+    insets[0] = own[1];
+    insets[1] = own[3];
+    insets[2] = own[0];
+    insets[3] = own[2];
+    return kSettingsDone;
 }
 
 bool DocRenderImpl::isMarginTooNarrow() const {

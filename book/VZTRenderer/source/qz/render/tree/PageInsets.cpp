@@ -26,12 +26,13 @@ void RenderDocPage::computeContentInsets() {
     Container* content = getFirstContentContainer();
     if (content == nullptr) return;
     const Rectangle box = content->getContentRect();
-    const auto [relativeX, relativeY] = content->getRelativeOffset();
     const bool withPanZoom = !ContainerUtils::isScaleFitLayout(content);
+    // The chain maps the content box's own coordinates, whose origin is the box's top left
+    // corner, to the page: it holds the container's place, relative shift and content offset.
     GenericMatrix33<double> toPage =
         Container::getTransformChainReversed(content, this, withPanZoom);
-    const auto origin = toPage.transformPoint(static_cast<double>(box.left()) + relativeX,
-                                              static_cast<double>(box.top()) + relativeY, 1.0);
+    const auto origin = toPage.transformPoint(static_cast<double>(box.left() - box.x),
+                                              static_cast<double>(box.top() - box.y), 1.0);
     const double scaleX = toPage.m00;
     const double scaleY = toPage.m11;
     double contentWidth = std::abs(box.width) * scaleX;

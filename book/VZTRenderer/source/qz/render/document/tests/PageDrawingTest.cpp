@@ -497,6 +497,28 @@ class Highlights : public IContentDecorationDataProvider {
     IContentDecorationListener* listener = nullptr;
 };
 
+TEST_F(PageDrawingTest, PageInsetsAreThoseOfTheContentBoxShown) {
+    DocRenderImpl& renderer = book_.renderer();
+    float insets[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(renderer.getPageInsets(insets), 1005) << "a reflowable page without a content box";
+    // A first child with an aspect ratio carries the page's content: 120 x 100 at (30, 20) on
+    // the page of 200 x 150.
+    const std::shared_ptr<RenderDocPage> page = renderer.getCurrentPage().getRenderDocPage();
+    ASSERT_TRUE(page);
+    auto style = std::make_shared<RenderPropertyList>(page->getDigitalBook());
+    style->setProperty(qzsdk::qzSymbol("qz.max_aspect_ratio"),
+                       qzsdk::PropertyValue::fromFloat(1.5f, qzsdk::PropertyValue::px), false);
+    auto owned = std::make_unique<StandardContainer>(style);
+    owned->setSize(120, 100);
+    owned->setPositionOffset(30, 20);
+    ASSERT_TRUE(page->getChildren().empty());
+    page->adoptChild(std::move(owned));
+    page->computeContentInsets();
+    ASSERT_EQ(renderer.getPageInsets(insets), 1001);
+    EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{20, 30, 30, 50}))
+        << "top, bottom, left, right";
+}
+
 TEST_F(PageDrawingTest, AHighlightProviderIsHeldWeaklyAndToldOfTheDocument) {
     DocRenderImpl& renderer = book_.renderer();
     auto provider = std::make_shared<Highlights>();
