@@ -304,6 +304,9 @@ class DocRenderImpl : public DocumentRender {
     std::shared_ptr<SelectionHandler> createTransientHighlighter();
     void dropTransientHighlighter(const std::shared_ptr<SelectionHandler>& highlighter);
     void markSelectionsDrawn();
+    // After the pages were laid out again: a running selection gesture is given up, finished
+    // selections and highlights are measured again on the new page.
+    void refreshSelections();
 
   private:
     // Navigation steps.
@@ -403,6 +406,7 @@ class DocRenderImpl : public DocumentRender {
     } deferred_;
 
     // Selection handlers; they leave the navigation observers before the state goes.
+    std::vector<std::shared_ptr<SelectionHandler>> selectionHandlers();
     std::mutex selectionLock_;
     std::shared_ptr<SelectionHandler> selectionHandler_;
     std::shared_ptr<SelectionGestureHandler> selectionGestures_;

@@ -289,14 +289,22 @@ void DocRenderImpl::dropTransientHighlighter(const std::shared_ptr<SelectionHand
         transientHighlighters_.end());
 }
 
+std::vector<std::shared_ptr<SelectionHandler>> DocRenderImpl::selectionHandlers() {
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    std::vector<std::shared_ptr<SelectionHandler>> handlers = transientHighlighters_;
+    if (selectionHandler_) handlers.push_back(selectionHandler_);
+    return handlers;
+}
+
 void DocRenderImpl::markSelectionsDrawn() {
-    std::vector<std::shared_ptr<SelectionHandler>> handlers;
-    {
-        std::lock_guard<std::mutex> lock(selectionLock_);
-        handlers = transientHighlighters_;
-        if (selectionHandler_) handlers.push_back(selectionHandler_);
+    for (const auto& handler : selectionHandlers()) handler->markDrawn();
+}
+
+void DocRenderImpl::refreshSelections() {
+    for (const auto& handler : selectionHandlers()) {
+        handler->onColorThemeChanged();
+        handler->refresh(true);
     }
-    for (const auto& handler : handlers) handler->markDrawn();
 }
 
 }  // namespace qz

@@ -105,6 +105,15 @@ TEST_F(PageSelectionTest, AWordSetByPositionIsFoundAgainByAPressOnIt) {
     EXPECT_EQ(start, wordStart);
     EXPECT_EQ(end, wordEnd);
 
+    // Drawing the page takes the selection's look; laying the pages out again keeps the
+    // selection and measures it on the new page.
+    EXPECT_TRUE(handler->needsRedraw());
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_FALSE(handler->needsRedraw());
+    renderer.refreshAfterLayoutChange(false, false);
+    EXPECT_EQ(selectedText(*handler), word);
+    EXPECT_EQ(handler->getSelectionRects(&rects), 1);
+
     // A transient highlighter shows its ranges and, dropped, leaves the main selection alone.
     auto highlighter = renderer.createTransientHighlighter();
     qzsdk::__PositionSet set;
