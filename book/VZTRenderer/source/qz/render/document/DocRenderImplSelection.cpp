@@ -141,8 +141,19 @@ class DocRenderSelectionContext final : public SelectionContext {
                                                            out, GenericMatrix33<double>());
         return true;
     }
-    // Component viewers are not opened from a selection here.
-    bool canOpenInViewer(const qzsdk::Position&, const qzsdk::Position&) override { return false; }
+    // A container of either end, or one on the path down to the start, that a viewer opens.
+    bool canOpenInViewer(const qzsdk::Position& start, const qzsdk::Position& end) override {
+        const auto p = page();
+        if (!p) return false;
+        Container* a = p->findContainerForPosition(start);
+        Container* b = p->findContainerForPosition(end);
+        if (!a || !b) return false;
+        if (opensInViewer(*a) || opensInViewer(*b)) return true;
+        std::vector<Container*> path;
+        if (!p->findPathToPosition(start, path)) return false;
+        return std::any_of(path.begin(), path.end(),
+                           [this](const Container* c) { return c && opensInViewer(*c); });
+    }
     bool imageFrame(qzsdk::ElementID element, Rectangle& image, Rectangle& visible) override {
         const auto p = page();
         if (!p) return false;
@@ -241,6 +252,17 @@ class DocRenderSelectionContext final : public SelectionContext {
         info.paragraphLast =
             qzsdk::Position(paragraph.getElementId(),
                             qzsdk::ElementOffset::scalar(start + (count ? count - 1 : 0)));
+    }
+    // An image (viewer kind 4) or a table (16) the renderer opens, unless its "qz.viewer" is
+    // not "enabled".
+    bool opensInViewer(const Container& c) const {
+        const int type = c.getContentType();
+        const int kind = type == 2 ? 4 : (type == 4 ? 16 : 0);
+        if (kind == 0 || !renderer_.supportsViewer(kind)) return false;
+        const auto& style = c.getPropertyList();
+        if (!style) return true;
+        const qzsdk::PropertyValue v = style->getProperty(qzsdk::qzSymbol("qz.viewer"));
+        return !v.isSymbol() || v.getPayload() == qzsdk::qzSymbol("enabled");
     }
     static std::string writingModeOf(const Container& c) {
         const auto& style = c.getPropertyList();
