@@ -15,6 +15,7 @@
 
 #include "content/IWordIterator.h"
 #include "model/IBookPositionInfo.h"
+#include "qz/render/content/Icon.h"
 #include "qz/render/resources/SelectionContext.h"
 #include "qz/render/resources/SelectionTypes.h"
 #include "qzds/SharedUnicodeBuf.h"
@@ -210,8 +211,20 @@ class PageWords : public qzsdk::IWordIterator {
     size_t cursor_ = 0;
 };
 
+// A handle icon 40 pixels square at its natural size whose reference point is the middle of
+// its top edge.
+class HandleIcon : public qz::Icon {
+  public:
+    HandleIcon() { setNaturalSize(40.0, 40.0); }
+    double getAnchorX() const override { return 0.5 * getWidth(); }
+    double getAnchorY() const override { return 0.0; }
+    void draw(qz::__AbstractCanvas&, float, float) override {}
+};
+
 class PageContext : public qz::SelectionContext {
   public:
+    bool darkBackground = false;
+    bool withIcons = false;
     bool rendered = true;
     bool selectionOff = false;
     bool wordsAvailable = true;
@@ -352,8 +365,10 @@ class PageContext : public qz::SelectionContext {
     bool supportsMultipageSelection() override { return multipage; }
     bool isMainView() override { return true; }
     float dpi() override { return dpiValue; }
-    bool isDarkBackground() override { return false; }
-    std::shared_ptr<qz::Icon> handleIcon(uint32_t) override { return nullptr; }
+    bool isDarkBackground() override { return darkBackground; }
+    std::shared_ptr<qz::Icon> handleIcon(uint32_t) override {
+        return withIcons ? std::make_shared<HandleIcon>() : nullptr;
+    }
     void stopScrollAnimation() override { ++scrollStops; }
     void addNavigationHandler(qz::Callbacks::Navigation::Handler* handler) override {
         navigation.push_back(handler);

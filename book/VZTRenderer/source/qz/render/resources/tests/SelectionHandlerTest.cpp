@@ -198,6 +198,30 @@ TEST_F(SelectionPage, HandleKindsFollowWritingDirection) {
               SelectionHandler::kStartHandle);
 }
 
+TEST_F(SelectionPage, HandleIconsAndTheMoveFromFingerToText) {
+    page->darkBackground = true;
+    page->withIcons = true;
+    handler->onColorThemeChanged();
+    handler->setSnapOptions(false);
+    ASSERT_EQ(handler->setSelection(at(kFirstLine, 7), at(kFirstLine, 7), 0), 1001);
+    struct IconCase {
+        int32_t target;
+        uint32_t icon;
+    };
+    for (const IconCase c : {IconCase{1, 19}, IconCase{4, 19}, IconCase{5, 20}, IconCase{6, 21},
+                             IconCase{0, 29}, IconCase{9, 29}})
+        EXPECT_EQ(handler->iconForDragTarget(c.target), c.icon) << c.target;
+
+    // Only a drag that began on a handle is moved; the icon, scaled by dpi / 240, is 16.7
+    // pixels square and its reference point lies 12.5 pixels above its grip.
+    EXPECT_EQ(handler->handleAnchorPoint(100, 100, 20, false), (qz::Point{100, 100}));
+    handler->hitTestHandles(0, 0);
+    EXPECT_EQ(handler->handleAnchorPoint(100, 100, 20, false), (qz::Point{100, 87.5f}));
+    EXPECT_EQ(handler->handleAnchorPoint(100, 100, 20, true), (qz::Point{100, 112.5f}));
+    EXPECT_EQ(handler->handleAnchorPoint(100, 100, SelectionHandler::kNoIcon, false),
+              (qz::Point{100, 100}));
+}
+
 TEST_F(SelectionPage, HorizontalInVerticalRunSnapsAsOneWordUnlessOption11) {
     page->horizontalInVertical.insert(kFirstLine);
     handler->setSnapOptions(false);
