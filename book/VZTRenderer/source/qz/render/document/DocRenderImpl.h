@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/SectionPageCache.h"
@@ -30,6 +31,8 @@ namespace qz {
 class EditingHelper;
 class ImageResourceProxy;
 class PageStateSet;
+class SelectionGestureHandler;
+class SelectionHandler;
 namespace Edit {
 class IEdit;
 }
@@ -292,6 +295,19 @@ class DocRenderImpl : public DocumentRender {
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
 
+    // Selection (DocRenderImplSelection.cpp). The main selection handler and its gesture
+    // handler are made on first use and live as long as the renderer; transient highlighters
+    // are made on request and kept until dropped. After a page is drawn, every handler's
+    // published look counts as drawn.
+    std::shared_ptr<SelectionHandler> getSelectionHandler();
+    std::shared_ptr<SelectionGestureHandler> getSelectionGestureHandler();
+    std::shared_ptr<SelectionHandler> createTransientHighlighter();
+    void dropTransientHighlighter(const std::shared_ptr<SelectionHandler>& highlighter);
+    void markSelectionsDrawn();
+    // After the pages were laid out again: a running selection gesture is given up, finished
+    // selections and highlights are measured again on the new page.
+    void refreshSelections();
+
   private:
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
@@ -388,6 +404,13 @@ class DocRenderImpl : public DocumentRender {
         DocumentPage previous;
         int kind = 4;
     } deferred_;
+
+    // Selection handlers; they leave the navigation observers before the state goes.
+    std::vector<std::shared_ptr<SelectionHandler>> selectionHandlers();
+    std::mutex selectionLock_;
+    std::shared_ptr<SelectionHandler> selectionHandler_;
+    std::shared_ptr<SelectionGestureHandler> selectionGestures_;
+    std::vector<std::shared_ptr<SelectionHandler>> transientHighlighters_;
 };
 
 }  // namespace qz

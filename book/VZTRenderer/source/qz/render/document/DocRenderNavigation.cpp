@@ -342,6 +342,7 @@ void DocRenderImpl::refreshAfterLayoutChange(bool notify, bool dropSettings) {
         std::lock_guard<std::recursive_mutex> lock(pageLock_);
         now->adoptViewState(*old);
     }
+    refreshSelections();
 }
 
 bool DocRenderImpl::selectReadingOrder(const LayoutSettings& settings) {

@@ -123,6 +123,7 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
         }
         if (canvas) drawAfterPage(*canvas);
         if (auto set = page.getPageStateSet()) set->setRendered(result == kRenderDone);
+        if (result == kRenderDone) markSelectionsDrawn();
         return result;
     });
 }

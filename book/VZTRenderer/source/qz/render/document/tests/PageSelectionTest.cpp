@@ -1,0 +1,131 @@
+// Selection on a page the renderer laid out and drew: a word set by its positions, then the
+// same word found again by a press on its rectangle, through the book's own words; and a
+// transient highlight shown and cleared beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qz/fonts/FontSetup.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/session/Document.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/Session.h"
+#include "qz/render/session/SessionResult.h"
+#include "qzsdk/IDigitalBook.h"
+#include "storage/BookFactory.h"
+
+namespace qz {
+namespace {
+
+#ifdef QZ_SAMPLE_BOOK
+// The sample book opened in a session with the device fonts, its renderer on the first page
+// that shows text.
+class PageSelectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(Session::initialize(SessionSettings()), SessionResult::Success);
+        sessionOpen_ = true;
+#ifdef QZ_DEVICE_FONT_DIR
+        fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+        fontaccess::FontSetup::updateFontCache();
+        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+#endif
+        std::shared_ptr<qzsdk::IDigitalBook> book;
+        ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
+        ASSERT_EQ(Session::openDocument(book, &document_), SessionResult::Success);
+        LayoutSettings layout;
+        layout.pageWidth.assign(600);
+        layout.pageHeight.assign(800);
+        layout.dpi = 167;
+        DocumentRender* made = nullptr;
+        ASSERT_EQ(
+            document_->createDocumentRender(layout, RenderSettings(), ExperienceSettings(), &made),
+            SessionResult::Success);
+        renderer_ = dynamic_cast<DocRenderImpl*>(made);
+        ASSERT_NE(renderer_, nullptr);
+        ASSERT_TRUE(renderer_->ensureCanvas(kBufferRGB24, 600, 800));
+        ASSERT_TRUE(renderer_->goToFirstPage());
+    }
+    void TearDown() override {
+        if (document_ != nullptr) {
+            if (renderer_ != nullptr) document_->destroyDocumentRender(renderer_);
+            document_->release();
+        }
+        if (sessionOpen_) Session::terminate();
+    }
+
+    std::string selectedText(SelectionHandler& handler) {
+        const char* text = handler.getSelectedText();
+        return text ? text : "(null)";
+    }
+
+    IDocument* document_ = nullptr;
+    DocRenderImpl* renderer_ = nullptr;
+    bool sessionOpen_ = false;
+};
+
+TEST_F(PageSelectionTest, AWordSetByPositionIsFoundAgainByAPressOnIt) {
+    DocRenderImpl& renderer = *renderer_;
+    auto handler = renderer.getSelectionHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(renderer.getSelectionHandler(), handler) << "one main handler";
+    handler->setSnapOptions(false);
+
+    // The first word of the first page that shows one.
+    const Rectangle* rects = nullptr;
+    std::string word;
+    for (int page = 0; page < 6 && word.empty(); ++page) {
+        if (page > 0) ASSERT_TRUE(renderer.goToNextPage(true, false));
+        ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+        const qzsdk::Position first = renderer.getCurrentPage().firstPosition();
+        if (handler->setSelection(first, first, 0) != 1001) continue;
+        if (handler->getSelectionRects(&rects) == 1) word = selectedText(*handler);
+    }
+    ASSERT_FALSE(word.empty());
+    EXPECT_EQ(word.find(' '), std::string::npos) << word;
+    qzsdk::Position wordStart, wordEnd;
+    ASSERT_EQ(handler->getSelectionRange(wordStart, wordEnd), 1001);
+    ASSERT_EQ(handler->getSelectionRects(&rects), 1);
+    const Point middle = {rects[0].x + rects[0].width / 2, rects[0].y + rects[0].height / 2};
+    EXPECT_GT(rects[0].width, 0.0f);
+    renderer.markSelectionsDrawn();
+    EXPECT_FALSE(handler->needsRedraw());
+
+    ASSERT_EQ(handler->clearSelection(), 1001);
+    EXPECT_EQ(handler->getSelectionRects(&rects), 0);
+    ASSERT_EQ(handler->startSelection(middle.x, middle.y, 0), 1001);
+    ASSERT_EQ(handler->endSelection(), 1001);
+    EXPECT_EQ(selectedText(*handler), word);
+    qzsdk::Position start, end;
+    ASSERT_EQ(handler->getSelectionRange(start, end), 1001);
+    EXPECT_EQ(start, wordStart);
+    EXPECT_EQ(end, wordEnd);
+
+    // Drawing the page takes the selection's look; laying the pages out again keeps the
+    // selection and measures it on the new page.
+    EXPECT_TRUE(handler->needsRedraw());
+    ASSERT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    EXPECT_FALSE(handler->needsRedraw());
+    renderer.refreshAfterLayoutChange(false, false);
+    EXPECT_EQ(selectedText(*handler), word);
+    EXPECT_EQ(handler->getSelectionRects(&rects), 1);
+
+    // A transient highlighter shows its ranges and, dropped, leaves the main selection alone.
+    auto highlighter = renderer.createTransientHighlighter();
+    qzsdk::__PositionSet set;
+    set.add(qzsdk::PositionRange(wordStart, qzsdk::ElementOffset::scalar(1)));
+    ASSERT_EQ(highlighter->highlightPositions(set), 1001);
+    EXPECT_GE(highlighter->getSelectionRects(&rects), 1);
+    ASSERT_EQ(highlighter->clearHighlight(), 1001);
+    EXPECT_EQ(highlighter->getSelectionRects(&rects), 0);
+    renderer.dropTransientHighlighter(highlighter);
+    EXPECT_EQ(selectedText(*handler), word);
+}
+#endif
+
+}  // namespace
+}  // namespace qz
