@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/IndexerNotificationBridge.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
 #include "qz/render/resources/Preloader.h"
@@ -27,6 +28,7 @@ class IStructure;
 
 namespace qz {
 
+class DocumentIndexer;
 class EditingHelper;
 class ImageResourceProxy;
 class PageStateSet;
@@ -292,6 +294,20 @@ class DocRenderImpl : public DocumentRender {
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
 
+    // Background indexing through the renderer's indexer bridge.
+    using DocRenderIndexerNotificationBridge = qz::DocRenderIndexerNotificationBridge;
+    // The bridge's indexer; null while indexing is off.
+    std::shared_ptr<IDocumentIndexer> getIndexer() const override;
+    std::shared_ptr<DocumentIndexer> getDocumentIndexer() const;
+    IndexerNotificationBridge* getIndexerBridge() const { return indexerBridge_.get(); }
+    void notifyIndexerObservers() override;
+    // What an edit tells the indexer: the section's indexed pages from the page before the
+    // changed position on are dropped; the indexer waits while the edit runs; at its end the
+    // indexer takes the reading order again and starts afresh.
+    void truncateIndexedSection(uint32_t sectionId, const qzsdk::Position& changed);
+    void pauseIndexerForEdit();
+    void reloadIndexerSections();
+
   private:
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
@@ -388,6 +404,11 @@ class DocRenderImpl : public DocumentRender {
         DocumentPage previous;
         int kind = 4;
     } deferred_;
+
+    // Indexing: the bridge made at construction, the focus it follows from the page shown.
+    void initIndexing();
+    void indexerFollowPage();
+    std::unique_ptr<IndexerNotificationBridge> indexerBridge_;
 };
 
 }  // namespace qz
