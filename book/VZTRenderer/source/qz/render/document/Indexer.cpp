@@ -123,18 +123,10 @@ void DocumentIndexer::setFocusPosition(const qzsdk::Position& position) {
     auto focus = state_->getFocusSection();
     const bool restart = (focus && !focus->isComplete() && !focus->isInUse()) || !made.resolved ||
                          !sameSection;
-    int64_t resetIndex = -1;
-    if (restart) {
-        requestTaskReset();
-        if (!made.resolved && focus && !focus->isComplete() && index) {
-            resetIndex = focus->getSectionIndex();
-            index->resetSection(static_cast<uint32_t>(resetIndex));
-        }
-    }
-    lock.unlock();
-    if (resetIndex >= 0) {
-        state_->getCallbacks()->notifySectionReset(static_cast<uint32_t>(resetIndex));
-    }
+    // The focus section's pages are kept even when the focus lies beyond them: the index's
+    // pages come from the section's own pagination from its beginning, which the new task
+    // continues, so dropping them would only shrink the page count the host sees.
+    if (restart) requestTaskReset();
 }
 
 std::unique_lock<std::recursive_mutex> DocumentIndexer::lockBoth(

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/render/document/PageMetadata.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
@@ -132,6 +133,19 @@ bool IndexedPage::containsPositionId(uint32_t positionId) {
 std::shared_ptr<qzlayout::IContent> IndexedPage::getLayoutTree() {
     auto state = getPageState();
     return state ? state->getLayoutTree(true) : nullptr;
+}
+
+std::shared_ptr<PageMetadata> IndexedPage::retrieveMetadata() {
+    {
+        std::lock_guard<std::mutex> lock(pageLock_);
+        if (metadata_) return metadata_;
+    }
+    auto state = getPageState();
+    auto made = state ? buildPageMetadata(state) : nullptr;
+    if (!made) made = std::make_shared<PageMetadata>();
+    std::lock_guard<std::mutex> lock(pageLock_);
+    if (!metadata_) metadata_ = std::move(made);
+    return metadata_;
 }
 
 Rectangle IndexedPage::getContentRect() {

@@ -24,6 +24,7 @@ class IContent;
 namespace qz {
 
 class LayoutSettings;
+class PageMetadata;
 class PageStateSet;
 class SectionPageCache;
 
@@ -41,6 +42,8 @@ class IPage {
     virtual uint32_t getLastPositionId() = 0;
     virtual bool containsPositionId(uint32_t positionId) = 0;
     virtual std::shared_ptr<qzlayout::IContent> getLayoutTree() = 0;
+    // The page's metadata, made from its page state on the first call and kept.
+    virtual std::shared_ptr<PageMetadata> retrieveMetadata() = 0;
     virtual Rectangle getContentRect() = 0;
     virtual PageOrder compareTo(const IPage& other) const = 0;
     virtual std::shared_ptr<PageStateSet> getPageState() = 0;
@@ -62,6 +65,7 @@ class IndexedPage : public IPage {
     uint32_t getLastPositionId() override { return lastId_; }
     bool containsPositionId(uint32_t positionId) override;
     std::shared_ptr<qzlayout::IContent> getLayoutTree() override;
+    std::shared_ptr<PageMetadata> retrieveMetadata() override;
     Rectangle getContentRect() override;
     PageOrder compareTo(const IPage& other) const override;
     std::shared_ptr<PageStateSet> getPageState() override;
@@ -90,6 +94,7 @@ class IndexedPage : public IPage {
     uint32_t layoutStartId_ = 0;
     uint32_t sectionId_;
     std::shared_ptr<SectionPageCache> pageCache_;
+    std::shared_ptr<PageMetadata> metadata_;
     mutable std::recursive_mutex rangesLock_;
     RangeMap ranges_;
     uint32_t firstId_ = 0;
