@@ -75,7 +75,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
 
 DocRenderImpl::~DocRenderImpl() {
     // The indexer's threads stop before anything they read goes.
-    indexerBridge_.reset();
+    releaseIndexing();
     // Background work goes first: none of it may run on the pages dropped below.
     releasePreloader();
     // The book's pagination goes to its cache file; a failed write leaves the old file.

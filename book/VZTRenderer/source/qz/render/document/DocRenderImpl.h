@@ -305,6 +305,9 @@ class DocRenderImpl : public DocumentRender {
     // changed position on are dropped; the indexer waits while the edit runs; at its end the
     // indexer takes the reading order again and starts afresh.
     void truncateIndexedSection(uint32_t sectionId, const qzsdk::Position& changed);
+    // The book attached an asset: images waiting for it are loaded, and the indexer hears of
+    // it.
+    void onAssetAttached(const std::string& assetId);
     void pauseIndexerForEdit();
     void reloadIndexerSections();
 
@@ -407,8 +410,11 @@ class DocRenderImpl : public DocumentRender {
 
     // Indexing: the bridge made at construction, the focus it follows from the page shown.
     void initIndexing();
+    // The book observer leaves the book and the indexer stops, before anything else goes.
+    void releaseIndexing();
     void indexerFollowPage();
     std::unique_ptr<IndexerNotificationBridge> indexerBridge_;
+    std::shared_ptr<AttachContainerObserver> bookObserver_;
 };
 
 }  // namespace qz

@@ -5,9 +5,12 @@
 #include "qz/render/document/Indexer.h"
 #include "qz/render/document/IndexerNotificationBridge.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/ImageManager.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qz {
 
@@ -74,6 +77,24 @@ void DocRenderIndexerNotificationBridge::resumeIfRunning() {
     if (indexer_ && indexer_->isRunning()) indexer_->resume();
 }
 
+// The book observer.
+
+void AttachContainerObserver::onBookEvent(int status, int event,
+                                          std::shared_ptr<qzsdk::__PropertyList> data) {
+    (void)event;
+    if (status != 0 || renderer_ == nullptr) return;
+    std::string assetId;
+    if (data) {
+        const qzsdk::PropertyValue value = data->getProperty(qzsdk::qzSymbol("asset_id"));
+        if (value.isString()) {
+            int length = 0;
+            const char* text = value.asRawString(data->getStringTable(), length);
+            if (text != nullptr && length > 0) assetId.assign(text, static_cast<size_t>(length));
+        }
+    }
+    renderer_->onAssetAttached(assetId);
+}
+
 // The renderer.
 
 void DocRenderImpl::initIndexing() {
@@ -83,6 +104,30 @@ void DocRenderImpl::initIndexing() {
     indexerBridge_.reset();
     indexerBridge_ = std::make_unique<DocRenderIndexerNotificationBridge>(this, properties,
                                                                           indexingEnabled_);
+    std::shared_ptr<qzsdk::BookNotifier> notifier;
+    qzsdk::IDigitalBook* book = getDigitalBook();
+    if (book != nullptr && book->getBookNotifier(notifier) == 0 && notifier) {
+        bookObserver_ = std::make_shared<AttachContainerObserver>(this);
+        notifier->addObserver(bookObserver_, {qzsdk::kContainerAttachedEvent});
+    }
+}
+
+void DocRenderImpl::releaseIndexing() {
+    std::shared_ptr<qzsdk::BookNotifier> notifier;
+    qzsdk::IDigitalBook* book = getDigitalBook();
+    if (bookObserver_ && book != nullptr && book->getBookNotifier(notifier) == 0 && notifier) {
+        notifier->removeObserver(bookObserver_);
+    }
+    bookObserver_.reset();
+    indexerBridge_.reset();
+}
+
+void DocRenderImpl::onAssetAttached(const std::string& assetId) {
+    if (const auto manager = getImageManager()) {
+        manager->markResourceAvailable(
+            qzds::ImmutableString(assetId.c_str(), static_cast<unsigned>(assetId.size())));
+    }
+    if (indexerBridge_) indexerBridge_->onAssetAttached(assetId);
 }
 
 std::shared_ptr<DocumentIndexer> DocRenderImpl::getDocumentIndexer() const {

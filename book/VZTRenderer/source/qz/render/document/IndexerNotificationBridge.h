@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "model/BookNotifier.h"
 #include "qzsdk/Position.h"
 
 namespace qz {
@@ -55,6 +56,20 @@ class DocRenderIndexerNotificationBridge : public IndexerNotificationBridge {
 
   private:
     std::shared_ptr<DocumentIndexer> indexer_;
+};
+
+// Tells its renderer when the book attaches further content (an asset). The renderer removes it
+// from the book before the renderer goes.
+class AttachContainerObserver : public qzsdk::IBookObserver {
+  public:
+    explicit AttachContainerObserver(DocRenderImpl* renderer) : renderer_(renderer) {}
+    int getObserverKind() override { return 0; }
+    // Only a successful event reaches the renderer, with the "asset_id" text of the data
+    // (empty when it is not a text).
+    void onBookEvent(int status, int event, std::shared_ptr<qzsdk::__PropertyList> data) override;
+
+  private:
+    DocRenderImpl* renderer_;
 };
 
 }  // namespace qz

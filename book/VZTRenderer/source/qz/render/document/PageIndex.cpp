@@ -108,6 +108,13 @@ IndexedSection::PagePtr IndexedSection::getPage(const IPageIndex& index) const {
     return index.isValid() ? getPage(index.pageIndex) : nullptr;
 }
 
+void IndexedSection::readPageSpan(int32_t& first, int32_t& last, uint32_t& count) const {
+    std::lock_guard<std::recursive_mutex> lock(pagesLock_);
+    first = getFirstPageIndex();
+    last = getLastPageIndex();
+    count = getPageCount();
+}
+
 std::vector<IndexedSection::PagePtr> IndexedSection::getPages() const {
     std::lock_guard<std::recursive_mutex> lock(pagesLock_);
     return pages_;
@@ -306,8 +313,11 @@ DocumentIndex::DocumentIndex(const IndexedDocument& document)
     sections_.reserve(sections.size());
     for (const auto& section : sections) {
         const int32_t state = section->getState();
-        sections_.emplace_back(state, section->getFirstPageIndex(), section->getLastPageIndex(),
-                               section->getPageCount());
+        int32_t first = 0;
+        int32_t last = 0;
+        uint32_t count = 0;
+        section->readPageSpan(first, last, count);
+        sections_.emplace_back(state, first, last, count);
     }
 }
 

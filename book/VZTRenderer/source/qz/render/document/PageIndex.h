@@ -133,6 +133,8 @@ class IndexedSection : public ISectionIndex {
     void truncateFrom(uint32_t positionId, bool dropPrevious);
     // A copy of the page list, in order.
     std::vector<PagePtr> getPages() const;
+    // The first and last page index and the page count, read together.
+    void readPageSpan(int32_t& first, int32_t& last, uint32_t& count) const;
 
   private:
     PagePtr makePage(int32_t pageIndex, const std::shared_ptr<PageStateSet>& pageState,
