@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
+#include "qz/render/document/PageIndex.h"
 #include "qzsdk/Position.h"
 
 namespace qzsdk {
@@ -21,41 +23,8 @@ class RenderSettings;
 
 namespace Layout {
 
-// The name of one indexed page: the layout key of the index that made it (0: no page), the
-// section's place in the reading order and the page's place in its section. A key of 0 with
-// the other fields filled names a page that is not indexed yet.
-struct IPageIndex {
-    uint64_t layoutKey = 0;
-    uint32_t sectionIndex = 0;
-    int32_t pageIndex = 0;
-
-    bool isValid() const { return layoutKey != 0; }
-    bool operator==(const IPageIndex& other) const {
-        return isValid() && other.isValid() && layoutKey == other.layoutKey &&
-               sectionIndex == other.sectionIndex && pageIndex == other.pageIndex;
-    }
-    // An invalid index comes before every valid one; valid ones go by section, then page.
-    bool operator<(const IPageIndex& other) const {
-        if (!other.isValid()) return false;
-        if (!isValid()) return true;
-        if (sectionIndex != other.sectionIndex) return sectionIndex < other.sectionIndex;
-        return pageIndex < other.pageIndex;
-    }
-};
-
-enum PageOrder : int32_t {
-    OnlySecondValid = 0,
-    OnlyFirstValid = 1,
-    NeitherValid = 2,
-    Before = 3,
-    After = 4,
-    Same = 5,
-};
-
-// The order of two page indexes.
-PageOrder comparePageIndexes(const IPageIndex& first, const IPageIndex& second);
-
 class IPage;
+class IndexedDocument;
 
 class IContentProvider {
   public:
@@ -89,8 +58,14 @@ class ContentProvider : public IContentProvider,
 
     const std::shared_ptr<LayoutSettings>& getLayoutSettings() const { return settings_; }
 
+    // The index the provider answers from (the document indexer installs each new one).
+    void setIndexedDocument(std::shared_ptr<IndexedDocument> index);
+    std::shared_ptr<IndexedDocument> getIndexedDocument() const;
+
   private:
     std::shared_ptr<LayoutSettings> settings_;
+    mutable std::mutex indexLock_;
+    std::shared_ptr<IndexedDocument> index_;
     std::shared_ptr<qzsdk::IDigitalBook> book_;
 };
 

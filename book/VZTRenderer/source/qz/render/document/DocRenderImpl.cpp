@@ -64,6 +64,7 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
     }
     pageCache_ = SectionPageCache::create(this, indexingEnabled_);
     setEditingEnabled(layoutSettings.switchH);
+    initIndexing();
     if (Preloader::AsyncLoader* preloader = getPreloader()) preloader->registerRenderer(this);
     if (document != nullptr) {
         if (auto* doc = dynamic_cast<Document*>(document)) {
@@ -73,6 +74,8 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
 }
 
 DocRenderImpl::~DocRenderImpl() {
+    // The indexer's threads stop before anything they read goes.
+    releaseIndexing();
     // Background work goes first: none of it may run on the pages dropped below.
     releasePreloader();
     // The book's pagination goes to its cache file; a failed write leaves the old file.

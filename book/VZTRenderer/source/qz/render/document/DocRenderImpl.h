@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/IndexerNotificationBridge.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
 #include "qz/render/resources/Preloader.h"
@@ -28,6 +29,7 @@ class IStructure;
 
 namespace qz {
 
+class DocumentIndexer;
 class EditingHelper;
 class ImageResourceProxy;
 class PageStateSet;
@@ -307,6 +309,22 @@ class DocRenderImpl : public DocumentRender {
     // After the pages were laid out again: a running selection gesture is given up, finished
     // selections and highlights are measured again on the new page.
     void refreshSelections();
+    // Background indexing through the renderer's indexer bridge.
+    using DocRenderIndexerNotificationBridge = qz::DocRenderIndexerNotificationBridge;
+    // The bridge's indexer; null while indexing is off.
+    std::shared_ptr<IDocumentIndexer> getIndexer() const override;
+    std::shared_ptr<DocumentIndexer> getDocumentIndexer() const;
+    IndexerNotificationBridge* getIndexerBridge() const { return indexerBridge_.get(); }
+    void notifyIndexerObservers() override;
+    // What an edit tells the indexer: the section's indexed pages from the page before the
+    // changed position on are dropped; the indexer waits while the edit runs; at its end the
+    // indexer takes the reading order again and starts afresh.
+    void truncateIndexedSection(uint32_t sectionId, const qzsdk::Position& changed);
+    // The book attached an asset: images waiting for it are loaded, and the indexer hears of
+    // it.
+    void onAssetAttached(const std::string& assetId);
+    void pauseIndexerForEdit();
+    void reloadIndexerSections();
 
   private:
     // Navigation steps.
@@ -411,6 +429,13 @@ class DocRenderImpl : public DocumentRender {
     std::shared_ptr<SelectionHandler> selectionHandler_;
     std::shared_ptr<SelectionGestureHandler> selectionGestures_;
     std::vector<std::shared_ptr<SelectionHandler>> transientHighlighters_;
+    // Indexing: the bridge made at construction, the focus it follows from the page shown.
+    void initIndexing();
+    // The book observer leaves the book and the indexer stops, before anything else goes.
+    void releaseIndexing();
+    void indexerFollowPage();
+    std::unique_ptr<IndexerNotificationBridge> indexerBridge_;
+    std::shared_ptr<AttachContainerObserver> bookObserver_;
 };
 
 }  // namespace qz

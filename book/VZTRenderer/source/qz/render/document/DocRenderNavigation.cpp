@@ -549,6 +549,7 @@ bool DocRenderImpl::goToPositionInternal(const qzsdk::Position& position) {
 
 void DocRenderImpl::afterNavigation(const DocumentPage& before, int kind) {
     fitPageToViewport(getCurrentPage().getRenderDocPage().get());
+    indexerFollowPage();
     notifyNavigation(before, kind);
     const DocumentPage current = getCurrentPage();
     if (current.isSelectionDisabled()) {

@@ -98,6 +98,7 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
         flushDeferredNotification();
         const DocumentPage before = getCurrentPage();
         if (NavHandlers* list = handlers()) list->onBeforeRelayout(before);
+        if (indexerBridge_) indexerBridge_->pauseIfRunning();
         ++shared_->rootKey.generation;
         const bool turned = isLandscape(shared) != isLandscape(*copy);
         shared_->layoutSettings = copy;
@@ -111,6 +112,10 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
         }
         afterNavigation(before, kRelaidOut);
         setEditingEnabled(copy->switchH);
+        if (indexerBridge_) {
+            indexerBridge_->setIndexerLayoutSettings(*copy);
+            indexerBridge_->resumeIfRunning();
+        }
         return kSettingsDone;
     });
 }
@@ -131,6 +136,7 @@ int DocRenderImpl::setRenderSettings(const RenderSettings& settings) {
             CanvasTarget(canvas).applyRenderSettings(settings);
         }
         invalidate(qzsdk::__PositionSet());
+        notifyIndexerObservers();
         return kSettingsDone;
     });
 }

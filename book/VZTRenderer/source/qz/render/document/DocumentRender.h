@@ -22,6 +22,7 @@ class __PositionSet;
 namespace qz {
 
 class IContentDecorationDataProvider;
+class IDocumentIndexer;
 class IDocument;
 class __AbstractImage;
 class ImageManager;
@@ -179,6 +180,9 @@ class DocumentRender {
         (void)documentEnds, (void)mode, (void)own;
         return 4;
     }
+    // The background indexer whose page index gives the book's page count and the page of a
+    // position; null while the renderer indexes nothing.
+    virtual std::shared_ptr<IDocumentIndexer> getIndexer() const { return nullptr; }
 };
 
 }  // namespace qz

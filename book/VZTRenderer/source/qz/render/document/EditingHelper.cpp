@@ -59,6 +59,7 @@ void EditingHelper::onContentChanged(const Edit::IEdit& edit) {
         // hold keeps its lines too.
         if (renderer_ != nullptr && renderer_->findSectionContaining(start, section) == 0 &&
             handled.insert(section).second) {
+            renderer_->truncateIndexedSection(section, start);
             const auto& cache = renderer_->getPageCache();
             const auto entry = cache ? cache->getSectionPageCache(section, false) : nullptr;
             if (!entry) continue;
@@ -75,8 +76,7 @@ void EditingHelper::markChangedPages(const EntryPtr& entry, const qzsdk::__Posit
     for (auto set = entry->firstPage; set;
          before = set, set = set->getNextPage(PageStateSet::NavCachedLink)) {
         if (set == pending) return;
-        const auto shown = set->getPositionSet();
-        if (!PositionSetUtils::intersects(shown.get(), &changed)) continue;
+        if (!pageShowsAny(*set, changed)) continue;
         const auto from = before ? before : set;
         if (release_) releaseFrom(from);
         pending_[entry] = from;
@@ -100,6 +100,7 @@ std::shared_ptr<PageStateSet> EditingHelper::getPendingPage(uint32_t sectionId) 
 }
 
 void EditingHelper::onEditBegins() {
+    renderer_->pauseIndexerForEdit();
     const DocumentPage current = renderer_->getCurrentPage();
     if (const auto set = current.getPageStateSet()) {
         const qzsdk::Position first = set->getFirstPosition();
@@ -117,7 +118,10 @@ void EditingHelper::onEditEnds() {
     for (const auto& [entry, set] : pending_) renderer_->onPageEdited(set, entry);
     pending_.clear();
     const bool inOrder = savedSection_ != 0 && renderer_->sectionIndex(savedSection_) >= 0;
-    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) return;
+    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) {
+        renderer_->reloadIndexerSections();
+        return;
+    }
     if (savedSection_ != 0) {
         renderer_->goToSection(savedSection_);
     } else if (const unsigned count = renderer_->sectionCount(); count > 0) {
@@ -126,6 +130,7 @@ void EditingHelper::onEditEnds() {
         std::printf("There is no section to go after refresh: elementID=%d\n",
                     static_cast<int>(savedPosition_.getElementID()));
     }
+    renderer_->reloadIndexerSections();
 }
 
 void EditingHelper::onLayoutSettingsChanged(const LayoutSettings* settings, uint64_t layoutKey) {

@@ -59,6 +59,9 @@ class EditingHelper : public Edit::IListener {
 
     // The page from which a changed section's cached pages go when the edit ends.
     std::shared_ptr<PageStateSet> getPendingPage(uint32_t sectionId) const;
+    // Whether the page shows any of the edited positions: by the page's position-id range when
+    // its record has one, else by the positions laid out on the page.
+    bool pageShowsAny(PageStateSet& set, const qzsdk::__PositionSet& edited) const;
 
   private:
     using EntryPtr = std::shared_ptr<SectionPageCache::Entry>;

@@ -358,7 +358,10 @@ TEST_F(RendererPreloadTest, AProviderWithoutAnIndexAnswersEveryQuestionAsSuch) {
         *book_.renderer().getLayoutSettings(), IndexingProperties(), IContentLayoutParams());
     const auto owned = document.createContentProvider(*book_.renderer().getLayoutSettings(),
                                                       IContentLayoutParams());
-    for (Layout::ContentProvider* provider : {fromRenderer.get(), shared.get(), owned.get()}) {
+    // The renderer's own provider takes the index of the renderer's indexer.
+    ASSERT_NE(fromRenderer, nullptr);
+    EXPECT_NE(fromRenderer->getIndexedDocument(), nullptr);
+    for (Layout::ContentProvider* provider : {shared.get(), owned.get()}) {
         ASSERT_NE(provider, nullptr);
         EXPECT_EQ(provider->getBook(), document.getSharedDigitalBook());
         const qzsdk::Position position = PagedBook::position(1, 0, 0);
@@ -368,9 +371,9 @@ TEST_F(RendererPreloadTest, AProviderWithoutAnIndexAnswersEveryQuestionAsSuch) {
         EXPECT_FALSE(provider->getIndexOfNextPage(Layout::IPageIndex{1, 0, 0}).isValid());
         EXPECT_FALSE(provider->getIndexOfPreviousPage(Layout::IPageIndex{1, 0, 1}).isValid());
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-                  "ContentProvider::getIndexForPosition Invalid Document\n"
-                  "ContentProvider::getIndexOfNextPage Invalid Document\n"
-                  "ContentProvider::getIndexOfPreviousPage Invalid Document\n");
+                  "QZ-ERROR:   ContentProvider::getIndexForPosition Invalid Document\n"
+                  "QZ-ERROR:   ContentProvider::getIndexOfNextPage Invalid Document\n"
+                  "QZ-ERROR:   ContentProvider::getIndexOfPreviousPage Invalid Document\n");
         EXPECT_EQ(provider->getPage(Layout::IPageIndex{1, 0, 0}), nullptr);
     }
     EXPECT_EQ(shared->shared_from_this(), shared);

@@ -1,0 +1,104 @@
+// The document indexer: paginates a whole book in the background into the page index, section
+// by section, the reader's focus section first, and builds a new index when the layout
+// settings change in a way that moves pages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "qz/render/document/IndexerState.h"
+#include "qz/render/document/PageIndex.h"
+#include "qzsdk/Position.h"
+
+namespace qz {
+
+class DocRenderImpl;
+class DocumentIndexerWorkProvider;
+class IndexerListener;
+class LayoutSettings;
+class Supervisor;
+class WorkItem;
+namespace Layout {
+class ContentProvider;
+class IPage;
+}  // namespace Layout
+
+class IDocumentIndexer {
+  public:
+    virtual ~IDocumentIndexer() = default;
+    virtual bool start() = 0;
+    virtual bool doWork() = 0;
+    virtual bool pause(bool wait) = 0;
+    virtual bool resume() = 0;
+    virtual bool stop() = 0;
+    // A snapshot of the current index, owned by the caller; null without an index.
+    virtual std::unique_ptr<Layout::DocumentIndex> getDocumentIndex() = 0;
+    virtual bool isIndexing() = 0;
+    virtual bool isRunning() = 0;
+    virtual std::shared_ptr<Layout::IPage> getPage(const Layout::IPageIndex& index) = 0;
+    virtual void setFocusPosition(const qzsdk::Position& position) = 0;
+    virtual void setLayoutSettings(const LayoutSettings& settings) = 0;
+    virtual void setListener(IndexerListener* listener) = 0;
+    virtual void registerRenderUpdateCallback(std::function<void()> callback) = 0;
+};
+
+class DocumentIndexer : public IDocumentIndexer {
+  public:
+    // Mode 1 runs the work step by step on the caller's thread (count items per batch); any
+    // other mode on count worker threads. The first index is built; nothing runs until start.
+    DocumentIndexer(DocRenderImpl* renderer, int32_t mode, int32_t count);
+    ~DocumentIndexer() override;
+    DocumentIndexer(const DocumentIndexer&) = delete;
+    DocumentIndexer& operator=(const DocumentIndexer&) = delete;
+
+    bool start() override;
+    bool doWork() override;
+    bool pause(bool wait) override;
+    bool resume() override;
+    bool stop() override;
+    std::unique_ptr<Layout::DocumentIndex> getDocumentIndex() override;
+    bool isIndexing() override;
+    bool isRunning() override;
+    std::shared_ptr<Layout::IPage> getPage(const Layout::IPageIndex& index) override;
+    void setFocusPosition(const qzsdk::Position& position) override;
+    void setLayoutSettings(const LayoutSettings& settings) override;
+    void setListener(IndexerListener* listener) override;
+    void registerRenderUpdateCallback(std::function<void()> callback) override;
+
+    // What the renderer's bridge asks.
+    void rebuildIndex();
+    void reloadSections();
+    void invalidateSection(uint32_t sectionId);
+    void notifyPagesInRange(const qzsdk::Position& start, const qzsdk::Position& end);
+    void notifyAll();
+    std::shared_ptr<Layout::IndexedSection> findIndexedSection(uint32_t sectionId);
+    // Only the item remains to be done.
+    void runOnly(std::shared_ptr<WorkItem> item);
+
+    const std::shared_ptr<DocumentIndexerState>& getState() const { return state_; }
+    std::shared_ptr<Layout::IndexedDocument> getIndexedDocument() { return state_->getIndex(); }
+
+  private:
+    std::unique_ptr<Supervisor> makeSupervisor();
+    void requestTaskReset();
+    void recacheFocusPosition();
+    void installIndex(std::shared_ptr<Layout::IndexedDocument> index);
+    // The indexer lock and the state lock together, backing off while the state lock is held
+    // elsewhere.
+    std::unique_lock<std::recursive_mutex> lockBoth(std::unique_lock<std::mutex>& indexer);
+    // Steps 3 to 5 of a new index: built, installed, focus recached, work reset.
+    std::shared_ptr<Layout::IndexedDocument> buildIndex(const LayoutSettings& settings);
+
+    std::shared_ptr<DocumentIndexerState> state_;
+    std::mutex lock_;
+    std::unique_ptr<DocumentIndexerWorkProvider> provider_;
+    std::unique_ptr<Supervisor> supervisor_;
+    int32_t mode_;
+    int32_t count_;
+    std::shared_ptr<Layout::ContentProvider> contentProvider_;
+    IndexerListener* listener_ = nullptr;
+};
+
+}  // namespace qz

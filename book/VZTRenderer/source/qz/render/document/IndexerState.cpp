@@ -1,0 +1,187 @@
+// The indexer's shared state and the focus position looked up in an index.
+#include "qz/render/document/IndexerState.h"
+
+#include "model/IBookPositionInfo.h"
+#include "model/ReadingOrderWrapper.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageIndexPage.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/document/SectionPageCache.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/SessionResult.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qz {
+
+namespace {
+
+uint32_t focusOffsetWord(const qzsdk::Position& position) {
+    return position.getElementOffset().value();
+}
+
+}  // namespace
+
+CachedPosition CachedPosition::empty(uint64_t layoutKey) {
+    CachedPosition made;
+    made.layoutKey = layoutKey;
+    return made;
+}
+
+CachedPosition CachedPosition::cachePosition(const qzsdk::Position& position,
+                                             const Layout::IndexedDocument* index,
+                                             qzsdk::IBookPositionInfo* info) {
+    CachedPosition made;
+    made.layoutKey = index != nullptr ? index->getLayoutKey() : 0;
+    made.position = position;
+    qzsdk::SymbolID section = 0;
+    if (info == nullptr || info->getSectionForPosition(position, section) != 0) {
+        logErrorf("CachedPosition::cachePosition failed to find section of position with uid %u, "
+                  "offset %u",
+                  position.getElementID(), focusOffsetWord(position));
+        section = 0;
+    }
+    made.sectionId = section;
+    unsigned pid = 0;
+    if (info == nullptr || info->getPIDForPosition(position, pid) != 0) {
+        logErrorf("CachedPosition::cachePosition failed to convert position with uid %u, offset "
+                  "%u to pid",
+                  position.getElementID(), focusOffsetWord(position));
+        pid = 0;
+    }
+    made.positionId = pid;
+    auto found = index != nullptr ? index->findSectionById(made.sectionId) : nullptr;
+    if (!found) return made;
+    if (auto page = found->getPageContaining(made.positionId)) {
+        made.sectionIndex = found->getSectionIndex();
+        made.pageIndex = page->getIndex().pageIndex;
+        made.resolved = true;
+    }
+    return made;
+}
+
+DocumentIndexerState::DocumentIndexerState(DocRenderImpl* renderer)
+    : renderer_(renderer),
+      pageCache_(SectionPageCache::create(nullptr, false)),
+      callbacks_(std::make_shared<DocumentIndexerCallbackHandler>()) {
+    if (renderer_ == nullptr) {
+        focus_ = CachedPosition::empty(Layout::layoutKeyOf(settings_));
+        return;
+    }
+    if (auto settings = renderer_->getLayoutSettings()) settings_ = *settings;
+    focus_ = CachedPosition::empty(Layout::layoutKeyOf(settings_));
+    readingOrder_ = renderer_->getReadingOrder();
+    IDocument* document = renderer_->getDocument();
+    book_ = document != nullptr ? document->getSharedDigitalBook() : nullptr;
+    if (!book_ || book_->getBookPositionInfo(positionInfo_) != 0 || !positionInfo_) {
+        positionInfo_.reset();
+        logError("DocumentIndexerState: Failed to get book position info");
+    }
+    setLayoutSettings(settings_);
+}
+
+DocumentIndexerState::~DocumentIndexerState() = default;
+
+std::shared_ptr<Layout::IndexedSection> DocumentIndexerState::getFocusSection() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return index_ ? index_->findSectionById(focus_.sectionId) : nullptr;
+}
+
+std::shared_ptr<Layout::IndexedDocument> DocumentIndexerState::getIndex() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return index_;
+}
+
+void DocumentIndexerState::setIndex(std::shared_ptr<Layout::IndexedDocument> index) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    index_ = std::move(index);
+}
+
+CachedPosition DocumentIndexerState::getFocus() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return focus_;
+}
+
+void DocumentIndexerState::setFocus(const CachedPosition& focus) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    focus_ = focus;
+}
+
+LayoutSettings DocumentIndexerState::getLayoutSettings() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return settings_;
+}
+
+void DocumentIndexerState::setLayoutSettings(const LayoutSettings& settings) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    settings_ = settings;
+    sharedSettings_ = std::make_shared<LayoutSettings>(settings);
+    sharedSettings_->styleOverrides.reset();
+    properties_.reset();
+    if (book_) {
+        properties_ = std::make_shared<RenderPropertyList>(
+            nullptr, sharedSettings_->createBaseProperties(*book_));
+        properties_->setDpi(sharedSettings_->dpi);
+    }
+}
+
+std::shared_ptr<qzsdk::IReadingOrder> DocumentIndexerState::getReadingOrder() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return readingOrder_;
+}
+
+void DocumentIndexerState::refreshReadingOrder() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (renderer_ != nullptr) readingOrder_ = renderer_->getReadingOrder();
+}
+
+bool DocumentIndexerState::takeResetRequest() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    const bool requested = resetRequested_;
+    resetRequested_ = false;
+    return requested;
+}
+
+void DocumentIndexerState::requestReset() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    resetRequested_ = true;
+}
+
+std::shared_ptr<RenderDocSection> DocumentIndexerState::makeSection(uint32_t sectionId) {
+    std::shared_ptr<LayoutSettings> settings;
+    std::shared_ptr<RenderPropertyList> properties;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        settings = sharedSettings_;
+        properties = properties_;
+    }
+    std::shared_ptr<qzsdk::IBookContent> content;
+    std::shared_ptr<qzsdk::IDocSection> docSection;
+    if (!book_ || !properties || book_->getBookContent(content) != 0 || !content ||
+        content->getDocSection(docSection, sectionId) != 0 || !docSection) {
+        return nullptr;
+    }
+    auto section =
+        std::make_shared<RenderDocSection>(renderer_, book_, settings, properties, docSection);
+    section->attachRenderer(true, settings, nullptr);
+    return section;
+}
+
+std::shared_ptr<SectionPageCache> DocumentIndexerState::getPageCache() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return pageCache_;
+}
+
+void DocumentIndexerState::renewPageCache() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    pageCache_ = SectionPageCache::create(nullptr, false);
+}
+
+std::shared_ptr<std::mutex> DocumentIndexerState::sectionWorkLock(uint32_t sectionId) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    auto& entry = workLocks_[sectionId];
+    if (!entry) entry = std::make_shared<std::mutex>();
+    return entry;
+}
+
+}  // namespace qz
