@@ -292,6 +292,12 @@ class DocRenderImpl : public DocumentRender {
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
 
+    // Component viewers (DocRenderImplViewers.cpp).
+    // A note viewer for the note at the position, owned by the caller; null when the
+    // position's section is not found.
+    DocRenderImpl* createNoteRender(const qzsdk::Position& position, bool showViewerControls,
+                                    bool ownLayoutSettings);
+
   private:
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
