@@ -145,7 +145,9 @@ NoteComponentRender::NoteComponentRender(DocRenderImpl& parent,
       position_(position) {
     if (!showViewerControls || !section) return;
     setViewerBar(std::make_unique<NoteComponentViewerBar>());
-    if (parent.getRenderProperties()) setRootProperties(parent.getRenderProperties());
+    // The parent's style, copied: the note's paddings and writing mode must not reach the
+    // pages of the book.
+    if (parent.getRenderProperties()) setRootProperties(parent.getRenderProperties()->clone(true));
     if (parent.getLayoutSettings()) {
         setRenderSettings(*parent.getRenderSettings());
         if (getRootProperties()) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qz/graphics/CairoCanvas.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/ViewerBar.h"
 #include "qz/render/document/ComponentViewerNote.h"
 #include "qz/render/document/NoteRenderer.h"
@@ -97,6 +98,12 @@ TEST_F(NoteRendererTest, TheNotePanelSlidesUpWithItsBar) {
     ASSERT_EQ(note->getPageCount(), 1);
     ASSERT_NE(note->getSlide(), nullptr);
     EXPECT_TRUE(note->needsAnimationFrames());
+    // The panel's paddings and horizontal writing stay the viewer's: the book's pages keep
+    // their own style.
+    EXPECT_NE(note->getRootProperties(), parent.getRenderProperties());
+    EXPECT_GT(note->getRootProperties()->getProperty(qzsdk::qzSymbol("padding_top")).asFloat(), 0.0f);
+    EXPECT_FALSE(parent.getRenderProperties()->getProperties()->hasProperty(
+        qzsdk::qzSymbol("padding_top"), false));
 
     // The one-section document of the viewer.
     const qzsdk::SymbolID own = note->getCurrentSectionName();
