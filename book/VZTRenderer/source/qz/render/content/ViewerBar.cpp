@@ -15,7 +15,6 @@ namespace qz {
 
 namespace {
 
-constexpr float kBarHitTolerance = 1e-4f;
 constexpr double kEnlargedHitGrowth = 1.5;
 constexpr double kHitGrowth = 1.2;
 // The white theme's bar colours, for canvases without a theme.
@@ -27,21 +26,14 @@ float barMetric(uint32_t id, float width, float height) {
                                                           static_cast<uint32_t>(height)));
 }
 
-bool insideHitRect(const Rectangle& r, const Point& p) {
-    return p.x >= r.left() - kBarHitTolerance && p.x <= r.right() + kBarHitTolerance &&
-           p.y >= r.top() - kBarHitTolerance && p.y <= r.bottom() + kBarHitTolerance;
-}
-
 }  // namespace
 
 uint32_t viewerBarBackgroundColor(const __AbstractCanvas& canvas) {
-    const auto theme = canvas.colorTheme();
-    return theme ? theme->getColor8() : kDefaultBarBackground;
+    return viewerThemeColor(canvas, &IColorTheme::getColor8, kDefaultBarBackground);
 }
 
 uint32_t viewerBarSeparatorColor(const __AbstractCanvas& canvas) {
-    const auto theme = canvas.colorTheme();
-    return theme ? theme->getColor9() : kDefaultBarSeparator;
+    return viewerThemeColor(canvas, &IColorTheme::getColor9, kDefaultBarSeparator);
 }
 
 ComponentViewerBar::ComponentViewerBar(bool hasBackButton, bool noBackground)
@@ -122,8 +114,8 @@ int ComponentViewerBar::hitTest(const LocationEvent& event) const {
     if (kind == 2) return kOnBar;
     if (kind != 3 && kind != 4) return kMissed;
     const Point p{event.getPoint().x - origin_.x, event.getPoint().y - origin_.y};
-    if (insideHitRect(closeButton_.getHitRect(), p) || p.y < 0.0f) return kClose;
-    if (hasBackButton_ && insideHitRect(backButton_.getHitRect(), p)) return kBack;
+    if (viewerHitTest(closeButton_.getHitRect(), p) || p.y < 0.0f) return kClose;
+    if (hasBackButton_ && viewerHitTest(backButton_.getHitRect(), p)) return kBack;
     return kMissed;
 }
 

@@ -17,33 +17,27 @@ namespace qz {
 
 namespace {
 
-constexpr float kMapHitTolerance = 1e-4f;
 // The white theme's map colours, for canvases without a theme.
 constexpr uint32_t kDefaultMapFill = 0x99808285u;
 constexpr uint32_t kDefaultMapFrame = 0x99e6e7e8u;
 constexpr uint32_t kDefaultMapArea = 0x99acaeb0u;
 
 bool mapButtonHit(const Button& button, const Point& p) {
-    const Rectangle r = button.getRect();
-    return p.x >= r.left() - kMapHitTolerance && p.x <= r.right() + kMapHitTolerance &&
-           p.y >= r.top() - kMapHitTolerance && p.y <= r.bottom() + kMapHitTolerance;
+    return viewerHitTest(button.getRect(), p);
 }
 
 }  // namespace
 
 uint32_t contentMapFillColor(const __AbstractCanvas& canvas) {
-    const auto theme = canvas.colorTheme();
-    return theme ? theme->getColor11() : kDefaultMapFill;
+    return viewerThemeColor(canvas, &IColorTheme::getColor11, kDefaultMapFill);
 }
 
 uint32_t contentMapFrameColor(const __AbstractCanvas& canvas) {
-    const auto theme = canvas.colorTheme();
-    return theme ? theme->getColor12() : kDefaultMapFrame;
+    return viewerThemeColor(canvas, &IColorTheme::getColor12, kDefaultMapFrame);
 }
 
 uint32_t contentMapAreaColor(const __AbstractCanvas& canvas) {
-    const auto theme = canvas.colorTheme();
-    return theme ? theme->getColor13() : kDefaultMapArea;
+    return viewerThemeColor(canvas, &IColorTheme::getColor13, kDefaultMapArea);
 }
 
 ContentMap::ContentMap(std::shared_ptr<VisibilityManager> visibility, bool showButtons)

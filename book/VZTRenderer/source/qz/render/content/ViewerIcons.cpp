@@ -20,9 +20,20 @@ constexpr uint32_t kDefaultIconColor = 0xff414042u;
 
 }  // namespace
 
-uint32_t viewerIconColor(const __AbstractCanvas& canvas) {
+uint32_t viewerThemeColor(const __AbstractCanvas& canvas, uint32_t (IColorTheme::*getter)() const,
+                          uint32_t fallback) {
     const auto theme = canvas.colorTheme();
-    return theme ? theme->getColor10() : kDefaultIconColor;
+    return theme ? ((*theme).*getter)() : fallback;
+}
+
+uint32_t viewerIconColor(const __AbstractCanvas& canvas) {
+    return viewerThemeColor(canvas, &IColorTheme::getColor10, kDefaultIconColor);
+}
+
+bool viewerHitTest(const Rectangle& r, const Point& p) {
+    constexpr float kTolerance = 1e-4f;
+    return p.x >= r.left() - kTolerance && p.x <= r.right() + kTolerance &&
+           p.y >= r.top() - kTolerance && p.y <= r.bottom() + kTolerance;
 }
 
 void fillViewerRect(__AbstractCanvas& canvas, const Rectangle& rect, uint32_t color) {

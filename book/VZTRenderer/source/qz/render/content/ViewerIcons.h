@@ -59,8 +59,16 @@ class BackLinkIcon : public PlaceholderIcon {
     void render(__AbstractCanvas& canvas, float x, float y) override;
 };
 
+class IColorTheme;
+
+// A colour of the canvas's colour theme, read by the getter; the fallback when the canvas
+// has no theme.
+uint32_t viewerThemeColor(const __AbstractCanvas& canvas, uint32_t (IColorTheme::*getter)() const,
+                          uint32_t fallback);
 // The icon colour of the canvas's colour theme (the white theme's when it has none).
 uint32_t viewerIconColor(const __AbstractCanvas& canvas);
+// Whether the point lies in the rectangle, every edge widened by 1e-4.
+bool viewerHitTest(const Rectangle& rect, const Point& point);
 // Fills the rectangle with the colour, leaving the canvas's path empty.
 void fillViewerRect(__AbstractCanvas& canvas, const Rectangle& rect, uint32_t color);
 
