@@ -297,6 +297,16 @@ class DocRenderImpl : public DocumentRender {
     // position's section is not found.
     DocRenderImpl* createNoteRender(const qzsdk::Position& position, bool showViewerControls,
                                     bool ownLayoutSettings);
+    // Opens the note viewer over the rendered current page as the active viewer (the previous
+    // one is released); false without a rendered page or when none could be made.
+    bool openNoteViewer(const qzsdk::Position& position);
+    bool isViewerActive() const { return activeViewer_ != nullptr; }
+    const std::shared_ptr<DocRenderImpl>& getActiveViewer() const { return activeViewer_; }
+    // Closes the chain of viewers from the innermost one and drops the active viewer.
+    void closeViewerChain();
+    // After a render of the active viewer: a viewer that reports itself closed is released,
+    // going first to the position it asked for; true when it was released.
+    bool releaseClosedViewer();
 
   private:
     // Navigation steps.
@@ -394,6 +404,9 @@ class DocRenderImpl : public DocumentRender {
         DocumentPage previous;
         int kind = 4;
     } deferred_;
+
+    // The component viewer shown over the page; null when none.
+    std::shared_ptr<DocRenderImpl> activeViewer_;
 };
 
 }  // namespace qz

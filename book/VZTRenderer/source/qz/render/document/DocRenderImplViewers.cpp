@@ -1,4 +1,5 @@
-// The document renderer's component viewers: making the note viewer for a position.
+// The document renderer's component viewers: making the note viewer for a position, opening
+// it over the page, and releasing viewers that closed.
 #include <memory>
 
 #include "qz/render/document/ComponentViewerNote.h"
@@ -15,6 +16,33 @@ DocRenderImpl* DocRenderImpl::createNoteRender(const qzsdk::Position& position,
     if (!section) return nullptr;
     return new NoteComponentRender(*this, std::move(section), position, showViewerControls,
                                    ownLayoutSettings);
+}
+
+bool DocRenderImpl::openNoteViewer(const qzsdk::Position& position) {
+    if (!getCurrentPage().getRenderDocPage()) return false;
+    std::shared_ptr<DocRenderImpl> viewer(createNoteRender(position, true, false));
+    if (!viewer) return false;
+    if (auto* component = dynamic_cast<ComponentRender*>(viewer.get())) {
+        component->layoutComponent();
+    }
+    activeViewer_ = std::move(viewer);
+    return true;
+}
+
+void DocRenderImpl::closeViewerChain() {
+    if (!activeViewer_) return;
+    activeViewer_->closeViewerChain();
+    activeViewer_.reset();
+}
+
+bool DocRenderImpl::releaseClosedViewer() {
+    auto* component = dynamic_cast<ComponentRender*>(activeViewer_.get());
+    if (component == nullptr) return false;
+    const ViewerExitRecord exit = component->getExitRecord();
+    if (exit.exitState != ViewerExitRecord::kClosed) return false;
+    closeViewerChain();
+    if (exit.navigateOnClose) goToPosition(exit.target);
+    return true;
 }
 
 }  // namespace qz

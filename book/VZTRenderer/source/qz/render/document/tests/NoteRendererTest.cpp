@@ -179,6 +179,36 @@ TEST_F(NoteRendererTest, TheBarClosesOnlyWhileItIsActive) {
     EXPECT_EQ(note->getExitRecord().target, there);
 }
 
+TEST_F(NoteRendererTest, ANoteViewerOpensOverThePageAndIsReleasedOnceClosed) {
+    DocRenderImpl& parent = book_.renderer();
+    ASSERT_TRUE(parent.ensureCanvas(kBufferRGB24, 300, 400));
+    EXPECT_FALSE(parent.openNoteViewer(PagedBook::position(1, 1, 0))) << "no page shown yet";
+    ASSERT_TRUE(parent.goToPosition(PagedBook::position(1, 0, 0)));
+    int64_t frame = 50000;
+    parent.renderCurrentPage(&frame);
+    EXPECT_FALSE(parent.openNoteViewer(qzsdk::Position(987654, qzsdk::ElementOffset::scalar(0))));
+    EXPECT_FALSE(parent.isViewerActive());
+    ASSERT_TRUE(parent.openNoteViewer(PagedBook::position(1, 1, 0)));
+    ASSERT_TRUE(parent.isViewerActive());
+    auto* note = dynamic_cast<NoteComponentRender*>(parent.getActiveViewer().get());
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(parent.releaseClosedViewer()) << "an open viewer stays";
+
+    // The link closes the viewer towards the note; the parent goes there once it closed.
+    const qzsdk::Position target = PagedBook::position(2, 1, 0);
+    note->goToPosition(target);
+    for (int i = 0; i < 20 && note->getExitRecord().exitState != ViewerExitRecord::kClosed; ++i) {
+        note->renderCurrentPage(&frame);
+    }
+    ASSERT_EQ(note->getExitRecord().exitState, ViewerExitRecord::kClosed);
+    EXPECT_TRUE(parent.releaseClosedViewer());
+    EXPECT_FALSE(parent.isViewerActive());
+    EXPECT_EQ(parent.getCurrentPage().getPageStateSet()->getSectionId(), book_.section(2));
+    // Closing a chain without a viewer does nothing.
+    parent.closeViewerChain();
+    EXPECT_FALSE(parent.isViewerActive());
+}
+
 TEST(NotePanelSlideTest, TheSlideStartsAtThePanelsSpeed) {
     struct Case {
         float distance;
