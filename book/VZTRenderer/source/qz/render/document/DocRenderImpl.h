@@ -325,6 +325,21 @@ class DocRenderImpl : public DocumentRender {
     void onAssetAttached(const std::string& assetId);
     void pauseIndexerForEdit();
     void reloadIndexerSections();
+    // Component viewers (DocRenderImplViewers.cpp).
+    // A note viewer for the note at the position, owned by the caller; null when the
+    // position's section is not found.
+    DocRenderImpl* createNoteRender(const qzsdk::Position& position, bool showViewerControls,
+                                    bool ownLayoutSettings);
+    // Opens the note viewer over the rendered current page as the active viewer (the previous
+    // one is released); false without a rendered page or when none could be made.
+    bool openNoteViewer(const qzsdk::Position& position);
+    bool isViewerActive() const { return activeViewer_ != nullptr; }
+    const std::shared_ptr<DocRenderImpl>& getActiveViewer() const { return activeViewer_; }
+    // Closes the chain of viewers from the innermost one and drops the active viewer.
+    void closeViewerChain();
+    // After a render of the active viewer: a viewer that reports itself closed is released,
+    // going first to the position it asked for; true when it was released.
+    bool releaseClosedViewer();
 
   private:
     // Navigation steps.
@@ -436,6 +451,8 @@ class DocRenderImpl : public DocumentRender {
     void indexerFollowPage();
     std::unique_ptr<IndexerNotificationBridge> indexerBridge_;
     std::shared_ptr<AttachContainerObserver> bookObserver_;
+    // The component viewer shown over the page; null when none.
+    std::shared_ptr<DocRenderImpl> activeViewer_;
 };
 
 }  // namespace qz

@@ -1,0 +1,333 @@
+// The component viewer's construction, layout of its one page, settings, bar hooks and close
+// protocol.
+#include "qz/render/document/ComponentViewer.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "model/Structure.h"
+#include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/ViewerBar.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/RenderDocSection.h"
+#include "qz/render/document/SectionPageCache.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/LocationEvent.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qz {
+
+namespace {
+
+constexpr qzsdk::SymbolID kViewerLtr = qzsdk::qzSymbol("ltr");
+constexpr qzsdk::SymbolID kViewerBidi = qzsdk::qzSymbol("bidi_direction");
+constexpr qzsdk::SymbolID kViewerAnnotations = qzsdk::qzSymbol("annotations");
+constexpr qzsdk::SymbolID kViewerAltContent = qzsdk::qzSymbol("alt_content");
+constexpr qzsdk::SymbolID kViewerStoryline = qzsdk::qzSymbol("PRIVATE_is_storyline_content");
+constexpr qzsdk::SymbolID kViewerFooterOverlay = qzsdk::qzSymbol("qz.footer_overlay");
+constexpr qzsdk::SymbolID kViewerHeaderOverlay = qzsdk::qzSymbol("qz.header_overlay");
+constexpr qzsdk::SymbolID kViewerDisabled = qzsdk::qzSymbol("disabled");
+constexpr int kSmallScreenInches = 6;
+
+// Whether an entry of the structure's annotations carries alternate content.
+bool hasAlternateContent(const qzsdk::__PropertyList& list) {
+    const qzsdk::PropertyValue annotations = list.getProperty(kViewerAnnotations);
+    const std::vector<qzsdk::PropertyValue>* entries = nullptr;
+    if (!annotations.asList(&entries) || entries == nullptr) return false;
+    for (const qzsdk::PropertyValue& entry : *entries) {
+        const auto inner = entry.asPropertyList();
+        if (inner && inner->hasProperty(kViewerAltContent, false)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+float viewerMarginPixels(const LayoutSettings& settings, int margin) {
+    double value = 0.0;
+    if (!settings.getMargin(static_cast<Margin::en>(margin), value, SettingUnit::Pixels)) return 0.0f;
+    return static_cast<float>(value);
+}
+
+std::shared_ptr<SharedRenderState> makeViewerRenderState(const DocRenderImpl& parent) {
+    const auto& from = parent.getSharedState();
+    auto state = std::make_shared<SharedRenderState>();
+    state->document = from->document;
+    state->layoutSettings = std::make_shared<LayoutSettings>(*from->layoutSettings);
+    state->renderSettings = std::make_shared<RenderSettings>(*from->renderSettings);
+    state->experienceSettings = std::make_shared<ExperienceSettings>(*from->experienceSettings);
+    state->renderProperties = from->renderProperties;
+    state->pluginsEnabled = from->pluginsEnabled;
+    // The viewer's pages are its own: no page notices reach the parent's observers.
+    state->navigationHandlers = std::make_shared<NavHandlers>();
+    return state;
+}
+
+ComponentRender::ComponentRender(DocRenderImpl& parent, std::shared_ptr<RenderDocSection> section,
+                                 bool showViewerControls, bool ownLayoutSettings)
+    : DocRenderImpl(parent.getDocument(), *parent.getLayoutSettings(), *parent.getRenderSettings(),
+                    *parent.getExperienceSettings(), parent.getReadingOrder(), true,
+                    makeViewerRenderState(parent), false),
+      section_(std::move(section)),
+      showViewerControls_(showViewerControls),
+      ownLayoutSettings_(ownLayoutSettings),
+      bidiDirection_(kViewerLtr) {
+    getSharedState()->rootKey.owner = this;
+    getSharedState()->generationKey.owner = this;
+    if (section_) sectionName_ = section_->getSectionName();
+    const auto canvas = parent.getCanvas();
+    if (canvas) {
+        viewportHeight_ = static_cast<float>(canvas->height());
+        viewportWidth_ = static_cast<float>(canvas->width());
+        if (!ownLayoutSettings_) setCanvas(canvas);
+    }
+    rootProperties_ = std::make_shared<RenderPropertyList>(getDigitalBook());
+}
+
+ComponentRender::~ComponentRender() {
+    inheritedProperties_.reset();
+    rootProperties_.reset();
+    viewerBar_.reset();
+    section_.reset();
+}
+
+void ComponentRender::setViewerBar(std::unique_ptr<ComponentViewerBar> bar) {
+    viewerBar_ = std::move(bar);
+}
+
+void ComponentRender::setSection(std::shared_ptr<RenderDocSection> section) {
+    section_ = std::move(section);
+    sectionName_ = section_ ? section_->getSectionName() : 0;
+}
+
+std::shared_ptr<RenderDocSection> ComponentRender::getSectionRender(qzsdk::SymbolID name) const {
+    return name == sectionName_ ? section_ : nullptr;
+}
+
+qzsdk::SymbolID ComponentRender::getSectionIdForNumber(int number, bool skip) const {
+    (void)number;
+    return skip ? 0 : sectionName_;
+}
+
+int ComponentRender::renderPage(const RenderSettings& settings) {
+    return renderComponentPage(settings);
+}
+
+int ComponentRender::renderComponentPage(const RenderSettings& settings) {
+    const int result = DocRenderImpl::renderPage(settings);
+    const auto canvas = getCanvas();
+    if (viewerBar_ && canvas) {
+        canvas->setColorTheme(settings.colorTheme);
+        viewerBar_->draw(*canvas);
+    }
+    return result;
+}
+
+int ComponentRender::setRenderSettings(const RenderSettings& settings) {
+    const int result = DocRenderImpl::setRenderSettings(settings);
+    layoutComponent();
+    return result;
+}
+
+int ComponentRender::setLayoutSettings(const LayoutSettings& settings) {
+    try {
+        auto copy = std::make_shared<LayoutSettings>(settings);
+        if (!ownLayoutSettings_) {
+            if (!settings.isValid()) return SessionResult::InvalidLayoutSettings;
+            getSharedState()->layoutSettings = copy;
+        }
+        if (viewerBar_) layOutViewerBar(*getLayoutSettings(), *viewerBar_);
+        const int applied = DocRenderImpl::setLayoutSettings(*copy);
+        if (applied != SessionResult::Success) return applied;
+        layoutComponent();
+        return SessionResult::Success;
+    } catch (const QZException& e) {
+        return e.code;
+    } catch (const std::invalid_argument&) {
+        return SessionResult::InvalidArgument;
+    } catch (const std::bad_alloc&) {
+        return SessionResult::OutOfMemory;
+    } catch (...) {
+        return SessionResult::Failure;
+    }
+}
+
+bool ComponentRender::closeTopViewer() {
+    requestClose(false, 0);
+    return true;
+}
+
+bool ComponentRender::closeAllViewers() {
+    requestClose(true, 0);
+    return true;
+}
+
+bool ComponentRender::handleReaderEvent(const LocationEvent& event) {
+    return handleComponentEvent(event, false);
+}
+
+bool ComponentRender::handleComponentEvent(const LocationEvent& event, bool barActive) {
+    if (handleBarEvent(event, barActive)) return true;
+    // The page's own handling of reader events belongs to the document renderer; a viewer
+    // page takes nothing more here.
+    return false;
+}
+
+bool ComponentRender::handleBarEvent(const LocationEvent& event, bool barActive) {
+    if (!viewerBar_) return false;
+    switch (viewerBar_->hitTest(event)) {
+        case ComponentViewerBar::kBack:
+            requestClose(false, 0);
+            return true;
+        case ComponentViewerBar::kClose:
+            if (barActive) requestClose(true, 0);
+            return true;
+        case ComponentViewerBar::kOnBar:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ComponentRender::requestClose(bool closeParent, int reason) {
+    (void)reason;
+    exit_.exitState = ViewerExitRecord::kClosing;
+    exit_.closeParent = closeParent;
+    exit_.navigateOnClose = false;
+}
+
+void ComponentRender::closeTowards(const qzsdk::Position& position) {
+    exit_.exitState = ViewerExitRecord::kClosing;
+    exit_.closeParent = true;
+    exit_.navigateOnClose = true;
+    exit_.target = position;
+}
+
+int ComponentRender::numberPages(const std::shared_ptr<PageStateSet>& pageSet) {
+    (void)pageSet;
+    return 1;
+}
+
+ComponentRender::StructurePtr ComponentRender::resolveConditions(
+    const std::shared_ptr<LayoutState>& layoutState, const StructurePtr& structure) {
+    (void)layoutState;
+    // Inside a viewer, content may choose other properties and alternate content.
+    if (!structure || !section_ || !section_->getPropertyList()) return structure;
+    section_->getPropertyList()->setProperty(qzsdk::qzSymbol("qz.table_viewer"),
+                                             qzsdk::PropertyValue::True, false);
+    return structure;
+}
+
+void ComponentRender::configureOverlays(const std::shared_ptr<PageStateSet>& pageSet) {
+    const auto page = pageSet ? pageSet->getPage(true) : nullptr;
+    if (!page) return;
+    const qzsdk::PropertyValue off = qzsdk::PropertyValue::fromSymbol(kViewerDisabled);
+    page->getOrientedProperties().setProperty(kViewerFooterOverlay, off, true);
+    page->getOrientedProperties().setProperty(kViewerHeaderOverlay, off, true);
+}
+
+std::shared_ptr<RenderDocPage> ComponentRender::buildComponentPage(
+    const std::shared_ptr<LayoutState>& layoutState, LayoutResult& layoutResult, float width,
+    bool useWidth, float height, bool useHeight) {
+    StructurePtr structure = getComponentStructure();
+    const auto section = layoutState ? layoutState->getSection() : nullptr;
+    if (!structure || !section) return nullptr;
+    auto page = RenderDocPage::make(section, zeroPageMargins_);
+    if (structure->getPropertyList() && hasAlternateContent(*structure->getPropertyList())) {
+        structure = resolveConditions(layoutState, structure);
+    }
+    structure->getRawPropertyList()->setProperty(kViewerStoryline, qzsdk::PropertyValue::True);
+    float contentWidth = 0.0f;
+    float contentHeight = 0.0f;
+    page->computeContentArea(contentWidth, contentHeight);
+    const float w = useWidth ? width : contentWidth;
+    const float h = useHeight ? height : contentHeight;
+    // The component flows into a plain container of the page as the one structure of the
+    // section's story, as a story's structures flow into their page template.
+    auto holder = std::make_shared<qzsdk::Structure>(section->getBook().get(), 0);
+    page->setLayoutPolicy(layoutState->getPolicy());
+    std::unique_ptr<Container> container = layoutState->buildContainer(holder, page.get());
+    if (!container) return nullptr;
+    auto flow = std::make_shared<ContentFlowIterator>(
+        layoutState, nullptr, std::vector<StructurePtr>{structure}, layoutState->getStoryName());
+    const BoxLayoutOutcome outcome = container->layout(
+        w, h, Container::getContentRectSize(nullptr, w, h), nullptr, 0, Rectangle{}, flow.get());
+    container->setSize(container->getAvailableWidth(), container->getAvailableHeight());
+    LayoutResult own = container->doLayout(nullptr, flow);
+    container->finishLayout(own, nullptr, &outcome);
+    layoutResult.merge(own);
+    page->setLayoutPolicy(nullptr);
+    orientationKind_ = container->getOrientation();
+    const qzsdk::PropertyValue bidi = container->getOrientedProperties().getProperty(kViewerBidi);
+    bidiDirection_ = bidi.isSymbol() ? bidi.getPayload() : kViewerLtr;
+    page->adoptChild(std::move(container));
+    page->setLastPage(isSinglePage() || !layoutResult.hasFlag(1u));
+    page->setLayoutResults(layoutResult);
+    page->collectPagePositions();
+    if (hidesFirstChild() && !structure->getChildList().empty()) structure->removeChild(0);
+    return page;
+}
+
+void ComponentRender::layoutComponent() {
+    auto section = makeRenderSection(this, sectionName_);
+    if (!section) return;
+    section_ = section;
+    if (section->getPropertyList()) section->getPropertyList()->applyProperties(rootProperties_, false);
+    auto layoutState = LayoutState::create(section, section->getBook());
+    LayoutResult result;
+    const auto page = buildComponentPage(layoutState, result, 0.0f, false, 0.0f, false);
+    if (!page) {
+        pageCount_ = 0;
+        return;
+    }
+    auto set = PageStateSet::create(page);
+    set->setRenderer(this);
+    set->setLayoutState(layoutState);
+    SectionPageCache::Entry entry;
+    entry.section = section;
+    entry.sectionId = sectionName_;
+    entry.pinCount = 1;
+    entry.firstPage = set;
+    getPageCache()->releaseSection(sectionName_);
+    getPageCache()->addSection(entry, true);
+    goToSection(sectionName_);
+    pageCount_ = numberPages(set);
+    configureOverlays(set);
+    if (viewerBar_) viewerBar_->setEnlargedHitAreas(isSmallScreen());
+}
+
+ViewerRegion ComponentRender::getViewerRegion() const {
+    return ViewerRegion({0.0f, 0.0f, viewportWidth_, viewportHeight_}, orientationKind_,
+                        static_cast<int32_t>(bidiDirection_));
+}
+
+bool ComponentRender::isSmallScreen() const {
+    const auto settings = getLayoutSettings();
+    if (!settings || settings->dpi <= 0) return false;
+    const int w = settings->pageWidth.set ? settings->pageWidth.value : 0;
+    const int h = settings->pageHeight.set ? settings->pageHeight.value : 0;
+    return std::max(w, h) / settings->dpi < kSmallScreenInches;
+}
+
+void ComponentRender::layOutViewerBar(const LayoutSettings& settings, ComponentViewerBar& bar) {
+    const auto w = static_cast<float>(settings.pageWidth.set ? settings.pageWidth.value : 0);
+    const auto h = static_cast<float>(settings.pageHeight.set ? settings.pageHeight.value : 0);
+    const std::array<float, 4> margins{viewerMarginPixels(settings, Margin::LeftSecond),
+                                       viewerMarginPixels(settings, Margin::BottomSecond),
+                                       viewerMarginPixels(settings, Margin::RightSecond),
+                                       viewerMarginPixels(settings, Margin::TopSecond)};
+    bar.layout(w, h, margins);
+}
+
+}  // namespace qz
