@@ -15,6 +15,7 @@
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/resources/AnnotationUI.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/Payloads.h"
@@ -245,6 +246,47 @@ TEST_F(DecoratedSampleBook, HighlightsAreDrawnUnderTheTextAndLeaveNoTraceWhenRem
     provider.applyPendingChanges();
     draw();
     expectGolden("sample_600x800_page1");
+}
+
+TEST_F(DecoratedSampleBook, TheAnnotationBarLaysOutItsButtonsAndAppliesThemToTheSelection) {
+    AnnotationUI bar(document_);
+    __CairoCanvas canvas(600, 800, kBufferRGB24, nullptr, 0);
+    bar.draw(canvas, 72.0f);
+    EXPECT_FLOAT_EQ(bar.getBarHeight(), 21.6f);
+    EXPECT_FLOAT_EQ(bar.getButtonSize(), 10.8f);
+    EXPECT_FLOAT_EQ(bar.getBarWidth(), 248.4f);
+    EXPECT_FLOAT_EQ(bar.getBarLeft(), (600.0f - 248.4f) / 2.0f);
+    EXPECT_NEAR(800.0f - bar.getBarTop(), 25.92f, 1e-3f);
+    ASSERT_EQ(bar.getButtons().size(), 11u);
+    const float secondLeft = bar.getButtons()[1]->left;
+    bar.draw(canvas, 72.0f);
+    EXPECT_EQ(bar.getButtons()[1]->left, secondLeft) << "the same geometry";
+
+    // A tap on the centre of a button applies it to the selected range.
+    auto centre = [&bar](int i) {
+        return std::pair<float, float>{
+            bar.getBarLeft() + bar.getButtonSize() * static_cast<float>(2 * i + 1) +
+                bar.getButtonSize() / 2,
+            bar.getBarTop() + bar.getButtonSize() / 2};
+    };
+    bar.setSelectionRange(at(0), at(20));
+    PositionSpan* out = nullptr;
+    const auto [hx, hy] = centre(1);
+    EXPECT_EQ(bar.tap(hx, hy, 2.0f), 1);
+    const auto [nx, ny] = centre(5);
+    EXPECT_EQ(bar.tap(nx, ny, 2.0f), 5);
+    ASSERT_EQ(bar.getProvider().getDecorations(at(0), at(20), 0, &out), 2u);
+    EXPECT_EQ(StyleStorage::resolveStyleId(*StyleStorage::get(document_, false), out[0].styleId),
+              StyleStorage::kHighlightKind);
+    EXPECT_EQ(out[1].styleId, 1u);
+    ASSERT_NE(dynamic_cast<NotesPayload*>(out[1].payload.get()), nullptr);
+    bar.getProvider().releaseDecorations(out, 2);
+    EXPECT_EQ(bar.tap(hx, hy + 30.0f, 2.0f), -1) << "below the bar";
+    const auto [dx, dy] = centre(0);
+    EXPECT_EQ(bar.tap(dx, dy, 2.0f), 0);
+    EXPECT_EQ(bar.getProvider().getDecorations(at(0), at(20), 0, &out), 0u) << "deleted";
+    bar.setVisible(false);
+    EXPECT_EQ(bar.tap(dx, dy, 2.0f), -1);
 }
 
 #endif
