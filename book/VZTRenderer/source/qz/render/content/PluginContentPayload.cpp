@@ -19,10 +19,9 @@ void PluginContent::attachPayload(const PositionSpan& record, int32_t type) {
     const auto* note = dynamic_cast<const NotesPayload*>(record.payload.get());
     if (note == nullptr || note->getType() != BasePayload::kNotes) return;
     std::shared_ptr<qzds::ImmutableString> text;
-    const qzds::IStringTable* table =
-        getPropertyList() && getPropertyList()->getProperties()
-            ? getPropertyList()->getProperties()->getStringTable()
-            : nullptr;
+    const qzds::IStringTable* table = getPropertyList() && getPropertyList()->getProperties()
+                                          ? getPropertyList()->getProperties()->getStringTable()
+                                          : nullptr;
     if (table != nullptr && !note->getText().empty()) {
         text = std::make_shared<qzds::ImmutableString>(table->registerString(
             note->getText().c_str(), static_cast<int>(note->getText().size())));

@@ -154,8 +154,8 @@ void NotesAnnotationButton::draw(__AbstractCanvas& canvas, float size) {
     canvas.stroke();
 }
 
-void NotesAnnotationButton::apply(ContentDecorationProvider& provider,
-                                  const qzsdk::Position& first, const qzsdk::Position& last) {
+void NotesAnnotationButton::apply(ContentDecorationProvider& provider, const qzsdk::Position& first,
+                                  const qzsdk::Position& last) {
     provider.addDecoration(first, last, 1, std::make_shared<NotesPayload>("Notes text", variant_));
     provider.applyPendingChanges();
 }
@@ -177,8 +177,8 @@ void NoteComponentButton::draw(__AbstractCanvas& canvas, float size) {
     drawThreeDashes(canvas, *this, size);
 }
 
-void NoteComponentButton::apply(ContentDecorationProvider& provider,
-                                const qzsdk::Position& first, const qzsdk::Position& last) {
+void NoteComponentButton::apply(ContentDecorationProvider& provider, const qzsdk::Position& first,
+                                const qzsdk::Position& last) {
     auto note = std::make_shared<NotesPayload>("Dummy Notes", 0);
     if (first.getElementOffset().kind() == qzsdk::ElementOffset::Point) {
         provider.addDecoration(first, first, 6, note);
@@ -197,7 +197,8 @@ void GraphicalHighlightAnnotationButton::draw(__AbstractCanvas& canvas, float si
 void GraphicalHighlightAnnotationButton::apply(ContentDecorationProvider& provider,
                                                const qzsdk::Position& first,
                                                const qzsdk::Position& last) {
-    const uint32_t style = defineAnnotationGraphicalHighlight(*document_, border_, weight_, radius_);
+    const uint32_t style =
+        defineAnnotationGraphicalHighlight(*document_, border_, weight_, radius_);
     provider.addDecoration(first, last, style, nullptr);
     provider.applyPendingChanges();
 }
@@ -220,10 +221,9 @@ uint32_t UnderlineButton::defineStyle() {
 
 void TalvenAnnotationButton::draw(__AbstractCanvas& canvas, float size) {
     fillSquare(canvas, *this, size, kAnnotationYellow);
-    strokePolyline(canvas, *this, size,
-                   {{0.05f, 0.75f}, {0.425f, 0.75f}, {0.5f, 0.5f}, {0.575f, 0.75f},
-                    {0.925f, 0.75f}},
-                   1.0f);
+    strokePolyline(
+        canvas, *this, size,
+        {{0.05f, 0.75f}, {0.425f, 0.75f}, {0.5f, 0.5f}, {0.575f, 0.75f}, {0.925f, 0.75f}}, 1.0f);
 }
 
 void TalvenAnnotationButton::apply(ContentDecorationProvider& provider,
@@ -244,9 +244,8 @@ void NotebookViewButton::draw(__AbstractCanvas& canvas, float size) {
 AnnotationUI::AnnotationUI(IDocument* document) : document_(document), provider_(document) {
     clickListener_.setProvider(&provider_);
     buttons_.push_back(std::make_shared<DeleteAnnotationButton>());
-    buttons_.push_back(std::make_shared<HighlightAnnotationButton>(document, 0xFFFFFF00u,
-                                                                   kAnnotationBlack,
-                                                                   kAnnotationBlack, 0.0f));
+    buttons_.push_back(std::make_shared<HighlightAnnotationButton>(
+        document, 0xFFFFFF00u, kAnnotationBlack, kAnnotationBlack, 0.0f));
     buttons_.push_back(std::make_shared<HighlightAnnotationButton>(document, 0xFF993333u,
                                                                    0xFF99CCFFu, 0xFFFFFFFFu, 2.0f));
     buttons_.push_back(

@@ -43,7 +43,10 @@ class HighlightAnnotationButton : public AnnotationButton {
   public:
     HighlightAnnotationButton(IDocument* document, uint32_t background, uint32_t border,
                               uint32_t text, float weight)
-        : document_(document), background_(background), border_(border), text_(text),
+        : document_(document),
+          background_(background),
+          border_(border),
+          text_(text),
           weight_(weight) {}
     void draw(__AbstractCanvas& canvas, float size) override;
     void apply(ContentDecorationProvider& provider, const qzsdk::Position& first,
@@ -141,7 +144,8 @@ class NotebookViewButton : public AnnotationButton {
   public:
     explicit NotebookViewButton(AnnotationUI* owner) : owner_(owner) {}
     void draw(__AbstractCanvas& canvas, float size) override;
-    void apply(ContentDecorationProvider&, const qzsdk::Position&, const qzsdk::Position&) override {}
+    void apply(ContentDecorationProvider&, const qzsdk::Position&,
+               const qzsdk::Position&) override {}
     int32_t getType() const override { return 9; }
 
   private:

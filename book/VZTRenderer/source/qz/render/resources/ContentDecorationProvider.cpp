@@ -73,8 +73,8 @@ bool ContentDecorationProvider::matchesByRange(const PositionSpan& span, uint32_
 }
 
 size_t ContentDecorationProvider::getDecorations(const qzsdk::Position& first,
-                                                 const qzsdk::Position& last,
-                                                 uint32_t styleFilter, PositionSpan** out) {
+                                                 const qzsdk::Position& last, uint32_t styleFilter,
+                                                 PositionSpan** out) {
     std::lock_guard<std::mutex> lock(listLock_);
     *out = nullptr;
     unsigned from = 0;

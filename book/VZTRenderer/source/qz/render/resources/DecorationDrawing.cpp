@@ -4,11 +4,11 @@
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/graphics/Canvas.h"
 #include "qz/render/content/Icon.h"
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/DecorationRender.h"
 #include "qz/render/resources/StyleStorage.h"
-#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -152,7 +152,8 @@ void drawDecorationItem(const std::shared_ptr<__AbstractCanvas>& canvas,
         case 1:
             if (const auto* note = dynamic_cast<const DecorationNoteItem*>(&item);
                 note != nullptr && !note->isComponent()) {
-                drawBuiltinIcon(*canvas, transform, last, selectNoteIcon(dark, note->getNoteKind()));
+                drawBuiltinIcon(*canvas, transform, last,
+                                selectNoteIcon(dark, note->getNoteKind()));
             }
             break;
         case 2:

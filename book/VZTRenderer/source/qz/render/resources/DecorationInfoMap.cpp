@@ -44,7 +44,9 @@ std::shared_ptr<IColorTheme> themeOfPage(const RenderDocPage& page) {
     return impl->getRenderSettings()->colorTheme;
 }
 
-void logMapError(const char* message) { logError(message); }
+void logMapError(const char* message) {
+    logError(message);
+}
 
 }  // namespace
 

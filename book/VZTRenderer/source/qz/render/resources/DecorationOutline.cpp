@@ -12,7 +12,9 @@ namespace qz {
 
 namespace {
 
-bool outlineSame(float a, float b) { return std::fabs(a - b) < kOutlineTolerance; }
+bool outlineSame(float a, float b) {
+    return std::fabs(a - b) < kOutlineTolerance;
+}
 
 struct OutlineBox {
     float left, top, right, bottom;
@@ -104,7 +106,8 @@ std::vector<OutlineGroup> sweepGroups(const std::vector<OutlineBox>& boxes,
         if (previous != nullptr && e.x - previous->x >= kOutlineTolerance && !active.empty()) {
             std::vector<OutlineBand> bands = stripBands(boxes, active);
             if (!bands.empty()) {
-                const bool touches = !groups.empty() && outlineSame(groups.back().right, previous->x);
+                const bool touches =
+                    !groups.empty() && outlineSame(groups.back().right, previous->x);
                 groups.push_back({previous->x, e.x, std::move(bands),
                                   containerAt(byX, previous->x, e.x), touches});
             }
@@ -206,8 +209,8 @@ void traceLoop(OutlineEdges& edges, Point start, std::vector<PathSegment>& path)
 }  // namespace
 
 void mergeRectangles(const std::vector<RectInfo>& items,
-                     const std::vector<const Container*>& containers,
-                     std::vector<RectInfo>* merged, std::vector<PathSegment>* outline) {
+                     const std::vector<const Container*>& containers, std::vector<RectInfo>* merged,
+                     std::vector<PathSegment>* outline) {
     if (merged == nullptr && outline == nullptr) return;
     const size_t n = std::min(items.size(), containers.size());
     size_t wide = 0;

@@ -16,7 +16,7 @@ constexpr float kOutlineTolerance = 0.001f;
 // Appends the merged rectangles (when merged is not null) and the outline (when outline is not
 // null); items and containers are paired by index, items without a container are ignored.
 void mergeRectangles(const std::vector<RectInfo>& items,
-                     const std::vector<const Container*>& containers,
-                     std::vector<RectInfo>* merged, std::vector<PathSegment>* outline);
+                     const std::vector<const Container*>& containers, std::vector<RectInfo>* merged,
+                     std::vector<PathSegment>* outline);
 
 }  // namespace qz

@@ -14,7 +14,8 @@ void DecorationRender::drawRects(const Rectangle* first, const Rectangle* last, 
     c.save();
     c.transform(transform);
     c.newPath();
-    for (const Rectangle* r = first; r != last; ++r) c.addRectangle(r->x, r->y, r->width, r->height);
+    for (const Rectangle* r = first; r != last; ++r)
+        c.addRectangle(r->x, r->y, r->width, r->height);
     c.fill();
     if (borderWidth > 0.0f) {
         if (outline != nullptr) {

@@ -29,7 +29,9 @@ float computeTalvenFontSize(const LayoutSettings& settings, float ascent) {
     return getTalvenLocale(settings) == icu::Locale::getChinese() ? size * 1.5f : size;
 }
 
-float computeTalvenOffset(float fontSize) { return 0.35f * fontSize; }
+float computeTalvenOffset(float fontSize) {
+    return 0.35f * fontSize;
+}
 
 TalvenMetrics computeTalvenMetrics(const LayoutSettings& settings, float ascent) {
     TalvenMetrics m;
@@ -45,8 +47,8 @@ float computeTalvenLineExtra(const LayoutSettings& settings, float ascent) {
     return size + computeTalvenOffset(size) + 6.0f * computeTalvenGap(settings, ascent);
 }
 
-bool fitTextWrapperToHeight(__TextWrapper& wrapper, float target, uint32_t& startSize,
-                            float& width, float& height) {
+bool fitTextWrapperToHeight(__TextWrapper& wrapper, float target, uint32_t& startSize, float& width,
+                            float& height) {
     uint32_t size = startSize != 0 ? startSize : 8;
     for (uint32_t step = 0; step < kMaxFitSteps; ++step) {
         startSize = size;

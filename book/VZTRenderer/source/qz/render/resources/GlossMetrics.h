@@ -35,7 +35,7 @@ constexpr uint32_t kMaxFitSteps = 256;
 // Grows the font size one step at a time from startSize (8 when 0) until the laid-out height
 // reaches the target; startSize ends as the last size tried, width and height as measured.
 // False when the height never reached the target.
-bool fitTextWrapperToHeight(__TextWrapper& wrapper, float target, uint32_t& startSize,
-                            float& width, float& height);
+bool fitTextWrapperToHeight(__TextWrapper& wrapper, float target, uint32_t& startSize, float& width,
+                            float& height);
 
 }  // namespace qz

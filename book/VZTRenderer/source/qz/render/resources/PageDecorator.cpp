@@ -31,9 +31,8 @@ Container* PluginContainerDecorator::createDecorationContainer(const PositionSpa
     container_->addChild(child);
     Container::setElementId(child, container_->getElementId());
     const Rectangle frame = getDecorationFrame();
-    const BoxLayoutOutcome outcome = child->layout(frame.width, frame.height,
-                                                   container_->getContentRectSize(), context_, 0,
-                                                   frame);
+    const BoxLayoutOutcome outcome = child->layout(
+        frame.width, frame.height, container_->getContentRectSize(), context_, 0, frame);
     child->setPositionOffset(frame.x, frame.y);
     LayoutResult result;
     child->finishLayout(result, context_, &outcome);

@@ -55,11 +55,12 @@ const qz::DecorationInfoMap::Item* findDecorationItemAtPoint(
     return nullptr;
 }
 
-size_t findDecorationItemsAtPositionOfPoint(
-    const qz::DecorationInfoMap& map, const qz::StyleStorage& storage, const IContent* root,
-    qzsdk::IBookPositionInfo& info, const qz::Point& point,
-    const qz::GenericMatrix33<double>& pageTransform, size_t max,
-    std::vector<const qz::DecorationInfoMap::Item*>& out) {
+size_t findDecorationItemsAtPositionOfPoint(const qz::DecorationInfoMap& map,
+                                            const qz::StyleStorage& storage, const IContent* root,
+                                            qzsdk::IBookPositionInfo& info, const qz::Point& point,
+                                            const qz::GenericMatrix33<double>& pageTransform,
+                                            size_t max,
+                                            std::vector<const qz::DecorationInfoMap::Item*>& out) {
     out.clear();
     if (root == nullptr || max == 0) return 0;
     const qz::Point p = applyInverse(pageTransform, point, false);

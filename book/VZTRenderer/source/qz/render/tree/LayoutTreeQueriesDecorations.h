@@ -32,11 +32,12 @@ const qz::DecorationInfoMap::Item* findDecorationItemAtPoint(
 
 // The items of other kinds whose range holds the character under the point, at most max of
 // them, in map order; their count.
-size_t findDecorationItemsAtPositionOfPoint(
-    const qz::DecorationInfoMap& map, const qz::StyleStorage& storage, const IContent* root,
-    qzsdk::IBookPositionInfo& info, const qz::Point& point,
-    const qz::GenericMatrix33<double>& pageTransform, size_t max,
-    std::vector<const qz::DecorationInfoMap::Item*>& out);
+size_t findDecorationItemsAtPositionOfPoint(const qz::DecorationInfoMap& map,
+                                            const qz::StyleStorage& storage, const IContent* root,
+                                            qzsdk::IBookPositionInfo& info, const qz::Point& point,
+                                            const qz::GenericMatrix33<double>& pageTransform,
+                                            size_t max,
+                                            std::vector<const qz::DecorationInfoMap::Item*>& out);
 
 // The first of those, or null.
 const qz::DecorationInfoMap::Item* findDecorationItemAtPositionOfPoint(

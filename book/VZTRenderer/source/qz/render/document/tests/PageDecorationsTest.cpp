@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/fonts/FontSetup.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
@@ -21,7 +22,6 @@
 #include "qz/render/resources/Payloads.h"
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/DocumentPage.h"
-#include "qz/fonts/FontSetup.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -32,9 +32,9 @@
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/tree/StandardContainerKinds.h"
-#include "storage/BookFactory.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
+#include "storage/BookFactory.h"
 
 namespace qz {
 namespace {
@@ -159,8 +159,7 @@ TEST_F(DecoratedSampleBook, TheSourceAnswersRangesAppliesChangesInOneStepAndTell
         {10, 30, 0, 3},       // touching at both ends counts
         {11, 29, 0, 1},       // only the note lies inside
         {0, 100, yellow, 2},  // a filter keeps exactly its style
-        {0, 100, 1, 1},
-        {50, 60, 0, 0},
+        {0, 100, 1, 1},      {50, 60, 0, 0},
     };
     for (const auto& q : queries) {
         const size_t n = provider.getDecorations(at(q.from), at(q.to), q.filter, &out);
@@ -264,10 +263,10 @@ TEST_F(DecoratedSampleBook, TheAnnotationBarLaysOutItsButtonsAndAppliesThemToThe
 
     // A tap on the centre of a button applies it to the selected range.
     auto centre = [&bar](int i) {
-        return std::pair<float, float>{
-            bar.getBarLeft() + bar.getButtonSize() * static_cast<float>(2 * i + 1) +
-                bar.getButtonSize() / 2,
-            bar.getBarTop() + bar.getButtonSize() / 2};
+        return std::pair<float, float>{bar.getBarLeft() +
+                                           bar.getButtonSize() * static_cast<float>(2 * i + 1) +
+                                           bar.getButtonSize() / 2,
+                                       bar.getBarTop() + bar.getButtonSize() / 2};
     };
     bar.setSelectionRange(at(0), at(20));
     PositionSpan* out = nullptr;

@@ -39,14 +39,18 @@ void expectSameOutline(const std::vector<PathSegment>& got, const std::vector<Pa
 void expectSameRects(const std::vector<Rectangle>& got, const std::vector<Rectangle>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_TRUE(got[i].nearlyEquals(want[i], 0.01f)) << i << ": " << got[i].x << " "
-                                                         << got[i].y << " " << got[i].width
-                                                         << " " << got[i].height;
+        EXPECT_TRUE(got[i].nearlyEquals(want[i], 0.01f))
+            << i << ": " << got[i].x << " " << got[i].y << " " << got[i].width << " "
+            << got[i].height;
     }
 }
 
-PathSegment moveTo(float x, float y) { return {x, y, PathSegment::kMoveTo}; }
-PathSegment lineBy(float x, float y) { return {x, y, PathSegment::kLineBy}; }
+PathSegment moveTo(float x, float y) {
+    return {x, y, PathSegment::kMoveTo};
+}
+PathSegment lineBy(float x, float y) {
+    return {x, y, PathSegment::kLineBy};
+}
 
 TEST(DecorationOutline, RectanglesMergeIntoBandsAndOneTracedOutline) {
     const struct {
@@ -75,8 +79,8 @@ TEST(DecorationOutline, RectanglesMergeIntoBandsAndOneTracedOutline) {
         {"apart rectangles give two loops",
          {{0, 0, 10, 10}, {20, 0, 10, 10}},
          {{0, 0, 10, 10}, {20, 0, 10, 10}},
-         {moveTo(0, 0), lineBy(10, 0), lineBy(0, 10), lineBy(-10, 0), lineBy(0, -10),
-          moveTo(20, 0), lineBy(10, 0), lineBy(0, 10), lineBy(-10, 0), lineBy(0, -10)}},
+         {moveTo(0, 0), lineBy(10, 0), lineBy(0, 10), lineBy(-10, 0), lineBy(0, -10), moveTo(20, 0),
+          lineBy(10, 0), lineBy(0, 10), lineBy(-10, 0), lineBy(0, -10)}},
         {"a rectangle without width adds nothing", {{5, 5, 0, 10}}, {}, {}},
         {"nothing in, nothing out", {}, {}, {}},
     };

@@ -16,7 +16,8 @@ class MeasuredWrapper : public __TextWrapper {
   public:
     MeasuredWrapper(float base, float slope) : base_(base), slope_(slope) {}
     void setSize(double, double, int) override {}
-    void setSizeFromValues(const qzsdk::PropertyValue&, const qzsdk::PropertyValue&, int) override {}
+    void setSizeFromValues(const qzsdk::PropertyValue&, const qzsdk::PropertyValue&, int) override {
+    }
     void setFontSize(double size) override { size_ = size; }
     void setText(const char*, int) override {}
     void setProperty(qzsdk::PropertyName, const qzsdk::PropertyValue&) override {}
@@ -75,9 +76,9 @@ TEST(GlossMetrics, SizesFollowTheDefaultFontWithFloorsInPoints) {
         const char* language;
         float ascent, fontSize, gap;
     } cases[] = {
-        {"en", 40, 22, 2.8f},    // 0.55 and 0.07 of the ascent
-        {"en", 4, 11, 1},        // the floors: 5.5 pt and 0.5 pt
-        {"zh", 40, 33, 2.8f},    // Chinese glosses are half again as large
+        {"en", 40, 22, 2.8f},  // 0.55 and 0.07 of the ascent
+        {"en", 4, 11, 1},      // the floors: 5.5 pt and 0.5 pt
+        {"zh", 40, 33, 2.8f},  // Chinese glosses are half again as large
     };
     for (const auto& c : cases) {
         settings.locale.language = c.language;

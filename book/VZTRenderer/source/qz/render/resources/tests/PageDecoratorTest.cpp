@@ -74,8 +74,7 @@ TEST(FixedFormatDecorations, StyleSixNotesBecomeFullPagePlugins) {
     EXPECT_EQ(frame.width, 300.0f);
     EXPECT_EQ(frame.height, 400.0f);
     EXPECT_EQ(decorator.createDecorationContainer({nullptr, at, at, 6}), nullptr);
-    EXPECT_EQ(decorator.createDecorationContainer(
-                  {std::make_shared<NotesPayload>("x"), at, at, 1}),
+    EXPECT_EQ(decorator.createDecorationContainer({std::make_shared<NotesPayload>("x"), at, at, 1}),
               nullptr);
 
     decorateFixedFormatContainer(page, nullptr, nullptr);

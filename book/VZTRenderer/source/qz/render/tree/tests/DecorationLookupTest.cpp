@@ -22,14 +22,14 @@ TEST(DecorationLookup, NotesAndFramesAreFoundByTheirLastRectangle) {
     StyleStorage storage;
     const uint32_t frame = storage.defineStyle(qzsdk::createNewPropertyList(nullptr),
                                                StyleStorage::kGraphicalHighlightKind);
-    const uint32_t highlight = storage.defineStyle(qzsdk::createNewPropertyList(nullptr),
-                                                   StyleStorage::kHighlightKind);
+    const uint32_t highlight =
+        storage.defineStyle(qzsdk::createNewPropertyList(nullptr), StyleStorage::kHighlightKind);
     const PositionSpan note{nullptr, {}, {}, 1};
     const PositionSpan framed{nullptr, {}, {}, frame};
     const PositionSpan marked{nullptr, {}, {}, highlight};
     HandMap map;
-    map.push(std::make_shared<DecorationMapItem>(
-        std::vector<RectInfo>{RectInfo({200, 0, 50, 20})}, &marked));
+    map.push(std::make_shared<DecorationMapItem>(std::vector<RectInfo>{RectInfo({200, 0, 50, 20})},
+                                                 &marked));
     auto icon = std::make_shared<DecorationNoteItem>(
         std::vector<RectInfo>{RectInfo({100, 100, 10, 10})}, &note, 0, 0);
     map.push(icon);
