@@ -93,6 +93,8 @@ class DynamicPluginId : public PluginId {
 };
 
 // A box the host fills with its own component; the tree draws only a placeholder.
+struct PositionSpan;
+
 class PluginContent : public FixedFrameContent {
   public:
     using FixedFrameContent::FixedFrameContent;
@@ -119,6 +121,10 @@ class PluginContent : public FixedFrameContent {
     // The stored identity; a content identity of the element on first request.
     std::shared_ptr<PluginId> getPluginId();
     void setPluginId(std::shared_ptr<PluginId> id) { pluginId_ = std::move(id); }
+    // Gives the content the identity an annotation asks for: a notes payload's text under
+    // plug-in type 1 or 2. Other payloads change nothing; type 0 and other types are refused
+    // with a log line (other types fall back to the content's own identity).
+    void attachPayload(const PositionSpan& record, int32_t type);
     // Stores the book range the plug-in stands for; the caller's objects get the old values.
     void setPositionRange(qzsdk::Position& start, qzsdk::Position& end);
     // The stored range; the container's own positions while none was stored.

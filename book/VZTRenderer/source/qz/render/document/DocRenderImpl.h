@@ -148,6 +148,8 @@ class DocRenderImpl : public DocumentRender {
     void refreshCachedPages() override;
     bool relayoutPageShowing(const qzsdk::Position& start, const qzsdk::Position& end) override;
     void dropPageImages(int64_t firstId, int64_t lastId) override;
+    // Every page's decoration map, the shown page's included, is built again on next use.
+    void dropDecorationMaps();
 
     // Observers.
     // A page reports itself shown; the installed listener hears of it.

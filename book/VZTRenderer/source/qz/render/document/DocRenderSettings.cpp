@@ -53,7 +53,7 @@ bool registerPendingStyleEntries(const IDocument* document, const LayoutSettings
     bool stored = false;
     for (const auto& [id, style] : *layout.styleOverrides) {
         if (id == 0 || !style) break;
-        storage->defineStyle(style, id);
+        storage->storeStyle(id, style);
         stored = true;
     }
     return stored;

@@ -51,9 +51,17 @@ std::shared_ptr<qzsdk::__PropertyList> StyleStorage::getStyle(uint32_t id) const
 }
 
 uint32_t StyleStorage::defineStyle(std::shared_ptr<qzsdk::__PropertyList> style, uint32_t kind) {
+    constexpr uint32_t kCounterMask = 0xFFFFFF;
     std::lock_guard<std::mutex> lock(mutex_);
-    styles_[kind] = std::move(style);
-    return kind;
+    const uint32_t id = kind | nextCounter_;
+    nextCounter_ = (nextCounter_ & kCounterMask) == kCounterMask ? 1 : nextCounter_ + 1;
+    styles_[id] = std::move(style);
+    return id;
+}
+
+void StyleStorage::storeStyle(uint32_t id, std::shared_ptr<qzsdk::__PropertyList> style) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    styles_[id] = std::move(style);
 }
 
 bool StyleStorage::updateStyle(uint32_t id, std::shared_ptr<qzsdk::__PropertyList> style) {

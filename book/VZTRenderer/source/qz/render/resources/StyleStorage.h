@@ -34,15 +34,19 @@ class StyleStorage {
     virtual ~StyleStorage() = default;
     // The style stored under exactly that id, or null.
     virtual std::shared_ptr<qzsdk::__PropertyList> getStyle(uint32_t id) const;
-    // Stores the style under the kind bit (replacing an earlier one of the kind) and answers
-    // the id, which is the kind bit.
+    // Stores the style under a new id made of the kind bit and a counter, so that every
+    // definition keeps its own id and earlier styles of the kind stay as they were; the id.
     uint32_t defineStyle(std::shared_ptr<qzsdk::__PropertyList> style, uint32_t kind);
+    // Stores the style under exactly that id, replacing what was stored there.
+    void storeStyle(uint32_t id, std::shared_ptr<qzsdk::__PropertyList> style);
     // Replaces an existing style; false (nothing stored) when the id has none.
     bool updateStyle(uint32_t id, std::shared_ptr<qzsdk::__PropertyList> style);
 
   private:
     mutable std::mutex mutex_;
     std::map<uint32_t, std::shared_ptr<qzsdk::__PropertyList>> styles_;
+    // The low bits of the next defined id; never 0, wraps below the kind bits.
+    uint32_t nextCounter_ = 1;
 };
 
 }  // namespace qz

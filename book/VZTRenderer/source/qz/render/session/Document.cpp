@@ -428,6 +428,8 @@ void Document::decorationsChanged(const ChangedDecoration* first, size_t firstCo
             }
         }
     }
+    // Pages build their decoration maps again, from the decorations now in force.
+    forEachRenderer([](DocRenderImpl& renderer) { renderer.dropDecorationMaps(); });
     forEachRenderer([&changed](DocRenderImpl& renderer) { renderer.invalidate(changed); });
 }
 

@@ -55,6 +55,9 @@ class TextLine : public Container {
     bool isSelectionEnabled() const override;
     int64_t estimateMemoryUsage() const override;
     int getDirectionAt(const qzsdk::Position& position) const override;
+    // The rectangles of the element offsets of first to last that lie on this line.
+    void collectRectsInRange(const qzsdk::Position& first, const qzsdk::Position& last,
+                             std::vector<Rectangle>& rects) const override;
     // The line's background fill from the paragraph's style, and the run backgrounds rebuilt:
     // one entry per run, in run order, on every call.
     void prepareBackground() override;

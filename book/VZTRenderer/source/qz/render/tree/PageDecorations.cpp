@@ -10,6 +10,7 @@
 #include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/IDocument.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -63,12 +64,10 @@ std::shared_ptr<DecorationInfoMapImpl> RenderDocPage::buildDecorationMap() {
     if (document != nullptr && document->hasGraphicalHighlights() && positionInfo_) {
         widenToScaleFitContent(*this, *positionInfo_, first, last);
     }
-    if (IContentDecorationDataProvider* source = renderer->getDecorationProvider()) {
-        map->addDecorations(*source, first, last);
-    }
-    if (auto second = renderer->getHighlightProvider().lock()) {
-        map->addDecorations(*second, first, last);
-    }
+    const std::shared_ptr<const LayoutSettings> settings = renderer->getLayoutSettings();
+    map->addFromProvider(renderer->getDecorationProvider(), settings, first, last);
+    const std::weak_ptr<IContentDecorationDataProvider> second = renderer->getHighlightProvider();
+    if (!second.expired()) map->addFromWeakProvider(second, settings, first, last);
     decorationMap_ = map;
     return decorationMap_;
 }
@@ -93,11 +92,13 @@ bool RenderDocPage::showsColorDecorations() const {
     const std::shared_ptr<StyleStorage> styles =
         document != nullptr ? StyleStorage::get(document, false) : nullptr;
     if (!map || !styles) return false;
-    for (const DecorationMapItem& item : map->getItems()) {
-        const uint32_t kind = StyleStorage::resolveStyleId(*styles, item.getStyleId());
-        if (kind == 1 && item.getExtra()) return true;
+    for (const auto& entry : map->getItemList()) {
+        const PositionSpan* item = entry->getDecoration();
+        if (item == nullptr) continue;
+        const uint32_t kind = StyleStorage::resolveStyleId(*styles, item->styleId);
+        if (kind == 1 && item->payload) return true;
         if (kind == StyleStorage::kHighlightKind) {
-            const auto style = styles->getStyle(item.getStyleId());
+            const auto style = styles->getStyle(item->styleId);
             if (style && decorationStyleHasColour(*style)) return true;
         }
     }

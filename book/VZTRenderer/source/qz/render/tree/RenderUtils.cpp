@@ -157,7 +157,7 @@ void RenderUtils::addDecorationOverrides(const RenderVisitor& visitor, const ICo
 bool RenderUtils::shouldAddDecorations(const RenderVisitor& visitor) {
     if (!styleStorageOf(visitor)) return false;
     const auto map = decorationMapOf(visitor);
-    if (!map || map->size() == 0) return false;
+    if (!map || map->items().empty()) return false;
     if (customItems(*map).empty()) return false;
     if (visitor.getBook() == nullptr) return false;
     return positionInfoOf(visitor, "shouldAddDecorations", 665) != nullptr;

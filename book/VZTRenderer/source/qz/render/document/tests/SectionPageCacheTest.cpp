@@ -182,22 +182,24 @@ TEST_F(SectionPageCacheTest, SectionsNeitherCachedNorKeptAreLaidOutOnRequest) {
     EXPECT_EQ(failing->calls, 1);
 }
 
-// One highlight over whatever range is asked.
+// One footnote frame over whatever range is asked.
 class OneHighlight : public IContentDecorationDataProvider {
   public:
     size_t getDecorations(const qzsdk::Position& first, const qzsdk::Position& last, uint32_t,
                           PositionSpan** out) override {
         ++calls;
+        asked = first;
         *out = new PositionSpan[1];
         (*out)[0].first = first;
         (*out)[0].last = last;
-        (*out)[0].styleId = 1;
+        (*out)[0].styleId = 7;
         return 1;
     }
     ReleaseFunction getReleaseFunction() override { return {}; }
     void setListener(IContentDecorationListener*) override {}
     void releaseDecorations(PositionSpan* spans, size_t) override { delete[] spans; }
     int calls = 0;
+    qzsdk::Position asked;
 };
 
 TEST(SectionPageCacheInvalidation, PagesMeetingTheChangeAreDrawnAgainAndDecorationsRebuilt) {
@@ -226,13 +228,16 @@ TEST(SectionPageCacheInvalidation, PagesMeetingTheChangeAreDrawnAgainAndDecorati
     EXPECT_EQ(page->getDecorationMap(), nullptr) << "never built by reading";
     auto map = page->buildDecorationMap();
     ASSERT_NE(map, nullptr);
-    ASSERT_EQ(map->getItems().size(), 1u);
-    EXPECT_EQ(map->getItems()[0].getFirst(), page->getFirstPosition());
+    EXPECT_EQ(highlights.calls, 1) << "asked for the page's range";
+    EXPECT_EQ(highlights.asked, page->getFirstPosition());
     EXPECT_EQ(page->buildDecorationMap(), map) << "kept";
     cache->invalidateDecorationMap();
     EXPECT_EQ(page->getDecorationMap(), nullptr);
     EXPECT_NE(page->buildDecorationMap(), map);
     EXPECT_EQ(highlights.calls, 2);
+    // The maps give their records back to the source, so they go before it.
+    cache->invalidateDecorationMap();
+    map.reset();
     book.renderer().setDecorationProvider(nullptr);
     book.close();
 }

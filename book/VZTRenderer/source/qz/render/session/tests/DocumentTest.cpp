@@ -348,8 +348,9 @@ TEST_F(DocumentTest, TheBooksHyphenatedWordsMakeItsDictionaryOnce) {
     EXPECT_FALSE(document->getHyphenator());
 }
 
-// Custom styles: one per kind, its id the kind bit, a later definition replacing the earlier;
-// ids resolve to their kind only when exactly that id is stored.
+// Custom styles: each definition gets its own id, the kind bit with a counter, so defining a
+// second highlight leaves the first one's colours alone; ids resolve to their kind only when
+// exactly that id is stored.
 TEST_F(DocumentTest, CustomStylesResolveByTheKindTheyAreStoredUnder) {
     auto document = open(std::make_shared<SettingsBook>());
     ASSERT_TRUE(document);
@@ -357,13 +358,20 @@ TEST_F(DocumentTest, CustomStylesResolveByTheKindTheyAreStoredUnder) {
     auto second = qzsdk::createNewPropertyList(nullptr);
     second->setProperty(qzSymbol("text_color"),
                         PropertyValue::fromInt(0xff0000, PropertyValue::px));
-    EXPECT_EQ(document->addCustomStyleKind1(*first), 0x1000000u);
-    EXPECT_EQ(document->addCustomStyleKind1(*second), 0x1000000u);
-    EXPECT_EQ(document->addCustomStyleKind3(*first), 0x8000000u);
-    const auto stored = document->getStyleStorage()->getStyle(0x1000000);
+    const uint32_t yellow = document->addCustomStyleKind1(*first);
+    const uint32_t red = document->addCustomStyleKind1(*second);
+    const uint32_t underline = document->addCustomStyleKind3(*first);
+    EXPECT_EQ(yellow & 0xF000000u, 0x1000000u);
+    EXPECT_EQ(red & 0xF000000u, 0x1000000u);
+    EXPECT_EQ(underline & 0xF000000u, 0x8000000u);
+    EXPECT_NE(yellow, red);
+    const auto stored = document->getStyleStorage()->getStyle(red);
     ASSERT_TRUE(stored);
     EXPECT_NE(stored.get(), second.get());  // the document keeps its own copy
     EXPECT_FALSE(stored->getProperty(qzSymbol("text_color")).isUnset());
+    const auto kept = document->getStyleStorage()->getStyle(yellow);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->getProperty(qzSymbol("text_color")).isUnset()) << "not recoloured";
     const struct {
         uint32_t id;
         uint32_t resolved;
@@ -371,11 +379,13 @@ TEST_F(DocumentTest, CustomStylesResolveByTheKindTheyAreStoredUnder) {
                  {7, 7},
                  {8, 0},
                  {0, 0},
-                 {0x1000000, 0x1000000},
-                 {0x1000005, 0},
-                 {0x2000000, 0},
-                 {0x8000000, 0x8000000},
-                 {0x9000000, 0}};
+                 {yellow, 0x1000000},
+                 {red, 0x1000000},
+                 {0x1000000, 0},
+                 {0x1000000 | 0xFFFF, 0},
+                 {0x2000000 | (yellow & 0xFFFFFFu), 0},
+                 {underline, 0x8000000},
+                 {underline | 0x1000000u, 0}};
     for (const auto& c : cases) EXPECT_EQ(document->resolveStyleId(c.id), c.resolved) << c.id;
     EXPECT_EQ(qz::StyleStorage::get(document.get(), false), document->getStyleStorage());
     const qz::IDocument* key = document.get();

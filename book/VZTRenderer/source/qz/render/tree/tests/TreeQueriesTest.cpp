@@ -156,7 +156,7 @@ TEST_F(TreeQueriesTest, ASpaceAtALineEndAddsNothingAndSetsMergeOnlyOnOneLine) {
     std::vector<qz::RectInfo> infos{qz::RectInfo(Rectangle{0, 1000, 5, 5})};
     ASSERT_EQ(LayoutTreeUtils::collectPositionSetRects(root.get(), settings, set, infos, {}), 1001);
     ASSERT_EQ(infos.size(), 2u);
-    EXPECT_EQ(infos[1].state[7], 1);
+    EXPECT_TRUE(infos[1].horizontal);
     EXPECT_NEAR(infos[1].rect.width, rects[0].width, 0.01);
 }
 
