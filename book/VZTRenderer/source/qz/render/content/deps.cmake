@@ -15,3 +15,8 @@ cmake_language(DEFER CALL qz_content_link_checks)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/ListLayoutTest.cpp
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
              COMPILE_DEFINITIONS QZ_LIST_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+
+# The table layout checks lay real text out in their cells, like the list checks.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/TableLayoutTest.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+             COMPILE_DEFINITIONS QZ_TABLE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
