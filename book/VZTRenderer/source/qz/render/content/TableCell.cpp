@@ -9,8 +9,10 @@
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/TableLayoutData.h"
 #include "qz/render/content/TableLimits.h"
 #include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/tree/ContentFlowIterator.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/PropertyValue.h"
@@ -25,6 +27,8 @@ using qzsdk::qzSymbol;
 constexpr qzsdk::PropertyName kCellBorderCollapse = qzSymbol("table_border_collapse");
 constexpr qzsdk::PropertyName kCellHideEmpty = qzSymbol("hide_empty_cells");
 constexpr qzsdk::PropertyName kCellClip = qzSymbol("clip");
+
+constexpr int kCellTextContent = 18;
 
 bool cellFlagSet(const OrientedPropertyList& view, qzsdk::PropertyName name) {
     const PropertyValue v = view.getProperty(name);
@@ -79,19 +83,38 @@ LayoutResult TableCell::doLayout(const std::shared_ptr<LayoutContext>& context,
     content->finishLayout(own, context, &outcome);
     result.merge(own);
     fitContentHeight(*content);
-    const float contentHeight = content->getMarginRect(this).height;
-    const float width = isFitTight() ? std::ceil(content->getMarginRect(this).width) : w;
+    const float contentHeight = content->getMarginRect(this, true).height;
+    const float width = isFitTight() ? std::ceil(content->getMarginRect(this, true).width) : w;
     setSize(width, contentHeight);
     copySideSplits(*content);
     hideEmptyCell(*content);
     return result;
 }
 
+std::shared_ptr<ContentFlowIterator> TableCell::contentFlowFor(
+    ContentFlowIterator& cells, const Container& content, const TableLayoutEnhancementData* resume) {
+    const auto state = cells.getOwner();
+    if (content.getContentType() != kCellTextContent || !state) {
+        const std::shared_ptr<ContentFlowIterator> made = cells.makeChildFlow();
+        return made ? made->clone() : nullptr;
+    }
+    // A text cell reads its own paragraphs: its flow stands at the cell's structure, or where
+    // an earlier page left it.
+    if (resume) {
+        const auto it = resume->resumeFlows.find(content.getElementId());
+        if (it != resume->resumeFlows.end() && it->second) return it->second->clone();
+    }
+    const auto structure = cells.getCurrentStructure();
+    return std::make_shared<ContentFlowIterator>(
+        state, structure, std::vector<std::shared_ptr<qzsdk::IStructure>>{structure},
+        cells.getStoryId());
+}
+
 void TableCell::fitContentHeight(Container& content) {
     // The content ends below its last child, not at the bottom of the height it was offered.
     float bottom = 0.0f;
     for (const Container* child : content.getChildren()) {
-        if (child) bottom = std::max(bottom, child->getMarginRect(&content).bottom());
+        if (child) bottom = std::max(bottom, child->getMarginRect(&content, true).bottom());
     }
     const Rectangle inner = content.getContentRect();
     const float used = std::max(0.0f, bottom - inner.y);

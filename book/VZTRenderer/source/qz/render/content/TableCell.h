@@ -17,6 +17,9 @@
 
 namespace qz {
 
+class ContentFlowIterator;
+struct TableLayoutEnhancementData;
+
 // One collapsed border segment of a table cell: where it starts, its direction and length,
 // and how it is drawn.
 struct CollapsedBorderSegment {
@@ -84,6 +87,14 @@ class TableCell : public Container {
     void copySideSplits(const Container& content);
     const CellGridRect& getGridRect() const { return gridRect_; }
     const CellBorderPainter& getBorderPainter() const { return painter_; }
+    // The flow a cell's (or caption's) content is laid out from, the flow over the cells
+    // standing at its structure: a text content reads its own paragraphs (from where an earlier
+    // page left them), any other content the structure's children.
+    static std::shared_ptr<ContentFlowIterator> contentFlowFor(
+        ContentFlowIterator& cells, const Container& content,
+        const TableLayoutEnhancementData* resume = nullptr);
+    // Sizes a content laid out in a tall box down to its children: it ends below the last one.
+    static void fitContentHeight(Container& content);
     // The margin-box width the row placed the cell with.
     float getStoredWidth() const { return storedWidth_; }
     void setStoredWidth(float width) { storedWidth_ = width; }
@@ -98,7 +109,7 @@ class TableCell : public Container {
 
   private:
     void hideEmptyCell(const Container& content);
-    void fitContentHeight(Container& content);
+
 
     bool continuing_ = false;
     CellBorderPainter painter_;

@@ -249,14 +249,14 @@ LayoutResult TableContainer::placeCaption(const std::shared_ptr<LayoutContext>& 
     if (before) {
         r = {0.0f, 0.0f, getWidth(), getHeight()};
     } else {
-        const Rectangle box = content.getBorderRect(this);
-        const float y = bottom ? bottom->getMarginRect(this).bottom()
-                               : content.getMarginRect(this).bottom();
+        const Rectangle box = content.getBorderRect(this, true);
+        const float y = bottom ? bottom->getMarginRect(this, true).bottom()
+                               : content.getMarginRect(this, true).bottom();
         r = {box.x, y, box.width, std::max(0.0f, getHeight() - y)};
     }
     Container* built = flow->resolveContainer(this);
     if (!built) return result;
-    const auto childFlow = flow->makeChildFlow();
+    const auto childFlow = TableCell::contentFlowFor(*flow, *built);
     const BoxLayoutOutcome outcome = built->layout(
         r.width, r.height, Container::getContentRectSize(this, r.width, r.height), context, 0,
         Rectangle{}, childFlow.get());
@@ -268,6 +268,7 @@ LayoutResult TableContainer::placeCaption(const std::shared_ptr<LayoutContext>& 
         return result;
     }
     std::unique_ptr<Container> caption = flow->takeContainer();
+    TableCell::fitContentHeight(*caption);
     if (!own.hasStatus(LayoutResult::kContinues)) flow->next();
     caption->setPositionOffset(r.x, r.y);
     adoptChild(std::move(caption));
@@ -279,7 +280,7 @@ void TableContainer::sizeToLastChild() {
     float height = 0.0f;
     for (const Container* child : getChildren()) {
         if (!child) continue;
-        const Rectangle m = child->getMarginRect(this);
+        const Rectangle m = child->getMarginRect(this, true);
         width = std::max(width, m.x + m.width);
         height = std::max(height, m.y + m.height);
     }
@@ -303,7 +304,7 @@ LayoutResult TableContainer::doLayout(const std::shared_ptr<LayoutContext>& cont
     LayoutResult caption = placeCaption(context, flow, *content, nullptr, mode);
     if (!caption.isEmpty()) {
         result.merge(caption);
-        const float used = getChildren().back()->getMarginRect(this).bottom();
+        const float used = getChildren().back()->getMarginRect(this, true).bottom();
         const float width = getWidth();
         const float height = std::max(0.0f, content->getHeight() - used);
         adoptChild(std::move(content));
@@ -364,7 +365,7 @@ void TableContainer::createTopAffordance(const TableContent& content) {
     auto list = affordanceList(*this);
     const OrientedPropertyList view(list, QuarterTurns(getWritingTurns()));
     setSideLine(view, kTopLineNames, qzSymbol("dashed"), geometry_.lineColour, geometry_.lineWidth);
-    const Rectangle box = content.getBorderRect(this);
+    const Rectangle box = content.getBorderRect(this, true);
     const float width = 2.0f * geometry_.sideMargin + box.width;
     auto top = std::make_unique<TableAffordanceTop>(list);
     top->applyProperties(this, nullptr);
@@ -372,7 +373,7 @@ void TableContainer::createTopAffordance(const TableContent& content) {
                 Container::getContentRectSize(this, width, geometry_.lineWidth), nullptr, 0,
                 Rectangle{}, nullptr);
     top->setSize(width, 0.0f);
-    top->setPositionOffset(box.x - geometry_.sideMargin, content.getContentRect(this).y);
+    top->setPositionOffset(box.x - geometry_.sideMargin, content.getContentRect(this, true).y);
     topAffordance_ = static_cast<TableAffordanceTop*>(adoptChild(std::move(top)));
 }
 
@@ -407,7 +408,7 @@ std::unique_ptr<TableAffordanceBottom> TableContainer::createBottomAffordance(
     }
     auto bar = std::make_unique<TableAffordanceBottom>(list, &content, continues);
     bar->applyProperties(this, nullptr);
-    const Rectangle box = content.getBorderRect(this);
+    const Rectangle box = content.getBorderRect(this, true);
     const float width = 2.0f * m + box.width;
     bar->layout(width, height, Container::getContentRectSize(this, width, height), nullptr, 0,
                 Rectangle{}, nullptr);
@@ -473,8 +474,8 @@ LayoutResult TableAffordanceBottom::doLayout(const std::shared_ptr<LayoutContext
             std::unique_ptr<Container> b = makeButton(kAffordancePageButton, 0.212f);
             if (!b) break;
             b->doLayout(context, nullptr);
-            if (getWidth() < 5.0f * b->getMarginRect(b.get()).width) break;
-            b->setPositionOffset(pageButtonX(b->getContentRect(b.get()).width, index), 0.0f);
+            if (getWidth() < 5.0f * b->getMarginRect(b.get(), true).width) break;
+            b->setPositionOffset(pageButtonX(b->getContentRect(b.get(), true).width, index), 0.0f);
             pages.push_back(std::move(b));
         }
         if (pages.size() < 3) pages.clear();

@@ -147,6 +147,7 @@ class TableContent : public Scale2FitContainer {
     void layoutSectionRows(const ContextPtr& context, const FlowPtr& rows, bool isBody,
                            qzsdk::SymbolID kind);
     TableRow* createRow(const FlowPtr& rows, qzsdk::SymbolID kind, FlowPtr& cells);
+    void releaseRow(TableRow* row);
     void placeRowAccounting(TableRow& row, const LayoutResult& rowResult, const FlowPtr& rows);
     void finishRows(const FlowPtr& it);
     void handOver(const FlowPtr& it);

@@ -415,10 +415,10 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
         if (rowResult.hasStatus(LayoutResult::kCancelled)) {
             result_.setStatus(LayoutResult::kCancelled, true);
         }
-        const bool fits = row->getBorderRect(this).height <= remainingHeight_ + 0.5f ||
+        const bool fits = row->getBorderRect(this, true).height <= remainingHeight_ + 0.5f ||
                           (placedHeight_ == 0.0f && result_.isEmpty() && kept.empty());
         if (!laidOut || !fits) {
-            releaseChild(row);
+            releaseRow(row);
             if (!repeatedHeader) --d.nextRowIndex;
             full_ = true;
             break;
@@ -433,7 +433,7 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
     if (!isBody && full_ && !kept.empty() && kind != kFlowBody) {
         // A header or footer is never cut: its rows go to the next page together.
         for (const KeptRow& k : kept) {
-            releaseChild(k.row);
+            releaseRow(k.row);
             if (!repeatedHeader) --d.nextRowIndex;
         }
         kept.clear();
@@ -449,11 +449,23 @@ void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& r
     }
 }
 
+void TableContent::releaseRow(TableRow* row) {
+    // Cells of the row that span rows below it are no longer waited for.
+    for (size_t c = 0; c < spanningCells_.size(); ++c) {
+        if (spanningCells_[c] && spanningCells_[c]->getParent() == row) {
+            spanningCells_[c] = nullptr;
+            if (c < carriedHeights_.size()) carriedHeights_[c] = 0.0f;
+        }
+    }
+    if (currentRow_ == row) currentRow_ = nullptr;
+    releaseChild(row);
+}
+
 void TableContent::placeRowAccounting(TableRow& row, const LayoutResult& rowResult,
                                       const FlowPtr& rows) {
     split_ = rowResult.hasStatus(LayoutResult::kContinues);
     full_ = full_ || split_;
-    const Rectangle box = row.getBorderRect(this);
+    const Rectangle box = row.getBorderRect(this, true);
     placedHeight_ += std::floor(box.height);
     remainingHeight_ = std::floor(availableHeight_ - placedHeight_);
     maxRowWidth_ = std::max(maxRowWidth_, std::floor(box.width));
@@ -486,9 +498,9 @@ void TableContent::finishRows(const FlowPtr& it) {
     dropOrphanHeader();
     const bool remains = it && !it->isAtEnd(true, true);
     if (currentRow_) {
-        const float before = std::floor(currentRow_->getBorderRect(this).height);
+        const float before = std::floor(currentRow_->getBorderRect(this, true).height);
         currentRow_->finishRow(full_ || split_);
-        placedHeight_ += std::floor(currentRow_->getBorderRect(this).height) - before;
+        placedHeight_ += std::floor(currentRow_->getBorderRect(this, true).height) - before;
         if ((full_ || split_) && remains) handOver(it);
     } else if (continuing_ && (full_ || split_) && remains) {
         handOver(it);
@@ -503,7 +515,13 @@ void TableContent::finishRows(const FlowPtr& it) {
 
 void TableContent::removeRows() {
     std::vector<Container*> rows(getChildren().begin(), getChildren().end());
-    for (Container* child : rows) releaseChild(child);
+    for (Container* child : rows) {
+        if (child && child->getContentType() == 12) {
+            releaseRow(static_cast<TableRow*>(child));
+        } else {
+            releaseChild(child);
+        }
+    }
     placedHeight_ = 0.0f;
     remainingHeight_ = availableHeight_;
     maxRowWidth_ = 0.0f;
@@ -519,7 +537,7 @@ void TableContent::mirrorForRightToLeft() {
         for (Container* c : child->getChildren()) {
             if (!c || c->getContentType() != 11) continue;
             auto* cell = static_cast<TableCell*>(c);
-            const Rectangle box = cell->getBorderRect(child);
+            const Rectangle box = cell->getBorderRect(child, true);
             cell->setPositionOffset(w - (box.x + box.width), 0.0f);
             const uint8_t flags = cell->getEdgeFlags();
             const bool first = flags & TableCell::kFirstColumn;

@@ -28,7 +28,6 @@ constexpr qzsdk::SymbolID kRowTableRowType = qzSymbol("table_row");
 constexpr qzsdk::PropertyName kRowFillColor = qzSymbol("fill_color");
 constexpr qzsdk::PropertyName kRowBorderStyleBottom = qzSymbol("border_style_bottom");
 constexpr float kRowMeasureHeight = 10000.0f;
-constexpr int kRowTextContent = 18;
 
 // The properties a cell's content hands to its cell when the cell is made.
 constexpr qzsdk::ElementTypeExt kCellBoxProperties[] = {
@@ -79,7 +78,7 @@ bool rowIsTableRow(const std::shared_ptr<qzsdk::IStructure>& s) {
 
 // The margin-box height of a cell in its row.
 float rowCellHeight(const TableCell& cell, const Container& row) {
-    return cell.getMarginRect(&row).height;
+    return cell.getMarginRect(&row, true).height;
 }
 
 }  // namespace
@@ -93,28 +92,20 @@ Container* TableRow::create(const std::shared_ptr<const RenderPropertyList>& sty
     return new TableRow(style);
 }
 
-TableRow::FlowPtr TableRow::cellContentFlow(ContentFlowIterator& cells, const Container& content) {
-    const auto state = cells.getOwner();
-    if (content.getContentType() != kRowTextContent || !state) {
-        const FlowPtr made = cells.makeChildFlow();
-        return made ? made->clone() : nullptr;
-    }
-    // A text cell reads its own paragraphs: its flow stands at the cell's structure, or where
-    // an earlier page left it.
-    if (const FlowPtr recorded = state->findFlowIterator(content.getElementId())) {
-        return recorded->clone();
-    }
-    const auto structure = cells.getCurrentStructure();
-    return std::make_shared<ContentFlowIterator>(
-        state, structure, std::vector<std::shared_ptr<qzsdk::IStructure>>{structure},
-        cells.getStoryId());
-}
-
 void TableRow::skipOccupiedColumns() {
     if (!table_) return;
     const TableCellGrid& grid = table_->getCellGrid();
     const uint32_t limit = static_cast<uint32_t>(kMaxTableColumns);
-    while (column_ < limit && grid.isOccupied(column_, static_cast<uint32_t>(index_))) ++column_;
+    bool skipped = false;
+    while (column_ < limit && grid.isOccupied(column_, static_cast<uint32_t>(index_))) {
+        ++column_;
+        skipped = true;
+    }
+    if (!skipped) return;
+    // The next cell starts where the column it goes to starts.
+    float x = 0.0f;
+    for (uint32_t c = 0; c < column_; ++c) x += table_->getColumnWidth(c);
+    cursorX_ = std::max(cursorX_, x);
 }
 
 float TableRow::spanWidth(uint32_t column, int32_t columnSpan) const {
@@ -194,7 +185,7 @@ bool TableRow::layoutCell(LayoutResult& result, const ContextPtr& context,
     if (own.hasStatus(LayoutResult::kContinues)) cell->setContinuing(true);
     if (continuesSplitRow_) cell->setSideSplit(BoxEdges::kTop);
     if (!placedNothing) result.merge(own);
-    const float w = std::floor(cell->getMarginRect(this).width);
+    const float w = std::floor(cell->getMarginRect(this, true).width);
     cell->setStoredWidth(w);
     cursorX_ += w;
     for (int32_t i = 0; i < columnSpan; ++i) cells_.push_back(cell);
@@ -239,7 +230,7 @@ bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const 
             cells->next();
             continue;
         }
-        FlowPtr contentFlow = cellContentFlow(*cells, *built);
+        FlowPtr contentFlow = TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get());
         std::unique_ptr<Container> content = cells->takeContainer();
         cells->next();
         if (!layoutCell(result, context, std::move(content), contentFlow, height,
@@ -253,6 +244,15 @@ bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const 
     if (result.isEmpty() && slots_.empty()) return false;
     computeRowHeight(false);
     alignCells(false);
+    if (continuesSplitRow_ && table_->getLayoutData()) {
+        for (const CellSlot& slot : slots_) {
+            const Container* content = slot.cell->getContent();
+            if (!content) continue;
+            table_->getLayoutData()->resumeFlows.erase(content->getElementId());
+            // What the content kept for the next page is done with once it ends here.
+            if (!slot.cell->isContinuing() && state) state->dropFlowIterators(content->getStructure());
+        }
+    }
     if (split_) {
         result.setStatus(LayoutResult::kContinues, true);
         recordCellFlows();
@@ -262,12 +262,12 @@ bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const 
 }
 
 void TableRow::recordCellFlows() {
+    const auto& data = table_->getLayoutData();
+    if (!data) return;
     // Each cell's content goes on (or stays finished) where this page left it.
     for (const CellSlot& slot : slots_) {
         const Container* content = slot.cell->getContent();
-        if (content && slot.flow) {
-            ContentFlowIterator::registerWithLayoutState(content->getElementId(), slot.flow, true);
-        }
+        if (content && slot.flow) data->resumeFlows[content->getElementId()] = slot.flow;
     }
 }
 
@@ -372,7 +372,7 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
     while (!cells->isAtEnd(true, true)) {
         if (limit != 0 && measuredCount > limit) return;
         Container* built = cells->resolveContainer(this);
-        const FlowPtr flow = built ? cellContentFlow(*cells, *built) : nullptr;
+        const FlowPtr flow = built ? TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get()) : nullptr;
         std::unique_ptr<Container> content = cells->takeContainer();
         cells->next();
         if (!content) continue;
@@ -400,9 +400,13 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
         // A cell that shows something makes its column a column with content.
         const Container* shown = cell->getContent();
         measured.widths.setEmptyStructure(!shown || shown->getChildren().empty());
-        measured.widths.boxExtra += cell->getPaddingLeft() + cell->getPaddingRight() +
-                                    cell->getBorderLeft() + cell->getBorderRight() +
-                                    cell->getMarginLeft() + cell->getMarginRight();
+        IntrinsicWidths& w = measured.widths;
+        w.maxContentWidth += cell->getMarginLeft() + cell->getMarginRight() +
+                             cell->getBorderLeft() + cell->getBorderRight();
+        if (w.minContentWidth != 0.0f) w.minContentWidth += 1.0f;
+        const TableColumnEntry& entry = table_->getColumn(column_);
+        w.boxExtra = std::max(cell->getPaddingLeft(), entry.leftPadding()) + 1.0f +
+                     std::max(cell->getPaddingRight(), entry.rightPadding());
         out.push_back(std::move(measured));
         std::unique_ptr<Container> gone = releaseChild(cell);
         if (rowSpan > 1) {

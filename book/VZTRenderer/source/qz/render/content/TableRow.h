@@ -89,7 +89,6 @@ class TableRow : public Container {
     bool layoutCell(LayoutResult& result, const ContextPtr& context,
                     std::unique_ptr<Container> content, const FlowPtr& flow, float height,
                     bool lastCell);
-    FlowPtr cellContentFlow(ContentFlowIterator& cells, const Container& content);
     void skipOccupiedColumns();
     void computeRowHeight(bool force);
     void alignCells(bool multiRowOnly);
