@@ -6,7 +6,7 @@ target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_CONTENT_ICU_I18N)
 # The style checks resolve fonts through the device-font folder that the font code's build
 # step makes.
 function(qz_content_link_checks)
-  qz_render_use_device_fonts(render_content_tests bench_render_properties)
+  qz_render_use_device_fonts(render_content_tests bench_render_properties bench_table_pagination)
 endfunction()
 cmake_language(DEFER CALL qz_content_link_checks)
 
