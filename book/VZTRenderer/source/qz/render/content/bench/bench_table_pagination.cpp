@@ -14,6 +14,7 @@
 #include "model/DocSection.h"
 #include "model/ReadingOrderWrapper.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/content/tests/TableBook.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/LayoutState.h"
@@ -23,6 +24,7 @@
 #include "qz/render/session/Session.h"
 #include "qz/render/text/TextContent.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
 #include "storage/BookFactory.h"
 
 namespace {
