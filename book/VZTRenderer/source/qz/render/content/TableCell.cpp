@@ -92,7 +92,8 @@ LayoutResult TableCell::doLayout(const std::shared_ptr<LayoutContext>& context,
 }
 
 std::shared_ptr<ContentFlowIterator> TableCell::contentFlowFor(
-    ContentFlowIterator& cells, const Container& content, const TableLayoutEnhancementData* resume) {
+    ContentFlowIterator& cells, const Container& content,
+    const TableLayoutEnhancementData* resume) {
     const auto state = cells.getOwner();
     if (content.getContentType() != kCellTextContent || !state) {
         const std::shared_ptr<ContentFlowIterator> made = cells.makeChildFlow();

@@ -110,7 +110,6 @@ class TableCell : public Container {
   private:
     void hideEmptyCell(const Container& content);
 
-
     bool continuing_ = false;
     CellBorderPainter painter_;
     CellGridRect gridRect_;

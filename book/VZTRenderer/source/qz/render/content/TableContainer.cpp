@@ -22,6 +22,7 @@
 #include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/tables/LayoutConstants.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -30,32 +31,6 @@ namespace {
 
 using qzsdk::PropertyValue;
 using qzsdk::qzSymbol;
-
-constexpr qzsdk::PropertyName kPlacementProperties[] = {
-    qzSymbol("margin_left"),
-    qzSymbol("margin_right"),
-    qzSymbol("margin_top"),
-    qzSymbol("margin_bottom"),
-    qzSymbol("margin"),
-    qzSymbol("qz.float_clear"),
-    qzSymbol("qz.float_align"),
-    qzSymbol("float"),
-    qzSymbol("auto_crop"),
-    qzSymbol("qz.max_crop"),
-    qzSymbol("knockout_region"),
-    qzSymbol("qz.user_margin_left_percentage"),
-    qzSymbol("qz.user_margin_right_percentage"),
-    qzSymbol("qz.user_margin_top_percentage"),
-    qzSymbol("qz.user_margin_bottom_percentage"),
-    qzSymbol("qz.vertical_align"),
-    qzSymbol("box_align"),
-    qzSymbol("transform"),
-    qzSymbol("transform_origin"),
-    qzSymbol("qz.min_aspect_ratio"),
-    qzSymbol("qz.max_aspect_ratio"),
-    qzSymbol("writing_mode"),
-    0,
-};
 
 // The affordance sizes in points.
 constexpr double kAffordanceButtonPt = static_cast<double>(12.24f);
@@ -86,8 +61,8 @@ constexpr SideLineNames kBottomLineNames{qzSymbol("border_style_bottom"),
                                          qzSymbol("border_color_bottom"),
                                          qzSymbol("border_weight_bottom")};
 
-void setSideLine(const OrientedPropertyList& view, const SideLineNames& side,
-                 qzsdk::SymbolID style, uint32_t colour, float width) {
+void setSideLine(const OrientedPropertyList& view, const SideLineNames& side, qzsdk::SymbolID style,
+                 uint32_t colour, float width) {
     view.setProperty(side.style, PropertyValue::fromSymbol(style), true);
     view.setProperty(side.colour, PropertyValue::fromUnsignedInt(colour), true);
     view.setProperty(side.width, PropertyValue::fromFloat(width, PropertyValue::px), true);
@@ -118,7 +93,8 @@ TableContainer::TableContainer(std::shared_ptr<const RenderPropertyList> tablePr
       tableProperties_(std::const_pointer_cast<RenderPropertyList>(std::move(tableProperties))) {
     if (!tableProperties_ || !getPropertyList()) return;
     auto own = std::const_pointer_cast<RenderPropertyList>(getPropertyList());
-    OrientedPropertyList(own).moveProperties(*tableProperties_, kPlacementProperties, true);
+    OrientedPropertyList(own).moveProperties(*tableProperties_, tableOuterLayoutProperties().data(),
+                                             true);
     const qzsdk::PropertyName storyline = qzSymbol("PRIVATE_is_storyline_content");
     const PropertyValue v = tableProperties_->getProperties()
                                 ? tableProperties_->getProperties()->getProperty(storyline)
@@ -150,8 +126,7 @@ void TableContainer::applyTruncatedBounds() {
     }
     const OrientedPropertyList view(tableProperties_, QuarterTurns(getWritingTurns()));
     const MeasureContext measure(tableProperties_, std::numeric_limits<float>::infinity());
-    const float width =
-        asMeasure(PropertyValue::fromFloat(0.5f, PropertyValue::point), measure);
+    const float width = asMeasure(PropertyValue::fromFloat(0.5f, PropertyValue::point), measure);
     const uint32_t colour = geometry_.lineColour;
     if (right) {
         setSideLine(view, kRightLineNames, qzSymbol("dashed"), colour, width);
@@ -194,8 +169,8 @@ std::unique_ptr<TableContent> TableContainer::createTableContent(
     if (settings && state) {
         const DocumentRender* renderer = getDocumentRender();
         const bool viewer = renderer && renderer->supportsViewer(kAffordanceTableViewer);
-        flags = affordanceFlags(settings->tableAffordances, content->getFeatureFlags(),
-                                layoutMode, viewer, state->getStateBytes()[2] != 0);
+        flags = affordanceFlags(settings->tableAffordances, content->getFeatureFlags(), layoutMode,
+                                viewer, state->getStateBytes()[2] != 0);
         if (flags != 0) initAffordanceGeometry(*settings);
         if (flags & kReservedBar) reserved = geometry_.barHeight;
     }
@@ -216,8 +191,8 @@ std::unique_ptr<TableContent> TableContainer::createTableContent(
 bool TableContainer::onChildLayoutStarted(Container* child) {
     if (!child || child->getContentType() != kAffordanceTableContent) return true;
     const AvailableSize size = getContentRectSize();
-    const bool inline0 = getWritingTurns() % 2 == 0 ? size.noHorizontalScaling != 0
-                                                     : size.noVerticalScaling != 0;
+    const bool inline0 =
+        getWritingTurns() % 2 == 0 ? size.noHorizontalScaling != 0 : size.noVerticalScaling != 0;
     // The side margin is scaled from the value the settings gave, so another notification
     // does not scale it again.
     geometry_.sideMargin = inline0 ? 0.0f : baseSideMargin_ * size.spacingScale;
@@ -238,7 +213,8 @@ LayoutResult TableContainer::placeCaption(const std::shared_ptr<LayoutContext>& 
     if (!flow || flow->isAtEnd(true, true)) return result;
     const auto s = flow->getCurrentStructure();
     const qzsdk::__PropertyList* list = s ? s->getRawPropertyList() : nullptr;
-    const PropertyValue kind = list ? list->getProperty(qzSymbol("qz.classification")) : PropertyValue();
+    const PropertyValue kind =
+        list ? list->getProperty(qzSymbol("qz.classification")) : PropertyValue();
     if (!kind.isSymbol() || kind.getPayload() != qzSymbol("caption")) return result;
     if (layoutMode != 0) {
         flow->next();
@@ -257,9 +233,9 @@ LayoutResult TableContainer::placeCaption(const std::shared_ptr<LayoutContext>& 
     Container* built = flow->resolveContainer(this);
     if (!built) return result;
     const auto childFlow = TableCell::contentFlowFor(*flow, *built);
-    const BoxLayoutOutcome outcome = built->layout(
-        r.width, r.height, Container::getContentRectSize(this, r.width, r.height), context, 0,
-        Rectangle{}, childFlow.get());
+    const BoxLayoutOutcome outcome =
+        built->layout(r.width, r.height, Container::getContentRectSize(this, r.width, r.height),
+                      context, 0, Rectangle{}, childFlow.get());
     LayoutResult own = built->doLayout(context, childFlow);
     built->finishLayout(own, context, &outcome);
     if (own.isEmpty() || own.hasStatus(LayoutResult::kDoesNotFit)) {
@@ -377,12 +353,15 @@ void TableContainer::createTopAffordance(const TableContent& content) {
     topAffordance_ = static_cast<TableAffordanceTop*>(adoptChild(std::move(top)));
 }
 
-std::unique_ptr<TableAffordanceBottom> TableContainer::createBottomAffordance(
-    TableContent& content, bool continues, bool hasBottomBorder, uint32_t flags) {
+std::unique_ptr<TableAffordanceBottom> TableContainer::createBottomAffordance(TableContent& content,
+                                                                              bool continues,
+                                                                              bool hasBottomBorder,
+                                                                              uint32_t flags) {
     auto list = affordanceList(*this);
     const OrientedPropertyList view(list, QuarterTurns(getWritingTurns()));
     const float m = geometry_.sideMargin;
-    view.setProperty(qzSymbol("padding_left"), PropertyValue::fromFloat(m, PropertyValue::px), true);
+    view.setProperty(qzSymbol("padding_left"), PropertyValue::fromFloat(m, PropertyValue::px),
+                     true);
     view.setProperty(qzSymbol("padding_right"), PropertyValue::fromFloat(m, PropertyValue::px),
                      true);
     const bool reserve = flags & kReservedBar;
@@ -391,7 +370,8 @@ std::unique_ptr<TableAffordanceBottom> TableContainer::createBottomAffordance(
     float height = 0.0f;
     if (continues) {
         if (flags & kSeparator) {
-            setSideLine(view, kTopLineNames, qzSymbol("dashed"), geometry_.lineColour, geometry_.lineWidth);
+            setSideLine(view, kTopLineNames, qzSymbol("dashed"), geometry_.lineColour,
+                        geometry_.lineWidth);
             view.setProperty(qzSymbol("padding_top"), gap, true);
         }
         height = reserve ? geometry_.barHeight : 0.0f;
@@ -449,9 +429,9 @@ std::unique_ptr<Container> TableAffordanceBottom::makeButton(int kind, float hei
     button->applyProperties(this, nullptr);
     const float width = getWidth();
     const float height = heightFactor * getHeight();
-    const BoxLayoutOutcome outcome = button->layout(
-        width, height, Container::getContentRectSize(this, width, height), nullptr, 0,
-        Rectangle{}, nullptr);
+    const BoxLayoutOutcome outcome =
+        button->layout(width, height, Container::getContentRectSize(this, width, height), nullptr,
+                       0, Rectangle{}, nullptr);
     if (!outcome.widthFits || !outcome.heightFits) {
         if (isContentLogEnabled(2)) logContentError("Unable to fit the Affordance button");
         return nullptr;
@@ -483,8 +463,9 @@ LayoutResult TableAffordanceBottom::doLayout(const std::shared_ptr<LayoutContext
     adoptChild(std::move(viewer));
     for (auto& b : pages) adoptChild(std::move(b));
     const PropertyValue bidi =
-        tableContent_ ? tableContent_->getOrientedProperties().getProperty(qzSymbol("bidi_direction"))
-                      : PropertyValue();
+        tableContent_
+            ? tableContent_->getOrientedProperties().getProperty(qzSymbol("bidi_direction"))
+            : PropertyValue();
     const bool rtl = bidi.isSymbol() && bidi.getPayload() == qzSymbol("rtl");
     for (Container* child : getChildren()) {
         if (rtl) {

@@ -99,9 +99,9 @@ class TableContainer : public Container {
     }
 
   private:
-    std::unique_ptr<TableContent> createTableContent(const std::shared_ptr<LayoutContext>& context,
-                                                     const std::shared_ptr<ContentFlowIterator>& flow,
-                                                     int layoutMode, uint32_t& flags);
+    std::unique_ptr<TableContent> createTableContent(
+        const std::shared_ptr<LayoutContext>& context,
+        const std::shared_ptr<ContentFlowIterator>& flow, int layoutMode, uint32_t& flags);
     LayoutResult placeCaption(const std::shared_ptr<LayoutContext>& context,
                               const std::shared_ptr<ContentFlowIterator>& flow,
                               TableContent& content, const Container* bottom, int layoutMode);

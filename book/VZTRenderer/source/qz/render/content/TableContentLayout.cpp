@@ -147,8 +147,8 @@ void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& 
         ensureColumn(static_cast<size_t>(std::max(count - 1, 0)));
         // Rows laid out for measuring leave the real pagination untouched.
         const auto measuring = LayoutState::create(section);
-        auto sections = std::make_shared<ContentFlowIterator>(
-            measuring, structure, structure->getChildList(), 0);
+        auto sections = std::make_shared<ContentFlowIterator>(measuring, structure,
+                                                              structure->getChildList(), 0);
         cellGrid_.resetMeasuring();
         const uint32_t limit = getTableMeasureCellLimit();
         const auto settings = section ? section->getLayoutSettings() : nullptr;
@@ -170,14 +170,14 @@ void TableContent::computeColumnWidths(const std::shared_ptr<RenderDocSection>& 
                 const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - start)
                                             .count();
-                cutShort = budget != 0 && ((elapsed > budget &&
-                                            measuredCells > kTableMeasureMinimumCells) ||
-                                           elapsed > kTableMeasureHardLimitMs);
+                cutShort = budget != 0 &&
+                           ((elapsed > budget && measuredCells > kTableMeasureMinimumCells) ||
+                            elapsed > kTableMeasureHardLimitMs);
                 if (!cutShort) cutShort = limit != 0 && measuredCells > limit;
             }
         }
-        spreadSpanningWidths(cellGrid_, d.columns, [this](size_t i) { ensureColumn(i); },
-                             getFeatureFlags());
+        spreadSpanningWidths(
+            cellGrid_, d.columns, [this](size_t i) { ensureColumn(i); }, getFeatureFlags());
         if (cache && !(state && state->isCancelled())) {
             TableStatistics statistics;
             for (const TableColumnEntry& column : d.columns) {
@@ -320,11 +320,11 @@ void TableContent::layoutHeader(const ContextPtr& context, const FlowPtr& it) {
         return;
     }
     if (!d.headerPosition && it) d.headerPosition = it->clone();
-    const auto header = repeated ? (d.headerPosition ? d.headerPosition->getCurrentStructure()
-                                                     : nullptr)
-                                 : it->getCurrentStructure();
-    const auto state = repeated ? (d.headerPosition ? d.headerPosition->getOwner() : nullptr)
-                                : it->getOwner();
+    const auto header = repeated
+                            ? (d.headerPosition ? d.headerPosition->getCurrentStructure() : nullptr)
+                            : it->getCurrentStructure();
+    const auto state =
+        repeated ? (d.headerPosition ? d.headerPosition->getOwner() : nullptr) : it->getOwner();
     if (!header || !state) return;
     afterHeader_ = false;
     firstRowAfterHeaderPending_ = true;

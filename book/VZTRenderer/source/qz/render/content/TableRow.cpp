@@ -14,6 +14,7 @@
 #include "qz/render/content/TableLimits.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/tables/LayoutConstants.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -29,49 +30,6 @@ constexpr qzsdk::PropertyName kRowFillColor = qzSymbol("fill_color");
 constexpr qzsdk::PropertyName kRowBorderStyleBottom = qzSymbol("border_style_bottom");
 constexpr float kRowMeasureHeight = 10000.0f;
 
-// The properties a cell's content hands to its cell when the cell is made.
-constexpr qzsdk::ElementTypeExt kCellBoxProperties[] = {
-    qzsdk::ElementTypeExt{qzSymbol("fill_color")},
-    qzsdk::ElementTypeExt{qzSymbol("fill_gradient")},
-    qzsdk::ElementTypeExt{qzSymbol("fill_opacity")},
-    qzsdk::ElementTypeExt{qzSymbol("fill_bounds")},
-    qzsdk::ElementTypeExt{qzSymbol("border_style_top")},
-    qzsdk::ElementTypeExt{qzSymbol("border_style_left")},
-    qzsdk::ElementTypeExt{qzSymbol("border_style_right")},
-    qzsdk::ElementTypeExt{qzSymbol("border_style_bottom")},
-    qzsdk::ElementTypeExt{qzSymbol("border_radius_top_left")},
-    qzsdk::ElementTypeExt{qzSymbol("border_radius_top_right")},
-    qzsdk::ElementTypeExt{qzSymbol("border_radius_bottom_left")},
-    qzsdk::ElementTypeExt{qzSymbol("border_radius_bottom_right")},
-    qzsdk::ElementTypeExt{qzSymbol("border_weight_top")},
-    qzsdk::ElementTypeExt{qzSymbol("border_weight_left")},
-    qzsdk::ElementTypeExt{qzSymbol("border_weight_right")},
-    qzsdk::ElementTypeExt{qzSymbol("border_weight_bottom")},
-    qzsdk::ElementTypeExt{qzSymbol("border_color_top")},
-    qzsdk::ElementTypeExt{qzSymbol("border_color_left")},
-    qzsdk::ElementTypeExt{qzSymbol("border_color_right")},
-    qzsdk::ElementTypeExt{qzSymbol("border_color_bottom")},
-    qzsdk::ElementTypeExt{qzSymbol("padding_top")},
-    qzsdk::ElementTypeExt{qzSymbol("padding_left")},
-    qzsdk::ElementTypeExt{qzSymbol("padding_right")},
-    qzsdk::ElementTypeExt{qzSymbol("padding_bottom")},
-    qzsdk::ElementTypeExt{qzSymbol("margin_top")},
-    qzsdk::ElementTypeExt{qzSymbol("margin_left")},
-    qzsdk::ElementTypeExt{qzSymbol("margin_right")},
-    qzsdk::ElementTypeExt{qzSymbol("margin_bottom")},
-    qzsdk::ElementTypeExt{qzSymbol("table_column_span")},
-    qzsdk::ElementTypeExt{qzSymbol("table_row_span")},
-    qzsdk::ElementTypeExt{qzSymbol("background_image")},
-    qzsdk::ElementTypeExt{qzSymbol("background_origin")},
-    qzsdk::ElementTypeExt{qzSymbol("background_sizex")},
-    qzsdk::ElementTypeExt{qzSymbol("background_sizey")},
-    qzsdk::ElementTypeExt{qzSymbol("background_positionx")},
-    qzsdk::ElementTypeExt{qzSymbol("background_positiony")},
-    qzsdk::ElementTypeExt{qzSymbol("background_repeat")},
-    qzsdk::ElementTypeExt{qzSymbol("qz.max_crop")},
-    qzsdk::ElementTypeExt{0},
-};
-
 bool rowIsTableRow(const std::shared_ptr<qzsdk::IStructure>& s) {
     return s && s->getType() == kRowTableRowType;
 }
@@ -83,8 +41,7 @@ float rowCellHeight(const TableCell& cell, const Container& row) {
 
 }  // namespace
 
-TableRow::TableRow(std::shared_ptr<const RenderPropertyList> style)
-    : Container(std::move(style)) {}
+TableRow::TableRow(std::shared_ptr<const RenderPropertyList> style) : Container(std::move(style)) {}
 
 TableRow::~TableRow() = default;
 
@@ -123,7 +80,8 @@ float TableRow::spanWidth(uint32_t column, int32_t columnSpan) const {
 TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags,
                               int32_t rowSpan, int32_t columnSpan) {
     auto cellStyle = std::make_shared<RenderPropertyList>(getDigitalBook());
-    const auto contentStyle = std::const_pointer_cast<RenderPropertyList>(content->getPropertyList());
+    const auto contentStyle =
+        std::const_pointer_cast<RenderPropertyList>(content->getPropertyList());
     const OrientedPropertyList cellView(cellStyle);
     if (contentStyle) {
         // A row background paints its cells.
@@ -132,7 +90,7 @@ TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFl
             const PropertyValue rowFill = getOrientedProperties().getProperty(kRowFillColor);
             if (!rowFill.isUnset()) cellView.setProperty(kRowFillColor, rowFill, true);
         }
-        cellView.moveProperties(*contentStyle, kCellBoxProperties, true);
+        cellView.moveProperties(*contentStyle, tableCellBoxProperties().data(), true);
     }
     cellStyle->setParent(std::const_pointer_cast<RenderPropertyList>(getPropertyList()));
     CellGridRect rect;
@@ -141,9 +99,8 @@ TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFl
     rect.firstColumn = static_cast<int32_t>(column_);
     rect.endColumn = static_cast<int32_t>(column_) + columnSpan;
     const auto& data = table_->getLayoutData();
-    auto cell = std::make_unique<TableCell>(cellStyle, rect, edgeFlags,
-                                            data ? data->cellData : nullptr,
-                                            table_->getRowHeights());
+    auto cell = std::make_unique<TableCell>(
+        cellStyle, rect, edgeFlags, data ? data->cellData : nullptr, table_->getRowHeights());
     cell->applyProperties(this, nullptr);
     content->applyProperties(cell.get(), nullptr);
     Container* placedContent = content.get();
@@ -158,7 +115,8 @@ bool TableRow::layoutCell(LayoutResult& result, const ContextPtr& context,
     cursorX_ = std::floor(cursorX_);
     const CellSpan span = readCellSpan(OrientedPropertyList(content->getPropertyList()));
     const int32_t columns = static_cast<int32_t>(table_->getColumnCount());
-    const int32_t columnSpan = std::clamp(span.columns, 1, std::max(1, columns - static_cast<int32_t>(column_)));
+    const int32_t columnSpan =
+        std::clamp(span.columns, 1, std::max(1, columns - static_cast<int32_t>(column_)));
     // A row span never reaches past the table's last row.
     const int32_t rowsLeft = std::max(1, table_->getTableRowCount() - index_);
     const int32_t rowSpan = std::clamp(span.rows, 1, rowsLeft);
@@ -169,9 +127,9 @@ bool TableRow::layoutCell(LayoutResult& result, const ContextPtr& context,
     }
     const float width = spanWidth(column_, columnSpan);
     TableCell* cell = makeCell(std::move(content), edges, rowSpan, columnSpan);
-    const BoxLayoutOutcome outcome = cell->layout(
-        width, height, Container::getContentRectSize(this, width, height), context, 0,
-        Rectangle{}, flow.get());
+    const BoxLayoutOutcome outcome =
+        cell->layout(width, height, Container::getContentRectSize(this, width, height), context, 0,
+                     Rectangle{}, flow.get());
     LayoutResult own = cell->doLayout(context, flow);
     const bool placedNothing = own.isEmpty() || own.hasStatus(LayoutResult::kDoesNotFit);
     if (placedNothing && !continuesSplitRow_) {
@@ -230,7 +188,8 @@ bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const 
             cells->next();
             continue;
         }
-        FlowPtr contentFlow = TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get());
+        FlowPtr contentFlow =
+            TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get());
         std::unique_ptr<Container> content = cells->takeContainer();
         cells->next();
         if (!layoutCell(result, context, std::move(content), contentFlow, height,
@@ -250,7 +209,8 @@ bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const 
             if (!content) continue;
             table_->getLayoutData()->resumeFlows.erase(content->getElementId());
             // What the content kept for the next page is done with once it ends here.
-            if (!slot.cell->isContinuing() && state) state->dropFlowIterators(content->getStructure());
+            if (!slot.cell->isContinuing() && state)
+                state->dropFlowIterators(content->getStructure());
         }
     }
     if (split_) {
@@ -372,7 +332,9 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
     while (!cells->isAtEnd(true, true)) {
         if (limit != 0 && measuredCount > limit) return;
         Container* built = cells->resolveContainer(this);
-        const FlowPtr flow = built ? TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get()) : nullptr;
+        const FlowPtr flow =
+            built ? TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get())
+                  : nullptr;
         std::unique_ptr<Container> content = cells->takeContainer();
         cells->next();
         if (!content) continue;
@@ -440,8 +402,10 @@ std::pair<int32_t, int32_t> getTableShape(qzsdk::IStructure& structure) {
                 }
                 const PropertyValue v =
                     cell->getPropertyList()->getProperty(qzSymbol("table_column_span"));
-                const int64_t span = v.isNumber() ? static_cast<int64_t>(v.isFloat() ? v.asFloat() : v.asInt()) : 1;
-                columns = std::min<int32_t>(kMaxTableColumns, columns + clampSpan(span, kMaxTableColumns));
+                const int64_t span =
+                    v.isNumber() ? static_cast<int64_t>(v.isFloat() ? v.asFloat() : v.asInt()) : 1;
+                columns = std::min<int32_t>(kMaxTableColumns,
+                                            columns + clampSpan(span, kMaxTableColumns));
             }
         }
     }

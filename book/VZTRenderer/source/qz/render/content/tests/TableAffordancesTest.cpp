@@ -30,15 +30,15 @@ TEST(TableAffordances, FlagsFollowTheSettingsFeaturesModeAndViewer) {
     } cases[] = {
         {true, kTablePanZoom | kTableNoStacking, 0, true, false, 15},
         {true, kTablePanZoom, 0, false, false, 3},  // no reserved bar without the viewer
-        {true, kTablePanZoom, 0, true, true, 4},     // the third state byte leaves the closing bar
+        {true, kTablePanZoom, 0, true, true, 4},    // the third state byte leaves the closing bar
         {false, kTablePanZoom, 0, true, false, 0},
         {true, kTableHeadersNotRepeated, 0, true, false, 0},  // no pan and zoom
         {true, kTablePanZoom, 1, true, false, 0},             // indexing and components
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TableContainer::affordanceFlags(c.enabled, c.features, c.mode, c.viewer,
-                                                  c.stateByte),
-                  c.flags)
+        EXPECT_EQ(
+            TableContainer::affordanceFlags(c.enabled, c.features, c.mode, c.viewer, c.stateByte),
+            c.flags)
             << c.enabled << " " << c.features << " " << c.mode << " " << c.viewer;
     }
 }

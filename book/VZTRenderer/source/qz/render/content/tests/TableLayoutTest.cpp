@@ -49,7 +49,8 @@ const qz::Container* findKind(const qz::Container& c, int kind) {
 std::vector<const qz::TableRow*> rowsOf(const qz::TableContent& content) {
     std::vector<const qz::TableRow*> out;
     for (const qz::Container* child : content.getChildren()) {
-        if (child && child->getContentType() == 12) out.push_back(static_cast<const qz::TableRow*>(child));
+        if (child && child->getContentType() == 12)
+            out.push_back(static_cast<const qz::TableRow*>(child));
     }
     return out;
 }
@@ -150,7 +151,8 @@ TEST_F(TableLayoutTest, HeadersAreNotRepeatedUnlessTheTableAsks) {
     const auto second = rowsOf(*findTableContent(*pages[1]->page));
     ASSERT_FALSE(second.empty());
     EXPECT_NE(second.front()->getKind(), qzsdk::qzSymbol("header"));
-    EXPECT_EQ(second.front()->getIndex(), rowsOf(*findTableContent(*pages[0]->page)).back()->getIndex() + 1);
+    EXPECT_EQ(second.front()->getIndex(),
+              rowsOf(*findTableContent(*pages[0]->page)).back()->getIndex() + 1);
 }
 
 TEST_F(TableLayoutTest, ARowTallerThanThePageGoesOnOnTheNext) {
