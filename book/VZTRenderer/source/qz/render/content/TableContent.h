@@ -12,6 +12,7 @@
 #include "qz/render/content/CollapsedBorders.h"
 #include "qz/render/content/TableColumnEntry.h"
 #include "qz/render/content/TableLayoutData.h"
+#include "qz/render/document/LayoutResult.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qzsdk {
@@ -20,9 +21,12 @@ class IStructure;
 
 namespace qz {
 
+class ContentFlowIterator;
 class MeasureContext;
 class RenderDocSection;
 class TableCache;
+class TableCell;
+class TableRow;
 
 class TableContent : public Scale2FitContainer {
   public:
@@ -84,6 +88,48 @@ class TableContent : public Scale2FitContainer {
                             const std::shared_ptr<RenderPropertyList>& rowStyle, uint8_t rowFlags,
                             BorderWrappers& wrappers, bool isFirstRow);
 
+    // ---- Laying the table out on a page ----
+    using FlowPtr = std::shared_ptr<ContentFlowIterator>;
+    using ContextPtr = std::shared_ptr<LayoutContext>;
+
+    // Lays the table's header, body and footer rows out from the flow over the table's
+    // sections until the page is full; when rows remain, the layout data is handed to the
+    // layout state for the page that continues the table.
+    LayoutResult doLayout(const ContextPtr& context, const FlowPtr& flow) override;
+    bool onChildLayoutStarted(Container* child) override;
+    // Makes the layout data (or takes the data an earlier page handed over): features, column
+    // entries, collapsed borders and column widths.
+    void createLayoutData(const std::shared_ptr<RenderDocSection>& section, const FlowPtr& flow);
+    // The index of the row the flow over the table's sections stands at: the rows of the
+    // table that come before it.
+    static int32_t findStartRowIndex(ContentFlowIterator& flow);
+    // Measures the cells (or takes the table cache's statistics) and settles the widths.
+    void computeColumnWidths(const std::shared_ptr<RenderDocSection>& section, const FlowPtr& flow,
+                             TableCache* cache);
+    // Lays out the row the flow stands at for measuring and adds what each of its cells
+    // measured to the cell grid; the count of measured cells grows.
+    void measureRow(const FlowPtr& rows, int32_t rowIndex, uint32_t& measuredCells,
+                    uint32_t limit);
+
+    // What rows read and write.
+    float getColumnWidth(size_t index) const;
+    float getTotalWidth() const { return totalWidth_; }
+    float getScale() const { return layoutData_ ? layoutData_->scale : 1.0f; }
+    void setRowHeight(uint32_t row, float height);
+    std::vector<float>& carriedHeights() { return carriedHeights_; }
+    std::vector<TableCell*>& spanningCells() { return spanningCells_; }
+    int32_t getTableRowCount() const { return tableRowCount_; }
+    bool collapsesBorders() const;
+    bool startsAfterFirstRow() const { return startsAfterFirstRow_; }
+    bool isContinuing() const { return continuing_; }
+    bool isPartial() const { return split_ || full_ || firstRowIndex_ != 0; }
+    // The table's own bottom border is drawn, or its last row's when the table ends here.
+    bool needsBottomLine() const;
+    const LayoutResult& getResult() const { return result_; }
+    TableRow* getCurrentRow() const { return currentRow_; }
+    int32_t getFirstRowIndex() const { return firstRowIndex_; }
+    uint32_t getHeaderRowCount() const { return headerRowCount_; }
+
   private:
     TableLayoutEnhancementData& data();
     int quarterTurns() const;
@@ -95,6 +141,40 @@ class TableContent : public Scale2FitContainer {
     std::shared_ptr<TableLayoutEnhancementData> layoutData_;
     TableCellGrid cellGrid_;
     std::shared_ptr<CellBorderPainter::RowHeights> rowHeights_;
+
+    // The row flow of one page.
+    void layoutHeader(const ContextPtr& context, const FlowPtr& it);
+    void layoutSectionRows(const ContextPtr& context, const FlowPtr& rows, bool isBody,
+                           qzsdk::SymbolID kind);
+    TableRow* createRow(const FlowPtr& rows, qzsdk::SymbolID kind, FlowPtr& cells);
+    void releaseRow(TableRow* row);
+    void placeRowAccounting(TableRow& row, const LayoutResult& rowResult, const FlowPtr& rows);
+    void finishRows(const FlowPtr& it);
+    void handOver(const FlowPtr& it);
+    void removeRows();
+    void mirrorForRightToLeft();
+    void dropOrphanHeader();
+
+    LayoutResult result_;
+    std::vector<float> carriedHeights_;
+    std::vector<TableCell*> spanningCells_;
+    TableRow* currentRow_ = nullptr;
+    int32_t firstRowIndex_ = 0;
+    int32_t tableRowCount_ = 0;
+    float placedHeight_ = 0.0f;
+    float remainingHeight_ = 0.0f;
+    float availableHeight_ = 0.0f;
+    float maxRowWidth_ = 0.0f;
+    float totalWidth_ = 0.0f;
+    bool continuing_ = false;
+    bool startsAfterFirstRow_ = false;
+    bool split_ = false;
+    bool full_ = false;
+    bool afterHeader_ = false;
+    bool atOwnHeader_ = false;
+    bool firstRowAfterHeaderPending_ = true;
+    bool dataMade_ = false;
+    uint32_t headerRowCount_ = 0;
 };
 
 }  // namespace qz

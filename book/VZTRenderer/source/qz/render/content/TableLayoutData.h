@@ -53,6 +53,8 @@ struct TableLayoutEnhancementData {
     uint8_t stacked = 0;
     uint8_t needsRefresh = 0;
     uint8_t simpleTable = 0;
+    // Where the contents of a row cut at a page end go on, by content element id.
+    std::map<qzsdk::ElementID, std::shared_ptr<ContentFlowIterator>> resumeFlows;
 
     // Operations on the pending row spans, by column index (out-of-range indexes change
     // nothing, except setSpan, which grows the list up to the table's column limit).

@@ -2,6 +2,7 @@
 #include "qz/render/content/TableLimits.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qzsdk/SymbolIDs.h"
@@ -19,6 +20,18 @@ CellSpan readCellSpan(const OrientedPropertyList& cell) {
     if (rows.isNumber()) span.rows = clampSpan(rows.asInt(), kMaxTableRows);
     if (columns.isNumber()) span.columns = clampSpan(columns.asInt(), kMaxTableColumns);
     return span;
+}
+
+namespace {
+std::atomic<uint32_t> gTableMeasureCellLimit{0};
+}  // namespace
+
+uint32_t getTableMeasureCellLimit() {
+    return gTableMeasureCellLimit.load();
+}
+
+void setTableMeasureCellLimit(uint32_t limit) {
+    gTableMeasureCellLimit.store(limit);
 }
 
 }  // namespace qz

@@ -6,7 +6,7 @@ target_link_libraries(libbookrender PUBLIC PkgConfig::QZ_CONTENT_ICU_I18N)
 # The style checks resolve fonts through the device-font folder that the font code's build
 # step makes.
 function(qz_content_link_checks)
-  qz_render_use_device_fonts(render_content_tests bench_render_properties)
+  qz_render_use_device_fonts(render_content_tests bench_render_properties bench_table_pagination)
 endfunction()
 cmake_language(DEFER CALL qz_content_link_checks)
 
@@ -15,3 +15,8 @@ cmake_language(DEFER CALL qz_content_link_checks)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/ListLayoutTest.cpp
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
              COMPILE_DEFINITIONS QZ_LIST_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+
+# The table layout checks lay real text out in their cells, like the list checks.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/TableLayoutTest.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+             COMPILE_DEFINITIONS QZ_TABLE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")

@@ -47,6 +47,7 @@ class RenderComponent;
 class RenderDocSection;
 class RenderPropertyList;
 struct InlineObjectRecord;
+struct TableLayoutEnhancementData;
 
 // One page that paginateNextPage laid out: the page, the record of the state where the page
 // began (null while items were pending from the page before; it then cannot be resumed from),
@@ -359,6 +360,12 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     };
     TextPageRecord textPageRecord;
 
+    // A table's layout data handed from the page where the table stops to the page that
+    // continues it, by the table's element id; taking it removes it.
+    bool hasTableData(qzsdk::ElementID table) const;
+    std::shared_ptr<TableLayoutEnhancementData> takeTableData(qzsdk::ElementID table);
+    void putTableData(qzsdk::ElementID table, std::shared_ptr<TableLayoutEnhancementData> data);
+
   private:
     struct PageAttempt;
     void initPagination();
@@ -414,6 +421,7 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     float contentWidth_ = 0;
     float contentHeight_ = 0;
     bool knowsContentSize_ = false;
+    std::unordered_map<qzsdk::ElementID, std::shared_ptr<TableLayoutEnhancementData>> tableData_;
 };
 
 // The container of a book structure: the one cached for its element when it was made for the

@@ -1,6 +1,7 @@
 // The layout state's smaller tables: the order in which elements were first seen, element
 // extents, the items carried to the next page, the layout flags, mode and additional data,
-// and the story the section's default page template names.
+// the story the section's default page template names, and the layout data of tables that go
+// on on the next page.
 #include "model/DocSection.h"
 #include "model/LayoutImpl.h"
 #include "model/Structure.h"
@@ -96,6 +97,23 @@ qzsdk::SymbolID LayoutState::getStoryName() {
     if (!structure || !structure->getPropertyList()) return 0;
     const qzsdk::PropertyValue story = structure->getPropertyList()->getProperty(kTablesStoryName);
     return story.isSymbol() ? story.getPayload() : 0;
+}
+
+bool LayoutState::hasTableData(qzsdk::ElementID table) const {
+    return tableData_.count(table) != 0;
+}
+
+std::shared_ptr<TableLayoutEnhancementData> LayoutState::takeTableData(qzsdk::ElementID table) {
+    const auto it = tableData_.find(table);
+    if (it == tableData_.end()) return nullptr;
+    std::shared_ptr<TableLayoutEnhancementData> data = std::move(it->second);
+    tableData_.erase(it);
+    return data;
+}
+
+void LayoutState::putTableData(qzsdk::ElementID table,
+                               std::shared_ptr<TableLayoutEnhancementData> data) {
+    if (data) tableData_[table] = std::move(data);
 }
 
 }  // namespace qz

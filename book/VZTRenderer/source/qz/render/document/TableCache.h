@@ -25,10 +25,19 @@ struct TableStatistics {
 
 class TableCache {
   public:
+    // The cache of the document for the layout-settings hash: the live one, or (with create)
+    // a new one that leaves the registry when its last holder lets it go; empty otherwise.
+    static std::shared_ptr<TableCache> get(const void* document, uint64_t settingsHash,
+                                           bool create);
+
     std::shared_ptr<__TableCellData> getCellData(qzsdk::ElementID table) const;
     void putCellData(qzsdk::ElementID table, std::shared_ptr<__TableCellData> data);
     std::optional<TableStatistics> getStatistics(qzsdk::ElementID table) const;
     void putStatistics(qzsdk::ElementID table, TableStatistics statistics);
+    // Removes the table's statistics (kind 0) or cell data (kind 1); false when there was
+    // none, or for another kind.
+    bool remove(qzsdk::ElementID table, int kind);
+    void clear();
 
   private:
     mutable std::mutex mutex_;

@@ -131,6 +131,8 @@ class LayoutSettings {
     bool switchK = true;
     bool startIndexingNearFocus = false;
     std::array<uint8_t, 11> featureBytes = kFeatureBytesAllOff;
+    // Tables that open in the table viewer are framed by their affordances.
+    bool tableAffordances = false;
     FloatMeasure lineSpacing;  // a percentage
     FloatMeasure lineSpacingExtra;
     std::shared_ptr<IColorTheme> colorTheme;

@@ -1,0 +1,415 @@
+// Table rows: making the cells of a row, placing them in the table's columns, row heights with
+// cells that span rows, measuring cells for the column widths, and the row at a page end.
+#include "qz/render/content/TableRow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/Structure.h"
+#include "qz/render/content/ContentLog.h"
+#include "qz/render/content/OrientedPropertyList.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/content/TableCell.h"
+#include "qz/render/content/TableContent.h"
+#include "qz/render/content/TableLimits.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/tables/LayoutConstants.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+using qzsdk::PropertyValue;
+using qzsdk::qzSymbol;
+
+constexpr qzsdk::SymbolID kRowTableType = qzSymbol("table");
+constexpr qzsdk::SymbolID kRowTableRowType = qzSymbol("table_row");
+constexpr qzsdk::PropertyName kRowFillColor = qzSymbol("fill_color");
+constexpr qzsdk::PropertyName kRowBorderStyleBottom = qzSymbol("border_style_bottom");
+constexpr float kRowMeasureHeight = 10000.0f;
+
+bool rowIsTableRow(const std::shared_ptr<qzsdk::IStructure>& s) {
+    return s && s->getType() == kRowTableRowType;
+}
+
+// The margin-box height of a cell in its row.
+float rowCellHeight(const TableCell& cell, const Container& row) {
+    return cell.getMarginRect(&row, true).height;
+}
+
+}  // namespace
+
+TableRow::TableRow(std::shared_ptr<const RenderPropertyList> style) : Container(std::move(style)) {}
+
+TableRow::~TableRow() = default;
+
+Container* TableRow::create(const std::shared_ptr<const RenderPropertyList>& style) {
+    return new TableRow(style);
+}
+
+void TableRow::skipOccupiedColumns() {
+    if (!table_) return;
+    const TableCellGrid& grid = table_->getCellGrid();
+    const uint32_t limit = static_cast<uint32_t>(kMaxTableColumns);
+    bool skipped = false;
+    while (column_ < limit && grid.isOccupied(column_, static_cast<uint32_t>(index_))) {
+        ++column_;
+        skipped = true;
+    }
+    if (!skipped) return;
+    // The next cell starts where the column it goes to starts.
+    float x = 0.0f;
+    for (uint32_t c = 0; c < column_; ++c) x += table_->getColumnWidth(c);
+    cursorX_ = std::max(cursorX_, x);
+}
+
+float TableRow::spanWidth(uint32_t column, int32_t columnSpan) const {
+    const size_t count = table_->getColumnCount();
+    const size_t end = std::min(count, static_cast<size_t>(column) + columnSpan);
+    if (end >= count) {
+        // The last cell of a row takes what is left, so rounding collects in it.
+        return std::max(0.0f, std::floor(table_->getTotalWidth() - cursorX_));
+    }
+    float width = 0.0f;
+    for (size_t c = column; c < end; ++c) width += table_->getColumnWidth(c);
+    return width;
+}
+
+TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags,
+                              int32_t rowSpan, int32_t columnSpan) {
+    auto cellStyle = std::make_shared<RenderPropertyList>(getDigitalBook());
+    const auto contentStyle =
+        std::const_pointer_cast<RenderPropertyList>(content->getPropertyList());
+    const OrientedPropertyList cellView(cellStyle);
+    if (contentStyle) {
+        // A row background paints its cells.
+        if (!contentStyle->getProperties() ||
+            contentStyle->getProperties()->getProperty(kRowFillColor).isUnset()) {
+            const PropertyValue rowFill = getOrientedProperties().getProperty(kRowFillColor);
+            if (!rowFill.isUnset()) cellView.setProperty(kRowFillColor, rowFill, true);
+        }
+        cellView.moveProperties(*contentStyle, tableCellBoxProperties().data(), true);
+    }
+    cellStyle->setParent(std::const_pointer_cast<RenderPropertyList>(getPropertyList()));
+    CellGridRect rect;
+    rect.firstRow = index_;
+    rect.endRow = index_ + rowSpan;
+    rect.firstColumn = static_cast<int32_t>(column_);
+    rect.endColumn = static_cast<int32_t>(column_) + columnSpan;
+    const auto& data = table_->getLayoutData();
+    auto cell = std::make_unique<TableCell>(
+        cellStyle, rect, edgeFlags, data ? data->cellData : nullptr, table_->getRowHeights());
+    cell->applyProperties(this, nullptr);
+    content->applyProperties(cell.get(), nullptr);
+    Container* placedContent = content.get();
+    cell->adoptChild(std::move(content));
+    placedContent->setParent(cell.get());
+    return static_cast<TableCell*>(adoptChild(std::move(cell)));
+}
+
+bool TableRow::layoutCell(LayoutResult& result, const ContextPtr& context,
+                          std::unique_ptr<Container> content, const FlowPtr& flow, float height,
+                          bool lastCell) {
+    cursorX_ = std::floor(cursorX_);
+    const CellSpan span = readCellSpan(OrientedPropertyList(content->getPropertyList()));
+    const int32_t columns = static_cast<int32_t>(table_->getColumnCount());
+    const int32_t columnSpan =
+        std::clamp(span.columns, 1, std::max(1, columns - static_cast<int32_t>(column_)));
+    // A row span never reaches past the table's last row.
+    const int32_t rowsLeft = std::max(1, table_->getTableRowCount() - index_);
+    const int32_t rowSpan = std::clamp(span.rows, 1, rowsLeft);
+    uint8_t edges = firstOnPage_ ? TableCell::kFirstRow : 0;
+    if (column_ == 0) edges |= TableCell::kFirstColumn;
+    if (lastCell || static_cast<int32_t>(column_) + columnSpan >= columns) {
+        edges |= TableCell::kLastColumn;
+    }
+    const float width = spanWidth(column_, columnSpan);
+    TableCell* cell = makeCell(std::move(content), edges, rowSpan, columnSpan);
+    const BoxLayoutOutcome outcome =
+        cell->layout(width, height, Container::getContentRectSize(this, width, height), context, 0,
+                     Rectangle{}, flow.get());
+    LayoutResult own = cell->doLayout(context, flow);
+    const bool placedNothing = own.isEmpty() || own.hasStatus(LayoutResult::kDoesNotFit);
+    if (placedNothing && !continuesSplitRow_) {
+        result.mergeIntrinsicWidths(own.getIntrinsicWidths());
+        result.setStatus(LayoutResult::kDoesNotFit, true);
+        releaseChild(cell);
+        return false;
+    }
+    cell->setPositionOffset(cursorX_, 0.0f);
+    cell->finishLayout(own, context, &outcome);
+    if (own.hasStatus(LayoutResult::kContinues)) cell->setContinuing(true);
+    if (continuesSplitRow_) cell->setSideSplit(BoxEdges::kTop);
+    if (!placedNothing) result.merge(own);
+    const float w = std::floor(cell->getMarginRect(this, true).width);
+    cell->setStoredWidth(w);
+    cursorX_ += w;
+    for (int32_t i = 0; i < columnSpan; ++i) cells_.push_back(cell);
+    slots_.push_back(CellSlot{cell, flow});
+    if (rowSpan > 1) {
+        auto& spanning = table_->spanningCells();
+        auto& carried = table_->carriedHeights();
+        if (spanning.size() <= column_) spanning.resize(column_ + 1, nullptr);
+        if (carried.size() <= column_) carried.resize(column_ + 1, 0.0f);
+        spanning[column_] = cell;
+        carried[column_] = 0.0f;
+        for (int32_t c = 0; c < columnSpan; ++c) {
+            table_->getCellGrid().markRowSpan(column_ + c, static_cast<uint32_t>(index_),
+                                              static_cast<uint32_t>(rowSpan));
+        }
+    }
+    column_ += static_cast<uint32_t>(columnSpan);
+    return true;
+}
+
+bool TableRow::layoutRow(LayoutResult& result, const ContextPtr& context, const FlowPtr& cells,
+                         float height) {
+    cells_.clear();
+    slots_.clear();
+    cursorX_ = 0.0f;
+    column_ = 0;
+    split_ = false;
+    rowHeight_ = 0.0f;
+    scale_ = std::max(0.1f, getParent() ? getParent()->getInheritedScale() : 1.0f);
+    if (!table_ || !cells) return false;
+    const auto state = cells->getOwner();
+    const size_t columns = table_->getColumnCount();
+    skipOccupiedColumns();
+    while (!cells->isAtEnd(true, true)) {
+        if (state && state->isCancelled()) {
+            result.setStatus(LayoutResult::kCancelled, true);
+            return false;
+        }
+        if (column_ >= columns) break;  // cells past the table's columns are left out
+        Container* built = cells->resolveContainer(this);
+        if (!built) {
+            cells->next();
+            continue;
+        }
+        FlowPtr contentFlow =
+            TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get());
+        std::unique_ptr<Container> content = cells->takeContainer();
+        cells->next();
+        if (!layoutCell(result, context, std::move(content), contentFlow, height,
+                        cells->isAtEnd(true, true))) {
+            return false;
+        }
+        skipOccupiedColumns();
+    }
+    getOrientedProperties().unsetProperty(kRowFillColor);
+    for (const CellSlot& slot : slots_) split_ = split_ || slot.cell->isContinuing();
+    if (result.isEmpty() && slots_.empty()) return false;
+    computeRowHeight(false);
+    alignCells(false);
+    if (continuesSplitRow_ && table_->getLayoutData()) {
+        for (const CellSlot& slot : slots_) {
+            const Container* content = slot.cell->getContent();
+            if (!content) continue;
+            table_->getLayoutData()->resumeFlows.erase(content->getElementId());
+            // What the content kept for the next page is done with once it ends here.
+            if (!slot.cell->isContinuing() && state)
+                state->dropFlowIterators(content->getStructure());
+        }
+    }
+    if (split_) {
+        result.setStatus(LayoutResult::kContinues, true);
+        recordCellFlows();
+    }
+    table_->setRowHeight(static_cast<uint32_t>(index_), rowHeight_);
+    return true;
+}
+
+void TableRow::recordCellFlows() {
+    const auto& data = table_->getLayoutData();
+    if (!data) return;
+    // Each cell's content goes on (or stays finished) where this page left it.
+    for (const CellSlot& slot : slots_) {
+        const Container* content = slot.cell->getContent();
+        if (content && slot.flow) data->resumeFlows[content->getElementId()] = slot.flow;
+    }
+}
+
+uint32_t TableRow::remainingRows(const TableCell& cell) const {
+    const int32_t left = cell.getGridRect().endRow - index_;
+    return left > 0 ? static_cast<uint32_t>(left) : 0u;
+}
+
+void TableRow::computeRowHeight(bool force) {
+    auto& spanning = table_->spanningCells();
+    auto& carried = table_->carriedHeights();
+    float height = 0.0f;
+    for (const CellSlot& slot : slots_) {
+        if (slot.cell->getGridRect().endRow - slot.cell->getGridRect().firstRow == 1 || split_ ||
+            force) {
+            height = std::max(height, rowCellHeight(*slot.cell, *this));
+        }
+    }
+    // Cells of earlier rows whose span ends here need what the rows before did not give them.
+    for (size_t c = 0; c < spanning.size(); ++c) {
+        TableCell* cell = spanning[c];
+        if (!cell || (remainingRows(*cell) != 1 && !split_ && !force)) continue;
+        height = std::max(height, rowCellHeight(*cell, *cell->getParent()) - carried[c]);
+    }
+    const float top = getMarginTop();
+    rowHeight_ = std::floor(top + height) - std::round(top);
+    for (size_t c = 0; c < spanning.size(); ++c) {
+        TableCell* cell = spanning[c];
+        if (!cell) continue;
+        if (remainingRows(*cell) > 1 && !split_ && !force) {
+            carried[c] += rowHeight_;
+            continue;
+        }
+        const float extra = rowCellHeight(*cell, *cell->getParent()) - cell->getHeight();
+        cell->setSize(std::floor(cell->getWidth()), rowHeight_ + carried[c] - extra);
+        spanning[c] = nullptr;
+        carried[c] = 0.0f;
+    }
+    for (const CellSlot& slot : slots_) {
+        TableCell& cell = *slot.cell;
+        if (cell.getGridRect().endRow - cell.getGridRect().firstRow != 1) continue;
+        const float extra = rowCellHeight(cell, *this) - cell.getHeight();
+        cell.setSize(std::floor(cell.getWidth()), rowHeight_ - extra);
+        if (split_) cell.setSideSplit(BoxEdges::kBottom);
+    }
+    setSize(std::floor(std::max(cursorX_, table_->getTotalWidth())), rowHeight_);
+}
+
+void TableRow::alignCells(bool multiRowOnly) {
+    for (const CellSlot& slot : slots_) {
+        if (multiRowOnly && !slot.cell->hasRowSpan()) continue;
+        slot.cell->alignContent();
+    }
+}
+
+void TableRow::finishRow(bool pageSplit) {
+    if (!table_) return;
+    auto& spanning = table_->spanningCells();
+    auto& carried = table_->carriedHeights();
+    bool changed = false;
+    for (size_t c = 0; c < spanning.size(); ++c) {
+        TableCell* cell = spanning[c];
+        if (!cell) continue;
+        // A span cut by the page ends with the rows placed here.
+        const float extra = rowCellHeight(*cell, *cell->getParent()) - cell->getHeight();
+        const float placed = carried[c] - (split_ ? 0.0f : rowHeight_);
+        cell->setSize(std::floor(cell->getWidth()), std::max(0.0f, placed + rowHeight_ - extra));
+        cell->cutAtPageEnd();
+        cell->setEdgeFlags(TableCell::kLastRow);
+        spanning[c] = nullptr;
+        carried[c] = 0.0f;
+        changed = true;
+    }
+    for (const CellSlot& slot : slots_) {
+        if (!pageSplit) slot.cell->setEdgeFlags(TableCell::kLastRow);
+        if (split_) slot.cell->cutAtPageEnd();
+    }
+    if (changed) alignCells(true);
+}
+
+bool TableRow::hasBottomBorder() const {
+    constexpr qzsdk::SymbolID none = qzSymbol("none");
+    auto drawsBottom = [](const Container& c) {
+        const PropertyValue v = c.getOrientedProperties().getProperty(kRowBorderStyleBottom);
+        return v.isSymbol() && v.getPayload() != none;
+    };
+    if (drawsBottom(*this)) return true;
+    for (const CellSlot& slot : slots_) {
+        if (drawsBottom(*slot.cell)) return true;
+    }
+    return false;
+}
+
+void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
+                            std::vector<MeasuredCell>& out, uint32_t& measuredCount,
+                            uint32_t limit) {
+    column_ = 0;
+    cursorX_ = 0.0f;
+    if (!table_ || !cells) return;
+    skipOccupiedColumns();
+    const size_t columns = std::max<size_t>(1, table_->getColumnCount());
+    while (!cells->isAtEnd(true, true)) {
+        if (limit != 0 && measuredCount > limit) return;
+        Container* built = cells->resolveContainer(this);
+        const FlowPtr flow =
+            built ? TableCell::contentFlowFor(*cells, *built, table_->getLayoutData().get())
+                  : nullptr;
+        std::unique_ptr<Container> content = cells->takeContainer();
+        cells->next();
+        if (!content) continue;
+        const CellSpan span = readCellSpan(OrientedPropertyList(content->getPropertyList()));
+        const int32_t rowSpan =
+            std::clamp(span.rows, 1, std::max(1, table_->getTableRowCount() - index_));
+        ++measuredCount;
+        // Measured in the row's whole width, so the widest line shows what the cell wants.
+        const float width = std::max(1.0f, std::floor(getWidth()));
+        TableCell* cell = makeCell(std::move(content), 0, rowSpan, span.columns);
+        cell->layout(width, kRowMeasureHeight,
+                     Container::getContentRectSize(this, width, kRowMeasureHeight), context, 0,
+                     Rectangle{}, flow.get());
+        const LayoutResult own = cell->doLayout(context, flow);
+        MeasuredCell measured;
+        measured.column = column_;
+        measured.columnSpan = static_cast<uint32_t>(span.columns);
+        measured.row = static_cast<uint32_t>(std::max(0, index_));
+        measured.rowSpan = static_cast<uint32_t>(rowSpan);
+        if (Container* inner = cell->getContent()) {
+            measured.widths = inner->computeIntrinsicWidths(
+                cell, MeasureContext(inner->getPropertyList(), width), 0);
+        }
+        measured.widths.merge(own.getIntrinsicWidths());
+        // A cell that shows something makes its column a column with content.
+        const Container* shown = cell->getContent();
+        measured.widths.setEmptyStructure(!shown || shown->getChildren().empty());
+        IntrinsicWidths& w = measured.widths;
+        w.maxContentWidth += cell->getMarginLeft() + cell->getMarginRight() +
+                             cell->getBorderLeft() + cell->getBorderRight();
+        if (w.minContentWidth != 0.0f) w.minContentWidth += 1.0f;
+        const TableColumnEntry& entry = table_->getColumn(column_);
+        w.boxExtra = std::max(cell->getPaddingLeft(), entry.leftPadding()) + 1.0f +
+                     std::max(cell->getPaddingRight(), entry.rightPadding());
+        out.push_back(std::move(measured));
+        std::unique_ptr<Container> gone = releaseChild(cell);
+        if (rowSpan > 1) {
+            for (int32_t c = 0; c < span.columns; ++c) {
+                table_->getCellGrid().markRowSpan(column_ + c, static_cast<uint32_t>(index_),
+                                                  static_cast<uint32_t>(rowSpan));
+            }
+        }
+        column_ += static_cast<uint32_t>(span.columns);
+        if (column_ >= columns && table_->getColumnCount() != 0) return;
+        skipOccupiedColumns();
+    }
+}
+
+std::pair<int32_t, int32_t> getTableShape(qzsdk::IStructure& structure) {
+    if (structure.getType() != kRowTableType) return {0, 0};
+    int32_t rows = 0;
+    int32_t columns = 0;
+    bool first = true;
+    for (const auto& section : structure.getChildList()) {
+        if (!section) continue;
+        for (const auto& row : section->getChildList()) {
+            if (!rowIsTableRow(row)) continue;
+            if (rows < kMaxTableRows) ++rows;
+            if (!first) continue;
+            first = false;
+            for (const auto& cell : row->getChildList()) {
+                if (!cell || !cell->getPropertyList()) {
+                    if (cell) columns = std::min(kMaxTableColumns, columns + 1);
+                    continue;
+                }
+                const PropertyValue v =
+                    cell->getPropertyList()->getProperty(qzSymbol("table_column_span"));
+                const int64_t span =
+                    v.isNumber() ? static_cast<int64_t>(v.isFloat() ? v.asFloat() : v.asInt()) : 1;
+                columns = std::min<int32_t>(kMaxTableColumns,
+                                            columns + clampSpan(span, kMaxTableColumns));
+            }
+        }
+    }
+    return {columns, rows};
+}
+
+}  // namespace qz

@@ -1,0 +1,116 @@
+// A table row: it turns each cell structure of its row into a table cell, places the cells in
+// the table's columns (skipping columns that a cell of an earlier row still covers), sizes
+// them to the row's height or to the rows they span, notes when a cell goes on on the next
+// page, and measures its cells for the column widths.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "qz/render/document/IntrinsicWidths.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerVisitor.h"
+#include "qzsdk/SymbolIDs.h"
+
+namespace qzsdk {
+class IStructure;
+}
+
+namespace qz {
+
+class ContentFlowIterator;
+class TableCell;
+class TableContent;
+
+// What measuring a row's cells gives: every measured cell's columns, rows and widths.
+struct MeasuredCell {
+    uint32_t column = 0;
+    uint32_t columnSpan = 1;
+    uint32_t row = 0;
+    uint32_t rowSpan = 1;
+    IntrinsicWidths widths;
+};
+
+class TableRow : public Container {
+  public:
+    using FlowPtr = std::shared_ptr<ContentFlowIterator>;
+    using ContextPtr = std::shared_ptr<LayoutContext>;
+
+    explicit TableRow(std::shared_ptr<const RenderPropertyList> style);
+    ~TableRow() override;
+    static Container* create(const std::shared_ptr<const RenderPropertyList>& style);
+    int getContentType() const override { return 12; }
+    void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    // Makes, places and lays out the row's cells from the flow over its cell structures within
+    // the height; false when the row placed nothing (result status 4) or was cancelled.
+    bool layoutRow(LayoutResult& result, const ContextPtr& context, const FlowPtr& cells,
+                   float height);
+    // Lays each cell out in its column (in a tall box) and reports its widths; stops after the
+    // cell limit when one is given (0 for none). The count of measured cells grows.
+    void measureCells(const ContextPtr& context, const FlowPtr& cells,
+                      std::vector<MeasuredCell>& out, uint32_t& measuredCount, uint32_t limit);
+    // The page ends at this row: cells that span further rows are cut, and so are the cells of
+    // a row that goes on on the next page.
+    void finishRow(bool pageSplit);
+    // The row's or any of its cells' bottom border is drawn.
+    bool hasBottomBorder() const;
+    // The rows of the cell's span from this row on, this row included.
+    uint32_t remainingRows(const TableCell& cell) const;
+
+    void setTable(TableContent* table) { table_ = table; }
+    TableContent* getTable() const { return table_; }
+    int32_t getIndex() const { return index_; }
+    void setIndex(int32_t index) { index_ = index; }
+    qzsdk::SymbolID getKind() const { return kind_; }
+    void setKind(qzsdk::SymbolID kind) { kind_ = kind; }
+    bool continuesSplitRow() const { return continuesSplitRow_; }
+    void setContinuesSplitRow(bool on) { continuesSplitRow_ = on; }
+    bool isFirstOnPage() const { return firstOnPage_; }
+    void setFirstOnPage(bool on) { firstOnPage_ = on; }
+    bool followsHeader() const { return followsHeader_; }
+    void setFollowsHeader(bool on) { followsHeader_ = on; }
+    bool isSplit() const { return split_; }
+    float getRowHeight() const { return rowHeight_; }
+    // One entry per grid column the row's own cells cover, in column order.
+    const std::vector<TableCell*>& getCells() const { return cells_; }
+
+  private:
+    struct CellSlot {
+        TableCell* cell = nullptr;
+        FlowPtr flow;
+    };
+    TableCell* makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags, int32_t rowSpan,
+                        int32_t columnSpan);
+    float spanWidth(uint32_t column, int32_t columnSpan) const;
+    bool layoutCell(LayoutResult& result, const ContextPtr& context,
+                    std::unique_ptr<Container> content, const FlowPtr& flow, float height,
+                    bool lastCell);
+    void skipOccupiedColumns();
+    void computeRowHeight(bool force);
+    void alignCells(bool multiRowOnly);
+    void recordCellFlows();
+
+    std::vector<TableCell*> cells_;
+    std::vector<CellSlot> slots_;
+    TableContent* table_ = nullptr;
+    float cursorX_ = 0.0f;
+    float rowHeight_ = 0.0f;
+    float scale_ = 1.0f;
+    uint32_t column_ = 0;
+    int32_t index_ = 0;
+    qzsdk::SymbolID kind_ = qzsdk::qzSymbol("table_row");
+    bool continuesSplitRow_ = false;
+    bool firstOnPage_ = false;
+    bool followsHeader_ = false;
+    bool split_ = false;
+};
+
+// The columns (sum of the first row's column spans) and rows (table_row structures of the
+// table's sections) of a table structure; (0, 0) for any other structure.
+std::pair<int32_t, int32_t> getTableShape(qzsdk::IStructure& structure);
+
+}  // namespace qz

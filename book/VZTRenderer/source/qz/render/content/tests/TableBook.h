@@ -1,0 +1,125 @@
+// A storage book with one table, written here: a header row, body rows whose cells may span
+// rows, a caption after the table and an optional paragraph before it. Every element gets its
+// positions in story order.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tabletest {
+
+struct TableBookSpec {
+    int rows = 200;
+    // Every this many rows (0: never) the first cell spans the row below as well.
+    int spanEvery = 0;
+    // The last body row's first cell asks for more rows than the table has left.
+    bool spanPastEnd = false;
+    bool header = true;
+    bool repeatHeaders = true;
+    std::string caption = "Table 1: numbers";
+    // Text of one cell of the first body row that is much longer than the others.
+    std::string longCell;
+    std::string cellStyle =
+        "padding_left: {value: 3, unit: px}, padding_right: {value: 3, unit: px}, "
+        "border_style_top: solid, border_style_bottom: solid, border_style_left: solid, "
+        "border_style_right: solid, border_weight_top: {value: 1, unit: px}, "
+        "border_weight_bottom: {value: 1, unit: px}, border_weight_left: {value: 1, unit: px}, "
+        "border_weight_right: {value: 1, unit: px}";
+};
+
+class TableBookWriter {
+  public:
+    explicit TableBookWriter(const TableBookSpec& spec) : spec_(spec) {}
+
+    // The whole book text; the table's element id is kTableId.
+    std::string text() {
+        std::ostringstream table;
+        table << "{id: " << kTableId << ", type: table, ";
+        if (spec_.repeatHeaders) table << "'qz.table_features': [none], ";
+        table << "content_list: [";
+        note(kTableId, 1);
+        if (spec_.header) {
+            table << section(1001, "header", {{"Item", "Count", "Note"}}, 0);
+            table << ", ";
+        }
+        std::vector<std::vector<std::string>> body;
+        for (int r = 0; r < spec_.rows; ++r) {
+            body.push_back({"Row " + std::to_string(r), std::to_string(r * 7),
+                            r == 0 && !spec_.longCell.empty() ? spec_.longCell : "plain"});
+        }
+        table << section(1002, "body", body, 1);
+        if (!spec_.caption.empty()) {
+            const int id = nextId_++;
+            table << ", {id: " << id << ", type: text, 'qz.classification': caption, content: \""
+                  << spec_.caption << "\"}";
+            note(id, spec_.caption.size());
+        }
+        table << "]}";
+        std::ostringstream out;
+        out << "QuorinDigitalBook\n"
+            << "document_data::{max_id: 900000, reading_orders: [{reading_order_name: default, "
+               "sections: [c1]}]}\n"
+            << "section::{section_name: c1, page_templates: [{id: 10, type: container, "
+               "story_name: s1}]}\n"
+            << "storyline::{story_name: s1, content_list: [" << table.str() << "]}\n";
+        out << "position_map::[{section_name: c1, contains: [10";
+        for (const auto& [id, length] : positions_) out << ", " << id;
+        out << "]}]\nposition_id_map::[[0, 10]";
+        size_t at = 1;
+        for (const auto& [id, length] : positions_) {
+            out << ", [" << at << ", " << id << "]";
+            at += length;
+        }
+        out << ", [" << at << ", 99999]]\n";
+        return out.str();
+    }
+
+    static constexpr int kTableId = 1000;
+
+  private:
+    void note(int id, size_t length) { positions_.emplace_back(id, length == 0 ? 1 : length); }
+
+    std::string section(int id, const char* kind, const std::vector<std::vector<std::string>>& rows,
+                        int rowOffset) {
+        std::ostringstream out;
+        out << "{id: " << id << ", type: " << kind << ", content_list: [";
+        note(id, 1);
+        int skip = 0;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const int rowId = nextId_++;
+            note(rowId, 1);
+            out << (r ? ", " : "") << "{id: " << rowId << ", type: table_row, content_list: [";
+            const bool last = r + 1 == rows.size();
+            int span = 1;
+            if (rowOffset && spec_.spanEvery && r % spec_.spanEvery == 0 && !last) span = 2;
+            if (rowOffset && last && spec_.spanPastEnd) span = 5;
+            bool firstCell = true;
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                // The cell under a two-row cell is left out.
+                if (c == 0 && skip > 0) {
+                    --skip;
+                    continue;
+                }
+                const int cellId = nextId_++;
+                out << (firstCell ? "" : ", ") << "{id: " << cellId << ", type: text, "
+                    << spec_.cellStyle;
+                firstCell = false;
+                if (c == 0 && span > 1) out << ", table_row_span: " << span;
+                out << ", content: \"" << rows[r][c] << "\"}";
+                note(cellId, rows[r][c].size());
+            }
+            if (span == 2) skip = 1;
+            out << "]}";
+        }
+        out << "]}";
+        return out.str();
+    }
+
+    TableBookSpec spec_;
+    int nextId_ = 2000;
+    std::vector<std::pair<int, size_t>> positions_;
+};
+
+}  // namespace tabletest

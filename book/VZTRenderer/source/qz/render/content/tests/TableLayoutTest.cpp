@@ -1,0 +1,269 @@
+// Tables laid out across pages of a book made here: rows per page and repeated headers at two
+// page sizes (a golden table), rows that go on on the next page, cells spanning rows, the
+// caption, the table cache kept between layouts, and a drawn table page.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qz/graphics/CairoCanvas.h"
+#include "qz/render/content/TableCell.h"
+#include "qz/render/content/TableContainer.h"
+#include "qz/render/content/TableContent.h"
+#include "qz/render/content/TableRow.h"
+#include "qz/render/content/tests/TableBook.h"
+#include "qz/render/document/TableCache.h"
+#include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/text/tests/GoldenText.h"
+#include "qz/render/tree/RenderOptions.h"
+
+namespace {
+
+using tabletest::TableBookSpec;
+using tabletest::TableBookWriter;
+
+const qz::TableContent* findTableContent(const qz::Container& c) {
+    if (c.getContentType() == 10) return static_cast<const qz::TableContent*>(&c);
+    for (const qz::Container* child : c.getChildren()) {
+        if (!child) continue;
+        if (const auto* found = findTableContent(*child)) return found;
+    }
+    return nullptr;
+}
+
+const qz::Container* findKind(const qz::Container& c, int kind) {
+    if (c.getContentType() == kind) return &c;
+    for (const qz::Container* child : c.getChildren()) {
+        if (!child) continue;
+        if (const auto* found = findKind(*child, kind)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<const qz::TableRow*> rowsOf(const qz::TableContent& content) {
+    std::vector<const qz::TableRow*> out;
+    for (const qz::Container* child : content.getChildren()) {
+        if (child && child->getContentType() == 12)
+            out.push_back(static_cast<const qz::TableRow*>(child));
+    }
+    return out;
+}
+
+// One line per page: its header rows, its first and last body rows, and whether the last row
+// goes on on the next page.
+std::string pageSummary(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages) {
+    std::string out;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const qz::TableContent* content = findTableContent(*pages[p]->page);
+        char line[160];
+        if (!content) {
+            std::snprintf(line, sizeof line, "page %zu: no table%s\n", p,
+                          findKind(*pages[p]->page, 18) ? ", text" : "");
+            out += line;
+            continue;
+        }
+        int headers = 0;
+        int first = -1;
+        int last = -1;
+        bool split = false;
+        for (const qz::TableRow* row : rowsOf(*content)) {
+            if (row->getKind() == qzsdk::qzSymbol("header")) {
+                ++headers;
+                continue;
+            }
+            if (first < 0) first = row->getIndex();
+            last = row->getIndex();
+            split = row->isSplit();
+        }
+        std::snprintf(line, sizeof line, "page %zu: headers %d, rows %d-%d%s\n", p, headers, first,
+                      last, split ? " split" : "");
+        out += line;
+    }
+    return out;
+}
+
+class TableLayoutTest : public pagetest::TextPaginationTest {
+  protected:
+    std::vector<std::shared_ptr<qz::PaginatedPage>> layOut(const TableBookSpec& spec, int width,
+                                                           int height) {
+        openTextBook(TableBookWriter(spec).text());
+        section = sectionAt(sectionNames().at(0), width, height);
+        // Measuring every cell, however slow the build, keeps the widths the same on each run.
+        section->getLayoutSettings()->auxInteger3 = 0;
+        auto state = newState(section);
+        return paginate(*state, 200);
+    }
+    std::shared_ptr<qz::RenderDocSection> section;
+};
+
+// The body rows of every page in order, each once, and every page after the first opening
+// with the header again.
+void expectEveryRowOnce(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages, int rows) {
+    int next = 1;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const qz::TableContent* content = findTableContent(*pages[p]->page);
+        if (!content) continue;
+        const auto placed = rowsOf(*content);
+        ASSERT_FALSE(placed.empty()) << "page " << p;
+        EXPECT_EQ(placed.front()->getKind(), qzsdk::qzSymbol("header")) << "page " << p;
+        for (const qz::TableRow* row : placed) {
+            if (row->getKind() == qzsdk::qzSymbol("header")) continue;
+            EXPECT_EQ(row->getIndex(), next) << "page " << p;
+            next = row->getIndex() + 1;
+        }
+    }
+    EXPECT_EQ(next, rows + 1);
+}
+
+TEST_F(TableLayoutTest, RowsPerPageAndRepeatedHeadersAtTwoSizes) {
+    TableBookSpec spec;
+    spec.spanEvery = 20;
+    std::string golden;
+    for (const auto& [width, height] : {std::pair{600, 800}, std::pair{400, 600}}) {
+        const auto pages = layOut(spec, width, height);
+        ASSERT_GT(pages.size(), 2u);
+        expectEveryRowOnce(pages, spec.rows);
+        golden += std::to_string(width) + "x" + std::to_string(height) + "\n" + pageSummary(pages);
+        // The caption follows the table on its last page.
+        const qz::Container* table = findKind(*pages.back()->page, 9);
+        ASSERT_NE(table, nullptr);
+        const qz::Container* caption = table->getChildren().back();
+        EXPECT_EQ(caption->getContentType(), 18);
+        EXPECT_GE(caption->getMarginRect(table, true).y,
+                  findTableContent(*table)->getMarginRect(table, true).bottom());
+    }
+    qz::testing::expectGoldenText(
+        std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_rows_per_page.txt", golden);
+}
+
+TEST_F(TableLayoutTest, HeadersAreNotRepeatedUnlessTheTableAsks) {
+    TableBookSpec spec;
+    spec.rows = 60;
+    spec.repeatHeaders = false;
+    const auto pages = layOut(spec, 400, 600);
+    ASSERT_GE(pages.size(), 2u);
+    const auto second = rowsOf(*findTableContent(*pages[1]->page));
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second.front()->getKind(), qzsdk::qzSymbol("header"));
+    EXPECT_EQ(second.front()->getIndex(),
+              rowsOf(*findTableContent(*pages[0]->page)).back()->getIndex() + 1);
+}
+
+TEST_F(TableLayoutTest, ARowTallerThanThePageGoesOnOnTheNext) {
+    TableBookSpec spec;
+    spec.rows = 3;
+    spec.caption.clear();
+    std::string words;
+    for (int i = 0; i < 160; ++i) words += "word" + std::to_string(i) + " ";
+    words.pop_back();
+    spec.longCell = words;
+    const auto pages = layOut(spec, 300, 300);
+    ASSERT_GE(pages.size(), 2u);
+    const auto first = rowsOf(*findTableContent(*pages[0]->page));
+    ASSERT_EQ(first.size(), 2u);  // the header and the first body row, cut at the page end
+    EXPECT_TRUE(first.back()->isSplit());
+    const auto second = rowsOf(*findTableContent(*pages[1]->page));
+    ASSERT_GE(second.size(), 2u);
+    EXPECT_EQ(second[1]->getIndex(), 1) << "the split row is made again";
+    EXPECT_TRUE(second[1]->continuesSplitRow());
+    // Every character of the long cell shows once, in order, over the pages.
+    const qzsdk::ElementID longCell = 2000 + 4 + 3;  // the header's row and cells come first
+    uint32_t shown = 0;
+    for (const auto& page : pages) {
+        for (const auto& [element, offset, length] : pagetest::shownText(*page)) {
+            if (element != longCell) continue;
+            EXPECT_EQ(offset, shown);
+            shown += length;
+        }
+    }
+    EXPECT_EQ(shown, words.size());
+}
+
+const qz::TableCell* cellAt(const qz::Container& page, uint32_t row, uint32_t column) {
+    for (const qz::Container* c : findTableContent(page)->getChildren()) {
+        for (const qz::Container* cell : c->getChildren()) {
+            const auto* tc = static_cast<const qz::TableCell*>(cell);
+            if (tc->getGridIndex() == std::make_pair(row, column)) return tc;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(TableLayoutTest, CellsSpanningRowsCoverTheRowsTheySpan) {
+    TableBookSpec spec;
+    spec.rows = 6;
+    spec.spanEvery = 3;
+    spec.spanPastEnd = true;
+    const auto pages = layOut(spec, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const qz::Container& page = *pages[0]->page;
+    const auto rows = rowsOf(*findTableContent(page));
+    ASSERT_EQ(rows.size(), 7u);
+    // Body row 1's first cell spans rows 1 and 2; row 2 starts in the second column.
+    const qz::TableCell* spanning = cellAt(page, 1, 0);
+    EXPECT_EQ(spanning->rowSpan(), 2);
+    const float twoRows = rows[1]->getHeight() + rows[2]->getHeight();
+    EXPECT_NEAR(spanning->getBorderRect(rows[1], true).height, twoRows, 1.0f);
+    EXPECT_EQ(rows[2]->getCells().size(), 2u);
+    EXPECT_EQ(cellAt(page, 2, 0), nullptr);
+    ASSERT_NE(cellAt(page, 2, 1), nullptr);
+    EXPECT_GT(cellAt(page, 2, 1)->getBorderRect(rows[2], true).x, 0.0f);
+    // The last row's cell asks for five rows: it ends with the table.
+    const qz::TableCell* last = cellAt(page, 6, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getGridRect().endRow, 7);
+    EXPECT_NEAR(last->getBorderRect(rows[6], true).height, rows[6]->getHeight(), 1.0f);
+}
+
+TEST_F(TableLayoutTest, TheTableCacheSparesMeasuringAcrossLayouts) {
+    TableBookSpec spec;
+    spec.rows = 20;
+    openTextBook(TableBookWriter(spec).text());
+    section = sectionAt(sectionNames().at(0), 600, 800);
+    section->getLayoutSettings()->auxInteger3 = 0;
+    // The document keeps its cache while its layout settings stay.
+    const auto cache = qz::TableCache::get(section->getBook().get(),
+                                           section->getLayoutSettings()->hash(true), true);
+    auto first = paginate(*newState(section), 20);
+    ASSERT_FALSE(first.empty());
+    auto statistics = cache->getStatistics(TableBookWriter::kTableId);
+    ASSERT_TRUE(statistics.has_value());
+    ASSERT_EQ(statistics->columns.size(), 3u);
+    const float measured = findTableContent(*first[0]->page)->getColumnWidth(0);
+    // Widths the cache says the first column needs: the next layout takes them as they are.
+    statistics->columns[0].minContentWidth = 200.0f;
+    statistics->columns[0].maxContentWidth = 220.0f;
+    statistics->columns[0].hardMinWidth = 200.0f;
+    cache->putStatistics(TableBookWriter::kTableId, *statistics);
+    auto second = paginate(*newState(section), 20);
+    ASSERT_FALSE(second.empty());
+    const float cached = findTableContent(*second[0]->page)->getColumnWidth(0);
+    EXPECT_LT(measured, 150.0f);
+    EXPECT_GE(cached, 200.0f);
+    EXPECT_EQ(qz::TableCache::get(section->getBook().get(),
+                                  section->getLayoutSettings()->hash(true), false),
+              cache);
+}
+
+TEST_F(TableLayoutTest, ATablePageIsDrawn) {
+    TableBookSpec spec;
+    spec.rows = 40;
+    spec.spanEvery = 5;
+    const auto pages = layOut(spec, 320, 400);
+    ASSERT_FALSE(pages.empty());
+    qz::__CairoCanvas canvas(320, 400, qz::kBufferRGB24, nullptr, 0);
+    canvas.fillWithColor(1, 1, 1, 1);
+    for (const qz::Container* child : pages[0]->page->getChildren()) {
+        child->renderLayer(canvas, qz::RenderOptions(qz::RenderSettings()));
+    }
+    qz::testing::expectGoldenPicture(std::filesystem::path(QZ_TABLE_GOLDEN_DIR) / "table_page.png",
+                                     canvas.surface(), 24, 400);
+}
+
+}  // namespace
