@@ -456,11 +456,12 @@ void TextContent::finishTextLayout(TextFlow* flow) {
         // A content that names no story of its own is continued through its own flow.
         if (flow != nullptr && !namesStory()) flow->recordContinuation(getElementId());
     }
-    // A content of its own story keeps the height it was given; text inside a block whose
-    // height follows its content ends below its last line, so that what follows the text in
-    // the block comes right after it.
+    // A content of its own story keeps the height it was given; horizontal text inside a block
+    // whose height follows its content ends below its last line, so that what follows the
+    // text in the block comes right after it.
     float h = getHeight();
-    if (flow != nullptr && !namesStory() && isFitTightHeight() && h0 > 0) {
+    if (flow != nullptr && !namesStory() && isFitTightHeight() && h0 > 0 &&
+        !isVerticalMode(writingModeOf(*this))) {
         h = std::max(std::min(h0, h), Container::getMinHeight(getOrientation(), nullptr));
     }
     float w = getWidth();
