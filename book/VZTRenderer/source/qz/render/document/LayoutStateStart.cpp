@@ -53,7 +53,8 @@ LayoutState::StructurePtr LayoutState::makeTemplateOwner(
     const StructurePtr& structure, const std::shared_ptr<qzsdk::__PropertyList>& parent) {
     StructurePtr owner = structure ? structure->duplicate() : nullptr;
     if (!owner) return structure;
-    if (const auto& list = owner->getPropertyList(); list && parent) list->setParentProperties(parent);
+    if (const auto& list = owner->getPropertyList(); list && parent)
+        list->setParentProperties(parent);
     return owner;
 }
 
@@ -143,8 +144,8 @@ void LayoutState::enterStructure(const qzsdk::Position& target, const StructureP
     // A text content walks the text of its flow's text structures itself; any other structure
     // (or text under a container) is laid out by a container of its own over a flow of its
     // own, recorded under its id for that container to take up.
-    const bool textOfFlow = owner && owner->getType() == kStartTextType &&
-                            structure->getType() == kStartTextType;
+    const bool textOfFlow =
+        owner && owner->getType() == kStartTextType && structure->getType() == kStartTextType;
     FlowPtr walk = flow;
     if (!textOfFlow && !namesStoryOf(*structure)) {
         const StructurePtr entered =
@@ -152,8 +153,8 @@ void LayoutState::enterStructure(const qzsdk::Position& target, const StructureP
         const qzsdk::ParagraphList paragraphs = entered->getParagraphs();
         walk = paragraphs.empty() ? std::make_shared<ContentFlowIterator>(
                                         weak_from_this(), entered, entered->getChildList(), 0)
-                                  : std::make_shared<ContentFlowIterator>(weak_from_this(),
-                                                                          entered, paragraphs, 0);
+                                  : std::make_shared<ContentFlowIterator>(weak_from_this(), entered,
+                                                                          paragraphs, 0);
         activeFlows_[structure->getElementID()] = walk;
     }
     consumeOffset(*walk, structure->getElementID(), target.getElementOffset().value());

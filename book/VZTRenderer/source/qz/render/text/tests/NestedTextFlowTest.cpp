@@ -24,7 +24,9 @@ struct FlowItem {
 };
 
 // The element id of item i (100 + i) and of its child j (1000 + 100 × i + j).
-uint32_t itemId(size_t i) { return 100 + static_cast<uint32_t>(i); }
+uint32_t itemId(size_t i) {
+    return 100 + static_cast<uint32_t>(i);
+}
 uint32_t childId(size_t i, size_t j) {
     return 1000 + 100 * static_cast<uint32_t>(i) + static_cast<uint32_t>(j);
 }
@@ -40,8 +42,7 @@ std::string flowBookText(const std::vector<FlowItem>& items,
         if (i) out << ", ";
         const FlowItem& item = items[i];
         if (item.kind.empty()) {
-            out << "{id: " << itemId(i) << ", type: text, content: \"" << item.texts.at(0)
-                << "\"}";
+            out << "{id: " << itemId(i) << ", type: text, content: \"" << item.texts.at(0) << "\"}";
             positions.emplace_back(itemId(i), item.texts[0].size());
             texts[itemId(i)] = item.texts[0];
             continue;
@@ -138,9 +139,8 @@ std::vector<FlowItem> storyWithNestedText() {
                                         words.begin() + static_cast<long>(from + count));
     };
     return {
-        {"", {words[0]}},  {"", {words[1]}},      {"container", span(2, 16)},
-        {"", {words[18]}}, {"list", span(19, 4)}, {"text", span(23, 3)},
-        {"", {words[26]}},
+        {"", {words[0]}},      {"", {words[1]}},      {"container", span(2, 16)}, {"", {words[18]}},
+        {"list", span(19, 4)}, {"text", span(23, 3)}, {"", {words[26]}},
     };
 }
 
@@ -185,9 +185,9 @@ TEST_F(TextPaginationTest, NestedTextInBlocksAndListItemsLaysOutLines) {
     }
     for (const auto& [element, text] : texts) EXPECT_EQ(next[element], text.size()) << element;
     EXPECT_GE(containerPages, 2u);
-    qz::testing::expectGoldenText(qz::testing::sourceFolderOf(__FILE__) / "golden" /
-                                      "text_content" / "nested_text_lines.txt",
-                                  lineDump(pages));
+    qz::testing::expectGoldenText(
+        qz::testing::sourceFolderOf(__FILE__) / "golden" / "text_content" / "nested_text_lines.txt",
+        lineDump(pages));
 }
 
 std::string edgesOf(const qz::PaginatedPage& page) {
