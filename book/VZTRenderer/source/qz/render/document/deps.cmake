@@ -22,7 +22,7 @@ function(qz_render_document_link_books)
     endif()
   endforeach()
   qz_render_use_device_fonts(render_document_tests render_document_tsan_tests pagination_bench
-                             page_layout_draw_bench)
+                             page_layout_draw_bench pagination_cache_bench)
 endfunction()
 cmake_language(DEFER CALL qz_render_document_link_books)
 
