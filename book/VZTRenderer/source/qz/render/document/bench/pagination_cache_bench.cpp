@@ -76,9 +76,8 @@ qz::Container* makeCachedBookText(const std::shared_ptr<const qz::RenderProperty
 CachedStoryBook& cachedStoryBook(int64_t realText, std::string& cacheFolder) {
     static CachedStoryBook book;
     qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-    qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), realText != 0
-                                                                       ? makeCachedBookText
-                                                                       : pagetest::makeFlowText);
+    qz::ContainerFactory::registerCreator(
+        qzsdk::qzSymbol("text"), realText != 0 ? makeCachedBookText : pagetest::makeFlowText);
     cacheFolder.clear();
     if (book.dir.empty()) return book;
     cacheFolder = book.dir + (realText != 0 ? "/real" : "/standin");
