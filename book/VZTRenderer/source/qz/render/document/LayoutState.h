@@ -29,6 +29,7 @@
 
 namespace qzsdk {
 class IDigitalBook;
+class __PropertyList;
 class IStructure;
 }  // namespace qzsdk
 
@@ -385,8 +386,20 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     void finishPage(RenderDocPage& page, const LayoutResult& result);
     bool seekFlow(const qzsdk::Position& target, const StructurePtr& owner, const FlowPtr& flow,
                   int depth);
-    void enterStructure(const qzsdk::Position& target, const StructurePtr& structure,
-                        const FlowPtr& flow);
+    // Moves a flow into the structure by the target's offset; the owner is the structure
+    // whose flow it is.
+    void enterStructure(const qzsdk::Position& target, const StructurePtr& owner,
+                        const StructurePtr& structure, const FlowPtr& flow);
+    // Enters the structure at the first of its paragraphs that holds the target (its own text
+    // or an object embedded in it); false when none does.
+    bool advanceToEntry(const qzsdk::Position& target, const StructurePtr& owner,
+                        const StructurePtr& structure, const FlowPtr& flow);
+    // Advances the flow over the element's text by up to the count of characters.
+    static void consumeOffset(ContentFlowIterator& flow, qzsdk::ElementID element,
+                              uint32_t remaining);
+    // A copy of the structure whose properties are a copy of its own under the parent's.
+    static StructurePtr makeTemplateOwner(const StructurePtr& structure,
+                                          const std::shared_ptr<qzsdk::__PropertyList>& parent);
     FlowPtr restoreFlow(const FlowRecord& record);
 
     InlineObjectBuilder builder_;

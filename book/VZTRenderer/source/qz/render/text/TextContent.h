@@ -228,6 +228,9 @@ class TextContent : public Container, public TextContentServices {
     // The paragraph's available sizes: the first text frame's width and the page's height,
     // each turned into the content's writing mode.
     void setAvailableSizes(LayoutState* layoutState, RenderParagraph& paragraph);
+    // The largest right edge of the children's margin boxes, children set at a fixed
+    // position left out; 0 without children.
+    float childrenRightEdge() const;
     // Gives the page the content's blocks and its lines' knockout boxes.
     void registerKnockouts(TextFlow& flow);
     float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,

@@ -24,6 +24,8 @@ namespace {
 constexpr uint32_t kPassContinues = 0x01;
 constexpr uint32_t kPassBreak = 0x02;
 constexpr uint32_t kPassNothingPlaced = 0x04;
+constexpr qzsdk::SymbolID kPassPosition = qzsdk::qzSymbol("position");
+constexpr qzsdk::SymbolID kPassFixed = qzsdk::qzSymbol("fixed");
 constexpr uint32_t kPassFlowComplete = 0x08;
 constexpr uint32_t kPassPendingLoad = 0x20;
 constexpr uint32_t kPassFirstColumn = 0x40;
@@ -454,20 +456,38 @@ void TextContent::finishTextLayout(TextFlow* flow) {
         // A content that names no story of its own is continued through its own flow.
         if (flow != nullptr && !namesStory()) flow->recordContinuation(getElementId());
     }
-    const float h = getHeight();
+    // A content of its own story keeps the height it was given; horizontal text inside a block
+    // whose height follows its content ends below its last line, so that what follows the
+    // text in the block comes right after it.
+    float h = getHeight();
+    if (flow != nullptr && !namesStory() && isFitTightHeight() && h0 > 0 &&
+        !isVerticalMode(writingModeOf(*this))) {
+        h = std::max(std::min(h0, h), Container::getMinHeight(getOrientation(), nullptr));
+    }
     float w = getWidth();
+    const float right = childrenRightEdge();
+    // A fit-tight content is no wider than what it holds.
+    if (isFitTight() && right > 0 && right < w) w = right;
     if (flow != nullptr) registerKnockouts(*flow);
     setSize(w, h);
     if (fitTextForced_ == 0 || !(h0 > 0)) return;
-    float right = 0;
-    for (const Container* child : getChildren()) {
-        right = std::max(right, child->getPositionOffsets().getNumber(BoxEdges::kLeft) +
-                                    child->getMarginRect().width);
-    }
     const float sx = right > 0 ? std::min(1.0f, w / right) : 1.0f;
     const float sy = h / h0;
     const float scale = sy > 1 ? sx : std::min(sx, sy);
     if (scale != 1.0f) setLinearTransform(scale, 0, 0, scale);
+}
+
+float TextContent::childrenRightEdge() const {
+    float right = 0;
+    for (const Container* child : getChildren()) {
+        if (!child || child->getOrientedProperties().getProperty(kPassPosition) ==
+                          qzsdk::PropertyValue::fromSymbol(kPassFixed)) {
+            continue;
+        }
+        right = std::max(right, child->getPositionOffsets().getNumber(BoxEdges::kLeft) +
+                                    child->getMarginRect().width);
+    }
+    return right;
 }
 
 void TextContent::registerKnockouts(TextFlow& flow) {

@@ -112,6 +112,13 @@ LayoutState::FlowPtr LayoutState::createFlowIterator(const StructurePtr& structu
                                                      qzsdk::ElementID elementId) {
     if (!structure) return std::make_shared<ContentFlowIterator>(weak_from_this(), storyId);
     if (FlowPtr recorded = findFlowIterator(elementId)) return recorded;
+    // A structure with text of its own (a text block or a list item inside a block) is walked
+    // over its paragraphs; any other over its child structures.
+    const qzsdk::ParagraphList paragraphs = structure->getParagraphs();
+    if (!paragraphs.empty()) {
+        return std::make_shared<ContentFlowIterator>(weak_from_this(), structure, paragraphs,
+                                                     storyId);
+    }
     return std::make_shared<ContentFlowIterator>(weak_from_this(), structure,
                                                  structure->getChildList(), storyId);
 }

@@ -147,6 +147,23 @@ void RenderDocPage::getPositionsInRange(uint32_t from, uint32_t to,
     out = PositionUtilities::intersectPositionSets(range, *positionSet_);
 }
 
+Container* RenderDocPage::getAdjacentPanel(const Container* container, bool forward) const {
+    if (container == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (!panelOrderBuilt_) {
+        collectScaleFitDescendants(this, panelOrder_, false);
+        panelOrderBuilt_ = true;
+    }
+    const qzsdk::ElementID id = container->getElementId();
+    const auto sameElement = [id](const Container* c) { return c->getElementId() == id; };
+    if (forward) {
+        const auto at = std::find_if(panelOrder_.begin(), panelOrder_.end(), sameElement);
+        return at == panelOrder_.end() || at + 1 == panelOrder_.end() ? nullptr : *(at + 1);
+    }
+    const auto at = std::find_if(panelOrder_.rbegin(), panelOrder_.rend(), sameElement);
+    return at == panelOrder_.rend() || at + 1 == panelOrder_.rend() ? nullptr : *(at + 1);
+}
+
 void RenderDocPage::collectPanelCandidates(std::vector<Container*>& out) const {
     IDocument* document = nullptr;
     if (DocumentRender* renderer = getDocumentRender()) document = renderer->getDocument();

@@ -336,6 +336,10 @@ class RenderDocPage : public StandardContainer {
     bool stepAnimations(double time) override;
 
     // Own operations.
+    // The scale-to-fit container after (forward) the first one of the container's element, or
+    // before the last one; null when none is of that element or it has no neighbour there.
+    // The page's panels are collected in stepping order on first use.
+    virtual Container* getAdjacentPanel(const Container* container, bool forward) const;
     virtual bool isPanelView() const { return false; }
     virtual bool canStepPanels() const { return false; }
     virtual bool stepPanel(bool) { return false; }
@@ -537,6 +541,8 @@ class RenderDocPage : public StandardContainer {
     mutable std::mutex cacheMutex_;
     mutable int8_t grayscaleCache_ = -1;
     mutable int8_t chapterNoteCache_ = -1;
+    mutable std::vector<Container*> panelOrder_;
+    mutable bool panelOrderBuilt_ = false;
 };
 
 class ContentView : public RenderDocPage {

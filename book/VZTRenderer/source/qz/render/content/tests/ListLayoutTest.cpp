@@ -113,8 +113,7 @@ class ListLayoutTest : public pagetest::TextPaginationTest {
     }
 };
 
-// The story flow gives a nested item no text lines of its own yet; a fit-tight item then
-// shows as its marker's line.
+// A fit-tight item: as wide as its marker and its text.
 std::string tightItem(int id, const std::string& text, const std::string& extra = "") {
     return listItemText(id, text, ", fit_tight: true" + extra);
 }
@@ -274,7 +273,8 @@ TEST_F(ListLayoutTest, ResumedListsKeepTheirNumbers) {
     }
     const std::string book = listBookText(
         "{id: 100, type: list, list_style: roman_upper, content_list: [" + items + "]}", positions);
-    const auto pages = layOut(book, 400, 300);
+    // Each item is one line of text: 30 lines fill three pages of 200.
+    const auto pages = layOut(book, 400, 200);
     ASSERT_GE(pages.size(), 3u);
     int seen = 0;
     for (const auto& page : pages) {

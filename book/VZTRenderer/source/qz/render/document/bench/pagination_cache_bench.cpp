@@ -1,6 +1,8 @@
-// A book of about 300 pages reopened from its pagination cache file against paginating it
-// again: the time until every page's range is known. The text is the pagination checks'
-// stand-in, so pagination here is cheaper than with real text.
+// A book of about 300 pages or more reopened from its pagination cache file against paginating
+// it again: the time until every page's range is known. Each runs with the pagination checks'
+// text stand-in (argument 0), which pours characters into fixed lines, and with the session's
+// own text content over the device fonts (argument 1): re-pagination of a section paginated
+// before against the first pass over real text.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -9,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "qz/fonts/FontSetup.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
@@ -20,6 +23,7 @@
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextContent.h"
 #include "qzsdk/IDigitalBook.h"
 #include "storage/BookFactory.h"
 
@@ -31,8 +35,9 @@ struct CachedStoryBook {
 
     CachedStoryBook() {
         qz::Session::initialize(qz::SessionSettings());
-        qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
-        qz::ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), pagetest::makeFlowText);
+        qz::fontaccess::FontSetup::addFontDir(QZ_DEVICE_FONT_DIR);
+        qz::fontaccess::FontSetup::updateFontCache();
+        qz::fontaccess::FontSetup::setDefaultFont(qz::fontaccess::FamilyName(9));
         char pattern[] = "/tmp/pgncachebenchXXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
@@ -62,8 +67,21 @@ struct CachedStoryBook {
     }
 };
 
-CachedStoryBook& cachedStoryBook() {
+qz::Container* makeCachedBookText(const std::shared_ptr<const qz::RenderPropertyList>& style) {
+    return new qz::TextContent(style);
+}
+
+// The book, with text laid out by the stand-in (0) or by the real text content (1); the cache
+// folder of that kind, so that neither kind reads the other's pages.
+CachedStoryBook& cachedStoryBook(int64_t realText, std::string& cacheFolder) {
     static CachedStoryBook book;
+    qz::ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+    qz::ContainerFactory::registerCreator(
+        qzsdk::qzSymbol("text"), realText != 0 ? makeCachedBookText : pagetest::makeFlowText);
+    cacheFolder.clear();
+    if (book.dir.empty()) return book;
+    cacheFolder = book.dir + (realText != 0 ? "/real" : "/standin");
+    std::filesystem::create_directories(cacheFolder);
     return book;
 }
 
@@ -85,7 +103,8 @@ int64_t cachedPages(qz::DocRenderImpl& renderer) {
 }
 
 void BM_PaginateBook(benchmark::State& state) {
-    CachedStoryBook& book = cachedStoryBook();
+    std::string folder;
+    CachedStoryBook& book = cachedStoryBook(state.range(0), folder);
     if (book.document == nullptr) {
         state.SkipWithError("the story book could not be opened");
         return;
@@ -101,15 +120,16 @@ void BM_PaginateBook(benchmark::State& state) {
     }
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(BM_PaginateBook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReopenFromCache(benchmark::State& state) {
-    CachedStoryBook& book = cachedStoryBook();
+    std::string folder;
+    CachedStoryBook& book = cachedStoryBook(state.range(0), folder);
     if (book.document == nullptr) {
         state.SkipWithError("the story book could not be opened");
         return;
     }
-    book.document->setPaginationCacheDirectory(book.dir);
+    book.document->setPaginationCacheDirectory(folder);
     qz::DocRenderImpl* first = book.makeRenderer();
     paginateToEnd(*first);
     book.document->destroyDocumentRender(first);
@@ -124,7 +144,7 @@ void BM_ReopenFromCache(benchmark::State& state) {
     if (pages < 100) state.SkipWithError("the cache file held too few pages");
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(BM_ReopenFromCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenFromCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -157,3 +157,40 @@ TEST_F(ContainerTest, MissingResourcesAreListedOnceAndOutliveTheirReports) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+// The page's panels in stepping order: scale-to-fit containers of elements 7, 8, 7 and 9.
+// Forward from an element goes on from its first panel, backward from its last; the ends and
+// a container no panel shares an element with give none.
+TEST_F(ContainerTest, AdjacentPanelsFollowThePagesSteppingOrder) {
+    auto page = make<RenderDocPage>();
+    std::vector<Container*> fits;
+    for (qzsdk::ElementID id : {7u, 8u, 7u, 9u}) {
+        fits.push_back(
+            qztest::adopt(*page, make({{csym::kLayout, qztest::symbol(csym::kLayoutScaleFit)}})));
+        Container::setElementId(fits.back(), id);
+    }
+    Container* other = qztest::adopt(*page, make({}));
+    Container::setElementId(other, 42);
+    const struct {
+        const char* what;
+        const Container* from;
+        bool forward;
+        const Container* expected;
+    } cases[] = {
+        {"forward from the first of element 7", fits[2], true, fits[1]},
+        {"backward from the last of element 7", fits[0], false, fits[1]},
+        {"forward from 8", fits[1], true, fits[2]},
+        {"forward from the last", fits[3], true, nullptr},
+        {"backward from 8", fits[1], false, fits[0]},
+        {"no panel of that element", other, true, nullptr},
+        {"no container", nullptr, true, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(page->getAdjacentPanel(c.from, c.forward), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace qz
