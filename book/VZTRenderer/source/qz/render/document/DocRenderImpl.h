@@ -27,6 +27,7 @@ class IStructure;
 
 namespace qz {
 
+class CursorHelper;
 class EditingHelper;
 class ImageResourceProxy;
 class PageStateSet;
@@ -291,8 +292,13 @@ class DocRenderImpl : public DocumentRender {
     bool getAllowEstimatedStart() const { return allowEstimatedStart_; }
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
+    // The caret service, made on first request and kept as long as the renderer.
+    std::shared_ptr<CursorHelper> getCursorHelper();
 
   private:
+    // The cursor helper turns the page when a caret moves past its last or first line.
+    friend class CursorHelper;
+
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
     bool stepPage(bool stepAcross, bool forward, int flags);
@@ -388,6 +394,7 @@ class DocRenderImpl : public DocumentRender {
         DocumentPage previous;
         int kind = 4;
     } deferred_;
+    std::shared_ptr<CursorHelper> cursorHelper_;
 };
 
 }  // namespace qz
