@@ -294,6 +294,9 @@ class DocRenderImpl : public DocumentRender {
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
     // The caret service, made on first request and kept as long as the renderer.
     std::shared_ptr<CursorHelper> getCursorHelper();
+    // Removes the content view open over the current page, leaves panel view and tells the
+    // navigation observers.
+    void closeContentView();
 
   private:
     // The cursor helper turns the page when a caret moves past its last or first line.

@@ -16,6 +16,7 @@
 
 #include "qz/graphics/AtomicWorkList.h"
 #include "qz/render/content/FixedFrameContent.h"
+#include "qz/render/session/GestureResult.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qz/render/tree/EventResult.h"
@@ -539,6 +540,8 @@ class RenderDocPage : public StandardContainer {
     mutable int8_t chapterNoteCache_ = -1;
 };
 
+// One content container of a page shown on its own as a zoomable page, closed again by
+// zooming back to the zoom it opened at. Its operations are in render/session/ContentView.cpp.
 class ContentView : public RenderDocPage {
   public:
     using RenderDocPage::RenderDocPage;
@@ -546,8 +549,37 @@ class ContentView : public RenderDocPage {
     int getContentType() const override { return 20; }
     // Scrolls to the anchor whose target is the position's element; false when none matches
     // (a view without anchors has none).
-    virtual bool scrollToAnchor(const qzsdk::Position&) { return false; }
+    virtual bool scrollToAnchor(const qzsdk::Position& position);
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // No selection starts inside a view.
+    bool allowsSelection() const override { return false; }
+    // Deactivation returns to the base zoom at once and closes the view.
+    void setActive(bool active) override;
+    // The page's step; a zoom that fell to 1 or below closes the view, and a pending close
+    // ends once nothing moves.
+    bool stepAnimations(double time) override;
+    // The gesture operation: the pan and zoom handler first, then double taps and pinches.
+    virtual GestureResult handleGesture(const LocationEvent& event, const Point& point);
+
+    // Takes the content container as the view's one child (laid out by the caller) and sets
+    // the viewport to it; false unless the view then holds exactly one child.
+    virtual bool attachContent(const std::shared_ptr<PageStateSet>& set,
+                               std::unique_ptr<Container> content, const Container* source);
+    // Records the base zoom and applies the opening gesture.
+    virtual GestureResult begin(const LocationEvent& event, const Point& point);
+    // Returns to the base zoom; the view closes when that animation ends.
+    virtual void close();
+
+    double getBaseZoom() const { return baseZoom_; }
+    double getDoubleTapZoom() const { return doubleTapZoom_; }
+    bool isClosePending() const { return closePending_; }
+    std::shared_ptr<PageStateSet> getPageStateSet() const { return pageSet_.lock(); }
+
+  protected:
+    double baseZoom_ = 1.0;
+    bool closePending_ = false;
+    double doubleTapZoom_ = 1.0;
+    std::weak_ptr<PageStateSet> pageSet_;
 };
 
 class VirtualPanelContentView : public ContentView {
