@@ -17,6 +17,7 @@
 #include "qz/graphics/AtomicWorkList.h"
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/session/GestureResult.h"
+#include "qz/render/session/VirtualPanelSequence.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qz/render/tree/EventResult.h"
@@ -582,11 +583,52 @@ class ContentView : public RenderDocPage {
     std::weak_ptr<PageStateSet> pageSet_;
 };
 
+// A content view read panel by panel: the page's virtual panels in reading order, stepped
+// with eased pan and zoom moves. Its operations are in render/session/PanelContentView.cpp.
 class VirtualPanelContentView : public ContentView {
   public:
     using ContentView::ContentView;
-    ~VirtualPanelContentView() override = default;
+    ~VirtualPanelContentView() override;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    bool isPanelView() const override { return true; }
+    virtual bool isPanelViewActive() const { return true; }
+    bool canStepPanels() const override { return true; }
+    // Forward or backward to the neighbouring panel; past the first or last the view closes.
+    bool stepPanel(bool forward) override;
+    // Forgets the current panel and returns the handler to its resting view.
+    virtual void resetView();
+    void setActive(bool active) override;
+    GestureResult handleGesture(const LocationEvent& event, const Point& point) override;
+    bool attachContent(const std::shared_ptr<PageStateSet>& set,
+                       std::unique_ptr<Container> content, const Container* source) override;
+    GestureResult begin(const LocationEvent& event, const Point& point) override;
+    void close() override;
+
+    bool hasNextPanel() const;
+    bool hasPreviousPanel() const;
+    // Records the base zoom and moves to the first (or last) panel, animated.
+    void enterAtEdge(bool first);
+    void moveToEdgePanel(bool first, bool animated);
+
+    // No current panel.
+    static constexpr size_t kNoPanel = static_cast<size_t>(-1);
+    const std::vector<VirtualPanel>& getPanels() const { return panels_; }
+    size_t getCurrentPanel() const { return current_; }
+
+  private:
+    bool setUpPanels();
+    void resetPanelState(bool reasons);
+    void moveToPanel(size_t target, bool animated);
+    size_t panelNearestToViewCentre() const;
+    void panelNavigation(GestureResult& result, const LocationEvent& event, const Point& point);
+
+    std::vector<VirtualPanel> panels_;
+    size_t current_ = kNoPanel;
+    bool leftToRight_ = true;
+    bool refindPanel_ = false;
+    int32_t changeReason_ = 0;
+    bool metricPending_ = false;
 };
 
 }  // namespace qz

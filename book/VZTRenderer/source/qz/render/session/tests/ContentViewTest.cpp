@@ -5,6 +5,8 @@
 
 #if defined(QZ_SAMPLE_BOOK) && defined(QZ_DEVICE_FONT_DIR)
 
+#include <cmath>
+
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/ContentView.h"
@@ -143,6 +145,73 @@ TEST_F(ContentViewTest, ScrollingToAnAnchorFindsTheElementInTheView) {
     EXPECT_TRUE(view->scrollToAnchor(qzsdk::Position(4242, qzsdk::ElementOffset::scalar(0))));
     const auto offset = view->getPanZoomHandler()->getOffset();
     EXPECT_NEAR(offset.second, 120 * view->getBaseZoom(), 1e-3);
+}
+
+// A picture page (one picture filling a 600 by 800 page) read panel by panel: its four
+// quarters in reading order, stepped forward and back; past the last panel the view closes.
+TEST_F(ContentViewTest, APicturePageIsReadPanelByPanelInReadingOrder) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    auto made = content("enabled");
+    made->setSize(600, 800);
+    auto* picture = made->adoptChild(
+        std::make_unique<qz::StandardContainer>(std::make_shared<qz::RenderPropertyList>(nullptr)));
+    picture->setParent(made.get());
+    picture->setSize(600, 800);
+    const auto opened = qz::openContentView(set, std::move(made), nullptr,
+                                            qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    auto* view = dynamic_cast<qz::VirtualPanelContentView*>(opened.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isPanelView());
+    const auto& panels = view->getPanels();
+    ASSERT_EQ(panels.size(), 4u);
+    // Top left, top right, bottom left, bottom right.
+    const float origins[4][2] = {{0, 0}, {300, 0}, {0, 400}, {300, 400}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(panels[i].originX, origins[i][0]);
+        EXPECT_FLOAT_EQ(panels[i].originY, origins[i][1]);
+    }
+    EXPECT_EQ(view->getCurrentPanel(), qz::VirtualPanelContentView::kNoPanel);
+    // Steps (+1 forward, -1 back) and frames (0, elapsed µs): the panel shown after each, and
+    // whether the view then shows that panel's offsets (a move still running does not).
+    constexpr size_t none = qz::VirtualPanelContentView::kNoPanel;
+    const struct {
+        int step;
+        int64_t micros;
+        size_t panel;
+        bool arrived;
+        bool closing;
+    } sequence[] = {
+        {+1, 0, 0, false, false}, {0, 310000, 0, true, false},
+        // Beside the first: a 300 ms move.
+        {+1, 0, 1, false, false}, {0, 310000, 1, true, false},
+        // Diagonally away: 500 ms.
+        {+1, 0, 2, false, false}, {0, 310000, 2, false, false}, {0, 200000, 2, true, false},
+        {-1, 0, 1, false, false}, {0, 510000, 1, true, false},
+        {+1, 0, 2, false, false}, {+1, 0, 3, false, false}, {0, 510000, 3, true, false},
+        // Past the last panel: the view returns to its base zoom and closes.
+        {+1, 0, none, false, true},
+    };
+    int n = 0;
+    for (const auto& s : sequence) {
+        SCOPED_TRACE(testing::Message() << "step " << n++);
+        if (s.step != 0) {
+            EXPECT_TRUE(view->stepPanel(s.step > 0));
+        } else {
+            view->stepAnimations(static_cast<double>(s.micros));
+        }
+        EXPECT_EQ(view->getCurrentPanel(), s.panel);
+        EXPECT_EQ(view->isClosePending(), s.closing);
+        if (s.panel == none) continue;
+        const auto offset = view->getPanZoomHandler()->getOffset();
+        const bool there = std::fabs(offset.first - panels[s.panel].offsetX) < 0.01 &&
+                           std::fabs(offset.second - panels[s.panel].offsetY) < 0.01;
+        if (s.step == 0) EXPECT_EQ(there, s.arrived);
+        if (s.arrived) {
+            EXPECT_NEAR(view->getPanZoomHandler()->getScale(), panels[s.panel].scale, 1e-4);
+        }
+    }
+    // While the close is pending no step is taken.
+    EXPECT_FALSE(view->stepPanel(true));
 }
 
 }  // namespace
