@@ -359,6 +359,14 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     };
     TextPageRecord textPageRecord;
 
+    // Rewrites a page template's properties before it is laid out: connected page spreads,
+    // then the reading view's panel zoom, the stored layout of fixed-layout books and the
+    // panel templates of books with publisher panels.
+    void adjustTemplateForReadingView(const StructurePtr& pageTemplate);
+    void applyPanelZoom(const StructurePtr& pageTemplate, int32_t readingViewMode);
+    void storeTemplateLayout(const StructurePtr& pageTemplate);
+    void adjustPanelTemplate(const StructurePtr& pageTemplate, int32_t readingViewMode);
+
   private:
     struct PageAttempt;
     void initPagination();
