@@ -30,6 +30,7 @@ class IStructure;
 namespace qz {
 
 class DocumentIndexer;
+class CursorHelper;
 class EditingHelper;
 class ImageResourceProxy;
 class PageStateSet;
@@ -298,6 +299,11 @@ class DocRenderImpl : public DocumentRender {
     bool getAllowEstimatedStart() const { return allowEstimatedStart_; }
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
+    // The caret service, made on first request and kept as long as the renderer.
+    std::shared_ptr<CursorHelper> getCursorHelper();
+    // Removes the content view open over the current page, leaves panel view and tells the
+    // navigation observers.
+    void closeContentView();
 
     // Selection (DocRenderImplSelection.cpp). The main selection handler and its gesture
     // handler are made on first use and live as long as the renderer; transient highlighters
@@ -344,6 +350,9 @@ class DocRenderImpl : public DocumentRender {
     bool releaseClosedViewer();
 
   private:
+    // The cursor helper turns the page when a caret moves past its last or first line.
+    friend class CursorHelper;
+
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
     bool stepPage(bool stepAcross, bool forward, int flags);
@@ -455,6 +464,7 @@ class DocRenderImpl : public DocumentRender {
     std::shared_ptr<AttachContainerObserver> bookObserver_;
     // The component viewer shown over the page; null when none.
     std::shared_ptr<DocRenderImpl> activeViewer_;
+    std::shared_ptr<CursorHelper> cursorHelper_;
 };
 
 }  // namespace qz

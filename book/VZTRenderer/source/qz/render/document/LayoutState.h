@@ -366,6 +366,13 @@ class LayoutState : public std::enable_shared_from_this<LayoutState> {
     bool hasTableData(qzsdk::ElementID table) const;
     std::shared_ptr<TableLayoutEnhancementData> takeTableData(qzsdk::ElementID table);
     void putTableData(qzsdk::ElementID table, std::shared_ptr<TableLayoutEnhancementData> data);
+    // Rewrites a page template's properties before it is laid out: connected page spreads,
+    // then the reading view's panel zoom, the stored layout of fixed-layout books and the
+    // panel templates of books with publisher panels.
+    void adjustTemplateForReadingView(const StructurePtr& pageTemplate);
+    void applyPanelZoom(const StructurePtr& pageTemplate, int32_t readingViewMode);
+    void storeTemplateLayout(const StructurePtr& pageTemplate);
+    void adjustPanelTemplate(const StructurePtr& pageTemplate, int32_t readingViewMode);
 
   private:
     struct PageAttempt;

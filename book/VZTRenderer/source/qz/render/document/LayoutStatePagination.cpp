@@ -154,6 +154,7 @@ std::shared_ptr<RenderDocPage> LayoutState::layoutPage(const StructurePtr& pageT
         if (!chosen) return nullptr;
         // In the reading view the template is adjusted for this page alone: a copy is laid out.
         if (settings && settings->readingViewMode != 0) chosen = duplicateTemplate(chosen);
+        adjustTemplateForReadingView(chosen);
         pageLayoutState_.resetForPage();
         if (const auto& props = section->getPropertyList()) {
             const qzsdk::PropertyValue overflow = props->getProperty(kDriverTextOverflow);

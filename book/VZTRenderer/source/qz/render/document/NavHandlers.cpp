@@ -71,6 +71,10 @@ void NavHandlers::onBeforeFollowLink(const qzsdk::Position& target) {
 void NavHandlers::onExternalLink(const DocumentPage& page, const std::string& address) {
     notifyAll([&](Handler& h) { h.onExternalLink(page, address); });
 }
+void NavHandlers::onExternalLinkData(const DocumentPage& page, const std::string& scheme,
+                                     const std::string& address) {
+    notifyAll([&](Handler& h) { h.onExternalLinkData(page, scheme, address); });
+}
 void NavHandlers::onBeforeExternalLink(const DocumentPage& page) {
     notifyAll([&](Handler& h) { h.onBeforeExternalLink(page); });
 }

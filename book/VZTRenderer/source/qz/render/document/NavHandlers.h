@@ -42,6 +42,10 @@ class Handler {
     virtual void onNavigationFailed() {}
     virtual void onPanelViewStarted() {}
     virtual void onPanelViewEnded() {}
+    // An external link as data: its scheme (lower case, empty when the address has none) and
+    // its address. The renderer never opens it; the host decides what to do with it.
+    virtual void onExternalLinkData(const DocumentPage& /*page*/, const std::string& /*scheme*/,
+                                    const std::string& /*address*/) {}
 };
 
 }  // namespace Callbacks::Navigation
@@ -67,6 +71,8 @@ class NavHandlers {
     void onBeforeFollowLink(const qzsdk::Position& target);
     void onExternalLink(const DocumentPage& page, const std::string& address);
     void onBeforeExternalLink(const DocumentPage& page);
+    void onExternalLinkData(const DocumentPage& page, const std::string& scheme,
+                            const std::string& address);
     void onPanelPage(const DocumentPage& page);
     void onRelaidOut(const DocumentPage& left, const DocumentPage& current);
     void onBeforeRelayout(const DocumentPage& page);

@@ -28,6 +28,7 @@ class IContent;
 
 namespace qz {
 
+class ContentView;
 class DocRenderImpl;
 class LayoutSettings;
 class LayoutState;
@@ -218,6 +219,10 @@ class PageStateSet : public Proxy {
     void detachFollowingForRelayout();
     static uint8_t restoreIfUnloaded(const SetPtr& set, int flags);
 
+    // The content view open over the page, which then takes the page's gestures and frames.
+    std::shared_ptr<ContentView> getActiveContentView() const;
+    void setActiveContentView(std::shared_ptr<ContentView> view);
+
   protected:
     static constexpr uint8_t kEnteredBackwards = 0x01;
     static constexpr uint8_t kRendered = 0x02;
@@ -273,6 +278,8 @@ class PageStateSet : public Proxy {
     std::atomic<int32_t> activeRenders_{0};
     std::atomic<bool> heldByPage_{false};
     std::atomic<uint8_t> pendingDrawing_{0};
+    mutable std::mutex contentViewLock_;
+    std::shared_ptr<ContentView> activeContentView_;
 };
 
 }  // namespace qz

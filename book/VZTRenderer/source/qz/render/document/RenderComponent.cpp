@@ -7,6 +7,7 @@
 #include "model/ComponentLayoutImpl.h"
 #include "model/LayoutImpl.h"
 #include "model/Structure.h"
+#include "qz/render/content/ImageContent.h"
 #include "qz/render/content/OrientedPropertyList.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
@@ -27,14 +28,12 @@ namespace {
 
 constexpr qzsdk::SymbolID kComponentLayoutName = qzsdk::qzSymbol("layout");
 constexpr qzsdk::SymbolID kComponentName = qzsdk::qzSymbol("component_name");
-constexpr qzsdk::SymbolID kComponentPosition = qzsdk::qzSymbol("position");
-constexpr qzsdk::SymbolID kComponentFloat = qzsdk::qzSymbol("float");
-constexpr qzsdk::SymbolID kComponentGrid = qzsdk::qzSymbol("grid_system");
-constexpr qzsdk::SymbolID kComponentInherit = qzsdk::qzSymbol("inherit");
-constexpr qzsdk::SymbolID kComponentDefault = qzsdk::qzSymbol("default");
 constexpr qzsdk::SymbolID kComponentFootnote = qzsdk::qzSymbol("footnote");
 constexpr qzsdk::SymbolID kComponentStoryName = qzsdk::qzSymbol("story_name");
 constexpr int kComponentTextContent = 18;
+// The built-in icon that marks content going on beyond its size, and its size in pixels.
+constexpr uint32_t kComponentOverflowIcon = 3;
+constexpr float kComponentMarkerSize = 32.0f;
 
 qzsdk::SymbolID componentSymbolOf(const qzsdk::PropertyValue& v) {
     return v.isSymbol() ? v.getPayload() : 0;
@@ -52,16 +51,13 @@ std::shared_ptr<RenderComponent> RenderComponent::create(
     std::shared_ptr<qzsdk::IComponent> definition) {
     std::shared_ptr<RenderComponent> component(
         new RenderComponent(section, context, std::move(definition)));
-    component->layoutState_ = LayoutState::create(section);
     component->layoutState_->setComponent(component);
     return component;
 }
 
 RenderComponent::RenderComponent(const std::shared_ptr<RenderDocSection>& section,
                                  Container* context, std::shared_ptr<qzsdk::IComponent> definition)
-    : context_(context), positionMode_(kComponentDefault), definition_(std::move(definition)) {
-    (void)section;
-}
+    : ReflowableComponent(section, context), definition_(std::move(definition)) {}
 
 RenderComponent::~RenderComponent() = default;
 
@@ -77,10 +73,6 @@ qzsdk::SymbolID RenderComponent::findFlowId(const ContentFlowIterator* flow) con
     return layoutState_ ? layoutState_->getStoryIdFor(flow) : 0;
 }
 
-std::unique_ptr<Container> RenderComponent::takeContent() {
-    return std::move(content_);
-}
-
 std::shared_ptr<qzsdk::IConditionalLayout> RenderComponent::chooseLayout() {
     std::vector<std::shared_ptr<qzsdk::IConditionalLayout>>& layouts = alternatives_->getLayouts();
     if (layouts.empty()) return nullptr;
@@ -91,16 +83,6 @@ std::shared_ptr<qzsdk::IConditionalLayout> RenderComponent::chooseLayout() {
         if (!holds.isUnset() && holds.asBool()) return layouts[i];
     }
     return layouts.back();
-}
-
-void RenderComponent::applyCommonRule() {
-    const OrientedPropertyList view(renderProperties_);
-    const auto inherit = qzsdk::PropertyValue::fromSymbol(kComponentInherit);
-    view.setPropertyIfAbsent(kComponentPosition, inherit, true);
-    view.setPropertyIfAbsent(kComponentFloat, inherit, true);
-    view.setPropertyIfAbsent(kComponentGrid, qzsdk::PropertyValue::fromString("1", 1), true);
-    const qzsdk::SymbolID position = componentSymbolOf(view.getProperty(kComponentPosition));
-    positionMode_ = position != 0 ? position : kComponentDefault;
 }
 
 bool RenderComponent::buildContent(Container* context) {
@@ -114,6 +96,8 @@ bool RenderComponent::buildContent(Container* context) {
         own ? componentSymbolOf(own->getProperty(kComponentLayoutName)) : 0;
     IDocument* document = componentDocumentOf(section.get());
     alternatives_ = document ? document->getComponentLayout(layoutName) : nullptr;
+    // A layout without alternatives has nothing to choose: it counts as missing.
+    if (alternatives_ && alternatives_->getLayouts().empty()) alternatives_.reset();
     if (!alternatives_) {
         if (isLogLevelEnabled(2)) logErrorf("can't find layout %d", static_cast<int>(layoutName));
         return false;
@@ -137,11 +121,6 @@ bool RenderComponent::buildContent(Container* context) {
     return true;
 }
 
-int RenderComponent::layout(float width, float height, LayoutResult& result) {
-    if (!content_ && !buildContent(context_)) return kNothingLaidOut;
-    return layoutContent(width, height, result);
-}
-
 int RenderComponent::layoutContent(float width, float height, LayoutResult& result) {
     if (!content_) return kNothingLaidOut;
     if (positionMode_ == kComponentFootnote) {
@@ -156,6 +135,7 @@ int RenderComponent::layoutContent(float width, float height, LayoutResult& resu
     }
     LayoutResult own;
     if (width != 0) {
+        givePolicyToContentPage();
         PageLayoutState& page = layoutState_->getPageLayoutState();
         const Container* root = context_ ? context_->getPageRoot() : nullptr;
         const Rectangle area = root ? root->getContentRect() : Rectangle{0, 0, width, height};
@@ -169,6 +149,7 @@ int RenderComponent::layoutContent(float width, float height, LayoutResult& resu
         return kNothingLaidOut;
     }
     content_->setPositionOffset(0.0f, 0.0f);
+    if (!isFinished()) addOverflowMarker();
     // Each layout starts the component's flows from the top.
     layoutState_->clearTables();
     result.merge(own);
@@ -190,6 +171,21 @@ void RenderComponent::layoutStory(float width, float height, LayoutResult& own) 
     content_->setSize(content_->getAvailableWidth(), content_->getAvailableHeight());
     own = content_->doLayout(nullptr, flow);
     content_->finishLayout(own, nullptr, &outcome);
+}
+
+void RenderComponent::addOverflowMarker() {
+    const std::shared_ptr<RenderDocSection> section = getSection();
+    std::shared_ptr<const RenderPropertyList> style =
+        section ? section->getPropertyList() : renderProperties_;
+    auto marker = std::make_unique<IconContent>(style, kComponentOverflowIcon);
+    marker->setStructure(content_->getStructure());
+    marker->layout(kComponentMarkerSize, kComponentMarkerSize,
+                   Container::getContentRectSize(nullptr, kComponentMarkerSize, kComponentMarkerSize),
+                   nullptr, 0, Rectangle{});
+    marker->setSize(kComponentMarkerSize, kComponentMarkerSize);
+    marker->doLayout(nullptr, nullptr);
+    Container* added = content_->adoptChild(std::move(marker));
+    added->setParent(content_.get());
 }
 
 std::shared_ptr<ContentFlowIterator> RenderComponent::createFlow(LayoutState& state,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "qz/render/document/ReflowableComponent.h"
 #include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
@@ -25,31 +26,24 @@ class LayoutState;
 class RenderDocSection;
 class RenderPropertyList;
 
-class RenderComponent : public std::enable_shared_from_this<RenderComponent> {
+class RenderComponent : public ReflowableComponent {
   public:
-    // What layout answers.
-    static constexpr int kFootnoteHandled = 0;
-    static constexpr int kNothingLaidOut = 1;
-    static constexpr int kContentLaidOut = 4;
 
     // A component of the section for the container it is laid out in (a key: the content is
     // built again for another one), with its own layout state in component mode.
     static std::shared_ptr<RenderComponent> create(const std::shared_ptr<RenderDocSection>& section,
                                                    Container* context,
                                                    std::shared_ptr<qzsdk::IComponent> definition);
-    RenderComponent(const RenderComponent&) = delete;
-    RenderComponent& operator=(const RenderComponent&) = delete;
-    virtual ~RenderComponent();
+    ~RenderComponent() override;
 
     // Builds the content container for the context (kept while the context stays the same);
-    // false when the component's layout is not found.
-    virtual bool buildContent(Container* context);
-    // Builds the content when there is none, then lays it out into the size.
-    int layout(float width, float height, LayoutResult& result);
-    virtual int layoutContent(float width, float height, LayoutResult& result);
+    // false when the component's layout is not found or holds no layout to choose.
+    bool buildContent(Container* context) override;
+    // Lays the content out into the size; content longer than the size gets the overflow
+    // marker as its last child.
+    int layoutContent(float width, float height, LayoutResult& result) override;
 
     std::shared_ptr<RenderDocSection> getSection() const;
-    const std::shared_ptr<LayoutState>& getLayoutState() const { return layoutState_; }
     // Whether the component's flows have no content left.
     bool isFinished();
     // The id under which the component's state keeps the flow; 0 when it keeps none.
@@ -57,10 +51,6 @@ class RenderComponent : public std::enable_shared_from_this<RenderComponent> {
     // The flow of a parameter of the component (or of the story that parameter names, or of
     // the story of that id), for the component's layout state.
     std::shared_ptr<ContentFlowIterator> createFlow(LayoutState& state, qzsdk::SymbolID id);
-    // The content container; the caller owns it.
-    std::unique_ptr<Container> takeContent();
-    const Container* getContent() const { return content_.get(); }
-    qzsdk::SymbolID getPositionMode() const { return positionMode_; }
 
     // What a component container asks of the document: the component of that name laid into
     // the container; 1 for nothing laid out, 4 with the content handed over in root.
@@ -75,17 +65,12 @@ class RenderComponent : public std::enable_shared_from_this<RenderComponent> {
   private:
     // The first layout whose condition holds, else the last one.
     std::shared_ptr<qzsdk::IConditionalLayout> chooseLayout();
-    // Position, float and grid defaults on the component's properties; the position read.
-    void applyCommonRule();
     // Lays the content's story (the flow of its story name, else its own structures) into
     // the size.
     void layoutStory(float width, float height, LayoutResult& own);
+    // A 32 by 32 icon that tells the content goes on beyond the size.
+    void addOverflowMarker();
 
-    std::shared_ptr<LayoutState> layoutState_;
-    std::shared_ptr<RenderPropertyList> renderProperties_;
-    Container* context_ = nullptr;
-    std::unique_ptr<Container> content_;
-    qzsdk::SymbolID positionMode_;
     std::shared_ptr<qzsdk::IComponent> definition_;
     std::shared_ptr<qzsdk::IComponentLayout> alternatives_;
     std::shared_ptr<qzsdk::IConditionalLayout> chosen_;

@@ -157,6 +157,8 @@ class LayoutSettings {
     // The reading view: 0 off, 1 and 2 the panel-zoom variants; page templates are laid out
     // from copies while it is on.
     int32_t readingViewMode = 0;
+    // A connected page spread shows one page at a time.
+    bool singleConnectedPage = false;
     // A section ends only when nothing is left before its pages either.
     bool twoWayEndCheck = false;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/Easing.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/LocationEvent.h"
@@ -12,6 +13,7 @@
 #include "qz/render/session/PanZoomNavigationHandler.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
 
@@ -69,6 +71,18 @@ Point eventPointOr(const LocationEvent& event, const Point& fallback) {
 bool PanZoomHandler::rendererPanelViewActive() const {
     const DocRenderImpl* renderer = rendererOf(owner_);
     return renderer && renderer->isPanelViewActive();
+}
+
+bool PanZoomHandler::contentViewTakesGestures() const {
+    const DocRenderImpl* renderer = rendererOf(owner_);
+    if (renderer == nullptr || !renderer->isPanelViewActive()) return false;
+    const auto set = renderer->getCurrentPage().getPageStateSet();
+    return set && set->getActiveContentView() && set->getActiveContentView().get() != owner_;
+}
+
+bool PanZoomHandler::isZoomAnimating() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return zoomAnimation_ != nullptr;
 }
 
 int32_t PanZoomHandler::dpiOfOwner() const {
@@ -234,7 +248,7 @@ void PanZoomHandler::handleGesture(GestureResult& result, const LocationEvent& e
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     result = GestureResult();
     if (!event.isZoomGesture()) zoomOutInterpolating_ = false;
-    if (inputBlocked_) return;
+    if (inputBlocked_ || contentViewTakesGestures()) return;
     const bool hasRenderer = owner_ && owner_->getDocumentRender() != nullptr;
     if (hasRenderer && !(rendererPanelViewActive() && navigator_)) {
         switch (event.getKind()) {

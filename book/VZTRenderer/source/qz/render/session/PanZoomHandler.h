@@ -105,6 +105,8 @@ class PanZoomHandler {
     void setInputBlocked(bool on);
     void setEdgeFlags(uint8_t flags);
     bool isZoomTransitionActive() const;
+    // Whether a zoom animation runs.
+    bool isZoomAnimating() const;
 
     void setNavigator(std::shared_ptr<PanZoomNavigationHandler> navigator);
     std::shared_ptr<PanZoomNavigationHandler> getNavigator() const;
@@ -117,6 +119,9 @@ class PanZoomHandler {
         double width = 0.0;
         double height = 0.0;
     };
+    // The renderer is in panel view and a content view is open over its current page: that
+    // view takes the gesture itself.
+    bool contentViewTakesGestures() const;
     Size ownerMarginBox() const;
     Size ownerContentBox() const;
     double minOffsetX(double z) const;

@@ -33,7 +33,7 @@ namespace qz {
 class __AbstractCanvas;
 class AbstractImageLoader;
 class BackgroundImageFill;
-struct CaretPositionInfo;
+class CaretPositionInfo;
 class ContainerVisitor;
 class ContentFlowIterator;
 class DocumentRender;

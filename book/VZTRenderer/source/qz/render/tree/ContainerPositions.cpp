@@ -364,7 +364,7 @@ bool Container::placeCaretNearPoint(const Container* context, const Point& point
     const bool nearerLeft = point.x - b.left() < b.right() - point.x;
     if (!nearerLeft && !context->isBlank()) {
         caret->position = line->getEndPosition();
-        caret->trailing = true;
+        caret->side = CaretPositionInfo::kTrailing;
     } else {
         caret->position = line->getStartPosition();
     }

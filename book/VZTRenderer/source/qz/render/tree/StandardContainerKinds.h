@@ -16,6 +16,8 @@
 
 #include "qz/graphics/AtomicWorkList.h"
 #include "qz/render/content/FixedFrameContent.h"
+#include "qz/render/session/GestureResult.h"
+#include "qz/render/session/VirtualPanelSequence.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContainerVisitor.h"
 #include "qz/render/tree/EventResult.h"
@@ -545,6 +547,8 @@ class RenderDocPage : public StandardContainer {
     mutable bool panelOrderBuilt_ = false;
 };
 
+// One content container of a page shown on its own as a zoomable page, closed again by
+// zooming back to the zoom it opened at. Its operations are in render/session/ContentView.cpp.
 class ContentView : public RenderDocPage {
   public:
     using RenderDocPage::RenderDocPage;
@@ -552,15 +556,85 @@ class ContentView : public RenderDocPage {
     int getContentType() const override { return 20; }
     // Scrolls to the anchor whose target is the position's element; false when none matches
     // (a view without anchors has none).
-    virtual bool scrollToAnchor(const qzsdk::Position&) { return false; }
+    virtual bool scrollToAnchor(const qzsdk::Position& position);
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+    // No selection starts inside a view.
+    bool allowsSelection() const override { return false; }
+    // Deactivation returns to the base zoom at once and closes the view.
+    void setActive(bool active) override;
+    // The page's step; a zoom that fell to 1 or below closes the view, and a pending close
+    // ends once nothing moves.
+    bool stepAnimations(double time) override;
+    // The gesture operation: the pan and zoom handler first, then double taps and pinches.
+    virtual GestureResult handleGesture(const LocationEvent& event, const Point& point);
+
+    // Takes the content container as the view's one child (laid out by the caller) and sets
+    // the viewport to it; false unless the view then holds exactly one child.
+    virtual bool attachContent(const std::shared_ptr<PageStateSet>& set,
+                               std::unique_ptr<Container> content, const Container* source);
+    // Records the base zoom and applies the opening gesture.
+    virtual GestureResult begin(const LocationEvent& event, const Point& point);
+    // Returns to the base zoom; the view closes when that animation ends.
+    virtual void close();
+
+    double getBaseZoom() const { return baseZoom_; }
+    double getDoubleTapZoom() const { return doubleTapZoom_; }
+    bool isClosePending() const { return closePending_; }
+    std::shared_ptr<PageStateSet> getPageStateSet() const { return pageSet_.lock(); }
+
+  protected:
+    double baseZoom_ = 1.0;
+    bool closePending_ = false;
+    double doubleTapZoom_ = 1.0;
+    std::weak_ptr<PageStateSet> pageSet_;
 };
 
+// A content view read panel by panel: the page's virtual panels in reading order, stepped
+// with eased pan and zoom moves. Its operations are in render/session/PanelContentView.cpp.
 class VirtualPanelContentView : public ContentView {
   public:
     using ContentView::ContentView;
-    ~VirtualPanelContentView() override = default;
+    ~VirtualPanelContentView() override;
     void accept(ContainerVisitor& v) const override { v.visit(*this); }
+
+    bool isPanelView() const override { return true; }
+    virtual bool isPanelViewActive() const { return true; }
+    bool canStepPanels() const override { return true; }
+    // Forward or backward to the neighbouring panel; past the first or last the view closes.
+    bool stepPanel(bool forward) override;
+    // Forgets the current panel and returns the handler to its resting view.
+    virtual void resetView();
+    void setActive(bool active) override;
+    GestureResult handleGesture(const LocationEvent& event, const Point& point) override;
+    bool attachContent(const std::shared_ptr<PageStateSet>& set,
+                       std::unique_ptr<Container> content, const Container* source) override;
+    GestureResult begin(const LocationEvent& event, const Point& point) override;
+    void close() override;
+
+    bool hasNextPanel() const;
+    bool hasPreviousPanel() const;
+    // Records the base zoom and moves to the first (or last) panel, animated.
+    void enterAtEdge(bool first);
+    void moveToEdgePanel(bool first, bool animated);
+
+    // No current panel.
+    static constexpr size_t kNoPanel = static_cast<size_t>(-1);
+    const std::vector<VirtualPanel>& getPanels() const { return panels_; }
+    size_t getCurrentPanel() const { return current_; }
+
+  private:
+    bool setUpPanels();
+    void resetPanelState(bool reasons);
+    void moveToPanel(size_t target, bool animated);
+    size_t panelNearestToViewCentre() const;
+    void panelNavigation(GestureResult& result, const LocationEvent& event, const Point& point);
+
+    std::vector<VirtualPanel> panels_;
+    size_t current_ = kNoPanel;
+    bool leftToRight_ = true;
+    bool refindPanel_ = false;
+    int32_t changeReason_ = 0;
+    bool metricPending_ = false;
 };
 
 }  // namespace qz

@@ -42,9 +42,18 @@ class BookComponentsDocument : public qztest::TestDocument {
     std::shared_ptr<qzsdk::IDigitalBook> book_;
 };
 
+// A note of more lines than a component two units high holds (this book's lines are one
+// unit high).
+std::string longNote() {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "The note goes on and on, line after line. ";
+    return text;
+}
+
 // The story of section c1, a component layout "cl1" whose first layout never applies, and
-// the components "note" (of cl1, its body one paragraph 700) and "lost" (of a layout the book
-// does not have).
+// the components "note" (of cl1, its body one paragraph 700), "long" (of cl1, a paragraph 701
+// of several lines), "lost" (of a layout the book does not have) and "empty" (of a
+// layout without alternatives).
 std::string componentBookText() {
     return "QuorinDigitalBook\n"
            "document_data::{max_id: 90000, reading_orders: [{reading_order_name: default, "
@@ -57,7 +66,11 @@ std::string componentBookText() {
            "{id: 21, type: text, story_name: body}]}\n"
            "component::{component_name: note, layout: cl1, set_parameters: {body: "
            "{content_list: [{id: 700, type: text, content: \"A note laid out apart.\"}]}}}\n"
-           "component::{component_name: lost, layout: nowhere}\n";
+           "component::{component_name: lost, layout: nowhere}\n"
+           "component_layout::{layout_name: cl0, layouts: []}\n"
+           "component::{component_name: empty, layout: cl0}\n"
+           "component::{component_name: long, layout: cl1, set_parameters: {body: "
+           "{content_list: [{id: 701, type: text, content: \"" + longNote() + "\"}]}}}\n";
 }
 
 class RenderComponentTest : public TextPaginationTest {
@@ -148,6 +161,52 @@ TEST_F(RenderComponentTest, ComponentsWithoutTheirLayoutOrNameLayOutNothing) {
     EXPECT_EQ(note->findFlowId(flow.get()), symbol("body"));
     state->setFlowIterator(700, flow, true);
     EXPECT_EQ(state->findFlowIterator(700), nullptr);
+}
+
+TEST_F(RenderComponentTest, ALayoutWithoutAlternativesCountsAsMissing) {
+    auto container = host("empty");
+    auto empty = qz::RenderComponent::create(section, container.get(),
+                                             renderer.document->getComponent(symbol("empty")));
+    ASSERT_TRUE(empty);
+    qz::LayoutResult result;
+    EXPECT_FALSE(empty->buildContent(container.get()));
+    EXPECT_EQ(empty->layout(400, 300, result), qz::RenderComponent::kNothingLaidOut);
+    EXPECT_EQ(empty->getContent(), nullptr);
+}
+
+// Content that fits has no overflow marker; content longer than the size ends with a 32 by
+// 32 one. The content is kept for the same context and built again for another.
+TEST_F(RenderComponentTest, ContentLongerThanItsSizeEndsWithAnOverflowMarker) {
+    const struct {
+        const char* name;
+        bool marked;
+    } cases[] = {{"note", false}, {"long", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto container = host(c.name);
+        auto component = qz::RenderComponent::create(
+            section, container.get(), renderer.document->getComponent(symbol(c.name)));
+        ASSERT_TRUE(component->buildContent(container.get()));
+        const qz::Container* built = component->getContent();
+        EXPECT_TRUE(component->buildContent(container.get()));
+        EXPECT_EQ(component->getContent(), built);
+        // Position is set to inherit, which resolves to nothing: the default mode.
+        EXPECT_EQ(component->getPositionMode(), qzSymbol("default"));
+        qz::LayoutResult result;
+        ASSERT_EQ(component->layout(400, 2, result), qz::RenderComponent::kContentLaidOut);
+        const qz::Container* content = component->getContent();
+        ASSERT_NE(content, nullptr);
+        ASSERT_FALSE(content->getChildren().empty());
+        const qz::Container* last = content->getChildren().back();
+        EXPECT_EQ(last->getContentType() == 3, c.marked);
+        if (c.marked) {
+            EXPECT_FLOAT_EQ(last->getWidth(), 32.0f);
+            EXPECT_FLOAT_EQ(last->getHeight(), 32.0f);
+        }
+        auto other = host(c.name);
+        ASSERT_TRUE(component->buildContent(other.get()));
+        EXPECT_NE(component->getContent(), content);
+    }
 }
 
 }  // namespace

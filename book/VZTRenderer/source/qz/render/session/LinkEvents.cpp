@@ -1,0 +1,109 @@
+// Gestures applied to a page-state set, and links followed from a page.
+#include "qz/render/session/LinkEvents.h"
+
+#include <cctype>
+#include <mutex>
+
+#include "model/IBookPositionInfo.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/NavHandlers.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/LocationEvent.h"
+#include "qz/render/tree/EventResult.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+constexpr qzsdk::SymbolID kLinkUri = qzsdk::qzSymbol("uri");
+
+NavHandlers* linkHandlers(const DocRenderImpl& renderer) {
+    const auto& shared = renderer.getSharedState();
+    return shared ? shared->navigationHandlers.get() : nullptr;
+}
+
+}  // namespace
+
+std::string linkScheme(const std::string& address) {
+    const size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    std::string scheme;
+    for (size_t i = 0; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(address[i]);
+        const bool allowed =
+            i == 0 ? std::isalpha(c) != 0
+                   : std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.';
+        if (!allowed) return {};
+        scheme.push_back(static_cast<char>(std::tolower(c)));
+    }
+    return scheme;
+}
+
+GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set,
+                                    const LocationEvent& event, const Point& point) {
+    GestureResult result;
+    if (!set) return result;
+    {
+        std::lock_guard<std::recursive_mutex> lock(set->getRenderMutex());
+        if (const auto view = set->getActiveContentView()) {
+            result = view->handleGesture(event, point);
+        } else if (const auto page = set->getPage(true)) {
+            const EventResult taken = page->hitTestComponent(event, point);
+            result.handled = taken.handled;
+            result.redraw = taken.handled;
+            result.inMotion = taken.panZoomGesture;
+        }
+    }
+    if (result.redraw) set->setRendered(false);
+    if (result.panelStateChanged) {
+        if (DocRenderImpl* renderer = set->getRenderer()) {
+            renderer->setPanelViewActive(result.panelViewActive != 0);
+        }
+    }
+    return result;
+}
+
+GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNote,
+                              const qzsdk::Position& keep) {
+    (void)followAsNote;
+    (void)keep;
+    GestureResult result;
+    auto* renderer = page != nullptr ? dynamic_cast<DocRenderImpl*>(page->getDocumentRender())
+                                     : nullptr;
+    if (renderer == nullptr || renderer->isDebugOverlayOn()) return result;
+    IDocument* document = renderer->getDocument();
+    qzsdk::IBookContent* content = document != nullptr ? document->getBookContent() : nullptr;
+    qzsdk::AnchorRecord anchor;
+    if (content == nullptr || content->getAnchorRecord(target, anchor) != 0) return result;
+    NavHandlers* handlers = linkHandlers(*renderer);
+    if (anchor.position.getElementID() != 0) {
+        // Notes open in the note viewer once the renderer has one; until then the link jumps.
+        if (handlers != nullptr) handlers->onBeforeFollowLink(anchor.position);
+        const bool moved = renderer->goToPosition(anchor.position);
+        result.handled = moved;
+        result.redraw = moved;
+        return result;
+    }
+    const qzsdk::PropertyValue uri =
+        anchor.properties ? anchor.properties->getProperty(kLinkUri) : qzsdk::PropertyValue();
+    if (!uri.isString()) return result;
+    document->markLinkVisited(static_cast<int32_t>(target));
+    qzsdk::IDigitalBook* book = renderer->getDigitalBook();
+    const qzds::ImmutableString text =
+        uri.asString(book != nullptr ? book->getStringTable() : anchor.properties->getStringTable());
+    const std::string address = text.cstring() != nullptr ? text.cstring() : "";
+    if (handlers != nullptr) {
+        const DocumentPage current = renderer->getCurrentPage();
+        handlers->onBeforeExternalLink(current);
+        handlers->onExternalLink(current, address);
+        handlers->onExternalLinkData(current, linkScheme(address), address);
+    }
+    result.handled = 1;
+    return result;
+}
+
+}  // namespace qz

@@ -1,0 +1,219 @@
+// Content views over a page of the sample book: opened by the factory, driven by recorded
+// gestures and frames, closed by zooming back; the page's own pan and zoom handlers leave
+// gestures to an open view.
+#include <gtest/gtest.h>
+
+#if defined(QZ_SAMPLE_BOOK) && defined(QZ_DEVICE_FONT_DIR)
+
+#include <cmath>
+
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/ContentView.h"
+#include "qz/render/session/LocationEvent.h"
+#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/session/tests/SampleBookRenderer.h"
+
+namespace {
+
+using ContentViewTest = qz::testing::SampleBookRenderer;
+
+std::unique_ptr<qz::Container> content(const char* panels) {
+    auto style = std::make_shared<qz::RenderPropertyList>(nullptr);
+    auto made = std::make_unique<qz::StandardContainer>(style);
+    if (panels != nullptr) {
+        made->getOrientedProperties().setProperty(
+            qzsdk::qzSymbol("virtual_panel"),
+            qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("enabled")), true);
+    }
+    made->setSize(300, 400);
+    return made;
+}
+
+TEST_F(ContentViewTest, TheFactoryOpensAPanelViewOnlyForEnabledPanels) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(set);
+    const qz::LocationEvent press(1, qz::Point{0, 0});
+    for (const bool panels : {false, true}) {
+        const auto view = qz::openContentView(set, content(panels ? "enabled" : nullptr), nullptr,
+                                              press, qz::Point{0, 0});
+        ASSERT_TRUE(view);
+        EXPECT_EQ(dynamic_cast<qz::VirtualPanelContentView*>(view.get()) != nullptr, panels);
+        EXPECT_EQ(view->getContentType(), 20);
+        EXPECT_FALSE(view->allowsSelection());
+        EXPECT_EQ(view->getChildren().size(), 1u);
+        EXPECT_EQ(set->getActiveContentView(), view);
+        EXPECT_DOUBLE_EQ(view->getDoubleTapZoom(), 2 * view->getBaseZoom());
+    }
+    EXPECT_FALSE(qz::openContentView(set, nullptr, nullptr, press, qz::Point{0, 0}));
+}
+
+// A recorded sequence: gestures (kind > 0) and frames (kind 0, elapsed µs), with the view's
+// zoom (as a multiple of the base zoom; negative: between the base and twice it), its close
+// flag and whether it is still open after each.
+TEST_F(ContentViewTest, DoubleTapsZoomInAndThenCloseTheView) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    const auto view = qz::openContentView(set, content(nullptr), nullptr,
+                                          qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    ASSERT_TRUE(view);
+    const double base = view->getBaseZoom();
+    const struct Step {
+        int kind;
+        int64_t micros;
+        double zoom;
+        bool closePending;
+        bool open;
+    } steps[] = {
+        {4, 0, 1.0, false, true},       // double tap: the zoom-in starts
+        {0, 150000, -1, false, true},   // half way
+        {0, 200000, 2.0, false, true},  // done: twice the base zoom
+        {0, 16000, 2.0, false, true},   // a quiet frame
+        {4, 0, 2.0, true, true},        // double tap above the base zoom: close requested
+        {0, 400000, 1.0, true, true},   // back at the base zoom
+        {0, 16000, 1.0, true, true},    // the page reports the frame after its transitions
+        {0, 16000, 1.0, false, false},  // nothing moves any more: the view closes
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << n++);
+        if (s.kind > 0) {
+            const auto result = view->handleGesture(qz::LocationEvent(s.kind, qz::Point{100, 100}),
+                                                    qz::Point{100, 100});
+            EXPECT_EQ(result.handled, 1);
+        } else {
+            view->stepAnimations(static_cast<double>(s.micros));
+        }
+        const double zoom = view->getPanZoomHandler()->getScale();
+        if (s.zoom > 0) {
+            EXPECT_NEAR(zoom, s.zoom * base, 1e-4);
+        } else {
+            EXPECT_GT(zoom, base + 1e-4);
+            EXPECT_LT(zoom, 2 * base - 1e-4);
+        }
+        EXPECT_EQ(view->isClosePending(), s.closePending);
+        EXPECT_EQ(set->getActiveContentView() == view, s.open);
+    }
+}
+
+TEST_F(ContentViewTest, AnOpenViewTakesThePagesGesturesInPanelView) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    const auto page = renderer_->getCurrentPage().getRenderDocPage();
+    auto& pageHandler = page->ensureComponent();
+    pageHandler.setClampingEnabled(false);
+    // A press while the page's zoom animation runs stops it: handled.
+    const qz::LocationEvent press(1, qz::Point{300, 300});
+    const auto view = qz::openContentView(set, content(nullptr), nullptr,
+                                          qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    ASSERT_TRUE(view);
+    const struct {
+        bool panelView;
+        bool viewOpen;
+        bool pageTakes;
+    } cases[] = {{true, true, false}, {false, true, true}, {true, false, true}};
+    for (const auto& c : cases) {
+        renderer_->setPanelViewActive(c.panelView);
+        set->setActiveContentView(c.viewOpen ? view : nullptr);
+        qz::GestureResult result;
+        result.handled = 7;
+        pageHandler.animateTo(qz::Point{0, 0}, 2.0, 1000, true);
+        pageHandler.handleGesture(result, press, qz::Point{300, 300});
+        EXPECT_EQ(result.handled, c.pageTakes ? 1 : 0);
+    }
+    renderer_->setPanelViewActive(false);
+    // The view's own handler still takes its gestures.
+    renderer_->setPanelViewActive(true);
+    set->setActiveContentView(view);
+    const auto own = view->handleGesture(qz::LocationEvent(4, qz::Point{10, 10}), qz::Point{10, 10});
+    EXPECT_EQ(own.handled, 1);
+    renderer_->setPanelViewActive(false);
+}
+
+TEST_F(ContentViewTest, ScrollingToAnAnchorFindsTheElementInTheView) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    auto made = content(nullptr);
+    auto style = std::make_shared<qz::RenderPropertyList>(nullptr);
+    auto* inner = made->adoptChild(std::make_unique<qz::StandardContainer>(style));
+    inner->setParent(made.get());
+    qz::Container::setElementId(inner, 4242);
+    inner->setPositionOffset(50, 120);
+    inner->setSize(100, 100);
+    const auto view = qz::openContentView(set, std::move(made), nullptr,
+                                          qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    ASSERT_TRUE(view);
+    view->getPanZoomHandler()->setClampingEnabled(false);
+    EXPECT_FALSE(view->scrollToAnchor(qzsdk::Position(999, qzsdk::ElementOffset::scalar(0))));
+    EXPECT_TRUE(view->scrollToAnchor(qzsdk::Position(4242, qzsdk::ElementOffset::scalar(0))));
+    const auto offset = view->getPanZoomHandler()->getOffset();
+    EXPECT_NEAR(offset.second, 120 * view->getBaseZoom(), 1e-3);
+}
+
+// A picture page (one picture filling a 600 by 800 page) read panel by panel: its four
+// quarters in reading order, stepped forward and back; past the last panel the view closes.
+TEST_F(ContentViewTest, APicturePageIsReadPanelByPanelInReadingOrder) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    auto made = content("enabled");
+    made->setSize(600, 800);
+    auto* picture = made->adoptChild(
+        std::make_unique<qz::StandardContainer>(std::make_shared<qz::RenderPropertyList>(nullptr)));
+    picture->setParent(made.get());
+    picture->setSize(600, 800);
+    const auto opened = qz::openContentView(set, std::move(made), nullptr,
+                                            qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    auto* view = dynamic_cast<qz::VirtualPanelContentView*>(opened.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isPanelView());
+    const auto& panels = view->getPanels();
+    ASSERT_EQ(panels.size(), 4u);
+    // Top left, top right, bottom left, bottom right.
+    const float origins[4][2] = {{0, 0}, {300, 0}, {0, 400}, {300, 400}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(panels[i].originX, origins[i][0]);
+        EXPECT_FLOAT_EQ(panels[i].originY, origins[i][1]);
+    }
+    EXPECT_EQ(view->getCurrentPanel(), qz::VirtualPanelContentView::kNoPanel);
+    // Steps (+1 forward, -1 back) and frames (0, elapsed µs): the panel shown after each, and
+    // whether the view then shows that panel's offsets (a move still running does not).
+    constexpr size_t none = qz::VirtualPanelContentView::kNoPanel;
+    const struct {
+        int step;
+        int64_t micros;
+        size_t panel;
+        bool arrived;
+        bool closing;
+    } sequence[] = {
+        {+1, 0, 0, false, false}, {0, 310000, 0, true, false},
+        // Beside the first: a 300 ms move.
+        {+1, 0, 1, false, false}, {0, 310000, 1, true, false},
+        // Diagonally away: 500 ms.
+        {+1, 0, 2, false, false}, {0, 310000, 2, false, false}, {0, 200000, 2, true, false},
+        {-1, 0, 1, false, false}, {0, 510000, 1, true, false},
+        {+1, 0, 2, false, false}, {+1, 0, 3, false, false}, {0, 510000, 3, true, false},
+        // Past the last panel: the view returns to its base zoom and closes.
+        {+1, 0, none, false, true},
+    };
+    int n = 0;
+    for (const auto& s : sequence) {
+        SCOPED_TRACE(testing::Message() << "step " << n++);
+        if (s.step != 0) {
+            EXPECT_TRUE(view->stepPanel(s.step > 0));
+        } else {
+            view->stepAnimations(static_cast<double>(s.micros));
+        }
+        EXPECT_EQ(view->getCurrentPanel(), s.panel);
+        EXPECT_EQ(view->isClosePending(), s.closing);
+        if (s.panel == none) continue;
+        const auto offset = view->getPanZoomHandler()->getOffset();
+        const bool there = std::fabs(offset.first - panels[s.panel].offsetX) < 0.01 &&
+                           std::fabs(offset.second - panels[s.panel].offsetY) < 0.01;
+        if (s.step == 0) EXPECT_EQ(there, s.arrived);
+        if (s.arrived) {
+            EXPECT_NEAR(view->getPanZoomHandler()->getScale(), panels[s.panel].scale, 1e-4);
+        }
+    }
+    // While the close is pending no step is taken.
+    EXPECT_FALSE(view->stepPanel(true));
+}
+
+}  // namespace
+
+#endif
