@@ -49,10 +49,10 @@ struct TableBenchBook {
         char pattern[] = "/tmp/tablebenchXXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
-        tabletest::TableBookSpec spec;
-        spec.spanEvery = 20;
+        tabletest::TableBookPlan plan;
+        plan.spanEvery = 20;
         std::ofstream(dir + "/book.txt", std::ios::binary)
-            << tabletest::TableBookWriter(spec).text();
+            << tabletest::TableBookWriter(plan).text();
         if (qzsdk::BookFactory::getBook((dir + "/book.txt").c_str(), book) != 0 || !book) return;
         std::shared_ptr<qzsdk::IBookContent> content;
         std::shared_ptr<qzsdk::IReadingOrder> order;

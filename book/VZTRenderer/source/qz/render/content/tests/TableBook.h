@@ -10,7 +10,7 @@
 
 namespace tabletest {
 
-struct TableBookSpec {
+struct TableBookPlan {
     int rows = 200;
     // Every this many rows (0: never) the first cell spans the row below as well.
     int spanEvery = 0;
@@ -31,30 +31,30 @@ struct TableBookSpec {
 
 class TableBookWriter {
   public:
-    explicit TableBookWriter(const TableBookSpec& spec) : spec_(spec) {}
+    explicit TableBookWriter(const TableBookPlan& plan) : plan_(plan) {}
 
     // The whole book text; the table's element id is kTableId.
     std::string text() {
         std::ostringstream table;
         table << "{id: " << kTableId << ", type: table, ";
-        if (spec_.repeatHeaders) table << "'qz.table_features': [none], ";
+        if (plan_.repeatHeaders) table << "'qz.table_features': [none], ";
         table << "content_list: [";
         note(kTableId, 1);
-        if (spec_.header) {
+        if (plan_.header) {
             table << section(1001, "header", {{"Item", "Count", "Note"}}, 0);
             table << ", ";
         }
         std::vector<std::vector<std::string>> body;
-        for (int r = 0; r < spec_.rows; ++r) {
+        for (int r = 0; r < plan_.rows; ++r) {
             body.push_back({"Row " + std::to_string(r), std::to_string(r * 7),
-                            r == 0 && !spec_.longCell.empty() ? spec_.longCell : "plain"});
+                            r == 0 && !plan_.longCell.empty() ? plan_.longCell : "plain"});
         }
         table << section(1002, "body", body, 1);
-        if (!spec_.caption.empty()) {
+        if (!plan_.caption.empty()) {
             const int id = nextId_++;
             table << ", {id: " << id << ", type: text, 'qz.classification': caption, content: \""
-                  << spec_.caption << "\"}";
-            note(id, spec_.caption.size());
+                  << plan_.caption << "\"}";
+            note(id, plan_.caption.size());
         }
         table << "]}";
         std::ostringstream out;
@@ -93,8 +93,8 @@ class TableBookWriter {
             out << (r ? ", " : "") << "{id: " << rowId << ", type: table_row, content_list: [";
             const bool last = r + 1 == rows.size();
             int span = 1;
-            if (rowOffset && spec_.spanEvery && r % spec_.spanEvery == 0 && !last) span = 2;
-            if (rowOffset && last && spec_.spanPastEnd) span = 5;
+            if (rowOffset && plan_.spanEvery && r % plan_.spanEvery == 0 && !last) span = 2;
+            if (rowOffset && last && plan_.spanPastEnd) span = 5;
             bool firstCell = true;
             for (size_t c = 0; c < rows[r].size(); ++c) {
                 // The cell under a two-row cell is left out.
@@ -104,7 +104,7 @@ class TableBookWriter {
                 }
                 const int cellId = nextId_++;
                 out << (firstCell ? "" : ", ") << "{id: " << cellId << ", type: text, "
-                    << spec_.cellStyle;
+                    << plan_.cellStyle;
                 firstCell = false;
                 if (c == 0 && span > 1) out << ", table_row_span: " << span;
                 out << ", content: \"" << rows[r][c] << "\"}";
@@ -117,7 +117,7 @@ class TableBookWriter {
         return out.str();
     }
 
-    TableBookSpec spec_;
+    TableBookPlan plan_;
     int nextId_ = 2000;
     std::vector<std::pair<int, size_t>> positions_;
 };

@@ -25,7 +25,7 @@
 
 namespace {
 
-using tabletest::TableBookSpec;
+using tabletest::TableBookPlan;
 using tabletest::TableBookWriter;
 
 const qz::TableContent* findTableContent(const qz::Container& c) {
@@ -90,9 +90,9 @@ std::string pageSummary(const std::vector<std::shared_ptr<qz::PaginatedPage>>& p
 
 class TableLayoutTest : public pagetest::TextPaginationTest {
   protected:
-    std::vector<std::shared_ptr<qz::PaginatedPage>> layOut(const TableBookSpec& spec, int width,
+    std::vector<std::shared_ptr<qz::PaginatedPage>> layOut(const TableBookPlan& plan, int width,
                                                            int height) {
-        openTextBook(TableBookWriter(spec).text());
+        openTextBook(TableBookWriter(plan).text());
         section = sectionAt(sectionNames().at(0), width, height);
         // Measuring every cell, however slow the build, keeps the widths the same on each run.
         section->getLayoutSettings()->auxInteger3 = 0;
@@ -122,13 +122,13 @@ void expectEveryRowOnce(const std::vector<std::shared_ptr<qz::PaginatedPage>>& p
 }
 
 TEST_F(TableLayoutTest, RowsPerPageAndRepeatedHeadersAtTwoSizes) {
-    TableBookSpec spec;
-    spec.spanEvery = 20;
+    TableBookPlan plan;
+    plan.spanEvery = 20;
     std::string golden;
     for (const auto& [width, height] : {std::pair{600, 800}, std::pair{400, 600}}) {
-        const auto pages = layOut(spec, width, height);
+        const auto pages = layOut(plan, width, height);
         ASSERT_GT(pages.size(), 2u);
-        expectEveryRowOnce(pages, spec.rows);
+        expectEveryRowOnce(pages, plan.rows);
         golden += std::to_string(width) + "x" + std::to_string(height) + "\n" + pageSummary(pages);
         // The caption follows the table on its last page.
         const qz::Container* table = findKind(*pages.back()->page, 9);
@@ -143,10 +143,10 @@ TEST_F(TableLayoutTest, RowsPerPageAndRepeatedHeadersAtTwoSizes) {
 }
 
 TEST_F(TableLayoutTest, HeadersAreNotRepeatedUnlessTheTableAsks) {
-    TableBookSpec spec;
-    spec.rows = 60;
-    spec.repeatHeaders = false;
-    const auto pages = layOut(spec, 400, 600);
+    TableBookPlan plan;
+    plan.rows = 60;
+    plan.repeatHeaders = false;
+    const auto pages = layOut(plan, 400, 600);
     ASSERT_GE(pages.size(), 2u);
     const auto second = rowsOf(*findTableContent(*pages[1]->page));
     ASSERT_FALSE(second.empty());
@@ -156,14 +156,14 @@ TEST_F(TableLayoutTest, HeadersAreNotRepeatedUnlessTheTableAsks) {
 }
 
 TEST_F(TableLayoutTest, ARowTallerThanThePageGoesOnOnTheNext) {
-    TableBookSpec spec;
-    spec.rows = 3;
-    spec.caption.clear();
+    TableBookPlan plan;
+    plan.rows = 3;
+    plan.caption.clear();
     std::string words;
     for (int i = 0; i < 160; ++i) words += "word" + std::to_string(i) + " ";
     words.pop_back();
-    spec.longCell = words;
-    const auto pages = layOut(spec, 300, 300);
+    plan.longCell = words;
+    const auto pages = layOut(plan, 300, 300);
     ASSERT_GE(pages.size(), 2u);
     const auto first = rowsOf(*findTableContent(*pages[0]->page));
     ASSERT_EQ(first.size(), 2u);  // the header and the first body row, cut at the page end
@@ -196,11 +196,11 @@ const qz::TableCell* cellAt(const qz::Container& page, uint32_t row, uint32_t co
 }
 
 TEST_F(TableLayoutTest, CellsSpanningRowsCoverTheRowsTheySpan) {
-    TableBookSpec spec;
-    spec.rows = 6;
-    spec.spanEvery = 3;
-    spec.spanPastEnd = true;
-    const auto pages = layOut(spec, 600, 800);
+    TableBookPlan plan;
+    plan.rows = 6;
+    plan.spanEvery = 3;
+    plan.spanPastEnd = true;
+    const auto pages = layOut(plan, 600, 800);
     ASSERT_EQ(pages.size(), 1u);
     const qz::Container& page = *pages[0]->page;
     const auto rows = rowsOf(*findTableContent(page));
@@ -222,9 +222,9 @@ TEST_F(TableLayoutTest, CellsSpanningRowsCoverTheRowsTheySpan) {
 }
 
 TEST_F(TableLayoutTest, TheTableCacheSparesMeasuringAcrossLayouts) {
-    TableBookSpec spec;
-    spec.rows = 20;
-    openTextBook(TableBookWriter(spec).text());
+    TableBookPlan plan;
+    plan.rows = 20;
+    openTextBook(TableBookWriter(plan).text());
     section = sectionAt(sectionNames().at(0), 600, 800);
     section->getLayoutSettings()->auxInteger3 = 0;
     // The document keeps its cache while its layout settings stay.
@@ -252,10 +252,10 @@ TEST_F(TableLayoutTest, TheTableCacheSparesMeasuringAcrossLayouts) {
 }
 
 TEST_F(TableLayoutTest, ATablePageIsDrawn) {
-    TableBookSpec spec;
-    spec.rows = 40;
-    spec.spanEvery = 5;
-    const auto pages = layOut(spec, 320, 400);
+    TableBookPlan plan;
+    plan.rows = 40;
+    plan.spanEvery = 5;
+    const auto pages = layOut(plan, 320, 400);
     ASSERT_FALSE(pages.empty());
     qz::__CairoCanvas canvas(320, 400, qz::kBufferRGB24, nullptr, 0);
     canvas.fillWithColor(1, 1, 1, 1);
