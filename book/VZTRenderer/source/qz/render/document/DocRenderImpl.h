@@ -10,12 +10,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/document/SharedRenderState.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/LocationEvent.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -28,6 +30,8 @@ class IStructure;
 namespace qz {
 
 class EditingHelper;
+class IHitTestPredicate;
+class IHitTestRectPredicate;
 class ImageResourceProxy;
 class PageStateSet;
 namespace Edit {
@@ -292,6 +296,47 @@ class DocRenderImpl : public DocumentRender {
     void setAllowEstimatedStart(bool on) { allowEstimatedStart_ = on; }
     const std::shared_ptr<SectionPageCache>& getPageCache() const { return pageCache_; }
 
+    // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
+    // nothing hit (or no page).
+    struct SelectableRequest {
+        float radius = 0.0f;
+        int32_t mode = 0;  // 0 plain, 1 column-aware
+        int32_t skip = 0;  // 1 goes straight to the graphical-highlight fallback
+    };
+    int hitTestSelectable(const Point& point, const SelectableRequest& request,
+                          qzsdk::Position& start, qzsdk::Position& end);
+    // Runs the predicate over the page shown; the positions under its point (a point predicate)
+    // or its rectangle (a rectangle predicate).
+    int hitTestPositions(IHitTestPredicate& predicate, qzsdk::Position& start,
+                         qzsdk::Position& end);
+    // The words under a line (an underline's rectangle) or a rectangle, snapped to words: a
+    // word less covered than the threshold at either end is left out.
+    int hitTestLine(const Rectangle& rect, qzsdk::Position& start, qzsdk::Position& end);
+    int hitTestRectangle(const Rectangle& rect, qzsdk::Position& start, qzsdk::Position& end);
+    int hitTestRectangleForward(const Rectangle& rect, qzsdk::Position& start,
+                                qzsdk::Position& end) {
+        return hitTestRectangle(rect, start, end);
+    }
+    // The position in the scale-to-fit container nearest the point.
+    int hitTestPoint(float x, float y, float radius, qzsdk::Position& position);
+    int getRangeRects(const qzsdk::Position& start, const qzsdk::Position& end,
+                      std::vector<Rectangle>& rects);
+    // The rectangle between two coordinate positions; 1005 for other positions.
+    int getRectFromPositions(const qzsdk::Position& a, const qzsdk::Position& b,
+                             Rectangle& rect) const;
+    // 1001 inside or on the circle, 1002 outside, 1005 without a page shown.
+    int isPointWithinRadius(float x, float y, float cx, float cy, float radius) const;
+    // In selection mode 1 only a range the page shown holds entirely; any range otherwise.
+    bool rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Position& b,
+                            int selectionMode) const;
+
+    // Reader events: whether the event was handled. handleEvent also tells the navigation
+    // observers when pan and zoom starts, moves and ends.
+    bool handleEvent(ReaderEvent& event);
+    bool handleReaderEvent(ReaderEvent& event);
+    bool isGestureOpen() const { return gesture_.open; }
+    Point getGestureStart() const { return {gesture_.x, gesture_.y}; }
+
   private:
     // Navigation steps.
     bool showPage(DocumentPage page, int kind, int flags);
@@ -388,6 +433,18 @@ class DocRenderImpl : public DocumentRender {
         DocumentPage previous;
         int kind = 4;
     } deferred_;
+
+    // Hit tests and reader events.
+    // The page shown and its laid-out page, under the page lock.
+    std::shared_ptr<RenderDocPage> renderedPageShown() const;
+    int hitTestWords(IHitTestRectPredicate& predicate, float threshold, const char* tag,
+                     qzsdk::Position& start, qzsdk::Position& end);
+    bool handlePanelEvent(ReaderEvent& event);
+    struct GestureStart {
+        float x = 0.0f;
+        float y = 0.0f;
+        bool open = false;
+    } gesture_;
 };
 
 }  // namespace qz
