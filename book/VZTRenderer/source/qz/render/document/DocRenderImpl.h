@@ -40,6 +40,10 @@ class IEdit;
 namespace Layout {
 class ContentProvider;
 }
+namespace Plugin {
+class IPluginListenerFactory;
+class Manager;
+}
 
 class DocRenderImpl : public DocumentRender {
   public:
@@ -335,6 +339,20 @@ class DocRenderImpl : public DocumentRender {
     bool handleEvent(ReaderEvent& event);
     bool handleReaderEvent(ReaderEvent& event);
     bool isGestureOpen() const { return gesture_.open; }
+
+    // Plug-in views and installed page states.
+    // The plug-in manager of the shared state; null for a renderer made without one.
+    Plugin::Manager* getPluginManager() const;
+    // Installs the host's listener factory into the plug-in manager (null when flag is clear),
+    // the page-shown listener's counterpart of setTrackedValue;
+    // answers true and the factory installed.
+    std::pair<bool, Plugin::IPluginListenerFactory*> setTrackedFactory(
+        bool flag, Plugin::IPluginListenerFactory* value);
+    // The pages from first on that have a laid-out page leave the plug-in manager.
+    void untrackPages(const std::shared_ptr<PageStateSet>& first);
+    // Takes the page state the source renderer has for the position as the page shown, marked
+    // drawn; whether it did.
+    bool adoptPageState(DocRenderImpl& source, const qzsdk::Position& position);
     Point getGestureStart() const { return {gesture_.x, gesture_.y}; }
 
   private:

@@ -384,7 +384,9 @@ void DocRenderImpl::switchReadingOrderPosition() {
 }
 
 void DocRenderImpl::onSectionDropped(qzsdk::SymbolID sectionId) {
-    if (!pageCache_ || !pageCache_->releaseSection(sectionId)) return;
+    if (!pageCache_) return;
+    if (auto entry = pageCache_->getSectionPageCache(sectionId, false)) untrackPages(entry->firstPage);
+    if (!pageCache_->releaseSection(sectionId)) return;
     std::lock_guard<std::recursive_mutex> lock(pageLock_);
     if (!currentPage_.isEmpty() && currentPage_.getSectionID() == sectionId) {
         currentPage_.reset();

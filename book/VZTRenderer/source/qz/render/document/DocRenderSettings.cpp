@@ -14,6 +14,7 @@
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/PluginManager.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/Language.h"
@@ -194,6 +195,7 @@ std::weak_ptr<IContentDecorationDataProvider> DocRenderImpl::getHighlightProvide
 
 void DocRenderImpl::resetRenderState() {
     resetCaches(nullptr, false);
+    if (shared_->pluginManager) shared_->pluginManager->clearPages();
 }
 
 void DocRenderImpl::resetPageCache() {
@@ -201,6 +203,7 @@ void DocRenderImpl::resetPageCache() {
 }
 
 void DocRenderImpl::pluginPageShown(const std::shared_ptr<RenderDocPage>& page) {
+    if (page && shared_->pluginManager) shared_->pluginManager->pageShown(page);
     if (PageShownListener* listener = pageShownListener_.load()) listener->pageShown(page);
 }
 
