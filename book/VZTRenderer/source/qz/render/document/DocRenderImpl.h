@@ -31,6 +31,7 @@ namespace qz {
 
 class EditingHelper;
 class IHitTestPredicate;
+class PageRenderProxy;
 class IHitTestRectPredicate;
 class ImageResourceProxy;
 class PageStateSet;
@@ -141,6 +142,17 @@ class DocRenderImpl : public DocumentRender {
     void preloadSection(qzsdk::SymbolID sectionId, bool blocking);
     // Lays out and prepares the page after the set (forward) or before it in the background.
     void preloadNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward, bool blocking);
+    // Lays the sub-page of the set out again in the background (blocking: at once), from the
+    // set's first position; the set waits for it as pending.
+    void preloadPage(const std::shared_ptr<PageStateSet>& set, Preloader::SubPageKey key,
+                     bool blocking);
+    // Draws the set's page into an image in the background (blocking: at once), as a page-render
+    // proxy at the view size; the proxy, or null without a page or preloader.
+    std::shared_ptr<PageRenderProxy> preloadRendering(const std::shared_ptr<PageStateSet>& set,
+                                                      bool blocking);
+    // After a page turn: the page after the new one (forward) or before it is laid out in the
+    // background, while background preloading is on and the worker runs.
+    void preloadAfterTurn(bool forward);
     // Marks the renderer for a refresh, which the next background relayout delivers.
     void requestRefresh() { relayoutPending_.store(true); }
     void notifyRelayout() override;

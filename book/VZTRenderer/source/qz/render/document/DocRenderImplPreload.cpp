@@ -7,6 +7,7 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/resources/BookImageManager.h"
+#include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -101,6 +102,40 @@ void DocRenderImpl::preloadNeighbour(const std::shared_ptr<PageStateSet>& set, b
     request.prepareLast = !forward;
     request.lastLevel = 1;
     preloader->requestAdjacentPages(1, request, set, blocking, forward);
+}
+
+void DocRenderImpl::preloadPage(const std::shared_ptr<PageStateSet>& set, Preloader::SubPageKey key,
+                                bool blocking) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || !set) return;
+    auto start = std::make_shared<qzsdk::Position>(set->getFirstPosition());
+    preloader->requestRelayoutSubPage(1, std::move(start), this, key, shared_->layoutSettings,
+                                      getRootPreloadKey(), set, blocking);
+}
+
+std::shared_ptr<PageRenderProxy> DocRenderImpl::preloadRendering(
+    const std::shared_ptr<PageStateSet>& set, bool blocking) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || !set) return nullptr;
+    const std::shared_ptr<RenderDocPage> page = set->getPage(true);
+    if (!page) return nullptr;
+    auto proxy = makePageRenderProxy(page, ImageParams{}, 1, true);
+    if (blocking) {
+        proxy->getImage(preloader, true);
+    } else {
+        proxy->requestLoad(preloader, 1, false);
+    }
+    return proxy;
+}
+
+void DocRenderImpl::preloadAfterTurn(bool forward) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    const ExperienceSettings* experience = getExperienceSettings();
+    if (preloader == nullptr || !preloader->hasWorker() || !preloader->isRunning() ||
+        experience == nullptr || !experience->backgroundPreloading) {
+        return;
+    }
+    if (auto set = getCurrentPage().getPageStateSet()) preloadNeighbour(set, forward, false);
 }
 
 void DocRenderImpl::notifyRelayout() {

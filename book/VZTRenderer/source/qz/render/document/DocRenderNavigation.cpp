@@ -501,6 +501,7 @@ bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flag
     }
     if (stepPage(stepAcross, forward, flags)) {
         afterNavigation(before, forward ? kShowForward : kShowBackward);
+        preloadAfterTurn(forward);
         return true;
     }
     if (list != nullptr) list->onNavigationFailed();
