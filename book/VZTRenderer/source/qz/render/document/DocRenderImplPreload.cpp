@@ -15,6 +15,13 @@
 
 namespace qz {
 
+namespace {
+
+// The generation that tags the layouts page turns start.
+constexpr uint32_t kTurnPreloadGeneration = 0xFFFFFFFFu;
+
+}  // namespace
+
 std::shared_ptr<ImageManager> DocRenderImpl::getImageManager() const {
     auto* document = dynamic_cast<Document*>(shared_ ? shared_->document : nullptr);
     return document != nullptr ? document->getImageManager() : nullptr;
@@ -135,7 +142,20 @@ void DocRenderImpl::preloadAfterTurn(bool forward) {
         experience == nullptr || !experience->backgroundPreloading) {
         return;
     }
-    if (auto set = getCurrentPage().getPageStateSet()) preloadNeighbour(set, forward, false);
+    auto set = getCurrentPage().getPageStateSet();
+    if (!set) return;
+    // The worker links the pages it lays out into the chain itself; the records it leaves are
+    // tagged apart from the ones callers ask for, and the previous turn's are dropped here.
+    const PreloadKey turnKey{this, kTurnPreloadGeneration};
+    preloader->takePageLayoutResults(turnKey);
+    preloader->takeSectionLayoutResults(turnKey);
+    Preloader::LayoutRequest request = makeLayoutRequest();
+    request.key = turnKey;
+    request.prepareFirst = forward;
+    request.firstLevel = 1;
+    request.prepareLast = !forward;
+    request.lastLevel = 1;
+    preloader->requestAdjacentPages(1, request, set, false, forward);
 }
 
 void DocRenderImpl::notifyRelayout() {
