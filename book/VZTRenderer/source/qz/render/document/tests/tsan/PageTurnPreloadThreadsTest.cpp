@@ -13,7 +13,7 @@ namespace qz {
 namespace {
 
 TEST(PageTurnPreloadThreadsTest, AHostTurnsPagesWhileTheirNeighboursAreLaidOut) {
-    testing::PagedBook book(std::vector<testing::ChapterSize>(3, testing::ChapterSize{8}));
+    testing::PagedBook book(std::vector<testing::ChapterSize>(8, testing::ChapterSize{4}));
     book.open(200, 150);
     DocRenderImpl& renderer = book.renderer();
     ASSERT_TRUE(renderer.getPreloader() && renderer.getPreloader()->hasWorker());
@@ -23,7 +23,7 @@ TEST(PageTurnPreloadThreadsTest, AHostTurnsPagesWhileTheirNeighboursAreLaidOut) 
         forward.push_back(renderer.getCurrentPage().getPageStateSet()->getFirstPid());
         renderer.collectPreloads();
     } while (renderer.goToNextPage(true, false) && forward.size() < 500);
-    ASSERT_GE(forward.size(), 4u);
+    ASSERT_GE(forward.size(), 6u);
     for (size_t i = 1; i < forward.size(); ++i) EXPECT_LT(forward[i - 1], forward[i]) << i;
     std::vector<uint32_t> backward{renderer.getCurrentPage().getPageStateSet()->getFirstPid()};
     while (renderer.goToPreviousPage(true, false) && backward.size() < 500) {
