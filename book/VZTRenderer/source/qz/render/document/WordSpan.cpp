@@ -80,35 +80,29 @@ bool WordSpan::enclose(const qzsdk::Position& position) {
     return true;
 }
 
+bool WordSpan::takeStep(int rc, const std::shared_ptr<qzsdk::IWord>& word, const char* tag) {
+    if (rc == kWordIteratorDone) return false;
+    qzsdk::Position start;
+    qzsdk::Position end;
+    if (rc != 0 || !takeWordBounds(word, start, end)) throwIfFailed(1005, tag, __LINE__);
+    start_ = start;
+    end_ = end;
+    return true;
+}
+
 bool WordSpan::moveToNextWord() {
     if (iterator_->seek(start_) != 0) throwIfFailed(1005, "moveToNextWord", __LINE__);
     std::shared_ptr<qzsdk::IWord> word;
     if (iterator_->next(word) != 0) return false;
     const int rc = iterator_->next(word);
-    if (rc == kWordIteratorDone) return false;
-    qzsdk::Position start;
-    qzsdk::Position end;
-    if (rc != 0 || !takeWordBounds(word, start, end)) {
-        throwIfFailed(1005, "moveToNextWord", __LINE__);
-    }
-    start_ = start;
-    end_ = end;
-    return true;
+    return takeStep(rc, word, "moveToNextWord");
 }
 
 bool WordSpan::moveToPrevWord() {
     if (iterator_->seek(start_) != 0) throwIfFailed(1005, "moveToPrevWord", __LINE__);
     std::shared_ptr<qzsdk::IWord> word;
     const int rc = iterator_->previous(word);
-    if (rc == kWordIteratorDone) return false;
-    qzsdk::Position start;
-    qzsdk::Position end;
-    if (rc != 0 || !takeWordBounds(word, start, end)) {
-        throwIfFailed(1005, "moveToPrevWord", __LINE__);
-    }
-    start_ = start;
-    end_ = end;
-    return true;
+    return takeStep(rc, word, "moveToPrevWord");
 }
 
 }  // namespace qz

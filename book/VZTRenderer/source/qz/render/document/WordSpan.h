@@ -7,8 +7,9 @@
 #include "qzsdk/Position.h"
 
 namespace qzsdk {
+class IWord;
 class IWordIterator;
-}
+}  // namespace qzsdk
 
 namespace qz {
 
@@ -34,6 +35,9 @@ class WordSpan {
 
   private:
     bool enclose(const qzsdk::Position& position);
+    // Takes the word a step gave: false at the end of the words, a throw with the tag when the
+    // iterator failed.
+    bool takeStep(int rc, const std::shared_ptr<qzsdk::IWord>& word, const char* tag);
 
     qzsdk::Position start_;
     qzsdk::Position end_;
