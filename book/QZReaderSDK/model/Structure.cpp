@@ -78,8 +78,8 @@ Structure::Structure(Structure const& other)
       children_(other.children_),
       events_(other.events_),
       parent_(other.parent_),
-      type_(other.type_),
-      elementId_(other.elementId_),
+      type_(other.type_.load()),
+      elementId_(other.elementId_.load()),
       elements_(other.elements_),
       paragraphs_(other.paragraphs_),
       version_(other.version_) {}
@@ -91,7 +91,7 @@ std::shared_ptr<IStructure> Structure::duplicate() const {
 }
 
 ElementID Structure::getElementID() {
-    if (elementId_ != 0) return elementId_;
+    if (const ElementID known = elementId_.load(); known != 0) return known;
     ElementID id = 0;
     PropertyValue value = properties_->getProperty(qzSymbol("id"));
     if (value.isNumber()) {
@@ -107,16 +107,18 @@ ElementID Structure::getElementID() {
         if (book != nullptr) book->nextElementId(next);
         id = kGeneratedElementIds + next;
     }
-    elementId_ = id;
+    // The first id stored wins, so that every caller sees one id.
+    ElementID expected = 0;
+    if (!elementId_.compare_exchange_strong(expected, id)) return expected;
     return id;
 }
 
 SymbolID Structure::getType() {
-    if (type_ != 0) return type_;
+    if (const SymbolID known = type_.load(); known != 0) return known;
     PropertyValue type = properties_->getProperty(qzSymbol("type"));
     if (type.isSymbol() && type.getPayload() != 0) {
-        type_ = type.getPayload();
-        return type_;
+        type_.store(type.getPayload());
+        return type.getPayload();
     }
     return qzSymbol("container");
 }

@@ -2,6 +2,7 @@
 // elements (text, text-block references, inline structures) and style events.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -211,8 +212,9 @@ class Structure : public IStructure, public VZTObject {
     std::vector<std::shared_ptr<IStructure>> children_;
     std::shared_ptr<std::vector<EventsData>> events_;
     IStructure* parent_ = nullptr;
-    SymbolID type_ = 0;
-    ElementID elementId_ = 0;
+    // Cached on first request; read and filled from any thread.
+    std::atomic<SymbolID> type_{0};
+    std::atomic<ElementID> elementId_{0};
     std::vector<std::shared_ptr<ParagraphElement>> elements_;
     std::shared_ptr<ParagraphList> paragraphs_;
     std::shared_ptr<_stream_info> wordBoundaryLocation_;

@@ -9,6 +9,7 @@
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/PluginManager.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qzsdk/IDigitalBook.h"
@@ -109,6 +110,7 @@ void DocRenderImpl::initRoot(IDocument* document, const LayoutSettings& layoutSe
     state->rootKey.owner = this;
     state->generationKey.owner = this;
     state->navigationHandlers = std::make_shared<NavHandlers>();
+    state->pluginManager = std::make_shared<Plugin::Manager>();
     initFromParent(std::move(state));
     createPreloader();
     applyExperienceSettings(experienceSettings, true);

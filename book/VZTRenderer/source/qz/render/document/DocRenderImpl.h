@@ -18,6 +18,7 @@
 #include "qz/render/document/SharedRenderState.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/LocationEvent.h"
 #include "qzsdk/Position.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -32,6 +33,9 @@ namespace qz {
 class DocumentIndexer;
 class CursorHelper;
 class EditingHelper;
+class IHitTestPredicate;
+class PageRenderProxy;
+class IHitTestRectPredicate;
 class ImageResourceProxy;
 class PageStateSet;
 class SelectionGestureHandler;
@@ -41,6 +45,10 @@ class IEdit;
 }
 namespace Layout {
 class ContentProvider;
+}
+namespace Plugin {
+class IPluginListenerFactory;
+class Manager;
 }
 
 class DocRenderImpl : public DocumentRender {
@@ -139,6 +147,17 @@ class DocRenderImpl : public DocumentRender {
     void preloadSection(qzsdk::SymbolID sectionId, bool blocking);
     // Lays out and prepares the page after the set (forward) or before it in the background.
     void preloadNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward, bool blocking);
+    // Lays the sub-page of the set out again in the background (blocking: at once), from the
+    // set's first position; the set waits for it as pending.
+    void preloadPage(const std::shared_ptr<PageStateSet>& set, Preloader::SubPageKey key,
+                     bool blocking);
+    // Draws the set's page into an image in the background (blocking: at once), as a page-render
+    // proxy at the view size; the proxy, or null without a page or preloader.
+    std::shared_ptr<PageRenderProxy> preloadRendering(const std::shared_ptr<PageStateSet>& set,
+                                                      bool blocking);
+    // After a page turn: the page after the new one (forward) or before it is laid out in the
+    // background, while background preloading is on and the worker runs.
+    void preloadAfterTurn(bool forward);
     // Marks the renderer for a refresh, which the next background relayout delivers.
     void requestRefresh() { relayoutPending_.store(true); }
     void notifyRelayout() override;
@@ -349,6 +368,61 @@ class DocRenderImpl : public DocumentRender {
     // going first to the position it asked for; true when it was released.
     bool releaseClosedViewer();
 
+    // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
+    // nothing hit (or no page).
+    struct SelectableRequest {
+        float radius = 0.0f;
+        int32_t mode = 0;  // 0 plain, 1 column-aware
+        int32_t skip = 0;  // 1 goes straight to the graphical-highlight fallback
+    };
+    int hitTestSelectable(const Point& point, const SelectableRequest& request,
+                          qzsdk::Position& start, qzsdk::Position& end);
+    // Runs the predicate over the page shown; the positions under its point (a point predicate)
+    // or its rectangle (a rectangle predicate).
+    int hitTestPositions(IHitTestPredicate& predicate, qzsdk::Position& start,
+                         qzsdk::Position& end);
+    // The words under a line (an underline's rectangle) or a rectangle, snapped to words: a
+    // word less covered than the threshold at either end is left out.
+    int hitTestLine(const Rectangle& rect, qzsdk::Position& start, qzsdk::Position& end);
+    int hitTestRectangle(const Rectangle& rect, qzsdk::Position& start, qzsdk::Position& end);
+    int hitTestRectangleForward(const Rectangle& rect, qzsdk::Position& start,
+                                qzsdk::Position& end) {
+        return hitTestRectangle(rect, start, end);
+    }
+    // The position in the scale-to-fit container nearest the point.
+    int hitTestPoint(float x, float y, float radius, qzsdk::Position& position);
+    int getRangeRects(const qzsdk::Position& start, const qzsdk::Position& end,
+                      std::vector<Rectangle>& rects);
+    // The rectangle between two coordinate positions; 1005 for other positions.
+    int getRectFromPositions(const qzsdk::Position& a, const qzsdk::Position& b,
+                             Rectangle& rect) const;
+    // 1001 inside or on the circle, 1002 outside, 1005 without a page shown.
+    int isPointWithinRadius(float x, float y, float cx, float cy, float radius) const;
+    // In selection mode 1 only a range the page shown holds entirely; any range otherwise.
+    bool rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Position& b,
+                            int selectionMode) const;
+
+    // Reader events: whether the event was handled. handleEvent also tells the navigation
+    // observers when pan and zoom starts, moves and ends.
+    bool handleEvent(ReaderEvent& event);
+    bool handleReaderEvent(ReaderEvent& event);
+    bool isGestureOpen() const { return gesture_.open; }
+
+    // Plug-in views and installed page states.
+    // The plug-in manager of the shared state; null for a renderer made without one.
+    Plugin::Manager* getPluginManager() const;
+    // Installs the host's listener factory into the plug-in manager (null when flag is clear),
+    // the page-shown listener's counterpart of setTrackedValue;
+    // answers true and the factory installed.
+    std::pair<bool, Plugin::IPluginListenerFactory*> setTrackedFactory(
+        bool flag, Plugin::IPluginListenerFactory* value);
+    // The pages from first on that have a laid-out page leave the plug-in manager.
+    void untrackPages(const std::shared_ptr<PageStateSet>& first);
+    // Takes the page state the source renderer has for the position as the page shown, marked
+    // drawn; whether it did.
+    bool adoptPageState(DocRenderImpl& source, const qzsdk::Position& position);
+    Point getGestureStart() const { return {gesture_.x, gesture_.y}; }
+
   private:
     // The cursor helper turns the page when a caret moves past its last or first line.
     friend class CursorHelper;
@@ -465,6 +539,17 @@ class DocRenderImpl : public DocumentRender {
     // The component viewer shown over the page; null when none.
     std::shared_ptr<DocRenderImpl> activeViewer_;
     std::shared_ptr<CursorHelper> cursorHelper_;
+    // Hit tests and reader events.
+    // The page shown and its laid-out page, under the page lock.
+    std::shared_ptr<RenderDocPage> renderedPageShown() const;
+    int hitTestWords(IHitTestRectPredicate& predicate, float threshold, const char* tag,
+                     qzsdk::Position& start, qzsdk::Position& end);
+    bool handlePanelEvent(ReaderEvent& event);
+    struct GestureStart {
+        float x = 0.0f;
+        float y = 0.0f;
+        bool open = false;
+    } gesture_;
 };
 
 }  // namespace qz

@@ -7,12 +7,20 @@
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/resources/BookImageManager.h"
+#include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzds/StringTable.h"
 
 namespace qz {
+
+namespace {
+
+// The generation that tags the layouts page turns start.
+constexpr uint32_t kTurnPreloadGeneration = 0xFFFFFFFFu;
+
+}  // namespace
 
 std::shared_ptr<ImageManager> DocRenderImpl::getImageManager() const {
     auto* document = dynamic_cast<Document*>(shared_ ? shared_->document : nullptr);
@@ -101,6 +109,53 @@ void DocRenderImpl::preloadNeighbour(const std::shared_ptr<PageStateSet>& set, b
     request.prepareLast = !forward;
     request.lastLevel = 1;
     preloader->requestAdjacentPages(1, request, set, blocking, forward);
+}
+
+void DocRenderImpl::preloadPage(const std::shared_ptr<PageStateSet>& set, Preloader::SubPageKey key,
+                                bool blocking) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || !set) return;
+    auto start = std::make_shared<qzsdk::Position>(set->getFirstPosition());
+    preloader->requestRelayoutSubPage(1, std::move(start), this, key, shared_->layoutSettings,
+                                      getRootPreloadKey(), set, blocking);
+}
+
+std::shared_ptr<PageRenderProxy> DocRenderImpl::preloadRendering(
+    const std::shared_ptr<PageStateSet>& set, bool blocking) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || !set) return nullptr;
+    const std::shared_ptr<RenderDocPage> page = set->getPage(true);
+    if (!page) return nullptr;
+    auto proxy = makePageRenderProxy(page, ImageParams{}, 1, true);
+    if (blocking) {
+        proxy->getImage(preloader, true);
+    } else {
+        proxy->requestLoad(preloader, 1, false);
+    }
+    return proxy;
+}
+
+void DocRenderImpl::preloadAfterTurn(bool forward) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    const ExperienceSettings* experience = getExperienceSettings();
+    if (preloader == nullptr || !preloader->hasWorker() || !preloader->isRunning() ||
+        experience == nullptr || !experience->backgroundPreloading) {
+        return;
+    }
+    auto set = getCurrentPage().getPageStateSet();
+    if (!set) return;
+    // The worker links the pages it lays out into the chain itself; the records it leaves are
+    // tagged apart from the ones callers ask for, and the previous turn's are dropped here.
+    const PreloadKey turnKey{this, kTurnPreloadGeneration};
+    preloader->takePageLayoutResults(turnKey);
+    preloader->takeSectionLayoutResults(turnKey);
+    Preloader::LayoutRequest request = makeLayoutRequest();
+    request.key = turnKey;
+    request.prepareFirst = forward;
+    request.firstLevel = 1;
+    request.prepareLast = !forward;
+    request.lastLevel = 1;
+    preloader->requestAdjacentPages(1, request, set, false, forward);
 }
 
 void DocRenderImpl::notifyRelayout() {

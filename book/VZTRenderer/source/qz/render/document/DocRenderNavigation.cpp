@@ -385,7 +385,9 @@ void DocRenderImpl::switchReadingOrderPosition() {
 }
 
 void DocRenderImpl::onSectionDropped(qzsdk::SymbolID sectionId) {
-    if (!pageCache_ || !pageCache_->releaseSection(sectionId)) return;
+    if (!pageCache_) return;
+    if (auto entry = pageCache_->getSectionPageCache(sectionId, false)) untrackPages(entry->firstPage);
+    if (!pageCache_->releaseSection(sectionId)) return;
     std::lock_guard<std::recursive_mutex> lock(pageLock_);
     if (!currentPage_.isEmpty() && currentPage_.getSectionID() == sectionId) {
         currentPage_.reset();
@@ -500,6 +502,7 @@ bool DocRenderImpl::turnPage(bool stepAcross, bool forward, bool quiet, int flag
     }
     if (stepPage(stepAcross, forward, flags)) {
         afterNavigation(before, forward ? kShowForward : kShowBackward);
+        preloadAfterTurn(forward);
         return true;
     }
     if (list != nullptr) list->onNavigationFailed();

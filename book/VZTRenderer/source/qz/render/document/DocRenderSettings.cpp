@@ -15,6 +15,7 @@
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/PluginManager.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/Language.h"
@@ -201,6 +202,7 @@ std::weak_ptr<IContentDecorationDataProvider> DocRenderImpl::getHighlightProvide
 
 void DocRenderImpl::resetRenderState() {
     resetCaches(nullptr, false);
+    if (shared_->pluginManager) shared_->pluginManager->clearPages();
 }
 
 void DocRenderImpl::resetPageCache() {
@@ -208,6 +210,7 @@ void DocRenderImpl::resetPageCache() {
 }
 
 void DocRenderImpl::pluginPageShown(const std::shared_ptr<RenderDocPage>& page) {
+    if (page && shared_->pluginManager) shared_->pluginManager->pageShown(page);
     if (PageShownListener* listener = pageShownListener_.load()) listener->pageShown(page);
 }
 

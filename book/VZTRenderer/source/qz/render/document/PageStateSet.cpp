@@ -25,6 +25,15 @@ namespace qz {
 
 namespace {
 
+// Reads the links of the chain under its lock: the preloader's worker lays pages out and links
+// them while the host thread walks the same chain.
+template <typename Read>
+auto readUnderChainLock(const std::shared_ptr<RenderDocSection>& section, Read read) {
+    if (!section) return read();
+    std::lock_guard<std::recursive_mutex> lock(section->getChainLock());
+    return read();
+}
+
 void logInvalidPageRange() {
     if (isLogLevelEnabled(2)) std::puts("QZ-ERROR:   Invalid position range stored at PageRecord");
 }
@@ -501,7 +510,8 @@ void PageStateSet::replaceSubPage(uint32_t k0, uint32_t k1, PagePtr page, bool m
 // Links.
 
 bool PageStateSet::rangesTouch(bool forward) {
-    SetPtr other = forward ? next_ : previous_.lock();
+    SetPtr other =
+        readUnderChainLock(section_, [&] { return forward ? next_ : previous_.lock(); });
     if (!other) return false;
     PageStateSet& earlier = forward ? *this : *other;
     PageStateSet& later = forward ? *other : *this;
@@ -510,7 +520,8 @@ bool PageStateSet::rangesTouch(bool forward) {
 }
 
 bool PageStateSet::isLinkContiguous(bool forward) {
-    SetPtr other = forward ? next_ : previous_.lock();
+    SetPtr other =
+        readUnderChainLock(section_, [&] { return forward ? next_ : previous_.lock(); });
     if (!other) return false;
     if (record_->paginationOrigin == other->record_->paginationOrigin) return true;
     PageStateSet& earlier = forward ? *this : *other;
@@ -532,7 +543,7 @@ uint8_t PageStateSet::restoreIfUnloaded(const SetPtr& set, int flags) {
 PageStateSet::SetPtr PageStateSet::getNextPage(int flags) {
     SetPtr result;
     if ((flags & NavCachedLink) != 0 || isLinkContiguous(true)) {
-        result = next_;
+        result = readUnderChainLock(section_, [&] { return next_; });
     } else if ((flags & (NavPaginate | NavByPosition)) != 0) {
         result = nextPage(flags);
     }

@@ -21,6 +21,9 @@ struct ExperienceSettings;
 namespace Preloader {
 class AsyncLoader;
 }
+namespace Plugin {
+class Manager;
+}
 
 // Tags preloading work with its owning renderer and a generation; equal when both are.
 struct PreloadKey {
@@ -47,6 +50,8 @@ struct SharedRenderState {
     bool frameTimeLogging = false;
     // Made by the root renderer, shared by its children; the root stops it.
     std::shared_ptr<Preloader::AsyncLoader> preloader;
+    // The host's plug-in views on shown pages, made by the root renderer.
+    std::shared_ptr<Plugin::Manager> pluginManager;
 };
 
 }  // namespace qz

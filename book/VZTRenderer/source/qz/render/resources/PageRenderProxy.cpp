@@ -58,8 +58,9 @@ std::shared_ptr<__AbstractImage> PageRenderProxy::getImage(Preloader::AsyncLoade
 }
 
 bool PageRenderProxy::hasFormat12() {
-    // Pages are drawn into colour canvases by the Cairo context.
-    return false;
+    // The page's own answer, decided once: a page that paints no colour renders in grey.
+    const auto page = page_.lock();
+    return page && page->isGrayscalePage();
 }
 
 bool PageRenderProxy::setRenderedImage(std::unique_ptr<__AbstractImage> image) {

@@ -22,15 +22,25 @@ class Event {
     explicit Event(int32_t kind = 0) : kind_(kind) {}
     virtual ~Event() = default;
     int32_t getKind() const { return kind_; }
+    // Whether the event carries a location (a location event).
+    virtual bool isLocationEvent() const { return false; }
+    // The value a handler leaves on the event (1: the press was taken by the page).
+    int32_t getHandledValue() const { return handled_; }
+    void setHandledValue(int32_t value) { handled_ = value; }
 
   private:
     int32_t kind_;
+    int32_t handled_ = 0;
 };
+
+// The reader's input as the document renderer receives it.
+using ReaderEvent = Event;
 
 class LocationEvent : public Event {
   public:
     explicit LocationEvent(int32_t kind = 0) : Event(kind) {}
     LocationEvent(int32_t kind, const Point& point) : Event(kind), point_(point), hasPoint_(true) {}
+    bool isLocationEvent() const override { return true; }
 
     bool hasOwnPoint() const { return hasPoint_; }
     const Point& getPoint() const { return point_; }

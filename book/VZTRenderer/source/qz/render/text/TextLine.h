@@ -119,6 +119,8 @@ class TextLine : public Container {
     qzsdk::Position positionOf(int32_t charIndex) const;
     // The character index of a position of this line's element; -1 for another element.
     int32_t charIndexOf(const qzsdk::Position& position) const;
+    // The character under the point (line coordinates), or the nearest one along the line.
+    bool getPositionForPoint(const Point& point, qzsdk::Position& position) const override;
     const UnicodeEntry* getCharacterEntryAt(int32_t charIndex) const;
     bool isPositionInRun(const qzsdk::Position& position, const TextRun& run) const;
     // The nearest printable character from the position towards the line's start (backwards)

@@ -49,6 +49,8 @@ TEST(PageTrimmingTest, PagesTurnedWhileAnotherThreadTrimsComeBackEqual) {
     EXPECT_GT(forward.size(), 4u);
     EXPECT_EQ(backward, forward);
     CacheManager::instance().setLimits(0, 0);
+    // The preloader's worker may still lay pages out until the renderer goes.
+    book.close();
     ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
 }
 

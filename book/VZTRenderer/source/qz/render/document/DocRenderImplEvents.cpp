@@ -1,0 +1,352 @@
+// The document renderer's hit tests and reader events: which content lies under a point, a
+// line or a rectangle of the page shown, hit results snapped to whole words, small position
+// queries, and the order in which a reader event is offered to the panel view, the page's
+// content and the pan-and-zoom handler.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "model/IBookPositionInfo.h"
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/WordSpan.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/LayoutSettings.h"
+#include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/HitTestPredicates.h"
+#include "qz/render/tree/LayoutTreeQueries.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+#include "qzsdk/IDigitalBook.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kHitDone = 1001;
+constexpr int kHitNoFallback = 1002;
+constexpr int kHitNothing = 1005;
+// How much of a word a line or rectangle must cover for the word to count as hit.
+constexpr float kWordOverlapThreshold = 0.4f;
+// Where the underline predicate moves a line down to, as a share of its height.
+constexpr float kUnderlineLineOffset = 0.5f;
+// The iteration mode of the words hit results snap to: punctuation joins its word.
+constexpr int kSnapWordMode = 2;
+
+// Event kinds the renderer tells apart.
+constexpr int32_t kEventPlainTap = 1;
+constexpr int32_t kEventTap = 2;
+constexpr int32_t kEventZoneTap = 3;
+constexpr int32_t kEventDoubleTap = 4;
+constexpr int32_t kEventDragEnd = 7;
+constexpr int32_t kEventDragStep = 8;
+constexpr int32_t kEventSwipe = 9;
+constexpr int32_t kEventGestureOpen = 10;
+constexpr int32_t kEventGestureClose = 11;
+
+enum class PanelAction { None, Next, Previous, ToggleZoom };
+
+bool eventsPanZoomMoving(const std::shared_ptr<RenderDocPage>& page) {
+    return page && page->isPanZoomBusy();
+}
+
+bool eventsClearsBusyFlags(int32_t kind) {
+    return kind == kEventZoneTap || kind == kEventDragEnd || kind == kEventSwipe ||
+           kind == kEventGestureClose;
+}
+
+// What a reader event asks of a page read panel by panel: the side zones of a tap and the
+// direction of a swipe step through the panels, a double tap toggles the zoom.
+PanelAction panelActionOfEvent(const ReaderEvent& event, const RenderDocPage& page) {
+    const auto* located = dynamic_cast<const LocationEvent*>(&event);
+    if (event.getKind() == kEventZoneTap && located != nullptr && located->hasOwnPoint()) {
+        switch (ContainerUtils::getTapZone(&page, located->getPoint())) {
+            case 0:
+                return PanelAction::Previous;
+            case 1:
+                return PanelAction::Next;
+            default:
+                return PanelAction::None;
+        }
+    }
+    if (event.getKind() == kEventDoubleTap) return PanelAction::ToggleZoom;
+    if (located != nullptr && located->hasVelocity()) {
+        const float v = located->getVelocity().x;
+        if (v > 0.0f) return PanelAction::Previous;
+        if (v < 0.0f) return PanelAction::Next;
+    }
+    return PanelAction::None;
+}
+
+bool isScalarPosition(const qzsdk::Position& position) {
+    return position.getElementOffset().kind() == qzsdk::ElementOffset::Scalar;
+}
+
+}  // namespace
+
+std::shared_ptr<RenderDocPage> DocRenderImpl::renderedPageShown() const {
+    std::lock_guard<std::recursive_mutex> lock(pageLock_);
+    return currentPage_.getRenderDocPage();
+}
+
+// Hit tests.
+
+int DocRenderImpl::hitTestPositions(IHitTestPredicate& predicate, qzsdk::Position& start,
+                                    qzsdk::Position& end) {
+    const std::shared_ptr<RenderDocPage> page = renderedPageShown();
+    if (!page) return kHitNothing;
+    // The predicate's geometry moves with the walk: take the query in page coordinates first.
+    auto* rectQuery = dynamic_cast<IHitTestRectPredicate*>(&predicate);
+    auto* pointQuery = dynamic_cast<IHitTestPointPredicate*>(&predicate);
+    const Rectangle rect = rectQuery != nullptr ? rectQuery->getRect() : Rectangle();
+    const Point point = pointQuery != nullptr ? pointQuery->getPoint() : Point();
+    HitTestDataPtr data = hitTest(page.get(), predicate);
+    if (rectQuery != nullptr) return getHitRangeForRect(data, rect, start, end);
+    return getPositionsAtHit(data, point, start, end);
+}
+
+int DocRenderImpl::hitTestSelectable(const Point& point, const SelectableRequest& request,
+                                     qzsdk::Position& start, qzsdk::Position& end) {
+    if (request.skip != 1) {
+        SelectablePredicate::Request asked;
+        asked.radius = request.radius;
+        asked.mode = request.mode;
+        SelectablePredicate predicate(point, asked);
+        if (hitTestPositions(predicate, start, end) == kHitDone) return kHitDone;
+    }
+    IDocument* document = getDocument();
+    if (document == nullptr || !document->showsGraphicalHighlights()) return kHitNoFallback;
+    SupportsGHLPredicate highlights(point, request.radius);
+    return hitTestPositions(highlights, start, end) == kHitDone ? kHitDone : kHitNothing;
+}
+
+int DocRenderImpl::hitTestLine(const Rectangle& rect, qzsdk::Position& start,
+                               qzsdk::Position& end) {
+    const Point centre{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
+    UnderlineOverlapPredicate predicate(rect, centre, kWordOverlapThreshold, kUnderlineLineOffset);
+    return hitTestWords(static_cast<HitTestRectOverlapPredicate&>(predicate), kWordOverlapThreshold,
+                        "hitTestLine", start, end);
+}
+
+int DocRenderImpl::hitTestRectangle(const Rectangle& rect, qzsdk::Position& start,
+                                    qzsdk::Position& end) {
+    HitTestRectOverlapPredicate predicate(rect, kWordOverlapThreshold, kWordOverlapThreshold);
+    return hitTestWords(predicate, kWordOverlapThreshold, "hitTestRectangle", start, end);
+}
+
+int DocRenderImpl::hitTestWords(IHitTestRectPredicate& predicate, float threshold, const char* tag,
+                                qzsdk::Position& start, qzsdk::Position& end) {
+    const std::shared_ptr<RenderDocPage> page = renderedPageShown();
+    if (!page) return kHitNothing;
+    const Rectangle query = predicate.getRect();
+    HitTestDataPtr data = hitTest(page.get(), predicate);
+    if (!hasHit(data)) return kHitNothing;
+    std::shared_ptr<qzsdk::IWordIterator> words;
+    {
+        qzsdk::IDigitalBook* book = getDigitalBook();
+        std::shared_ptr<qzsdk::IBookContent> content;
+        if (book == nullptr || book->getBookContent(content) != 0 || !content ||
+            content->createDocumentWordIterator(readingOrder_, words, kSnapWordMode, nullptr) !=
+                0 ||
+            !words) {
+            throwIfFailed(kHitNothing, tag, __LINE__);
+        }
+    }
+    throwIfFailed(getHitRangeForRect(data, query, start, end), tag, __LINE__);
+    if (!isScalarPosition(start) || !isScalarPosition(end)) return kHitDone;
+    Container* first = nullptr;
+    Container* last = nullptr;
+    findExtremeContainers(data, first, last);
+    WordSpan startSpan(start, threshold, words);
+    WordSpan endSpan(end, threshold, words);
+    Rectangle box;
+    if (first != nullptr &&
+        findWordRectOnPage(*first, startSpan.getStart(), startSpan.getEnd(), box) &&
+        overlapRatioX(box, query) < startSpan.getThreshold()) {
+        startSpan.moveToNextWord();
+    }
+    if (last != nullptr && findWordRectOnPage(*last, endSpan.getStart(), endSpan.getEnd(), box) &&
+        overlapRatioX(box, query) < endSpan.getThreshold()) {
+        endSpan.moveToPrevWord();
+    }
+    start = startSpan.getStart();
+    end = endSpan.getEnd();
+    return kHitDone;
+}
+
+int DocRenderImpl::hitTestPoint(float x, float y, float radius, qzsdk::Position& position) {
+    const std::shared_ptr<RenderDocPage> page = renderedPageShown();
+    if (!page) return kHitNothing;
+    return getScaleFitPositionAtPoint(page.get(), x, y, radius, position);
+}
+
+int DocRenderImpl::getRangeRects(const qzsdk::Position& start, const qzsdk::Position& end,
+                                 std::vector<Rectangle>& rects) {
+    const std::shared_ptr<RenderDocPage> page = renderedPageShown();
+    if (!page) return kHitNothing;
+    const auto& info = page->getPositionInfo();
+    unsigned from = 0;
+    unsigned to = 0;
+    if (!info || info->getPIDForPosition(start, from) != 0 ||
+        info->getPIDForPosition(end, to) != 0) {
+        return kHitNothing;
+    }
+    qzsdk::__PositionSet between;
+    page->getPositionsInRange(from, to, between);
+    if (between.size() == 0) return kHitNothing;
+    if (isDebugFlagEnabled(64)) {
+        return page->collectRectsForPositions(start, end, between, rects, nullptr,
+                                              GenericMatrix33<double>(), nullptr, nullptr);
+    }
+    const std::shared_ptr<qzlayout::IContent>& tree = page->getLayoutTree();
+    if (!tree) return kHitNothing;
+    return qzlayout::LayoutTreeUtils::collectRangeRects(
+        tree.get(), shared_->layoutSettings, start, end, between, rects, GenericMatrix33<double>(),
+        nullptr, nullptr);
+}
+
+int DocRenderImpl::getRectFromPositions(const qzsdk::Position& a, const qzsdk::Position& b,
+                                        Rectangle& rect) const {
+    double xa = 0;
+    double ya = 0;
+    double xb = 0;
+    double yb = 0;
+    if (a.getElementOffset().kind() != qzsdk::ElementOffset::Point ||
+        b.getElementOffset().kind() != qzsdk::ElementOffset::Point ||
+        !a.getElementOffset().asPoint(xa, ya) || !b.getElementOffset().asPoint(xb, yb)) {
+        return kHitNothing;
+    }
+    rect =
+        Rectangle{static_cast<float>(std::min(xa, xb)), static_cast<float>(std::min(ya, yb)),
+                  static_cast<float>(std::fabs(xa - xb)), static_cast<float>(std::fabs(ya - yb))};
+    return kHitDone;
+}
+
+int DocRenderImpl::isPointWithinRadius(float x, float y, float cx, float cy, float radius) const {
+    if (getCurrentPage().isEmpty()) return kHitNothing;
+    const double dx = static_cast<double>(x) - cx;
+    const double dy = static_cast<double>(y) - cy;
+    return dx * dx + dy * dy <= static_cast<double>(radius) * radius ? kHitDone : kHitNoFallback;
+}
+
+bool DocRenderImpl::rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Position& b,
+                                       int selectionMode) const {
+    if (selectionMode != 1) return true;
+    const DocumentPage page = getCurrentPage();
+    return page.containsPosition(a) && page.containsPosition(b);
+}
+
+// Reader events.
+
+bool DocRenderImpl::handleEvent(ReaderEvent& event) {
+    const std::shared_ptr<RenderDocPage> page = renderedPageShown();
+    if (!page) return handleReaderEvent(event);
+    const bool wasMoving = eventsPanZoomMoving(page);
+    if (wasMoving && eventsClearsBusyFlags(event.getKind())) page->clearBusyFlagRecursively();
+    const bool result = handleReaderEvent(event);
+    const bool moving = eventsPanZoomMoving(page);
+    if (NavHandlers* observers = handlers()) {
+        const int32_t kind = event.getKind();
+        if (moving && !wasMoving) {
+            observers->onPanZoomStarted();
+        } else if (moving && wasMoving && kind >= kEventDragStep && kind <= kEventGestureClose) {
+            observers->onPanZoomMoved();
+        } else if (wasMoving && !moving) {
+            observers->onPanZoomEnded();
+        }
+    }
+    return result;
+}
+
+bool DocRenderImpl::handleReaderEvent(ReaderEvent& event) {
+    DocumentPage page;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        page = currentPage_;
+    }
+    const std::shared_ptr<PageStateSet> set = page.getPageStateSet();
+    // A page not drawn yet takes no events: only its panel view answers.
+    if (set && !set->isRendered()) return page.isPanelViewActive();
+    const int32_t kind = event.getKind();
+    const auto* located = dynamic_cast<const LocationEvent*>(&event);
+    if (kind == kEventGestureOpen && !gesture_.open && located != nullptr) {
+        gesture_ = {located->getPoint().x, located->getPoint().y, true};
+    }
+    const std::shared_ptr<RenderDocPage> rendered = page.getRenderDocPage();
+    const bool moving = eventsPanZoomMoving(rendered);
+    bool r = handlePanelEvent(event);
+    if ((kind == kEventPlainTap && moving) || !r) {
+        bool redraw = false;
+        if (!page.isEmpty() && page.handleEvent(event, &redraw)) {
+            if (redraw) finishPageRender(true);
+            r = true;
+        } else if (panelViewActive_ && kind == kEventDragStep && set && located != nullptr) {
+            float s = located->getMovement().x;
+            IDocument* document = getDocument();
+            if (document != nullptr && document->isRightToLeft()) s = -s;
+            const bool blocked =
+                (s < 0.0f && set->hasNextPanel(false) != std::optional<bool>(true)) ||
+                (s > 0.0f && set->hasPreviousPanel(false) != std::optional<bool>(true));
+            r = !blocked;
+        } else {
+            r = false;
+        }
+    }
+    if (!r && rendered) {
+        if (const std::shared_ptr<PanZoomHandler>& handler = rendered->getPanZoomHandler()) {
+            r = handler->isBusy() && (kind != kEventDragStep ? kind == kEventSwipe : true);
+        }
+    }
+    if (kind == kEventGestureClose) gesture_.open = false;
+    return r;
+}
+
+bool DocRenderImpl::handlePanelEvent(ReaderEvent& event) {
+    if (!panelViewActive_) return false;
+    DocumentPage page;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pageLock_);
+        page = currentPage_;
+    }
+    if (page.isEmpty()) return false;
+    const ExperienceSettings* experience = getExperienceSettings();
+    if (!page.isPanelPage() && !page.hasPendingDrawing() && experience != nullptr &&
+        experience->backgroundPreloading) {
+        return true;
+    }
+    const std::shared_ptr<RenderDocPage> rendered = page.getRenderDocPage();
+    const std::shared_ptr<PageStateSet> set = page.getPageStateSet();
+    if (!rendered || !set) return false;
+    IDocument* document = getDocument();
+    const bool rightToLeft = document != nullptr && document->isRightToLeft();
+    const PanelAction action = panelActionOfEvent(event, *rendered);
+    if (action == PanelAction::Previous || action == PanelAction::Next) {
+        const bool forward = (action == PanelAction::Next) != rightToLeft;
+        bool moved = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(pageLock_);
+            moved = set->moveToAdjacentSubPage(forward, true);
+        }
+        if (moved) finishPageRender(true);
+        return moved;
+    }
+    const bool ownPanels = document != nullptr && document->hasPublisherPanels();
+    const bool subPageShown = !set->getCurrentKey().isMain();
+    if (!ownPanels && !subPageShown) return false;
+    if (action == PanelAction::ToggleZoom) {
+        setPanelViewActive(false);
+        bool changed = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(pageLock_);
+            changed = set->selectSubPage(0, 0);
+        }
+        if (changed) finishPageRender(false);
+        return true;
+    }
+    return event.getKind() == kEventTap;
+}
+
+}  // namespace qz
