@@ -164,6 +164,12 @@ IndexedSection::PagePtr IndexedSection::appendPage(
     std::lock_guard<std::recursive_mutex> lock(pagesLock_);
     PagePtr page =
         makePage(static_cast<int32_t>(pages_.size()) - pagesBefore_, pageState, pageCache);
+    // A page the section already ends with is not indexed twice.
+    if (!pages_.empty() && pages_.back()->getFirstPositionId() == page->getFirstPositionId()) {
+        logErrorf("IndexedSection::appendPage: page at %u is indexed already",
+                  page->getFirstPositionId());
+        return pages_.back();
+    }
     pages_.push_back(page);
     return page;
 }
@@ -172,8 +178,14 @@ IndexedSection::PagePtr IndexedSection::prependPage(
     const std::shared_ptr<PageStateSet>& pageState,
     const std::shared_ptr<SectionPageCache>& pageCache) {
     std::lock_guard<std::recursive_mutex> lock(pagesLock_);
+    PagePtr page = makePage(-(pagesBefore_ + 1), pageState, pageCache);
+    // A page the section already starts with is not indexed twice.
+    if (!pages_.empty() && pages_.front()->getFirstPositionId() == page->getFirstPositionId()) {
+        logErrorf("IndexedSection::prependPage: page at %u is indexed already",
+                  page->getFirstPositionId());
+        return pages_.front();
+    }
     ++pagesBefore_;
-    PagePtr page = makePage(-pagesBefore_, pageState, pageCache);
     pages_.insert(pages_.begin(), page);
     return page;
 }

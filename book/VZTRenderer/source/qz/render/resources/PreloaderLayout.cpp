@@ -116,7 +116,8 @@ void prepareSetForDisplay(const std::shared_ptr<PageStateSet>& set, DocumentRend
 }  // namespace
 
 ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
-    auto* result = new LayoutSectionResultItem();
+    // Owned here until posted, so a layout that throws leaves nothing behind.
+    auto result = std::make_unique<LayoutSectionResultItem>();
     result->result.sectionId = sectionId;
     result->result.key = key;
     const auto& book = loader.getBook();
@@ -124,7 +125,7 @@ ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
     std::shared_ptr<qzsdk::IDocSection> docSection;
     if (!book || book->getBookContent(content) != 0 || !content ||
         content->getDocSection(docSection, sectionId) != 0 || !docSection) {
-        loader.postResult(result);
+        loader.postResult(result.release());
         return Done;
     }
     auto section = std::make_shared<RenderDocSection>(renderer, book, layoutSettings,
@@ -133,7 +134,7 @@ ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
     auto state = LayoutState::create(section, book);
     auto first = PageStateSet::fromPaginated(state->paginateNextPage(), state);
     if (!first) {
-        loader.postResult(result);
+        loader.postResult(result.release());
         return Done;
     }
     first->setLayoutSettings(layoutSettings);
@@ -145,16 +146,16 @@ ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
     result->result.firstSet = first;
     if (prepareFirst) prepareSetForDisplay(first, renderer);
     if (prepareLast) prepareSetForDisplay(last, renderer);
-    loader.postResult(result);
+    loader.postResult(result.release());
     return Done;
 }
 
 ResultStatusType LayoutItem::layoutAdjacentPages(AsyncLoader& loader) {
-    auto* result = new LayoutPageResultItem();
+    auto result = std::make_unique<LayoutPageResultItem>();
     result->result.set = set;
     result->result.key = key;
     if (!set) {
-        loader.postResult(result);
+        loader.postResult(result.release());
         return Done;
     }
     auto next = set->nextPage(PageStateSet::NavBuild);
@@ -169,7 +170,7 @@ ResultStatusType LayoutItem::layoutAdjacentPages(AsyncLoader& loader) {
     }
     result->result.nextSet = next;
     if (prepareLast) prepareSetForDisplay(set->previousPage(27).lock(), renderer);
-    loader.postResult(result);
+    loader.postResult(result.release());
     return Done;
 }
 
