@@ -164,8 +164,9 @@ IndexedSection::PagePtr IndexedSection::appendPage(
     std::lock_guard<std::recursive_mutex> lock(pagesLock_);
     PagePtr page =
         makePage(static_cast<int32_t>(pages_.size()) - pagesBefore_, pageState, pageCache);
-    // A page the section already ends with is not indexed twice.
-    if (!pages_.empty() && pages_.back()->getFirstPositionId() == page->getFirstPositionId()) {
+    // A page the section already ends with is not indexed twice (0: a page without positions).
+    if (!pages_.empty() && page->getFirstPositionId() != 0 &&
+        pages_.back()->getFirstPositionId() == page->getFirstPositionId()) {
         logErrorf("IndexedSection::appendPage: page at %u is indexed already",
                   page->getFirstPositionId());
         return pages_.back();
@@ -180,7 +181,8 @@ IndexedSection::PagePtr IndexedSection::prependPage(
     std::lock_guard<std::recursive_mutex> lock(pagesLock_);
     PagePtr page = makePage(-(pagesBefore_ + 1), pageState, pageCache);
     // A page the section already starts with is not indexed twice.
-    if (!pages_.empty() && pages_.front()->getFirstPositionId() == page->getFirstPositionId()) {
+    if (!pages_.empty() && page->getFirstPositionId() != 0 &&
+        pages_.front()->getFirstPositionId() == page->getFirstPositionId()) {
         logErrorf("IndexedSection::prependPage: page at %u is indexed already",
                   page->getFirstPositionId());
         return pages_.front();
