@@ -251,7 +251,8 @@ void Structure::buildParagraphs(ParagraphList& paragraphs) {
         }
     }
     if (!paragraphs.empty()) {
-        auto const& events = getMutableEvents();
+        // Only read here: layouts on several threads build a structure's paragraphs at once.
+        const auto events = getEvents();
         SymbolID type = getType();
         if (type == qzSymbol("text") || type == qzSymbol("listitem")) {
             __Paragraph::mergeEvents(paragraphs, events.get());
