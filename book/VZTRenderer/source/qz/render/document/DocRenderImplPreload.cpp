@@ -149,11 +149,12 @@ void DocRenderImpl::preloadAfterTurn(bool forward) {
     const PreloadKey turnKey{this, kTurnPreloadGeneration};
     preloader->takePageLayoutResults(turnKey);
     preloader->takeSectionLayoutResults(turnKey);
+    // The neighbour is only laid out: it is not shown yet, so it is not reported as shown.
     Preloader::LayoutRequest request = makeLayoutRequest();
     request.key = turnKey;
-    request.prepareFirst = forward;
+    request.prepareFirst = false;
     request.firstLevel = 1;
-    request.prepareLast = !forward;
+    request.prepareLast = false;
     request.lastLevel = 1;
     preloader->requestAdjacentPages(1, request, set, false, forward);
 }
