@@ -8,6 +8,7 @@
 #include "qz/fonts/FontSetup.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/tests/SampleRenderer.h"
 #include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
@@ -37,18 +38,8 @@ class PageSelectionTest : public ::testing::Test {
         std::shared_ptr<qzsdk::IDigitalBook> book;
         ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
         ASSERT_EQ(Session::openDocument(book, &document_), SessionResult::Success);
-        LayoutSettings layout;
-        layout.pageWidth.assign(600);
-        layout.pageHeight.assign(800);
-        layout.dpi = 167;
-        DocumentRender* made = nullptr;
-        ASSERT_EQ(
-            document_->createDocumentRender(layout, RenderSettings(), ExperienceSettings(), &made),
-            SessionResult::Success);
-        renderer_ = dynamic_cast<DocRenderImpl*>(made);
-        ASSERT_NE(renderer_, nullptr);
-        ASSERT_TRUE(renderer_->ensureCanvas(kBufferRGB24, 600, 800));
-        ASSERT_TRUE(renderer_->goToFirstPage());
+        testing::openSampleRenderer(*document_, renderer_);
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
         if (document_ != nullptr) {

@@ -12,6 +12,7 @@
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/tests/SampleRenderer.h"
 #include "qz/render/document/WordSpan.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
@@ -65,18 +66,8 @@ class ReaderEventsTest : public ::testing::Test {
         ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeEventsPageText);
         ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book_), 0);
         ASSERT_EQ(Session::openDocument(book_, &document_), SessionResult::Success);
-        LayoutSettings layout;
-        layout.pageWidth.assign(600);
-        layout.pageHeight.assign(800);
-        layout.dpi = 167;
-        DocumentRender* made = nullptr;
-        ASSERT_EQ(
-            document_->createDocumentRender(layout, RenderSettings(), ExperienceSettings(), &made),
-            SessionResult::Success);
-        renderer_ = dynamic_cast<DocRenderImpl*>(made);
-        ASSERT_NE(renderer_, nullptr);
-        ASSERT_TRUE(renderer_->ensureCanvas(kBufferRGB24, 600, 800));
-        ASSERT_TRUE(renderer_->goToFirstPage());
+        testing::openSampleRenderer(*document_, renderer_);
+        if (HasFatalFailure()) return;
         int64_t elapsed = 16000;
         ASSERT_EQ(renderer_->renderCurrentPage(&elapsed), 1001);
         ASSERT_EQ(renderer_->renderPage(RenderSettings()), 1001);
