@@ -158,6 +158,9 @@ class DocRenderImpl : public DocumentRender {
     // After a page turn: the page after the new one (forward) or before it is laid out in the
     // background, while background preloading is on and the worker runs.
     void preloadAfterTurn(bool forward);
+    // Lays out the page after the set (forward) or before it, in the background when the
+    // preloader has a worker and at once otherwise; the page is not reported as shown.
+    void layOutNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward);
     // Marks the renderer for a refresh, which the next background relayout delivers.
     void requestRefresh() { relayoutPending_.store(true); }
     void notifyRelayout() override;

@@ -142,10 +142,14 @@ void DocRenderImpl::preloadAfterTurn(bool forward) {
         experience == nullptr || !experience->backgroundPreloading) {
         return;
     }
-    auto set = getCurrentPage().getPageStateSet();
-    if (!set) return;
+    layOutNeighbour(getCurrentPage().getPageStateSet(), forward);
+}
+
+void DocRenderImpl::layOutNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward) {
+    Preloader::AsyncLoader* preloader = getPreloader();
+    if (preloader == nullptr || !set) return;
     // The worker links the pages it lays out into the chain itself; the records it leaves are
-    // tagged apart from the ones callers ask for, and the previous turn's are dropped here.
+    // tagged apart from the ones callers ask for, and the previous request's are dropped here.
     const PreloadKey turnKey{this, kTurnPreloadGeneration};
     preloader->takePageLayoutResults(turnKey);
     preloader->takeSectionLayoutResults(turnKey);

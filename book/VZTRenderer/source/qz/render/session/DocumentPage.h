@@ -120,7 +120,8 @@ class DocumentPage {
                         const Rectangle& destination);
     // Bookkeeping once the page has been shown for a while.
     void afterShown(bool neighbours, bool viewPreparation, bool viewLevel, bool optionByte);
-    // Lays out the pages around this one.
+    // Builds the pages around this one that are laid out and has the missing ones laid out:
+    // the page after through the preloader, the page before at once when no worker runs.
     void prepareNeighbours();
     // Page-turn status: 0 both ways, 1 at the start, 2 at the end, 3 both, 4 no answer (empty
     // page or no renderer), 5 a neighbour is not laid out yet. Mode 1 asks within panels, mode
@@ -131,6 +132,9 @@ class DocumentPage {
     // Takes the page the renderer gives for the target; false when it gives none.
     template <typename Find>
     bool moveThroughRenderer(Find find, bool swapIn);
+    // In panel view: the panels before and after the shown one, built when held, else laid
+    // out by the preloader.
+    void prepareNeighbourPanels(DocRenderImpl& renderer);
     // The first page of the section after (before) the page's own.
     bool goToAdjacentSection(bool forward);
     int plainTurnStatus(bool documentEnds);

@@ -7,6 +7,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/DecorationDrawing.h"
+#include "qz/render/resources/Preloader.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/RenderSettings.h"
@@ -173,18 +174,55 @@ void DocumentPage::afterShown(bool neighbours, bool viewPreparation, bool viewLe
     (void)optionByte;
     std::lock_guard<std::recursive_mutex> lock(lock_);
     if (!set_) return;
-    // Pages keep no page images or refresh needs here: only the neighbours are prepared.
+    // A page that cannot be selected is drawn ahead into an image in the background, once.
+    const auto page = set_->getPage(false);
+    DocRenderImpl* renderer = set_->getRenderer();
+    if (page && renderer != nullptr && page->isSelectionDisabled() && !set_->isRendered()) {
+        renderer->preloadRendering(set_, false);
+    }
+    // Pages keep no refresh needs here, so there is nothing to prepare for the view.
     if (neighbours) prepareNeighbours();
 }
 
 void DocumentPage::prepareNeighbours() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     if (!set_ || !set_->getPage(true)) return;
-    // Without background workers the neighbours are laid out at once.
+    DocRenderImpl* renderer = set_->getRenderer();
+    if (renderer != nullptr && renderer->isPanelViewActive()) prepareNeighbourPanels(*renderer);
+    if (renderer != nullptr) renderer->collectPreloads();
+    auto next = set_->getNextPage(PageStateSet::NavBuild);
+    auto previous = set_->getPreviousPage(PageStateSet::NavBuild).lock();
+    if (next) next->getPage(true);
+    if (previous) previous->getPage(true);
+    if (next && previous) return;
+    Preloader::AsyncLoader* preloader = renderer != nullptr ? renderer->getPreloader() : nullptr;
+    // The page after is laid out by the preloader (on its worker when it has one); the page
+    // before, which pagination reaches only from its section's start, is laid out here when
+    // nothing works in the background.
+    if (!next && preloader != nullptr) renderer->layOutNeighbour(set_, true);
+    const bool inBackground = preloader != nullptr && preloader->hasWorker();
+    if (inBackground) return;
     constexpr int kLayOut =
         PageStateSet::NavPaginate | PageStateSet::NavByPosition | PageStateSet::NavBuild;
-    if (auto next = set_->getNextPage(kLayOut)) next->getPage(true);
-    if (auto previous = set_->getPreviousPage(kLayOut).lock()) previous->getPage(true);
+    if (!next && preloader == nullptr) {
+        if (auto made = set_->getNextPage(kLayOut)) made->getPage(true);
+    }
+    if (!previous) {
+        if (auto made = set_->getPreviousPage(kLayOut).lock()) made->getPage(true);
+    }
+}
+
+void DocumentPage::prepareNeighbourPanels(DocRenderImpl& renderer) {
+    for (const bool forward : {false, true}) {
+        const SubPageKey key =
+            forward ? set_->getNextPanelKey(false) : set_->getPreviousPanelKey(false);
+        if (key.isMain()) continue;
+        if (set_->hasSubPage(key.k0, key.k1)) {
+            set_->getSubPage(key.k0, key.k1);
+        } else {
+            renderer.preloadPage(set_, Preloader::SubPageKey{key.k0, key.k1}, false);
+        }
+    }
 }
 
 int DocumentPage::pageTurnStatus(bool documentEnds, int mode) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "qz/graphics/CairoCanvas.h"
@@ -143,6 +145,37 @@ TEST_F(RendererPreloadTest, NeighbourLayoutsContinueIntoTheNextSection) {
             EXPECT_EQ(sections[0].sectionId, book_.section(2));
             EXPECT_TRUE(sections[0].firstSet);
         }
+    }
+}
+
+// Once a page has been shown for a while, the page after it is laid out: by the preloader's
+// worker when background preloading is on, else at once.
+TEST_F(RendererPreloadTest, AShownPageHasThePageAfterItLaidOut) {
+    DocRenderImpl& root = book_.renderer();
+    for (const bool background : {true, false}) {
+        SCOPED_TRACE(background);
+        ExperienceSettings experience(*root.getExperienceSettings());
+        experience.backgroundPreloading = background;
+        root.setExperienceSettings(experience);
+        ASSERT_EQ(root.getPreloader()->hasWorker(), background);
+        // A page in the middle of the first section, whose following page nothing has linked.
+        ASSERT_TRUE(root.goToSection(book_.section(1)));
+        ASSERT_TRUE(root.goToNextPage(true, false));
+        DocumentPage page = root.getCurrentPage();
+        const auto set = page.getPageStateSet();
+        ASSERT_TRUE(set && !set->isLastPageOfSection());
+        set->detachFollowingForRelayout();
+        ASSERT_FALSE(set->getNextPage(PageStateSet::NavCachedLink));
+
+        page.afterShown(true, false, false, false);
+        std::shared_ptr<PageStateSet> next;
+        for (int i = 0; i < 1000 && !next; ++i) {
+            next = set->getNextPage(PageStateSet::NavCachedLink);
+            if (!next) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->getFirstPid(), set->getLastPid() + 1);
+        EXPECT_EQ(next->getSectionId(), set->getSectionId());
     }
 }
 
