@@ -115,6 +115,8 @@ class FixedFrameContent : public Container {
     // After scaling: the top margin grows to hold the part of a rising path above the frame.
     void applyBorderPathTop();
     void rebuildKnockoutEdges();
+    // Adds the text of the drawn resource's name to the result's names, when the book has it.
+    void addResourceNameText(LayoutResult& result) const;
     // The scale choice of layout for the target size; updates the fit flags.
     void chooseScales(BoxLayoutOutcome& outcome, float targetWidth, float targetHeight);
     bool hasSizeLimitsFromContent() const;

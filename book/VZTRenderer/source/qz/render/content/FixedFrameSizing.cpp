@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/content/FrameFit.h"
@@ -12,6 +13,9 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutContext.h"
 #include "qz/render/tree/LayoutUtils.h"
+#include "qzds/StringTable.h"
+#include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
@@ -301,7 +305,17 @@ LayoutResult FixedFrameContent::doLayout(const std::shared_ptr<LayoutContext>& c
     setSize(sizePair_.first * cw, sizePair_.second * ch);
     result.addElementRangeAlways(getElementId(), 1);
     rebuildKnockoutEdges();
+    addResourceNameText(result);
     return result;
+}
+
+void FixedFrameContent::addResourceNameText(LayoutResult& result) const {
+    const qzsdk::SymbolID name = getActiveResourceName();
+    auto* book = const_cast<qzsdk::IDigitalBook*>(getDigitalBook());
+    qzsdk::ISymbolTable* symbols = book != nullptr ? book->getSymbolTable() : nullptr;
+    if (name == 0 || symbols == nullptr) return;
+    const std::string text = symbols->getSymbolString(name);
+    if (!text.empty()) result.addName(qzds::ImmutableString(text.c_str(), text.size()));
 }
 
 }  // namespace qz

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qz/graphics/CairoCanvas.h"
@@ -17,6 +18,7 @@
 #include "qz/render/content/ImageContent.h"
 #include "qz/render/content/VectorContent.h"
 #include "qz/render/content/VectorShapes.h"
+#include "qz/render/document/LayoutResult.h"
 #include "qz/render/content/tests/StyleTestSupport.h"
 #include "qz/render/session/RendererProperties.h"
 #include "qz/render/text/TextLine.h"
@@ -24,6 +26,7 @@
 #include "qz/render/tree/tests/ContentOnlyBook.h"
 #include "model/Resource.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/ISymbolTable.h"
 #include "storage/BookFactory.h"
 #include "model/Structure.h"
 
@@ -250,6 +253,53 @@ TEST(FixedFrameShape, TheResourceLendsItsStyleUnderTheFramesOwn) {
     ImageContent missing(other);
     missing.applyProperties(nullptr, nullptr);
     EXPECT_TRUE(missing.getOrientedProperties().getProperty(qzsdk::qzSymbol("resource_width")).isUnset());
+}
+
+// A symbol table that knows the text of one name only.
+class OneNameTable : public qzsdk::ISymbolTable {
+  public:
+    qzsdk::SymbolID stringToSymbol(char const*, int) override { return 0; }
+    qzsdk::SymbolID registerSymbol(char const*, int) override { return 0; }
+    char const* symbolToString(qzsdk::SymbolID const&, unsigned* length) override {
+        if (length != nullptr) *length = 0;
+        return nullptr;
+    }
+    std::string getSymbolString(qzsdk::SymbolID id) override {
+        return id == symbol("image").asUnsignedInt() ? "image" : "";
+    }
+    void print() override {}
+    _ion_symbol_table* accessIonSymbolTable() override { return nullptr; }
+    ionsdk::SymbolTable* getIonSdkSymbolTable() override { return nullptr; }
+};
+
+class NamedResourceBook : public qztest::ContentOnlyBook<StyledResourceContent> {
+  public:
+    qzsdk::ISymbolTable* getSymbolTable() override { return &table; }
+    OneNameTable table;
+};
+
+// A laid-out frame hands the text of the resource it draws to the layout result; a frame
+// without a resource name, or one whose name the book cannot spell, adds nothing.
+TEST(FixedFrameShape, ALaidOutFrameNamesItsResourceInTheResult) {
+    NamedResourceBook book;
+    testing::initPropertyTables();
+    const struct {
+        const char* resource;
+        std::vector<std::string> names;
+    } cases[] = {{"image", {"image"}}, {"text", {}}, {nullptr, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resource != nullptr ? c.resource : "none");
+        auto list = std::make_shared<RenderPropertyList>(&book);
+        set(*list, qzsdk::qzSymbol("resource_width"), px(64));
+        set(*list, qzsdk::qzSymbol("resource_height"), px(48));
+        if (c.resource != nullptr) set(*list, qzsdk::qzSymbol("resource_name"), symbol(c.resource));
+        ImageContent frame(list);
+        frame.applyProperties(nullptr, nullptr);
+        const LayoutResult result = frame.doLayout(nullptr, nullptr);
+        std::vector<std::string> names;
+        for (const auto& name : result.getNames()) names.emplace_back(name.cstring(), name.length());
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 TEST(FixedFrameShape, ACoverPageFillsItsFrame) {
