@@ -161,6 +161,9 @@ class DocRenderImpl : public DocumentRender {
     // Lays out the page after the set (forward) or before it, in the background when the
     // preloader has a worker and at once otherwise; the page is not reported as shown.
     void layOutNeighbour(const std::shared_ptr<PageStateSet>& set, bool forward);
+    // Settings that change only the editing switch: the shared settings and the editing
+    // helper follow it.
+    void takeEditingSwitch(bool on);
     // Marks the renderer for a refresh, which the next background relayout delivers.
     void requestRefresh() { relayoutPending_.store(true); }
     void notifyRelayout() override;

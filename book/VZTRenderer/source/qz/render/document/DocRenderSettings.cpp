@@ -72,6 +72,13 @@ void DocRenderImpl::rebuildRenderProperties() {
     shared_->renderProperties = std::move(properties);
 }
 
+void DocRenderImpl::takeEditingSwitch(bool on) {
+    auto updated = std::make_shared<LayoutSettings>(*shared_->layoutSettings);
+    updated->switchH = on;
+    shared_->layoutSettings = std::move(updated);
+    setEditingEnabled(on);
+}
+
 int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
     return guardResult([&] {
         if (!settings.isValid()) return kSettingsInvalid;
@@ -94,6 +101,8 @@ int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
         qzsdk::__PropertyList changes(getDigitalBook());
         if (!copy->toPropertyList(&shared, changes) && !newViewSize) {
             if (stylesRegistered) invalidate(qzsdk::__PositionSet());
+            // The editing switch changes no layout, but it is taken all the same.
+            if (copy->switchH != shared.switchH) takeEditingSwitch(copy->switchH);
             return kSettingsDone;
         }
         flushDeferredNotification();

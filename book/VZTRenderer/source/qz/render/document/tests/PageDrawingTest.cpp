@@ -457,6 +457,14 @@ TEST_F(PageDrawingTest, PendingStylesAndTheEditingSwitchComeWithLayoutSettings) 
     editing.pageHeight.assign(150);
     EXPECT_EQ(renderer.setLayoutSettings(editing), 1001);
     EXPECT_FALSE(renderer.isEditingEnabled());
+    // The editing switch alone changes no layout and is taken all the same.
+    for (const bool on : {true, false}) {
+        editing.switchH = on;
+        EXPECT_EQ(renderer.setLayoutSettings(editing), 1001);
+        EXPECT_EQ(renderer.isEditingEnabled(), on);
+        EXPECT_EQ(renderer.getLayoutSettings()->switchH, on);
+        EXPECT_EQ(renderer.getEditingHelper() != nullptr, on);
+    }
 }
 
 TEST_F(PageDrawingTest, MarginsLeaveTooNarrowAColumnForTheFontSize) {
