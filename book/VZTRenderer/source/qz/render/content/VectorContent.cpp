@@ -84,9 +84,15 @@ std::unique_ptr<ZRVShape> ZRVContent::makeContainerShape(const qzsdk::__Property
     return nullptr;
 }
 
+ZRVGlyphHandler ZRVContent::glyphHandler() const {
+    return [this](AbstractPath& path, const qzsdk::__PropertyList& element) {
+        return addContainerGlyphsToPath(path, element, getChildren());
+    };
+}
+
 bool ZRVContent::loadZRVFrom(const qzsdk::__PropertyList& list, qzsdk::IBookContent* content,
                              ZRVPathCache* cache) {
-    clipPaths_ = createZRVClipPaths(list, ZRVGlyphHandler());
+    clipPaths_ = createZRVClipPaths(list, glyphHandler());
     if (content == nullptr) return false;
     theme_ = getPropertyList() ? getPropertyList()->getColorTheme() : nullptr;
     ZRVBuildContext context;
@@ -117,7 +123,7 @@ bool ZRVContent::loadZRV() {
     auto* book = const_cast<qzsdk::IDigitalBook*>(getDigitalBook());
     std::shared_ptr<qzsdk::IBookContent> content;
     if (book == nullptr || book->getBookContent(content) != 0 || !content) {
-        clipPaths_ = createZRVClipPaths(*list->getProperties(), ZRVGlyphHandler());
+        clipPaths_ = createZRVClipPaths(*list->getProperties(), glyphHandler());
         return false;
     }
     const std::shared_ptr<ZRVPathCache> cache = pathCacheFor(content);

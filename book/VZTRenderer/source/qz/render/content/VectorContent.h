@@ -10,6 +10,7 @@
 
 #include "qz/graphics/ZRVObjects.h"
 #include "qz/render/content/FixedFrameContent.h"
+#include "qz/render/content/VectorShapes.h"
 
 namespace qzsdk {
 class __PropertyList;
@@ -74,6 +75,8 @@ class ZRVContent : public FixedFrameContent, public ZRVObject {
   private:
     // Builds the shape of a scene element that shows a child container.
     std::unique_ptr<ZRVShape> makeContainerShape(const qzsdk::__PropertyList& element);
+    // Adds the glyph outlines of a child container to a clip path.
+    ZRVGlyphHandler glyphHandler() const;
 
     std::shared_ptr<IColorTheme> theme_;
     std::unique_ptr<ZRVSurface> surface_ = std::make_unique<ZRVSurface>();

@@ -20,6 +20,7 @@ class IBookContent;
 
 namespace qz {
 
+class Container;
 class IColorTheme;
 
 // The most numbers a dash array may carry; longer arrays are cut to this length.
@@ -88,6 +89,12 @@ std::unique_ptr<ZRVShape> createZRVShape(qzsdk::SymbolID type, const qzsdk::__Pr
 // added to one path, so that the clip is their union.
 std::vector<std::shared_ptr<AbstractPath>> createZRVClipPaths(const qzsdk::__PropertyList& list,
                                                               const ZRVGlyphHandler& glyphHandler);
+
+// The glyph handler of a scene: adds the outlines of the glyphs shown by the child whose element
+// id is the element's `source` (its lines and those of every container beneath it), placed in
+// the scene's coordinates. False when no child has that id.
+bool addContainerGlyphsToPath(AbstractPath& path, const qzsdk::__PropertyList& element,
+                              const std::vector<Container*>& children);
 
 // The matrix of a `transform` list (a, b, c, d, e, f over the identity values), tagged with a
 // tolerance of 1e-4.
