@@ -16,6 +16,9 @@
 
 #include "model/EventsData.h"
 #include "model/Structure.h"
+#include "qz/graphics/Canvas.h"
+#include "qz/render/content/VectorContent.h"
+#include "qz/render/content/VectorShapes.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/FloatLayout.h"
@@ -1115,6 +1118,74 @@ TEST_F(TextContentLayoutTest, TheTextIteratorWalksAPageBothWays) {
     // A content without lines gives no iterator.
     auto empty = TextContent::create(contentStyle());
     EXPECT_EQ(createTextIterator(*empty, false, 0, false, false), nullptr);
+}
+
+// A path that keeps the bounds of the points it is given and counts its contours.
+class BoundsPath : public AbstractPath {
+  public:
+    void moveTo(float x, float y) override {
+        ++contours;
+        take(x, y);
+    }
+    void lineTo(float x, float y) override { take(x, y); }
+    void newPath() override {}
+    void closePath() override {}
+    void quadTo(float cx, float cy, float x, float y) override {
+        take(cx, cy);
+        take(x, y);
+    }
+    void curveTo(float x1, float y1, float x2, float y2, float x3, float y3) override {
+        take(x1, y1);
+        take(x2, y2);
+        take(x3, y3);
+    }
+    int contours = 0;
+    float left = FLT_MAX, top = FLT_MAX, right = -FLT_MAX, bottom = -FLT_MAX;
+
+  private:
+    void take(float x, float y) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+};
+
+// A scene's clip path can be the text of a child: the glyph outlines of the child's lines,
+// where the child stands in the scene.
+TEST_F(TextContentLayoutTest, AScenesClipPathTakesTheGlyphOutlinesOfAChild) {
+    buildStory({"Clip"});
+    layOutPages({}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    std::unique_ptr<TextContent> owned = std::move(pages[0].content);
+    TextContent* text = owned.get();
+    Container::setElementId(text, 77);
+    ZRVContent scene(contentStyle());
+    scene.adoptChild(std::move(owned));
+    text->setParent(&scene);
+    qzsdk::__PropertyList element(nullptr);
+    element.setProperty(qzSymbol("source"), qzsdk::PropertyValue::fromInt(77, qzsdk::PropertyValue::px));
+
+    BoundsPath atOrigin;
+    ASSERT_TRUE(addContainerGlyphsToPath(atOrigin, element, scene.getChildren()));
+    // "C", "l", "i" (its dot a contour of its own) and "p" (with its bowl).
+    EXPECT_GE(atOrigin.contours, 6);
+    EXPECT_GE(atOrigin.left, 0.0f);
+    EXPECT_LT(atOrigin.right, kPageWidth);
+    EXPECT_GE(atOrigin.top, 0.0f);
+    EXPECT_LT(atOrigin.bottom, 80.0f) << "the glyphs stand on the first line";
+
+    text->offsetPosition(30, 40);
+    BoundsPath moved;
+    ASSERT_TRUE(addContainerGlyphsToPath(moved, element, scene.getChildren()));
+    EXPECT_EQ(moved.contours, atOrigin.contours);
+    EXPECT_NEAR(moved.left, atOrigin.left + 30, 0.01f);
+    EXPECT_NEAR(moved.top, atOrigin.top + 40, 0.01f);
+
+    BoundsPath none;
+    element.setProperty(qzSymbol("source"), qzsdk::PropertyValue::fromInt(78, qzsdk::PropertyValue::px));
+    EXPECT_FALSE(addContainerGlyphsToPath(none, element, scene.getChildren()));
+    EXPECT_EQ(none.contours, 0);
 }
 
 // Where a float stands beside the text: by default its top meets the top of the text of the
