@@ -618,7 +618,10 @@ float ListItem::getAvailableWidth(const Container* child) const {
 bool ListItem::adjustPositionsAfterLayout(RenderParagraph& paragraph) {
     if (listSetsLocally(*this, kListTextIndent) && paragraph.elementId() == getElementId() &&
         paragraph.properties()) {
-        paragraph.properties()->setProperty(kListTextIndent, PropertyValue(), true);
+        // Removed, not set to nothing: a value of nothing would hide the item's indent from
+        // the paragraph when it is laid out again.
+        if (const auto& own = paragraph.properties()->getProperties())
+            own->unsetProperty(kListTextIndent, false);
     }
     return TextContent::adjustPositionsAfterLayout(paragraph);
 }

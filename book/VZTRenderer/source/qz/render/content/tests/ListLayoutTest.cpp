@@ -151,6 +151,17 @@ TEST_F(ListLayoutTest, NestedListsAreNumberedAndIndented) {
         EXPECT_LE(marker.x + marker.width, box.x + 0.5f) << n.id;
         EXPECT_GT(item->getDecorator()->getMarkerWidth(), 0.0f) << n.id;
     }
+    // An inside marker stands before the first line's text, which starts where it ends.
+    const qz::ListItem* inside = findItem(page, 110);
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(inside->getDecorator(), nullptr);
+    const qz::Rectangle marker = pageBox(*inside->getDecorator(), page);
+    const qz::Container* firstLine = nullptr;
+    for (const qz::Container* child : inside->getChildren()) {
+        if (child != nullptr && child->getContentType() == 19) firstLine = child;
+    }
+    ASSERT_NE(firstLine, nullptr);
+    EXPECT_NEAR(pageBox(*firstLine, page).x, marker.x + marker.width, 0.5f);
     std::string dump;
     dumpTree(page, page, 0, dump);
     qz::testing::expectGoldenText(
@@ -289,3 +300,4 @@ TEST_F(ListLayoutTest, ResumedListsKeepTheirNumbers) {
 }
 
 }  // namespace
+
