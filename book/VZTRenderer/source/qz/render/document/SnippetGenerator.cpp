@@ -150,6 +150,8 @@ void SnippetGenerator::prepare(const IContentLayoutParams& params, const LayoutS
                 snippetPositionText(start));
         }
         state->setStartPosition(i == last ? end : qzsdk::Position());
+        // The last section's layout ends after the end position's character.
+        if (i == last) state->stopPosition = end;
         auto page = PageStateSet::fromPaginated(state->paginateNextPage(), state);
         if (!page) {
             throw std::runtime_error(

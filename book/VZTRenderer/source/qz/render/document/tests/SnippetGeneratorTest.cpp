@@ -83,6 +83,32 @@ TEST_F(SnippetGeneratorTest, TheSectionsBetweenTwoPositionsAreWalkedPageByPage) 
     EXPECT_EQ(walk(snippet), pages);
 }
 
+// Over the book's own text (in the device fonts) the walk ends on the page that holds the end
+// position: nothing after its line is laid out.
+TEST(SnippetEndTest, TheWalkEndsWithTheEndPosition) {
+    PagedBook book({ChapterSize{6}, ChapterSize{6}});
+    book.open(200, 150);
+    fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+    const qzsdk::Position start = PagedBook::position(1, 1, 0);
+    const qzsdk::Position end = PagedBook::position(2, 1, 10);
+    SnippetGenerator snippet(
+        IContentLayoutParams::Builder()
+            .withStartPosition(start)
+            .withEndPosition(end)
+            .withMaxPageCountFromBeginning(100)
+            .build(),
+        *book.renderer().getLayoutSettings(), &book.document(), &book.renderer());
+    for (int i = 0; i < 200 && snippet.next(); ++i) {
+    }
+    const auto last = snippet.getCurrentPage();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->getSectionId(), book.section(2));
+    EXPECT_TRUE(last->containsPosition(end));
+    // The line that holds the end is laid out whole; the paragraph after it is not.
+    EXPECT_LT(last->getLastPid(), book.pidOf(PagedBook::position(2, 2, 0)));
+    book.close();
+}
+
 TEST_F(SnippetGeneratorTest, WrongBoundariesAreRefusedWithTheirMessages) {
     const LayoutSettings& settings = *book_.renderer().getLayoutSettings();
     const std::string before =
