@@ -335,6 +335,8 @@ class DocRenderImpl : public DocumentRender {
     // are made on request and kept until dropped. After a page is drawn, every handler's
     // published look counts as drawn.
     std::shared_ptr<SelectionHandler> getSelectionHandler();
+    // After the book changed: the selection handler, when one exists, reads the book again.
+    void resetSelectionsForDocChange();
     std::shared_ptr<SelectionGestureHandler> getSelectionGestureHandler();
     std::shared_ptr<SelectionHandler> createTransientHighlighter();
     void dropTransientHighlighter(const std::shared_ptr<SelectionHandler>& highlighter);

@@ -329,4 +329,9 @@ void DocRenderImpl::refreshSelections() {
     }
 }
 
+void DocRenderImpl::resetSelectionsForDocChange() {
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    if (selectionHandler_) selectionHandler_->resetForDocChange();
+}
+
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include "qz/render/document/ContainerCache.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/session/PluginManager.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/PageQueries.h"
@@ -65,6 +66,10 @@ void EditingHelper::onContentChanged(const Edit::IEdit& edit) {
             if (!entry) continue;
             markChangedPages(entry, changed);
         }
+        // Plug-ins of a changed element are tracked on no page any more.
+        if (Plugin::Manager* plugins = renderer_ ? renderer_->getPluginManager() : nullptr) {
+            plugins->removeElement(element);
+        }
         if (release_) containerCache_->dropElement(start);
     }
 }
@@ -101,6 +106,7 @@ std::shared_ptr<PageStateSet> EditingHelper::getPendingPage(uint32_t sectionId) 
 
 void EditingHelper::onEditBegins() {
     renderer_->pauseIndexerForEdit();
+    containerCache_->clear();
     const DocumentPage current = renderer_->getCurrentPage();
     if (const auto set = current.getPageStateSet()) {
         const qzsdk::Position first = set->getFirstPosition();
@@ -117,11 +123,18 @@ void EditingHelper::onEditBegins() {
 void EditingHelper::onEditEnds() {
     for (const auto& [entry, set] : pending_) renderer_->onPageEdited(set, entry);
     pending_.clear();
-    const bool inOrder = savedSection_ != 0 && renderer_->sectionIndex(savedSection_) >= 0;
-    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) {
-        renderer_->reloadIndexerSections();
-        return;
+    returnToSavedPlace();
+    // The listener hears of the page the reader is back on; selections read the changed book.
+    if (const auto page = renderer_->getCurrentPage().getRenderDocPage()) {
+        renderer_->pluginPageShown(page);
     }
+    renderer_->resetSelectionsForDocChange();
+    renderer_->reloadIndexerSections();
+}
+
+void EditingHelper::returnToSavedPlace() {
+    const bool inOrder = savedSection_ != 0 && renderer_->sectionIndex(savedSection_) >= 0;
+    if (inOrder && hasSavedPosition_ && renderer_->goToPosition(savedPosition_)) return;
     if (savedSection_ != 0) {
         renderer_->goToSection(savedSection_);
     } else if (const unsigned count = renderer_->sectionCount(); count > 0) {
@@ -130,7 +143,6 @@ void EditingHelper::onEditEnds() {
         std::printf("There is no section to go after refresh: elementID=%d\n",
                     static_cast<int>(savedPosition_.getElementID()));
     }
-    renderer_->reloadIndexerSections();
 }
 
 void EditingHelper::onLayoutSettingsChanged(const LayoutSettings* settings, uint64_t layoutKey) {

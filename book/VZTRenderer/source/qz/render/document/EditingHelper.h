@@ -69,6 +69,8 @@ class EditingHelper : public Edit::IListener {
     void onContentChanged(const Edit::IEdit& edit);
     void onEditBegins();
     void onEditEnds();
+    // Back to the position saved when the edit began, else its section, else the last one.
+    void returnToSavedPlace();
     // Walks the section's cached pages to the first that shows a changed position; the page
     // before it becomes the section's pending page.
     void markChangedPages(const EntryPtr& entry, const qzsdk::__PositionSet& changed);

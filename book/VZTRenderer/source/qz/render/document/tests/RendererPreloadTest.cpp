@@ -438,7 +438,11 @@ TEST_F(RendererPreloadTest, AnEditLaysOutThePagesFromTheChangeOnAndReturnsToTheR
     EXPECT_EQ(root.getEditingHelper()->getPendingPage(book_.section(1)), sets[1]);
     EXPECT_EQ(sets[1]->getNextPage(PageStateSet::NavCachedLink), sets[2]);
 
+    CountingPageListener listener;
+    root.setTrackedValue(true, &listener);
     ASSERT_EQ(root.onEdit(bookEdit(3)), 1001);
+    root.setTrackedValue(false, nullptr);
+    EXPECT_GE(listener.shown, 1) << "the listener hears of the page the reader is back on";
     EXPECT_FALSE(root.getEditingHelper()->getPendingPage(book_.section(1)));
     // The cached pages from the pending one on were dropped and laid out afresh.
     EXPECT_NE(sets[0]->getNextPage(PageStateSet::NavCachedLink), sets[1]);
