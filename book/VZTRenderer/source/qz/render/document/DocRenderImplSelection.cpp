@@ -12,9 +12,11 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/SelectionContext.h"
 #include "qz/render/resources/SelectionGestureHandler.h"
 #include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
@@ -293,6 +295,46 @@ std::shared_ptr<SelectionGestureHandler> DocRenderImpl::getSelectionGestureHandl
     getSelectionHandler();
     std::lock_guard<std::mutex> lock(selectionLock_);
     return selectionGestures_;
+}
+
+int DocRenderImpl::createSelectionHandler(std::shared_ptr<SelectionHandler>* out) {
+    if (out == nullptr) return SessionResult::InvalidArgument;
+    *out = createTransientHighlighter();
+    hasExtraHandlers_.store(true);
+    return SessionResult::Success;
+}
+
+void DocRenderImpl::attachDecorationClickListener(ContentDecorationClickLogger& listener) {
+    // The listener may outlive the renderer's handler: it holds the handler itself.
+    std::weak_ptr<SelectionHandler> handler = getSelectionHandler();
+    listener.setSelectionHandler(
+        [handler](const qzsdk::Position& first, const qzsdk::Position& last, int mode) {
+            if (const auto held = handler.lock()) held->setSelection(first, last, mode);
+        });
+    if (IDocument* document = getDocument()) {
+        listener.setStyleStorage(StyleStorage::get(document, false));
+    }
+    setInteractionHandler(&listener);
+}
+
+// Reader events offered to the selection gestures: the direct-selection source first, the
+// gestures when nothing took the event, the direct word tap when nothing else took a tap.
+
+bool DocRenderImpl::handleSelectionEvent(bool handled, const ReaderEvent& event) {
+    if (handled) return true;
+    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    return gestures && gestures->handleDirectGesture(selectionEventOf(event));
+}
+
+bool DocRenderImpl::handleAnnotationEvent(bool handled, const ReaderEvent& event) {
+    if (handled) return true;
+    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    return gestures && gestures->handleGesture(selectionEventOf(event), getLayoutSettings());
+}
+
+bool DocRenderImpl::handleDirectWordEvent(const ReaderEvent& event) {
+    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    return gestures && gestures->handleDirectWordGesture(selectionEventOf(event));
 }
 
 std::shared_ptr<SelectionHandler> DocRenderImpl::createTransientHighlighter() {
