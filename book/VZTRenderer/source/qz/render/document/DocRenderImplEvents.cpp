@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/render/document/ComponentViewer.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/WordSpan.h"
@@ -215,6 +216,11 @@ bool DocRenderImpl::rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Po
 // Reader events.
 
 bool DocRenderImpl::handleEvent(ReaderEvent& event) {
+    // The viewer shown over the page takes the events.
+    if (auto* viewer = dynamic_cast<ComponentRender*>(activeViewer_.get())) {
+        const auto* located = dynamic_cast<const LocationEvent*>(&event);
+        return located != nullptr && viewer->handleReaderEvent(*located);
+    }
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
     if (!page) return handleReaderEvent(event);
     const bool wasMoving = eventsPanZoomMoving(page);

@@ -13,6 +13,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/SelectionContext.h"
 #include "qz/render/resources/SelectionGestureHandler.h"
 #include "qz/render/resources/SelectionHandler.h"
@@ -99,8 +100,34 @@ class DocRenderSelectionContext final : public SelectionContext {
         qzsdk::Position second;
         return hitPositions(hitTest(p.get(), predicate), point, out, second);
     }
-    // Decorations under a point are not looked up here yet.
-    bool customHighlightAt(float, float) override { return false; }
+    // The character under the point lies in a decoration of the custom highlight kind.
+    bool customHighlightAt(float x, float y) override {
+        const auto p = page();
+        IDocument* document = renderer_.getDocument();
+        const auto storage = document != nullptr ? StyleStorage::get(document, false) : nullptr;
+        const auto info = positionInfo();
+        const auto map = p ? p->buildDecorationMap() : nullptr;
+        qzsdk::Position at;
+        qzsdk::Position end;
+        unsigned pid = 0;
+        if (!map || !storage || !info || hitTestPoint(x, y, 0.0f, 0, false, at, end) != 1001 ||
+            info->getPIDForPosition(at, pid) != 0) {
+            return false;
+        }
+        for (const auto& item : map->getItemList()) {
+            const PositionSpan* span = item->getDecoration();
+            unsigned first = 0;
+            unsigned last = 0;
+            if (span != nullptr &&
+                StyleStorage::resolveStyleId(*storage, span->styleId) ==
+                    StyleStorage::kHighlightKind &&
+                info->getPIDForPosition(span->first, first) == 0 &&
+                info->getPIDForPosition(span->last, last) == 0 && first <= pid && pid <= last) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     SelectionContainerInfo containerAt(const qzsdk::Position& position) override {
         SelectionContainerInfo info;

@@ -379,6 +379,27 @@ TEST_F(ReaderEventsTest, PressesOnHighlightsReachTheInteractionHandlerOncePerEle
     renderer_->setInteractionHandler(nullptr);
 }
 
+TEST_F(ReaderEventsTest, APenGestureBegunOnACustomHighlightStartsNoSelection) {
+    const std::vector<PageWord> line = firstLine();
+    ASSERT_GE(line.size(), 3u);
+    enableAnnotationEvents();
+    highlight({&line[1]});
+    auto handler = renderer_->getSelectionHandler();
+    const auto pen = [this](int32_t kind, const PageWord& word) {
+        LocationEvent event(kind, word.box.center());
+        event.setSource(1);
+        return renderer_->handleEvent(event);
+    };
+    EXPECT_TRUE(pen(Event::kDragStep, line[1]));
+    EXPECT_FALSE(handler->isSelecting());
+    EXPECT_TRUE(pen(Event::kDragStep, line[2])) << "the rest of that gesture";
+    EXPECT_FALSE(handler->isSelecting());
+    // A new touch begins a new gesture, which selects from plain text.
+    EXPECT_TRUE(pen(Event::kFingerDown, line[2]));
+    EXPECT_TRUE(pen(Event::kDragStep, line[2]));
+    EXPECT_TRUE(handler->isSelecting());
+}
+
 TEST_F(ReaderEventsTest, APageNotDrawnYetTakesNoEvents) {
     const PageWord& word = words_.front();
     auto set = renderer_->getCurrentPage().getPageStateSet();
