@@ -49,12 +49,11 @@ Rectangle grownBy(const Rectangle& r, float d) {
 class ElementFinder {
   public:
     ElementFinder(DocRenderImpl& renderer, const DecorationInfoMap& map, const StyleStorage& storage,
-                  const Point& point, const Point& screenPoint, float tolerance, float pageScale)
+                  const Point& point, float tolerance, float pageScale)
         : renderer_(renderer),
           map_(map),
           storage_(storage),
           point_(point),
-          screenPoint_(screenPoint),
           tolerance_(tolerance),
           pageScale_(pageScale) {}
 
@@ -78,8 +77,8 @@ class ElementFinder {
             if (kind == kElementNote && !extra) {
                 if (mode == 2) return false;
                 const Point c = r.center();
-                if (renderer_.isPointWithinRadius(screenPoint_.x, screenPoint_.y, c.x, c.y,
-                                                  tolerance_) == SessionResult::Success) {
+                if (renderer_.isPointWithinRadius(point_.x, point_.y, c.x, c.y, tolerance_) ==
+                    SessionResult::Success) {
                     return true;
                 }
             } else if (kind == StyleStorage::kGraphicalHighlightKind) {
@@ -98,7 +97,6 @@ class ElementFinder {
     const DecorationInfoMap& map_;
     const StyleStorage& storage_;
     Point point_;
-    Point screenPoint_;
     float tolerance_;
     float pageScale_;
 };
@@ -139,7 +137,7 @@ bool DocRenderImpl::dispatchInteractiveElement(bool handled, const ReaderEvent& 
     const auto v = toScreen.inverted().transformPoint(located->getPoint().x,
                                                       located->getPoint().y, 1.0);
     const Point at{static_cast<float>(v.x), static_cast<float>(v.y)};
-    const ElementFinder finder(*this, *map, *storage, at, located->getPoint(), tolerance,
+    const ElementFinder finder(*this, *map, *storage, at, tolerance,
                                static_cast<float>(std::fabs(toScreen.m00)));
     LocationEvent copy(kind, located->getPoint());
     copy.setHandledValue(event.getHandledValue());
