@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qz/render/content/BackLinkState.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/IndexerNotificationBridge.h"
 #include "qz/render/document/SectionPageCache.h"
@@ -30,8 +31,11 @@ class IStructure;
 
 namespace qz {
 
+class ContentDecorationClickLogger;
 class DocumentIndexer;
 class CursorHelper;
+class IContentDecorationEventListener;
+struct PositionSpan;
 class EditingHelper;
 class IHitTestPredicate;
 class PageRenderProxy;
@@ -415,6 +419,39 @@ class DocRenderImpl : public DocumentRender {
     bool handleEvent(ReaderEvent& event);
     bool handleReaderEvent(ReaderEvent& event);
     bool isGestureOpen() const { return gesture_.open; }
+    // Whether reader events reach the selection gestures and the annotations (the experience
+    // settings' annotation-events switch).
+    bool annotationEventsEnabled() const;
+    // The host's handler of presses on interactive elements and decorations, shared with the
+    // child renderers (not owned; null removes it).
+    void setInteractionHandler(IContentDecorationEventListener* handler);
+    IContentDecorationEventListener* getInteractionHandler() const;
+    // The decoration click listener selects through this renderer's selection handler and
+    // reads styles from the document's storage; it becomes the interaction handler.
+    void attachDecorationClickListener(ContentDecorationClickLogger& listener);
+    // A further selection handler (a transient highlighter) kept with the renderer's extra
+    // handlers; 1001, or 1007 without out.
+    int createSelectionHandler(std::shared_ptr<SelectionHandler>* out);
+
+    // The back link (DocRenderImplBackLink.cpp): after a link followed from a viewer, the
+    // position to return to, highlighted with its icon on the page that shows it.
+    BackLinkState& getBackLinkState() { return *backLink_; }
+    // A link a viewer asks its parent to follow: kind 2 is a link; the first switch passes the
+    // request on to this renderer's parent, the second follows it here with a back link.
+    struct PendingLink {
+        int32_t kind = 0;
+        bool passOn = false;
+        bool follow = false;
+        qzsdk::Position position;
+    };
+    const PendingLink& getPendingLink() const { return pendingLink_; }
+    void setPendingLink(const PendingLink& link) { pendingLink_ = link; }
+    // Records the position as the back link's return position and goes there; whether the
+    // page changed.
+    bool followLinkWithBackLink(const qzsdk::Position& position);
+    // After the active viewer drew: a link it asks for is passed on or followed, and the viewer
+    // chain closes; whether it asked for one.
+    bool takeViewerPendingLink();
 
     // Plug-in views and installed page states.
     // The plug-in manager of the shared state; null for a renderer made without one.
@@ -553,6 +590,27 @@ class DocRenderImpl : public DocumentRender {
     int hitTestWords(IHitTestRectPredicate& predicate, float threshold, const char* tag,
                      qzsdk::Position& start, qzsdk::Position& end);
     bool handlePanelEvent(ReaderEvent& event);
+    // The page (or the content view open over it) takes the event; in panel view a drag step
+    // toward a side with a sub-page is taken; otherwise the answer stays handled.
+    bool offerToPage(DocumentPage& page, const ReaderEvent& event, bool handled);
+    // The selection gesture handler's steps (DocRenderImplSelection.cpp): the direct source
+    // first, the gestures when nothing took the event, the direct word tap last.
+    bool handleSelectionEvent(bool handled, const ReaderEvent& event);
+    bool handleAnnotationEvent(bool handled, const ReaderEvent& event);
+    bool handleDirectWordEvent(const ReaderEvent& event);
+    // Interactive elements (DocRenderImplInteraction.cpp): a press on an element of the page's
+    // decoration map goes to the interaction handler.
+    bool dispatchInteractiveElement(bool handled, const ReaderEvent& event, int mode);
+    // The back link's step of a reader event: set answered when the event took it.
+    bool handleBackLinkEvent(const ReaderEvent& event, bool handled, bool& answered);
+    // Before the page is shown: the back link is cleared once the reader leaves the page that
+    // shows it, and the new page's decorations are refreshed while it is pending.
+    void updateBackLinkOnShow(const DocumentPage& page);
+    std::shared_ptr<BackLinkState> backLink_ = std::make_shared<BackLinkState>();
+    PendingLink pendingLink_;
+    // The last interactive element handed to the host.
+    std::shared_ptr<PositionSpan> pressedElement_;
+    std::atomic<bool> hasExtraHandlers_{false};
     struct GestureStart {
         float x = 0.0f;
         float y = 0.0f;

@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "model/IBookPositionInfo.h"
+#include "qz/render/document/ComponentViewer.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/document/WordSpan.h"
+#include "qz/render/session/ContentView.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -36,49 +38,21 @@ constexpr float kUnderlineLineOffset = 0.5f;
 // The iteration mode of the words hit results snap to: punctuation joins its word.
 constexpr int kSnapWordMode = 2;
 
-// Event kinds the renderer tells apart.
-constexpr int32_t kEventPlainTap = 1;
-constexpr int32_t kEventTap = 2;
-constexpr int32_t kEventZoneTap = 3;
-constexpr int32_t kEventDoubleTap = 4;
-constexpr int32_t kEventDragEnd = 7;
-constexpr int32_t kEventDragStep = 8;
-constexpr int32_t kEventSwipe = 9;
-constexpr int32_t kEventGestureOpen = 10;
-constexpr int32_t kEventGestureClose = 11;
-
-enum class PanelAction { None, Next, Previous, ToggleZoom };
-
 bool eventsPanZoomMoving(const std::shared_ptr<RenderDocPage>& page) {
     return page && page->isPanZoomBusy();
 }
 
 bool eventsClearsBusyFlags(int32_t kind) {
-    return kind == kEventZoneTap || kind == kEventDragEnd || kind == kEventSwipe ||
-           kind == kEventGestureClose;
+    return kind == Event::kZoneTap || kind == Event::kDragEnd || kind == Event::kSwipe ||
+           kind == Event::kGestureClose;
 }
 
-// What a reader event asks of a page read panel by panel: the side zones of a tap and the
-// direction of a swipe step through the panels, a double tap toggles the zoom.
-PanelAction panelActionOfEvent(const ReaderEvent& event, const RenderDocPage& page) {
-    const auto* located = dynamic_cast<const LocationEvent*>(&event);
-    if (event.getKind() == kEventZoneTap && located != nullptr && located->hasOwnPoint()) {
-        switch (ContainerUtils::getTapZone(&page, located->getPoint())) {
-            case 0:
-                return PanelAction::Previous;
-            case 1:
-                return PanelAction::Next;
-            default:
-                return PanelAction::None;
-        }
+// The navigation action of an event without a location of its own is read from its kind.
+GestureAction panelActionOfEvent(const ReaderEvent& event, const RenderDocPage& page) {
+    if (const auto* located = dynamic_cast<const LocationEvent*>(&event)) {
+        return navigationActionForGesture(*located, &page);
     }
-    if (event.getKind() == kEventDoubleTap) return PanelAction::ToggleZoom;
-    if (located != nullptr && located->hasVelocity()) {
-        const float v = located->getVelocity().x;
-        if (v > 0.0f) return PanelAction::Previous;
-        if (v < 0.0f) return PanelAction::Next;
-    }
-    return PanelAction::None;
+    return navigationActionForGesture(LocationEvent(event.getKind()), &page);
 }
 
 bool isScalarPosition(const qzsdk::Position& position) {
@@ -242,6 +216,11 @@ bool DocRenderImpl::rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Po
 // Reader events.
 
 bool DocRenderImpl::handleEvent(ReaderEvent& event) {
+    // The viewer shown over the page takes the events.
+    if (auto* viewer = dynamic_cast<ComponentRender*>(activeViewer_.get())) {
+        const auto* located = dynamic_cast<const LocationEvent*>(&event);
+        return located != nullptr && viewer->handleReaderEvent(*located);
+    }
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
     if (!page) return handleReaderEvent(event);
     const bool wasMoving = eventsPanZoomMoving(page);
@@ -252,7 +231,7 @@ bool DocRenderImpl::handleEvent(ReaderEvent& event) {
         const int32_t kind = event.getKind();
         if (moving && !wasMoving) {
             observers->onPanZoomStarted();
-        } else if (moving && wasMoving && kind >= kEventDragStep && kind <= kEventGestureClose) {
+        } else if (moving && wasMoving && kind >= Event::kDragStep && kind <= Event::kGestureClose) {
             observers->onPanZoomMoved();
         } else if (wasMoving && !moving) {
             observers->onPanZoomEnded();
@@ -262,46 +241,72 @@ bool DocRenderImpl::handleEvent(ReaderEvent& event) {
 }
 
 bool DocRenderImpl::handleReaderEvent(ReaderEvent& event) {
+    const bool annotations = annotationEventsEnabled();
     DocumentPage page;
     {
         std::lock_guard<std::recursive_mutex> lock(pageLock_);
         page = currentPage_;
     }
     const std::shared_ptr<PageStateSet> set = page.getPageStateSet();
-    // A page not drawn yet takes no events: only its panel view answers.
-    if (set && !set->isRendered()) return page.isPanelViewActive();
+    // A page not drawn yet takes no events: only its panel view and the annotations answer.
+    if (set && !set->isRendered()) {
+        bool panelView = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(pageLock_);
+            panelView = page.isPanelViewActive();
+        }
+        if (panelView) return true;
+        return annotations && handleAnnotationEvent(false, event);
+    }
     const int32_t kind = event.getKind();
     const auto* located = dynamic_cast<const LocationEvent*>(&event);
-    if (kind == kEventGestureOpen && !gesture_.open && located != nullptr) {
+    if (kind == Event::kGestureOpen && !gesture_.open && located != nullptr) {
         gesture_ = {located->getPoint().x, located->getPoint().y, true};
     }
     const std::shared_ptr<RenderDocPage> rendered = page.getRenderDocPage();
     const bool moving = eventsPanZoomMoving(rendered);
     bool r = handlePanelEvent(event);
-    if ((kind == kEventPlainTap && moving) || !r) {
-        bool redraw = false;
-        if (!page.isEmpty() && page.handleEvent(event, &redraw)) {
-            if (redraw) finishPageRender(true);
-            r = true;
-        } else if (panelViewActive_ && kind == kEventDragStep && set && located != nullptr) {
-            float s = located->getMovement().x;
-            IDocument* document = getDocument();
-            if (document != nullptr && document->isRightToLeft()) s = -s;
-            const bool blocked =
-                (s < 0.0f && set->hasNextPanel(false) != std::optional<bool>(true)) ||
-                (s > 0.0f && set->hasPreviousPanel(false) != std::optional<bool>(true));
-            r = !blocked;
-        } else {
-            r = false;
+    if (annotations) r = handleAnnotationEvent(handleSelectionEvent(r, event), event);
+    r = dispatchInteractiveElement(r, event, 1);
+    if ((kind == Event::kFingerDown && moving) || !r) r = offerToPage(page, event, r);
+    bool answered = false;
+    const bool linked = handleBackLinkEvent(event, r, answered);
+    if (answered) return linked;
+    if (!r) {
+        r = dispatchInteractiveElement(false, event, 2);
+        if (!r && annotations) r = handleDirectWordEvent(event);
+        if (!r && rendered) {
+            if (const std::shared_ptr<PanZoomHandler>& handler = rendered->getPanZoomHandler()) {
+                r = handler->isBusy() && (kind != Event::kDragStep ? kind == Event::kSwipe : true);
+            }
         }
     }
-    if (!r && rendered) {
-        if (const std::shared_ptr<PanZoomHandler>& handler = rendered->getPanZoomHandler()) {
-            r = handler->isBusy() && (kind != kEventDragStep ? kind == kEventSwipe : true);
-        }
-    }
-    if (kind == kEventGestureClose) gesture_.open = false;
+    if (kind == Event::kGestureClose) gesture_.open = false;
     return r;
+}
+
+bool DocRenderImpl::offerToPage(DocumentPage& page, const ReaderEvent& event, bool handled) {
+    bool redraw = false;
+    if (!page.isEmpty() && page.handleEvent(event, &redraw)) {
+        if (redraw) finishPageRender(true);
+        return true;
+    }
+    const std::shared_ptr<PageStateSet> set = page.getPageStateSet();
+    const auto* located = dynamic_cast<const LocationEvent*>(&event);
+    if (!panelViewActive_ || event.getKind() != Event::kDragStep || !set || located == nullptr) {
+        return handled;
+    }
+    // A drag step toward a side without a sub-page is left to the host, which turns the page.
+    float s = located->getMovement().x;
+    IDocument* document = getDocument();
+    if (document != nullptr && document->isRightToLeft()) s = -s;
+    return !((s < 0.0f && set->hasNextPanel(false) != std::optional<bool>(true)) ||
+             (s > 0.0f && set->hasPreviousPanel(false) != std::optional<bool>(true)));
+}
+
+bool DocRenderImpl::annotationEventsEnabled() const {
+    const ExperienceSettings* experience = getExperienceSettings();
+    return experience != nullptr && experience->annotationEvents;
 }
 
 bool DocRenderImpl::handlePanelEvent(ReaderEvent& event) {
@@ -322,9 +327,9 @@ bool DocRenderImpl::handlePanelEvent(ReaderEvent& event) {
     if (!rendered || !set) return false;
     IDocument* document = getDocument();
     const bool rightToLeft = document != nullptr && document->isRightToLeft();
-    const PanelAction action = panelActionOfEvent(event, *rendered);
-    if (action == PanelAction::Previous || action == PanelAction::Next) {
-        const bool forward = (action == PanelAction::Next) != rightToLeft;
+    const GestureAction action = panelActionOfEvent(event, *rendered);
+    if (action == GestureAction::Previous || action == GestureAction::Next) {
+        const bool forward = (action == GestureAction::Next) != rightToLeft;
         bool moved = false;
         {
             std::lock_guard<std::recursive_mutex> lock(pageLock_);
@@ -336,7 +341,7 @@ bool DocRenderImpl::handlePanelEvent(ReaderEvent& event) {
     const bool ownPanels = document != nullptr && document->hasPublisherPanels();
     const bool subPageShown = !set->getCurrentKey().isMain();
     if (!ownPanels && !subPageShown) return false;
-    if (action == PanelAction::ToggleZoom) {
+    if (action == GestureAction::ToggleZoom) {
         setPanelViewActive(false);
         bool changed = false;
         {
@@ -346,7 +351,7 @@ bool DocRenderImpl::handlePanelEvent(ReaderEvent& event) {
         if (changed) finishPageRender(false);
         return true;
     }
-    return event.getKind() == kEventTap;
+    return event.getKind() == Event::kTap;
 }
 
 }  // namespace qz

@@ -12,9 +12,12 @@
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/SelectionContext.h"
 #include "qz/render/resources/SelectionGestureHandler.h"
 #include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
@@ -97,8 +100,34 @@ class DocRenderSelectionContext final : public SelectionContext {
         qzsdk::Position second;
         return hitPositions(hitTest(p.get(), predicate), point, out, second);
     }
-    // Decorations under a point are not looked up here yet.
-    bool customHighlightAt(float, float) override { return false; }
+    // The character under the point lies in a decoration of the custom highlight kind.
+    bool customHighlightAt(float x, float y) override {
+        const auto p = page();
+        IDocument* document = renderer_.getDocument();
+        const auto storage = document != nullptr ? StyleStorage::get(document, false) : nullptr;
+        const auto info = positionInfo();
+        const auto map = p ? p->buildDecorationMap() : nullptr;
+        qzsdk::Position at;
+        qzsdk::Position end;
+        unsigned pid = 0;
+        if (!map || !storage || !info || hitTestPoint(x, y, 0.0f, 0, false, at, end) != 1001 ||
+            info->getPIDForPosition(at, pid) != 0) {
+            return false;
+        }
+        for (const auto& item : map->getItemList()) {
+            const PositionSpan* span = item->getDecoration();
+            unsigned first = 0;
+            unsigned last = 0;
+            if (span != nullptr &&
+                StyleStorage::resolveStyleId(*storage, span->styleId) ==
+                    StyleStorage::kHighlightKind &&
+                info->getPIDForPosition(span->first, first) == 0 &&
+                info->getPIDForPosition(span->last, last) == 0 && first <= pid && pid <= last) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     SelectionContainerInfo containerAt(const qzsdk::Position& position) override {
         SelectionContainerInfo info;
@@ -293,6 +322,46 @@ std::shared_ptr<SelectionGestureHandler> DocRenderImpl::getSelectionGestureHandl
     getSelectionHandler();
     std::lock_guard<std::mutex> lock(selectionLock_);
     return selectionGestures_;
+}
+
+int DocRenderImpl::createSelectionHandler(std::shared_ptr<SelectionHandler>* out) {
+    if (out == nullptr) return SessionResult::InvalidArgument;
+    *out = createTransientHighlighter();
+    hasExtraHandlers_.store(true);
+    return SessionResult::Success;
+}
+
+void DocRenderImpl::attachDecorationClickListener(ContentDecorationClickLogger& listener) {
+    // The listener may outlive the renderer's handler: it holds the handler itself.
+    std::weak_ptr<SelectionHandler> handler = getSelectionHandler();
+    listener.setSelectionHandler(
+        [handler](const qzsdk::Position& first, const qzsdk::Position& last, int mode) {
+            if (const auto held = handler.lock()) held->setSelection(first, last, mode);
+        });
+    if (IDocument* document = getDocument()) {
+        listener.setStyleStorage(StyleStorage::get(document, false));
+    }
+    setInteractionHandler(&listener);
+}
+
+// Reader events offered to the selection gestures: the direct-selection source first, the
+// gestures when nothing took the event, the direct word tap when nothing else took a tap.
+
+bool DocRenderImpl::handleSelectionEvent(bool handled, const ReaderEvent& event) {
+    if (handled) return true;
+    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    return gestures && gestures->handleDirectGesture(selectionEventOf(event));
+}
+
+bool DocRenderImpl::handleAnnotationEvent(bool handled, const ReaderEvent& event) {
+    if (handled) return true;
+    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    return gestures && gestures->handleGesture(selectionEventOf(event), getLayoutSettings());
+}
+
+bool DocRenderImpl::handleDirectWordEvent(const ReaderEvent& event) {
+    const std::shared_ptr<SelectionGestureHandler> gestures = getSelectionGestureHandler();
+    return gestures && gestures->handleDirectWordGesture(selectionEventOf(event));
 }
 
 std::shared_ptr<SelectionHandler> DocRenderImpl::createTransientHighlighter() {

@@ -450,6 +450,7 @@ bool DocRenderImpl::showPage(DocumentPage page, int kind, int flags) {
         if (!currentPage_.isEmpty() || state) page.setPageStateSet(state, true);
     }
     if (page.isEmpty()) return false;
+    updateBackLinkOnShow(page);
     currentPage_ = page;
     if (pageCache_) pageCache_->setCurrentSection(currentPage_.getSectionID());
     lastNavForward_ = kind == kShowForward || kind == kShowJump;

@@ -69,6 +69,8 @@ int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
             if (wasMoving && moving && result == kRenderAgain) list->onPanZoomMoved();
             if (wasMoving && !moving) list->onPanZoomEnded();
         }
+        // A link the viewer asks for is taken once the viewer has drawn.
+        takeViewerPendingLink();
         // No selection handlers keep work of their own here: the page's pass decides.
         if (shared_->experienceSettings->backgroundPreloading) {
             accountAnimationTime(page, step, result == kRenderAgain, !renderIncomplete_, partial);

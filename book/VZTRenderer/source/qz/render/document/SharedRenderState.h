@@ -12,6 +12,7 @@
 namespace qz {
 
 class DocumentRender;
+class IContentDecorationEventListener;
 class IDocument;
 class LayoutSettings;
 class RenderPropertyList;
@@ -52,6 +53,8 @@ struct SharedRenderState {
     std::shared_ptr<Preloader::AsyncLoader> preloader;
     // The host's plug-in views on shown pages, made by the root renderer.
     std::shared_ptr<Plugin::Manager> pluginManager;
+    // The host's handler of taps on interactive elements and decorations (not owned).
+    IContentDecorationEventListener* interactionHandler = nullptr;
 };
 
 }  // namespace qz

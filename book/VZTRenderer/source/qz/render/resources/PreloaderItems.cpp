@@ -6,6 +6,7 @@
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/ImageManager.h"
 #include "qz/render/resources/PageRenderProxy.h"
 #include "qz/render/resources/Preloader.h"
@@ -130,6 +131,7 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     if (!set) return Failed;
     ActiveRenderScope counted(set);
     if (proxy->getMemoryUsage(nullptr, nullptr)) return Done;
+    page->notifyAllViewers(1);
     const auto settings = set->getLayoutSettings();
     if (!settings) return Failed;
     const ImageParams params = proxy->getParameters();
@@ -146,6 +148,8 @@ ResultStatusType RenderPageItem::run(AsyncLoader&) {
     options.setRenderFlag3(false);
     options.renderSwitch2 = true;
     proxy->prepareRender(0);
+    // The page draws its decorations from its own map, built here when it has none yet.
+    options.setDecorationMap(page->buildDecorationMap());
     auto canvas = createCanvas(AbstractGC::defaultType(), width, height, proxy->getCanvasFormat(),
                                nullptr, 0, false);
     if (!canvas) return Failed;

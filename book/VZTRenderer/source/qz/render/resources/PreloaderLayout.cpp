@@ -106,11 +106,19 @@ ResultStatusType LayoutItem::run(AsyncLoader& loader) {
 
 namespace {
 
+// The image loaders of a page prepared ahead are told first.
+constexpr int kPreparingNotification = 1;
+
 // Builds the set's page and readies it for display: the page is registered with the renderer
-// that asked for it, which keeps it in step with what it shows.
-void prepareSetForDisplay(const std::shared_ptr<PageStateSet>& set, DocumentRender* owner) {
+// that asked for it, which keeps it in step with what it shows. A section's pages prepared
+// ahead are marked preloaded.
+void prepareSetForDisplay(const std::shared_ptr<PageStateSet>& set, DocumentRender* owner,
+                          bool markPreloaded) {
     const auto page = set ? set->getPage(true) : nullptr;
-    if (page && owner != nullptr) owner->addObserver(page);
+    if (!page) return;
+    if (markPreloaded) page->setPreloaded(true);
+    page->notifyAllViewers(kPreparingNotification);
+    if (owner != nullptr) owner->addObserver(page);
 }
 
 }  // namespace
@@ -144,8 +152,8 @@ ResultStatusType LayoutItem::layoutSection(AsyncLoader& loader) {
         last = next;
     }
     result->result.firstSet = first;
-    if (prepareFirst) prepareSetForDisplay(first, renderer);
-    if (prepareLast) prepareSetForDisplay(last, renderer);
+    if (prepareFirst) prepareSetForDisplay(first, renderer, true);
+    if (prepareLast) prepareSetForDisplay(last, renderer, true);
     loader.postResult(result.release());
     return Done;
 }
@@ -164,12 +172,12 @@ ResultStatusType LayoutItem::layoutAdjacentPages(AsyncLoader& loader) {
     if (!next) next = set->generateNextPage();
     if (next) {
         next->setLayoutSettings(layoutSettings);
-        if (prepareFirst) prepareSetForDisplay(next, renderer);
+        if (prepareFirst) prepareSetForDisplay(next, renderer, false);
     } else if (followSection) {
         layoutFollowingSection(loader);
     }
     result->result.nextSet = next;
-    if (prepareLast) prepareSetForDisplay(set->previousPage(27).lock(), renderer);
+    if (prepareLast) prepareSetForDisplay(set->previousPage(27).lock(), renderer, false);
     loader.postResult(result.release());
     return Done;
 }
@@ -219,6 +227,7 @@ ResultStatusType LayoutItem::relayoutSubPage(AsyncLoader& loader) {
         return Done;
     }
     made->setPageState(set, renderer);
+    made->buildDecorationMap();
     set->replaceSubPage(subPageKey.first, subPageKey.second, made, false);
     result->result.newPage = made;
     if (renderer != nullptr) renderer->notifyRelayout();

@@ -10,6 +10,7 @@
 
 namespace qz {
 
+class Event;
 class LayoutSettings;
 class SelectionHandler;
 
@@ -37,6 +38,10 @@ struct SelectionEvent {
     // The host's first class query (the renderer's own events answer false).
     bool firstClass = false;
 };
+
+// The reader event as the gesture handler reads it: kind, source and point, a pan's translation
+// since it began, a tap's counts and the host's marked-tap class.
+SelectionEvent selectionEventOf(const Event& event);
 
 class ISelectionGestureHandler {
   public:

@@ -14,10 +14,27 @@ class Container;
 
 class Event {
   public:
-    // Kinds the render tree reacts to.
+    // The kinds of reader events. The host names them; the renderer keys its behaviour on the
+    // numbers only.
+    // A finger touched the page (it may touch a selection handle).
+    static constexpr int32_t kFingerDown = 1;
+    // A press: the page takes it without acting on it, so that the tap that follows acts.
     static constexpr int32_t kTap = 2;
-    static constexpr int32_t kDoubleTap = 3;
-    static constexpr int32_t kActivate = 4;
+    // A tap that acts: it follows links, and its tap zone turns pages and panels.
+    static constexpr int32_t kZoneTap = 3;
+    // A double tap: it toggles the zoom; its navigation action is `activate`.
+    static constexpr int32_t kDoubleTap = 4;
+    static constexpr int32_t kActivate = kDoubleTap;
+    // A long press starts a selection.
+    static constexpr int32_t kLongPress = 6;
+    static constexpr int32_t kDragEnd = 7;
+    // A drag step (a pan): it steps sub-pages in panel view and drags selections.
+    static constexpr int32_t kDragStep = 8;
+    // A swipe (a drag that ended with a velocity), or the end of a direct-selection gesture.
+    static constexpr int32_t kSwipe = 9;
+    // A gesture opens (its location is recorded) and closes.
+    static constexpr int32_t kGestureOpen = 10;
+    static constexpr int32_t kGestureClose = 11;
 
     explicit Event(int32_t kind = 0) : kind_(kind) {}
     virtual ~Event() = default;
@@ -27,10 +44,17 @@ class Event {
     // The value a handler leaves on the event (1: the press was taken by the page).
     int32_t getHandledValue() const { return handled_; }
     void setHandledValue(int32_t value) { handled_ = value; }
+    // A class of events the host defines (with the second count of a location event); the
+    // renderer's own events answer false.
+    virtual bool isHostMarkedTap() const { return false; }
+    // Non-zero for events of the direct-selection source (a pen).
+    uint8_t getSource() const { return source_; }
+    void setSource(uint8_t source) { source_ = source; }
 
   private:
     int32_t kind_;
     int32_t handled_ = 0;
+    uint8_t source_ = 0;
 };
 
 // The reader's input as the document renderer receives it.
@@ -44,13 +68,19 @@ class LocationEvent : public Event {
 
     bool hasOwnPoint() const { return hasPoint_; }
     const Point& getPoint() const { return point_; }
+    // A tap's tap count (the value after the location), and the second count beside it.
     int32_t getCount() const { return count_; }
     void setCount(int32_t count) { count_ = count; }
+    int32_t getSecondCount() const { return secondCount_; }
+    void setSecondCount(int32_t count) { secondCount_ = count; }
     double getScaleFactor() const { return scaleFactor_; }
     void setScaleFactor(double factor) { scaleFactor_ = factor; }
     // A drag step's finger movement since the previous step.
     const Point& getMovement() const { return movement_; }
     void setMovement(const Point& movement) { movement_ = movement; }
+    // A pan's translation since it began at the event's point (selections drag by it).
+    const Point& getPanTranslation() const { return panTranslation_; }
+    void setPanTranslation(const Point& translation) { panTranslation_ = translation; }
     // A swipe's velocity, in units per second.
     bool hasVelocity() const { return hasVelocity_; }
     const Point& getVelocity() const { return velocity_; }
@@ -73,8 +103,10 @@ class LocationEvent : public Event {
     Point point_;
     bool hasPoint_ = false;
     int32_t count_ = 0;
+    int32_t secondCount_ = 0;
     double scaleFactor_ = 1.0;
     Point movement_;
+    Point panTranslation_;
     Point velocity_;
     bool hasVelocity_ = false;
     bool zoomGesture_ = false;

@@ -10,6 +10,7 @@
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/IDocument.h"
+#include "qz/render/session/LinkEvents.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/ContainerSymbols.h"
@@ -44,6 +45,18 @@ bool isEnabled(const PropertyValue& v) {
 PageEventTarget* targetOf(const Container& c) {
     const auto* page = dynamic_cast<const RenderDocPage*>(c.getRootContainer());
     return page ? page->getEventTarget() : nullptr;
+}
+
+// Pages without an event target of their own follow links through their document renderer.
+EventResult followLinkFrom(const Container& c, const PropertyValue& link, bool asNote,
+                           const qzsdk::Position& from) {
+    if (PageEventTarget* target = targetOf(c)) return target->followLink(link, asNote, from);
+    EventResult result;
+    if (link.isUnset()) return result;
+    const GestureResult followed =
+        handleLinkEvent(c.getRootContainer(), link.asUnsignedInt(), asNote, from);
+    result.handled = followed.handled;
+    return result;
 }
 
 int32_t ordinalOf(const RenderPropertyList* list) {
@@ -96,6 +109,9 @@ void ContainerVisitorHandleEvent::visit(const Container& c) {
         if (isEnabled(list->getProperty(kEventVirtualPanel))) {
             handleVirtualPanel(c, *target, action == kEventActivate);
         }
+    } else if (list != nullptr && event_.getKind() != Event::kTap) {
+        const PropertyValue link = list->getProperty(kEventLinkTo);
+        if (!link.isUnset()) result_.merge(followLinkFrom(c, link, false, qzsdk::Position()));
     }
     const Container* root = c.getRootContainer();
     // A tap on a component is its own; opening a component viewer belongs to the renderer's
@@ -198,7 +214,6 @@ void ContainerVisitorHandleEvent::visit(const TextLine& line) {
         findNearestLink(*nested, dx, dy, point_, nearest);
     }
     const float tolerance = hitToleranceFor(line);
-    PageEventTarget* target = targetOf(line);
     if (nearest.run == nullptr || !(nearest.distance < tolerance * tolerance) ||
         line.getRootContainer() == nullptr) {
         return;
@@ -207,12 +222,11 @@ void ContainerVisitorHandleEvent::visit(const TextLine& line) {
         result_.handled = 1;
         return;
     }
-    if (target == nullptr) return;
     const RenderPropertyList& style = *nearest.run->style;
     const PropertyValue display = style.getProperty(kEventDisplay);
     const bool asNote = display.isSymbol() && display.asUnsignedInt() == kEventNote;
-    result_.merge(target->followLink(style.getProperty(kEventLinkTo), asNote,
-                                     line.positionOf(nearest.run->firstChar)));
+    result_.merge(followLinkFrom(line, style.getProperty(kEventLinkTo), asNote,
+                                 line.positionOf(nearest.run->firstChar)));
 }
 
 void ContainerVisitorHandleEvent::visit(const ImageContent& c) {

@@ -172,7 +172,7 @@ void ContainerVisitorHitTest::visit(const ButtonContainer& c) {
     }
     if (!c.isVisible() || collapsesToParent(c, c.getParent())) return;
     const Point q = ContainerUtils::convertPointFromAncestor(point_, &c, c.getParent(), true);
-    if (event_.getKind() != Event::kDoubleTap || !c.getIcon()) return;
+    if (event_.getKind() != Event::kZoneTap || !c.getIcon()) return;
     const Rectangle m = c.getMarginRect();
     const Rectangle box = Rectangle::fromCorners(m.left(), m.top(), m.right(), m.bottom());
     const Point centre{(box.left() + box.right()) / 2, (box.top() + box.bottom()) / 2};

@@ -494,6 +494,12 @@ class RenderDocPage : public StandardContainer {
     // A cursor over the visible containers below start (the page when null); it holds the
     // page. Null for a page that is not held by a shared pointer.
     std::shared_ptr<ContainerIterator> getContainerIterator(Container* start) const;
+    // Preparing pages ahead (RenderDocPagePreload.cpp): the flag a background layout sets on a
+    // page it prepared, and the notification handed to the image loaders of the page's tree
+    // (the preloader passes 1 before it prepares or draws a page).
+    bool isPreloaded() const { return preloaded_.load(); }
+    void setPreloaded(bool on) { preloaded_.store(on); }
+    void notifyAllViewers(int notification);
   private:
     void applyPageProperties();
     // Moves the reported names into the set; the caller holds missingLock_.
@@ -540,6 +546,7 @@ class RenderDocPage : public StandardContainer {
     bool contentInsetsValid_ = false;
     mutable std::mutex decorationMutex_;
     std::shared_ptr<DecorationInfoMapImpl> decorationMap_;
+    std::atomic<bool> preloaded_{false};
     mutable std::mutex cacheMutex_;
     mutable int8_t grayscaleCache_ = -1;
     mutable int8_t chapterNoteCache_ = -1;

@@ -218,7 +218,7 @@ int TextLineRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions&
 }
 
 void TextLineRenderer::drawRun(__AbstractCanvas& canvas, size_t runIndex, bool nestedSpans,
-                               const std::vector<ColorRange>& ranges) {
+                               std::vector<ColorRange>& ranges) {
     const TextRun& run = line_.runs[runIndex];
     if (!run.style) return;
     const TextPaint paint = paintOf(run);
@@ -234,7 +234,7 @@ void TextLineRenderer::drawRun(__AbstractCanvas& canvas, size_t runIndex, bool n
     const bool linked = !run.style->getProperty(kLineLinkTo).isUnset();
     if (linked)
         glyphColor = TextLine::getLinkColor(*run.style, line_.getDocumentRender(), glyphColor);
-    // Back links light up once the document renderer keeps their state.
+    if (linked) addBackLinkRange(canvas, runIndex, ranges);
     if (!nestedSpans) {
         if (!(linked && isDebugFlagEnabled(kLineLinkDebugFlag))) {
             drawRunDecoration(canvas, runIndex, RunDecorationKind::kUnderline, glyphColor);

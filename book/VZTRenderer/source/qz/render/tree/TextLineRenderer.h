@@ -72,7 +72,12 @@ class TextLineRenderer : public ContainerRenderer {
     // clamp also covers characters inside a ligature, whose glyph lies before the run's own.
     int32_t glyphIndexIn(const TextRun& run, const qzsdk::Position& position, bool last) const;
     void drawRun(__AbstractCanvas& canvas, size_t runIndex, bool nestedSpans,
-                 const std::vector<ColorRange>& ranges);
+                 std::vector<ColorRange>& ranges);
+    // A pending back link whose return position lies in the link run: the whole link (the
+    // following runs with the same link_to) is drawn white over the back link's highlight, and
+    // the back link's icon beside it (TextLineBackLink.cpp).
+    void addBackLinkRange(__AbstractCanvas& canvas, size_t runIndex,
+                          std::vector<ColorRange>& ranges);
     void drawNestedChildren(__AbstractCanvas& canvas, const RenderOptions& options,
                             const RenderPassContext& context,
                             const std::vector<ColorRange>& ranges);

@@ -55,11 +55,26 @@ struct ChapterSize {
     int paragraphs = 0;
 };
 
+// Characters of a paragraph that link to a named anchor, and an anchor at a position.
+struct BookLink {
+    int chapter = 0;
+    int paragraph = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    std::string anchor;
+};
+struct BookAnchor {
+    std::string name;
+    qzsdk::Position position;
+};
+
 // Chapter i (from 1) has section "chapter-i", page template id 10 * i and paragraphs of
 // element ids 100 * i, 100 * i + 1, ...; one reading position per character.
 class PagedBook {
   public:
-    explicit PagedBook(const std::vector<ChapterSize>& chapters) : chapters_(chapters) {}
+    explicit PagedBook(const std::vector<ChapterSize>& chapters,
+                       std::vector<BookLink> links = {}, std::vector<BookAnchor> anchors = {})
+        : chapters_(chapters), links_(std::move(links)), anchors_(std::move(anchors)) {}
     ~PagedBook() { close(); }
 
     // Writes the book into a fresh folder, opens it as a document of a new session and makes a
@@ -171,6 +186,18 @@ class PagedBook {
   private:
     std::string path() const { return dir_ + "/book.cont"; }
 
+    // The paragraph's links as style events; empty without any.
+    std::string styleEventsOf(int chapter, int paragraph) const {
+        std::string events;
+        for (const BookLink& link : links_) {
+            if (link.chapter != chapter || link.paragraph != paragraph) continue;
+            events += (events.empty() ? "{offset: " : ", {offset: ") +
+                      std::to_string(link.offset) + ", length: " + std::to_string(link.length) +
+                      ", link_to: '" + link.anchor + "'}";
+        }
+        return events.empty() ? events : ", style_events: [" + events + "]";
+    }
+
     storagetest::ContainerSpec containerContents() {
         storagetest::ContainerSpec contents;
         contents.containerId = "paged-book";
@@ -179,6 +206,7 @@ class PagedBook {
             contents.documentSymbols.push_back("chapter-" + std::to_string(i));
             contents.documentSymbols.push_back("story-" + std::to_string(i));
         }
+        for (const BookAnchor& anchor : anchors_) contents.documentSymbols.push_back(anchor.name);
         contents.documentSymbols.push_back("main");
         contents.documentSymbols.push_back("positions");
         contents.documentSymbols.push_back("position-ids");
@@ -232,7 +260,8 @@ class PagedBook {
                 const uint32_t element = static_cast<uint32_t>(100 * c + p);
                 const std::string text = paragraphText(static_cast<int>(c), p);
                 content += (p > 0 ? ", {id: " : "{id: ") + std::to_string(element) +
-                           ", type: text, content: \"" + text + "\"}";
+                           ", type: text, content: \"" + text + "\"" +
+                           styleEventsOf(static_cast<int>(c), p) + "}";
                 contains += ", " + std::to_string(element);
                 pidMap += ", [" + std::to_string(previousLength) + ", " +
                           std::to_string(element) + "]";
@@ -248,6 +277,13 @@ class PagedBook {
             dependencies.push_back({chapterId, {storyId}, {}});
         }
         pidMap += ", [" + std::to_string(previousLength) + ", 99]";
+        for (const BookAnchor& anchor : anchors_) {
+            contents.entities.push_back(entity(
+                numbering(anchor.name), qzsdk::qzSymbol("anchor"),
+                payload("{anchor_name: '" + anchor.name + "', position: {id: " +
+                        std::to_string(anchor.position.getElementID()) + ", offset: " +
+                        std::to_string(anchor.position.getElementOffset().value()) + "}}")));
+        }
         const size_t n = contents.documentSymbols.size();
         contents.entities.push_back(entity(
             qzsdk::qzSymbol("metadata"), qzsdk::qzSymbol("metadata"),
@@ -270,6 +306,8 @@ class PagedBook {
     }
 
     std::vector<ChapterSize> chapters_;
+    std::vector<BookLink> links_;
+    std::vector<BookAnchor> anchors_;
     std::string dir_;
     bool sessionOpen_ = false;
     IDocument* document_ = nullptr;

@@ -1,19 +1,30 @@
 // Hit tests and reader events on the sample book's first page, drawn as the example host draws
 // it: taps and rectangles over its words snapped to whole words, the small position queries,
-// and a gesture offered to the renderer event by event.
+// a gesture offered to the renderer event by event, selections made by gestures, presses on
+// the page's decorations, and links followed with and without a back link.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "content/IWordIterator.h"
 #include "qz/fonts/FontSetup.h"
+#include "qz/graphics/CairoCanvas.h"
+#include "qz/render/content/BackLinkState.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/document/tests/SampleRenderer.h"
 #include "qz/render/document/WordSpan.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/DecorationInfoMap.h"
+#include "qz/render/resources/Preloader.h"
+#include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/resources/StyleStorage.h"
 #include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
@@ -24,6 +35,7 @@
 #include "qz/render/text/TextContent.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
+#include "qzsdk/PropertyList.h"
 #include "storage/BookFactory.h"
 
 #if defined(QZ_SAMPLE_BOOK) && defined(QZ_DEVICE_FONT_DIR)
@@ -78,6 +90,8 @@ class ReaderEventsTest : public ::testing::Test {
             if (renderer_ != nullptr) document_->destroyDocumentRender(renderer_);
             document_->release();
         }
+        // Pages give their decoration records back to the source: it goes after them.
+        decorations_.reset();
         ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
         book_.reset();
         Session::terminate();
@@ -118,10 +132,37 @@ class ReaderEventsTest : public ::testing::Test {
         return line;
     }
 
+    // Reader events reach the selection gestures and the annotations.
+    void enableAnnotationEvents() {
+        ExperienceSettings experience;
+        experience.annotationEvents = true;
+        ASSERT_EQ(renderer_->setExperienceSettings(experience), 1001);
+    }
+
+    std::string selectedText() {
+        const char* text = renderer_->getSelectionHandler()->getSelectedText();
+        return text ? text : "(null)";
+    }
+
+    // Highlights over the words, installed as the document's decorations and drawn.
+    uint32_t highlight(const std::vector<const PageWord*>& words) {
+        decorations_ = std::make_unique<ContentDecorationProvider>(document_);
+        EXPECT_EQ(document_->setDecorationProvider(decorations_.get()), 1001);
+        auto style = qzsdk::createNewPropertyList(nullptr);
+        style->setProperty(qzsdk::qzSymbol("text_background_color"),
+                           qzsdk::PropertyValue::fromUnsignedInt(0xFFFFFF00u), true);
+        const uint32_t yellow = document_->addCustomStyleKind1(*style);
+        for (const PageWord* w : words) decorations_->addDecoration(w->start, w->end, yellow, nullptr);
+        decorations_->applyPendingChanges();
+        EXPECT_EQ(renderer_->renderPage(RenderSettings()), 1001);
+        return yellow;
+    }
+
     std::shared_ptr<qzsdk::IDigitalBook> book_;
     IDocument* document_ = nullptr;
     DocRenderImpl* renderer_ = nullptr;
     std::vector<PageWord> words_;
+    std::unique_ptr<ContentDecorationProvider> decorations_;
 };
 
 // A rectangle over the line from a share of one word's width to a share of another's.
@@ -256,6 +297,109 @@ TEST_F(ReaderEventsTest, AGestureIsRecordedFromItsOpeningToItsClose) {
     EXPECT_TRUE(renderer_->removeNavigationHandler(&observer));
 }
 
+TEST_F(ReaderEventsTest, ALongPressDraggedAndReleasedSelectsTheWordsBetween) {
+    const std::vector<PageWord> line = firstLine();
+    ASSERT_GE(line.size(), 4u);
+    const PageWord& from = line[1];
+    const PageWord& to = line[3];
+    LocationEvent press(Event::kLongPress, from.box.center());
+    EXPECT_FALSE(renderer_->handleEvent(press)) << "annotation events are off";
+    EXPECT_FALSE(renderer_->getSelectionHandler()->isActive());
+
+    enableAnnotationEvents();
+    ASSERT_TRUE(renderer_->handleEvent(press));
+    LocationEvent drag(Event::kDragStep, from.box.center());
+    drag.setPanTranslation(Point{to.box.center().x - from.box.center().x, 0.0f});
+    ASSERT_TRUE(renderer_->handleEvent(drag));
+    LocationEvent release(Event::kDragEnd, to.box.center());
+    ASSERT_TRUE(renderer_->handleEvent(release));
+
+    qzsdk::Position start;
+    qzsdk::Position end;
+    ASSERT_EQ(renderer_->getSelectionHandler()->getSelectionRange(start, end), 1001);
+    EXPECT_EQ(describe(start), describe(from.start));
+    EXPECT_EQ(describe(end), describe(to.end));
+    EXPECT_EQ(selectedText(), from.text + " " + line[2].text + " " + to.text);
+
+    // A single tap while the selection stands is taken and leaves it alone.
+    LocationEvent single(Event::kTap, line[0].box.center());
+    single.setCount(1);
+    EXPECT_TRUE(renderer_->handleEvent(single));
+    EXPECT_EQ(selectedText(), from.text + " " + line[2].text + " " + to.text);
+}
+
+// Records what the host's interaction handler hears.
+class HeardPresses : public IContentDecorationEventListener {
+  public:
+    int onDecorationEvent(const PositionSpan& span, const Event& event) override {
+        heard.emplace_back(span.first, event.getKind());
+        return 1;
+    }
+    std::vector<std::pair<qzsdk::Position, int32_t>> heard;
+};
+
+TEST_F(ReaderEventsTest, PressesOnHighlightsReachTheInteractionHandlerOncePerElement) {
+    const std::vector<PageWord> line = firstLine();
+    ASSERT_GE(line.size(), 4u);
+    highlight({&line[1], &line[3]});
+    LocationEvent onPlainWord(Event::kTap, line[0].box.center());
+    LocationEvent onFirst(Event::kTap, line[1].box.center());
+    LocationEvent onSecond(Event::kTap, line[3].box.center());
+
+    HeardPresses host;
+    renderer_->setInteractionHandler(&host);
+    EXPECT_FALSE(renderer_->handleEvent(onPlainWord));
+    EXPECT_TRUE(renderer_->handleEvent(onFirst));
+    EXPECT_TRUE(renderer_->handleEvent(onFirst)) << "pressed again: answered at once";
+    LocationEvent tapTaken(Event::kZoneTap, line[1].box.center());
+    tapTaken.setHandledValue(1);
+    EXPECT_TRUE(renderer_->handleEvent(tapTaken));
+    ASSERT_EQ(host.heard.size(), 2u);
+    EXPECT_EQ(host.heard[0].first, line[1].start);
+    EXPECT_EQ(host.heard[0].second, Event::kTap);
+    EXPECT_EQ(host.heard[1].second, Event::kZoneTap);
+
+    // The annotations' click listener selects the highlight through the renderer's selection
+    // handler and queues its removal.
+    ContentDecorationClickLogger listener;
+    listener.setProvider(decorations_.get());
+    renderer_->attachDecorationClickListener(listener);
+    EXPECT_EQ(renderer_->getInteractionHandler(), &listener);
+    EXPECT_TRUE(renderer_->handleEvent(onSecond));
+    qzsdk::Position start;
+    qzsdk::Position end;
+    ASSERT_EQ(renderer_->getSelectionHandler()->getSelectionRange(start, end), 1001);
+    EXPECT_EQ(describe(start), describe(line[3].start));
+    EXPECT_EQ(describe(end), describe(line[3].end));
+    decorations_->applyPendingChanges();
+    PositionSpan* left = nullptr;
+    const size_t count = decorations_->getDecorations(line[0].start, line[3].end, 0, &left);
+    EXPECT_EQ(count, 1u) << "the pressed highlight is removed";
+    decorations_->releaseDecorations(left, count);
+    renderer_->setInteractionHandler(nullptr);
+}
+
+TEST_F(ReaderEventsTest, APenGestureBegunOnACustomHighlightStartsNoSelection) {
+    const std::vector<PageWord> line = firstLine();
+    ASSERT_GE(line.size(), 3u);
+    enableAnnotationEvents();
+    highlight({&line[1]});
+    auto handler = renderer_->getSelectionHandler();
+    const auto pen = [this](int32_t kind, const PageWord& word) {
+        LocationEvent event(kind, word.box.center());
+        event.setSource(1);
+        return renderer_->handleEvent(event);
+    };
+    EXPECT_TRUE(pen(Event::kDragStep, line[1]));
+    EXPECT_FALSE(handler->isSelecting());
+    EXPECT_TRUE(pen(Event::kDragStep, line[2])) << "the rest of that gesture";
+    EXPECT_FALSE(handler->isSelecting());
+    // A new touch begins a new gesture, which selects from plain text.
+    EXPECT_TRUE(pen(Event::kFingerDown, line[2]));
+    EXPECT_TRUE(pen(Event::kDragStep, line[2]));
+    EXPECT_TRUE(handler->isSelecting());
+}
+
 TEST_F(ReaderEventsTest, APageNotDrawnYetTakesNoEvents) {
     const PageWord& word = words_.front();
     auto set = renderer_->getCurrentPage().getPageStateSet();
@@ -265,6 +409,211 @@ TEST_F(ReaderEventsTest, APageNotDrawnYetTakesNoEvents) {
     LocationEvent opening(10, word.box.center());
     EXPECT_FALSE(renderer_->handleEvent(opening));
     EXPECT_FALSE(renderer_->isGestureOpen()) << "the event went nowhere";
+}
+
+// A book of two chapters with links, drawn at 400 × 500 with margins: a tap on a link jumps to
+// its anchor; a link a viewer asks for is followed with a back link, whose page lights the link
+// back up with its icon beside it; a press on the icon is taken, a tap follows the link back and
+// leaving the page clears it. Pages prepared ahead carry their decorations.
+
+using testing::BookAnchor;
+using testing::BookLink;
+using testing::ChapterSize;
+using testing::PagedBook;
+
+// "persist" (chapter 1) links to the note at the start of chapter 2's second paragraph, whose
+// first word "One" links back to it.
+const qzsdk::Position kBackLinkReference = PagedBook::position(1, 0, 7);
+const qzsdk::Position kBackLinkNote = PagedBook::position(2, 1, 0);
+
+class LinkedBookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        book_.open(400, 500);
+        if (HasFatalFailure()) return;
+        fontaccess::FontSetup::setDefaultFont(fontaccess::FamilyName(9));
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        ContainerFactory::registerCreator(qzsdk::qzSymbol("text"), makeEventsPageText);
+        DocRenderImpl& renderer = book_.renderer();
+        // A tap reaches a link only on it: the icon beside a link is not the link.
+        ExperienceSettings experience;
+        experience.largeHitTolerance = false;
+        ASSERT_EQ(renderer.setExperienceSettings(experience), 1001);
+        // The back link's icon stands in the margin left of the link.
+        LayoutSettings layout = *renderer.getLayoutSettings();
+        for (const Margin::en side : {Margin::Left, Margin::Right, Margin::Top, Margin::Bottom}) {
+            layout.setMargin(side, 24, SettingUnit::Points);
+        }
+        ASSERT_EQ(renderer.setLayoutSettings(layout), 1001);
+        ASSERT_TRUE(renderer.ensureCanvas(kBufferRGB24, 400, 500));
+        ASSERT_TRUE(renderer.goToFirstPage());
+        draw();
+    }
+    void TearDown() override {
+        ContainerFactory::unregisterCreator(qzsdk::qzSymbol("text"));
+        book_.close();
+        // Pages give their decoration records back to the source: it goes after them.
+        decorations_.reset();
+    }
+
+    // A highlight over the first characters of the set's page, in the document's decorations.
+    uint32_t highlightStartOf(PageStateSet& set) {
+        IDocument& document = book_.document();
+        decorations_ = std::make_unique<ContentDecorationProvider>(&document);
+        EXPECT_EQ(document.setDecorationProvider(decorations_.get()), 1001);
+        auto style = qzsdk::createNewPropertyList(nullptr);
+        style->setProperty(qzsdk::qzSymbol("text_background_color"),
+                           qzsdk::PropertyValue::fromUnsignedInt(0xFFFFFF00u), true);
+        const uint32_t yellow = document.addCustomStyleKind1(*style);
+        const qzsdk::Position first = set.getFirstPosition();
+        const qzsdk::Position last(
+            first.getElementID(),
+            qzsdk::ElementOffset::scalar(first.getElementOffset().value() + 5));
+        decorations_->addDecoration(first, last, yellow, nullptr);
+        decorations_->applyPendingChanges();
+        return yellow;
+    }
+
+    static bool mapHolds(const std::shared_ptr<DecorationInfoMapImpl>& map, uint32_t style) {
+        if (!map) return false;
+        for (const auto& item : map->getItemList()) {
+            if (item->getDecoration() != nullptr && item->getDecoration()->styleId == style)
+                return true;
+        }
+        return false;
+    }
+
+    void draw() {
+        DocRenderImpl& renderer = book_.renderer();
+        int64_t elapsed = 16000;
+        EXPECT_EQ(renderer.renderCurrentPage(&elapsed), 1001);
+        renderer.getCanvas()->fillWithColor(1.0f, 1.0f, 1.0f, 1.0f);
+        EXPECT_EQ(renderer.renderPage(RenderSettings()), 1001);
+    }
+
+    bool showing(const qzsdk::Position& position) {
+        return book_.renderer().getCurrentPage().containsPosition(position);
+    }
+
+    // The box of characters [from, from + length) of the position's paragraph on the page shown.
+    Rectangle boxOf(const qzsdk::Position& from, uint32_t length) {
+        const auto page = book_.renderer().getCurrentPage().getRenderDocPage();
+        const uint32_t first = from.getElementOffset().value();
+        const qzsdk::Position to(from.getElementID(),
+                                 qzsdk::ElementOffset::scalar(first + length - 1));
+        Rectangle box;
+        EXPECT_TRUE(page && findWordRectOnPage(*page, from, to, box));
+        return box;
+    }
+
+    bool tap(int32_t kind, const Point& at) {
+        LocationEvent event(kind, at);
+        return book_.renderer().handleEvent(event);
+    }
+
+    // The share of the box's pixels in the back link's highlight colour.
+    double highlightShare(const Rectangle& box) {
+        auto* canvas = dynamic_cast<__CairoCanvas*>(book_.renderer().getCanvas().get());
+        if (canvas == nullptr) return 0.0;
+        cairo_surface_t* surface = canvas->surface();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int lit = 0;
+        int all = 0;
+        for (int y = static_cast<int>(box.y) + 1; y < static_cast<int>(box.bottom()) - 1; ++y) {
+            for (int x = static_cast<int>(box.x) + 1; x < static_cast<int>(box.right()) - 1; ++x) {
+                const uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+                ++all;
+                if ((pixel & 0xffffffu) == (BackLinkState::kHighlightColor & 0xffffffu)) ++lit;
+            }
+        }
+        return all == 0 ? 0.0 : static_cast<double>(lit) / all;
+    }
+
+    PagedBook book_{{ChapterSize{6}, ChapterSize{4}},
+                    {BookLink{1, 0, 7, 7, "note"}, BookLink{2, 1, 0, 3, "back"}},
+                    {BookAnchor{"note", kBackLinkNote}, BookAnchor{"back", kBackLinkReference}}};
+    std::unique_ptr<ContentDecorationProvider> decorations_;
+};
+
+TEST_F(LinkedBookTest, ATapOnALinkJumpsToItsAnchorWithoutABackLink) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(showing(kBackLinkReference));
+    const Rectangle link = boxOf(kBackLinkReference, 7);
+    EXPECT_TRUE(tap(Event::kTap, link.center())) << "a press on a link is only taken";
+    EXPECT_TRUE(showing(kBackLinkReference));
+    draw();
+    EXPECT_TRUE(tap(Event::kZoneTap, link.center()));
+    EXPECT_TRUE(showing(kBackLinkNote));
+    EXPECT_FALSE(renderer.getBackLinkState().isActive());
+}
+
+TEST_F(LinkedBookTest, ALinkAViewerAsksForIsFollowedAndTheBackLinkLeadsBack) {
+    DocRenderImpl& renderer = book_.renderer();
+    ASSERT_TRUE(renderer.openNoteViewer(kBackLinkNote));
+    ASSERT_TRUE(renderer.isViewerActive());
+    renderer.getActiveViewer()->setPendingLink({2, false, true, kBackLinkNote});
+    int64_t elapsed = 16000;
+    renderer.renderCurrentPage(&elapsed);
+    EXPECT_FALSE(renderer.isViewerActive()) << "the viewer closes";
+    ASSERT_TRUE(showing(kBackLinkNote));
+    const BackLinkState& link = renderer.getBackLinkState();
+    ASSERT_TRUE(link.isActive());
+    EXPECT_EQ(link.getReturnPosition(), kBackLinkNote);
+
+    // The page lights the link back up and draws the icon left of it.
+    draw();
+    const Rectangle back = boxOf(kBackLinkNote, 3);
+    const BackLinkState::IconPlacement icon = link.getIconPlacement();
+    ASSERT_GT(icon.halfSize, 0.0f);
+    EXPECT_LE(icon.x + icon.halfSize, back.x);
+    EXPECT_GT(icon.y + icon.size, back.y);
+    EXPECT_LT(icon.y, back.bottom());
+    // The link back's target is the anchor at the reference.
+    qzsdk::AnchorRecord anchor;
+    ASSERT_EQ(renderer.getDocument()->getBookContent()->getAnchorRecord(link.getTargetBlock(),
+                                                                          anchor),
+              0);
+    EXPECT_EQ(anchor.position, kBackLinkReference);
+    EXPECT_GT(highlightShare(back), 0.3);
+
+    // A press on the icon is taken and the page stays; a tap follows the link back, and the
+    // page left clears the back link.
+    const Point onIcon{icon.x + icon.halfSize / 2.0f, icon.y + icon.size / 2.0f};
+    EXPECT_TRUE(tap(Event::kTap, onIcon));
+    EXPECT_TRUE(showing(kBackLinkNote));
+    EXPECT_TRUE(link.isActive());
+    draw();
+    EXPECT_TRUE(tap(Event::kZoneTap, onIcon));
+    EXPECT_TRUE(showing(kBackLinkReference));
+    EXPECT_FALSE(link.isActive());
+}
+
+TEST_F(LinkedBookTest, PagesPreparedAheadCarryTheirDecorationsAndTheirMark) {
+    DocRenderImpl& renderer = book_.renderer();
+    // A section laid out ahead marks the first page it prepared; a page laid out on demand is
+    // not marked.
+    EXPECT_FALSE(renderer.getCurrentPage().getRenderDocPage()->isPreloaded());
+    renderer.preloadSection(book_.section(2), true);
+    const DocumentPage chapter = renderer.getPageForSection(book_.section(2));
+    const auto ahead = chapter.getRenderDocPage();
+    ASSERT_TRUE(ahead);
+    EXPECT_TRUE(ahead->isPreloaded());
+
+    const auto set = chapter.getPageStateSet();
+    const uint32_t yellow = highlightStartOf(*set);
+    EXPECT_EQ(ahead->getDecorationMap(), nullptr) << "nothing drew the page yet";
+    // Drawn ahead into an image, the page builds its decorations from the document's.
+    ASSERT_TRUE(renderer.preloadRendering(set, true));
+    EXPECT_TRUE(mapHolds(ahead->getDecorationMap(), yellow));
+    // Laid out again ahead, the new page comes with them too.
+    renderer.preloadPage(set, Preloader::SubPageKey{0, 0}, true);
+    const auto results =
+        renderer.getPreloader()->takePageLayoutResults(renderer.getRootPreloadKey());
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results.front().newPage);
+    EXPECT_TRUE(mapHolds(results.front().newPage->getDecorationMap(), yellow));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(ContainerTest, LinksAreFollowedByEveryEventButATap) {
         int links;
     };
     for (const Case& c :
-         {Case{Event::kTap, 0}, Case{Event::kDoubleTap, 1}, Case{Event::kActivate, 1}}) {
+         {Case{Event::kTap, 0}, Case{Event::kZoneTap, 1}, Case{Event::kActivate, 1}}) {
         p.target.links = 0;
         handleContainerEvent(*linked, LocationEvent(c.kind, Point{5, 5}), Point{5, 5});
         EXPECT_EQ(p.target.links, c.links) << c.kind;
@@ -156,7 +156,7 @@ TEST_F(ContainerTest, ATapInTheMiddleZoneOfAFixedPageStaysWithThePage) {
         {"left zone", true, Event::kTap, 20, false},
         {"left edge of the middle", true, Event::kTap, 50, false},
         {"right zone", true, Event::kTap, 180, false},
-        {"a double tap in the middle", true, Event::kDoubleTap, 100, false},
+        {"a zone tap in the middle", true, Event::kZoneTap, 100, false},
         {"a reflowable page", false, Event::kTap, 100, false},
     };
     for (const Case& c : cases) {

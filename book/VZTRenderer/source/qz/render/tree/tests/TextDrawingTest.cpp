@@ -623,13 +623,13 @@ TEST_F(TextDrawingTest, TapsOnALinkedWordFollowItAndTapsElsewhereDoNot) {
     const auto alice = static_cast<int32_t>(text.find("Alice"));
     const auto across = static_cast<int32_t>(text.find("across"));
     const Case cases[] = {
-        {"a double tap on the link", Event::kDoubleTap, onLink, true},
+        {"a zone tap on the link", Event::kZoneTap, onLink, true},
         {"an activation on the link", Event::kActivate, centreOf(rabbit + 2, rabbit + 3), true},
         {"a tap on the link is only taken", Event::kTap, onLink, false},
-        {"a double tap within the tolerance", Event::kDoubleTap,
+        {"a zone tap within the tolerance", Event::kZoneTap,
          Point{linkLeft - tolerance / 2, onLink.y}, true},
-        {"a double tap on the first word", Event::kDoubleTap, centreOf(alice, alice + 4), false},
-        {"a double tap on a word of another line", Event::kDoubleTap, centreOf(across, across + 5),
+        {"a zone tap on the first word", Event::kZoneTap, centreOf(alice, alice + 4), false},
+        {"a zone tap on a word of another line", Event::kZoneTap, centreOf(across, across + 5),
          false},
     };
     for (const Case& c : cases) {
