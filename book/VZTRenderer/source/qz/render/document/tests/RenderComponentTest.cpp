@@ -10,6 +10,8 @@
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderComponent.h"
 #include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -70,7 +72,9 @@ std::string componentBookText() {
            "component_layout::{layout_name: cl0, layouts: []}\n"
            "component::{component_name: empty, layout: cl0}\n"
            "component::{component_name: long, layout: cl1, set_parameters: {body: "
-           "{content_list: [{id: 701, type: text, content: \"" + longNote() + "\"}]}}}\n";
+           "{content_list: [{id: 701, type: text, content: \"" + longNote() + "\"}]}}}\n"
+           "component::{component_name: fn, layout: cl1, position: footnote, set_parameters: "
+           "{body: {content_list: [{id: 702, type: text, content: \"A footnote.\"}]}}}\n";
 }
 
 class RenderComponentTest : public TextPaginationTest {
@@ -206,6 +210,43 @@ TEST_F(RenderComponentTest, ContentLongerThanItsSizeEndsWithAnOverflowMarker) {
         auto other = host(c.name);
         ASSERT_TRUE(component->buildContent(other.get()));
         EXPECT_NE(component->getContent(), content);
+    }
+}
+
+// A footnote component placed in a text content: its story becomes footnote lines at the
+// bottom of the content's column and the component keeps no content; in any other container
+// it is refused. Both answer 0.
+TEST_F(RenderComponentTest, AFootnoteComponentPlacesItsStoryAtTheBottomOfTheText) {
+    auto style = std::make_shared<qz::RenderPropertyList>(section.get(),
+                                                          qzsdk::createNewPropertyList(nullptr));
+    auto text = qz::TextContent::create(style);
+    text->setSize(400, 300);
+    auto other = host("fn");
+    const struct {
+        qz::Container* context;
+        size_t lines;
+    } cases[] = {{text.get(), 1}, {other.get(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context->getContentType());
+        auto component = qz::RenderComponent::create(
+            section, c.context, renderer.document->getComponent(symbol("fn")));
+        qz::LayoutResult result;
+        EXPECT_EQ(component->layout(400, 300, result), qz::RenderComponent::kFootnoteHandled);
+        EXPECT_EQ(component->getPositionMode(), qzSymbol("footnote"));
+        EXPECT_EQ(component->getContent(), nullptr);
+        if (c.lines == 0) {
+            EXPECT_TRUE(other->getChildren().empty());
+            continue;
+        }
+        const auto& lines = text->getChildren(false);
+        ASSERT_EQ(lines.size(), c.lines);
+        const auto* line = static_cast<const qz::TextLine*>(lines.front());
+        EXPECT_EQ(line->isFootnote, 1);
+        EXPECT_EQ(line->getElementId(), 702u);
+        const float top = line->getPositionOffsets().getNumber(qz::BoxEdges::kTop);
+        EXPECT_NEAR(top + line->getMarginRect().height, 300, 0.01f);
+        ASSERT_TRUE(result.getPositions());
+        EXPECT_EQ(result.getPositions()->ranges().count(702), 1u);
     }
 }
 
