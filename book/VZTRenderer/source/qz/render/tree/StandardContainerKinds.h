@@ -586,6 +586,10 @@ class ContentView : public RenderDocPage {
     std::shared_ptr<PageStateSet> getPageStateSet() const { return pageSet_.lock(); }
 
   protected:
+    // Lays the content of the book out at the view's size with a layout state of its own;
+    // false when nothing was laid out.
+    bool layOutInView(const std::shared_ptr<RenderDocSection>& section, Container& content);
+
     double baseZoom_ = 1.0;
     bool closePending_ = false;
     double doubleTapZoom_ = 1.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/ContentView.h"
@@ -84,6 +85,30 @@ TEST_F(ContentViewTest, TheFactoryOpensAPanelViewOnlyForEnabledPanels) {
         EXPECT_DOUBLE_EQ(view->getDoubleTapZoom(), 2 * view->getBaseZoom());
     }
     EXPECT_FALSE(qz::openContentView(set, nullptr, nullptr, press, qz::Point{0, 0}));
+}
+
+// Content of the book opened in a view is laid out afresh at the view's size through a layout
+// state of its own: a text content of the page gets the lines of its story again.
+TEST_F(ContentViewTest, BookContentIsLaidOutAfreshInTheView) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(set && set->getSectionContext());
+    const qz::Container* shown = lines_.front()->getParent();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->getStructure());
+    const auto state = qz::LayoutState::create(set->getSectionContext());
+    auto fresh = state->buildContainer(shown->getStructure(), nullptr);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->getChildren().empty());
+    const auto view = qz::openContentView(set, std::move(fresh), shown,
+                                          qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->getChildren().size(), 1u);
+    const qz::Container* laid = view->getChildren().front();
+    EXPECT_EQ(laid->getElementId(), shown->getElementId());
+    EXPECT_EQ(laid->getContentType(), shown->getContentType());
+    // The story's lines from its start.
+    EXPECT_GE(laid->getChildren().size(), 3u);
+    EXPECT_EQ(laid->getChildren().front()->getContentType(), 19);
 }
 
 // A recorded sequence: gestures (kind > 0) and frames (kind 0, elapsed µs), with the view's
