@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qz/render/document/LayoutState.h"
+#include "qz/render/document/ReflowablePluginComponent.h"
 #include "qz/render/document/RenderComponent.h"
 #include "qz/render/document/tests/TextPagination.h"
 #include "qz/render/text/TextContent.h"
@@ -248,6 +249,34 @@ TEST_F(RenderComponentTest, AFootnoteComponentPlacesItsStoryAtTheBottomOfTheText
         ASSERT_TRUE(result.getPositions());
         EXPECT_EQ(result.getPositions()->ranges().count(702), 1u);
     }
+}
+
+// A plug-in component builds a plug-in box over its own copy of the properties, keeps it for
+// the same context, and lays it out (3) with the common defaults applied to its copy only.
+TEST_F(RenderComponentTest, APluginComponentLaysOutItsBoxOverACopyOfItsProperties) {
+    auto properties = std::make_shared<qz::RenderPropertyList>(
+        section.get(), qzsdk::createNewPropertyList(nullptr));
+    properties->setProperty(qzSymbol("width"),
+                            qzsdk::PropertyValue::fromInt(100, qzsdk::PropertyValue::px), false);
+    properties->setProperty(qzSymbol("height"),
+                            qzsdk::PropertyValue::fromInt(50, qzsdk::PropertyValue::px), false);
+    auto context = host("note");
+    auto plugin = qz::__ReflowablePluginComponent::create(section, context.get(), *properties);
+    ASSERT_TRUE(plugin->buildContent(context.get()));
+    const qz::Container* built = plugin->getContent();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->getContentType(), 5);
+    EXPECT_TRUE(plugin->buildContent(context.get()));
+    EXPECT_EQ(plugin->getContent(), built);
+    EXPECT_EQ(plugin->getPositionMode(), qzSymbol("default"));
+    EXPECT_TRUE(properties->getProperty(qzSymbol("position")).isUnset());
+    qz::LayoutResult result;
+    EXPECT_EQ(plugin->layout(400, 300, result), qz::ReflowableComponent::kPluginLaidOut);
+    ASSERT_NE(plugin->getContent(), nullptr);
+    // A different context builds the box again.
+    auto other = host("long");
+    ASSERT_TRUE(plugin->buildContent(other.get()));
+    EXPECT_NE(plugin->getContent(), nullptr);
 }
 
 }  // namespace
