@@ -107,8 +107,10 @@ TEST_F(LinkEventsTest, AGestureGoesToTheOpenContentViewAndMarksThePageStale) {
         qz::applyGestureToPageSet(set, qz::LocationEvent(4, qz::Point{50, 50}), qz::Point{50, 50});
     EXPECT_EQ(result.handled, 1);
     EXPECT_EQ(set->isRendered(), result.redraw == 0);
-    // The view took the double tap: its zoom-in runs.
-    view->stepAnimations(400000);
+    // The view took the double tap: its zoom-in runs in the set's frames.
+    std::shared_ptr<qz::RenderDocPage> page;
+    EXPECT_TRUE(set->advanceAnimations(400000, page));
+    EXPECT_EQ(page, renderer_->getCurrentPage().getRenderDocPage());
     EXPECT_NEAR(view->getPanZoomHandler()->getScale(), view->getDoubleTapZoom(), 1e-4);
 }
 
