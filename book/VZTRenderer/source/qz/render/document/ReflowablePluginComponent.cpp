@@ -2,6 +2,7 @@
 // laid out into a size through the component's own layout state.
 #include "qz/render/document/ReflowablePluginComponent.h"
 
+#include "model/Structure.h"
 #include "qz/render/content/PluginContent.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutResult.h"
@@ -9,7 +10,6 @@
 #include "qz/render/document/PaginationLayoutPolicy.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContentFlowIterator.h"
-#include "model/Structure.h"
 #include "qzsdk/PropertyList.h"
 
 namespace qz {
