@@ -333,6 +333,14 @@ class DocRenderImpl : public DocumentRender {
     // Removes the content view open over the current page, leaves panel view and tells the
     // navigation observers.
     void closeContentView();
+    // Whether the renderer tells navigation observers of its moves (it has an observer list).
+    bool notifiesNavigation() const;
+    // The panel view's page turn after its slide to the neighbouring page: across sections,
+    // quiet, without leaving panel view; whether the page changed.
+    bool turnPageFromPanelView(bool forward);
+    // Viewer kinds 1, 4, 8 and 16 open while the experience settings do not suppress viewers
+    // and the debug flag of that kind is clear; any other kind never.
+    bool isViewerKindAllowed(int kind) const;
 
     // Selection (DocRenderImplSelection.cpp). The main selection handler and its gesture
     // handler are made on first use and live as long as the renderer; transient highlighters

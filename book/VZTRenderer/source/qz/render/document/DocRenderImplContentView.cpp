@@ -1,4 +1,5 @@
-// The document renderer closing the content view open over its current page.
+// The document renderer's side of content views: closing the view open over its current page,
+// and the page turn a panel view asks for after sliding to the neighbouring page.
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
@@ -14,6 +15,12 @@ void DocRenderImpl::closeContentView() {
     set->setRendered(false);
     setPanelViewActive(false);
     if (NavHandlers* list = handlers()) list->onContentViewClosed();
+}
+
+bool DocRenderImpl::notifiesNavigation() const { return handlers() != nullptr; }
+
+bool DocRenderImpl::turnPageFromPanelView(bool forward) {
+    return turnPage(true, forward, true, 1, false);
 }
 
 }  // namespace qz

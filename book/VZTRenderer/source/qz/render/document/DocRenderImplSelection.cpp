@@ -2,6 +2,7 @@
 // tests, containers, rectangles, the book's positions and words, the document's settings), the
 // main selection handler and gesture handler it owns, and its transient highlighters.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "content/IWordIterator.h"
@@ -26,6 +27,7 @@
 #include "qz/render/text/TextLine.h"
 #include "qz/render/tree/ContentVisitor.h"
 #include "qz/render/tree/HitTestPredicates.h"
+#include "qz/render/tree/PageQueries.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 
@@ -194,6 +196,25 @@ class DocRenderSelectionContext final : public SelectionContext {
             Container::transformRectToAncestor(c, p.get(), c->getBorderRect()), toScreen);
         visible = Rectangle::transform(p->getBorderRect(), toScreen);
         return image.width != 0.0f && image.height != 0.0f;
+    }
+    bool componentPageFit(qzsdk::ElementID element, float& pageWidth, float& pageHeight,
+                          float& imageWidth, float& imageHeight) override {
+        const auto p = page();
+        if (!p) return false;
+        const Container* component = ContainerUtils::findFirstWithComponentOrSelf(p.get());
+        if (component == nullptr || !component->getPanZoomHandler()) return false;
+        pageWidth = p->getWidth();
+        pageHeight = p->getHeight();
+        if (renderer_.getFixedWidthHeightOfContent(element, imageWidth, imageHeight) == 1001) {
+            return true;
+        }
+        // Otherwise the size the element's container was laid out at.
+        const Container* c =
+            p->findContainerForPosition(qzsdk::Position(element, qzsdk::ElementOffset::scalar(0)));
+        if (c == nullptr) return false;
+        imageWidth = std::fabs(c->getBorderRect().width);
+        imageHeight = std::fabs(c->getBorderRect().height);
+        return true;
     }
 
     std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo() override {

@@ -222,6 +222,9 @@ class PageStateSet : public Proxy {
     // The content view open over the page, which then takes the page's gestures and frames.
     std::shared_ptr<ContentView> getActiveContentView() const;
     void setActiveContentView(std::shared_ptr<ContentView> view);
+    // A navigation request (two words) a gesture on the page made; the last one is kept.
+    void requestNavigation(uint32_t first, uint32_t second);
+    std::pair<uint32_t, uint32_t> getNavigationRequest() const;
 
   protected:
     static constexpr uint8_t kEnteredBackwards = 0x01;
@@ -280,6 +283,7 @@ class PageStateSet : public Proxy {
     std::atomic<uint8_t> pendingDrawing_{0};
     mutable std::mutex contentViewLock_;
     std::shared_ptr<ContentView> activeContentView_;
+    std::pair<uint32_t, uint32_t> navigationRequest_{0, 0};
 };
 
 }  // namespace qz

@@ -9,7 +9,10 @@ namespace qz {
 bool PageStateSet::advanceAnimations(int64_t elapsed, PagePtr& page) {
     std::lock_guard<std::recursive_mutex> lock(renderLock_);
     page = getPage(true);
-    if (!page || !page->stepAnimations(static_cast<double>(elapsed))) return false;
+    // A content view open over the page takes the page's frames.
+    const std::shared_ptr<ContentView> view = getActiveContentView();
+    RenderDocPage* stepped = view ? view.get() : page.get();
+    if (!page || !stepped->stepAnimations(static_cast<double>(elapsed))) return false;
     setRendered(false);
     return true;
 }

@@ -17,8 +17,10 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/text/TextContent.h"
 #include "qz/render/tree/Container.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/ContentFlowTextAdapter.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/PropertyList.h"
 
@@ -125,12 +127,17 @@ int RenderComponent::layoutContent(float width, float height, LayoutResult& resu
     if (!content_) return kNothingLaidOut;
     if (positionMode_ == kComponentFootnote) {
         // Footnotes go into the text content they belong to; elsewhere they are refused.
-        if (context_ == nullptr || context_->getContentType() != kComponentTextContent) {
+        auto* text = context_ != nullptr && context_->getContentType() == kComponentTextContent
+                         ? dynamic_cast<TextContent*>(context_)
+                         : nullptr;
+        if (text == nullptr) {
             if (isLogLevelEnabled(2))
                 logErrorf("Footnote in non-text container %d",
                           context_ ? static_cast<int>(context_->getElementId()) : 0);
+            content_.reset();
+            return kFootnoteHandled;
         }
-        content_.reset();
+        placeFootnote(*text, result);
         return kFootnoteHandled;
     }
     LayoutResult own;
@@ -154,6 +161,22 @@ int RenderComponent::layoutContent(float width, float height, LayoutResult& resu
     layoutState_->clearTables();
     result.merge(own);
     return kContentLaidOut;
+}
+
+void RenderComponent::placeFootnote(TextContent& text, LayoutResult& result) {
+    const std::unique_ptr<Container> taken = std::move(content_);
+    const std::shared_ptr<qzsdk::IStructure> structure = taken->getStructure();
+    const auto own = chosen_ ? chosen_->getPropertyList() : nullptr;
+    const qzsdk::SymbolID story = own ? componentSymbolOf(own->getProperty(kComponentStoryName)) : 0;
+    // The story's flow (a parameter of the component), else the content's own structures.
+    const std::shared_ptr<ContentFlowIterator> flow =
+        story != 0 ? layoutState_->getOrCreateFlow(story)
+                   : layoutState_->createFlowIterator(structure, 0,
+                                                      structure ? structure->getElementID() : 0);
+    if (!flow) return;
+    ContentFlowTextAdapter lines(flow, nullptr);
+    text.layoutFootnoteLines(&lines, result);
+    lines.settle();
 }
 
 void RenderComponent::layoutStory(float width, float height, LayoutResult& own) {

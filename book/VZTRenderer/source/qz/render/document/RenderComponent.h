@@ -25,6 +25,7 @@ class LayoutResult;
 class LayoutState;
 class RenderDocSection;
 class RenderPropertyList;
+class TextContent;
 
 class RenderComponent : public ReflowableComponent {
   public:
@@ -68,6 +69,9 @@ class RenderComponent : public ReflowableComponent {
     // Lays the content's story (the flow of its story name, else its own structures) into
     // the size.
     void layoutStory(float width, float height, LayoutResult& own);
+    // Hands the content's story to the text content as footnote lines at the bottom of its
+    // columns; the content is dropped.
+    void placeFootnote(TextContent& text, LayoutResult& result);
     // A 32 by 32 icon that tells the content goes on beyond the size.
     void addOverflowMarker();
 

@@ -89,6 +89,17 @@ class SelectionContext {
     // The on-screen rectangle of the image of the element and the page's visible rectangle,
     // both in screen pixels; false when the image has no size.
     virtual bool imageFrame(qzsdk::ElementID element, Rectangle& image, Rectangle& visible) = 0;
+    // For a page whose content sits in a pan-and-zoom component: the page's width and height
+    // and the element's image size in pixels; false for other pages.
+    virtual bool componentPageFit(qzsdk::ElementID element, float& pageWidth, float& pageHeight,
+                                  float& imageWidth, float& imageHeight) {
+        (void)element;
+        (void)pageWidth;
+        (void)pageHeight;
+        (void)imageWidth;
+        (void)imageHeight;
+        return false;
+    }
 
     // The book and the document.
     virtual std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo() = 0;

@@ -179,7 +179,23 @@ bool SelectionHandler::normaliseArea() {
 }
 
 bool SelectionHandler::enforceAreaMinimumSize(float width, float height, bool moved) {
-    (void)moved;
+    if (moved) {
+        // A wide page fitted into a pan-and-zoom component shows the image smaller: the
+        // minimum grows by the page width over the side the image is fitted to.
+        float pageWidth = 0, pageHeight = 0, pixelsWide = 0, pixelsHigh = 0;
+        if (context_->componentPageFit(anchorStart_.getElementID(), pageWidth, pageHeight,
+                                       pixelsWide, pixelsHigh) &&
+            pageWidth > pageHeight && pixelsWide > 0 && pixelsHigh > 0) {
+            const double ratio = static_cast<double>(pixelsWide) / pixelsHigh;
+            const double quotient =
+                pageHeight != 0 ? std::floor(static_cast<double>(pageWidth) / pageHeight) : 0.0;
+            const double fit = pageHeight != 0 && ratio >= quotient ? pageHeight : pageWidth * ratio;
+            if (fit > 0) {
+                width = static_cast<float>(width * pageWidth / fit);
+                height = static_cast<float>(height * pageWidth / fit);
+            }
+        }
+    }
     Rectangle image, visible;
     if (!context_->imageFrame(anchorStart_.getElementID(), image, visible)) return false;
     const double imageWidth = std::fabs(image.width);

@@ -5,10 +5,14 @@
 #include <cmath>
 
 #include "qz/render/content/RenderPropertyList.h"
+#include "model/Structure.h"
 #include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
+#include "qz/render/tree/ContentFlowIterator.h"
 #include "qz/render/tree/ContainerUtils.h"
 #include "qzsdk/SymbolIDs.h"
 
@@ -22,12 +26,35 @@ constexpr int32_t kViewDoubleTapKind = 4;
 constexpr int32_t kViewPinchEndKind = 11;
 constexpr int64_t kViewZoomMillis = 300;
 constexpr double kViewZoomEpsilon = 0.0001;
+constexpr qzsdk::SymbolID kViewStoryName = qzsdk::qzSymbol("story_name");
 
 DocRenderImpl* viewRenderer(const Container& view) {
     return dynamic_cast<DocRenderImpl*>(view.getDocumentRender());
 }
 
 }  // namespace
+
+bool ContentView::layOutInView(const std::shared_ptr<RenderDocSection>& section,
+                               Container& content) {
+    const std::shared_ptr<LayoutState> state = LayoutState::create(section);
+    const qzsdk::PropertyValue story = content.getOrientedProperties().getProperty(kViewStoryName);
+    LayoutResult laid;
+    if (!story.isSymbol() || story.getPayload() == 0) {
+        state->layoutStory(content.getStructure(), content, getWidth(), getHeight(), laid);
+        return !laid.isEmpty();
+    }
+    // Content that shows a story takes it from the story's start.
+    const std::shared_ptr<ContentFlowIterator> flow = state->getOrCreateFlow(story.getPayload());
+    if (!flow) return false;
+    const BoxLayoutOutcome outcome =
+        content.layout(getWidth(), getHeight(),
+                       Container::getContentRectSize(nullptr, getWidth(), getHeight()), nullptr, 0,
+                       Rectangle{}, flow.get());
+    content.setSize(content.getAvailableWidth(), content.getAvailableHeight());
+    laid = content.doLayout(nullptr, flow);
+    content.finishLayout(laid, nullptr, &outcome);
+    return !laid.isEmpty();
+}
 
 GestureAction navigationActionForGesture(const LocationEvent& event, const Container* page) {
     switch (event.getKind()) {
@@ -60,6 +87,11 @@ bool ContentView::attachContent(const std::shared_ptr<PageStateSet>& set,
     for (const qzsdk::SymbolID name : placement) {
         props.setProperty(name, qzsdk::PropertyValue::fromUnsignedInt(0), true);
     }
+    // Content of the book is laid out afresh at the view's size through a layout state of its
+    // own; a container without a structure comes laid out.
+    const std::shared_ptr<qzsdk::IStructure> structure = content->getStructure();
+    const std::shared_ptr<RenderDocSection> section = set ? set->getSectionContext() : nullptr;
+    if (structure && section && !layOutInView(section, *content)) return false;
     Container* child = adoptChild(std::move(content));
     child->setParent(this);
     if (getChildren().size() != 1) return false;

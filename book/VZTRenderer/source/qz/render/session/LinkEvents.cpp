@@ -1,4 +1,4 @@
-// Gestures applied to a page-state set, and links followed from a page.
+// Gestures applied to a page-state set, links followed from a page, and taps on decorations.
 #include "qz/render/session/LinkEvents.h"
 
 #include <cctype>
@@ -8,6 +8,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/tree/EventResult.h"
@@ -20,6 +21,11 @@ namespace qz {
 namespace {
 
 constexpr qzsdk::SymbolID kLinkUri = qzsdk::qzSymbol("uri");
+constexpr int32_t kLinkPressKind = 2;
+constexpr int32_t kLinkTapKind = 3;
+constexpr int kNoteViewerKind = 1;
+constexpr int kDecorationsScrolled = 0;
+constexpr int kDecorationsChanged = 1;
 
 NavHandlers* linkHandlers(const DocRenderImpl& renderer) {
     const auto& shared = renderer.getSharedState();
@@ -43,15 +49,23 @@ std::string linkScheme(const std::string& address) {
     return scheme;
 }
 
+void refreshPageDecorations(RenderDocPage& page, int mode) {
+    // The page keeps no image of its own to update: what changes is the decoration map, built
+    // again at the next draw.
+    if (mode != kDecorationsScrolled && mode != 2) page.releaseDecorationMap();
+}
+
 GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set,
                                     const LocationEvent& event, const Point& point) {
     GestureResult result;
     if (!set) return result;
+    std::shared_ptr<RenderDocPage> page;
     {
         std::lock_guard<std::recursive_mutex> lock(set->getRenderMutex());
+        page = set->getPage(true);
         if (const auto view = set->getActiveContentView()) {
             result = view->handleGesture(event, point);
-        } else if (const auto page = set->getPage(true)) {
+        } else if (page) {
             const EventResult taken = page->hitTestComponent(event, point);
             result.handled = taken.handled;
             result.redraw = taken.handled;
@@ -64,13 +78,17 @@ GestureResult applyGestureToPageSet(const std::shared_ptr<PageStateSet>& set,
             renderer->setPanelViewActive(result.panelViewActive != 0);
         }
     }
+    if (result.navigationRequest[0] != 0 || result.navigationRequest[1] != 0) {
+        set->requestNavigation(result.navigationRequest[0], result.navigationRequest[1]);
+    }
+    if (result.redraw && page) {
+        refreshPageDecorations(*page, result.inMotion ? kDecorationsScrolled : kDecorationsChanged);
+    }
     return result;
 }
 
 GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNote,
                               const qzsdk::Position& keep) {
-    (void)followAsNote;
-    (void)keep;
     GestureResult result;
     auto* renderer = page != nullptr ? dynamic_cast<DocRenderImpl*>(page->getDocumentRender())
                                      : nullptr;
@@ -81,7 +99,15 @@ GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNot
     if (content == nullptr || content->getAnchorRecord(target, anchor) != 0) return result;
     NavHandlers* handlers = linkHandlers(*renderer);
     if (anchor.position.getElementID() != 0) {
-        // Notes open in the note viewer once the renderer has one; until then the link jumps.
+        if (followAsNote && renderer->isViewerKindAllowed(kNoteViewerKind)) {
+            const bool opened = renderer->openNoteViewer(anchor.position);
+            if (opened) renderer->setLastPosition(keep);
+            result.handled = opened;
+            result.redraw = opened;
+            return result;
+        }
+        // The back link: following the link that returns to where the back link was set
+        // moves the back link to the anchor. The renderer keeps no back link yet.
         if (handlers != nullptr) handlers->onBeforeFollowLink(anchor.position);
         const bool moved = renderer->goToPosition(anchor.position);
         result.handled = moved;
@@ -104,6 +130,20 @@ GestureResult handleLinkEvent(Container* page, uint32_t target, bool followAsNot
     }
     result.handled = 1;
     return result;
+}
+
+bool isDecorationTapEvent(const Event& event) {
+    if (event.getKind() == kLinkPressKind) return true;
+    if (event.getKind() != kLinkTapKind || !event.isLocationEvent()) return false;
+    return static_cast<const LocationEvent&>(event).getCount() == 1;
+}
+
+bool notifyDecorationTap(IContentDecorationEventListener* listener, const Event& event,
+                         const PositionSpan* span) {
+    const PositionSpan copy = span != nullptr ? *span : PositionSpan();
+    if (copy.styleId == 0) return false;
+    if (event.getKind() == kLinkPressKind) return true;
+    return listener != nullptr && listener->onDecorationEvent(copy, event) != 0;
 }
 
 }  // namespace qz

@@ -3,6 +3,7 @@
 #include "qz/render/session/PluginManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/session/DocumentPage.h"
@@ -151,6 +152,14 @@ PluginInfo makePluginInfo(const PluginContent& content, double w, double h) {
     info.clip = placement.getCrop();
     info.extra = placement.getOrdinal();
     info.elementId = static_cast<uint32_t>(content.getElementId());
+    // The content's plug-in id (its element's, unless an annotation gave one) and its text.
+    if (const std::shared_ptr<PluginId> id = const_cast<PluginContent&>(content).getPluginId()) {
+        info.hasContentId = true;
+        const auto* dynamic = dynamic_cast<const DynamicPluginId*>(id.get());
+        if (const char* text = dynamic != nullptr ? dynamic->getText() : nullptr) {
+            info.contentId.assign(text, text + std::strlen(text));
+        }
+    }
     const Rectangle scaled{static_cast<float>(info.x), static_cast<float>(info.y),
                            static_cast<float>(info.width * info.scale),
                            static_cast<float>(info.height * info.scale)};

@@ -16,6 +16,7 @@
 
 #include "qz/graphics/AtomicWorkList.h"
 #include "qz/render/content/FixedFrameContent.h"
+#include "qz/render/session/Animation.h"
 #include "qz/render/session/GestureResult.h"
 #include "qz/render/session/VirtualPanelSequence.h"
 #include "qz/render/tree/Container.h"
@@ -345,6 +346,8 @@ class RenderDocPage : public StandardContainer {
     virtual bool isPanelView() const { return false; }
     virtual bool canStepPanels() const { return false; }
     virtual bool stepPanel(bool) { return false; }
+    // Returns a view to its resting state; a plain page has none.
+    virtual void resetView() {}
     virtual bool isTopLevelPage() const { return true; }
     virtual void onViewShown(int) {}
 
@@ -590,6 +593,10 @@ class ContentView : public RenderDocPage {
     std::shared_ptr<PageStateSet> getPageStateSet() const { return pageSet_.lock(); }
 
   protected:
+    // Lays the content of the book out at the view's size with a layout state of its own;
+    // false when nothing was laid out.
+    bool layOutInView(const std::shared_ptr<RenderDocSection>& section, Container& content);
+
     double baseZoom_ = 1.0;
     bool closePending_ = false;
     double doubleTapZoom_ = 1.0;
@@ -607,10 +614,11 @@ class VirtualPanelContentView : public ContentView {
     bool isPanelView() const override { return true; }
     virtual bool isPanelViewActive() const { return true; }
     bool canStepPanels() const override { return true; }
-    // Forward or backward to the neighbouring panel; past the first or last the view closes.
+    // Forward or backward to the neighbouring panel; past the first or last panel the view
+    // slides over to the neighbouring page (closing when there is none).
     bool stepPanel(bool forward) override;
     // Forgets the current panel and returns the handler to its resting view.
-    virtual void resetView();
+    void resetView() override;
     void setActive(bool active) override;
     GestureResult handleGesture(const LocationEvent& event, const Point& point) override;
     bool attachContent(const std::shared_ptr<PageStateSet>& set,
@@ -629,7 +637,35 @@ class VirtualPanelContentView : public ContentView {
     const std::vector<VirtualPanel>& getPanels() const { return panels_; }
     size_t getCurrentPanel() const { return current_; }
 
+    // The neighbour slide: it runs, then turns the page; a quiet frame after an abandoned
+    // turn tells the observers the preview ended; a zoom change is reported.
+    bool stepAnimations(double time) override;
+    // While the neighbour slide or its zoom runs, or as the page answers.
+    bool isPanZoomBusy() const override;
+    // The neighbour (0 none, 1 following, 2 preceding), its page (a panel view, or its plain
+    // page) and the running slide with its zoom.
+    int32_t getNeighbourDirection() const { return neighbourDirection_; }
+    const std::shared_ptr<RenderDocPage>& getNeighbour() const { return neighbour_; }
+    const std::shared_ptr<FixedDurationAnimation<Point>>& getSlide() const { return slide_; }
+    const std::shared_ptr<FixedDurationAnimation<double>>& getSlideZoom() const {
+        return slideZoom_;
+    }
+    double getSlideStartZoom() const { return slideStartZoom_; }
+    double getSlideExtra() const { return slideExtra_; }
+    bool isPreviewNotified() const { return previewNotified_; }
+
   private:
+    // The neighbouring page in panel order, skipping blank pages: its open panel view, or its
+    // page; null when there is none.
+    std::shared_ptr<RenderDocPage> findNeighbour(bool forward) const;
+    // Tells the observers a page-turn preview started (once per turn).
+    void announcePreview(bool forward);
+    bool enterNeighbour(bool forward);
+    void startNeighbourSlide();
+    // What a handled gesture means for the panels: edges, releases and pinches.
+    void panelReactions(const LocationEvent& event);
+    // The slide's step: turns the page when it ends; whether anything moved.
+    bool advanceSlide(int64_t elapsed);
     bool setUpPanels();
     void resetPanelState(bool reasons);
     void moveToPanel(size_t target, bool animated);
@@ -642,6 +678,19 @@ class VirtualPanelContentView : public ContentView {
     bool refindPanel_ = false;
     int32_t changeReason_ = 0;
     bool metricPending_ = false;
+    double slideExtra_ = 0;
+    int32_t neighbourDirection_ = 0;
+    std::shared_ptr<RenderDocPage> neighbour_;
+    std::shared_ptr<FixedDurationAnimation<Point>> slide_;
+    std::shared_ptr<FixedDurationAnimation<double>> slideZoom_;
+    double slideStartZoom_ = 0;
+    bool slideUsesExtra_ = false;
+    bool cancelNotice_ = false;
+    bool previewNotified_ = false;
+    bool zoomChangePending_ = false;
 };
+
+// Tells the page-state set that its panel view changed panel (logs a set that is missing).
+void emitChangePanelMetric(const std::shared_ptr<PageStateSet>& set);
 
 }  // namespace qz

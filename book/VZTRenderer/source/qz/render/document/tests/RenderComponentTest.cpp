@@ -8,8 +8,11 @@
 #include <string>
 
 #include "qz/render/document/LayoutState.h"
+#include "qz/render/document/ReflowablePluginComponent.h"
 #include "qz/render/document/RenderComponent.h"
 #include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextLine.h"
 #include "qz/render/resources/tests/ResourceFixtures.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
@@ -70,7 +73,9 @@ std::string componentBookText() {
            "component_layout::{layout_name: cl0, layouts: []}\n"
            "component::{component_name: empty, layout: cl0}\n"
            "component::{component_name: long, layout: cl1, set_parameters: {body: "
-           "{content_list: [{id: 701, type: text, content: \"" + longNote() + "\"}]}}}\n";
+           "{content_list: [{id: 701, type: text, content: \"" + longNote() + "\"}]}}}\n"
+           "component::{component_name: fn, layout: cl1, position: footnote, set_parameters: "
+           "{body: {content_list: [{id: 702, type: text, content: \"A footnote.\"}]}}}\n";
 }
 
 class RenderComponentTest : public TextPaginationTest {
@@ -207,6 +212,71 @@ TEST_F(RenderComponentTest, ContentLongerThanItsSizeEndsWithAnOverflowMarker) {
         ASSERT_TRUE(component->buildContent(other.get()));
         EXPECT_NE(component->getContent(), content);
     }
+}
+
+// A footnote component placed in a text content: its story becomes footnote lines at the
+// bottom of the content's column and the component keeps no content; in any other container
+// it is refused. Both answer 0.
+TEST_F(RenderComponentTest, AFootnoteComponentPlacesItsStoryAtTheBottomOfTheText) {
+    auto style = std::make_shared<qz::RenderPropertyList>(section.get(),
+                                                          qzsdk::createNewPropertyList(nullptr));
+    auto text = qz::TextContent::create(style);
+    text->setSize(400, 300);
+    auto other = host("fn");
+    const struct {
+        qz::Container* context;
+        size_t lines;
+    } cases[] = {{text.get(), 1}, {other.get(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context->getContentType());
+        auto component = qz::RenderComponent::create(
+            section, c.context, renderer.document->getComponent(symbol("fn")));
+        qz::LayoutResult result;
+        EXPECT_EQ(component->layout(400, 300, result), qz::RenderComponent::kFootnoteHandled);
+        EXPECT_EQ(component->getPositionMode(), qzSymbol("footnote"));
+        EXPECT_EQ(component->getContent(), nullptr);
+        if (c.lines == 0) {
+            EXPECT_TRUE(other->getChildren().empty());
+            continue;
+        }
+        const auto& lines = text->getChildren(false);
+        ASSERT_EQ(lines.size(), c.lines);
+        const auto* line = static_cast<const qz::TextLine*>(lines.front());
+        EXPECT_EQ(line->isFootnote, 1);
+        EXPECT_EQ(line->getElementId(), 702u);
+        const float top = line->getPositionOffsets().getNumber(qz::BoxEdges::kTop);
+        EXPECT_NEAR(top + line->getMarginRect().height, 300, 0.01f);
+        ASSERT_TRUE(result.getPositions());
+        EXPECT_EQ(result.getPositions()->ranges().count(702), 1u);
+    }
+}
+
+// A plug-in component builds a plug-in box over its own copy of the properties, keeps it for
+// the same context, and lays it out (3) with the common defaults applied to its copy only.
+TEST_F(RenderComponentTest, APluginComponentLaysOutItsBoxOverACopyOfItsProperties) {
+    auto properties = std::make_shared<qz::RenderPropertyList>(
+        section.get(), qzsdk::createNewPropertyList(nullptr));
+    properties->setProperty(qzSymbol("width"),
+                            qzsdk::PropertyValue::fromInt(100, qzsdk::PropertyValue::px), false);
+    properties->setProperty(qzSymbol("height"),
+                            qzsdk::PropertyValue::fromInt(50, qzsdk::PropertyValue::px), false);
+    auto context = host("note");
+    auto plugin = qz::__ReflowablePluginComponent::create(section, context.get(), *properties);
+    ASSERT_TRUE(plugin->buildContent(context.get()));
+    const qz::Container* built = plugin->getContent();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->getContentType(), 5);
+    EXPECT_TRUE(plugin->buildContent(context.get()));
+    EXPECT_EQ(plugin->getContent(), built);
+    EXPECT_EQ(plugin->getPositionMode(), qzSymbol("default"));
+    EXPECT_TRUE(properties->getProperty(qzSymbol("position")).isUnset());
+    qz::LayoutResult result;
+    EXPECT_EQ(plugin->layout(400, 300, result), qz::ReflowableComponent::kPluginLaidOut);
+    ASSERT_NE(plugin->getContent(), nullptr);
+    // A different context builds the box again.
+    auto other = host("long");
+    ASSERT_TRUE(plugin->buildContent(other.get()));
+    EXPECT_NE(plugin->getContent(), nullptr);
 }
 
 }  // namespace

@@ -230,6 +230,9 @@ class PageContext : public qz::SelectionContext {
     bool wordsAvailable = true;
     bool graphicalHighlights = false;
     bool multipage = true;
+    // A page shown in a pan-and-zoom component (a width of 0: none) and its image's pixels.
+    qz::Rectangle componentPage;
+    qz::Rectangle componentImage;
     std::string multipageValue;
     float dpiValue = 100.0f;
     double shiftX = 0.0;  // the page's translation on screen
@@ -351,6 +354,15 @@ class PageContext : public qz::SelectionContext {
         if (element != kImage) return false;
         image = kImageRect;
         visible = {0.0f, 0.0f, 600.0f, 800.0f};
+        return true;
+    }
+    bool componentPageFit(ElementID element, float& pageWidth, float& pageHeight,
+                          float& imageWidth, float& imageHeight) override {
+        if (element != kImage || componentPage.width == 0.0f) return false;
+        pageWidth = componentPage.width;
+        pageHeight = componentPage.height;
+        imageWidth = componentImage.width;
+        imageHeight = componentImage.height;
         return true;
     }
 

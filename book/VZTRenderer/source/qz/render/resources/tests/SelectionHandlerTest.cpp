@@ -268,6 +268,39 @@ TEST_F(SelectionPage, AreaSelectionGrowsAndMovesCorners) {
     EXPECT_EQ(handler->selectWordAt(100, 300), 1002);
 }
 
+// A moved area on a wide page fitted into a pan-and-zoom component keeps the quarter inch
+// scaled by the page width over the side the image is fitted to: the page height when the
+// image is at least as wide (by the whole ratio of the page), else the page width times the
+// image's ratio. Pages that are not wider, and pages without a component, keep 25 pixels.
+TEST_F(SelectionPage, AMovedAreaOnAWideComponentPageGrowsByItsFit) {
+    const struct {
+        qz::Rectangle page;
+        qz::Rectangle image;
+        float side;
+    } cases[] = {
+        {{}, {}, 25.0f},                                   // no component
+        {{0, 0, 600, 800}, {0, 0, 200, 100}, 25.0f},       // not wider than high
+        {{0, 0, 1200, 800}, {0, 0, 200, 100}, 37.5f},      // fitted to the height: 1200 / 800
+        {{0, 0, 1600, 800}, {0, 0, 100, 200}, 50.0f},      // ratio 1/2 < 2: 1600 / (1600 / 2)
+    };
+    handler->setSelectionLevel(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.width);
+        page->componentPage = c.page;
+        page->componentImage = c.image;
+        handler->clearSelection();
+        ASSERT_EQ(handler->startSelection(100, 300, 0), 1001);
+        ASSERT_EQ(handler->endSelection(), 1001);
+        ASSERT_EQ(handler->grabHandle(175, 400, 0), 1001);
+        ASSERT_EQ(handler->updateSelection(30, 205, 0), 1001);
+        ASSERT_EQ(handler->endSelection(), 1001);
+        const auto rects = screenRects();
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_NEAR(rects[0].width, c.side, 0.01f);
+        EXPECT_NEAR(rects[0].height, c.side, 0.01f);
+    }
+}
+
 TEST_F(SelectionPage, OptionsOutOfRangeThrowAndMaskedBitsStayOut) {
     EXPECT_EQ(handler->getOptions(), 0x403u);
     try {

@@ -7,7 +7,12 @@
 
 #include <cmath>
 
+#include <string>
+#include <vector>
+
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/NavHandlers.h"
 #include "qz/render/document/PageStateSet.h"
 #include "qz/render/session/ContentView.h"
 #include "qz/render/session/LocationEvent.h"
@@ -30,6 +35,40 @@ std::unique_ptr<qz::Container> content(const char* panels) {
     return made;
 }
 
+// A picture page: one picture filling a 600 by 800 content, read in four quarters.
+std::unique_ptr<qz::Container> picturePage() {
+    auto made = content("enabled");
+    made->setSize(600, 800);
+    auto* picture = made->adoptChild(
+        std::make_unique<qz::StandardContainer>(std::make_shared<qz::RenderPropertyList>(nullptr)));
+    picture->setParent(made.get());
+    picture->setSize(600, 800);
+    return made;
+}
+
+qz::VirtualPanelContentView* openPanels(const std::shared_ptr<qz::PageStateSet>& set) {
+    const auto opened = qz::openContentView(set, picturePage(), nullptr,
+                                            qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    return dynamic_cast<qz::VirtualPanelContentView*>(opened.get());
+}
+
+// The navigation notifications a panel view sends, in order.
+class PanelObserver : public qz::Callbacks::Navigation::Handler {
+  public:
+    void onBeforeTurnForward(const qz::DocumentPage&) override { heard.push_back("before+"); }
+    void onBeforeTurnBackward(const qz::DocumentPage&) override { heard.push_back("before-"); }
+    void onTurnedForward(const qz::DocumentPage&, const qz::DocumentPage&) override {
+        heard.push_back("turned+");
+    }
+    void onTurnedBackward(const qz::DocumentPage&, const qz::DocumentPage&) override {
+        heard.push_back("turned-");
+    }
+    void onPanelPage(const qz::DocumentPage&) override { heard.push_back("preview ended"); }
+    void onViewPageShown() override { heard.push_back("zoom changed"); }
+    std::vector<std::string> take() { return std::exchange(heard, {}); }
+    std::vector<std::string> heard;
+};
+
 TEST_F(ContentViewTest, TheFactoryOpensAPanelViewOnlyForEnabledPanels) {
     const auto set = renderer_->getCurrentPage().getPageStateSet();
     ASSERT_TRUE(set);
@@ -46,6 +85,30 @@ TEST_F(ContentViewTest, TheFactoryOpensAPanelViewOnlyForEnabledPanels) {
         EXPECT_DOUBLE_EQ(view->getDoubleTapZoom(), 2 * view->getBaseZoom());
     }
     EXPECT_FALSE(qz::openContentView(set, nullptr, nullptr, press, qz::Point{0, 0}));
+}
+
+// Content of the book opened in a view is laid out afresh at the view's size through a layout
+// state of its own: a text content of the page gets the lines of its story again.
+TEST_F(ContentViewTest, BookContentIsLaidOutAfreshInTheView) {
+    const auto set = renderer_->getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(set && set->getSectionContext());
+    const qz::Container* shown = lines_.front()->getParent();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->getStructure());
+    const auto state = qz::LayoutState::create(set->getSectionContext());
+    auto fresh = state->buildContainer(shown->getStructure(), nullptr);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->getChildren().empty());
+    const auto view = qz::openContentView(set, std::move(fresh), shown,
+                                          qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->getChildren().size(), 1u);
+    const qz::Container* laid = view->getChildren().front();
+    EXPECT_EQ(laid->getElementId(), shown->getElementId());
+    EXPECT_EQ(laid->getContentType(), shown->getContentType());
+    // The story's lines from its start.
+    EXPECT_GE(laid->getChildren().size(), 3u);
+    EXPECT_EQ(laid->getChildren().front()->getContentType(), 19);
 }
 
 // A recorded sequence: gestures (kind > 0) and frames (kind 0, elapsed µs), with the view's
@@ -148,18 +211,11 @@ TEST_F(ContentViewTest, ScrollingToAnAnchorFindsTheElementInTheView) {
 }
 
 // A picture page (one picture filling a 600 by 800 page) read panel by panel: its four
-// quarters in reading order, stepped forward and back; past the last panel the view closes.
+// quarters in reading order, stepped forward and back; past the last panel the view slides to
+// the next page, which shows no panels: back to zoom 1 over 300 ms.
 TEST_F(ContentViewTest, APicturePageIsReadPanelByPanelInReadingOrder) {
     const auto set = renderer_->getCurrentPage().getPageStateSet();
-    auto made = content("enabled");
-    made->setSize(600, 800);
-    auto* picture = made->adoptChild(
-        std::make_unique<qz::StandardContainer>(std::make_shared<qz::RenderPropertyList>(nullptr)));
-    picture->setParent(made.get());
-    picture->setSize(600, 800);
-    const auto opened = qz::openContentView(set, std::move(made), nullptr,
-                                            qz::LocationEvent(1, qz::Point{0, 0}), qz::Point{0, 0});
-    auto* view = dynamic_cast<qz::VirtualPanelContentView*>(opened.get());
+    auto* view = openPanels(set);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isPanelView());
     const auto& panels = view->getPanels();
@@ -188,8 +244,8 @@ TEST_F(ContentViewTest, APicturePageIsReadPanelByPanelInReadingOrder) {
         {+1, 0, 2, false, false}, {0, 310000, 2, false, false}, {0, 200000, 2, true, false},
         {-1, 0, 1, false, false}, {0, 510000, 1, true, false},
         {+1, 0, 2, false, false}, {+1, 0, 3, false, false}, {0, 510000, 3, true, false},
-        // Past the last panel: the view returns to its base zoom and closes.
-        {+1, 0, none, false, true},
+        // Past the last panel: the slide to the next page starts.
+        {+1, 0, 3, false, false},
     };
     int n = 0;
     for (const auto& s : sequence) {
@@ -210,8 +266,87 @@ TEST_F(ContentViewTest, APicturePageIsReadPanelByPanelInReadingOrder) {
             EXPECT_NEAR(view->getPanZoomHandler()->getScale(), panels[s.panel].scale, 1e-4);
         }
     }
+    EXPECT_EQ(view->getNeighbourDirection(), 1);
+    ASSERT_TRUE(view->getNeighbour());
+    EXPECT_FALSE(view->getNeighbour()->isPanelView());
+    ASSERT_TRUE(view->getSlide() && view->getSlideZoom());
+    EXPECT_EQ(view->getSlide()->getDuration(), 300000);
+    EXPECT_DOUBLE_EQ(view->getSlideZoom()->getEndValue(), 1.0);
+    EXPECT_DOUBLE_EQ(view->getSlideStartZoom(), panels[3].scale);
+    EXPECT_TRUE(view->isPanZoomBusy());
+    // While the slide runs a step moves nothing.
+    EXPECT_TRUE(view->stepPanel(false));
+    EXPECT_EQ(view->getCurrentPanel(), 3u);
+    EXPECT_EQ(view->getNeighbourDirection(), 1);
+    view->close();
+    EXPECT_FALSE(view->getSlide());
     // While the close is pending no step is taken.
     EXPECT_FALSE(view->stepPanel(true));
+}
+
+// Two picture pages in a row, each with its panel view open: the reader steps through the
+// four panels of the first, slides over to the first panel of the second, and steps back
+// into the last panel of the first. After each step (+1, -1) or frame (0, elapsed µs): the
+// current page, the panel of each view, the slide's direction and what the observers heard.
+TEST_F(ContentViewTest, PanelsOfTwoPicturePagesAreReadAcrossTheTurn) {
+    const auto firstSet = renderer_->getCurrentPage().getPageStateSet();
+    ASSERT_TRUE(firstSet);
+    const auto secondSet = firstSet->nextPage(11);
+    ASSERT_TRUE(secondSet);
+    auto* second = openPanels(secondSet);
+    auto* first = openPanels(firstSet);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    PanelObserver observer;
+    ASSERT_TRUE(renderer_->addNavigationHandler(&observer));
+    constexpr size_t none = qz::VirtualPanelContentView::kNoPanel;
+    using Heard = std::vector<std::string>;
+    const struct Step {
+        int step;
+        int64_t micros;
+        int page;  // 1 or 2
+        size_t firstPanel;
+        size_t secondPanel;
+        int32_t direction;
+        Heard heard;
+    } steps[] = {
+        {+1, 0, 1, 0, none, 0, {}},
+        {0, 600000, 1, 0, none, 0, {"zoom changed"}},  // from zoom 1 to the panel's zoom
+        {+1, 0, 1, 1, none, 0, {}},
+        {+1, 0, 1, 2, none, 0, {}},
+        {+1, 0, 1, 3, none, 0, {}},
+        {0, 600000, 1, 3, none, 0, {}},
+        // Past the last panel: the preview is announced and the slide runs for 500 ms.
+        {+1, 0, 1, 3, none, 1, {"before+"}},
+        {0, 250000, 1, 3, none, 1, {}},
+        {0, 250000, 1, 3, none, 1, {}},
+        // The slide has ended: the page turns and the second view shows its first panel.
+        {0, 16000, 2, none, 0, 0, {"turned+"}},
+        // Back from the first panel of the second page: to the last panel of the first.
+        {-1, 0, 2, none, 0, 2, {"before-"}},
+        {0, 500000, 2, none, 0, 2, {}},
+        {0, 16000, 1, 3, none, 0, {"turned-"}},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << n++);
+        qz::VirtualPanelContentView* shown = renderer_->getCurrentPage().getPageStateSet() ==
+                                                     firstSet
+                                                 ? first
+                                                 : second;
+        if (s.step != 0) {
+            EXPECT_TRUE(shown->stepPanel(s.step > 0));
+        } else {
+            shown->stepAnimations(static_cast<double>(s.micros));
+        }
+        const auto current = renderer_->getCurrentPage().getPageStateSet();
+        EXPECT_EQ(current, s.page == 1 ? firstSet : secondSet);
+        EXPECT_EQ(first->getCurrentPanel(), s.firstPanel);
+        EXPECT_EQ(second->getCurrentPanel(), s.secondPanel);
+        EXPECT_EQ((s.page == 1 ? first : second)->getNeighbourDirection(), s.direction);
+        EXPECT_EQ(observer.take(), s.heard);
+    }
+    // The slide to a page with panels went to its first panel at that panel's zoom.
+    renderer_->removeNavigationHandler(&observer);
 }
 
 }  // namespace

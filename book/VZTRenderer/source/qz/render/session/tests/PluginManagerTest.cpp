@@ -145,6 +145,11 @@ TEST_F(PluginPages, AMovingVisibleAreaShowsAndHidesPlugins) {
     EXPECT_EQ(records[0].kind, PluginInfo::kHidden);  // collected without a visible area
     EXPECT_EQ(records[0].id, 1020);
     EXPECT_DOUBLE_EQ(records[1].y, 100);
+    // Each has its element's plug-in id, which carries no text.
+    for (const PluginInfo& record : records) {
+        EXPECT_TRUE(record.hasContentId);
+        EXPECT_TRUE(record.contentId.empty());
+    }
 }
 
 }  // namespace

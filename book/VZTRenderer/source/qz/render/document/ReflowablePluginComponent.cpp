@@ -1,0 +1,91 @@
+// A reflowable plug-in component: its plug-in box built over the component's properties and
+// laid out into a size through the component's own layout state.
+#include "qz/render/document/ReflowablePluginComponent.h"
+
+#include "model/Structure.h"
+#include "qz/render/content/PluginContent.h"
+#include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/document/PaginationLayoutPolicy.h"
+#include "qz/render/tree/Container.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qzsdk/PropertyList.h"
+
+namespace qz {
+
+namespace {
+
+constexpr qzsdk::SymbolID kPluginStoryName = qzsdk::qzSymbol("story_name");
+
+qzsdk::SymbolID pluginStoryOf(const std::shared_ptr<qzsdk::IStructure>& structure) {
+    const auto properties = structure ? structure->getPropertyList() : nullptr;
+    const qzsdk::PropertyValue story =
+        properties ? properties->getProperty(kPluginStoryName) : qzsdk::PropertyValue();
+    return story.isSymbol() ? story.getPayload() : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<__ReflowablePluginComponent> __ReflowablePluginComponent::create(
+    const std::shared_ptr<RenderDocSection>& section, Container* context,
+    const RenderPropertyList& properties) {
+    return std::shared_ptr<__ReflowablePluginComponent>(
+        new __ReflowablePluginComponent(section, context, properties));
+}
+
+__ReflowablePluginComponent::__ReflowablePluginComponent(
+    const std::shared_ptr<RenderDocSection>& section, Container* context,
+    const RenderPropertyList& properties)
+    : ReflowableComponent(section, context) {
+    renderProperties_ = properties.clone(true);
+}
+
+__ReflowablePluginComponent::~__ReflowablePluginComponent() = default;
+
+bool __ReflowablePluginComponent::buildContent(Container* context) {
+    if (content_ && context == context_) return true;
+    content_.reset();
+    context_ = context;
+    if (!renderProperties_) return false;
+    auto box = std::make_unique<PluginContent>(renderProperties_);
+    if (context != nullptr) box->setStructure(context->getStructure());
+    content_ = std::move(box);
+    applyCommonRule();
+    return true;
+}
+
+int __ReflowablePluginComponent::layoutContent(float width, float height, LayoutResult& result) {
+    if (!content_) return kNothingLaidOut;
+    LayoutResult own;
+    if (width != 0) {
+        givePolicyToContentPage();
+        const std::shared_ptr<qzsdk::IStructure> structure = content_->getStructure();
+        const std::shared_ptr<ContentFlowIterator> flow = layoutState_->createFlowIterator(
+            structure, pluginStoryOf(structure), structure ? structure->getElementID() : 0);
+        const BoxLayoutOutcome outcome =
+            content_->layout(width, height, Container::getContentRectSize(context_, width, height),
+                             nullptr, 0, Rectangle{}, flow.get());
+        const std::shared_ptr<PaginationLayoutPolicy> policy =
+            content_->getPaginationLayoutPolicy();
+        const bool relaxed = policy && policy->isRelaxed();
+        const bool fully = policy && policy->isFullyRelaxed();
+        if ((!outcome.heightFits && !fully) || (!outcome.widthFits && !relaxed)) {
+            own.setStatus(LayoutResult::kDoesNotFit, true);
+        } else {
+            content_->setSize(content_->getAvailableWidth(), content_->getAvailableHeight());
+            own = content_->doLayout(nullptr, flow);
+            content_->finishLayout(own, nullptr, &outcome);
+        }
+    }
+    if (own.hasStatus(LayoutResult::kDoesNotFit)) {
+        content_.reset();
+        return kPluginDoesNotFit;
+    }
+    content_->setPositionOffset(0.0f, 0.0f);
+    layoutState_->clearTables();
+    result.merge(own);
+    return kPluginLaidOut;
+}
+
+}  // namespace qz
