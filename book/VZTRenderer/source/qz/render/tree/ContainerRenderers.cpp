@@ -10,12 +10,16 @@
 
 #include "qz/graphics/Canvas.h"
 #include "qz/graphics/ColorTheme.h"
+#include "qz/render/content/BackgroundImageFill.h"
 #include "qz/render/content/BoxPainting.h"
+#include "qz/render/content/ImageManager.h"
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/content/ContentLog.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/resources/DecorationDrawing.h"
+#include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
@@ -209,7 +213,7 @@ void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool 
     if (drawn) canvas.prepareNoShadow(0);
 }
 
-void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
+void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool imageFlag) {
     const Container& c = container_;
     if (!(c.getBorderBoxWidth() > 0.0f) || !(c.getBorderBoxHeight() > 0.0f)) return;
     const float opacity = c.getBoxModel().getFillOpacity();
@@ -226,7 +230,14 @@ void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
         drawFill(canvas, c.getPropertyList().get(), c.getOrientation(), c.getFillRect(csym::kNull),
                  color, splitCorners(c), hasShadows);
     }
-    // Background images are drawn once the page keeps its page-state set and image manager.
+    const BackgroundImageFill* fill = c.getBackgroundFill();
+    const std::shared_ptr<AbstractImageLoader> loader = c.getImageLoader();
+    if (fill == nullptr || !loader) return;
+    const PropertyValue image = c.getOrientedProperties().getProperty(csym::kBackgroundImage);
+    const qzsdk::SymbolID resource = image.isSymbol() ? image.asUnsignedInt() : 0;
+    drawBackgroundImage(canvas, c.getPropertyList().get(), *fill,
+                        c.getBoundsRect(fill->getOriginBox(), false), resourceSizeOf(resource),
+                        loader, imageFlag);
 }
 
 void ContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {
@@ -410,7 +421,25 @@ int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions&
     if (options.isClipEnabled()) {
         canvas.translate(-page.getPaddingLeft(), -page.getPaddingTop());
     }
-    return ContainerRenderer::render(canvas, options, context);
+    const int result = ContainerRenderer::render(canvas, options, context);
+    drawPageDecorationMap(canvas, options);
+    return result;
+}
+
+void RenderDocPageRenderer::drawPageDecorationMap(__AbstractCanvas& canvas,
+                                                  const RenderOptions& options) {
+    const auto& page = static_cast<const RenderDocPage&>(container());
+    // The map is drawn as the page has it; whoever shows the page builds it first.
+    const std::shared_ptr<DecorationInfoMapImpl> map = page.getDecorationMap();
+    const DocumentRender* renderer = page.getDocumentRender();
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    if (!map || document == nullptr) return;
+    std::shared_ptr<IColorTheme> theme = canvas.colorTheme();
+    if (!theme) theme = options.colorTheme;
+    // The canvas is the caller's: the drawing only borrows it.
+    const std::shared_ptr<__AbstractCanvas> borrowed(std::shared_ptr<void>(), &canvas);
+    drawPageDecorations(borrowed, map.get(), document, theme,
+                        GenericMatrix33<double>::identity(), 1.0f);
 }
 
 void RenderDocPageRenderer::paintBehindFirstChild(__AbstractCanvas& canvas,
