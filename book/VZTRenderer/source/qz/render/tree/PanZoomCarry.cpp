@@ -75,8 +75,10 @@ void ContainerUtils::updatePanZoom(Container* newRoot, Container* oldRoot) {
             y *= factor;
         }
     } else {
-        if (co.x == 0.0f && co.y == 0.0f) co = Point{static_cast<float>(voW), static_cast<float>(voH)};
-        if (cn.x == 0.0f && cn.y == 0.0f) cn = Point{static_cast<float>(vnW), static_cast<float>(vnH)};
+        if (co.x == 0.0f && co.y == 0.0f)
+            co = Point{static_cast<float>(voW), static_cast<float>(voH)};
+        if (cn.x == 0.0f && cn.y == 0.0f)
+            cn = Point{static_cast<float>(vnW), static_cast<float>(vnH)};
         const CarryAxis ax = splitCarryAxis(x / s, voW, co.x);
         const CarryAxis ay = splitCarryAxis(y / s, voH, co.y);
         const double r = co.x != 0.0f ? cn.x / co.x : 1.0;

@@ -173,9 +173,19 @@ inline std::string pointsOf(int pixels, int dpi) {
 inline std::vector<std::string> mutoolDraw(const std::string& epub, const std::string& output,
                                            int width, int height, int dpi, double fontPoints,
                                            const std::string& format) {
-    std::vector<std::string> run = {"mutool", "draw", "-q", "-r", std::to_string(dpi),
-                                    "-W", pointsOf(width, dpi), "-H", pointsOf(height, dpi),
-                                    "-S", std::to_string(fontPoints), "-c", "rgb"};
+    std::vector<std::string> run = {"mutool",
+                                    "draw",
+                                    "-q",
+                                    "-r",
+                                    std::to_string(dpi),
+                                    "-W",
+                                    pointsOf(width, dpi),
+                                    "-H",
+                                    pointsOf(height, dpi),
+                                    "-S",
+                                    std::to_string(fontPoints),
+                                    "-c",
+                                    "rgb"};
     if (!format.empty()) run.insert(run.end(), {"-F", format});
     run.insert(run.end(), {"-o", output, epub});
     return run;
@@ -265,7 +275,8 @@ void timePages(benchmark::State& state, Pass pass, const char* failure) {
 
 // Times mutool's run, which makes the pages counted before.
 inline void timeMutool(benchmark::State& state, const std::vector<std::string>& run, int pages) {
-    timePages(state, [&] { return runProgram(run) ? pages : -1; }, "mutool failed");
+    timePages(
+        state, [&] { return runProgram(run) ? pages : -1; }, "mutool failed");
 }
 
 }  // namespace mutoolstory

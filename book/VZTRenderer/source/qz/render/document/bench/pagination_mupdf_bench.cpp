@@ -44,11 +44,10 @@ int walkEveryPage(qz::DocumentRender& renderer) {
 // A renderer of the story; null when it cannot be made.
 qz::DocumentRender* makeStoryRenderer(qz::IDocument& document) {
     qz::DocumentRender* renderer = nullptr;
-    if (document.createDocumentRender(mutoolstory::storyLayout(kPageWidth, kPageHeight, kPageDpi,
-                                                               kTextPoints, kPageMargins),
-                                      qz::RenderSettings(),
-                                      qz::ExperienceSettings(),
-                                      &renderer) != qz::SessionResult::Success) {
+    if (document.createDocumentRender(
+            mutoolstory::storyLayout(kPageWidth, kPageHeight, kPageDpi, kTextPoints, kPageMargins),
+            qz::RenderSettings(), qz::ExperienceSettings(),
+            &renderer) != qz::SessionResult::Success) {
         return nullptr;
     }
     return renderer;
@@ -82,8 +81,8 @@ void BM_RepaginateEveryPage(benchmark::State& state) {
         state.SkipWithError("the story could not be paginated");
         return;
     }
-    mutoolstory::timePages(state, [&] { return walkEveryPage(*renderer); },
-                           "no page was found again");
+    mutoolstory::timePages(
+        state, [&] { return walkEveryPage(*renderer); }, "no page was found again");
     s.document->destroyDocumentRender(renderer);
 }
 BENCHMARK(BM_RepaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();

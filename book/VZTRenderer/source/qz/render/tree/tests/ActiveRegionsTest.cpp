@@ -39,7 +39,9 @@ void addRegion(qzsdk::Structure& structure, double x1, double y1, double x2, dou
     qzsdk::EventsData event(nullptr);
     event.setOffset(qzsdk::ElementOffset(x1, y1));
     event.setLength(qzsdk::ElementOffset(x2, y2));
-    if (link != 0) event.setProperties()->setProperty(qzSymbol("link_to"), PropertyValue::fromUnsignedInt(link));
+    if (link != 0)
+        event.setProperties()->setProperty(qzSymbol("link_to"),
+                                           PropertyValue::fromUnsignedInt(link));
     auto events = structure.getEvents();
     structure.insertEvent(event, events ? static_cast<unsigned>(events->size()) : 0u);
 }
@@ -89,7 +91,8 @@ TEST_F(ContainerTest, TheTopMostActiveRegionOfAFrameTakesTheEvent) {
     for (const Case& c : cases) {
         RegionPage p(c.withSet);
         ASSERT_EQ(p.frame->getActiveRegions().size(), 3u);
-        const EventResult result = handleContainerEvent(*p.frame, LocationEvent(c.kind, c.at), c.at);
+        const EventResult result =
+            handleContainerEvent(*p.frame, LocationEvent(c.kind, c.at), c.at);
         EXPECT_EQ(p.target.followed, c.followed) << c.what;
         EXPECT_EQ(result.handled != 0, c.handled) << c.what;
     }
