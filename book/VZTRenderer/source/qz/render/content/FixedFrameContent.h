@@ -15,6 +15,7 @@
 
 namespace qzsdk {
 class IResource;
+class __PropertyList;
 class IStructure;
 }  // namespace qzsdk
 
@@ -98,6 +99,19 @@ class FixedFrameContent : public Container {
     const std::optional<std::pair<float, float>>& getFrameSize() const { return frameSize_; }
     void setFrameSize(float width, float height) { frameSize_ = std::make_pair(width, height); }
 
+    // A clickable part of the content: its corners at the content's scale and the
+    // properties of the element range that defines it.
+    struct ActiveRegion {
+        float left = 0.0f;
+        float top = 0.0f;
+        float right = 0.0f;
+        float bottom = 0.0f;
+        std::shared_ptr<qzsdk::__PropertyList> properties;
+    };
+    // The regions, in the order of the element's ranges, built on first use from the ranges
+    // whose two offsets are both points (the region's corners, in either order).
+    const std::vector<ActiveRegion>& getActiveRegions() const;
+
   protected:
     // Shrinks both scales to fit the available width and height; never enlarges. True when
     // the scales were changed.
@@ -136,6 +150,8 @@ class FixedFrameContent : public Container {
     std::vector<ShapeEdge> borderPath_;
     float borderPathTop_ = 0.0f;
     ShapeEdgeList knockoutEdges_;
+    mutable std::vector<ActiveRegion> regions_;
+    mutable bool regionsBuilt_ = false;
 };
 
 // For an image element with a width (inherited values count): sets min_width in the style so

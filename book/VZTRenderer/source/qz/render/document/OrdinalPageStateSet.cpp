@@ -2,9 +2,15 @@
 #include "qz/render/document/OrdinalPageStateSet.h"
 
 #include "qz/render/document/LayoutStateRecord.h"
+#include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
 namespace qz {
+
+namespace {
+// How long the zoom back to the whole page takes.
+constexpr int64_t kPanelZoomOutMs = 300;
+}  // namespace
 
 void OrdinalPageStateSet::clearPanels() {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
@@ -47,8 +53,17 @@ bool OrdinalPageStateSet::selectSubPage(uint32_t k0, uint32_t k1) {
     cachedPrevious_ = {};
     if (k1 == 0) k0 = 0;
     const bool selected = PageStateSet::selectSubPage(k0, k1);
-    if (selected) activatePanel(k1);
-    return selected;
+    if (!selected) return false;
+    // A zoomed page goes back to its whole view when another panel is shown.
+    PagePtr shown = getPage(false);
+    Container* content = shown ? shown->getFirstContentContainer() : nullptr;
+    const std::shared_ptr<PanZoomHandler> handler =
+        content != nullptr ? content->getPanZoomHandler() : nullptr;
+    if (handler && handler->getScale() > 1.0) {
+        handler->zoomTo(1.0, Point{0.0f, 0.0f}, kPanelZoomOutMs, true);
+    }
+    activatePanel(k1);
+    return true;
 }
 
 qzsdk::Position OrdinalPageStateSet::getFirstPosition() {

@@ -74,6 +74,10 @@ class OrdinalPageStateSet : public PageStateSet {
     SubPageKey findAdjacentEntry(bool forward) const;
     SubPageKey findAdjacentEntryInPage(bool forward);
     void scanEntry(const OrdinalEntry& entry, Container* pageImage);
+    // The non-empty table entry a panel key names; null for none.
+    const OrdinalEntry* findEntry(const SubPageKey& key) const;
+    // Performs the entry's activate action on the main page, which makes the panel's page.
+    bool makePanelPage(const SubPageKey& key);
 
     std::vector<PanelGroup> groups_;
     std::unordered_map<uint32_t, Container*> containerCache_;

@@ -209,11 +209,32 @@ SubPageKey OrdinalPageStateSet::findAdjacentEntryInPage(bool forward) {
 }
 
 SubPageKey OrdinalPageStateSet::findPanelKey(bool forward, bool verify) {
-    (void)verify;  // Panel sub-pages are made by the page's zoom action when it performs it.
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     SubPageKey key = findAdjacentEntry(forward);
     if (key.isMain()) key = findAdjacentEntryInPage(forward);
+    // The panel's page is made by the page's zoom action, performed here when it is missing.
+    if (verify && !key.isMain() && !hasSubPage(key.k0, key.k1)) makePanelPage(key);
     return key;
+}
+
+const OrdinalEntry* OrdinalPageStateSet::findEntry(const SubPageKey& key) const {
+    for (const PanelGroup& group : groups_) {
+        if (group.containerId != key.k0) continue;
+        if (key.k1 == 0 || key.k1 > group.table.size()) return nullptr;
+        const OrdinalEntry& entry = group.table[key.k1 - 1];
+        return entry.properties ? &entry : nullptr;
+    }
+    return nullptr;
+}
+
+bool OrdinalPageStateSet::makePanelPage(const SubPageKey& key) {
+    ensurePanels();
+    const OrdinalEntry* entry = findEntry(key);
+    PagePtr page = getSubPage(0, 0);
+    if (entry == nullptr || !page) return false;
+    const qzsdk::PropertyValue activate = entry->properties->getProperty(kPanelActivate);
+    page->performAction(activate, static_cast<int32_t>(key.k1));
+    return hasSubPage(key.k0, key.k1);
 }
 
 SubPageKey OrdinalPageStateSet::getNextPanelKey(bool verify) {
@@ -258,8 +279,9 @@ void OrdinalPageStateSet::enterPage(int context, bool forward) {
 
 bool OrdinalPageStateSet::adoptViewState(PageStateSet& other) {
     const SubPageKey key = other.getCurrentKey();
-    if (!key.isMain() && !hasSubPage(key.k0, key.k1) && getRenderer() != nullptr) {
-        getRenderer()->setPanelViewActive(true);
+    if (!key.isMain() && !hasSubPage(key.k0, key.k1)) {
+        makePanelPage(key);
+        if (getRenderer() != nullptr) getRenderer()->setPanelViewActive(true);
     }
     return PageStateSet::adoptViewState(other);
 }

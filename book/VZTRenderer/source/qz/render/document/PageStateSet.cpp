@@ -15,8 +15,10 @@
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/VirtualPanelPageStateSet.h"
 #include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/CaretIndex.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/SessionResult.h"
+#include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qz/render/tree/RenderOptions.h"
 #include "qzsdk/IDigitalBook.h"
@@ -252,6 +254,7 @@ bool PageStateSet::selectSubPage(uint32_t k0, uint32_t k1) {
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     auto it = subPages_.find(SubPageKey{k0, k1});
     if (it == subPages_.end()) return false;
+    const PagePtr shownBefore = currentPage_;
     currentKey_ = SubPageKey{k0, k1};
     currentPage_ = it->second;
     renderIncomplete_ = false;
@@ -259,6 +262,7 @@ bool PageStateSet::selectSubPage(uint32_t k0, uint32_t k1) {
         if (section_) record_->sectionId = section_->getSectionName();
         positionSet_ = currentPage_->getPositionSet();
         record_->setFlag(PageRecord::kLastPageOfSection, currentPage_->isLastPage());
+        carryViewState(shownBefore, currentPage_);
     }
     return true;
 }
@@ -466,6 +470,7 @@ Rectangle PageStateSet::getContentRect() {
 bool PageStateSet::adoptViewState(PageStateSet& other) {
     PagePtr mine = buildPage();
     PagePtr theirs = other.buildPage();
+    if (mine && theirs) ContainerUtils::updatePanZoom(mine.get(), theirs.get());
     setEnteredBackwards(other.isEnteredBackwards());
     const SubPageKey key = other.getCurrentKey();
     const bool selected = selectSubPage(key.k0, key.k1);
@@ -481,7 +486,10 @@ int PageStateSet::render(__AbstractCanvas& canvas, const RenderOptions& options)
     PagePtr page = getPage(true);
     if (!page) return 1002;
     RenderOptions copy(options);
-    const int result = page->renderLayer(canvas, copy);
+    // The debugging switch draws the page through its own render pass (its render mode and
+    // its queue of missing resources).
+    const int result = isDebugFlagEnabled(32) ? page->render(canvas, copy)
+                                              : page->renderLayer(canvas, copy);
     if (result != 1001) renderIncomplete_ = false;
     return result;
 }
@@ -498,9 +506,11 @@ void PageStateSet::replaceSubPage(uint32_t k0, uint32_t k1, PagePtr page, bool m
     {
         std::lock_guard<std::recursive_mutex> lock(stateLock_);
         if (currentKey_ == SubPageKey{k0, k1}) {
+            const PagePtr old = currentPage_;
             if (page) page->onViewShown(1);
             if (mark) renderIncomplete_ = true;
             std::lock_guard<std::recursive_mutex> render(renderLock_);
+            if (old && page) ContainerUtils::updatePanZoom(page.get(), old.get());
             selectSubPage(k0, k1);
         }
     }
@@ -768,6 +778,7 @@ void PageStateSet::unload() {
     layoutState_.reset();
     releaseMemory();
     loadState_ = kUnloaded;
+    dropCaretIndex();
 }
 
 void PageStateSet::restore() {

@@ -28,6 +28,7 @@ class IContent;
 
 namespace qz {
 
+class CaretIndex;
 class ContentView;
 class DocRenderImpl;
 class LayoutSettings;
@@ -226,6 +227,12 @@ class PageStateSet : public Proxy {
     void requestNavigation(uint32_t first, uint32_t second);
     std::pair<uint32_t, uint32_t> getNavigationRequest() const;
 
+    // The caret index of the shown page, built on first use (and again after the shown page
+    // changed); null when the page cannot be built. Freed when the set is unloaded.
+    const CaretIndex* getCaretIndex();
+    // Every stored page evaluates its decorations again.
+    virtual void refreshDecorations();
+
   protected:
     static constexpr uint8_t kEnteredBackwards = 0x01;
     static constexpr uint8_t kRendered = 0x02;
@@ -254,6 +261,10 @@ class PageStateSet : public Proxy {
     // Converts a position to its id through the book's position info.
     bool positionToPid(const qzsdk::Position& position, uint32_t& pid) const;
     bool pidToPosition(uint32_t pid, qzsdk::Position& position) const;
+    // The old page's pan and zoom go over to the new page when they show the same area and
+    // the new one is not zoomed yet; panel view keeps each page's own.
+    void carryViewState(const PagePtr& from, const PagePtr& to);
+    void dropCaretIndex();
 
     std::recursive_mutex stateLock_;
     std::unordered_map<SubPageKey, PagePtr, SubPageKeyHash> subPages_;
@@ -284,6 +295,8 @@ class PageStateSet : public Proxy {
     mutable std::mutex contentViewLock_;
     std::shared_ptr<ContentView> activeContentView_;
     std::pair<uint32_t, uint32_t> navigationRequest_{0, 0};
+    std::unique_ptr<CaretIndex> caretIndex_;
+    PagePtr caretPage_;
 };
 
 }  // namespace qz

@@ -6,7 +6,6 @@
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/PageStateSet.h"
-#include "qz/render/resources/DecorationDrawing.h"
 #include "qz/render/resources/Preloader.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/IDocument.h"
@@ -111,8 +110,9 @@ int DocumentPage::drawInto(CanvasTarget& target, const RenderOptions& options, b
     if (complete != nullptr) *complete = true;
     DocRenderImpl* renderer = set_->getRenderer();
     if (renderer != nullptr) target.applyRenderSettings(*renderer->getRenderSettings());
+    // The page draws its decorations over itself from the map built here.
+    page->buildDecorationMap();
     const int result = set_->render(*target.canvas, options);
-    if (result == kDrawDone) drawDecorationsOfPage(target.canvas, *page);
     // A page laid out while resources were missing is drawn again once they arrive.
     if (page->hasMissingResources()) {
         target.redrawLater = true;

@@ -10,12 +10,16 @@
 
 #include "qz/graphics/Canvas.h"
 #include "qz/graphics/ColorTheme.h"
+#include "qz/render/content/BackgroundImageFill.h"
 #include "qz/render/content/BoxPainting.h"
+#include "qz/render/content/ImageManager.h"
 #include "qz/render/content/ContentContainerKinds.h"
 #include "qz/render/content/ContentLog.h"
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/resources/DecorationDrawing.h"
+#include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
@@ -138,6 +142,15 @@ bool drawShadowGroup(__AbstractCanvas& canvas, const std::vector<ShadowItem>& it
     return drawn;
 }
 
+constexpr qzsdk::PropertyName kTileFillOpacity = qzsdk::qzSymbol("fill_opacity");
+constexpr float kTileScaleTolerance = 0.0001f;
+
+float tileOpacityOf(const RenderPropertyList* list) {
+    if (list == nullptr) return 1.0f;
+    const PropertyValue v = list->getProperty(kTileFillOpacity);
+    return v.isNumber() ? std::min(v.asFloat(), 1.0f) : 1.0f;
+}
+
 }  // namespace
 
 int ContainerRenderer::render(__AbstractCanvas& canvas, const RenderOptions& options,
@@ -209,7 +222,7 @@ void ContainerRenderer::drawShadowsAndBackground(__AbstractCanvas& canvas, bool 
     if (drawn) canvas.prepareNoShadow(0);
 }
 
-void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
+void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool imageFlag) {
     const Container& c = container_;
     if (!(c.getBorderBoxWidth() > 0.0f) || !(c.getBorderBoxHeight() > 0.0f)) return;
     const float opacity = c.getBoxModel().getFillOpacity();
@@ -226,7 +239,14 @@ void ContainerRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
         drawFill(canvas, c.getPropertyList().get(), c.getOrientation(), c.getFillRect(csym::kNull),
                  color, splitCorners(c), hasShadows);
     }
-    // Background images are drawn once the page keeps its page-state set and image manager.
+    const BackgroundImageFill* fill = c.getBackgroundFill();
+    const std::shared_ptr<AbstractImageLoader> loader = c.getImageLoader();
+    if (fill == nullptr || !loader) return;
+    const PropertyValue image = c.getOrientedProperties().getProperty(csym::kBackgroundImage);
+    const qzsdk::SymbolID resource = image.isSymbol() ? image.asUnsignedInt() : 0;
+    drawBackgroundImage(canvas, c.getPropertyList().get(), *fill,
+                        c.getBoundsRect(fill->getOriginBox(), false), resourceSizeOf(resource),
+                        loader, imageFlag);
 }
 
 void ContainerRenderer::drawBorders(__AbstractCanvas& canvas, bool) {
@@ -244,6 +264,60 @@ int ContainerRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions
                                    const RenderPassContext& context) {
     const_cast<Container&>(container_).applyViewTransform(canvas, options);
     return drawChildren(canvas, options, context);
+}
+
+std::pair<float, float> ContainerRenderer::resourceSizeOf(qzsdk::SymbolID resource) const {
+    const DocumentRender* renderer = container_.getDocumentRender();
+    std::shared_ptr<ImageManager> manager = renderer ? renderer->getImageManager() : nullptr;
+    if (!manager || resource == 0) return {0.0f, 0.0f};
+    return manager->getResourceSize(resource);
+}
+
+void ContainerRenderer::drawBackgroundImage(__AbstractCanvas& canvas, const RenderPropertyList* list,
+                                            const BackgroundImageFill& fill, const Rectangle& rect,
+                                            std::pair<float, float> resourceSize,
+                                            const std::shared_ptr<AbstractImageLoader>& loader,
+                                            bool imageFlag) const {
+    (void)imageFlag;
+    const auto* page = dynamic_cast<const RenderDocPage*>(container_.getRootContainer());
+    if (page == nullptr || !page->getPageState() || !loader) return;
+    const float opacity = tileOpacityOf(list);
+    if (!(opacity > 0.0f)) return;
+    CanvasStateGuard state(canvas);
+    const std::shared_ptr<IRenderableResource> picture = loader->getImage(nullptr, false, false);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
+    const float pw = static_cast<float>(picture->width());
+    const float ph = static_cast<float>(picture->height());
+    if (!(resourceSize.first > 0.0f) || !(resourceSize.second > 0.0f)) resourceSize = {pw, ph};
+    // The fill's scale is that of the resource; a picture decoded at another size is brought
+    // to the resource's first.
+    const auto [fx, fy] = fill.getScale();
+    const float sx = fx * resourceSize.first / pw;
+    const float sy = fy * resourceSize.second / ph;
+    const bool scaled =
+        std::fabs(sx - 1.0f) >= kTileScaleTolerance || std::fabs(sy - 1.0f) >= kTileScaleTolerance;
+    canvas.clipRect(rect);
+    const auto [stepX, stepY] = fill.getSize();
+    const auto [originX, originY] = fill.getOrigin();
+    const float startX = std::round(rect.x + originX);
+    float y = std::round(rect.y + originY);
+    const Rectangle crop = fill.getCropRect();
+    for (unsigned row = 0; row < fill.getRows(); ++row) {
+        float x = startX;
+        for (unsigned column = 0; column < fill.getColumns(); ++column) {
+            CanvasStateGuard tile(canvas);
+            if (fill.hasCrop()) {
+                canvas.clipRect({x, y, stepX, stepY});
+                canvas.translate(-crop.x, -crop.y);
+            }
+            canvas.translate(x, y);
+            if (scaled) canvas.scale(sx, sy);
+            const Point at{0.0f, 0.0f};
+            picture->draw(&canvas, &at, 0);
+            x += stepX;
+        }
+        y += stepY;
+    }
 }
 
 int ContainerRenderer::drawChildren(__AbstractCanvas& canvas, const RenderOptions& options,
@@ -410,7 +484,25 @@ int RenderDocPageRenderer::render(__AbstractCanvas& canvas, const RenderOptions&
     if (options.isClipEnabled()) {
         canvas.translate(-page.getPaddingLeft(), -page.getPaddingTop());
     }
-    return ContainerRenderer::render(canvas, options, context);
+    const int result = ContainerRenderer::render(canvas, options, context);
+    drawPageDecorationMap(canvas, options);
+    return result;
+}
+
+void RenderDocPageRenderer::drawPageDecorationMap(__AbstractCanvas& canvas,
+                                                  const RenderOptions& options) {
+    const auto& page = static_cast<const RenderDocPage&>(container());
+    // The map is drawn as the page has it; whoever shows the page builds it first.
+    const std::shared_ptr<DecorationInfoMapImpl> map = page.getDecorationMap();
+    const DocumentRender* renderer = page.getDocumentRender();
+    IDocument* document = renderer != nullptr ? renderer->getDocument() : nullptr;
+    if (!map || document == nullptr) return;
+    std::shared_ptr<IColorTheme> theme = canvas.colorTheme();
+    if (!theme) theme = options.colorTheme;
+    // The canvas is the caller's: the drawing only borrows it.
+    const std::shared_ptr<__AbstractCanvas> borrowed(std::shared_ptr<void>(), &canvas);
+    drawPageDecorations(borrowed, map.get(), document, theme,
+                        GenericMatrix33<double>::identity(), 1.0f);
 }
 
 void RenderDocPageRenderer::paintBehindFirstChild(__AbstractCanvas& canvas,

@@ -9,6 +9,8 @@
 namespace qz {
 
 class __AbstractCanvas;
+class AbstractImageLoader;
+class BackgroundImageFill;
 class MissingResourceQueue;
 class RenderOptions;
 
@@ -56,6 +58,16 @@ class ContainerRenderer {
                                  const Rectangle& fill);
     // Outer shadows, the background, then inset shadows clipped to the fill rectangle.
     void drawShadowsAndBackground(__AbstractCanvas& canvas, bool imageFlag);
+    // Tiles the loader's picture over the rectangle as the fill places it, at the list's
+    // fill_opacity; nothing once the page's set is gone or without a picture. A resource
+    // size without width or height takes the picture's own.
+    void drawBackgroundImage(__AbstractCanvas& canvas, const RenderPropertyList* list,
+                             const BackgroundImageFill& fill, const Rectangle& rect,
+                             std::pair<float, float> resourceSize,
+                             const std::shared_ptr<AbstractImageLoader>& loader,
+                             bool imageFlag) const;
+    // The size of the named resource through the image manager of the container's document.
+    std::pair<float, float> resourceSizeOf(qzsdk::SymbolID resource) const;
     // The children in order through the render visitor; stops after a child's 1002.
     int drawChildren(__AbstractCanvas& canvas, const RenderOptions& options,
                      const RenderPassContext& context);
@@ -166,6 +178,9 @@ class RenderDocPageRenderer : public ContainerRenderer {
     // The theme's page colour; behind a first child with an aspect ratio black, with the
     // child's content area in the page colour unless the child is one full-size picture.
     void paintBehindFirstChild(__AbstractCanvas& canvas, const RenderOptions& options);
+    // The decorations of the page's current map over the drawn page (the map is not built
+    // here).
+    void drawPageDecorationMap(__AbstractCanvas& canvas, const RenderOptions& options);
 };
 
 }  // namespace qz

@@ -114,6 +114,9 @@ bool isFixedLayout(const Container* container);
 // layout is overflow or scale_fit; null when none or for null.
 Container* findScaleFitOrOverflowDescendant(const Container* container);
 Container* getFirstContentInPage(Container* container, bool lookUp);
+// Carries the zoom and pan of the old page root's first zoomable container over to the new
+// root's after a relayout (another page size or orientation keeps the same part in view).
+void updatePanZoom(Container* newRoot, Container* oldRoot);
 
 // Questions page states, panel search and hit tests ask of a possibly null container (null
 // gives false or null).

@@ -2,10 +2,12 @@
 #include "qz/render/tree/EventVisitor.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 
 #include "model/Structure.h"
 #include "qz/render/content/ContentContainerKinds.h"
+#include "qz/render/content/FixedFrameContent.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/document/PageStateSet.h"
@@ -84,6 +86,17 @@ void findNearestLink(const TextLine& line, float dx, float dy, const Point& p, N
             out.distance = d;
         }
     }
+}
+
+// Whether the region, its corners put in order, holds the point (with a small tolerance).
+bool regionContains(const FixedFrameContent::ActiveRegion& region, const Point& p) {
+    constexpr float kRegionTolerance = 0.0001f;
+    const float left = std::min(region.left, region.right);
+    const float right = std::max(region.left, region.right);
+    const float top = std::min(region.top, region.bottom);
+    const float bottom = std::max(region.top, region.bottom);
+    return p.x >= left - kRegionTolerance && p.x <= right + kRegionTolerance &&
+           p.y >= top - kRegionTolerance && p.y <= bottom + kRegionTolerance;
 }
 
 }  // namespace
@@ -197,6 +210,34 @@ void ContainerVisitorHandleEvent::handlePanZoomViewer(const Container& c) {
 
 void ContainerVisitorHandleEvent::visit(const FixedFrameContent& c) {
     visit(static_cast<const Container&>(c));
+    if (result_.handled || !event_.hasOwnPoint()) return;
+    const Point at{point_.x - c.getContentOffsetX(), point_.y - c.getContentOffsetY()};
+    const qzsdk::PropertyName action = navigationActionForEvent(event_, &c);
+    const bool tap = event_.getKind() == Event::kTap;
+    const auto& regions = c.getActiveRegions();
+    // The last region is the top-most: the first one that takes the event decides.
+    for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
+        if (!it->properties) continue;
+        const PropertyValue link = it->properties->getProperty(kEventLinkTo);
+        const PropertyValue actions =
+            action != 0 ? it->properties->getProperty(action) : PropertyValue();
+        if (link.isUnset() && actions.isUnset() && !tap) continue;
+        if (!regionContains(*it, at)) continue;
+        if (tap) {
+            result_.handled = 1;
+            return;
+        }
+        const auto* page = dynamic_cast<const RenderDocPage*>(c.getRootContainer());
+        PageEventTarget* target = targetOf(c);
+        if (page == nullptr || !page->getPageState() || target == nullptr) return;
+        if (!actions.isUnset()) {
+            const PropertyValue ordinal = it->properties->getProperty(kEventOrdinal);
+            result_.merge(target->performAction(
+                actions, ordinal.isNumber() ? static_cast<int32_t>(ordinal.asInt()) : 0));
+        }
+        if (!link.isUnset()) result_.merge(target->followLink(link, false, qzsdk::Position()));
+        return;
+    }
 }
 
 void ContainerVisitorHandleEvent::visit(const TextLine& line) {

@@ -19,6 +19,7 @@
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
 #include "qz/render/text/LineLayout.h"
+#include "qz/render/text/RenderParagraph.h"
 #include "qz/render/text/TextAnnotation.h"
 #include "qz/render/text/TextLine.h"
 #include "qz/render/text/TextRun.h"
@@ -36,6 +37,7 @@ using qzsdk::qzSymbol;
 
 constexpr qzsdk::PropertyName kLineTextBackground = qzSymbol("text_background_color");
 constexpr qzsdk::PropertyName kLineFillColor = qzSymbol("fill_color");
+constexpr qzsdk::PropertyName kLineTextBackgroundImage = qzSymbol("text_background_image");
 constexpr qzsdk::PropertyName kLineVisibility = qzSymbol("visibility");
 constexpr qzsdk::PropertyName kLineTextShadows = qzSymbol("text_shadows");
 constexpr qzsdk::PropertyName kLineLinkTo = qzSymbol("link_to");
@@ -128,10 +130,31 @@ TextLineRenderer::TextLineRenderer(const TextLine& line) : ContainerRenderer(lin
 
 // Backgrounds ------------------------------------------------------------------------------
 
-void TextLineRenderer::drawBackground(__AbstractCanvas& canvas, bool) {
+void TextLineRenderer::drawBackground(__AbstractCanvas& canvas, bool imageFlag) {
     if (!paintsSomething(line_)) return;
-    // Background images of the line and its runs wait for the page's image resources.
+    const BackgroundImageFill* fill = line_.getBackgroundFill();
+    const std::shared_ptr<AbstractImageLoader> loader = line_.getImageLoader();
+    if (fill != nullptr && loader) {
+        const RenderPropertyList* paragraphStyle =
+            line_.paragraph ? line_.paragraph->properties().get() : nullptr;
+        drawBackgroundImage(canvas, paragraphStyle, *fill, line_.getBackgroundRect(),
+                            resourceSizeOf(loader->getResourceId()), loader, imageFlag);
+    }
     drawInlineBackgrounds(canvas);
+    drawRunBackgroundImages(canvas, imageFlag);
+}
+
+void TextLineRenderer::drawRunBackgroundImages(__AbstractCanvas& canvas, bool imageFlag) {
+    for (size_t i = 0; i < line_.runs.size(); ++i) {
+        const TextRun& run = line_.runs[i];
+        if (!run.style || run.style->getProperty(kLineTextBackgroundImage).isUnset()) continue;
+        const RunBackground* entry = line_.getRunBackground(i);
+        if (entry == nullptr || !entry->image) continue;
+        const PropertyValue image = run.style->getProperty(kLineTextBackgroundImage);
+        const qzsdk::SymbolID resource = image.isSymbol() ? image.asUnsignedInt() : 0;
+        drawBackgroundImage(canvas, run.style.get(), entry->fill, line_.getRunRectInLine(run),
+                            resourceSizeOf(resource), entry->image, imageFlag);
+    }
 }
 
 void TextLineRenderer::drawInlineBackgrounds(__AbstractCanvas& canvas) {

@@ -53,6 +53,8 @@ class TextLineRenderer : public ContainerRenderer {
                     const RenderPassContext& context) override;
 
     void drawInlineBackgrounds(__AbstractCanvas& canvas);
+    // The text_background_image of every run that has one, over the run's rectangle.
+    void drawRunBackgroundImages(__AbstractCanvas& canvas, bool imageFlag);
     void drawInlineBorders(__AbstractCanvas& canvas);
     // The segments of one decoration kind of the paragraph's inline element tree on this line.
     void drawInlineDecorationLines(__AbstractCanvas& canvas, const TextDecorationKind& kind,

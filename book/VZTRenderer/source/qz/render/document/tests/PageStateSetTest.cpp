@@ -3,9 +3,11 @@
 // backwards, and what unloading refuses; the cache manager's trimming order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/LayoutStateRecord.h"
 #include "qz/render/document/PageMetadata.h"
@@ -15,7 +17,9 @@
 #include "qz/render/document/tests/PagedBook.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/resources/CacheManager.h"
+#include "qz/render/session/CaretIndex.h"
 #include "qz/render/session/DocumentPage.h"
+#include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/tree/ContainerSymbols.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 
@@ -316,6 +320,112 @@ TEST(PageMetadataTest, DefaultsAndPanelStatesOfAPlainSet) {
     EXPECT_EQ(a->getStateType(), 1);
     EXPECT_EQ(a->getVariant(), 0);
     EXPECT_EQ(a->getOwnerPid(), 6u);
+}
+
+// A zoomable container: a pan and zoom handler over a 300 x 400 view.
+std::shared_ptr<PanZoomHandler> makeZoomable(Container& container) {
+    auto handler = std::make_shared<PanZoomHandler>(&container);
+    handler->setViewportSize(300, 400, false);
+    container.setPanZoomHandler(handler);
+    return handler;
+}
+
+// The zoom sits on the page itself, or on a box inside it (relayouts carry the zoom of the
+// first zoomable box below the page).
+std::shared_ptr<PanZoomHandler> zoomablePage(RenderDocPage& page, bool onChild) {
+    if (!onChild) return makeZoomable(page);
+    auto box = std::make_unique<StandardContainer>(std::make_shared<RenderPropertyList>(nullptr),
+                                                   StandardContainer::kVertical);
+    Container* child = page.adoptChild(std::move(box));
+    child->setParent(&page);
+    return makeZoomable(*child);
+}
+
+TEST_F(PageStateSetTest, APageShownInPlaceOfAnotherKeepsItsZoom) {
+    struct Case {
+        const char* how;
+        bool onChild;
+        // Shows `fresh` in place of the shown page of `set`; answers the set now showing it.
+        std::function<SetPtr(SetPtr set, std::shared_ptr<RenderDocPage> fresh)> show;
+    };
+    const Case cases[] = {
+        {"another sub-page selected", false,
+         [this](SetPtr set, std::shared_ptr<RenderDocPage> fresh) {
+             set->setRenderer(&book_.renderer());
+             set->storeSubPage(5, 1, fresh);
+             EXPECT_TRUE(set->selectSubPage(5, 1));
+             return set;
+         }},
+        {"a new layout adopting the old view", true,
+         [](SetPtr set, std::shared_ptr<RenderDocPage> fresh) {
+             SetPtr relaid = PageStateSet::create(fresh);
+             relaid->adoptViewState(*set);
+             return relaid;
+         }},
+        {"the preloader handing back the shown page", true,
+         [](SetPtr set, std::shared_ptr<RenderDocPage> fresh) {
+             set->replaceSubPage(0, 0, fresh, false);
+             EXPECT_EQ(set->getPage(false), fresh);
+             return set;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto old = page(2);
+        auto fresh = page(2);
+        std::shared_ptr<PanZoomHandler> before = zoomablePage(*old, c.onChild);
+        std::shared_ptr<PanZoomHandler> after = zoomablePage(*fresh, c.onChild);
+        before->setOffsetAndScale(0, 0, 2.0);
+        SetPtr shown = c.show(PageStateSet::create(old), fresh);
+        EXPECT_DOUBLE_EQ(after->getScale(), 2.0) << c.how;
+        EXPECT_DOUBLE_EQ(before->getScale(), 2.0) << c.how << ": the old page is left alone";
+    }
+}
+
+TEST_F(PageStateSetTest, PanelViewKeepsEachSubPageItsOwnZoom) {
+    auto old = page(2);
+    auto fresh = page(2);
+    makeZoomable(*old)->setOffsetAndScale(0, 0, 2.0);
+    std::shared_ptr<PanZoomHandler> after = makeZoomable(*fresh);
+    SetPtr set = PageStateSet::create(old);
+    set->setRenderer(&book_.renderer());
+    book_.renderer().setPanelViewActive(true);
+    set->storeSubPage(5, 1, fresh);
+    ASSERT_TRUE(set->selectSubPage(5, 1));
+    book_.renderer().setPanelViewActive(false);
+    EXPECT_DOUBLE_EQ(after->getScale(), 1.0);
+}
+
+TEST_F(PageStateSetTest, TheCaretIndexIsBuiltOnceAndDroppedWithThePage) {
+    SetPtr set = book_.renderer().getPageSetAtPosition(PagedBook::position(1, 2, 0), true);
+    ASSERT_NE(set, nullptr);
+    const CaretIndex* index = set->getCaretIndex();
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(index->getTopLines().empty());
+    EXPECT_EQ(set->getCaretIndex(), index);
+    const auto lines = index->getTopLines();
+    set->setBusy(false);
+    set->unload();
+    ASSERT_EQ(set->getLoadState(), PageStateSet::kUnloaded);
+    const CaretIndex* rebuilt = set->getCaretIndex();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(set->getLoadState(), PageStateSet::kLoaded);
+    ASSERT_EQ(rebuilt->getTopLines().size(), lines.size());
+    EXPECT_NE(rebuilt->getTopLines().front(), lines.front()) << "made for the restored page";
+}
+
+TEST_F(PageStateSetTest, RefreshedDecorationsAreEvaluatedAgainOnEveryStoredPage) {
+    SetPtr set = PageStateSet::create(page(2));
+    set->setRenderer(&book_.renderer());
+    set->storeSubPage(5, 1, page(3));
+    const auto main = set->getSubPage(0, 0);
+    const auto panel = set->getSubPage(5, 1);
+    EXPECT_EQ(main->getDecorationMap(), nullptr);
+    set->refreshDecorations();
+    const auto first = main->getDecorationMap();
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(panel->getDecorationMap(), nullptr);
+    set->refreshDecorations();
+    EXPECT_NE(main->getDecorationMap(), first) << "made again, not kept";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,10 @@
 
 #include "model/EventsData.h"
 #include "qz/graphics/CairoCanvas.h"
+#include "qz/graphics/CairoResources.h"
+#include "qz/render/content/BackgroundImageFill.h"
+#include "qz/render/document/PageStateSet.h"
+#include "qz/render/resources/ImageLoader.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/text/Hyphenation.h"
@@ -109,7 +114,8 @@ class TextDrawingTest : public testing::RunFixture {
         auto base = qzsdk::createNewPropertyList(nullptr);
         base->setProperty(qzSymbol("font_size"), px(18));
         section->setPropertyList(std::make_shared<RenderPropertyList>(section.get(), base));
-        page = std::make_unique<RenderDocPage>(style(18));
+        page = std::make_shared<RenderDocPage>(style(18));
+        page->setSelf(page);
         page->setSize(kWidth, kHeight);
     }
     void TearDown() override {
@@ -211,7 +217,7 @@ class TextDrawingTest : public testing::RunFixture {
 
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     std::shared_ptr<LayoutSettings> settings;
-    std::unique_ptr<RenderDocPage> page;
+    std::shared_ptr<RenderDocPage> page;
     testing::StoryFlow flow;
     std::shared_ptr<qzsdk::IDigitalBook> book;
     std::string bookDir;
@@ -340,6 +346,77 @@ TEST_F(TextDrawingTest, BoxWithBackgroundBorderAndShadow) {
     EXPECT_GT(inkIn(canvas->surface(), 205, 100, 210, 145), 0);
     EXPECT_EQ(inkIn(canvas->surface(), 0, 0, 55, 45), 0);
     expectGoldenPicture("box_background_border_shadow", canvas->surface());
+}
+
+// Stands in for the loader of a book picture: a 6 x 6 picture whose left half is dark grey and
+// whose right half is light grey.
+class HalfGreyPicture : public VariableQualityImage {
+  public:
+    HalfGreyPicture() : VariableQualityImage(std::shared_ptr<ImageManager>(), 0, 0, true, 1.0) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 6, 6);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        cairo_rectangle(cr, 0, 0, 3, 6);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        picture_ = std::make_shared<__CairoImage>(surface);
+    }
+    std::shared_ptr<IRenderableResource> getImage(Preloader::AsyncLoader*, bool, bool) override {
+        return picture_;
+    }
+
+  private:
+    std::shared_ptr<__CairoImage> picture_;
+};
+
+// A resource name of the book's own symbols; the picture loader stands in for its resource.
+constexpr qzsdk::SymbolID kRabbitPicture = 90001;
+
+TEST_F(TextDrawingTest, ARunBackgroundImageIsTiledUnderItsRunOnly) {
+    const std::string text =
+        "Down the rabbit hole she went, never once considering how in the world she was to get "
+        "out again.";
+    auto p = addParagraph(text);
+    span(*p, byteToCharIndex(text, "rabbit hole"), 11)
+        ->setProperty(qzSymbol("text_background_image"), symbol(kRabbitPicture));
+    const TextContent& content = layOut();
+    auto set = PageStateSet::create(page);
+    // The book's picture is stood in for: each run that names one gets the picture repeated
+    // over its rectangle.
+    auto picture = std::make_shared<HalfGreyPicture>();
+    Rectangle runRect;
+    const TextLine* marked = nullptr;
+    for (const TextLine* line : lines(content)) {
+        auto& entries = const_cast<TextLine*>(line)->runBackgrounds;
+        entries.resize(line->runs.size());
+        for (size_t i = 0; i < line->runs.size(); ++i) {
+            const TextRun& run = line->runs[i];
+            if (!run.style || run.style->getProperty(qzSymbol("text_background_image")).isUnset())
+                continue;
+            runRect = line->getRunRectInLine(run);
+            const int across = static_cast<int>(std::ceil(runRect.width / 6));
+            const int down = static_cast<int>(std::ceil(runRect.height / 6));
+            entries[i] = std::make_unique<RunBackground>(RunBackground{
+                picture, BackgroundImageFill(across, down, {6, 6}, {1, 1}, {0, 0},
+                                             qzSymbol("null"), std::nullopt)});
+            marked = line;
+        }
+    }
+    ASSERT_NE(marked, nullptr);
+    auto canvas = draw();
+    const Rectangle onPage = Container::transformRectToAncestor(marked, page.get(), runRect);
+    // The run's rectangle is covered by the tiles; the text before it on its line is not.
+    const int x0 = static_cast<int>(onPage.x), y0 = static_cast<int>(onPage.y);
+    const int x1 = static_cast<int>(onPage.x + onPage.width);
+    const int y1 = static_cast<int>(onPage.y + onPage.height);
+    EXPECT_GT(inkIn(canvas->surface(), x0, y0, x1, y1), (x1 - x0) * (y1 - y0) / 3);
+    expectGoldenPicture("run_background_image", canvas->surface());
+    // Without the page's set the picture is not drawn.
+    set.reset();
+    auto bare = draw();
+    EXPECT_LT(inkIn(bare->surface(), x0, y0, x1, y1), (x1 - x0) * (y1 - y0) / 3);
 }
 
 // The glyph batches of one run --------------------------------------------------------------

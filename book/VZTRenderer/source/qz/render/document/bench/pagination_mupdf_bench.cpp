@@ -1,0 +1,122 @@
+// Pagination alone of a story of over 300 pages through the renderer's public interface (a
+// fresh document renderer per run, walking from the first page to the last without drawing),
+// the same walk again over pages already laid out, and MuPDF's `mutool draw` laying out the
+// same paragraphs written as an EPUB into its text format only (a separate program; its
+// start-up is inside its time). All use 600 × 800 pages at 167 dpi with 10-point text between
+// the same margins; each reports its page count, its time per page and its pages per second.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qz/render/document/DocumentRender.h"
+#include "qz/render/document/bench/MutoolStory.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/SessionResult.h"
+
+namespace {
+
+constexpr int kStoryParagraphs = 680;
+constexpr int kPageWidth = 600;
+constexpr int kPageHeight = 800;
+constexpr int kPageDpi = 167;
+constexpr double kTextPoints = 10.0;
+constexpr mutoolstory::Margins kPageMargins{30.0, 24.0, 36.0};
+
+mutoolstory::StoryDocument& pagedStory() {
+    static mutoolstory::StoryDocument s(kStoryParagraphs, kPageMargins);
+    return s;
+}
+
+// Walks from the first page to the last; the number of pages, or -1.
+int walkEveryPage(qz::DocumentRender& renderer) {
+    if (!renderer.goToFirstPage()) return -1;
+    int pages = 1;
+    while (renderer.goToNextPage(true, false)) ++pages;
+    return pages;
+}
+
+// A renderer of the story; null when it cannot be made.
+qz::DocumentRender* makeStoryRenderer(qz::IDocument& document) {
+    qz::DocumentRender* renderer = nullptr;
+    if (document.createDocumentRender(
+            mutoolstory::storyLayout(kPageWidth, kPageHeight, kPageDpi, kTextPoints, kPageMargins),
+            qz::RenderSettings(), qz::ExperienceSettings(),
+            &renderer) != qz::SessionResult::Success) {
+        return nullptr;
+    }
+    return renderer;
+}
+
+void BM_PaginateEveryPage(benchmark::State& state) {
+    mutoolstory::StoryDocument& s = pagedStory();
+    if (s.document == nullptr) {
+        state.SkipWithError("the story could not be opened as a document");
+        return;
+    }
+    mutoolstory::timePages(
+        state,
+        [&] {
+            qz::DocumentRender* renderer = makeStoryRenderer(*s.document);
+            if (renderer == nullptr) return -1;
+            const int pages = walkEveryPage(*renderer);
+            s.document->destroyDocumentRender(renderer);
+            return pages;
+        },
+        "no page was laid out");
+}
+BENCHMARK(BM_PaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The second walk over one renderer finds the pages it laid out in the first.
+void BM_RepaginateEveryPage(benchmark::State& state) {
+    mutoolstory::StoryDocument& s = pagedStory();
+    qz::DocumentRender* renderer = s.document ? makeStoryRenderer(*s.document) : nullptr;
+    if (renderer == nullptr || walkEveryPage(*renderer) <= 0) {
+        if (renderer != nullptr) s.document->destroyDocumentRender(renderer);
+        state.SkipWithError("the story could not be paginated");
+        return;
+    }
+    mutoolstory::timePages(
+        state, [&] { return walkEveryPage(*renderer); }, "no page was found again");
+    s.document->destroyDocumentRender(renderer);
+}
+BENCHMARK(BM_RepaginateEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<std::string> mutoolText(const std::string& epub, const std::string& output) {
+    return mutoolstory::mutoolDraw(epub, output, kPageWidth, kPageHeight, kPageDpi, kTextPoints,
+                                   "stext");
+}
+
+// The pages of mutool's text output: one page element each; -1 on failure.
+int mutoolTextPageCount(const mutoolstory::StoryDocument& s) {
+    const std::string output = s.dir + "/story.stext";
+    if (!mutoolstory::runProgram(mutoolText(s.epub, output))) return -1;
+    std::ifstream in(output);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int pages = 0;
+    for (size_t at = text.find("<page"); at != std::string::npos; at = text.find("<page", at + 1)) {
+        ++pages;
+    }
+    std::filesystem::remove(output);
+    return pages;
+}
+
+void BM_MutoolPaginatesEveryPage(benchmark::State& state) {
+    mutoolstory::StoryDocument& s = pagedStory();
+    static const int pages = s.epub.empty() ? -1 : mutoolTextPageCount(s);
+    if (pages <= 0) {
+        state.SkipWithError("mutool could not lay out the EPUB (is mupdf-tools installed?)");
+        return;
+    }
+    mutoolstory::timeMutool(state, mutoolText(s.epub, "/dev/null"), pages);
+}
+BENCHMARK(BM_MutoolPaginatesEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
