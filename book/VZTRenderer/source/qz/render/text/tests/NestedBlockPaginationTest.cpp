@@ -11,13 +11,14 @@
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "model/StructureIterator.h"
+#include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/ContentFlowIterator.h"
 
 namespace pagetest {
 namespace {
 
-// One item of the story: a paragraph, or a container of boxes of the heights given (with its
-// own properties, written as they stand in the book's text).
+// One item of the story: a paragraph, or a container of boxes of the heights given (either
+// with its own properties, written as they stand in the book's text).
 struct NestedItem {
     std::string text;
     std::vector<int> inner;
@@ -38,7 +39,8 @@ std::string nestedBookText(const std::vector<NestedItem>& items) {
         if (i) out << ", ";
         const uint32_t id = 100 + static_cast<uint32_t>(i);
         if (items[i].inner.empty()) {
-            out << "{id: " << id << ", type: text, content: \"" << items[i].text << "\"}";
+            out << "{id: " << id << ", type: text" << items[i].properties << ", content: \""
+                << items[i].text << "\"}";
             positions.emplace_back(id, items[i].text.size());
             continue;
         }
@@ -155,6 +157,62 @@ TEST_F(TextPaginationTest, ABlockTallerThanAPageGoesOnOnTheNextPage) {
     }
 }
 
+// The lines of the element each page shows.
+std::vector<size_t> linesPerPage(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages,
+                                 qzsdk::ElementID element) {
+    std::vector<size_t> out;
+    for (const auto& page : pages) {
+        size_t n = 0;
+        for (const qz::Container* c : qz::ContainerUtils::getDescendantsByType(page->page.get(), 19)) {
+            const auto& line = static_cast<const qz::TextLine&>(*c);
+            if (line.paragraph && line.paragraph->elementId() == element) ++n;
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+// A text float that may break, longer than what is left of its page: its first part stands
+// beside the text down to the end of the page, the rest opens the next page, and the story
+// goes on beside it. Every character, the float's too, is shown once; with the keep rules no
+// page holds a lone line of the float.
+TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
+    const std::vector<std::string> words = generatedStory(40);
+    std::string floatText;
+    for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, ""});
+    const qzsdk::ElementID floatId = 100 + static_cast<qzsdk::ElementID>(items.size());
+    items.push_back({floatText, {},
+                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}"});
+    for (size_t i = 6; i < 24; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(items));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    for (bool keepRules : {false, true}) {
+        SCOPED_TRACE(keepRules);
+        auto state = newState(section);
+        state->keepRulesEnabled = keepRules;
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 3u);
+        expectEachCharacterOnce(pages, textLengths(items));
+        const std::vector<size_t> floatLines = linesPerPage(pages, floatId);
+        size_t first = 0;
+        size_t last = 0;
+        for (size_t p = 0; p < floatLines.size(); ++p) {
+            if (floatLines[p] == 0) continue;
+            if (first == 0) first = p + 1;
+            last = p + 1;
+            if (keepRules) EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
+        }
+        EXPECT_GE(last, first + 1);
+        if (keepRules) {
+            qz::testing::expectGoldenText(qz::testing::sourceFolderOf(__FILE__) / "golden" /
+                                              "text_content" / "split_float_pages.txt",
+                                          pagesOfElements(pages));
+        }
+        EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+    }
+}
 
 // Exposes the trial of a content that must not break.
 class NestedTrialContent : public qz::TextContent {
