@@ -305,6 +305,10 @@ class TextContent : public Container, public TextContentServices {
     // The keep rules of a float laid out here that goes on on the next page: -1 it stays as
     // it is, 0 it goes on whole, else the height at which it is cut.
     float splitFloatCut(const Container& floatBox, LayoutState& state);
+    // A float whose own flow has content left after a layout that placed something goes on
+    // on the next page, its bottom side cut.
+    static void noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
+                                     LayoutResult& result);
     // A float placed here that goes on is left pending for the next page; one that ended
     // here forgets its flow.
     void settleSplitFloat(const Container& floatBox, LayoutState& state,

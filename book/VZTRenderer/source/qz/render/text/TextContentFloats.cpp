@@ -108,6 +108,7 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     }
     LayoutResult own;
     state->layoutStory(structure, *child, columnWidth, layoutHeight, own);
+    if (splittable) noteSplitFloatGoesOn(*state, *child, own);
     keepStatedSize(*child, *structure, columnsWidth, columnHeight);
     Rectangle box = child->getMarginRect();
     bool placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
@@ -149,6 +150,7 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
             if (!child) return FloatOutcome::Skipped;
             own.clear();
             state->layoutStory(structure, *child, columnWidth, cut, own);
+            noteSplitFloatGoesOn(*state, *child, own);
             keepStatedSize(*child, *structure, columnsWidth, columnHeight);
             box = child->getMarginRect();
             placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/Structure.h"
+#include "qz/render/content/BoxEdges.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/text/FloatKeepRules.h"
@@ -69,6 +70,16 @@ float TextContent::splitFloatCut(const Container& floatBox, LayoutState& state) 
     if (moved + kSplitKeptLines >= n) return 0;
     const Container& first = *lines[static_cast<size_t>(n - moved)];
     return KeepRules::topInFloat(floatBox, first) + first.getMarginRect().height * 0.5f;
+}
+
+void TextContent::noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
+                                       LayoutResult& result) {
+    if (!result.getPositions() || result.getPositions()->size() == 0) return;
+    // A container that stopped between its children goes on as well, whatever it reported;
+    // its bottom side is then cut.
+    const std::shared_ptr<ContentFlowIterator> flow = state.findFlowIterator(floatBox.getElementId());
+    if (flow && flow->hasMore(true)) result.setStatus(kSplitFloatContinues, true);
+    if (result.hasStatus(kSplitFloatContinues)) floatBox.setSideSplit(BoxEdges::kBottom);
 }
 
 void TextContent::settleSplitFloat(const Container& floatBox, LayoutState& state,
