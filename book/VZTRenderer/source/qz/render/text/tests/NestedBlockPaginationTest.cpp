@@ -23,6 +23,8 @@ struct NestedItem {
     std::string text;
     std::vector<int> inner;
     std::string properties;
+    // Paragraphs of a container of text (in place of boxes).
+    std::vector<std::string> paragraphs;
 };
 
 // A text storage book of the items: outer paragraphs get ids 100, 101, …; the paragraphs of
@@ -38,6 +40,19 @@ std::string nestedBookText(const std::vector<NestedItem>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out << ", ";
         const uint32_t id = 100 + static_cast<uint32_t>(i);
+        if (!items[i].paragraphs.empty()) {
+            out << "{id: " << id << ", type: container" << items[i].properties
+                << ", content_list: [";
+            positions.emplace_back(id, 1);
+            for (size_t j = 0; j < items[i].paragraphs.size(); ++j) {
+                const uint32_t inner = 1000 + 100 * static_cast<uint32_t>(i) + static_cast<uint32_t>(j);
+                out << (j ? ", " : "") << "{id: " << inner << ", type: text, content: \""
+                    << items[i].paragraphs[j] << "\"}";
+                positions.emplace_back(inner, items[i].paragraphs[j].size());
+            }
+            out << "]}";
+            continue;
+        }
         if (items[i].inner.empty()) {
             out << "{id: " << id << ", type: text" << items[i].properties << ", content: \""
                 << items[i].text << "\"}";
@@ -88,6 +103,11 @@ void expectEachCharacterOnce(const std::vector<std::shared_ptr<qz::PaginatedPage
 std::map<qzsdk::ElementID, size_t> textLengths(const std::vector<NestedItem>& items) {
     std::map<qzsdk::ElementID, size_t> out;
     for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t j = 0; j < items[i].paragraphs.size(); ++j) {
+            out[1000 + 100 * static_cast<uint32_t>(i) + static_cast<uint32_t>(j)] =
+                items[i].paragraphs[j].size();
+        }
+        if (!items[i].paragraphs.empty()) continue;
         if (items[i].inner.empty()) {
             out[100 + static_cast<uint32_t>(i)] = items[i].text.size();
             continue;
@@ -211,6 +231,79 @@ TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
                                           pagesOfElements(pages));
         }
         EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+    }
+}
+
+// A snap block after a text float that goes on over the page waits for it: it comes as a
+// block on the page where the float ends, not before the float's rest.
+TEST_F(TextPaginationTest, ASnapBlockKeepsItsPlaceBehindASplitFloat) {
+    const std::vector<std::string> words = generatedStory(40);
+    std::string floatText;
+    for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, ""});
+    const qzsdk::ElementID floatId = 100 + static_cast<qzsdk::ElementID>(items.size());
+    items.push_back({floatText, {},
+                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}"});
+    const size_t snapItem = items.size();
+    items.push_back({"", {60}, ", float: [snap_block]"});
+    for (size_t i = 6; i < 12; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(items));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    const auto pages = paginate(*state);
+    expectEachCharacterOnce(pages, textLengths(items));
+    size_t floatLast = 0;
+    size_t snapPage = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const auto& [element, first, length] : shownText(*pages[p])) {
+            if (element == floatId) floatLast = p + 1;
+            if (element == 1000 + 100 * snapItem) snapPage = p + 1;
+        }
+    }
+    ASSERT_GE(floatLast, 2u);
+    EXPECT_EQ(snapPage, floatLast);
+}
+
+// A text float that opens or ends with a one-line paragraph, cut by page ends of many heights:
+// nothing of it is lost or shown twice, and no page holds a lone line of it: the keep rules of
+// a split float move it on whole, or cut it a line earlier.
+TEST_F(TextPaginationTest, ASplitFloatLeavesNoLoneLineOnEitherPage) {
+    const std::vector<std::string> words = generatedStory(12);
+    struct Case {
+        const char* name;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"ends with a short paragraph", {words[8] + " " + words[9], "Short line."}},
+        {"opens with a short paragraph", {"Short line.", words[8] + " " + words[9]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NestedItem floating;
+        floating.properties =
+            ", float: [right], break_inside: auto, width: {value: 30, unit: percent}";
+        floating.paragraphs = c.paragraphs;
+        std::vector<NestedItem> items = {{words[0], {}, ""}, {words[1], {}, ""}};
+        const size_t floatItem = items.size();
+        items.push_back(floating);
+        for (size_t i = 2; i < 5; ++i) items.push_back({words[i], {}, ""});
+        openTextBook(nestedBookText(items));
+        for (int height = 160; height <= 304; height += 8) {
+            SCOPED_TRACE(height);
+            auto state = newState(sectionAt(sectionNames().at(0), 600, height));
+            state->keepRulesEnabled = true;
+            const auto pages = paginate(*state);
+            expectEachCharacterOnce(pages, textLengths(items));
+            std::vector<size_t> floatLines(pages.size(), 0);
+            for (size_t j = 0; j < floating.paragraphs.size(); ++j) {
+                const auto id = static_cast<qzsdk::ElementID>(1000 + 100 * floatItem + j);
+                const std::vector<size_t> lines = linesPerPage(pages, id);
+                for (size_t p = 0; p < lines.size(); ++p) floatLines[p] += lines[p];
+            }
+            for (size_t p = 0; p < floatLines.size(); ++p) {
+                if (floatLines[p] != 0) EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
+            }
+            EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+        }
     }
 }
 
