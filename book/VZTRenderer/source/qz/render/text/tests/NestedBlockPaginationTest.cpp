@@ -177,6 +177,19 @@ TEST_F(TextPaginationTest, ABlockTallerThanAPageGoesOnOnTheNextPage) {
     }
 }
 
+// Six paragraphs, then a left text float that may break, of the last sixteen paragraphs'
+// words (element kSplitFloatId), 30% of the width.
+constexpr qzsdk::ElementID kSplitFloatId = 106;
+std::vector<NestedItem> storyWithSplitFloat(const std::vector<std::string>& words) {
+    std::string floatText;
+    for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, ""});
+    items.push_back({floatText, {},
+                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}"});
+    return items;
+}
+
 // The lines of the element each page shows.
 std::vector<size_t> linesPerPage(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages,
                                  qzsdk::ElementID element) {
@@ -198,13 +211,8 @@ std::vector<size_t> linesPerPage(const std::vector<std::shared_ptr<qz::Paginated
 // page holds a lone line of the float.
 TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
     const std::vector<std::string> words = generatedStory(40);
-    std::string floatText;
-    for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
-    std::vector<NestedItem> items;
-    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, ""});
-    const qzsdk::ElementID floatId = 100 + static_cast<qzsdk::ElementID>(items.size());
-    items.push_back({floatText, {},
-                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}"});
+    std::vector<NestedItem> items = storyWithSplitFloat(words);
+    const qzsdk::ElementID floatId = kSplitFloatId;
     for (size_t i = 6; i < 24; ++i) items.push_back({words[i], {}, ""});
     openTextBook(nestedBookText(items));
     const auto section = sectionAt(sectionNames().at(0), 600, 800);
@@ -238,13 +246,8 @@ TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
 // block on the page where the float ends, not before the float's rest.
 TEST_F(TextPaginationTest, ASnapBlockKeepsItsPlaceBehindASplitFloat) {
     const std::vector<std::string> words = generatedStory(40);
-    std::string floatText;
-    for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
-    std::vector<NestedItem> items;
-    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, ""});
-    const qzsdk::ElementID floatId = 100 + static_cast<qzsdk::ElementID>(items.size());
-    items.push_back({floatText, {},
-                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}"});
+    std::vector<NestedItem> items = storyWithSplitFloat(words);
+    const qzsdk::ElementID floatId = kSplitFloatId;
     const size_t snapItem = items.size();
     items.push_back({"", {60}, ", float: [snap_block]"});
     for (size_t i = 6; i < 12; ++i) items.push_back({words[i], {}, ""});

@@ -239,6 +239,15 @@ class TextContentLayoutTest : public testing::RunFixture {
         return out;
     }
 
+    // The float of the id and the one other child placed beside the lines of the first page.
+    std::pair<PlacedFloat, PlacedFloat> floatAndBlock(uint32_t floatId) const {
+        const std::vector<PlacedFloat> placed = placedFloats();
+        EXPECT_EQ(placed.size(), 2u);
+        if (placed.size() != 2) return {};
+        return placed[0].element == floatId ? std::pair{placed[0], placed[1]}
+                                            : std::pair{placed[1], placed[0]};
+    }
+
     std::shared_ptr<qzsdk::IStructure> story;
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     std::shared_ptr<LayoutSettings> settings;
@@ -575,10 +584,7 @@ TEST_F(TextContentLayoutTest, ABlockBesideAFloatTakesTheLargestFreeArea) {
         flow.blocks.insert(flow.blocks.begin() + 2, block);
         layOutPages({}, 1);
         ASSERT_TRUE(flow.isAtEnd());
-        const std::vector<PlacedFloat> placed = placedFloats();
-        ASSERT_EQ(placed.size(), 2u);
-        const PlacedFloat& f = placed[0].element == floatId ? placed[0] : placed[1];
-        const PlacedFloat& b = placed[0].element == floatId ? placed[1] : placed[0];
+        const auto [f, b] = floatAndBlock(floatId);
         if (c.below) {
             EXPECT_FLOAT_EQ(b.box.x, 0);
             EXPECT_GE(b.box.y + 0.5f, f.box.bottom());
