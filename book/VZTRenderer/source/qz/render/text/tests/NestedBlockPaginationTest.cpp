@@ -267,6 +267,27 @@ TEST_F(TextPaginationTest, ASnapBlockKeepsItsPlaceBehindASplitFloat) {
     EXPECT_EQ(snapPage, floatLast);
 }
 
+// A float of twenty paragraphs whose container stops between two of them at the end of the
+// page (the next one does not fit what is left) goes on with that one on the next page.
+TEST_F(TextPaginationTest, AFloatStoppedBetweenItsParagraphsGoesOn) {
+    const std::vector<std::string> words = generatedStory(30);
+    NestedItem floating;
+    floating.properties = ", float: [right], break_inside: auto, width: {value: 30, unit: percent}";
+    for (size_t i = 20; i < 30; ++i) {
+        floating.paragraphs.push_back(words[i]);
+        floating.paragraphs.push_back("Short line " + std::to_string(i) + ".");
+    }
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 3; ++i) items.push_back({words[i], {}, ""});
+    items.push_back(floating);
+    for (size_t i = 3; i < 12; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(items));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 640));
+    state->keepRulesEnabled = true;
+    expectEachCharacterOnce(paginate(*state), textLengths(items));
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+}
+
 // A text float that opens or ends with a one-line paragraph, cut by page ends of many heights:
 // nothing of it is lost or shown twice, and no page holds a lone line of it: the keep rules of
 // a split float move it on whole, or cut it a line earlier.
