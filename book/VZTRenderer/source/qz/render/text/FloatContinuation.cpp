@@ -148,6 +148,12 @@ std::shared_ptr<RenderPropertyList> FloatLayout::findAnchorStyle(const TextConte
     return style;
 }
 
+std::shared_ptr<qzsdk::IStructure> FloatLayout::findFloatStructure(qzsdk::IStructure& structure,
+                                                                   LayoutState& state,
+                                                                   qzsdk::ElementID id) {
+    return findAnchoredElement(structure, state, id, 0);
+}
+
 std::shared_ptr<ContentFlowIterator> FloatLayout::getChildIterator(
     const std::shared_ptr<qzsdk::IStructure>& structure, LayoutState& state) {
     if (!structure) return nullptr;

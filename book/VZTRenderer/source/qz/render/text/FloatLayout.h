@@ -94,6 +94,10 @@ class FloatLayout {
     // The first structure of that id below the structure, depth first; null when none.
     static std::shared_ptr<qzsdk::IStructure> findFloatStructure(qzsdk::IStructure& structure,
                                                                  qzsdk::ElementID id);
+    // The same, following the story a structure names (story_name) instead of its children.
+    static std::shared_ptr<qzsdk::IStructure> findFloatStructure(qzsdk::IStructure& structure,
+                                                                 LayoutState& state,
+                                                                 qzsdk::ElementID id);
 
     // Floats left for the next page: the layout state pairs the content's id with theirs.
     static bool hasPendingFloats(const TextContent& content, const LayoutState& state);

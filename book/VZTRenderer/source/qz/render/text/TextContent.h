@@ -84,6 +84,9 @@ class TextContent : public Container, public TextContentServices {
     // How many lines the keep rules may move to the next page: those that 15% of the page
     // holds at the line's height, at most cap; none for a line or page of no height.
     static uint32_t keepLinesLimit(float pageHeight, float lineHeight, uint32_t cap);
+    // The tallest line the keep rules may take back for the state's kind of layout; 0 for
+    // no limit.
+    static float keepLinesHeightLimit(const LayoutState& state);
     // Takes a child out of the content and deletes it; its edges keep no owner.
     void discardChild(Container* child);
     float getChildrenWidth() const;
@@ -208,6 +211,34 @@ class TextContent : public Container, public TextContentServices {
     // band below what the columns hold; true when the pass must stop (no room, a forced break).
     bool layoutNestedBlock(TextFlow* flow, const std::shared_ptr<LayoutState>& state,
                            text::LineSlot& slot, bool& noRoom);
+    // The flow a structure that may go on over pages (a float whose text breaks, a block) is
+    // laid out from, recorded under its id, and a copy of it as it stood before (none when it
+    // had no flow yet).
+    struct KeptFlow {
+        qzsdk::ElementID id = 0;
+        std::shared_ptr<ContentFlowIterator> saved;
+    };
+    // A block beside floats whose size is not stated (at most one of width and height, as a
+    // share) and that is not cropped takes the largest free area around them.
+    static bool wantsFreeArea(qzsdk::IStructure& structure, const RenderPropertyList* style);
+    // Lays the block out into the largest free rectangle of its column beside the content's
+    // exclusions, below the band's top; true, with the child, its result and the band replaced,
+    // when that places something.
+    bool layoutIntoFreeArea(const std::shared_ptr<LayoutState>& state,
+                            const std::shared_ptr<qzsdk::IStructure>& structure,
+                            std::unique_ptr<Container>& child, LayoutResult& own,
+                            text::LineSlot& band);
+    // The band of a salient block: the rectangle the columns give a float of its style.
+    void bandForSalientBlock(const RenderPropertyList& style, text::LineSlot& band) const;
+    // A block that placed nothing in its band is laid out once more, in a fresh container and
+    // from where its flow stood, in a band sought below the first one's height at the full
+    // width; true, with the child, its result and the band replaced, when that places
+    // something.
+    bool layoutBlockAgain(const std::shared_ptr<LayoutState>& state,
+                          const std::shared_ptr<qzsdk::IStructure>& structure,
+                          const text::LineSlot& slot, const KeptFlow& kept,
+                          std::unique_ptr<Container>& child, LayoutResult& own,
+                          text::LineSlot& band);
     // A block after the last line found no room: the paragraph's last lines go with it when
     // either asks to be kept with the other.
     void keepParagraphWithBlock(TextFlow* flow, const TextLine& lastLine);
@@ -231,8 +262,12 @@ class TextContent : public Container, public TextContentServices {
     // The largest right edge of the children's margin boxes, children set at a fixed
     // position left out; 0 without children.
     float childrenRightEdge() const;
-    // Gives the page the content's blocks and its lines' knockout boxes.
-    void registerKnockouts(TextFlow& flow);
+    // Gives the page the content's blocks and its lines' knockout boxes; with split floats
+    // pinned, a float that goes on on the next page first moves down to end at the bottom.
+    void registerKnockouts(TextFlow& flow, float bottom);
+    // A float that starts here and goes on on the next page moves down so that its bottom
+    // meets the bottom given (never up), its edges with it.
+    void pinSplitFloat(Container& child, float bottom);
     float spaceBeforeFirstLine(TextFlow* flow, const LayoutState* state,
                                const RenderParagraph& paragraph) const;
 
@@ -258,6 +293,26 @@ class TextContent : public Container, public TextContentServices {
     // qz.float_bias qz.at: the text goes on below the float placed, in its column when the
     // float stands mostly in what is left of it, else in the next one.
     void applyFloatBias(const Container& floatBox, qzsdk::SymbolID bias);
+    // The container of a float, with the inner margin and width its kind asks for.
+    std::unique_ptr<Container> makeFloatChild(const std::shared_ptr<qzsdk::IStructure>& structure,
+                                              const std::shared_ptr<LayoutState>& state,
+                                              uint32_t flags);
+    // Records the structure's flow for its layout here, keeping a copy of how it stood.
+    KeptFlow keepStructureFlow(LayoutState& state,
+                                      const std::shared_ptr<qzsdk::IStructure>& structure);
+    // The structure's flow as it stood before it was laid out here.
+    static void restoreStructureFlow(LayoutState& state, const KeptFlow& kept);
+    // The keep rules of a float laid out here that goes on on the next page: -1 it stays as
+    // it is, 0 it goes on whole, else the height at which it is cut.
+    float splitFloatCut(const Container& floatBox, LayoutState& state);
+    // A float whose own flow has content left after a layout that placed something goes on
+    // on the next page, its bottom side cut.
+    static void noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
+                                     LayoutResult& result);
+    // A float placed here that goes on is left pending for the next page; one that ended
+    // here forgets its flow.
+    void settleSplitFloat(const Container& floatBox, LayoutState& state,
+                          const LayoutResult& result);
     // Applies the style a float turned into a block takes, when one is set.
     void applyBlockOverride(Container& child);
     void setupColumnsFor(const std::shared_ptr<LayoutState>& state,

@@ -140,8 +140,23 @@ bool TextContent::layoutNestedBlock(TextFlow* flow, const std::shared_ptr<Layout
     // The block's own flow is kept under its id while it lays out, so that a block taller
     // than what is left of the column goes on where it stopped on the next page.
     const qzsdk::ElementID blockId = structure->getElementID();
-    state->setFlowIterator(blockId, state->createFlowIterator(structure, 0, blockId), true);
-    state->layoutStory(structure, *child, band.width, band.height, own);
+    // A block of no stated size beside floats takes the largest free area around them.
+    const bool freeArea = band.narrowed != 0 && !blockOverride_ &&
+                          !state->findFlowIterator(blockId) &&
+                          wantsFreeArea(*structure, child->getPropertyList().get());
+    if (!freeArea || !layoutIntoFreeArea(state, structure, child, own, band)) {
+        if (const auto& style = child->getPropertyList();
+            style && !style->getProperty(qzsdk::qzSymbol("salience")).isUnset()) {
+            // A salient block takes the place the columns give a float of its style.
+            bandForSalientBlock(*style, band);
+        }
+        const KeptFlow kept = keepStructureFlow(*state, structure);
+        state->layoutStory(structure, *child, band.width, band.height, own);
+        if ((own.hasStatus(kBlockNothingPlaced) || !resultHasPositions(own)) &&
+            !own.hasStatus(kBlockForcedBreak)) {
+            layoutBlockAgain(state, structure, slot, kept, child, own, band);
+        }
+    }
     const bool continues = own.hasStatus(kBlockContinues) && resultHasPositions(own);
     if (!continues) state->dropIterators({blockId});
     if (own.hasStatus(kBlockNothingPlaced) || !resultHasPositions(own)) {

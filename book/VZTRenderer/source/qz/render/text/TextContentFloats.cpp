@@ -60,19 +60,25 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     const text::LineSlot& slot) {
     if (!structure || !state || !structure->getPropertyList()) return FloatOutcome::Skipped;
     const uint32_t flags = FloatLayout::floatFlags(*structure->getPropertyList());
-    // A snap block, and a float the text cannot go around as one box, are blocks at once.
-    if (flags == FloatLayout::kSnapBlock || FloatLayout::isComplexFloat(*structure)) {
-        return FloatOutcome::AsBlock;
+    const qzsdk::ElementID id = structure->getElementID();
+    state->noteElementOrder(id);
+    // A snap block is a block at once, unless a float before it in reading order goes on
+    // from this page while content before it is still laid out: it then keeps its place
+    // behind them on a later page.
+    if (flags == FloatLayout::kSnapBlock) {
+        return state->isPairedElementBefore(id) && state->isActiveElementBefore(id)
+                   ? FloatOutcome::Deferred
+                   : FloatOutcome::AsBlock;
     }
-    std::unique_ptr<Container> child = state->buildContainer(structure, this);
+    // A float the text cannot go around as one box is a block at once.
+    if (FloatLayout::isComplexFloat(*structure)) return FloatOutcome::AsBlock;
+    std::unique_ptr<Container> child = makeFloatChild(structure, state, flags);
     if (!child) {
         logError("text content: no container for a float");
         return FloatOutcome::Skipped;
     }
     const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
-    setupColumnsFor(state, style);
     const bool hasText = FloatLayout::containsText(*structure);
-    if (hasText && style) FloatLayout::widenInnerMargin(*structure, flags, *style);
     const bool breakable =
         floatStructureSymbol(*structure, qzsdk::qzSymbol("break_inside"),
                              qzsdk::qzSymbol("avoid")) == qzsdk::qzSymbol("auto");
@@ -80,18 +86,36 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
         flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
     const float columnWidth =
         flowRegions.columnWidth() > 0 ? flowRegions.columnWidth() : getWidth();
-    // An image with a width keeps within the columns, its margins and borders included.
-    if (style) capImageMinWidth(*structure, MeasureContext(style, columnsWidth), *style);
     // The float's own size, measured over a whole column.
     const Rectangle column = flowRegions.currentFreeRect();
     const bool atTop = flowRegions.currentIsEmpty() && column.y < kContentFloatTolerance;
     const float columnHeight =
         column.y + column.height > 0 ? column.y + column.height : getHeight();
+    const float fontSize =
+        getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
+    // Text that may break over pages goes on from where its own flow stands, into what is
+    // left of the column; the rest follows on the next page.
+    const bool splittable = hasText && breakable;
+    KeptFlow kept;
+    float layoutHeight = columnHeight;
+    if (splittable) {
+        kept = keepStructureFlow(*state, structure);
+        layoutHeight = column.height;
+        if (!atTop && !(layoutHeight >= std::max(fontSize, 1.0f))) {
+            restoreStructureFlow(*state, kept);
+            return FloatOutcome::Deferred;
+        }
+    }
     LayoutResult own;
-    state->layoutStory(structure, *child, columnWidth, columnHeight, own);
+    state->layoutStory(structure, *child, columnWidth, layoutHeight, own);
+    if (splittable) noteSplitFloatGoesOn(*state, *child, own);
     keepStatedSize(*child, *structure, columnsWidth, columnHeight);
-    const Rectangle box = child->getMarginRect();
-    const bool placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
+    Rectangle box = child->getMarginRect();
+    bool placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
+    if (splittable && !placed && !atTop) {
+        restoreStructureFlow(*state, kept);
+        return FloatOutcome::Deferred;
+    }
     // Whether text keeps room beside it.
     bool toBlock = false;
     if (hasText && FloatLayout::isFloatToBlock(*child)) {
@@ -106,15 +130,39 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     if ((atTop || hasText) && (!placed || (!breakable && own.hasStatus(kFloatContinues)))) {
         toBlock = true;
     }
-    if (toBlock) return FloatOutcome::AsBlock;
+    if (toBlock) {
+        if (splittable) restoreStructureFlow(*state, kept);
+        return FloatOutcome::AsBlock;
+    }
+    // A float split here keeps to the keep rules: one that would leave a lone line or box on
+    // this page goes on whole, one that would leave a lone line for the next page is cut
+    // earlier and laid out once more.
+    if (splittable && own.hasStatus(kFloatContinues) && !atTop) {
+        const float cut = splitFloatCut(*child, *state);
+        if (cut == 0) {
+            restoreStructureFlow(*state, kept);
+            return FloatOutcome::Deferred;
+        }
+        if (cut > 0) {
+            restoreStructureFlow(*state, kept);
+            kept = keepStructureFlow(*state, structure);
+            child = makeFloatChild(structure, state, flags);
+            if (!child) return FloatOutcome::Skipped;
+            own.clear();
+            state->layoutStory(structure, *child, columnWidth, cut, own);
+            noteSplitFloatGoesOn(*state, *child, own);
+            keepStatedSize(*child, *structure, columnsWidth, columnHeight);
+            box = child->getMarginRect();
+            placed = floatResultHasPositions(own) && !own.hasStatus(kFloatNothingPlaced);
+        }
+    }
     // The band beside the floats already placed, where the whole float fits.
     text::LineSlot band = slot;
     band.columnIndex = -1;
-    const float fontSize =
-        getPropertyList() ? std::max(getPropertyList()->getFontInfo().getFontSize(), 0.0f) : 0.0f;
     flowRegions.findLineSpace(band, style, box.width, std::max(box.height, fontSize), columnWidth,
                               true, true, false);
     if (!placed || band.width <= 0 || band.height + kContentFloatTolerance < box.height) {
+        if (splittable) restoreStructureFlow(*state, kept);
         return atTop ? FloatOutcome::AsBlock : FloatOutcome::Deferred;
     }
     const float x = (flags & FloatLayout::kRight) != 0 ? band.x + band.width - box.width : band.x;
@@ -128,9 +176,27 @@ TextContent::FloatOutcome TextContent::placeFloatStructure(
     addEdges({edge}, floatBox);
     layoutResult.merge(own);
     layoutResult.addElementRangeAlways(getElementId(), 0);
+    if (splittable) settleSplitFloat(*floatBox, *state, own);
     applyFloatBias(*floatBox, floatStructureSymbol(*structure, qzsdk::qzSymbol("qz.float_bias"),
                                                    qzsdk::qzSymbol("auto")));
     return FloatOutcome::Placed;
+}
+
+std::unique_ptr<Container> TextContent::makeFloatChild(
+    const std::shared_ptr<qzsdk::IStructure>& structure, const std::shared_ptr<LayoutState>& state,
+    uint32_t flags) {
+    std::unique_ptr<Container> child = state->buildContainer(structure, this);
+    if (!child) return nullptr;
+    const auto style = std::const_pointer_cast<RenderPropertyList>(child->getPropertyList());
+    setupColumnsFor(state, style);
+    if (FloatLayout::containsText(*structure) && style) {
+        FloatLayout::widenInnerMargin(*structure, flags, *style);
+    }
+    const float columnsWidth =
+        flowRegions.getColumnsTotalWidth() > 0 ? flowRegions.getColumnsTotalWidth() : getWidth();
+    // An image with a width keeps within the columns, its margins and borders included.
+    if (style) capImageMinWidth(*structure, MeasureContext(style, columnsWidth), *style);
+    return child;
 }
 
 void TextContent::applyFloatBias(const Container& floatBox, qzsdk::SymbolID bias) {
@@ -221,7 +287,7 @@ bool TextContent::layoutPendingFloats(const std::shared_ptr<LayoutState>& state)
     for (const uint32_t id : pending) {
         state->removePairsWithValue(id);
         const std::shared_ptr<qzsdk::IStructure> structure =
-            FloatLayout::findFloatStructure(*getStructure(), id);
+            FloatLayout::findFloatStructure(*getStructure(), *state, id);
         if (!structure) continue;
         text::LineSlot slot;
         slot.columnIndex = flowRegions.currentColumn();

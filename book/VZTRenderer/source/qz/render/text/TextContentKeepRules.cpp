@@ -122,6 +122,15 @@ uint32_t TextContent::keepLinesLimit(float pageHeight, float lineHeight, uint32_
     return static_cast<uint32_t>(lines);
 }
 
+float TextContent::keepLinesHeightLimit(const LayoutState& state) {
+    // Layouts of a kind above 1 (either half of the layout byte, the upper one signed) move
+    // no line taller than twice the page's reference height; 0xFF is no such kind.
+    const uint8_t mode = state.getLayoutMode();
+    const int upper = static_cast<int8_t>(mode) >> 4;
+    const bool limited = mode != 0xFF && ((mode & 0xF) > 1 || upper > 1);
+    return limited ? 2 * state.textPageRecord.referenceHeight : 0;
+}
+
 uint32_t TextContent::pushLinesToNextPage(TextFlow* flow, const TextLine& lastLine, int32_t lines) {
     const std::shared_ptr<LayoutState> state = flow ? flow->getLayoutState() : nullptr;
     const std::shared_ptr<RenderParagraph> paragraph = lastLine.paragraph;
@@ -151,8 +160,8 @@ uint32_t TextContent::pushLinesToNextPage(TextFlow* flow, const TextLine& lastLi
     }
     if (n == 0) return 0;
     int32_t count = static_cast<int32_t>(n);
-    const uint32_t characters =
-        flowRegions.removeTrailingLines(count, 0, &state->getPageLayoutState());
+    const uint32_t characters = flowRegions.removeTrailingLines(
+        count, keepLinesHeightLimit(*state), &state->getPageLayoutState());
     if (characters == 0) return 0;
     lastChildIndex -= count;
     paragraph->rewindLayout(static_cast<int32_t>(characters), count);

@@ -468,7 +468,7 @@ void TextContent::finishTextLayout(TextFlow* flow) {
     const float right = childrenRightEdge();
     // A fit-tight content is no wider than what it holds.
     if (isFitTight() && right > 0 && right < w) w = right;
-    if (flow != nullptr) registerKnockouts(*flow);
+    if (flow != nullptr) registerKnockouts(*flow, h);
     setSize(w, h);
     if (fitTextForced_ == 0 || !(h0 > 0)) return;
     const float sx = right > 0 ? std::min(1.0f, w / right) : 1.0f;
@@ -490,12 +490,13 @@ float TextContent::childrenRightEdge() const {
     return right;
 }
 
-void TextContent::registerKnockouts(TextFlow& flow) {
+void TextContent::registerKnockouts(TextFlow& flow, float bottom) {
     const std::shared_ptr<LayoutState> state = flow.getLayoutState();
     if (!state) return;
     PageLayoutState& page = state->getPageLayoutState();
     for (Container* child : getChildren()) {
         if (child->getContentType() != 19) {
+            if (state->pinSplitFloats) pinSplitFloat(*child, bottom);
             page.addKnockoutContainer(child);
             continue;
         }
@@ -505,6 +506,20 @@ void TextContent::registerKnockouts(TextFlow& flow) {
             }
         }
     }
+}
+
+void TextContent::pinSplitFloat(Container& child, float bottom) {
+    const auto& style = child.getPropertyList();
+    const qzsdk::PropertyValue flags = style ? style->getProperty(kPassFloat) : qzsdk::PropertyValue();
+    if (!flags.isNumber() || flags.asFloat() == 0) return;
+    if (!child.isSideSplit(BoxEdges::kBottom) || child.isBlockStartSideSplit()) return;
+    const BoxEdges& at = child.getPositionOffsets();
+    const float top = at.getNumber(BoxEdges::kTop);
+    // Down so that its bottom meets the content's, never above where it stands.
+    const float dy = std::max(bottom - (top + child.getMarginRect().height), 0.0f);
+    if (dy <= 0) return;
+    child.setPositionOffset(at.getNumber(BoxEdges::kLeft), top + dy);
+    moveEdgesOf(child, 0, dy);
 }
 
 void TextContent::applyTextAnchors() {

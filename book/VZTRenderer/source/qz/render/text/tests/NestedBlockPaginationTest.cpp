@@ -11,17 +11,20 @@
 #include "qz/render/text/tests/SourceFolder.h"
 #include "qz/render/text/tests/StoryFlow.h"
 #include "model/StructureIterator.h"
+#include "qz/render/tree/ContainerUtils.h"
 #include "qz/render/tree/ContentFlowIterator.h"
 
 namespace pagetest {
 namespace {
 
-// One item of the story: a paragraph, or a container of boxes of the heights given (with its
-// own properties, written as they stand in the book's text).
+// One item of the story: a paragraph, or a container of boxes of the heights given (either
+// with its own properties, written as they stand in the book's text).
 struct NestedItem {
     std::string text;
     std::vector<int> inner;
     std::string properties;
+    // Paragraphs of a container of text (in place of boxes).
+    std::vector<std::string> paragraphs;
 };
 
 // A text storage book of the items: outer paragraphs get ids 100, 101, …; the paragraphs of
@@ -37,8 +40,22 @@ std::string nestedBookText(const std::vector<NestedItem>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out << ", ";
         const uint32_t id = 100 + static_cast<uint32_t>(i);
+        if (!items[i].paragraphs.empty()) {
+            out << "{id: " << id << ", type: container" << items[i].properties
+                << ", content_list: [";
+            positions.emplace_back(id, 1);
+            for (size_t j = 0; j < items[i].paragraphs.size(); ++j) {
+                const uint32_t inner = 1000 + 100 * static_cast<uint32_t>(i) + static_cast<uint32_t>(j);
+                out << (j ? ", " : "") << "{id: " << inner << ", type: text, content: \""
+                    << items[i].paragraphs[j] << "\"}";
+                positions.emplace_back(inner, items[i].paragraphs[j].size());
+            }
+            out << "]}";
+            continue;
+        }
         if (items[i].inner.empty()) {
-            out << "{id: " << id << ", type: text, content: \"" << items[i].text << "\"}";
+            out << "{id: " << id << ", type: text" << items[i].properties << ", content: \""
+                << items[i].text << "\"}";
             positions.emplace_back(id, items[i].text.size());
             continue;
         }
@@ -86,6 +103,11 @@ void expectEachCharacterOnce(const std::vector<std::shared_ptr<qz::PaginatedPage
 std::map<qzsdk::ElementID, size_t> textLengths(const std::vector<NestedItem>& items) {
     std::map<qzsdk::ElementID, size_t> out;
     for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t j = 0; j < items[i].paragraphs.size(); ++j) {
+            out[1000 + 100 * static_cast<uint32_t>(i) + static_cast<uint32_t>(j)] =
+                items[i].paragraphs[j].size();
+        }
+        if (!items[i].paragraphs.empty()) continue;
         if (items[i].inner.empty()) {
             out[100 + static_cast<uint32_t>(i)] = items[i].text.size();
             continue;
@@ -155,6 +177,159 @@ TEST_F(TextPaginationTest, ABlockTallerThanAPageGoesOnOnTheNextPage) {
     }
 }
 
+// Six paragraphs, then a left text float that may break, of the last sixteen paragraphs'
+// words (element kSplitFloatId), 30% of the width.
+constexpr qzsdk::ElementID kSplitFloatId = 106;
+std::vector<NestedItem> storyWithSplitFloat(const std::vector<std::string>& words) {
+    std::string floatText;
+    for (size_t i = 24; i < 40; ++i) floatText += (floatText.empty() ? "" : " ") + words[i];
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 6; ++i) items.push_back({words[i], {}, ""});
+    items.push_back({floatText, {},
+                     ", float: [left], break_inside: auto, width: {value: 30, unit: percent}"});
+    return items;
+}
+
+// The lines of the element each page shows.
+std::vector<size_t> linesPerPage(const std::vector<std::shared_ptr<qz::PaginatedPage>>& pages,
+                                 qzsdk::ElementID element) {
+    std::vector<size_t> out;
+    for (const auto& page : pages) {
+        size_t n = 0;
+        for (const qz::Container* c : qz::ContainerUtils::getDescendantsByType(page->page.get(), 19)) {
+            const auto& line = static_cast<const qz::TextLine&>(*c);
+            if (line.paragraph && line.paragraph->elementId() == element) ++n;
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+// A text float that may break, longer than what is left of its page: its first part stands
+// beside the text down to the end of the page, the rest opens the next page, and the story
+// goes on beside it. Every character, the float's too, is shown once; with the keep rules no
+// page holds a lone line of the float.
+TEST_F(TextPaginationTest, ATextFloatLongerThanItsPageGoesOnOnTheNextPage) {
+    const std::vector<std::string> words = generatedStory(40);
+    std::vector<NestedItem> items = storyWithSplitFloat(words);
+    const qzsdk::ElementID floatId = kSplitFloatId;
+    for (size_t i = 6; i < 24; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(items));
+    const auto section = sectionAt(sectionNames().at(0), 600, 800);
+    for (bool keepRules : {false, true}) {
+        SCOPED_TRACE(keepRules);
+        auto state = newState(section);
+        state->keepRulesEnabled = keepRules;
+        const auto pages = paginate(*state);
+        ASSERT_GE(pages.size(), 3u);
+        expectEachCharacterOnce(pages, textLengths(items));
+        const std::vector<size_t> floatLines = linesPerPage(pages, floatId);
+        size_t first = 0;
+        size_t last = 0;
+        for (size_t p = 0; p < floatLines.size(); ++p) {
+            if (floatLines[p] == 0) continue;
+            if (first == 0) first = p + 1;
+            last = p + 1;
+            if (keepRules) EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
+        }
+        EXPECT_GE(last, first + 1);
+        if (keepRules) {
+            qz::testing::expectGoldenText(qz::testing::sourceFolderOf(__FILE__) / "golden" /
+                                              "text_content" / "split_float_pages.txt",
+                                          pagesOfElements(pages));
+        }
+        EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+    }
+}
+
+// A snap block after a text float that goes on over the page waits for it: it comes as a
+// block on the page where the float ends, not before the float's rest.
+TEST_F(TextPaginationTest, ASnapBlockKeepsItsPlaceBehindASplitFloat) {
+    const std::vector<std::string> words = generatedStory(40);
+    std::vector<NestedItem> items = storyWithSplitFloat(words);
+    const qzsdk::ElementID floatId = kSplitFloatId;
+    const size_t snapItem = items.size();
+    items.push_back({"", {60}, ", float: [snap_block]"});
+    for (size_t i = 6; i < 12; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(items));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 800));
+    const auto pages = paginate(*state);
+    expectEachCharacterOnce(pages, textLengths(items));
+    size_t floatLast = 0;
+    size_t snapPage = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const auto& [element, first, length] : shownText(*pages[p])) {
+            if (element == floatId) floatLast = p + 1;
+            if (element == 1000 + 100 * snapItem) snapPage = p + 1;
+        }
+    }
+    ASSERT_GE(floatLast, 2u);
+    EXPECT_EQ(snapPage, floatLast);
+}
+
+// A float of twenty paragraphs whose container stops between two of them at the end of the
+// page (the next one does not fit what is left) goes on with that one on the next page.
+TEST_F(TextPaginationTest, AFloatStoppedBetweenItsParagraphsGoesOn) {
+    const std::vector<std::string> words = generatedStory(30);
+    NestedItem floating;
+    floating.properties = ", float: [right], break_inside: auto, width: {value: 30, unit: percent}";
+    for (size_t i = 20; i < 30; ++i) {
+        floating.paragraphs.push_back(words[i]);
+        floating.paragraphs.push_back("Short line " + std::to_string(i) + ".");
+    }
+    std::vector<NestedItem> items;
+    for (size_t i = 0; i < 3; ++i) items.push_back({words[i], {}, ""});
+    items.push_back(floating);
+    for (size_t i = 3; i < 12; ++i) items.push_back({words[i], {}, ""});
+    openTextBook(nestedBookText(items));
+    auto state = newState(sectionAt(sectionNames().at(0), 600, 640));
+    state->keepRulesEnabled = true;
+    expectEachCharacterOnce(paginate(*state), textLengths(items));
+    EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+}
+
+// A text float that opens or ends with a one-line paragraph, cut by page ends of many heights:
+// nothing of it is lost or shown twice, and no page holds a lone line of it: the keep rules of
+// a split float move it on whole, or cut it a line earlier.
+TEST_F(TextPaginationTest, ASplitFloatLeavesNoLoneLineOnEitherPage) {
+    const std::vector<std::string> words = generatedStory(12);
+    struct Case {
+        const char* name;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"ends with a short paragraph", {words[8] + " " + words[9], "Short line."}},
+        {"opens with a short paragraph", {"Short line.", words[8] + " " + words[9]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NestedItem floating;
+        floating.properties =
+            ", float: [right], break_inside: auto, width: {value: 30, unit: percent}";
+        floating.paragraphs = c.paragraphs;
+        std::vector<NestedItem> items = {{words[0], {}, ""}, {words[1], {}, ""}};
+        const size_t floatItem = items.size();
+        items.push_back(floating);
+        for (size_t i = 2; i < 5; ++i) items.push_back({words[i], {}, ""});
+        openTextBook(nestedBookText(items));
+        for (int height = 160; height <= 304; height += 8) {
+            SCOPED_TRACE(height);
+            auto state = newState(sectionAt(sectionNames().at(0), 600, height));
+            state->keepRulesEnabled = true;
+            const auto pages = paginate(*state);
+            expectEachCharacterOnce(pages, textLengths(items));
+            std::vector<size_t> floatLines(pages.size(), 0);
+            for (size_t j = 0; j < floating.paragraphs.size(); ++j) {
+                const auto id = static_cast<qzsdk::ElementID>(1000 + 100 * floatItem + j);
+                const std::vector<size_t> lines = linesPerPage(pages, id);
+                for (size_t p = 0; p < lines.size(); ++p) floatLines[p] += lines[p];
+            }
+            for (size_t p = 0; p < floatLines.size(); ++p) {
+                if (floatLines[p] != 0) EXPECT_GE(floatLines[p], 2u) << "page " << p + 1;
+            }
+            EXPECT_EQ(state->status, qz::LayoutState::kStatusFinished);
+        }
+    }
+}
 
 // Exposes the trial of a content that must not break.
 class NestedTrialContent : public qz::TextContent {

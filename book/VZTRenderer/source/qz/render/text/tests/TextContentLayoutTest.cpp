@@ -242,6 +242,15 @@ class TextContentLayoutTest : public testing::RunFixture {
         return out;
     }
 
+    // The float of the id and the one other child placed beside the lines of the first page.
+    std::pair<PlacedFloat, PlacedFloat> floatAndBlock(uint32_t floatId) const {
+        const std::vector<PlacedFloat> placed = placedFloats();
+        EXPECT_EQ(placed.size(), 2u);
+        if (placed.size() != 2) return {};
+        return placed[0].element == floatId ? std::pair{placed[0], placed[1]}
+                                            : std::pair{placed[1], placed[0]};
+    }
+
     std::shared_ptr<qzsdk::IStructure> story;
     std::shared_ptr<RenderDocSection> section = std::make_shared<RenderDocSection>();
     std::shared_ptr<LayoutSettings> settings;
@@ -551,6 +560,44 @@ TEST_F(TextContentLayoutTest, ABlockBetweenParagraphsTakesItsBand) {
     ASSERT_LT(at + 1, children.size());
     EXPECT_EQ(children[at + 1]->getElementId(), 101u);
     expectWholeStory(placedLines());
+}
+
+// A block of no stated size after a float that leaves a strip narrower than a fifth of the
+// column takes the free area below the float across the column; one of stated height stays in
+// the strip beside the float.
+TEST_F(TextContentLayoutTest, ABlockBesideAFloatTakesTheLargestFreeArea) {
+    struct Case {
+        const char* name;
+        bool statedHeight;
+        bool below;
+    } cases[] = {{"no stated size", false, true}, {"a stated height", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages.clear();
+        story.reset();
+        flow = testing::StoryFlow();
+        buildStory({testing::aliceOpening()[0], testing::aliceOpening()[4]});
+        const uint32_t floatId = insertFloat(1, FloatLayout::kLeft, 500, 180);
+        auto block = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+        auto inner = std::make_shared<qzsdk::Structure>(nullptr, qzSymbol("container"));
+        inner->getPropertyList()->setProperty(qzSymbol("height"), px(120));
+        block->appendChild(inner);
+        if (c.statedHeight) block->getPropertyList()->setProperty(qzSymbol("height"), px(120));
+        flow.paragraphs.insert(flow.paragraphs.begin() + 2, nullptr);
+        flow.blocks.insert(flow.blocks.begin() + 2, block);
+        layOutPages({}, 1);
+        ASSERT_TRUE(flow.isAtEnd());
+        const auto [f, b] = floatAndBlock(floatId);
+        if (c.below) {
+            EXPECT_FLOAT_EQ(b.box.x, 0);
+            EXPECT_GE(b.box.y + 0.5f, f.box.bottom());
+            EXPECT_FLOAT_EQ(b.box.width, kPageWidth);
+        } else {
+            EXPECT_GE(b.box.x + 0.5f, f.box.right());
+            EXPECT_LT(b.box.y, f.box.bottom());
+        }
+        expectWholeStory(placedLines());
+    }
 }
 
 TEST(TextContent, KeepRulesMoveAtMostAShareOfThePage) {

@@ -1,0 +1,95 @@
+// Floats whose text breaks over pages: the float's own flow is kept from one page to the
+// next, put back when the float does not stay, and the float is cut earlier, or moved on
+// whole, when its part on a page would leave a lone line or box.
+#include <memory>
+#include <vector>
+
+#include "model/Structure.h"
+#include "qz/render/content/BoxEdges.h"
+#include "qz/render/document/LayoutResult.h"
+#include "qz/render/document/LayoutState.h"
+#include "qz/render/text/FloatKeepRules.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/tree/ContainerUtils.h"
+#include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/tree/StandardContainerKinds.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint32_t kSplitFloatContinues = 0x01;
+// A cut moves the last kSplitMovedLines lines (one fewer when the rest would be a lone opening
+// line) to the next page, and only when more than kSplitKeptLines lines stay before it.
+constexpr int32_t kSplitMovedLines = 2;
+constexpr int32_t kSplitKeptLines = 2;
+
+}  // namespace
+
+TextContent::KeptFlow TextContent::keepStructureFlow(
+    LayoutState& state, const std::shared_ptr<qzsdk::IStructure>& structure) {
+    KeptFlow kept;
+    kept.id = structure->getElementID();
+    if (const std::shared_ptr<ContentFlowIterator> recorded = state.findFlowIterator(kept.id)) {
+        kept.saved = recorded->clone();
+    }
+    state.setFlowIterator(kept.id, state.createFlowIterator(structure, 0, kept.id), true);
+    return kept;
+}
+
+void TextContent::restoreStructureFlow(LayoutState& state, const KeptFlow& kept) {
+    if (kept.saved) {
+        // The copy stays as it was: a later attempt starts from a copy of its own.
+        state.setFlowIterator(kept.id, kept.saved->clone(), true);
+    } else {
+        state.dropIterators({kept.id});
+    }
+}
+
+float TextContent::splitFloatCut(const Container& floatBox, LayoutState& state) {
+    bool widowedNested = false;
+    bool endsNested = false;
+    if (const auto* box = dynamic_cast<const StandardContainer*>(&floatBox);
+        box != nullptr && box->getLayoutSymbol() == StandardContainer::kVertical) {
+        widowedNested = KeepRules::hasWidowedNestedStructure(floatBox);
+        endsNested = KeepRules::endsInNestedStructure(floatBox, state);
+    }
+    int32_t k = 0;
+    bool widowedLine = widowedNested;
+    bool cut = endsNested;
+    if (!widowedNested && !endsNested) {
+        k = KeepRules::isSingleOpeningLineLeft(floatBox, state, this) ? 1 : 0;
+        widowedLine = KeepRules::hasWidowedSingleLineParagraph(floatBox, state);
+        cut = k != 0;
+    }
+    if (!widowedLine && !cut) return -1;
+    if (!cut) return 0;
+    const std::vector<Container*> lines = ContainerUtils::getDescendantsByType(&floatBox, 19);
+    const int32_t n = static_cast<int32_t>(lines.size());
+    const int32_t moved = kSplitMovedLines - k;
+    if (moved + kSplitKeptLines >= n) return 0;
+    const Container& first = *lines[static_cast<size_t>(n - moved)];
+    return KeepRules::topInFloat(floatBox, first) + first.getMarginRect().height * 0.5f;
+}
+
+void TextContent::noteSplitFloatGoesOn(const LayoutState& state, Container& floatBox,
+                                       LayoutResult& result) {
+    if (!result.getPositions() || result.getPositions()->size() == 0) return;
+    // A container that stopped between its children goes on as well, whatever it reported;
+    // its bottom side is then cut.
+    const std::shared_ptr<ContentFlowIterator> flow = state.findFlowIterator(floatBox.getElementId());
+    if (flow && flow->hasMore(true)) result.setStatus(kSplitFloatContinues, true);
+    if (result.hasStatus(kSplitFloatContinues)) floatBox.setSideSplit(BoxEdges::kBottom);
+}
+
+void TextContent::settleSplitFloat(const Container& floatBox, LayoutState& state,
+                                   const LayoutResult& result) {
+    if (result.hasStatus(kSplitFloatContinues)) {
+        // The rest is laid out first on the next page, from where the float's flow stands.
+        state.addElementPair(getElementId(), floatBox.getElementId());
+        return;
+    }
+    state.dropFlowIterators(floatBox.getStructure());
+}
+
+}  // namespace qz
