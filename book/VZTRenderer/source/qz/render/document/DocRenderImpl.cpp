@@ -127,6 +127,7 @@ std::shared_ptr<Layout::ContentProvider> DocRenderImpl::getContentProvider() {
 
 void DocRenderImpl::initFromParent(std::shared_ptr<SharedRenderState> state) {
     shared_ = std::move(state);
+    applyLineGap(true);
 }
 
 bool DocRenderImpl::supportsViewer(int kind) const {

@@ -70,6 +70,7 @@ void DocRenderImpl::rebuildRenderProperties() {
         std::make_shared<RenderPropertyList>(nullptr, layout.createBaseProperties(*book));
     properties->setDpi(layout.dpi);
     shared_->renderProperties = std::move(properties);
+    applyLineGap(true);
 }
 
 int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
@@ -158,6 +159,7 @@ void DocRenderImpl::applyExperienceSettings(const ExperienceSettings& settings, 
     if (!settings.backgroundPreloading) enableRenderMode();
     applyPreloading(settings.backgroundPreloading);
     imageRequestFlag_ = settings.imageRequests;
+    applyAnnotationBar(settings, force);
 }
 
 void DocRenderImpl::invalidate(const qzsdk::__PositionSet& changed) {

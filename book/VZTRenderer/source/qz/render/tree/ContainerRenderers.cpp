@@ -16,6 +16,7 @@
 #include "qz/render/content/Icon.h"
 #include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/DocumentRender.h"
+#include "qz/render/resources/DecorationDrawing.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
@@ -301,6 +302,9 @@ int ZRVContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOption
                                     const RenderPassContext&) {
     // The shapes that show child containers draw them; the children are part of the surface.
     CanvasStateGuard guard(canvas);
+    // The page's highlights over the drawing go under it.
+    std::vector<HighlightTextColor> unusedColors;
+    renderHighlights(canvas, container(), unusedColors);
     static_cast<const ZRVContent&>(container()).drawSurface(canvas, options);
     return kRenderDone;
 }
