@@ -75,6 +75,8 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
 }
 
 DocRenderImpl::~DocRenderImpl() {
+    // The bar's decoration source leaves the document before the bar goes.
+    releaseAnnotationBar();
     // The indexer's threads stop before anything they read goes.
     releaseIndexing();
     // Background work goes first: none of it may run on the pages dropped below.

@@ -3,6 +3,7 @@
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/resources/AnnotationUI.h"
 #include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/session/Document.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/LayoutSettings.h"
 
@@ -28,6 +29,10 @@ void DocRenderImpl::releaseAnnotationBar() {
     if (!annotationBar_) return;
     if (const std::shared_ptr<SelectionHandler> handler = getSelectionHandler()) {
         handler->removeSelectionListener();
+    }
+    // The document and its renderers hold the bar's decoration source by pointer.
+    if (auto* document = dynamic_cast<Document*>(shared_->document)) {
+        document->withdrawDecorationProvider(&annotationBar_->getProvider());
     }
     annotationBar_.reset();
 }

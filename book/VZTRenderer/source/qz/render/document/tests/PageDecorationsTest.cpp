@@ -26,6 +26,7 @@
 #include "qz/render/resources/SelectionHandler.h"
 #include "qz/render/resources/SelectionTypes.h"
 #include "qz/render/resources/StyleStorage.h"
+#include "qz/render/session/Document.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
@@ -547,8 +548,18 @@ TEST_F(DecoratedSampleBook, TheRendererOwnsTheBarWhileTheSettingsSwitchItOn) {
     const float x = bar->getBarLeft() + bar->getButtonSize() * 3 + bar->getButtonSize() / 2;
     bar->setSelectionRange(at(0), at(20));
     EXPECT_EQ(impl->tapAnnotationBar(x, y), 1) << "the yellow highlight button";
+    auto* document = dynamic_cast<Document*>(document_);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getDecorationProvider(), &bar->getProvider());
     ASSERT_EQ(renderer_->setExperienceSettings(ExperienceSettings()), SessionResult::Success);
     EXPECT_EQ(impl->getAnnotationBar(), nullptr);
+    EXPECT_EQ(document->getDecorationProvider(), nullptr) << "taken back before the bar went";
+    EXPECT_EQ(impl->getDecorationProvider(), nullptr);
+    draw();
+    // Switched on again, the bar goes with the renderer.
+    ASSERT_EQ(renderer_->setExperienceSettings(on), SessionResult::Success);
+    ASSERT_NE(impl->getAnnotationBar(), nullptr);
+    draw();
 }
 
 #endif
