@@ -75,6 +75,8 @@ DocRenderImpl::DocRenderImpl(IDocument* document, const LayoutSettings& layoutSe
 }
 
 DocRenderImpl::~DocRenderImpl() {
+    // The bar's decoration source leaves the document before the bar goes.
+    releaseAnnotationBar();
     // The indexer's threads stop before anything they read goes.
     releaseIndexing();
     // Background work goes first: none of it may run on the pages dropped below.
@@ -127,6 +129,7 @@ std::shared_ptr<Layout::ContentProvider> DocRenderImpl::getContentProvider() {
 
 void DocRenderImpl::initFromParent(std::shared_ptr<SharedRenderState> state) {
     shared_ = std::move(state);
+    applyLineGap(true);
 }
 
 bool DocRenderImpl::supportsViewer(int kind) const {

@@ -44,6 +44,8 @@ class ImageResourceProxy;
 class PageStateSet;
 class SelectionGestureHandler;
 class SelectionHandler;
+struct TalvenMetrics;
+class AnnotationUI;
 namespace Edit {
 class IEdit;
 }
@@ -476,6 +478,20 @@ class DocRenderImpl : public DocumentRender {
     bool adoptPageState(DocRenderImpl& source, const qzsdk::Position& position);
     Point getGestureStart() const { return {gesture_.x, gesture_.y}; }
 
+    // Word glosses: the sizes of this renderer's layout settings and default font, kept by the
+    // line-gap step (null until glosses were first switched on), and the step itself: with
+    // glosses on it recomputes them and, with apply, gives the root style the room lines leave
+    // above themselves ("min_line_gap"); with glosses off and apply it takes that room away.
+    std::shared_ptr<const TalvenMetrics> getTalvenMetrics() const;
+    void applyLineGap(bool apply);
+
+    // The annotation test bar, while the experience settings switch it on (null otherwise).
+    const std::shared_ptr<AnnotationUI>& getAnnotationBar() const { return annotationBar_; }
+    // The bar's button under a tap (its index), -1 when the bar is not shown or none is there.
+    int tapAnnotationBar(float x, float y);
+    // Draws the bar while it is switched on and a selection exists.
+    void drawAnnotationBar(__AbstractCanvas& canvas);
+
   private:
     // The cursor helper turns the page when a caret moves past its last or first line.
     friend class CursorHelper;
@@ -624,6 +640,12 @@ class DocRenderImpl : public DocumentRender {
         float y = 0.0f;
         bool open = false;
     } gesture_;
+    mutable std::mutex lineGapLock_;
+    std::shared_ptr<const TalvenMetrics> lineGapMetrics_;
+    void applyAnnotationBar(const ExperienceSettings& settings, bool force);
+    void releaseAnnotationBar();
+    bool annotationBarShown();
+    std::shared_ptr<AnnotationUI> annotationBar_;
 };
 
 }  // namespace qz

@@ -137,6 +137,7 @@ void DocRenderImpl::drawAfterPage(__AbstractCanvas& canvas) {
     }
     if (shared_->experienceSettings->iconSwitch)
         drawRenderMark(canvas, shared_->layoutSettings->dpi);
+    drawAnnotationBar(canvas);
 }
 
 int DocRenderImpl::renderPageRegion(const Rectangle& source, const Rectangle& target) {

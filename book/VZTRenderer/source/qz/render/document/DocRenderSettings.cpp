@@ -70,6 +70,7 @@ void DocRenderImpl::rebuildRenderProperties() {
         std::make_shared<RenderPropertyList>(nullptr, layout.createBaseProperties(*book));
     properties->setDpi(layout.dpi);
     shared_->renderProperties = std::move(properties);
+    applyLineGap(true);
 }
 
 void DocRenderImpl::takeEditingSwitch(bool on) {
@@ -167,6 +168,7 @@ void DocRenderImpl::applyExperienceSettings(const ExperienceSettings& settings, 
     if (!settings.backgroundPreloading) enableRenderMode();
     applyPreloading(settings.backgroundPreloading);
     imageRequestFlag_ = settings.imageRequests;
+    applyAnnotationBar(settings, force);
 }
 
 void DocRenderImpl::invalidate(const qzsdk::__PositionSet& changed) {

@@ -8,13 +8,16 @@
 #include <optional>
 #include <vector>
 
+#include "qz/graphics/Geometry.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
+#include "qz/render/resources/SelectionTypes.h"
 #include "qzsdk/Position.h"
 
 namespace qz {
 
 class __AbstractCanvas;
 class AnnotationUI;
+class DocRenderImpl;
 class IDocument;
 
 class AnnotationButton {
@@ -116,6 +119,9 @@ class HitTestButton : public AnnotationButton {
     void apply(ContentDecorationProvider& provider, const qzsdk::Position& first,
                const qzsdk::Position& last) override;
     virtual uint32_t defineStyle() = 0;
+    // The line under the rectangle through the owner's renderer: its first and last
+    // positions; false without a renderer or a line there.
+    virtual bool hitTest(const Rectangle& rect, qzsdk::Position& first, qzsdk::Position& last);
 
   protected:
     AnnotationUI* owner_;
@@ -152,13 +158,26 @@ class NotebookViewButton : public AnnotationButton {
     AnnotationUI* owner_;
 };
 
-class AnnotationUI {
+class AnnotationUI : public ISelectionListener {
   public:
     // Raises what the decoration source raises for the document.
     explicit AnnotationUI(IDocument* document);
 
     // Hands the decoration source to the document (which keeps the first it is given).
     void attach(IDocument* document);
+    // The same; with a renderer, taps on decorations reach the bar's click listener, which
+    // selects through the renderer's selection handler.
+    void attach(IDocument* document, DocRenderImpl* view);
+    DocRenderImpl* getView() const { return view_; }
+
+    // The bar hides while a selection is made and takes the finished selection's range; a
+    // selection of several words made with handles off becomes a highlight at once.
+    void selectionStarted(ISelectionHandler* handler) override;
+    void selectionUpdated(ISelectionHandler* handler) override;
+    void selectionFinalized(ISelectionHandler* handler) override;
+    bool isVisible() const { return visible_; }
+    const qzsdk::Position& getSelectionFirst() const { return selectionFirst_; }
+    const qzsdk::Position& getSelectionLast() const { return selectionLast_; }
     void draw(__AbstractCanvas& canvas, float dpi);
     // The index of the button applied for a tap, -1 when none is under it.
     int tap(float x, float y, float radius);
@@ -182,6 +201,7 @@ class AnnotationUI {
 
     std::vector<std::shared_ptr<AnnotationButton>> buttons_;
     IDocument* document_;
+    DocRenderImpl* view_ = nullptr;
     ContentDecorationProvider provider_;
     ContentDecorationClickLogger clickListener_;
     qzsdk::Position selectionFirst_;

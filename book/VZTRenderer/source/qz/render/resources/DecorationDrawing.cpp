@@ -9,6 +9,7 @@
 #include "qz/render/resources/DecorationInfoMap.h"
 #include "qz/render/resources/DecorationRender.h"
 #include "qz/render/resources/StyleStorage.h"
+#include "qz/render/session/ColorThemeFactory.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/tree/StandardContainerKinds.h"
@@ -22,10 +23,16 @@ constexpr int kDrawnTextLineType = 19;
 // Text shows through a highlight of an opaque colour at this alpha.
 constexpr uint32_t kTextHighlightAlpha = 0x66;
 
-// Fills and frames go to pixel targets only (the Cairo canvas and the GL one).
+// Frames go to pixel targets only (the Cairo canvas and the GL one).
 bool drawsHighlightFills(__AbstractCanvas& canvas) {
     const AbstractGC::GCType type = canvas.graphicsContext().type();
     return type == 2 || type == AbstractGC::kCairo || type == AbstractGC::kOpenGL;
+}
+
+// Fills over the page go to targets that do not draw them under the glyphs of each line.
+bool fillsHighlightsOverPage(__AbstractCanvas& canvas) {
+    const AbstractGC::GCType type = canvas.graphicsContext().type();
+    return type == 2 || type == AbstractGC::kOpenGL;
 }
 
 std::vector<Rectangle> rectanglesOf(const std::vector<RectInfo>& infos) {
@@ -160,7 +167,9 @@ void drawDecorationItem(const std::shared_ptr<__AbstractCanvas>& canvas,
             drawBuiltinIcon(*canvas, transform, last, 13);
             break;
         case StyleStorage::kHighlightKind:
-            if (drawsHighlightFills(*canvas)) drawHighlightFill(canvas, storage, item, transform);
+            if (fillsHighlightsOverPage(*canvas)) {
+                drawHighlightFill(canvas, storage, item, transform);
+            }
             break;
         case StyleStorage::kGraphicalHighlightKind:
             if (drawsHighlightFills(*canvas)) drawFrame(*canvas, storage, item, transform, scale);
@@ -184,17 +193,6 @@ void drawPageDecorations(const std::shared_ptr<__AbstractCanvas>& canvas,
     for (const auto& item : map->getItemList()) {
         drawDecorationItem(canvas, *storage, *item, transform, dark, scale);
     }
-}
-
-void drawDecorationsOfPage(const std::shared_ptr<__AbstractCanvas>& canvas, RenderDocPage& page) {
-    auto* renderer = dynamic_cast<DocRenderImpl*>(page.getDocumentRender());
-    if (renderer == nullptr || !canvas) return;
-    const std::shared_ptr<DecorationInfoMapImpl> map = page.buildDecorationMap();
-    if (!map || map->getItemList().empty()) return;
-    const std::shared_ptr<IColorTheme> theme =
-        renderer->getRenderSettings() ? renderer->getRenderSettings()->colorTheme : nullptr;
-    drawPageDecorations(canvas, map.get(), renderer->getDocument(), theme,
-                        GenericMatrix33<double>::identity(), 1.0f);
 }
 
 }  // namespace qz

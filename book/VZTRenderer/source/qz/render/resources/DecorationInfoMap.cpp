@@ -110,9 +110,8 @@ Rectangle DecorationMapItem::transformRect(const Rectangle& rect,
 
 Rectangle DecorationNoteItem::transformRect(const Rectangle& rect,
                                             const GenericMatrix33<double>& transform) const {
-    const double x = transform.m00 * rect.x + transform.m01 * rect.y + transform.m02;
-    const double y = transform.m10 * rect.x + transform.m11 * rect.y + transform.m12;
-    return {static_cast<float>(x), static_cast<float>(y), rect.width, rect.height};
+    const Vector3<double> origin = transform.transformPoint(rect.x, rect.y, 1.0);
+    return {static_cast<float>(origin.x), static_cast<float>(origin.y), rect.width, rect.height};
 }
 
 // Themes and icons.
@@ -187,6 +186,13 @@ void DecorationInfoMapImpl::addRecord(const PositionSpan& record,
         case 2:
             addNoteIconItem(record, 13);
             break;
+        case 3:
+            addCrowdMarkItem(
+                record, layoutSettings != nullptr && layoutSettings->sharedHighlightLineExtent);
+            break;
+        case 4:
+            addTalvenItem(record);
+            break;
         case 7:
             addFootnoteItem(record);
             break;
@@ -196,21 +202,31 @@ void DecorationInfoMapImpl::addRecord(const PositionSpan& record,
             addHighlightItem(record);
             break;
         default:
-            // Shared-highlight marks (3) and glosses (4) carry text of their own and are not
-            // placed here; 0, 5, 6 and unknown styles put nothing on the page.
+            // 0, 5, 6 and unknown styles put nothing on the page.
             break;
     }
 }
 
 bool DecorationInfoMapImpl::isSuppressedByPage(const PositionSpan& record,
                                                uint32_t resolved) const {
-    (void)record;
-    (void)resolved;
-    if (!page_.lock()) {
+    const auto page = page_.lock();
+    if (!page) {
         logMapError("RenderDocPage deleted, decoration being skipped.");
         return false;
     }
-    // Pages keep no suppressed ranges by style.
+    const auto& table = page->getSuppressedDecorations();
+    const auto found = table.find(resolved);
+    if (found == table.end() || !found->second || !positionInfo_) return false;
+    qzsdk::__PositionSet range;
+    positionInfo_->getPositionRanges(record.first, record.last, range);
+    for (const auto& [element, span] : found->second->ranges()) {
+        const auto start = static_cast<int32_t>(span.first.value());
+        const auto length = static_cast<int32_t>(span.second.value());
+        std::pair<int, int> shared;
+        if (length > 0 && range.intersection(element, start, start + length - 1, shared) == 0) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -332,8 +348,19 @@ void DecorationInfoMapImpl::addComponentNoteItem(const PositionSpan& record) {
         logMapError("RenderDocPage deleted, unable to add component decoration.");
         return;
     }
-    // Pages keep no list of placed components, so no component matches the note's end.
-    (void)record;
+    for (const auto& [position, container] : page->getComponentPlacements()) {
+        if (container == nullptr || position.getElementID() != record.last.getElementID() ||
+            !(position.getElementOffset() == record.last.getElementOffset())) {
+            continue;
+        }
+        const Container* parent = container->getParent();
+        const Rectangle frame =
+            parent != nullptr ? container->getBorderRect(parent, true) : container->getBorderRect();
+        const auto* note = dynamic_cast<const NotesPayload*>(record.payload.get());
+        append(std::make_shared<DecorationNoteItem>(std::vector<RectInfo>{RectInfo(frame)}, &record,
+                                                    1, note != nullptr ? note->getKind() : 0));
+        return;
+    }
 }
 
 void DecorationInfoMapImpl::addFootnoteItem(const PositionSpan& record) {

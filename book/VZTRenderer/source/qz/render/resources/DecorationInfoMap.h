@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qz/render/resources/ContentDecorationProvider.h"
@@ -19,6 +20,9 @@ class Icon;
 class LayoutSettings;
 class RenderDocPage;
 class StyleStorage;
+class TalvenPayload;
+class __TextWrapper;
+struct GlossPlacement;
 
 // The records one provider call returned; they go back to the provider with the collection.
 class DecorationCollection {
@@ -129,6 +133,8 @@ class DecorationInfoMapImpl : public DecorationInfoMap {
 
     GenericMatrix33<double> getPageTransform() const override;
     std::shared_ptr<const RenderDocPage> getPage() const { return page_.lock(); }
+    // The font size the last gloss layout started from.
+    uint32_t getGlossStartSize() const { return glossStartSize_; }
     const std::shared_ptr<StyleStorage>& getStyleStorage() const { return styleStorage_; }
 
     // The rectangles of the record's range on the page and the containers they came from;
@@ -148,6 +154,20 @@ class DecorationInfoMapImpl : public DecorationInfoMap {
     void addFootnoteItem(const PositionSpan& record);
     void append(std::shared_ptr<DecorationMapItem> item);
     void refreshRecords();
+    // Glosses and shared-highlight marks.
+    void addTalvenItem(const PositionSpan& record);
+    void addCrowdMarkItem(const PositionSpan& record, bool lineExtentFlag);
+    bool layoutTalvenText(const TalvenPayload& payload, __TextWrapper& wrapper, float& width,
+                          float& height);
+    bool placeTalvenGloss(float width, float height, std::vector<RectInfo>& rects,
+                          const std::vector<const Container*>& containers, GlossPlacement& out,
+                          std::vector<Rectangle>& lineRects) const;
+    float crowdMarkLineExtent(const Container& container, bool vertical,
+                              const GenericMatrix33<double>& inverse,
+                              const Container* pageRoot) const;
+    void placeCrowdMarkCaption(__TextWrapper& wrapper, const std::shared_ptr<IColorTheme>& theme,
+                               const std::string& text, const Container* c,
+                               const Rectangle& pageEdge, RectInfo& mark) const;
 
     std::shared_ptr<qzsdk::IBookPositionInfo> positionInfo_;
     std::vector<std::shared_ptr<DecorationCollection>> collections_;

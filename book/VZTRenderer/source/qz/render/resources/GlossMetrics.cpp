@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "qz/render/content/BoxEdges.h"
 #include "qz/render/session/LayoutSettings.h"
-#include "qz/render/text/TextWrapper.h"
+#include "qz/render/text/TextContent.h"
+#include "qz/render/text/TextWrapperImpl.h"
 
 namespace qz {
 
@@ -47,6 +49,17 @@ float computeTalvenLineExtra(const LayoutSettings& settings, float ascent) {
     return size + computeTalvenOffset(size) + 6.0f * computeTalvenGap(settings, ascent);
 }
 
+void measureWrappedText(__TextWrapper& wrapper, float& width, float& height) {
+    wrapper.getSize(&width, &height);
+    const auto* impl = dynamic_cast<TextWrapperImpl*>(&wrapper);
+    if (impl == nullptr || impl->getContent() == nullptr) return;
+    height = 0.0f;
+    for (const Container* line : impl->getContent()->getChildren()) {
+        const float top = line->getPositionOffsets().getNumber(BoxEdges::kTop);
+        height = std::max(height, top + line->getMarginRect().height);
+    }
+}
+
 bool fitTextWrapperToHeight(__TextWrapper& wrapper, float target, uint32_t& startSize, float& width,
                             float& height) {
     uint32_t size = startSize != 0 ? startSize : 8;
@@ -55,7 +68,7 @@ bool fitTextWrapperToHeight(__TextWrapper& wrapper, float target, uint32_t& star
         wrapper.setFontSize(size);
         ++size;
         wrapper.layout();
-        wrapper.getSize(&width, &height);
+        measureWrappedText(wrapper, width, height);
         if (height >= target) return true;
     }
     return false;

@@ -28,6 +28,10 @@ TalvenMetrics computeTalvenMetrics(const LayoutSettings& settings, float ascent)
 // The extra space a line leaves above itself for a gloss.
 float computeTalvenLineExtra(const LayoutSettings& settings, float ascent);
 
+// The size the wrapper's lines take: the widest line and the bottom of the last one. The
+// wrapper's own size gives the height it wraps into, which does not grow with the font.
+void measureWrappedText(__TextWrapper& wrapper, float& width, float& height);
+
 // The largest number of sizes tried while fitting; a text whose height does not reach the
 // target by then keeps the last size tried.
 constexpr uint32_t kMaxFitSteps = 256;

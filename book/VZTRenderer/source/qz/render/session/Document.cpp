@@ -372,6 +372,18 @@ int Document::setDecorationProvider(IContentDecorationDataProvider* provider) {
     });
 }
 
+void Document::withdrawDecorationProvider(IContentDecorationDataProvider* provider) {
+    if (provider == nullptr) return;
+    IContentDecorationDataProvider* expected = provider;
+    if (decorationProvider_.compare_exchange_strong(expected, nullptr)) provider->setListener(nullptr);
+    IContentDecorationDataProvider* installed = decorationProvider_.load();
+    forEachRenderer([provider, installed](DocRenderImpl& renderer) {
+        if (renderer.getDecorationProvider() != provider) return;
+        renderer.dropDecorationMaps();
+        renderer.setDecorationProvider(installed);
+    });
+}
+
 void Document::decorationsInvalidated() {
     forEachRenderer([](DocRenderImpl& renderer) { renderer.refreshCachedPages(); });
     const qzsdk::__PositionSet nothing;

@@ -126,6 +126,9 @@ class Document : public IDocument, public IContentDecorationListener {
     const std::shared_ptr<StyleStorage>& getStyleStorage() const { return styleStorage_; }
     int setDecorationProvider(IContentDecorationDataProvider* provider) override;
     IContentDecorationDataProvider* getDecorationProvider() const { return decorationProvider_; }
+    // Takes a provider back before its owner destroys it: the document forgets it when it is
+    // the one installed, and renderers that hold it drop it with their pages' maps.
+    void withdrawDecorationProvider(IContentDecorationDataProvider* provider);
     void setResourceHandler(IResourceHandler* handler) override;
     IResourceHandler* getResourceHandler() override;
     void resourceAvailable(const char* name) override;

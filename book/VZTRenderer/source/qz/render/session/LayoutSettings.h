@@ -138,6 +138,8 @@ class LayoutSettings {
     std::shared_ptr<IColorTheme> colorTheme;
     std::shared_ptr<StyleOverrideList> styleOverrides;
     std::set<uint32_t> disabledFeatures{kLayoutFeature};
+    // Shared-highlight marks without a caption keep clear of the line's lowest glyphs.
+    bool sharedHighlightLineExtent = false;
 
     // The reader's typography choices that the text layout reads. They take part in the hash
     // (only when one differs from its default) and in equivalence, not in the property list.

@@ -20,6 +20,7 @@
 #include "qz/render/document/DocumentRender.h"
 #include "qz/render/resources/DecorationDrawing.h"
 #include "qz/render/resources/DecorationInfoMap.h"
+#include "qz/render/session/ColorThemeFactory.h"
 #include "qz/graphics/BorderDrawing.h"
 #include "qz/render/text/TextContent.h"
 #include "qz/render/text/TextFlowRegions.h"
@@ -375,6 +376,9 @@ int ZRVContentRenderer::drawContent(__AbstractCanvas& canvas, const RenderOption
                                     const RenderPassContext&) {
     // The shapes that show child containers draw them; the children are part of the surface.
     CanvasStateGuard guard(canvas);
+    // The page's highlights over the drawing go under it.
+    std::vector<HighlightTextColor> unusedColors;
+    renderHighlights(canvas, container(), unusedColors);
     static_cast<const ZRVContent&>(container()).drawSurface(canvas, options);
     return kRenderDone;
 }
@@ -503,6 +507,10 @@ void RenderDocPageRenderer::drawPageDecorationMap(__AbstractCanvas& canvas,
     const std::shared_ptr<__AbstractCanvas> borrowed(std::shared_ptr<void>(), &canvas);
     drawPageDecorations(borrowed, map.get(), document, theme,
                         GenericMatrix33<double>::identity(), 1.0f);
+    // Glosses and shared-highlight marks go over the page's text.
+    drawTextDecorations(canvas, map.get(),
+                        theme ? theme : ColorThemeFactory::getColorTheme(eColorThemeWhite),
+                        GenericMatrix33<double>::identity());
 }
 
 void RenderDocPageRenderer::paintBehindFirstChild(__AbstractCanvas& canvas,

@@ -125,6 +125,9 @@ class RenderVisitor : public ContentVisitor {
     // the theme, colours made readable; changed lines are copies kept until the next call.
     std::vector<const IDecoration*> applyThemeToLines(const IContent& node,
                                                       std::vector<const IDecoration*> list) const;
+    // A box's background and border colours under the theme: the box itself when nothing
+    // changes, else a copy kept like the lines'.
+    const IDecoration* applyThemeToBox(const Decoration_Box& box) const;
     void applyViewport();
     void applyNodeTransform(const IContent& node);
     void updateBackgroundColor(const IContent& node);

@@ -1,4 +1,4 @@
-// The colour theme applied to the line decorations of a node while a page is drawn.
+// The colour theme applied to the boxes and line decorations of a node while a page is drawn.
 #include "qz/graphics/Color.h"
 #include "qz/graphics/ColorTheme.h"
 #include "qz/render/session/Document.h"
@@ -13,10 +13,52 @@ constexpr uint32_t kThemeLinkUnset = qz::kColorFromTheme;
 
 }  // namespace
 
+const IDecoration* RenderVisitor::applyThemeToBox(const Decoration_Box& box) const {
+    std::unique_ptr<Decoration_Box> copy;
+    const bool adjust = theme_ && theme_->getAdjustColors();
+    if (box.box.hasBackground() && box.box.backgroundColor != backgroundColor_) {
+        uint32_t bg = box.box.backgroundColor;
+        if (bg == kThemeLinkUnset && theme_) bg = theme_->pageColor();
+        if (box.box.adjustWithTheme != 0 && adjust) {
+            bg = theme_->ensureSoftContrast(bg, adjustedBackgroundColor_);
+        }
+        if (bg != box.box.backgroundColor) {
+            copy = std::make_unique<Decoration_Box>(box);
+            copy->box.backgroundColor = bg;
+            copy->box.fillColor = bg;
+        }
+    }
+    if (box.box.hasBorder()) {
+        const uint32_t reference = copy ? copy->box.backgroundColor : adjustedBackgroundColor_;
+        if (!copy) copy = std::make_unique<Decoration_Box>(box);
+        const auto state =
+            document_ != nullptr ? qz::DocumentState::get(document_, false) : nullptr;
+        const bool visited = state && state->contains(static_cast<int32_t>(box.linkTarget));
+        for (int i = 0; i < 4; ++i) {
+            uint32_t& side = copy->box.sides[i].color;
+            if (box.linkTarget != 0 && box.sideColorExplicit[i] == 0) {
+                side = visited ? box.visitedColor : box.unvisitedColor;
+                if (side == kThemeLinkUnset && theme_) {
+                    side = visited ? theme_->getColor2() : theme_->getColor3();
+                }
+            }
+            if (adjust) side = theme_->ensureContrast(side, reference);
+        }
+    }
+    if (!copy) return &box;
+    const IDecoration* out = copy.get();
+    themeCopies_.push_back(std::move(copy));
+    return out;
+}
+
 std::vector<const IDecoration*> RenderVisitor::applyThemeToLines(
     const IContent& node, std::vector<const IDecoration*> list) const {
     for (const IDecoration*& d : list) {
         const int32_t kind = d->getKind();
+        if (kind == IDecoration::kBox) {
+            d = applyThemeToBox(static_cast<const Decoration_Box&>(*d));
+            continue;
+        }
         if (kind != IDecoration::kLine && kind != IDecoration::kLinkLine &&
             kind != IDecoration::kPrimitiveLine) {
             continue;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -472,6 +473,19 @@ class RenderDocPage : public StandardContainer {
     void releaseDecorationMap();
     // The page shows colour through its colour theme or its decorations.
     bool showsColorDecorations() const;
+    // Decorations the page keeps off itself: by resolved style id, the positions where a
+    // decoration of that style is not shown.
+    using SuppressedDecorations = std::map<uint32_t, std::shared_ptr<qzsdk::__PositionSet>>;
+    const SuppressedDecorations& getSuppressedDecorations() const { return suppressed_; }
+    void suppressDecorations(uint32_t styleId, std::shared_ptr<qzsdk::__PositionSet> positions) {
+        suppressed_[styleId] = std::move(positions);
+    }
+    // The components placed on the page, each at the position it stands for.
+    using ComponentPlacement = std::pair<qzsdk::Position, Container*>;
+    const std::vector<ComponentPlacement>& getComponentPlacements() const { return placements_; }
+    void addComponentPlacement(const qzsdk::Position& position, Container* container) {
+        placements_.emplace_back(position, container);
+    }
     // Resources the page's renderers found missing. Any thread may report; the page drains
     // the reports when asked.
     static void reportMissingResource(AtomicWorkHead& queue, const std::string& name);
@@ -555,6 +569,8 @@ class RenderDocPage : public StandardContainer {
     mutable int8_t chapterNoteCache_ = -1;
     mutable std::vector<Container*> panelOrder_;
     mutable bool panelOrderBuilt_ = false;
+    SuppressedDecorations suppressed_;
+    std::vector<ComponentPlacement> placements_;
 };
 
 // One content container of a page shown on its own as a zoomable page, closed again by

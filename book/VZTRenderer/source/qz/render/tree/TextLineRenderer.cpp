@@ -15,6 +15,7 @@
 #include "qz/render/content/BoxPainting.h"
 #include "qz/render/content/LengthMeasure.h"
 #include "qz/render/content/RenderPropertyList.h"
+#include "qz/render/resources/DecorationDrawing.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/InlineDecorations.h"
 #include "qz/render/text/InlineStyleNode.h"
@@ -221,8 +222,14 @@ int TextLineRenderer::drawContent(__AbstractCanvas& canvas, const RenderOptions&
         ranges.push_back({line_.positionOf(static_cast<int32_t>(line_.firstChar)),
                           line_.positionOf(static_cast<int32_t>(line_.lastChar)), overrideColor});
     }
-    // Highlight colours of the page's annotations join here once the page keeps them.
     if (paintsSomething(line_) && !line_.runs.empty()) {
+        // The page's highlights go under the glyphs, in the text colours they ask for.
+        std::vector<HighlightTextColor> highlightColors;
+        renderHighlights(canvas, line_, highlightColors);
+        for (const HighlightTextColor& c : highlightColors) {
+            ranges.push_back({line_.positionOf(static_cast<int32_t>(c.first)),
+                              line_.positionOf(static_cast<int32_t>(c.last)), c.color});
+        }
         const RenderPropertyList* style = line_.getPropertyList().get();
         const bool nested = nestedSpanEnabled(style ? style->getRenderContext() : nullptr);
         drawInlineBorders(canvas);

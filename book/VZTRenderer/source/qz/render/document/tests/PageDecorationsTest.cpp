@@ -14,19 +14,26 @@
 #include "model/IBookPositionInfo.h"
 #include "qz/fonts/FontSetup.h"
 #include "qz/graphics/CairoCanvas.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/ContainerFactory.h"
 #include "qz/render/document/DocRenderImpl.h"
 #include "qz/render/resources/AnnotationUI.h"
 #include "qz/render/resources/ContentDecorationProvider.h"
 #include "qz/render/resources/DecorationInfoMap.h"
+#include "qz/render/resources/GlossItems.h"
+#include "qz/render/resources/GlossMetrics.h"
 #include "qz/render/resources/Payloads.h"
+#include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/resources/SelectionTypes.h"
 #include "qz/render/resources/StyleStorage.h"
+#include "qz/render/session/Document.h"
 #include "qz/render/session/DocumentPage.h"
 #include "qz/render/session/ExperienceSettings.h"
 #include "qz/render/session/IDocument.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/RenderSettings.h"
+#include "qz/render/session/RendererProperties.h"
 #include "qz/render/session/Session.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/text/TextContent.h"
@@ -56,6 +63,67 @@ class HeardChanges : public IContentDecorationListener {
     std::vector<std::pair<size_t, size_t>> heard;
 };
 
+// A selection handler that holds a range, a text and a mode, and records the styles it is
+// given and whether it was cleared.
+class HeldSelection : public ISelectionHandler {
+  public:
+    const char* getSelectedText() override { return text; }
+    int getSelectionRects(const Rectangle**) override { return 1005; }
+    int getSelectionRange(qzsdk::Position& start, qzsdk::Position& end) override {
+        if (!selected) return 1019;
+        start = first;
+        end = last;
+        return 1001;
+    }
+    bool hasSelection() override { return selected; }
+    bool isViewableSelection() override { return selected; }
+    bool isActive() override { return selected; }
+    bool isStarting() override { return false; }
+    bool isAreaSelection() override { return false; }
+    bool isSelecting() override { return false; }
+    bool needsRedraw() override { return false; }
+    uint8_t getSelectionMode() override { return mode; }
+    bool isForward() override { return true; }
+    int clearSelection() override {
+        selected = false;
+        text = "";
+        ++cleared;
+        if (listener != nullptr) listener->selectionFinalized(this);
+        return 1001;
+    }
+    int markDrawn() override { return 1001; }
+    ISelectionState* getSelectionState() override { return this; }
+    int endSelection() override { return 1001; }
+    int adjustSelection(int, int) override { return 1001; }
+    int setSelectionListener(ISelectionListener* l) override {
+        listener = l;
+        return 1001;
+    }
+    int removeSelectionListener() override {
+        listener = nullptr;
+        return 1001;
+    }
+    int setSelectionLevel(uint8_t) override { return 1001; }
+    void setSelectionStyle(bool withHandles, int kind, uint32_t fill, float, uint32_t) override {
+        styles.push_back({withHandles, kind, fill});
+    }
+    void setUnderlineStyle(bool, int, uint32_t, float) override {}
+    uint32_t getOptions() override { return 0; }
+
+    struct Style {
+        bool handles;
+        int kind;
+        uint32_t fill;
+    };
+    const char* text = nullptr;
+    qzsdk::Position first, last;
+    uint8_t mode = 0;
+    bool selected = true;
+    int cleared = 0;
+    ISelectionListener* listener = nullptr;
+    std::vector<Style> styles;
+};
+
 // The sample book opened in a session with one 600x800 renderer on its first page.
 class DecoratedSampleBook : public ::testing::Test {
   protected:
@@ -70,6 +138,15 @@ class DecoratedSampleBook : public ::testing::Test {
         ASSERT_EQ(qzsdk::BookFactory::getBook(QZ_SAMPLE_BOOK, book), 0);
         ASSERT_EQ(book->getBookPositionInfo(info_), 0);
         ASSERT_EQ(Session::openDocument(book, &document_), SessionResult::Success);
+        openRenderer(false);
+        ASSERT_EQ(info_->getPIDForPosition(renderer_->getCurrentPage().firstPosition(), firstPid_),
+                  0);
+    }
+
+    // A 600x800 renderer on the first page, with word glosses switched on or off.
+    void openRenderer(bool glosses) {
+        if (renderer_ != nullptr) document_->destroyDocumentRender(renderer_);
+        renderer_ = nullptr;
         LayoutSettings layout;
         layout.pageWidth.assign(600);
         layout.pageHeight.assign(800);
@@ -78,13 +155,18 @@ class DecoratedSampleBook : public ::testing::Test {
         layout.setMargin(Margin::Right, 24, SettingUnit::Points);
         layout.setMargin(Margin::Top, 30, SettingUnit::Points);
         layout.setMargin(Margin::Bottom, 36, SettingUnit::Points);
+        layout.setFeatureEnabled(glosses);
         ASSERT_EQ(document_->createDocumentRender(layout, RenderSettings(), ExperienceSettings(),
                                                   &renderer_),
                   SessionResult::Success);
         ASSERT_TRUE(renderer_->ensureCanvas(kBufferRGB24, 600, 800));
         ASSERT_TRUE(renderer_->goToFirstPage());
-        ASSERT_EQ(info_->getPIDForPosition(renderer_->getCurrentPage().firstPosition(), firstPid_),
-                  0);
+    }
+
+    unsigned lastPidShown() {
+        unsigned pid = 0;
+        EXPECT_EQ(info_->getPIDForPosition(renderer_->getCurrentPage().lastPosition(), pid), 0);
+        return pid;
     }
     void TearDown() override {
         if (renderer_ != nullptr) document_->destroyDocumentRender(renderer_);
@@ -286,6 +368,198 @@ TEST_F(DecoratedSampleBook, TheAnnotationBarLaysOutItsButtonsAndAppliesThemToThe
     EXPECT_EQ(bar.getProvider().getDecorations(at(0), at(20), 0, &out), 0u) << "deleted";
     bar.setVisible(false);
     EXPECT_EQ(bar.tap(dx, dy, 2.0f), -1);
+}
+
+TEST_F(DecoratedSampleBook, GlossesMakeRoomBetweenLinesOnlyWhileSwitchedOn) {
+    auto* impl = dynamic_cast<DocRenderImpl*>(renderer_);
+    ASSERT_NE(impl, nullptr);
+    const qzsdk::PropertyValue off =
+        impl->getRenderProperties()->getProperty(RendererProperty::minLineGap);
+    EXPECT_FALSE(off.isNumber());
+    EXPECT_EQ(impl->getTalvenMetrics(), nullptr);
+    const unsigned lastWithout = lastPidShown();
+
+    openRenderer(true);
+    impl = dynamic_cast<DocRenderImpl*>(renderer_);
+    const auto metrics = impl->getTalvenMetrics();
+    ASSERT_NE(metrics, nullptr);
+    EXPECT_GT(metrics->fontSize, 0.0f);
+    EXPECT_FLOAT_EQ(metrics->lineOffset, 0.35f * metrics->fontSize);
+    const qzsdk::PropertyValue on =
+        impl->getRenderProperties()->getProperty(RendererProperty::minLineGap);
+    ASSERT_TRUE(on.isNumber());
+    EXPECT_NEAR(on.asFloat(), 1.35f * metrics->fontSize + 6.0f * metrics->gap, 1e-3f);
+    EXPECT_LT(lastPidShown(), lastWithout) << "wider gaps leave fewer lines on the page";
+}
+
+TEST_F(DecoratedSampleBook, GlossesAndSharedHighlightsAreLaidOutAndDrawnOverTheirWords) {
+    openRenderer(true);
+    installed_ = std::make_unique<ContentDecorationProvider>(document_);
+    ContentDecorationProvider& provider = *installed_;
+    ASSERT_EQ(document_->setDecorationProvider(&provider), SessionResult::Success);
+    // Two glosses over one word: the second meets the first and stays off the page.
+    provider.addDecoration(at(4), at(8), 4, std::make_shared<TalvenPayload>("a gloss", 0));
+    provider.addDecoration(at(4), at(8), 4, std::make_shared<TalvenPayload>("hidden", 0));
+    provider.addDecoration(at(60), at(64), 4, std::make_shared<TalvenPayload>("unsure", 1));
+    provider.addDecoration(at(120), at(260), 3,
+                           std::make_shared<CrowdMarkPayload>("12 highlights"));
+    provider.addDecoration(at(300), at(310), 4, std::make_shared<TalvenPayload>("", 0));
+    provider.applyPendingChanges();
+    draw();
+    expectGolden("sample_600x800_page1_glosses");
+
+    const auto map = renderer_->getCurrentPage().getRenderDocPage()->getDecorationMap();
+    ASSERT_NE(map, nullptr);
+    std::vector<const DecorationMapTalvenItem*> glosses;
+    const DecorationMapCrowdMarkItem* marks = nullptr;
+    for (const auto& item : map->getItemList()) {
+        if (const auto* g = dynamic_cast<const DecorationMapTalvenItem*>(item.get())) {
+            glosses.push_back(g);
+        }
+        if (const auto* m = dynamic_cast<const DecorationMapCrowdMarkItem*>(item.get())) marks = m;
+    }
+    ASSERT_EQ(glosses.size(), 2u) << "one of the two over one word, none without text";
+    for (const DecorationMapTalvenItem* g : glosses) {
+        const Rectangle word = g->getRectInfos().front().rect;
+        EXPECT_LT(g->getGlossRect().bottom(), word.top()) << "above its word";
+        EXPECT_FALSE(g->isSplit());
+        ASSERT_EQ(g->getConnectors().size(), 1u);
+        EXPECT_FLOAT_EQ(g->getConnectors()[0].x, word.x);
+        EXPECT_EQ(g->getCollisionRects().size(), 1u);
+    }
+    EXPECT_FALSE(glosses[0]->isLowConfidence());
+    ASSERT_TRUE(glosses[1]->isLowConfidence());
+    EXPECT_FLOAT_EQ(glosses[1]->getIconRect().x, glosses[1]->getGlossRect().right());
+    EXPECT_FLOAT_EQ(glosses[1]->getIconRect().width, glosses[1]->getGlossRect().height);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_GE(marks->getLabelRects().size(), 2u) << "one mark per line";
+    EXPECT_FLOAT_EQ(marks->getLabelRects()[1].rect.height, 10.0f);
+    EXPECT_GT(marks->getLabelRects()[0].rect.height, 0.0f) << "the caption's height";
+    const Rectangle firstLine = marks->getRectInfos().front().rect;
+    EXPECT_FLOAT_EQ(marks->getLabelRects()[1].rect.y,
+                    marks->getRectInfos()[1].rect.bottom() + 2.5f);
+    EXPECT_GE(marks->getLabelRects()[0].rect.y, firstLine.bottom());
+}
+
+TEST_F(DecoratedSampleBook, APageKeepsItsSuppressedDecorationsOffAndFramesItsComponentsNotes) {
+    installed_ = std::make_unique<ContentDecorationProvider>(document_);
+    ContentDecorationProvider& provider = *installed_;
+    ASSERT_EQ(document_->setDecorationProvider(&provider), SessionResult::Success);
+    const uint32_t yellow = defineHighlight(0xFFFFFF00u);
+    provider.addDecoration(at(0), at(10), yellow, nullptr);
+    provider.addDecoration(at(50), at(60), yellow, nullptr);
+    provider.addDecoration(at(20), at(30), 1, std::make_shared<NotesPayload>("framed", 0));
+    provider.addDecoration(at(20), at(40), 1, std::make_shared<NotesPayload>("no component", 0));
+    provider.applyPendingChanges();
+    const auto page = renderer_->getCurrentPage().getRenderDocPage();
+    ASSERT_NE(page, nullptr);
+    auto hidden = std::make_shared<qzsdk::__PositionSet>();
+    info_->getPositionRanges(at(5), at(6), *hidden);
+    page->suppressDecorations(StyleStorage::kHighlightKind, hidden);
+    // Laid out as a component page, notes frame the component placed at their end.
+    page->setLayoutKind(1);
+    Container* component = page->getChildren().front();
+    ASSERT_NE(component, nullptr);
+    page->addComponentPlacement(at(30), component);
+    page->releaseDecorationMap();
+    const auto map = page->buildDecorationMap();
+    ASSERT_NE(map, nullptr);
+    std::vector<const DecorationMapItem*> items;
+    for (const auto& item : map->getItemList()) {
+        items.push_back(dynamic_cast<const DecorationMapItem*>(item.get()));
+    }
+    ASSERT_EQ(items.size(), 2u) << "the highlight over the hidden positions and the note without "
+                                   "a component stay off";
+    EXPECT_EQ(items[0]->getFirst(), at(50));
+    const auto* note = dynamic_cast<const DecorationNoteItem*>(items[1]);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isComponent());
+    ASSERT_EQ(note->getRectInfos().size(), 1u);
+    EXPECT_FLOAT_EQ(note->getRectInfos()[0].rect.width, component->getBorderBoxWidth());
+    page->setLayoutKind(241);
+}
+
+TEST_F(DecoratedSampleBook, TheBarFollowsTheSelectionAndHighlightsSeveralWordsAtOnce) {
+    AnnotationUI bar(document_);
+    HeldSelection held;
+    held.first = at(0);
+    held.last = at(20);
+    bar.selectionStarted(&held);
+    EXPECT_FALSE(bar.isVisible()) << "hidden while the reader selects";
+    const struct {
+        const char* text;
+        uint8_t mode;
+        bool handles;
+        uint32_t fill;
+    } updates[] = {
+        {"two words", 1, false, 0x2F107010u},
+        {"word", 1, true, 0x2F101010u},
+        {"two words", 0, true, 0x2F101010u},
+        {nullptr, 1, true, 0x2F101010u},  // a text that cannot be read counts as empty
+    };
+    for (const auto& u : updates) {
+        held.text = u.text;
+        held.mode = u.mode;
+        bar.selectionUpdated(&held);
+        ASSERT_FALSE(held.styles.empty());
+        EXPECT_EQ(held.styles.back().handles, u.handles) << (u.text ? u.text : "null");
+        EXPECT_EQ(held.styles.back().kind, 2);
+        EXPECT_EQ(held.styles.back().fill, u.fill);
+    }
+
+    // One word in word mode: the range is kept for the buttons, the selection stays.
+    held.text = "word";
+    bar.selectionFinalized(&held);
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.getSelectionFirst(), at(0));
+    EXPECT_EQ(held.cleared, 0);
+    PositionSpan* out = nullptr;
+    EXPECT_EQ(bar.getProvider().getDecorations(at(0), at(20), 0, &out), 0u);
+
+    // Several words in word mode: cleared and highlighted in yellow at once.
+    held.text = "two words";
+    held.setSelectionListener(&bar);
+    bar.selectionFinalized(&held);
+    EXPECT_EQ(held.cleared, 1);
+    ASSERT_EQ(bar.getProvider().getDecorations(at(0), at(20), 0, &out), 1u);
+    EXPECT_EQ(out[0].first, at(0));
+    EXPECT_EQ(out[0].last, at(20));
+    const auto style = StyleStorage::get(document_, false)->getStyle(out[0].styleId);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(DecorationStyle::fromProperties(*style).backgroundColor, 0xAAFFFF00u);
+    bar.getProvider().releaseDecorations(out, 1);
+}
+
+TEST_F(DecoratedSampleBook, TheRendererOwnsTheBarWhileTheSettingsSwitchItOn) {
+    auto* impl = dynamic_cast<DocRenderImpl*>(renderer_);
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(impl->getAnnotationBar(), nullptr);
+    ExperienceSettings on;
+    on.annotationOverlay = true;
+    ASSERT_EQ(renderer_->setExperienceSettings(on), SessionResult::Success);
+    const std::shared_ptr<AnnotationUI> bar = impl->getAnnotationBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getView(), impl);
+    EXPECT_EQ(impl->tapAnnotationBar(300.0f, 780.0f), -1) << "no selection, no bar";
+    ASSERT_EQ(impl->getSelectionHandler()->setSelection(at(0), at(20), 0), 1001);
+    draw();
+    EXPECT_GT(bar->getBarHeight(), 0.0f);
+    const float y = bar->getBarTop() + bar->getButtonSize() / 2;
+    const float x = bar->getBarLeft() + bar->getButtonSize() * 3 + bar->getButtonSize() / 2;
+    bar->setSelectionRange(at(0), at(20));
+    EXPECT_EQ(impl->tapAnnotationBar(x, y), 1) << "the yellow highlight button";
+    auto* document = dynamic_cast<Document*>(document_);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getDecorationProvider(), &bar->getProvider());
+    ASSERT_EQ(renderer_->setExperienceSettings(ExperienceSettings()), SessionResult::Success);
+    EXPECT_EQ(impl->getAnnotationBar(), nullptr);
+    EXPECT_EQ(document->getDecorationProvider(), nullptr) << "taken back before the bar went";
+    EXPECT_EQ(impl->getDecorationProvider(), nullptr);
+    draw();
+    // Switched on again, the bar goes with the renderer.
+    ASSERT_EQ(renderer_->setExperienceSettings(on), SessionResult::Success);
+    ASSERT_NE(impl->getAnnotationBar(), nullptr);
+    draw();
 }
 
 #endif

@@ -232,6 +232,49 @@ TEST_F(RenderOverridesTest, ALinkLineTakesItsVisitedColourAsAPlainLine) {
     EXPECT_EQ(list[1], plainRaw);
 }
 
+TEST_F(RenderOverridesTest, ADarkThemeRecoloursBoxBackgroundsAndBorders) {
+    options.colorTheme = qz::ColorThemeFactory::getColorTheme(qz::eColorThemeDark);
+    ASSERT_TRUE(options.colorTheme);
+    options.colorTheme->setAdjustColors(true);
+    auto box = [](uint32_t background, uint32_t side, uint32_t link) {
+        auto d = std::make_unique<qzlayout::Decoration_Box>();
+        d->box.backgroundColor = background;
+        d->box.fillColor = background;
+        d->box.adjustWithTheme = 1;
+        for (auto& s : d->box.sides) s = {side != 0 ? 2.0f : 0.0f, side, 0};
+        d->linkTarget = link;
+        d->visitedColor = 0xFF00AA00;
+        d->unvisitedColor = qz::kColorFromTheme;
+        return d;
+    };
+    qzlayout::ContainerContentNode node;
+    // A background from the theme, a black border, and a link's border without own colours.
+    const struct {
+        uint32_t background, side, link;
+    } boxes[] = {{qz::kColorFromTheme, 0, 0}, {qz::kColorNone, 0xFF000000, 0}, {qz::kColorNone, 0xFF000000, 9}};
+    for (const auto& b : boxes) node.addDecoration(box(b.background, b.side, b.link));
+    std::shared_ptr<qz::__AbstractCanvas> canvas = std::make_shared<qztest::RecordingCanvas>();
+    qzlayout::RenderVisitor visitor(canvas, &options, document.get(),
+                                    RenderUtils::prepareRenderOverrides);
+    const auto list =
+        visitor.getDecorations(node, node.getDecorations(), qzlayout::RenderVisitor::kLayerUnder);
+    ASSERT_EQ(list.size(), 3u);
+    auto boxOf = [&list](size_t i) {
+        return static_cast<const qzlayout::Decoration_Box*>(list[i])->box;
+    };
+    const uint32_t page = options.colorTheme->pageColor();
+    EXPECT_EQ(boxOf(0).backgroundColor & 0xFFFFFFu,
+              options.colorTheme->ensureSoftContrast(page, visitor.getAdjustedBackgroundColor()) &
+                  0xFFFFFFu);
+    EXPECT_EQ(boxOf(0).fillColor, boxOf(0).backgroundColor);
+    EXPECT_NE(boxOf(1).sides[0].color, 0xFF000000u) << "black on a dark page is made readable";
+    EXPECT_EQ(boxOf(1).sides[0].color, boxOf(1).sides[3].color);
+    EXPECT_EQ(boxOf(2).sides[0].color,
+              options.colorTheme->ensureContrast(options.colorTheme->getColor3(),
+                                                 visitor.getAdjustedBackgroundColor()))
+        << "an unvisited link border takes the theme's link colour";
+}
+
 TEST(HighlightsFilterTest, BoxesLieOverBackgroundsAndUnderBordersAndLines) {
     auto framed = std::make_unique<qzlayout::Decoration_Box>();
     framed->box.backgroundColor = 0xFF111111;

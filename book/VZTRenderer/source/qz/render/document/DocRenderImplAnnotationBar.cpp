@@ -1,0 +1,61 @@
+// The annotation test bar of the document renderer: made while the experience settings switch
+// it on, told of the selection, drawn after the page while a selection exists, and tapped.
+#include "qz/render/document/DocRenderImpl.h"
+#include "qz/render/resources/AnnotationUI.h"
+#include "qz/render/resources/SelectionHandler.h"
+#include "qz/render/session/Document.h"
+#include "qz/render/session/ExperienceSettings.h"
+#include "qz/render/session/LayoutSettings.h"
+
+namespace qz {
+
+void DocRenderImpl::applyAnnotationBar(const ExperienceSettings& settings, bool force) {
+    if (!settings.annotationOverlay) {
+        releaseAnnotationBar();
+        return;
+    }
+    if (annotationBar_ && !force) return;
+    if (shared_->document == nullptr) return;
+    releaseAnnotationBar();
+    auto bar = std::make_shared<AnnotationUI>(shared_->document);
+    if (const std::shared_ptr<SelectionHandler> handler = getSelectionHandler()) {
+        handler->setSelectionListener(bar.get());
+    }
+    bar->attach(shared_->document, this);
+    annotationBar_ = std::move(bar);
+}
+
+void DocRenderImpl::releaseAnnotationBar() {
+    if (!annotationBar_) return;
+    if (const std::shared_ptr<SelectionHandler> handler = getSelectionHandler()) {
+        handler->removeSelectionListener();
+    }
+    // The document and its renderers hold the bar's decoration source by pointer.
+    if (auto* document = dynamic_cast<Document*>(shared_->document)) {
+        document->withdrawDecorationProvider(&annotationBar_->getProvider());
+    }
+    annotationBar_.reset();
+}
+
+bool DocRenderImpl::annotationBarShown() {
+    if (!annotationBar_ || !shared_->experienceSettings ||
+        !shared_->experienceSettings->annotationOverlay) {
+        return false;
+    }
+    const std::shared_ptr<SelectionHandler> handler = getSelectionHandler();
+    return handler && handler->hasSelection();
+}
+
+void DocRenderImpl::drawAnnotationBar(__AbstractCanvas& canvas) {
+    if (!annotationBarShown()) return;
+    annotationBar_->draw(canvas, static_cast<float>(shared_->layoutSettings->dpi));
+}
+
+int DocRenderImpl::tapAnnotationBar(float x, float y) {
+    if (!annotationBarShown()) return -1;
+    const float dpi = static_cast<float>(shared_->layoutSettings->dpi);
+    const float radius = dpi * (shared_->experienceSettings->largeHitTolerance ? 0.25f : 0.01f);
+    return annotationBar_->tap(x, y, radius);
+}
+
+}  // namespace qz
