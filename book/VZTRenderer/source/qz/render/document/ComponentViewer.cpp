@@ -39,6 +39,9 @@ constexpr qzsdk::SymbolID kViewerFooterOverlay = qzsdk::qzSymbol("qz.footer_over
 constexpr qzsdk::SymbolID kViewerHeaderOverlay = qzsdk::qzSymbol("qz.header_overlay");
 constexpr qzsdk::SymbolID kViewerDisabled = qzsdk::qzSymbol("disabled");
 constexpr int kSmallScreenInches = 6;
+constexpr qzsdk::SymbolID kViewerPagePaddings[] = {
+    qzsdk::qzSymbol("padding_top"), qzsdk::qzSymbol("padding_left"),
+    qzsdk::qzSymbol("padding_bottom"), qzsdk::qzSymbol("padding_right")};
 
 // Whether an entry of the structure's annotations carries alternate content.
 bool hasAlternateContent(const qzsdk::__PropertyList& list) {
@@ -179,9 +182,9 @@ bool ComponentRender::handleReaderEvent(const LocationEvent& event) {
 
 bool ComponentRender::handleComponentEvent(const LocationEvent& event, bool barActive) {
     if (handleBarEvent(event, barActive)) return true;
-    // The page's own handling of reader events belongs to the document renderer; a viewer
-    // page takes nothing more here.
-    return false;
+    // Then the viewer page's content, as the document renderer offers events to its page.
+    LocationEvent copy(event);
+    return DocRenderImpl::handleReaderEvent(copy);
 }
 
 bool ComponentRender::handleBarEvent(const LocationEvent& event, bool barActive) {
@@ -214,6 +217,13 @@ void ComponentRender::closeTowards(const qzsdk::Position& position) {
     exit_.target = position;
 }
 
+void ComponentRender::closeChainWith(const ViewerExitRecord& inner) {
+    exit_.exitState = ViewerExitRecord::kClosed;
+    exit_.closeParent = true;
+    exit_.navigateOnClose = inner.navigateOnClose;
+    exit_.target = inner.target;
+}
+
 int ComponentRender::numberPages(const std::shared_ptr<PageStateSet>& pageSet) {
     (void)pageSet;
     return 1;
@@ -243,7 +253,14 @@ std::shared_ptr<RenderDocPage> ComponentRender::buildComponentPage(
     StructurePtr structure = getComponentStructure();
     const auto section = layoutState ? layoutState->getSection() : nullptr;
     if (!structure || !section) return nullptr;
-    auto page = RenderDocPage::make(section, zeroPageMargins_);
+    // A viewer page spans the section's page size; without page margins when asked.
+    if (zeroPageMargins_ && section->getPropertyList()) {
+        const qzsdk::PropertyValue none = RenderDocPage::makeLengthPropertyValue(0.0f, 0);
+        for (qzsdk::SymbolID side : kViewerPagePaddings) {
+            section->getPropertyList()->setProperty(side, none, false);
+        }
+    }
+    auto page = RenderDocPage::make(section, false);
     if (structure->getPropertyList() && hasAlternateContent(*structure->getPropertyList())) {
         structure = resolveConditions(layoutState, structure);
     }

@@ -108,6 +108,9 @@ class ComponentRender : public DocRenderImpl {
     }
     // The viewer's exit record: closing towards a position of the parent.
     void closeTowards(const qzsdk::Position& position);
+    // The viewer's own viewer closed and asked it to close too: the viewer is closed, with
+    // the position that viewer asked for.
+    void closeChainWith(const ViewerExitRecord& inner);
 
     // Cutting a component's structure out of its section, with the ancestors it needs.
     static StructurePtr extractComponentStructure(const std::shared_ptr<RenderDocSection>& section,

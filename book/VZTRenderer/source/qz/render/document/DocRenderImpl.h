@@ -40,6 +40,8 @@ class ImageResourceProxy;
 class PageStateSet;
 class SelectionGestureHandler;
 class SelectionHandler;
+class TableRenderer;
+class PanZoomHandler;
 namespace Edit {
 class IEdit;
 }
@@ -367,6 +369,36 @@ class DocRenderImpl : public DocumentRender {
     // After a render of the active viewer: a viewer that reports itself closed is released,
     // going first to the position it asked for; true when it was released.
     bool releaseClosedViewer();
+    // Viewer kinds 1, 4, 8 and 16 open unless the experience settings suppress viewers or the
+    // debug flag of the kind is set.
+    bool isViewerKindAllowed(int kind) const;
+    // Whether the renderer opens viewers of the kind (viewers refuse some).
+    virtual bool isFeatureEnabled(int kind) const { return isViewerKindAllowed(kind); }
+    // Opens an image viewer on the resource over the rendered current page; false without one.
+    bool openImageViewer(qzsdk::SymbolID resource, const Rectangle& rect,
+                         qzsdk::ElementID elementId, int loadingMode,
+                         uint32_t backgroundColor) override;
+    bool openContainerViewer(const std::shared_ptr<qzsdk::IStructure>& structure,
+                             const Rectangle& rect,
+                             std::unique_ptr<ContainerViewerConfig> config) override;
+    // The table viewer of the element's table on the rendered page, owned by the caller; null
+    // for any other element.
+    TableRenderer* createTableViewer(qzsdk::ElementID elementId);
+    // Opens the image or vector-graphics viewer of the element on the innermost page; 1002.
+    int openViewerForElement(qzsdk::ElementID elementId);
+    // The innermost renderer of the viewer chain (this one without viewers).
+    DocRenderImpl& innermostRenderer();
+    // Rendering and events with an active viewer: the viewer's, then a closed viewer is
+    // released.
+    int renderViewerFrame(int64_t* elapsed);
+    int renderViewerPage(const RenderSettings& settings);
+    bool handleViewerEvent(ReaderEvent& event);
+    // The pan-and-zoom handler of the innermost page; null when none.
+    std::shared_ptr<PanZoomHandler> getViewerPanZoomHandler();
+    // The handler's scale, 1 without one.
+    double getScale();
+    // The experience settings' zoom range on the handler.
+    void applyZoomLimits(PanZoomHandler& handler) const;
 
     // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
     // nothing hit (or no page).

@@ -242,6 +242,7 @@ bool DocRenderImpl::rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Po
 // Reader events.
 
 bool DocRenderImpl::handleEvent(ReaderEvent& event) {
+    if (activeViewer_) return handleViewerEvent(event);
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
     if (!page) return handleReaderEvent(event);
     const bool wasMoving = eventsPanZoomMoving(page);
