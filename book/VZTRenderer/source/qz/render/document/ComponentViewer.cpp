@@ -3,6 +3,7 @@
 #include "qz/render/document/ComponentViewer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -39,6 +41,8 @@ constexpr qzsdk::SymbolID kViewerFooterOverlay = qzsdk::qzSymbol("qz.footer_over
 constexpr qzsdk::SymbolID kViewerHeaderOverlay = qzsdk::qzSymbol("qz.header_overlay");
 constexpr qzsdk::SymbolID kViewerDisabled = qzsdk::qzSymbol("disabled");
 constexpr int kSmallScreenInches = 6;
+// A label's line box as a share of its font size.
+constexpr double kViewerLabelLine = 1.4;
 constexpr qzsdk::SymbolID kViewerPagePaddings[] = {
     qzsdk::qzSymbol("padding_top"), qzsdk::qzSymbol("padding_left"),
     qzsdk::qzSymbol("padding_bottom"), qzsdk::qzSymbol("padding_right")};
@@ -56,6 +60,12 @@ bool hasAlternateContent(const qzsdk::__PropertyList& list) {
 }
 
 }  // namespace
+
+void fitViewerLabel(__TextWrapper& wrapper, double fontPx, float width, int dpi) {
+    if (!(fontPx > 0.0) || !(width > 0.0f)) return;
+    wrapper.setSize(width, std::ceil(fontPx * kViewerLabelLine), dpi);
+    wrapper.layout();
+}
 
 float viewerMarginPixels(const LayoutSettings& settings, int margin) {
     double value = 0.0;

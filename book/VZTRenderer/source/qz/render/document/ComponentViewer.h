@@ -22,6 +22,7 @@ class __PropertyList;
 namespace qz {
 
 class ComponentViewerBar;
+class __TextWrapper;
 class LayoutResult;
 class LayoutState;
 class LocationEvent;
@@ -150,6 +151,10 @@ class ComponentRender : public DocRenderImpl {
     qzsdk::SymbolID bidiDirection_;
     ViewerExitRecord exit_;
 };
+
+// A viewer's one-line label: the text wraps in the width and its box is one line of the font
+// size high, so that the label measures as the line it shows.
+void fitViewerLabel(__TextWrapper& wrapper, double fontPx, float width, int dpi);
 
 // A margin of the settings (Margin::en) in pixels; 0 when unset.
 float viewerMarginPixels(const LayoutSettings& settings, int margin);

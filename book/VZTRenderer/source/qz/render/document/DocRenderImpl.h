@@ -386,6 +386,13 @@ class DocRenderImpl : public DocumentRender {
     TableRenderer* createTableViewer(qzsdk::ElementID elementId);
     // Opens the image or vector-graphics viewer of the element on the innermost page; 1002.
     int openViewerForElement(qzsdk::ElementID elementId);
+    // A snippet viewer from start to end, owned by the caller; null when either position has
+    // no section or the end's section comes before the start's.
+    DocRenderImpl* createSnippetRender(const qzsdk::Position& start, const qzsdk::Position& end,
+                                       bool showViewerControls, bool ownLayoutSettings);
+    // Closes the viewer open and shows the snippet laid out in width × height (0: defaults).
+    bool openSnippetViewer(const qzsdk::Position& start, const qzsdk::Position& end, int width,
+                           int height);
     // The innermost renderer of the viewer chain (this one without viewers).
     DocRenderImpl& innermostRenderer();
     // Rendering and events with an active viewer: the viewer's, then a closed viewer is

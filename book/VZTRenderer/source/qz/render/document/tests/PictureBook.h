@@ -34,13 +34,14 @@ class PictureBook {
 
     ~PictureBook() { close(); }
 
-    // Writes the book and its picture into a fresh folder and opens it for pages of the size.
-    void open(int width, int height) {
+    // Writes the book and its picture into a fresh folder and opens it for pages of the size;
+    // another book's text may stand in for the picture book's.
+    void open(int width, int height, const std::string& bookText = text()) {
         char pattern[] = "/tmp/picturebookXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         writePicture(dir_ + "/pic.png");
-        std::ofstream(dir_ + "/book.txt", std::ios::binary) << text();
+        std::ofstream(dir_ + "/book.txt", std::ios::binary) << bookText;
         ASSERT_EQ(Session::initialize(SessionSettings()), SessionResult::Success);
         sessionOpen_ = true;
 #ifdef QZ_DEVICE_FONT_DIR
@@ -80,7 +81,6 @@ class PictureBook {
 
     DocRenderImpl& renderer() { return *renderer_; }
 
-  private:
     static std::string text() {
         const std::string words = "A picture of four bands follows.";
         std::string out =
@@ -102,6 +102,7 @@ class PictureBook {
         return out;
     }
 
+  private:
     // Four coloured bands, so that a picture drawn at another scale shows where it was cut.
     static void writePicture(const std::string& path) {
         cairo_surface_t* surface =
