@@ -14,6 +14,7 @@
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/session/ExperienceSettings.h"
@@ -40,6 +41,7 @@ constexpr qzsdk::SymbolID kViewerStoryline = qzsdk::qzSymbol("PRIVATE_is_storyli
 constexpr qzsdk::SymbolID kViewerFooterOverlay = qzsdk::qzSymbol("qz.footer_overlay");
 constexpr qzsdk::SymbolID kViewerHeaderOverlay = qzsdk::qzSymbol("qz.header_overlay");
 constexpr qzsdk::SymbolID kViewerDisabled = qzsdk::qzSymbol("disabled");
+constexpr qzsdk::SymbolID kViewerTableViewer = qzsdk::qzSymbol("qz.table_viewer");
 constexpr int kSmallScreenInches = 6;
 // A label's line box as a share of its font size.
 constexpr double kViewerLabelLine = 1.4;
@@ -241,12 +243,30 @@ int ComponentRender::numberPages(const std::shared_ptr<PageStateSet>& pageSet) {
 
 ComponentRender::StructurePtr ComponentRender::resolveConditions(
     const std::shared_ptr<LayoutState>& layoutState, const StructurePtr& structure) {
-    (void)layoutState;
+    const auto section = layoutState ? layoutState->getSection() : nullptr;
+    if (!structure || !section || !section->getPropertyList()) return structure;
     // Inside a viewer, content may choose other properties and alternate content.
-    if (!structure || !section_ || !section_->getPropertyList()) return structure;
-    section_->getPropertyList()->setProperty(qzsdk::qzSymbol("qz.table_viewer"),
-                                             qzsdk::PropertyValue::True, false);
-    return structure;
+    section->getPropertyList()->setProperty(kViewerTableViewer, qzsdk::PropertyValue::True, false);
+    const RenderConditionContext context(layoutState, section->getPropertyList());
+    StructurePtr resolved = structure->cloneResolved(&context);
+    return resolved ? resolved : structure;
+}
+
+std::shared_ptr<RenderPropertyList> ComponentRender::copyInheritedChain(
+    const std::shared_ptr<RenderPropertyList>& pageList) const {
+    std::shared_ptr<RenderPropertyList> first;
+    std::shared_ptr<RenderPropertyList> previous;
+    qzsdk::IDigitalBook* book = getDigitalBook();
+    for (auto list = inheritedProperties_; list && list->getParent(); list = list->getParent()) {
+        auto copy = std::make_shared<RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(book));
+        copy->applyProperties(list, false);
+        if (previous) previous->setParent(copy);
+        if (!first) first = copy;
+        previous = copy;
+    }
+    if (!previous) return pageList;
+    previous->setParent(pageList);
+    return first;
 }
 
 void ComponentRender::configureOverlays(const std::shared_ptr<PageStateSet>& pageSet) {
@@ -286,6 +306,12 @@ std::shared_ptr<RenderDocPage> ComponentRender::buildComponentPage(
     page->setLayoutPolicy(layoutState->getPolicy());
     std::unique_ptr<Container> container = layoutState->buildContainer(holder, page.get());
     if (!container) return nullptr;
+    // The component keeps the style it had on its page: its ancestors' lists, copied, stand
+    // between it and the viewer page.
+    if (inheritedProperties_ && container->getPropertyList()) {
+        auto own = std::const_pointer_cast<RenderPropertyList>(container->getPropertyList());
+        own->setParent(copyInheritedChain(own->getParent()));
+    }
     auto flow = std::make_shared<ContentFlowIterator>(
         layoutState, nullptr, std::vector<StructurePtr>{structure}, layoutState->getStoryName());
     const BoxLayoutOutcome outcome = container->layout(

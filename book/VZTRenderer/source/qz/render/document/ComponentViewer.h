@@ -22,6 +22,7 @@ class __PropertyList;
 namespace qz {
 
 class ComponentViewerBar;
+class IDocument;
 class __TextWrapper;
 class LayoutResult;
 class LayoutState;
@@ -65,6 +66,7 @@ class ComponentRender : public DocRenderImpl {
     void setSection(std::shared_ptr<RenderDocSection> section);
     virtual bool reportsRedraws() const { return false; }
     bool isTransient() const { return true; }
+    bool isComponentViewer() const override { return true; }
     virtual bool handleReaderEvent(const LocationEvent& event);
     bool allowsPageSelection() const { return false; }
 
@@ -116,6 +118,11 @@ class ComponentRender : public DocRenderImpl {
     // Cutting a component's structure out of its section, with the ancestors it needs.
     static StructurePtr extractComponentStructure(const std::shared_ptr<RenderDocSection>& section,
                                                   qzsdk::ElementID elementId);
+    // The same for the element of a document, its section laid out under the settings; null
+    // when the element's section is not found.
+    static StructurePtr extractComponentFromDocument(IDocument* document,
+                                                     const LayoutSettings& settings,
+                                                     const qzsdk::Position& element);
     static StructurePtr findComponentPath(const StructurePtr& structure,
                                           qzsdk::ElementID elementId);
     static StructurePtr wrapInParent(const StructurePtr& parent, qzsdk::ElementID elementId,
@@ -129,6 +136,9 @@ class ComponentRender : public DocRenderImpl {
 
   protected:
     ViewerExitRecord& exitRecord() { return exit_; }
+    // Copies of the inherited style chain over the page's list; the page's list without one.
+    std::shared_ptr<RenderPropertyList> copyInheritedChain(
+        const std::shared_ptr<RenderPropertyList>& pageList) const;
     void setViewerBar(std::unique_ptr<ComponentViewerBar> bar);
     void setZeroPageMargins(bool on) { zeroPageMargins_ = on; }
     void setRootProperties(std::shared_ptr<RenderPropertyList> list) {

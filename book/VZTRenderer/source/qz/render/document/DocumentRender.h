@@ -187,6 +187,9 @@ class DocumentRender {
     // position; null while the renderer indexes nothing.
     virtual std::shared_ptr<IDocumentIndexer> getIndexer() const { return nullptr; }
 
+    // Whether the renderer is a component viewer over another renderer's page.
+    virtual bool isComponentViewer() const { return false; }
+
     // Component viewers the content of a page asks for; each answers whether a viewer opened.
     // An image viewer on a resource of the book, shown where the picture was (rect, in page
     // coordinates) and opened as the loading mode says.

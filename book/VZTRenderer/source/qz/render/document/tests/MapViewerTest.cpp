@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "model/Structure.h"
 #include "qz/graphics/CairoCanvas.h"
 #include "qz/render/content/ContainerViewerConfig.h"
 #include "qz/render/document/ComponentViewerContainer.h"
 #include "qz/render/document/ComponentViewerMap.h"
 #include "qz/render/document/tests/PictureBook.h"
 #include "qz/render/session/ColorThemeFactory.h"
+#include "qz/render/session/FontDebugOverlay.h"
 #include "qz/render/session/LocationEvent.h"
 #include "qz/render/session/PanZoomHandler.h"
 #include "qz/render/session/SessionResult.h"
@@ -151,10 +153,37 @@ TEST_F(MapViewerTest, AContainerOpensFullScreenInTheContainerViewer) {
     EXPECT_GT(viewer->getInitialScale(), 0.0);
     settle(renderer, 40);
     drawViewer("container_viewer.png");
+    // The font flags are the book pages', never a viewer page's.
+    __CairoCanvas scratch(300, 400, kBufferRGB24, nullptr, 0);
+    FontDebugOverlay onPage(*page_);
+    onPage.draw(scratch);
+    EXPECT_FALSE(onPage.getFonts().empty());
+    const auto shown = viewer->getCurrentPage().getRenderDocPage();
+    ASSERT_NE(shown, nullptr);
+    FontDebugOverlay inViewer(*shown);
+    inViewer.draw(scratch);
+    EXPECT_TRUE(inViewer.getFonts().empty());
     // Going somewhere the viewer does not show closes it towards the place.
     const qzsdk::Position elsewhere(PictureBook::kPictureId, qzsdk::ElementOffset::scalar(0));
     EXPECT_TRUE(viewer->goToPosition(elsewhere));
     EXPECT_TRUE(viewer->getExitRecord().navigateOnClose);
+}
+
+TEST_F(MapViewerTest, AComponentIsCutOutOfTheDocumentUnderGivenSettings) {
+    DocRenderImpl& renderer = book_.renderer();
+    LayoutSettings narrow(*renderer.getLayoutSettings());
+    narrow.pageWidth.assign(200);
+    const auto cut = ComponentRender::extractComponentFromDocument(
+        renderer.getDocument(), narrow,
+        qzsdk::Position(PictureBook::kParagraphId, qzsdk::ElementOffset::scalar(3)));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->getElementID(), static_cast<qzsdk::ElementID>(PictureBook::kParagraphId));
+    EXPECT_EQ(ComponentRender::extractComponentFromDocument(
+                  renderer.getDocument(), narrow,
+                  qzsdk::Position(987654, qzsdk::ElementOffset::scalar(0))),
+              nullptr);
+    EXPECT_EQ(ComponentRender::extractComponentFromDocument(nullptr, narrow, qzsdk::Position()),
+              nullptr);
 }
 
 TEST(ContainerViewerConfigTest, TheDefaultsAndTheRenderersFallback) {
