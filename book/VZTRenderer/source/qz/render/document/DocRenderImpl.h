@@ -400,6 +400,9 @@ class DocRenderImpl : public DocumentRender {
     int renderViewerFrame(int64_t* elapsed);
     int renderViewerPage(const RenderSettings& settings);
     bool handleViewerEvent(ReaderEvent& event);
+    // New layout settings reach the viewer: a container viewer absorbs what it can or closes,
+    // other viewers lay their component out again.
+    void passLayoutSettingsToViewer(const LayoutSettings& settings);
     // The pan-and-zoom handler of the innermost page; null when none.
     std::shared_ptr<PanZoomHandler> getViewerPanZoomHandler();
     // The handler's scale, 1 without one.

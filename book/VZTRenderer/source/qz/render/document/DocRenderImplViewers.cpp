@@ -243,4 +243,12 @@ void DocRenderImpl::applyZoomLimits(PanZoomHandler& handler) const {
     handler.setMinimumScale(experience->experienceScaleB);
 }
 
+void DocRenderImpl::passLayoutSettingsToViewer(const LayoutSettings& settings) {
+    if (auto* container = dynamic_cast<ContainerViewer*>(activeViewer_.get())) {
+        if (container->layoutSettingsChanged(settings)) closeViewerChain();
+        return;
+    }
+    if (activeViewer_) activeViewer_->setLayoutSettings(settings);
+}
+
 }  // namespace qz

@@ -75,6 +75,7 @@ void DocRenderImpl::rebuildRenderProperties() {
 int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
     return guardResult([&] {
         if (!settings.isValid()) return kSettingsInvalid;
+        if (activeViewer_) passLayoutSettingsToViewer(settings);
         const LayoutSettings& shared = *shared_->layoutSettings;
         const bool newViewSize = viewSide(settings.pageWidth) != viewSide(shared.pageWidth) ||
                                  viewSide(settings.pageHeight) != viewSide(shared.pageHeight);
@@ -138,6 +139,7 @@ int DocRenderImpl::setRenderSettings(const RenderSettings& settings) {
         }
         invalidate(qzsdk::__PositionSet());
         notifyIndexerObservers();
+        if (activeViewer_) activeViewer_->setRenderSettings(settings);
         return kSettingsDone;
     });
 }
@@ -147,6 +149,7 @@ int DocRenderImpl::setExperienceSettings(const ExperienceSettings& settings) {
         applyExperienceSettings(settings, false);
         if (!(settings == *shared_->experienceSettings)) {
             shared_->experienceSettings = std::make_shared<ExperienceSettings>(settings);
+            if (activeViewer_) activeViewer_->setExperienceSettings(settings);
         }
         return kSettingsDone;
     });
@@ -166,6 +169,7 @@ void DocRenderImpl::invalidate(const qzsdk::__PositionSet& changed) {
     // Pages keep no renderings but their rendered mark: the page shown is drawn again.
     if (auto set = getCurrentPage().getPageStateSet()) set->setRendered(false);
     finishPageRender(false);
+    if (activeViewer_) activeViewer_->invalidate(changed);
 }
 
 int DocRenderImpl::setDecorationProvider(IContentDecorationDataProvider* provider) {

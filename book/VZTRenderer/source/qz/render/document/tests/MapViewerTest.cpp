@@ -169,6 +169,30 @@ TEST_F(MapViewerTest, AContainerOpensFullScreenInTheContainerViewer) {
     EXPECT_TRUE(viewer->getExitRecord().navigateOnClose);
 }
 
+TEST_F(MapViewerTest, TheContainerViewerAbsorbsSizeChangesAndClosesForOthers) {
+    DocRenderImpl& renderer = book_.renderer();
+    const Container* text = findType(*page_, 18);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(renderer.openContainerViewer(
+        text->getStructure(), text->getBorderRect(page_.get(), true),
+        ContainerViewerConfig::createContainerViewerConfig(kViewerOpenedByCall)));
+    auto* viewer = dynamic_cast<ContainerViewer*>(renderer.getActiveViewer().get());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->getViewState(), MapComponentRender::kBuilt) << "an outside call opens still";
+    LayoutSettings larger(*renderer.getLayoutSettings());
+    larger.fontSize.assign(30, SettingUnit::Pixels);
+    EXPECT_EQ(renderer.setLayoutSettings(larger), SessionResult::Success);
+    EXPECT_TRUE(renderer.isViewerActive()) << "a font size change is the viewer's own";
+    LayoutSettings invalid(larger);
+    invalid.dpi = 0;
+    EXPECT_TRUE(viewer->layoutSettingsChanged(invalid));
+    LayoutSettings other(larger);
+    other.fontFamilySet = true;
+    other.fontFamily = "georgia";
+    EXPECT_EQ(renderer.setLayoutSettings(other), SessionResult::Success);
+    EXPECT_FALSE(renderer.isViewerActive()) << "another style closes the viewer";
+}
+
 TEST_F(MapViewerTest, AComponentIsCutOutOfTheDocumentUnderGivenSettings) {
     DocRenderImpl& renderer = book_.renderer();
     LayoutSettings narrow(*renderer.getLayoutSettings());
