@@ -56,6 +56,8 @@ class MapComponentRender : public ComponentRender {
                                                       bool useHeight) override;
     void requestClose(bool closeParent, int reason) override;
     bool isSinglePage() const override { return false; }
+    // The viewer sets its handler's range itself.
+    void configurePanZoomHandler(PanZoomHandler& handler) const override { (void)handler; }
 
     // The handler glides to the offset and scale; the backdrop fades in and the bar shows.
     virtual void zoomAt(const Point& offset, double scale);

@@ -407,8 +407,19 @@ class DocRenderImpl : public DocumentRender {
     std::shared_ptr<PanZoomHandler> getViewerPanZoomHandler();
     // The handler's scale, 1 without one.
     double getScale();
-    // The experience settings' zoom range on the handler.
-    void applyZoomLimits(PanZoomHandler& handler) const;
+    // The experience settings' zoom range on the handler (a viewer keeps its own range).
+    void applyZoomLimits(PanZoomHandler& handler) const { configurePanZoomHandler(handler); }
+    virtual void configurePanZoomHandler(PanZoomHandler& handler) const;
+    // Viewport operations on the innermost page: 1001 once the page has a handler (made for
+    // the page when it has none), 1005 without a page.
+    int preparePanZoom();
+    bool hasPanZoom() { return getViewerPanZoomHandler() != nullptr; }
+    // The handler glides (durationMs 0: jumps) to the offset and scale; false without a page.
+    bool animateTo(const Point& offset, double scale, int64_t durationMs);
+    bool zoomTo(double scale, const Point& anchor, int64_t durationMs);
+    // The handler's offset and scale; false without a handler.
+    bool getOffsetAndScale(Point& offset, double& scale);
+    bool isPanZoomBusy();
 
     // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
     // nothing hit (or no page).

@@ -236,11 +236,56 @@ double DocRenderImpl::getScale() {
     return handler ? handler->getScale() : 1.0;
 }
 
-void DocRenderImpl::applyZoomLimits(PanZoomHandler& handler) const {
+void DocRenderImpl::configurePanZoomHandler(PanZoomHandler& handler) const {
     const ExperienceSettings* experience = getExperienceSettings();
     if (experience == nullptr) return;
     handler.setMaximumScale(experience->experienceScaleA);
     handler.setMinimumScale(experience->experienceScaleB);
+}
+
+int DocRenderImpl::preparePanZoom() {
+    DocRenderImpl& inner = innermostRenderer();
+    const auto page = inner.getCurrentPage().getRenderDocPage();
+    if (!page) return SessionResult::Failure;
+    if (getViewerPanZoomHandler()) return SessionResult::Success;
+    PanZoomHandler& handler = page->ensureComponent();
+    const Rectangle box = page->getMarginRect();
+    handler.setViewportSize(box.width, box.height, false);
+    return SessionResult::Success;
+}
+
+bool DocRenderImpl::animateTo(const Point& offset, double scale, int64_t durationMs) {
+    if (preparePanZoom() != SessionResult::Success) return false;
+    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    if (!handler) return false;
+    innermostRenderer().applyZoomLimits(*handler);
+    handler->animateTo(offset, scale, durationMs, true);
+    innermostRenderer().finishPageRender(false);
+    return true;
+}
+
+bool DocRenderImpl::zoomTo(double scale, const Point& anchor, int64_t durationMs) {
+    if (preparePanZoom() != SessionResult::Success) return false;
+    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    if (!handler) return false;
+    innermostRenderer().applyZoomLimits(*handler);
+    handler->zoomTo(scale, anchor, durationMs, true);
+    innermostRenderer().finishPageRender(false);
+    return true;
+}
+
+bool DocRenderImpl::getOffsetAndScale(Point& offset, double& scale) {
+    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    if (!handler) return false;
+    const PanZoomHandler::OffsetAndScale at = handler->getOffsetAndScale();
+    offset = {static_cast<float>(at.x), static_cast<float>(at.y)};
+    scale = at.scale;
+    return true;
+}
+
+bool DocRenderImpl::isPanZoomBusy() {
+    const std::shared_ptr<PanZoomHandler> handler = getViewerPanZoomHandler();
+    return handler && (handler->isBusy() || handler->isTransitionRunning());
 }
 
 void DocRenderImpl::passLayoutSettingsToViewer(const LayoutSettings& settings) {

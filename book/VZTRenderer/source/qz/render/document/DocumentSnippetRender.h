@@ -10,6 +10,8 @@
 #include "qz/render/document/ComponentViewer.h"
 #include "qz/render/session/Button.h"
 #include "qzsdk/Position.h"
+#include "qzsdk/PropertyValue.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qz {
 

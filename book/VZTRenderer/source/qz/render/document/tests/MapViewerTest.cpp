@@ -163,6 +163,12 @@ TEST_F(MapViewerTest, AContainerOpensFullScreenInTheContainerViewer) {
     FontDebugOverlay inViewer(*shown);
     inViewer.draw(scratch);
     EXPECT_TRUE(inViewer.getFonts().empty());
+    // The renderer's viewport is the innermost viewer's.
+    EXPECT_DOUBLE_EQ(renderer.getScale(), viewer->getPanZoomHandler()->getScale());
+    ASSERT_TRUE(renderer.animateTo(Point{0, 0}, 1.5, 0));
+    EXPECT_DOUBLE_EQ(viewer->getPanZoomHandler()->getScale(), 1.5);
+    EXPECT_DOUBLE_EQ(renderer.getScale(), 1.5);
+    EXPECT_FALSE(renderer.isPanZoomBusy());
     // Going somewhere the viewer does not show closes it towards the place.
     const qzsdk::Position elsewhere(PictureBook::kPictureId, qzsdk::ElementOffset::scalar(0));
     EXPECT_TRUE(viewer->goToPosition(elsewhere));
