@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <stdexcept>
 
 #include "qz/graphics/Canvas.h"
 #include "qz/render/document/ComponentViewerContainer.h"
@@ -57,6 +55,31 @@ std::pair<float, float> TableRenderer::getContentSize(double level) const {
     return {static_cast<float>(width * level), static_cast<float>(height * level)};
 }
 
+Rectangle TableRenderer::drawnArea(const Point& offset,
+                                   const std::shared_ptr<__AbstractCanvas>& canvas) const {
+    const auto [width, height] = viewer_->getContentSize();
+    const std::shared_ptr<PanZoomHandler>& handler = viewer_->getPanZoomHandler();
+    const double z = handler ? handler->getScale() : 1.0;
+    const double ratio = canvas_ && canvas && canvas_->width() > 0
+                             ? static_cast<double>(canvas->width()) / canvas_->width()
+                             : 1.0;
+    double x = std::floor(-offset.x * ratio);
+    double y = std::floor(-offset.y * ratio);
+    double w = std::ceil((-offset.x + width * z) * ratio) - x;
+    double h = std::ceil((-offset.y + height * z) * ratio) - y;
+    // An edge before the canvas's is mirrored in, the size shrinking by both sides.
+    if (x < 0.0) {
+        w -= 2.0 * std::fabs(x);
+        x = std::fabs(x);
+    }
+    if (y < 0.0) {
+        h -= 2.0 * std::fabs(y);
+        y = std::fabs(y);
+    }
+    return Rectangle{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                     static_cast<float>(h)};
+}
+
 std::pair<float, float> TableRenderer::getViewerPair() const {
     return {static_cast<float>(viewer_->getMinScale()), static_cast<float>(viewer_->getMaxZoom())};
 }
@@ -68,43 +91,14 @@ std::shared_ptr<ContainerIterator> TableRenderer::getContainerIterator() const {
 int TableRenderer::render(const std::shared_ptr<__AbstractCanvas>& canvas, const Point& offset,
                           double scale, uint8_t flag, Rectangle& out) {
     (void)flag;
-    try {
+    return guardResult([&] {
         if (viewer_->getCanvas() != canvas) viewer_->setCanvas(canvas);
         const std::shared_ptr<PanZoomHandler>& handler = viewer_->getPanZoomHandler();
         if (handler) handler->animateTo(offset, scale, 0, true);
         const int result = viewer_->renderRegion(true, Rectangle{}, Rectangle{});
-        if (result != SessionResult::Success) return result;
-        const auto [width, height] = viewer_->getContentSize();
-        const double z = handler ? handler->getScale() : 1.0;
-        const double ratio = canvas_ && canvas && canvas_->width() > 0
-                                 ? static_cast<double>(canvas->width()) / canvas_->width()
-                                 : 1.0;
-        const double left = std::floor(-offset.x * ratio);
-        const double top = std::floor(-offset.y * ratio);
-        double w = std::ceil((-offset.x + width * z) * ratio) - left;
-        double h = std::ceil((-offset.y + height * z) * ratio) - top;
-        double x = left;
-        double y = top;
-        if (x < 0.0) {
-            w -= 2.0 * std::fabs(x);
-            x = std::fabs(x);
-        }
-        if (y < 0.0) {
-            h -= 2.0 * std::fabs(y);
-            y = std::fabs(y);
-        }
-        out = Rectangle{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                        static_cast<float>(h)};
+        if (result == SessionResult::Success) out = drawnArea(offset, canvas);
         return result;
-    } catch (const QZException& e) {
-        return e.code;
-    } catch (const std::invalid_argument&) {
-        return SessionResult::InvalidArgument;
-    } catch (const std::bad_alloc&) {
-        return SessionResult::OutOfMemory;
-    } catch (const std::exception&) {
-        return SessionResult::Failure;
-    }
+    });
 }
 
 }  // namespace qz

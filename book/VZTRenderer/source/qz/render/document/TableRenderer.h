@@ -60,6 +60,8 @@ class TableRenderer : public ITableRenderer {
 
   private:
     void refreshGeometry();
+    // The table's area on the canvas at the offset, in the kept canvas's proportion.
+    Rectangle drawnArea(const Point& offset, const std::shared_ptr<__AbstractCanvas>& canvas) const;
 
     std::unique_ptr<ContainerViewer> viewer_;
     std::array<float, 8> geometry_{};
