@@ -43,10 +43,9 @@ bool ImageContent::openViewer(int loadingMode) const {
 bool ZRVContent::openViewer(int loadingMode) const {
     DocumentRender* renderer = getDocumentRender();
     if (renderer == nullptr || !renderer->supportsViewer(kContainerViewerKind)) return false;
-    return renderer->openContainerViewer(
-        getStructure(), borderBoundsOnPage(*this),
-        ContainerViewerConfig::createContainerViewerConfig(
-            static_cast<ComponentViewerLoadingMode>(loadingMode)));
+    return renderer->openContainerViewer(getStructure(), borderBoundsOnPage(*this),
+                                         ContainerViewerConfig::createContainerViewerConfig(
+                                             static_cast<ComponentViewerLoadingMode>(loadingMode)));
 }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/Structure.h"
+#include "qz/render/content/ViewerBar.h"
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/session/PanZoomHandler.h"
@@ -14,7 +15,6 @@
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/session/SettingTypes.h"
 #include "qz/render/tree/StandardContainerKinds.h"
-#include "qz/render/content/ViewerBar.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/ISymbolTable.h"
 #include "qzsdk/PropertyList.h"
@@ -33,10 +33,10 @@ constexpr double kThirdOfScreen = 0.33;
 constexpr double kNudgeShare = 0.01;
 
 constexpr qzsdk::SymbolID kBoxSpacing[] = {
-    qzsdk::qzSymbol("padding_top"),   qzsdk::qzSymbol("padding_bottom"),
-    qzsdk::qzSymbol("padding_left"),  qzsdk::qzSymbol("padding_right"),
-    qzsdk::qzSymbol("margin_top"),    qzsdk::qzSymbol("margin_bottom"),
-    qzsdk::qzSymbol("margin_left"),   qzsdk::qzSymbol("margin_right")};
+    qzsdk::qzSymbol("padding_top"),  qzsdk::qzSymbol("padding_bottom"),
+    qzsdk::qzSymbol("padding_left"), qzsdk::qzSymbol("padding_right"),
+    qzsdk::qzSymbol("margin_top"),   qzsdk::qzSymbol("margin_bottom"),
+    qzsdk::qzSymbol("margin_left"),  qzsdk::qzSymbol("margin_right")};
 constexpr qzsdk::SymbolID kBoxMinWidth = qzsdk::qzSymbol("min_width");
 constexpr qzsdk::SymbolID kBoxMaxWidth = qzsdk::qzSymbol("max_width");
 constexpr qzsdk::SymbolID kBoxMinHeight = qzsdk::qzSymbol("min_height");
@@ -47,13 +47,13 @@ constexpr qzsdk::SymbolID kBoxColumns = qzsdk::qzSymbol("column_count");
 constexpr qzsdk::SymbolID kBoxGrid = qzsdk::qzSymbol("grid_system");
 // What a settings change may touch and still leave the viewer open.
 constexpr qzsdk::SymbolID kBoxAbsorbed[] = {
-    qzsdk::qzSymbol("width"),          qzsdk::qzSymbol("PRIVATE_view_width"),
-    qzsdk::qzSymbol("height"),         qzsdk::qzSymbol("PRIVATE_view_height"),
-    qzsdk::qzSymbol("padding_top"),    qzsdk::qzSymbol("padding_left"),
-    qzsdk::qzSymbol("padding_right"),  qzsdk::qzSymbol("padding_bottom"),
-    qzsdk::qzSymbol("margin_top"),     qzsdk::qzSymbol("margin_left"),
-    qzsdk::qzSymbol("margin_bottom"),  qzsdk::qzSymbol("margin_right"),
-    qzsdk::qzSymbol("font_size"),      qzsdk::qzSymbol("column_count")};
+    qzsdk::qzSymbol("width"),         qzsdk::qzSymbol("PRIVATE_view_width"),
+    qzsdk::qzSymbol("height"),        qzsdk::qzSymbol("PRIVATE_view_height"),
+    qzsdk::qzSymbol("padding_top"),   qzsdk::qzSymbol("padding_left"),
+    qzsdk::qzSymbol("padding_right"), qzsdk::qzSymbol("padding_bottom"),
+    qzsdk::qzSymbol("margin_top"),    qzsdk::qzSymbol("margin_left"),
+    qzsdk::qzSymbol("margin_bottom"), qzsdk::qzSymbol("margin_right"),
+    qzsdk::qzSymbol("font_size"),     qzsdk::qzSymbol("column_count")};
 constexpr qzsdk::SymbolID kBoxViewWidth = qzsdk::qzSymbol("PRIVATE_view_width");
 constexpr qzsdk::SymbolID kBoxViewHeight = qzsdk::qzSymbol("PRIVATE_view_height");
 constexpr const char* kBoxPageMargins[] = {"pageMarginLeft", "pageMarginTop", "pageMarginRight",
@@ -81,7 +81,8 @@ ContainerViewer::ContainerViewer(std::unique_ptr<ContainerViewerConfig> config,
     computeEnlargedTextSize();
     initViewerSettings();
     setDecorationProvider(config_->decorationProvider);
-    if (config_->onOpen && component_) config_->onOpen(component_->getElementID(), config_->loadingMode);
+    if (config_->onOpen && component_)
+        config_->onOpen(component_->getElementID(), config_->loadingMode);
     setInheritedProperties(config_->inheritedProperties);
 }
 
@@ -104,7 +105,8 @@ void ContainerViewer::prepareComponentProperties() {
     }
     list.setProperty(kBoxAlign, qzsdk::PropertyValue::fromSymbol(kBoxLeft));
     list.setProperty(kBoxColumns, qzsdk::PropertyValue::fromInt(1, qzsdk::PropertyValue::px));
-    if (list.hasProperty(kBoxGrid, false)) list.setProperty(kBoxGrid, qzsdk::PropertyValue::fromString("", 0));
+    if (list.hasProperty(kBoxGrid, false))
+        list.setProperty(kBoxGrid, qzsdk::PropertyValue::fromString("", 0));
     if (config_->adjustProperties) config_->adjustProperties(list);
 }
 
@@ -183,8 +185,8 @@ void ContainerViewer::setZoomLimits(const LayoutSettings& settings) {
     if (!(basePx > 0.0) || !(contentWidth > 0.0f) || !(contentHeight > 0.0f)) return;
     const double low = std::min(minPx, basePx);
     const double high = std::min(std::max(maxPx, basePx), kThirdOfScreen * std::min(w, h));
-    const double least = std::min({w * kFitShare / contentWidth, h * kFitShare / contentHeight,
-                                   low / basePx});
+    const double least =
+        std::min({w * kFitShare / contentWidth, h * kFitShare / contentHeight, low / basePx});
     setMinScale(least);
     maxZoom_ = high / basePx;
     setMaxScale(maxZoom_);
@@ -243,7 +245,8 @@ Point ContainerViewer::computeStartOffset() const {
     const double fit = std::clamp(getPageScale(), getMinScale(), std::max(getMinScale(), maxZoom_));
     const auto [contentWidth, contentHeight] = getContentSize();
     const Rectangle& source = getSourceRect();
-    const double top = targetRect_.height < 0.0f ? targetRect_.y + targetRect_.height : targetRect_.y;
+    const double top =
+        targetRect_.height < 0.0f ? targetRect_.y + targetRect_.height : targetRect_.y;
     return {static_cast<float>((contentWidth * fit - source.width) / 2.0 - source.x),
             static_cast<float>(top * fit - source.y)};
 }
@@ -276,8 +279,7 @@ bool ContainerViewer::goToPosition(const qzsdk::Position& position) {
     return true;
 }
 
-bool ContainerViewer::rangeOnPage(const qzsdk::Position& first,
-                                  const qzsdk::Position& last) const {
+bool ContainerViewer::rangeOnPage(const qzsdk::Position& first, const qzsdk::Position& last) const {
     const auto page = getCurrentPage().getRenderDocPage();
     return page && (page->containsPosition(first) || page->containsPosition(last));
 }
@@ -291,9 +293,11 @@ bool ContainerViewer::layoutSettingsChanged(const LayoutSettings& settings) {
     if (!settings.toPropertyList(current.get(), changes)) return false;
     for (qzsdk::SymbolID name : kBoxAbsorbed) changes.unsetProperty(name, false);
     if (!changes.nothingSet()) {
-        if (qzsdk::ISymbolTable* symbols = getDigitalBook() ? getDigitalBook()->getSymbolTable() : nullptr) {
+        if (qzsdk::ISymbolTable* symbols =
+                getDigitalBook() ? getDigitalBook()->getSymbolTable() : nullptr) {
             for (const char* margin : kBoxPageMargins) {
-                changes.unsetProperty(symbols->stringToSymbol(margin, static_cast<int>(std::strlen(margin))), false);
+                changes.unsetProperty(
+                    symbols->stringToSymbol(margin, static_cast<int>(std::strlen(margin))), false);
             }
         }
     }
@@ -317,7 +321,8 @@ int ContainerViewer::applyLayoutSettings(const LayoutSettings& settings) {
     auto own = std::make_shared<LayoutSettings>(*getLayoutSettings());
     own->pageWidth.assign(static_cast<int>(width));
     own->pageHeight.assign(static_cast<int>(height));
-    for (int margin : {Margin::LeftSecond, Margin::TopSecond, Margin::RightSecond, Margin::BottomSecond}) {
+    for (int margin :
+         {Margin::LeftSecond, Margin::TopSecond, Margin::RightSecond, Margin::BottomSecond}) {
         double value = 0.0;
         if (settings.getMargin(static_cast<Margin::en>(margin), value, SettingUnit::Pixels)) {
             own->setMargin(static_cast<Margin::en>(margin), value, SettingUnit::Pixels);

@@ -17,8 +17,9 @@ class ContainerViewer : public MapComponentRender {
     // The viewer takes the configuration, which must not be null (the renderer substitutes its
     // defaults for a missing one).
     ContainerViewer(std::unique_ptr<ContainerViewerConfig> config,
-                    const std::shared_ptr<qzsdk::IStructure>& structure, const Rectangle& sourceRect,
-                    DocRenderImpl& parent, std::shared_ptr<RenderDocSection> section);
+                    const std::shared_ptr<qzsdk::IStructure>& structure,
+                    const Rectangle& sourceRect, DocRenderImpl& parent,
+                    std::shared_ptr<RenderDocSection> section);
     ~ContainerViewer() override;
 
     bool needsAnimationFrames() const { return false; }

@@ -38,7 +38,8 @@ std::shared_ptr<qzsdk::IStructure> newImageViewerStructure(qzsdk::IDigitalBook* 
     if (book == nullptr || book->getObjectFactory(factory) != 0 || !factory) return nullptr;
     std::shared_ptr<qzsdk::IStructure> made = factory->createStructure();
     if (!made) return nullptr;
-    if (!made->getPropertyList()) made->getPropertyList() = std::make_shared<qzsdk::__PropertyList>(book);
+    if (!made->getPropertyList())
+        made->getPropertyList() = std::make_shared<qzsdk::__PropertyList>(book);
     made->setType(type);
     made->getRawPropertyList()->setProperty(kImageType, qzsdk::PropertyValue::fromSymbol(type));
     return made;
@@ -71,8 +72,8 @@ ComponentRender::StructurePtr ImageComponentRender::getComponentStructure() {
     made->getRawPropertyList()->setProperty(kImageFitWidth, qzsdk::PropertyValue::True);
     qzsdk::ISymbolTable* symbols = book->getSymbolTable();
     if (symbols == nullptr || !templateSource_) return made;
-    const qzsdk::SymbolID name =
-        symbols->stringToSymbol(kImageTemplateName, static_cast<int>(std::strlen(kImageTemplateName)));
+    const qzsdk::SymbolID name = symbols->stringToSymbol(
+        kImageTemplateName, static_cast<int>(std::strlen(kImageTemplateName)));
     if (StructurePtr shown = templateSource_(name)) made->appendChild(shown);
     return made;
 }

@@ -272,7 +272,8 @@ int MapComponentRender::renderCurrentPage(int64_t* elapsed) {
         exitRecord().exitState = ViewerExitRecord::kClosed;
     }
     bool barAnimated = false;
-    if (exitRecord().exitState != ViewerExitRecord::kClosed) barAnimated = barVisibility_->tick(step);
+    if (exitRecord().exitState != ViewerExitRecord::kClosed)
+        barAnimated = barVisibility_->tick(step);
     const int result = DocRenderImpl::renderCurrentPage(elapsed);
     // The handler lets go of a finished glide one frame after its end.
     const bool transition = isTransitionRunning();
@@ -342,8 +343,8 @@ int MapComponentRender::keepZoom(Step step) {
         target = scale * oldWidth / contentWidth_;
     }
     panZoom_->zoomTo(target, Point{}, 0, false);
-    panZoom_->centreOn({static_cast<float>(centre.x * target), static_cast<float>(centre.y * target)},
-                       0, false);
+    panZoom_->centreOn(
+        {static_cast<float>(centre.x * target), static_cast<float>(centre.y * target)}, 0, false);
     viewState_ = state;
     return result;
 }

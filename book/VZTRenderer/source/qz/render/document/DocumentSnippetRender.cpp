@@ -71,8 +71,10 @@ void DocumentSnippetRender::buildCloseLabel() {
     const auto& theme = getRenderSettings() ? getRenderSettings()->colorTheme : nullptr;
     const uint32_t colour =
         theme ? theme->ensureContrast(kSnippetLabelColor, theme->getColor1()) : kSnippetLabelColor;
-    wrapper->setProperty(kSnippetTextColor, qzsdk::PropertyValue::fromUnsignedInt(colour & 0xffffffu));
-    wrapper->setProperty(kSnippetFontFamily, qzsdk::PropertyValue::fromString(kSnippetLabelFont, -1));
+    wrapper->setProperty(kSnippetTextColor,
+                         qzsdk::PropertyValue::fromUnsignedInt(colour & 0xffffffu));
+    wrapper->setProperty(kSnippetFontFamily,
+                         qzsdk::PropertyValue::fromString(kSnippetLabelFont, -1));
     double size = 0.0;
     const auto settings = getLayoutSettings();
     if (settings) settings->fontSizeInPixels(size);
@@ -145,7 +147,8 @@ bool DocumentSnippetRender::layoutSnippet(Rectangle& out, const Rectangle& reque
         Rectangle rect{0.0f, 0.0f, static_cast<float>(pieceWidth_),
                        static_cast<float>(used + pieceHeight_)};
         if (showsViewerControls() && last) {
-            rect = {0.0f, 0.0f, static_cast<float>(canvasWidth_), static_cast<float>(canvasHeight_)};
+            rect = {0.0f, 0.0f, static_cast<float>(canvasWidth_),
+                    static_cast<float>(canvasHeight_)};
         }
         pieces_.push_back({currentPage_, static_cast<float>(used - topOffset_), rect});
         used += pieceHeight_;
@@ -218,10 +221,9 @@ bool DocumentSnippetRender::handleReaderEvent(const LocationEvent& event) {
     if (event.getKind() != 3 || !showsViewerControls()) return true;
     const Rectangle label = closeLabel_.getRect();
     const Point p = event.getPoint();
-    const bool inside = p.x >= label.left() - kSnippetTolerance &&
-                        p.x <= label.right() + kSnippetTolerance &&
-                        p.y >= label.top() - kSnippetTolerance &&
-                        p.y <= label.bottom() + kSnippetTolerance;
+    const bool inside =
+        p.x >= label.left() - kSnippetTolerance && p.x <= label.right() + kSnippetTolerance &&
+        p.y >= label.top() - kSnippetTolerance && p.y <= label.bottom() + kSnippetTolerance;
     if (inside) return goToPosition(start_);
     return true;
 }
@@ -248,7 +250,8 @@ int DocumentSnippetRender::renderComponentPage(const RenderSettings& settings) {
         const float left = layout ? viewerMarginPixels(*layout, 0) : 0.0f;
         const float pageHeight =
             layout && layout->pageHeight.set ? static_cast<float>(layout->pageHeight.value) : 0.0f;
-        closeLabel_.setPosition(left, kSnippetLabelBaseline * pageHeight - closeLabel_.getRect().height);
+        closeLabel_.setPosition(left,
+                                kSnippetLabelBaseline * pageHeight - closeLabel_.getRect().height);
         closeLabel_.draw(*canvas);
     }
     canvas->restore();
@@ -257,8 +260,7 @@ int DocumentSnippetRender::renderComponentPage(const RenderSettings& settings) {
 
 DocRenderImpl* DocRenderImpl::createSnippetRender(const qzsdk::Position& start,
                                                   const qzsdk::Position& end,
-                                                  bool showViewerControls,
-                                                  bool ownLayoutSettings) {
+                                                  bool showViewerControls, bool ownLayoutSettings) {
     qzsdk::SymbolID first = 0;
     qzsdk::SymbolID last = 0;
     if (findSectionContaining(start, first) != 0 || first == 0) return nullptr;
@@ -286,8 +288,8 @@ bool DocRenderImpl::openSnippetViewer(const qzsdk::Position& start, const qzsdk:
     snippet->setRootProperty(qzsdk::qzSymbol("text_overflow"),
                              qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("ellipsis")));
     Rectangle laid;
-    snippet->layoutSnippet(laid, Rectangle{0.0f, 0.0f, static_cast<float>(width),
-                                           static_cast<float>(height)});
+    snippet->layoutSnippet(
+        laid, Rectangle{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
     activeViewer_ = std::move(viewer);
     return true;
 }

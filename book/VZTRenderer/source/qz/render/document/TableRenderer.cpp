@@ -13,7 +13,8 @@
 
 namespace qz {
 
-TableRenderer::TableRenderer(std::unique_ptr<ContainerViewer> viewer) : viewer_(std::move(viewer)) {}
+TableRenderer::TableRenderer(std::unique_ptr<ContainerViewer> viewer)
+    : viewer_(std::move(viewer)) {}
 
 TableRenderer::~TableRenderer() {
     if (viewer_) viewer_->setCanvas(canvas_);

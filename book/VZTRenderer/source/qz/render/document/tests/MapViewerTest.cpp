@@ -116,9 +116,9 @@ TEST_F(MapViewerTest, APinchBackToThePageSizeClosesTheViewer) {
     const Container* picture = findType(*page_, 2);
     ASSERT_NE(picture, nullptr);
     const Rectangle place = picture->getBorderRect(page_.get(), true);
-    ASSERT_TRUE(renderer.openImageViewer(static_cast<const FixedFrameContent*>(picture)->getResourceName(),
-                                         place, picture->getElementId(), kViewerOpenedByPinch,
-                                         0xffffffffu));
+    ASSERT_TRUE(renderer.openImageViewer(
+        static_cast<const FixedFrameContent*>(picture)->getResourceName(), place,
+        picture->getElementId(), kViewerOpenedByPinch, 0xffffffffu));
     auto* viewer = dynamic_cast<ImageViewerRender*>(renderer.getActiveViewer().get());
     ASSERT_NE(viewer, nullptr);
     // A pinch opens under the fingers: the picture starts as large as on the page.

@@ -57,9 +57,9 @@ class PictureBook {
         layout.pageHeight.assign(height);
         layout.dpi = 167;
         DocumentRender* made = nullptr;
-        ASSERT_EQ(document_->createDocumentRender(layout, RenderSettings(), ExperienceSettings(),
-                                                  &made),
-                  SessionResult::Success);
+        ASSERT_EQ(
+            document_->createDocumentRender(layout, RenderSettings(), ExperienceSettings(), &made),
+            SessionResult::Success);
         renderer_ = dynamic_cast<DocRenderImpl*>(made);
         ASSERT_NE(renderer_, nullptr);
         ASSERT_TRUE(renderer_->ensureCanvas(kBufferRGB24, width, height));
@@ -79,7 +79,9 @@ class PictureBook {
         dir_.clear();
     }
 
-    DocRenderImpl& renderer() { return *renderer_; }
+    DocRenderImpl& renderer() {
+        return *renderer_;
+    }
 
     static std::string text() {
         const std::string words = "A picture of four bands follows.";
@@ -108,7 +110,8 @@ class PictureBook {
         cairo_surface_t* surface =
             cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, kPictureHeight);
         cairo_t* cr = cairo_create(surface);
-        const double colours[4][3] = {{0.8, 0.1, 0.1}, {0.1, 0.6, 0.1}, {0.1, 0.2, 0.8}, {0.9, 0.7, 0.1}};
+        const double colours[4][3] = {
+            {0.8, 0.1, 0.1}, {0.1, 0.6, 0.1}, {0.1, 0.2, 0.8}, {0.9, 0.7, 0.1}};
         for (int band = 0; band < 4; ++band) {
             cairo_set_source_rgb(cr, colours[band][0], colours[band][1], colours[band][2]);
             cairo_rectangle(cr, band * kPictureWidth / 4.0, 0, kPictureWidth / 4.0, kPictureHeight);

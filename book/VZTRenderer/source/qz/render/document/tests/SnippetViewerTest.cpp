@@ -50,8 +50,8 @@ TEST_F(SnippetViewerTest, AStretchAcrossChaptersIsShownAsOneStrip) {
     EXPECT_EQ(parent.createSnippetRender(PagedBook::position(2, 0, 0), PagedBook::position(1, 0, 0),
                                          true, false),
               nullptr);
-    EXPECT_FALSE(parent.openSnippetViewer(PagedBook::position(1, 2, 0), PagedBook::position(2, 0, 5),
-                                          280, 300))
+    EXPECT_FALSE(parent.openSnippetViewer(PagedBook::position(1, 2, 0),
+                                          PagedBook::position(2, 0, 5), 280, 300))
         << "no page shown yet";
     ASSERT_TRUE(parent.goToPosition(PagedBook::position(1, 0, 0)));
     int64_t frame = 0;
@@ -70,9 +70,9 @@ TEST_F(SnippetViewerTest, AStretchAcrossChaptersIsShownAsOneStrip) {
     EXPECT_TRUE(snippet->getPieces().empty()) << "each piece is drawn once";
     auto* cairo = dynamic_cast<__CairoCanvas*>(parent.getCanvas().get());
     ASSERT_NE(cairo, nullptr);
-    testing::expectGoldenPicture(std::filesystem::path(__FILE__).parent_path() / "golden" /
-                                     "snippet_viewer.png",
-                                 cairo->surface(), 24, 200);
+    testing::expectGoldenPicture(
+        std::filesystem::path(__FILE__).parent_path() / "golden" / "snippet_viewer.png",
+        cairo->surface(), 24, 200);
 
     // A tap elsewhere does nothing; the close label closes the snippet towards its start.
     EXPECT_TRUE(snippet->handleReaderEvent(LocationEvent(3, Point{150, 10})));

@@ -27,7 +27,8 @@ TEST(TableViewerTest, TheTableOfThePageOpensInATableViewer) {
     DocRenderImpl& renderer = book.renderer();
     ASSERT_EQ(renderer.renderPage(RenderSettings()), SessionResult::Success);
     EXPECT_EQ(renderer.createTableViewer(4242), nullptr) << "no such table";
-    std::unique_ptr<TableRenderer> table(renderer.createTableViewer(tabletest::TableBookWriter::kTableId));
+    std::unique_ptr<TableRenderer> table(
+        renderer.createTableViewer(tabletest::TableBookWriter::kTableId));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->getViewer().getConfig().loadingMode, kViewerOpenedByAffordance);
     EXPECT_EQ(table->layout(), 1);
@@ -50,9 +51,9 @@ TEST(TableViewerTest, TheTableOfThePageOpensInATableViewer) {
     ASSERT_EQ(table->render(canvas, Point{0, 0}, scale, 0, drawn), SessionResult::Success);
     EXPECT_GE(drawn.x, 0.0f);
     EXPECT_GT(drawn.width, 0.0f);
-    testing::expectGoldenPicture(std::filesystem::path(__FILE__).parent_path() / "golden" /
-                                     "table_viewer.png",
-                                 canvas->surface(), 24, 400);
+    testing::expectGoldenPicture(
+        std::filesystem::path(__FILE__).parent_path() / "golden" / "table_viewer.png",
+        canvas->surface(), 24, 400);
 }
 
 }  // namespace
