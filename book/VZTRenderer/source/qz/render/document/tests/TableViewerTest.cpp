@@ -45,7 +45,10 @@ TEST(TableViewerTest, TheTableOfThePageOpensInATableViewer) {
     auto canvas = std::make_shared<__CairoCanvas>(320, 400, kBufferRGB24, nullptr, 0);
     canvas->fillWithColor(1, 1, 1, 1);
     canvas->setColorTheme(ColorThemeFactory::getColorTheme(eColorThemeWhite));
+    // Without a canvas nothing is drawn and the area is left as it was.
     Rectangle drawn{-1, -1, -1, -1};
+    EXPECT_EQ(table->render(nullptr, Point{0, 0}, 1.0, 0, drawn), SessionResult::Failure);
+    EXPECT_EQ(drawn.width, -1.0f);
     // The whole table at the first view's level fitted into the canvas.
     const double scale = geometry[TableRenderer::kLevel] * geometry[TableRenderer::kFitScale];
     ASSERT_EQ(table->render(canvas, Point{0, 0}, scale, 0, drawn), SessionResult::Success);
