@@ -70,6 +70,9 @@ class ImageContent : public FixedFrameContent {
              std::set<std::string>* missing) const;
     // Adds the resource's name text to `names` when the book says it is not available here.
     void reportMissingResource(qzsdk::SymbolID name, std::set<std::string>& names) const;
+    // Asks the page's renderer to open the image viewer on the picture (loading mode as the
+    // viewers number it); false when image viewers may not open or there is no resource.
+    bool openViewer(int loadingMode) const;
 
   private:
     // The larger axis scale; nothing without a positive natural size.

@@ -51,6 +51,9 @@ class ZRVContent : public FixedFrameContent, public ZRVObject {
                      ZRVPathCache* cache);
     // The clip path at the index; empty past the end.
     std::shared_ptr<AbstractPath> getClipPath(size_t index) const;
+    // Asks the page's renderer to open the graphic in a container viewer; false when such
+    // viewers may not open.
+    bool openViewer(int loadingMode) const;
     const std::shared_ptr<IColorTheme>& getBuiltColorTheme() const { return theme_; }
 
     // The render options of the draw in progress (null outside one); shapes that draw child

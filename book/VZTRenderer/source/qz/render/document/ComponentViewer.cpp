@@ -3,6 +3,7 @@
 #include "qz/render/document/ComponentViewer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "qz/render/document/LayoutResult.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/PageStateSet.h"
+#include "qz/render/document/RenderConditionContext.h"
 #include "qz/render/document/RenderDocSection.h"
 #include "qz/render/document/SectionPageCache.h"
 #include "qz/render/session/ExperienceSettings.h"
@@ -21,6 +23,7 @@
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/session/SessionResult.h"
 #include "qz/render/tree/ContentFlowIterator.h"
+#include "qz/render/text/TextWrapper.h"
 #include "qz/render/tree/StandardContainerKinds.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qzsdk/PropertyList.h"
@@ -38,7 +41,13 @@ constexpr qzsdk::SymbolID kViewerStoryline = qzsdk::qzSymbol("PRIVATE_is_storyli
 constexpr qzsdk::SymbolID kViewerFooterOverlay = qzsdk::qzSymbol("qz.footer_overlay");
 constexpr qzsdk::SymbolID kViewerHeaderOverlay = qzsdk::qzSymbol("qz.header_overlay");
 constexpr qzsdk::SymbolID kViewerDisabled = qzsdk::qzSymbol("disabled");
+constexpr qzsdk::SymbolID kViewerTableViewer = qzsdk::qzSymbol("qz.table_viewer");
 constexpr int kSmallScreenInches = 6;
+// A label's line box as a share of its font size.
+constexpr double kViewerLabelLine = 1.4;
+constexpr qzsdk::SymbolID kViewerPagePaddings[] = {
+    qzsdk::qzSymbol("padding_top"), qzsdk::qzSymbol("padding_left"),
+    qzsdk::qzSymbol("padding_bottom"), qzsdk::qzSymbol("padding_right")};
 
 // Whether an entry of the structure's annotations carries alternate content.
 bool hasAlternateContent(const qzsdk::__PropertyList& list) {
@@ -53,6 +62,12 @@ bool hasAlternateContent(const qzsdk::__PropertyList& list) {
 }
 
 }  // namespace
+
+void fitViewerLabel(__TextWrapper& wrapper, double fontPx, float width, int dpi) {
+    if (!(fontPx > 0.0) || !(width > 0.0f)) return;
+    wrapper.setSize(width, std::ceil(fontPx * kViewerLabelLine), dpi);
+    wrapper.layout();
+}
 
 float viewerMarginPixels(const LayoutSettings& settings, int margin) {
     double value = 0.0;
@@ -179,9 +194,9 @@ bool ComponentRender::handleReaderEvent(const LocationEvent& event) {
 
 bool ComponentRender::handleComponentEvent(const LocationEvent& event, bool barActive) {
     if (handleBarEvent(event, barActive)) return true;
-    // The page's own handling of reader events belongs to the document renderer; a viewer
-    // page takes nothing more here.
-    return false;
+    // Then the viewer page's content, as the document renderer offers events to its page.
+    LocationEvent copy(event);
+    return DocRenderImpl::handleReaderEvent(copy);
 }
 
 bool ComponentRender::handleBarEvent(const LocationEvent& event, bool barActive) {
@@ -214,6 +229,13 @@ void ComponentRender::closeTowards(const qzsdk::Position& position) {
     exit_.target = position;
 }
 
+void ComponentRender::closeChainWith(const ViewerExitRecord& inner) {
+    exit_.exitState = ViewerExitRecord::kClosed;
+    exit_.closeParent = true;
+    exit_.navigateOnClose = inner.navigateOnClose;
+    exit_.target = inner.target;
+}
+
 int ComponentRender::numberPages(const std::shared_ptr<PageStateSet>& pageSet) {
     (void)pageSet;
     return 1;
@@ -221,12 +243,30 @@ int ComponentRender::numberPages(const std::shared_ptr<PageStateSet>& pageSet) {
 
 ComponentRender::StructurePtr ComponentRender::resolveConditions(
     const std::shared_ptr<LayoutState>& layoutState, const StructurePtr& structure) {
-    (void)layoutState;
+    const auto section = layoutState ? layoutState->getSection() : nullptr;
+    if (!structure || !section || !section->getPropertyList()) return structure;
     // Inside a viewer, content may choose other properties and alternate content.
-    if (!structure || !section_ || !section_->getPropertyList()) return structure;
-    section_->getPropertyList()->setProperty(qzsdk::qzSymbol("qz.table_viewer"),
-                                             qzsdk::PropertyValue::True, false);
-    return structure;
+    section->getPropertyList()->setProperty(kViewerTableViewer, qzsdk::PropertyValue::True, false);
+    const RenderConditionContext context(layoutState, section->getPropertyList());
+    StructurePtr resolved = structure->cloneResolved(&context);
+    return resolved ? resolved : structure;
+}
+
+std::shared_ptr<RenderPropertyList> ComponentRender::copyInheritedChain(
+    const std::shared_ptr<RenderPropertyList>& pageList) const {
+    std::shared_ptr<RenderPropertyList> first;
+    std::shared_ptr<RenderPropertyList> previous;
+    qzsdk::IDigitalBook* book = getDigitalBook();
+    for (auto list = inheritedProperties_; list && list->getParent(); list = list->getParent()) {
+        auto copy = std::make_shared<RenderPropertyList>(nullptr, qzsdk::createNewPropertyList(book));
+        copy->applyProperties(list, false);
+        if (previous) previous->setParent(copy);
+        if (!first) first = copy;
+        previous = copy;
+    }
+    if (!previous) return pageList;
+    previous->setParent(pageList);
+    return first;
 }
 
 void ComponentRender::configureOverlays(const std::shared_ptr<PageStateSet>& pageSet) {
@@ -243,7 +283,14 @@ std::shared_ptr<RenderDocPage> ComponentRender::buildComponentPage(
     StructurePtr structure = getComponentStructure();
     const auto section = layoutState ? layoutState->getSection() : nullptr;
     if (!structure || !section) return nullptr;
-    auto page = RenderDocPage::make(section, zeroPageMargins_);
+    // A viewer page spans the section's page size; without page margins when asked.
+    if (zeroPageMargins_ && section->getPropertyList()) {
+        const qzsdk::PropertyValue none = RenderDocPage::makeLengthPropertyValue(0.0f, 0);
+        for (qzsdk::SymbolID side : kViewerPagePaddings) {
+            section->getPropertyList()->setProperty(side, none, false);
+        }
+    }
+    auto page = RenderDocPage::make(section, false);
     if (structure->getPropertyList() && hasAlternateContent(*structure->getPropertyList())) {
         structure = resolveConditions(layoutState, structure);
     }
@@ -259,6 +306,12 @@ std::shared_ptr<RenderDocPage> ComponentRender::buildComponentPage(
     page->setLayoutPolicy(layoutState->getPolicy());
     std::unique_ptr<Container> container = layoutState->buildContainer(holder, page.get());
     if (!container) return nullptr;
+    // The component keeps the style it had on its page: its ancestors' lists, copied, stand
+    // between it and the viewer page.
+    if (inheritedProperties_ && container->getPropertyList()) {
+        auto own = std::const_pointer_cast<RenderPropertyList>(container->getPropertyList());
+        own->setParent(copyInheritedChain(own->getParent()));
+    }
     auto flow = std::make_shared<ContentFlowIterator>(
         layoutState, nullptr, std::vector<StructurePtr>{structure}, layoutState->getStoryName());
     const BoxLayoutOutcome outcome = container->layout(

@@ -22,6 +22,8 @@ class __PropertyList;
 namespace qz {
 
 class ComponentViewerBar;
+class IDocument;
+class __TextWrapper;
 class LayoutResult;
 class LayoutState;
 class LocationEvent;
@@ -64,6 +66,7 @@ class ComponentRender : public DocRenderImpl {
     void setSection(std::shared_ptr<RenderDocSection> section);
     virtual bool reportsRedraws() const { return false; }
     bool isTransient() const { return true; }
+    bool isComponentViewer() const override { return true; }
     virtual bool handleReaderEvent(const LocationEvent& event);
     bool allowsPageSelection() const { return false; }
 
@@ -108,10 +111,18 @@ class ComponentRender : public DocRenderImpl {
     }
     // The viewer's exit record: closing towards a position of the parent.
     void closeTowards(const qzsdk::Position& position);
+    // The viewer's own viewer closed and asked it to close too: the viewer is closed, with
+    // the position that viewer asked for.
+    void closeChainWith(const ViewerExitRecord& inner);
 
     // Cutting a component's structure out of its section, with the ancestors it needs.
     static StructurePtr extractComponentStructure(const std::shared_ptr<RenderDocSection>& section,
                                                   qzsdk::ElementID elementId);
+    // The same for the element of a document, its section laid out under the settings; null
+    // when the element's section is not found.
+    static StructurePtr extractComponentFromDocument(IDocument* document,
+                                                     const LayoutSettings& settings,
+                                                     const qzsdk::Position& element);
     static StructurePtr findComponentPath(const StructurePtr& structure,
                                           qzsdk::ElementID elementId);
     static StructurePtr wrapInParent(const StructurePtr& parent, qzsdk::ElementID elementId,
@@ -125,6 +136,9 @@ class ComponentRender : public DocRenderImpl {
 
   protected:
     ViewerExitRecord& exitRecord() { return exit_; }
+    // Copies of the inherited style chain over the page's list; the page's list without one.
+    std::shared_ptr<RenderPropertyList> copyInheritedChain(
+        const std::shared_ptr<RenderPropertyList>& pageList) const;
     void setViewerBar(std::unique_ptr<ComponentViewerBar> bar);
     void setZeroPageMargins(bool on) { zeroPageMargins_ = on; }
     void setRootProperties(std::shared_ptr<RenderPropertyList> list) {
@@ -147,6 +161,10 @@ class ComponentRender : public DocRenderImpl {
     qzsdk::SymbolID bidiDirection_;
     ViewerExitRecord exit_;
 };
+
+// A viewer's one-line label: the text wraps in the width and its box is one line of the font
+// size high, so that the label measures as the line it shows.
+void fitViewerLabel(__TextWrapper& wrapper, double fontPx, float width, int dpi);
 
 // A margin of the settings (Margin::en) in pixels; 0 when unset.
 float viewerMarginPixels(const LayoutSettings& settings, int margin);

@@ -228,7 +228,8 @@ std::string NoteComponentRender::counterText(int page) const {
 }
 
 std::shared_ptr<__TextWrapper> NoteComponentRender::makeLabelText(const std::string& text,
-                                                                  uint32_t color) {
+                                                                  uint32_t color,
+                                                                  double fontPx) {
     auto wrapper = __TextWrapper::getTextWrapper();
     if (!wrapper) return nullptr;
     const auto props = getRenderProperties();
@@ -238,31 +239,47 @@ std::shared_ptr<__TextWrapper> NoteComponentRender::makeLabelText(const std::str
     } else {
         wrapper->setProperty(kNoteFontFamily, qzsdk::PropertyValue::fromString(kNoteLabelFont, -1));
     }
-    const qzsdk::PropertyValue size = props ? props->getProperty(kNoteFontSize) : qzsdk::PropertyValue();
-    if (size.isNumber()) {
-        wrapper->setProperty(kNoteFontSize, size);
-    } else if (getSection()) {
-        wrapper->setFontSize(0.034 * std::min(getSection()->computeViewWidth(),
-                                              getSection()->computeViewHeight()));
+    if (fontPx > 0.0) {
+        wrapper->setFontSize(fontPx);
+    } else {
+        const qzsdk::PropertyValue size = props ? props->getProperty(kNoteFontSize) : qzsdk::PropertyValue();
+        const auto settings = getLayoutSettings();
+        if (size.isNumber()) {
+            wrapper->setProperty(kNoteFontSize, size);
+            if (noteUnitOf(size) == qzsdk::PropertyValue::px) {
+                fontPx = size.asFloat();
+            } else if (settings) {
+                settings->fontSizeInPixels(fontPx);
+            }
+        } else if (getSection()) {
+            fontPx = 0.034 * std::min(getSection()->computeViewWidth(),
+                                      getSection()->computeViewHeight());
+            wrapper->setFontSize(fontPx);
+        }
     }
     wrapper->setProperty(kNoteTextColor, qzsdk::PropertyValue::fromUnsignedInt(color & 0xffffffu));
     wrapper->setText(text.c_str(), static_cast<int>(text.size()));
+    const auto settings = getLayoutSettings();
+    fitViewerLabel(*wrapper, fontPx, pageWidth(), settings ? settings->dpi : 0);
     return wrapper;
+}
+
+uint32_t NoteComponentRender::adaptedLabelColor(uint32_t color) const {
+    const auto theme = getRenderSettings() ? getRenderSettings()->colorTheme : nullptr;
+    return theme ? theme->ensureContrast(color, theme->getColor1()) : color;
 }
 
 void NoteComponentRender::buildLabels() {
     if (!showsViewerControls()) return;
     const auto theme = getRenderSettings() ? getRenderSettings()->colorTheme : nullptr;
-    auto adapt = [&theme](uint32_t color) {
-        return theme ? theme->ensureContrast(color, theme->getColor1()) : color;
-    };
-    linkLabel_.setText(makeLabelText(hostText(0, "Go to footnotes"), adapt(kNoteLinkColor)));
-    auto title = makeLabelText(hostText(2, "Footnote"), theme ? theme->getColor0() : 0xff000000u);
+    linkLabel_.setText(makeLabelText(hostText(0, "Go to footnotes"), adaptedLabelColor(kNoteLinkColor), 0.0));
+    const auto w = static_cast<uint32_t>(pageWidth());
+    const auto h = static_cast<uint32_t>(pageHeight());
+    const double titlePx = 0.8 * sharedStateForId(ViewerMetric::kButtonSize).lookup(w, h);
+    auto title = makeLabelText(hostText(2, "Footnote"), theme ? theme->getColor0() : 0xff000000u, titlePx);
     if (title) {
         title->setProperty(kNoteFontWeight, qzsdk::PropertyValue::fromSymbol(qzsdk::qzSymbol("bold")));
-        const auto w = static_cast<uint32_t>(pageWidth());
-        const auto h = static_cast<uint32_t>(pageHeight());
-        title->setFontSize(0.8 * sharedStateForId(ViewerMetric::kButtonSize).lookup(w, h));
+        title->layout();
     }
     titleLabel_.setText(title);
 }
@@ -390,6 +407,7 @@ void NoteComponentRender::drawLabels(__AbstractCanvas& canvas) {
     titleLabel_.setPosition(left, (bar - titleLabel_.getRect().height) / 2.0f);
     titleLabel_.draw(canvas);
     if (panel_.y == 0.0f && getPageCount() > 1) {
+        counterLabel_.setText(makeLabelText(counterText(shownPage_), adaptedLabelColor(kNoteCounterColor), 0.0));
         counterLabel_.setPosition(pageWidth() - right - counterLabel_.getRect().width,
                                   baseline - counterLabel_.getRect().height);
         counterLabel_.draw(canvas);

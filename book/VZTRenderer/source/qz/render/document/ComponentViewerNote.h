@@ -88,7 +88,10 @@ class NoteComponentRender : public ComponentRender {
     void applyBarPaddings(const LayoutSettings& settings);
     void placePanel(const RenderDocPage& page);
     void buildLabels();
-    std::shared_ptr<__TextWrapper> makeLabelText(const std::string& text, uint32_t color);
+    // A label's text in the labels' font; fontPx 0 takes the renderer's or the view's size.
+    std::shared_ptr<__TextWrapper> makeLabelText(const std::string& text, uint32_t color,
+                                                 double fontPx);
+    uint32_t adaptedLabelColor(uint32_t color) const;
     std::string hostText(int index, const char* builtIn) const;
     void drawLabels(__AbstractCanvas& canvas);
     void drawShadow(__AbstractCanvas& canvas);

@@ -5,9 +5,13 @@
 
 #include "model/ParagraphElement.h"
 #include "model/StoryLine.h"
+#include "model/IBookPositionInfo.h"
 #include "model/Structure.h"
+#include "qz/render/content/RenderPropertyList.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/RenderDocSection.h"
+#include "qz/render/session/IDocument.h"
+#include "qz/render/session/LayoutSettings.h"
 #include "qzsdk/IDigitalBook.h"
 #include "qz/render/document/ComponentViewer.h"
 #include "qzsdk/PropertyList.h"
@@ -170,6 +174,30 @@ ComponentRender::StructurePtr ComponentRender::extractComponentStructure(
     output->getPropertyList() = output->getPropertyList()->duplicate();
     stripPageSpacing(*output->getRawPropertyList());
     return output;
+}
+
+ComponentRender::StructurePtr ComponentRender::extractComponentFromDocument(
+    IDocument* document, const LayoutSettings& settings, const qzsdk::Position& element) {
+    std::shared_ptr<qzsdk::IDigitalBook> book =
+        document != nullptr ? document->getSharedDigitalBook() : nullptr;
+    std::shared_ptr<qzsdk::IBookPositionInfo> info;
+    qzsdk::SymbolID sectionId = 0;
+    if (!book || book->getBookPositionInfo(info) != 0 || !info ||
+        info->getSectionForPosition(element, sectionId) != 0 || sectionId == 0) {
+        return nullptr;
+    }
+    std::shared_ptr<qzsdk::IBookContent> content;
+    std::shared_ptr<qzsdk::IDocSection> docSection;
+    if (book->getBookContent(content) != 0 || !content ||
+        content->getDocSection(docSection, sectionId) != 0 || !docSection) {
+        return nullptr;
+    }
+    // The section as laid out under the given settings, outside any renderer.
+    auto layout = std::make_shared<LayoutSettings>(settings);
+    auto base = std::make_shared<RenderPropertyList>(nullptr, layout->createBaseProperties(*book));
+    base->setDpi(layout->dpi);
+    auto section = std::make_shared<RenderDocSection>(nullptr, book, layout, base, docSection);
+    return extractComponentStructure(section, element.getElementID());
 }
 
 }  // namespace qz

@@ -133,8 +133,7 @@ void DocRenderImpl::initFromParent(std::shared_ptr<SharedRenderState> state) {
 }
 
 bool DocRenderImpl::supportsViewer(int kind) const {
-    (void)kind;
-    return false;
+    return isFeatureEnabled(kind);
 }
 
 bool DocRenderImpl::isSelectionEnabled() const {

@@ -46,6 +46,8 @@ class SelectionGestureHandler;
 class SelectionHandler;
 struct TalvenMetrics;
 class AnnotationUI;
+class TableRenderer;
+class PanZoomHandler;
 namespace Edit {
 class IEdit;
 }
@@ -340,9 +342,6 @@ class DocRenderImpl : public DocumentRender {
     // The panel view's page turn after its slide to the neighbouring page: across sections,
     // quiet, without leaving panel view; whether the page changed.
     bool turnPageFromPanelView(bool forward);
-    // Viewer kinds 1, 4, 8 and 16 open while the experience settings do not suppress viewers
-    // and the debug flag of that kind is clear; any other kind never.
-    bool isViewerKindAllowed(int kind) const;
 
     // Selection (DocRenderImplSelection.cpp). The main selection handler and its gesture
     // handler are made on first use and live as long as the renderer; transient highlighters
@@ -389,6 +388,57 @@ class DocRenderImpl : public DocumentRender {
     // After a render of the active viewer: a viewer that reports itself closed is released,
     // going first to the position it asked for; true when it was released.
     bool releaseClosedViewer();
+    // Viewer kinds 1, 4, 8 and 16 open unless the experience settings suppress viewers or the
+    // debug flag of the kind is set.
+    bool isViewerKindAllowed(int kind) const;
+    // Whether the renderer opens viewers of the kind (viewers refuse some).
+    virtual bool isFeatureEnabled(int kind) const { return isViewerKindAllowed(kind); }
+    // Opens an image viewer on the resource over the rendered current page; false without one.
+    bool openImageViewer(qzsdk::SymbolID resource, const Rectangle& rect,
+                         qzsdk::ElementID elementId, int loadingMode,
+                         uint32_t backgroundColor) override;
+    bool openContainerViewer(const std::shared_ptr<qzsdk::IStructure>& structure,
+                             const Rectangle& rect,
+                             std::unique_ptr<ContainerViewerConfig> config) override;
+    // The table viewer of the element's table on the rendered page, owned by the caller; null
+    // for any other element.
+    TableRenderer* createTableViewer(qzsdk::ElementID elementId);
+    // Opens the image or vector-graphics viewer of the element on the innermost page; 1002.
+    int openViewerForElement(qzsdk::ElementID elementId);
+    // A snippet viewer from start to end, owned by the caller; null when either position has
+    // no section or the end's section comes before the start's.
+    DocRenderImpl* createSnippetRender(const qzsdk::Position& start, const qzsdk::Position& end,
+                                       bool showViewerControls, bool ownLayoutSettings);
+    // Closes the viewer open and shows the snippet laid out in width × height (0: defaults).
+    bool openSnippetViewer(const qzsdk::Position& start, const qzsdk::Position& end, int width,
+                           int height);
+    // The innermost renderer of the viewer chain (this one without viewers).
+    DocRenderImpl& innermostRenderer();
+    // Rendering and events with an active viewer: the viewer's, then a closed viewer is
+    // released.
+    int renderViewerFrame(int64_t* elapsed);
+    int renderViewerPage(const RenderSettings& settings);
+    bool handleViewerEvent(ReaderEvent& event);
+    // New layout settings reach the viewer: a container viewer absorbs what it can or closes,
+    // other viewers lay their component out again.
+    void passLayoutSettingsToViewer(const LayoutSettings& settings);
+    // The pan-and-zoom handler of the innermost page; null when none.
+    std::shared_ptr<PanZoomHandler> getViewerPanZoomHandler();
+    // The handler's scale, 1 without one.
+    double getScale();
+    // The experience settings' zoom range on the handler (a viewer keeps its own range).
+    void applyZoomLimits(PanZoomHandler& handler) const { configurePanZoomHandler(handler); }
+    virtual void configurePanZoomHandler(PanZoomHandler& handler) const;
+    // Viewport operations on the innermost page: 1001 once the page has a handler (made for
+    // the page when it has none), 1005 without a page.
+    int preparePanZoom();
+    bool hasPanZoom() { return getViewerPanZoomHandler() != nullptr; }
+    // The handler glides (durationMs 0: jumps) to the offset and scale; false without a page.
+    bool animateTo(const Point& offset, double scale, int64_t durationMs);
+    bool zoomTo(double scale, const Point& anchor, int64_t durationMs);
+    // The handler's offset and scale; false without a handler.
+    bool getOffsetAndScale(Point& offset, double& scale);
+    bool isPanZoomBusy();
 
     // Hit tests over the page shown. Result codes: 1001 hit, 1002 no fallback available, 1005
     // nothing hit (or no page).

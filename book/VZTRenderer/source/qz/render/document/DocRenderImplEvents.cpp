@@ -216,11 +216,7 @@ bool DocRenderImpl::rangeOnCurrentPage(const qzsdk::Position& a, const qzsdk::Po
 // Reader events.
 
 bool DocRenderImpl::handleEvent(ReaderEvent& event) {
-    // The viewer shown over the page takes the events.
-    if (auto* viewer = dynamic_cast<ComponentRender*>(activeViewer_.get())) {
-        const auto* located = dynamic_cast<const LocationEvent*>(&event);
-        return located != nullptr && viewer->handleReaderEvent(*located);
-    }
+    if (activeViewer_) return handleViewerEvent(event);
     const std::shared_ptr<RenderDocPage> page = renderedPageShown();
     if (!page) return handleReaderEvent(event);
     const bool wasMoving = eventsPanZoomMoving(page);

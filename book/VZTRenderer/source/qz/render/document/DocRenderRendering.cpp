@@ -58,6 +58,7 @@ void drawRenderMark(__AbstractCanvas& canvas, int dpi) {
 
 int DocRenderImpl::renderCurrentPage(int64_t* elapsed) {
     return guardResult([&] {
+        if (activeViewer_) return renderViewerFrame(elapsed);
         const int64_t step = elapsed != nullptr ? *elapsed : 0;
         DocumentPage page = getCurrentPage();
         auto rendered = page.getRenderDocPage();
@@ -109,6 +110,7 @@ int DocRenderImpl::renderPage(const RenderSettings& settings) {
             std::lock_guard<std::mutex> lock(frameTimeLock());
             frameTimes().startFrame();
         }
+        if (activeViewer_) return renderViewerPage(settings);
         DocumentPage page = getCurrentPage();
         auto rendered = page.getRenderDocPage();
         if (!rendered) return kRenderNoPage;

@@ -83,6 +83,7 @@ void DocRenderImpl::takeEditingSwitch(bool on) {
 int DocRenderImpl::setLayoutSettings(const LayoutSettings& settings) {
     return guardResult([&] {
         if (!settings.isValid()) return kSettingsInvalid;
+        if (activeViewer_) passLayoutSettingsToViewer(settings);
         const LayoutSettings& shared = *shared_->layoutSettings;
         const bool newViewSize = viewSide(settings.pageWidth) != viewSide(shared.pageWidth) ||
                                  viewSide(settings.pageHeight) != viewSide(shared.pageHeight);
@@ -148,6 +149,7 @@ int DocRenderImpl::setRenderSettings(const RenderSettings& settings) {
         }
         invalidate(qzsdk::__PositionSet());
         notifyIndexerObservers();
+        if (activeViewer_) activeViewer_->setRenderSettings(settings);
         return kSettingsDone;
     });
 }
@@ -157,6 +159,7 @@ int DocRenderImpl::setExperienceSettings(const ExperienceSettings& settings) {
         applyExperienceSettings(settings, false);
         if (!(settings == *shared_->experienceSettings)) {
             shared_->experienceSettings = std::make_shared<ExperienceSettings>(settings);
+            if (activeViewer_) activeViewer_->setExperienceSettings(settings);
         }
         return kSettingsDone;
     });
@@ -177,6 +180,7 @@ void DocRenderImpl::invalidate(const qzsdk::__PositionSet& changed) {
     // Pages keep no renderings but their rendered mark: the page shown is drawn again.
     if (auto set = getCurrentPage().getPageStateSet()) set->setRendered(false);
     finishPageRender(false);
+    if (activeViewer_) activeViewer_->invalidate(changed);
 }
 
 int DocRenderImpl::setDecorationProvider(IContentDecorationDataProvider* provider) {

@@ -11,10 +11,13 @@
 #include <string>
 
 #include "qz/graphics/Canvas.h"
+#include "qz/render/content/ContainerViewerConfig.h"
 #include "qz/render/session/DocumentPage.h"
+#include "qzsdk/SymbolIDs.h"
 
 namespace qzsdk {
 class IResource;
+class IStructure;
 class Position;
 class __PositionSet;
 }  // namespace qzsdk
@@ -183,6 +186,27 @@ class DocumentRender {
     // The background indexer whose page index gives the book's page count and the page of a
     // position; null while the renderer indexes nothing.
     virtual std::shared_ptr<IDocumentIndexer> getIndexer() const { return nullptr; }
+
+    // Whether the renderer is a component viewer over another renderer's page.
+    virtual bool isComponentViewer() const { return false; }
+
+    // Component viewers the content of a page asks for; each answers whether a viewer opened.
+    // An image viewer on a resource of the book, shown where the picture was (rect, in page
+    // coordinates) and opened as the loading mode says.
+    virtual bool openImageViewer(qzsdk::SymbolID resource, const Rectangle& rect,
+                                 qzsdk::ElementID elementId, int loadingMode,
+                                 uint32_t backgroundColor) {
+        (void)resource, (void)rect, (void)elementId, (void)loadingMode, (void)backgroundColor;
+        return false;
+    }
+    // A container viewer on the structure (rect: where it is on the page); the renderer
+    // substitutes its defaults for a missing configuration.
+    virtual bool openContainerViewer(const std::shared_ptr<qzsdk::IStructure>& structure,
+                                     const Rectangle& rect,
+                                     std::unique_ptr<ContainerViewerConfig> config) {
+        (void)structure, (void)rect, (void)config;
+        return false;
+    }
 };
 
 }  // namespace qz

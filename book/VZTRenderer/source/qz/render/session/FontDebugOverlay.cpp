@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qz/graphics/Canvas.h"
+#include "qz/render/document/DocumentRender.h"
 #include "qz/render/session/LayoutSettings.h"
 #include "qz/render/text/TextLayoutUtils.h"
 #include "qz/render/text/TextLine.h"
@@ -128,6 +129,9 @@ double FontDebugOverlay::fitFontSize(double start,
 }
 
 void FontDebugOverlay::draw(__AbstractCanvas& canvas) {
+    // A component viewer's page shows no font flags.
+    const DocumentRender* renderer = owner_.getDocumentRender();
+    if (renderer != nullptr && renderer->isComponentViewer()) return;
     drawFlags(canvas);
     drawLegend(canvas);
 }

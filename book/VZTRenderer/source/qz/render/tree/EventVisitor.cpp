@@ -31,6 +31,7 @@ constexpr qzsdk::PropertyName kEventLinkTo = qzSymbol("link_to");
 constexpr qzsdk::PropertyName kEventOrdinal = qzSymbol("ordinal");
 constexpr qzsdk::PropertyName kEventVirtualPanel = qzSymbol("virtual_panel");
 constexpr qzsdk::PropertyName kEventPanZoomViewer = qzSymbol("pan_zoom_viewer");
+constexpr qzsdk::PropertyName kEventImageViewer = qzSymbol("qz.viewer");
 constexpr qzsdk::PropertyName kEventDisplay = qzSymbol("qz.display");
 constexpr qzsdk::SymbolID kEventNote = qzSymbol("qz.note");
 constexpr qzsdk::SymbolID kEventActivate = qzSymbol("activate");
@@ -272,7 +273,22 @@ void ContainerVisitorHandleEvent::visit(const TextLine& line) {
 
 void ContainerVisitorHandleEvent::visit(const ImageContent& c) {
     if (c.getDocumentRender() == nullptr) return;
+    openImageViewerOf(c);
     visit(static_cast<const FixedFrameContent&>(c));
+}
+
+void ContainerVisitorHandleEvent::openImageViewerOf(const ImageContent& c) {
+    if (c.getResourceName() == 0) return;
+    const int32_t kind = event_.getKind();
+    if (kind == Event::kTap) {
+        result_.handled = 1;
+        return;
+    }
+    if (kind != Event::kActivate && kind != kEventPinch) return;
+    const PropertyValue viewer = c.getOrientedProperties().getProperty(kEventImageViewer);
+    if (viewer.isSymbol() && viewer.asUnsignedInt() != csym::kEnabled) return;
+    // A double tap opens the viewer with a glide from the picture; a pinch under the fingers.
+    if (c.openViewer(kind == kEventPinch ? 1 : 0)) result_.handled = 1;
 }
 
 void ContainerVisitorHandleEvent::visit(const RenderDocPage& page) {

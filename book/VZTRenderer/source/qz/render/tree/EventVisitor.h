@@ -51,6 +51,8 @@ class ContainerVisitorHandleEvent : public ContainerVisitorRedirectToSuper {
     void visit(const ContentView& c) override;
 
   private:
+    // A picture with a resource takes taps; a double tap or a pinch opens its image viewer.
+    void openImageViewerOf(const ImageContent& c);
     void handleVirtualPanel(const Container& c, PageEventTarget& target, bool activates);
     void handlePanZoomViewer(const Container& c);
     // A tap in the middle zone of the page stays with the page for periodicals, books read
