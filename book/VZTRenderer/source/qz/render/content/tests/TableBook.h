@@ -21,6 +21,14 @@ struct TableBookPlan {
     std::string caption = "Table 1: numbers";
     // Text of one cell of the first body row that is much longer than the others.
     std::string longCell;
+    // The rows a spanning first cell covers.
+    int spanRows = 2;
+    // Without the third ("Note") column.
+    bool twoColumns = false;
+    // When set, the text of every body row's first cell.
+    std::string firstColumnText;
+    // Further properties of the table, written as they stand (each followed by ", ").
+    std::string tableStyle;
     std::string cellStyle =
         "padding_left: {value: 3, unit: px}, padding_right: {value: 3, unit: px}, "
         "border_style_top: solid, border_style_bottom: solid, border_style_left: solid, "
@@ -38,16 +46,23 @@ class TableBookWriter {
         std::ostringstream table;
         table << "{id: " << kTableId << ", type: table, ";
         if (plan_.repeatHeaders) table << "'qz.table_features': [none], ";
+        if (!plan_.tableStyle.empty()) table << plan_.tableStyle << ", ";
         table << "content_list: [";
         note(kTableId, 1);
         if (plan_.header) {
-            table << section(1001, "header", {{"Item", "Count", "Note"}}, 0);
+            std::vector<std::string> names{"Item", "Count", "Note"};
+            if (plan_.twoColumns) names.pop_back();
+            table << section(1001, "header", {names}, 0);
             table << ", ";
         }
         std::vector<std::vector<std::string>> body;
         for (int r = 0; r < plan_.rows; ++r) {
-            body.push_back({"Row " + std::to_string(r), std::to_string(r * 7),
-                            r == 0 && !plan_.longCell.empty() ? plan_.longCell : "plain"});
+            std::vector<std::string> row{
+                plan_.firstColumnText.empty() ? "Row " + std::to_string(r) : plan_.firstColumnText,
+                std::to_string(r * 7),
+                r == 0 && !plan_.longCell.empty() ? plan_.longCell : "plain"};
+            if (plan_.twoColumns) row.pop_back();
+            body.push_back(std::move(row));
         }
         table << section(1002, "body", body, 1);
         if (!plan_.caption.empty()) {
@@ -93,7 +108,10 @@ class TableBookWriter {
             out << (r ? ", " : "") << "{id: " << rowId << ", type: table_row, content_list: [";
             const bool last = r + 1 == rows.size();
             int span = 1;
-            if (rowOffset && plan_.spanEvery && r % plan_.spanEvery == 0 && !last) span = 2;
+            if (rowOffset && plan_.spanEvery && r % plan_.spanEvery == 0 &&
+                r + static_cast<size_t>(plan_.spanRows) <= rows.size()) {
+                span = plan_.spanRows;
+            }
             if (rowOffset && last && plan_.spanPastEnd) span = 5;
             bool firstCell = true;
             for (size_t c = 0; c < rows[r].size(); ++c) {
@@ -110,7 +128,7 @@ class TableBookWriter {
                 out << ", content: \"" << rows[r][c] << "\"}";
                 note(cellId, rows[r][c].size());
             }
-            if (span == 2) skip = 1;
+            if (span > 1 && !(last && plan_.spanPastEnd)) skip = span - 1;
             out << "]}";
         }
         out << "]}";
