@@ -567,6 +567,20 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
                 cell, MeasureContext(inner->getPropertyList(), width), 0);
         }
         measured.widths.merge(own.getIntrinsicWidths());
+        // A paragraph's measure can fall short of the lines laid out from it, and a column
+        // narrower than its widest line breaks that line's words: the lines count too.
+        if (const Container* inner = cell->getContent()) {
+            float right = 0.0f;
+            for (const Container* line : inner->getChildren()) {
+                if (line) right = std::max(right, line->getMarginRect(inner, true).right());
+            }
+            if (right > 0.0f) {
+                const float lines = right + inner->getPaddingRight() + inner->getBorderRight() +
+                                    inner->getMarginRight();
+                measured.widths.maxContentWidth =
+                    std::max(measured.widths.maxContentWidth, std::ceil(lines));
+            }
+        }
         // A cell that shows something makes its column a column with content.
         const Container* shown = cell->getContent();
         measured.widths.setEmptyStructure(!shown || shown->getChildren().empty());

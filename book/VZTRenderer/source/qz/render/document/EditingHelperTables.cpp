@@ -42,6 +42,10 @@ void EditingHelper::clearTableCache(Container* page, const std::vector<qzsdk::Po
         if (!page) continue;
         const Container* at = page->findContainerForPosition(position);
         const Container* part = at ? findTablePart(*at) : nullptr;
+        // Text inside a cell stands below the table it belongs to.
+        for (const Container* up = at; up && !part; up = up->getParent()) {
+            if (isTableContainer(*up)) part = up;
+        }
         if (!part) continue;
         const qzsdk::ElementID table = tableIdOf(*part);
         cache->remove(table, 1);

@@ -20,9 +20,11 @@
 #include "qz/render/content/TableLayoutData.h"
 #include "qz/render/content/TableRow.h"
 #include "qz/render/content/tests/TableBook.h"
+#include "qz/render/document/EditingHelper.h"
 #include "qz/render/document/LayoutState.h"
 #include "qz/render/document/TableCache.h"
 #include "qz/render/document/tests/TextPagination.h"
+#include "qz/render/resources/CacheManager.h"
 #include "qz/render/session/RenderSettings.h"
 #include "qz/render/text/tests/GoldenText.h"
 #include "qz/render/tree/RenderOptions.h"
@@ -452,6 +454,60 @@ TEST_F(TableLayoutTest, HandedOverTablesRollBackAndAreCleared) {
     state->putTableData(TableBookWriter::kTableId, data);
     state->clearTables();
     EXPECT_FALSE(state->hasTableData(TableBookWriter::kTableId));
+}
+
+// The cache manager may release the table cache's entries at any time: a released entry
+// reads as missing and leaves the cache.
+TEST_F(TableLayoutTest, ReleasedCacheEntriesReadAsMissing) {
+    static const int document = 0;
+    const auto cache = qz::TableCache::get(&document, 7, true);
+    qz::TableStatistics statistics;
+    statistics.columns.resize(2);
+    statistics.cutShort = true;
+    cache->putStatistics(5, statistics);
+    cache->putCellData(5, std::make_shared<qz::__TableCellData>());
+    ASSERT_TRUE(cache->getStatistics(5).has_value());
+    EXPECT_TRUE(cache->getStatistics(5)->cutShort);
+    ASSERT_NE(cache->getCellData(5), nullptr);
+    qz::CacheManager::instance().releaseAll();
+    EXPECT_FALSE(cache->getStatistics(5).has_value());
+    EXPECT_EQ(cache->getCellData(5), nullptr);
+    EXPECT_FALSE(cache->remove(5, 0)) << "a released entry leaves the cache when read";
+    EXPECT_FALSE(cache->remove(5, 1));
+}
+
+// An edit takes the edited tables out of the renderer's table cache: an entry under the
+// edited element's id (its grid first, then its statistics), else the table shown at the
+// edited position of the page.
+TEST_F(TableLayoutTest, EditsClearTheEditedTablesFromTheCache) {
+    TableBookPlan plan;
+    plan.rows = 5;
+    openTextBook(TableBookWriter(plan).text());
+    section = sectionAt(sectionNames().at(0), 600, 800);
+    const auto cache = qz::TableCache::get(section->getBook().get(),
+                                           section->getLayoutSettings()->hash(true), true);
+    const auto pages = paginate(*newState(section), 20);
+    ASSERT_FALSE(pages.empty());
+    const qzsdk::ElementID table = TableBookWriter::kTableId;
+    ASSERT_TRUE(cache->getStatistics(table).has_value());
+    qz::EditingHelper helper(nullptr, 1);
+    helper.setTableCache(cache);
+    cache->putCellData(table, std::make_shared<qz::__TableCellData>());
+    const std::vector<qzsdk::Position> atTable{
+        qzsdk::Position(table, qzsdk::ElementOffset::scalar(0))};
+    helper.clearTableCache(nullptr, atTable);
+    EXPECT_EQ(cache->getCellData(table), nullptr);
+    EXPECT_TRUE(cache->getStatistics(table).has_value());
+    helper.clearTableCache(nullptr, atTable);
+    EXPECT_FALSE(cache->getStatistics(table).has_value());
+    // Text of a body cell (the header's row and cells come first).
+    const qzsdk::ElementID cellText = 2000 + 5;
+    cache->putCellData(table, std::make_shared<qz::__TableCellData>());
+    cache->putStatistics(table, qz::TableStatistics{{qz::IntrinsicWidths()}, false});
+    helper.clearTableCache(pages[0]->page.get(),
+                           {qzsdk::Position(cellText, qzsdk::ElementOffset::scalar(0))});
+    EXPECT_EQ(cache->getCellData(table), nullptr);
+    EXPECT_FALSE(cache->getStatistics(table).has_value());
 }
 
 }  // namespace
