@@ -98,6 +98,9 @@ class TableContent : public Scale2FitContainer {
     // layout state for the page that continues the table.
     LayoutResult doLayout(const ContextPtr& context, const FlowPtr& flow) override;
     bool onChildLayoutStarted(Container* child) override;
+    void applyProperties(Container* parent, const std::shared_ptr<RenderPropertyList>& style) override;
+    void setAvailableSize(const AvailableSize& size, float stateHint) override;
+    void performLayout(BoxLayoutOutcome& outcome, float width, float height, int mode) override;
     // A table is paginated as its page is, not scaled into one.
     std::shared_ptr<PaginationLayoutPolicy> getPaginationLayoutPolicy() const override {
         return Container::getPaginationLayoutPolicy();
@@ -160,6 +163,7 @@ class TableContent : public Scale2FitContainer {
                            qzsdk::SymbolID kind);
     TableRow* createRow(const FlowPtr& rows, qzsdk::SymbolID kind, FlowPtr& cells);
     void releaseRow(TableRow* row);
+    void applySectionStyle(TableRow& row, const std::shared_ptr<qzsdk::IStructure>& section);
     void restoreSpans(const std::vector<TableCell*>& spanning, const std::vector<float>& carried);
     void placeRowAccounting(TableRow& row, const LayoutResult& rowResult, const FlowPtr& rows);
     void finishRows(const FlowPtr& it);

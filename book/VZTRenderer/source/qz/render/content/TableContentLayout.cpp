@@ -388,6 +388,7 @@ TableRow* TableContent::createRow(const FlowPtr& rows, qzsdk::SymbolID kind, Flo
     if (!owned || owned->getContentType() != 12) return nullptr;
     auto* row = static_cast<TableRow*>(adoptChild(std::move(owned)));
     row->setTable(this);
+    applySectionStyle(*row, rows->getContainerStructure());
     TableLayoutEnhancementData& d = data();
     if (!afterHeader_) {
         // Rows of a header repeated on a later page keep the indexes of the header's rows.
@@ -406,6 +407,18 @@ TableRow* TableContent::createRow(const FlowPtr& rows, qzsdk::SymbolID kind, Flo
     }
     row->setKind(kind);
     return row;
+}
+
+void TableContent::applySectionStyle(TableRow& row,
+                                     const std::shared_ptr<qzsdk::IStructure>& section) {
+    const qzsdk::__PropertyList* own = section ? section->getRawPropertyList() : nullptr;
+    const auto& style = row.getPropertyList();
+    if (!own || !style || !flowIsSection(section->getType())) return;
+    // The row takes a copy of its style with the style of its header, body or footer over it.
+    auto styled = style->clone(true);
+    styled->applyProperties(own, false);
+    row.setPropertyList(styled);
+    row.applyProperties(this, nullptr);
 }
 
 void TableContent::layoutSectionRows(const ContextPtr& context, const FlowPtr& rows, bool isBody,

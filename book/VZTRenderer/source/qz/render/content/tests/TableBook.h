@@ -29,6 +29,8 @@ struct TableBookPlan {
     std::string firstColumnText;
     // Further properties of the table, written as they stand (each followed by ", ").
     std::string tableStyle;
+    // Properties of the header section, written as they stand.
+    std::string headerStyle;
     std::string cellStyle =
         "padding_left: {value: 3, unit: px}, padding_right: {value: 3, unit: px}, "
         "border_style_top: solid, border_style_bottom: solid, border_style_left: solid, "
@@ -52,7 +54,7 @@ class TableBookWriter {
         if (plan_.header) {
             std::vector<std::string> names{"Item", "Count", "Note"};
             if (plan_.twoColumns) names.pop_back();
-            table << section(1001, "header", {names}, 0);
+            table << section(1001, "header", {names}, 0, plan_.headerStyle);
             table << ", ";
         }
         std::vector<std::vector<std::string>> body;
@@ -97,9 +99,11 @@ class TableBookWriter {
     void note(int id, size_t length) { positions_.emplace_back(id, length == 0 ? 1 : length); }
 
     std::string section(int id, const char* kind, const std::vector<std::vector<std::string>>& rows,
-                        int rowOffset) {
+                        int rowOffset, const std::string& style = "") {
         std::ostringstream out;
-        out << "{id: " << id << ", type: " << kind << ", content_list: [";
+        out << "{id: " << id << ", type: " << kind << ", ";
+        if (!style.empty()) out << style << ", ";
+        out << "content_list: [";
         note(id, 1);
         int skip = 0;
         for (size_t r = 0; r < rows.size(); ++r) {

@@ -368,6 +368,12 @@ TEST_F(TableLayoutTest, CollapsedBordersAreDrawnFromTheGrid) {
             EXPECT_FALSE(cell->getCollapsedBorderSegments().empty());
         }
     }
+    // The table's outer lines win over the cells' thinner ones: the first cell's top line.
+    const auto* corner = static_cast<const qz::TableCell*>(rows.front()->getChildren().front());
+    const auto segments = corner->getCollapsedBorderSegments();
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.front().width, 3.0f);
+    EXPECT_EQ(segments.front().color, 4280307872u);
     qz::__CairoCanvas canvas(320, 400, qz::kBufferRGB24, nullptr, 0);
     canvas.fillWithColor(1, 1, 1, 1);
     for (const qz::Container* child : pages[1]->page->getChildren()) {
@@ -508,6 +514,27 @@ TEST_F(TableLayoutTest, EditsClearTheEditedTablesFromTheCache) {
                            {qzsdk::Position(cellText, qzsdk::ElementOffset::scalar(0))});
     EXPECT_EQ(cache->getCellData(table), nullptr);
     EXPECT_FALSE(cache->getStatistics(table).has_value());
+}
+
+// Rows take the style of their header, body or footer: a header's background paints the
+// header's cells and no body cell.
+TEST_F(TableLayoutTest, RowsTakeTheStyleOfTheirSection) {
+    TableBookPlan plan;
+    plan.rows = 3;
+    plan.headerStyle = "fill_color: 4294901760";
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto rows = rowsOf(*findTableContent(*pages[0]->page));
+    ASSERT_EQ(rows.size(), 4u);
+    for (const qz::TableRow* row : rows) {
+        const bool header = row->getKind() == qzsdk::qzSymbol("header");
+        for (const qz::Container* cell : row->getChildren()) {
+            const qzsdk::PropertyValue fill =
+                cell->getOrientedProperties().getProperty(qzsdk::qzSymbol("fill_color"));
+            EXPECT_EQ(!fill.isUnset() && fill.asUnsignedInt() == 4294901760u, header)
+                << "row " << row->getIndex();
+        }
+    }
 }
 
 }  // namespace
