@@ -537,4 +537,35 @@ TEST_F(TableLayoutTest, RowsTakeTheStyleOfTheirSection) {
     }
 }
 
+// A table that opens in the viewer records the positions it laid out under key 4 as well,
+// while the layout feature is on; other tables, or with the feature off, record none.
+TEST_F(TableLayoutTest, AViewerTableKeysItsPositionsUnderTheLayoutFeature) {
+    struct Case {
+        const char* features;
+        bool featureOn;
+        bool keyed;
+    };
+    for (const Case& c : {Case{"'qz.table_features': [pan_zoom]", true, true},
+                          Case{"'qz.table_features': [pan_zoom]", false, false},
+                          Case{"'qz.table_features': [scale_fit]", true, false}}) {
+        SCOPED_TRACE(std::string(c.features) + (c.featureOn ? ", feature on" : ", feature off"));
+        TableBookPlan plan;
+        plan.rows = 4;
+        plan.repeatHeaders = false;
+        plan.tableStyle = c.features;
+        openTextBook(TableBookWriter(plan).text());
+        section = sectionAt(sectionNames().at(0), 600, 800);
+        section->getLayoutSettings()->setFeatureEnabled(c.featureOn);
+        const auto pages = paginate(*newState(section), 20);
+        ASSERT_EQ(pages.size(), 1u);
+        const auto& keyed = pages[0]->page->getKeyedPositions();
+        const auto found = keyed.find(4);
+        ASSERT_EQ(found != keyed.end() && found->second, c.keyed);
+        if (!c.keyed) continue;
+        const qzsdk::ElementID firstCell = 2000 + 1;
+        EXPECT_TRUE(found->second->contains(
+            qzsdk::Position(firstCell, qzsdk::ElementOffset::scalar(0))));
+    }
+}
+
 }  // namespace
