@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/Structure.h"
 #include "qz/render/content/ContentLog.h"
@@ -41,6 +42,10 @@ constexpr qzsdk::PropertyName kRowBorderWeightTop = qzSymbol("border_weight_top"
 constexpr qzsdk::PropertyName kRowBorderWeightRight = qzSymbol("border_weight_right");
 constexpr qzsdk::PropertyName kRowBorderWeightBottom = qzSymbol("border_weight_bottom");
 constexpr qzsdk::PropertyName kRowBorderWeightLeft = qzSymbol("border_weight_left");
+constexpr uint32_t kRowAdaptiveOff = 0x10;
+constexpr qzsdk::PropertyName kRowPaddingLeft = qzSymbol("padding_left");
+constexpr qzsdk::PropertyName kRowPaddingRight = qzSymbol("padding_right");
+constexpr qzsdk::PropertyName kRowPaddingBottom = qzSymbol("padding_bottom");
 constexpr qzsdk::PropertyName kRowSpacingVertical = qzSymbol("border_spacing_vertical");
 constexpr qzsdk::PropertyName kRowSpacingHorizontal = qzSymbol("border_spacing_horizontal");
 
@@ -105,6 +110,52 @@ void TableRow::applyCollapsedBoxSides(const OrientedPropertyList& cell, const Ce
                      rowPixels(bottom ? grid->getRowLineWidth(rect.endRow) : 0.0f), true);
 }
 
+void TableRow::applyAdaptivePaddings(OrientedPropertyList& cell,
+                                     const TableColumnEntry& column) const {
+    const MeasureContext measure(getPropertyList(), getWidth());
+    const float room = column.paddingRoom();
+    const float leftMinimum = column.getStoredMinOffset() < 0.0f
+                                  ? -column.getStoredMinOffset()
+                                  : std::numeric_limits<float>::min();
+    const std::vector<qzsdk::PropertyName> sides{kRowPaddingLeft, kRowPaddingRight};
+    const std::vector<float> minimums{leftMinimum, std::numeric_limits<float>::min()};
+    fitLengthsInto(sides, measure, cell, room, minimums);
+    const float g = asMeasure(cell.getProperty(kRowPaddingLeft), measure);
+    const float l = asMeasure(cell.getProperty(kRowPaddingRight), measure);
+    const float m = column.leftPadding();
+    const float o = column.rightPadding();
+    const float t = std::max(0.0f, m - g) + std::max(0.0f, o - l);
+    fitLengthsInto(sides, measure, cell, room - t - 2.0f, minimums);
+    if (t > 0.0f) {
+        // The column's own paddings come first; what a side lacks it borrows from the room
+        // left over, then from the other side.
+        float a = g - m;
+        float b = l - o;
+        float slack = room - g - l - 1.0f;
+        const auto borrow = [&slack](float& own, float& other) {
+            if (own >= 0.0f) return;
+            const float fromSlack = std::min(-own, std::max(0.0f, slack));
+            own += fromSlack;
+            slack -= fromSlack;
+            const float fromOther = std::min(-own, std::max(0.0f, other));
+            own += fromOther;
+            other -= fromOther;
+        };
+        borrow(a, b);
+        borrow(b, a);
+        cell.setProperty(kRowPaddingLeft, rowPixels(m + a), true);
+        cell.setProperty(kRowPaddingRight, rowPixels(o + b), true);
+    }
+    // A cell keeps a little room under its last line.
+    const float reference = cell.getPropertyList()
+                                ? cell.getPropertyList()->getFontInfo().getScaledReferenceSize()
+                                : 0.0f;
+    const float bottom = reference * 0.5f / 26.0f;
+    if (asMeasure(cell.getProperty(kRowPaddingBottom), measure) < bottom) {
+        cell.setProperty(kRowPaddingBottom, rowPixels(bottom), true);
+    }
+}
+
 void TableRow::applyBorderSpacing(const OrientedPropertyList& cell, uint8_t edgeFlags) const {
     const MeasureContext measure(getPropertyList(), getWidth());
     const OrientedPropertyList& own = getOrientedProperties();
@@ -137,7 +188,7 @@ float TableRow::spanWidth(uint32_t column, int32_t columnSpan) const {
 }
 
 TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags,
-                              int32_t rowSpan, int32_t columnSpan) {
+                              int32_t rowSpan, int32_t columnSpan, bool adaptive) {
     auto cellStyle = std::make_shared<RenderPropertyList>(getDigitalBook());
     const auto contentStyle =
         std::const_pointer_cast<RenderPropertyList>(content->getPropertyList());
@@ -164,6 +215,11 @@ TableCell* TableRow::makeCell(std::unique_ptr<Container> content, uint8_t edgeFl
         applyCollapsedBoxSides(cellView, rect, edgeFlags, data ? data->cellData.get() : nullptr);
     } else {
         applyBorderSpacing(cellView, edgeFlags);
+    }
+    if (adaptive && !(table_->getFeatureFlags() & kRowAdaptiveOff) &&
+        column_ < table_->getColumnCount() && !table_->getColumn(column_).isEmpty()) {
+        OrientedPropertyList paddings(cellStyle);
+        applyAdaptivePaddings(paddings, table_->getColumn(column_));
     }
     auto cell = std::make_unique<TableCell>(
         cellStyle, rect, edgeFlags, data ? data->cellData : nullptr, table_->getRowHeights());
@@ -193,7 +249,7 @@ bool TableRow::layoutCell(LayoutResult& result, const ContextPtr& context,
         edges |= TableCell::kLastColumn;
     }
     const float width = spanWidth(column_, columnSpan);
-    TableCell* cell = makeCell(std::move(content), edges, rowSpan, columnSpan);
+    TableCell* cell = makeCell(std::move(content), edges, rowSpan, columnSpan, true);
     const BoxLayoutOutcome outcome =
         cell->layout(width, height, Container::getContentRectSize(this, width, height), context, 0,
                      Rectangle{}, flow.get());
@@ -552,7 +608,11 @@ void TableRow::measureCells(const ContextPtr& context, const FlowPtr& cells,
         ++measuredCount;
         // Measured in the row's whole width, so the widest line shows what the cell wants.
         const float width = std::max(1.0f, std::floor(getWidth()));
-        TableCell* cell = makeCell(std::move(content), 0, rowSpan, span.columns);
+        // The column's place decides which of the collapsed grid's lines the cell holds.
+        uint8_t edges = firstOnPage_ ? TableCell::kFirstRow : 0;
+        if (column_ == 0) edges |= TableCell::kFirstColumn;
+        if (column_ + static_cast<uint32_t>(span.columns) >= columns) edges |= TableCell::kLastColumn;
+        TableCell* cell = makeCell(std::move(content), edges, rowSpan, span.columns);
         cell->layout(width, kRowMeasureHeight,
                      Container::getContentRectSize(this, width, kRowMeasureHeight), context, 0,
                      Rectangle{}, flow.get());

@@ -23,6 +23,7 @@ namespace qz {
 
 class ContentFlowIterator;
 class OrientedPropertyList;
+class TableColumnEntry;
 struct PendingRowSpan;
 class TableCell;
 class __TableCellData;
@@ -104,7 +105,10 @@ class TableRow : public Container {
         FlowPtr flow;
     };
     TableCell* makeCell(std::unique_ptr<Container> content, uint8_t edgeFlags, int32_t rowSpan,
-                        int32_t columnSpan);
+                        int32_t columnSpan, bool adaptive = false);
+    // Fits the cell's side paddings into the column's room for them, the column's own
+    // paddings first, and keeps a little padding under the cell.
+    void applyAdaptivePaddings(OrientedPropertyList& cell, const TableColumnEntry& column) const;
     float spanWidth(uint32_t column, int32_t columnSpan) const;
     // With collapsed borders: no margins, and the grid's line widths as the cell's borders.
     void applyCollapsedBoxSides(const OrientedPropertyList& cell, const CellGridRect& rect,
