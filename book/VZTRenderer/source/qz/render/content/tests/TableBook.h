@@ -29,8 +29,9 @@ struct TableBookPlan {
     std::string firstColumnText;
     // Further properties of the table, written as they stand (each followed by ", ").
     std::string tableStyle;
-    // Properties of the header section, written as they stand.
+    // Properties of the header and body sections, written as they stand.
     std::string headerStyle;
+    std::string bodyStyle;
     std::string cellStyle =
         "padding_left: {value: 3, unit: px}, padding_right: {value: 3, unit: px}, "
         "border_style_top: solid, border_style_bottom: solid, border_style_left: solid, "
@@ -66,7 +67,7 @@ class TableBookWriter {
             if (plan_.twoColumns) row.pop_back();
             body.push_back(std::move(row));
         }
-        table << section(1002, "body", body, 1);
+        table << section(1002, "body", body, 1, plan_.bodyStyle);
         if (!plan_.caption.empty()) {
             const int id = nextId_++;
             table << ", {id: " << id << ", type: text, 'qz.classification': caption, content: \""

@@ -568,4 +568,30 @@ TEST_F(TableLayoutTest, AViewerTableKeysItsPositionsUnderTheLayoutFeature) {
     }
 }
 
+// Border spacing of separate borders: the cells of the page's first row keep the vertical
+// spacing above them, and every cell the horizontal spacing on its right (the first column's
+// on both sides). (The spacing below a cell is set too, but the layout's block-end step does
+// not give a cell its bottom margin back yet.)
+TEST_F(TableLayoutTest, BorderSpacingBecomesTheCellsMargins) {
+    TableBookPlan plan;
+    plan.rows = 3;
+    plan.header = false;
+    plan.bodyStyle = "border_spacing_vertical: {value: 4, unit: px}, "
+                     "border_spacing_horizontal: {value: 2, unit: px}";
+    const auto pages = layOut(plan, 600, 800);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto rows = rowsOf(*findTableContent(*pages[0]->page));
+    ASSERT_EQ(rows.size(), 3u);
+    for (const qz::TableRow* row : rows) {
+        for (const qz::Container* cell : row->getChildren()) {
+            const auto* c = static_cast<const qz::TableCell*>(cell);
+            SCOPED_TRACE("row " + std::to_string(row->getIndex()) + ", column " +
+                         std::to_string(c->getGridRect().firstColumn));
+            EXPECT_EQ(c->getMarginTop(), row == rows.front() ? 4.0f : 0.0f);
+            EXPECT_EQ(c->getMarginRight(), 2.0f);
+            EXPECT_EQ(c->getMarginLeft(), c->getGridRect().firstColumn == 0 ? 2.0f : 0.0f);
+        }
+    }
+}
+
 }  // namespace
